@@ -1,0 +1,37 @@
+#pragma once
+// The one token reader behind every text format: blank- and tab-separated
+// tokens, // and /* */ comments, quoted tokens, 8-bit or UTF-16LE text.
+// It never owns or copies the text; the caller keeps it alive while reading.
+
+#include "foundation/String.h"
+
+struct Vector2;
+
+class TextParser {
+public:
+    TextParser() = default;
+
+    void setBuffer(const char* text, int length, bool allowUnicode);
+
+    bool readTokenWide(UCString& out, bool crossLines);
+    bool readToken(String& out, bool crossLines);
+    UCString getTokenWide(bool crossLines);
+    String getToken(bool crossLines);
+    bool readBool(bool& out, bool crossLines);
+    bool getBool(bool crossLines);
+    bool readInt(int& out, bool crossLines);
+    int getInt(bool crossLines);
+    bool readFloat(float& out, bool crossLines);
+    float getFloat(bool crossLines);
+    bool expectToken(const String& text, bool crossLines, bool caseSensitive);
+
+    bool isWide() const { return wide_; }
+
+private:
+    const unsigned char* start_ = nullptr;
+    const unsigned char* position_ = nullptr;
+    int length_ = 0;
+    bool inQuote_ = false;
+    bool wide_ = false;
+    bool swap_ = false;
+};
