@@ -111,9 +111,11 @@ public:
 
     // Whether a name given relative to a folder stays inside it.
     static bool isSafeName(const String& name);
+    // isSafeName, with a warning line for a refused name.
+    static bool checkName(const String& name);
     // The path on disk for a full path, matching each component that does not
-    // exist as written against the folder's entries ignoring case. The path as
-    // given when nothing matches.
+    // exist as written against the folder's entries ignoring case. Components
+    // from the first one that matches nothing on are kept as written.
     static String resolveCase(const String& path);
 
     // Path operations.
@@ -156,7 +158,17 @@ protected:
     uint32_t virtualOpens_ = 0;
     CriticalSection* lock_ = nullptr;
 
+    // Every rename of the safe save goes through here, so that a test can make
+    // one fail.
+    virtual bool renameOnDisk(const String& oldPath, const String& newPath);
+
 private:
+    // Where the language marker of a path will be replaced by the current
+    // language's folder; paths pass unchanged until translation exists.
+    String translatePath(const String& path) const;
+    GenericFile* openOnDisk(const String& path, int mode, const char* modeText);
+    void closeAllFiles();
+
     static FileSystem* instance_;
 };
 

@@ -1,9 +1,913 @@
 #include "foundation/PackedData.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "foundation/LogSystem.h"
+#include "foundation/PackedDataObject.h"
+#include "foundation/Random.h"
+
+namespace {
+
+// The least number of bits one element of each form takes in the stream, used
+// to refuse counts that the rest of the stream cannot hold.
+int minIntBits(bool bitPacked) { return bitPacked ? 17 : 32; }
+int minBoolBits(bool bitPacked) { return bitPacked ? 1 : 32; }
+constexpr int minStringBits = 8;
+
+int clampBits(int bits) { return bits < 1 || bits > 32 ? 32 : bits; }
+
+uint32_t lowMask(int bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u; }
+
+void storeLittle32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+uint32_t loadLittle32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool isShortFloat(float value)
+{
+    // Range first: converting an out-of-range float to an integer is undefined.
+    if (!std::isfinite(value) || value < -32768.0f || value > 32767.0f)
+        return false;
+    return float(int32_t(value)) == value;
+}
+
+}
+
+PackedData::PackedData() = default;
+
+PackedData::~PackedData() { clear(); }
+
+PackedData::PackedData(const PackedData& other)
+    : bytes_(other.bytes_),
+      bytePosition_(other.bytePosition_),
+      bitPosition_(other.bitPosition_),
+      bitPacked_(other.bitPacked_),
+      bitsWritten_(other.bitsWritten_),
+      objectMode_(false),
+      bypassObject_(other.bypassObject_),
+      object_(nullptr),
+      packetNumber_(other.packetNumber_),
+      acknowledgedPacketNumber_(other.acknowledgedPacketNumber_),
+      readError_(other.readError_)
+{
+}
+
+PackedData& PackedData::operator=(const PackedData& other)
+{
+    if (this == &other)
+        return *this;
+    clear();
+    bytes_ = other.bytes_;
+    bytePosition_ = other.bytePosition_;
+    bitPosition_ = other.bitPosition_;
+    bitPacked_ = other.bitPacked_;
+    bitsWritten_ = other.bitsWritten_;
+    bypassObject_ = other.bypassObject_;
+    packetNumber_ = other.packetNumber_;
+    acknowledgedPacketNumber_ = other.acknowledgedPacketNumber_;
+    readError_ = other.readError_;
+    return *this;
+}
+
+// ---------------------------------------------------------------- primitives
+
+void PackedData::writeBits(uint32_t value, int count)
+{
+    if (count < 1 || count > 32)
+        return;
+    uint32_t v = value & lowMask(count);
+    size_t grow = bitPosition_ == 0 ? size_t((count - 1) / 8 + 1) : size_t((bitPosition_ + count - 1) / 8);
+    size_t needed = size_t(bytePosition_) + size_t((bitPosition_ + count - 1) / 8) + 1;
+    size_t newSize = bytes_.size() + grow;
+    if (newSize < needed)
+        newSize = needed;
+    bytes_.resize(newSize, 0);
+    bitsWritten_ += count;
+
+    // At most five bytes take part; OR them in from one 64-bit word.
+    uint64_t shifted = uint64_t(v) << bitPosition_;
+    int total = bitPosition_ + count;
+    uint8_t* p = bytes_.data() + bytePosition_;
+    for (int b = 0; b * 8 < total; ++b)
+        p[b] |= uint8_t(shifted >> (8 * b));
+    bytePosition_ += total / 8;
+    bitPosition_ = total % 8;
+}
+
+void PackedData::writeBits64(uint64_t value, int count)
+{
+    if (count < 1 || count > 64)
+        return;
+    if (count <= 32) {
+        writeBits(uint32_t(value), count);
+        return;
+    }
+    writeBits(uint32_t(value), 32);
+    writeBits(uint32_t(value >> 32), count - 32);
+}
+
+int PackedData::getBitsLeft() const
+{
+    int64_t left = int64_t(bytes_.size()) * 8 - (int64_t(bytePosition_) * 8 + bitPosition_);
+    if (left < 0)
+        return 0;
+    return left > INT32_MAX ? INT32_MAX : int(left);
+}
+
+uint32_t PackedData::readBits(int count, bool isSigned)
+{
+    if (count < 1 || count > 32) {
+        readError_ = true;
+        return 0;
+    }
+    int64_t lastByte = int64_t(bytePosition_) + (bitPosition_ + count - 1) / 8;
+    if (bytePosition_ < 0 || lastByte >= int64_t(bytes_.size())) {
+        readError_ = true;
+        return 0;
+    }
+    int total = bitPosition_ + count;
+    const uint8_t* p = bytes_.data() + bytePosition_;
+    uint64_t gathered = 0;
+    for (int b = 0; b * 8 < total; ++b)
+        gathered |= uint64_t(p[b]) << (8 * b);
+    uint64_t result = (gathered >> bitPosition_) & lowMask(count);
+    bytePosition_ += total / 8;
+    bitPosition_ = total % 8;
+    if (isSigned && count < 32 && ((result >> (count - 1)) & 1u))
+        result |= ~uint64_t(lowMask(count));
+    return uint32_t(result);
+}
+
+uint64_t PackedData::readBits64(int count)
+{
+    if (count < 1 || count > 64) {
+        readError_ = true;
+        return 0;
+    }
+    if (count <= 32)
+        return readBits(count, false);
+    // The whole value must fit, or nothing moves.
+    if (getBitsLeft() < count) {
+        readError_ = true;
+        return 0;
+    }
+    uint64_t low = readBits(32, false);
+    uint64_t high = readBits(count - 32, false);
+    return low | high << 32;
+}
+
+void PackedData::appendPlain(const void* data, int count)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + count);
+    bitsWritten_ += 8 * count;
+}
+
+bool PackedData::readPlain(void* out, int count)
+{
+    if (bytePosition_ < 0 || int64_t(bytePosition_) + count > int64_t(bytes_.size())) {
+        std::memset(out, 0, size_t(count));
+        readError_ = true;
+        return false;
+    }
+    std::memcpy(out, bytes_.data() + bytePosition_, size_t(count));
+    bytePosition_ += count;
+    return true;
+}
+
+bool PackedData::checkCount(uint32_t count, int minBits)
+{
+    if (count <= uint32_t(maxArrayCount) && int64_t(count) * minBits <= int64_t(getBitsLeft()))
+        return true;
+    if (!readError_)
+        logDeveloper("PackedData: count %u cannot be in the rest of the stream\n", count);
+    readError_ = true;
+    return false;
+}
+
+// ---------------------------------------------------------------- raw forms
+
+void PackedData::writeRawBool(bool value)
+{
+    if (bitPacked_) {
+        writeBits(value ? 1u : 0u, 1);
+        return;
+    }
+    writeRawUInt(value ? 1u : 0u, 32);
+}
+
+void PackedData::writeRawInt(int32_t value, int bits)
+{
+    bits = clampBits(bits);
+    if (!bitPacked_) {
+        uint8_t word[4];
+        storeLittle32(word, uint32_t(value));
+        appendPlain(word, 4);
+        return;
+    }
+    if (bits < 32) {
+        writeBits(uint32_t(value), bits);
+    } else if (value >= -32768 && value <= 32767) {
+        writeBits(1, 1);
+        writeBits(uint32_t(value) & 0xFFFFu, 16);
+    } else {
+        writeBits(0, 1);
+        writeBits(uint32_t(value), 32);
+    }
+}
+
+void PackedData::writeRawUInt(uint32_t value, int bits)
+{
+    bits = clampBits(bits);
+    if (!bitPacked_) {
+        uint8_t word[4];
+        storeLittle32(word, value);
+        appendPlain(word, 4);
+        return;
+    }
+    if (bits < 32) {
+        writeBits(value, bits);
+    } else if (value <= 65535u) {
+        writeBits(1, 1);
+        writeBits(value, 16);
+    } else {
+        writeBits(0, 1);
+        writeBits(value, 32);
+    }
+}
+
+void PackedData::writeRawFloat(float value)
+{
+    uint32_t raw;
+    std::memcpy(&raw, &value, 4);
+    if (!bitPacked_) {
+        uint8_t word[4];
+        storeLittle32(word, raw);
+        appendPlain(word, 4);
+        return;
+    }
+    if (isShortFloat(value)) {
+        writeBits(1, 1);
+        writeBits(uint32_t(int32_t(value)) & 0xFFFFu, 16);
+    } else {
+        writeBits(0, 1);
+        writeBits(raw, 32);
+    }
+}
+
+void PackedData::writeRawDouble(double value)
+{
+    uint64_t raw;
+    std::memcpy(&raw, &value, 8);
+    if (!bitPacked_) {
+        uint8_t bytes[8];
+        storeLittle32(bytes, uint32_t(raw));
+        storeLittle32(bytes + 4, uint32_t(raw >> 32));
+        appendPlain(bytes, 8);
+        return;
+    }
+    writeBits64(raw, 64);
+}
+
+void PackedData::writeRawByte(int8_t value)
+{
+    if (bitPacked_) {
+        writeBits(uint8_t(value), 8);
+        return;
+    }
+    uint8_t b = uint8_t(value);
+    appendPlain(&b, 1);
+}
+
+void PackedData::writeRawString(const String& value)
+{
+    // Only up to an embedded 0 byte: the reader stops there, and the bytes
+    // after it would otherwise be read as the values that follow.
+    size_t length = std::strlen(value.c_str());
+    if (!bitPacked_) {
+        appendPlain(value.c_str(), int(length) + 1);
+        return;
+    }
+    for (size_t i = 0; i < length; ++i)
+        writeBits(uint8_t(value[i]), 8);
+    writeBits(0, 8);
+}
+
+void PackedData::writeRawCount(uint32_t count)
+{
+    if (!bitPacked_) {
+        writeRawUInt(count, 32);
+        return;
+    }
+    if (count <= 255u) {
+        writeBits(1, 1);
+        writeBits(count, 8);
+    } else {
+        writeBits(0, 1);
+        writeRawInt(int32_t(count), 32);
+    }
+}
+
+void PackedData::writeRawBoolArray(const BitArray& values)
+{
+    writeRawCount(uint32_t(values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        writeRawBool(values.test(i));
+}
+
+bool PackedData::readRawBool()
+{
+    if (bitPacked_)
+        return readBits(1, false) != 0;
+    return readRawUInt(32) != 0;
+}
+
+int32_t PackedData::readRawInt(int bits)
+{
+    bits = clampBits(bits);
+    if (!bitPacked_) {
+        uint8_t word[4];
+        readPlain(word, 4);
+        return int32_t(loadLittle32(word));
+    }
+    if (bits < 32)
+        return int32_t(readBits(bits, true));
+    if (readBits(1, false))
+        return int32_t(readBits(16, true));
+    return int32_t(readBits(32, false));
+}
+
+uint32_t PackedData::readRawUInt(int bits)
+{
+    bits = clampBits(bits);
+    if (!bitPacked_) {
+        uint8_t word[4];
+        readPlain(word, 4);
+        return loadLittle32(word);
+    }
+    if (bits < 32)
+        return readBits(bits, false);
+    if (readBits(1, false))
+        return readBits(16, false);
+    return readBits(32, false);
+}
+
+float PackedData::readRawFloat()
+{
+    uint32_t raw;
+    if (!bitPacked_) {
+        uint8_t word[4];
+        readPlain(word, 4);
+        raw = loadLittle32(word);
+    } else if (readBits(1, false)) {
+        return float(int16_t(readBits(16, true)));
+    } else {
+        raw = readBits(32, false);
+    }
+    float value;
+    std::memcpy(&value, &raw, 4);
+    return value;
+}
+
+double PackedData::readRawDouble()
+{
+    uint64_t raw;
+    if (!bitPacked_) {
+        uint8_t bytes[8];
+        readPlain(bytes, 8);
+        raw = uint64_t(loadLittle32(bytes)) | uint64_t(loadLittle32(bytes + 4)) << 32;
+    } else {
+        raw = readBits64(64);
+    }
+    double value;
+    std::memcpy(&value, &raw, 8);
+    return value;
+}
+
+int8_t PackedData::readRawByte()
+{
+    if (bitPacked_)
+        return int8_t(readBits(8, true));
+    uint8_t b;
+    readPlain(&b, 1);
+    return int8_t(b);
+}
+
+String PackedData::readRawString()
+{
+    String text;
+    if (!bitPacked_) {
+        if (bytePosition_ < 0 || bytePosition_ >= size()) {
+            readError_ = true;
+            return text;
+        }
+        const uint8_t* start = bytes_.data() + bytePosition_;
+        size_t left = bytes_.size() - size_t(bytePosition_);
+        const void* end = std::memchr(start, 0, left);
+        if (!end) {
+            // A string that meets the end stops there.
+            text.assign(reinterpret_cast<const char*>(start), left);
+            bytePosition_ = size();
+            readError_ = true;
+            return text;
+        }
+        size_t length = size_t(static_cast<const uint8_t*>(end) - start);
+        text.assign(reinterpret_cast<const char*>(start), length);
+        bytePosition_ += int32_t(length + 1);
+        return text;
+    }
+    for (;;) {
+        if (getBitsLeft() < 8) {
+            readError_ = true;
+            return text;
+        }
+        char c = char(readBits(8, false));
+        if (c == 0)
+            return text;
+        text.push_back(c);
+    }
+}
+
+uint32_t PackedData::readRawCount()
+{
+    if (!bitPacked_)
+        return readRawUInt(32);
+    if (readBits(1, false))
+        return readBits(8, false);
+    return uint32_t(readRawInt(32));
+}
+
+void PackedData::readRawIntArray(Array<int>& values)
+{
+    values.clear();
+    uint32_t count = readRawCount();
+    if (!checkCount(count, minIntBits(bitPacked_)))
+        return;
+    values.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        values[i] = readRawInt(32);
+}
+
+void PackedData::readRawStringArray(Array<String>& values)
+{
+    values.clear();
+    uint32_t count = readRawCount();
+    if (!checkCount(count, minStringBits))
+        return;
+    values.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        values[i] = readRawString();
+}
+
+void PackedData::readRawBoolArray(BitArray& values, bool resize)
+{
+    uint32_t count = readRawCount();
+    if (!checkCount(count, minBoolBits(bitPacked_))) {
+        if (resize)
+            values.clear();
+        else
+            values.setAll(false);
+        return;
+    }
+    if (resize) {
+        values.clear();
+        values.resize(int(count));
+    }
+    int kept = values.size();
+    for (uint32_t i = 0; i < count; ++i) {
+        bool b = readRawBool();
+        if (int64_t(i) < kept)
+            values.set(int(i), b);
+    }
+    for (int i = int(count); i < kept; ++i)
+        values.set(i, false);
+}
+
+// ---------------------------------------------------------------- typed writers
+
+PackedDataObject* PackedData::innermostObject() const { return object_ ? object_->innermost() : nullptr; }
+
+void PackedData::writeBool(bool value, bool resend)
+{
+    if (inObject())
+        innermostObject()->addBool(value, resend);
+    else
+        writeRawBool(value);
+}
+
+void PackedData::writeInt(int32_t value, int bits, bool resend)
+{
+    if (inObject())
+        innermostObject()->addInt(uint32_t(value), clampBits(bits), true, resend);
+    else
+        writeRawInt(value, bits);
+}
+
+void PackedData::writeUInt(uint32_t value, int bits, bool resend)
+{
+    if (inObject())
+        innermostObject()->addInt(value, clampBits(bits), false, resend);
+    else
+        writeRawUInt(value, bits);
+}
+
+void PackedData::writeFloat(float value, bool resend)
+{
+    if (inObject())
+        innermostObject()->addFloat(value, resend);
+    else
+        writeRawFloat(value);
+}
+
+void PackedData::writeDouble(double value, bool resend)
+{
+    if (inObject())
+        innermostObject()->addDouble(value, resend);
+    else
+        writeRawDouble(value);
+}
+
+void PackedData::writeByte(int8_t value, bool resend)
+{
+    if (inObject())
+        innermostObject()->addInt(uint32_t(int32_t(value)), 8, true, resend);
+    else
+        writeRawByte(value);
+}
+
 void PackedData::writeBytes(const void* data, int count)
 {
     if (!data || count <= 0)
         return;
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + count);
+    if (!bitPacked_ && !inObject()) {
+        appendPlain(data, count);
+        return;
+    }
+    const auto* p = static_cast<const int8_t*>(data);
+    for (int i = 0; i < count; ++i)
+        writeByte(p[i]);
+}
+
+void PackedData::writeString(const String& value, bool resend)
+{
+    if (inObject())
+        innermostObject()->addString(String(value.c_str()), resend);
+    else
+        writeRawString(value);
+}
+
+void PackedData::writeCount(uint32_t count)
+{
+    // Recorded as an unsigned integer so that it travels inside the object's values.
+    if (inObject())
+        innermostObject()->addInt(count, 32, false, false);
+    else
+        writeRawCount(count);
+}
+
+void PackedData::writeIntArray(const Array<int>& values, bool resend)
+{
+    if (inObject()) {
+        innermostObject()->addIntArray(values, resend);
+        return;
+    }
+    writeRawCount(uint32_t(values.size()));
+    for (int v : values)
+        writeRawInt(v, 32);
+}
+
+void PackedData::writeStringArray(const Array<String>& values, bool resend)
+{
+    if (inObject()) {
+        innermostObject()->addStringArray(values, resend);
+        return;
+    }
+    writeRawCount(uint32_t(values.size()));
+    for (const String& v : values)
+        writeRawString(v);
+}
+
+void PackedData::writeBoolArray(const BitArray& values, bool resend)
+{
+    if (inObject())
+        innermostObject()->addBoolArray(values, resend);
+    else
+        writeRawBoolArray(values);
+}
+
+void PackedData::writeBoolArray(const Array<bool>& values, bool resend)
+{
+    BitArray bits(values.count());
+    for (int i = 0; i < values.count(); ++i)
+        bits.set(i, values[size_t(i)]);
+    writeBoolArray(bits, resend);
+}
+
+// ---------------------------------------------------------------- typed readers
+
+bool PackedData::readBool() { return inObject() ? innermostObject()->readBoolParm() : readRawBool(); }
+
+int32_t PackedData::readInt(int bits)
+{
+    if (inObject())
+        return int32_t(innermostObject()->readIntParm(clampBits(bits), true));
+    return readRawInt(bits);
+}
+
+uint32_t PackedData::readUInt(int bits)
+{
+    if (inObject())
+        return innermostObject()->readIntParm(clampBits(bits), false);
+    return readRawUInt(bits);
+}
+
+float PackedData::readFloat() { return inObject() ? innermostObject()->readFloatParm() : readRawFloat(); }
+
+double PackedData::readDouble() { return inObject() ? innermostObject()->readDoubleParm() : readRawDouble(); }
+
+int8_t PackedData::readByte()
+{
+    if (inObject())
+        return int8_t(innermostObject()->readIntParm(8, true));
+    return readRawByte();
+}
+
+String PackedData::readString() { return inObject() ? innermostObject()->readStringParm() : readRawString(); }
+
+uint32_t PackedData::readCount()
+{
+    if (inObject())
+        return innermostObject()->readIntParm(32, false);
+    return readRawCount();
+}
+
+void PackedData::readIntArray(Array<int>& values)
+{
+    if (inObject())
+        innermostObject()->readIntArrayParm(values);
+    else
+        readRawIntArray(values);
+}
+
+void PackedData::readStringArray(Array<String>& values)
+{
+    if (inObject())
+        innermostObject()->readStringArrayParm(values);
+    else
+        readRawStringArray(values);
+}
+
+void PackedData::readBoolArray(BitArray& values, bool resize)
+{
+    if (inObject())
+        innermostObject()->readBoolArrayParm(values, resize);
+    else
+        readRawBoolArray(values, resize);
+}
+
+void PackedData::readBoolArray(Array<bool>& values, bool resize)
+{
+    BitArray bits(values.count());
+    for (int i = 0; i < values.count(); ++i)
+        bits.set(i, values[size_t(i)]);
+    readBoolArray(bits, resize);
+    values.assign(size_t(bits.size()), false);
+    for (int i = 0; i < bits.size(); ++i)
+        values[size_t(i)] = bits.test(i);
+}
+
+// ---------------------------------------------------------------- whole stream
+
+void PackedData::rewind()
+{
+    bytePosition_ = 0;
+    bitPosition_ = 0;
+    readError_ = false;
+}
+
+void PackedData::clear()
+{
+    bytes_.clear();
+    bytePosition_ = 0;
+    bitPosition_ = 0;
+    bitsWritten_ = 0;
+    bitPacked_ = false;
+    objectMode_ = false;
+    bypassObject_ = false;
+    readError_ = false;
+    delete object_;
+    object_ = nullptr;
+}
+
+void PackedData::append(PackedData& source, int first, int last)
+{
+    if (&source == this) {
+        PackedData copy(source);
+        append(copy, first, last);
+        rewind();
+        return;
+    }
+    int sourceSize = source.size();
+    if (last == -1)
+        last = sourceSize - 1;
+    source.rewind();
+    if (first < 0)
+        first = 0;
+    if (last >= sourceSize)
+        last = sourceSize - 1;
+    if (last < first)
+        return;
+    if (!source.bitPacked_) {
+        for (int i = first; i <= last; ++i)
+            writeByte(int8_t(source.bytes_[size_t(i)]));
+        return;
+    }
+    for (int i = first; i < last; ++i)
+        writeByte(int8_t(source.bytes_[size_t(i)]));
+    if (last == sourceSize - 1) {
+        int bits = source.bitsWritten_ - 8 * sourceSize + 8;
+        if (bits < 1 || bits > 8)
+            bits = 8;
+        writeUInt(source.bytes_[size_t(last)], bits);
+    } else {
+        writeByte(int8_t(source.bytes_[size_t(last)]));
+    }
+}
+
+void PackedData::setBitField(uint32_t value, int bits, int shift, uint32_t& word)
+{
+    if (bits < 1 || shift < 0 || shift > 31)
+        return;
+    word |= (value & lowMask(bits)) << shift;
+}
+
+uint32_t PackedData::getBitField(uint32_t word, int bits, int shift)
+{
+    if (bits < 1 || shift < 0 || shift > 31)
+        return 0;
+    return (word >> shift) & lowMask(bits);
+}
+
+void PackedData::scramble(uint32_t seed, int startBit)
+{
+    int32_t bytePosition = bytePosition_;
+    int32_t bitPosition = bitPosition_;
+    int32_t bitsWritten = bitsWritten_;
+
+    Random& table = Random::table();
+    Random::setState(table, 3, seed);
+    uint32_t key = Random::next(table, 3);
+    int64_t i = (int64_t(startBit) + 7) / 8;
+    if (i < 0)
+        i = 0;
+    int j = 0;
+    for (; i < int64_t(bytes_.size()); ++i) {
+        bytes_[size_t(i)] ^= uint8_t(key);
+        if (++j == 4) {
+            j = 0;
+            key = Random::next(table, 3);
+        } else {
+            key >>= 8;
+        }
+    }
+
+    bytePosition_ = bytePosition;
+    bitPosition_ = bitPosition;
+    bitsWritten_ = bitsWritten;
+
+    // Bits beyond the written ones of a partly written last byte must stay 0,
+    // or a later bit-packed write would OR into key bits.
+    int64_t sizeBits = int64_t(bytes_.size()) * 8;
+    if (!bytes_.empty() && bitsWritten_ >= sizeBits - 7 && bitsWritten_ <= sizeBits - 1) {
+        int used = int(bitsWritten_ - (sizeBits - 8));
+        bytes_.back() &= uint8_t(lowMask(used));
+    }
+}
+
+// ---------------------------------------------------------------- object mode
+
+void PackedData::beginObjectWrite(const PackedDataObject* baseline, bool bisection)
+{
+    if (!bitPacked_)
+        return;
+    if (object_)
+        object_->reset();
+    else
+        object_ = new PackedDataObject();
+    object_->setStream(this);
+    object_->setBaseline(baseline);
+    object_->setPacketNumbers(packetNumber_, acknowledgedPacketNumber_);
+    object_->setBisectionFlag(bisection);
+    objectMode_ = true;
+}
+
+bool PackedData::hasObjectChanges()
+{
+    if (!object_)
+        return false;
+    object_->computeChanges();
+    return object_->countChangedParms() > 0;
+}
+
+void PackedData::endObjectWrite(bool write)
+{
+    if (!bitPacked_)
+        return;
+    objectMode_ = false;
+    if (write && object_)
+        object_->write();
+}
+
+void PackedData::beginObjectRead(const PackedDataObject* baseline, bool bisection)
+{
+    if (!bitPacked_)
+        return;
+    if (object_)
+        object_->reset();
+    else
+        object_ = new PackedDataObject();
+    object_->setStream(this);
+    object_->setBaseline(baseline);
+    object_->setPacketNumbers(packetNumber_, acknowledgedPacketNumber_);
+    object_->setBisectionFlag(bisection);
+    objectMode_ = true;
+    object_->read();
+}
+
+void PackedData::endObjectRead()
+{
+    if (!bitPacked_)
+        return;
+    objectMode_ = false;
+}
+
+PackedDataObject* PackedData::detachObject()
+{
+    PackedDataObject* object = object_;
+    object_ = nullptr;
+    objectMode_ = false;
+    return object;
+}
+
+void PackedData::beginSubObject(int32_t id)
+{
+    if (inObject())
+        innermostObject()->addChildWithId(id);
+    else
+        writeRawInt(id, 32);
+}
+
+void PackedData::endSubObjectWrite()
+{
+    if (inObject())
+        object_->closeInnermostChild();
+}
+
+void PackedData::beginOptionalSubObject(bool present, const PackedDataObject* defaultBaseline)
+{
+    if (inObject())
+        innermostObject()->addOptionalChild(present, defaultBaseline);
+    else
+        writeRawBool(present); // a 1/0 word in plain mode
+}
+
+void PackedData::endOptionalSubObjectWrite()
+{
+    if (inObject())
+        object_->closeInnermostChild();
+}
+
+int32_t PackedData::readSubObjectId()
+{
+    if (inObject())
+        return innermostObject()->readChildWithId();
+    return readRawInt(32);
+}
+
+void PackedData::endSubObjectRead()
+{
+    if (inObject())
+        object_->closeInnermostChild();
+}
+
+bool PackedData::readOptionalSubObject(const PackedDataObject* defaultBaseline)
+{
+    if (inObject())
+        return innermostObject()->readOptionalChild(defaultBaseline);
+    return readRawBool();
+}
+
+void PackedData::endOptionalSubObjectRead()
+{
+    if (inObject())
+        object_->closeInnermostChild();
 }

@@ -1,18 +1,190 @@
 #pragma once
-// The byte stream of save files. Only the byte-level operations the file
-// system needs exist so far; the typed plain and bit-packed forms build on them.
+// The serialisation stream of save files and network messages.
+//
+// Plain mode (the default): integers, bools and floats are 4-byte little-endian
+// words, doubles 8 bytes, bytes 1 byte, strings their bytes and a 0 byte. Writes
+// append at the end and leave the read position alone, so a stream filled in
+// plain mode can be read from the start at once.
+//
+// Bit-packed mode: values are packed least significant bit first, and 32-bit
+// numbers, floats and counts take a short form when they are small. Writes
+// happen at the position; a reader calls rewind first.
+//
+// Object mode (bit-packed only): values are recorded into a PackedDataObject
+// and later written as the set of values changed against a baseline object.
+//
+// A stream read from a file or a packet is untrusted. A read past the end
+// gives 0 / false / empty without moving, and every count is checked against
+// what is left in the stream before anything is sized by it; either failure
+// sets a sticky read error the caller tests with hasReadError().
 
 #include <cstdint>
-#include <vector>
+
+#include "foundation/BitArray.h"
+#include "foundation/Containers.h"
+#include "foundation/String.h"
+
+class PackedDataObject;
 
 class PackedData {
 public:
-    void writeByte(uint8_t value) { bytes_.push_back(value); }
+    // No array read from a stream may hold more elements than this.
+    static constexpr int maxArrayCount = 1 << 24;
+
+    PackedData();
+    ~PackedData();
+    // Copies bytes, positions, flags and packet numbers; never the attached object.
+    PackedData(const PackedData& other);
+    PackedData& operator=(const PackedData& other);
+
+    // Mode. May change between two values; stays readable when changed at a byte boundary.
+    void setBitPacked(bool bitPacked) { bitPacked_ = bitPacked; }
+    bool isBitPacked() const { return bitPacked_; }
+
+    // Bit-packed primitives (the low count bits of the value, count 1-32 / 1-64).
+    void writeBits(uint32_t value, int count);
+    void writeBits64(uint64_t value, int count);
+    // Sign-extended from bit count-1 when isSigned and count is below 32.
+    uint32_t readBits(int count, bool isSigned);
+    uint64_t readBits64(int count);
+
+    // Typed writers. The resend flag matters only in object mode.
+    void writeBool(bool value, bool resend = false);
+    void writeInt(int32_t value, int bits = 32, bool resend = false);
+    void writeUInt(uint32_t value, int bits = 32, bool resend = false);
+    void writeFloat(float value, bool resend = false);
+    void writeDouble(double value, bool resend = false);
+    void writeByte(int8_t value, bool resend = false);
     void writeBytes(const void* data, int count);
-    const uint8_t* getData() const { return bytes_.data(); }
+    void writeString(const String& value, bool resend = false);
+    void writeCount(uint32_t count);
+    void writeIntArray(const Array<int>& values, bool resend = false);
+    void writeStringArray(const Array<String>& values, bool resend = false);
+    void writeBoolArray(const BitArray& values, bool resend = false);
+    void writeBoolArray(const Array<bool>& values, bool resend = false);
+
+    // Typed readers: the value written by the matching writer.
+    bool readBool();
+    int32_t readInt(int bits = 32);
+    uint32_t readUInt(int bits = 32);
+    float readFloat();
+    double readDouble();
+    int8_t readByte();
+    String readString();
+    uint32_t readCount();
+    // Emptied, then sized to the count read and filled.
+    void readIntArray(Array<int>& values);
+    void readStringArray(Array<String>& values);
+    // With resize the array takes the stored count; without, stored bools
+    // beyond its size are dropped and elements beyond the stored count cleared.
+    void readBoolArray(BitArray& values, bool resize);
+    void readBoolArray(Array<bool>& values, bool resize);
+
+    // Set by any read that passed the end or met an impossible count; stays set until rewind or clear.
+    bool hasReadError() const { return readError_; }
+    void setReadError() { readError_ = true; }
+
+    void rewind();
+    // Empties the stream, back to plain mode, deletes the attached object; packet numbers stay.
+    void clear();
     int size() const { return int(bytes_.size()); }
-    void clear() { bytes_.clear(); }
+    const uint8_t* getData() const { return bytes_.data(); }
+    int getBitsWritten() const { return bitsWritten_; }
+    int getBytePosition() const { return bytePosition_; }
+    int getBitPosition() const { return bitPosition_; }
+    // Bits between the position and the end of the bytes.
+    int getBitsLeft() const;
+
+    // Appends source bytes first..last (-1: its last byte); a bit-packed source's
+    // final byte contributes only its written bits. Rewinds the source.
+    void append(PackedData& source, int first = 0, int last = -1);
+
+    // ORs the low bits of value, shifted, into word / takes them back out.
+    static void setBitField(uint32_t value, int bits, int shift, uint32_t& word);
+    static uint32_t getBitField(uint32_t word, int bits, int shift);
+    template <typename T>
+    static void getBitField(uint32_t word, int bits, int shift, T& value)
+    {
+        value = static_cast<T>(getBitField(word, bits, shift));
+    }
+
+    // Exclusive-or of the bytes from the first whole byte at or after startBit
+    // with a key stream drawn from random stream 3 seeded with seed. Hides
+    // nothing from anyone who knows the step; it is not protection.
+    void scramble(uint32_t seed, int startBit);
+    void unscramble(uint32_t seed, int startBit) { scramble(seed, startBit); }
+
+    // Packet numbers, set by the network code before it writes objects.
+    void setPacketNumber(int32_t number) { packetNumber_ = number; }
+    int32_t getPacketNumber() const { return packetNumber_; }
+    void setAcknowledgedPacketNumber(int32_t number) { acknowledgedPacketNumber_ = number; }
+    int32_t getAcknowledgedPacketNumber() const { return acknowledgedPacketNumber_; }
+
+    // Object mode (does nothing unless the stream is bit-packed).
+    void beginObjectWrite(const PackedDataObject* baseline, bool bisection);
+    bool hasObjectChanges();
+    void endObjectWrite(bool write);
+    void beginObjectRead(const PackedDataObject* baseline, bool bisection);
+    void endObjectRead();
+    // Hands the attached object to the caller (to keep as the next baseline); null when none.
+    PackedDataObject* detachObject();
+    bool isObjectMode() const { return objectMode_; }
+    // While set, values go straight to the bytes even in object mode.
+    void setBypassObject(bool bypass) { bypassObject_ = bypass; }
+    bool isBypassObject() const { return bypassObject_; }
+    PackedDataObject* getObject() const { return object_; }
+
+    // Child objects. Outside object mode: the id as a 32-bit integer, present
+    // as a bool (a 1/0 word in plain mode); the end operations do nothing.
+    void beginSubObject(int32_t id);
+    void endSubObjectWrite();
+    void beginOptionalSubObject(bool present, const PackedDataObject* defaultBaseline = nullptr);
+    void endOptionalSubObjectWrite();
+    int32_t readSubObjectId();
+    void endSubObjectRead();
+    bool readOptionalSubObject(const PackedDataObject* defaultBaseline = nullptr);
+    void endOptionalSubObjectRead();
 
 private:
-    std::vector<uint8_t> bytes_;
+    friend class PackedDataObject;
+
+    // Values go to (or come from) the innermost open object.
+    bool inObject() const { return objectMode_ && !bypassObject_ && object_; }
+    PackedDataObject* innermostObject() const;
+    void writeRawBool(bool value);
+    void writeRawInt(int32_t value, int bits);
+    void writeRawUInt(uint32_t value, int bits);
+    void writeRawFloat(float value);
+    void writeRawDouble(double value);
+    void writeRawByte(int8_t value);
+    void writeRawString(const String& value);
+    void writeRawCount(uint32_t count);
+    void writeRawBoolArray(const BitArray& values);
+    bool readRawBool();
+    int32_t readRawInt(int bits);
+    uint32_t readRawUInt(int bits);
+    float readRawFloat();
+    double readRawDouble();
+    int8_t readRawByte();
+    String readRawString();
+    uint32_t readRawCount();
+    void readRawIntArray(Array<int>& values);
+    void readRawStringArray(Array<String>& values);
+    void readRawBoolArray(BitArray& values, bool resize);
+    void appendPlain(const void* data, int count);
+    bool readPlain(void* out, int count);
+    // Whether count elements of at least minBits each can still be in the stream.
+    bool checkCount(uint32_t count, int minBits);
+
+    Array<uint8_t> bytes_;
+    int32_t bytePosition_ = 0;
+    int32_t bitPosition_ = 0;
+    bool bitPacked_ = false;
+    int32_t bitsWritten_ = 0;
+    bool objectMode_ = false;
+    bool bypassObject_ = false;
+    PackedDataObject* object_ = nullptr;
+    int32_t packetNumber_ = -1;
+    int32_t acknowledgedPacketNumber_ = -1;
+    bool readError_ = false;
 };

@@ -1,4 +1,72 @@
-int main()
+// Program entry on Linux: a plain loop that pumps the platform's events and
+// runs one frame at a time until quit is asked.
+//
+// Every argument that begins with "+" is a console line run once start-up is
+// done (quellmoor +"help quit" +quit); arguments without a "+" belong to the
+// line before them.
+
+#include <SDL.h>
+
+#include "foundation/CommandSystem.h"
+#include "foundation/LogSystem.h"
+#include "platform/PlatformSystem.h"
+#include "platform/StartUp.h"
+
+namespace {
+
+Array<String> collectLines(int argc, char** argv)
 {
+    Array<String> lines;
+    for (int i = 1; i < argc; ++i) {
+        String word = argv[i];
+        if (!word.empty() && word[0] == '+') {
+            lines.push_back(word.substringFrom(1));
+        } else if (!lines.empty()) {
+            Array<String> args;
+            args.push_back(word);
+            String quoted;
+            // Quote the word the way the command splitter reads it back.
+            CommandSystem::buildCommandLine("", args, quoted);
+            lines.back() += quoted;
+        } else {
+            fprintf(stderr, "Ignoring argument \"%s\": console lines begin with +\n", word.c_str());
+        }
+    }
+    return lines;
+}
+
+void pumpEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT)
+            CommandSystem::instance()->executeCommand("quit", true);
+    }
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    // Events only: the window arrives with the graphics system. SDL turns
+    // SIGINT and SIGTERM into quit events, so an interrupt shuts down cleanly.
+    SDL_Init(SDL_INIT_EVENTS);
+    Array<String> lines = collectLines(argc, argv);
+
+    startUp(nullptr, nullptr);
+    for (const String& line : lines) {
+        if (!CommandSystem::instance()->executeCommand(line, true))
+            logWarning("Unknown command - %s\n", line.c_str());
+    }
+
+    while (isRunning() && !PlatformSystem::instance()->quitRequested()) {
+        pumpEvents();
+        if (PlatformSystem::instance()->quitRequested())
+            break;
+        onFrameTimer();
+    }
+
+    shutDown(true);
+    SDL_Quit();
     return 0;
 }

@@ -1,0 +1,43 @@
+#pragma once
+// Named colours and the inline text codes: a caret, a letter and three digits
+// inside a displayed text that switch the colour or font of the rest of it.
+
+#include "foundation/String.h"
+
+// The entries of the named-colour table, in table order: a value is the
+// index of its entry. Pop in a text code returns to the colour before.
+enum class ColorType : int {
+    White, Red, Green, Blue, Grey, Yellow, Orange, Purple, Cyan, Pink,
+    Black, AliceBlue, AntiqueWhite, Aqua, Aquamarine, Azure, Beige, Bisque, BlancheDalmond, BlueViolet,
+    Bronze, Brown, Burlywood, CadetBlue, Chartreuse, Chocolate, Copper, Coral, CornflowerBlue, Cornsilk,
+    Crimson, DarkBlue, DarkCyan, DarkGoldenrod, DarkGreen, DarkGrey, DarkKhaki, DarkMagenta, DarkOliveGreen, DarkOrange,
+    DarkOrchid, DarkRed, DarkPink, DarkPurple, DarkSalmon, DarkSeaGreen, DarkSlateBlue, DarkSlateGrey, DarkTurquoise, DarkViolet,
+    DarkYellow, DeepPink, DeepSkyBlue, DimGrey, DodgerBlue, FireBrick, FloralWhite, ForestGreen, Fuchsia, Gainsboro,
+    GhostWhite, Gold, Goldenrod, GreenYellow, Honeydew, HotPink, IndianRed, Indigo, Ivory, Khaki,
+    Lavender, LavenderBlush, Lawngreen, LemonChiffon, LightBlue, LightCoral, LightCyan, LightGoldenrod, LightGreen, LightGrey,
+    LightPink, LightSalmon, LightSeaGreen, LightSkyBlue, LightSlateGrey, LightSteelBlue, LightYellow, Lime, LimeGreen, Linen,
+    Magenta, Maroon, MediumAquamarine, MediumBlue, MediumOrchid, MediumPurple, MediumSeaGreen, MediumSlateBlue, MediumSpringGreen, MediumTurquoise,
+    MediumVioletRed, MidnightBlue, MintCream, MistyRose, Moccasin, NavajoWhite, Navy, OldLace, OliveDrab, OrangeRed,
+    Orchid, PaleGoldenrod, PaleGreen, PaleTurquoise, PaleVioletRed, PapayaWhip, PeachPuff, Peru, Plum, PowderBlue,
+    RosyBrown, RoyalBlue, SaddleBrown, Salmon, SandyBrown, SeaGreen, SeaShell, Sienna, Silver, SkyBlue,
+    SlateBlue, Snow, SpringGreen, SteelBlue, Tan, Teal, Thistle, Tomato, Turquoise, Violet,
+    Wheat, Whitesmoke, YellowGreen, GreenRelationLike, OrangeRelationDislike, Pop, None, LightPurple, LightRed,
+};
+
+class ColorSystem {
+public:
+    // The colour text code of table entry n: "^c" and n in three digits.
+    static String getColorCode(int n);
+    static String getColorCode(ColorType type) { return getColorCode(int(type)); }
+};
+
+// "^", the letter and the number in three digits ("%c%c%03d").
+String makeTextCode(char letter, int number);
+
+// Reads the text code at position: false when fewer than five characters
+// remain, the character there is no caret, or the letter is not c, f or l
+// (the letter is stored in that last case all the same).
+bool parseTextCode(const String& text, int position, char& letter, int& number);
+
+// Removes every text code; a caret that starts none is removed alone.
+void stripTextCodes(String& text);

@@ -1,0 +1,606 @@
+#include "foundation/Database.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "foundation/DatabaseEntry.h"
+#include "foundation/FileSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/TextParser.h"
+#include "platform/PlatformSystem.h"
+
+Database* Database::instance_ = nullptr;
+
+namespace {
+
+// Exists from program start; the database's constructor fills it.
+EnumNames<DatabaseEntryType> entryTypeNames;
+
+const char* const entryTypeNameList[databaseEntryTypeCount] = {
+    "None", "Item", "MagicModifier", "Actor", "MonsterArchetype", "MonsterType",
+    "MonsterEnhancement", "Stat", "StatusEffect", "Skill", "SkillTree", "Class",
+    "Info", "Projectile", "BehaviorStack", "BehaviorData", "Object", "Covenant",
+    "CovenantTrait", "Money", "Chest", "Faction", "QuestItem", "Quest",
+    "Area", "Trap", "Attachment", "NpcChat", "Adventure", "Unlock",
+    "Music", "WorldModifier", "SpecialRoom", "Door", "Personality", "Activity",
+    "Crime",
+};
+
+const char* const listFileName = "Database/database.dbl";
+const char* const expansionListFileName = "Database/databaseExp1.dbl";
+
+[[noreturn]] void fatal(const String& message)
+{
+    if (PlatformSystem* platform = PlatformSystem::instance())
+        platform->fatalError(message);
+    fprintf(stderr, "Critical Error: %s\n", message.c_str());
+    std::exit(1);
+}
+
+char foldCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// FNV-1a over the case-folded bytes: the key of the name index.
+uint64_t foldedHash(const char* name, size_t length)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < length; ++i) {
+        hash ^= uint8_t(foldCase(name[i]));
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool sameNameNoCase(const String& stored, const char* name, size_t length)
+{
+    if (stored.size() != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (foldCase(stored[i]) != foldCase(name[i]))
+            return false;
+    return true;
+}
+
+// A name cut for a log line, so that a runaway token does not flood the log.
+String shortName(const String& name)
+{
+    return name.size() <= 40 ? name : String(name.substr(0, 40) + "...");
+}
+
+}
+
+// ---------------------------------------------------------------------------
+// Life
+
+Database::Database()
+{
+    entryTypeNames.setup("DatabaseEntryType", databaseEntryTypeCount, DatabaseEntryType::None);
+    for (int i = 0; i < databaseEntryTypeCount; ++i)
+        entryTypeNames.set(DatabaseEntryType(i), entryTypeNameList[i]);
+}
+
+Database::~Database()
+{
+    entries_.deleteMembers();
+    subDatabases_.deleteMembers();
+}
+
+void Database::create()
+{
+    if (!instance_)
+        instance_ = new Database();
+}
+
+void Database::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+const EnumNames<DatabaseEntryType>& Database::getEntryTypeNames()
+{
+    return entryTypeNames;
+}
+
+void Database::initialize()
+{
+    loadDatabase();
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void Database::loadDatabase()
+{
+    Array<String> loaded;
+    loadSubDatabaseList(listFileName, loaded);
+    PlatformSystem* platform = PlatformSystem::instance();
+    if (platform && platform->isExpansionPresent(1))
+        loadSubDatabaseList(expansionListFileName, loaded);
+
+    Array<String> found;
+    if (FileSystem* fileSystem = FileSystem::instance())
+        fileSystem->listFiles("Database", "gdb", found, DirAssets, false, false, true, false);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const String& a, const String& b) { return a.compareNoCase(b) < 0; });
+    for (const String& name : found) {
+        if (loaded.find(name) != -1)
+            continue;
+        loaded.push_back(name);
+        loadSubDatabase(name, -1, -1);
+    }
+}
+
+void Database::loadSubDatabaseList(const String& path, Array<String>& loadedNames)
+{
+    char* buffer = nullptr;
+    int length = 0;
+    if (FileSystem* fileSystem = FileSystem::instance())
+        fileSystem->readWholeFile(path, buffer, length, DirAssets);
+    if (!buffer)
+        fatal(formatString("Couldn't find %s!\n", path.c_str()));
+    holdMemory(length);
+
+    beginFile(path);
+    TextParser parser;
+    parser.setBuffer(buffer, measureText(buffer, length), false);
+    String name;
+    while (parser.readToken(name, true)) {
+        int index = parser.getInt(false);
+        int companionIndex = -1;
+        parser.readInt(companionIndex, false);
+        // Nothing else belongs on the line; left there it would be read as the next file's name.
+        String extra;
+        while (parser.readToken(extra, false))
+            reportProblem("ignored %s at the end of the line of %s", shortName(extra).c_str(), shortName(name).c_str());
+        if (name.empty()) {
+            reportProblem("a line names no file; it is skipped");
+            continue;
+        }
+        if (name.length() > maxNameLength) {
+            reportProblem("file name %s is longer than %d characters; the line is skipped", shortName(name).c_str(),
+                          maxNameLength);
+            continue;
+        }
+        const int listProblems = problemsInFile_;
+        loadSubDatabase(name, index, companionIndex);
+        loadedNames.push_back(name);
+        problemFile_ = path;
+        problemsInFile_ = listProblems;
+    }
+
+    delete[] buffer;
+    holdMemory(-length);
+}
+
+void Database::loadSubDatabase(const String& fileName, int index, int companionIndex)
+{
+    registerSubDatabase(fileName, index, companionIndex);
+
+    const String path = "Database/" + fileName;
+    char* buffer = nullptr;
+    int length = 0;
+    FileSystem* fileSystem = FileSystem::instance();
+    if (fileSystem)
+        fileSystem->readWholeFile(path, buffer, length, DirAssets);
+    if (!buffer) {
+        // An empty file is a valid empty sub-database; a missing one is a mistake in the list.
+        if (!fileSystem || !fileSystem->fileExists(path, DirAssets))
+            logWarning("Database file %s is missing; sub-database %d stays empty\n", path.c_str(), current_->index);
+        return;
+    }
+    holdMemory(length);
+    readEntries(buffer, length);
+    delete[] buffer;
+    holdMemory(-length);
+}
+
+void Database::loadSubDatabaseText(const String& fileName, int index, int companionIndex, const char* text,
+                                   int length)
+{
+    registerSubDatabase(fileName, index, companionIndex);
+    if (text && length > 0)
+        readEntries(text, length);
+}
+
+void Database::registerSubDatabase(const String& fileName, int index, int companionIndex)
+{
+    if (companionIndex != -1)
+        addSubDatabase(fileName, companionIndex, -1, -1);
+    if (index == -1)
+        index = subDatabases_.count();
+    current_ = addSubDatabase(fileName, index, companionIndex, entries_.count());
+}
+
+SubDatabase* Database::addSubDatabase(const String& fileName, int index, int companionIndex, int firstEntry)
+{
+    if (index < 0 || index >= maxSubDatabases)
+        fatal(formatString("SubDatabase %s index %d out of range!", fileName.c_str(), index));
+    if (subDatabases_.count() <= index)
+        subDatabases_.resize(size_t(index) + 1, nullptr);
+    if (subDatabases_[index])
+        fatal(formatString("SubDatabase %s has a duplicate index %d!", fileName.c_str(), index));
+    SubDatabase* sub = new SubDatabase();
+    sub->name = fileName;
+    sub->index = index;
+    sub->companionIndex = companionIndex;
+    sub->firstEntry = firstEntry;
+    sub->count = 0;
+    subDatabases_[index] = sub;
+    return sub;
+}
+
+int Database::measureText(const char* text, int length)
+{
+    if (!text || length <= 0)
+        return 0;
+    for (int i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFF) {
+            reportProblem("byte %d is not text; reading stops there", i);
+            return i;
+        }
+    }
+    return length;
+}
+
+void Database::readEntries(const char* text, int length)
+{
+    beginFile("Database/" + current_->name);
+    TextParser parser;
+    parser.setBuffer(text, measureText(text, length), false);
+    String name;
+    while (parser.readToken(name, true)) {
+        if (current_->count >= maxEntriesPerSubDatabase) {
+            reportProblem("more than %d entries; the rest are skipped", maxEntriesPerSubDatabase);
+            break;
+        }
+        parseEntry(parser, name);
+    }
+}
+
+void Database::parseEntry(TextParser& parser, const String& entryName)
+{
+    if (!current_) {
+        logError("Database entry %s read outside any definition file; it is skipped\n",
+                 shortName(entryName).c_str());
+        return;
+    }
+
+    String token = parser.getToken(true);
+    String target;
+    const char* relation = nullptr;
+    if (token.compareNoCase("overrides") == 0)
+        relation = "overrides";
+    else if (token.compareNoCase("addsTo") == 0)
+        relation = "addsTo";
+    if (relation) {
+        target = parser.getToken(false);
+        if (target.empty())
+            reportProblem("entry %s names no entry after %s", shortName(entryName).c_str(), relation);
+        token.clear();
+        parser.readToken(token, true);
+    }
+    // The brace is taken as read; a wrong token is only worth a line.
+    if (!token.empty() && token != "{")
+        reportProblem("expected { after entry %s but found %s", shortName(entryName).c_str(),
+                      shortName(token).c_str());
+
+    const bool tooLong = entryName.length() > maxNameLength;
+    if (tooLong)
+        reportProblem("entry name %s is longer than %d characters; the entry is skipped",
+                      shortName(entryName).c_str(), maxNameLength);
+
+    DatabaseEntry* entry = new DatabaseEntry();
+    entry->setName(entryName);
+    String key;
+    String value;
+    for (;;) {
+        if (!parser.readToken(key, true)) {
+            reportProblem("entry %s has no closing brace", shortName(entryName).c_str());
+            break;
+        }
+        if (key == "}")
+            break;
+        if (key.empty()) {
+            reportProblem("entry %s has an empty key; the entry ends there", shortName(entryName).c_str());
+            break;
+        }
+        if (!parser.readToken(value, false)) {
+            reportProblem("key %s of entry %s has no value on its line; the entry ends there",
+                          shortName(key).c_str(), shortName(entryName).c_str());
+            break;
+        }
+        if (tooLong)
+            continue;
+        if (key.length() > maxNameLength) {
+            reportProblem("key %s of entry %s is longer than %d characters; the pair is skipped",
+                          shortName(key).c_str(), shortName(entryName).c_str(), maxNameLength);
+            continue;
+        }
+        entry->setEntryValue(key, value);
+    }
+    if (tooLong) {
+        delete entry;
+        return;
+    }
+
+    // The target is looked up before the entry joins the table, so that an
+    // entry named like its target never finds itself.
+    DatabaseEntry* targetEntry = target.empty() ? nullptr : getEntry(target);
+
+    if (nameIsTaken(entryName))
+        reportProblem("entry %s has the same name as an earlier entry", shortName(entryName).c_str());
+    entry->id_ = current_->index * maxEntriesPerSubDatabase + current_->count;
+    ++current_->count;
+    if (current_->firstEntry == -1)
+        current_->firstEntry = entries_.count();
+    appendEntry(entry);
+
+    if (!targetEntry)
+        return;
+    // A lookup on the target would run into the new entry and, through it, back to the target.
+    if (wouldLoop(targetEntry, entry)) {
+        reportProblem("\"%s %s %s\" would make lookups go round in a loop; %s stays an ordinary entry",
+                      shortName(entryName).c_str(), relation, shortName(target).c_str(), shortName(entryName).c_str());
+        return;
+    }
+    if (relation[0] == 'o')
+        targetEntry->overriding_.push_back(entry);
+    else
+        targetEntry->added_.push_back(entry);
+}
+
+void Database::beginFile(const String& path)
+{
+    problemFile_ = path;
+    problemsInFile_ = 0;
+}
+
+void Database::reportProblem(const char* format, ...)
+{
+    if (problemsInFile_ > maxProblemsLogged)
+        return;
+    ++problemsInFile_;
+    if (problemsInFile_ > maxProblemsLogged) {
+        logWarning("Database file %s: further problems are not shown\n", problemFile_.c_str());
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    const String text = formatStringV(format, args);
+    va_end(args);
+    logWarning("Database file %s: %s\n", problemFile_.c_str(), text.c_str());
+}
+
+void Database::holdMemory(int64_t bytes)
+{
+    generalMemory_ += bytes;
+    generalMemoryPeak_ = std::max(generalMemoryPeak_, generalMemory_);
+}
+
+// ---------------------------------------------------------------------------
+// The name index
+
+void Database::appendEntry(DatabaseEntry* entry)
+{
+    entries_.push_back(entry);
+    indexEntry(entries_.count() - 1);
+}
+
+void Database::indexEntry(int realIndex)
+{
+    const String& name = entries_[realIndex]->name_;
+    Array<int>& places = nameIndex_[foldedHash(name.data(), name.size())];
+    places.insert(std::lower_bound(places.begin(), places.end(), realIndex), realIndex);
+}
+
+void Database::unindexEntry(int realIndex, const String& name)
+{
+    auto found = nameIndex_.find(foldedHash(name.data(), name.size()));
+    if (found == nameIndex_.end())
+        return;
+    found->second.remove(realIndex);
+    if (found->second.empty())
+        nameIndex_.erase(found);
+}
+
+void Database::renameEntry(DatabaseEntry* entry, const String& oldName)
+{
+    if (!entry)
+        return;
+    int realIndex = getRealIndex(entry->id_);
+    if (realIndex < 0 || realIndex >= entries_.count() || entries_[realIndex] != entry)
+        return;
+    unindexEntry(realIndex, oldName);
+    indexEntry(realIndex);
+}
+
+DatabaseEntry* Database::findByName(const char* name, size_t length)
+{
+    if (length == 0)
+        return nullptr;
+    auto found = nameIndex_.find(foldedHash(name, length));
+    if (found == nameIndex_.end())
+        return nullptr;
+
+    // As a scan from the first entry of the last hit's file to the end, then
+    // from the start: entries of one file are usually looked up together.
+    int start = 0;
+    if (const SubDatabase* sub = getSubDatabase(lastHit_ < 0 ? -1 : lastHit_ >> 16))
+        start = std::max(sub->firstEntry, 0);
+    DatabaseEntry* wrapped = nullptr;
+    DatabaseEntry* result = nullptr;
+    for (int realIndex : found->second) {
+        DatabaseEntry* entry = entries_[realIndex];
+        if (!sameNameNoCase(entry->name_, name, length))
+            continue;
+        if (realIndex >= start) {
+            result = entry;
+            break;
+        }
+        if (!wrapped)
+            wrapped = entry;
+    }
+    if (!result)
+        result = wrapped;
+    if (result)
+        lastHit_ = result->id_;
+    return result;
+}
+
+bool Database::nameIsTaken(const String& name) const
+{
+    auto found = nameIndex_.find(foldedHash(name.data(), name.size()));
+    if (found == nameIndex_.end())
+        return false;
+    for (int realIndex : found->second)
+        if (sameNameNoCase(entries_[realIndex]->name_, name.data(), name.size()))
+            return true;
+    return false;
+}
+
+bool Database::wouldLoop(const DatabaseEntry* from, const DatabaseEntry* to)
+{
+    if (!from || !to)
+        return false;
+    // Every way a lookup goes on from an entry: its overriding and added entries and its base.
+    Array<const DatabaseEntry*> pending;
+    std::unordered_set<const DatabaseEntry*> seen;
+    pending.push_back(to);
+    seen.insert(to);
+    while (!pending.empty()) {
+        const DatabaseEntry* entry = pending.back();
+        pending.pop_back();
+        if (entry == from)
+            return true;
+        auto visit = [&](const DatabaseEntry* next) {
+            if (next && seen.insert(next).second)
+                pending.push_back(next);
+        };
+        for (const DatabaseEntry* next : entry->overriding_)
+            visit(next);
+        for (const DatabaseEntry* next : entry->added_)
+            visit(next);
+        visit(entry->base_);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+DatabaseEntry* Database::getEntry(const String& name, const String& prefix)
+{
+    if (prefix.empty())
+        return findByName(name.data(), name.size());
+    const String full = prefix + name;
+    return findByName(full.data(), full.size());
+}
+
+int Database::getRealIndex(int id) const
+{
+    if (id < 0)
+        return -1;
+    const SubDatabase* sub = getSubDatabase(id >> 16);
+    const int running = id & 0xFFFF;
+    if (!sub || sub->firstEntry < 0 || running >= sub->count)
+        return -1;
+    return sub->firstEntry + running;
+}
+
+DatabaseEntry* Database::getEntryById(int id) const
+{
+    if (id == -1)
+        return nullptr;
+    DatabaseEntry* entry = getEntryAt(getRealIndex(id));
+    return entry && entry->id_ == id ? entry : nullptr;
+}
+
+String Database::getEntryString(const String& entryName, const String& key, const String& prefix)
+{
+    DatabaseEntry* entry = getEntry(entryName, prefix);
+    return entry ? entry->getString(key) : String();
+}
+
+DatabaseEntry* Database::getFirstEntryOfType(DatabaseEntryType type) const
+{
+    for (DatabaseEntry* entry : entries_)
+        if (!entry->baseOnly_ && entry->getType() == type)
+            return entry;
+    return nullptr;
+}
+
+DatabaseEntry* Database::getNextEntryOfType(const DatabaseEntry* entry) const
+{
+    if (!entry)
+        return nullptr;
+    const int realIndex = getRealIndex(entry->id_);
+    if (realIndex < 0 || getEntryAt(realIndex) != entry)
+        return nullptr;
+    const DatabaseEntryType type = entry->getType();
+    for (int i = realIndex + 1; i < entries_.count(); ++i)
+        if (!entries_[i]->baseOnly_ && entries_[i]->getType() == type)
+            return entries_[i];
+    return nullptr;
+}
+
+DatabaseEntry* Database::addEntry(const String& name, const DatabaseEntry* source)
+{
+    const SubDatabase* from = getSubDatabaseOfEntry(source);
+    if (!from || from->companionIndex == -1)
+        return nullptr;
+    if (from->companionIndex < 0 || from->companionIndex >= subDatabases_.count())
+        return nullptr;
+    SubDatabase* companion = subDatabases_[from->companionIndex];
+    if (!companion)
+        return nullptr;
+    if (companion->count >= maxEntriesPerSubDatabase) {
+        logError("Can't add database entry %s: sub-database %d is full\n", name.c_str(), companion->index);
+        return nullptr;
+    }
+    // Ids find entries by their place in the table, so a companion's entries must stand together.
+    if (companion->firstEntry != -1 && companion->firstEntry + companion->count != entries_.count()) {
+        logError("Can't add database entry %s: the entries of sub-database %d would not stand together\n",
+                 name.c_str(), companion->index);
+        return nullptr;
+    }
+    if (nameIsTaken(name))
+        logWarning("Run-time database entry %s has the same name as an earlier entry\n", name.c_str());
+
+    DatabaseEntry* entry = new DatabaseEntry();
+    entry->setName(name);
+    entry->madeAtRunTime_ = true;
+    entry->id_ = companion->index * maxEntriesPerSubDatabase + companion->count;
+    ++companion->count;
+    if (companion->firstEntry == -1)
+        companion->firstEntry = entries_.count();
+    appendEntry(entry);
+    return entry;
+}
+
+const SubDatabase* Database::getSubDatabaseOfEntry(const DatabaseEntry* entry) const
+{
+    if (!entry || entry->id_ < 0)
+        return nullptr;
+    return getSubDatabase(entry->id_ >> 16);
+}
+
+DatabaseEntry* Database::getEntryAt(int realIndex) const
+{
+    if (realIndex < 0 || realIndex >= entries_.count())
+        return nullptr;
+    return entries_[realIndex];
+}
+
+const SubDatabase* Database::getSubDatabase(int index) const
+{
+    if (index < 0 || index >= subDatabases_.count())
+        return nullptr;
+    return subDatabases_[index];
+}

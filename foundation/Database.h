@@ -1,0 +1,161 @@
+#pragma once
+// The definition database: every definition of the game is an entry of one
+// text database read at start-up from the asset folder "Database". Each
+// definition file is a sub-database; the list files say which files to load
+// under which index, and every other "*.gdb" found there is loaded after them.
+//
+// Entry ids are sub-database index * 65536 + running number within the file,
+// so machines with the same files agree on every id (ids travel in messages
+// and saves). The entries of one sub-database stand together in the table.
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "foundation/Containers.h"
+#include "foundation/EnumNames.h"
+#include "foundation/String.h"
+
+class DatabaseEntry;
+class TextParser;
+
+enum class DatabaseEntryType : int32_t {
+    None,
+    Item,
+    MagicModifier,
+    Actor,
+    MonsterArchetype,
+    MonsterType,
+    MonsterEnhancement,
+    Stat,
+    StatusEffect,
+    Skill,
+    SkillTree,
+    Class,
+    Info,
+    Projectile,
+    BehaviorStack,
+    BehaviorData,
+    Object,
+    Covenant,
+    CovenantTrait,
+    Money,
+    Chest,
+    Faction,
+    QuestItem,
+    Quest,
+    Area,
+    Trap,
+    Attachment,
+    NpcChat,
+    Adventure,
+    Unlock,
+    Music,
+    WorldModifier,
+    SpecialRoom,
+    Door,
+    Personality,
+    Activity,
+    Crime,
+};
+
+constexpr int databaseEntryTypeCount = 37;
+
+// One definition file. Everything but firstEntry and count is fixed when it is made.
+class SubDatabase {
+public:
+    String name;
+    int index = 0;
+    int companionIndex = -1;  // receives the run-time entries made from this file's entries
+    int firstEntry = -1;      // real index of its first entry
+    int count = 0;
+};
+
+class Database {
+public:
+    static constexpr int maxSubDatabases = 10000;
+    static constexpr int maxEntriesPerSubDatabase = 65536;
+    // Entry names, keys and listed file names longer than this are refused.
+    static constexpr int maxNameLength = 255;
+    // Past this many problems in one file only a summary line is logged.
+    static constexpr int maxProblemsLogged = 20;
+
+    static void create();
+    static void destroy();
+    static Database* instance() { return instance_; }
+    // The names of DatabaseEntryType, labelled "DatabaseEntryType"; filled by create.
+    static const EnumNames<DatabaseEntryType>& getEntryTypeNames();
+
+    void initialize();
+    void loadDatabase();
+    // Reads a list file and loads every file it names; appends each name to loadedNames.
+    void loadSubDatabaseList(const String& path, Array<String>& loadedNames);
+    // index -1: the next free index. companionIndex -1: none.
+    void loadSubDatabase(const String& fileName, int index, int companionIndex);
+    // loadSubDatabase with the file's text already in memory (null text: an empty file).
+    void loadSubDatabaseText(const String& fileName, int index, int companionIndex, const char* text, int length);
+    SubDatabase* addSubDatabase(const String& fileName, int index, int companionIndex, int firstEntry);
+    // Reads the rest of one entry (its name already read) and adds it.
+    void parseEntry(TextParser& parser, const String& entryName);
+
+    // Lookups.
+    DatabaseEntry* getEntry(const String& name, const String& prefix = String());
+    DatabaseEntry* getEntryById(int id) const;
+    int getRealIndex(int id) const;
+    String getEntryString(const String& entryName, const String& key, const String& prefix = String());
+    DatabaseEntry* getFirstEntryOfType(DatabaseEntryType type) const;
+    DatabaseEntry* getNextEntryOfType(const DatabaseEntry* entry) const;
+    // A run-time entry in the companion sub-database of source's file; null when that has none.
+    DatabaseEntry* addEntry(const String& name, const DatabaseEntry* source);
+    const SubDatabase* getSubDatabaseOfEntry(const DatabaseEntry* entry) const;
+
+    int getEntryCount() const { return entries_.count(); }
+    DatabaseEntry* getEntryAt(int realIndex) const;
+    int getSubDatabaseCount() const { return subDatabases_.count(); }
+    const SubDatabase* getSubDatabase(int index) const;
+    int getLastHit() const { return lastHit_; }
+
+    // Bytes of definition text held while files load: what the memory
+    // statistics will count under General once they exist.
+    int64_t getGeneralMemory() const { return generalMemory_; }
+    int64_t getGeneralMemoryPeak() const { return generalMemoryPeak_; }
+
+    // Whether making 'from' look through 'to' (as its base, or by listing it
+    // as overriding or adding to 'from') would let a lookup come back to 'from'.
+    static bool wouldLoop(const DatabaseEntry* from, const DatabaseEntry* to);
+    // Keeps the name index right when a registered entry changes its name.
+    void renameEntry(DatabaseEntry* entry, const String& oldName);
+
+private:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void registerSubDatabase(const String& fileName, int index, int companionIndex);
+    void readEntries(const char* text, int length);
+    // How much of a file's bytes is text; logs the first byte that is not.
+    int measureText(const char* text, int length);
+    void appendEntry(DatabaseEntry* entry);
+    void indexEntry(int realIndex);
+    void unindexEntry(int realIndex, const String& name);
+    DatabaseEntry* findByName(const char* name, size_t length);
+    bool nameIsTaken(const String& name) const;
+    // Problems of damaged files: one warning line each, naming the file,
+    // then a summary once too many were logged for that file.
+    void beginFile(const String& path);
+    void reportProblem(const char* format, ...) QM_PRINTF(2, 3);
+    void holdMemory(int64_t bytes);
+
+    Array<DatabaseEntry*> entries_;
+    Array<SubDatabase*> subDatabases_;
+    SubDatabase* current_ = nullptr;
+    int lastHit_ = -1;
+    String problemFile_;
+    int problemsInFile_ = 0;
+    int64_t generalMemory_ = 0;
+    int64_t generalMemoryPeak_ = 0;
+    // Real indices of the entries under a case-folded hash of their names, ascending.
+    std::unordered_map<uint64_t, Array<int>> nameIndex_;
+
+    static Database* instance_;
+};

@@ -1,0 +1,92 @@
+#pragma once
+// One definition of the database: a name with key/value pairs, an optional
+// base entry it inherits from, and the entries that override it or add to it.
+//
+// A single value is looked for in the overriding entries (in load order),
+// then the entry's own pairs, then along the base chain. Lists collect the
+// overriding entries' values, or else the added entries', the own values and
+// the base chain's, each level after the one before.
+
+#include <cstdint>
+
+#include "foundation/Containers.h"
+#include "foundation/Database.h"
+#include "foundation/String.h"
+
+class KeyValue {
+public:
+    String key;
+    String value;  // the text as read
+};
+
+class DatabaseEntry {
+public:
+    DatabaseEntry() = default;
+    ~DatabaseEntry();
+    DatabaseEntry(const DatabaseEntry&) = delete;
+    DatabaseEntry& operator=(const DatabaseEntry&) = delete;
+
+    void setName(const String& name);
+    // Applies one key as read from a definition: Base, Type and BaseOnly set
+    // the fields, every other key is stored as a pair after those already there.
+    void setEntryValue(const String& key, const String& value);
+
+    const String& getName() const { return name_; }
+    uint32_t getNameHash() const { return nameHash_; }
+    int getId() const { return id_; }
+    DatabaseEntry* getBase() const { return base_; }
+    bool isBaseOnly() const { return baseOnly_; }
+    bool isMadeAtRunTime() const { return madeAtRunTime_; }
+    // The own type, else the first type set along the base chain.
+    DatabaseEntryType getType() const;
+    DatabaseEntryType getOwnType() const { return type_; }
+    // Whether other stands on this entry's base chain (the entry itself does not count).
+    bool inheritsFrom(const DatabaseEntry* other) const;
+    const Array<DatabaseEntry*>& getOverridingEntries() const { return overriding_; }
+    const Array<DatabaseEntry*>& getAddedEntries() const { return added_; }
+    const AssociativeMap<uint32_t, KeyValue*>& getKeyValues() const { return values_; }
+
+    // Single values.
+    const KeyValue* findValue(const String& key) const;
+    bool hasValue(const String& key) const { return findValue(key) != nullptr; }
+    // The value found, or the empty text.
+    const String& getString(const String& key) const;
+    // The default only when there is no value or it is empty; a value that is
+    // not a number reads as 0.
+    int getInt(const String& key, int defaultValue = 0) const;
+    float getFloat(const String& key, float defaultValue = 0.0f) const;
+    bool getBool(const String& key) const { return getInt(key, 0) != 0; }
+
+    // Lists of values, appended to out (emptied first with clear). With
+    // onlyIfNone the base chain is asked only while nothing has been found.
+    void getValues(const String& key, Array<String>& out, bool clear = true, bool onlyIfNone = false) const;
+    void getIntValues(const String& key, Array<int>& out, bool clear = true, bool onlyIfNone = false) const;
+    void getFloatValues(const String& key, Array<float>& out, bool clear = true, bool onlyIfNone = false) const;
+    void getBoolValues(const String& key, Array<bool>& out, bool clear = true, bool onlyIfNone = false) const;
+    // The entries the values name; null for a value that names no entry.
+    void getEntryValues(const String& key, Array<DatabaseEntry*>& out, bool clear = true,
+                        bool onlyIfNone = false) const;
+
+    // The readings every typed getter uses: optional sign and decimal digits;
+    // the longest decimal prefix (no hex, infinity or NaN forms). 0 when none.
+    static int toWholeNumber(const String& text);
+    static float toDecimal(const String& text);
+
+private:
+    friend class Database;
+
+    const KeyValue* findValueHashed(const String& key, uint32_t hash) const;
+    template <typename T, typename Convert>
+    void collect(const String& key, uint32_t hash, Array<T>& out, bool onlyIfNone, Convert convert) const;
+
+    String name_;
+    uint32_t nameHash_ = 0;
+    int id_ = -1;
+    DatabaseEntry* base_ = nullptr;
+    Array<DatabaseEntry*> overriding_;
+    Array<DatabaseEntry*> added_;
+    AssociativeMap<uint32_t, KeyValue*> values_;
+    DatabaseEntryType type_ = DatabaseEntryType::None;
+    bool baseOnly_ = false;
+    bool madeAtRunTime_ = false;
+};

@@ -1,0 +1,1066 @@
+#include "foundation/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "foundation/CriticalSection.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/ZipArchive.h"
+#include "platform/PlatformSystem.h"
+
+FileSystem* FileSystem::instance_ = nullptr;
+
+namespace {
+
+// Nothing the game reads is near this; a larger size is a damaged or hostile file.
+constexpr int maxWholeFileSize = 512 * 1024 * 1024;
+
+bool pathExists(const String& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+bool isDirectoryPath(const String& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+String joinPath(const String& folder, const String& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// The entry of folder that equals name ignoring case; the smallest one in
+// byte order when several do, so the choice never depends on the listing order.
+String findEntryNoCase(const String& folder, const String& name)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return String();
+    String best;
+    while (dirent* entry = readdir(dir)) {
+        if (name.compareNoCase(entry->d_name) != 0)
+            continue;
+        if (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0)
+            best = entry->d_name;
+    }
+    closedir(dir);
+    return best;
+}
+
+// The folder part and the last component of a path, split at its last "/".
+void splitLast(const String& path, String& folder, String& leaf)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder.clear();
+        leaf = path;
+    } else {
+        folder = path.substr(0, slash);
+        leaf = path.substr(slash + 1);
+        if (folder.empty())
+            folder = "/";
+    }
+}
+
+// A write goes into the folders that exist, whatever case its name gives them.
+String resolveFolderCase(const String& path)
+{
+    String folder, leaf;
+    splitLast(path, folder, leaf);
+    if (folder.empty())
+        return path;
+    return joinPath(FileSystem::resolveCase(folder), leaf);
+}
+
+bool syncFolder(const String& folder)
+{
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+bool callerIsLoaderThread()
+{
+    PlatformSystem* platform = PlatformSystem::instance();
+    return platform && platform->isLoaderThread();
+}
+
+bool beginsWithNoCase(const String& text, const String& prefix)
+{
+    return text.size() >= prefix.size() && String(text.substr(0, prefix.size())).compareNoCase(prefix) == 0;
+}
+
+}
+
+// ---------------------------------------------------------------------------
+// Singleton
+
+FileSystem::FileSystem()
+{
+    lock_ = CriticalSection::create();
+}
+
+FileSystem::~FileSystem()
+{
+    closeAllFiles();
+    archives_.deleteMembers();
+    delete lock_;
+}
+
+void FileSystem::install(FileSystem* system, const String& assetFolderName)
+{
+    if (instance_ != system)
+        delete instance_;
+    instance_ = system;
+    if (!system)
+        return;
+    system->setupFolders(assetFolderName);
+    system->setDirectory(DirExpansionAssets, system->getDirectory(DirBase) + "/Expansions/Vholmrek/Assets");
+}
+
+void FileSystem::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+void FileSystem::closeAllFiles()
+{
+    for (GenericFile* file : openFiles_) {
+        if (file->handle)
+            fileClose(file->handle);
+        else if (file->member)
+            ZipArchive::closeMember(file->archiveHandle, file->ownsHandle);
+        delete file;
+    }
+    openFiles_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Folders
+
+String FileSystem::getDirectory(int kind) const
+{
+    switch (kind) {
+    case DirAssets:
+    case DirReadOnlyUser:
+    case DirBase:
+    case DirFurtherAssets:
+    case DirExpansionAssets:
+        return folders_[kind];
+    case DirSharedWritableAssets:
+        return folders_[DirSharedWritableAssets].empty() ? folders_[DirAssets] : folders_[DirSharedWritableAssets];
+    case DirUserWritableAssets:
+        return folders_[DirUserWritableAssets].empty() ? getDirectory(DirSharedWritableAssets)
+                                                         : folders_[DirUserWritableAssets];
+    default:
+        return folders_[DirWritableUser].empty() ? folders_[DirReadOnlyUser] : folders_[DirWritableUser];
+    }
+}
+
+String FileSystem::getFullPath(const String& name, int kind) const
+{
+    return getDirectory(kind) + separator_ + name;
+}
+
+void FileSystem::setDirectory(int kind, const String& folder)
+{
+    if (kind < 0 || kind >= kindCount)
+        return;
+    String path = folder;
+    toForwardSlashes(path);
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    folders_[kind] = path;
+}
+
+void FileSystem::printDirectories()
+{
+    logDeveloper("Asset dir - %s\n", folders_[DirAssets].c_str());
+    logDeveloper("Asset writable dir - %s\n", folders_[DirSharedWritableAssets].c_str());
+    logDeveloper("Asset user writable dir - %s\n", folders_[DirUserWritableAssets].c_str());
+    logDeveloper("Readonly user dir - %s\n", folders_[DirReadOnlyUser].c_str());
+    logDeveloper("Writable user dir - %s\n", folders_[DirWritableUser].c_str());
+}
+
+String FileSystem::translatePath(const String& path) const
+{
+    return path;
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+bool FileSystem::isSafeName(const String& name)
+{
+    String path = name;
+    toForwardSlashes(path);
+    if (!path.empty() && path[0] == '/')
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find_first_of('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        if (slash - start == 2 && path.compare(start, 2, "..") == 0)
+            return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+bool FileSystem::checkName(const String& name)
+{
+    if (isSafeName(name))
+        return true;
+    logWarning("Refused the file name %s: it leaves its folder\n", name.c_str());
+    return false;
+}
+
+String FileSystem::resolveCase(const String& path)
+{
+    if (path.empty() || pathExists(path))
+        return path;
+    String out;
+    size_t start = 0;
+    if (path[0] == '/') {
+        out = "/";
+        start = 1;
+    }
+    bool matching = true;
+    while (start <= path.size()) {
+        size_t slash = path.find_first_of('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        String component = path.substr(start, slash - start);
+        if (component.empty()) {
+            if (slash < path.size() && !out.empty() && out.back() != '/')
+                out += "/";
+        } else {
+            String next = joinPath(out, component);
+            if (matching && component != "." && component != ".." && !pathExists(next)) {
+                String found = findEntryNoCase(out, component);
+                if (found.empty())
+                    matching = false;
+                else
+                    next = joinPath(out, found);
+            }
+            out = next;
+        }
+        start = slash + 1;
+    }
+    if (path.back() == '/' && (out.empty() || out.back() != '/'))
+        out += "/";
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+GenericFile* FileSystem::openOnDisk(const String& path, int mode, const char* modeText)
+{
+    String diskPath = mode == 0 ? resolveCase(path) : resolveFolderCase(path);
+    FILE* handle = fileOpen(diskPath, modeText);
+    if (!handle && mode != 0) {
+        String folder, leaf;
+        splitLast(diskPath, folder, leaf);
+        if (!folder.empty())
+            makeDirectories(folder, true);
+        handle = fileOpen(diskPath, modeText);
+    }
+    if (!handle)
+        return nullptr;
+    // A folder opens for reading on this platform, but it is no file.
+    struct stat info;
+    if (fstat(fileno(handle), &info) != 0 || S_ISDIR(info.st_mode)) {
+        fileClose(handle);
+        return nullptr;
+    }
+    ++realOpens_;
+    auto* file = new GenericFile();
+    file->handle = handle;
+    return file;
+}
+
+GenericFile* FileSystem::openFile(const String& name, int mode, bool text, int kind, bool ownArchiveHandle)
+{
+    CriticalSectionLock hold(lock_);
+    ++totalOpens_;
+    if (mode < 0 || mode > 2 || !checkName(name))
+        return nullptr;
+    String folder = getDirectory(kind);
+    if (folder.empty())
+        return nullptr;
+    String path = translatePath(folder + separator_ + name);
+    const char modeText[3] = {"rwa"[mode], text ? 't' : 'b', 0};
+
+    if (mode == 0 && kind == DirAssets) {
+        for (int override : {int(DirExpansionAssets), int(DirUserWritableAssets), int(DirSharedWritableAssets)}) {
+            if (folders_[override].empty())
+                continue;
+            if (GenericFile* file = openFile(name, mode, text, override, ownArchiveHandle))
+                return file;
+        }
+    }
+
+    GenericFile* file = openOnDisk(path, mode, modeText);
+    if (!file && mode == 0 && kind == DirAssets) {
+        if (FileInZip* member = findInArchives(path)) {
+            if (unzFile handle = member->archive->openMember(member, ownArchiveHandle, callerIsLoaderThread())) {
+                file = new GenericFile();
+                file->member = member;
+                file->archiveHandle = handle;
+                file->ownsHandle = ownArchiveHandle;
+                ++virtualOpens_;
+            }
+        }
+    }
+    if (!file)
+        return nullptr;
+    file->name = name;
+    openFiles_.push_front(file);
+    return file;
+}
+
+GenericFile* FileSystem::openForRead(const String& name, int kind, bool ownArchiveHandle)
+{
+    return openFile(name, 0, false, kind, ownArchiveHandle);
+}
+
+GenericFile* FileSystem::openForWrite(const String& name, int kind)
+{
+    return openFile(name, 1, false, kind, false);
+}
+
+GenericFile* FileSystem::openForWriteText(const String& name, int kind)
+{
+    return openFile(name, 1, true, kind, false);
+}
+
+GenericFile* FileSystem::openForAppendText(const String& name, int kind)
+{
+    return openFile(name, 2, true, kind, false);
+}
+
+bool FileSystem::closeFile(GenericFile* file)
+{
+    if (!file)
+        return false;
+    CriticalSectionLock hold(lock_);
+    auto it = std::find(openFiles_.begin(), openFiles_.end(), file);
+    if (it == openFiles_.end()) {
+        logWarning("Closing a file that is not open\n");
+        return false;
+    }
+    openFiles_.erase(it);
+    bool ok = true;
+    if (file->handle)
+        ok = fileClose(file->handle);
+    else if (file->member)
+        ZipArchive::closeMember(file->archiveHandle, file->ownsHandle);
+    delete file;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Reading and writing an open file
+
+int FileSystem::getFileSize(GenericFile* file)
+{
+    if (!file)
+        return 0;
+    if (file->handle)
+        return getFileLength(file->handle);
+    if (file->member) {
+        uint64_t size = file->member->info.uncompressed_size;
+        return size > uint64_t(INT_MAX) ? INT_MAX : int(size);
+    }
+    return 0;
+}
+
+int FileSystem::readBytes(GenericFile* file, void* buffer, int count)
+{
+    if (!file || !buffer || count <= 0)
+        return 0;
+    CriticalSectionLock hold(lock_);
+    bytesRead_ += uint32_t(count);
+    if (file->handle)
+        return fileRead(file->handle, buffer, count);
+    if (file->member)
+        return ZipArchive::readMember(static_cast<unzFile>(file->archiveHandle), buffer, count);
+    return 0;
+}
+
+bool FileSystem::readPackedData(GenericFile* file, PackedData& data)
+{
+    if (!file)
+        return false;
+    int size = getFileSize(file);
+    if (size <= 0)
+        return size == 0;
+    if (size > maxWholeFileSize) {
+        logWarning("Refused to read %s: %d bytes is too large\n", file->name.c_str(), size);
+        return false;
+    }
+    auto* buffer = new (std::nothrow) uint8_t[size];
+    if (!buffer) {
+        logWarning("Out of memory reading %s\n", file->name.c_str());
+        return false;
+    }
+    int got = readBytes(file, buffer, size);
+    for (int i = 0; i < got; ++i)
+        data.writeByte(int8_t(buffer[i]));
+    delete[] buffer;
+    return got == size;
+}
+
+bool FileSystem::writeBytes(GenericFile* file, const void* data, int count)
+{
+    if (!file || !file->handle || count < 0 || (!data && count > 0))
+        return false;
+    if (count == 0)
+        return true;
+    int written = writeBytesToFile(file->handle, data, count);
+    bytesWritten_ += uint32_t(count);
+    return written == count;
+}
+
+bool FileSystem::writeString(GenericFile* file, const String& text)
+{
+    if (text.size() > size_t(INT_MAX))
+        return false;
+    return writeBytes(file, text.data(), int(text.size()));
+}
+
+bool FileSystem::writePackedData(GenericFile* file, const PackedData& data)
+{
+    return writeBytes(file, data.getData(), data.size());
+}
+
+bool FileSystem::writeInt(GenericFile* file, int32_t value)
+{
+    return writeBytes(file, &value, sizeof(value));
+}
+
+bool FileSystem::writeUnsigned(GenericFile* file, uint32_t value)
+{
+    return writeBytes(file, &value, sizeof(value));
+}
+
+bool FileSystem::writeShort(GenericFile* file, int16_t value)
+{
+    return writeBytes(file, &value, sizeof(value));
+}
+
+bool FileSystem::writeChar(GenericFile* file, char value)
+{
+    return writeBytes(file, &value, sizeof(value));
+}
+
+bool FileSystem::flush(GenericFile* file)
+{
+    return file && file->handle && fflush(file->handle) == 0;
+}
+
+bool FileSystem::sync(GenericFile* file)
+{
+    return flush(file) && fsync(fileno(file->handle)) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+void FileSystem::readWholeFile(const String& name, char*& buffer, int& length, int kind, bool ownArchiveHandle)
+{
+    buffer = nullptr;
+    length = 0;
+    CriticalSectionLock hold(lock_);
+    GenericFile* file = openForRead(name, kind, ownArchiveHandle);
+    if (!file)
+        return;
+    int size = getFileSize(file);
+    if (size > maxWholeFileSize) {
+        logWarning("Refused to read %s: %d bytes is too large\n", name.c_str(), size);
+    } else if (size > 0) {
+        // One byte more, zeroed, so that a reader that runs to a terminator stops.
+        buffer = new (std::nothrow) char[size_t(size) + 1]();
+        if (!buffer) {
+            logWarning("Out of memory reading %s\n", name.c_str());
+        } else {
+            length = readBytes(file, buffer, size);
+            if (length != size)
+                logWarning("Read %d of %d bytes of %s\n", length, size, name.c_str());
+            if (length <= 0) {
+                delete[] buffer;
+                buffer = nullptr;
+                length = 0;
+            }
+        }
+    }
+    closeFile(file);
+}
+
+bool FileSystem::loadPackedData(const String& name, int kind, PackedData& data)
+{
+    GenericFile* file = openForRead(name, kind, false);
+    if (!file)
+        return false;
+    bool ok = readPackedData(file, data);
+    closeFile(file);
+    return ok;
+}
+
+bool FileSystem::writeTextFile(const String& name, int kind, const String& text)
+{
+    GenericFile* file = openForWriteText(name, kind);
+    if (!file)
+        return false;
+    bool ok = writeString(file, text);
+    return closeFile(file) && ok;
+}
+
+bool FileSystem::savePackedData(const String& name, int kind, const PackedData& data)
+{
+    return saveBytes(name, kind, data.getData(), data.size());
+}
+
+bool FileSystem::renameOnDisk(const String& oldPath, const String& newPath)
+{
+    return renamePath(oldPath, newPath);
+}
+
+bool FileSystem::saveBytes(const String& name, int kind, const void* data, int count)
+{
+    if (count < 0 || (!data && count > 0) || !checkName(name))
+        return false;
+    String folder = getDirectory(kind);
+    if (folder.empty() || name.empty())
+        return false;
+
+    String tmpName = name + ".tmp";
+    GenericFile* file = openForWrite(tmpName, kind);
+    if (!file) {
+        logWarning("Could not save %s\n", name.c_str());
+        return false;
+    }
+    String target = resolveFolderCase(translatePath(folder + separator_ + name));
+    String tmpPath = target + ".tmp";
+    String bakPath = target + ".bak";
+    bool written = writeBytes(file, data, count) && sync(file);
+    written = closeFile(file) && written;
+    if (!written) {
+        removePath(tmpPath);
+        logWarning("Could not save %s\n", name.c_str());
+        return false;
+    }
+
+    removePath(bakPath);
+    bool hadOld = pathExists(target) && !isDirectoryPath(target);
+    if (hadOld && !renameOnDisk(target, bakPath)) {
+        removePath(tmpPath);
+        logWarning("Could not save %s: the old file could not be kept\n", name.c_str());
+        return false;
+    }
+    if (!renameOnDisk(tmpPath, target)) {
+        removePath(tmpPath);
+        if (hadOld && !renameOnDisk(bakPath, target))
+            logError("Could not save %s; the old file is in %s\n", name.c_str(), bakPath.c_str());
+        else
+            logWarning("Could not save %s\n", name.c_str());
+        return false;
+    }
+    String targetFolder, leaf;
+    splitLast(target, targetFolder, leaf);
+    if (!syncFolder(targetFolder)) {
+        logWarning("Could not flush the folder of %s; its backup is kept\n", name.c_str());
+        return false;
+    }
+    removePath(bakPath);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Queries and changes
+
+bool FileSystem::fileExists(const String& name, int kind)
+{
+    GenericFile* file = openForRead(name, kind, false);
+    if (!file)
+        return false;
+    closeFile(file);
+    return true;
+}
+
+int FileSystem::getExpansionKind(const String& name)
+{
+    return fileExists(name, DirExpansionAssets) ? DirExpansionAssets : DirAssets;
+}
+
+bool FileSystem::getModificationTime(const String& name, int kind, CalendarTime& time)
+{
+    time = CalendarTime();
+    if (!checkName(name))
+        return false;
+    Array<int> kinds;
+    if (kind == DirAssets) {
+        kinds.push_back(DirUserWritableAssets);
+        kinds.push_back(DirSharedWritableAssets);
+    }
+    kinds.push_back(kind);
+    for (int tried : kinds) {
+        String folder = getDirectory(tried);
+        if (folder.empty())
+            continue;
+        if (getFileModificationTime(resolveCase(translatePath(folder + separator_ + name)), time))
+            return true;
+    }
+    if (kind != DirAssets)
+        return false;
+    FileInZip* member = findInArchives(translatePath(getDirectory(DirAssets) + separator_ + name));
+    if (!member)
+        return false;
+    const tm_unz& date = member->info.tmu_date;
+    time.second = int(date.tm_sec);
+    time.minute = int(date.tm_min);
+    time.hour = int(date.tm_hour);
+    time.day = int(date.tm_mday);
+    time.month = int(date.tm_mon);
+    time.year = int(date.tm_year) - 1900;
+    return true;
+}
+
+bool FileSystem::isNewer(const String& name, const String& otherName, int kind)
+{
+    CalendarTime first, second;
+    if (!getModificationTime(name, kind, first))
+        return false;
+    if (!getModificationTime(otherName, kind, second))
+        return true;
+    return isLaterTime(first, second);
+}
+
+String FileSystem::getFreeNumberedName(const String& prefix, const String& extension, int digitCount, int kind)
+{
+    // Ten digits would overflow the count, and nobody waits for 10^10 tries.
+    digitCount = std::clamp(digitCount, 0, 9);
+    int limit = Math::pow(10, digitCount);
+    String name;
+    for (int i = 0; i < limit; ++i) {
+        name = formatString("%s%0*d.%s", prefix.c_str(), digitCount, i, extension.c_str());
+        if (!checkName(name))
+            return String();
+        if (!fileExists(name, kind))
+            return name;
+    }
+    return name;
+}
+
+bool FileSystem::removeFile(const String& name, int kind)
+{
+    if (kind == DirAssets || !checkName(name))
+        return false;
+    return removePath(resolveCase(translatePath(getDirectory(DirWritableUser) + separator_ + name)));
+}
+
+bool FileSystem::renameFile(const String& oldName, const String& newName, int kind)
+{
+    if (kind != DirWritableUser || !checkName(oldName) || !checkName(newName))
+        return false;
+    String folder = getDirectory(DirWritableUser);
+    return renamePath(resolveCase(translatePath(folder + separator_ + oldName)),
+                      resolveFolderCase(translatePath(folder + separator_ + newName)));
+}
+
+// ---------------------------------------------------------------------------
+// Path operations
+
+void FileSystem::toForwardSlashes(String& path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+}
+
+void FileSystem::addTrailingSlash(String& path)
+{
+    if (path.empty() || path.back() != '/')
+        path += "/";
+}
+
+void FileSystem::removeTrailingSlash(String& path)
+{
+    if (!path.empty() && path.back() == '/')
+        path.pop_back();
+}
+
+void FileSystem::normalizeDirectory(String& path)
+{
+    if (path.empty())
+        return;
+    toForwardSlashes(path);
+    addTrailingSlash(path);
+}
+
+void FileSystem::appendExtension(const String& extension, String& path)
+{
+    path += ".";
+    path += extension;
+}
+
+namespace {
+
+// The position of the dot that starts a path's extension, or npos.
+size_t extensionDot(const String& path)
+{
+    size_t slash = path.rfind('/');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return path.find_first_of('.', nameStart);
+}
+
+}
+
+String FileSystem::getExtension(const String& path)
+{
+    size_t dot = extensionDot(path);
+    return dot == std::string::npos ? String() : String(path.substr(dot + 1));
+}
+
+bool FileSystem::hasExtension(const String& path, const String& extension)
+{
+    return getExtension(path).compareNoCase(extension) == 0;
+}
+
+void FileSystem::ensureExtension(const String& extension, String& path)
+{
+    if (!hasExtension(path, extension))
+        appendExtension(extension, path);
+}
+
+bool FileSystem::removeExtension(String& path)
+{
+    size_t dot = extensionDot(path);
+    if (dot == std::string::npos)
+        return false;
+    path.resize(dot);
+    return true;
+}
+
+void FileSystem::changeExtension(const String& extension, String& path)
+{
+    removeExtension(path);
+    appendExtension(extension, path);
+}
+
+String FileSystem::makeFileName(const String& folder, const String& name, const String& extension, bool sanitize)
+{
+    String cleanName;
+    for (char c : name) {
+        if (sanitize && c != 0 && std::strchr(".\\/?*<>:\"|", c))
+            continue;
+        cleanName += c;
+    }
+    String result = folder;
+    // An empty folder gives a plain name rather than one rooted at "/".
+    if (!result.empty() && result.back() != '/')
+        result += "/";
+    result += cleanName;
+    result += ".";
+    result += extension;
+    return result;
+}
+
+String FileSystem::stripPath(const String& path)
+{
+    String result = path;
+    toForwardSlashes(result);
+    size_t slash = result.rfind('/');
+    return slash == std::string::npos ? result : String(result.substr(slash + 1));
+}
+
+String FileSystem::getPath(const String& path)
+{
+    String result = path;
+    toForwardSlashes(result);
+    size_t slash = result.rfind('/');
+    return slash == std::string::npos ? String() : String(result.substr(0, slash));
+}
+
+String FileSystem::makeRelativePath(const String& folder, const String& path)
+{
+    String prefix = folder;
+    String result = path;
+    toForwardSlashes(prefix);
+    toForwardSlashes(result);
+    addTrailingSlash(prefix);
+    if (beginsWithNoCase(result, prefix))
+        result = result.substr(prefix.size());
+    return result;
+}
+
+String FileSystem::prependDirectory(const String& folder, const String& path)
+{
+    String result = path;
+    toForwardSlashes(result);
+    String prefix = folder;
+    addTrailingSlash(prefix);
+    if (!beginsWithNoCase(result, prefix))
+        result = prefix + result;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Statistics
+
+void FileSystem::printStats()
+{
+    CriticalSectionLock hold(lock_);
+    logDeveloper("\nFile System Stats\n");
+    logDeveloper("-----------------\n");
+    logDeveloper("Total Files opened   : %d\n", int(totalOpens_));
+    logDeveloper("Real Files opened    : %d\n", int(realOpens_));
+    logDeveloper("Virtual Files opened : %d\n", int(virtualOpens_));
+    logDeveloper("Bytes read    : %d\n", int(bytesRead_));
+    logDeveloper("Bytes written : %d\n", int(bytesWritten_));
+    if (openFiles_.empty())
+        logDeveloper("No files are open\n");
+    for (GenericFile* file : openFiles_)
+        logDeveloper("File %s still open\n", file->name.c_str());
+    logDeveloper("-----------------\n");
+}
+
+// ---------------------------------------------------------------------------
+// Archives
+
+void FileSystem::mountArchives()
+{
+    CriticalSectionLock hold(lock_);
+    if (!archives_.empty()) {
+        logWarning("Archives are already mounted\n");
+        return;
+    }
+    Array<String> paths;
+    for (int kind : {int(DirExpansionAssets), int(DirAssets), int(DirFurtherAssets)}) {
+        if (folders_[kind].empty())
+            continue;
+        Array<String> names;
+        listFiles("", "zip", names, kind, false, false, true, true);
+        std::sort(names.begin(), names.end(),
+                  [](const String& a, const String& b) { return a.compareNoCase(b) > 0; });
+        for (const String& name : names)
+            paths.push_back(getFullPath(name, kind));
+    }
+    for (const String& path : paths) {
+        auto* archive = new ZipArchive();
+        archives_.push_back(archive);
+        archive->open(path, getDirectory(DirAssets));
+    }
+}
+
+FileInZip* FileSystem::findInArchives(const String& fullPath)
+{
+    CriticalSectionLock hold(lock_);
+    for (ZipArchive* archive : archives_)
+        if (FileInZip* member = archive->findFile(fullPath))
+            return member;
+    return nullptr;
+}
+
+void FileSystem::findFilesInArchives(const String& folder, const String& extension, Array<String>& names,
+                                     bool keepFolder)
+{
+    CriticalSectionLock hold(lock_);
+    for (ZipArchive* archive : archives_)
+        archive->findFiles(folder, extension, names, keepFolder);
+}
+
+void FileSystem::listArchiveFiles(const String& folder, Array<String>& names)
+{
+    CriticalSectionLock hold(lock_);
+    String wanted = folder + "/";
+    for (ZipArchive* archive : archives_)
+        archive->findDirectories(wanted, names);
+}
+
+// ---------------------------------------------------------------------------
+// Free functions
+
+FILE* fileOpen(const String& path, const char* mode)
+{
+    if (path.empty() || !mode)
+        return nullptr;
+    return fopen(path.c_str(), mode);
+}
+
+bool fileClose(FILE* handle)
+{
+    return handle && fclose(handle) == 0;
+}
+
+int fileRead(FILE* handle, void* buffer, int count)
+{
+    if (!handle || !buffer || count <= 0)
+        return 0;
+    return int(fread(buffer, 1, size_t(count), handle));
+}
+
+int writeBytesToFile(FILE* handle, const void* data, int count)
+{
+    if (!handle || !data || count <= 0)
+        return 0;
+    return int(fwrite(data, 1, size_t(count), handle));
+}
+
+int writeStringToFile(FILE* handle, const String& text)
+{
+    if (text.size() > size_t(INT_MAX))
+        return 0;
+    return writeBytesToFile(handle, text.data(), int(text.size()));
+}
+
+int getFileLength(FILE* handle)
+{
+    if (!handle)
+        return 0;
+    off_t position = ftello(handle);
+    if (position < 0 || fseeko(handle, 0, SEEK_END) != 0)
+        return 0;
+    off_t end = ftello(handle);
+    fseeko(handle, position, SEEK_SET);
+    if (end < 0)
+        return 0;
+    return end > off_t(INT_MAX) ? INT_MAX : int(end);
+}
+
+bool removePath(const String& path)
+{
+    return !path.empty() && remove(path.c_str()) == 0;
+}
+
+bool renamePath(const String& oldPath, const String& newPath)
+{
+    return !oldPath.empty() && !newPath.empty() && rename(oldPath.c_str(), newPath.c_str()) == 0;
+}
+
+bool getFileModificationTime(const String& path, CalendarTime& time)
+{
+    time = CalendarTime();
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0)
+        return false;
+    struct tm local;
+    if (!localtime_r(&info.st_mtime, &local))
+        return false;
+    time.second = local.tm_sec;
+    time.minute = local.tm_min;
+    time.hour = local.tm_hour;
+    time.day = local.tm_mday;
+    time.month = local.tm_mon;
+    time.year = local.tm_year;
+    return true;
+}
+
+bool isLaterTime(const CalendarTime& first, const CalendarTime& second)
+{
+    const int a[] = {first.year, first.month, first.day, first.hour, first.minute, first.second};
+    const int b[] = {second.year, second.month, second.day, second.hour, second.minute, second.second};
+    for (int i = 0; i < 6; ++i)
+        if (a[i] != b[i])
+            return a[i] > b[i];
+    return false;
+}
+
+void readWholeFileByPath(const String& path, char*& buffer, int& length)
+{
+    buffer = nullptr;
+    length = 0;
+    FILE* handle = fileOpen(path, "rb");
+    if (!handle)
+        return;
+    int size = getFileLength(handle);
+    if (size > maxWholeFileSize) {
+        logWarning("Refused to read %s: %d bytes is too large\n", path.c_str(), size);
+    } else if (size > 0) {
+        buffer = new (std::nothrow) char[size_t(size) + 1]();
+        if (buffer) {
+            length = fileRead(handle, buffer, size);
+            if (length <= 0) {
+                delete[] buffer;
+                buffer = nullptr;
+                length = 0;
+            }
+        }
+    }
+    fileClose(handle);
+}
+
+bool stripFileName(String& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    path.resize(slash);
+    return true;
+}
+
+String getCurrentDirectory()
+{
+    char buffer[1024];
+    if (!getcwd(buffer, sizeof(buffer)))
+        return String();
+    return String(buffer);
+}
+
+bool makeDirectories(const String& path, bool withParents)
+{
+    if (path.empty())
+        return false;
+    if (mkdir(path.c_str(), 0770) == 0)
+        return true;
+    if (errno == EEXIST)
+        return isDirectoryPath(path);
+    if (!withParents)
+        return false;
+    String parent = path;
+    if (!stripFileName(parent) || parent.empty() || parent == path)
+        return false;
+    makeDirectories(parent, true);
+    if (mkdir(path.c_str(), 0770) == 0)
+        return true;
+    return errno == EEXIST && isDirectoryPath(path);
+}
+
+namespace Math {
+
+int pow(int base, int exponent)
+{
+    float value = float(std::pow(double(float(base)), double(exponent)));
+    double rounded = std::floor(double(value) + 0.5);
+    if (std::isnan(rounded))
+        return 0;
+    if (rounded >= double(INT_MAX))
+        return INT_MAX;
+    if (rounded <= double(INT_MIN))
+        return INT_MIN;
+    return int(rounded);
+}
+
+}

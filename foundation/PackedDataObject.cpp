@@ -1,0 +1,718 @@
+#include "foundation/PackedDataObject.h"
+
+#include "foundation/PackedData.h"
+
+namespace {
+
+// Child objects are reused across messages so that building an object per
+// message allocates little. Main thread only.
+LinkedList<PackedDataObject*>& freeList()
+{
+    static LinkedList<PackedDataObject*> list;
+    return list;
+}
+
+template <typename T>
+bool validRange(const Array<T>& values, int32_t index, int32_t count)
+{
+    return index >= 0 && count >= 0 && int64_t(index) + count <= int64_t(values.size());
+}
+
+// The reading rule of a bool array applied to a stored array.
+void applyBools(BitArray& values, const BitArray& stored, bool resize)
+{
+    if (resize) {
+        values = stored;
+        return;
+    }
+    int kept = values.size();
+    for (int i = 0; i < kept; ++i)
+        values.set(i, stored.test(i));
+}
+
+}
+
+PackedDataObject::~PackedDataObject() { reset(); }
+
+PackedDataObject* PackedDataObject::allocate()
+{
+    LinkedList<PackedDataObject*>& list = freeList();
+    if (list.empty())
+        return new PackedDataObject();
+    PackedDataObject* object = list.front();
+    list.pop_front();
+    return object;
+}
+
+void PackedDataObject::release(PackedDataObject* object)
+{
+    if (!object)
+        return;
+    if (object->parmCount() >= maxPooledParms) {
+        delete object;
+        return;
+    }
+    object->reset();
+    freeList().push_back(object);
+}
+
+void PackedDataObject::freePool()
+{
+    LinkedList<PackedDataObject*>& list = freeList();
+    while (!list.empty()) {
+        PackedDataObject* object = list.front();
+        list.pop_front();
+        delete object;
+    }
+}
+
+int PackedDataObject::pooledCount() { return int(freeList().size()); }
+
+void PackedDataObject::reset()
+{
+    parms_.clear();
+    changeSet_.clear();
+    ints_.clear();
+    floats_.clear();
+    doubles_.clear();
+    bools_.clear();
+    strings_.clear();
+    bitArrays_.clear();
+    Array<PackedDataObject*> children;
+    children.swap(children_);
+    for (PackedDataObject* child : children)
+        release(child);
+    openChild_ = nullptr;
+    baseline_ = nullptr;
+    noChanges_ = false;
+    bisectionAllowed_ = true;
+}
+
+// ---------------------------------------------------------------- recording
+
+void PackedDataObject::addInt(uint32_t value, int bits, bool isSigned, bool resend)
+{
+    PackedDataParm parm;
+    parm.type = PackedDataParmType::Int;
+    parm.index = ints_.count();
+    parm.bits = bits;
+    parm.isSigned = isSigned;
+    parm.resend = resend;
+    ints_.push_back(value);
+    parms_.push_back(parm);
+}
+
+void PackedDataObject::addFloat(float value, bool resend)
+{
+    PackedDataParm parm;
+    parm.type = PackedDataParmType::Float;
+    parm.index = floats_.count();
+    parm.bits = 32;
+    parm.resend = resend;
+    floats_.push_back(value);
+    parms_.push_back(parm);
+}
+
+void PackedDataObject::addDouble(double value, bool resend)
+{
+    PackedDataParm parm;
+    parm.type = PackedDataParmType::Double;
+    parm.index = doubles_.count();
+    parm.bits = 64;
+    parm.resend = resend;
+    doubles_.push_back(value);
+    parms_.push_back(parm);
+}
+
+void PackedDataObject::addBool(bool value, bool resend)
+{
+    PackedDataParm parm;
+    parm.type = PackedDataParmType::Bool;
+    parm.index = bools_.count();
+    parm.bits = 1;
+    parm.resend = resend;
+    bools_.push_back(value);
+    parms_.push_back(parm);
+}
+
+void PackedDataObject::addString(const String& value, bool resend)
+{
+    PackedDataParm parm;
+    parm.type = PackedDataParmType::String;
+    parm.index = strings_.count();
+    parm.bits = 8;
+    parm.resend = resend;
+    strings_.push_back(value);
+    parms_.push_back(parm);
+}
+
+void PackedDataObject::addStringArray(const Array<String>& values, bool resend)
+{
+    PackedDataParm parm;
+    parm.type = PackedDataParmType::StringArray;
+    parm.index = strings_.count();
+    parm.bits = 8;
+    parm.countOrId = values.count();
+    parm.resend = resend;
+    // Cut at an embedded 0 byte, as the stream does, so both ends compare equal texts.
+    for (const String& value : values)
+        strings_.push_back(String(value.c_str()));
+    parms_.push_back(parm);
+}
+
+void PackedDataObject::addIntArray(const Array<int>& values, bool resend)
+{
+    PackedDataParm parm;
+    parm.type = PackedDataParmType::IntArray;
+    parm.index = ints_.count();
+    parm.bits = 32;
+    parm.isSigned = true;
+    parm.countOrId = values.count();
+    parm.resend = resend;
+    for (int value : values)
+        ints_.push_back(uint32_t(value));
+    parms_.push_back(parm);
+}
+
+void PackedDataObject::addBoolArray(const BitArray& values, bool resend)
+{
+    PackedDataParm parm;
+    parm.type = PackedDataParmType::BoolArray;
+    parm.index = bitArrays_.count();
+    parm.bits = 1;
+    parm.resend = resend;
+    bitArrays_.push_back(values);
+    parms_.push_back(parm);
+}
+
+PackedDataObject* PackedDataObject::adoptChild(PackedDataObject* child)
+{
+    child->stream_ = stream_;
+    child->packetNumber_ = packetNumber_;
+    child->acknowledgedPacketNumber_ = acknowledgedPacketNumber_;
+    child->bisectionFlag_ = true;
+    child->bisectionAllowed_ = true;
+    children_.push_back(child);
+    openChild_ = child;
+    return child;
+}
+
+PackedDataObject* PackedDataObject::addOptionalChild(bool present, const PackedDataObject* defaultBaseline)
+{
+    int position = parmCount();
+    PackedDataParm parm;
+    parm.type = PackedDataParmType::OptionalChild;
+    parm.index = children_.count();
+    parm.present = present;
+    parm.resend = true;
+    parms_.push_back(parm);
+
+    const PackedDataObject* childBaseline = defaultBaseline;
+    const PackedDataParm* base = baselineParm(position, PackedDataParmType::OptionalChild);
+    if (base && base->present)
+        if (const PackedDataObject* child = baseline_->getChild(parm.index))
+            childBaseline = child;
+
+    PackedDataObject* child = allocate();
+    child->baseline_ = childBaseline;
+    return adoptChild(child);
+}
+
+PackedDataObject* PackedDataObject::addChildWithId(int32_t id)
+{
+    PackedDataParm parm;
+    parm.type = PackedDataParmType::ChildWithId;
+    parm.index = children_.count();
+    parm.countOrId = id;
+    parm.resend = true;
+    parms_.push_back(parm);
+
+    PackedDataObject* child = allocate();
+    child->baseline_ = baseline_ ? baseline_->getChild(parm.index) : nullptr;
+    adoptChild(child);
+    child->bisectionAllowed_ = false;
+    return child;
+}
+
+PackedDataObject* PackedDataObject::innermost()
+{
+    PackedDataObject* object = this;
+    while (object->openChild_)
+        object = object->openChild_;
+    return object;
+}
+
+void PackedDataObject::closeInnermostChild()
+{
+    if (!openChild_)
+        return;
+    PackedDataObject* parent = this;
+    while (parent->openChild_->openChild_)
+        parent = parent->openChild_;
+    parent->openChild_ = nullptr;
+}
+
+// ---------------------------------------------------------------- changes
+
+const PackedDataParm* PackedDataObject::baselineParm(int position, PackedDataParmType type) const
+{
+    if (!baseline_ || position < 0 || position >= baseline_->parmCount())
+        return nullptr;
+    const PackedDataParm& parm = baseline_->parms_[size_t(position)];
+    return parm.type == type ? &parm : nullptr;
+}
+
+bool PackedDataObject::parmChangedAgainst(const PackedDataParm& parm, const PackedDataParm& base)
+{
+    if (parm.type != base.type)
+        return true;
+    const PackedDataObject& b = *baseline_;
+    switch (parm.type) {
+    case PackedDataParmType::Int:
+        return !validRange(b.ints_, base.index, 1) || ints_[size_t(parm.index)] != b.ints_[size_t(base.index)];
+    case PackedDataParmType::Float:
+        // NaN differs from everything, so it is always sent.
+        return !validRange(b.floats_, base.index, 1) || floats_[size_t(parm.index)] != b.floats_[size_t(base.index)];
+    case PackedDataParmType::Double:
+        return !validRange(b.doubles_, base.index, 1) || doubles_[size_t(parm.index)] != b.doubles_[size_t(base.index)];
+    case PackedDataParmType::Bool:
+        return !validRange(b.bools_, base.index, 1) || bools_[size_t(parm.index)] != b.bools_[size_t(base.index)];
+    case PackedDataParmType::String:
+        return !validRange(b.strings_, base.index, 1) || strings_[size_t(parm.index)] != b.strings_[size_t(base.index)];
+    case PackedDataParmType::StringArray:
+        if (parm.countOrId != base.countOrId || !validRange(b.strings_, base.index, base.countOrId))
+            return true;
+        for (int i = 0; i < parm.countOrId; ++i)
+            if (strings_[size_t(parm.index + i)] != b.strings_[size_t(base.index + i)])
+                return true;
+        return false;
+    case PackedDataParmType::IntArray:
+        if (parm.countOrId != base.countOrId || !validRange(b.ints_, base.index, base.countOrId))
+            return true;
+        for (int i = 0; i < parm.countOrId; ++i)
+            if (ints_[size_t(parm.index + i)] != b.ints_[size_t(base.index + i)])
+                return true;
+        return false;
+    case PackedDataParmType::BoolArray:
+        return !validRange(b.bitArrays_, base.index, 1) || bitArrays_[size_t(parm.index)] != b.bitArrays_[size_t(base.index)];
+    case PackedDataParmType::OptionalChild: {
+        if (parm.present != base.present)
+            return true;
+        if (!parm.present)
+            return false;
+        PackedDataObject* child = children_[size_t(parm.index)];
+        child->computeChanges();
+        return child->countChangedParms() > 0;
+    }
+    case PackedDataParmType::ChildWithId: {
+        PackedDataObject* child = children_[size_t(parm.index)];
+        child->baseline_ = b.getChild(base.index);
+        if (parm.countOrId != base.countOrId)
+            return true;
+        child->computeChanges();
+        return child->countChangedParms() > 0;
+    }
+    }
+    return true;
+}
+
+bool PackedDataObject::parmChangedFromEmpty(const PackedDataParm& parm) const
+{
+    switch (parm.type) {
+    case PackedDataParmType::Int:
+        return ints_[size_t(parm.index)] != 0;
+    case PackedDataParmType::Float:
+        return floats_[size_t(parm.index)] != 0.0f;
+    case PackedDataParmType::Double:
+        return doubles_[size_t(parm.index)] != 0.0;
+    case PackedDataParmType::Bool:
+        return bools_[size_t(parm.index)];
+    case PackedDataParmType::String:
+        return !strings_[size_t(parm.index)].empty();
+    case PackedDataParmType::StringArray:
+    case PackedDataParmType::IntArray:
+        return parm.countOrId > 0;
+    case PackedDataParmType::BoolArray:
+        return bitArrays_[size_t(parm.index)].size() > 0;
+    case PackedDataParmType::OptionalChild:
+        return parm.present;
+    case PackedDataParmType::ChildWithId: {
+        // Any id but 0, or a child with values, must travel: the reader's
+        // empty child has id 0 and empty values.
+        if (parm.countOrId != 0)
+            return true;
+        PackedDataObject* child = children_[size_t(parm.index)];
+        child->computeChanges();
+        return child->countChangedParms() > 0;
+    }
+    }
+    return true;
+}
+
+void PackedDataObject::computeChanges()
+{
+    if (changeSet_.size() > 0)
+        return;
+    changeSet_.resize(parmCount(), false);
+    for (int i = 0; i < parmCount(); ++i) {
+        PackedDataParm& parm = parms_[size_t(i)];
+        if (baseline_ && i >= baseline_->parmCount()) {
+            changeSet_.set(i);
+            parm.stamp = packetNumber_;
+            continue;
+        }
+        const PackedDataParm* base = baseline_ ? &baseline_->parms_[size_t(i)] : nullptr;
+        bool changed = base ? parmChangedAgainst(parm, *base) : parmChangedFromEmpty(parm);
+        if (parm.resend) {
+            if (changed) {
+                parm.stamp = packetNumber_;
+            } else if (base) {
+                // Sent again until the peer acknowledges the message that carried the change.
+                parm.stamp = base->stamp;
+                if (parm.stamp > acknowledgedPacketNumber_)
+                    changed = true;
+            }
+        }
+        changeSet_.set(i, changed);
+    }
+}
+
+int PackedDataObject::countChangedParms() const
+{
+    int count = 0;
+    for (int i = 0; i < parmCount(); ++i)
+        if (hasParmChanged(i))
+            ++count;
+    return count;
+}
+
+bool PackedDataObject::hasParmChanged(int position) const
+{
+    if (noChanges_)
+        return false;
+    return changeSet_.test(position);
+}
+
+bool PackedDataObject::usesBisection() const { return baseline_ && bisectionAllowed_ && bisectionFlag_; }
+
+// ---------------------------------------------------------------- writing
+
+void PackedDataObject::write()
+{
+    if (!stream_)
+        return;
+    computeChanges();
+    bool bypass = stream_->isBypassObject();
+    stream_->setBypassObject(true);
+    writeChanges();
+    for (int i = 0; i < parmCount(); ++i)
+        if (changeSet_.test(i))
+            writeParm(parms_[size_t(i)]);
+    stream_->setBypassObject(bypass);
+}
+
+void PackedDataObject::writeChanges()
+{
+    if (usesBisection()) {
+        writeChangedSet(0, parmCount() - 1);
+        return;
+    }
+    if (countChangedParms() == 0) {
+        stream_->writeRawBool(false);
+        return;
+    }
+    stream_->writeRawBool(true);
+    stream_->writeRawBoolArray(changeSet_);
+}
+
+void PackedDataObject::writeChangedSet(int lo, int hi)
+{
+    for (;;) {
+        bool any = false;
+        for (int i = lo; i <= hi && !any; ++i)
+            any = changeSet_.test(i);
+        if (!any) {
+            stream_->writeRawBool(false);
+            return;
+        }
+        stream_->writeRawBool(true);
+        if (lo == hi)
+            return;
+        int mid = lo + (hi - lo) / 2;
+        writeChangedSet(lo, mid);
+        lo = mid + 1;
+    }
+}
+
+void PackedDataObject::writeParm(const PackedDataParm& parm)
+{
+    PackedData& s = *stream_;
+    size_t index = size_t(parm.index);
+    switch (parm.type) {
+    case PackedDataParmType::Int:
+        if (parm.isSigned)
+            s.writeRawInt(int32_t(ints_[index]), parm.bits);
+        else
+            s.writeRawUInt(ints_[index], parm.bits);
+        break;
+    case PackedDataParmType::Float:
+        s.writeRawFloat(floats_[index]);
+        break;
+    case PackedDataParmType::Double:
+        s.writeRawDouble(doubles_[index]);
+        break;
+    case PackedDataParmType::Bool:
+        s.writeRawBool(bools_[index]);
+        break;
+    case PackedDataParmType::String:
+        s.writeRawString(strings_[index]);
+        break;
+    case PackedDataParmType::StringArray:
+        s.writeRawCount(uint32_t(parm.countOrId));
+        for (int i = 0; i < parm.countOrId; ++i)
+            s.writeRawString(strings_[index + size_t(i)]);
+        break;
+    case PackedDataParmType::IntArray:
+        s.writeRawCount(uint32_t(parm.countOrId));
+        for (int i = 0; i < parm.countOrId; ++i)
+            s.writeRawInt(int32_t(ints_[index + size_t(i)]), 32);
+        break;
+    case PackedDataParmType::BoolArray:
+        s.writeRawBoolArray(bitArrays_[index]);
+        break;
+    case PackedDataParmType::OptionalChild:
+        s.writeRawBool(parm.present);
+        if (parm.present)
+            children_[index]->write();
+        break;
+    case PackedDataParmType::ChildWithId:
+        s.writeRawInt(parm.countOrId, 32);
+        children_[index]->write();
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- reading
+
+void PackedDataObject::read()
+{
+    if (!stream_)
+        return;
+    bool bypass = stream_->isBypassObject();
+    stream_->setBypassObject(true);
+    changeSet_.clear();
+    if (usesBisection()) {
+        changeSet_.resize(baseline_->parmCount(), false);
+        readChangedSet(0, baseline_->parmCount() - 1);
+    } else if (!stream_->readRawBool()) {
+        noChanges_ = true;
+    } else {
+        stream_->readRawBoolArray(changeSet_, true);
+    }
+    stream_->setBypassObject(bypass);
+}
+
+void PackedDataObject::readChangedSet(int lo, int hi)
+{
+    while (stream_->readRawBool()) {
+        if (lo > hi) {
+            // A changed position in an empty range: the stream is not one this baseline can read.
+            stream_->setReadError();
+            return;
+        }
+        if (lo == hi) {
+            changeSet_.set(lo);
+            return;
+        }
+        int mid = lo + (hi - lo) / 2;
+        readChangedSet(lo, mid);
+        lo = mid + 1;
+    }
+}
+
+uint32_t PackedDataObject::readIntParm(int bits, bool isSigned)
+{
+    int n = parmCount();
+    uint32_t value = 0;
+    if (hasParmChanged(n)) {
+        value = isSigned ? uint32_t(stream_->readRawInt(bits)) : stream_->readRawUInt(bits);
+    } else if (const PackedDataParm* base = baselineParm(n, PackedDataParmType::Int)) {
+        if (validRange(baseline_->ints_, base->index, 1))
+            value = baseline_->ints_[size_t(base->index)];
+    }
+    addInt(value, bits, isSigned, false);
+    return value;
+}
+
+float PackedDataObject::readFloatParm()
+{
+    int n = parmCount();
+    float value = 0.0f;
+    if (hasParmChanged(n)) {
+        value = stream_->readRawFloat();
+    } else if (const PackedDataParm* base = baselineParm(n, PackedDataParmType::Float)) {
+        if (validRange(baseline_->floats_, base->index, 1))
+            value = baseline_->floats_[size_t(base->index)];
+    }
+    addFloat(value, false);
+    return value;
+}
+
+double PackedDataObject::readDoubleParm()
+{
+    int n = parmCount();
+    double value = 0.0;
+    if (hasParmChanged(n)) {
+        value = stream_->readRawDouble();
+    } else if (const PackedDataParm* base = baselineParm(n, PackedDataParmType::Double)) {
+        if (validRange(baseline_->doubles_, base->index, 1))
+            value = baseline_->doubles_[size_t(base->index)];
+    }
+    addDouble(value, false);
+    return value;
+}
+
+bool PackedDataObject::readBoolParm()
+{
+    int n = parmCount();
+    bool value = false;
+    if (hasParmChanged(n)) {
+        value = stream_->readRawBool();
+    } else if (const PackedDataParm* base = baselineParm(n, PackedDataParmType::Bool)) {
+        if (validRange(baseline_->bools_, base->index, 1))
+            value = baseline_->bools_[size_t(base->index)];
+    }
+    addBool(value, false);
+    return value;
+}
+
+String PackedDataObject::readStringParm()
+{
+    int n = parmCount();
+    String value;
+    if (hasParmChanged(n)) {
+        value = stream_->readRawString();
+    } else if (const PackedDataParm* base = baselineParm(n, PackedDataParmType::String)) {
+        if (validRange(baseline_->strings_, base->index, 1))
+            value = baseline_->strings_[size_t(base->index)];
+    }
+    addString(value, false);
+    return value;
+}
+
+void PackedDataObject::readStringArrayParm(Array<String>& values)
+{
+    int n = parmCount();
+    values.clear();
+    if (hasParmChanged(n)) {
+        stream_->readRawStringArray(values);
+    } else if (const PackedDataParm* base = baselineParm(n, PackedDataParmType::StringArray)) {
+        if (validRange(baseline_->strings_, base->index, base->countOrId))
+            values.assign(baseline_->strings_.begin() + base->index,
+                          baseline_->strings_.begin() + base->index + base->countOrId);
+    }
+    addStringArray(values, false);
+}
+
+void PackedDataObject::readIntArrayParm(Array<int>& values)
+{
+    int n = parmCount();
+    values.clear();
+    if (hasParmChanged(n)) {
+        stream_->readRawIntArray(values);
+    } else if (const PackedDataParm* base = baselineParm(n, PackedDataParmType::IntArray)) {
+        if (validRange(baseline_->ints_, base->index, base->countOrId))
+            for (int i = 0; i < base->countOrId; ++i)
+                values.push_back(int(baseline_->ints_[size_t(base->index + i)]));
+    }
+    addIntArray(values, false);
+}
+
+void PackedDataObject::readBoolArrayParm(BitArray& values, bool resize)
+{
+    int n = parmCount();
+    BitArray stored;
+    if (hasParmChanged(n)) {
+        stream_->readRawBoolArray(stored, true);
+        applyBools(values, stored, resize);
+    } else if (const PackedDataParm* base = baselineParm(n, PackedDataParmType::BoolArray)) {
+        if (validRange(baseline_->bitArrays_, base->index, 1))
+            stored = baseline_->bitArrays_[size_t(base->index)];
+        applyBools(values, stored, resize);
+    }
+    // Without either, the caller's array stays as it was passed.
+    addBoolArray(stored, false);
+}
+
+bool PackedDataObject::readOptionalChild(const PackedDataObject* defaultBaseline)
+{
+    int n = parmCount();
+    bool changed = hasParmChanged(n);
+    bool present = false;
+    if (changed)
+        present = stream_->readRawBool();
+    else if (const PackedDataParm* base = baselineParm(n, PackedDataParmType::OptionalChild))
+        present = base->present;
+    PackedDataObject* child = addOptionalChild(present, defaultBaseline);
+    if (present) {
+        if (changed)
+            child->read();
+        else
+            child->noChanges_ = true;
+    }
+    return present;
+}
+
+int32_t PackedDataObject::readChildWithId()
+{
+    int n = parmCount();
+    bool changed = hasParmChanged(n);
+    int32_t id = 0;
+    if (changed)
+        id = stream_->readRawInt(32);
+    else if (const PackedDataParm* base = baselineParm(n, PackedDataParmType::ChildWithId))
+        id = base->countOrId;
+    PackedDataObject* child = addChildWithId(id);
+    if (changed)
+        child->read();
+    else if (child->baseline_)
+        child->noChanges_ = true;
+    return id;
+}
+
+// ---------------------------------------------------------------- inspection
+
+uint32_t PackedDataObject::getIntValue(int position) const
+{
+    if (position < 0 || position >= parmCount() || parms_[size_t(position)].type != PackedDataParmType::Int)
+        return 0;
+    return ints_[size_t(parms_[size_t(position)].index)];
+}
+
+float PackedDataObject::getFloatValue(int position) const
+{
+    if (position < 0 || position >= parmCount() || parms_[size_t(position)].type != PackedDataParmType::Float)
+        return 0.0f;
+    return floats_[size_t(parms_[size_t(position)].index)];
+}
+
+double PackedDataObject::getDoubleValue(int position) const
+{
+    if (position < 0 || position >= parmCount() || parms_[size_t(position)].type != PackedDataParmType::Double)
+        return 0.0;
+    return doubles_[size_t(parms_[size_t(position)].index)];
+}
+
+bool PackedDataObject::getBoolValue(int position) const
+{
+    if (position < 0 || position >= parmCount() || parms_[size_t(position)].type != PackedDataParmType::Bool)
+        return false;
+    return bools_[size_t(parms_[size_t(position)].index)];
+}
+
+String PackedDataObject::getStringValue(int position) const
+{
+    if (position < 0 || position >= parmCount() || parms_[size_t(position)].type != PackedDataParmType::String)
+        return String();
+    return strings_[size_t(parms_[size_t(position)].index)];
+}

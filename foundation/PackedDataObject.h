@@ -1,0 +1,157 @@
+#pragma once
+// Delta coding of replicated objects. While a bit-packed stream is in object
+// mode its writers record values here; the object is then written as the set
+// of values changed against a baseline (the state the receiver is known to
+// hold), and the reader rebuilds the same object from that set and its own
+// equal baseline. Both sides keep the result as the next baseline.
+
+#include <cstdint>
+
+#include "foundation/BitArray.h"
+#include "foundation/Containers.h"
+#include "foundation/String.h"
+
+class PackedData;
+
+enum class PackedDataParmType : int32_t {
+    Int = 0,
+    Float = 1,
+    Double = 2,
+    Bool = 3,
+    String = 4,
+    StringArray = 5,
+    IntArray = 6,
+    BoolArray = 7,
+    OptionalChild = 8,
+    ChildWithId = 9,
+};
+
+// One recorded value.
+struct PackedDataParm {
+    PackedDataParmType type = PackedDataParmType::Int;
+    // Position in the object's array of that type (first element of an array; child index for children).
+    int32_t index = 0;
+    int32_t bits = 32;
+    bool isSigned = true;
+    // Element count of string and int arrays; the id of a child with an id.
+    int32_t countOrId = 0;
+    bool present = false;
+    // Sent again until the peer acknowledges the message that carried its change.
+    bool resend = false;
+    // Packet number of the message that last carried a change; -1 when none.
+    int32_t stamp = -1;
+};
+
+class PackedDataObject {
+public:
+    // Children of this many parameters or more are destroyed rather than pooled.
+    static constexpr int maxPooledParms = 10;
+
+    PackedDataObject() = default;
+    ~PackedDataObject();
+    PackedDataObject(const PackedDataObject&) = delete;
+    PackedDataObject& operator=(const PackedDataObject&) = delete;
+
+    // The process-wide free list of child objects (first in, first out).
+    static PackedDataObject* allocate();
+    static void release(PackedDataObject* object);
+    static void freePool();
+    static int pooledCount();
+
+    void reset();
+
+    // Recording (writing side, and the reading side's copy of what it read).
+    void addInt(uint32_t value, int bits, bool isSigned, bool resend);
+    void addFloat(float value, bool resend);
+    void addDouble(double value, bool resend);
+    void addBool(bool value, bool resend);
+    void addString(const String& value, bool resend);
+    void addStringArray(const Array<String>& values, bool resend);
+    void addIntArray(const Array<int>& values, bool resend);
+    void addBoolArray(const BitArray& values, bool resend);
+    PackedDataObject* addOptionalChild(bool present, const PackedDataObject* defaultBaseline);
+    PackedDataObject* addChildWithId(int32_t id);
+
+    void computeChanges();
+    int countChangedParms() const;
+    bool hasParmChanged(int position) const;
+    // Writes the change set and every changed value.
+    void write();
+    // Reads the change set.
+    void read();
+    void closeInnermostChild();
+
+    // Reading one value in object mode: from the stream when its position
+    // changed, else from the baseline, else the empty value; then recorded.
+    uint32_t readIntParm(int bits, bool isSigned);
+    float readFloatParm();
+    double readDoubleParm();
+    bool readBoolParm();
+    String readStringParm();
+    void readStringArrayParm(Array<String>& values);
+    void readIntArrayParm(Array<int>& values);
+    void readBoolArrayParm(BitArray& values, bool resize);
+    bool readOptionalChild(const PackedDataObject* defaultBaseline);
+    int32_t readChildWithId();
+
+    // The object at the end of the open-child links.
+    PackedDataObject* innermost();
+
+    void setStream(PackedData* stream) { stream_ = stream; }
+    void setBaseline(const PackedDataObject* baseline) { baseline_ = baseline; }
+    const PackedDataObject* getBaseline() const { return baseline_; }
+    void setPacketNumbers(int32_t packet, int32_t acknowledged)
+    {
+        packetNumber_ = packet;
+        acknowledgedPacketNumber_ = acknowledged;
+    }
+    void setBisectionFlag(bool flag) { bisectionFlag_ = flag; }
+    bool getBisectionFlag() const { return bisectionFlag_; }
+    bool isBisectionAllowed() const { return bisectionAllowed_; }
+    bool hasNoChanges() const { return noChanges_; }
+
+    // Read access for tests and callers that inspect a kept object.
+    int parmCount() const { return parms_.count(); }
+    const PackedDataParm& getParm(int position) const { return parms_[size_t(position)]; }
+    const BitArray& getChangeSet() const { return changeSet_; }
+    int childCount() const { return children_.count(); }
+    PackedDataObject* getChild(int index) const
+    {
+        return index >= 0 && index < children_.count() ? children_[size_t(index)] : nullptr;
+    }
+    uint32_t getIntValue(int position) const;
+    float getFloatValue(int position) const;
+    double getDoubleValue(int position) const;
+    bool getBoolValue(int position) const;
+    String getStringValue(int position) const;
+
+private:
+    bool usesBisection() const;
+    bool parmChangedAgainst(const PackedDataParm& parm, const PackedDataParm& base);
+    bool parmChangedFromEmpty(const PackedDataParm& parm) const;
+    void writeChanges();
+    void writeChangedSet(int lo, int hi);
+    void readChangedSet(int lo, int hi);
+    void writeParm(const PackedDataParm& parm);
+    // The baseline's parameter at position when it has one of that type.
+    const PackedDataParm* baselineParm(int position, PackedDataParmType type) const;
+    PackedDataObject* adoptChild(PackedDataObject* child);
+
+    Array<PackedDataParm> parms_;
+    BitArray changeSet_;
+    bool noChanges_ = false;
+    bool bisectionAllowed_ = true;
+    Array<uint32_t> ints_;
+    Array<float> floats_;
+    Array<double> doubles_;
+    Array<bool> bools_;
+    Array<String> strings_;
+    Array<BitArray> bitArrays_;
+    Array<PackedDataObject*> children_;
+    PackedData* stream_ = nullptr;
+    const PackedDataObject* baseline_ = nullptr;
+    PackedDataObject* openChild_ = nullptr;
+    int32_t packetNumber_ = -1;
+    int32_t acknowledgedPacketNumber_ = -1;
+    bool bisectionFlag_ = true;
+};

@@ -1,0 +1,29 @@
+#include "foundation/SafePtr.h"
+
+void SafePtrBase::setSafePtr(SafeClass* object)
+{
+    if (target)
+        target->removeSafePtr(this);
+    target = object;
+    if (target)
+        target->addSafePtr(this);
+}
+
+SafeClass::~SafeClass()
+{
+    // Only the references' own fields are written, so the list stays as it is
+    // while it is walked.
+    for (SafePtrBase* reference : safePtrs)
+        reference->target = nullptr;
+    safePtrs.clear();
+}
+
+void SafeClass::addSafePtr(SafePtrBase* reference)
+{
+    safePtrs.push_back(reference);
+}
+
+void SafeClass::removeSafePtr(SafePtrBase* reference)
+{
+    safePtrs.remove(reference);
+}

@@ -1,0 +1,222 @@
+#include "platform/StartUp.h"
+
+#include "foundation/CommandSystem.h"
+#include "foundation/DebugSystem.h"
+#include "foundation/FileSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/UserVarSystem.h"
+#include "platform/PlatformSystem.h"
+#include "platform/TimerSystem.h"
+
+// Systems that are not part of the program yet have no step below; each
+// joins its place in these orders when it is built.
+
+namespace {
+
+struct ProgramState {
+    bool running = false;
+    FrameClock clock;
+};
+
+ProgramState& state()
+{
+    static ProgramState programState;
+    return programState;
+}
+
+UserVarSystemBase* vars()
+{
+    return UserVarSystemBase::instance();
+}
+
+void returnToMainMenu()
+{
+    // Releasing the player, stopping the server, resetting the world and the
+    // menus belong to systems that are not built; nothing is running to stop.
+}
+
+void commandSaveAndExit(const Array<String>&)
+{
+    saveRunningGame();
+    returnToMainMenu();
+}
+
+void commandExitWithoutSave(const Array<String>&)
+{
+    returnToMainMenu();
+}
+
+void commandStartServer(const Array<String>&)
+{
+    logWarning("Cannot start a server: networking is not available\n");
+}
+
+void commandStartInternetServer(const Array<String>&)
+{
+    logWarning("Cannot start a server: networking is not available\n");
+}
+
+void commandDisconnect(const Array<String>&)
+{
+    returnToMainMenu();
+}
+
+void commandLeaveGame(const Array<String>&)
+{
+    returnToMainMenu();
+}
+
+void registerTopLevelCommands()
+{
+    CommandSystem* commands = CommandSystem::instance();
+    commands->addCommand("quit", commandQuit, "", "", "Quits the game", false, 0);
+    commands->addCommand("start", commandStart, "sii", "startWhat loadedCharacter multiplayer", "Starts a game", false, 0);
+    commands->addCommand("resumeGame", commandResumeGame, "", "", "Resumes the last game", false, 0);
+    commands->addCommand("saveAndExit", commandSaveAndExit, "", "", "Saves and exits game", false, 0);
+    commands->addCommand("exitWithoutSave", commandExitWithoutSave, "", "", "Exits the game without saving", false, 0);
+    commands->addCommand("startServer", commandStartServer, "", "", "Starts a server", false, 0);
+    commands->addCommand("startInternetServer", commandStartInternetServer, "", "", "Starts an internet server", false, 0);
+    commands->addCommand("disconnect", commandDisconnect, "", "", "Disconnects/Shuts down the server and/or client", false, 0);
+    commands->addCommand("leaveGame", commandLeaveGame, "", "", "Leaves the multiplayer game", false, 0);
+    commands->addCommand("tryAutoStart", commandTryAutoStart, "", "", "Tries to auto start the world", false, 0);
+}
+
+}
+
+FrameClock& frameClock()
+{
+    return state().clock;
+}
+
+bool isRunning()
+{
+    return state().running;
+}
+
+void setRunning(bool running)
+{
+    state().running = running;
+}
+
+void commandQuit(const Array<String>&)
+{
+    setRunning(false);
+    if (PlatformSystem::instance())
+        PlatformSystem::instance()->quit();
+}
+
+void commandStart(const Array<String>& args)
+{
+    const String& startWhat = args.size() > 0 ? args[0] : String();
+    bool multiplayer = args.size() > 2 && args[2].toInt() != 0;
+    if (startWhat == "client" || startWhat == "both") {
+        // Loading a character and starting a world need the client and server
+        // game objects, which this build does not have yet.
+        logWarning("Cannot start a game: the game itself is not available yet\n");
+        return;
+    }
+    if (!multiplayer && vars())
+        vars()->setString("resumeGameChar", vars()->getString("PlayerName"));
+}
+
+void commandResumeGame(const Array<String>&)
+{
+    if (!vars())
+        return;
+    String character = vars()->getString("resumeGameChar");
+    if (character.empty())
+        return;
+    vars()->setString("PlayerName", character);
+    Array<String> args;
+    args.push_back("both");
+    args.push_back("1");
+    args.push_back("0");
+    commandStart(args);
+    vars()->setString("paused", "0");
+    vars()->setString("pausedAuto", "0");
+}
+
+void commandTryAutoStart(const Array<String>&)
+{
+    // Only a running multiplayer server auto-starts its world; there is no
+    // game server in this build, so there is never one running.
+}
+
+void startUp(void* /*windowContext*/, void* /*displayContext*/)
+{
+    setRunning(true);
+    createSystems();
+    PlatformSystem::instance()->setExpansionPresent(1);
+    initSystems();
+    // Frame clock: the first frame measures only the time since here.
+    uint32_t now = TimerSystem::instance()->getMilliseconds();
+    frameClock().previousMs = now;
+    frameClock().currentMs = now;
+    registerTopLevelCommands();
+}
+
+void initSystems()
+{
+    FileSystem::instance()->mountArchives();
+    DebugSystem::instance()->init();
+    LogSystemBase::instance()->open();
+    FileSystem::instance()->printDirectories();
+    CommandSystem::instance()->registerCommands();
+    UserVarSystemBase::instance()->registerCommands();
+    // The timer system has nothing to register.
+    PlatformSystem::instance()->init();
+}
+
+void saveRunningGame()
+{
+    // Saving needs the game rules' UsesSaveGames flag and a running game;
+    // neither exists in this build, so there is nothing to save.
+}
+
+void shutDown(bool saveGame)
+{
+    if (saveGame)
+        saveRunningGame();
+
+    if (FileSystem::instance())
+        FileSystem::instance()->printStats();
+    if (DebugSystem::instance())
+        DebugSystem::instance()->printStats();
+    if (UserVarSystemBase::instance())
+        UserVarSystemBase::instance()->printStats();
+
+    PlatformSystem::destroyInstance();
+    TimerSystem::destroyInstance();
+    UserVarSystemBase::destroy();
+    CommandSystem::destroy();
+    LogSystemBase::destroy();
+    DebugSystem::destroy();
+    FileSystem::destroy();
+}
+
+int getFrameSleepMs()
+{
+    // With no window the program is never in front of the player, which is
+    // the inactive case of the sleep rule: ten frames a second.
+    return 100;
+}
+
+void onFrameTimer()
+{
+    runFrame();
+}
+
+void runFrame()
+{
+    FrameClock& clock = frameClock();
+    clock.previousMs = clock.currentMs;
+    clock.currentMs = TimerSystem::instance()->getMilliseconds();
+    clock.deltaMs = TimerSystem::getTimeDifference(clock.previousMs, clock.currentMs);
+    float elapsedSeconds = float(clock.deltaMs) / 1000.0f;
+
+    TimerSystem::instance()->update();
+    if (!PlatformSystem::instance()->isActive())
+        setRunning(false);
+    DebugSystem::instance()->update(elapsedSeconds);
+    PlatformSystem::instance()->sleep(getFrameSleepMs());
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The program's spine: the fixed orders of creation, initialisation and
+// shut-down, the top-level commands and one frame.
+
+#include <cstdint>
+
+#include "foundation/Containers.h"
+#include "foundation/String.h"
+
+// Shared by start-up and the frame: the frame clock in milliseconds.
+struct FrameClock {
+    uint32_t previousMs = 0;
+    uint32_t currentMs = 0;
+    uint32_t deltaMs = 0;
+};
+
+FrameClock& frameClock();
+bool isRunning();
+void setRunning(bool running);
+
+void startUp(void* windowContext, void* displayContext);
+// The system factory: the one place that names the platform's classes.
+void createSystems();
+void initSystems();
+void shutDown(bool saveGame);
+void saveRunningGame();
+void onFrameTimer();
+void runFrame();
+// Milliseconds the frame sleeps at its end.
+int getFrameSleepMs();
+
+// The top-level commands, reachable for the tests.
+void commandQuit(const Array<String>& args);
+void commandStart(const Array<String>& args);
+void commandResumeGame(const Array<String>& args);
+void commandTryAutoStart(const Array<String>& args);

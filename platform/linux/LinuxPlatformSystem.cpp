@@ -1,0 +1,103 @@
+#include "platform/linux/LinuxPlatformSystem.h"
+
+#include <SDL.h>
+#include <pthread.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "foundation/DebugSystem.h"
+#include "foundation/FileSystem.h"
+#include "foundation/LogSystem.h"
+
+void LinuxPlatformSystem::sleep(int ms)
+{
+    if (ms <= 0) {
+        sched_yield();
+        return;
+    }
+    timespec remaining {ms / 1000, long(ms % 1000) * 1000000L};
+    while (nanosleep(&remaining, &remaining) == -1 && errno == EINTR) {
+    }
+}
+
+bool LinuxPlatformSystem::hasDisplay()
+{
+    const char* x11 = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+void LinuxPlatformSystem::fatalError(const String& message)
+{
+    // Said three ways: whoever started the program from a shell sees stderr,
+    // the log keeps it, and a desktop user gets the alert.
+    fprintf(stderr, "Critical Error: %s\n", message.c_str());
+    DebugSystem* debug = DebugSystem::instance();
+    if (debug && debug->isInitialised()) {
+        logError("Critical Error: %s\n", message.c_str());
+    } else if (FileSystem* files = FileSystem::instance()) {
+        // Too early for the console: put the line straight into the log.
+        if (GenericFile* log = files->openForAppendText("log.txt", DirWritableUser)) {
+            files->writeString(log, formatString("Critical Error: %s\n", message.c_str()));
+            files->closeFile(log);
+        }
+    }
+    // A full-screen display would hide the alert; there is none yet on this platform.
+    if (hasDisplay())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Critical Error", message.c_str(), nullptr);
+    // exit() flushes and closes the log file.
+    exit(1);
+}
+
+namespace {
+
+struct ThreadStart {
+    ThreadFunction function;
+    void* argument;
+};
+
+void* runThread(void* raw)
+{
+    ThreadStart start = *static_cast<ThreadStart*>(raw);
+    delete static_cast<ThreadStart*>(raw);
+    start.function(start.argument);
+    return nullptr;
+}
+
+}
+
+bool LinuxPlatformSystem::createThread(ThreadFunction function, void* /*unused*/, void* argument)
+{
+    auto* start = new ThreadStart {function, argument};
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, runThread, start) != 0) {
+        delete start;
+        return false;
+    }
+    // The handle is not kept: the thread reports its own end.
+    pthread_detach(thread);
+    return true;
+}
+
+void LinuxPlatformSystem::exitThread()
+{
+    pthread_exit(nullptr);
+}
+
+ThreadId LinuxPlatformSystem::getCurrentThreadId()
+{
+    return ThreadId(pthread_self());
+}
+
+bool LinuxPlatformSystem::copyToClipboard(void* /*window*/, const String& text, bool /*html*/)
+{
+    // SDL keeps one text flavour; html text goes on the clipboard as it is.
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        logWarning("Clipboard unavailable: no display\n");
+        return false;
+    }
+    return SDL_SetClipboardText(text.c_str()) == 0;
+}

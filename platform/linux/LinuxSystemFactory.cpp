@@ -1,0 +1,23 @@
+// The system factory: the only place that names this platform's classes.
+
+#include "foundation/CommandSystem.h"
+#include "foundation/DebugSystem.h"
+#include "foundation/FileSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/UserVarSystem.h"
+#include "platform/StartUp.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxPlatformSystem.h"
+#include "platform/linux/LinuxTimerSystem.h"
+
+void createSystems()
+{
+    PlatformSystem::setInstance(new LinuxPlatformSystem());
+    FileSystem::install(new LinuxFileSystem(), "Assets");
+    DebugSystem::create();
+    LogSystemBase::install(new LogSystem());
+    CommandSystem::create();
+    // Installing the user variables reads the configuration files at once.
+    UserVarSystemBase::install(new UserVarSystem());
+    TimerSystem::setInstance(new LinuxTimerSystem());
+}

@@ -1,0 +1,177 @@
+// Starts the real program with a temporary user folder, runs console lines
+// from its command line and checks what it wrote.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1;
+    std::string log;
+    std::string stderrText;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/quellmoor-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dataHome_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dataHome_); }
+
+    fs::path userFolder() const { return dataHome_ / "Quellmoor" / "User"; }
+
+    static std::string readFile(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    RunResult run(const std::vector<std::string>& args, bool withDisplay = true)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("XDG_DATA_HOME=", 0) == 0)
+                continue;
+            if (!withDisplay && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0))
+                continue;
+            env.push_back(entry);
+        }
+        env.push_back("XDG_DATA_HOME=" + dataHome_.string());
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        std::vector<std::string> argStrings = {QUELLMOOR_PROGRAM};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argStrings)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        fs::path errPath = dataHome_ / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&actions, QUELLMOOR_SOURCE_DIR);
+
+        RunResult result;
+        pid_t pid = 0;
+        int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0) << "cannot start " << argv[0];
+        if (rc != 0)
+            return result;
+
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "program did not end within 60 s";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.log = readFile(userFolder() / "log.txt");
+        result.stderrText = readFile(errPath);
+        return result;
+    }
+
+    fs::path dataHome_;
+};
+
+TEST_F(ProgramTest, QuitEndsCleanlyAndLeavesTheLog)
+{
+    RunResult r = run({"+quit"});
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_TRUE(fs::exists(userFolder() / "log.txt"));
+    EXPECT_NE(r.log.find("Writable user dir - " + userFolder().string()), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("File System Stats"), std::string::npos);
+    // The log itself stays open until the debug console goes, after the statistics.
+    EXPECT_NE(r.log.find("File log.txt still open"), std::string::npos) << r.log;
+}
+
+TEST_F(ProgramTest, HelpPrintsTheUsageLine)
+{
+    RunResult r = run({"+help help", "+quit"});
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_NE(r.log.find("help string commandName (opt) - Gives general help or help on commands"), std::string::npos)
+        << r.log;
+}
+
+TEST_F(ProgramTest, ListsCommandsAndVariables)
+{
+    RunResult r = run({"+printcommands", "+printvars", "+quit"});
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_NE(r.log.find(" Commands\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("quit - Quits the game"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("tryAutoStart - Tries to auto start the world"), std::string::npos);
+    EXPECT_NE(r.log.find(" Vars\n"), std::string::npos);
+    EXPECT_NE(r.log.find("developer - 1\n"), std::string::npos) << r.log;
+}
+
+TEST_F(ProgramTest, SavedVariableComesBackOnTheNextStart)
+{
+    RunResult first = run({"+setUserVar PlayerName \"Brisk Tamsin\"", "+setUserVar scratch 7", "+quit"});
+    EXPECT_EQ(first.status, 0) << first.stderrText;
+    std::string userCfg = readFile(userFolder() / "user.cfg");
+    EXPECT_NE(userCfg.find("PlayerName \"Brisk Tamsin\"\n"), std::string::npos) << userCfg;
+    EXPECT_EQ(userCfg.find("scratch"), std::string::npos) << "only Save variables belong in user.cfg";
+
+    RunResult second = run({"+printvars", "+quit"});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_NE(second.log.find("PlayerName - Brisk Tamsin\n"), std::string::npos) << second.log;
+    EXPECT_EQ(second.log.find("scratch - 7"), std::string::npos);
+}
+
+TEST_F(ProgramTest, ArgumentsWithoutPlusJoinTheLineBefore)
+{
+    RunResult r = run({"+setUserVar", "WorldName", "Low Fens", "+printvars", "+quit"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.log.find("WorldName - Low Fens\n"), std::string::npos) << r.log;
+}
+
+TEST_F(ProgramTest, ResumeAndStartKeepTheCharacterName)
+{
+    // A start that is neither "client" nor "both" only remembers the character.
+    RunResult r = run({"+setUserVar PlayerName Orla", "+start server 0 0", "+printvars", "+quit"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.log.find("resumeGameChar - Orla\n"), std::string::npos) << r.log;
+}
+
+TEST_F(ProgramTest, UnknownScriptedCommandIsReported)
+{
+    RunResult r = run({"+noSuchCommand 1 2", "+quit"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.log.find("Unknown command - noSuchCommand 1 2"), std::string::npos) << r.log;
+}
+
+}

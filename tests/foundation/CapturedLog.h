@@ -1,0 +1,51 @@
+#pragma once
+// Installs a log that keeps every line for the life of the object, so a test
+// can check what was logged. Only one may exist at a time.
+
+#include "foundation/Containers.h"
+#include "foundation/LogSystem.h"
+
+namespace quellmoor_test {
+
+class CapturedLog {
+public:
+    struct Line {
+        char kind;  // 'p' plain, 'd' developer, 'w' warning, 'e' error
+        String text;
+    };
+
+    CapturedLog() { LogSystemBase::install(new Sink(lines)); }
+    ~CapturedLog() { LogSystemBase::destroy(); }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+
+    Array<Line> lines;
+
+    Array<String> errors() const { return ofKind('e'); }
+    Array<String> warnings() const { return ofKind('w'); }
+    void clear() { lines.clear(); }
+
+private:
+    Array<String> ofKind(char kind) const
+    {
+        Array<String> texts;
+        for (const Line& line : lines)
+            if (line.kind == kind)
+                texts.push_back(line.text);
+        return texts;
+    }
+
+    class Sink : public LogSystemBase {
+    public:
+        explicit Sink(Array<Line>& lines) : lines(lines) {}
+        void print(const String& text) override { lines.push_back({'p', text}); }
+        void printDeveloper(const String& text) override { lines.push_back({'d', text}); }
+        void printWarning(const String& text) override { lines.push_back({'w', text}); }
+        void printError(const String& text) override { lines.push_back({'e', text}); }
+
+    private:
+        Array<Line>& lines;
+    };
+};
+
+}

@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "platform/linux/LinuxPlatformSystem.h"
+#include "tests/foundation/CapturedLog.h"
+
+namespace {
+
+class DatabaseEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlatformSystem::setInstance(new LinuxPlatformSystem());
+        PlatformSystem::instance()->setExpansionPresent(1);
+        Database::create();
+        db = Database::instance();
+    }
+    void TearDown() override
+    {
+        Database::destroy();
+        PlatformSystem::destroyInstance();
+    }
+
+    void load(const std::string& name, int index, int companion, const std::string& text)
+    {
+        db->loadSubDatabaseText(name, index, companion, text.data(), int(text.size()));
+    }
+    DatabaseEntry* entry(const char* name)
+    {
+        DatabaseEntry* found = db->getEntry(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    quellmoor_test::CapturedLog log;
+    Database* db = nullptr;
+};
+
+std::string join(const Array<String>& values)
+{
+    std::string text;
+    for (const String& value : values)
+        text += (text.empty() ? "" : ",") + value;
+    return text;
+}
+
+// Single values and lists along overrides, added entries and bases.
+const char* const chainText = R"(
+Root { Type Item  Power 5  Tags r1  Speed 2  BaseOnly 1 }
+RootOver overrides Root { Speed 4 }
+Mid { Base Root  Power 3  Tags m1 }
+Leaf
+{
+    Base Mid
+    Tags l1
+    Tags l2
+}
+LeafOver overrides Leaf { Other x }
+Plain { Power 1  Tags p1 }
+PlainOver overrides Plain { Power 7  Tags o1 }
+Counted { Base Mid  Count 0 }
+CountedAdd addsTo Counted { Count 1  Count 2 }
+StyleBase { Color blue }
+Styled { Color red  Tags s1 }
+StyledOver overrides Styled { Base StyleBase }
+)";
+
+struct ChainCase {
+    const char* entry;
+    const char* key;
+    const char* single;      // getString
+    const char* list;        // getValues
+    const char* onlyIfNone;  // getValues with onlyIfNone
+};
+
+const ChainCase chainCases[] = {
+    {"Mid", "Power", "3", "3,5", "3"},                   // own value before the base's
+    {"Leaf", "Power", "3", "3,5", "3"},                  // an overriding entry without the key changes nothing
+    {"Leaf", "power", "3", "3,5", "3"},                  // keys ignore case
+    {"Leaf", "Tags", "l1", "l1,l2,m1,r1", "l1,l2"},      // every level in turn
+    {"Leaf", "Other", "x", "x", "x"},                    // the overriding entry's own key
+    {"Plain", "Power", "7", "7", "7"},                   // the overriding value hides the own one
+    {"Plain", "Tags", "o1", "o1", "o1"},
+    {"Counted", "Count", "0", "1,2,0", "1,2,0"},         // added values come first, only in lists
+    {"Counted", "Power", "3", "3,5", "3"},
+    {"Leaf", "Speed", "4", "4", "4"},                    // an override of a base reaches its heirs
+    {"Root", "Speed", "4", "4", "4"},
+    {"Styled", "Color", "blue", "blue", "blue"},         // the overriding entry's own base wins
+    {"Styled", "Tags", "s1", "s1", "s1"},
+    {"Leaf", "Missing", "", "", ""},
+};
+
+TEST_F(DatabaseEntryTest, LookupChainThroughOverridesAddsToAndBase)
+{
+    load("chain.gdb", 0, -1, chainText);
+    for (const ChainCase& c : chainCases) {
+        SCOPED_TRACE(std::string(c.entry) + "." + c.key);
+        DatabaseEntry* e = entry(c.entry);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->getString(c.key), c.single);
+        EXPECT_EQ(e->hasValue(c.key), *c.single != 0);
+        Array<String> values;
+        e->getValues(c.key, values);
+        EXPECT_EQ(join(values), c.list);
+        e->getValues(c.key, values, true, true);
+        EXPECT_EQ(join(values), c.onlyIfNone);
+    }
+    EXPECT_TRUE(log.warnings().empty());
+}
+
+TEST_F(DatabaseEntryTest, TypedListsConvertEveryValueAndAppendWithoutClear)
+{
+    load("lists.gdb", 0, -1, R"(
+Parent { Numbers 5 }
+Thing { Base Parent  Numbers 3  Numbers x7  Numbers -2.5e1  Numbers 0 }
+)");
+    DatabaseEntry* thing = entry("Thing");
+    Array<int> ints{99};
+    thing->getIntValues("Numbers", ints, false);
+    EXPECT_EQ(ints, (Array<int>{99, 3, 0, -2, 0, 5}));
+    Array<float> floats;
+    thing->getFloatValues("Numbers", floats);
+    EXPECT_EQ(floats, (Array<float>{3.0f, 0.0f, -25.0f, 0.0f, 5.0f}));
+    Array<bool> bools;
+    thing->getBoolValues("Numbers", bools);
+    EXPECT_EQ(bools, (Array<bool>{true, false, true, false, true}));
+}
+
+TEST_F(DatabaseEntryTest, EntryValuesNameEntriesOrNull)
+{
+    load("refs.gdb", 0, -1, R"(
+Apple { Kind fruit }
+Basket { Holds Apple  Holds Nothing  Holds apple }
+)");
+    Array<DatabaseEntry*> found{nullptr};
+    entry("Basket")->getEntryValues("Holds", found);
+    ASSERT_EQ(found.count(), 3);
+    EXPECT_EQ(found[0], db->getEntry("Apple"));
+    EXPECT_EQ(found[1], nullptr);
+    EXPECT_EQ(found[2], db->getEntry("Apple"));
+}
+
+struct ScalarCase {
+    const char* value;
+    int intDefault9;
+    float floatDefault9;
+    bool boolean;
+};
+
+// The default is only for a missing or empty value; anything else is read, 0 when it holds no number.
+const ScalarCase scalarCases[] = {
+    {"12", 12, 12.0f, true},
+    {"-3xyz", -3, -3.0f, true},
+    {"abc", 0, 0.0f, false},
+    {"", 9, 9.0f, false},
+    {"1.5e2x", 1, 150.0f, true},
+    {"0x10", 0, 0.0f, false},
+    {"nan", 0, 0.0f, false},
+    {"inf", 0, 0.0f, false},
+    {"+.5", 0, 0.5f, false},
+    {"99999999999", 2147483647, 99999999999.0f, true},
+};
+
+TEST_F(DatabaseEntryTest, TypedSingleValues)
+{
+    std::string text = "Values {\n";
+    for (size_t i = 0; i < std::size(scalarCases); ++i)
+        text += "  K" + std::to_string(i) + " \"" + scalarCases[i].value + "\"\n";
+    text += "}\n";
+    load("values.gdb", 0, -1, text);
+    DatabaseEntry* values = entry("Values");
+    for (size_t i = 0; i < std::size(scalarCases); ++i) {
+        const ScalarCase& c = scalarCases[i];
+        String key = "K" + std::to_string(i);
+        SCOPED_TRACE(c.value);
+        EXPECT_TRUE(values->hasValue(key));
+        EXPECT_EQ(values->getString(key), c.value);
+        EXPECT_EQ(values->getInt(key, 9), c.intDefault9);
+        EXPECT_FLOAT_EQ(values->getFloat(key, 9.0f), c.floatDefault9);
+        EXPECT_EQ(values->getBool(key), c.boolean);
+    }
+    EXPECT_FALSE(values->hasValue("Absent"));
+    EXPECT_EQ(values->getInt("Absent", 9), 9);
+    EXPECT_FLOAT_EQ(values->getFloat("Absent", 2.5f), 2.5f);
+}
+
+TEST_F(DatabaseEntryTest, HugeDecimalsSaturateAndNeverGiveNaN)
+{
+    load("big.gdb", 0, -1, "Big { Up 1e999  Down -1e999  Tiny 1e-999  Long " + std::string(300, '1') + " }\n");
+    DatabaseEntry* big = entry("Big");
+    EXPECT_TRUE(std::isinf(big->getFloat("Up")) && big->getFloat("Up") > 0);
+    EXPECT_TRUE(std::isinf(big->getFloat("Down")) && big->getFloat("Down") < 0);
+    EXPECT_EQ(big->getFloat("Tiny"), 0.0f);
+    EXPECT_TRUE(std::isinf(big->getFloat("Long")));
+}
+
+TEST_F(DatabaseEntryTest, KeyGivenTwiceKeepsBothValuesInOrder)
+{
+    load("twice.gdb", 0, -1, "Twice { Step a  Other z  step b }\n");
+    DatabaseEntry* twice = entry("Twice");
+    EXPECT_EQ(twice->getString("Step"), "a");
+    Array<String> steps;
+    twice->getValues("STEP", steps);
+    EXPECT_EQ(join(steps), "a,b");
+}
+
+TEST_F(DatabaseEntryTest, TypesComeFromTheBaseChainAndWalksSkipBaseOnlyEntries)
+{
+    load("types.gdb", 0, -1, R"(
+ItemBase { Type Item  BaseOnly 1 }
+Sword { Base ItemBase }
+Note { Type info }
+Axe { Base Sword }
+QuietBase { Base ItemBase  BaseOnly 1 }
+Cleared { Base ItemBase  BaseOnly yes }
+Odd { Type Weapon }
+)");
+    DatabaseEntry* sword = entry("Sword");
+    EXPECT_EQ(sword->getType(), DatabaseEntryType::Item);
+    EXPECT_EQ(sword->getOwnType(), DatabaseEntryType::None);
+    EXPECT_EQ(entry("Axe")->getType(), DatabaseEntryType::Item);
+    EXPECT_EQ(entry("Note")->getType(), DatabaseEntryType::Info);
+    EXPECT_FALSE(entry("Cleared")->isBaseOnly());
+
+    Array<String> walk;
+    for (DatabaseEntry* e = db->getFirstEntryOfType(DatabaseEntryType::Item); e; e = db->getNextEntryOfType(e))
+        walk.push_back(e->getName());
+    EXPECT_EQ(join(walk), "Sword,Axe,Cleared");
+    EXPECT_EQ(db->getFirstEntryOfType(DatabaseEntryType::Quest), nullptr);
+    EXPECT_EQ(db->getNextEntryOfType(nullptr), nullptr);
+
+    EXPECT_EQ(entry("Odd")->getType(), DatabaseEntryType::None);
+    EXPECT_EQ(log.errors(), (Array<String>{"Unknown DatabaseEntryType name Weapon\n"}));
+
+    EXPECT_TRUE(entry("Axe")->inheritsFrom(sword));
+    EXPECT_TRUE(entry("Axe")->inheritsFrom(entry("ItemBase")));
+    EXPECT_FALSE(sword->inheritsFrom(sword));
+    EXPECT_FALSE(sword->inheritsFrom(nullptr));
+}
+
+TEST_F(DatabaseEntryTest, EntryTypeNamesHoldAll37)
+{
+    const EnumNames<DatabaseEntryType>& names = Database::getEntryTypeNames();
+    EXPECT_EQ(names.getCount(), 37);
+    EXPECT_EQ(names.getLabel(), "DatabaseEntryType");
+    EXPECT_EQ(names.numToName(DatabaseEntryType::None), "None");
+    EXPECT_EQ(names.numToName(DatabaseEntryType::MonsterEnhancement), "MonsterEnhancement");
+    EXPECT_EQ(names.numToName(DatabaseEntryType::Crime), "Crime");
+    EXPECT_EQ(names.nameToNum("covenanttrait"), DatabaseEntryType::CovenantTrait);
+    EXPECT_EQ(int(names.nameToNum("Crime")), 36);
+    for (int i = 0; i < databaseEntryTypeCount; ++i) {
+        const String name = names.numToName(DatabaseEntryType(i));
+        EXPECT_FALSE(name.empty()) << i;
+        EXPECT_EQ(int(names.nameToNum(name)), i) << name;
+    }
+}
+
+TEST_F(DatabaseEntryTest, NamesAreFoundIgnoringCaseAndWithPrefix)
+{
+    load("names.gdb", 0, -1, "FireBolt { Mana 3 }\n");
+    DatabaseEntry* bolt = entry("FireBolt");
+    EXPECT_EQ(db->getEntry("FIREBOLT"), bolt);
+    EXPECT_EQ(db->getEntry("Bolt", "Fire"), bolt);
+    EXPECT_EQ(db->getEntry(""), nullptr);
+    EXPECT_EQ(db->getEntry("", ""), nullptr);
+    EXPECT_EQ(db->getEntry("FireBol"), nullptr);
+    EXPECT_EQ(db->getEntryString("firebolt", "mana"), "3");
+    EXPECT_EQ(db->getEntryString("Nobody", "Mana"), "");
+}
+
+TEST_F(DatabaseEntryTest, DuplicateNamesResolveFromTheLastHitsFileAndAreLogged)
+{
+    load("one.gdb", 1, -1, "Dup { From one }\nOnlyOne { X 1 }\n");
+    load("two.gdb", 2, -1, "Dup { From two }\nOnlyTwo { X 1 }\n");
+    EXPECT_EQ(log.warnings(), (Array<String>{"Database file Database/two.gdb: entry Dup has the same name as an earlier entry\n"}));
+
+    entry("OnlyTwo");
+    EXPECT_EQ(entry("Dup")->getString("From"), "two");
+    entry("OnlyOne");
+    EXPECT_EQ(entry("dup")->getString("From"), "one");
+}
+
+TEST_F(DatabaseEntryTest, EntryNamedLikeItsTargetOverridesTheEarlierEntry)
+{
+    load("base.gdb", 0, -1, "Thing { Power 1  Kind old }\n");
+    load("mod.gdb", 1, -1, "Thing overrides Thing { Power 2 }\n");
+    DatabaseEntry* original = db->getEntryById(0);
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(original->getInt("Power"), 2);
+    EXPECT_EQ(original->getOverridingEntries().count(), 1);
+    EXPECT_EQ(original->getOverridingEntries()[0]->getId(), 1 << 16);
+}
+
+TEST_F(DatabaseEntryTest, OverrideThatWouldLoopIsRefusedAndLookupsEnd)
+{
+    load("loop.gdb", 0, -1, R"(
+Target { Power 1 }
+Child overrides Target { Base Target  Extra 2 }
+Other { Power 3 }
+Adder addsTo Other { Base Other  Power 4 }
+)");
+    EXPECT_EQ(log.warnings().count(), 2);
+    EXPECT_EQ(log.warnings()[0], "Database file Database/loop.gdb: \"Child overrides Target\" would make lookups go "
+                                 "round in a loop; Child stays an ordinary entry\n");
+    DatabaseEntry* target = entry("Target");
+    EXPECT_TRUE(target->getOverridingEntries().empty());
+    EXPECT_EQ(target->getInt("Power"), 1);
+    EXPECT_EQ(entry("Child")->getInt("Power"), 1);
+    Array<int> powers;
+    entry("Other")->getIntValues("Power", powers);
+    EXPECT_EQ(powers, (Array<int>{3}));
+}
+
+TEST_F(DatabaseEntryTest, OverrideOfUnknownTargetStaysAnOrdinaryEntry)
+{
+    load("late.gdb", 0, -1, "Early overrides Later { Power 2 }\nLater { Power 1 }\n");
+    EXPECT_EQ(entry("Later")->getInt("Power"), 1);
+    EXPECT_EQ(entry("Early")->getInt("Power"), 2);
+    EXPECT_TRUE(entry("Later")->getOverridingEntries().empty());
+    EXPECT_TRUE(log.warnings().empty());
+}
+
+TEST_F(DatabaseEntryTest, RunTimeEntriesGoToTheCompanionSubDatabase)
+{
+    load("plain.gdb", 1, -1, "Rock { Weight 9 }\n");
+    load("items.gdb", 3, 7, "Sword { Damage 5 }\nAxe { Damage 6 }\n");
+    const int entriesBefore = db->getEntryCount();
+
+    EXPECT_EQ(db->addEntry("RockCopy", entry("Rock")), nullptr);
+    EXPECT_EQ(db->addEntry("Orphan", nullptr), nullptr);
+    EXPECT_EQ(db->getEntryCount(), entriesBefore);
+
+    DatabaseEntry* made = db->addEntry("SwordOfFire", entry("Sword"));
+    ASSERT_NE(made, nullptr);
+    made->setEntryValue("Base", "Sword");
+    made->setEntryValue("Fire", "2");
+    DatabaseEntry* second = db->addEntry("AxeOfIce", entry("Axe"));
+    ASSERT_NE(second, nullptr);
+
+    EXPECT_TRUE(made->isMadeAtRunTime());
+    EXPECT_FALSE(entry("Sword")->isMadeAtRunTime());
+    EXPECT_EQ(made->getId(), 7 * 65536);
+    EXPECT_EQ(second->getId(), 7 * 65536 + 1);
+    EXPECT_EQ(db->getEntryById(7 * 65536), made);
+    EXPECT_EQ(db->getEntryById(7 * 65536 + 1), second);
+    EXPECT_EQ(db->getEntry("swordoffire"), made);
+    EXPECT_EQ(made->getInt("Damage"), 5);
+    EXPECT_EQ(made->getInt("Fire"), 2);
+    const SubDatabase* companion = db->getSubDatabaseOfEntry(made);
+    ASSERT_NE(companion, nullptr);
+    EXPECT_EQ(companion->index, 7);
+    EXPECT_EQ(companion->name, "items.gdb");
+    EXPECT_EQ(companion->companionIndex, -1);
+    EXPECT_EQ(companion->count, 2);
+}
+
+TEST_F(DatabaseEntryTest, RunTimeEntryCannotBecomeItsOwnBase)
+{
+    load("items.gdb", 3, 7, "Blade { Damage 5 }\n");
+    DatabaseEntry* made = db->addEntry("Blade", entry("Blade"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(log.warnings(), (Array<String>{"Run-time database entry Blade has the same name as an earlier entry\n"}));
+    ASSERT_NE(db->addEntry("Marker", entry("Blade")), nullptr);
+    // With the last hit in the companion, the name finds the new entry itself.
+    EXPECT_NE(db->getEntry("Marker"), nullptr);
+    EXPECT_EQ(db->getEntry("Blade"), made);
+    made->setEntryValue("Base", "Blade");
+    EXPECT_EQ(made->getBase(), nullptr);
+    EXPECT_EQ(log.errors().count(), 1);
+    EXPECT_EQ(made->getInt("Damage", -1), -1);
+}
+
+TEST_F(DatabaseEntryTest, RunTimeEntriesOfOneCompanionMustStandTogether)
+{
+    load("a.gdb", 1, 11, "A { X 1 }\n");
+    load("b.gdb", 2, 12, "B { X 1 }\n");
+    ASSERT_NE(db->addEntry("A1", entry("A")), nullptr);
+    ASSERT_NE(db->addEntry("B1", entry("B")), nullptr);
+    EXPECT_EQ(db->addEntry("A2", entry("A")), nullptr);
+    EXPECT_EQ(log.errors().count(), 1);
+    EXPECT_EQ(db->getEntryById(11 * 65536 + 1), nullptr);
+    EXPECT_NE(db->getEntryById(12 * 65536), nullptr);
+}
+
+TEST_F(DatabaseEntryTest, RenamedEntryIsFoundUnderItsNewName)
+{
+    load("names.gdb", 0, -1, "Before { X 1 }\n");
+    DatabaseEntry* e = entry("Before");
+    e->setName("After");
+    EXPECT_EQ(db->getEntry("Before"), nullptr);
+    EXPECT_EQ(db->getEntry("after"), e);
+}
+
+TEST_F(DatabaseEntryTest, MissingBaseIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            load("bad.gdb", 0, -1, "Known { X 1 }\nFoo { Base Nope }\n");
+        },
+        ::testing::ExitedWithCode(1), "Critical Error: Couldn't find base Nope referenced in Foo");
+}
+
+}

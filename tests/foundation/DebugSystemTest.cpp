@@ -1,0 +1,360 @@
+#include "foundation/DebugSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/CommandSystem.h"
+#include "foundation/FileSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/UserVarSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
+
+namespace {
+
+int internalRuns = 0;
+std::vector<Array<String>> typedRuns;
+
+void internalHandler(const Array<String>&)
+{
+    ++internalRuns;
+}
+
+void typedHandler(const Array<String>& args)
+{
+    typedRuns.push_back(args);
+}
+
+// Every system the console talks to, set up in start-up order, with the
+// writable user folder in a temporary folder.
+class DebugSystemTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        internalRuns = 0;
+        typedRuns.clear();
+        char pattern[] = "/tmp/quellmoor-debug-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        root = made;
+        std::filesystem::create_directories(root + "/ro");
+        std::filesystem::create_directories(root + "/rw");
+
+        FileSystem::install(new LinuxFileSystem(), "Assets");
+        FileSystem::instance()->setDirectory(DirReadOnlyUser, root + "/ro");
+        FileSystem::instance()->setDirectory(DirWritableUser, root + "/rw");
+        DebugSystem::create();
+        LogSystemBase::install(new LogSystem());
+        CommandSystem::create();
+        UserVarSystemBase::install(new UserVarSystem());
+        debug = DebugSystem::instance();
+        debug->init();
+        CommandSystem::instance()->registerCommands();
+        UserVarSystemBase::instance()->registerCommands();
+        vars = UserVarSystemBase::instance();
+    }
+
+    void TearDown() override
+    {
+        UserVarSystemBase::destroy();
+        CommandSystem::destroy();
+        LogSystemBase::destroy();
+        DebugSystem::destroy();
+        FileSystem::destroy();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    std::vector<String> console() const
+    {
+        const auto& lines = debug->getConsoleLines();
+        return std::vector<String>(lines.begin(), lines.end());
+    }
+
+    std::string readLog() const
+    {
+        std::ifstream in(root + "/rw/log.txt", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    void type(const std::string& text)
+    {
+        for (char c : text)
+            debug->onKey(100, true, false, static_cast<unsigned char>(c));
+    }
+
+    void press(int key) { EXPECT_TRUE(debug->onKey(key, true, false)); }
+
+    void enter(const std::string& text)
+    {
+        type(text);
+        press(DebugSystem::KeyEnter);
+    }
+
+    std::string root;
+    DebugSystem* debug = nullptr;
+    UserVarSystemBase* vars = nullptr;
+};
+
+TEST(DebugSystemStartTest, LinesBeforeInitAreDropped)
+{
+    DebugSystem::create();
+    LogSystemBase::install(new LogSystem());
+    logPrint("early\n");
+    logError("early error\n");
+    DebugSystem::instance()->print("direct\n");
+    EXPECT_TRUE(DebugSystem::instance()->getConsoleLines().empty());
+    EXPECT_FALSE(DebugSystem::instance()->isInitialised());
+
+    // Without a user-variable system or a file system the console still works.
+    DebugSystem::instance()->init();
+    logPrint("late\n");
+    ASSERT_EQ(DebugSystem::instance()->getConsoleLines().size(), 1u);
+    EXPECT_EQ(DebugSystem::instance()->getConsoleLines().front(), "late\n");
+    LogSystemBase::destroy();
+    DebugSystem::destroy();
+    logPrint("after\n");
+}
+
+TEST_F(DebugSystemTest, LineKindsGetTheirPrefixesAndTheLogGetsPlainText)
+{
+    vars->setString("logfile", "2");
+    logPrint("plain %d\n", 1);
+    logDeveloper("developer\n");
+    logWarning("warning\n");
+    logError("error ^c005Hot^c145\n");
+    const std::vector<String> expected = {"^c001error ^c005Hot^c145\n", "^c005warning\n", "developer\n",
+                                          "plain 1\n"};
+    EXPECT_EQ(console(), expected);
+    EXPECT_EQ(readLog(), "plain 1\ndeveloper\nwarning\nerror Hot\n");
+}
+
+TEST_F(DebugSystemTest, DeveloperZeroHidesDeveloperLinesOnly)
+{
+    vars->setString("developer", "0");
+    logDeveloper("hidden\n");
+    enter("help");
+    enter("nothing here");
+    logError("shown\n");
+    const std::vector<String> expected = {"^c001shown\n"};
+    EXPECT_EQ(console(), expected);
+}
+
+TEST_F(DebugSystemTest, HelpGivesGeneralOrCommandHelp)
+{
+    enter("help");
+    enter("help TOGGLEUSERVAR");
+    const std::vector<String> expected = {
+        "toggleUserVar string varName - Toggles the user var specified",
+        "help TOGGLEUSERVAR\n",
+        "Type help <VarName> for help on a specific command\n",
+        "Type printvars for a list of valid user vars\n",
+        "Type printcommands for a list of valid commands\n",
+        "help\n",
+    };
+    EXPECT_EQ(console(), expected);
+}
+
+TEST_F(DebugSystemTest, LongLinesAreSplitWithIndentedContinuations)
+{
+    const std::string text(170, 'x');
+    logPrint("%s", text.c_str());
+    const std::vector<String> expected = {"  " + std::string(12, 'x'), "  " + std::string(78, 'x'),
+                                          std::string(80, 'x')};
+    EXPECT_EQ(console(), expected);
+
+    logPrint("%s", std::string(80, 'y').c_str());
+    EXPECT_EQ(console().size(), 4u);
+}
+
+TEST_F(DebugSystemTest, TheConsoleKeepsAtMostTheConfiguredNumberOfLines)
+{
+    for (int i = 0; i < 101; ++i)
+        logPrint("line %d\n", i);
+    std::vector<String> lines = console();
+    ASSERT_EQ(lines.size(), 100u);
+    EXPECT_EQ(lines.front(), "line 100\n");
+    EXPECT_EQ(lines.back(), "line 1\n");
+
+    vars->setString("d_maxConsoleLines", "10");
+    logPrint("one more\n");
+    EXPECT_EQ(console().size(), 10u);
+    vars->setString("d_maxConsoleLines", "0");
+    logPrint("last\n");
+    EXPECT_EQ(console().size(), 1u);
+}
+
+TEST_F(DebugSystemTest, LogFileSettingControlsWritingAndFlushing)
+{
+    vars->setString("logfile", "0");
+    logPrint("not written\n");
+    vars->setString("logfile", "2");
+    logPrint("written\n");
+    EXPECT_EQ(readLog(), "written\n");
+    EXPECT_EQ(console().front(), "written\n");
+    EXPECT_EQ(console().back(), "not written\n");
+}
+
+TEST_F(DebugSystemTest, InitEmptiesAnOldLog)
+{
+    vars->setString("logfile", "2");
+    logPrint("first run\n");
+    DebugSystem::destroy();
+    DebugSystem::create();
+    debug = DebugSystem::instance();
+    debug->init();
+    EXPECT_EQ(readLog(), "");
+    logPrint("second run\n");
+    EXPECT_EQ(readLog(), "second run\n");
+}
+
+TEST_F(DebugSystemTest, PrintStatsWritesItsHeading)
+{
+    debug->printStats();
+    const std::vector<String> expected = {"-----------------\n", "-----------------\n", "\nDebug System Stats\n"};
+    EXPECT_EQ(console(), expected);
+}
+
+TEST_F(DebugSystemTest, LinesFromTwoThreadsAllArrive)
+{
+    vars->setString("d_maxConsoleLines", "1000");
+    vars->setString("logfile", "2");
+    auto work = [] {
+        for (int i = 0; i < 200; ++i)
+            logPrint("%d\n", i);
+    };
+    std::thread other(work);
+    work();
+    other.join();
+    EXPECT_EQ(console().size(), 400u);
+    const std::string log = readLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 400);
+}
+
+// ---------------------------------------------------------------- typed lines
+
+TEST_F(DebugSystemTest, TypedLinesSetOrShowVariablesAndRunCommandsUntrusted)
+{
+    CommandSystem::instance()->addCommand("secret", internalHandler, "", "", "", true);
+    CommandSystem::instance()->addCommand("echo", typedHandler, "S", "text", "");
+    vars->setString("r_width", "800");
+
+    enter("R_WIDTH 1024");
+    EXPECT_EQ(vars->getString("r_width"), "1024");
+    enter("r_width");
+    EXPECT_EQ(console().front(), "r_width - 1024\n");
+
+    enter("secret");
+    EXPECT_EQ(internalRuns, 0);
+    enter("echo \"two words\"");
+    ASSERT_EQ(typedRuns.size(), 1u);
+    EXPECT_EQ(typedRuns[0][0], "two words");
+
+    enter("unknownCommand");
+    EXPECT_EQ(console().front(), "unknownCommand\n");
+    EXPECT_EQ(debug->getInputLine(), "");
+}
+
+TEST_F(DebugSystemTest, KeysEditTheInputLine)
+{
+    type("abc");
+    EXPECT_TRUE(debug->onKey(100, false, false, 'z'));  // releases are ignored
+    press(DebugSystem::KeyBackspace);
+    press(DebugSystem::KeyConsole);
+    press(DebugSystem::KeyPageUp);
+    press(DebugSystem::KeyHome);
+    EXPECT_TRUE(debug->onKey(100, true, true, 0));  // a key without a character
+    EXPECT_EQ(debug->getInputLine(), "ab");
+    press(DebugSystem::KeyBackspace);
+    press(DebugSystem::KeyBackspace);
+    press(DebugSystem::KeyBackspace);
+    EXPECT_EQ(debug->getInputLine(), "");
+}
+
+TEST_F(DebugSystemTest, HistoryKeepsDistinctLinesNewestFirst)
+{
+    press(DebugSystem::KeyUp);
+    EXPECT_EQ(debug->getHistoryIndex(), -1);
+    press(DebugSystem::KeyDown);
+    EXPECT_EQ(debug->getHistoryIndex(), -1);
+
+    enter("first");
+    enter("second");
+    enter("second");
+    const std::vector<String> expected = {"second\n", "first\n"};
+    EXPECT_EQ(std::vector<String>(debug->getHistory().begin(), debug->getHistory().end()), expected);
+
+    type("draft");
+    press(DebugSystem::KeyUp);
+    EXPECT_EQ(debug->getInputLine(), "second");
+    press(DebugSystem::KeyUp);
+    press(DebugSystem::KeyUp);
+    EXPECT_EQ(debug->getHistoryIndex(), 1);
+    EXPECT_EQ(debug->getInputLine(), "first");
+    press(DebugSystem::KeyDown);
+    EXPECT_EQ(debug->getInputLine(), "second");
+    press(DebugSystem::KeyDown);
+    EXPECT_EQ(debug->getHistoryIndex(), -1);
+    EXPECT_EQ(debug->getInputLine(), "");
+}
+
+TEST_F(DebugSystemTest, HistoryKeepsAtMostTheConfiguredNumberOfEntries)
+{
+    vars->setString("d_maxConsoleHistory", "3");
+    for (const char* line : {"a", "b", "c", "d"})
+        enter(line);
+    const std::vector<String> expected = {"d\n", "c\n", "b\n"};
+    EXPECT_EQ(std::vector<String>(debug->getHistory().begin(), debug->getHistory().end()), expected);
+}
+
+TEST_F(DebugSystemTest, TabOffersCommandsThenVariablesThenNothing)
+{
+    CommandSystem::instance()->addCommand("r_reload", typedHandler, "", "", "");
+    CommandSystem::instance()->addCommand("r_hidden", typedHandler, "", "", "", true);
+    vars->setString("r_width", "1");
+    vars->setString("R_gamma", "1");
+    type("r_");
+    const char* offers[] = {"r_reload", "R_gamma", "r_width", "", "r_reload"};
+    for (const char* offer : offers) {
+        press(DebugSystem::KeyTab);
+        EXPECT_EQ(debug->getCompletion(), offer);
+    }
+    EXPECT_EQ(debug->getInputLine(), "r_");
+}
+
+TEST_F(DebugSystemTest, BackspaceAfterTabRemovesOnlyTheOffer)
+{
+    vars->setString("r_width", "1");
+    type("r_w");
+    press(DebugSystem::KeyTab);
+    EXPECT_EQ(debug->getCompletion(), "r_width");
+    press(DebugSystem::KeyBackspace);
+    EXPECT_EQ(debug->getCompletion(), "");
+    EXPECT_EQ(debug->getInputLine(), "r_w");
+}
+
+TEST_F(DebugSystemTest, TypingOrEnterAcceptsTheOffer)
+{
+    vars->setString("r_width", "1");
+    type("r_w");
+    press(DebugSystem::KeyTab);
+    type(" 5");
+    EXPECT_EQ(debug->getInputLine(), "r_width 5");
+    press(DebugSystem::KeyEnter);
+    EXPECT_EQ(vars->getString("r_width"), "5");
+
+    type("printc");
+    press(DebugSystem::KeyTab);
+    press(DebugSystem::KeyEnter);
+    EXPECT_EQ(debug->getHistory().front(), "printcommands\n");
+}
+
+}

@@ -1,0 +1,584 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/PackedData.h"
+#include "foundation/PackedDataObject.h"
+
+namespace {
+
+using Writer = std::function<void(PackedData&)>;
+
+std::string bitsOf(const PackedData& data, int from, int count)
+{
+    std::string text;
+    for (int k = from; k < from + count; ++k)
+        text += ((data.getData()[k / 8] >> (k % 8)) & 1) ? '1' : '0';
+    return text;
+}
+
+// One replicated object sent over a link: the writer and the reader each keep
+// the object of the last message as the baseline of the next.
+struct Link {
+    bool bisection = true;
+    std::unique_ptr<PackedDataObject> writerBase;
+    std::unique_ptr<PackedDataObject> readerBase;
+
+    PackedData send(const Writer& write, int packet = -1, int acknowledged = -1)
+    {
+        PackedData data;
+        data.setBitPacked(true);
+        data.setPacketNumber(packet);
+        data.setAcknowledgedPacketNumber(acknowledged);
+        data.beginObjectWrite(writerBase.get(), bisection);
+        write(data);
+        data.endObjectWrite(true);
+        writerBase.reset(data.detachObject());
+        return data;
+    }
+
+    void receive(PackedData& data, const Writer& read)
+    {
+        data.rewind();
+        data.beginObjectRead(readerBase.get(), bisection);
+        read(data);
+        data.endObjectRead();
+        readerBase.reset(data.detachObject());
+    }
+};
+
+class PackedDataObjectTest : public ::testing::Test {
+protected:
+    void TearDown() override { PackedDataObject::freePool(); }
+};
+
+struct Sample {
+    int32_t number = 0;
+    bool flag = false;
+    String text;
+
+    void write(PackedData& data) const
+    {
+        data.writeInt(number);
+        data.writeBool(flag);
+        data.writeString(text);
+    }
+    void read(PackedData& data)
+    {
+        number = data.readInt();
+        flag = data.readBool();
+        text = data.readString();
+    }
+};
+
+} // namespace
+
+TEST_F(PackedDataObjectTest, BisectionFormNamesOneChangedPositionOfEight)
+{
+    Link link;
+    int values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    auto write = [&](PackedData& d) {
+        for (int v : values)
+            d.writeInt(v);
+    };
+    auto read = [&](PackedData& d) {
+        for (int& v : values)
+            v = d.readInt();
+    };
+    PackedData first = link.send(write);
+    link.receive(first, read);
+
+    values[5] = 600;
+    PackedData second = link.send(write);
+    EXPECT_EQ(bitsOf(second, 0, 7), "1011010");
+    EXPECT_EQ(second.getBitsWritten(), 7 + 17);
+
+    for (int& v : values)
+        v = -1;
+    link.receive(second, read);
+    EXPECT_EQ(values[5], 600);
+    EXPECT_EQ(values[0], 1) << "unchanged values come from the baseline";
+    EXPECT_EQ(values[7], 8);
+}
+
+TEST_F(PackedDataObjectTest, BisectionFormOfOneChangedBool)
+{
+    Link link;
+    Sample sample{7, false, "mire"};
+    PackedData first = link.send([&](PackedData& d) { sample.write(d); });
+    Sample received;
+    link.receive(first, [&](PackedData& d) { received.read(d); });
+
+    sample.flag = true;
+    PackedData second = link.send([&](PackedData& d) { sample.write(d); });
+    EXPECT_EQ(bitsOf(second, 0, 6), "110101");
+    EXPECT_EQ(second.getBitsWritten(), 6);
+    link.receive(second, [&](PackedData& d) { received.read(d); });
+    EXPECT_EQ(received.number, 7);
+    EXPECT_TRUE(received.flag);
+    EXPECT_EQ(received.text, "mire");
+
+    // Nothing changed: one bit 0, every value from the baseline.
+    PackedData third = link.send([&](PackedData& d) { sample.write(d); });
+    EXPECT_EQ(third.getBitsWritten(), 1);
+    EXPECT_EQ(bitsOf(third, 0, 1), "0");
+    received = Sample();
+    link.receive(third, [&](PackedData& d) { received.read(d); });
+    EXPECT_EQ(received.number, 7);
+    EXPECT_TRUE(received.flag);
+    EXPECT_EQ(received.text, "mire");
+}
+
+TEST_F(PackedDataObjectTest, ListFormAndParametersBeyondTheBaseline)
+{
+    Link link;
+    link.bisection = false;
+    Sample sample{7, false, "mire"};
+    PackedData first = link.send([&](PackedData& d) { sample.write(d); });
+    // No baseline: everything but the empty values travels.
+    EXPECT_EQ(bitsOf(first, 0, 13), "1" "1" "11000000" "101");
+    Sample received;
+    link.receive(first, [&](PackedData& d) { received.read(d); });
+    EXPECT_EQ(received.text, "mire");
+
+    sample.flag = true;
+    PackedData second = link.send([&](PackedData& d) { sample.write(d); });
+    EXPECT_EQ(bitsOf(second, 0, 14), "1" "1" "11000000" "010" "1");
+    EXPECT_EQ(second.getBitsWritten(), 14);
+    link.receive(second, [&](PackedData& d) { received.read(d); });
+    EXPECT_TRUE(received.flag);
+
+    // A fourth value the baseline lacks is sent even though it is empty.
+    PackedData third = link.send([&](PackedData& d) {
+        sample.write(d);
+        d.writeInt(0);
+    });
+    EXPECT_EQ(bitsOf(third, 0, 14), "1" "1" "00100000" "0001");
+    int extra = -1;
+    link.receive(third, [&](PackedData& d) {
+        received.read(d);
+        extra = d.readInt();
+    });
+    EXPECT_EQ(extra, 0);
+    EXPECT_EQ(received.number, 7);
+
+    PackedData quiet = link.send([&](PackedData& d) {
+        sample.write(d);
+        d.writeInt(0);
+    });
+    EXPECT_EQ(quiet.getBitsWritten(), 1);
+}
+
+TEST_F(PackedDataObjectTest, ResendUntilAcknowledged)
+{
+    Link link;
+    int value = 1;
+    int other = 1;
+    auto write = [&](PackedData& d) {
+        d.writeInt(value, 32, true);
+        d.writeInt(other);
+    };
+    int got = 0;
+    auto read = [&](PackedData& d) {
+        got = d.readInt();
+        d.readInt();
+    };
+    PackedData start = link.send(write, 9, 8);
+    link.receive(start, read);
+
+    value = 5;
+    other = 2;
+    PackedData m10 = link.send(write, 10, 9);
+    EXPECT_TRUE(link.writerBase->hasParmChanged(0));
+    EXPECT_TRUE(link.writerBase->hasParmChanged(1));
+    link.receive(m10, read);
+    EXPECT_EQ(got, 5);
+
+    // Unchanged since 10 but not acknowledged: sent again, the plain value is not.
+    for (int packet : {11, 12}) {
+        SCOPED_TRACE(packet);
+        PackedData m = link.send(write, packet, 9);
+        EXPECT_TRUE(link.writerBase->hasParmChanged(0));
+        EXPECT_FALSE(link.writerBase->hasParmChanged(1));
+        EXPECT_EQ(link.writerBase->getParm(0).stamp, 10);
+        link.receive(m, read);
+        EXPECT_EQ(got, 5);
+    }
+
+    PackedData m13 = link.send(write, 13, 10);
+    EXPECT_EQ(link.writerBase->countChangedParms(), 0);
+    EXPECT_EQ(m13.getBitsWritten(), 1);
+}
+
+TEST_F(PackedDataObjectTest, NanIsSentInEveryMessage)
+{
+    Link link;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    PackedData first = link.send([&](PackedData& d) { d.writeFloat(nan); d.writeFloat(2.0f); });
+    for (int i = 0; i < 3; ++i) {
+        PackedData m = link.send([&](PackedData& d) { d.writeFloat(nan); d.writeFloat(2.0f); });
+        EXPECT_TRUE(link.writerBase->hasParmChanged(0));
+        EXPECT_FALSE(link.writerBase->hasParmChanged(1));
+    }
+}
+
+TEST_F(PackedDataObjectTest, OptionalChildComesAndGoes)
+{
+    // The caller's default baseline for a child that becomes present.
+    Sample defaults{100, true, "default"};
+    PackedData defaultsStream;
+    defaultsStream.setBitPacked(true);
+    defaultsStream.beginObjectWrite(nullptr, true);
+    defaults.write(defaultsStream);
+    defaultsStream.endObjectWrite(false);
+    std::unique_ptr<PackedDataObject> defaultBase(defaultsStream.detachObject());
+
+    Link link;
+    bool present = true;
+    Sample child = defaults;
+    int counter = 0;
+    auto write = [&](PackedData& d) {
+        d.writeInt(counter);
+        d.beginOptionalSubObject(present, defaultBase.get());
+        if (present)
+            child.write(d);
+        d.endOptionalSubObjectWrite();
+    };
+    bool gotPresent = false;
+    Sample got;
+    int gotCounter = -1;
+    auto read = [&](PackedData& d) {
+        gotCounter = d.readInt();
+        gotPresent = d.readOptionalSubObject(defaultBase.get());
+        got = Sample();
+        if (gotPresent)
+            got.read(d);
+        d.endOptionalSubObjectRead();
+    };
+
+    PackedData first = link.send(write);
+    link.receive(first, read);
+    ASSERT_TRUE(gotPresent);
+    EXPECT_EQ(got.text, "default");
+
+    // Becomes absent: the change set, then one false bit.
+    present = false;
+    PackedData gone = link.send(write);
+    EXPECT_EQ(bitsOf(gone, 0, 3), "101");
+    EXPECT_EQ(bitsOf(gone, 3, 1), "0");
+    EXPECT_EQ(gone.getBitsWritten(), 4);
+    link.receive(gone, read);
+    EXPECT_FALSE(gotPresent);
+
+    // Present again with the default's values: only the present bit and an empty change set.
+    present = true;
+    PackedData back = link.send(write);
+    EXPECT_EQ(bitsOf(back, 3, 2), "10");
+    EXPECT_EQ(back.getBitsWritten(), 5);
+    link.receive(back, read);
+    ASSERT_TRUE(gotPresent);
+    EXPECT_EQ(got.number, 100);
+    EXPECT_EQ(got.text, "default");
+
+    // Present in both: the child is coded against the last child.
+    child.text = "changed";
+    counter = 3;
+    PackedData edit = link.send(write);
+    link.receive(edit, read);
+    EXPECT_EQ(gotCounter, 3);
+    EXPECT_EQ(got.text, "changed");
+    EXPECT_EQ(got.number, 100);
+}
+
+namespace {
+
+struct Entity {
+    int32_t id = 0;
+    float x = 0.0f;
+    bool hasItem = false;
+    String item;
+};
+
+struct World {
+    int32_t tick = 0;
+    std::vector<Entity> entities;
+
+    void write(PackedData& d) const
+    {
+        d.writeInt(tick);
+        d.writeCount(uint32_t(entities.size()));
+        for (const Entity& e : entities) {
+            d.beginSubObject(e.id);
+            d.writeFloat(e.x);
+            d.beginOptionalSubObject(e.hasItem);
+            if (e.hasItem)
+                d.writeString(e.item);
+            d.endOptionalSubObjectWrite();
+            d.endSubObjectWrite();
+        }
+    }
+    void read(PackedData& d)
+    {
+        tick = d.readInt();
+        uint32_t count = d.readCount();
+        entities.clear();
+        for (uint32_t i = 0; i < count && i < 100; ++i) {
+            Entity e;
+            e.id = d.readSubObjectId();
+            e.x = d.readFloat();
+            e.hasItem = d.readOptionalSubObject();
+            if (e.hasItem)
+                e.item = d.readString();
+            d.endOptionalSubObjectRead();
+            d.endSubObjectRead();
+            entities.push_back(e);
+        }
+    }
+    bool operator==(const World& o) const
+    {
+        if (tick != o.tick || entities.size() != o.entities.size())
+            return false;
+        for (size_t i = 0; i < entities.size(); ++i) {
+            const Entity& a = entities[i];
+            const Entity& b = o.entities[i];
+            if (a.id != b.id || a.x != b.x || a.hasItem != b.hasItem || a.item != b.item)
+                return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(PackedDataObjectTest, NestedChildrenFollowTheWriterOverManyMessages)
+{
+    for (bool bisection : {true, false}) {
+        SCOPED_TRACE(bisection ? "bisection" : "list");
+        Link link;
+        link.bisection = bisection;
+        World world;
+        World mirror;
+        std::vector<World> steps;
+        world.entities = {{0, 1.0f, false, ""}, {-4, 0.0f, true, "sword"}, {9, 2.5f, true, ""}};
+        steps.push_back(world);
+        world.tick = 1;
+        steps.push_back(world);
+        world.entities[1].item = "axe";
+        world.entities[0].hasItem = true;
+        world.entities[0].item = "rope";
+        steps.push_back(world);
+        world.entities[2].id = 10;
+        world.entities[2].x = -3.25f;
+        steps.push_back(world);
+        // The bisection form needs the same number of values in every message.
+        if (!bisection) {
+            world.entities.push_back({11, 4.0f, false, ""});
+            steps.push_back(world);
+            world.entities.erase(world.entities.begin());
+            steps.push_back(world);
+        }
+        steps.push_back(world);
+
+        size_t previousBits = 1u << 30;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            PackedData m = link.send([&](PackedData& d) { steps[i].write(d); });
+            link.receive(m, [&](PackedData& d) { mirror.read(d); });
+            EXPECT_TRUE(mirror == steps[i]);
+            EXPECT_FALSE(m.hasReadError());
+            if (i == steps.size() - 1) {
+                EXPECT_LT(size_t(m.getBitsWritten()), previousBits) << "a repeat costs less";
+            }
+            previousBits = size_t(m.getBitsWritten());
+        }
+    }
+}
+
+TEST_F(PackedDataObjectTest, ChildWithIdZeroStillCarriesItsValues)
+{
+    // Without a baseline an id of 0 alone would leave the child's values behind.
+    Link link;
+    PackedData m = link.send([](PackedData& d) {
+        d.beginSubObject(0);
+        d.writeInt(55);
+        d.endSubObjectWrite();
+    });
+    int32_t id = -1;
+    int value = 0;
+    link.receive(m, [&](PackedData& d) {
+        id = d.readSubObjectId();
+        value = d.readInt();
+        d.endSubObjectRead();
+    });
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(value, 55);
+}
+
+TEST_F(PackedDataObjectTest, EveryValueFormRoundTrips)
+{
+    Link link;
+    link.bisection = false;
+    struct Values {
+        int8_t byte = 0;
+        uint32_t unsignedValue = 0;
+        int32_t narrow = 0;
+        double real = 0.0;
+        uint32_t count = 0;
+        Array<int> ints;
+        Array<String> strings;
+        BitArray bits;
+    } v, got;
+    auto write = [&](PackedData& d) {
+        d.writeByte(v.byte);
+        d.writeUInt(v.unsignedValue);
+        d.writeInt(v.narrow, 6);
+        d.writeDouble(v.real);
+        d.writeCount(v.count);
+        d.writeIntArray(v.ints);
+        d.writeStringArray(v.strings);
+        d.writeBoolArray(v.bits);
+    };
+    auto read = [&](PackedData& d) {
+        got.byte = d.readByte();
+        got.unsignedValue = d.readUInt();
+        got.narrow = d.readInt(6);
+        got.real = d.readDouble();
+        got.count = d.readCount();
+        d.readIntArray(got.ints);
+        d.readStringArray(got.strings);
+        d.readBoolArray(got.bits, true);
+    };
+    auto same = [&]() {
+        return got.byte == v.byte && got.unsignedValue == v.unsignedValue && got.narrow == v.narrow &&
+               got.real == v.real && got.count == v.count && got.ints == v.ints && got.strings == v.strings &&
+               got.bits == v.bits;
+    };
+
+    PackedData empty = link.send(write);
+    EXPECT_EQ(empty.getBitsWritten(), 1) << "an object of empty values needs no change set";
+    link.receive(empty, read);
+    EXPECT_TRUE(same());
+
+    v = {-3, 4000000000u, -20, 0.125, 300, {1, -2, 70000}, {"x", "yz"}, BitArray(5, true)};
+    PackedData full = link.send(write);
+    link.receive(full, read);
+    EXPECT_TRUE(same());
+
+    v.ints[1] = 8;
+    v.bits.set(2, false);
+    PackedData some = link.send(write);
+    EXPECT_EQ(link.writerBase->countChangedParms(), 2);
+    got = {};
+    link.receive(some, read);
+    EXPECT_TRUE(same());
+}
+
+TEST_F(PackedDataObjectTest, HeaderWrittenWithBypassPrecedesTheChanges)
+{
+    PackedData data;
+    data.setBitPacked(true);
+    data.beginObjectWrite(nullptr, true);
+    data.writeInt(5);
+    ASSERT_TRUE(data.hasObjectChanges());
+    data.setBypassObject(true);
+    data.writeInt(1234, 12);
+    data.setBypassObject(false);
+    data.endObjectWrite(true);
+    std::unique_ptr<PackedDataObject> kept(data.detachObject());
+
+    data.rewind();
+    EXPECT_EQ(data.readInt(12), 1234);
+    data.beginObjectRead(nullptr, true);
+    EXPECT_EQ(data.readInt(), 5);
+    data.endObjectRead();
+    std::unique_ptr<PackedDataObject> read(data.detachObject());
+
+    // Against an equal baseline nothing changed.
+    PackedData again;
+    again.setBitPacked(true);
+    again.beginObjectWrite(kept.get(), true);
+    again.writeInt(5);
+    EXPECT_FALSE(again.hasObjectChanges());
+    again.endObjectWrite(false);
+    EXPECT_EQ(again.size(), 0);
+}
+
+TEST_F(PackedDataObjectTest, PlainStreamsIgnoreObjectMode)
+{
+    PackedData data;
+    data.beginObjectWrite(nullptr, true);
+    EXPECT_FALSE(data.isObjectMode());
+    data.writeInt(3);
+    data.endObjectWrite(true);
+    EXPECT_EQ(data.size(), 4);
+    EXPECT_EQ(data.detachObject(), nullptr);
+}
+
+TEST_F(PackedDataObjectTest, FreeListReusesSmallChildrenFirstInFirstOut)
+{
+    PackedDataObject::freePool();
+    PackedDataObject* a = PackedDataObject::allocate();
+    PackedDataObject* b = PackedDataObject::allocate();
+    PackedDataObject* big = PackedDataObject::allocate();
+    a->addInt(1, 32, true, false);
+    for (int i = 0; i < PackedDataObject::maxPooledParms; ++i)
+        big->addBool(true, false);
+    PackedDataObject::release(a);
+    PackedDataObject::release(big);
+    PackedDataObject::release(b);
+    EXPECT_EQ(PackedDataObject::pooledCount(), 2) << "an object of 10 parameters is destroyed";
+    PackedDataObject* first = PackedDataObject::allocate();
+    EXPECT_EQ(first, a);
+    EXPECT_EQ(first->parmCount(), 0) << "released objects are reset";
+    EXPECT_EQ(PackedDataObject::allocate(), b);
+    delete a;
+    delete b;
+
+    // A parent gives its children back when it is reset.
+    PackedDataObject parent;
+    parent.addChildWithId(1);
+    parent.closeInnermostChild();
+    parent.addOptionalChild(true, nullptr);
+    parent.reset();
+    EXPECT_EQ(PackedDataObject::pooledCount(), 2);
+    PackedDataObject::freePool();
+    EXPECT_EQ(PackedDataObject::pooledCount(), 0);
+}
+
+TEST_F(PackedDataObjectTest, GarbledChangeSetsFailCleanly)
+{
+    // A baseline of no parameters read in the bisection form: a set bit has nowhere to go.
+    Link link;
+    PackedData none = link.send([](PackedData&) {});
+    EXPECT_EQ(none.getBitsWritten(), 1);
+    link.receive(none, [](PackedData&) {});
+    ASSERT_EQ(link.readerBase->parmCount(), 0);
+
+    PackedData garbled;
+    garbled.setBitPacked(true);
+    garbled.writeBits(1, 32); // one set bit, then zeros: no read runs off the end
+    garbled.rewind();
+    garbled.beginObjectRead(link.readerBase.get(), true);
+    EXPECT_TRUE(garbled.hasReadError());
+    EXPECT_EQ(garbled.getObject()->getChangeSet().size(), 0);
+    EXPECT_EQ(garbled.readInt(), 0);
+    garbled.endObjectRead();
+
+    // A list-form change set claiming more positions than the stream holds.
+    PackedData list;
+    list.setBitPacked(true);
+    list.writeBool(true);
+    list.writeCount(1000000);
+    list.writeBits(0xFF, 8);
+    list.rewind();
+    list.beginObjectRead(nullptr, false);
+    EXPECT_TRUE(list.hasReadError());
+    EXPECT_EQ(list.getObject()->getChangeSet().size(), 0);
+    EXPECT_EQ(list.readInt(), 0);
+    list.endObjectRead();
+}

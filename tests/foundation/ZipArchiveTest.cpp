@@ -1,0 +1,265 @@
+#include "foundation/ZipArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "foundation/FileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "tests/foundation/FileTestSupport.h"
+
+using namespace filetest;
+
+namespace {
+
+std::string readMemberWhole(ZipArchive& archive, FileInZip* member, bool ownHandle, bool loader)
+{
+    unzFile handle = archive.openMember(member, ownHandle, loader);
+    if (!handle)
+        return "<unopened>";
+    std::string text;
+    char chunk[3];
+    while (int got = ZipArchive::readMember(handle, chunk, sizeof(chunk)))
+        text.append(chunk, size_t(got));
+    ZipArchive::closeMember(handle, ownHandle);
+    return text;
+}
+
+// Overwrites a 32-bit little-endian field in every record with the signature.
+void patchRecords(std::string& bytes, uint32_t signature, size_t offset, uint32_t value)
+{
+    for (size_t i = 0; i + offset + 4 <= bytes.size(); ++i) {
+        uint32_t found;
+        std::memcpy(&found, bytes.data() + i, 4);
+        if (found == signature)
+            std::memcpy(&bytes[i + offset], &value, 4);
+    }
+}
+
+TEST(ZipArchiveTest, NameHashIsTheCaseFoldedByteSum)
+{
+    struct Case {
+        const char* name;
+        uint32_t hash;
+    };
+    const Case cases[] = {{"", 0}, {"abc", 97 + 98 + 99}, {"ABC", 97 + 98 + 99}, {"a/Z", 97 + 47 + 122},
+                          {"\xff", 255}, {"[", 91}};
+    for (const Case& c : cases)
+        EXPECT_EQ(nameHash(c.name), c.hash) << c.name;
+}
+
+TEST(ZipArchiveTest, RecordsMembersUnderTheAssetFolder)
+{
+    TempFolder root;
+    ASSERT_TRUE(makeZip(root / "a.zip", {{"Database/", ""},
+                                         {"Database/Items.GDB", "items"},
+                                         {"Database/Sub/", ""},
+                                         {"Database/Sub/deep.gdb", "deep"},
+                                         {"README", "", true},
+                                         {"top.gdb", "top"}}));
+    ZipArchive archive;
+    ASSERT_TRUE(archive.open(root / "a.zip", "/game/Assets"));
+    EXPECT_EQ(archive.getMemberCount(), 6u);
+    EXPECT_EQ(archive.getRecordedCount(), 6);
+
+    FileInZip* items = archive.findFile("/GAME/assets/database/items.gdb");
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->fullPath, "/game/Assets/Database/Items.GDB");
+    EXPECT_EQ(items->folder, "/game/Assets/Database/");
+    EXPECT_EQ(items->folderHash, nameHash("/game/Assets/Database/"));
+    EXPECT_FALSE(items->isFolder);
+    EXPECT_EQ(items->info.uncompressed_size, 5u);
+    EXPECT_EQ(items->archive, &archive);
+
+    FileInZip* sub = archive.findFile("/game/Assets/Database/Sub/");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isFolder);
+    EXPECT_EQ(sub->folder, "/game/Assets/Database/");
+    // No extension and no data: counted as a folder, as the rule says.
+    ASSERT_NE(archive.findFile("/game/Assets/README"), nullptr);
+    EXPECT_TRUE(archive.findFile("/game/Assets/README")->isFolder);
+    EXPECT_EQ(archive.findFile("/game/Assets/Database/missing.gdb"), nullptr);
+    EXPECT_EQ(archive.findFile("/other/Assets/top.gdb"), nullptr);
+
+    EXPECT_EQ(readMemberWhole(archive, items, false, false), "items");
+    EXPECT_EQ(readMemberWhole(archive, archive.findFile("/game/Assets/top.gdb"), true, false), "top");
+}
+
+TEST(ZipArchiveTest, FindsFilesAndFoldersOfOneFolder)
+{
+    TempFolder root;
+    ASSERT_TRUE(makeZip(root / "a.zip", {{"Database/", ""},
+                                         {"Database/a.gdb", "a"},
+                                         {"Database/B.GDB", "b"},
+                                         {"Database/c.txt", "c"},
+                                         {"Database/Sub/", ""},
+                                         {"Database/Sub/d.gdb", "d"},
+                                         {"Other/e.gdb", "e"}}));
+    ZipArchive archive;
+    ASSERT_TRUE(archive.open(root / "a.zip", "/g"));
+
+    Array<String> names;
+    archive.findFiles("/g/database", "gdb", names, false);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Array<String>{"B.GDB", "a.gdb"}));
+
+    Array<String> full{"/g/Database/a.gdb"};
+    archive.findFiles("/g/Database", "GDB", full, true);
+    std::sort(full.begin(), full.end());
+    EXPECT_EQ(full, (Array<String>{"/g/Database/B.GDB", "/g/Database/a.gdb"}));
+
+    Array<String> folders;
+    archive.findDirectories("/g/DATABASE/", folders);
+    EXPECT_EQ(folders, (Array<String>{"Sub/"}));
+    folders.clear();
+    archive.findDirectories("/g/", folders);
+    EXPECT_EQ(folders, (Array<String>{"Database/"}));
+}
+
+TEST(ZipArchiveTest, LoaderAndMainThreadsReadThroughSeparateHandles)
+{
+    TempFolder root;
+    const std::string first(5000, 'a');
+    const std::string second(7000, 'b');
+    ASSERT_TRUE(makeZip(root / "a.zip", {{"first.bin", first}, {"second.bin", second}}));
+    ZipArchive archive;
+    ASSERT_TRUE(archive.open(root / "a.zip", "/g"));
+
+    unzFile main = archive.openMember(archive.findFile("/g/first.bin"), false, false);
+    unzFile loader = archive.openMember(archive.findFile("/g/second.bin"), false, true);
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(loader, nullptr);
+    EXPECT_NE(main, loader);
+    std::string a, b;
+    char chunk[1000];
+    for (int i = 0; i < 7; ++i) {
+        a.append(chunk, size_t(ZipArchive::readMember(main, chunk, sizeof(chunk))));
+        b.append(chunk, size_t(ZipArchive::readMember(loader, chunk, sizeof(chunk))));
+    }
+    ZipArchive::closeMember(main, false);
+    ZipArchive::closeMember(loader, false);
+    EXPECT_EQ(a, first);
+    EXPECT_EQ(b, second);
+}
+
+TEST(ZipArchiveTest, DamagedArchivesLogAndHoldNothing)
+{
+    TempFolder root;
+    ASSERT_TRUE(makeZip(root / "good.zip", {{"a.txt", std::string(4000, 'x')}, {"b.txt", "b"}}));
+    const std::string good = readFile(root / "good.zip");
+    writeFile(root / "garbage.zip", "this is not an archive at all");
+    writeFile(root / "empty.zip", "");
+    writeFile(root / "truncated.zip", good.substr(0, good.size() / 2));
+    // The directory claims more members than it holds.
+    std::string overCounted = good;
+    patchRecords(overCounted, 0x06054b50, 8, 0x00090009);
+    writeFile(root / "overcounted.zip", overCounted);
+    // The end record points past the file.
+    std::string badOffset = good;
+    patchRecords(badOffset, 0x06054b50, 16, 0x7ffffff0);
+    writeFile(root / "badoffset.zip", badOffset);
+
+    for (const char* name : {"garbage.zip", "empty.zip", "truncated.zip", "badoffset.zip", "missing.zip"}) {
+        SCOPED_TRACE(name);
+        ScopedCaptureLog log;
+        ZipArchive archive;
+        EXPECT_FALSE(archive.open(root / name, "/g"));
+        EXPECT_EQ(archive.getRecordedCount(), 0);
+        EXPECT_EQ(archive.findFile("/g/a.txt"), nullptr);
+        EXPECT_FALSE(log->lines.empty());
+    }
+    ScopedCaptureLog log;
+    ZipArchive archive;
+    archive.open(root / "overcounted.zip", "/g");
+    EXPECT_LE(archive.getRecordedCount(), 2);
+}
+
+class ArchiveReadsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        files.setDirectory(DirAssets, root / "Assets");
+        files.setDirectory(DirWritableUser, root / "User");
+    }
+    std::string read(const String& name)
+    {
+        char* buffer = nullptr;
+        int length = 0;
+        files.readWholeFile(name, buffer, length, DirAssets);
+        std::string text = buffer ? std::string(buffer, size_t(length)) : std::string("<missing>");
+        delete[] buffer;
+        return text;
+    }
+
+    TempFolder root;
+    ScopedCaptureLog log;
+    LinuxFileSystem files;
+};
+
+TEST_F(ArchiveReadsTest, HugeDeclaredSizeIsRefused)
+{
+    ASSERT_TRUE(makeZip(root / "src.zip", {{"small.txt", "hello world"}}));
+    std::string patched = readFile(root / "src.zip");
+    patchRecords(patched, 0x04034b50, 22, 0x7ffffff0);
+    patchRecords(patched, 0x02014b50, 24, 0x7ffffff0);
+    writeFile(root / "Assets/a.zip", patched);
+    files.mountArchives();
+
+    EXPECT_EQ(read("small.txt"), "<missing>");
+    EXPECT_TRUE(log->hasContaining("too large"));
+}
+
+// A member that claims more than it holds gives what it holds, no more.
+TEST_F(ArchiveReadsTest, ShortMemberReadGivesOnlyTheBytesRead)
+{
+    ASSERT_TRUE(makeZip(root / "src.zip", {{"small.txt", "hello world"}}));
+    std::string patched = readFile(root / "src.zip");
+    patchRecords(patched, 0x04034b50, 22, 100000);
+    patchRecords(patched, 0x02014b50, 24, 100000);
+    writeFile(root / "Assets/a.zip", patched);
+    files.mountArchives();
+
+    char* buffer = nullptr;
+    int length = 0;
+    files.readWholeFile("small.txt", buffer, length, DirAssets);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(length, 11);
+    EXPECT_EQ(std::string(buffer, size_t(length)), "hello world");
+    delete[] buffer;
+}
+
+TEST_F(ArchiveReadsTest, OwnHandlesKeepSeveralMembersOpen)
+{
+    ASSERT_TRUE(makeZip(root / "Assets/a.zip", {{"one.txt", "first"}, {"two.txt", "second"}}));
+    files.mountArchives();
+    GenericFile* one = files.openForRead("one.txt", DirAssets, true);
+    GenericFile* two = files.openForRead("two.txt", DirAssets, true);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(files.getFileSize(one), 5);
+    char a[5], b[6];
+    EXPECT_EQ(files.readBytes(two, b, 6), 6);
+    EXPECT_EQ(files.readBytes(one, a, 5), 5);
+    EXPECT_EQ(std::string(a, 5), "first");
+    EXPECT_EQ(std::string(b, 6), "second");
+    EXPECT_FALSE(files.writeBytes(one, "x", 1));
+    EXPECT_TRUE(files.closeFile(one));
+    EXPECT_TRUE(files.closeFile(two));
+    log->lines.clear();
+    files.printStats();
+    EXPECT_TRUE(log->has("Virtual Files opened : 2\n"));
+    EXPECT_TRUE(log->has("Real Files opened    : 0\n"));
+}
+
+TEST_F(ArchiveReadsTest, DamagedArchiveDoesNotStopTheOthers)
+{
+    writeFile(root / "Assets/z9.zip", "damaged");
+    ASSERT_TRUE(makeZip(root / "Assets/a1.zip", {{"Database/a.gdb", "a"}}));
+    files.mountArchives();
+    EXPECT_EQ(files.getArchives().size(), 2u);
+    EXPECT_TRUE(log->hasContaining("z9.zip"));
+    EXPECT_EQ(read("database/A.gdb"), "a");
+}
+
+}

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/LinuxPlatformSystem.h"
+
+namespace {
+
+TEST(PlatformSystem, TwelveHourClockText)
+{
+    const struct {
+        int hour, minute, second;
+        bool withSeconds;
+        const char* text;
+    } cases[] = {
+        {0, 30, 0, false, "12:30"},
+        {12, 30, 0, false, "12:30"},
+        {13, 5, 0, false, " 1:05"},
+        {9, 5, 0, false, " 9:05"},
+        {23, 59, 7, true, "11:59:07"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlatformSystem::formatClockText(c.hour, c.minute, c.second, c.withSeconds), c.text);
+}
+
+TEST(PlatformSystem, ExpansionFlagAndNetworkVersion)
+{
+    PlatformSystem::setInstance(new LinuxPlatformSystem());
+    PlatformSystem* platform = PlatformSystem::instance();
+    EXPECT_EQ(PlatformSystem::getNetworkVersion(), 20);
+    platform->setExpansionPresent(2);
+    EXPECT_FALSE(platform->isExpansionPresent(1));
+    platform->setExpansionPresent(1);
+    EXPECT_TRUE(platform->isExpansionPresent(1));
+    EXPECT_FALSE(platform->isExpansionPresent(2));
+    EXPECT_EQ(PlatformSystem::getNetworkVersion(), 0x40000014);
+    PlatformSystem::destroyInstance();
+    EXPECT_EQ(PlatformSystem::instance(), nullptr);
+    PlatformSystem::destroyInstance();  // harmless when already gone
+}
+
+TEST(PlatformSystem, LittleEndianDataReadsAsIs)
+{
+    LinuxPlatformSystem platform;
+    const unsigned char bytes[4] = {0x00, 0x00, 0x80, 0x3f};  // 1.0f
+    EXPECT_FALSE(platform.needsByteSwap());
+    EXPECT_FLOAT_EQ(platform.readFloat(bytes), 1.0f);
+    EXPECT_EQ(platform.littleToHostInt16(int16_t(-2)), int16_t(-2));
+    EXPECT_EQ(platform.swap32(0x11223344u), 0x11223344u);
+}
+
+std::atomic<int> threadValue {0};
+
+void setValue(void* argument)
+{
+    PlatformSystem::instance()->setLoaderThread();
+    threadValue = *static_cast<int*>(argument);
+}
+
+TEST(PlatformSystem, ThreadRunsItsFunctionAndIsRecordedAsLoader)
+{
+    PlatformSystem::setInstance(new LinuxPlatformSystem());
+    PlatformSystem* platform = PlatformSystem::instance();
+    int value = 42;
+    ASSERT_TRUE(platform->createThread(setValue, nullptr, &value));
+    for (int i = 0; i < 500 && threadValue != 42; ++i)
+        platform->sleep(2);
+    EXPECT_EQ(threadValue, 42);
+    EXPECT_FALSE(platform->isLoaderThread());  // the main thread is not the loader
+    PlatformSystem::destroyInstance();
+}
+
+TEST(PlatformSystemDeathTest, FatalErrorWithoutDisplayExitsWithStatusOne)
+{
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            LinuxPlatformSystem platform;
+            platform.fatalError("Critical file Shaders/none.sdr not found!");
+        },
+        ::testing::ExitedWithCode(1), "Critical Error: Critical file Shaders/none.sdr not found!");
+}
+
+TEST(PlatformSystem, QuitIsRemembered)
+{
+    LinuxPlatformSystem platform;
+    EXPECT_FALSE(platform.quitRequested());
+    platform.quit();
+    EXPECT_TRUE(platform.quitRequested());
+}
+
+}
