@@ -1,9 +1,13 @@
 #include "platform/StartUp.h"
 
 #include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
 #include "foundation/DebugSystem.h"
+#include "foundation/EventSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/PackedDataObject.h"
+#include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/PlatformSystem.h"
 #include "platform/TimerSystem.h"
@@ -148,10 +152,12 @@ void startUp(void* /*windowContext*/, void* /*displayContext*/)
     createSystems();
     PlatformSystem::instance()->setExpansionPresent(1);
     initSystems();
+    Database::instance()->initialize();
     // Frame clock: the first frame measures only the time since here.
     uint32_t now = TimerSystem::instance()->getMilliseconds();
     frameClock().previousMs = now;
     frameClock().currentMs = now;
+    ClassInfoRegistry::instance()->initClasses();
     registerTopLevelCommands();
 }
 
@@ -161,9 +167,11 @@ void initSystems()
     DebugSystem::instance()->init();
     LogSystemBase::instance()->open();
     FileSystem::instance()->printDirectories();
+    ClassInfoRegistry::instance()->registerCommands();
+    EventSystem::instance()->init();
     CommandSystem::instance()->registerCommands();
     UserVarSystemBase::instance()->registerCommands();
-    // The timer system has nothing to register.
+    // The timer system and the random streams have nothing to register.
     PlatformSystem::instance()->init();
 }
 
@@ -185,10 +193,15 @@ void shutDown(bool saveGame)
     if (UserVarSystemBase::instance())
         UserVarSystemBase::instance()->printStats();
 
+    Database::destroy();
+    PackedDataObject::freePool();
     PlatformSystem::destroyInstance();
+    Random::destroy();
     TimerSystem::destroyInstance();
     UserVarSystemBase::destroy();
     CommandSystem::destroy();
+    EventSystem::destroy();
+    ClassInfoRegistry::destroy();
     LogSystemBase::destroy();
     DebugSystem::destroy();
     FileSystem::destroy();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "foundation/PackedData.h"
+
 TimerSystem* TimerSystem::instance_ = nullptr;
 
 Time::Time(int d, int h, int m, float s) : days(d), hours(h), minutes(m), seconds(s)
@@ -93,6 +95,22 @@ bool Time::operator>(const Time& o) const
 bool Time::operator>=(const Time& o) const
 {
     return !(*this < o);
+}
+
+void Time::writePackedData(PackedData& stream) const
+{
+    stream.writeInt(days);
+    stream.writeInt(hours);
+    stream.writeInt(minutes);
+    stream.writeFloat(seconds);
+}
+
+void Time::readPackedData(PackedData& stream)
+{
+    days = stream.readInt();
+    hours = stream.readInt();
+    minutes = stream.readInt();
+    seconds = stream.readFloat();
 }
 
 namespace {

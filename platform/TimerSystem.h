@@ -5,6 +5,8 @@
 
 #include "foundation/String.h"
 
+class PackedData;
+
 // Days, hours, minutes and fractional seconds, kept normalised. A borrow in
 // normalising happens at most once per field, so a span more than one unit
 // negative in a field stays negative there.
@@ -29,6 +31,9 @@ public:
     bool operator>=(const Time& other) const;
 
     String getText(bool clock, float epsilon) const;
+    void writePackedData(PackedData& stream) const;
+    // Stores the fields as read, without normalising.
+    void readPackedData(PackedData& stream);
 
 private:
     void normalize();

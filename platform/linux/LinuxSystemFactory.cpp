@@ -1,9 +1,12 @@
 // The system factory: the only place that names this platform's classes.
 
 #include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
 #include "foundation/DebugSystem.h"
+#include "foundation/EventSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/StartUp.h"
 #include "platform/linux/LinuxFileSystem.h"
@@ -16,8 +19,12 @@ void createSystems()
     FileSystem::install(new LinuxFileSystem(), "Assets");
     DebugSystem::create();
     LogSystemBase::install(new LogSystem());
+    ClassInfoRegistry::create();
+    EventSystem::create();
     CommandSystem::create();
     // Installing the user variables reads the configuration files at once.
     UserVarSystemBase::install(new UserVarSystem());
     TimerSystem::setInstance(new LinuxTimerSystem());
+    Random::create();
+    Database::create();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/PackedData.h"
 #include "platform/TimerSystem.h"
 
 namespace {
@@ -72,6 +73,28 @@ TEST(Time, DurationTexts)
     EXPECT_EQ(formatDuration(0, oneHourTwoMinutesThreeSeconds, false),
               "1$$HoursAbrev$$ 2$$MinutesAbrev$$ 3$$SecondsAbrev$$");
     EXPECT_EQ(formatDuration(2, 1000, true), "2 $$Days$$ 1 $$Second$$");
+}
+
+TEST(Time, StreamRoundTripKeepsFieldsAsWritten)
+{
+    for (bool bitPacked : {false, true}) {
+        PackedData stream;
+        stream.setBitPacked(bitPacked);
+        Time written;
+        written.days = 3;
+        written.hours = 30;  // not normalised: reading must keep it so
+        written.minutes = -2;
+        written.seconds = 12.25f;
+        written.writePackedData(stream);
+        stream.rewind();
+        Time read;
+        read.readPackedData(stream);
+        EXPECT_FALSE(stream.hasReadError());
+        EXPECT_EQ(read.days, 3);
+        EXPECT_EQ(read.hours, 30);
+        EXPECT_EQ(read.minutes, -2);
+        EXPECT_FLOAT_EQ(read.seconds, 12.25f);
+    }
 }
 
 class FakeTimer : public TimerSystem {
