@@ -4,6 +4,7 @@
 // reads null once the object is gone.
 
 #include "foundation/Containers.h"
+#include "foundation/SimpleData.h"
 
 class SafeClass;
 
@@ -28,13 +29,17 @@ private:
 
 // Base of every object that can be pointed at weakly. Its destructor clears
 // every reference that still points at it.
-class SafeClass {
+class SafeClass : public SimpleData {
 public:
     SafeClass() = default;
     // A copy is a different object: the references of the original stay with it.
-    SafeClass(const SafeClass&) {}
-    SafeClass& operator=(const SafeClass&) { return *this; }
-    virtual ~SafeClass();
+    SafeClass(const SafeClass& other) : SimpleData(other) {}
+    SafeClass& operator=(const SafeClass& other)
+    {
+        SimpleData::operator=(other);
+        return *this;
+    }
+    ~SafeClass() override;
 
     void addSafePtr(SafePtrBase* reference);
     // Removes the first node holding reference; nothing when none does.
