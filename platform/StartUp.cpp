@@ -1,5 +1,6 @@
 #include "platform/StartUp.h"
 
+#include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DebugSystem.h"
@@ -171,7 +172,9 @@ void initSystems()
     EventSystem::instance()->init();
     CommandSystem::instance()->registerCommands();
     UserVarSystemBase::instance()->registerCommands();
-    // The timer system and the random streams have nothing to register.
+    // The timer system has nothing to register.
+    ColorSystem::registerCommands();
+    // The random streams have nothing to register.
     PlatformSystem::instance()->init();
 }
 
@@ -197,6 +200,7 @@ void shutDown(bool saveGame)
     PackedDataObject::freePool();
     PlatformSystem::destroyInstance();
     Random::destroy();
+    ColorSystem::destroy();
     TimerSystem::destroyInstance();
     UserVarSystemBase::destroy();
     CommandSystem::destroy();

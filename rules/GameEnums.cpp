@@ -237,36 +237,6 @@ const NameTable& timedActionTable()
     return table;
 }
 
-const NameTable& colorTypeTable()
-{
-    static const String names[colorTypeCount] = {
-        "White", "Red", "Green", "Blue", "Grey", "Yellow", "Orange", "Purple", "Cyan", "Pink", "Black",
-        "AliceBlue", "AntiqueWhite", "Aqua", "Aquamarine", "Azure", "Beige", "Bisque", "BlancheDalmond",
-        "BlueViolet", "Bronze", "Brown", "Burlywood", "CadetBlue", "Chartreuse", "Chocolate", "Copper",
-        "Coral", "CornflowerBlue", "Cornsilk", "Crimson", "DarkBlue", "DarkCyan", "DarkGoldenrod",
-        "DarkGreen", "DarkGrey", "DarkKhaki", "DarkMagenta", "DarkOliveGreen", "DarkOrange", "DarkOrchid",
-        "DarkRed", "DarkPink", "DarkPurple", "DarkSalmon", "DarkSeaGreen", "DarkSlateBlue", "DarkSlateGrey",
-        "DarkTurquoise", "DarkViolet", "DarkYellow", "DeepPink", "DeepSkyBlue", "DimGrey", "DodgerBlue",
-        "FireBrick", "FloralWhite", "ForestGreen", "Fuchsia", "Gainsboro", "GhostWhite", "Gold", "Goldenrod",
-        "GreenYellow", "Honeydew", "HotPink", "IndianRed", "Indigo", "Ivory", "Khaki", "Lavender",
-        "LavenderBlush", "Lawngreen", "LemonChiffon", "LightBlue", "LightCoral", "LightCyan",
-        "LightGoldenrod", "LightGreen", "LightGrey", "LightPink", "LightSalmon", "LightSeaGreen",
-        "LightSkyBlue", "LightSlateGrey", "LightSteelBlue", "LightYellow", "Lime", "LimeGreen", "Linen",
-        "Magenta", "Maroon", "MediumAquamarine", "MediumBlue", "MediumOrchid", "MediumPurple",
-        "MediumSeaGreen", "MediumSlateBlue", "MediumSpringGreen", "MediumTurquoise", "MediumVioletRed",
-        "MidnightBlue", "MintCream", "MistyRose", "Moccasin", "NavajoWhite", "Navy", "OldLace", "OliveDrab",
-        "OrangeRed", "Orchid", "PaleGoldenrod", "PaleGreen", "PaleTurquoise", "PaleVioletRed", "PapayaWhip",
-        "PeachPuff", "Peru", "Plum", "PowderBlue", "RosyBrown", "RoyalBlue", "SaddleBrown", "Salmon",
-        "SandyBrown", "SeaGreen", "SeaShell", "Sienna", "Silver", "SkyBlue", "SlateBlue", "Snow",
-        "SpringGreen", "SteelBlue", "Tan", "Teal", "Thistle", "Tomato", "Turquoise", "Violet", "Wheat",
-        "Whitesmoke", "YellowGreen", "GreenRelationLike", "OrangeRelationDislike", "Pop", "None",
-        "LightPurple", "LightRed"
-    };
-    static const NameTable table{names, colorTypeCount, int(ColorType::None),
-                                 "ColorType", true};
-    return table;
-}
-
 const NameTable& monsterRarityTable()
 {
     static const String names[monsterRarityCount] = {
@@ -417,6 +387,7 @@ static_assert(int(MagicRequirementType::SpellFocus) == magicRequirementTypeCount
 static_assert(int(ItemRequirementType::Cape) == itemRequirementTypeCount - 1);
 static_assert(int(TimedAction::Resurrecting) == timedActionCount - 1);
 static_assert(int(ColorType::LightRed) == colorTypeCount - 1);
+static_assert(colorTypeCount == ColorSystem::colorCount);
 static_assert(int(MonsterRarity::Boss) == monsterRarityCount - 1);
 static_assert(int(ItemRarity::Legendary) == itemRarityCount - 1);
 static_assert(int(SimpleEvent::Attacked) == simpleEventCount - 1);
@@ -559,10 +530,8 @@ String timedActionToName(TimedAction value, bool asKey)
     return toName(timedActionTable(), int(value), asKey);
 }
 
-ColorType colorTypeFromName(const String& name)
-{
-    return ColorType(fromName(colorTypeTable(), name));
-}
+// colorTypeFromName lives with the colour table (foundation/ColorSystem.cpp),
+// which holds the one list of colour names.
 
 MonsterRarity monsterRarityFromName(const String& name)
 {

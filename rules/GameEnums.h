@@ -310,3 +310,28 @@ String characterStatToName(CharacterStat value, bool asKey = false);
 // The resistance stats and the damage types correspond in order.
 DamageType statToDamageType(CharacterStat stat);
 CharacterStat damageTypeToStat(DamageType type);
+
+// The next three are named through the game rules' name tables (rules/GameRules.h).
+enum class AttackSoundType : int {
+    DeadlyHit, CriticalHit, CrushingBlow, DeepWounds, NormalHit, Block, Parry, NormalMiss,
+};
+inline constexpr int attackSoundTypeCount = 8;
+
+enum class NpcType : int {
+    None, Warmaster, Apothecary, Steward, Recruit,
+    OneShot = 5, VendorBasic, VendorWeapon, VendorArmor, VendorGuard,
+    Gambler = 10, Tutor, VendorWandering, Normal, Avatar,
+};
+inline constexpr int npcTypeCount = 15;
+
+enum class MoraleSourceType : int {
+    None, Faction, Hazard,
+};
+inline constexpr int moraleSourceTypeCount = 3;
+
+// What one line of an offer between covenants is; value 0 names nothing.
+enum class TradeType : int {
+    Influence = 1, PeaceTreaty, NonAggressionPact, MutualProtectionPact, Alliance,
+    Gold = 6, Item, Crystals, TradeRoute, Adventure,
+    Agreement = 11,
+};

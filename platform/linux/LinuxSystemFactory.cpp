@@ -1,5 +1,6 @@
 // The system factory: the only place that names this platform's classes.
 
+#include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DebugSystem.h"
@@ -25,6 +26,7 @@ void createSystems()
     // Installing the user variables reads the configuration files at once.
     UserVarSystemBase::install(new UserVarSystem());
     TimerSystem::setInstance(new LinuxTimerSystem());
+    ColorSystem::create();
     Random::create();
     Database::create();
 }

@@ -84,3 +84,79 @@ TEST(ColorTest, Rgb565)
         EXPECT_EQ(bytes[3], 255);
     }
 }
+
+TEST(ColorTest, BinaryOperatorsLeaveOperandsAlone)
+{
+    const Color a(0.5f, 0.25f, 1.0f);
+    const Color b(0.25f, 0.5f, 2.0f);
+    EXPECT_EQ(a + b, Color(0.75f, 0.75f, 3.0f));
+    EXPECT_EQ(a - b, Color(0.25f, -0.25f, -1.0f));
+    EXPECT_EQ(a * b, Color(0.125f, 0.125f, 2.0f));
+    EXPECT_EQ(a * 2.0f, Color(1.0f, 0.5f, 2.0f));
+    EXPECT_EQ(2.0f * a, Color(1.0f, 0.5f, 2.0f));
+    EXPECT_EQ(a, Color(0.5f, 0.25f, 1.0f));
+    EXPECT_EQ(b, Color(0.25f, 0.5f, 2.0f));
+}
+
+TEST(ColorTest, IsNearIsStrict)
+{
+    struct Case { Color other; float tolerance; bool near; };
+    const Case cases[] = {
+        {{0.5f, 0.5f, 0.5f}, 0.0f, false},  // equal is not strictly within 0
+        {{0.5f, 0.5f, 0.5f}, 0.01f, true},
+        {{0.505f, 0.495f, 0.5f}, 0.01f, true},
+        {{0.5f, 0.5f, 0.75f}, 0.25f, false},  // exactly the tolerance away
+        {{0.5f, 0.5f, 0.7f}, 0.25f, true},
+        {{0.5f, 0.8f, 0.5f}, 0.25f, false},
+    };
+    const Color base(0.5f, 0.5f, 0.5f);
+    for (const Case& c : cases)
+        EXPECT_EQ(base.isNear(c.other, c.tolerance), c.near) << c.other.r << " " << c.other.g << " " << c.other.b;
+}
+
+TEST(ColorTest, PackedRgba)
+{
+    struct Case { Color color; float alpha; uint32_t packed; };
+    const Case cases[] = {
+        {{1, 0.5f, 0}, 1, 0xFF007FFF},           // truncated, so 0.5 packs as 127
+        {{0, 0, 0}, 0, 0x00000000},
+        {{1, 1, 1}, 1, 0xFFFFFFFF},
+        {{2, 1.004f, 0.2f}, 0.5f, 0x7F33FFFF},   // 256 or more packs as 255
+        {{-0.5f, 0.5f, -3}, 1, 0xFF007F00},      // a negative stays out of its neighbours
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.color.toPackedRGBA(c.alpha), c.packed) << std::hex << c.packed;
+}
+
+TEST(ColorTest, Rgb565RoundTrip)
+{
+    // Every 5-6-5 value survives unpacking and packing again.
+    for (uint32_t value = 0; value <= 0xFFFF; value += 7) {
+        Color color;
+        color.setFromRGB565(uint16_t(value));
+        ASSERT_EQ(color.toRGB565(), value);
+    }
+    struct Case { Color color; uint16_t packed; };
+    const Case cases[] = {
+        {{255, 255, 255}, 0xFFFF},
+        {{300, -20, 255}, 0xF81F},     // clamped to 0-255
+        {{7.4f, 3.4f, 7.5f}, 0x0001},  // rounded: 7, 3 and 8
+        {{7.5f, 3.5f, 0}, 0x0820},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.color.toRGB565(), c.packed) << std::hex << c.packed;
+}
+
+TEST(ColorTest, HexStringKeepsTwoDigitsPerChannel)
+{
+    struct Case { Color color; const char* text; };
+    const Case cases[] = {
+        {{1, 0, 0.5f}, "#ff0080"},
+        {{0, 0, 0}, "#000000"},
+        {{1, 1, 1}, "#ffffff"},
+        {{0.02f, 0.1f, 0.941f}, "#051af0"},
+        {{2, -1, 0.998f}, "#ff00fe"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.color.toHexString(), c.text);
+}
