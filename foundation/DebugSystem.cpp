@@ -6,6 +6,7 @@
 #include "foundation/CommandSystem.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LocSystem.h"
 #include "foundation/TextParser.h"
 
 DebugSystem* DebugSystem::instance_ = nullptr;
@@ -86,7 +87,14 @@ int DebugSystem::readSetting(const UserVarHandle& handle, int fallback) const
 
 String DebugSystem::translate(const String& text) const
 {
-    return text;
+    LocSystem* loc = LocSystem::instance();
+    if (!loc)
+        return text;
+    UCString wide;
+    loc->translate(text, wide);
+    String narrow;
+    narrow.setFromUCString(wide);
+    return narrow;
 }
 
 void DebugSystem::printLine(LineKind kind, const String& text)

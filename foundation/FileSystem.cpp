@@ -14,6 +14,7 @@
 #include <new>
 
 #include "foundation/CriticalSection.h"
+#include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/ZipArchive.h"
@@ -206,7 +207,11 @@ void FileSystem::printDirectories()
 
 String FileSystem::translatePath(const String& path) const
 {
-    return path;
+    String translated = path;
+    LocSystem* loc = LocSystem::instance();
+    if (loc && translated.find("$$") != -1)
+        loc->translateString(translated);
+    return translated;
 }
 
 // ---------------------------------------------------------------------------

@@ -22,17 +22,6 @@ String folderOf(const String& fullPath, bool isFolderEntry)
 
 }
 
-uint32_t nameHash(const String& name)
-{
-    uint32_t sum = 0;
-    for (unsigned char c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = c - 'A' + 'a';
-        sum += c;
-    }
-    return sum;
-}
-
 ZipArchive::~ZipArchive()
 {
     if (mainHandle_)

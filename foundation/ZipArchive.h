@@ -9,12 +9,10 @@
 #include <minizip/unzip.h>
 
 #include "foundation/Containers.h"
+#include "foundation/LocSystem.h"
 #include "foundation/String.h"
 
 class ZipArchive;
-
-// The case-folded byte sum that keys name-keyed tables (A-Z counted as a-z).
-uint32_t nameHash(const String& name);
 
 // One member of an archive; owned by its archive.
 class FileInZip {

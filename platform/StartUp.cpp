@@ -6,9 +6,12 @@
 #include "foundation/DebugSystem.h"
 #include "foundation/EventSystem.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/NameGenerator.h"
 #include "foundation/PackedDataObject.h"
 #include "foundation/Random.h"
+#include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/PlatformSystem.h"
 #include "platform/TimerSystem.h"
@@ -168,14 +171,17 @@ void initSystems()
     DebugSystem::instance()->init();
     LogSystemBase::instance()->open();
     FileSystem::instance()->printDirectories();
+    LocSystem::instance()->registerCommands();
     ClassInfoRegistry::instance()->registerCommands();
     EventSystem::instance()->init();
     CommandSystem::instance()->registerCommands();
     UserVarSystemBase::instance()->registerCommands();
     // The timer system has nothing to register.
     ColorSystem::registerCommands();
+    NameGenerator::registerCommands();
     // The random streams have nothing to register.
     PlatformSystem::instance()->init();
+    ResourceManager::instance()->init();
 }
 
 void saveRunningGame()
@@ -189,6 +195,10 @@ void shutDown(bool saveGame)
     if (saveGame)
         saveRunningGame();
 
+    // The loader thread stops before anything it uses goes away.
+    if (ResourceManager::instance())
+        ResourceManager::instance()->stopLoaderThread();
+
     if (FileSystem::instance())
         FileSystem::instance()->printStats();
     if (DebugSystem::instance())
@@ -197,15 +207,18 @@ void shutDown(bool saveGame)
         UserVarSystemBase::instance()->printStats();
 
     Database::destroy();
+    ResourceManager::destroy();
     PackedDataObject::freePool();
     PlatformSystem::destroyInstance();
     Random::destroy();
+    NameGenerator::destroy();
     ColorSystem::destroy();
     TimerSystem::destroyInstance();
     UserVarSystemBase::destroy();
     CommandSystem::destroy();
     EventSystem::destroy();
     ClassInfoRegistry::destroy();
+    LocSystem::destroy();
     LogSystemBase::destroy();
     DebugSystem::destroy();
     FileSystem::destroy();

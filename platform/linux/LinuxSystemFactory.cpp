@@ -6,8 +6,11 @@
 #include "foundation/DebugSystem.h"
 #include "foundation/EventSystem.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/NameGenerator.h"
 #include "foundation/Random.h"
+#include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/StartUp.h"
 #include "platform/linux/LinuxFileSystem.h"
@@ -20,6 +23,7 @@ void createSystems()
     FileSystem::install(new LinuxFileSystem(), "Assets");
     DebugSystem::create();
     LogSystemBase::install(new LogSystem());
+    LocSystem::create();
     ClassInfoRegistry::create();
     EventSystem::create();
     CommandSystem::create();
@@ -27,6 +31,8 @@ void createSystems()
     UserVarSystemBase::install(new UserVarSystem());
     TimerSystem::setInstance(new LinuxTimerSystem());
     ColorSystem::create();
+    NameGenerator::create();
     Random::create();
+    ResourceManager::create();
     Database::create();
 }

@@ -167,6 +167,20 @@ TEST_F(ProgramTest, ResumeAndStartKeepTheCharacterName)
     EXPECT_NE(r.log.find("resumeGameChar - Orla\n"), std::string::npos) << r.log;
 }
 
+TEST_F(ProgramTest, GeneratesNamesFromASeedFile)
+{
+    RunResult r = run({"+generateNames male 5", "+quit"});
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    // Generated names are plain lower-case words, one a line; nothing else
+    // the program logs looks like that.
+    int count = 0;
+    std::stringstream lines(r.log);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos)
+            ++count;
+    EXPECT_EQ(count, 5) << r.log;
+}
+
 TEST_F(ProgramTest, UnknownScriptedCommandIsReported)
 {
     RunResult r = run({"+noSuchCommand 1 2", "+quit"});

@@ -1,0 +1,399 @@
+// Quellmoor's creatures and townsfolk: how monsters grow with their level,
+// the archetypes they share and the monster types that spawn.
+//
+// An entry may name as its Base only an entry above it. Archetypes name their
+// Class by the class's entry name (classes.gdb); monster types name their
+// Archetype by its exact entry name.
+
+// ---------------------------------------------------------------------------
+// Growth with level. "MonsterAttributes" + the class's entry name without
+// "Class"; a class without its own entry uses MonsterAttributesNpcBase.
+
+MonsterAttributesNpcBase
+{
+    BaseStrength 8
+    BaseDexterity 8
+    BaseVitality 10
+    BaseIntelligence 6
+    BaseSpirit 6
+    StrengthPerLevel 1.5
+    DexterityPerLevel 1.25
+    VitalityPerLevel 2
+    IntelligencePerLevel 0.75
+    SpiritPerLevel 0.75
+    MinDamage 2
+    MaxDamage 4
+    MinDamagePerLevel 0.8
+    MaxDamagePerLevel 1.4
+    BaseArmor 5
+    ArmorPerLevel 3
+    BaseResistance 2
+    ResistancePerLevel 1.5
+}
+
+// ClassMonsterGeneric: the wild creatures hit harder and wear thicker hides.
+MonsterAttributesMonsterGeneric
+{
+    Base MonsterAttributesNpcBase
+    BaseStrength 10
+    BaseVitality 12
+    StrengthPerLevel 1.75
+    VitalityPerLevel 2.5
+    MinDamage 3
+    MaxDamage 5
+    MinDamagePerLevel 1
+    MaxDamagePerLevel 1.6
+    BaseArmor 8
+    ArmorPerLevel 3.5
+}
+
+// ---------------------------------------------------------------------------
+// Archetypes. ArchetypeBase holds what every creature and townsperson shares
+// and is never an archetype of its own.
+
+ArchetypeBase
+{
+    Type MonsterArchetype
+    BaseOnly 1
+    Class ClassMonsterGeneric
+    BaseAggressionRange 8
+    BaseHidingAggressionRange 4
+    BaseSpeed 100
+    MinSprintSpeed 120
+    MaxSprintSpeed 140
+    IdleDistance 3
+    InitChance 1
+    SpawnChance 1
+    AttackTime 1.5
+    AttackTimeSpread 0.15
+    SensesTime 0.5
+    HearingTime 1
+    HealingHateMult 1
+    XpMult 1
+    ScoreForKill 10
+    ArmorMult 1
+    DefenseMult 1
+    AttackMult 1
+    HealthMult 1
+    StartingMoneyMult 1
+    HitDurabilityMult 1
+    GuardValueMult 1
+    Alpha 1
+    Scale 1
+    Radius 0.4
+    SelectRadius 0.5
+    MaxLookAtDistance 6
+    LightColor Black
+    CanTurn 1
+    CanMove 1
+    CanBeSpawned 1
+    CanBeAttacked 1
+    CanPlayerAttack 1
+    CanBeSelected 1
+    CanBeHurt 1
+    CanBeCriticallyHit 1
+    CanGetDeepWounds 1
+    CanBeStunned 1
+    CanLifeBeStolen 1
+    DeathFadeTime 4
+    MoraleBase 50
+    MoraleMin 0
+    MoraleMax 100
+    MoraleChangePerSec 1
+    MoraleChangeOnHit -2
+    MoraleChangeWhenHurt -5
+    MoraleChangeWhenHurtNoEnemy -10
+    PainNoiseRange 5
+}
+
+// Lean moor hounds that hunt in packs; the leader calls the rest.
+ArchetypeFenHound
+{
+    Base ArchetypeBase
+    ArchetypeName FenHound
+    ModelName Monsters/fenHound
+    FactionName Wilds
+    OnSightSound FenHoundBark
+    IdleSound FenHoundPant
+    PainSound FenHoundYelp
+    BaseSpeed 130
+    MinSprintSpeed 160
+    MaxSprintSpeed 190
+    BaseAggressionRange 10
+    InitChance 1.2
+    SpawnChance 1.5
+    AttackTime 1.1
+    XpMult 0.9
+    Scale 0.9
+    Radius 0.35
+    SelectRadius 0.45
+    BaseResistanceCold 10
+    BaseResistancePoison 5
+    DamagePercentPhysical 100
+    Follower ArchetypeFenHound
+    MaxFollowers 3
+    FollowerRange 6
+    CanBeEaten 1
+    CanBeGuard 1
+    Male 1
+    MoraleChangeWhenDamagedFire -30
+    MoraleSourceType Hazard
+    MoraleSourceHazardType Fire
+    MoraleSourceChange -15
+    MoraleSourceRange 5
+    AttackSoundNormalHit FenHoundBite
+    AttackSoundNormalMiss FenHoundSnap
+}
+
+// Peat-soaked walkers risen from the bog; slow, tough and given to spells
+// more often as they weaken.
+ArchetypeMireShambler
+{
+    Base ArchetypeBase
+    ArchetypeName MireShambler
+    ModelName Monsters/mireShambler
+    FactionName Drowned
+    OnSightSound MireShamblerMoan
+    IdleSound MireShamblerGurgle
+    PainSound MireShamblerGroan
+    BaseSpeed 70
+    MinSprintSpeed 80
+    MaxSprintSpeed 90
+    InitChance 0.8
+    SpawnChance 1
+    AttackTime 2.2
+    AttackTimeSpread 0.25
+    XpMult 1.3
+    Scale 1.15
+    Radius 0.5
+    SelectRadius 0.6
+    ArmorMult 1.3
+    HealthMult 1.4
+    BaseResistancePhysical 5
+    BaseResistancePoison 40
+    BaseResistanceFire -15
+    DamagePercentPhysical 80
+    DamagePercentPoison 20
+    MinSkillWaitFullHealth 6
+    MaxSkillWaitFullHealth 10
+    MinSkillWaitLowHealth 2
+    MaxSkillWaitLowHealth 4
+    LowHealthPercent 0.4
+    Follower ArchetypeMarshWisp
+    MaxFollowers 2
+    FollowerRange 8
+    CanBeRaised 1
+    CanBeBoss 1
+    CanBeQuestGoal 1
+    CanBeStunned 0
+    MoraleBase 80
+    MoraleChangeOnHit 0
+    HideChance 0.2
+    HiddenWhenDead 0
+    AttackSoundNormalHit MireShamblerSlam
+    AttackSoundCrushingBlow MireShamblerCrush
+}
+
+// Drifting marsh lights that lure travellers off the path; they glow and fly.
+ArchetypeMarshWisp
+{
+    Base ArchetypeBase
+    ArchetypeName MarshWisp
+    ModelName Monsters/marshWisp
+    FactionName Wilds
+    OnSightSound MarshWispChime
+    IdleSound MarshWispHum
+    PainSound MarshWispCrackle
+    BaseSpeed 110
+    MinSprintSpeed 130
+    MaxSprintSpeed 150
+    InitChance 0.6
+    SpawnChance 0.7
+    AttackTime 1.8
+    XpMult 1.1
+    Scale 0.6
+    Radius 0.25
+    SelectRadius 0.4
+    Alpha 0.7
+    CanFly 1
+    LightIntensity 0.8
+    LightColor PaleGreen
+    RandomColor 1
+    RandomColorMin Aquamarine
+    RandomColorMax YellowGreen
+    BaseResistanceLightning 30
+    BaseResistanceMagic 20
+    DamagePercentLightning 60
+    DamagePercentMagic 40
+    CanBeStunned 0
+    CanGetDeepWounds 0
+    CanBeEaten 0
+    DeathFadeTime 1
+    AttackSoundNormalHit MarshWispZap
+}
+
+// A trader of peat, lamp oil and oddments; keeps a stall in town.
+ArchetypePeatTrader
+{
+    Base ArchetypeBase
+    ArchetypeName PeatTrader
+    ModelName Characters/townsfolk
+    FactionName Townsfolk
+    IdleSound TraderHum
+    PainSound TownsfolkPain
+    BaseSpeed 80
+    InitChance 0.1
+    SpawnChance 0.1
+    XpMult 0
+    ScoreForKill 0
+    Npc 1
+    NpcType VendorBasic
+    GivesQuests 1
+    CanReceiveDelivery 1
+    CanGiveDelivery 1
+    CanRepairItems 1
+    CanBeSpawned 0
+    CanPlayerAttack 0
+    CanBeHurt 0
+    StartActive 1
+    Attachment AttachmentHoodAny
+    Attachment AttachmentReedLantern
+    LightIntensity 0.4
+    LightColor Wheat
+    NpcChat NpcChatGreetingNewcomer
+    NpcChat NpcChatGreetingSeasoned
+    NpcChat NpcChatGreetingRespected
+    NpcChat NpcChatRainRemark
+    IntroText "$$PeatTraderIntro$$"
+    MinPersonalities 1
+    MaxPersonalities 2
+    DonationRewardChance 0.25
+    DonationRewardChanceSuccessMult 1.5
+    Male 0
+}
+
+// ---------------------------------------------------------------------------
+// Monster types. Every type sets its Rarity; a Unique names its ordinary
+// version as its Base.
+
+MonsterFenHoundWhelp
+{
+    Type MonsterType
+    Archetype ArchetypeFenHound
+    Name "Fen Hound Whelp"
+    PluralName "Fen Hound Whelps"
+    Rarity Common
+    MinLevel 1
+    MaxLevel 4
+    Scale 0.75
+}
+
+MonsterFenHound
+{
+    Type MonsterType
+    Archetype ArchetypeFenHound
+    Name "Fen Hound"
+    PluralName "Fen Hounds"
+    Rarity Normal
+    MinLevel 3
+    MaxLevel 9
+    Scale 0.9
+}
+
+MonsterFenHoundPackmother
+{
+    Type MonsterType
+    Archetype ArchetypeFenHound
+    Name "Fen Hound Packmother"
+    PluralName "Fen Hound Packmothers"
+    Rarity Uncommon
+    MinLevel 7
+    MaxLevel 12
+    Scale 1.1
+    SpawnChance 0.4
+    BaseResistanceCold 20
+}
+
+MonsterMireShambler
+{
+    Type MonsterType
+    Archetype ArchetypeMireShambler
+    Name "Mire Shambler"
+    PluralName "Mire Shamblers"
+    Rarity Common
+    MinLevel 2
+    MaxLevel 8
+    Scale 1.15
+    UniqueVersion MonsterGorrowTheSunken
+}
+
+MonsterMireShamblerElder
+{
+    Type MonsterType
+    Archetype ArchetypeMireShambler
+    Name "Elder Mire Shambler"
+    PluralName "Elder Mire Shamblers"
+    Rarity Rare
+    MinLevel 7
+    MaxLevel 12
+    Scale 1.3
+    SpawnChance 0.3
+    BaseResistancePoison 60
+}
+
+// The unique inherits its base's UniqueVersion list; nothing asks a unique
+// for unique versions of its own.
+MonsterGorrowTheSunken
+{
+    Base MonsterMireShambler
+    Name "Gorrow the Sunken"
+    PluralName "Gorrow the Sunken"
+    Rarity Unique
+    Level 10
+    Scale 1.5
+    LightIntensity 0.3
+    LightColor DarkSeaGreen
+    BaseResistancePhysical 15
+}
+
+MonsterMarshWisp
+{
+    Type MonsterType
+    Archetype ArchetypeMarshWisp
+    Name "Marsh Wisp"
+    PluralName "Marsh Wisps"
+    Rarity Normal
+    MinLevel 1
+    MaxLevel 10
+    Scale 0.6
+}
+
+MonsterMarshWispBright
+{
+    Type MonsterType
+    Archetype ArchetypeMarshWisp
+    Name "Bright Wisp"
+    PluralName "Bright Wisps"
+    Rarity Uncommon
+    MinLevel 5
+    MaxLevel 12
+    Scale 0.7
+    LightIntensity 1.2
+    LightColor LightYellow
+}
+
+MonsterPeatTrader
+{
+    Type MonsterType
+    Archetype ArchetypePeatTrader
+    Name "Peat Trader"
+    PluralName "Peat Traders"
+    Rarity Normal
+    Level 1
+    Scale 1
+    Vendor 1
+    NpcTitle "Peat Trader"
+    FactionName Townsfolk
+    MinPersonalities 1
+    MaxPersonalities 2
+}

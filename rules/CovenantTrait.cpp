@@ -1,0 +1,119 @@
+#include "rules/CovenantTrait.h"
+
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
+#include "rules/GameRules.h"
+
+static_assert(CovenantTrait::multiplierCount == covenantMultiplierTypeCount);
+
+namespace {
+
+// Whether text is a whole decimal number (blanks around it allowed).
+bool isNumberText(const String& text)
+{
+    const char* p = text.c_str();
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    while (isBlank(*p))
+        ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+    bool digits = false;
+    while (isDigit(*p)) {
+        ++p;
+        digits = true;
+    }
+    if (*p == '.') {
+        ++p;
+        while (isDigit(*p)) {
+            ++p;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return false;
+    if ((*p == 'e' || *p == 'E') && (isDigit(p[1]) || ((p[1] == '-' || p[1] == '+') && isDigit(p[2])))) {
+        p += 2;
+        while (isDigit(*p))
+            ++p;
+    }
+    while (isBlank(*p))
+        ++p;
+    return *p == 0;
+}
+
+DatabaseEntry* findNamedEntry(const DatabaseEntry& entry, const String& key)
+{
+    const String& name = entry.getString(key);
+    if (name.empty() || !Database::instance())
+        return nullptr;
+    DatabaseEntry* found = Database::instance()->getEntry(name);
+    if (!found)
+        logWarning("Covenant trait %s: %s names no entry %s\n", entry.getName().c_str(), key.c_str(), name.c_str());
+    return found;
+}
+
+}  // namespace
+
+CovenantTrait::CovenantTrait() : covMults(multiplierCount, 1.0f) {}
+
+void CovenantTrait::load(DatabaseEntry* entry)
+{
+    Name.clear();
+    Desc.clear();
+    TextureName.clear();
+    statusEffect = nullptr;
+    conflictingTrait = nullptr;
+    covMults.assign(multiplierCount, 1.0f);
+    if (!entry)
+        return;
+
+    Name = entry->getString("Name");
+    Desc = entry->getString("Desc");
+    TextureName = entry->getString("TextureName");
+    statusEffect = findNamedEntry(*entry, "StatusEffect");
+
+    // A factor given as 0 is kept: only an absent, empty or unreadable value leaves 1.
+    for (int i = 0; i < multiplierCount; ++i) {
+        const String key = "CovMult" + covenantMultiplierTypeNames().numToName(CovenantMultiplierType(i));
+        const String& text = entry->getString(key);
+        if (text.empty())
+            continue;
+        if (!isNumberText(text)) {
+            logWarning("Covenant trait %s: %s is not a number: %s\n", entry->getName().c_str(), key.c_str(),
+                       text.c_str());
+            continue;
+        }
+        covMults[size_t(i)] = DatabaseEntry::toDecimal(text);
+    }
+
+    conflictingTrait = findNamedEntry(*entry, "ConflictingTrait");
+}
+
+float CovenantTrait::getCovMult(CovenantMultiplierType type) const
+{
+    const int i = int(type);
+    if (i < 0 || i >= covMults.count())
+        return 0.0f;
+    return covMults[size_t(i)];
+}
+
+void CovenantTrait::getText(String& out) const
+{
+    out = Name;
+    if (!Desc.empty()) {
+        out += "\n";
+        out += Desc;
+    }
+}
+
+bool CovenantTrait::conflictsWith(const Array<CovenantTrait*>& chosen) const
+{
+    if (!conflictingTrait)
+        return false;
+    for (const CovenantTrait* trait : chosen)
+        if (trait && trait->getEntry() == conflictingTrait)
+            return true;
+    return false;
+}

@@ -1,0 +1,200 @@
+#pragma once
+// Reads a definition record's keys from a table of (key, member, kind) rows,
+// so each key is spelled once. An absent key leaves the member's zero value
+// (0, false, empty text or list, no reference); a list is cleared first and
+// gathers the values of the entry chain, the base entries' after the own.
+
+#include <array>
+#include <variant>
+
+#include "foundation/Color.h"
+#include "foundation/Containers.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
+#include "foundation/String.h"
+#include "rules/GameEnums.h"
+
+class Attachment;
+class NpcChat;
+
+enum class KeyKind {
+    Int,
+    Float,
+    Flag,
+    InverseFlag,          // stored as "not the key"
+    Text,
+    Color,                // through the colour parser; absent gives black
+    TextList,
+    TextListIfNone,       // the base entries' values only when the chain gives none
+    IntList,
+    FloatList,
+    Entry,                // the entry of that name; none for an empty or unknown name
+    EntryList,            // names without an entry are dropped
+    EntryListWithGaps,    // a name without an entry keeps an empty place
+    IntPerDamageType,     // the key followed by each damage type's name
+    FloatPerDamageType,
+    TextPerAttackSound,   // the key followed by each attack sound kind's name
+    Attachments,          // resolved by exact name, unknown names dropped
+    NpcChats,             // resolved by exact name, unknown names dropped
+    Custom,               // read by the row's own function
+};
+
+using DamageTypeInts = std::array<int, damageTypeCount>;
+using DamageTypeFloats = std::array<float, damageTypeCount>;
+using AttackSoundTexts = std::array<String, attackSoundTypeCount>;
+
+template <typename R>
+struct KeyRow {
+    using CustomReader = void (*)(R& record, const DatabaseEntry& entry, const String& key);
+    using Member = std::variant<int R::*, float R::*, bool R::*, String R::*, Color R::*, Array<String> R::*,
+                                Array<int> R::*, Array<float> R::*, DatabaseEntry* R::*,
+                                Array<DatabaseEntry*> R::*, DamageTypeInts R::*, DamageTypeFloats R::*,
+                                AttackSoundTexts R::*, Array<Attachment*> R::*, Array<NpcChat*> R::*,
+                                CustomReader>;
+
+    KeyRow(const char* key, int R::*member) : key(key), member(member), kind(KeyKind::Int) {}
+    KeyRow(const char* key, float R::*member) : key(key), member(member), kind(KeyKind::Float) {}
+    KeyRow(const char* key, bool R::*member, KeyKind kind = KeyKind::Flag) : key(key), member(member), kind(kind) {}
+    KeyRow(const char* key, String R::*member) : key(key), member(member), kind(KeyKind::Text) {}
+    KeyRow(const char* key, Color R::*member) : key(key), member(member), kind(KeyKind::Color) {}
+    KeyRow(const char* key, Array<String> R::*member, KeyKind kind = KeyKind::TextList)
+        : key(key), member(member), kind(kind) {}
+    KeyRow(const char* key, Array<int> R::*member) : key(key), member(member), kind(KeyKind::IntList) {}
+    KeyRow(const char* key, Array<float> R::*member) : key(key), member(member), kind(KeyKind::FloatList) {}
+    KeyRow(const char* key, DatabaseEntry* R::*member) : key(key), member(member), kind(KeyKind::Entry) {}
+    KeyRow(const char* key, Array<DatabaseEntry*> R::*member, KeyKind kind)
+        : key(key), member(member), kind(kind) {}
+    KeyRow(const char* key, DamageTypeInts R::*member) : key(key), member(member), kind(KeyKind::IntPerDamageType) {}
+    KeyRow(const char* key, DamageTypeFloats R::*member)
+        : key(key), member(member), kind(KeyKind::FloatPerDamageType) {}
+    KeyRow(const char* key, AttackSoundTexts R::*member)
+        : key(key), member(member), kind(KeyKind::TextPerAttackSound) {}
+    KeyRow(const char* key, Array<Attachment*> R::*member) : key(key), member(member), kind(KeyKind::Attachments) {}
+    KeyRow(const char* key, Array<NpcChat*> R::*member) : key(key), member(member), kind(KeyKind::NpcChats) {}
+    KeyRow(const char* key, CustomReader reader) : key(key), member(reader), kind(KeyKind::Custom) {}
+
+    const char* key;
+    Member member;
+    KeyKind kind;
+};
+
+// Readings shared by the rows and by records' own code.
+namespace key_table {
+
+// The entry every key of a missing entry is read from: it gives nothing.
+const DatabaseEntry& emptyEntry();
+Color readColor(const DatabaseEntry& entry, const String& key);
+DatabaseEntry* readEntry(const DatabaseEntry& entry, const String& key);
+void readEntryList(const DatabaseEntry& entry, const String& key, Array<DatabaseEntry*>& out, bool keepGaps);
+void readAttachments(const DatabaseEntry& entry, const String& key, Array<Attachment*>& out);
+void readNpcChats(const DatabaseEntry& entry, const String& key, Array<NpcChat*>& out);
+// The kind's name; empty until the game rules fill their name tables.
+String attackSoundTypeKeyName(int kind);
+
+}  // namespace key_table
+
+namespace key_table {
+
+// Runs apply on the record's member when the row holds a member of type M.
+template <typename M, typename R, typename Apply>
+bool applyTo(R& record, const typename KeyRow<R>::Member& member, Apply apply)
+{
+    const auto* pointer = std::get_if<M R::*>(&member);
+    if (!pointer)
+        return false;
+    apply(record.*(*pointer));
+    return true;
+}
+
+}  // namespace key_table
+
+// Reads every row in order into record; a row whose member does not fit its
+// kind is a fault of the table and is logged.
+template <typename R, typename Rows>
+void readKeyTable(R& record, const DatabaseEntry& entry, const Rows& rows)
+{
+    using key_table::applyTo;
+    for (const KeyRow<R>& row : rows) {
+        const String key(row.key);
+        const auto& m = row.member;
+        bool fits = false;
+        switch (row.kind) {
+        case KeyKind::Int:
+            fits = applyTo<int>(record, m, [&](int& v) { v = entry.getInt(key); });
+            break;
+        case KeyKind::Float:
+            fits = applyTo<float>(record, m, [&](float& v) { v = entry.getFloat(key); });
+            break;
+        case KeyKind::Flag:
+            fits = applyTo<bool>(record, m, [&](bool& v) { v = entry.getBool(key); });
+            break;
+        case KeyKind::InverseFlag:
+            fits = applyTo<bool>(record, m, [&](bool& v) { v = !entry.getBool(key); });
+            break;
+        case KeyKind::Text:
+            fits = applyTo<String>(record, m, [&](String& v) { v = entry.getString(key); });
+            break;
+        case KeyKind::Color:
+            fits = applyTo<Color>(record, m, [&](Color& v) { v = key_table::readColor(entry, key); });
+            break;
+        case KeyKind::TextList:
+        case KeyKind::TextListIfNone: {
+            const bool onlyIfNone = row.kind == KeyKind::TextListIfNone;
+            fits = applyTo<Array<String>>(record, m, [&](Array<String>& v) { entry.getValues(key, v, true, onlyIfNone); });
+            break;
+        }
+        case KeyKind::IntList:
+            fits = applyTo<Array<int>>(record, m, [&](Array<int>& v) { entry.getIntValues(key, v); });
+            break;
+        case KeyKind::FloatList:
+            fits = applyTo<Array<float>>(record, m, [&](Array<float>& v) { entry.getFloatValues(key, v); });
+            break;
+        case KeyKind::Entry:
+            fits = applyTo<DatabaseEntry*>(record, m, [&](DatabaseEntry*& v) { v = key_table::readEntry(entry, key); });
+            break;
+        case KeyKind::EntryList:
+        case KeyKind::EntryListWithGaps: {
+            const bool keepGaps = row.kind == KeyKind::EntryListWithGaps;
+            fits = applyTo<Array<DatabaseEntry*>>(
+                record, m, [&](Array<DatabaseEntry*>& v) { key_table::readEntryList(entry, key, v, keepGaps); });
+            break;
+        }
+        case KeyKind::IntPerDamageType:
+            fits = applyTo<DamageTypeInts>(record, m, [&](DamageTypeInts& v) {
+                for (int i = 0; i < damageTypeCount; ++i)
+                    v[size_t(i)] = entry.getInt(key + damageTypeName(DamageType(i)));
+            });
+            break;
+        case KeyKind::FloatPerDamageType:
+            fits = applyTo<DamageTypeFloats>(record, m, [&](DamageTypeFloats& v) {
+                for (int i = 0; i < damageTypeCount; ++i)
+                    v[size_t(i)] = entry.getFloat(key + damageTypeName(DamageType(i)));
+            });
+            break;
+        case KeyKind::TextPerAttackSound:
+            fits = applyTo<AttackSoundTexts>(record, m, [&](AttackSoundTexts& v) {
+                for (int i = 0; i < attackSoundTypeCount; ++i) {
+                    // Without the kind's name there is no key to read.
+                    const String kindName = key_table::attackSoundTypeKeyName(i);
+                    v[size_t(i)] = kindName.empty() ? String() : entry.getString(key + kindName);
+                }
+            });
+            break;
+        case KeyKind::Attachments:
+            fits = applyTo<Array<Attachment*>>(
+                record, m, [&](Array<Attachment*>& v) { key_table::readAttachments(entry, key, v); });
+            break;
+        case KeyKind::NpcChats:
+            fits = applyTo<Array<NpcChat*>>(record, m, [&](Array<NpcChat*>& v) { key_table::readNpcChats(entry, key, v); });
+            break;
+        case KeyKind::Custom:
+            if (const auto* reader = std::get_if<typename KeyRow<R>::CustomReader>(&m)) {
+                (*reader)(record, entry, key);
+                fits = true;
+            }
+            break;
+        }
+        if (!fits)
+            logError("Key table row %s does not fit its kind\n", row.key);
+    }
+}
