@@ -8,6 +8,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/TextParser.h"
+#include "foundation/VirtualKeySystem.h"
 
 UserVarSystemBase* UserVarSystemBase::instance_ = nullptr;
 uint32_t UserVarSystemBase::generation_ = 0;
@@ -366,14 +367,22 @@ void UserVarSystem::loadDefaultConfig()
 void UserVarSystem::parseConfigLine(TextParser& parser, const String& firstWord, bool allowFlags)
 {
     if (firstWord.compareNoCase("VirtualKey") == 0) {
-        // Key bindings belong to the key-binding system; until it reads them
-        // the rest of the line is passed over.
+        // Key bindings belong to the key-binding system; whatever it leaves
+        // of the line is passed over.
+        if (VirtualKeySystem* keys = VirtualKeySystem::instance())
+            keys->parseConfigLine(parser);
         String word;
         while (parser.readToken(word, false)) {
         }
         return;
     }
     UserVarSystemBase::parseConfigLine(parser, firstWord, allowFlags);
+}
+
+void UserVarSystem::writeExtraConfig(String& text)
+{
+    if (VirtualKeySystem* keys = VirtualKeySystem::instance())
+        keys->writeConfig(text);
 }
 
 void UserVarSystem::printMessage(const String& text)

@@ -118,6 +118,7 @@ class UserVarSystem : public UserVarSystemBase {
 public:
     void loadDefaultConfig() override;
     void parseConfigLine(TextParser& parser, const String& firstWord, bool allowFlags) override;
+    void writeExtraConfig(String& text) override;
     void printMessage(const String& text) override;
     void printLogLine(const String& text) override;
     bool getConfigPath(const String& fileName, bool userFolder, String& path) override;

@@ -6,6 +6,7 @@
 #include "foundation/DebugSystem.h"
 #include "foundation/EventSystem.h"
 #include "foundation/FileSystem.h"
+#include "foundation/Geometry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/NameGenerator.h"
@@ -14,6 +15,7 @@
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/PlatformSystem.h"
+#include "rules/GameRules.h"
 #include "platform/TimerSystem.h"
 
 // Systems that are not part of the program yet have no step below; each
@@ -157,6 +159,13 @@ void startUp(void* /*windowContext*/, void* /*displayContext*/)
     PlatformSystem::instance()->setExpansionPresent(1);
     initSystems();
     Database::instance()->initialize();
+    // Ends the program when the database's version is not this program's.
+    GameRules::create();
+    GameRules* rules = GameRules::instance();
+    logPrint("Version %s\n\n", rules->Version.c_str());
+    worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
+    worldGrid().levelWidth = rules->levelWidth;
+    worldGrid().levelHeight = rules->levelHeight;
     // Frame clock: the first frame measures only the time since here.
     uint32_t now = TimerSystem::instance()->getMilliseconds();
     frameClock().previousMs = now;
@@ -186,8 +195,11 @@ void initSystems()
 
 void saveRunningGame()
 {
-    // Saving needs the game rules' UsesSaveGames flag and a running game;
-    // neither exists in this build, so there is nothing to save.
+    GameRules* rules = GameRules::instance();
+    if (!rules || !rules->UsesSaveGames)
+        return;
+    // The character and the world are saved by the client front end and the
+    // game server, which this build does not have: nothing runs to save.
 }
 
 void shutDown(bool saveGame)
@@ -207,6 +219,7 @@ void shutDown(bool saveGame)
         UserVarSystemBase::instance()->printStats();
 
     Database::destroy();
+    GameRules::destroy();
     ResourceManager::destroy();
     PackedDataObject::freePool();
     PlatformSystem::destroyInstance();

@@ -378,7 +378,7 @@ int floorToInt(double x)
 
 float ChanceLine::at(float value) const
 {
-    return slope * value + intercept;
+    return slope * Math::forceRange(0.0f, 100.0f, true, value) + intercept;
 }
 
 ChanceLine CovenantDefinition::loadChanceLine(const DatabaseEntry* entry, const String& prefix)

@@ -299,7 +299,7 @@ float GameRules::getPointsValueInt(ItemValueType category, int amount) const
 
 int GameRules::getXpForLevel(int level) const
 {
-    double x = BaseXpNeededEachLevel;
+    float x = BaseXpNeededEachLevel;
     const int last = level < MaxLevel ? level : MaxLevel;
     for (int i = 2; i <= last && i < XpMultEachLevel.count(); ++i)
         x *= XpMultEachLevel[size_t(i)];
@@ -308,7 +308,7 @@ int GameRules::getXpForLevel(int level) const
 
 int GameRules::getReputationForLevel(int level) const
 {
-    double x = BaseReputationNeededEachLevel;
+    float x = BaseReputationNeededEachLevel;
     const int last = level < MaxReputationLevel ? level : MaxReputationLevel;
     for (int i = 1; i <= last && i < ReputationMultEachLevel.count(); ++i)
         x *= ReputationMultEachLevel[size_t(i)];

@@ -187,23 +187,25 @@ void GameRules::loadLevelGeometry(const DatabaseEntry* entry)
         return;
     readPlainKeys(*entry, KeyGroup::Geometry);
     // GridSize, BlockTileWidth and BlockTileHeight are divisors: the entry
-    // must give them above 0.
+    // must give them above 0. Without them the derived sizes stay 0.
+    if (GridSize <= 0.0f || BlockTileWidth <= 0 || BlockTileHeight <= 0)
+        logWarning("GameSystem needs GridSize, BlockTileWidth and BlockTileHeight above 0\n");
     tileWidth = TileSize;
     tileHeight = TileSize;
     gridCellWidth = GridSize;
     gridCellHeight = GridSize;
-    gridCellsPerUnit = 1.0f / GridSize;
+    gridCellsPerUnit = GridSize > 0.0f ? 1.0f / GridSize : 0.0f;
     halfGridCellWidth = GridSize * 0.5f;
     halfGridCellHeight = GridSize * 0.5f;
     gridOffsetX = GridOffset;
     gridOffsetY = GridOffset;
-    gridCellsPerTile = int(std::floor(tileWidth / gridCellWidth + 0.5f));
+    gridCellsPerTile = GridSize > 0.0f ? int(std::floor(tileWidth / gridCellWidth + 0.5f)) : 0;
     levelGridWidth = LevelTileWidth * gridCellsPerTile;
     levelGridHeight = LevelTileHeight * gridCellsPerTile;
     blockGridWidth = gridCellsPerTile * BlockTileWidth;
     blockGridHeight = BlockTileHeight * gridCellsPerTile;
-    blocksPerLevelX = BlockTileWidth != 0 ? LevelTileWidth / BlockTileWidth : 0;
-    blocksPerLevelY = BlockTileHeight != 0 ? LevelTileHeight / BlockTileHeight : 0;
+    blocksPerLevelX = BlockTileWidth > 0 ? LevelTileWidth / BlockTileWidth : 0;
+    blocksPerLevelY = BlockTileHeight > 0 ? LevelTileHeight / BlockTileHeight : 0;
     levelWidth = float(LevelTileWidth) * TileSize;
     levelHeight = float(LevelTileHeight) * TileSize;
     blockWidth = float(BlockTileWidth) * TileSize;

@@ -91,10 +91,6 @@ void readNpcChats(const DatabaseEntry& entry, const String& key, Array<NpcChat*>
 // The kind's name; empty until the game rules fill their name tables.
 String attackSoundTypeKeyName(int kind);
 
-}  // namespace key_table
-
-namespace key_table {
-
 // Runs apply on the record's member when the row holds a member of type M.
 template <typename M, typename R, typename Apply>
 bool applyTo(R& record, const typename KeyRow<R>::Member& member, Apply apply)

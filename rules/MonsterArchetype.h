@@ -52,7 +52,7 @@ public:
     // One of getMonsterTypesForLevel drawn uniformly; null when none fits.
     MonsterType* getRandomMonsterTypeForLevel(int level) const;
 
-    // The key table load reads, in load order (after name and class).
+    // The key table load reads, in load order (after the name).
     static const Array<KeyRow<MonsterArchetype>>& keyRows();
 
     String name;  // the entry's name

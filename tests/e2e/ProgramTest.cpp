@@ -119,6 +119,27 @@ TEST_F(ProgramTest, QuitEndsCleanlyAndLeavesTheLog)
     EXPECT_NE(r.log.find("File log.txt still open"), std::string::npos) << r.log;
 }
 
+TEST_F(ProgramTest, StarterContentLoadsWithoutComplaint)
+{
+    RunResult r = run({"+quit"});
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_NE(r.log.find("Version 1.025\n"), std::string::npos) << r.log;
+    for (const char* word : {"rror", "arning", "nknown", "issing", "ouldn't", "not found"})
+        EXPECT_EQ(r.log.find(word), std::string::npos) << word << " in:\n" << r.log;
+}
+
+TEST_F(ProgramTest, DatabaseOfAnotherVersionEndsTheProgram)
+{
+    // The user's own asset folder is searched before the game's.
+    fs::path database = dataHome_ / "Quellmoor" / "Assets" / "Database";
+    fs::create_directories(database);
+    std::ofstream(database / "core.gdb") << "GameSystem\n{\n    Version \"0.900\"\n}\n";
+    RunResult r = run({"+quit"}, false);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.stderrText.find("Version mismatch!"), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.log.find("Version mismatch!"), std::string::npos) << r.log;
+}
+
 TEST_F(ProgramTest, HelpPrintsTheUsageLine)
 {
     RunResult r = run({"+help help", "+quit"});

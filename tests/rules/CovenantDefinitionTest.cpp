@@ -427,6 +427,7 @@ TEST(CovenantDefinitionTest, AdventureRelationAndStartingRecruitsAndRelics)
     def.StartNumRelicsPerLevel = 0.6f;
     EXPECT_EQ(def.getStartNumRelics(10), 4);  // floor 6, capped
     def.StartNumRelicsPerLevel = 0.5f;
+    EXPECT_EQ(def.getStartNumRelics(10), 4);  // floor exactly 5
     EXPECT_EQ(def.getStartNumRelics(8), 4);
     EXPECT_EQ(def.getStartNumRelics(7), 3);
     EXPECT_EQ(def.getStartNumRelics(0), 0);

@@ -19,10 +19,6 @@ using quellmoor_test::CapturedLog;
 using quellmoor_test::RulesTestDatabase;
 
 const char* const archetypeText = R"(
-GameSystemHarder overrides GameSystem
-{
-    DifficultyMonsterLevelStartChampion 10
-}
 ClassWarrior
 {
     Type Class
