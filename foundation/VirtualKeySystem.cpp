@@ -91,6 +91,8 @@ void VirtualKeySystem::parseConfigLine(TextParser& parser)
         key.setFromUCString(wideKey);
 
     VirtualKeyMapping* mapping = getMapping(name, true);
+    if (!mapping)
+        return;
     mapping->keyText = key;
     if (mapping->defaultText.empty())
         mapping->defaultText = key;
@@ -130,10 +132,10 @@ void VirtualKeySystem::resolveKeyNames()
 
 int VirtualKeySystem::findVirtualKey(const String& name, bool asCode) const
 {
-    for (int i = 0; i < bindings_.count(); ++i)
-        if (bindings_[size_t(i)]->name.compareNoCase(name) == 0)
-            return asCode ? firstVirtualKeyCode + i : i;
-    return -1;
+    auto it = indexByName_.find(name);
+    if (it == indexByName_.end())
+        return -1;
+    return asCode ? firstVirtualKeyCode + it->second : it->second;
 }
 
 VirtualKeyMapping* VirtualKeySystem::getMapping(const String& name, bool create)
@@ -143,8 +145,13 @@ VirtualKeyMapping* VirtualKeySystem::getMapping(const String& name, bool create)
         return bindings_[size_t(index)];
     if (!create || !isUsableName(name))
         return nullptr;
+    if (bindings_.count() >= maxBindings) {
+        logWarning("Too many key bindings, %s is not added\n", name.c_str());
+        return nullptr;
+    }
     VirtualKeyMapping* mapping = new VirtualKeyMapping();
     mapping->name = name;
+    indexByName_[name] = bindings_.count();
     bindings_.push_back(mapping);
     return mapping;
 }

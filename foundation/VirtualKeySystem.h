@@ -30,6 +30,9 @@ public:
     static constexpr int keyCommandCount = 256;
     static constexpr int keyKindKeyboard = 0;
     static constexpr int keyKindButton = 1;
+    // More bindings than any set of menus makes; a damaged file cannot grow
+    // the list past it.
+    static constexpr int maxBindings = 4096;
 
     static void create();
     static void destroy();
@@ -75,6 +78,7 @@ private:
 
     Array<String> keyCommands_;
     Array<VirtualKeyMapping*> bindings_;
+    AssociativeUniqueMap<String, int, NonCaseStringCompare> indexByName_;
 
     static VirtualKeySystem* instance_;
 };

@@ -7,6 +7,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "platform/PlatformSystem.h"
+#include "platform/SystemInfo.h"
 
 InputSystem* InputSystem::instance_ = nullptr;
 
@@ -161,14 +162,18 @@ void InputSystem::runLine(const String& line)
         commands->executeCommand(line, CommandOrigin::Program);
 }
 
+// The system information's delays once it has them; before its init they
+// read 0, which would repeat a key every frame.
 float InputSystem::firstRepeatDelay() const
 {
-    return defaultFirstRepeatDelay;
+    SystemInfo* info = SystemInfo::instance();
+    return info && info->getKeyRepeatDelay() > 0.0f ? info->getKeyRepeatDelay() : defaultFirstRepeatDelay;
 }
 
 float InputSystem::repeatInterval() const
 {
-    return defaultRepeatInterval;
+    SystemInfo* info = SystemInfo::instance();
+    return info && info->getKeyRepeatInterval() > 0.0f ? info->getKeyRepeatInterval() : defaultRepeatInterval;
 }
 
 void InputSystem::keyDown(int key)
@@ -285,6 +290,8 @@ void InputSystem::update()
 
 bool InputSystem::isApplicationActive()
 {
+    if (SystemInfo* info = SystemInfo::instance())
+        return info->isActive();
     PlatformSystem* platform = PlatformSystem::instance();
     return platform ? platform->isActive() : true;
 }

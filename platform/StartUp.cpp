@@ -9,11 +9,15 @@
 #include "foundation/Geometry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/MemorySystem.h"
 #include "foundation/NameGenerator.h"
+#include "foundation/Profiler.h"
 #include "foundation/PackedDataObject.h"
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
+#include "foundation/VirtualKeySystem.h"
+#include "net/NetworkSystem.h"
 #include "platform/PlatformSystem.h"
 #include "rules/GameRules.h"
 #include "platform/TimerSystem.h"
@@ -176,6 +180,7 @@ void startUp(void* /*windowContext*/, void* /*displayContext*/)
 
 void initSystems()
 {
+    MemorySystem::registerCommands();
     FileSystem::instance()->mountArchives();
     DebugSystem::instance()->init();
     LogSystemBase::instance()->open();
@@ -186,11 +191,14 @@ void initSystems()
     CommandSystem::instance()->registerCommands();
     UserVarSystemBase::instance()->registerCommands();
     // The timer system has nothing to register.
+    Profiler::instance()->registerVars();
     ColorSystem::registerCommands();
     NameGenerator::registerCommands();
     // The random streams have nothing to register.
     PlatformSystem::instance()->init();
     ResourceManager::instance()->init();
+    VirtualKeySystem::instance()->registerCommands();
+    NetworkSystem::instance()->registerUserVars();
 }
 
 void saveRunningGame()
@@ -213,10 +221,16 @@ void shutDown(bool saveGame)
 
     if (FileSystem::instance())
         FileSystem::instance()->printStats();
+    MemorySystem::printStats();
     if (DebugSystem::instance())
         DebugSystem::instance()->printStats();
     if (UserVarSystemBase::instance())
         UserVarSystemBase::instance()->printStats();
+    if (Profiler::instance())
+        Profiler::instance()->printOverall();
+
+    NetworkSystem::destroyInstance();
+    VirtualKeySystem::destroy();
 
     Database::destroy();
     GameRules::destroy();
@@ -226,6 +240,7 @@ void shutDown(bool saveGame)
     Random::destroy();
     NameGenerator::destroy();
     ColorSystem::destroy();
+    Profiler::destroy();
     TimerSystem::destroyInstance();
     UserVarSystemBase::destroy();
     CommandSystem::destroy();
@@ -235,6 +250,7 @@ void shutDown(bool saveGame)
     LogSystemBase::destroy();
     DebugSystem::destroy();
     FileSystem::destroy();
+    MemorySystem::destroy();
 }
 
 int getFrameSleepMs()
@@ -251,6 +267,7 @@ void onFrameTimer()
 
 void runFrame()
 {
+    Profiler::instance()->beginFrame();
     FrameClock& clock = frameClock();
     clock.previousMs = clock.currentMs;
     clock.currentMs = TimerSystem::instance()->getMilliseconds();
@@ -261,5 +278,6 @@ void runFrame()
     if (!PlatformSystem::instance()->isActive())
         setRunning(false);
     DebugSystem::instance()->update(elapsedSeconds);
+    Profiler::instance()->endFrame();
     PlatformSystem::instance()->sleep(getFrameSleepMs());
 }

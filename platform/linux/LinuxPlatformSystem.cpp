@@ -11,6 +11,7 @@
 #include "foundation/DebugSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
+#include "platform/linux/WindowShell.h"
 
 void LinuxPlatformSystem::sleep(int ms)
 {
@@ -21,6 +22,11 @@ void LinuxPlatformSystem::sleep(int ms)
     timespec remaining {ms / 1000, long(ms % 1000) * 1000000L};
     while (nanosleep(&remaining, &remaining) == -1 && errno == EINTR) {
     }
+}
+
+void LinuxPlatformSystem::minimize()
+{
+    WindowShell::minimizeApplication();
 }
 
 bool LinuxPlatformSystem::hasDisplay()

@@ -11,6 +11,8 @@ public:
     void sleep(int ms) override;
     [[noreturn]] void fatalError(const String& message) override;
     void quit() override { quitRequested_ = true; }
+    // Inactive and minimised; the display and the input follow.
+    void minimize() override;
     bool quitRequested() const override { return quitRequested_; }
     bool createThread(ThreadFunction function, void* unused, void* argument) override;
     void exitThread() override;

@@ -8,17 +8,23 @@
 #include "foundation/FileSystem.h"
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/MemorySystem.h"
 #include "foundation/NameGenerator.h"
+#include "foundation/Profiler.h"
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
+#include "foundation/VirtualKeySystem.h"
 #include "platform/StartUp.h"
+#include "net/NetworkSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxNetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "platform/linux/LinuxTimerSystem.h"
 
 void createSystems()
 {
+    MemorySystem::create();
     PlatformSystem::setInstance(new LinuxPlatformSystem());
     FileSystem::install(new LinuxFileSystem(), "Assets");
     DebugSystem::create();
@@ -27,12 +33,15 @@ void createSystems()
     ClassInfoRegistry::create();
     EventSystem::create();
     CommandSystem::create();
+    VirtualKeySystem::create();
     // Installing the user variables reads the configuration files at once.
     UserVarSystemBase::install(new UserVarSystem());
     TimerSystem::setInstance(new LinuxTimerSystem());
+    Profiler::create();
     ColorSystem::create();
     NameGenerator::create();
     Random::create();
     ResourceManager::create();
     Database::create();
+    NetworkSystem::setInstance(new LinuxNetworkSystem());
 }

@@ -4,7 +4,6 @@
 
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
-#include "platform/PlatformSystem.h"
 
 namespace {
 
@@ -206,11 +205,6 @@ bool SdlInputSystem::handlePlatformEvent(const void* event)
     return event && handleEvent(*static_cast<const SDL_Event*>(event));
 }
 
-void SdlInputSystem::onActivated()
-{
-    applyActiveState();
-}
-
 bool SdlInputSystem::handleEvent(const SDL_Event& event)
 {
     switch (event.type) {
@@ -260,13 +254,6 @@ bool SdlInputSystem::handleEvent(const SDL_Event& event)
         scrollEvent(delta);
         return true;
     }
-    case SDL_WINDOWEVENT:
-        // The window's own handling goes on after these.
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-            onActivated();
-        else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED && PlatformSystem::instance())
-            PlatformSystem::instance()->minimize();
-        return false;
     default:
         return false;
     }

@@ -7,7 +7,9 @@ union SDL_Event;
 // Keyboard and mouse from SDL's event queue. Keys arrive as SDL scancodes
 // (physical key positions), become PC scan-code numbers and then go through
 // the keyboard layout of the localisation system. The pointer position comes
-// with the events, so it is never polled.
+// with the events, so it is never polled. Window events (activation,
+// minimising) belong to the window shell, which hands keyboard, mouse and
+// wheel events on to handlePlatformEvent.
 class SdlInputSystem : public InputSystem {
 public:
     ~SdlInputSystem() override;
@@ -31,7 +33,6 @@ public:
 
 private:
     int mapKey(int scancode) const;
-    void onActivated();
 
     bool startedEvents_ = false;
 };

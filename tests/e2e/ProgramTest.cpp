@@ -49,7 +49,9 @@ protected:
         return text.str();
     }
 
-    RunResult run(const std::vector<std::string>& args, bool withDisplay = true)
+    // terminateAfterMs >= 0 sends SIGTERM after that long, as a desktop
+    // session does when it ends; the program must still shut down cleanly.
+    RunResult run(const std::vector<std::string>& args, bool withDisplay = true, int terminateAfterMs = -1)
     {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -88,9 +90,16 @@ protected:
         if (rc != 0)
             return result;
 
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto started = std::chrono::steady_clock::now();
+        auto deadline = started + std::chrono::seconds(60);
+        bool terminated = false;
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (terminateAfterMs >= 0 && !terminated &&
+                std::chrono::steady_clock::now() > started + std::chrono::milliseconds(terminateAfterMs)) {
+                kill(pid, SIGTERM);
+                terminated = true;
+            }
             if (std::chrono::steady_clock::now() > deadline) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
@@ -200,6 +209,29 @@ TEST_F(ProgramTest, GeneratesNamesFromASeedFile)
         if (!line.empty() && line.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos)
             ++count;
     EXPECT_EQ(count, 5) << r.log;
+}
+
+TEST_F(ProgramTest, LoggedKeysAreTranslated)
+{
+    RunResult r = run({"+setUserVar shownTime \"5 $$Seconds$$\"", "+reloadTranslations", "+printvars", "+quit"});
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_NE(r.log.find("shownTime - 5 seconds\n"), std::string::npos) << r.log;
+}
+
+TEST_F(ProgramTest, PrintsTheMemoryTable)
+{
+    RunResult r = run({"+printmem", "+quit"});
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    for (const char* line : {"Memory System Stats\n", "Type - General\n", "Type - Music\n", "total memory - "})
+        EXPECT_NE(r.log.find(line), std::string::npos) << line << " in:\n" << r.log;
+}
+
+TEST_F(ProgramTest, ProfilesFramesAndStopsCleanlyOnTerminate)
+{
+    RunResult r = run({"+setUserVar profile 2"}, true, 1500);
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_NE(r.log.find("Profiling Frame Data\n  Total - "), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("UserVar System Stats"), std::string::npos) << "shut-down did not run:\n" << r.log;
 }
 
 TEST_F(ProgramTest, UnknownScriptedCommandIsReported)

@@ -330,6 +330,35 @@ TEST_F(VirtualKeySystemTest, WrittenLinesReadBackWhateverTheTexts)
     EXPECT_EQ(keys->getMappingAt(6)->name, "With Blank");
 }
 
+TEST_F(VirtualKeySystemTest, AFloodOfBindingLinesStopsAtTheLimit)
+{
+    std::string text;
+    for (int i = 0; i < VirtualKeySystem::maxBindings + 500; ++i)
+        text += "VirtualKey Flood" + std::to_string(i) + " \"A\"\nVirtualKey flood0 \"B\"\n";
+    writeFile("rw/user.cfg", text);
+    start();
+    EXPECT_EQ(keys->getMappingCount(), VirtualKeySystem::maxBindings);
+    EXPECT_EQ(mapping("Flood0").keyText, "B");
+    EXPECT_EQ(mapping("Flood0").defaultText, "A");
+    EXPECT_EQ(keys->findVirtualKey("Flood4095", true), 256 + 4095);
+    EXPECT_EQ(keys->findVirtualKey("Flood4096", true), -1);
+    EXPECT_EQ(keys->getMapping("OneMore", true), nullptr);
+}
+
+TEST_F(VirtualKeySystemTest, ShippedDefaultsNameRealKeys)
+{
+    std::filesystem::copy_file(std::string(QUELLMOOR_SOURCE_DIR) + "/User/default.cfg", root + "/ro/default.cfg");
+    start();
+    for (const char* name :
+         {"VirtualTakeScreenshot", "VirtualShowItems1", "VirtualShowItems2", "VirtualStayStill1", "VirtualStayStill2"})
+        EXPECT_NE(keys->findVirtualKey(name, false), -1) << name;
+    for (int i = 0; i < keys->getMappingCount(); ++i) {
+        const VirtualKeyMapping* m = keys->getMappingAt(i);
+        EXPECT_NE(m->keyCode, -1) << m->name;
+        EXPECT_EQ(m->defaultCode, m->keyCode) << m->name;
+    }
+}
+
 TEST_F(VirtualKeySystemTest, KeyCommandsRunUntrustedOnPressesOnly)
 {
     start();

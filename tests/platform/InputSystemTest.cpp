@@ -16,6 +16,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/UserVarSystem.h"
 #include "foundation/VirtualKeySystem.h"
+#include "platform/SystemInfo.h"
 #include "platform/TimerSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/SdlInputSystem.h"
@@ -27,6 +28,15 @@ class FakeTimer : public TimerSystem {
 public:
     uint32_t getMilliseconds() override { return ms; }
     uint32_t ms = 5000;
+};
+
+class FakeSystemInfo : public SystemInfo {
+public:
+    void init() override
+    {
+        keyRepeatDelay_ = 0.25f;
+        keyRepeatInterval_ = 0.125f;
+    }
 };
 
 struct Line {
@@ -158,6 +168,7 @@ protected:
         if (input)
             input->shutdown();
         InputSystem::destroyInstance();
+        SystemInfo::destroyInstance();
         TimerSystem::destroyInstance();
         LocSystem::destroy();
         UserVarSystemBase::destroy();
@@ -246,9 +257,11 @@ TEST_F(InputSystemTest, EveryNamedKeyCanBePressed)
     }
     // Two SDL positions are the one key between Enter and left Shift.
     EXPECT_EQ(codes, int(reachable.size()) + 1);
-    for (int code = 0; code < InputSystem::keyCount; ++code)
-        if (!InputSystem::getKeyName(code).empty())
+    for (int code = 0; code < InputSystem::keyCount; ++code) {
+        if (!InputSystem::getKeyName(code).empty()) {
             EXPECT_EQ(reachable.count(code), 1u) << InputSystem::getKeyName(code);
+        }
+    }
 }
 
 TEST_F(InputSystemTest, HeldKeyRepeatsAfterTheFirstDelayOncePerFrameAtMost)
@@ -266,14 +279,21 @@ TEST_F(InputSystemTest, HeldKeyRepeatsAfterTheFirstDelayOncePerFrameAtMost)
     EXPECT_EQ(lines.back().text, "keyPress 30 0 0");
     EXPECT_EQ(lines.back().ms, pressedAt + 1000);
     const std::vector<Line> repeats(lines.begin() + 1, lines.end() - 1);
-    // From 0.5 s on, no two in one frame and none closer than 1/30 s.
-    EXPECT_EQ(repeats.size(), 13u);
-    EXPECT_EQ(repeats.front().ms, pressedAt + 500);
+    // From 0.5 s on (the frame it falls due, give or take the clock's
+    // rounding), one per frame at most, none closer than 1/30 s, and the
+    // next one in the first frame after that.
+    ASSERT_GE(repeats.size(), 12u);
+    EXPECT_LE(repeats.size(), 13u);
+    EXPECT_GE(repeats.front().ms, pressedAt + 500);
+    EXPECT_LE(repeats.front().ms, pressedAt + 510);
     for (size_t i = 0; i < repeats.size(); ++i) {
         EXPECT_EQ(repeats[i].text, "keyPress 30 1 1");
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(repeats[i].ms - repeats[i - 1].ms, 34u);
+            EXPECT_LE(repeats[i].ms - repeats[i - 1].ms, 40u);
+        }
     }
+    EXPECT_GE(repeats.back().ms, pressedAt + 960);
 
     // A slow frame still gives one repeat.
     lines.clear();
@@ -284,14 +304,15 @@ TEST_F(InputSystemTest, HeldKeyRepeatsAfterTheFirstDelayOncePerFrameAtMost)
 
 TEST_F(InputSystemTest, TheLastPressedKeyRepeats)
 {
+    // Frame lengths the clock's seconds hold exactly.
     send(keyEvent(true, SDL_SCANCODE_A));
-    frame(200);
+    frame(250);
     send(keyEvent(true, SDL_SCANCODE_S));
     const uint32_t secondAt = timer->ms;
-    frame(100);
+    frame(125);
     send(keyEvent(false, SDL_SCANCODE_A));
     while (timer->ms - secondAt < 500)
-        frame(50);
+        frame(125);
 
     const std::vector<std::string> expected = {"keyPress 30 1 0", "keyPress 31 1 0", "keyPress 30 0 0",
                                                "keyPress 31 1 1"};
@@ -303,6 +324,28 @@ TEST_F(InputSystemTest, TheLastPressedKeyRepeats)
     lines.clear();
     frame(1000);
     EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(InputSystemTest, RepeatDelaysComeFromTheSystemInformation)
+{
+    SystemInfo::setInstance(new FakeSystemInfo());
+    // Before its init the information has no delays; the defaults stand in.
+    send(keyEvent(true, SDL_SCANCODE_A));
+    frame(250);
+    frame(125);
+    send(keyEvent(false, SDL_SCANCODE_A));
+    EXPECT_EQ(lines.size(), 2u);
+
+    SystemInfo::instance()->init();
+    lines.clear();
+    send(keyEvent(true, SDL_SCANCODE_A));
+    const uint32_t pressedAt = timer->ms;
+    for (int i = 0; i < 3; ++i)
+        frame(125);
+    const std::vector<std::string> expected = {"keyPress 30 1 0", "keyPress 30 1 1", "keyPress 30 1 1"};
+    ASSERT_EQ(texts(), expected);
+    EXPECT_EQ(lines[1].ms, pressedAt + 250);
+    EXPECT_EQ(lines[2].ms, pressedAt + 375);
 }
 
 TEST_F(InputSystemTest, KeyboardLayoutAndItsList)
@@ -585,6 +628,17 @@ TEST(InputSystemPointerUpkeep, PolledPointerIsKeptOnScreen)
     input.polledX = 5000;
     input.update();
     EXPECT_EQ(input.moves, 1);
+
+    // Nor while the application is in the background.
+    input.setDisplaySize(1920, 1080, false);
+    SystemInfo::setInstance(new FakeSystemInfo());
+    SystemInfo::instance()->setActive(false);
+    input.update();
+    EXPECT_EQ(input.moves, 1);
+    SystemInfo::instance()->setActive(true);
+    input.update();
+    EXPECT_EQ(input.moves, 2);
+    SystemInfo::destroyInstance();
 }
 
 }

@@ -176,6 +176,9 @@ TEST_F(TgaToRtxConverterTest, ClampedCornerUsesTheNineTexelsInsideWithWeightsSum
     EXPECT_EQ(rtx.data[secondLevel], 78);
     EXPECT_EQ(rtx.data[secondLevel + 1], 78);
     EXPECT_EQ(rtx.data[secondLevel + 2], 78);
+    // The far corner (1, 1): rows and columns 1 to 3 count, 4 lies outside.
+    // (100 + 4 * 250 + 4 * 36) / 25 = 49.8, truncated.
+    EXPECT_EQ(rtx.data[secondLevel + 3 * 3], 49);
 }
 
 TEST_F(TgaToRtxConverterTest, WrappedCornerReachesAcrossTheEdgesAndTruncates)
@@ -184,6 +187,8 @@ TEST_F(TgaToRtxConverterTest, WrappedCornerReachesAcrossTheEdgesAndTruncates)
     ASSERT_TRUE(rtx.present);
     // All 16 weights (36): (1950 + 36) / 36 = 55.2, truncated.
     EXPECT_EQ(rtx.data[16 * 3], 55);
+    // The far corner wraps row and column 4 round to 0: (4 * 100 + 2 * 50 + 4 * 250 + 4 * 36) / 36.
+    EXPECT_EQ(rtx.data[16 * 3 + 3 * 3], 45);
 }
 
 TEST_F(TgaToRtxConverterTest, UnsupportedKindsGiveNoRtxQuietly)
