@@ -206,52 +206,5 @@ int DatabaseEntry::toWholeNumber(const String& text)
 
 float DatabaseEntry::toDecimal(const String& text)
 {
-    const char* p = text.c_str();
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
-        ++p;
-    const char* begin = p;
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if (*p == '-' || *p == '+')
-        ++p;
-    bool digits = false;
-    while (isDigit(*p)) {
-        ++p;
-        digits = true;
-    }
-    if (*p == '.') {
-        ++p;
-        while (isDigit(*p)) {
-            ++p;
-            digits = true;
-        }
-    }
-    if (!digits)
-        return 0.0f;
-    if (*p == 'e' || *p == 'E') {
-        const char* exponent = p + 1;
-        if (*exponent == '-' || *exponent == '+')
-            ++exponent;
-        if (isDigit(*exponent)) {
-            while (isDigit(*exponent))
-                ++exponent;
-            p = exponent;
-        }
-    }
-    // Only the checked prefix reaches strtod, so "0x..", "inf" and "nan" never do.
-    const size_t length = size_t(p - begin);
-    char local[128];
-    double value;
-    if (length < sizeof(local)) {
-        for (size_t i = 0; i < length; ++i)
-            local[i] = begin[i];
-        local[length] = 0;
-        value = std::strtod(local, nullptr);
-    } else {
-        value = std::strtod(String(begin, length).c_str(), nullptr);
-    }
-    if (value > 3.4028234663852886e38)
-        return __builtin_huge_valf();
-    if (value < -3.4028234663852886e38)
-        return -__builtin_huge_valf();
-    return float(value);
+    return parseDecimal(text);
 }

@@ -1,5 +1,7 @@
 #include "foundation/String.h"
 
+#include <cstring>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -429,4 +431,65 @@ uint16_t swapBytes16(uint16_t value)
 bool NonCaseStringCompare::operator()(const String& a, const String& b) const
 {
     return asciiCaseCompare(a.c_str(), b.c_str()) < 0;
+}
+
+int scanDecimal(const char* text, int* start)
+{
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
+        ++p;
+    const char* begin = p;
+    if (*p == '-' || *p == '+')
+        ++p;
+    bool digits = false;
+    while (isDigit(*p)) {
+        ++p;
+        digits = true;
+    }
+    if (*p == '.') {
+        ++p;
+        while (isDigit(*p)) {
+            ++p;
+            digits = true;
+        }
+    }
+    if (start)
+        *start = int(begin - text);
+    if (!digits)
+        return 0;
+    if (*p == 'e' || *p == 'E') {
+        const char* exponent = p + 1;
+        if (*exponent == '-' || *exponent == '+')
+            ++exponent;
+        if (isDigit(*exponent)) {
+            while (isDigit(*exponent))
+                ++exponent;
+            p = exponent;
+        }
+    }
+    return int(p - begin);
+}
+
+float parseDecimal(const String& text)
+{
+    int start = 0;
+    int length = scanDecimal(text.c_str(), &start);
+    if (length == 0)
+        return 0.0f;
+    // Only the checked number reaches strtod, so "0x..", "inf" and "nan" never do.
+    char local[128];
+    double value;
+    if (size_t(length) < sizeof(local)) {
+        std::memcpy(local, text.c_str() + start, size_t(length));
+        local[length] = 0;
+        value = std::strtod(local, nullptr);
+    } else {
+        value = std::strtod(String(text.c_str() + start, size_t(length)).c_str(), nullptr);
+    }
+    if (value > 3.4028234663852886e38)
+        return __builtin_huge_valf();
+    if (value < -3.4028234663852886e38)
+        return -__builtin_huge_valf();
+    return float(value);
 }

@@ -76,6 +76,14 @@ String formatString(const char* format, ...) QM_PRINTF(1, 2);
 String formatStringV(const char* format, va_list args);
 UCString formatUCString(const char* format, ...) QM_PRINTF(1, 2);
 bool isVowel(char c);
+// The decimal number at the start of text, after leading white space: an
+// optional sign, digits, a decimal point, an exponent. Gives its length and
+// where it begins (*start), 0 when there are no digits. There are no hex,
+// infinity or NaN forms, so data cannot smuggle a NaN in.
+int scanDecimal(const char* text, int* start);
+// The reading of that number, 0 when there is none; beyond the float range
+// it is plus or minus infinity.
+float parseDecimal(const String& text);
 uint16_t swapBytes16(uint16_t value);
 
 // Strict weak ordering ignoring the case of ASCII letters: names that differ

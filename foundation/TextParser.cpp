@@ -20,50 +20,6 @@ bool isSeparator(uint32_t c)
     return c == ' ' || c == '\t';
 }
 
-// The decimal reading of a number: optional sign, digits, decimal point,
-// exponent. No hex, infinity or NaN forms, so data cannot smuggle a NaN in.
-float parseDecimal(const String& text)
-{
-    const char* p = text.c_str();
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
-        ++p;
-    const char* begin = p;
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if (*p == '-' || *p == '+')
-        ++p;
-    bool digits = false;
-    while (isDigit(*p)) {
-        ++p;
-        digits = true;
-    }
-    if (*p == '.') {
-        ++p;
-        while (isDigit(*p)) {
-            ++p;
-            digits = true;
-        }
-    }
-    if (!digits)
-        return 0.0f;
-    if (*p == 'e' || *p == 'E') {
-        const char* exponent = p + 1;
-        if (*exponent == '-' || *exponent == '+')
-            ++exponent;
-        if (isDigit(*exponent)) {
-            while (isDigit(*exponent))
-                ++exponent;
-            p = exponent;
-        }
-    }
-    String number(begin, size_t(p - begin));
-    double value = std::strtod(number.c_str(), nullptr);
-    if (value > 3.4028234663852886e38)
-        return __builtin_huge_valf();
-    if (value < -3.4028234663852886e38)
-        return -__builtin_huge_valf();
-    return float(value);
-}
-
 } // namespace
 
 void TextParser::setBuffer(const char* text, int length, bool allowUnicode)

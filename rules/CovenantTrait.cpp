@@ -12,33 +12,12 @@ namespace {
 // Whether text is a whole decimal number (blanks around it allowed).
 bool isNumberText(const String& text)
 {
-    const char* p = text.c_str();
-    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    while (isBlank(*p))
-        ++p;
-    if (*p == '-' || *p == '+')
-        ++p;
-    bool digits = false;
-    while (isDigit(*p)) {
-        ++p;
-        digits = true;
-    }
-    if (*p == '.') {
-        ++p;
-        while (isDigit(*p)) {
-            ++p;
-            digits = true;
-        }
-    }
-    if (!digits)
+    int start = 0;
+    int length = scanDecimal(text.c_str(), &start);
+    if (length == 0)
         return false;
-    if ((*p == 'e' || *p == 'E') && (isDigit(p[1]) || ((p[1] == '-' || p[1] == '+') && isDigit(p[2])))) {
-        p += 2;
-        while (isDigit(*p))
-            ++p;
-    }
-    while (isBlank(*p))
+    const char* p = text.c_str() + start + length;
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
         ++p;
     return *p == 0;
 }
