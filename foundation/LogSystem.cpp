@@ -47,50 +47,30 @@ void LogSystem::printError(const String& text)
         debug->printError(text);
 }
 
-void logPrint(const char* format, ...)
+namespace {
+
+// Formats once and hands the text to one of the log's outputs.
+void logFormatted(void (LogSystemBase::*output)(const String&), const char* format, va_list args)
 {
     LogSystemBase* log = LogSystemBase::instance();
     if (!log)
         return;
-    va_list args;
-    va_start(args, format);
     const String text = formatStringV(format, args);
-    va_end(args);
-    log->print(text);
+    (log->*output)(text);
 }
 
-void logDeveloper(const char* format, ...)
-{
-    LogSystemBase* log = LogSystemBase::instance();
-    if (!log)
-        return;
-    va_list args;
-    va_start(args, format);
-    const String text = formatStringV(format, args);
-    va_end(args);
-    log->printDeveloper(text);
 }
 
-void logWarning(const char* format, ...)
-{
-    LogSystemBase* log = LogSystemBase::instance();
-    if (!log)
-        return;
-    va_list args;
-    va_start(args, format);
-    const String text = formatStringV(format, args);
-    va_end(args);
-    log->printWarning(text);
-}
+#define QM_LOG_FUNCTION(function, output)                  \
+    void function(const char* format, ...)                 \
+    {                                                      \
+        va_list args;                                      \
+        va_start(args, format);                            \
+        logFormatted(&LogSystemBase::output, format, args); \
+        va_end(args);                                      \
+    }
 
-void logError(const char* format, ...)
-{
-    LogSystemBase* log = LogSystemBase::instance();
-    if (!log)
-        return;
-    va_list args;
-    va_start(args, format);
-    const String text = formatStringV(format, args);
-    va_end(args);
-    log->printError(text);
-}
+QM_LOG_FUNCTION(logPrint, print)
+QM_LOG_FUNCTION(logDeveloper, printDeveloper)
+QM_LOG_FUNCTION(logWarning, printWarning)
+QM_LOG_FUNCTION(logError, printError)
