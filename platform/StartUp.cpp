@@ -18,7 +18,10 @@
 #include "foundation/UserVarSystem.h"
 #include "foundation/VirtualKeySystem.h"
 #include "net/NetworkSystem.h"
+#include "platform/InputSystem.h"
 #include "platform/PlatformSystem.h"
+#include "platform/SystemInfo.h"
+#include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "platform/TimerSystem.h"
 
@@ -156,7 +159,7 @@ void commandTryAutoStart(const Array<String>&)
     // game server in this build, so there is never one running.
 }
 
-void startUp(void* /*windowContext*/, void* /*displayContext*/)
+void startUp(void* windowContext, void* displayContext)
 {
     setRunning(true);
     createSystems();
@@ -167,15 +170,23 @@ void startUp(void* /*windowContext*/, void* /*displayContext*/)
     GameRules::create();
     GameRules* rules = GameRules::instance();
     logPrint("Version %s\n\n", rules->Version.c_str());
+    // Ends the program when no window can be opened.
+    GraphicsSystem::instance()->initGL(displayContext);
     worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
     worldGrid().levelWidth = rules->levelWidth;
     worldGrid().levelHeight = rules->levelHeight;
+    SystemInfo::instance()->init();
+    if (!InputSystem::instance()->init(windowContext)) {
+        setRunning(false);
+        PlatformSystem::instance()->fatalError("Input system failed to initialize!  See User/log.txt for more info.");
+    }
     // Frame clock: the first frame measures only the time since here.
     uint32_t now = TimerSystem::instance()->getMilliseconds();
     frameClock().previousMs = now;
     frameClock().currentMs = now;
     ClassInfoRegistry::instance()->initClasses();
     registerTopLevelCommands();
+    GraphicsSystem::instance()->showCursor();
 }
 
 void initSystems()
@@ -197,6 +208,8 @@ void initSystems()
     // The random streams have nothing to register.
     PlatformSystem::instance()->init();
     ResourceManager::instance()->init();
+    GraphicsSystem::instance()->registerCommands();
+    InputSystem::instance()->registerCommands();
     VirtualKeySystem::instance()->registerCommands();
     NetworkSystem::instance()->registerUserVars();
 }
@@ -218,6 +231,8 @@ void shutDown(bool saveGame)
     // The loader thread stops before anything it uses goes away.
     if (ResourceManager::instance())
         ResourceManager::instance()->stopLoaderThread();
+    if (InputSystem::instance())
+        InputSystem::instance()->shutdown();
 
     if (FileSystem::instance())
         FileSystem::instance()->printStats();
@@ -231,9 +246,15 @@ void shutDown(bool saveGame)
 
     NetworkSystem::destroyInstance();
     VirtualKeySystem::destroy();
-
+    InputSystem::destroyInstance();
     Database::destroy();
     GameRules::destroy();
+
+    if (GraphicsSystem::instance())
+        GraphicsSystem::instance()->shutDown();
+    GraphicsSystem::destroyInstance();
+
+    SystemInfo::destroyInstance();
     ResourceManager::destroy();
     PackedDataObject::freePool();
     PlatformSystem::destroyInstance();
@@ -255,9 +276,13 @@ void shutDown(bool saveGame)
 
 int getFrameSleepMs()
 {
-    // With no window the program is never in front of the player, which is
-    // the inactive case of the sleep rule: ten frames a second.
-    return 100;
+    // No multiplayer server or movie exists yet to keep the full rate in the
+    // background, so an inactive or minimised program always rests.
+    SystemInfo* info = SystemInfo::instance();
+    if (info && (!info->isActive() || info->isMinimized()))
+        return 100;
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    return graphics ? graphics->getFrameWaitTime() : 0;
 }
 
 void onFrameTimer()
@@ -277,7 +302,11 @@ void runFrame()
     TimerSystem::instance()->update();
     if (!PlatformSystem::instance()->isActive())
         setRunning(false);
+    // The client's receive step runs the input system's per-frame update.
+    InputSystem::instance()->update();
     DebugSystem::instance()->update(elapsedSeconds);
+    // The client's draw step ends by clearing this frame's presses.
+    InputSystem::instance()->clearFrameState();
     Profiler::instance()->endFrame();
     PlatformSystem::instance()->sleep(getFrameSleepMs());
 }

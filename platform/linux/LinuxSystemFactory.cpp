@@ -17,9 +17,15 @@
 #include "foundation/VirtualKeySystem.h"
 #include "platform/StartUp.h"
 #include "net/NetworkSystem.h"
+#include "platform/InputSystem.h"
+#include "platform/SystemInfo.h"
+#include "render/GraphicsSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
+#include "platform/linux/LinuxSystemInfo.h"
+#include "platform/linux/SdlGraphicsSystem.h"
+#include "platform/linux/SdlInputSystem.h"
 #include "platform/linux/LinuxTimerSystem.h"
 
 void createSystems()
@@ -42,6 +48,9 @@ void createSystems()
     NameGenerator::create();
     Random::create();
     ResourceManager::create();
+    GraphicsSystem::setInstance(new SdlGraphicsSystem());
     Database::create();
+    SystemInfo::setInstance(new LinuxSystemInfo());
+    InputSystem::setInstance(new SdlInputSystem());
     NetworkSystem::setInstance(new LinuxNetworkSystem());
 }

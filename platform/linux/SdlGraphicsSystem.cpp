@@ -8,6 +8,7 @@
 #include "foundation/LogSystem.h"
 #include "platform/InputSystem.h"
 #include "platform/SystemInfo.h"
+#include "platform/linux/GlxFormatQuery.h"
 
 namespace {
 
@@ -165,7 +166,6 @@ bool SdlGraphicsSystem::openWindow(int samples)
             return false;
         }
         haveGameMode_ = true;
-        haveDesktopMode_ = SDL_GetDesktopDisplayMode(0, &desktopMode_) == 0;
         window_ = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                                    gameMode_.w, gameMode_.h, flags);
         if (window_ && (SDL_SetWindowDisplayMode(window_, &gameMode_) != 0 ||
@@ -325,54 +325,6 @@ void SdlGraphicsSystem::listDisplayModes()
         format.refreshRate = mode.refresh_rate;
         displayModes_.push_back(format);
     }
-}
-
-int SdlGraphicsSystem::probeSamples(int samples)
-{
-    setPixelFormat(samples);
-    SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window)
-        return 0;
-    int found = 0;
-    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
-        int buffers = 0;
-        if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers) == 0 && buffers > 0)
-            SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &found);
-        SDL_GL_DeleteContext(context);
-    }
-    SDL_DestroyWindow(window);
-    return found;
-}
-
-void SdlGraphicsSystem::listAntiAliasingFormats()
-{
-    antiAliasingFormats_.clear();
-    antiAliasingAvailable_ = false;
-    if (!startVideo())
-        return;
-    SDL_Window* currentWindow = SDL_GL_GetCurrentWindow();
-    SDL_GLContext currentContext = SDL_GL_GetCurrentContext();
-
-    // A format asked for n samples is the one with the fewest samples not
-    // below n, so one probe answers every count up to what it found, and a
-    // count nothing reaches ends the search.
-    for (int samples = 2; samples <= 32;) {
-        const int found = probeSamples(samples);
-        if (found < samples)
-            break;
-        if (found == samples) {
-            AntiAliasingPixelFormat format;
-            format.samples = samples;
-            antiAliasingFormats_.push_back(format);
-            antiAliasingAvailable_ = true;
-            ++samples;
-        } else {
-            samples = found;
-        }
-    }
-
-    if (currentContext)
-        SDL_GL_MakeCurrent(currentWindow, currentContext);
 }
 
 // ---- gamma ----
@@ -574,4 +526,57 @@ void SdlGraphicsSystem::releasePlatform()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoStarted_ = false;
     }
+}
+
+// ---- anti-aliasing formats ----
+
+int SdlGraphicsSystem::probeSamples(int samples)
+{
+    // Wherever the display's formats cannot be read directly, a hidden
+    // window with a context of its own answers.
+    setPixelFormat(samples);
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window)
+        return 0;
+    int found = 0;
+    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+        int buffers = 0;
+        if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers) == 0 && buffers > 0)
+            SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &found);
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(window);
+    return found;
+}
+
+void SdlGraphicsSystem::listAntiAliasingFormats()
+{
+    antiAliasingFormats_.clear();
+    antiAliasingAvailable_ = false;
+    if (!startVideo())
+        return;
+    SDL_Window* currentWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext currentContext = SDL_GL_GetCurrentContext();
+    GlxFormatQuery glx;
+
+    // The format for n samples is the one with the fewest samples not below
+    // n, so one answer covers every count up to what it found, and a count
+    // nothing reaches ends the search.
+    for (int samples = 2; samples <= 32;) {
+        const int found = glx.isAvailable() ? glx.samplesFor(samples) : probeSamples(samples);
+        if (found < samples)
+            break;
+        if (found == samples) {
+            AntiAliasingPixelFormat format;
+            format.samples = samples;
+            antiAliasingFormats_.push_back(format);
+            antiAliasingAvailable_ = true;
+            ++samples;
+        } else {
+            samples = found;
+        }
+    }
+
+    if (currentContext)
+        SDL_GL_MakeCurrent(currentWindow, currentContext);
 }

@@ -57,6 +57,7 @@ public:
 
 protected:
     // Giving up a full-screen display while inactive, and taking it back.
+    // Leaving full screen puts the desktop's own mode back.
     virtual void suspendFullScreen();
     virtual void resumeFullScreen();
 
@@ -76,9 +77,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool videoStarted_ = false;
-    SDL_DisplayMode desktopMode_ {};
     SDL_DisplayMode gameMode_ {};
-    bool haveDesktopMode_ = false;
     bool haveGameMode_ = false;
 
     // The display's ramps as read, kept to put back; and the formula's ends.

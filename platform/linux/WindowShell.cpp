@@ -39,6 +39,9 @@ bool WindowShell::routeEvent(const SDL_Event& event)
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION:
     case SDL_MOUSEWHEEL:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_KEYMAPCHANGED:
         if (InputSystem* input = InputSystem::instance())
             return input->handlePlatformEvent(&event);
         return false;
@@ -73,8 +76,9 @@ bool WindowShell::routeWindowEvent(const SDL_WindowEvent& event)
             platform->minimize();
         return true;
     case SDL_WINDOWEVENT_RESTORED:
-        // Back from the task bar; the focus that usually follows makes the
-        // application active.
+    case SDL_WINDOWEVENT_SHOWN:
+        // Back from the task bar or another desktop; the focus that usually
+        // follows makes the application active.
         if (SystemInfo* info = SystemInfo::instance())
             info->setMinimized(false);
         return true;

@@ -11,6 +11,7 @@
 #include "foundation/LogSystem.h"
 #include "platform/PlatformSystem.h"
 #include "platform/StartUp.h"
+#include "platform/linux/WindowShell.h"
 
 namespace {
 
@@ -35,20 +36,12 @@ Array<String> collectLines(int argc, char** argv)
     return lines;
 }
 
-void pumpEvents()
-{
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT)
-            CommandSystem::instance()->executeCommand("quit", true);
-    }
-}
 
 }
 
 int main(int argc, char** argv)
 {
-    // Events only: the window arrives with the graphics system. SDL turns
+    // Events first; the window opens with the graphics system. SDL turns
     // SIGINT and SIGTERM into quit events, so an interrupt shuts down cleanly.
     SDL_Init(SDL_INIT_EVENTS);
     Array<String> lines = collectLines(argc, argv);
@@ -60,7 +53,7 @@ int main(int argc, char** argv)
     }
 
     while (isRunning() && !PlatformSystem::instance()->quitRequested()) {
-        pumpEvents();
+        WindowShell::pumpEvents();
         if (PlatformSystem::instance()->quitRequested())
             break;
         onFrameTimer();

@@ -33,6 +33,9 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The program opens a window; the test command runs it under a virtual display.
+        if (needsDisplay_ && !displayAvailable())
+            GTEST_SKIP() << "no X display";
         char pattern[] = "/tmp/quellmoor-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dataHome_ = pattern;
@@ -51,6 +54,12 @@ protected:
 
     // terminateAfterMs >= 0 sends SIGTERM after that long, as a desktop
     // session does when it ends; the program must still shut down cleanly.
+    static bool displayAvailable()
+    {
+        const char* display = getenv("DISPLAY");
+        return display && *display;
+    }
+
     RunResult run(const std::vector<std::string>& args, bool withDisplay = true, int terminateAfterMs = -1)
     {
         std::vector<std::string> env;
@@ -115,6 +124,13 @@ protected:
     }
 
     fs::path dataHome_;
+    bool needsDisplay_ = true;
+};
+
+// Runs that end before a window is opened, or that show the program cannot open one.
+class ProgramWithoutDisplayTest : public ProgramTest {
+protected:
+    ProgramWithoutDisplayTest() { needsDisplay_ = false; }
 };
 
 TEST_F(ProgramTest, QuitEndsCleanlyAndLeavesTheLog)
@@ -137,7 +153,15 @@ TEST_F(ProgramTest, StarterContentLoadsWithoutComplaint)
         EXPECT_EQ(r.log.find(word), std::string::npos) << word << " in:\n" << r.log;
 }
 
-TEST_F(ProgramTest, DatabaseOfAnotherVersionEndsTheProgram)
+TEST_F(ProgramWithoutDisplayTest, WithoutADisplayItFailsWithAMessage)
+{
+    RunResult r = run({"+quit"}, false);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.stderrText.find("Couldn't open a window"), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.log.find("Couldn't open a window"), std::string::npos) << r.log;
+}
+
+TEST_F(ProgramWithoutDisplayTest, DatabaseOfAnotherVersionEndsTheProgram)
 {
     // The user's own asset folder is searched before the game's.
     fs::path database = dataHome_ / "Quellmoor" / "Assets" / "Database";

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -457,6 +460,21 @@ TEST(SdlGraphicsSystemDeathTest, NoDisplayEndsTheProgramWithAMessage)
 
 // ---- a real window; needs a display ----
 
+// Mesa's software renderer keeps some memory of a multisampled drawable until
+// the process ends, and unloads itself before the leak check runs. Kept
+// loaded, it is named in the report, and the suppressions of system
+// libraries pass over it.
+void keepGraphicsDriverLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 class SdlWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -553,6 +571,7 @@ TEST_F(SdlWindowTest, MultisamplingAsAskedOrNotAtAll)
     const int samples = formats.back().samples;
     UserVarSystemBase::instance()->setInt("r_antiAliasingSamples", samples);
     graphics->initGL(nullptr);
+    keepGraphicsDriverLoaded();
     ASSERT_TRUE(graphics->isDisplayReady());
     EXPECT_TRUE(graphics->isMultisampleActive());
     graphics->acquireContext(false);

@@ -119,6 +119,8 @@ TEST_F(WindowShellTest, FocusAndMinimisingSetTheActivityFlags)
         {SDL_WINDOWEVENT_FOCUS_LOST, false, true},
         {SDL_WINDOWEVENT_RESTORED, false, false},
         {SDL_WINDOWEVENT_HIDDEN, false, true},         // hidden counts as minimised
+        {SDL_WINDOWEVENT_SHOWN, false, false},
+        {SDL_WINDOWEVENT_HIDDEN, false, true},
         {SDL_WINDOWEVENT_FOCUS_GAINED, true, false},
     };
     for (const auto& step : steps) {
