@@ -11,8 +11,10 @@
 #include "foundation/CriticalSection.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/MemorySystem.h"
 #include "foundation/ZipArchive.h"
 #include "platform/PlatformSystem.h"
+#include "render/GraphicsSystem.h"
 
 ResourceManager* ResourceManager::instance_ = nullptr;
 
@@ -90,17 +92,18 @@ void Resource::adoptData(char* data, int size)
 
 char* Resource::allocateData(int size, int memoryCategory)
 {
-    // The memory statistics will count the bytes by category.
-    (void)memoryCategory;
     if (size <= 0)
         return nullptr;
     // One zero byte past the end, so that a reader that runs to a terminator stops.
-    return new (std::nothrow) char[size_t(size) + 1]();
+    void* data = MemorySystem::allocate(size_t(size) + 1, MemoryCategory(memoryCategory));
+    if (data)
+        std::memset(data, 0, size_t(size) + 1);
+    return static_cast<char*>(data);
 }
 
 void Resource::freeData(char* data)
 {
-    delete[] data;
+    MemorySystem::free(data);
 }
 
 TextResource* TextResource::createFromString(const String& text)
@@ -456,12 +459,18 @@ bool ResourceManager::waitUntilLoaded(int index)
 
 bool ResourceManager::releaseGraphicsContextForLoader()
 {
-    // No graphics system yet, so no context to hand over.
-    return false;
+    // The loader may need the GL context to build what it loads.
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    if (!graphics || !graphics->ownsContext())
+        return false;
+    graphics->releaseContext();
+    return true;
 }
 
 void ResourceManager::reacquireGraphicsContext()
 {
+    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+        graphics->acquireContext(false);
 }
 
 String ResourceManager::getResourceName(const ResourceHandle& handle)

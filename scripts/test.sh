@@ -11,7 +11,6 @@ cmake --build "$build"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export LIBGL_ALWAYS_SOFTWARE=1
 export ALSOFT_DRIVERS=null
 jobs="$(nproc)"

@@ -11,6 +11,7 @@
 #include "foundation/DebugSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
+#include "render/GraphicsSystem.h"
 #include "platform/linux/WindowShell.h"
 
 void LinuxPlatformSystem::sleep(int ms)
@@ -51,8 +52,9 @@ void LinuxPlatformSystem::fatalError(const String& message)
             files->closeFile(log);
         }
     }
-    // A full-screen display would hide the alert; there is none yet on this platform.
-    if (hasDisplay())
+    // A full-screen display would hide the alert behind the game.
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    if (hasDisplay() && !(graphics && graphics->isFullScreen()))
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Critical Error", message.c_str(), nullptr);
     // exit() flushes and closes the log file.
     exit(1);

@@ -11,7 +11,10 @@
 #include "foundation/LogSystem.h"
 #include "platform/PlatformSystem.h"
 #include "platform/StartUp.h"
+#include "platform/linux/LeakSuppressions.h"
 #include "platform/linux/WindowShell.h"
+
+QM_LEAK_SUPPRESSIONS
 
 namespace {
 

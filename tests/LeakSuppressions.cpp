@@ -1,0 +1,3 @@
+#include "platform/linux/LeakSuppressions.h"
+
+QM_LEAK_SUPPRESSIONS
