@@ -23,16 +23,6 @@ char toLowerLetter(char c)
     return isUpperLetter(c) ? char(c + 32) : c;
 }
 
-bool hasPrefixNoCase(const String& name, const String& prefix)
-{
-    if (name.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (toLowerLetter(name[i]) != toLowerLetter(prefix[i]))
-            return false;
-    return true;
-}
-
 // Whole texts go to the log as they are, without the formatting buffer's limit.
 void logText(const String& text)
 {
@@ -384,7 +374,7 @@ String CommandSystem::completeCommandName(const String& prefix, const String& cu
             passedCurrent = entry.first.compareNoCase(current) == 0;
             continue;
         }
-        if (hasPrefixNoCase(entry.first, prefix))
+        if (entry.first.startsWithNoCase(prefix))
             return entry.first;
     }
     return "";

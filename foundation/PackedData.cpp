@@ -795,10 +795,8 @@ void PackedData::scramble(uint32_t seed, int startBit)
 
 // ---------------------------------------------------------------- object mode
 
-void PackedData::beginObjectWrite(const PackedDataObject* baseline, bool bisection)
+void PackedData::startObject(const PackedDataObject* baseline, bool bisection)
 {
-    if (!bitPacked_)
-        return;
     if (object_)
         object_->reset();
     else
@@ -808,6 +806,13 @@ void PackedData::beginObjectWrite(const PackedDataObject* baseline, bool bisecti
     object_->setPacketNumbers(packetNumber_, acknowledgedPacketNumber_);
     object_->setBisectionFlag(bisection);
     objectMode_ = true;
+}
+
+void PackedData::beginObjectWrite(const PackedDataObject* baseline, bool bisection)
+{
+    if (!bitPacked_)
+        return;
+    startObject(baseline, bisection);
 }
 
 bool PackedData::hasObjectChanges()
@@ -831,15 +836,7 @@ void PackedData::beginObjectRead(const PackedDataObject* baseline, bool bisectio
 {
     if (!bitPacked_)
         return;
-    if (object_)
-        object_->reset();
-    else
-        object_ = new PackedDataObject();
-    object_->setStream(this);
-    object_->setBaseline(baseline);
-    object_->setPacketNumbers(packetNumber_, acknowledgedPacketNumber_);
-    object_->setBisectionFlag(bisection);
-    objectMode_ = true;
+    startObject(baseline, bisection);
     object_->read();
 }
 

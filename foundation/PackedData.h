@@ -146,6 +146,8 @@ public:
     void endOptionalSubObjectRead();
 
 private:
+    // Attaches a fresh (or reset) object to the stream for one object write or read.
+    void startObject(const PackedDataObject* baseline, bool bisection);
     friend class PackedDataObject;
 
     // Values go to (or come from) the innermost open object.

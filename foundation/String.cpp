@@ -493,3 +493,14 @@ float parseDecimal(const String& text)
         return -__builtin_huge_valf();
     return float(value);
 }
+
+bool String::startsWithNoCase(const String& prefix) const
+{
+    if (size() < prefix.size())
+        return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (lower((*this)[i]) != lower(prefix[i]))
+            return false;
+    return true;
+}

@@ -49,6 +49,8 @@ public:
     void splitAt(const char* marker, String& before, String& after) const;
     void unescapeNewlines();
     bool containsNoCase(const String& other) const;
+    // Whether the text begins with prefix, ignoring the case of ASCII letters.
+    bool startsWithNoCase(const String& prefix) const;
 
     int length() const { return int(size()); }
 };

@@ -14,21 +14,6 @@ UserVarSystemBase* UserVarSystemBase::instance_ = nullptr;
 uint32_t UserVarSystemBase::generation_ = 0;
 
 namespace {
-char toLowerLetter(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-}
-
-bool hasPrefixNoCase(const String& name, const String& prefix)
-{
-    if (name.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (toLowerLetter(name[i]) != toLowerLetter(prefix[i]))
-            return false;
-    return true;
-}
-
 // The float truncated toward zero, held inside the int range (NaN reads as 0).
 int truncateToInt(float value)
 {
@@ -323,7 +308,7 @@ String UserVarSystemBase::completeName(const String& prefix, const String& curre
             passedCurrent = entry.first.compareNoCase(current) == 0;
             continue;
         }
-        if (hasPrefixNoCase(entry.first, prefix))
+        if (entry.first.startsWithNoCase(prefix))
             return entry.first;
     }
     return "";
@@ -332,7 +317,7 @@ String UserVarSystemBase::completeName(const String& prefix, const String& curre
 void UserVarSystemBase::collectByPrefix(const String& prefix, Array<UserVar*>& list) const
 {
     for (const auto& entry : vars_)
-        if (hasPrefixNoCase(entry.first, prefix))
+        if (entry.first.startsWithNoCase(prefix))
             list.push_back(entry.second);
 }
 
