@@ -209,8 +209,16 @@ String FileSystem::translatePath(const String& path) const
 {
     String translated = path;
     LocSystem* loc = LocSystem::instance();
-    if (loc && translated.find("$$") != -1)
-        loc->translateString(translated);
+    const size_t key = static_cast<const std::string&>(path).find("$$");
+    if (!loc || key == std::string::npos)
+        return translated;
+    loc->translateString(translated);
+    // Any key but the language marker keeps its bare name in a path, so a name
+    // such as "$$..$$" passes the name check and climbs out once translated.
+    // Nothing before the first key changes; what follows must stay safe.
+    const size_t slash = path.rfind('/', key);
+    if (!checkName(String(translated.substr(slash == std::string::npos ? 0 : slash + 1))))
+        return String();
     return translated;
 }
 
@@ -318,6 +326,8 @@ GenericFile* FileSystem::openFile(const String& name, int mode, bool text, int k
     if (folder.empty())
         return nullptr;
     String path = translatePath(folder + separator_ + name);
+    if (path.empty())
+        return nullptr;
     const char modeText[3] = {"rwa"[mode], text ? 't' : 'b', 0};
 
     if (mode == 0 && kind == DirAssets) {
@@ -560,7 +570,7 @@ bool FileSystem::saveBytes(const String& name, int kind, const void* data, int c
     if (count < 0 || (!data && count > 0) || !checkName(name))
         return false;
     String folder = getDirectory(kind);
-    if (folder.empty() || name.empty())
+    if (folder.empty() || name.empty() || translatePath(folder + separator_ + name).empty())
         return false;
 
     String tmpName = name + ".tmp";

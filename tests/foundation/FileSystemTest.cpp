@@ -6,6 +6,7 @@
 #include <climits>
 #include <memory>
 
+#include "foundation/LocSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/ZipArchive.h"
 #include "platform/linux/LinuxFileSystem.h"
@@ -182,6 +183,47 @@ TEST_F(FileSystemTest, NamesThatLeaveTheirFolderAreRefused)
     EXPECT_EQ(readFile(root / "secret.txt"), "secret");
     EXPECT_EQ(readFile(root / "Data/Quellmoor/User/inside.txt"), "inside");
     EXPECT_FALSE(exists(root / "Data/Quellmoor/User/moved.txt"));
+}
+
+// A key other than the language marker is kept as its bare name in a path,
+// so a name passing the check as written must still be checked translated.
+TEST_F(FileSystemTest, KeysInNamesCannotClimbOutOnceTranslated)
+{
+    const bool ownLoc = LocSystem::instance() == nullptr;
+    LocSystem::create();
+    writeFile(root / "secret.txt", "secret");
+    writeFile(root / "Data/Quellmoor/User/inside.txt", "inside");
+    writeFile(root / "Assets/Loc/English/words.txt", "words");
+
+    EXPECT_EQ(read("$$lang$$/words.txt", DirAssets), "words");
+    EXPECT_EQ(read("$$..$$/secret.txt", DirAssets), "<missing>");
+    EXPECT_FALSE(files->fileExists("$$..$$/secret.txt", DirAssets));
+
+    const char* names[] = {"$$..$$/$$..$$/$$..$$/secret.txt", "a/$$../..$$/$$..$$/$$..$$/secret.txt",
+                           "$$..$$/$$..$$/$$..$$/written.txt"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        log->lines.clear();
+        EXPECT_EQ(files->openForRead(name, DirWritableUser), nullptr);
+        EXPECT_FALSE(files->fileExists(name, DirWritableUser));
+        EXPECT_FALSE(files->writeTextFile(name, DirWritableUser, "x"));
+        PackedData data;
+        data.writeByte(1);
+        EXPECT_FALSE(files->savePackedData(name, DirWritableUser, data));
+        EXPECT_FALSE(files->removeFile(name, DirWritableUser));
+        EXPECT_FALSE(files->renameFile("inside.txt", name, DirWritableUser));
+        EXPECT_FALSE(files->renameFile(name, "moved.txt", DirWritableUser));
+        CalendarTime time;
+        EXPECT_FALSE(files->getModificationTime(name, DirWritableUser, time));
+        EXPECT_TRUE(log->hasContaining("leaves its folder"));
+    }
+    EXPECT_EQ(readFile(root / "secret.txt"), "secret");
+    EXPECT_EQ(readFile(root / "Data/Quellmoor/User/inside.txt"), "inside");
+    EXPECT_FALSE(exists(root / "written.txt"));
+    EXPECT_FALSE(exists(root / "written.txt.tmp"));
+    EXPECT_FALSE(exists(root / "Data/Quellmoor/User/moved.txt"));
+    if (ownLoc)
+        LocSystem::destroy();
 }
 
 TEST_F(FileSystemTest, SafeNameRules)
