@@ -207,10 +207,12 @@ PackedDataObject* PackedDataObject::addOptionalChild(bool present, const PackedD
     parm.resend = true;
     parms_.push_back(parm);
 
+    // The child the baseline recorded at this position, not the one at this
+    // child's own place: those differ once earlier parameters changed kind.
     const PackedDataObject* childBaseline = defaultBaseline;
     const PackedDataParm* base = baselineParm(position, PackedDataParmType::OptionalChild);
     if (base && base->present)
-        if (const PackedDataObject* child = baseline_->getChild(parm.index))
+        if (const PackedDataObject* child = baseline_->getChild(base->index))
             childBaseline = child;
 
     PackedDataObject* child = allocate();
@@ -220,6 +222,7 @@ PackedDataObject* PackedDataObject::addOptionalChild(bool present, const PackedD
 
 PackedDataObject* PackedDataObject::addChildWithId(int32_t id)
 {
+    int position = parmCount();
     PackedDataParm parm;
     parm.type = PackedDataParmType::ChildWithId;
     parm.index = children_.count();
@@ -227,8 +230,12 @@ PackedDataObject* PackedDataObject::addChildWithId(int32_t id)
     parm.resend = true;
     parms_.push_back(parm);
 
+    // The child the baseline recorded at this position, as computing the
+    // changes compares against: both ends must pick the same one, also when
+    // earlier parameters changed kind and the children's places shifted.
     PackedDataObject* child = allocate();
-    child->baseline_ = baseline_ ? baseline_->getChild(parm.index) : nullptr;
+    const PackedDataParm* base = baselineParm(position, PackedDataParmType::ChildWithId);
+    child->baseline_ = baseline_ ? baseline_->getChild(base ? base->index : parm.index) : nullptr;
     adoptChild(child);
     child->bisectionAllowed_ = false;
     return child;

@@ -399,6 +399,67 @@ TEST_F(PackedDataObjectTest, NestedChildrenFollowTheWriterOverManyMessages)
     }
 }
 
+TEST_F(PackedDataObjectTest, ChildrenKeepTheirBaselinesWhenEarlierValuesChangeKind)
+{
+    // A value that is a child in one message and a plain integer in the next
+    // moves every later child to another place among the children; each must
+    // still be coded against the child recorded at its own position.
+    for (bool bisection : {true, false}) {
+        SCOPED_TRACE(bisection ? "bisection" : "list");
+        Link link;
+        link.bisection = bisection;
+        bool headerIsChild = true;
+        auto write = [&](PackedData& d) {
+            if (headerIsChild) {
+                d.beginSubObject(7);
+                d.endSubObjectWrite();
+            } else {
+                d.writeInt(0);
+            }
+            d.beginSubObject(2);
+            d.writeInt(17);
+            d.endSubObjectWrite();
+            d.beginOptionalSubObject(true);
+            d.writeString("lamp");
+            d.writeBool(true);
+            d.endOptionalSubObjectWrite();
+        };
+        int32_t id = 0;
+        int32_t inner = 0;
+        bool present = false;
+        String text;
+        bool flag = false;
+        auto read = [&](PackedData& d) {
+            if (headerIsChild) {
+                d.readSubObjectId();
+                d.endSubObjectRead();
+            } else {
+                d.readInt();
+            }
+            id = d.readSubObjectId();
+            inner = d.readInt();
+            d.endSubObjectRead();
+            present = d.readOptionalSubObject();
+            text = d.readString();
+            flag = d.readBool();
+            d.endOptionalSubObjectRead();
+        };
+
+        for (bool header : {true, false}) {
+            SCOPED_TRACE(header ? "header child" : "header integer");
+            headerIsChild = header;
+            PackedData m = link.send(write);
+            link.receive(m, read);
+            EXPECT_FALSE(m.hasReadError());
+            EXPECT_EQ(id, 2);
+            EXPECT_EQ(inner, 17);
+            EXPECT_TRUE(present);
+            EXPECT_EQ(text, "lamp");
+            EXPECT_TRUE(flag);
+        }
+    }
+}
+
 TEST_F(PackedDataObjectTest, ChildWithIdZeroStillCarriesItsValues)
 {
     // Without a baseline an id of 0 alone would leave the child's values behind.
