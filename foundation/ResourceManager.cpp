@@ -287,8 +287,13 @@ void ResourceManager::stopLoaderThread()
     if (!threadStarted_)
         return;
     stopRequested_ = true;
+    if (!running_)
+        return;
+    // A load under way may need the GL context to finish.
+    const int contextHolds = releaseGraphicsContextForLoader();
     while (running_)
         pause(0);
+    reacquireGraphicsContext(contextHolds);
 }
 
 // ---------------------------------------------------------------------------
@@ -428,7 +433,7 @@ bool ResourceManager::waitUntilLoaded(int index)
                  getResourceNameByIndex(index).c_str());
         return false;
     }
-    bool gaveContext = releaseGraphicsContextForLoader();
+    const int contextHolds = releaseGraphicsContextForLoader();
     bool loaded = false;
     String neverLoads;
     for (;;) {
@@ -450,26 +455,31 @@ bool ResourceManager::waitUntilLoaded(int index)
         }
         pause(0);
     }
-    if (gaveContext)
-        reacquireGraphicsContext();
+    reacquireGraphicsContext(contextHolds);
     if (!loaded)
         logError("Gave up waiting for %s: the loader will not load it\n", neverLoads.c_str());
     return loaded;
 }
 
-bool ResourceManager::releaseGraphicsContextForLoader()
+int ResourceManager::releaseGraphicsContextForLoader()
 {
-    // The loader may need the GL context to build what it loads.
+    // The loader may need the GL context to build what it loads. The lock is
+    // recursive: while one hold is left, a load function that takes the
+    // context waits for a thread that is waiting for it.
     GraphicsSystem* graphics = GraphicsSystem::instance();
     if (!graphics || !graphics->ownsContext())
-        return false;
-    graphics->releaseContext();
-    return true;
+        return 0;
+    // Read while this thread holds the lock that guards it.
+    const int holds = graphics->getContextHolds();
+    for (int i = 0; i < holds; ++i)
+        graphics->releaseContext();
+    return holds;
 }
 
-void ResourceManager::reacquireGraphicsContext()
+void ResourceManager::reacquireGraphicsContext(int holds)
 {
-    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    for (int i = 0; graphics && i < holds; ++i)
         graphics->acquireContext(false);
 }
 
@@ -507,14 +517,18 @@ bool ResourceManager::recordHasExtension(int index, const String& extension)
 
 void ResourceManager::waitForLoadQueue()
 {
+    int contextHolds = -1;  // given up on the first pass that has to wait
     for (;;) {
         {
             CriticalSectionLock hold(lock_);
             if (loadQueue_.empty() || stopRequested_ || !isLoaderRunning())
-                return;
+                break;
         }
+        if (contextHolds < 0)
+            contextHolds = releaseGraphicsContextForLoader();
         pause(0);
     }
+    reacquireGraphicsContext(contextHolds);
 }
 
 bool ResourceManager::getRecord(int index, ResourceData& copy)
@@ -802,6 +816,9 @@ void ResourceManager::loadRecord(int index, const String& name, int parameter)
     bool kept = false;
     if (resource && buffer && resource->keepData_ && !resource->data_) {
         resource->adoptData(buffer, size);
+        kept = true;
+    } else if (resource && buffer && resource->data_ == buffer) {
+        // The load function adopted the buffer itself.
         kept = true;
     }
     {

@@ -192,11 +192,13 @@ private:
     bool waitUntilLoaded(int index);
     bool validIndex(int index) const { return index >= 0 && index < int(records_.size()); }
 
-    // The OpenGL context belongs to the graphics system, which does not exist
-    // yet. While the main thread waits it gives the context to the loader so
+    // The OpenGL context belongs to the graphics system. While the main
+    // thread waits it gives the context to the loader so
     // that load functions can make textures, and takes it back afterwards.
-    bool releaseGraphicsContextForLoader();
-    void reacquireGraphicsContext();
+    // Gives up every hold this thread has (a nested one would keep the lock)
+    // and returns how many; takes that many back.
+    int releaseGraphicsContextForLoader();
+    void reacquireGraphicsContext(int holds);
 
     static void reloadExtensionCommand(const Array<String>& args);
     static void printResourceInfoCommand(const Array<String>& args);

@@ -17,6 +17,7 @@
 #include "foundation/UserVarSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
+#include "render/GraphicsSystem.h"
 #include "tests/foundation/FileTestSupport.h"
 
 using namespace filetest;
@@ -159,6 +160,63 @@ Resource* loadGate(const String& name, char* data, int size, int)
     return new ProbeResource("gate", name, -1);
 }
 
+// A display that exists only in memory; counts the times the last hold on
+// the GL context was let go.
+class ContextOnlyGraphics : public GraphicsSystem {
+public:
+    void createWindow() override {}
+    void shutDownDisplay() override {}
+    void* getWindowHandle() override { return nullptr; }
+    void makeContextCurrent() override {}
+    void clearContext() override { ++cleared; }
+    void applyActiveState() override {}
+    void setPlatformCursor(int) override {}
+    bool hasHardwareCursor(int) override { return false; }
+    ResourceHandle getCursorTexture(int) override { return ResourceHandle(); }
+    void swapBuffers() override {}
+    void setSwapInterval() override {}
+    void listDisplayModes() override {}
+    void listAntiAliasingFormats() override {}
+    void getGamma() override {}
+    void setGamma(float) override {}
+    void restoreGamma() override {}
+    void loadCursors() override {}
+    void releasePlatform() override {}
+
+    std::atomic<int> cleared {0};
+};
+
+std::atomic<bool> contextTaken {false};
+
+// Takes the GL context as a texture load does. Gives up after a while
+// rather than hang when the waiting thread keeps the context.
+Resource* loadWithContext(const String& name, char*, int, int)
+{
+    probe->gateEntered = true;
+    auto* graphics = static_cast<ContextOnlyGraphics*>(GraphicsSystem::instance());
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (graphics->cleared == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (graphics->cleared > 0) {
+        graphics->acquireContext(false);
+        contextTaken = graphics->ownsContext();
+        graphics->releaseContext();
+    }
+    probe->loaded(name);
+    return new ProbeResource("gl", name, -1);
+}
+
+// Takes the file buffer it is handed as its own data.
+class AdoptingResource : public Resource {
+public:
+    explicit AdoptingResource(char* data, int size) { adoptData(data, size); }
+};
+
+Resource* loadAdopting(const String& /*name*/, char* data, int size, int /*parameter*/)
+{
+    return new AdoptingResource(data, size);
+}
+
 // A model needs its skeleton first.
 int modelDependency(const String& /*name*/, int /*parameter*/)
 {
@@ -207,11 +265,14 @@ protected:
         manager->addFileProcessor("sdr", loadKept, nullptr, 3, true, "", false, nullptr);
         manager->addFileProcessor("nul", loadNothing, nullptr, 1, true, "", false, nullptr);
         manager->addFileProcessor("gate", loadGate, nullptr, 1, false, "", false, nullptr);
+        manager->addFileProcessor("gl", loadWithContext, nullptr, 3, false, "", false, nullptr);
+        manager->addFileProcessor("own", loadAdopting, nullptr, 1, true, "", false, nullptr);
     }
 
     void TearDown() override
     {
         ResourceManager::destroy();
+        GraphicsSystem::destroyInstance();
         UserVarSystemBase::destroy();
         CommandSystem::destroy();
         FileSystem::destroy();
@@ -415,6 +476,17 @@ TEST_F(ResourceManagerTest, KeptResourcesOwnTheFileBytes)
     EXPECT_EQ(std::string(resource->getData(), 3), std::string("x\0y", 3));
 }
 
+TEST_F(ResourceManagerTest, BufferTheLoadFunctionAdoptsIsNotFreed)
+{
+    asset("Things/a.own", "owned bytes");
+    ResourceHandle handle;
+    manager->acquireResource("Things/a.own", handle);
+    Resource* resource = manager->getResource(handle);
+    ASSERT_NE(resource, nullptr);
+    ASSERT_EQ(resource->getDataSize(), 11);
+    EXPECT_EQ(std::string(resource->getData(), 11), "owned bytes");
+}
+
 TEST(TextResourceTest, CreatedFromAStringWithATerminator)
 {
     std::unique_ptr<TextResource> text(TextResource::createFromString("abc"));
@@ -551,6 +623,53 @@ TEST_F(ResourceManagerTest, WaitsAreLoggedOnRequestExceptForShaders)
     manager->acquireResource("Notes/early.q", again);
     EXPECT_NE(manager->getResource(again), nullptr);
     EXPECT_FALSE(log->has("Waited on Notes/early.q\n"));
+}
+
+TEST_F(ResourceManagerTest, WaitsGiveTheLoaderEveryHoldOnTheGraphicsContext)
+{
+    asset("Notes/after.q", "a");
+    enum class Wait { Resource, LoadQueue, Stop };
+    const struct {
+        const char* name;
+        Wait wait;
+        int holds;
+    } cases[] = {
+        {"getResource, one hold", Wait::Resource, 1},
+        {"getResource, nested holds", Wait::Resource, 2},
+        {"waitForLoadQueue", Wait::LoadQueue, 2},
+        {"stopLoaderThread", Wait::Stop, 1},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* graphics = new ContextOnlyGraphics();
+        GraphicsSystem::setInstance(graphics);
+        contextTaken = false;
+        probe->gateEntered = false;
+        for (int i = 0; i < c.holds; ++i)
+            graphics->acquireContext(false);
+
+        ResourceHandle texture, after;
+        manager->acquireResource(formatString("Tex/%d.gl", ++number), texture);
+        if (c.wait == Wait::Resource) {
+            EXPECT_NE(manager->getResource(texture), nullptr);
+        } else {
+            // The loader is inside the load, with a file queued behind it.
+            manager->acquireResource("Notes/after.q", after);
+            ASSERT_TRUE(eventually([&] { return bool(probe->gateEntered); }));
+            if (c.wait == Wait::LoadQueue)
+                manager->waitForLoadQueue();
+            else
+                manager->stopLoaderThread();
+        }
+        EXPECT_TRUE(contextTaken);
+        // Taken back as it was.
+        EXPECT_TRUE(graphics->ownsContext());
+        EXPECT_EQ(graphics->getContextHolds(), c.holds);
+        for (int i = 0; i < c.holds; ++i)
+            graphics->releaseContext();
+        ASSERT_TRUE(eventually([&] { return manager->isLoaded(texture) || !manager->isLoaderRunning(); }));
+    }
 }
 
 // ---------------------------------------------------------------- unloading
