@@ -90,99 +90,68 @@ void PackedDataObject::reset()
 
 // ---------------------------------------------------------------- recording
 
-void PackedDataObject::addInt(uint32_t value, int bits, bool isSigned, bool resend)
+PackedDataParm& PackedDataObject::appendParm(PackedDataParmType type, int index, int bits, bool resend)
 {
     PackedDataParm parm;
-    parm.type = PackedDataParmType::Int;
-    parm.index = ints_.count();
+    parm.type = type;
+    parm.index = index;
     parm.bits = bits;
-    parm.isSigned = isSigned;
     parm.resend = resend;
-    ints_.push_back(value);
     parms_.push_back(parm);
+    return parms_.back();
+}
+
+void PackedDataObject::addInt(uint32_t value, int bits, bool isSigned, bool resend)
+{
+    appendParm(PackedDataParmType::Int, ints_.count(), bits, resend).isSigned = isSigned;
+    ints_.push_back(value);
 }
 
 void PackedDataObject::addFloat(float value, bool resend)
 {
-    PackedDataParm parm;
-    parm.type = PackedDataParmType::Float;
-    parm.index = floats_.count();
-    parm.bits = 32;
-    parm.resend = resend;
+    appendParm(PackedDataParmType::Float, floats_.count(), 32, resend);
     floats_.push_back(value);
-    parms_.push_back(parm);
 }
 
 void PackedDataObject::addDouble(double value, bool resend)
 {
-    PackedDataParm parm;
-    parm.type = PackedDataParmType::Double;
-    parm.index = doubles_.count();
-    parm.bits = 64;
-    parm.resend = resend;
+    appendParm(PackedDataParmType::Double, doubles_.count(), 64, resend);
     doubles_.push_back(value);
-    parms_.push_back(parm);
 }
 
 void PackedDataObject::addBool(bool value, bool resend)
 {
-    PackedDataParm parm;
-    parm.type = PackedDataParmType::Bool;
-    parm.index = bools_.count();
-    parm.bits = 1;
-    parm.resend = resend;
+    appendParm(PackedDataParmType::Bool, bools_.count(), 1, resend);
     bools_.push_back(value);
-    parms_.push_back(parm);
 }
 
 void PackedDataObject::addString(const String& value, bool resend)
 {
-    PackedDataParm parm;
-    parm.type = PackedDataParmType::String;
-    parm.index = strings_.count();
-    parm.bits = 8;
-    parm.resend = resend;
+    appendParm(PackedDataParmType::String, strings_.count(), 8, resend);
     strings_.push_back(value);
-    parms_.push_back(parm);
 }
 
 void PackedDataObject::addStringArray(const Array<String>& values, bool resend)
 {
-    PackedDataParm parm;
-    parm.type = PackedDataParmType::StringArray;
-    parm.index = strings_.count();
-    parm.bits = 8;
-    parm.countOrId = values.count();
-    parm.resend = resend;
+    appendParm(PackedDataParmType::StringArray, strings_.count(), 8, resend).countOrId = values.count();
     // Cut at an embedded 0 byte, as the stream does, so both ends compare equal texts.
     for (const String& value : values)
         strings_.push_back(String(value.c_str()));
-    parms_.push_back(parm);
 }
 
 void PackedDataObject::addIntArray(const Array<int>& values, bool resend)
 {
-    PackedDataParm parm;
-    parm.type = PackedDataParmType::IntArray;
-    parm.index = ints_.count();
-    parm.bits = 32;
+    PackedDataParm& parm = appendParm(PackedDataParmType::IntArray, ints_.count(), 32, resend);
     parm.isSigned = true;
     parm.countOrId = values.count();
-    parm.resend = resend;
     for (int value : values)
         ints_.push_back(uint32_t(value));
-    parms_.push_back(parm);
 }
 
 void PackedDataObject::addBoolArray(const BitArray& values, bool resend)
 {
-    PackedDataParm parm;
-    parm.type = PackedDataParmType::BoolArray;
-    parm.index = bitArrays_.count();
-    parm.bits = 1;
-    parm.resend = resend;
+    appendParm(PackedDataParmType::BoolArray, bitArrays_.count(), 1, resend);
     bitArrays_.push_back(values);
-    parms_.push_back(parm);
 }
 
 PackedDataObject* PackedDataObject::adoptChild(PackedDataObject* child)

@@ -126,6 +126,8 @@ public:
     String getStringValue(int position) const;
 
 private:
+    // Records one parameter of the given kind whose value sits at index of its value list.
+    PackedDataParm& appendParm(PackedDataParmType type, int index, int bits, bool resend);
     bool usesBisection() const;
     bool parmChangedAgainst(const PackedDataParm& parm, const PackedDataParm& base);
     bool parmChangedFromEmpty(const PackedDataParm& parm) const;
