@@ -22,6 +22,7 @@
 #include "platform/PlatformSystem.h"
 #include "platform/SystemInfo.h"
 #include "render/GraphicsSystem.h"
+#include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
 #include "platform/TimerSystem.h"
 
@@ -209,6 +210,7 @@ void initSystems()
     PlatformSystem::instance()->init();
     ResourceManager::instance()->init();
     GraphicsSystem::instance()->registerCommands();
+    registerModelProcessors();
     InputSystem::instance()->registerCommands();
     VirtualKeySystem::instance()->registerCommands();
     NetworkSystem::instance()->registerUserVars();
@@ -256,6 +258,7 @@ void shutDown(bool saveGame)
 
     SystemInfo::destroyInstance();
     ResourceManager::destroy();
+    destroyModelProcessors();
     PackedDataObject::freePool();
     PlatformSystem::destroyInstance();
     Random::destroy();
