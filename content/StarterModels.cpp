@@ -301,9 +301,9 @@ std::vector<std::pair<std::string, AnimationBuilder>> figureAnimations(const Ske
                      turn(p, s, "shinL", pitchAxis, -1.1);
                      turn(p, s, "shinR", pitchAxis, -1.1);
                  }, 20)});
-    a.push_back({"figure_walk", moving(20, 0.1, [&s](int f, Pose& p) { stride(s, f, 20, 0.45, p); })});
-    a.push_back({"figure_walkSlow", moving(20, 0.05, [&s](int f, Pose& p) { stride(s, f, 20, 0.25, p); })});
-    a.push_back({"figure_walkBow", moving(20, 0.1, [&s](int f, Pose& p) {
+    a.push_back({"figure_walk", moving(20, 0.125, [&s](int f, Pose& p) { stride(s, f, 20, 0.45, p); })});
+    a.push_back({"figure_walkSlow", moving(20, 0.0625, [&s](int f, Pose& p) { stride(s, f, 20, 0.25, p); })});
+    a.push_back({"figure_walkBow", moving(20, 0.125, [&s](int f, Pose& p) {
                      stride(s, f, 20, 0.45, p, false);
                      bowHold(s, p);
                  })});
@@ -477,8 +477,8 @@ void writeHound()
              turn(p, s, "tail", turnAxis, 0.4 * wave(f, 20, 2));
              turn(p, s, "neck", pitchAxis, 0.05 * wave(f, 20));
          }, 20)},
-        {"hound_walk", moving(16, 0.15, [trot](int f, Pose& p) { trot(f, 16, 0.5, p); })},
-        {"hound_walkSlow", moving(16, 0.075, [trot](int f, Pose& p) { trot(f, 16, 0.25, p); })},
+        {"hound_walk", moving(16, 0.1875, [trot](int f, Pose& p) { trot(f, 16, 0.5, p); })},
+        {"hound_walkSlow", moving(16, 0.09375, [trot](int f, Pose& p) { trot(f, 16, 0.25, p); })},
         {"hound_attack", still([&s](int f, Pose& p) {
              turn(p, s, "neck", pitchAxis, curve(f, {{0, 0}, {4, -0.3}, {6, 0.4}, {11, 0}}));
              turn(p, s, "jaw", pitchAxis, curve(f, {{0, 0}, {4, 0.6}, {6, 0}, {11, 0}}));
@@ -539,8 +539,8 @@ void writeWisp()
     auto sink = [&s](int f, int frames, Pose& p) { lift(p, s, "core", {0, 0, -1.0 * fallen(f, frames)}); };
     writeAnimations("Monsters", s, {
         {"wisp_idle", still([hover](int f, Pose& p) { hover(f, 20, p); }, 20)},
-        {"wisp_walk", moving(20, 0.1, [hover](int f, Pose& p) { hover(f, 20, p); })},
-        {"wisp_walkSlow", moving(20, 0.05, [hover](int f, Pose& p) { hover(f, 20, p); })},
+        {"wisp_walk", moving(20, 0.125, [hover](int f, Pose& p) { hover(f, 20, p); })},
+        {"wisp_walkSlow", moving(20, 0.0625, [hover](int f, Pose& p) { hover(f, 20, p); })},
         {"wisp_attack", still([&s](int f, Pose& p) {
              lift(p, s, "core", {curve(f, {{0, 0}, {6, 0.4}, {11, 0}}), 0, 0});
          }, 12)},
