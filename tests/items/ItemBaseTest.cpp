@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/ColorSystem.h"
 #include "skills/StatusEffectDefinition.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/items/ItemTestSupport.h"
@@ -229,6 +230,27 @@ TEST_F(ItemBaseTest, HalfSpreadRollsStayInTheirRange)
         ASSERT_LE(rolled, 15);
         ASSERT_GE(sword->rollHalfSpread(1), 1) << "never below 1";
     }
+}
+
+TEST_F(ItemBaseTest, DisplayNamesCarryAffixesColoursAndMarks)
+{
+    const String pop = ColorSystem::getColorCode(ColorType::Pop);
+    auto common = make("Sword", {"Sharp", "OfBears"});
+    auto endsWith = [](const String& text, const String& end) {
+        return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+    };
+    EXPECT_EQ(common->getDisplayName(false), "SwordName");
+    EXPECT_TRUE(endsWith(common->getDisplayName(true), "SharpName SwordName OfBearsName" + pop))
+        << common->getDisplayName(true);
+    auto plain = make("Potion");
+    plain->qualityName = "QualityGood";
+    EXPECT_EQ(plain->getDisplayName(true), ColorSystem::getColorCode(ColorType::White) +
+                                                "$$QualityGood$$ PotionName" + pop);
+    auto cursed = make("Sword", {"Sharp", "OfBears", "Blighted"});
+    // Three affixes: no affix names, but the curse is marked.
+    EXPECT_TRUE(endsWith(cursed->getDisplayName(true), "SwordName" + pop + " $$ItemCursed$$"))
+        << cursed->getDisplayName(true);
+    EXPECT_LT(cursed->getDisplayName(true).find("SharpName"), 0);
 }
 
 TEST_F(ItemBaseTest, AnItemWithoutDefinitionIsRefusedNotFatal)
