@@ -36,6 +36,12 @@ TEST_F(ItemBaseTest, ReaderTurnsPerSecondDamageAndLevelsIntoItemNumbers)
 
     EXPECT_EQ(make("OddLevel")->levelRequirement, 0) << "3 - 5 is raised to 0";
 
+    // Read again, as every rebuild does: the lists do not grow.
+    sword->resetStats();
+    sword->clearEntry();
+    sword->setEntry(entry("Sword"));
+    EXPECT_EQ(sword->magicRequirements.count(), 1);
+
     // Automatic armour: ceil(piece percent x (level x per level + base)).
     EXPECT_EQ(make("Plate")->armor, 18);
     EXPECT_EQ(make("Helm")->armor, 9);
