@@ -83,7 +83,8 @@ bool SkillDefinition::isTargetInRange(const Sentient* user, const Sentient* targ
         if ((MinRange > 0.0f && d < MinRange) || (MaxRange > 0.0f && d > MaxRange))
             return false;
     }
-    if (LineOfSightDegrees > 0.0f) {
+    // A full circle or more lets every direction through, whatever the rounding of its cosine.
+    if (LineOfSightDegrees > 0.0f && LineOfSightDegrees < 360.0f) {
         Vector2 ahead = Math::getDirectionVector(user->getDirection());
         ahead.normalize();
         Vector2 toTarget = target->getPosition() - user->getPosition();
