@@ -14,7 +14,11 @@ namespace quellmoor_test {
 
 class FakeSentient : public Sentient {
 public:
-    FakeSentient() { stats.setCount(int(CharacterStat::Num)); }
+    FakeSentient()
+    {
+        stats.setCount(int(CharacterStat::Num));
+        stats.setStat(int(CharacterStat::MaxHealth), 100);
+    }
 
     const Stats& getStats() const override { return stats; }
     uint32_t getStateFlags() const override { return stateFlags; }
