@@ -1,0 +1,426 @@
+#include "skills/StatusEffectDefinition.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+// The per-statistic key names, built once: the reader asks for hundreds.
+struct StatKeys {
+    String statChange[StatusEffectBase::statCount];
+    String statMult[StatusEffectBase::statCount];
+    String dynamicChange[dynamicStatCount];
+    String dynamicMult[dynamicStatCount];
+    String defendingChange[dynamicStatCount];
+    String defendingMult[dynamicStatCount];
+    String extraMin[damageTypeCount];
+    String extraMax[damageTypeCount];
+    String damageMult[damageTypeCount];
+
+    StatKeys()
+    {
+        for (int s = 0; s < StatusEffectBase::statCount; ++s) {
+            const String name = characterStatToName(CharacterStat(s));
+            statChange[s] = "StatChange" + name;
+            statMult[s] = "StatMult" + name;
+        }
+        for (int d = 0; d < dynamicStatCount; ++d) {
+            const String name = dynamicStatToName(DynamicStat(d));
+            dynamicChange[d] = "DynamicStatChange" + name;
+            dynamicMult[d] = "DynamicStatMult" + name;
+            defendingChange[d] = "DefendingDynamicStatChange" + name;
+            defendingMult[d] = "DefendingDynamicStatMult" + name;
+        }
+        for (int t = 0; t < damageTypeCount; ++t) {
+            const String& name = damageTypeName(DamageType(t));
+            extraMin[t] = "ExtraMinDamagePercent" + name;
+            extraMax[t] = "ExtraMaxDamagePercent" + name;
+            damageMult[t] = "DamageMult" + name;
+        }
+    }
+};
+
+const StatKeys& statKeys()
+{
+    static const StatKeys keys;
+    return keys;
+}
+
+DatabaseEntry* lookUp(const String& name)
+{
+    Database* database = Database::instance();
+    return name.empty() || !database ? nullptr : database->getEntry(name);
+}
+
+bool validStat(int index, int count) { return index >= 0 && index < count; }
+
+int clampToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    return value <= -2147483648.0 ? INT32_MIN : value >= 2147483647.0 ? INT32_MAX : int(value);
+}
+
+}  // namespace
+
+StatusEffectBase::StatusEffectBase()
+{
+    timers.add(&totalTimer);
+    timers.add(&tickTimer);
+    StatChange.setCount(statCount);
+    StatMult.setCount(statCount);
+    DynamicStatChange.assign(dynamicStatCount, 0.0f);
+    DynamicStatMult.assign(dynamicStatCount, 0.0f);
+    DefendingDynamicStatChange.assign(dynamicStatCount, 0.0f);
+    DefendingDynamicStatMult.assign(dynamicStatCount, 0.0f);
+}
+
+int StatusEffectBase::getInt(const String& key)
+{
+    const DatabaseEntry* entry = getEntry();
+    const int base = entry ? entry->getInt(key) : 0;
+    if (!perLevelEntry || level <= 1)
+        return base;
+    // Wrapping, as plain integer arithmetic of the data would.
+    return int(uint32_t(base) + uint32_t(perLevelEntry->getInt(key)) * uint32_t(level - 1));
+}
+
+float StatusEffectBase::getFloat(const String& key)
+{
+    const DatabaseEntry* entry = getEntry();
+    const float base = entry ? entry->getFloat(key) : 0.0f;
+    if (!perLevelEntry || level <= 1)
+        return base;
+    return base + float(level - 1) * perLevelEntry->getFloat(key);
+}
+
+void StatusEffectBase::setup(DatabaseEntry* entry, int newLevel)
+{
+    level = newLevel;
+    setEntry(entry);
+}
+
+void StatusEffectBase::load(DatabaseEntry* entry)
+{
+    if (!entry)
+        return;
+    const StatKeys& keys = statKeys();
+
+    perLevelEntry = lookUp(entry->getString("PerLevel"));
+
+    Name = entry->getString("Name");
+    Desc = entry->getString("Desc");
+    HealthChange = getFloat("HealthChange");
+    HealthChangeInflation = getFloat("HealthChangeInflation");
+    HealthChangePercent = getFloat("HealthChangePercent") / 100.0f;
+    DamageType = damageTypeFromName(entry->getString("DamageType"));
+    DamageOthersRange = getFloat("DamageOthersRange");
+    PowerChange = getFloat("PowerChange");
+    PowerChangePercent = getFloat("PowerChangePercent") / 100.0f;
+    StaminaChange = getFloat("StaminaChange");
+    TickTime = getFloat("TickTime");
+    RandomizeTickTime = getFloat("RandomizeTickTime");
+    TotalTime = getFloat("TotalTime");
+    BasicRegen = entry->getBool("BasicRegen");
+    Public = entry->getBool("Public");
+    Forever = entry->getBool("Forever");
+    MustFocus = entry->getBool("MustFocus");
+    MustPartiallyFocus = entry->getBool("MustPartiallyFocus");
+    MustRemainUnknown = entry->getBool("MustRemainUnknown");
+    MustHaveNoEnemy = entry->getBool("MustHaveNoEnemy");
+    MustHaveLeader = entry->getBool("MustHaveLeader");
+    PrintFailure = entry->getBool("PrintFailure");
+    EffectType = statusEffectTypeFromName(entry->getString("EffectType"));
+    CombinedStatusEffect = entry->getString("CombinedStatusEffect");
+    GroupName = entry->getString("GroupName");
+    StatusType = statusTypeFromName(entry->getString("StatusType"));
+    RemoveOnEvent = simpleEventFromName(entry->getString("RemoveOnEvent"));
+    DamageOnHit = getInt("DamageOnHit");
+    DamageOnHitPercent = getFloat("DamageOnHitPercent");
+    DamageOnHitRange = getFloat("DamageOnHitRange");
+    RemoveOnDeath = entry->getBool("RemoveOnDeath");
+
+    entry->getValues("EffectModelName", EffectModelName);
+    entry->getValues("EffectTagName", EffectTagName);
+    if (EffectModelName.count() != EffectTagName.count()) {
+        logPrint("Effect name count doesn't match tag count in %s\n", entry->getName().c_str());
+        EffectModelName.clear();
+        EffectTagName.clear();
+    }
+
+    OnHitEffectModelName = entry->getString("OnHitEffectModelName");
+    WhenHitEffectModelName = entry->getString("WhenHitEffectModelName");
+    EffectTime = entry->getFloat("EffectTime");
+    ItemSetEffect = entry->getBool("ItemSetEffect");
+
+    // Added, not assigned: a combined effect keeps the earlier entry's values underneath.
+    for (int s = 0; s < statCount; ++s) {
+        StatChange.changeStat(s, getInt(keys.statChange[s]));
+        StatMult.changeStat(s, int(getFloat(keys.statMult[s]) * 1000.0f));
+    }
+    for (int d = 0; d < dynamicStatCount; ++d) {
+        DynamicStatChange[size_t(d)] = getFloat(keys.dynamicChange[d]);
+        DynamicStatMult[size_t(d)] = getFloat(keys.dynamicMult[d]);
+        DefendingDynamicStatChange[size_t(d)] = getFloat(keys.defendingChange[d]);
+        DefendingDynamicStatMult[size_t(d)] = getFloat(keys.defendingMult[d]);
+    }
+
+    CantAttack = entry->getBool("CantAttack");
+    CantSee = entry->getBool("CantSee");
+    CantUseSkills = entry->getBool("CantUseSkills");
+    CantUseSpells = entry->getBool("CantUseSpells");
+    CantMove = entry->getBool("CantMove");
+    CantFightNpcs = entry->getBool("CantFightNpcs");
+
+    entityStates = 0;
+    Array<String> states;
+    entry->getValues("EntityState", states);
+    for (const String& state : states)
+        entityStates |= 1u << (int(entityStateFromName(state)) % 32);
+
+    DamageBreaks = entry->getBool("DamageBreaks");
+    SkillUseBreaks = entry->getBool("SkillUseBreaks");
+    AttackedBreaks = entry->getBool("AttackedBreaks");
+    PowerLeechPerHit = getInt("PowerLeechPerHit");
+    PowerBurnPerHitPercent = getFloat("PowerBurnPerHitPercent");
+    StaminaBurnPerHitPercent = getFloat("StaminaBurnPerHitPercent");
+    Strength = getInt("Strength");
+    strengthLeft = Strength;
+    AbsorbDamage = getInt("AbsorbDamage");
+    AbsorbAllDamage = entry->getBool("AbsorbAllDamage");
+    AbsorbDamageAwayFromPlayer = getFloat("AbsorbDamageAwayFromPlayer");
+    AbsorbDamagePercent = getFloat("AbsorbDamagePercent");
+    AbsorbTrapDamageOnly = entry->getBool("AbsorbTrapDamageOnly");
+
+    for (int t = 0; t < damageTypeCount; ++t) {
+        ExtraMinDamagePercent[t] = getInt(keys.extraMin[t]);
+        ExtraMaxDamagePercent[t] = getInt(keys.extraMax[t]);
+    }
+    ExtraMinDamagePercentElemental = getInt("ExtraMinDamagePercentElemental");
+    ExtraMaxDamagePercentElemental = getInt("ExtraMaxDamagePercentElemental");
+    LifeSteal = getFloat("LifeSteal") / 100.0f;
+    Alpha = entry->getFloat("Alpha");
+    Aura = entry->getBool("Aura");
+    AuraOffensive = entry->getBool("AuraOffensive");
+    AuraFriends = entry->getBool("AuraFriends");
+    AuraPets = entry->getBool("AuraPets");
+    AuraSentientsOnly = entry->getBool("AuraSentientsOnly");
+    AuraProjectileSpeedMult = entry->getFloat("AuraProjectileSpeedMult");
+    if (Aura) {
+        AuraDistance = getFloat("AuraDistance");
+        AuraStatusEffect = lookUp(entry->getString("AuraStatusEffect"));
+    }
+
+    for (int t = 0; t < damageTypeCount; ++t)
+        DamageMult[t] = getFloat(keys.damageMult[t]);
+
+    OnlyWhenRaiding = entry->getBool("OnlyWhenRaiding");
+    OnlyWhenBeingRaided = entry->getBool("OnlyWhenBeingRaided");
+    isPowerRegen = entry->getBool("isPowerRegen");
+    InformOthers = entry->getBool("InformOthers");
+    OnHitSkill = entry->getString("OnHitSkill");
+    WhenHitSkill = entry->getString("WhenHitSkill");
+    WhenMissedSkill = entry->getString("WhenMissedSkill");
+    WhenKilledSkill = entry->getString("WhenKilledSkill");
+    SkillChance = getFloat("SkillChance");
+    StrengthTime = getFloat("StrengthTime");
+    StrengthEffectEasy = entry->getFloat("StrengthEffectEasy");
+    StrengthEffectHard = entry->getFloat("StrengthEffectHard");
+    CheckSuccess = entry->getBool("CheckSuccess");
+    if (CheckSuccess)
+        SuccessEndEffect = lookUp(entry->getString("SuccessEndEffect"));
+
+    ItemDamageChance = entry->getFloat("ItemDamageChance");
+    CanAddToDead = entry->getBool("CanAddToDead");
+    FactionChange = entry->getString("FactionChange");
+    ModelChange = entry->getString("ModelChange");
+    StartSound = entry->getString("StartSound");
+    EndSound = entry->getString("EndSound");
+    Save = entry->getBool("Save");
+    Hide = entry->getBool("Hide");
+    EntityName = entry->getString("EntityName");
+    EntityNamePrefix = entry->getString("EntityNamePrefix");
+    EntityNameSuffix = entry->getString("EntityNameSuffix");
+    CanEat = entry->getBool("CanEat");
+    MaxCount = entry->getInt("MaxCount");
+    entry->getIntValues("ShowSurface", ShowSurface, false);
+    AllowsPlayerToAttack = entry->getBool("AllowsPlayerToAttack");
+    DisallowsPlayerToAttack = entry->getBool("DisallowsPlayerToAttack");
+    GroundMovementOnly = entry->getBool("GroundMovementOnly");
+    AnimateOnly = entry->getBool("AnimateOnly");
+    Pet = entry->getBool("Pet");
+    HideFromMiniMap = entry->getBool("HideFromMiniMap");
+    Drunk = entry->getBool("Drunk");
+}
+
+bool StatusEffectBase::isDistracting() const
+{
+    return hasEntityState(EntityState::MinorDistraction) || hasEntityState(EntityState::DecentDistraction) ||
+           hasEntityState(EntityState::MajorDistraction);
+}
+
+bool StatusEffectBase::causesDeepWounds() const
+{
+    return DynamicStatMult[size_t(DynamicStat::DeepWounds)] > 0.0f;
+}
+
+bool StatusEffectBase::causesCrushingBlow() const
+{
+    return DynamicStatMult[size_t(DynamicStat::CrushingBlow)] > 0.0f ||
+           DynamicStatMult[size_t(DynamicStat::MagicCrushingBlow)] > 0.0f;
+}
+
+bool StatusEffectBase::causesCriticalHit() const
+{
+    return DynamicStatMult[size_t(DynamicStat::CriticalHit)] > 0.0f ||
+           DynamicStatMult[size_t(DynamicStat::CriticalHeal)] > 0.0f ||
+           DynamicStatMult[size_t(DynamicStat::MagicCriticalHit)] > 0.0f;
+}
+
+float StatusEffectBase::getTotalTime(const StatusEffectBase* perLevel, int atLevel) const
+{
+    if (perLevel && atLevel > 1)
+        return TotalTime + float(atLevel - 1) * perLevel->TotalTime;
+    return TotalTime;
+}
+
+float StatusEffectBase::getStrengthScaled(float x) const
+{
+    if (strengthLeft == Strength)
+        return x;
+    if (Strength < 1)
+        return 0.0f;
+    return x * float(strengthLeft) / float(Strength);
+}
+
+float StatusEffectBase::getStrengthMult(float x, int n) const
+{
+    const float levelValue = float(n);
+    if (x > levelValue)
+        return 1.0f + (x - levelValue) * (StrengthEffectEasy - 1.0f);
+    if (!(x < levelValue))
+        return 1.0f;  // equal, or no number at all
+    // One factor per whole level from ceil(x) up to n; a strength far below
+    // the level takes the power at once rather than looping for ever.
+    const int64_t steps = int64_t(n) - int64_t(std::fmax(std::ceil(x), double(n) - 1e6));
+    float m = 1.0f;
+    if (steps <= 4096) {
+        for (int64_t i = 0; i < steps; ++i)
+            m *= StrengthEffectHard;
+    } else {
+        m = std::pow(StrengthEffectHard, float(steps));
+    }
+    const float fraction = x - std::trunc(x);
+    return (1.0f - (1.0f - StrengthEffectEasy) * (1.0f - fraction)) * m;
+}
+
+int StatusEffectBase::weaken(int amount)
+{
+    int64_t rest = int64_t(Strength) - int64_t(amount);
+    if (rest <= 0) {
+        rest = 0;
+        ended = true;
+    }
+    if (int64_t(strengthLeft) > rest) {
+        const int removed = int(int64_t(strengthLeft) - rest);
+        strengthLeft = int(rest);
+        return removed;
+    }
+    return 0;
+}
+
+bool StatusEffectBase::isSameEffect(const StatusEffectBase* other) const
+{
+    if (!other || ended || other->ended || EffectType != other->EffectType)
+        return false;
+    if (EffectType == ::StatusEffectType::OnlyOneExact)
+        return getEntry() == other->getEntry();
+    return GroupName == other->GroupName;
+}
+
+void StatusEffectBase::cure(float amount)
+{
+    if (HealthChange >= 0.0f)
+        return;
+    const float per = level != 0 ? HealthChange / float(level) : 0.0f;
+    HealthChange += amount;
+    if (per != 0.0f)
+        level = clampToInt(double(std::ceil(HealthChange / per)));
+    if (HealthChange >= 0.0f)
+        ended = true;
+}
+
+void StatusEffectBase::cureDamageType(::DamageType type, float amount)
+{
+    if (DamageType == type)
+        cure(amount);
+}
+
+bool StatusEffectBase::canApplyTo(const StatusEffectTarget* target) const
+{
+    if (!target)
+        return false;
+    if (GroundMovementOnly && (!target->canMove || target->canFly))
+        return false;
+    if (AnimateOnly && target->inanimate)
+        return false;
+    if (CantAttack && CantUseSkills && CantMove && !target->canBeStunned)
+        return false;
+    return true;
+}
+
+float StatusEffectBase::getValue() const
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules)
+        return 0.0f;
+    const float ticks = TickTime > 0.0f ? float(int(std::floor(TotalTime / TickTime))) : 0.0f;
+    float v = rules->getPointsValue(ItemValueType::HealthChangeOverTime, HealthChange) * ticks +
+              rules->getPointsValue(ItemValueType::PowerChangeOverTime, PowerChange) * ticks;
+    const float minutes = TotalTime / 60.0f;
+    for (int s = int(CharacterStat::Strength); s <= int(CharacterStat::Spirit); ++s)
+        v += minutes * rules->getPointsValueInt(ItemValueType::TemporaryAttribute, StatChange.getStat(s));
+    for (int s = int(CharacterStat::ResistancePhysical); s <= int(CharacterStat::ResistanceMagic); ++s)
+        v += minutes * rules->getPointsValueInt(ItemValueType::TemporaryResistance, StatChange.getStat(s));
+    v += minutes * rules->getPointsValueInt(ItemValueType::TemporaryMagicChance,
+                                            StatChange.getStat(int(CharacterStat::MagicChance)));
+    return v;
+}
+
+float StatusEffectBase::getDamageMult(::DamageType type) const
+{
+    const int t = int(type);
+    if (ended || !validStat(t, damageTypeCount))
+        return 0.0f;
+    float mult = DamageMult[t];
+    if (type == ::DamageType::Physical)
+        mult += float(StatMult.getStat(int(CharacterStat::MaxDamage))) / 1000.0f;
+    return mult;
+}
+
+void StatusEffectBase::addDynamicStatChange(bool skip, DynamicStat stat, float& sum) const
+{
+    if (!ended && !skip && validStat(int(stat), dynamicStatCount))
+        sum += DynamicStatChange[size_t(stat)];
+}
+
+float StatusEffectBase::getDynamicStatMult(DynamicStat stat) const
+{
+    return ended || !validStat(int(stat), dynamicStatCount) ? 0.0f : DynamicStatMult[size_t(stat)];
+}
+
+void StatusEffectBase::addDefendingDynamicStatChange(bool skip, DynamicStat stat, float& sum) const
+{
+    if (!ended && !skip && validStat(int(stat), dynamicStatCount))
+        sum += DefendingDynamicStatChange[size_t(stat)];
+}
+
+float StatusEffectBase::getDefendingDynamicStatMult(DynamicStat stat) const
+{
+    return ended || !validStat(int(stat), dynamicStatCount) ? 0.0f : DefendingDynamicStatMult[size_t(stat)];
+}
