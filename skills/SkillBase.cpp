@@ -2,6 +2,7 @@
 
 #include "entities/Sentient.h"
 #include "skills/SkillDefinition.h"
+#include "skills/StatusEffectDefinition.h"
 
 SkillBase::SkillBase() { reuseTimer.setRegistered(); }
 
@@ -159,4 +160,41 @@ bool SkillBase::isTargeted(const Sentient* user) const
         return false;
     return (definition->NeedsEnemy && !definition->AllEnemies && !definition->AlwaysWorks) ||
            definition->NeedsLockAbleObject;
+}
+
+DatabaseEntry* SkillBase::getStatusEffectEntry() const
+{
+    return definition && definition->statusEffect ? definition->statusEffect->getEntry() : nullptr;
+}
+
+bool SkillBase::distracts() const
+{
+    return definition && definition->statusEffect && definition->statusEffect->isDistracting();
+}
+
+bool SkillBase::causesCriticalHit() const
+{
+    if (!definition)
+        return false;
+    return definition->getDynamicStatMult(1, DynamicStat::CriticalHit) > 0.0f ||
+           definition->getDynamicStatMult(1, DynamicStat::CriticalHeal) > 0.0f ||
+           definition->getDynamicStatMult(1, DynamicStat::MagicCriticalHit) > 0.0f ||
+           (definition->statusEffect && definition->statusEffect->causesCriticalHit());
+}
+
+bool SkillBase::causesCrushingBlow() const
+{
+    if (!definition)
+        return false;
+    return definition->getDynamicStatMult(1, DynamicStat::CrushingBlow) > 0.0f ||
+           definition->getDynamicStatMult(1, DynamicStat::MagicCrushingBlow) > 0.0f ||
+           (definition->statusEffect && definition->statusEffect->causesCrushingBlow());
+}
+
+bool SkillBase::causesDeepWounds() const
+{
+    if (!definition)
+        return false;
+    return definition->getDynamicStatMult(1, DynamicStat::DeepWounds) > 0.0f ||
+           (definition->statusEffect && definition->statusEffect->causesDeepWounds());
 }

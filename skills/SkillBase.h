@@ -71,6 +71,14 @@ public:
     bool hasStateRequirements() const;
     bool needsDistractedEnemy() const;
     bool isTargeted(const Sentient* user) const;
+    // The entry of the definition's status effect; null without one.
+    DatabaseEntry* getStatusEffectEntry() const;
+    bool distracts() const;
+    // Whether a use can cause these combat results, through the skill's own
+    // multipliers at level 1 or its status effect's.
+    bool causesCriticalHit() const;
+    bool causesCrushingBlow() const;
+    bool causesDeepWounds() const;
 
 protected:
     SkillDefinition* definition = nullptr;  // owned by the game rules

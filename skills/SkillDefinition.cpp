@@ -3,6 +3,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "rules/GameRules.h"
+#include "skills/StatusEffectDefinition.h"
 
 namespace {
 
@@ -319,15 +320,26 @@ void SkillDefinition::linkSkills()
 
 void SkillDefinition::readStatusEffect(const String& name, StatusEffectBase*& data, StatusEffectBase*& dataPerLevel)
 {
-    // Status effect definitions are not built yet: a named effect leaves both
-    // objects null, which every reader takes as "no status effect".
-    (void)name;
     data = nullptr;
     dataPerLevel = nullptr;
+    if (name.empty())
+        return;
+    Database* database = Database::instance();
+    // Set up at level 1 with no source: these serve descriptions and tests.
+    data = new StatusEffectBase();
+    data->setup(database ? database->getEntry(name) : nullptr, 1);
+    if (DatabaseEntry* perLevelEntry = data->getPerLevelEntry()) {
+        dataPerLevel = new StatusEffectBase();
+        dataPerLevel->setup(perLevelEntry, 1);
+    }
 }
 
 void SkillDefinition::deleteStatusEffects()
 {
+    delete statusEffect;
+    delete statusEffectPerLevel;
+    delete monsterStatusEffectData;
+    delete monsterStatusEffectPerLevel;
     statusEffect = nullptr;
     statusEffectPerLevel = nullptr;
     monsterStatusEffectData = nullptr;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "skills/SkillBase.h"
+#include "skills/StatusEffectDefinition.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/skills/SkillTestSupport.h"
 
@@ -482,6 +483,55 @@ SkillAnyHealth
     EXPECT_FALSE(hurt->meetsMorale(1.0f));
     EXPECT_TRUE(hurt->meetsMorale(2.0f));
     EXPECT_TRUE(skill("SkillAnyHealth")->meetsMorale(-5.0f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkillDefinitionTest, NamedStatusEffectsAreSetUpAtLevelOneWithTheirPerLevelEntries)
+{
+    loadRules(R"(
+DazeBase { Type StatusEffect  BaseOnly 1  Alpha 1  EffectType Normal  StatusType Normal
+           DamageType Physical  RemoveOnEvent None }
+DazeGrowth { Base DazeBase  TotalTime 1 }
+Daze { Base DazeBase  PerLevel DazeGrowth  TotalTime 3  EntityState MinorDistraction  GroupName Daze }
+Steady { Base DazeBase  TotalTime 5  DynamicStatMultCriticalHit 0.5  GroupName Steady }
+SkillDazing
+{
+    Base SkillBase
+    StatusEffect Daze
+    MonstersToSpawn 1
+    MonsterStatusEffect Steady
+}
+SkillPlain
+{
+    Base SkillBase
+    DynamicStatMultDeepWounds 0.1
+}
+)");
+    const SkillDefinition* dazing = skill("SkillDazing");
+    ASSERT_NE(dazing->statusEffect, nullptr);
+    EXPECT_EQ(dazing->statusEffect->getEntry(), entry("Daze"));
+    EXPECT_EQ(dazing->statusEffect->getLevel(), 1);
+    ASSERT_NE(dazing->statusEffectPerLevel, nullptr);
+    EXPECT_EQ(dazing->statusEffectPerLevel->getEntry(), entry("DazeGrowth"));
+    ASSERT_NE(dazing->monsterStatusEffectData, nullptr);
+    EXPECT_EQ(dazing->monsterStatusEffectPerLevel, nullptr);
+    EXPECT_EQ(dazing->MonsterStatusEffect, "Steady");
+    EXPECT_EQ(skill("SkillPlain")->statusEffect, nullptr);
+
+    SkillBase held;
+    held.setDefinition(skill("SkillDazing"));
+    EXPECT_EQ(held.getStatusEffectEntry(), entry("Daze"));
+    EXPECT_TRUE(held.distracts());
+    EXPECT_FALSE(held.causesDeepWounds());
+    SkillBase plain;
+    plain.setDefinition(skill("SkillPlain"));
+    EXPECT_EQ(plain.getStatusEffectEntry(), nullptr);
+    EXPECT_FALSE(plain.distracts());
+    EXPECT_TRUE(plain.causesDeepWounds());
+    EXPECT_FALSE(plain.causesCriticalHit());
 }
 
 }  // namespace
