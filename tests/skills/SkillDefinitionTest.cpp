@@ -7,6 +7,7 @@
 
 #include "skills/SkillBase.h"
 #include "skills/StatusEffectDefinition.h"
+#include "foundation/ColorSystem.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/skills/SkillTestSupport.h"
 
@@ -532,6 +533,104 @@ SkillPlain
     EXPECT_FALSE(plain.distracts());
     EXPECT_TRUE(plain.causesDeepWounds());
     EXPECT_FALSE(plain.causesCriticalHit());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkillDefinitionTest, PassivesEnhanceTheSkillsAndEffectsTheyName)
+{
+    loadRules(R"(
+Sting { Type StatusEffect  Alpha 1  EffectType Normal  StatusType Normal  DamageType Physical  RemoveOnEvent None }
+Other { Base Sting }
+SkillTarget
+{
+    Base SkillBase
+}
+SkillNamed
+{
+    Base SkillBase
+    Passive 1
+    Skill SkillTarget
+    EnhanceStatusEffect Sting
+}
+SkillBroad
+{
+    Base SkillBase
+    Passive 1
+}
+)");
+    SkillBase target;
+    target.setDefinition(skill("SkillTarget"));
+    SkillBase named;
+    named.setDefinition(skill("SkillNamed"));
+    const struct {
+        const char* passive;
+        const SkillBase* skill;
+        const char* effect;
+        bool strict;
+        bool enhances;
+    } cases[] = {
+        {"SkillBroad", nullptr, nullptr, false, true},  // names nothing: applies to everything
+        {"SkillBroad", &target, nullptr, true, false},
+        {"SkillNamed", &target, nullptr, false, true},
+        {"SkillNamed", &named, nullptr, false, false},
+        {"SkillNamed", nullptr, "Sting", true, true},
+        {"SkillNamed", nullptr, "Other", true, false},
+        {"SkillNamed", nullptr, nullptr, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(skill(c.passive)->enhances(c.skill, c.effect ? entry(c.effect) : nullptr, c.strict), c.enhances)
+            << c.passive << " " << (c.effect ? c.effect : "-") << " strict " << c.strict;
+}
+
+TEST_F(SkillDefinitionTest, LevelAndUnlearningTextsShowWhatIsMissing)
+{
+    loadRules(R"(
+SkillStepUp
+{
+    Base SkillBase
+    MinCharLevel 2
+}
+SkillTaught
+{
+    Base SkillBase
+    PerLevel SkillStepUp
+    MinCharLevel 3
+    BaseCost 2
+    CostIncreasePerLevel 1
+}
+)",
+              "    ValueEachPointTraining 50\n");
+    const SkillDefinition* taught = skill("SkillTaught");
+    Stats stats;
+    stats.setCount(int(CharacterStat::Num));
+    stats.setStat(int(CharacterStat::Level), 4);
+    const String red = ColorSystem::getColorCode(ColorType::Red);
+    const String green = ColorSystem::getColorCode(ColorType::Green);
+    const String pop = ColorSystem::getColorCode(ColorType::Pop);
+
+    String text;
+    taught->appendRequiredLevelText(false, 2, stats, text);  // level 5 needed
+    EXPECT_EQ(text, red + "\n$$RequiresLevel$$ 5\n" + pop);
+    text.clear();
+    taught->appendRequiredLevelText(false, 1, stats, text);
+    EXPECT_EQ(text, "\n$$RequiresLevel$$ 3\n");
+    text.clear();
+    taught->appendRequiredLevelText(true, 1, stats, text);
+    EXPECT_EQ(text, "") << "the requirement grows with the level";
+
+    // Level 3 in Skill1: unlearning returns 2 + 2 x 1 points, and costs 3 x 4 x 50 copper.
+    stats.setStat(int(CharacterStat::Skill1), 3);
+    stats.setStat(int(CharacterStat::Money), 599);
+    text.clear();
+    taught->appendDecreaseCostText(stats, int(CharacterStat::Skill1), text);
+    EXPECT_EQ(text, "$$CostToDecrease$$:" + red + "\n  $$Money$$: 600" + pop + "\n  $$SkillPointsRegained$$: 4");
+    stats.setStat(int(CharacterStat::Money), 600);
+    text.clear();
+    taught->appendDecreaseCostText(stats, int(CharacterStat::Skill1), text);
+    EXPECT_EQ(text.find(green), int(String("$$CostToDecrease$$:").size()));
 }
 
 }  // namespace

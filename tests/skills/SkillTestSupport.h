@@ -112,9 +112,9 @@ SkillBase
 class SkillFixture : public GameRulesFixture {
 protected:
     // Loads the entries (after the shared skill base) and creates the game rules.
-    void loadRules(const std::string& entries)
+    void loadRules(const std::string& entries, const std::string& gameSystemKeys = "")
     {
-        load(gameSystem(basicKeys) + skillBaseEntry + entries);
+        load(gameSystem(basicKeys + gameSystemKeys) + skillBaseEntry + entries);
         GameRules::create();
     }
     static SkillDefinition* skill(const char* name) { return rules().findSkill(name); }
