@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "ai/Personality.h"
@@ -140,28 +141,48 @@ TEST_F(GameRulesFormulasTest, MoneyAndDraws)
 
 TEST_F(GameRulesFormulasTest, IdentifyCostsChargeOnlyUnidentifiedItems)
 {
+    struct Item : ItemBase {
+        GameBase* getGame() const override { return nullptr; }
+    };
+    struct Inventory : InventoryBase {
+        void setOwner(InventoryOwner*) override {}
+        InventoryOwner* getOwner() const override { return nullptr; }
+        ItemBase* createItem() override { return new Item; }
+        GameBase* getGame() const override { return nullptr; }
+    };
+    // Priced at 500 (the value cache), with a prefix when magic.
+    auto makeItem = [](bool magic) {
+        Item* item = new Item;
+        item->value = 500;
+        item->prefixCount = magic ? 1 : 0;
+        return item;
+    };
+
     rules.MinSellPercent = 0.25f;
     rules.MaxSellPercent = 0.5f;
     rules.MinSellPercentPrice = 1000;
     rules.MinIdentifyCostPercent = 0.125f;
     rules.MaxIdentifyCostPercent = 0.375f;
-    DatabaseEntry prefix;
-    ItemBase magic;
-    magic.value = 500;
-    magic.prefix = &prefix;
+    std::unique_ptr<Item> magic(makeItem(true));
     // Half way down both lines: 0.375 x 500 x 0.25 = 46.875, rounded up.
-    EXPECT_EQ(rules.getIdentifyCost(&magic), 47);
-    ItemBase plain;
-    plain.value = 500;
-    EXPECT_EQ(rules.getIdentifyCost(&plain), 0);
+    EXPECT_EQ(rules.getIdentifyCost(magic.get()), 47);
+    std::unique_ptr<Item> plain(makeItem(false));
+    EXPECT_EQ(rules.getIdentifyCost(plain.get()), 0);
     EXPECT_EQ(rules.getIdentifyCost(nullptr), 0);
 
-    InventoryBase inventory;
-    inventory.getGroup(0)->slots = {&magic, nullptr, &plain};
-    inventory.getGroup(2)->slots = {&magic};
-    inventory.getGroup(3)->slots = {&magic};
-    inventory.getGroup(3)->redirected = true;
-    inventory.getGroup(6)->slots = {&magic};  // the stash is not counted
+    Inventory inventory;
+    inventory.setNumSlots(6, 1);
+    inventory.setItem(6, 0, makeItem(true));  // the stash is not counted
+    inventory.setNumSlots(0, 3);
+    inventory.setItem(0, 0, makeItem(true));
+    inventory.setItem(0, 2, makeItem(false));
+    inventory.setNumSlots(2, 1);
+    inventory.setItem(2, 0, makeItem(true));
+    // A redirected group shows items it does not own.
+    std::unique_ptr<Item> shown(makeItem(true));
+    inventory.setNumSlots(3, 1);
+    inventory.setItem(3, 0, shown.get());
+    inventory.redirectGroup(3);
     EXPECT_EQ(rules.getIdentifyAllCost(&inventory), 94);
     EXPECT_EQ(rules.getIdentifyAllCost(nullptr), 0);
 }

@@ -1,0 +1,195 @@
+// The short record an item is stored and sent as: its definition, its
+// identification, its random modifiers with their quality rolls and the few
+// numbers rolled or changed in play. The rest is rebuilt from the definitions.
+//
+// Records come from files and peers: the modifier count is bounded before
+// anything is built from it, qualities, counts and durability are clamped into
+// their ranges, and a record naming no definition leaves an item the caller
+// discards.
+
+#include <cmath>
+
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "items/ItemBase.h"
+
+namespace {
+
+// Files name their definitions; the wire numbers them.
+void writeRef(PackedData& stream, const DatabaseEntry* entry, bool toFile)
+{
+    if (const GameRules* rules = GameRules::instance()) {
+        rules->writeEntryRef(entry ? entry->getId() : -1, toFile, stream);
+        return;
+    }
+    if (toFile)
+        stream.writeString(entry ? entry->getName() : String());
+    else
+        stream.writeInt(entry ? entry->getId() : -1, 32);
+}
+
+DatabaseEntry* readRef(PackedData& stream, bool fromFile, int fileVersion)
+{
+    if (const GameRules* rules = GameRules::instance())
+        return rules->readEntryRef(stream, fromFile, fileVersion);
+    Database* database = Database::instance();
+    if (fromFile && fileVersion >= GameRules::firstNamedReferenceVersion) {
+        const String name = stream.readString();
+        return name.empty() || !database ? nullptr : database->getEntry(name);
+    }
+    const int id = stream.readInt(32);
+    return id == -1 || !database ? nullptr : database->getEntryById(id);
+}
+
+// Into [0, 1); a value that is no number counts as 0.
+float clampQuality(float quality)
+{
+    if (!(quality > 0.0f))
+        return 0.0f;
+    return quality < 1.0f ? quality : std::nextafter(1.0f, 0.0f);
+}
+
+constexpr int firstEgoLevelVersion = 93;
+
+}  // namespace
+
+int ItemBase::getMaxRecordModifiers()
+{
+    const GameRules* rules = GameRules::instance();
+    int most = 0;
+    for (int r = 0; rules && r < itemRarityCount; ++r)
+        most = std::max(most, rules->getItemRarityRandomMagicModifiers(ItemRarity(r)));
+    return most;
+}
+
+void ItemBase::write(PackedData& stream, bool toFile) const
+{
+    const GameRules* rules = GameRules::instance();
+    writeRef(stream, getEntry(), toFile);
+    stream.writeBool(identified || alwaysIdentified);
+    const int random = rules ? rules->getItemRarityRandomMagicModifiers(rarity) : 0;
+    const int n = std::max(0, std::min(modifiers.count(), random));
+    stream.beginSubObject(n);
+    for (int i = modifiers.count() - n; i < modifiers.count(); ++i) {
+        writeRef(stream, modifiers[size_t(i)].entry, toFile);
+        stream.writeFloat(modifiers[size_t(i)].quality);
+    }
+    stream.endSubObjectWrite();
+    stream.writeInt(armor);
+    stream.writeInt(defense);
+    stream.writeInt(minDamage[0]);
+    stream.writeInt(maxDamage[0]);
+    stream.writeInt(count);
+    writeRef(stream, linkedEntry, toFile);
+    stream.writeInt(durability);
+    stream.writeInt(maxDurability);
+    stream.writeBool(lost);
+    stream.writeInt(egoLevelRequirement);
+}
+
+bool ItemBase::read(PackedData& stream, bool fromFile, int fileVersion)
+{
+    const DatabaseEntry* definition = readRef(stream, fromFile, fileVersion);
+    const int entryId = definition ? definition->getId() : -1;
+    const bool readIdentified = stream.readBool();
+    const int n = stream.readSubObjectId();
+    // The count is outside input: no more than any rarity carries.
+    if (n < 0 || n > getMaxRecordModifiers()) {
+        logPrint("Item record with %d modifiers refused\n", n);
+        stream.setReadError();
+        return false;
+    }
+    Array<ItemModifier> list;
+    list.reserve(size_t(n));
+    for (int i = 0; i < n && !stream.hasReadError(); ++i) {
+        ItemModifier modifier;
+        modifier.entry = readRef(stream, fromFile, fileVersion);
+        modifier.quality = clampQuality(stream.readFloat());
+        list.push_back(modifier);
+    }
+    stream.endSubObjectRead();
+    const int readArmor = stream.readInt();
+    const int readDefense = stream.readInt();
+    const int readMin = stream.readInt();
+    const int readMax = stream.readInt();
+    const int readCount = stream.readInt();
+    DatabaseEntry* readLinked = readRef(stream, fromFile, fileVersion);
+    const int readDurability = stream.readInt();
+    const int readMaxDurability = stream.readInt();
+    const bool readLost = stream.readBool();
+    const int readEgo = !fromFile || fileVersion >= firstEgoLevelVersion ? stream.readInt() : 0;
+    if (stream.hasReadError())
+        return false;
+
+    if (differsFromRecord(entryId, list, readArmor, readDefense, readMin, readMax))
+        rebuild(entryId, list, readArmor, readDefense, readMin, readMax);
+    if (!getEntry()) {
+        logPrint("Item record names no definition; the item is discarded\n");
+        return false;
+    }
+    identified = readIdentified;
+    // Money and quest starters count an amount or a level, not a stack.
+    int newCount = readCount;
+    if (!isMoney() && itemType != ItemType::QuestStart)
+        newCount = std::max(1, std::min(newCount, std::max(1, maxStack)));
+    if (newCount != count) {
+        count = newCount;
+        invalidateValue();
+    }
+    setLinkedEntry(readLinked);
+    maxDurability = std::max(0, readMaxDurability);
+    durability = std::max(0, std::min(readDurability, getMaxDurability()));
+    lost = readLost;
+    if (readEgo != 0)
+        egoLevelRequirement = readEgo;
+    return true;
+}
+
+bool ItemBase::differsFromRecord(int entryId, const Array<ItemModifier>& list, int armorValue, int defenseValue,
+                                 int minValue, int maxValue) const
+{
+    if (entryId != getEntryId())
+        return true;
+    if (armorValue != armor || defenseValue != defense || minValue != minDamage[0] || maxValue != maxDamage[0])
+        return true;
+    const int held = modifiers.count();
+    const int listed = list.count();
+    if (held < listed)
+        return true;
+    if (!isSetOrBetter() && !isFood() && held != listed)
+        return true;
+    for (int i = 0; i < listed; ++i) {
+        const ItemModifier& own = modifiers[size_t(held - listed + i)];
+        const ItemModifier& other = list[size_t(i)];
+        if (own.entry != other.entry || !(own.quality == other.quality))
+            return true;
+    }
+    return false;
+}
+
+void ItemBase::rebuild(int entryId, const Array<ItemModifier>& list, int armorValue, int defenseValue, int minValue,
+                       int maxValue)
+{
+    resetStats();
+    clearEntry();
+    setEntryById(entryId);
+    for (const ItemModifier& modifier : list)
+        addMagicModifier(modifier.entry, modifier.quality, false);
+    applyMagicModifiers();
+    validate();
+    armor = armorValue;
+    defense = defenseValue;
+    minDamage[0] = minValue;
+    maxDamage[0] = maxValue;
+    invalidateValue();
+}
+
+bool ItemBase::copyFrom(const ItemBase& other)
+{
+    PackedData stream;
+    other.write(stream, false);
+    stream.rewind();
+    return read(stream, false, 0);
+}
