@@ -64,8 +64,6 @@ public:
 
     // Equipment.
     virtual ItemBase* getInventoryItem(int group, int slot) const { (void)group, (void)slot; return nullptr; }
-    // The item requirement kind of the item in that slot; false when the slot is empty.
-    virtual bool getInventoryItemRequirement(int group, int slot, ItemRequirementType& out) const;
 
     // Skill use: whether status effects let it use skills (of that kind), its
     // animations and its pending delayed uses (skill null: any skill).

@@ -1,6 +1,7 @@
 #include "skills/SkillBase.h"
 
 #include "entities/Sentient.h"
+#include "items/ItemBase.h"
 #include "skills/SkillDefinition.h"
 #include "skills/StatusEffectDefinition.h"
 
@@ -106,15 +107,14 @@ bool SkillBase::meetsWeaponRequirement(const Sentient* who) const
     if (!definition)
         return false;
     const int equipment = int(InventoryGroupIndex::Equipment);
-    ItemRequirementType kind = ItemRequirementType::None;
     if (!definition->WeaponType.empty()) {
-        if (!who || !who->getInventoryItemRequirement(equipment, int(EquipedLocation::HandPrimary), kind) ||
-            !weaponTypeMatches(kind))
+        const ItemBase* weapon = who ? who->getInventoryItem(equipment, int(EquipedLocation::HandPrimary)) : nullptr;
+        if (!weapon || !weaponTypeMatches(weapon->itemRequirement))
             return false;
     }
     if (definition->RequiresShield) {
-        if (!who || !who->getInventoryItemRequirement(equipment, int(EquipedLocation::HandSecondary), kind) ||
-            kind != ItemRequirementType::Shield)
+        const ItemBase* shield = who ? who->getInventoryItem(equipment, int(EquipedLocation::HandSecondary)) : nullptr;
+        if (!shield || shield->itemRequirement != ItemRequirementType::Shield)
             return false;
     }
     return true;

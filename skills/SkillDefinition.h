@@ -14,6 +14,7 @@
 #include "foundation/String.h"
 #include "rules/GameEnums.h"
 
+class DamageList;
 class DatabaseEntry;
 class Sentient;
 class SkillBase;
@@ -194,6 +195,12 @@ public:
     float getDefendingDynamicStatChange(int L, DynamicStat stat) const;
     float getDynamicStatMult(int L, DynamicStat stat) const;
     float getDefendingDynamicStatMult(int L, DynamicStat stat) const;
+    // Add the level's damage ranges to a list; a (0, 0) range adds nothing.
+    void addDamage(int L, DamageList& damage) const;
+    void addProjectileDamage(int L, DamageList& damage) const;
+    void addRadiusDamage(int L, DamageList& damage) const;
+    // Only kind 1: the skill's MinDamage and MaxDamage statistic changes, as Physical.
+    void addStatDamage(int L, int kind, DamageList& damage) const;
     void addDynamicStatChange(int L, bool skip, DynamicStat stat, float& sum) const;
     void addDefendingDynamicStatChange(int L, bool skip, DynamicStat stat, float& sum) const;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "entities/Sentient.h"
+#include "items/DamageList.h"
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
 
@@ -210,4 +211,26 @@ void SkillDefinition::addDefendingDynamicStatChange(int L, bool skip, DynamicSta
 {
     if (!skip)
         sum += getDefendingDynamicStatChange(L, stat);
+}
+
+void SkillDefinition::addDamage(int L, DamageList& damage) const
+{
+    damage.add(getMinDamage(L), getMaxDamage(L), DamageType_);
+}
+
+void SkillDefinition::addProjectileDamage(int L, DamageList& damage) const
+{
+    damage.add(getProjMinDamage(L), getProjMaxDamage(L), ProjDamageType);
+}
+
+void SkillDefinition::addRadiusDamage(int L, DamageList& damage) const
+{
+    damage.add(getProjRadiusMinDamage(L), getProjRadiusMaxDamage(L), ProjDamageType);
+}
+
+void SkillDefinition::addStatDamage(int L, int kind, DamageList& damage) const
+{
+    if (kind == 1)
+        damage.add(getStatChange(L, CharacterStat::MinDamage), getStatChange(L, CharacterStat::MaxDamage),
+                   DamageType::Physical);
 }

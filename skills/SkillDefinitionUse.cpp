@@ -5,6 +5,7 @@
 
 #include "entities/Sentient.h"
 #include "foundation/ColorSystem.h"
+#include "items/Money.h"
 #include "rules/GameRules.h"
 #include "skills/SkillBase.h"
 #include "skills/SkillDefinition.h"
@@ -221,9 +222,8 @@ void SkillDefinition::appendDecreaseCostText(const Stats& stats, int statIndex, 
     text += "$$CostToDecrease$$:";
     text += ColorSystem::getColorCode(stats.getStat(int(CharacterStat::Money)) < money ? ColorType::Red
                                                                                          : ColorType::Green);
-    // The money text in gold, silver and copper arrives with the items; until
-    // then the amount is shown in copper.
-    text.appendFormat("\n  $$Money$$: %d", money);
+    text += "\n  $$Money$$: ";
+    text += formatMoney(money, false);
     text += ColorSystem::getColorCode(ColorType::Pop);
     text.appendFormat("\n  $$SkillPointsRegained$$: %d", regained);
 }

@@ -8,6 +8,8 @@
 #include "skills/SkillBase.h"
 #include "skills/StatusEffectDefinition.h"
 #include "foundation/ColorSystem.h"
+#include "items/DamageList.h"
+#include "items/Money.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/skills/SkillTestSupport.h"
 
@@ -260,6 +262,16 @@ SkillSummoner
         ASSERT_NE(definition, nullptr) << c.skill;
         EXPECT_NEAR(c.get(*definition, c.level), c.expected, 1e-5f) << c.skill << ": " << c.what << " at " << c.level;
     }
+
+    // The level's ranges go into a damage list by their types.
+    DamageList damage;
+    skill("SkillGrown")->addDamage(3, damage);
+    skill("SkillFlat")->addProjectileDamage(3, damage);  // (0, 0) adds nothing
+    int32_t low = 0, high = 0;
+    damage.getRange(DamageType::Physical, low, high);
+    EXPECT_EQ(damage.getCount(), 1);
+    EXPECT_EQ(low, 16);
+    EXPECT_EQ(high, 16) << "the maximum is kept at least the minimum";
 
     const SkillDefinition* summoner = skill("SkillSummoner");
     EXPECT_EQ(summoner->getMonsterLevel(1, 5), 4);  // floor(2.6 + 2.0)
@@ -626,7 +638,8 @@ SkillTaught
     stats.setStat(int(CharacterStat::Money), 599);
     text.clear();
     taught->appendDecreaseCostText(stats, int(CharacterStat::Skill1), text);
-    EXPECT_EQ(text, "$$CostToDecrease$$:" + red + "\n  $$Money$$: 600" + pop + "\n  $$SkillPointsRegained$$: 4");
+    EXPECT_EQ(text, "$$CostToDecrease$$:" + red + "\n  $$Money$$: " + formatMoney(600, false) + pop +
+                        "\n  $$SkillPointsRegained$$: 4");
     stats.setStat(int(CharacterStat::Money), 600);
     text.clear();
     taught->appendDecreaseCostText(stats, int(CharacterStat::Skill1), text);

@@ -6,12 +6,20 @@
 
 #include "entities/Sentient.h"
 #include "foundation/Containers.h"
+#include "items/ItemBase.h"
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
 #include "tests/rules/GameRulesFixture.h"
 
 namespace quellmoor_test {
 
+// An item that answers only its kind.
+class FakeItem : public ItemBase {
+public:
+    GameBase* getGame() const override { return nullptr; }
+};
+
+// A kind of None in a hand stands for an empty hand.
 class FakeSentient : public Sentient {
 public:
     FakeSentient()
@@ -47,17 +55,17 @@ public:
         askedRange = range;
         return watcher;
     }
-    bool getInventoryItemRequirement(int group, int slot, ItemRequirementType& out) const override
+    ItemBase* getInventoryItem(int group, int slot) const override
     {
         if (group != int(InventoryGroupIndex::Equipment))
-            return false;
-        const ItemRequirementType held = slot == int(EquipedLocation::HandPrimary)     ? primary
-                                         : slot == int(EquipedLocation::HandSecondary) ? secondary
-                                                                                       : ItemRequirementType::None;
-        if (held == ItemRequirementType::None)
-            return false;
-        out = held;
-        return true;
+            return nullptr;
+        FakeItem* held = slot == int(EquipedLocation::HandPrimary)     ? &primaryItem
+                         : slot == int(EquipedLocation::HandSecondary) ? &secondaryItem
+                                                                       : nullptr;
+        if (!held)
+            return nullptr;
+        held->itemRequirement = slot == int(EquipedLocation::HandPrimary) ? primary : secondary;
+        return held->itemRequirement == ItemRequirementType::None ? nullptr : held;
     }
     bool canUseSkill(bool spell, bool) const override { return spell ? spellsAllowed : skillsAllowed; }
     bool isAnimationPlaying(const String& name) const override { return !name.empty() && name == playing; }
@@ -84,6 +92,7 @@ public:
     mutable float askedRange = 0.0f;
     ItemRequirementType primary = ItemRequirementType::None;
     ItemRequirementType secondary = ItemRequirementType::None;
+    mutable FakeItem primaryItem, secondaryItem;
     bool skillsAllowed = true, spellsAllowed = true;
     String playing;
     int animationPriority = 0;

@@ -211,8 +211,9 @@ TEST_F(SkillUseCheckTest, StagesForceAndTargetKinds)
          SkillUseStage::New, false, false, SkillUseResult::CantSee},
     };
     for (const auto& c : cases) {
-        FakeSentient u = user;
-        FakeSentient t = target;
+        FakeSentient u;
+        u.player = false;
+        FakeSentient t;
         Skill skill;
         hold(skill, c.skill, u);
         if (c.setup)
