@@ -214,8 +214,8 @@ TEST_F(GameRulesTest, CreateLoadsEveryListInDatabaseOrderWithIndices)
     // Sub-skills resolve once every skill exists; unknown names are skipped.
     const SkillDefinition* slash = rules().findSkill("SkillSlash");
     ASSERT_NE(slash, nullptr);
-    ASSERT_EQ(slash->getSubSkills().count(), 1);
-    EXPECT_EQ(slash->getSubSkills()[0], rules().findSkill("SkillParry"));
+    ASSERT_EQ(slash->getEnhancedSkills().count(), 1);
+    EXPECT_EQ(slash->getEnhancedSkills()[0], rules().findSkill("SkillParry"));
 
     // A second create changes nothing.
     GameRules::create();

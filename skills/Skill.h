@@ -1,0 +1,78 @@
+#pragma once
+// The server's skill object, held by a sentient's skill list: the use check
+// with its result codes and messages, and the pacing of computer-run owners.
+
+#include "foundation/Stats.h"
+#include "foundation/String.h"
+#include "skills/SkillBase.h"
+
+// The answer of the use check, in the order the check tests them.
+enum class SkillUseResult : int {
+    Usable = 0,
+    NotReady = 1,           // no user or definition, or a paced owner not ready
+    Busy = 2,               // animation, pending use, morale or health share
+    Dead = 3,
+    NotLearned = 4,
+    Reusing = 5,
+    NotEnoughPower = 6,
+    NotEnoughStamina = 7,
+    NeedsEnemy = 8,
+    NeedsDeadBody = 9,
+    NeedsLockableObject = 10,
+    CombatOnly = 11,
+    OutOfRange = 12,
+    MissingState = 13,
+    Blocked = 14,
+    SpellsBlocked = 15,
+    Requirements = 16,
+    CantSee = 17,
+    InViewOfEnemies = 18,
+    NotEdible = 19,
+};
+
+// Where a use stands: a new one, the return after a cast time, or the
+// animation marker and every triggered use.
+enum class SkillUseStage : int {
+    New = 0,
+    AfterCast = 1,
+    Triggered = 2,
+};
+
+class Skill : public SkillBase {
+public:
+    Skill();
+    ~Skill() override = default;
+
+    void think(float seconds) override;
+    void setParent(Sentient* newOwner) override;
+    // A level outside 1 .. the definition's maximum (which can arrive from a
+    // joining character or a file) does nothing.
+    void applyLevel(int level) override;
+    virtual void updatePassiveEffect() {}
+
+    // Changes nothing. force skips every test after the first.
+    SkillUseResult checkUse(Sentient* user, Sentient* target, SkillUseStage stage, bool force) const;
+    // The message of a code, to the user; codes 1, 2 and unknown ones send nothing.
+    static void showUseFailure(Sentient* user, SkillUseResult code);
+    // The text and kind of that message; false when the code has none.
+    static bool getUseFailureMessage(const Sentient* user, SkillUseResult code, String& text, int& kind);
+
+    void startUseCheckTimer();
+    void updateUseCheck(float seconds);
+    bool isUseCheckReady() const { return useCheckReady; }
+
+    // The animation a use plays.
+    const String& getAnimationName() const;
+
+    Sentient* getOwnerSentient() const { return ownerSentient; }
+    float priority = 0.0f;
+
+protected:
+    // The gains of a level in range; filled by the passive skill rules.
+    virtual void applyLevelGains(int level) { (void)level; }
+
+private:
+    Timer useCheckTimer;
+    bool useCheckReady = true;
+    Sentient* ownerSentient = nullptr;
+};

@@ -1,0 +1,200 @@
+#include "skills/SkillBase.h"
+
+#include "entities/Sentient.h"
+#include "items/ItemBase.h"
+#include "skills/SkillDefinition.h"
+#include "skills/StatusEffectDefinition.h"
+
+SkillBase::SkillBase() { reuseTimer.setRegistered(); }
+
+void SkillBase::think(float seconds) { reuseTimer.update(seconds); }
+
+int SkillBase::getLevelStatIndex(bool ownSlot) const
+{
+    // At most one step per skill of the chain; a chain cannot be longer than
+    // the three trees of twenty.
+    const SkillBase* passed[treeCount * slotCount + 1];
+    int count = 0;
+    const SkillBase* skill = this;
+    for (;;) {
+        if (!skill->definition || skill->definition->BasicSkill)
+            return 0;
+        if (unsigned(skill->treeIndex) >= unsigned(treeCount) || unsigned(skill->slotIndex) >= unsigned(slotCount))
+            return 0;
+        passed[count++] = skill;
+        const SkillBase* next = ownSlot ? nullptr : skill->linkedSkill;
+        for (int i = 0; next && i < count; ++i)
+            if (passed[i] == next)
+                next = nullptr;
+        if (!next || count == treeCount * slotCount + 1)
+            return int(CharacterStat::Skill1) + slotCount * skill->treeIndex + skill->slotIndex;
+        skill = next;
+    }
+}
+
+int SkillBase::getLevel(bool ownSlot) const
+{
+    if (explicitLevel != -1)
+        return explicitLevel;
+    if (!definition)
+        return 0;
+    if (definition->BasicSkill)
+        return 1;
+    if (!owner)
+        return 0;
+    return definition->getLevelForOwner(owner, getLevelStatIndex(ownSlot));
+}
+
+bool SkillBase::isLearned(const Sentient* who) const
+{
+    if (!definition)
+        return false;
+    if (definition->BasicSkill)
+        return true;
+    if (!who)
+        return false;
+    if (definition->StatReq == CharacterStat::None) {
+        const int index = getLevelStatIndex(false);
+        return index > 0 && who->getStat(index) > 0;
+    }
+    return who->getStat(int(definition->StatReq)) >= definition->PointsReq;
+}
+
+int SkillBase::getCost(int level) const
+{
+    if (!definition || definition->StatReq != CharacterStat::None)
+        return 0;
+    return definition->BaseCost + level * definition->CostIncreasePerLevel;
+}
+
+void SkillBase::startReuseTimer()
+{
+    if (definition)
+        reuseTimer.start(definition->getReuseTime(getLevel(false)));
+}
+
+float SkillBase::getReuseFraction() const
+{
+    if (!definition || !reuseTimer.isActive() || reuseTimer.isExpired())
+        return 0.0f;
+    const float total = definition->getReuseTime(getLevel(false));
+    return total != 0.0f ? reuseTimer.getRemaining() / total : 0.0f;
+}
+
+float SkillBase::getDamageMultAtLevel(DamageType type) const
+{
+    return definition ? definition->getDamageMult(getLevel(false), type) : 0.0f;
+}
+
+bool SkillBase::weaponTypeMatches(ItemRequirementType kind) const
+{
+    if (!definition)
+        return false;
+    for (ItemRequirementType listed : definition->WeaponType) {
+        if (listed == kind)
+            return true;
+        // A one-handed kind also stands for its two-handed form.
+        if ((listed == ItemRequirementType::WeaponAxe && kind == ItemRequirementType::WeaponAxeTwoHanded) ||
+            (listed == ItemRequirementType::WeaponSword && kind == ItemRequirementType::WeaponSwordTwoHanded) ||
+            (listed == ItemRequirementType::WeaponMace && kind == ItemRequirementType::WeaponMaceTwoHanded))
+            return true;
+    }
+    return false;
+}
+
+bool SkillBase::meetsWeaponRequirement(const Sentient* who) const
+{
+    if (!definition)
+        return false;
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    if (!definition->WeaponType.empty()) {
+        const ItemBase* weapon = who ? who->getInventoryItem(equipment, int(EquipedLocation::HandPrimary)) : nullptr;
+        if (!weapon || !weaponTypeMatches(weapon->itemRequirement))
+            return false;
+    }
+    if (definition->RequiresShield) {
+        const ItemBase* shield = who ? who->getInventoryItem(equipment, int(EquipedLocation::HandSecondary)) : nullptr;
+        if (!shield || shield->itemRequirement != ItemRequirementType::Shield)
+            return false;
+    }
+    return true;
+}
+
+bool SkillBase::hasItemRequirement(ItemRequirementType kind) const
+{
+    return definition && definition->hasItemRequirement(kind);
+}
+
+int SkillBase::checkUse(const Sentient* user, const Stats& stats, const Sentient* target, uint32_t stateFlags,
+                        bool ignoreStates) const
+{
+    if (!definition)
+        return 1;
+    if (!meetsWeaponRequirement(user))
+        return 16;
+    return definition->checkUse(user, stats, target, stateFlags, getLevel(false), ignoreStates);
+}
+
+bool SkillBase::needsEnemy() const { return definition && definition->NeedsEnemy; }
+bool SkillBase::needsDeadBody() const { return definition && definition->NeedsDeadBody; }
+bool SkillBase::needsFriend() const { return definition && definition->NeedsFriend; }
+bool SkillBase::needsLockableObject() const { return definition && definition->NeedsLockAbleObject; }
+bool SkillBase::stopsAttacking() const { return definition && definition->StopAttacking; }
+bool SkillBase::isSpell() const { return definition && definition->Spell; }
+bool SkillBase::hasProjectile() const { return definition && !definition->Projectile.empty(); }
+bool SkillBase::hasStateRequirements() const { return definition && definition->RequiredEntityStateOne != 0; }
+
+bool SkillBase::needsDistractedEnemy() const
+{
+    if (!definition)
+        return false;
+    const uint32_t distracted = (1u << unsigned(EntityState::EnemyMinorDistraction)) |
+                                (1u << unsigned(EntityState::EnemyDecentDistraction)) |
+                                (1u << unsigned(EntityState::EnemyMajorDistraction));
+    return (definition->RequiredEntityStateOne & distracted) != 0;
+}
+
+bool SkillBase::isTargeted(const Sentient* user) const
+{
+    if (!definition || (user && !user->canTurn()))
+        return false;
+    return (definition->NeedsEnemy && !definition->AllEnemies && !definition->AlwaysWorks) ||
+           definition->NeedsLockAbleObject;
+}
+
+DatabaseEntry* SkillBase::getStatusEffectEntry() const
+{
+    return definition && definition->statusEffect ? definition->statusEffect->getEntry() : nullptr;
+}
+
+bool SkillBase::distracts() const
+{
+    return definition && definition->statusEffect && definition->statusEffect->isDistracting();
+}
+
+bool SkillBase::causesCriticalHit() const
+{
+    if (!definition)
+        return false;
+    return definition->getDynamicStatMult(1, DynamicStat::CriticalHit) > 0.0f ||
+           definition->getDynamicStatMult(1, DynamicStat::CriticalHeal) > 0.0f ||
+           definition->getDynamicStatMult(1, DynamicStat::MagicCriticalHit) > 0.0f ||
+           (definition->statusEffect && definition->statusEffect->causesCriticalHit());
+}
+
+bool SkillBase::causesCrushingBlow() const
+{
+    if (!definition)
+        return false;
+    return definition->getDynamicStatMult(1, DynamicStat::CrushingBlow) > 0.0f ||
+           definition->getDynamicStatMult(1, DynamicStat::MagicCrushingBlow) > 0.0f ||
+           (definition->statusEffect && definition->statusEffect->causesCrushingBlow());
+}
+
+bool SkillBase::causesDeepWounds() const
+{
+    if (!definition)
+        return false;
+    return definition->getDynamicStatMult(1, DynamicStat::DeepWounds) > 0.0f ||
+           (definition->statusEffect && definition->statusEffect->causesDeepWounds());
+}

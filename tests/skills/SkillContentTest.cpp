@@ -1,0 +1,167 @@
+// The starter skills, trees and the classes and creatures that use them, read
+// from the real asset folder.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "rules/CharacterClass.h"
+#include "rules/MonsterArchetype.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
+#include "skills/SkillTree.h"
+#include "skills/StatusEffectDefinition.h"
+#include "tests/foundation/CapturedLog.h"
+#include "tests/skills/SkillTestSupport.h"
+
+namespace {
+
+using quellmoor_test::CapturedLog;
+using quellmoor_test::FakeSentient;
+using quellmoor_test::GameRulesFixture;
+
+std::string readAsset(const std::string& path)
+{
+    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class SkillContentTest : public GameRulesFixture {
+protected:
+    // Every file of the definition list, in its order and with its index.
+    void loadStarterDatabase()
+    {
+        std::istringstream list(readAsset("Database/database.dbl"));
+        std::string line;
+        while (std::getline(list, line)) {
+            std::istringstream fields(line);
+            std::string name;
+            int index = -1;
+            int companion = -1;
+            if (!(fields >> name) || name.rfind("//", 0) == 0)
+                continue;
+            fields >> index;
+            if (!(fields >> companion))
+                companion = -1;
+            const std::string text = readAsset("Database/" + name);
+            ASSERT_FALSE(text.empty()) << name;
+            load(text, index, companion, name.c_str());
+        }
+        GameRules::create();
+    }
+
+    static std::set<std::string> englishKeys()
+    {
+        std::set<std::string> keys;
+        std::istringstream lines(readAsset("Loc/English/en.trn"));
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string key;
+            if (fields >> key && key.rfind("//", 0) != 0)
+                keys.insert(key);
+        }
+        return keys;
+    }
+};
+
+TEST_F(SkillContentTest, EveryStarterClassHasATreeThatStartsWithABasicAttack)
+{
+    CapturedLog log;
+    loadStarterDatabase();
+    EXPECT_TRUE(log.errors().empty()) << (log.errors().empty() ? "" : log.errors()[0].c_str());
+    EXPECT_TRUE(log.warnings().empty()) << (log.warnings().empty() ? "" : log.warnings()[0].c_str());
+
+    const std::set<std::string> english = englishKeys();
+    GameRules& rules = *GameRules::instance();
+    int starterClasses = 0;
+    for (int i = 0; i < rules.getNumClasses(); ++i) {
+        CharacterClass* cls = rules.getClass(i);
+        if (i == rules.getGenericMonsterClassIndex())
+            continue;
+        ++starterClasses;
+        ASSERT_FALSE(cls->skillTrees.empty()) << cls->Name;
+        const SkillTree* tree = cls->skillTrees[0];
+        EXPECT_GE(tree->StartingSkills, 1) << cls->Name;
+        const SkillDefinition* first = tree->getSkillDefinition(0);
+        ASSERT_NE(first, nullptr) << cls->Name;
+        EXPECT_TRUE(first->BasicSkill && first->BasicAttack && first->Attack && first->NeedsEnemy) << cls->Name;
+        EXPECT_GT(first->MaxRange, 0.0f);
+
+        // A new character of the class can use its basic attack on an enemy in reach.
+        FakeSentient user;
+        user.characterClass = cls;
+        FakeSentient enemy;
+        enemy.place = {0.0f, 1.0f};
+        Skill attack;
+        attack.setDefinition(const_cast<SkillDefinition*>(first));
+        attack.setParent(&user);
+        EXPECT_EQ(attack.checkUse(&user, &enemy, SkillUseStage::New, false), SkillUseResult::Usable) << cls->Name;
+
+        for (const SkillTree* own : cls->skillTrees) {
+            EXPECT_EQ(english.count(own->Name), 1u) << own->Name;
+            EXPECT_EQ(english.count(own->Desc), 1u) << own->Desc;
+            for (int slot = 0; slot < own->getNumSlots(); ++slot)
+                EXPECT_NE(own->getSkillDefinition(slot), nullptr) << own->Name << " slot " << slot;
+        }
+    }
+    EXPECT_EQ(starterClasses, 3);
+}
+
+TEST_F(SkillContentTest, StarterSkillsCoverEveryKindWithGrowthAndEnglishLines)
+{
+    loadStarterDatabase();
+    const std::set<std::string> english = englishKeys();
+    GameRules& rules = *GameRules::instance();
+    bool projectile = false, area = false, heal = false, buff = false, passive = false, summon = false,
+         movement = false;
+    for (SkillDefinition* skill : rules.skills) {
+        const DatabaseEntry* entry = skill->getEntry();
+        if (!entry->getString("PerLevel").empty()) {
+            EXPECT_NE(skill->getPerLevel(), nullptr) << skill->getEntryName() << ": its per-level entry comes first";
+        }
+        if (skill->Name.empty())
+            continue;  // a per-level entry
+        EXPECT_EQ(english.count(skill->Name), 1u) << skill->Name;
+        EXPECT_EQ(english.count(skill->Desc), 1u) << skill->Desc;
+        if (!entry->getString("StatusEffect").empty()) {
+            EXPECT_NE(skill->statusEffect->getEntry(), nullptr) << skill->getEntryName();
+        }
+        if (skill->BasicSkill)
+            continue;
+        const bool grows = skill->getPerLevel() != nullptr;
+        projectile = projectile || (!skill->Projectile.empty() && skill->ProjMaxDamage > 0.0f && grows &&
+                                    skill->getProjMaxDamage(5) > skill->getProjMaxDamage(1));
+        area = area || (skill->AllEnemies && grows && skill->getMaxDamage(5) > skill->getMaxDamage(1));
+        heal = heal || (skill->SkillType_ == SkillType::Heal && grows && skill->getHeal(5, nullptr) > skill->getHeal(1, nullptr));
+        buff = buff || (skill->SkillType_ == SkillType::Buff && skill->statusEffect && grows);
+        passive = passive || (skill->Passive && grows &&
+                              skill->getStatChange(5, CharacterStat::MaxHealth) >
+                                  skill->getStatChange(1, CharacterStat::MaxHealth));
+        summon = summon || (skill->MonstersToSpawn > 0 && skill->MonsterType && grows);
+        movement = movement || ((skill->Blink || skill->Teleport) && grows);
+    }
+    EXPECT_TRUE(projectile);
+    EXPECT_TRUE(area);
+    EXPECT_TRUE(heal);
+    EXPECT_TRUE(buff);
+    EXPECT_TRUE(passive);
+    EXPECT_TRUE(summon);
+    EXPECT_TRUE(movement);
+
+    // The creatures' skills are all found by name.
+    for (const char* archetype : {"ArchetypeFenHound", "ArchetypeMireShambler", "ArchetypeMarshWisp"}) {
+        const MonsterArchetype* found = rules.findMonsterArchetype(archetype);
+        ASSERT_NE(found, nullptr) << archetype;
+        ASSERT_FALSE(found->Skill.empty()) << archetype;
+        for (const String& name : found->Skill)
+            EXPECT_NE(rules.findSkill(name), nullptr) << archetype << ": " << name;
+    }
+}
+
+}  // namespace
