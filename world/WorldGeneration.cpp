@@ -361,7 +361,9 @@ void World::connectLevels(Level* a, Level* b, int kind)
         b->setSideEdge(eb, LevelEdgeType::Closed, -1);
         break;
     case int(LevelEdgeType::Bottleneck): {
-        int position = a->index == 0 ? 3 : 1 + Random::getInt(Level::getBlocksPerRow() - 2, layoutStream);
+        // The town's passages always sit at block 3, whichever side asks.
+        bool town = a->index == 0 || b->index == 0;
+        int position = town ? 3 : 1 + Random::getInt(Level::getBlocksPerRow() - 2, layoutStream);
         a->setSideEdge(ea, LevelEdgeType::Bottleneck, position);
         b->setSideEdge(eb, LevelEdgeType::Bottleneck, position);
         if (a->area && b->area) {
