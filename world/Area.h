@@ -11,6 +11,7 @@
 #include "foundation/Containers.h"
 #include "foundation/String.h"
 #include "foundation/Vector.h"
+#include "world/BlockLayout.h"
 
 class DatabaseEntry;
 class Level;
@@ -18,7 +19,6 @@ class MonsterArchetype;
 class MonsterType;
 class Section;
 
-enum class RandomLevelGenerator : int { Normal = 0, Cave = 1, Dungeon = 2 };
 constexpr int randomLevelGeneratorCount = 3;
 
 constexpr int areaMonsterRarityCount = 8;

@@ -6,6 +6,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
+#include "world/AreaFile.h"
 #include "platform/PlatformSystem.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
@@ -75,10 +76,7 @@ int Level::getCellsPerColumn() const
 void Level::createLoadedData()
 {
     loadedData = new LevelLoadedData();
-    int cells = getCellsPerRow() * getCellsPerColumn();
-    loadedData->collisionBits.resize(cells, false);
-    loadedData->sightBits.resize(cells, false);
-    loadedData->collisionBuilt.resize(getBlocksPerRow() * getBlocksPerColumn(), false);
+    loadedData->collision.setUp(getCollisionGridSize());
 }
 
 void Level::deleteLoadedData()
@@ -93,6 +91,54 @@ void Level::deleteLoadedData()
     loadedData = nullptr;
 }
 
+BlockLayoutSettings Level::getLayoutSettings() const
+{
+    BlockLayoutSettings settings;
+    settings.blocksPerRow = getBlocksPerRow();
+    settings.blocksPerColumn = getBlocksPerColumn();
+    if (area) {
+        settings.maxBlockWidth = area->MaxBlockWidth;
+        settings.maxBlockHeight = area->MaxBlockHeight;
+        settings.minBlocks = area->MinBlocks;
+        settings.maxBlockFailures = area->MaxBlockFailures;
+        settings.maxLevelFailures = area->MaxLevelFailures;
+        settings.generator = area->randomLevelGenerator;
+    }
+    for (int side = 0; side < levelSideCount; ++side) {
+        settings.sideEdgeTypes[side] = sideEdgeTypes[side];
+        settings.bottleneckPositions[side] = bottleneckPositions[side];
+    }
+    settings.seed = seed;
+    return settings;
+}
+
+CollisionGridSize Level::getCollisionGridSize() const
+{
+    CollisionGridSize size;
+    if (!rules())
+        return size;
+    size.cellsPerTile = rules()->gridCellsPerTile;
+    size.blockTileWidth = rules()->BlockTileWidth;
+    size.blockTileHeight = rules()->BlockTileHeight;
+    size.blocksPerRow = getBlocksPerRow();
+    size.blocksPerColumn = getBlocksPerColumn();
+    return size;
+}
+
+const AreaResource* Level::getAreaResource() const
+{
+    if (!loadedData)
+        return nullptr;
+    if (loadedData->overrideResource)
+        return loadedData->overrideResource;
+    ResourceManager* manager = ResourceManager::instance();
+    ResourceData record;
+    if (!manager || !loadedData->areaResource.isValid() ||
+        !manager->getRecord(loadedData->areaResource.getIndex(), record) || !record.loaded)
+        return nullptr;
+    return dynamic_cast<const AreaResource*>(record.resource);
+}
+
 void Level::acquire(int viewerId)
 {
     if (!loadedData)
@@ -104,7 +150,7 @@ void Level::acquire(int viewerId)
         ResourceManager* manager = ResourceManager::instance();
         if (manager && area && !area->AreaFileName.empty())
             manager->acquireResource(area->AreaFileName, loadedData->areaResource);
-        if (!loadedData->generated)
+        if (!isGenerated())
             needsBuild = true;
     }
     if (viewerId < 0) {
@@ -143,7 +189,7 @@ bool Level::needsPrepare() const
 
 bool Level::isGenerated() const
 {
-    return loadedData && loadedData->generated;
+    return loadedData && loadedData->layout.isBuilt();
 }
 
 void Level::prepare()
@@ -160,10 +206,8 @@ void Level::prepare()
                     platform->sleep(0);
                 ++waits;
             }
-            ResourceData record;
-            bool present = manager->getRecord(loadedData->areaResource.getIndex(), record) && record.loaded &&
-                           record.resource;
-            if (!present) {
+            const AreaResource* resource = getAreaResource();
+            if (!resource || resource->isRefused()) {
                 logError("Area file %s did not load: level %d has no blocks\n",
                          area ? area->AreaFileName.c_str() : "", index);
                 loadedData->loadFailed = true;
@@ -171,7 +215,7 @@ void Level::prepare()
         }
         buildLayout();
     }
-    if (loadedData->generated && loadedData->graphicsWanted && !loadedData->graphicsPrepared)
+    if (isGenerated() && loadedData->graphicsWanted && !loadedData->graphicsPrepared)
         prepareGraphics();
     if (World* world = World::instance())
         world->notifyLevelLoaded(index, loadedData->graphicsWanted);
@@ -179,15 +223,21 @@ void Level::prepare()
 
 void Level::prepareGraphics()
 {
-    // The area resource's shaders and models come with the renderer.
-    if (loadedData)
-        loadedData->graphicsPrepared = true;
+    if (!loadedData)
+        return;
+    // The area resource loads its shaders and models once the renderer exists.
+    if (AreaResource* resource = const_cast<AreaResource*>(getAreaResource()))
+        resource->prepare();
+    loadedData->graphicsPrepared = true;
 }
 
 void Level::releaseGraphics()
 {
-    if (loadedData)
-        loadedData->graphicsPrepared = false;
+    if (!loadedData || !loadedData->graphicsPrepared)
+        return;
+    if (AreaResource* resource = const_cast<AreaResource*>(getAreaResource()))
+        resource->release();
+    loadedData->graphicsPrepared = false;
 }
 
 void Level::buildLayout()
@@ -195,21 +245,14 @@ void Level::buildLayout()
     if (!loadedData)
         return;
     needsBuild = false;
-    loadedData->generated = true;
-    int blocks = getBlocksPerRow() * getBlocksPerColumn();
-    loadedData->blockGrid.resize(size_t(blocks), 0);
-    loadedData->reachBits.resize(blocks, true);
-    int tiles = rules() ? rules()->LevelTileWidth * rules()->LevelTileHeight : 0;
-    loadedData->tileObjects.resize(size_t(tiles > 0 ? tiles : 0), 255);
-    for (int& cell : loadedData->blockGrid)
-        cell = -1;
-    Random::seed(2, seed);
-    if (loadedData->loadFailed) {
-        // Nothing to stand on: every reach bit clear makes every cell solid.
-        loadedData->reachBits.setAll(false);
-    }
-    // The block layout generators fill the grid from the area resource; until
-    // they are part of the program every cell stays empty.
+    // A resource that never arrived (or none at all) builds a level without
+    // blocks and nothing reachable: every cell is solid.
+    const AreaResource* resource = loadedData->loadFailed ? nullptr : getAreaResource();
+    if (loadedData->overrideResource)
+        loadedData->layout.buildFromOverride(loadedData->overrideResource, getLayoutSettings());
+    else
+        loadedData->layout.build(resource, getLayoutSettings());
+    // The sun colours follow the layout's draws on the same stream.
     if (area) {
         daySunColor = area->getDaySunColor();
         nightSunColor = area->DayAndNightSameColor ? daySunColor : area->getNightSunColor();
@@ -217,6 +260,36 @@ void Level::buildLayout()
         daySunColor = Color(1.0f, 1.0f, 1.0f);
         nightSunColor = Color(1.0f, 1.0f, 1.0f);
     }
+}
+
+void Level::useAreaResource(AreaResource* resource)
+{
+    if (!loadedData) {
+        createLoadedData();
+        loadedData->users = 1;
+        loadedData->presentationUsers = 1;
+    }
+    loadedData->graphicsPrepared = true;
+    loadedData->graphicsWanted = true;
+    needsBuild = false;
+    loadedData->overrideResource = resource;
+    loadedData->collision.resetCollision();
+    buildLayout();
+}
+
+void Level::showSingleBlock(AreaResource* resource, int block)
+{
+    if (!loadedData) {
+        createLoadedData();
+        loadedData->users = 1;
+        loadedData->presentationUsers = 1;
+    }
+    loadedData->graphicsPrepared = true;
+    loadedData->graphicsWanted = true;
+    needsBuild = false;
+    loadedData->overrideResource = resource;
+    loadedData->collision.resetCollision();
+    loadedData->layout.showSingleBlock(resource, block, getLayoutSettings());
 }
 
 // ---------------------------------------------------------------------------
@@ -372,7 +445,7 @@ Position Level::getRandomOpenPosition()
         int row = 0;
         int block = 0;
         positionToBlock(position.x, position.y, column, row, block);
-        if (loadedData->reachBits.test(block))
+        if (loadedData->layout.getReachBits().test(block))
             return position;
     }
     return clampedDraw(x, y);
@@ -448,25 +521,17 @@ void Level::positionToBlock(float x, float y, int& column, int& row, int& blockI
 
 int Level::getBlockAt(int blockIndex) const
 {
-    if (!loadedData || blockIndex < 0 || blockIndex >= loadedData->blockGrid.count())
-        return -1;
-    return loadedData->blockGrid[size_t(blockIndex)];
+    return loadedData ? loadedData->layout.getBlockAt(blockIndex) : -1;
 }
 
 bool Level::isBlockEmpty(int column, int row) const
 {
-    if (column < 0 || row < 0 || column >= getBlocksPerRow() || row >= getBlocksPerColumn())
-        return false;
-    if (!isGenerated())
-        return false;
-    return getBlockAt(row * getBlocksPerRow() + column) == -1;
+    return loadedData && loadedData->layout.isBlockEmpty(column, row);
 }
 
 bool Level::isBlockReachable(int column, int row) const
 {
-    if (!isGenerated() || column < 0 || row < 0 || column >= getBlocksPerRow() || row >= getBlocksPerColumn())
-        return false;
-    return loadedData->reachBits.test(row * getBlocksPerRow() + column);
+    return loadedData && loadedData->layout.isBlockReachable(column, row);
 }
 
 int Level::getUsedBlockColumns() const
@@ -481,46 +546,46 @@ int Level::getUsedBlockRows() const
 
 bool Level::isBlockInUse(int column, int row) const
 {
-    if (!loadedData)
-        return false;
-    if (area && area->MaxBlockWidth > 0 && column >= area->MaxBlockWidth)
-        return false;
-    if (area && area->MaxBlockHeight > 0 && row >= area->MaxBlockHeight)
-        return false;
-    return true;
+    return loadedData && loadedData->layout.isBlockInUse(column, row);
+}
+
+const AreaBlock* Level::getAreaBlockAt(int blockIndex) const
+{
+    if (!loadedData || blockIndex < 0)
+        return nullptr;
+    const AreaResource* resource = loadedData->layout.getResource();
+    int block = loadedData->layout.getShownBlock(blockIndex);
+    return (resource && block >= 0) ? resource->getBlock(block) : nullptr;
 }
 
 bool Level::isSpecialRoomBlock(int blockIndex) const
 {
-    // The block flags live in the area resource's blocks.
-    if (getBlockAt(blockIndex) < 0)
-        return false;
-    return false;
+    const AreaBlock* block = getAreaBlockAt(blockIndex);
+    return block && block->isSpecialRoom;
 }
 
 bool Level::hasHouseAt(int blockIndex)
 {
     if (needsBuild)
         prepare();
-    if (getBlockAt(blockIndex) < 0)
-        return false;
-    return false;
+    const AreaBlock* block = getAreaBlockAt(blockIndex);
+    return block && block->hasHouse;
 }
 
 int Level::rollChestCount(int blockIndex, float multiplier) const
 {
     if (!loadedData || !area)
         return 0;
-    (void)blockIndex;
-    return area->rollChestsPerBlock(false, multiplier);
+    const AreaBlock* block = getAreaBlockAt(blockIndex);
+    return area->rollChestsPerBlock(block && block->alwaysHasChest, multiplier);
 }
 
 int Level::rollMonsterCount(int blockIndex, bool forced, float multiplier) const
 {
     if (!loadedData || !area)
         return 0;
-    (void)blockIndex;
-    return area->rollMonstersPerBlock(forced, multiplier);
+    const AreaBlock* block = getAreaBlockAt(blockIndex);
+    return area->rollMonstersPerBlock(forced || (block && block->alwaysHasMonsters), multiplier);
 }
 
 int Level::rollTrapCount(float multiplier) const
@@ -538,79 +603,24 @@ int Level::rollObjectCount(float multiplier) const
 
 bool Level::isCellBlocked(int cellX, int cellY)
 {
-    return isCellTestBlocked(cellX, cellY, false);
+    return !loadedData || loadedData->collision.isCellBlocked(loadedData->layout, cellX, cellY);
 }
 
 bool Level::isCellSightBlocked(int cellX, int cellY)
 {
-    return isCellTestBlocked(cellX, cellY, true);
-}
-
-bool Level::isCellTestBlocked(int cellX, int cellY, bool sight)
-{
-    if (!isGenerated())
-        return true;
-    if (cellX < 0 || cellY < 0 || cellX >= getCellsPerRow() || cellY >= getCellsPerColumn())
-        return true;
-    int column = 0;
-    int row = 0;
-    int block = 0;
-    cellToBlock(cellX, cellY, column, row, block);
-    if (column >= getUsedBlockColumns() || row >= getUsedBlockRows() || !isBlockInUse(column, row))
-        return true;
-    if (!loadedData->reachBits.empty() && !loadedData->reachBits.test(block))
-        return true;
-    if (!loadedData->collisionBuilt.test(block))
-        buildBlockCollision(block, column, row);
-    int cell = cellX + cellY * getCellsPerRow();
-    return sight ? loadedData->sightBits.test(cell) : loadedData->collisionBits.test(cell);
+    return !loadedData || loadedData->collision.isCellSightBlocked(loadedData->layout, cellX, cellY);
 }
 
 void Level::buildBlockCollision(int blockIndex, int column, int row)
 {
-    if (!loadedData || !rules())
-        return;
-    int cellsWide = rules()->blockGridWidth;
-    int cellsHigh = rules()->blockGridHeight;
-    int perRow = getCellsPerRow();
-    int firstX = column * cellsWide;
-    int firstY = row * cellsHigh;
-    auto wall = [&](int x0, int y0, int dx, int dy, int count) {
-        for (int i = 0; i < count; ++i) {
-            int cell = (x0 + dx * i) + (y0 + dy * i) * perRow;
-            loadedData->collisionBits.set(cell);
-            loadedData->sightBits.set(cell);
-        }
-    };
-    auto walled = [&](int side, int along) {
-        return sideEdgeTypes[side] != LevelEdgeType::Open && along != bottleneckPositions[side];
-    };
-    if (column == 0) {
-        if (walled(levelSideLeft, row))
-            wall(firstX, firstY, 0, 1, cellsHigh);
-    } else if (column == getBlocksPerRow() - 1) {
-        if (walled(levelSideRight, row))
-            wall(firstX + cellsWide - 1, firstY, 0, 1, cellsHigh);
-    }
-    if (row == 0) {
-        if (walled(levelSideBottom, column))
-            wall(firstX, firstY, 1, 0, cellsWide);
-    } else if (row == getBlocksPerColumn() - 1) {
-        if (walled(levelSideTop, column))
-            wall(firstX, firstY + cellsHigh - 1, 1, 0, cellsWide);
-    }
-    // Tile objects and ground shaders add their cells once the area
-    // resource and the shader keywords are part of the program.
-    loadedData->collisionBuilt.set(blockIndex);
+    if (loadedData)
+        loadedData->collision.buildBlockCollision(loadedData->layout, blockIndex, column, row);
 }
 
 void Level::resetCollision()
 {
-    if (!loadedData)
-        return;
-    loadedData->collisionBuilt.setAll(false);
-    loadedData->collisionBits.setAll(false);
-    loadedData->sightBits.setAll(false);
+    if (loadedData)
+        loadedData->collision.resetCollision();
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,9 @@
 #include "foundation/ResourceManager.h"
 #include "foundation/String.h"
 #include "rules/GameRules.h"
+#include "world/AreaFile.h"
+#include "world/BlockLayout.h"
+#include "world/CollisionGrid.h"
 
 class Area;
 class DatabaseEntry;
@@ -28,21 +31,12 @@ class Section;
 using ConnectedLevelType = SimpleDirection;
 constexpr SimpleDirection noDirection = SimpleDirection(9);
 
-// How a level side meets its neighbour.
-enum class LevelEdgeType : int {
-    Bottleneck = 0,  // one passage, at the side's bottleneck position
-    Closed = 1,
-    Open = 2,        // no wall
-    Pending = 3,     // an undecided connection between two Areas; walled
-};
-
-// The four sides of a level or block: Top faces row + 1, Left column - 1,
-// Right column + 1, Bottom row - 1.
-constexpr int levelSideCount = 4;
-constexpr int levelSideTop = 0;
-constexpr int levelSideLeft = 1;
-constexpr int levelSideRight = 2;
-constexpr int levelSideBottom = 3;
+// The four sides of a level, in BlockEdge order.
+constexpr int levelSideCount = blockEdgeCount;
+constexpr int levelSideTop = int(BlockEdge::Top);
+constexpr int levelSideLeft = int(BlockEdge::Left);
+constexpr int levelSideRight = int(BlockEdge::Right);
+constexpr int levelSideBottom = int(BlockEdge::Bottom);
 
 struct LevelPointConnector {
     Position position;
@@ -65,23 +59,19 @@ struct SimpleSpawnInfo {
 
 // The run-time part of a level, present while a viewer holds it.
 struct LevelLoadedData {
-    bool generated = false;
     bool graphicsPrepared = false;
     bool graphicsWanted = true;
     ResourceHandle areaResource;
     // The area resource never arrived: the level holds no block and every cell is solid.
     bool loadFailed = false;
-    int32_t overrideBlock = -1;
-    bool overrideUsesGrid = false;
-    Array<int> blockGrid;
-    BitArray reachBits;
-    Array<int> blockUseCounts;
+    // Area editor: a resource given directly instead of the Area's file (not owned).
+    AreaResource* overrideResource = nullptr;
     int32_t users = 0;
     int32_t presentationUsers = 0;
-    Array<unsigned char> tileObjects;
-    BitArray collisionBits;
-    BitArray sightBits;
-    BitArray collisionBuilt;
+    // Block grid, reach bits and block use counts.
+    BlockLayout layout;
+    // Collision and sight bits, built per block, and the tile object map.
+    CollisionGrid collision;
 };
 
 class Level {
@@ -106,6 +96,11 @@ public:
     void prepareGraphics();
     void releaseGraphics();
     void buildLayout();
+    // Area editor: lay the resource out as a whole level, or show one of its blocks in every cell.
+    void useAreaResource(AreaResource* resource);
+    void showSingleBlock(AreaResource* resource, int block);
+    // The resource the level is built from; null while none is loaded.
+    const AreaResource* getAreaResource() const;
 
     // Identity and links.
     int getIndex() const { return index; }
@@ -241,7 +236,9 @@ public:
 private:
     void createLoadedData();
     void deleteLoadedData();
-    bool isCellTestBlocked(int cellX, int cellY, bool sight);
+    BlockLayoutSettings getLayoutSettings() const;
+    CollisionGridSize getCollisionGridSize() const;
+    const AreaBlock* getAreaBlockAt(int index) const;
     void pickCandidateMonsterType(MonsterType*& out);
     void addMonsterType(MonsterType* type);
     void readSpawnList(const char* key, bool baseOnlyWhenNone, Array<SimpleSpawnInfo*>& list, float& total);

@@ -32,6 +32,7 @@ void World::create()
         return;
     instance_ = new World();
     LevelLayout::install(instance_);
+    CollisionWorld::install(instance_);
 }
 
 void World::destroy()
@@ -40,6 +41,8 @@ void World::destroy()
         return;
     if (LevelLayout::instance() == instance_)
         LevelLayout::install(nullptr);
+    if (CollisionWorld::instance() == instance_)
+        CollisionWorld::install(nullptr);
     delete instance_;
     instance_ = nullptr;
 }
@@ -114,7 +117,7 @@ void World::setWorldName(const String& name)
 
 void World::registerAreaResourceLoader()
 {
-    // The area block file reader registers here once it is part of the program.
+    AreaResource::registerLoader();
 }
 
 Section* World::getSection(int index) const

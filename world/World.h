@@ -15,6 +15,7 @@
 #include "foundation/Position.h"
 #include "foundation/String.h"
 #include "world/Area.h"
+#include "world/CollisionMap.h"
 #include "world/Level.h"
 
 class DatabaseEntry;
@@ -54,7 +55,7 @@ struct TempWorldData {
 
 using LevelCallback = std::function<void(int level)>;
 
-class World : public LevelLayout {
+class World : public LevelLayout, public CollisionWorld {
 public:
     static void create();
     static void destroy();
@@ -128,7 +129,7 @@ public:
 
     // Level access.
     Level* getLevel(int id) const;
-    bool isLevelLoaded(int id) const;
+    bool isLevelLoaded(int id) const override;
     bool isDungeonLevel(int id) const;
     int getLevelBelow(int id) const;
     Level* getSurfaceLevel(int id) const;
@@ -183,7 +184,7 @@ public:
     static void splitBlockIndex(int block, int& column, int& row);
     int wrapTileCoords(int id, int& tileX, int& tileY) const;
     int wrapCellCoords(int id, int& cellX, int& cellY) const;
-    bool isPositionBlocked(const Position& position) const;
+    bool isPositionBlocked(const Position& position) const override;
     bool isPositionSightBlocked(const Position& position) const;
     bool isAreaBlocked(const Position& position, float radius) const;
 
