@@ -60,7 +60,8 @@ struct SimpleSpawnInfo {
 // The run-time part of a level, present while a viewer holds it.
 struct LevelLoadedData {
     bool graphicsPrepared = false;
-    bool graphicsWanted = true;
+    // Only viewers below 0 (the client's own and the permanent ones) want the level drawn.
+    bool graphicsWanted = false;
     ResourceHandle areaResource;
     // The area resource never arrived: the level holds no block and every cell is solid.
     bool loadFailed = false;
