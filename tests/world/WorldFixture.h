@@ -57,8 +57,8 @@ protected:
         Database::instance()->loadSubDatabaseText(name, index, -1, text.data(), int(text.size()));
     }
 
-    // The starter content of the asset folder.
-    static void loadStarterContent()
+    // The starter content of the asset folder, then the test's own definitions.
+    static void loadStarterContent(const std::string& extra = std::string())
     {
         int index = 0;
         for (const char* file : {"core.gdb", "classes.gdb", "chats.gdb", "monsters.gdb", "covenants.gdb", "world.gdb"}) {
@@ -68,6 +68,8 @@ protected:
             text << in.rdbuf();
             loadText(text.str(), index++, file);
         }
+        if (!extra.empty())
+            loadText(extra, index, "extra.gdb");
         startRules();
     }
 
