@@ -102,6 +102,9 @@ public:
     void showSingleBlock(AreaResource* resource, int block);
     // The resource the level is built from; null while none is loaded.
     const AreaResource* getAreaResource() const;
+    // What the level and its Area tell the block layout and the collision grid.
+    BlockLayoutSettings getLayoutSettings() const;
+    CollisionGridSize getCollisionGridSize() const;
 
     // Identity and links.
     int getIndex() const { return index; }
@@ -237,8 +240,6 @@ public:
 private:
     void createLoadedData();
     void deleteLoadedData();
-    BlockLayoutSettings getLayoutSettings() const;
-    CollisionGridSize getCollisionGridSize() const;
     const AreaBlock* getAreaBlockAt(int index) const;
     void pickCandidateMonsterType(MonsterType*& out);
     void addMonsterType(MonsterType* type);
