@@ -1,3 +1,4 @@
+#include "foundation/ColorSystem.h"
 #include "tests/world/WorldFixture.h"
 
 namespace quellmoor_test {
@@ -197,6 +198,37 @@ TEST_F(WorldQueryTest, PositionsAcrossBordersAndAreaTests)
     EXPECT_TRUE(w.isPositionBlocked(Position(corner, Vector2(-3.0f, 10.0f))));
     // Unloaded levels are solid everywhere, so an area test is blocked too.
     EXPECT_TRUE(w.isAreaBlocked(Position(middle, Vector2(30.0f, 30.0f)), 0.5f));
+}
+
+TEST_F(WorldQueryTest, TimeScoresLivesAndLevelsByDifficulty)
+{
+    loadStarterContent();
+    ASSERT_TRUE(generate("World", "Standard", 17, 1));
+    World& w = world();
+    // Great below 14400 seconds (x1.5), good below 28800 (x1.2).
+    EXPECT_FLOAT_EQ(w.getTimeScoreMult(Time(0, 3, 59, 59.0f)), 1.5f);
+    EXPECT_FLOAT_EQ(w.getTimeScoreMult(Time(0, 4, 0, 0.0f)), 1.2f);
+    EXPECT_FLOAT_EQ(w.getTimeScoreMult(Time(1, 0, 0, 0.0f)), 1.0f);
+    String text;
+    w.getTimeScoreText(Time(0, 5, 0, 0.0f), text);
+    // Past the great time, within the good time: red then green.
+    size_t great = text.find(ColorSystem::getColorCode(1));
+    size_t good = text.find(ColorSystem::getColorCode(2));
+    ASSERT_NE(great, std::string::npos);
+    ASSERT_NE(good, std::string::npos);
+    EXPECT_LT(great, good);
+    // Champion takes one of the three lives.
+    EXPECT_EQ(w.getPlayerLives(), 2);
+
+    int wanted = w.getLevelDifficulty(w.getLevelCount() - 1);
+    Level* last = nullptr;
+    for (int id = 0; id < w.getLevelCount(); ++id)
+        if (w.getLevel(id)->difficulty == wanted && w.getLevel(id)->hasMonsters())
+            last = w.getLevel(id);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(w.pickLevelForDifficulty(wanted, 1.0f, false), last);
+    EXPECT_EQ(w.pickLevelForDifficulty(wanted, 0.0f, false)->difficulty, wanted);
+    EXPECT_EQ(w.pickLevelForDifficulty(1000, 0.5f, false), nullptr);
 }
 
 }  // namespace
