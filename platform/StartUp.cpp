@@ -24,6 +24,7 @@
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "platform/TimerSystem.h"
+#include "world/World.h"
 
 // Systems that are not part of the program yet have no step below; each
 // joins its place in these orders when it is built.
@@ -172,9 +173,11 @@ void startUp(void* windowContext, void* displayContext)
     logPrint("Version %s\n\n", rules->Version.c_str());
     // Ends the program when no window can be opened.
     GraphicsSystem::instance()->initGL(displayContext);
+    World::create();
     worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
     worldGrid().levelWidth = rules->levelWidth;
     worldGrid().levelHeight = rules->levelHeight;
+    World::registerAreaResourceLoader();
     SystemInfo::instance()->init();
     if (!InputSystem::instance()->init(windowContext)) {
         setRunning(false);
@@ -249,6 +252,7 @@ void shutDown(bool saveGame)
     InputSystem::destroyInstance();
     Database::destroy();
     GameRules::destroy();
+    World::destroy();
 
     if (GraphicsSystem::instance())
         GraphicsSystem::instance()->shutDown();
@@ -300,6 +304,7 @@ void runFrame()
     float elapsedSeconds = float(clock.deltaMs) / 1000.0f;
 
     TimerSystem::instance()->update();
+    World::instance()->finishLevelLoads();
     if (!PlatformSystem::instance()->isActive())
         setRunning(false);
     // The client's receive step runs the input system's per-frame update.
