@@ -29,6 +29,8 @@ TEST(ShaderKeywords, OnlyDefinitionLevelKeywordsCount)
     };
     for (const Case& c : cases)
         EXPECT_EQ(keywords.getFlags(c.name), c.flags) << c.name;
+    EXPECT_TRUE(keywords.hasDefinition("Textures/Ground/grass.sdr"));
+    EXPECT_FALSE(keywords.hasDefinition("Textures/Ground/none.sdr"));
 }
 
 TEST(ShaderKeywords, UnfinishedTextEndsTheReading)
