@@ -24,6 +24,8 @@
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "platform/TimerSystem.h"
+#include "world/PathFinder.h"
+#include "world/ShaderKeywords.h"
 #include "world/World.h"
 
 // Systems that are not part of the program yet have no step below; each
@@ -178,6 +180,11 @@ void startUp(void* windowContext, void* displayContext)
     worldGrid().levelWidth = rules->levelWidth;
     worldGrid().levelHeight = rules->levelHeight;
     World::registerAreaResourceLoader();
+    // Collision reads the ground shaders' keywords through this reader until
+    // the renderer's shader system exists.
+    ShaderKeywords::create();
+    ShaderKeywords::instance()->loadDefinitions();
+    PathFinder::create();
     SystemInfo::instance()->init();
     if (!InputSystem::instance()->init(windowContext)) {
         setRunning(false);
@@ -253,6 +260,8 @@ void shutDown(bool saveGame)
     Database::destroy();
     GameRules::destroy();
     World::destroy();
+    PathFinder::destroy();
+    ShaderKeywords::destroy();
 
     if (GraphicsSystem::instance())
         GraphicsSystem::instance()->shutDown();

@@ -82,3 +82,8 @@ int ShaderKeywords::getFlags(const String& shaderName) const
     auto found = flags_.find(makeKey(shaderName));
     return found == flags_.end() ? 0 : found->second;
 }
+
+bool ShaderKeywords::hasDefinition(const String& shaderName) const
+{
+    return !shaderName.empty() && flags_.find(makeKey(shaderName)) != flags_.end();
+}

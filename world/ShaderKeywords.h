@@ -28,6 +28,7 @@ public:
     // without folders' case and without its extension, as the shader system
     // looks it up. 0 for a name no definition has.
     int getFlags(const String& shaderName) const;
+    bool hasDefinition(const String& shaderName) const;
     int getDefinitionCount() const { return int(flags_.size()); }
 
 private:
