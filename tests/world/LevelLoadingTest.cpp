@@ -73,6 +73,39 @@ TEST_F(LevelLoadingTest, PermanentViewerLoadsTheTownFromItsBlockFile)
     }
 }
 
+TEST_F(LevelLoadingTest, PositionsPastABorderAskTheNeighbourOrAreBlocked)
+{
+    loadStarterContent();
+    World::registerAreaResourceLoader();
+    const GameRules& rules = *GameRules::instance();
+    int withNeighbour = 0;
+    int openAcross = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        ASSERT_TRUE(generate("World", "Standard", seed));
+        world().addPermanentViewer(0);
+        world().finishLevelLoads();
+        Level* town = world().getLevel(0);
+        for (int direction : {int(SimpleDirection::NorthEast), int(SimpleDirection::SouthWest)}) {
+            bool up = direction == int(SimpleDirection::NorthEast);
+            Level* neighbour = world().getLevel(world().getNeighbourLevel(0, SimpleDirection(direction)));
+            withNeighbour += neighbour ? 1 : 0;
+            for (int cellX = 0; cellX < town->getCellsPerRow(); ++cellX) {
+                // One cell past the top (or below the bottom) of the town.
+                float y = up ? rules.levelHeight + rules.GridOffset : rules.GridOffset - rules.GridSize;
+                Position past(0, Vector2(float(cellX) * rules.GridSize + rules.GridOffset, y));
+                past.crossLevels = false;
+                bool expected = true;
+                if (neighbour)
+                    expected = neighbour->isCellBlocked(cellX, up ? 0 : neighbour->getCellsPerColumn() - 1);
+                EXPECT_EQ(world().isPositionBlocked(past), expected) << seed << " " << cellX;
+                openAcross += expected ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(withNeighbour, 0);
+    EXPECT_GT(openAcross, 0);
+}
+
 TEST_F(LevelLoadingTest, MissingBlockFileLeavesASolidLevelAndALogLine)
 {
     loadStarterContent(R"(
