@@ -60,7 +60,8 @@ struct SimpleSpawnInfo {
 // The run-time part of a level, present while a viewer holds it.
 struct LevelLoadedData {
     bool graphicsPrepared = false;
-    bool graphicsWanted = true;
+    // Only viewers below 0 (the client's own and the permanent ones) want the level drawn.
+    bool graphicsWanted = false;
     ResourceHandle areaResource;
     // The area resource never arrived: the level holds no block and every cell is solid.
     bool loadFailed = false;
@@ -101,6 +102,9 @@ public:
     void showSingleBlock(AreaResource* resource, int block);
     // The resource the level is built from; null while none is loaded.
     const AreaResource* getAreaResource() const;
+    // What the level and its Area tell the block layout and the collision grid.
+    BlockLayoutSettings getLayoutSettings() const;
+    CollisionGridSize getCollisionGridSize() const;
 
     // Identity and links.
     int getIndex() const { return index; }
@@ -236,8 +240,6 @@ public:
 private:
     void createLoadedData();
     void deleteLoadedData();
-    BlockLayoutSettings getLayoutSettings() const;
-    CollisionGridSize getCollisionGridSize() const;
     const AreaBlock* getAreaBlockAt(int index) const;
     void pickCandidateMonsterType(MonsterType*& out);
     void addMonsterType(MonsterType* type);

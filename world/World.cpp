@@ -4,6 +4,8 @@
 
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/ColorSystem.h"
+#include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
 #include "rules/GameEnums.h"
@@ -675,8 +677,32 @@ int World::getPlayerLives() const
     return lives < 1 ? 1 : lives;
 }
 
-float World::getTimeScoreMult(int seconds) const
+int World::getPlaySeconds(const Time& time)
 {
+    return ((time.days * 24 + time.hours) * 60 + time.minutes) * 60 + int(time.seconds);
+}
+
+void World::getTimeScoreText(const Time& time, String& out) const
+{
+    int seconds = getPlaySeconds(time);
+    bool great = seconds < greatTimeInSeconds;
+    bool good = seconds < goodTimeInSeconds || great;
+    Time greatTime;
+    greatTime.setSeconds(float(greatTimeInSeconds));
+    Time goodTime;
+    goodTime.setSeconds(float(goodTimeInSeconds));
+    out = LocSystem::buildKey("CurrentTime", "%s", time.getText(false, 0.05f).c_str()) + "\n\n";
+    out += ColorSystem::getColorCode(great ? 2 : 1);
+    out += LocSystem::buildKey("GreatTime", "%s", greatTime.getText(false, 0.05f).c_str());
+    out += ColorSystem::getColorCode(145) + "\n";
+    out += ColorSystem::getColorCode(good ? 2 : 1);
+    out += LocSystem::buildKey("GoodTime", "%s", goodTime.getText(false, 0.05f).c_str());
+    out += ColorSystem::getColorCode(145);
+}
+
+float World::getTimeScoreMult(const Time& time) const
+{
+    int seconds = getPlaySeconds(time);
     if (seconds < greatTimeInSeconds)
         return greatTimeScoreMult;
     if (seconds < goodTimeInSeconds)

@@ -14,6 +14,7 @@
 #include "foundation/EnumNames.h"
 #include "foundation/Position.h"
 #include "foundation/String.h"
+#include "platform/TimerSystem.h"
 #include "world/Area.h"
 #include "world/CollisionMap.h"
 #include "world/Level.h"
@@ -191,9 +192,12 @@ public:
     // Difficulty, lives and time scores.
     Level* pickLevelForDifficulty(int wanted, float fraction, bool skipDungeons) const;
     int getPlayerLives() const;
-    bool isWithinGreatTime(int seconds) const { return seconds < greatTimeInSeconds; }
-    bool isWithinGoodTime(int seconds) const { return seconds < goodTimeInSeconds; }
-    float getTimeScoreMult(int seconds) const;
+    // Play time in whole seconds of days, hours, minutes and seconds.
+    static int getPlaySeconds(const Time& time);
+    bool isWithinGreatTime(const Time& time) const { return getPlaySeconds(time) < greatTimeInSeconds; }
+    bool isWithinGoodTime(const Time& time) const { return getPlaySeconds(time) < goodTimeInSeconds; }
+    float getTimeScoreMult(const Time& time) const;
+    void getTimeScoreText(const Time& time, String& out) const;
     int getNumBeginningQuests() const { return beginningQuests.count(); }
     const String& getBeginningQuest(int i) const { return beginningQuests[size_t(i)]; }
     int getNumPlayerStatusEffects() const { return playerStatusEffects.count(); }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -16,6 +18,8 @@
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 #include "world/Area.h"
+#include "world/AreaFile.h"
+#include "world/BlockLayout.h"
 #include "world/Level.h"
 #include "world/Section.h"
 #include "world/World.h"
@@ -57,8 +61,8 @@ protected:
         Database::instance()->loadSubDatabaseText(name, index, -1, text.data(), int(text.size()));
     }
 
-    // The starter content of the asset folder.
-    static void loadStarterContent()
+    // The starter content of the asset folder, then the test's own definitions.
+    static void loadStarterContent(const std::string& extra = std::string())
     {
         int index = 0;
         for (const char* file : {"core.gdb", "classes.gdb", "chats.gdb", "monsters.gdb", "covenants.gdb", "world.gdb"}) {
@@ -68,6 +72,8 @@ protected:
             text << in.rdbuf();
             loadText(text.str(), index++, file);
         }
+        if (!extra.empty())
+            loadText(extra, index, "extra.gdb");
         startRules();
     }
 
@@ -96,6 +102,45 @@ protected:
         world().setSeed(seed);
         return world().generate(adventure, difficulty, offset, size, 1);
     }
+
+    // The starter area files parsed once per fixture, by file name.
+    const AreaResource* starterAreaFile(const String& name)
+    {
+        auto found = areaFiles.find(name);
+        if (found != areaFiles.end())
+            return found->second.get();
+        std::ifstream in(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string content = text.str();
+        GameRules* rules = GameRules::instance();
+        auto resource = std::make_unique<AreaResource>(rules->BlockTileWidth, rules->BlockTileHeight);
+        bool parsed = !content.empty() && resource->parse(content.data(), int(content.size()), name);
+        EXPECT_TRUE(parsed) << name;
+        areaFiles[name] = std::move(resource);
+        return parsed ? areaFiles[name].get() : nullptr;
+    }
+
+    // Every level's block grid laid out from its seed and its Area's file, one level a line.
+    std::string dumpBlockGrids()
+    {
+        std::ostringstream out;
+        BlockLayout layout;
+        for (int id = 0; id < world().getLevelCount(); ++id) {
+            const Level& level = *world().getLevel(id);
+            layout.build(level.area ? starterAreaFile(level.area->AreaFileName) : nullptr, level.getLayoutSettings());
+            out << id << ":";
+            for (int block : layout.getGrid())
+                out << " " << block;
+            out << " |";
+            for (int i = 0; i < layout.getReachBits().size(); ++i)
+                out << (layout.getReachBits().test(i) ? '1' : '0');
+            out << "\n";
+        }
+        return out.str();
+    }
+
+    std::map<String, std::unique_ptr<AreaResource>> areaFiles;
 
     // Every value of the level list that generation decides, one level a line.
     static std::string dumpLevels()

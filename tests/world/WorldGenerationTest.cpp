@@ -68,10 +68,15 @@ TEST_F(WorldGenerationTest, SameInputsGiveIdenticalLevelLists)
             SCOPED_TRACE(std::string(size) + " " + std::to_string(seed));
             ASSERT_TRUE(generate("World", size, seed, 1, 5));
             std::string first = dumpLevels();
+            std::string firstGrids = dumpBlockGrids();
             // Stream 0 is used between runs as the game would; it must not matter.
             Random::getUInt(0);
             ASSERT_TRUE(generate("World", size, seed, 1, 5));
             EXPECT_EQ(dumpLevels(), first);
+            EXPECT_EQ(dumpBlockGrids(), firstGrids);
+            // Every level of the starter content has ground to stand on.
+            EXPECT_EQ(firstGrids.find(" |0000000000000000000000000000000000000000000000000000000000000000"),
+                      std::string::npos);
             EXPECT_EQ(world().getWorldSizeName(), size);
         }
     }
@@ -90,6 +95,15 @@ TEST_F(WorldGenerationTest, ManySeedsAndEverySizeKeepTheLevelListSound)
             if (HasFatalFailure() || HasFailure())
                 return;
             counts.insert(world().getLevelCount());
+            // Laying out every level's blocks ends too (a sample of the seeds, for time).
+            if (seed % 8 == 0) {
+                BlockLayout layout;
+                for (int id = 0; id < world().getLevelCount(); ++id) {
+                    const Level& level = *world().getLevel(id);
+                    layout.build(starterAreaFile(level.area->AreaFileName), level.getLayoutSettings());
+                    ASSERT_TRUE(layout.getReachBits().any()) << id;
+                }
+            }
             for (int id = 0; id < world().getLevelCount(); ++id)
                 sawDungeon = sawDungeon || world().isDungeonLevel(id);
         }
