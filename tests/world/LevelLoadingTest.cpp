@@ -64,6 +64,15 @@ TEST_F(LevelLoadingTest, PermanentViewerLoadsTheTownFromItsBlockFile)
     EXPECT_TRUE(town->sideEdgeTypes[levelSideTop] == LevelEdgeType::Open || town->isCellBlocked(1, lastRow));
     Position open = town->getRandomOpenPosition();
     EXPECT_EQ(open.level, 0);
+    // The town's people, gates and stashes stand on open ground.
+    Array<Position> spots = {world().townCenterPosition, world().playerGatePosition, world().playerStashPosition,
+                             world().sharedStashPosition, world().townFrontGatePosition};
+    for (int i = 0; i < world().getNumTownGatePositions(); ++i)
+        spots.push_back(world().getTownGatePosition(i));
+    for (int i = 0; i < world().getNumNpcPositions(); ++i)
+        spots.push_back(world().getNpcPosition(i));
+    for (const Position& spot : spots)
+        EXPECT_FALSE(world().isAreaBlocked(spot, 1.0f)) << spot.x << "," << spot.y;
     // The neighbours came along, built from their own files.
     for (int d = 0; d < 8; ++d) {
         int neighbour = world().getNeighbourLevel(0, SimpleDirection(d));
