@@ -766,12 +766,16 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
     std::vector<uint16_t> source;
     source.reserve(size / step);
     bool stoppedEarly = false;
+    // The end mark is a whole character of the encoding: the byte 0xFF, or
+    // the unit 0xFFFF in wide text, where 0xFF is the low byte of many letters.
+    const uint16_t endMark = wide_ ? 0xFFFF : 0xFF;
     while (size - position >= step) {
-        if (bytes[position] == 0xFF) {
+        const uint16_t unit = wide_ ? uint16_t(bytes[position] | (bytes[position + 1] << 8)) : bytes[position];
+        if (unit == endMark) {
             stoppedEarly = true;
             break;
         }
-        source.push_back(wide_ ? uint16_t(bytes[position] | (bytes[position + 1] << 8)) : bytes[position]);
+        source.push_back(unit);
         position += step;
     }
     units_ = source;
@@ -854,7 +858,7 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
     }
     if (stoppedEarly) {
         lineNumber_ = line;
-        reportProblem("the text ends at a 0xFF byte; the rest is not read");
+        reportProblem("the text ends at a %s; the rest is not read", wide_ ? "0xFFFF character" : "0xFF byte");
     }
     lineNumber_ = 0;
 }
