@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 #include "foundation/CommandSystem.h"
 #include "foundation/FileSystem.h"
@@ -484,8 +485,12 @@ bool LocSystem::findKey(const UCString& text, size_t from, size_t& open, size_t&
     close = findFrom(text, L"$$", open + 2);
     if (close == npos)
         return false;
-    size_t group = findFrom(text, L"~<", open + 2);
-    if (group != npos && group < close) {
+    // Only a group that starts inside the key matters; searching past its
+    // end would rescan the rest of the text for every key.
+    const std::wstring_view inside = std::wstring_view(text).substr(open + 2, close - open - 2);
+    const size_t groupAt = inside.find(L"~<");
+    const size_t group = groupAt == std::wstring_view::npos ? npos : open + 2 + groupAt;
+    if (group != npos) {
         size_t groupEnd = findArgumentClose(text, group + 2);
         // The group holds the "$$": it belongs to a key inside an argument.
         if (groupEnd != npos && close < groupEnd) {

@@ -72,6 +72,22 @@ TEST_F(LocSystemTest, TranslatesKeysAndArguments)
     EXPECT_TRUE(log.errors().empty());
 }
 
+// A megabyte of keys, the only argument group at the very end, translates
+// in one go: each key's search ends at the key.
+TEST_F(LocSystemTest, ManyKeysInOneTextAllTranslate)
+{
+    std::string text;
+    std::string shown;
+    while (text.size() < 1024 * 1024) {
+        text += "$$Ok$$ ";
+        shown += "Okay ";
+    }
+    text += "$$Died~<Rat@@5@@>~$$";
+    shown += "Rat died after 5 hits";
+    EXPECT_EQ(harness.translate(text), shown);
+    EXPECT_TRUE(log.errors().empty());
+}
+
 TEST_F(LocSystemTest, StopsAfterTenPasses)
 {
     struct Case {
