@@ -414,6 +414,14 @@ int FileSystem::getFileSize(GenericFile* file)
     return 0;
 }
 
+int FileSystem::getReadableSize(GenericFile* file)
+{
+    if (!file || !file->member)
+        return getFileSize(file);
+    uint64_t size = file->member->archive->getReadableSize(file->member);
+    return size > uint64_t(INT_MAX) ? INT_MAX : int(size);
+}
+
 int FileSystem::readBytes(GenericFile* file, void* buffer, int count)
 {
     if (!file || !buffer || count <= 0)
@@ -438,12 +446,13 @@ bool FileSystem::readPackedData(GenericFile* file, PackedData& data)
         logWarning("Refused to read %s: %d bytes is too large\n", file->name.c_str(), size);
         return false;
     }
-    auto* buffer = new (std::nothrow) uint8_t[size];
+    const int room = std::min(size, getReadableSize(file));
+    auto* buffer = new (std::nothrow) uint8_t[size_t(room) + 1];
     if (!buffer) {
         logWarning("Out of memory reading %s\n", file->name.c_str());
         return false;
     }
-    int got = readBytes(file, buffer, size);
+    int got = readBytes(file, buffer, room);
     for (int i = 0; i < got; ++i)
         data.writeByte(int8_t(buffer[i]));
     delete[] buffer;
@@ -518,12 +527,14 @@ void FileSystem::readWholeFile(const String& name, char*& buffer, int& length, i
     if (size > maxWholeFileSize) {
         logWarning("Refused to read %s: %d bytes is too large\n", name.c_str(), size);
     } else if (size > 0) {
-        // One byte more, zeroed, so that a reader that runs to a terminator stops.
-        buffer = new (std::nothrow) char[size_t(size) + 1]();
+        // One byte more, zeroed, so that a reader that runs to a terminator
+        // stops. A member gets no more room than its stored bytes can fill.
+        const int room = std::min(size, getReadableSize(file));
+        buffer = new (std::nothrow) char[size_t(room) + 1]();
         if (!buffer) {
             logWarning("Out of memory reading %s\n", name.c_str());
         } else {
-            length = readBytes(file, buffer, size);
+            length = readBytes(file, buffer, room);
             if (length != size)
                 logWarning("Read %d of %d bytes of %s\n", length, size, name.c_str());
             if (length <= 0) {

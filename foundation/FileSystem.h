@@ -78,6 +78,10 @@ public:
 
     // Reading and writing an open file.
     int getFileSize(GenericFile* file);
+    // The most bytes a read of the file can give: its size on disk, or what a
+    // member's stored bytes can unpack to, whatever size the member claims.
+    // The size to allocate for reading a whole file.
+    int getReadableSize(GenericFile* file);
     int readBytes(GenericFile* file, void* buffer, int count);
     bool readPackedData(GenericFile* file, PackedData& data);
     bool writeBytes(GenericFile* file, const void* data, int count);

@@ -1,5 +1,6 @@
 #include "foundation/ResourceManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -760,13 +761,15 @@ bool ResourceManager::readAssetFile(const String& name, int category, char*& buf
         return false;
     }
     if (length > 0) {
-        buffer = Resource::allocateData(length, category);
-        if (!buffer) {
+        // A member that claims more than its stored bytes can hold gets no more room than they fill.
+        const int room = std::min(length, files->getReadableSize(file));
+        buffer = room > 0 ? Resource::allocateData(room, category) : nullptr;
+        if (!buffer && room > 0) {
             logError("Out of memory loading %s\n", name.c_str());
             files->closeFile(file);
             return false;
         }
-        size = files->readBytes(file, buffer, length);
+        size = buffer ? files->readBytes(file, buffer, room) : 0;
         if (size != length)
             logWarning("Read %d of %d bytes of %s\n", size, length, name.c_str());
         if (size <= 0) {

@@ -1,5 +1,9 @@
 #include "foundation/ZipArchive.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 
@@ -8,6 +12,8 @@ namespace {
 // Stored names are at most this long; longer ones are skipped, since a cut
 // name could stand for another member.
 constexpr int maxMemberName = 511;
+// Deflate never packs more than this many bytes into one.
+constexpr uint64_t maxDeflateRatio = 1032;
 
 String folderOf(const String& fullPath, bool isFolderEntry)
 {
@@ -40,6 +46,8 @@ bool ZipArchive::open(const String& path)
 bool ZipArchive::open(const String& path, const String& assetFolder)
 {
     path_ = path;
+    struct stat fileInfo;
+    fileSize_ = stat(path.c_str(), &fileInfo) == 0 ? uint64_t(fileInfo.st_size) : 0;
     mainHandle_ = unzOpen64(path.c_str());
     if (!mainHandle_) {
         logWarning("Could not open archive %s\n", path.c_str());
@@ -155,6 +163,15 @@ unzFile ZipArchive::openMember(FileInZip* member, bool ownHandle, bool loaderThr
         return nullptr;
     }
     return handle;
+}
+
+uint64_t ZipArchive::getReadableSize(const FileInZip* member) const
+{
+    if (!member)
+        return 0;
+    const uint64_t stored = std::min<uint64_t>(member->info.compressed_size, fileSize_);
+    const uint64_t most = member->info.compression_method == 0 ? stored : stored * maxDeflateRatio;
+    return std::min<uint64_t>(member->info.uncompressed_size, most);
 }
 
 int ZipArchive::readMember(unzFile handle, void* buffer, int count)

@@ -50,6 +50,9 @@ public:
     // handle when ownHandle is set, else the shared handle of the calling
     // thread (the loader thread has its own). Null on failure.
     unzFile openMember(FileInZip* member, bool ownHandle, bool loaderThread);
+    // The most bytes the member can unpack to: what it claims, but never more
+    // than its stored bytes (which the archive's own size bounds) can hold.
+    uint64_t getReadableSize(const FileInZip* member) const;
     // Reads up to count bytes of the open member; the number read.
     static int readMember(unzFile handle, void* buffer, int count);
     // Closes the member, and the handle too when it belongs to that file.
@@ -64,5 +67,6 @@ private:
     unzFile mainHandle_ = nullptr;
     unzFile loaderHandle_ = nullptr;
     uint64_t memberCount_ = 0;
+    uint64_t fileSize_ = 0;
     AssociativeMap<uint32_t, FileInZip*> members_;
 };

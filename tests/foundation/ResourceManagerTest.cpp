@@ -14,6 +14,7 @@
 #include "foundation/CommandSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/MemorySystem.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
@@ -485,6 +486,27 @@ TEST_F(ResourceManagerTest, BufferTheLoadFunctionAdoptsIsNotFreed)
     ASSERT_NE(resource, nullptr);
     ASSERT_EQ(resource->getDataSize(), 11);
     EXPECT_EQ(std::string(resource->getData(), 11), "owned bytes");
+}
+
+// A 1 KB archive whose member claims 500 MB: the buffer is sized by what
+// the archive can hold, not by the claim.
+TEST_F(ResourceManagerTest, ArchiveMemberClaimingHugeSizeGetsOnlyWhatItHolds)
+{
+    ASSERT_TRUE(makeZip(root / "src.zip", {{"Notes/big.own", "twenty-three bytes here", true}}));
+    std::string patched = readFile(root / "src.zip");
+    patchRecords(patched, 0x04034b50, 22, 500u * 1024 * 1024);
+    patchRecords(patched, 0x02014b50, 24, 500u * 1024 * 1024);
+    writeFile(root / "Assets/a.zip", patched);
+    FileSystem::instance()->mountArchives();
+
+    const int64_t before = MemorySystem::instance().getStats(MemoryCategory::General).maxBytesAllocated;
+    ResourceHandle handle;
+    manager->acquireResource("Notes/big.own", handle);
+    Resource* resource = manager->getResource(handle);
+    ASSERT_NE(resource, nullptr);
+    ASSERT_EQ(resource->getDataSize(), 23);
+    EXPECT_EQ(std::string(resource->getData(), 23), "twenty-three bytes here");
+    EXPECT_LT(MemorySystem::instance().getStats(MemoryCategory::General).maxBytesAllocated, before + 1024 * 1024);
 }
 
 TEST(TextResourceTest, CreatedFromAStringWithATerminator)

@@ -26,17 +26,6 @@ std::string readMemberWhole(ZipArchive& archive, FileInZip* member, bool ownHand
     return text;
 }
 
-// Overwrites a 32-bit little-endian field in every record with the signature.
-void patchRecords(std::string& bytes, uint32_t signature, size_t offset, uint32_t value)
-{
-    for (size_t i = 0; i + offset + 4 <= bytes.size(); ++i) {
-        uint32_t found;
-        std::memcpy(&found, bytes.data() + i, 4);
-        if (found == signature)
-            std::memcpy(&bytes[i + offset], &value, 4);
-    }
-}
-
 TEST(ZipArchiveTest, NameHashIsTheCaseFoldedByteSum)
 {
     struct Case {
@@ -208,6 +197,39 @@ TEST_F(ArchiveReadsTest, HugeDeclaredSizeIsRefused)
 
     EXPECT_EQ(read("small.txt"), "<missing>");
     EXPECT_TRUE(log->hasContaining("too large"));
+}
+
+// What a member claims is no measure of the room a read needs: stored bytes
+// bound it, and the archive's own size bounds those.
+TEST_F(ArchiveReadsTest, ReadableSizeIsBoundedByTheStoredBytes)
+{
+    const std::string text = "twenty-three bytes here";
+    ASSERT_TRUE(makeZip(root / "src.zip", {{"stored.txt", text, true}, {"packed.txt", text}}));
+    std::string patched = readFile(root / "src.zip");
+    patchRecords(patched, 0x04034b50, 22, 500u * 1024 * 1024);
+    patchRecords(patched, 0x02014b50, 24, 500u * 1024 * 1024);
+    writeFile(root / "Assets/a.zip", patched);
+    files.mountArchives();
+
+    struct Case {
+        const char* name;
+        int most;
+    };
+    const Case cases[] = {{"stored.txt", 23}, {"packed.txt", int(patched.size()) * 1032}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GenericFile* file = files.openForRead(c.name, DirAssets);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(files.getFileSize(file), 500 * 1024 * 1024);
+        EXPECT_LE(files.getReadableSize(file), c.most);
+        EXPECT_GE(files.getReadableSize(file), 23);
+        files.closeFile(file);
+        EXPECT_EQ(read(c.name), text);
+    }
+    writeFile(root / "Assets/disk.txt", text);
+    GenericFile* disk = files.openForRead("disk.txt", DirAssets);
+    EXPECT_EQ(files.getReadableSize(disk), 23);
+    files.closeFile(disk);
 }
 
 // A member that claims more than it holds gives what it holds, no more.
