@@ -390,10 +390,14 @@ bool FileSystem::closeFile(GenericFile* file)
     }
     openFiles_.erase(it);
     bool ok = true;
-    if (file->handle)
+    if (file->handle) {
         ok = fileClose(file->handle);
-    else if (file->member)
-        ZipArchive::closeMember(file->archiveHandle, file->ownsHandle);
+    } else if (file->member) {
+        ok = ZipArchive::closeMember(file->archiveHandle, file->ownsHandle);
+        if (!ok)
+            logWarning("%s in archive %s failed its checksum and is not used\n", file->member->fullPath.c_str(),
+                       file->member->archive->getPath().c_str());
+    }
     delete file;
     return ok;
 }
@@ -537,14 +541,17 @@ void FileSystem::readWholeFile(const String& name, char*& buffer, int& length, i
             length = readBytes(file, buffer, room);
             if (length != size)
                 logWarning("Read %d of %d bytes of %s\n", length, size, name.c_str());
-            if (length <= 0) {
-                delete[] buffer;
-                buffer = nullptr;
-                length = 0;
-            }
         }
     }
-    closeFile(file);
+    // A member whose bytes fail their checksum is refused whole.
+    const bool isMember = file->member != nullptr;
+    if (!closeFile(file) && isMember)
+        length = 0;
+    if (length <= 0) {
+        delete[] buffer;
+        buffer = nullptr;
+        length = 0;
+    }
 }
 
 bool FileSystem::loadPackedData(const String& name, int kind, PackedData& data)
@@ -553,8 +560,7 @@ bool FileSystem::loadPackedData(const String& name, int kind, PackedData& data)
     if (!file)
         return false;
     bool ok = readPackedData(file, data);
-    closeFile(file);
-    return ok;
+    return closeFile(file) && ok;
 }
 
 bool FileSystem::writeTextFile(const String& name, int kind, const String& text)

@@ -772,14 +772,16 @@ bool ResourceManager::readAssetFile(const String& name, int category, char*& buf
         size = buffer ? files->readBytes(file, buffer, room) : 0;
         if (size != length)
             logWarning("Read %d of %d bytes of %s\n", size, length, name.c_str());
-        if (size <= 0) {
-            Resource::freeData(buffer);
-            buffer = nullptr;
-            size = 0;
-        }
     }
-    files->closeFile(file);
-    return true;
+    // A member whose bytes fail their checksum is refused; the file system names it.
+    const bool isMember = file->member != nullptr;
+    const bool intact = files->closeFile(file) || !isMember;
+    if (size <= 0 || !intact) {
+        Resource::freeData(buffer);
+        buffer = nullptr;
+        size = 0;
+    }
+    return intact;
 }
 
 void ResourceManager::loadRecord(int index, const String& name, int parameter)

@@ -192,12 +192,12 @@ int ZipArchive::readMember(unzFile handle, void* buffer, int count)
     return total;
 }
 
-void ZipArchive::closeMember(unzFile handle, bool ownsHandle)
+bool ZipArchive::closeMember(unzFile handle, bool ownsHandle)
 {
     if (!handle)
-        return;
-    if (unzCloseCurrentFile(handle) == UNZ_CRCERROR)
-        logWarning("An archive member failed its checksum\n");
+        return true;
+    const bool intact = unzCloseCurrentFile(handle) != UNZ_CRCERROR;
     if (ownsHandle)
         unzClose(handle);
+    return intact;
 }

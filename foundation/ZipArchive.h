@@ -56,7 +56,8 @@ public:
     // Reads up to count bytes of the open member; the number read.
     static int readMember(unzFile handle, void* buffer, int count);
     // Closes the member, and the handle too when it belongs to that file.
-    static void closeMember(unzFile handle, bool ownsHandle);
+    // False when the member was read to its end and failed its checksum.
+    static bool closeMember(unzFile handle, bool ownsHandle);
 
     const String& getPath() const { return path_; }
     uint64_t getMemberCount() const { return memberCount_; }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/FileSystem.h"
+#include "foundation/PackedData.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/foundation/FileTestSupport.h"
 
@@ -230,6 +231,31 @@ TEST_F(ArchiveReadsTest, ReadableSizeIsBoundedByTheStoredBytes)
     GenericFile* disk = files.openForRead("disk.txt", DirAssets);
     EXPECT_EQ(files.getReadableSize(disk), 23);
     files.closeFile(disk);
+}
+
+// Damaged bytes under a good directory: whole reads refuse the member, and
+// a streamed read learns it when the file closes.
+TEST_F(ArchiveReadsTest, MemberFailingItsChecksumIsRefused)
+{
+    ASSERT_TRUE(makeZip(root / "src.zip", {{"Data/bad.txt", "hello world", true}, {"Data/good.txt", "fine", true}}));
+    std::string damaged = readFile(root / "src.zip");
+    const size_t at = damaged.find("hello world");
+    ASSERT_NE(at, std::string::npos);
+    damaged[at] = 'j';
+    writeFile(root / "Assets/mod.zip", damaged);
+    files.mountArchives();
+
+    EXPECT_EQ(read("Data/bad.txt"), "<missing>");
+    EXPECT_TRUE(log->hasContaining("Data/bad.txt in archive " + (root / "Assets/mod.zip") + " failed its checksum"));
+    EXPECT_EQ(read("Data/good.txt"), "fine");
+
+    PackedData data;
+    EXPECT_FALSE(files.loadPackedData("Data/bad.txt", DirAssets, data));
+    GenericFile* file = files.openForRead("Data/bad.txt", DirAssets);
+    ASSERT_NE(file, nullptr);
+    char bytes[11];
+    EXPECT_EQ(files.readBytes(file, bytes, 11), 11);
+    EXPECT_FALSE(files.closeFile(file));
 }
 
 // A member that claims more than it holds gives what it holds, no more.
