@@ -69,6 +69,14 @@ void DebugSystem::init()
 
     // Printing is possible from here on.
     lock_ = CriticalSection::create();
+
+    Array<EarlyLine> early;
+    early.swap(earlyLines_);
+    for (const EarlyLine& line : early)
+        printLine(line.kind, line.text);
+    if (droppedEarlyLines_ > 0)
+        printWarning(formatString("%d more lines from before the log opened were not kept\n", droppedEarlyLines_));
+    droppedEarlyLines_ = 0;
 }
 
 void DebugSystem::closeLog()
@@ -99,8 +107,14 @@ String DebugSystem::translate(const String& text) const
 
 void DebugSystem::printLine(LineKind kind, const String& text)
 {
-    if (!lock_)
-        return;  // nothing is printed before init
+    if (!lock_) {
+        // Only the main thread runs before init; the line waits for the log.
+        if (earlyLines_.count() < maxEarlyLines)
+            earlyLines_.push_back({kind, text});
+        else
+            ++droppedEarlyLines_;
+        return;
+    }
     CriticalSectionLock hold(lock_);
 
     if (kind == LineKind::Developer && readSetting(developer_, 1) == 0)

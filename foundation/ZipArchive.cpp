@@ -70,7 +70,7 @@ bool ZipArchive::open(const String& path, const String& assetFolder)
         char name[maxMemberName + 1] = {};
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(mainHandle_, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) {
-            logWarning("Archive %s is damaged after %d members\n", path.c_str(), int(members_.size()));
+            logWarning("Archive %s is damaged after %d members; those are kept\n", path.c_str(), int(members_.size()));
             return false;
         }
         name[maxMemberName] = 0;
@@ -89,7 +89,7 @@ bool ZipArchive::open(const String& path, const String& assetFolder)
             members_.insert({nameHash(member->fullPath), member});
         }
         if (i + 1 < memberCount_ && unzGoToNextFile(mainHandle_) != UNZ_OK) {
-            logWarning("Archive %s is damaged after %d members\n", path.c_str(), int(members_.size()));
+            logWarning("Archive %s is damaged after %d members; those are kept\n", path.c_str(), int(members_.size()));
             return false;
         }
     }

@@ -34,7 +34,10 @@ public:
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     // Opens the archive and records every member under the installed file
-    // system's asset folder. A damaged archive logs a line and has no members.
+    // system's asset folder. An archive that cannot be opened logs a line and
+    // has no members; one whose directory is damaged part way (its count
+    // lies, a record is cut) keeps the members before the damage, says so in
+    // its line, and gives false.
     bool open(const String& path);
     bool open(const String& path, const String& assetFolder);
 

@@ -159,10 +159,14 @@ TEST(ZipArchiveTest, DamagedArchivesLogAndHoldNothing)
         EXPECT_EQ(archive.findFile("/g/a.txt"), nullptr);
         EXPECT_FALSE(log->lines.empty());
     }
+    // A count that lies: the members before the damage stay readable.
     ScopedCaptureLog log;
     ZipArchive archive;
-    archive.open(root / "overcounted.zip", "/g");
-    EXPECT_LE(archive.getRecordedCount(), 2);
+    EXPECT_FALSE(archive.open(root / "overcounted.zip", "/g"));
+    EXPECT_EQ(archive.getRecordedCount(), 2);
+    EXPECT_EQ(readMemberWhole(archive, archive.findFile("/g/a.txt"), false, false), std::string(4000, 'x'));
+    EXPECT_EQ(readMemberWhole(archive, archive.findFile("/g/b.txt"), false, false), "b");
+    EXPECT_TRUE(log->hasContaining("is damaged after 2 members; those are kept"));
 }
 
 class ArchiveReadsTest : public ::testing::Test {
