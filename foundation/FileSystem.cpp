@@ -107,11 +107,6 @@ bool callerIsLoaderThread()
     return platform && platform->isLoaderThread();
 }
 
-bool beginsWithNoCase(const String& text, const String& prefix)
-{
-    return text.size() >= prefix.size() && String(text.substr(0, prefix.size())).compareNoCase(prefix) == 0;
-}
-
 }
 
 // ---------------------------------------------------------------------------
@@ -843,7 +838,7 @@ String FileSystem::makeRelativePath(const String& folder, const String& path)
     toForwardSlashes(prefix);
     toForwardSlashes(result);
     addTrailingSlash(prefix);
-    if (beginsWithNoCase(result, prefix))
+    if (result.startsWithNoCase(prefix))
         result = result.substr(prefix.size());
     return result;
 }
@@ -854,7 +849,7 @@ String FileSystem::prependDirectory(const String& folder, const String& path)
     toForwardSlashes(result);
     String prefix = folder;
     addTrailingSlash(prefix);
-    if (!beginsWithNoCase(result, prefix))
+    if (!result.startsWithNoCase(prefix))
         result = prefix + result;
     return result;
 }

@@ -55,13 +55,7 @@ bool equalsNoCase(const UCString& text, const char* word)
     for (; word[i]; ++i) {
         if (i >= text.size())
             return false;
-        wchar_t c = text[i];
-        if (c >= L'A' && c <= L'Z')
-            c = c - L'A' + L'a';
-        wchar_t w = wchar_t(word[i]);
-        if (w >= L'A' && w <= L'Z')
-            w = w - L'A' + L'a';
-        if (c != w)
+        if (foldCase(text[i]) != foldCase(wchar_t(word[i])))
             return false;
     }
     return i == text.size();
@@ -136,11 +130,8 @@ String fillGroup(const char* format, va_list args)
 uint32_t nameHash(const String& name)
 {
     uint32_t sum = 0;
-    for (char c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        sum += uint32_t(int32_t(static_cast<signed char>(c)));
-    }
+    for (char c : name)
+        sum += uint32_t(int32_t(static_cast<signed char>(foldCase(c))));
     return sum;
 }
 
