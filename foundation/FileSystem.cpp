@@ -390,7 +390,7 @@ bool FileSystem::closeFile(GenericFile* file)
     } else if (file->member) {
         ok = ZipArchive::closeMember(file->archiveHandle, file->ownsHandle);
         if (!ok)
-            logWarning("%s in archive %s failed its checksum and is not used\n", file->member->fullPath.c_str(),
+            logWarning("%s in archive %s failed its checksum and is not used\n", file->member->name.c_str(),
                        file->member->archive->getPath().c_str());
     }
     delete file;
@@ -407,7 +407,7 @@ int FileSystem::getFileSize(GenericFile* file)
     if (file->handle)
         return getFileLength(file->handle);
     if (file->member) {
-        uint64_t size = file->member->info.uncompressed_size;
+        uint64_t size = file->member->uncompressedSize;
         return size > uint64_t(INT_MAX) ? INT_MAX : int(size);
     }
     return 0;
@@ -667,7 +667,7 @@ bool FileSystem::getModificationTime(const String& name, int kind, CalendarTime&
     FileInZip* member = findInArchives(translatePath(getDirectory(DirAssets) + separator_ + name));
     if (!member)
         return false;
-    const tm_unz& date = member->info.tmu_date;
+    const tm_unz& date = member->date;
     time.second = int(date.tm_sec);
     time.minute = int(date.tm_min);
     time.hour = int(date.tm_hour);
@@ -915,8 +915,50 @@ void FileSystem::findFilesInArchives(const String& folder, const String& extensi
                                      bool keepFolder)
 {
     CriticalSectionLock hold(lock_);
-    for (ZipArchive* archive : archives_)
-        archive->findFiles(folder, extension, names, keepFolder);
+    NameListing listing(names, this);
+    Array<String> found;
+    for (ZipArchive* archive : archives_) {
+        found.clear();
+        archive->findFiles(folder, extension, found, keepFolder);
+        for (const String& name : found)
+            listing.add(name);
+    }
+}
+
+void FileSystem::reportShadowedName(const String& listed, const String& shadowed)
+{
+    CriticalSectionLock hold(lock_);
+    if (reportedShadows_.insert(shadowed).second)
+        logWarning("%s is not read: %s has the same name ignoring case and is read first\n", shadowed.c_str(),
+                   listed.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Listings
+
+NameListing::NameListing(Array<String>& names, FileSystem* reporter) : names_(names), reporter_(reporter)
+{
+    positions_.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        String folded = names[i];
+        folded.toLower();
+        positions_.emplace(std::move(folded), i);
+    }
+}
+
+bool NameListing::add(const String& name)
+{
+    String folded = name;
+    folded.toLower();
+    auto [place, added] = positions_.emplace(std::move(folded), names_.size());
+    if (added) {
+        names_.push_back(name);
+        return true;
+    }
+    const String& listed = names_[place->second];
+    if (reporter_ && listed != name)
+        reporter_->reportShadowedName(listed, name);
+    return false;
 }
 
 void FileSystem::listArchiveFiles(const String& folder, Array<String>& names)

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/Containers.h"
 #include "foundation/String.h"
@@ -44,6 +47,25 @@ public:
     void* archiveHandle = nullptr;  // the minizip reading handle of a member
     bool ownsHandle = false;
     String name;
+};
+
+// A listing that holds each name once, ignoring case. The first spelling
+// added stays: listings add in read order, so it is the one a read finds. A
+// later spelling that differs only in case is shadowed, and the file system
+// logs that once.
+class FileSystem;
+class NameListing {
+public:
+    // Takes in the names the list already holds; shadowed names are reported
+    // to the file system given.
+    NameListing(Array<String>& names, FileSystem* reporter);
+    // False when the name is there already (in any case).
+    bool add(const String& name);
+
+private:
+    Array<String>& names_;
+    FileSystem* reporter_;
+    std::unordered_map<std::string, size_t> positions_;  // folded name, place in names_
 };
 
 class FileSystem {
@@ -150,6 +172,9 @@ public:
 
     CriticalSection* getLock() { return lock_; }
 
+    // Logs, once per name and run, that a listed name hides another spelling of it.
+    void reportShadowedName(const String& listed, const String& shadowed);
+
 protected:
     String folders_[kindCount];
     String separator_ = "/";
@@ -161,6 +186,7 @@ protected:
     uint32_t realOpens_ = 0;
     uint32_t virtualOpens_ = 0;
     CriticalSection* lock_ = nullptr;
+    std::unordered_set<std::string> reportedShadows_;
 
     // Every rename of the safe save goes through here, so that a test can make
     // one fail.

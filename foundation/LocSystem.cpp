@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string_view>
+#include <unordered_set>
 
 #include "foundation/CommandSystem.h"
 #include "foundation/FileSystem.h"
@@ -284,9 +285,15 @@ void LocSystem::loadLanguageDefinition()
     Array<String> found;
     files->listFiles(folder, "trn", found, DirAssets, false, false, true, false);
     sortNoCase(found);
+    // Each listed file not named by the definition goes in front, the last
+    // listed first, in one pass over both lists.
+    std::unordered_set<std::string> named(translationFiles_.begin(), translationFiles_.end());
+    Array<String> front;
     for (const String& name : found)
-        if (translationFiles_.find(name) == -1)
-            translationFiles_.insert(translationFiles_.begin(), name);
+        if (named.insert(name).second)
+            front.push_back(name);
+    std::reverse(front.begin(), front.end());
+    translationFiles_.insert(translationFiles_.begin(), front.begin(), front.end());
 }
 
 bool LocSystem::readDefinition(const String& path)

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
@@ -14,18 +16,35 @@ namespace {
 constexpr int maxMemberName = 511;
 // Deflate never packs more than this many bytes into one.
 constexpr uint64_t maxDeflateRatio = 1032;
+// Lines naming members that differ from another only in case; the rest are counted.
+constexpr int maxReportedDuplicates = 10;
 
-String folderOf(const String& fullPath, bool isFolderEntry)
+// Where the folder part of a stored name ends: after its last "/", not
+// counting the "/" a folder entry ends with.
+uint16_t folderLengthOf(const char* name, size_t length, bool isFolderEntry)
 {
-    String folder = fullPath;
-    if (isFolderEntry && !folder.empty() && folder.back() == '/')
-        folder.pop_back();
-    size_t slash = folder.rfind('/');
-    folder.resize(slash == std::string::npos ? 0 : slash);
-    folder += "/";
-    return folder;
+    if (isFolderEntry && length > 0 && name[length - 1] == '/')
+        --length;
+    while (length > 0 && name[length - 1] != '/')
+        --length;
+    return uint16_t(length);
 }
 
+uint64_t hashOf(const String& text)
+{
+    return foldedHash(text.data(), text.size());
+}
+
+}
+
+String FileInZip::getFullPath() const
+{
+    return archive->getAssetFolder() + "/" + name;
+}
+
+String FileInZip::getFolder() const
+{
+    return archive->getAssetFolder() + "/" + name.substr(0, folderLength);
 }
 
 ZipArchive::~ZipArchive()
@@ -34,7 +53,6 @@ ZipArchive::~ZipArchive()
         unzClose(mainHandle_);
     if (loaderHandle_)
         unzClose(loaderHandle_);
-    members_.deleteMembers();
 }
 
 bool ZipArchive::open(const String& path)
@@ -46,6 +64,7 @@ bool ZipArchive::open(const String& path)
 bool ZipArchive::open(const String& path, const String& assetFolder)
 {
     path_ = path;
+    assetFolder_ = assetFolder;
     struct stat fileInfo;
     fileSize_ = stat(path.c_str(), &fileInfo) == 0 ? uint64_t(fileInfo.st_size) : 0;
     mainHandle_ = unzOpen64(path.c_str());
@@ -53,86 +72,205 @@ bool ZipArchive::open(const String& path, const String& assetFolder)
         logWarning("Could not open archive %s\n", path.c_str());
         return false;
     }
+    const bool whole = readDirectory();
+    buildIndex();
+    return whole;
+}
+
+bool ZipArchive::readDirectory()
+{
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(mainHandle_, &global) != UNZ_OK) {
-        logWarning("Could not read the directory of archive %s\n", path.c_str());
+        logWarning("Could not read the directory of archive %s\n", path_.c_str());
         return false;
     }
     memberCount_ = global.number_entry;
     if (memberCount_ == 0)
         return true;
     if (unzGoToFirstFile(mainHandle_) != UNZ_OK) {
-        logWarning("Could not read the directory of archive %s\n", path.c_str());
+        logWarning("Could not read the directory of archive %s\n", path_.c_str());
         return false;
     }
+    uint64_t count = memberCount_;
+    if (count > maxMembers) {
+        logWarning("Archive %s claims %llu members; only the first %llu are read\n", path_.c_str(),
+                   (unsigned long long)count, (unsigned long long)maxMembers);
+        count = maxMembers;
+    }
+    // Each directory record takes at least 46 bytes, so the archive's size
+    // bounds what a lying count can make us reserve.
+    members_.reserve(size_t(std::min<uint64_t>(count, fileSize_ / 46 + 1)));
 
-    for (uint64_t i = 0; i < memberCount_; ++i) {
+    for (uint64_t i = 0; i < count; ++i) {
         char name[maxMemberName + 1] = {};
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(mainHandle_, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) {
-            logWarning("Archive %s is damaged after %d members; those are kept\n", path.c_str(), int(members_.size()));
+            logWarning("Archive %s is damaged after %d members; those are kept\n", path_.c_str(), members_.count());
             return false;
         }
         name[maxMemberName] = 0;
         unz64_file_pos position{};
         if (info.size_filename > uint64_t(maxMemberName)) {
-            logWarning("Skipping a member of archive %s whose name is too long\n", path.c_str());
+            logWarning("Skipping a member of archive %s whose name is too long\n", path_.c_str());
         } else if (unzGetFilePos64(mainHandle_, &position) == UNZ_OK) {
-            auto* member = new FileInZip();
-            member->fullPath = assetFolder + "/" + name;
-            member->info = info;
-            member->position = position;
-            member->archive = this;
-            member->isFolder = FileSystem::getExtension(member->fullPath).empty() && info.compressed_size == 0;
-            member->folder = folderOf(member->fullPath, member->isFolder);
-            member->folderHash = nameHash(member->folder);
-            members_.insert({nameHash(member->fullPath), member});
+            FileInZip member;
+            member.name = name;
+            member.archive = this;
+            member.compressedSize = info.compressed_size;
+            member.uncompressedSize = info.uncompressed_size;
+            member.position = position;
+            member.date = info.tmu_date;
+            member.method = uint16_t(info.compression_method);
+            member.isFolder = FileSystem::getExtension(member.name).empty() && info.compressed_size == 0;
+            member.folderLength = folderLengthOf(member.name.data(), member.name.size(), member.isFolder);
+            members_.push_back(std::move(member));
         }
-        if (i + 1 < memberCount_ && unzGoToNextFile(mainHandle_) != UNZ_OK) {
-            logWarning("Archive %s is damaged after %d members; those are kept\n", path.c_str(), int(members_.size()));
+        if (i + 1 < count && unzGoToNextFile(mainHandle_) != UNZ_OK) {
+            logWarning("Archive %s is damaged after %d members; those are kept\n", path_.c_str(), members_.count());
             return false;
         }
     }
     return true;
 }
 
+void ZipArchive::buildIndex()
+{
+    byName_.clear();
+    byName_.reserve(members_.size());
+    for (size_t i = 0; i < members_.size(); ++i)
+        byName_.push_back({hashOf(members_[i].name), uint32_t(i)});
+    std::sort(byName_.begin(), byName_.end());
+
+    // Of names equal ignoring case the first in the directory stays; the
+    // others would only ever read as it. Equal names sit together in the
+    // sorted index, so each is compared with its neighbours only.
+    Array<IndexEntry> kept;
+    kept.reserve(byName_.size());
+    int shadowed = 0;
+    for (size_t i = 0; i < byName_.size(); ++i) {
+        const FileInZip& member = members_[byName_[i].member];
+        const FileInZip* same = nullptr;
+        for (size_t j = i; j-- > 0 && byName_[j].hash == byName_[i].hash && !same;) {
+            const FileInZip& other = members_[byName_[j].member];
+            if (equalsNoCase(other.name.data(), other.name.size(), member.name.data(), member.name.size()))
+                same = &other;
+        }
+        if (!same) {
+            kept.push_back(byName_[i]);
+        } else if (++shadowed <= maxReportedDuplicates) {
+            logWarning("%s in archive %s has the name of %s ignoring case; it is not used\n", member.name.c_str(),
+                       path_.c_str(), same->name.c_str());
+        }
+    }
+    if (shadowed > maxReportedDuplicates)
+        logWarning("Archive %s: %d more members named like others ignoring case are not used\n", path_.c_str(),
+                   shadowed - maxReportedDuplicates);
+    byName_.swap(kept);
+
+    byFolder_.clear();
+    byFolder_.reserve(byName_.size());
+    for (const IndexEntry& entry : byName_) {
+        const FileInZip& member = members_[entry.member];
+        byFolder_.push_back({foldedHash(member.name.data(), member.folderLength), entry.member});
+    }
+    std::sort(byFolder_.begin(), byFolder_.end());
+}
+
+bool ZipArchive::relativeName(const String& fullPath, String& relative) const
+{
+    const size_t prefix = assetFolder_.size() + 1;
+    if (fullPath.size() < prefix || !fullPath.startsWithNoCase(assetFolder_) || fullPath[prefix - 1] != '/')
+        return false;
+    relative = fullPath.substr(prefix);
+    return true;
+}
+
+std::pair<const ZipArchive::IndexEntry*, const ZipArchive::IndexEntry*>
+ZipArchive::range(const Array<IndexEntry>& index, uint64_t hash)
+{
+    const IndexEntry* begin = index.data();
+    const IndexEntry* end = begin + index.size();
+    const IndexEntry* first = std::lower_bound(begin, end, IndexEntry{hash, 0});
+    const IndexEntry* last = first;
+    while (last != end && last->hash == hash)
+        ++last;
+    return {first, last};
+}
+
 FileInZip* ZipArchive::findFile(const String& fullPath) const
 {
-    auto range = members_.equal_range(nameHash(fullPath));
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->second->fullPath.compareNoCase(fullPath) == 0)
-            return it->second;
+    String relative;
+    if (!relativeName(fullPath, relative))
+        return nullptr;
+    auto [first, last] = range(byName_, hashOf(relative));
+    for (const IndexEntry* entry = first; entry != last; ++entry) {
+        const FileInZip& member = members_[entry->member];
+        if (equalsNoCase(member.name.data(), member.name.size(), relative.data(), relative.size()))
+            return const_cast<FileInZip*>(&member);
+    }
     return nullptr;
+}
+
+namespace {
+
+// The folded forms of the names a list already holds.
+std::unordered_set<std::string> foldedNames(const Array<String>& names)
+{
+    std::unordered_set<std::string> folded;
+    folded.reserve(names.size());
+    for (String name : names) {
+        name.toLower();
+        folded.insert(std::move(name));
+    }
+    return folded;
+}
+
+bool addOnce(std::unordered_set<std::string>& seen, Array<String>& names, const String& name)
+{
+    String folded = name;
+    folded.toLower();
+    if (!seen.insert(std::move(folded)).second)
+        return false;
+    names.push_back(name);
+    return true;
+}
+
 }
 
 void ZipArchive::findFiles(const String& folder, const String& extension, Array<String>& names,
                            bool keepFolder) const
 {
-    String wanted = folder + "/";
-    uint32_t wantedHash = nameHash(wanted);
-    for (const auto& entry : members_) {
-        const FileInZip* member = entry.second;
-        if (member->isFolder || member->folderHash != wantedHash)
+    String wanted;
+    if (!relativeName(folder + "/", wanted))
+        return;
+    std::unordered_set<std::string> seen = foldedNames(names);
+    auto [first, last] = range(byFolder_, hashOf(wanted));
+    for (const IndexEntry* entry = first; entry != last; ++entry) {
+        const FileInZip& member = members_[entry->member];
+        if (member.isFolder || !equalsNoCase(member.name.data(), member.folderLength, wanted.data(), wanted.size()))
             continue;
-        if (member->folder.compareNoCase(wanted) != 0 || !FileSystem::hasExtension(member->fullPath, extension))
+        if (!FileSystem::hasExtension(member.name, extension))
             continue;
-        names.push_backUnique(keepFolder ? member->fullPath : FileSystem::stripPath(member->fullPath));
+        addOnce(seen, names, keepFolder ? member.getFullPath() : String(member.name.substr(member.folderLength)));
     }
 }
 
 void ZipArchive::findDirectories(const String& folder, Array<String>& names) const
 {
-    uint32_t wantedHash = nameHash(folder);
-    for (const auto& entry : members_) {
-        const FileInZip* member = entry.second;
-        if (!member->isFolder || member->folderHash != wantedHash || member->folder.compareNoCase(folder) != 0)
+    String wanted;
+    if (!relativeName(folder, wanted))
+        return;
+    std::unordered_set<std::string> seen = foldedNames(names);
+    auto [first, last] = range(byFolder_, hashOf(wanted));
+    for (const IndexEntry* entry = first; entry != last; ++entry) {
+        const FileInZip& member = members_[entry->member];
+        if (!member.isFolder || !equalsNoCase(member.name.data(), member.folderLength, wanted.data(), wanted.size()))
             continue;
-        String name = member->fullPath;
+        String name = member.name.substr(member.folderLength);
         if (!name.empty() && name.back() == '/')
             name.pop_back();
-        name = FileSystem::stripPath(name);
         if (!name.empty())
-            names.push_backUnique(name + "/");
+            addOnce(seen, names, name + "/");
     }
 }
 
@@ -157,7 +295,7 @@ unzFile ZipArchive::openMember(FileInZip* member, bool ownHandle, bool loaderThr
         return nullptr;
     }
     if (unzGoToFilePos64(handle, &member->position) != UNZ_OK || unzOpenCurrentFile(handle) != UNZ_OK) {
-        logWarning("Could not open %s in archive %s\n", member->fullPath.c_str(), path_.c_str());
+        logWarning("Could not open %s in archive %s\n", member->name.c_str(), path_.c_str());
         if (ownHandle)
             unzClose(handle);
         return nullptr;
@@ -169,9 +307,9 @@ uint64_t ZipArchive::getReadableSize(const FileInZip* member) const
 {
     if (!member)
         return 0;
-    const uint64_t stored = std::min<uint64_t>(member->info.compressed_size, fileSize_);
-    const uint64_t most = member->info.compression_method == 0 ? stored : stored * maxDeflateRatio;
-    return std::min<uint64_t>(member->info.uncompressed_size, most);
+    const uint64_t stored = std::min<uint64_t>(member->compressedSize, fileSize_);
+    const uint64_t most = member->method == 0 ? stored : stored * maxDeflateRatio;
+    return std::min<uint64_t>(member->uncompressedSize, most);
 }
 
 int ZipArchive::readMember(unzFile handle, void* buffer, int count)

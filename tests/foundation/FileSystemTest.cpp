@@ -118,6 +118,47 @@ TEST_F(FileSystemTest, ArchivesWithHigherNamesAndTheExpansionWin)
     EXPECT_EQ(read("Database/y.gdb", DirAssets), "expansion");
 }
 
+// Names that differ only in case are one name: listed once, in the spelling
+// the read order finds first, and that is the file read; each shadowed
+// spelling logs one line, however often the folder is listed.
+TEST_F(FileSystemTest, NamesDifferingOnlyInCaseAreListedOnceAsTheReadOrderFindsThem)
+{
+    writeFile(root / "Assets/Database/core.gdb", "disk core");
+    writeFile(root / "Assets/Database/Classes.gdb", "upper classes");
+    writeFile(root / "Assets/Database/classes.gdb", "lower classes");
+    ASSERT_TRUE(makeZip(root / "Assets/mod.zip", {{"Database/CORE.gdb", "mod core"},
+                                                  {"Database/Extra.gdb", "first extra"},
+                                                  {"Database/EXTRA.GDB", "second extra"},
+                                                  {"Database/own.gdb", "own"}}));
+    files->mountArchives();
+    EXPECT_TRUE(log->hasContaining("Database/EXTRA.GDB in archive"));
+
+    for (int round = 0; round < 2; ++round) {
+        Array<String> names;
+        files->listFiles("Database", "gdb", names, DirAssets, false, false, false, true);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (Array<String>{"Classes.gdb", "Extra.gdb", "core.gdb", "own.gdb"}));
+    }
+    struct Case {
+        const char* listed;
+        const char* contents;
+        const char* shadowed;
+    };
+    const Case cases[] = {
+        {"core.gdb", "disk core", "CORE.gdb"},
+        {"Classes.gdb", "upper classes", "classes.gdb"},
+        {"Extra.gdb", "first extra", "EXTRA.GDB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        EXPECT_EQ(read(std::string("Database/") + c.listed, DirAssets), c.contents);
+        int lines = 0;
+        for (const String& line : log->lines)
+            lines += line.find(c.shadowed) != -1;
+        EXPECT_EQ(lines, 1);
+    }
+}
+
 TEST_F(FileSystemTest, NamesMatchIgnoringCaseOnDiskAndInArchives)
 {
     writeFile(root / "Assets/Loc/English/Layout.loc", "disk");
