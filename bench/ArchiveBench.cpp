@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -96,6 +97,26 @@ void BM_StartWithArchiveOfTranslations(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StartWithArchiveOfTranslations)->Arg(20000)->Arg(65000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Mounting alone, with the heap bytes the directory keeps per member.
+void BM_MountArchive(benchmark::State& state)
+{
+    const std::string assets = assetFolder(int(state.range(0)));
+    double bytesPerMember = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        startSystems(assets);
+        const size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        FileSystem::instance()->mountArchives();
+        state.PauseTiming();
+        bytesPerMember = double(mallinfo2().uordblks - before) / double(state.range(0));
+        stopSystems();
+        state.ResumeTiming();
+    }
+    state.counters["bytesPerMember"] = bytesPerMember;
+}
+BENCHMARK(BM_MountArchive)->Arg(65000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReloadTranslationsFromArchive(benchmark::State& state)
 {

@@ -11,7 +11,11 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/CriticalSection.h"
 #include "foundation/LocSystem.h"
@@ -48,22 +52,113 @@ String joinPath(const String& folder, const String& name)
     return folder + "/" + name;
 }
 
-// The entry of folder that equals name ignoring case; the smallest one in
-// byte order when several do, so the choice never depends on the listing order.
-String findEntryNoCase(const String& folder, const String& name)
-{
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return String();
-    String best;
-    while (dirent* entry = readdir(dir)) {
-        if (name.compareNoCase(entry->d_name) != 0)
-            continue;
-        if (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0)
-            best = entry->d_name;
+// The entries of one folder on disk: as written, and the smallest one in
+// byte order for each folded name, so the choice never depends on the
+// listing order.
+struct FolderEntries {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> smallest;
+
+    bool read(const String& folder, const struct stat& info)
+    {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir)
+            return false;
+        device = info.st_dev;
+        inode = info.st_ino;
+        changed = info.st_mtim;
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            String folded = name;
+            folded.toLower();
+            auto [place, added] = smallest.emplace(folded, name);
+            if (!added && name < place->second)
+                place->second = name;
+            names.insert(std::move(name));
+        }
+        closedir(dir);
+        return true;
     }
-    closedir(dir);
-    return best;
+
+    bool isCurrent(const struct stat& info) const
+    {
+        return device == info.st_dev && inode == info.st_ino && changed.tv_sec == info.st_mtim.tv_sec &&
+               changed.tv_nsec == info.st_mtim.tv_nsec;
+    }
+
+    String find(const String& name) const
+    {
+        if (names.count(name))
+            return name;
+        String folded = name;
+        folded.toLower();
+        auto found = smallest.find(folded);
+        return found == smallest.end() ? String() : String(found->second);
+    }
+};
+
+}
+
+// Folder entries kept while each folder's change time shows it unchanged. A
+// folder changed in the last seconds is read afresh every time, since its
+// time stamp may not yet tell a further change apart.
+class FolderCache {
+public:
+    static constexpr size_t maxNames = 1000000;
+    static constexpr time_t settleSeconds = 2;
+
+    String find(const String& folder, const String& name)
+    {
+        struct stat info;
+        if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return String();
+        std::lock_guard<std::mutex> hold(mutex_);
+        auto cached = folders_.find(folder);
+        if (cached != folders_.end() && cached->second.isCurrent(info))
+            return cached->second.find(name);
+        FolderEntries entries;
+        if (!entries.read(folder, info))
+            return String();
+        String found = entries.find(name);
+        if (info.st_mtim.tv_sec + settleSeconds < time(nullptr)) {
+            if (cached != folders_.end()) {
+                names_ -= cached->second.names.size();
+                folders_.erase(cached);
+            }
+            if (names_ + entries.names.size() > maxNames) {
+                folders_.clear();
+                names_ = 0;
+            }
+            names_ += entries.names.size();
+            folders_[folder] = std::move(entries);
+        }
+        return found;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, FolderEntries> folders_;
+    size_t names_ = 0;
+};
+
+namespace {
+
+// The entry of folder that equals name, as written when there is one, else
+// ignoring case (the smallest in byte order); empty when none does.
+String findEntry(const String& folder, const String& name)
+{
+    const String place = folder.empty() ? String(".") : folder;
+    FileSystem* installed = FileSystem::instance();
+    if (FolderCache* cache = installed ? installed->getFolderCache() : nullptr)
+        return cache->find(place, name);
+    struct stat info;
+    FolderEntries entries;
+    if (stat(place.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !entries.read(place, info))
+        return String();
+    return entries.find(name);
 }
 
 // The folder part and the last component of a path, split at its last "/".
@@ -121,6 +216,7 @@ FileSystem::~FileSystem()
 {
     closeAllFiles();
     archives_.deleteMembers();
+    delete folderCache_;
     delete lock_;
 }
 
@@ -131,6 +227,8 @@ void FileSystem::install(FileSystem* system, const String& assetFolderName)
     instance_ = system;
     if (!system)
         return;
+    if (!system->folderCache_)
+        system->folderCache_ = new FolderCache();
     system->setupFolders(assetFolderName);
     system->setDirectory(DirExpansionAssets, system->getDirectory(DirBase) + "/Expansions/Vholmrek/Assets");
 }
@@ -248,13 +346,35 @@ bool FileSystem::checkName(const String& name)
 
 String FileSystem::resolveCase(const String& path)
 {
-    if (path.empty() || pathExists(path))
-        return path;
     String out;
+    resolveCaseOnDisk(path, out);
+    return out;
+}
+
+bool FileSystem::resolveCaseOnDisk(const String& path, String& out)
+{
+    out = path;
+    if (path.empty())
+        return false;
+    if (pathExists(path))
+        return true;
+    out.clear();
     size_t start = 0;
     if (path[0] == '/') {
         out = "/";
         start = 1;
+    }
+    // The longest leading folder that exists as written needs no matching.
+    for (size_t end = path.size(); end > start;) {
+        const size_t slash = path.rfind('/', end - 1);
+        if (slash == std::string::npos || slash < start)
+            break;
+        if (slash > start && isDirectoryPath(path.substr(0, slash))) {
+            out = path.substr(0, slash);
+            start = slash + 1;
+            break;
+        }
+        end = slash;
     }
     bool matching = true;
     while (start <= path.size()) {
@@ -267,8 +387,8 @@ String FileSystem::resolveCase(const String& path)
                 out += "/";
         } else {
             String next = joinPath(out, component);
-            if (matching && component != "." && component != ".." && !pathExists(next)) {
-                String found = findEntryNoCase(out, component);
+            if (matching && component != "." && component != "..") {
+                String found = findEntry(out, component);
                 if (found.empty())
                     matching = false;
                 else
@@ -280,7 +400,7 @@ String FileSystem::resolveCase(const String& path)
     }
     if (path.back() == '/' && (out.empty() || out.back() != '/'))
         out += "/";
-    return out;
+    return matching;
 }
 
 // ---------------------------------------------------------------------------
@@ -288,7 +408,14 @@ String FileSystem::resolveCase(const String& path)
 
 GenericFile* FileSystem::openOnDisk(const String& path, int mode, const char* modeText)
 {
-    String diskPath = mode == 0 ? resolveCase(path) : resolveFolderCase(path);
+    String diskPath;
+    if (mode == 0) {
+        // A read whose name matched nothing on disk needs no try to open it.
+        if (!resolveCaseOnDisk(path, diskPath))
+            return nullptr;
+    } else {
+        diskPath = resolveFolderCase(path);
+    }
     FILE* handle = fileOpen(diskPath, modeText);
     if (!handle && mode != 0) {
         String folder, leaf;
@@ -327,7 +454,8 @@ GenericFile* FileSystem::openFile(const String& name, int mode, bool text, int k
 
     if (mode == 0 && kind == DirAssets) {
         for (int override : {int(DirExpansionAssets), int(DirUserWritableAssets), int(DirSharedWritableAssets)}) {
-            if (folders_[override].empty())
+            // An override folder that does not exist (most often) holds nothing to match.
+            if (folders_[override].empty() || !isDirectoryPath(folders_[override]))
                 continue;
             if (GenericFile* file = openFile(name, mode, text, override, ownArchiveHandle))
                 return file;

@@ -15,6 +15,7 @@
 #include "foundation/String.h"
 
 class CriticalSection;
+class FolderCache;
 class PackedData;
 class ZipArchive;
 class FileInZip;
@@ -141,7 +142,9 @@ public:
     static bool checkName(const String& name);
     // The path on disk for a full path, matching each component that does not
     // exist as written against the folder's entries ignoring case. Components
-    // from the first one that matches nothing on are kept as written.
+    // from the first one that matches nothing on are kept as written. The
+    // installed file system keeps the entries of folders it has matched in
+    // while they stay unchanged, so many names in one folder read it once.
     static String resolveCase(const String& path);
 
     // Path operations.
@@ -171,6 +174,7 @@ public:
     const Array<ZipArchive*>& getArchives() const { return archives_; }
 
     CriticalSection* getLock() { return lock_; }
+    FolderCache* getFolderCache() { return folderCache_; }
 
     // Logs, once per name and run, that a listed name hides another spelling of it.
     void reportShadowedName(const String& listed, const String& shadowed);
@@ -187,6 +191,7 @@ protected:
     uint32_t virtualOpens_ = 0;
     CriticalSection* lock_ = nullptr;
     std::unordered_set<std::string> reportedShadows_;
+    FolderCache* folderCache_ = nullptr;
 
     // Every rename of the safe save goes through here, so that a test can make
     // one fail.
@@ -197,6 +202,8 @@ private:
     // language's folder; paths pass unchanged until translation exists.
     String translatePath(const String& path) const;
     GenericFile* openOnDisk(const String& path, int mode, const char* modeText);
+    // resolveCase, telling whether every component was found on disk.
+    static bool resolveCaseOnDisk(const String& path, String& out);
     void closeAllFiles();
 
     static FileSystem* instance_;

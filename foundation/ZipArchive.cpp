@@ -1,10 +1,14 @@
 #include "foundation/ZipArchive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
@@ -33,6 +37,149 @@ uint16_t folderLengthOf(const char* name, size_t length, bool isFolderEntry)
 uint64_t hashOf(const String& text)
 {
     return foldedHash(text.data(), text.size());
+}
+
+// Archive reads through pread and two kept windows of the file. The
+// directory is read in order and a member's header and bytes lie together,
+// so most reads need no call to the system, and a seek throws nothing away.
+// A read that goes on where a window ends gets a large window; one elsewhere
+// (members opened out of order) a small one. A file cut short while open
+// only gives short reads.
+struct ArchiveReader {
+    static constexpr size_t windowSize = 64 * 1024;
+    static constexpr size_t smallWindowSize = 4 * 1024;
+    struct Window {
+        uint64_t start = 0;
+        size_t length = 0;
+        uint64_t lastUse = 0;
+        std::vector<char> bytes;
+    };
+
+    int fd = -1;
+    uint64_t size = 0;
+    uint64_t position = 0;
+    uint64_t clock = 0;
+    bool failed = false;
+    Window windows[2];
+
+    Window* windowAt(uint64_t at)
+    {
+        for (Window& window : windows)
+            if (window.length > 0 && at >= window.start && at - window.start < window.length)
+                return &window;
+        return nullptr;
+    }
+
+    uLong read(char* out, uLong count)
+    {
+        uLong done = 0;
+        while (done < count) {
+            Window* window = windowAt(position);
+            if (!window) {
+                if (count - done >= windowSize) {
+                    const ssize_t got = pread(fd, out + done, count - done, off_t(position));
+                    if (got <= 0) {
+                        failed = failed || got < 0;
+                        break;
+                    }
+                    done += uLong(got);
+                    position += uint64_t(got);
+                    continue;
+                }
+                bool goesOn = false;
+                for (const Window& kept : windows)
+                    goesOn = goesOn || (kept.length > 0 && kept.start + kept.length == position);
+                const size_t wanted = goesOn ? windowSize : smallWindowSize;
+                window = windows[0].lastUse <= windows[1].lastUse ? &windows[0] : &windows[1];
+                window->bytes.resize(wanted);
+                const ssize_t got = pread(fd, window->bytes.data(), wanted, off_t(position));
+                window->length = got > 0 ? size_t(got) : 0;
+                if (got <= 0) {
+                    failed = failed || got < 0;
+                    break;
+                }
+                window->start = position;
+            }
+            window->lastUse = ++clock;
+            const size_t offset = size_t(position - window->start);
+            const size_t part = std::min<size_t>(window->length - offset, count - done);
+            std::memcpy(out + done, window->bytes.data() + offset, part);
+            done += uLong(part);
+            position += part;
+        }
+        return done;
+    }
+};
+
+voidpf ZCALLBACK openReader(voidpf, const void* filename, int mode)
+{
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !filename)
+        return nullptr;
+    const int fd = ::open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto* reader = new ArchiveReader();
+    reader->fd = fd;
+    reader->size = uint64_t(info.st_size);
+    return reader;
+}
+
+uLong ZCALLBACK readReader(voidpf, voidpf stream, void* buffer, uLong count)
+{
+    return static_cast<ArchiveReader*>(stream)->read(static_cast<char*>(buffer), count);
+}
+
+uLong ZCALLBACK writeReader(voidpf, voidpf, const void*, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T ZCALLBACK tellReader(voidpf, voidpf stream)
+{
+    return static_cast<ArchiveReader*>(stream)->position;
+}
+
+long ZCALLBACK seekReader(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* reader = static_cast<ArchiveReader*>(stream);
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+        reader->position = offset;
+        return 0;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        reader->position += offset;
+        return 0;
+    case ZLIB_FILEFUNC_SEEK_END:
+        reader->position = reader->size + offset;
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int ZCALLBACK closeReader(voidpf, voidpf stream)
+{
+    auto* reader = static_cast<ArchiveReader*>(stream);
+    const int result = ::close(reader->fd);
+    delete reader;
+    return result;
+}
+
+int ZCALLBACK errorReader(voidpf, voidpf stream)
+{
+    return static_cast<ArchiveReader*>(stream)->failed ? 1 : 0;
+}
+
+unzFile openHandle(const String& path)
+{
+    zlib_filefunc64_def functions = {openReader, readReader, writeReader, tellReader,
+                                     seekReader, closeReader, errorReader, nullptr};
+    return unzOpen2_64(path.c_str(), &functions);
 }
 
 }
@@ -67,7 +214,7 @@ bool ZipArchive::open(const String& path, const String& assetFolder)
     assetFolder_ = assetFolder;
     struct stat fileInfo;
     fileSize_ = stat(path.c_str(), &fileInfo) == 0 ? uint64_t(fileInfo.st_size) : 0;
-    mainHandle_ = unzOpen64(path.c_str());
+    mainHandle_ = openHandle(path);
     if (!mainHandle_) {
         logWarning("Could not open archive %s\n", path.c_str());
         return false;
@@ -243,6 +390,9 @@ void ZipArchive::findFiles(const String& folder, const String& extension, Array<
     String wanted;
     if (!relativeName(folder + "/", wanted))
         return;
+    // The archive's own names are unique ignoring case; only names the list
+    // held before need checking against.
+    const bool checkNames = !names.empty();
     std::unordered_set<std::string> seen = foldedNames(names);
     auto [first, last] = range(byFolder_, hashOf(wanted));
     for (const IndexEntry* entry = first; entry != last; ++entry) {
@@ -251,7 +401,11 @@ void ZipArchive::findFiles(const String& folder, const String& extension, Array<
             continue;
         if (!FileSystem::hasExtension(member.name, extension))
             continue;
-        addOnce(seen, names, keepFolder ? member.getFullPath() : String(member.name.substr(member.folderLength)));
+        String name = keepFolder ? member.getFullPath() : String(member.name.substr(member.folderLength));
+        if (checkNames)
+            addOnce(seen, names, name);
+        else
+            names.push_back(std::move(name));
     }
 }
 
@@ -280,14 +434,14 @@ unzFile ZipArchive::openMember(FileInZip* member, bool ownHandle, bool loaderThr
         return nullptr;
     unzFile handle = nullptr;
     if (ownHandle) {
-        handle = unzOpen64(path_.c_str());
+        handle = openHandle(path_);
     } else if (loaderThread) {
         if (!loaderHandle_)
-            loaderHandle_ = unzOpen64(path_.c_str());
+            loaderHandle_ = openHandle(path_);
         handle = loaderHandle_;
     } else {
         if (!mainHandle_)
-            mainHandle_ = unzOpen64(path_.c_str());
+            mainHandle_ = openHandle(path_);
         handle = mainHandle_;
     }
     if (!handle) {

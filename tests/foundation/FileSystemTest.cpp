@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <climits>
+#include <filesystem>
 #include <memory>
 
 #include "foundation/LocSystem.h"
@@ -157,6 +158,27 @@ TEST_F(FileSystemTest, NamesDifferingOnlyInCaseAreListedOnceAsTheReadOrderFindsT
             lines += line.find(c.shadowed) != -1;
         EXPECT_EQ(lines, 1);
     }
+}
+
+// The installed file system keeps settled folders' entries; a change to a
+// folder shows in its time stamp and the entries are read again.
+TEST(FolderCaseCacheTest, ChangedFolderIsReadAgain)
+{
+    TempFolder root;
+    writeFile(root / "Data/Alpha.txt", "a");
+    const std::string folder = root / "Data";
+    const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimes(folder.c_str(), hourAgo), 0);
+    FileSystem::install(new LinuxFileSystem(), "Assets");
+
+    EXPECT_EQ(FileSystem::resolveCase(folder + "/alpha.TXT"), folder + "/Alpha.txt");
+    EXPECT_EQ(FileSystem::resolveCase(folder + "/ALPHA.txt"), folder + "/Alpha.txt");
+    std::filesystem::rename(folder + "/Alpha.txt", folder + "/alpha.TXT");
+    writeFile(folder + "/Beta.txt", "b");
+    EXPECT_EQ(FileSystem::resolveCase(folder + "/ALPHA.txt"), folder + "/alpha.TXT");
+    EXPECT_EQ(FileSystem::resolveCase(folder + "/beta.txt"), folder + "/Beta.txt");
+    EXPECT_EQ(FileSystem::resolveCase(folder + "/gamma.txt"), folder + "/gamma.txt");
+    FileSystem::destroy();
 }
 
 TEST_F(FileSystemTest, NamesMatchIgnoringCaseOnDiskAndInArchives)
