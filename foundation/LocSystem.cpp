@@ -271,7 +271,7 @@ void LocSystem::loadLanguageDefinition()
         currentLanguage_ = languageSetting();
         if (readDefinition(definitionPath))
             break;
-        logError("Couldn't find translation file %s!\n", definitionPath);
+        logError("Couldn't find translation file %s!\n", pathForMessage(definitionPath).c_str());
         if (currentLanguage_.compareNoCase(englishName) == 0 || !language_.isValid(false))
             return;
         language_.setString(englishName);
@@ -594,6 +594,13 @@ void LocSystem::translateString(String& path)
     UCString wide = widen(path);
     translateInPlace(wide, true, 0);
     path = narrow(wide);
+}
+
+String LocSystem::pathForMessage(const String& path)
+{
+    String shown = path;
+    translateString(shown);
+    return shown;
 }
 
 // ---------------------------------------------------------------------------

@@ -61,6 +61,9 @@ public:
     void translate(const UCString& in, UCString& out);
     void translate(const String& in, UCString& out);
     void translateString(String& path);
+    // The path with its language marker replaced: how a path is named in a
+    // message, since the console would turn a marker left in it into a bare word.
+    String pathForMessage(const String& path);
 
     // Scanning keys; positions are indices, npos when absent.
     static bool findKey(const UCString& text, size_t from, size_t& open, size_t& close);

@@ -134,7 +134,9 @@ TEST_F(LocSystemTest, MissingLanguageFallsBackToEnglishOnce)
 {
     harness.set("loc_language", "Klingon");
     loc->reload();
-    EXPECT_TRUE(hasLine(log.errors(), "Couldn't find translation file $$lang$$/layoutMac.loc!\n"));
+    // The path as it was looked for: a marker left in it would reach the
+    // console as the bare word "lang".
+    EXPECT_TRUE(hasLine(log.errors(), "Couldn't find translation file loc/Klingon/layoutMac.loc!\n"));
     EXPECT_EQ(harness.get("loc_language"), "English");
     EXPECT_EQ(loc->getCurrentLanguage(), "English");
     EXPECT_EQ(harness.translate("$$Ok$$"), "Okay");
