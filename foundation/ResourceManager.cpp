@@ -811,7 +811,11 @@ void ResourceManager::loadRecord(int index, const String& name, int parameter)
     if (hasProcessor && (opened || !processor.readsFile)) {
         resource = processor.loadFunction(name, buffer, size, parameter);
     } else {
-        logError("Couldn't find %s\n", name.c_str());
+        FileSystem* files = FileSystem::instance();
+        if (!hasProcessor && files && files->fileExists(name, DirAssets))
+            logError("No loader reads %s (files of type %s)\n", name.c_str(), FileSystem::getExtension(name).c_str());
+        else if (!hasProcessor || !files || !files->fileExists(name, DirAssets))
+            logError("Couldn't find %s\n", name.c_str());
         if (hasProcessor && processor.placeholderFunction)
             resource = processor.placeholderFunction(name);
         else
