@@ -554,12 +554,14 @@ int FileSystem::readBytes(GenericFile* file, void* buffer, int count)
     if (!file || !buffer || count <= 0)
         return 0;
     CriticalSectionLock hold(lock_);
-    bytesRead_ += uint32_t(count);
+    int got = 0;
     if (file->handle)
-        return fileRead(file->handle, buffer, count);
-    if (file->member)
-        return ZipArchive::readMember(static_cast<unzFile>(file->archiveHandle), buffer, count);
-    return 0;
+        got = fileRead(file->handle, buffer, count);
+    else if (file->member)
+        got = ZipArchive::readMember(static_cast<unzFile>(file->archiveHandle), buffer, count);
+    // What arrived, not what was asked for.
+    bytesRead_ += uint64_t(std::max(got, 0));
+    return got;
 }
 
 bool FileSystem::readPackedData(GenericFile* file, PackedData& data)
@@ -593,7 +595,7 @@ bool FileSystem::writeBytes(GenericFile* file, const void* data, int count)
     if (count == 0)
         return true;
     int written = writeBytesToFile(file->handle, data, count);
-    bytesWritten_ += uint32_t(count);
+    bytesWritten_ += uint64_t(std::max(written, 0));
     return written == count;
 }
 
@@ -993,8 +995,8 @@ void FileSystem::printStats()
     logDeveloper("Total Files opened   : %d\n", int(totalOpens_));
     logDeveloper("Real Files opened    : %d\n", int(realOpens_));
     logDeveloper("Virtual Files opened : %d\n", int(virtualOpens_));
-    logDeveloper("Bytes read    : %d\n", int(bytesRead_));
-    logDeveloper("Bytes written : %d\n", int(bytesWritten_));
+    logDeveloper("Bytes read    : %llu\n", (unsigned long long)bytesRead_);
+    logDeveloper("Bytes written : %llu\n", (unsigned long long)bytesWritten_);
     if (openFiles_.empty())
         logDeveloper("No files are open\n");
     for (GenericFile* file : openFiles_)

@@ -184,8 +184,8 @@ protected:
     String separator_ = "/";
     LinkedList<GenericFile*> openFiles_;
     Array<ZipArchive*> archives_;
-    uint32_t bytesRead_ = 0;
-    uint32_t bytesWritten_ = 0;
+    uint64_t bytesRead_ = 0;
+    uint64_t bytesWritten_ = 0;
     uint32_t totalOpens_ = 0;
     uint32_t realOpens_ = 0;
     uint32_t virtualOpens_ = 0;

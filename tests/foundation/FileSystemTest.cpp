@@ -6,6 +6,7 @@
 #include <climits>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "foundation/LocSystem.h"
 #include "foundation/PackedData.h"
@@ -515,6 +516,33 @@ TEST_F(FileSystemTest, WholeFileReadsRefuseHugeFilesAndKeepCountsHonest)
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(std::string(buffer, size_t(length)), "12345");
     delete[] buffer;
+}
+
+// The statistic counts the bytes that arrived, in 64 bits: past 2 GiB it
+// neither turns negative nor counts what a short read never gave.
+TEST_F(FileSystemTest, BytesReadCountsWhatArrivedPastTwoGigabytes)
+{
+    const std::string big = root / "Data/Quellmoor/User/big.bin";
+    writeFile(big, "");
+    const off_t size = off_t(2200) * 1024 * 1024;
+    ASSERT_EQ(truncate(big.c_str(), size), 0);  // sparse: costs no disk
+    writeFile(root / "Data/Quellmoor/User/short.txt", "five!");
+
+    std::vector<char> buffer(size_t(64) * 1024 * 1024);
+    GenericFile* file = files->openForRead("big.bin", DirWritableUser);
+    ASSERT_NE(file, nullptr);
+    long long total = 0;
+    while (int got = files->readBytes(file, buffer.data(), int(buffer.size())))
+        total += got;
+    files->closeFile(file);
+    EXPECT_EQ(total, (long long)size);
+    file = files->openForRead("short.txt", DirWritableUser);
+    EXPECT_EQ(files->readBytes(file, buffer.data(), 1000), 5);
+    files->closeFile(file);
+
+    log->lines.clear();
+    files->printStats();
+    EXPECT_TRUE(log->has(formatString("Bytes read    : %lld\n", (long long)size + 5)));
 }
 
 TEST_F(FileSystemTest, FolderIsNoFile)
