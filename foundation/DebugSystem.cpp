@@ -1,6 +1,7 @@
 #include "foundation/DebugSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
@@ -56,6 +57,10 @@ void DebugSystem::init()
     if (files && !files->getDirectory(DirWritableUser).empty()) {
         logFile_ = files->openForWriteText("log.txt", DirWritableUser);
         logFileSystem_ = logFile_ ? files : nullptr;
+        // Nothing else could tell: the log is where everything would be said.
+        if (!logFile_)
+            fprintf(stderr, "Cannot write log.txt in %s: nothing is logged to disk, and settings may not be saved\n",
+                    files->getDirectory(DirWritableUser).c_str());
     }
 
     developer_.bind("developer", "1");

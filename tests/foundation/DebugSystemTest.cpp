@@ -131,6 +131,33 @@ TEST(DebugSystemStartTest, LinesBeforeInitWaitForIt)
 
 // What goes wrong before the log opens (a damaged archive, too many
 // bindings) reaches log.txt; a flood of such lines is cut with one line.
+// A user folder that cannot be written leaves the log nowhere to go: one
+// line on the error output says so.
+TEST(DebugSystemStartTest, UnwritableLogIsReportedOnceOnStandardError)
+{
+    char pattern[] = "/tmp/quellmoor-debug-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    std::ofstream(root + "/notAFolder") << "a file where the user folder should be";
+    FileSystem::install(new LinuxFileSystem(), "Assets");
+    FileSystem::instance()->setDirectory(DirWritableUser, root + "/notAFolder/User");
+    DebugSystem::create();
+    LogSystemBase::install(new LogSystem());
+    testing::internal::CaptureStderr();
+    DebugSystem::instance()->init();
+    logWarning("Could not save user.cfg\n");
+    const std::string said = testing::internal::GetCapturedStderr();
+    DebugSystem::destroy();
+    LogSystemBase::destroy();
+    FileSystem::destroy();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+
+    const std::string line = "Cannot write log.txt in " + root + "/notAFolder/User";
+    ASSERT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos);
+}
+
 TEST(DebugSystemStartTest, EarlyLinesReachTheLogFile)
 {
     char pattern[] = "/tmp/quellmoor-debug-XXXXXX";
