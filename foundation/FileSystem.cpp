@@ -31,6 +31,38 @@ namespace {
 // Nothing the game reads is near this; a larger size is a damaged or hostile file.
 constexpr int maxWholeFileSize = 512 * 1024 * 1024;
 
+// A whole file read into a new buffer (the caller's, delete[]) with one
+// zeroed byte more, so that a reader that runs to a terminator stops. size is
+// what the file claims, room the most a read can give (a member gets no more
+// than its stored bytes can fill); read(buffer, count) reads. A size above
+// the limit is refused; nothing read gives no buffer.
+template <typename Read>
+void readWhole(const String& name, int size, int room, char*& buffer, int& length, Read read)
+{
+    buffer = nullptr;
+    length = 0;
+    if (size > maxWholeFileSize) {
+        logWarning("Refused to read %s: %d bytes is too large\n", name.c_str(), size);
+        return;
+    }
+    if (size <= 0)
+        return;
+    room = std::clamp(room, 0, size);
+    buffer = new (std::nothrow) char[size_t(room) + 1]();
+    if (!buffer) {
+        logWarning("Out of memory reading %s\n", name.c_str());
+        return;
+    }
+    length = read(buffer, room);
+    if (length != size)
+        logWarning("Read %d of %d bytes of %s\n", length, size, name.c_str());
+    if (length <= 0) {
+        delete[] buffer;
+        buffer = nullptr;
+        length = 0;
+    }
+}
+
 bool pathExists(const String& path)
 {
     struct stat info;
@@ -568,24 +600,15 @@ bool FileSystem::readPackedData(GenericFile* file, PackedData& data)
 {
     if (!file)
         return false;
-    int size = getFileSize(file);
-    if (size <= 0)
-        return size == 0;
-    if (size > maxWholeFileSize) {
-        logWarning("Refused to read %s: %d bytes is too large\n", file->name.c_str(), size);
-        return false;
-    }
-    const int room = std::min(size, getReadableSize(file));
-    auto* buffer = new (std::nothrow) uint8_t[size_t(room) + 1];
-    if (!buffer) {
-        logWarning("Out of memory reading %s\n", file->name.c_str());
-        return false;
-    }
-    int got = readBytes(file, buffer, room);
+    const int size = getFileSize(file);
+    char* buffer = nullptr;
+    int got = 0;
+    readWhole(file->name, size, getReadableSize(file), buffer, got,
+              [&](char* into, int count) { return readBytes(file, into, count); });
     for (int i = 0; i < got; ++i)
         data.writeByte(int8_t(buffer[i]));
     delete[] buffer;
-    return got == size;
+    return got == size && size >= 0;
 }
 
 bool FileSystem::writeBytes(GenericFile* file, const void* data, int count)
@@ -652,27 +675,11 @@ void FileSystem::readWholeFile(const String& name, char*& buffer, int& length, i
     GenericFile* file = openForRead(name, kind, ownArchiveHandle);
     if (!file)
         return;
-    int size = getFileSize(file);
-    if (size > maxWholeFileSize) {
-        logWarning("Refused to read %s: %d bytes is too large\n", name.c_str(), size);
-    } else if (size > 0) {
-        // One byte more, zeroed, so that a reader that runs to a terminator
-        // stops. A member gets no more room than its stored bytes can fill.
-        const int room = std::min(size, getReadableSize(file));
-        buffer = new (std::nothrow) char[size_t(room) + 1]();
-        if (!buffer) {
-            logWarning("Out of memory reading %s\n", name.c_str());
-        } else {
-            length = readBytes(file, buffer, room);
-            if (length != size)
-                logWarning("Read %d of %d bytes of %s\n", length, size, name.c_str());
-        }
-    }
+    readWhole(name, getFileSize(file), getReadableSize(file), buffer, length,
+              [&](char* into, int count) { return readBytes(file, into, count); });
     // A member whose bytes fail their checksum is refused whole.
     const bool isMember = file->member != nullptr;
-    if (!closeFile(file) && isMember)
-        length = 0;
-    if (length <= 0) {
+    if (!closeFile(file) && isMember) {
         delete[] buffer;
         buffer = nullptr;
         length = 0;
@@ -1194,20 +1201,8 @@ void readWholeFileByPath(const String& path, char*& buffer, int& length)
     FILE* handle = fileOpen(path, "rb");
     if (!handle)
         return;
-    int size = getFileLength(handle);
-    if (size > maxWholeFileSize) {
-        logWarning("Refused to read %s: %d bytes is too large\n", path.c_str(), size);
-    } else if (size > 0) {
-        buffer = new (std::nothrow) char[size_t(size) + 1]();
-        if (buffer) {
-            length = fileRead(handle, buffer, size);
-            if (length <= 0) {
-                delete[] buffer;
-                buffer = nullptr;
-                length = 0;
-            }
-        }
-    }
+    const int size = getFileLength(handle);
+    readWhole(path, size, size, buffer, length, [&](char* into, int count) { return fileRead(handle, into, count); });
     fileClose(handle);
 }
 
