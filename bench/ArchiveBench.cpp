@@ -130,6 +130,34 @@ void BM_ReloadTranslationsFromArchive(benchmark::State& state)
 }
 BENCHMARK(BM_ReloadTranslationsFromArchive)->Arg(65000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same start-up with the translation files loose on disk.
+void BM_StartWithTranslationsOnDisk(benchmark::State& state)
+{
+    static MadeFolders folders;
+    const int count = int(state.range(0));
+    if (!folders.roots.count(count)) {
+        char pattern[] = "/tmp/quellmoor-bench-XXXXXX";
+        const std::string assets = std::string(mkdtemp(pattern)) + "/Assets";
+        std::filesystem::create_directories(assets + "/Loc/English");
+        std::ofstream(assets + "/Loc/English/layoutMac.loc") << "AddRankEndings 1\n";
+        for (int i = 0; i < count; ++i)
+            std::ofstream(assets + "/Loc/English/t" + std::to_string(i) + ".trn")
+                << "Key" << i << " \"Text number " << i << "\"\n";
+        folders.roots[count] = assets;
+    }
+    const std::string assets = folders.roots[count];
+    for (auto _ : state) {
+        startSystems(assets);
+        LocSystem::instance()->registerCommands();
+        state.PauseTiming();
+        if (LocSystem::instance()->getTranslationCount() != count)
+            state.SkipWithError("not every translation file was loaded");
+        stopSystems();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartWithTranslationsOnDisk)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_TranslateManyKeys(benchmark::State& state)
 {
     const std::string assets = assetFolder(10);

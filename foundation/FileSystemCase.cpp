@@ -63,12 +63,13 @@ struct FolderEntries {
 }
 
 // Folder entries kept while each folder's change time shows it unchanged. A
-// folder changed in the last seconds is read afresh every time, since its
-// time stamp may not yet tell a further change apart.
+// folder changed in the last moments is read afresh every time: time stamps
+// move in clock ticks, so a further change within the same tick would not
+// show. Once the folder is older than a few ticks, any change moves it.
 class FolderCache {
 public:
     static constexpr size_t maxNames = 1000000;
-    static constexpr time_t settleSeconds = 2;
+    static constexpr int64_t settleNanoseconds = 50 * 1000 * 1000;
 
     String find(const String& folder, const String& name)
     {
@@ -83,7 +84,7 @@ public:
         if (!entries.read(folder, info))
             return String();
         String found = entries.find(name);
-        if (info.st_mtim.tv_sec + settleSeconds < time(nullptr)) {
+        if (isSettled(info.st_mtim)) {
             if (cached != folders_.end()) {
                 names_ -= cached->second.names.size();
                 folders_.erase(cached);
@@ -99,6 +100,15 @@ public:
     }
 
 private:
+    static bool isSettled(const timespec& changed)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const int64_t age = (int64_t(now.tv_sec) - int64_t(changed.tv_sec)) * 1000000000 +
+                            (int64_t(now.tv_nsec) - int64_t(changed.tv_nsec));
+        return age > settleNanoseconds;
+    }
+
     std::mutex mutex_;
     std::unordered_map<std::string, FolderEntries> folders_;
     size_t names_ = 0;
