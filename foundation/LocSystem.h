@@ -18,8 +18,9 @@
 class TextParser;
 struct Info;
 
-// The case-folded sum of a name's bytes (taken as signed), the key of every
-// name-keyed table of the database and the archives.
+// The case-folded sum of a name's bytes (taken as signed), the key of the
+// database entries' values and the resource records. Many names share a sum,
+// so a table that may hold many names (archive members) uses foldedHash.
 uint32_t nameHash(const String& name);
 // The sum of a name's bytes (taken as signed) without case folding.
 uint32_t simpleHash(const String& name);
