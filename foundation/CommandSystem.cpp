@@ -13,16 +13,6 @@ bool isQuoteChar(char c)
     return u == '"' || u == 0x93 || u == 0x94;
 }
 
-bool isUpperLetter(char c)
-{
-    return c >= 'A' && c <= 'Z';
-}
-
-char toLowerLetter(char c)
-{
-    return isUpperLetter(c) ? char(c + 32) : c;
-}
-
 // Whole texts go to the log as they are, without the formatting buffer's limit.
 void logText(const String& text)
 {
@@ -315,7 +305,7 @@ String CommandSystem::getCommandUsage(const String& name, const CommandInfo& inf
     String usage = name + " ";
     for (int i = 0; i < info.argTypes.length(); ++i) {
         const char letter = info.argTypes[i];
-        switch (toLowerLetter(letter)) {
+        switch (foldCase(letter)) {
         case 'i': usage += "int "; break;
         case 'f': usage += "float "; break;
         case 's': usage += "string "; break;
@@ -324,7 +314,7 @@ String CommandSystem::getCommandUsage(const String& name, const CommandInfo& inf
         if (i < argNames.count())
             usage += argNames[i];
         usage += " ";
-        if (isUpperLetter(letter))
+        if (foldCase(letter) != letter)
             usage += "(opt) ";
     }
     if (!info.description.empty())

@@ -40,32 +40,6 @@ const char* const expansionListFileName = "Database/databaseExp1.dbl";
     std::exit(1);
 }
 
-char foldCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// FNV-1a over the case-folded bytes: the key of the name index.
-uint64_t foldedHash(const char* name, size_t length)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (size_t i = 0; i < length; ++i) {
-        hash ^= uint8_t(foldCase(name[i]));
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-bool sameNameNoCase(const String& stored, const char* name, size_t length)
-{
-    if (stored.size() != length)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-        if (foldCase(stored[i]) != foldCase(name[i]))
-            return false;
-    return true;
-}
-
 // A name cut for a log line, so that a runaway token does not flood the log.
 String shortName(const String& name)
 {
@@ -438,7 +412,7 @@ DatabaseEntry* Database::findByName(const char* name, size_t length)
     DatabaseEntry* result = nullptr;
     for (int realIndex : found->second) {
         DatabaseEntry* entry = entries_[realIndex];
-        if (!sameNameNoCase(entry->name_, name, length))
+        if (!equalsNoCase(entry->name_.data(), entry->name_.size(), name, length))
             continue;
         if (realIndex >= start) {
             result = entry;
@@ -460,7 +434,7 @@ bool Database::nameIsTaken(const String& name) const
     if (found == nameIndex_.end())
         return false;
     for (int realIndex : found->second)
-        if (sameNameNoCase(entries_[realIndex]->name_, name.data(), name.size()))
+        if (equalsNoCase(entries_[realIndex]->name_.data(), entries_[realIndex]->name_.size(), name.data(), name.size()))
             return true;
     return false;
 }

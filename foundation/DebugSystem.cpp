@@ -1,6 +1,7 @@
 #include "foundation/DebugSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
@@ -56,6 +57,10 @@ void DebugSystem::init()
     if (files && !files->getDirectory(DirWritableUser).empty()) {
         logFile_ = files->openForWriteText("log.txt", DirWritableUser);
         logFileSystem_ = logFile_ ? files : nullptr;
+        // Nothing else could tell: the log is where everything would be said.
+        if (!logFile_)
+            fprintf(stderr, "Cannot write log.txt in %s: nothing is logged to disk, and settings may not be saved\n",
+                    files->getDirectory(DirWritableUser).c_str());
     }
 
     developer_.bind("developer", "1");
@@ -69,6 +74,14 @@ void DebugSystem::init()
 
     // Printing is possible from here on.
     lock_ = CriticalSection::create();
+
+    Array<EarlyLine> early;
+    early.swap(earlyLines_);
+    for (const EarlyLine& line : early)
+        printLine(line.kind, line.text);
+    if (droppedEarlyLines_ > 0)
+        printWarning(formatString("%d more lines from before the log opened were not kept\n", droppedEarlyLines_));
+    droppedEarlyLines_ = 0;
 }
 
 void DebugSystem::closeLog()
@@ -99,8 +112,14 @@ String DebugSystem::translate(const String& text) const
 
 void DebugSystem::printLine(LineKind kind, const String& text)
 {
-    if (!lock_)
-        return;  // nothing is printed before init
+    if (!lock_) {
+        // Only the main thread runs before init; the line waits for the log.
+        if (earlyLines_.count() < maxEarlyLines)
+            earlyLines_.push_back({kind, text});
+        else
+            ++droppedEarlyLines_;
+        return;
+    }
     CriticalSectionLock hold(lock_);
 
     if (kind == LineKind::Developer && readSetting(developer_, 1) == 0)

@@ -29,13 +29,17 @@ public:
 
     // The widest console line; a longer text goes on in further lines.
     static constexpr int lineWidth = 80;
+    // Lines kept from before init; later ones are counted, not kept.
+    static constexpr int maxEarlyLines = 1000;
 
     static void create();
     static void destroy();
     static DebugSystem* instance() { return instance_; }
 
     // Opens log.txt, binds the console's variables and registers help.
-    // Lines printed before it are dropped.
+    // Lines printed before it (archive damage found while mounting, bindings
+    // refused while reading the configuration) wait, up to maxEarlyLines,
+    // and are printed here.
     void init();
     bool isInitialised() const { return lock_ != nullptr; }
 
@@ -82,6 +86,13 @@ private:
     void acceptCompletion();
     void clearCompletion();
     int readSetting(const UserVarHandle& handle, int fallback) const;
+
+    struct EarlyLine {
+        LineKind kind;
+        String text;
+    };
+    Array<EarlyLine> earlyLines_;
+    int droppedEarlyLines_ = 0;
 
     GenericFile* logFile_ = nullptr;
     FileSystem* logFileSystem_ = nullptr;  // the file system the log was opened with

@@ -1,85 +1,26 @@
 #include "foundation/FileSystem.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cmath>
-#include <cstring>
-#include <ctime>
 #include <new>
 
 #include "foundation/CriticalSection.h"
+#include "foundation/FileSystemDetail.h"
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/ZipArchive.h"
 #include "platform/PlatformSystem.h"
 
+using namespace fileDetail;
+
 FileSystem* FileSystem::instance_ = nullptr;
 
 namespace {
-
-// Nothing the game reads is near this; a larger size is a damaged or hostile file.
-constexpr int maxWholeFileSize = 512 * 1024 * 1024;
-
-bool pathExists(const String& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-bool isDirectoryPath(const String& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-String joinPath(const String& folder, const String& name)
-{
-    if (folder.empty())
-        return name;
-    if (folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
-
-// The entry of folder that equals name ignoring case; the smallest one in
-// byte order when several do, so the choice never depends on the listing order.
-String findEntryNoCase(const String& folder, const String& name)
-{
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return String();
-    String best;
-    while (dirent* entry = readdir(dir)) {
-        if (name.compareNoCase(entry->d_name) != 0)
-            continue;
-        if (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0)
-            best = entry->d_name;
-    }
-    closedir(dir);
-    return best;
-}
-
-// The folder part and the last component of a path, split at its last "/".
-void splitLast(const String& path, String& folder, String& leaf)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        folder.clear();
-        leaf = path;
-    } else {
-        folder = path.substr(0, slash);
-        leaf = path.substr(slash + 1);
-        if (folder.empty())
-            folder = "/";
-    }
-}
 
 // A write goes into the folders that exist, whatever case its name gives them.
 String resolveFolderCase(const String& path)
@@ -107,11 +48,6 @@ bool callerIsLoaderThread()
     return platform && platform->isLoaderThread();
 }
 
-bool beginsWithNoCase(const String& text, const String& prefix)
-{
-    return text.size() >= prefix.size() && String(text.substr(0, prefix.size())).compareNoCase(prefix) == 0;
-}
-
 }
 
 // ---------------------------------------------------------------------------
@@ -126,6 +62,7 @@ FileSystem::~FileSystem()
 {
     closeAllFiles();
     archives_.deleteMembers();
+    destroyFolderCache(folderCache_);
     delete lock_;
 }
 
@@ -136,6 +73,8 @@ void FileSystem::install(FileSystem* system, const String& assetFolderName)
     instance_ = system;
     if (!system)
         return;
+    if (!system->folderCache_)
+        system->folderCache_ = createFolderCache();
     system->setupFolders(assetFolderName);
     system->setDirectory(DirExpansionAssets, system->getDirectory(DirBase) + "/Expansions/Vholmrek/Assets");
 }
@@ -223,77 +162,18 @@ String FileSystem::translatePath(const String& path) const
 }
 
 // ---------------------------------------------------------------------------
-// Names
-
-bool FileSystem::isSafeName(const String& name)
-{
-    String path = name;
-    toForwardSlashes(path);
-    if (!path.empty() && path[0] == '/')
-        return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find_first_of('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        if (slash - start == 2 && path.compare(start, 2, "..") == 0)
-            return false;
-        start = slash + 1;
-    }
-    return true;
-}
-
-bool FileSystem::checkName(const String& name)
-{
-    if (isSafeName(name))
-        return true;
-    logWarning("Refused the file name %s: it leaves its folder\n", name.c_str());
-    return false;
-}
-
-String FileSystem::resolveCase(const String& path)
-{
-    if (path.empty() || pathExists(path))
-        return path;
-    String out;
-    size_t start = 0;
-    if (path[0] == '/') {
-        out = "/";
-        start = 1;
-    }
-    bool matching = true;
-    while (start <= path.size()) {
-        size_t slash = path.find_first_of('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        String component = path.substr(start, slash - start);
-        if (component.empty()) {
-            if (slash < path.size() && !out.empty() && out.back() != '/')
-                out += "/";
-        } else {
-            String next = joinPath(out, component);
-            if (matching && component != "." && component != ".." && !pathExists(next)) {
-                String found = findEntryNoCase(out, component);
-                if (found.empty())
-                    matching = false;
-                else
-                    next = joinPath(out, found);
-            }
-            out = next;
-        }
-        start = slash + 1;
-    }
-    if (path.back() == '/' && (out.empty() || out.back() != '/'))
-        out += "/";
-    return out;
-}
-
-// ---------------------------------------------------------------------------
 // Opening and closing
 
 GenericFile* FileSystem::openOnDisk(const String& path, int mode, const char* modeText)
 {
-    String diskPath = mode == 0 ? resolveCase(path) : resolveFolderCase(path);
+    String diskPath;
+    if (mode == 0) {
+        // A read whose name matched nothing on disk needs no try to open it.
+        if (!resolveCaseOnDisk(path, diskPath))
+            return nullptr;
+    } else {
+        diskPath = resolveFolderCase(path);
+    }
     FILE* handle = fileOpen(diskPath, modeText);
     if (!handle && mode != 0) {
         String folder, leaf;
@@ -332,7 +212,8 @@ GenericFile* FileSystem::openFile(const String& name, int mode, bool text, int k
 
     if (mode == 0 && kind == DirAssets) {
         for (int override : {int(DirExpansionAssets), int(DirUserWritableAssets), int(DirSharedWritableAssets)}) {
-            if (folders_[override].empty())
+            // An override folder that does not exist (most often) holds nothing to match.
+            if (folders_[override].empty() || !isDirectoryPath(folders_[override]))
                 continue;
             if (GenericFile* file = openFile(name, mode, text, override, ownArchiveHandle))
                 return file;
@@ -390,10 +271,14 @@ bool FileSystem::closeFile(GenericFile* file)
     }
     openFiles_.erase(it);
     bool ok = true;
-    if (file->handle)
+    if (file->handle) {
         ok = fileClose(file->handle);
-    else if (file->member)
-        ZipArchive::closeMember(file->archiveHandle, file->ownsHandle);
+    } else if (file->member) {
+        ok = ZipArchive::closeMember(file->archiveHandle, file->ownsHandle);
+        if (!ok)
+            logWarning("%s in archive %s failed its checksum and is not used\n", file->member->name.c_str(),
+                       file->member->archive->getPath().c_str());
+    }
     delete file;
     return ok;
 }
@@ -408,10 +293,18 @@ int FileSystem::getFileSize(GenericFile* file)
     if (file->handle)
         return getFileLength(file->handle);
     if (file->member) {
-        uint64_t size = file->member->info.uncompressed_size;
+        uint64_t size = file->member->uncompressedSize;
         return size > uint64_t(INT_MAX) ? INT_MAX : int(size);
     }
     return 0;
+}
+
+int FileSystem::getReadableSize(GenericFile* file)
+{
+    if (!file || !file->member)
+        return getFileSize(file);
+    uint64_t size = file->member->archive->getReadableSize(file->member);
+    return size > uint64_t(INT_MAX) ? INT_MAX : int(size);
 }
 
 int FileSystem::readBytes(GenericFile* file, void* buffer, int count)
@@ -419,35 +312,29 @@ int FileSystem::readBytes(GenericFile* file, void* buffer, int count)
     if (!file || !buffer || count <= 0)
         return 0;
     CriticalSectionLock hold(lock_);
-    bytesRead_ += uint32_t(count);
+    int got = 0;
     if (file->handle)
-        return fileRead(file->handle, buffer, count);
-    if (file->member)
-        return ZipArchive::readMember(static_cast<unzFile>(file->archiveHandle), buffer, count);
-    return 0;
+        got = fileRead(file->handle, buffer, count);
+    else if (file->member)
+        got = ZipArchive::readMember(static_cast<unzFile>(file->archiveHandle), buffer, count);
+    // What arrived, not what was asked for.
+    bytesRead_ += uint64_t(std::max(got, 0));
+    return got;
 }
 
 bool FileSystem::readPackedData(GenericFile* file, PackedData& data)
 {
     if (!file)
         return false;
-    int size = getFileSize(file);
-    if (size <= 0)
-        return size == 0;
-    if (size > maxWholeFileSize) {
-        logWarning("Refused to read %s: %d bytes is too large\n", file->name.c_str(), size);
-        return false;
-    }
-    auto* buffer = new (std::nothrow) uint8_t[size];
-    if (!buffer) {
-        logWarning("Out of memory reading %s\n", file->name.c_str());
-        return false;
-    }
-    int got = readBytes(file, buffer, size);
+    const int size = getFileSize(file);
+    char* buffer = nullptr;
+    int got = 0;
+    readWhole(file->name, size, getReadableSize(file), buffer, got,
+              [&](char* into, int count) { return readBytes(file, into, count); });
     for (int i = 0; i < got; ++i)
         data.writeByte(int8_t(buffer[i]));
     delete[] buffer;
-    return got == size;
+    return got == size && size >= 0;
 }
 
 bool FileSystem::writeBytes(GenericFile* file, const void* data, int count)
@@ -457,7 +344,7 @@ bool FileSystem::writeBytes(GenericFile* file, const void* data, int count)
     if (count == 0)
         return true;
     int written = writeBytesToFile(file->handle, data, count);
-    bytesWritten_ += uint32_t(count);
+    bytesWritten_ += uint64_t(std::max(written, 0));
     return written == count;
 }
 
@@ -514,26 +401,15 @@ void FileSystem::readWholeFile(const String& name, char*& buffer, int& length, i
     GenericFile* file = openForRead(name, kind, ownArchiveHandle);
     if (!file)
         return;
-    int size = getFileSize(file);
-    if (size > maxWholeFileSize) {
-        logWarning("Refused to read %s: %d bytes is too large\n", name.c_str(), size);
-    } else if (size > 0) {
-        // One byte more, zeroed, so that a reader that runs to a terminator stops.
-        buffer = new (std::nothrow) char[size_t(size) + 1]();
-        if (!buffer) {
-            logWarning("Out of memory reading %s\n", name.c_str());
-        } else {
-            length = readBytes(file, buffer, size);
-            if (length != size)
-                logWarning("Read %d of %d bytes of %s\n", length, size, name.c_str());
-            if (length <= 0) {
-                delete[] buffer;
-                buffer = nullptr;
-                length = 0;
-            }
-        }
+    readWhole(name, getFileSize(file), getReadableSize(file), buffer, length,
+              [&](char* into, int count) { return readBytes(file, into, count); });
+    // A member whose bytes fail their checksum is refused whole.
+    const bool isMember = file->member != nullptr;
+    if (!closeFile(file) && isMember) {
+        delete[] buffer;
+        buffer = nullptr;
+        length = 0;
     }
-    closeFile(file);
 }
 
 bool FileSystem::loadPackedData(const String& name, int kind, PackedData& data)
@@ -542,8 +418,7 @@ bool FileSystem::loadPackedData(const String& name, int kind, PackedData& data)
     if (!file)
         return false;
     bool ok = readPackedData(file, data);
-    closeFile(file);
-    return ok;
+    return closeFile(file) && ok;
 }
 
 bool FileSystem::writeTextFile(const String& name, int kind, const String& text)
@@ -655,7 +530,7 @@ bool FileSystem::getModificationTime(const String& name, int kind, CalendarTime&
     FileInZip* member = findInArchives(translatePath(getDirectory(DirAssets) + separator_ + name));
     if (!member)
         return false;
-    const tm_unz& date = member->info.tmu_date;
+    const tm_unz& date = member->date;
     time.second = int(date.tm_sec);
     time.minute = int(date.tm_min);
     time.hour = int(date.tm_hour);
@@ -708,141 +583,6 @@ bool FileSystem::renameFile(const String& oldName, const String& newName, int ki
 }
 
 // ---------------------------------------------------------------------------
-// Path operations
-
-void FileSystem::toForwardSlashes(String& path)
-{
-    std::replace(path.begin(), path.end(), '\\', '/');
-}
-
-void FileSystem::addTrailingSlash(String& path)
-{
-    if (path.empty() || path.back() != '/')
-        path += "/";
-}
-
-void FileSystem::removeTrailingSlash(String& path)
-{
-    if (!path.empty() && path.back() == '/')
-        path.pop_back();
-}
-
-void FileSystem::normalizeDirectory(String& path)
-{
-    if (path.empty())
-        return;
-    toForwardSlashes(path);
-    addTrailingSlash(path);
-}
-
-void FileSystem::appendExtension(const String& extension, String& path)
-{
-    path += ".";
-    path += extension;
-}
-
-namespace {
-
-// The position of the dot that starts a path's extension, or npos.
-size_t extensionDot(const String& path)
-{
-    size_t slash = path.rfind('/');
-    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    return path.find_first_of('.', nameStart);
-}
-
-}
-
-String FileSystem::getExtension(const String& path)
-{
-    size_t dot = extensionDot(path);
-    return dot == std::string::npos ? String() : String(path.substr(dot + 1));
-}
-
-bool FileSystem::hasExtension(const String& path, const String& extension)
-{
-    return getExtension(path).compareNoCase(extension) == 0;
-}
-
-void FileSystem::ensureExtension(const String& extension, String& path)
-{
-    if (!hasExtension(path, extension))
-        appendExtension(extension, path);
-}
-
-bool FileSystem::removeExtension(String& path)
-{
-    size_t dot = extensionDot(path);
-    if (dot == std::string::npos)
-        return false;
-    path.resize(dot);
-    return true;
-}
-
-void FileSystem::changeExtension(const String& extension, String& path)
-{
-    removeExtension(path);
-    appendExtension(extension, path);
-}
-
-String FileSystem::makeFileName(const String& folder, const String& name, const String& extension, bool sanitize)
-{
-    String cleanName;
-    for (char c : name) {
-        if (sanitize && c != 0 && std::strchr(".\\/?*<>:\"|", c))
-            continue;
-        cleanName += c;
-    }
-    String result = folder;
-    // An empty folder gives a plain name rather than one rooted at "/".
-    if (!result.empty() && result.back() != '/')
-        result += "/";
-    result += cleanName;
-    result += ".";
-    result += extension;
-    return result;
-}
-
-String FileSystem::stripPath(const String& path)
-{
-    String result = path;
-    toForwardSlashes(result);
-    size_t slash = result.rfind('/');
-    return slash == std::string::npos ? result : String(result.substr(slash + 1));
-}
-
-String FileSystem::getPath(const String& path)
-{
-    String result = path;
-    toForwardSlashes(result);
-    size_t slash = result.rfind('/');
-    return slash == std::string::npos ? String() : String(result.substr(0, slash));
-}
-
-String FileSystem::makeRelativePath(const String& folder, const String& path)
-{
-    String prefix = folder;
-    String result = path;
-    toForwardSlashes(prefix);
-    toForwardSlashes(result);
-    addTrailingSlash(prefix);
-    if (beginsWithNoCase(result, prefix))
-        result = result.substr(prefix.size());
-    return result;
-}
-
-String FileSystem::prependDirectory(const String& folder, const String& path)
-{
-    String result = path;
-    toForwardSlashes(result);
-    String prefix = folder;
-    addTrailingSlash(prefix);
-    if (!beginsWithNoCase(result, prefix))
-        result = prefix + result;
-    return result;
-}
-
-// ---------------------------------------------------------------------------
 // Statistics
 
 void FileSystem::printStats()
@@ -853,8 +593,8 @@ void FileSystem::printStats()
     logDeveloper("Total Files opened   : %d\n", int(totalOpens_));
     logDeveloper("Real Files opened    : %d\n", int(realOpens_));
     logDeveloper("Virtual Files opened : %d\n", int(virtualOpens_));
-    logDeveloper("Bytes read    : %d\n", int(bytesRead_));
-    logDeveloper("Bytes written : %d\n", int(bytesWritten_));
+    logDeveloper("Bytes read    : %llu\n", (unsigned long long)bytesRead_);
+    logDeveloper("Bytes written : %llu\n", (unsigned long long)bytesWritten_);
     if (openFiles_.empty())
         logDeveloper("No files are open\n");
     for (GenericFile* file : openFiles_)
@@ -903,8 +643,50 @@ void FileSystem::findFilesInArchives(const String& folder, const String& extensi
                                      bool keepFolder)
 {
     CriticalSectionLock hold(lock_);
-    for (ZipArchive* archive : archives_)
-        archive->findFiles(folder, extension, names, keepFolder);
+    NameListing listing(names, this);
+    Array<String> found;
+    for (ZipArchive* archive : archives_) {
+        found.clear();
+        archive->findFiles(folder, extension, found, keepFolder);
+        for (const String& name : found)
+            listing.add(name);
+    }
+}
+
+void FileSystem::reportShadowedName(const String& listed, const String& shadowed)
+{
+    CriticalSectionLock hold(lock_);
+    if (reportedShadows_.insert(shadowed).second)
+        logWarning("%s is not read: %s has the same name ignoring case and is read first\n", shadowed.c_str(),
+                   listed.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Listings
+
+NameListing::NameListing(Array<String>& names, FileSystem* reporter) : names_(names), reporter_(reporter)
+{
+    positions_.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        String folded = names[i];
+        folded.toLower();
+        positions_.emplace(std::move(folded), i);
+    }
+}
+
+bool NameListing::add(const String& name)
+{
+    String folded = name;
+    folded.toLower();
+    auto [place, added] = positions_.emplace(std::move(folded), names_.size());
+    if (added) {
+        names_.push_back(name);
+        return true;
+    }
+    const String& listed = names_[place->second];
+    if (reporter_ && listed != name)
+        reporter_->reportShadowedName(listed, name);
+    return false;
 }
 
 void FileSystem::listArchiveFiles(const String& folder, Array<String>& names)
@@ -913,169 +695,4 @@ void FileSystem::listArchiveFiles(const String& folder, Array<String>& names)
     String wanted = folder + "/";
     for (ZipArchive* archive : archives_)
         archive->findDirectories(wanted, names);
-}
-
-// ---------------------------------------------------------------------------
-// Free functions
-
-FILE* fileOpen(const String& path, const char* mode)
-{
-    if (path.empty() || !mode)
-        return nullptr;
-    return fopen(path.c_str(), mode);
-}
-
-bool fileClose(FILE* handle)
-{
-    return handle && fclose(handle) == 0;
-}
-
-int fileRead(FILE* handle, void* buffer, int count)
-{
-    if (!handle || !buffer || count <= 0)
-        return 0;
-    return int(fread(buffer, 1, size_t(count), handle));
-}
-
-int writeBytesToFile(FILE* handle, const void* data, int count)
-{
-    if (!handle || !data || count <= 0)
-        return 0;
-    return int(fwrite(data, 1, size_t(count), handle));
-}
-
-int writeStringToFile(FILE* handle, const String& text)
-{
-    if (text.size() > size_t(INT_MAX))
-        return 0;
-    return writeBytesToFile(handle, text.data(), int(text.size()));
-}
-
-int getFileLength(FILE* handle)
-{
-    if (!handle)
-        return 0;
-    off_t position = ftello(handle);
-    if (position < 0 || fseeko(handle, 0, SEEK_END) != 0)
-        return 0;
-    off_t end = ftello(handle);
-    fseeko(handle, position, SEEK_SET);
-    if (end < 0)
-        return 0;
-    return end > off_t(INT_MAX) ? INT_MAX : int(end);
-}
-
-bool removePath(const String& path)
-{
-    return !path.empty() && remove(path.c_str()) == 0;
-}
-
-bool renamePath(const String& oldPath, const String& newPath)
-{
-    return !oldPath.empty() && !newPath.empty() && rename(oldPath.c_str(), newPath.c_str()) == 0;
-}
-
-bool getFileModificationTime(const String& path, CalendarTime& time)
-{
-    time = CalendarTime();
-    struct stat info;
-    if (path.empty() || stat(path.c_str(), &info) != 0)
-        return false;
-    struct tm local;
-    if (!localtime_r(&info.st_mtime, &local))
-        return false;
-    time.second = local.tm_sec;
-    time.minute = local.tm_min;
-    time.hour = local.tm_hour;
-    time.day = local.tm_mday;
-    time.month = local.tm_mon;
-    time.year = local.tm_year;
-    return true;
-}
-
-bool isLaterTime(const CalendarTime& first, const CalendarTime& second)
-{
-    const int a[] = {first.year, first.month, first.day, first.hour, first.minute, first.second};
-    const int b[] = {second.year, second.month, second.day, second.hour, second.minute, second.second};
-    for (int i = 0; i < 6; ++i)
-        if (a[i] != b[i])
-            return a[i] > b[i];
-    return false;
-}
-
-void readWholeFileByPath(const String& path, char*& buffer, int& length)
-{
-    buffer = nullptr;
-    length = 0;
-    FILE* handle = fileOpen(path, "rb");
-    if (!handle)
-        return;
-    int size = getFileLength(handle);
-    if (size > maxWholeFileSize) {
-        logWarning("Refused to read %s: %d bytes is too large\n", path.c_str(), size);
-    } else if (size > 0) {
-        buffer = new (std::nothrow) char[size_t(size) + 1]();
-        if (buffer) {
-            length = fileRead(handle, buffer, size);
-            if (length <= 0) {
-                delete[] buffer;
-                buffer = nullptr;
-                length = 0;
-            }
-        }
-    }
-    fileClose(handle);
-}
-
-bool stripFileName(String& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return false;
-    path.resize(slash);
-    return true;
-}
-
-String getCurrentDirectory()
-{
-    char buffer[1024];
-    if (!getcwd(buffer, sizeof(buffer)))
-        return String();
-    return String(buffer);
-}
-
-bool makeDirectories(const String& path, bool withParents)
-{
-    if (path.empty())
-        return false;
-    if (mkdir(path.c_str(), 0770) == 0)
-        return true;
-    if (errno == EEXIST)
-        return isDirectoryPath(path);
-    if (!withParents)
-        return false;
-    String parent = path;
-    if (!stripFileName(parent) || parent.empty() || parent == path)
-        return false;
-    makeDirectories(parent, true);
-    if (mkdir(path.c_str(), 0770) == 0)
-        return true;
-    return errno == EEXIST && isDirectoryPath(path);
-}
-
-namespace Math {
-
-int pow(int base, int exponent)
-{
-    float value = float(std::pow(double(float(base)), double(exponent)));
-    double rounded = std::floor(double(value) + 0.5);
-    if (std::isnan(rounded))
-        return 0;
-    if (rounded >= double(INT_MAX))
-        return INT_MAX;
-    if (rounded <= double(INT_MIN))
-        return INT_MIN;
-    return int(rounded);
-}
-
 }

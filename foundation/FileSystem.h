@@ -7,11 +7,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/Containers.h"
 #include "foundation/String.h"
 
 class CriticalSection;
+class FolderCache;
 class PackedData;
 class ZipArchive;
 class FileInZip;
@@ -46,6 +50,25 @@ public:
     String name;
 };
 
+// A listing that holds each name once, ignoring case. The first spelling
+// added stays: listings add in read order, so it is the one a read finds. A
+// later spelling that differs only in case is shadowed, and the file system
+// logs that once.
+class FileSystem;
+class NameListing {
+public:
+    // Takes in the names the list already holds; shadowed names are reported
+    // to the file system given.
+    NameListing(Array<String>& names, FileSystem* reporter);
+    // False when the name is there already (in any case).
+    bool add(const String& name);
+
+private:
+    Array<String>& names_;
+    FileSystem* reporter_;
+    std::unordered_map<std::string, size_t> positions_;  // folded name, place in names_
+};
+
 class FileSystem {
 public:
     static constexpr int kindCount = 12;
@@ -78,6 +101,10 @@ public:
 
     // Reading and writing an open file.
     int getFileSize(GenericFile* file);
+    // The most bytes a read of the file can give: its size on disk, or what a
+    // member's stored bytes can unpack to, whatever size the member claims.
+    // The size to allocate for reading a whole file.
+    int getReadableSize(GenericFile* file);
     int readBytes(GenericFile* file, void* buffer, int count);
     bool readPackedData(GenericFile* file, PackedData& data);
     bool writeBytes(GenericFile* file, const void* data, int count);
@@ -115,7 +142,9 @@ public:
     static bool checkName(const String& name);
     // The path on disk for a full path, matching each component that does not
     // exist as written against the folder's entries ignoring case. Components
-    // from the first one that matches nothing on are kept as written.
+    // from the first one that matches nothing on are kept as written. The
+    // installed file system keeps the entries of folders it has matched in
+    // while they stay unchanged, so many names in one folder read it once.
     static String resolveCase(const String& path);
 
     // Path operations.
@@ -145,18 +174,24 @@ public:
     const Array<ZipArchive*>& getArchives() const { return archives_; }
 
     CriticalSection* getLock() { return lock_; }
+    FolderCache* getFolderCache() { return folderCache_; }
+
+    // Logs, once per name and run, that a listed name hides another spelling of it.
+    void reportShadowedName(const String& listed, const String& shadowed);
 
 protected:
     String folders_[kindCount];
     String separator_ = "/";
     LinkedList<GenericFile*> openFiles_;
     Array<ZipArchive*> archives_;
-    uint32_t bytesRead_ = 0;
-    uint32_t bytesWritten_ = 0;
+    uint64_t bytesRead_ = 0;
+    uint64_t bytesWritten_ = 0;
     uint32_t totalOpens_ = 0;
     uint32_t realOpens_ = 0;
     uint32_t virtualOpens_ = 0;
     CriticalSection* lock_ = nullptr;
+    std::unordered_set<std::string> reportedShadows_;
+    FolderCache* folderCache_ = nullptr;
 
     // Every rename of the safe save goes through here, so that a test can make
     // one fail.
@@ -167,6 +202,8 @@ private:
     // language's folder; paths pass unchanged until translation exists.
     String translatePath(const String& path) const;
     GenericFile* openOnDisk(const String& path, int mode, const char* modeText);
+    // resolveCase, telling whether every component was found on disk.
+    static bool resolveCaseOnDisk(const String& path, String& out);
     void closeAllFiles();
 
     static FileSystem* instance_;

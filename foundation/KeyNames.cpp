@@ -96,7 +96,7 @@ void LocSystem::loadKeyNames()
     const String path = languageFilePath("keyNames.loc");
     LocTextFile file;
     if (!file.load(path)) {
-        logError("Couldn't find keynames file %s!\n", path.c_str());
+        logError("Couldn't find keynames file %s!\n", pathForMessage(path).c_str());
         return;
     }
     TextParser parser;

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
+#include <unordered_set>
 
 #include "foundation/CommandSystem.h"
 #include "foundation/FileSystem.h"
@@ -54,13 +56,7 @@ bool equalsNoCase(const UCString& text, const char* word)
     for (; word[i]; ++i) {
         if (i >= text.size())
             return false;
-        wchar_t c = text[i];
-        if (c >= L'A' && c <= L'Z')
-            c = c - L'A' + L'a';
-        wchar_t w = wchar_t(word[i]);
-        if (w >= L'A' && w <= L'Z')
-            w = w - L'A' + L'a';
-        if (c != w)
+        if (foldCase(text[i]) != foldCase(wchar_t(word[i])))
             return false;
     }
     return i == text.size();
@@ -135,11 +131,8 @@ String fillGroup(const char* format, va_list args)
 uint32_t nameHash(const String& name)
 {
     uint32_t sum = 0;
-    for (char c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        sum += uint32_t(int32_t(static_cast<signed char>(c)));
-    }
+    for (char c : name)
+        sum += uint32_t(int32_t(static_cast<signed char>(foldCase(c))));
     return sum;
 }
 
@@ -278,7 +271,7 @@ void LocSystem::loadLanguageDefinition()
         currentLanguage_ = languageSetting();
         if (readDefinition(definitionPath))
             break;
-        logError("Couldn't find translation file %s!\n", definitionPath);
+        logError("Couldn't find translation file %s!\n", pathForMessage(definitionPath).c_str());
         if (currentLanguage_.compareNoCase(englishName) == 0 || !language_.isValid(false))
             return;
         language_.setString(englishName);
@@ -292,9 +285,15 @@ void LocSystem::loadLanguageDefinition()
     Array<String> found;
     files->listFiles(folder, "trn", found, DirAssets, false, false, true, false);
     sortNoCase(found);
+    // Each listed file not named by the definition goes in front, the last
+    // listed first, in one pass over both lists.
+    std::unordered_set<std::string> named(translationFiles_.begin(), translationFiles_.end());
+    Array<String> front;
     for (const String& name : found)
-        if (translationFiles_.find(name) == -1)
-            translationFiles_.insert(translationFiles_.begin(), name);
+        if (named.insert(name).second)
+            front.push_back(name);
+    std::reverse(front.begin(), front.end());
+    translationFiles_.insert(translationFiles_.begin(), front.begin(), front.end());
 }
 
 bool LocSystem::readDefinition(const String& path)
@@ -484,8 +483,12 @@ bool LocSystem::findKey(const UCString& text, size_t from, size_t& open, size_t&
     close = findFrom(text, L"$$", open + 2);
     if (close == npos)
         return false;
-    size_t group = findFrom(text, L"~<", open + 2);
-    if (group != npos && group < close) {
+    // Only a group that starts inside the key matters; searching past its
+    // end would rescan the rest of the text for every key.
+    const std::wstring_view inside = std::wstring_view(text).substr(open + 2, close - open - 2);
+    const size_t groupAt = inside.find(L"~<");
+    const size_t group = groupAt == std::wstring_view::npos ? npos : open + 2 + groupAt;
+    if (group != npos) {
         size_t groupEnd = findArgumentClose(text, group + 2);
         // The group holds the "$$": it belongs to a key inside an argument.
         if (groupEnd != npos && close < groupEnd) {
@@ -591,6 +594,13 @@ void LocSystem::translateString(String& path)
     UCString wide = widen(path);
     translateInPlace(wide, true, 0);
     path = narrow(wide);
+}
+
+String LocSystem::pathForMessage(const String& path)
+{
+    String shown = path;
+    translateString(shown);
+    return shown;
 }
 
 // ---------------------------------------------------------------------------
@@ -766,12 +776,16 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
     std::vector<uint16_t> source;
     source.reserve(size / step);
     bool stoppedEarly = false;
+    // The end mark is a whole character of the encoding: the byte 0xFF, or
+    // the unit 0xFFFF in wide text, where 0xFF is the low byte of many letters.
+    const uint16_t endMark = wide_ ? 0xFFFF : 0xFF;
     while (size - position >= step) {
-        if (bytes[position] == 0xFF) {
+        const uint16_t unit = wide_ ? uint16_t(bytes[position] | (bytes[position + 1] << 8)) : bytes[position];
+        if (unit == endMark) {
             stoppedEarly = true;
             break;
         }
-        source.push_back(wide_ ? uint16_t(bytes[position] | (bytes[position + 1] << 8)) : bytes[position]);
+        source.push_back(unit);
         position += step;
     }
     units_ = source;
@@ -854,7 +868,7 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
     }
     if (stoppedEarly) {
         lineNumber_ = line;
-        reportProblem("the text ends at a 0xFF byte; the rest is not read");
+        reportProblem("the text ends at a %s; the rest is not read", wide_ ? "0xFFFF character" : "0xFF byte");
     }
     lineNumber_ = 0;
 }

@@ -18,8 +18,9 @@
 class TextParser;
 struct Info;
 
-// The case-folded sum of a name's bytes (taken as signed), the key of every
-// name-keyed table of the database and the archives.
+// The case-folded sum of a name's bytes (taken as signed), the key of the
+// database entries' values and the resource records. Many names share a sum,
+// so a table that may hold many names (archive members) uses foldedHash.
 uint32_t nameHash(const String& name);
 // The sum of a name's bytes (taken as signed) without case folding.
 uint32_t simpleHash(const String& name);
@@ -61,6 +62,9 @@ public:
     void translate(const UCString& in, UCString& out);
     void translate(const String& in, UCString& out);
     void translateString(String& path);
+    // The path with its language marker replaced: how a path is named in a
+    // message, since the console would turn a marker left in it into a bare word.
+    String pathForMessage(const String& path);
 
     // Scanning keys; positions are indices, npos when absent.
     static bool findKey(const UCString& text, size_t from, size_t& open, size_t& close);

@@ -1,7 +1,7 @@
 #pragma once
 // The logging interface every part of the program calls. Texts carry their
-// own line ends. Nothing may be logged before the debug console is initialised;
-// lines logged earlier are dropped.
+// own line ends. Lines logged before the debug console is initialised wait
+// there and are printed when it is.
 
 #include "foundation/String.h"
 

@@ -53,6 +53,22 @@ NameFile readNameFile(const String& path, char*& buffer, int& length)
     return NameFile::Missing;
 }
 
+// Halves the counts (keeping every seen symbol at one or more) until their
+// sum fits the draw, which could otherwise never reach the last symbols of a
+// context seen very often: the end of a word among them.
+void fitToDrawResolution(MarkovData& data)
+{
+    while (data.counts[MarkovData::total] > NameGenerator::drawResolution) {
+        int32_t sum = 0;
+        for (int symbol = 0; symbol < MarkovData::total; ++symbol) {
+            int32_t& count = data.counts[symbol];
+            count = (count + 1) / 2;
+            sum += count;
+        }
+        data.counts[MarkovData::total] = sum;
+    }
+}
+
 int clampNameCount(const Array<String>& args, int index)
 {
     int count = args.count() > index ? args[size_t(index)].toInt() : 1;
@@ -205,6 +221,8 @@ void NameGenerator::loadSeedFile(const String& seedFile, int order)
         }
     }
     delete[] buffer;
+    for (auto& entry : chains_)
+        fitToDrawResolution(*entry.second);
     if (!loaded_)
         logWarning("Name seed file %s holds no words\n", path.c_str());
 }
@@ -250,6 +268,8 @@ void NameGenerator::generate(String& out, int minimumLength, int softLength, flo
         }
         text.push_back(char(static_cast<unsigned char>(next)));
         ++length;
+        if (length >= maxNameLength)
+            break;
         if (length < softLength)
             continue;
         const float r = Random::getFloat(1.0f, nameStream);

@@ -25,6 +25,11 @@ public:
     static constexpr int maxContexts = 32768;
     // Seed and list files above this size are refused.
     static constexpr int maxFileSize = 4 * 1024 * 1024;
+    // A drawn name stops here whatever the chain says.
+    static constexpr int maxNameLength = 64;
+    // The draw tells this many values apart; a context's counts are scaled to
+    // stay within it, so every symbol the samples had can still be drawn.
+    static constexpr int drawResolution = 32768;
 
     static void create();
     static void destroy();
@@ -35,7 +40,8 @@ public:
     void loadSeedFile(const String& seedFile, int order);
     // One name into out (left as it was when no chain is loaded). It is at
     // least minimumLength long unless ten ends in a row were drawn; from
-    // softLength on it stops with stopChance where a sample word could end.
+    // softLength on it stops with stopChance where a sample word could end;
+    // it is never longer than maxNameLength.
     void generate(String& out, int minimumLength, int softLength, float stopChance);
     // A capitalised name from the seed file drawn with this seed (order 3).
     String generateName(const String& seedFile, uint32_t seed);

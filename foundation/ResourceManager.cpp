@@ -1,5 +1,6 @@
 #include "foundation/ResourceManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -760,23 +761,27 @@ bool ResourceManager::readAssetFile(const String& name, int category, char*& buf
         return false;
     }
     if (length > 0) {
-        buffer = Resource::allocateData(length, category);
-        if (!buffer) {
+        // A member that claims more than its stored bytes can hold gets no more room than they fill.
+        const int room = std::min(length, files->getReadableSize(file));
+        buffer = room > 0 ? Resource::allocateData(room, category) : nullptr;
+        if (!buffer && room > 0) {
             logError("Out of memory loading %s\n", name.c_str());
             files->closeFile(file);
             return false;
         }
-        size = files->readBytes(file, buffer, length);
+        size = buffer ? files->readBytes(file, buffer, room) : 0;
         if (size != length)
             logWarning("Read %d of %d bytes of %s\n", size, length, name.c_str());
-        if (size <= 0) {
-            Resource::freeData(buffer);
-            buffer = nullptr;
-            size = 0;
-        }
     }
-    files->closeFile(file);
-    return true;
+    // A member whose bytes fail their checksum is refused; the file system names it.
+    const bool isMember = file->member != nullptr;
+    const bool intact = files->closeFile(file) || !isMember;
+    if (size <= 0 || !intact) {
+        Resource::freeData(buffer);
+        buffer = nullptr;
+        size = 0;
+    }
+    return intact;
 }
 
 void ResourceManager::loadRecord(int index, const String& name, int parameter)
@@ -806,7 +811,11 @@ void ResourceManager::loadRecord(int index, const String& name, int parameter)
     if (hasProcessor && (opened || !processor.readsFile)) {
         resource = processor.loadFunction(name, buffer, size, parameter);
     } else {
-        logError("Couldn't find %s\n", name.c_str());
+        FileSystem* files = FileSystem::instance();
+        if (!hasProcessor && files && files->fileExists(name, DirAssets))
+            logError("No loader reads %s (files of type %s)\n", name.c_str(), FileSystem::getExtension(name).c_str());
+        else if (!hasProcessor || !files || !files->fileExists(name, DirAssets))
+            logError("Couldn't find %s\n", name.c_str());
         if (hasProcessor && processor.placeholderFunction)
             resource = processor.placeholderFunction(name);
         else

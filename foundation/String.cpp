@@ -11,11 +11,6 @@ namespace {
 constexpr size_t formatBufferSize = 1024;
 
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-}
-
 char asciiUpper(char c)
 {
     return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
@@ -27,8 +22,8 @@ int asciiCaseCompare(const char* a, const char* b)
     const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
     const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
     for (;; ++x, ++y) {
-        int cx = (unsigned char)asciiLower(char(*x));
-        int cy = (unsigned char)asciiLower(char(*y));
+        int cx = (unsigned char)foldCase(char(*x));
+        int cy = (unsigned char)foldCase(char(*y));
         if (cx != cy || cx == 0)
             return cx - cy;
     }
@@ -196,9 +191,9 @@ void String::toLower(int index)
 {
     if (index == -1) {
         for (char& c : *this)
-            c = asciiLower(c);
+            c = foldCase(c);
     } else if (index >= 0 && size_t(index) < size()) {
-        (*this)[size_t(index)] = asciiLower((*this)[size_t(index)]);
+        (*this)[size_t(index)] = foldCase((*this)[size_t(index)]);
     }
 }
 
@@ -411,7 +406,7 @@ UCString formatUCString(const char* format, ...)
 
 bool isVowel(char c)
 {
-    switch (asciiLower(c)) {
+    switch (foldCase(c)) {
     case 'a':
     case 'e':
     case 'i':
@@ -498,9 +493,25 @@ bool String::startsWithNoCase(const String& prefix) const
 {
     if (size() < prefix.size())
         return false;
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (lower((*this)[i]) != lower(prefix[i]))
+    return equalsNoCase(data(), prefix.size(), prefix.data(), prefix.size());
+}
+
+bool equalsNoCase(const char* a, size_t aLength, const char* b, size_t bLength)
+{
+    if (aLength != bLength)
+        return false;
+    for (size_t i = 0; i < aLength; ++i)
+        if (foldCase(a[i]) != foldCase(b[i]))
             return false;
     return true;
+}
+
+uint64_t foldedHash(const char* text, size_t length)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < length; ++i) {
+        hash ^= uint8_t(foldCase(text[i]));
+        hash *= 1099511628211ull;
+    }
+    return hash;
 }

@@ -88,6 +88,21 @@ int scanDecimal(const char* text, int* start);
 float parseDecimal(const String& text);
 uint16_t swapBytes16(uint16_t value);
 
+// ASCII case folding, the one rule every name comparison ignoring case uses:
+// 'A' to 'Z' become 'a' to 'z'; every other character stays as it is.
+constexpr char foldCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+constexpr wchar_t foldCase(wchar_t c)
+{
+    return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c;
+}
+// Whether the two texts are equal once folded.
+bool equalsNoCase(const char* a, size_t aLength, const char* b, size_t bLength);
+// 64-bit FNV-1a over the folded bytes: texts equal ignoring case hash alike.
+uint64_t foldedHash(const char* text, size_t length);
+
 // Strict weak ordering ignoring the case of ASCII letters: names that differ
 // only in case are one key of a map ordered by it.
 struct NonCaseStringCompare {

@@ -51,10 +51,10 @@ bool TextParser::readTokenWide(UCString& out, bool crossLines)
 
     const unsigned char* const end = start_ + length_;
     const int step = wide_ ? 2 : 1;
-    // The text ends where fewer than one character's bytes remain, or at a
-    // character whose first byte is 0xFF.
-    auto atEnd = [&](const unsigned char* p) { return end - p < step || *p == 0xFF; };
+    // The text ends where fewer than one character's bytes remain, or at the
+    // end mark: the byte 0xFF, or in wide text the whole unit 0xFFFF.
     auto charAt = [&](const unsigned char* p) -> uint32_t { return wide_ ? uint32_t(p[0] | (p[1] << 8)) : p[0]; };
+    auto atEnd = [&](const unsigned char* p) { return end - p < step || charAt(p) == (wide_ ? 0xFFFFu : 0xFFu); };
 
     if (atEnd(position_))
         return false;

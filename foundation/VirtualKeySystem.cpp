@@ -109,10 +109,14 @@ void VirtualKeySystem::resolveKeyNames()
         }
         if (mapping->keyCode == -1) {
             mapping->keyKind = keyKindKeyboard;
-            if (!mapping->keyText.empty())
+            if (!mapping->keyText.empty()) {
                 logWarning("Key binding %s names no key or button: %s\n", mapping->name.c_str(),
                            mapping->keyText.c_str());
+                mapping->keptText = mapping->keyText;
+            }
             mapping->keyText.clear();
+        } else {
+            mapping->keptText.clear();
         }
 
         // A default that names a mouse button stays a mouse button, so that a
@@ -204,6 +208,7 @@ bool VirtualKeySystem::setMapping(const String& name, int keyCode, bool isButton
     const String keyName = keyOrButtonName(keyCode, kind);
     if (!keyName.empty()) {
         mapping->keyText = keyName;
+        mapping->keptText.clear();
         mapping->keyCode = keyCode;
         mapping->keyKind = kind;
         writeUserConfig();
@@ -228,6 +233,7 @@ void VirtualKeySystem::resetToDefaults()
         if (mapping->keyCode == mapping->defaultCode && mapping->keyKind == mapping->defaultKind)
             continue;
         mapping->keyText = keyOrButtonName(mapping->defaultCode, mapping->defaultKind);
+        mapping->keptText = mapping->defaultCode == -1 ? mapping->defaultText : String();
         mapping->keyCode = mapping->defaultCode;
         mapping->keyKind = mapping->defaultKind;
     }
@@ -240,7 +246,8 @@ void VirtualKeySystem::writeConfig(String& text) const
         text += "VirtualKey ";
         text += CommandSystem::quoteArgument(mapping->name);
         text += " ";
-        text += quoteKeyText(mapping->keyText);
+        text += quoteKeyText(mapping->keyCode == -1 && !mapping->keptText.empty() ? mapping->keptText
+                                                                                 : mapping->keyText);
         text += "\n";
     }
 }

@@ -34,6 +34,9 @@
 
 namespace {
 
+// The default of the client's memory threshold variable, in megabytes.
+constexpr int defaultMemoryLimitMegabytes = 128;
+
 struct ProgramState {
     bool running = false;
     FrameClock clock;
@@ -221,6 +224,9 @@ void initSystems()
     // The random streams have nothing to register.
     PlatformSystem::instance()->init();
     ResourceManager::instance()->init();
+    // Released resources unload only over a limit; the client front end sets
+    // it from its variable, and until then (always, on a server) this holds.
+    MemorySystem::setMemoryLimit(defaultMemoryLimitMegabytes);
     GraphicsSystem::instance()->registerCommands();
     registerModelProcessors();
     InputSystem::instance()->registerCommands();

@@ -133,8 +133,10 @@ void LinuxFileSystem::listDirectory(const String& folder, Array<String>& names, 
     if (top.empty())
         return;
     String place = joinFolder(top, withoutTrailingSlashes(folder));
+    // Folders that differ only in case are one folder to every lookup.
+    NameListing listing(names, nullptr);
     for (const String& name : readFolder(resolveCase(place), EntryType::Folder))
-        names.push_backUnique(name);
+        listing.add(name);
 
     // Archive folders come back with a trailing "/"; listed like those on disk
     // so that one folder in both places is named once.
@@ -143,19 +145,22 @@ void LinuxFileSystem::listDirectory(const String& folder, Array<String>& names, 
     for (String name : archived) {
         removeTrailingSlash(name);
         if (!name.empty())
-            names.push_backUnique(name);
+            listing.add(name);
     }
 }
 
 void LinuxFileSystem::listFiles(const String& folder, const String& extension, Array<String>& names, int kind,
                                 bool recursive, bool keepFolder, bool makeRelative, bool skipExpansion)
 {
-    listFilesAt(folder, extension, names, kind, recursive, keepFolder, makeRelative, skipExpansion, 0);
+    // Each name is listed once ignoring case, in read order: the expansion,
+    // then disk, then the archives.
+    NameListing listing(names, this);
+    listFilesAt(folder, extension, listing, names, kind, recursive, keepFolder, makeRelative, skipExpansion, 0);
 }
 
-void LinuxFileSystem::listFilesAt(const String& folderName, const String& extension, Array<String>& names,
-                                  int kind, bool recursive, bool keepFolder, bool makeRelative, bool skipExpansion,
-                                  int depth)
+void LinuxFileSystem::listFilesAt(const String& folderName, const String& extension, NameListing& listing,
+                                  Array<String>& names, int kind, bool recursive, bool keepFolder, bool makeRelative,
+                                  bool skipExpansion, int depth)
 {
     if (!checkName(folderName))
         return;
@@ -170,11 +175,12 @@ void LinuxFileSystem::listFilesAt(const String& folderName, const String& extens
     size_t first = names.size();
 
     if (kind == DirAssets && !skipExpansion && expansionPresent())
-        listFilesAt(folder, extension, names, DirExpansionAssets, recursive, keepFolder, false, false, depth);
+        listFilesAt(folder, extension, listing, names, DirExpansionAssets, recursive, keepFolder, false, false,
+                    depth);
 
     for (const String& name : readFolder(resolveCase(joinFolder(top, folder)), EntryType::File)) {
         if (hasExtension(name, extension))
-            names.push_backUnique(keepFolder ? joinFolder(folder, name) : name);
+            listing.add(keepFolder ? joinFolder(folder, name) : name);
     }
 
     // Members come back as full paths; listed in the same form as files on disk.
@@ -186,7 +192,7 @@ void LinuxFileSystem::listFilesAt(const String& folderName, const String& extens
     findFilesInArchives(archiveFolder, extension, members, true);
     for (const String& member : members) {
         String relative = makeRelativePath(archiveBase, member);
-        names.push_backUnique(keepFolder ? relative : stripPath(relative));
+        listing.add(keepFolder ? relative : stripPath(relative));
     }
 
     if (recursive) {
@@ -194,7 +200,8 @@ void LinuxFileSystem::listFilesAt(const String& folderName, const String& extens
         listDirectory(folder, subFolders, kind);
         // The expansion's own listing above already went down its sub-folders.
         for (const String& sub : subFolders)
-            listFilesAt(joinFolder(folder, sub), extension, names, kind, true, keepFolder, false, true, depth + 1);
+            listFilesAt(joinFolder(folder, sub), extension, listing, names, kind, true, keepFolder, false, true,
+                        depth + 1);
     }
 
     if (makeRelative) {

@@ -12,6 +12,6 @@ public:
     void setupFolders(const String& assetFolderName) override;
 
 private:
-    void listFilesAt(const String& folder, const String& extension, Array<String>& names, int kind, bool recursive,
-                     bool keepFolder, bool makeRelative, bool skipExpansion, int depth);
+    void listFilesAt(const String& folder, const String& extension, NameListing& listing, Array<String>& names,
+                     int kind, bool recursive, bool keepFolder, bool makeRelative, bool skipExpansion, int depth);
 };

@@ -104,7 +104,7 @@ protected:
     UserVarSystemBase* vars = nullptr;
 };
 
-TEST(DebugSystemStartTest, LinesBeforeInitAreDropped)
+TEST(DebugSystemStartTest, LinesBeforeInitWaitForIt)
 {
     DebugSystem::create();
     LogSystemBase::install(new LogSystem());
@@ -117,11 +117,73 @@ TEST(DebugSystemStartTest, LinesBeforeInitAreDropped)
     // Without a user-variable system or a file system the console still works.
     DebugSystem::instance()->init();
     logPrint("late\n");
-    ASSERT_EQ(DebugSystem::instance()->getConsoleLines().size(), 1u);
-    EXPECT_EQ(DebugSystem::instance()->getConsoleLines().front(), "late\n");
+    const auto& lines = DebugSystem::instance()->getConsoleLines();
+    const std::vector<String> newestFirst(lines.begin(), lines.end());
+    ASSERT_EQ(newestFirst.size(), 4u);
+    EXPECT_EQ(newestFirst[0], "late\n");
+    EXPECT_EQ(newestFirst[1], "direct\n");
+    EXPECT_NE(newestFirst[2].find("early error\n"), std::string::npos);
+    EXPECT_EQ(newestFirst[3], "early\n");
     LogSystemBase::destroy();
     DebugSystem::destroy();
     logPrint("after\n");
+}
+
+// What goes wrong before the log opens (a damaged archive, too many
+// bindings) reaches log.txt; a flood of such lines is cut with one line.
+// A user folder that cannot be written leaves the log nowhere to go: one
+// line on the error output says so.
+TEST(DebugSystemStartTest, UnwritableLogIsReportedOnceOnStandardError)
+{
+    char pattern[] = "/tmp/quellmoor-debug-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    std::ofstream(root + "/notAFolder") << "a file where the user folder should be";
+    FileSystem::install(new LinuxFileSystem(), "Assets");
+    FileSystem::instance()->setDirectory(DirWritableUser, root + "/notAFolder/User");
+    DebugSystem::create();
+    LogSystemBase::install(new LogSystem());
+    testing::internal::CaptureStderr();
+    DebugSystem::instance()->init();
+    logWarning("Could not save user.cfg\n");
+    const std::string said = testing::internal::GetCapturedStderr();
+    DebugSystem::destroy();
+    LogSystemBase::destroy();
+    FileSystem::destroy();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+
+    const std::string line = "Cannot write log.txt in " + root + "/notAFolder/User";
+    ASSERT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos);
+}
+
+TEST(DebugSystemStartTest, EarlyLinesReachTheLogFile)
+{
+    char pattern[] = "/tmp/quellmoor-debug-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    FileSystem::install(new LinuxFileSystem(), "Assets");
+    FileSystem::instance()->setDirectory(DirWritableUser, root);
+    DebugSystem::create();
+    LogSystemBase::install(new LogSystem());
+    for (int i = 0; i < DebugSystem::maxEarlyLines + 5; ++i)
+        logWarning("Could not open archive %d\n", i);
+    DebugSystem::instance()->init();
+    DebugSystem::destroy();
+    LogSystemBase::destroy();
+    FileSystem::destroy();
+
+    std::ifstream in(root + "/log.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    EXPECT_NE(log.find("Could not open archive 0\n"), std::string::npos);
+    EXPECT_NE(log.find(formatString("Could not open archive %d\n", DebugSystem::maxEarlyLines - 1)), std::string::npos);
+    EXPECT_EQ(log.find(formatString("Could not open archive %d\n", DebugSystem::maxEarlyLines)), std::string::npos);
+    EXPECT_NE(log.find("5 more lines from before the log opened were not kept\n"), std::string::npos);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
 }
 
 TEST_F(DebugSystemTest, LineKindsGetTheirPrefixesAndTheLogGetsPlainText)

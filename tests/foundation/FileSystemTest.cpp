@@ -4,7 +4,9 @@
 #include <sys/time.h>
 
 #include <climits>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "foundation/LocSystem.h"
 #include "foundation/PackedData.h"
@@ -116,6 +118,68 @@ TEST_F(FileSystemTest, ArchivesWithHigherNamesAndTheExpansionWin)
     EXPECT_EQ(files->getArchives()[2]->getPath(), root / "Assets/data1.zip");
     EXPECT_EQ(read("Database/x.gdb", DirAssets), "data2");
     EXPECT_EQ(read("Database/y.gdb", DirAssets), "expansion");
+}
+
+// Names that differ only in case are one name: listed once, in the spelling
+// the read order finds first, and that is the file read; each shadowed
+// spelling logs one line, however often the folder is listed.
+TEST_F(FileSystemTest, NamesDifferingOnlyInCaseAreListedOnceAsTheReadOrderFindsThem)
+{
+    writeFile(root / "Assets/Database/core.gdb", "disk core");
+    writeFile(root / "Assets/Database/Classes.gdb", "upper classes");
+    writeFile(root / "Assets/Database/classes.gdb", "lower classes");
+    ASSERT_TRUE(makeZip(root / "Assets/mod.zip", {{"Database/CORE.gdb", "mod core"},
+                                                  {"Database/Extra.gdb", "first extra"},
+                                                  {"Database/EXTRA.GDB", "second extra"},
+                                                  {"Database/own.gdb", "own"}}));
+    files->mountArchives();
+    EXPECT_TRUE(log->hasContaining("Database/EXTRA.GDB in archive"));
+
+    for (int round = 0; round < 2; ++round) {
+        Array<String> names;
+        files->listFiles("Database", "gdb", names, DirAssets, false, false, false, true);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (Array<String>{"Classes.gdb", "Extra.gdb", "core.gdb", "own.gdb"}));
+    }
+    struct Case {
+        const char* listed;
+        const char* contents;
+        const char* shadowed;
+    };
+    const Case cases[] = {
+        {"core.gdb", "disk core", "CORE.gdb"},
+        {"Classes.gdb", "upper classes", "classes.gdb"},
+        {"Extra.gdb", "first extra", "EXTRA.GDB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        EXPECT_EQ(read(std::string("Database/") + c.listed, DirAssets), c.contents);
+        int lines = 0;
+        for (const String& line : log->lines)
+            lines += line.find(c.shadowed) != -1;
+        EXPECT_EQ(lines, 1);
+    }
+}
+
+// The installed file system keeps settled folders' entries; a change to a
+// folder shows in its time stamp and the entries are read again.
+TEST(FolderCaseCacheTest, ChangedFolderIsReadAgain)
+{
+    TempFolder root;
+    writeFile(root / "Data/Alpha.txt", "a");
+    const std::string folder = root / "Data";
+    const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimes(folder.c_str(), hourAgo), 0);
+    FileSystem::install(new LinuxFileSystem(), "Assets");
+
+    EXPECT_EQ(FileSystem::resolveCase(folder + "/alpha.TXT"), folder + "/Alpha.txt");
+    EXPECT_EQ(FileSystem::resolveCase(folder + "/ALPHA.txt"), folder + "/Alpha.txt");
+    std::filesystem::rename(folder + "/Alpha.txt", folder + "/alpha.TXT");
+    writeFile(folder + "/Beta.txt", "b");
+    EXPECT_EQ(FileSystem::resolveCase(folder + "/ALPHA.txt"), folder + "/alpha.TXT");
+    EXPECT_EQ(FileSystem::resolveCase(folder + "/beta.txt"), folder + "/Beta.txt");
+    EXPECT_EQ(FileSystem::resolveCase(folder + "/gamma.txt"), folder + "/gamma.txt");
+    FileSystem::destroy();
 }
 
 TEST_F(FileSystemTest, NamesMatchIgnoringCaseOnDiskAndInArchives)
@@ -452,6 +516,33 @@ TEST_F(FileSystemTest, WholeFileReadsRefuseHugeFilesAndKeepCountsHonest)
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(std::string(buffer, size_t(length)), "12345");
     delete[] buffer;
+}
+
+// The statistic counts the bytes that arrived, in 64 bits: past 2 GiB it
+// neither turns negative nor counts what a short read never gave.
+TEST_F(FileSystemTest, BytesReadCountsWhatArrivedPastTwoGigabytes)
+{
+    const std::string big = root / "Data/Quellmoor/User/big.bin";
+    writeFile(big, "");
+    const off_t size = off_t(2200) * 1024 * 1024;
+    ASSERT_EQ(truncate(big.c_str(), size), 0);  // sparse: costs no disk
+    writeFile(root / "Data/Quellmoor/User/short.txt", "five!");
+
+    std::vector<char> buffer(size_t(64) * 1024 * 1024);
+    GenericFile* file = files->openForRead("big.bin", DirWritableUser);
+    ASSERT_NE(file, nullptr);
+    long long total = 0;
+    while (int got = files->readBytes(file, buffer.data(), int(buffer.size())))
+        total += got;
+    files->closeFile(file);
+    EXPECT_EQ(total, (long long)size);
+    file = files->openForRead("short.txt", DirWritableUser);
+    EXPECT_EQ(files->readBytes(file, buffer.data(), 1000), 5);
+    files->closeFile(file);
+
+    log->lines.clear();
+    files->printStats();
+    EXPECT_TRUE(log->has(formatString("Bytes read    : %lld\n", (long long)size + 5)));
 }
 
 TEST_F(FileSystemTest, FolderIsNoFile)

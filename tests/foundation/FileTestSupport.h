@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,18 @@ inline bool exists(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+}
+
+// Overwrites a 32-bit little-endian field in every record with the signature
+// (0x04034b50 member headers, 0x02014b50 directory records, 0x06054b50 the end record).
+inline void patchRecords(std::string& bytes, uint32_t signature, size_t offset, uint32_t value)
+{
+    for (size_t i = 0; i + offset + 4 <= bytes.size(); ++i) {
+        uint32_t found;
+        std::memcpy(&found, bytes.data() + i, 4);
+        if (found == signature)
+            std::memcpy(&bytes[i + offset], &value, 4);
+    }
 }
 
 struct ZipEntry {

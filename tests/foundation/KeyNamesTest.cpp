@@ -163,6 +163,15 @@ TEST(LocDamagedFilesTest, LoadsWhatItCanAndNamesTheFile)
          [](LocSystem* loc, LocHarness&) { EXPECT_EQ(loc->getTranslationCount(), 1); }},
         {"0xFF byte", "en.trn", "A one\n\xFF" "B two\n", "en.trn line 2: the text ends at a 0xFF byte",
          [](LocSystem* loc, LocHarness&) { EXPECT_EQ(loc->getTranslationCount(), 1); }},
+        // Letters whose low byte is 0xFF are text; only the unit 0xFFFF ends it.
+        {"wide end mark", "en.trn", utf16(L"A \x4EFF\x77FF\nB \x00FF\nC three\n\xFFFF" L"D four\n"),
+         "en.trn line 4: the text ends at a 0xFFFF character",
+         [](LocSystem* loc, LocHarness&) {
+             EXPECT_EQ(loc->lookup(L"A"), UCString(L"\x4EFF\x77FF"));
+             EXPECT_EQ(loc->lookup(L"B"), UCString(L"\x00FF"));
+             EXPECT_EQ(loc->lookup(L"C"), UCString(L"three"));
+             EXPECT_FALSE(loc->hasTranslation("D"));
+         }},
         {"key code out of range", "keyNames.loc", "300 Big\n5 Four\n", "keyNames.loc line 1: key code 300",
          [](LocSystem* loc, LocHarness&) {
              EXPECT_EQ(loc->getKeyName(5), "Four");

@@ -72,6 +72,22 @@ TEST_F(LocSystemTest, TranslatesKeysAndArguments)
     EXPECT_TRUE(log.errors().empty());
 }
 
+// A megabyte of keys, the only argument group at the very end, translates
+// in one go: each key's search ends at the key.
+TEST_F(LocSystemTest, ManyKeysInOneTextAllTranslate)
+{
+    std::string text;
+    std::string shown;
+    while (text.size() < 1024 * 1024) {
+        text += "$$Ok$$ ";
+        shown += "Okay ";
+    }
+    text += "$$Died~<Rat@@5@@>~$$";
+    shown += "Rat died after 5 hits";
+    EXPECT_EQ(harness.translate(text), shown);
+    EXPECT_TRUE(log.errors().empty());
+}
+
 TEST_F(LocSystemTest, StopsAfterTenPasses)
 {
     struct Case {
@@ -118,7 +134,9 @@ TEST_F(LocSystemTest, MissingLanguageFallsBackToEnglishOnce)
 {
     harness.set("loc_language", "Klingon");
     loc->reload();
-    EXPECT_TRUE(hasLine(log.errors(), "Couldn't find translation file $$lang$$/layoutMac.loc!\n"));
+    // The path as it was looked for: a marker left in it would reach the
+    // console as the bare word "lang".
+    EXPECT_TRUE(hasLine(log.errors(), "Couldn't find translation file loc/Klingon/layoutMac.loc!\n"));
     EXPECT_EQ(harness.get("loc_language"), "English");
     EXPECT_EQ(loc->getCurrentLanguage(), "English");
     EXPECT_EQ(harness.translate("$$Ok$$"), "Okay");

@@ -236,6 +236,48 @@ TEST_F(NameGeneratorTest, BadSeedFilesNeitherCrashNorHang)
     }
 }
 
+// A context seen more often than the draw can tell apart still ends, and no
+// name outgrows the limit whatever the chain holds.
+TEST_F(NameGeneratorTest, OftenSeenContextsCanEndAndNamesStayShort)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"oneword", std::string(40000, 'a')},
+        {"manywords", [] {
+             std::string words;
+             for (int i = 0; i < 20000; ++i)
+                 words += "aaab ";
+             return words;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeNames(std::string(c.name) + ".txt", c.text);
+        generator->loadSeedFile(c.name, 3);
+        ASSERT_TRUE(generator->isLoaded());
+        for (const char* context : {"aaa", "   ", "  a", " aa"}) {
+            const MarkovData* data = generator->findContext(context);
+            if (!data)
+                continue;
+            EXPECT_LE(data->counts[MarkovData::total], NameGenerator::drawResolution) << context;
+            int sum = 0;
+            for (int symbol = 0; symbol < MarkovData::total; ++symbol)
+                sum += data->counts[symbol];
+            EXPECT_EQ(sum, data->counts[MarkovData::total]) << context;
+        }
+        const MarkovData* often = generator->findContext("aaa");
+        ASSERT_NE(often, nullptr);
+        EXPECT_GT(often->counts[std::string(c.name) == "oneword" ? MarkovData::endOfWord : 'b'], 0);
+        for (uint32_t seed = 1; seed <= 20; ++seed) {
+            String name = draw(generator, spread(seed), 0, 0, 0.0f);
+            EXPECT_LE(name.length(), NameGenerator::maxNameLength);
+        }
+    }
+}
+
 TEST_F(NameGeneratorTest, UntrustedOrderAndHugeFilesAreRefused)
 {
     writeNames("ab.txt", "ab\n");

@@ -14,6 +14,7 @@
 #include "foundation/CommandSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/MemorySystem.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
@@ -407,19 +408,22 @@ TEST_F(ResourceManagerTest, FilesThatCannotBeLoadedGetPlaceholdersOrAreMissing)
 {
     asset("Notes/a.TXT", "capital extension");
     asset("Notes/n.nul", "made into nothing");
+    asset("Tex/real.png", "an image no loader reads");
     struct Case {
         const char* name;
         const char* kind;  // of the resource given, "" for none
         bool missing;
-        bool errorLine;
+        const char* error;  // the error line, "" for none
     };
     const Case cases[] = {
-        {"Notes/none.txt", "text", false, true},
-        {"Tex/none.tga", "placeholder", false, true},
-        {"Models/none.mdl", "", true, true},
-        {"Notes/a.TXT", "", true, true},  // processors match the extension exactly
-        {"Notes/n.nul", "", false, false},
-        {"../outside.txt", "text", false, true},
+        {"Notes/none.txt", "text", false, "Couldn't find Notes/none.txt\n"},
+        {"Tex/none.tga", "placeholder", false, "Couldn't find Tex/none.tga\n"},
+        {"Models/none.mdl", "", true, "Couldn't find Models/none.mdl\n"},
+        // Processors match the extension exactly; the file is there.
+        {"Notes/a.TXT", "", true, "No loader reads Notes/a.TXT (files of type TXT)\n"},
+        {"Tex/real.png", "", true, "No loader reads Tex/real.png (files of type png)\n"},
+        {"Notes/n.nul", "", false, ""},
+        {"../outside.txt", "text", false, "Couldn't find ../outside.txt\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,7 +432,11 @@ TEST_F(ResourceManagerTest, FilesThatCannotBeLoadedGetPlaceholdersOrAreMissing)
         waitLoaded(handle);
         ResourceData data = record(handle.getIndex());
         EXPECT_EQ(data.missing, c.missing);
-        EXPECT_EQ(log->has(formatString("Couldn't find %s\n", c.name)), c.errorLine);
+        if (*c.error) {
+            EXPECT_TRUE(log->has(c.error));
+        }
+        EXPECT_EQ(log->hasPrefix(formatString("Couldn't find %s", c.name)),
+                  std::string(c.error).rfind("Couldn't find", 0) == 0);
         if (c.missing) {
             EXPECT_EQ(data.resource, nullptr);
             continue;
@@ -485,6 +493,27 @@ TEST_F(ResourceManagerTest, BufferTheLoadFunctionAdoptsIsNotFreed)
     ASSERT_NE(resource, nullptr);
     ASSERT_EQ(resource->getDataSize(), 11);
     EXPECT_EQ(std::string(resource->getData(), 11), "owned bytes");
+}
+
+// A 1 KB archive whose member claims 500 MB: the buffer is sized by what
+// the archive can hold, not by the claim.
+TEST_F(ResourceManagerTest, ArchiveMemberClaimingHugeSizeGetsOnlyWhatItHolds)
+{
+    ASSERT_TRUE(makeZip(root / "src.zip", {{"Notes/big.own", "twenty-three bytes here", true}}));
+    std::string patched = readFile(root / "src.zip");
+    patchRecords(patched, 0x04034b50, 22, 500u * 1024 * 1024);
+    patchRecords(patched, 0x02014b50, 24, 500u * 1024 * 1024);
+    writeFile(root / "Assets/a.zip", patched);
+    FileSystem::instance()->mountArchives();
+
+    const int64_t before = MemorySystem::instance().getStats(MemoryCategory::General).maxBytesAllocated;
+    ResourceHandle handle;
+    manager->acquireResource("Notes/big.own", handle);
+    Resource* resource = manager->getResource(handle);
+    ASSERT_NE(resource, nullptr);
+    ASSERT_EQ(resource->getDataSize(), 23);
+    EXPECT_EQ(std::string(resource->getData(), 23), "twenty-three bytes here");
+    EXPECT_LT(MemorySystem::instance().getStats(MemoryCategory::General).maxBytesAllocated, before + 1024 * 1024);
 }
 
 TEST(TextResourceTest, CreatedFromAStringWithATerminator)
@@ -832,7 +861,7 @@ TEST_F(ResourceManagerTest, PrintResourceInfo)
     EXPECT_TRUE(log->has("Notes/none.txt file doesn't exist\n"));
     // A typed name with no processor must not end the program.
     run("printResourceInfo Notes/b.TXT");
-    EXPECT_TRUE(log->has("Couldn't find Notes/b.TXT\n"));
+    EXPECT_TRUE(log->has("No loader reads Notes/b.TXT (files of type TXT)\n"));
 }
 
 }

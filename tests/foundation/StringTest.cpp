@@ -315,6 +315,32 @@ TEST(StringTest, UnescapeNewlines)
     EXPECT_EQ(wide, UCString(L"x\ny"));
 }
 
+// Only ASCII letters fold; bytes above 127 and wide letters beyond ASCII
+// stay as they are, so names in a code page never meet by accident.
+TEST(StringTest, FoldingIgnoresOnlyAsciiCase)
+{
+    struct Case {
+        std::string a;
+        std::string b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"Database/CORE.gdb", "database/core.GDB", true},
+        {"", "", true},
+        {"[", "{", false},          // 0x5B and 0x7B differ by 32 but are no letters
+        {"\xC4", "\xE4", false},    // a code-page letter is not folded
+        {"ab", "abc", false},
+        {"@", "`", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + " / " + c.b);
+        EXPECT_EQ(equalsNoCase(c.a.data(), c.a.size(), c.b.data(), c.b.size()), c.equal);
+        EXPECT_EQ(foldedHash(c.a.data(), c.a.size()) == foldedHash(c.b.data(), c.b.size()), c.equal);
+    }
+    EXPECT_EQ(foldCase(L'Q'), L'q');
+    EXPECT_EQ(foldCase(L'\x00C4'), L'\x00C4');
+}
+
 TEST(StringTest, ContainsNoCase)
 {
     EXPECT_TRUE(String("The Iron Sword").containsNoCase("iron"));

@@ -218,13 +218,17 @@ TEST(TextParserTest, Utf16Text)
     EXPECT_EQ(parser.getToken(true), "Ax");
 }
 
-TEST(TextParserTest, Utf16EndsAtFFOrAnOddByte)
+TEST(TextParserTest, Utf16EndsAtFFFFOrAnOddByte)
 {
-    // A unit whose first byte is 0xFF ends the text; so does a lone last byte.
-    std::string ff = utf16(u"a \x00FF b");
+    // The end mark is the whole unit 0xFFFF; a character whose low byte is
+    // 0xFF is text. A lone last byte ends the text too.
+    std::string ff = utf16(u"a \x00FF \x4EFF\x77FF b \xFFFF c");
     TextParser parser;
     parser.setBuffer(ff.data(), int(ff.size()), true);
     EXPECT_EQ(parser.getToken(true), "a");
+    EXPECT_EQ(parser.getTokenWide(true), UCString(L"\x00FF"));
+    EXPECT_EQ(parser.getTokenWide(true), UCString(L"\x4EFF\x77FF"));
+    EXPECT_EQ(parser.getToken(true), "b");
     EXPECT_EQ(parser.getToken(true), "");
 
     std::string odd = utf16(u"a b") + "c";

@@ -64,13 +64,13 @@ protected:
         std::filesystem::remove_all(root, ignored);
     }
 
-    void start()
+    void start(const std::string& assets = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets")
     {
         FileSystem::install(new LinuxFileSystem(), "Assets");
         FileSystem* files = FileSystem::instance();
         for (int kind : {DirExpansionAssets, DirUserWritableAssets, DirSharedWritableAssets, DirFurtherAssets})
             files->setDirectory(kind, String());
-        files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
+        files->setDirectory(DirAssets, assets);
         files->setDirectory(DirReadOnlyUser, root + "/ro");
         files->setDirectory(DirWritableUser, root + "/rw");
         LocSystem::create();
@@ -284,7 +284,7 @@ TEST_F(VirtualKeySystemTest, BindingsSurviveAUserConfigRoundTrip)
               "VirtualKey VirtualTakeScreenshot \"F12\"\n"
               "VirtualKey VirtualShowItems1 \"Tab\"\n"
               "VirtualKey Attack \"RightMouseButton\"\n"
-              "VirtualKey Broken \"\"\n"
+              "VirtualKey Broken \"NoSuchKey\"\n"
               "VirtualKey Jump \"MouseButton5\"\n"
               "VirtualKey FromMenu \"A\"\n");
 
@@ -300,6 +300,39 @@ TEST_F(VirtualKeySystemTest, BindingsSurviveAUserConfigRoundTrip)
     EXPECT_EQ(keys->findVirtualKey("FromMenu", false), 5);
     // Reading the files wrote nothing.
     EXPECT_EQ(userConfig(), written);
+}
+
+// Without key names every line names no key; each is written back as it was
+// read, so the bindings return once the key names do.
+TEST_F(VirtualKeySystemTest, BindingsThatCannotBeReadAreKeptAsWritten)
+{
+    const std::string english = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Loc/English/";
+    std::filesystem::create_directories(root + "/assets/Loc/English");
+    for (const char* name : {"layoutMac.loc", "layout.loc", "en.trn"})
+        std::filesystem::copy_file(english + name, root + "/assets/Loc/English/" + name);
+    writeFile("ro/default.cfg", defaults);
+    writeFile("rw/user.cfg", "VirtualKey VirtualShowItems1 \"Tab\"\nVirtualKey Jump \"Leertaste\"\n");
+    start(root + "/assets");
+    EXPECT_EQ(mapping("VirtualShowItems1").keyCode, -1);
+    keys->resetToDefaults();
+    UserVarSystemBase::instance()->writeUserConfig();
+    for (const char* line : {"VirtualKey VirtualTakeScreenshot \"F12\"", "VirtualKey Attack \"RightMouseButton\"",
+                             "VirtualKey VirtualShowItems1 \"Tab\"", "VirtualKey Broken \"NoSuchKey\"",
+                             "VirtualKey Jump \"Leertaste\""})
+        EXPECT_TRUE(userConfigHas(line)) << line << "\n" << userConfig();
+
+    // The key names are back: so are the bindings. A line naming another
+    // language's key stays kept until a key is chosen for it.
+    stop();
+    start();
+    EXPECT_EQ(mapping("VirtualTakeScreenshot").keyCode, keyF12);
+    EXPECT_EQ(mapping("VirtualShowItems1").keyCode, keyTab);
+    EXPECT_EQ(mapping("VirtualShowItems1").defaultCode, keyLeftAlt);
+    EXPECT_EQ(mapping("Attack").keyKind, 1);
+    keys->setMapping("Attack", keyA, false);
+    EXPECT_TRUE(userConfigHas("VirtualKey Jump \"Leertaste\""));
+    EXPECT_TRUE(keys->setMapping("Jump", keyQ, false));
+    EXPECT_TRUE(userConfigHas("VirtualKey Jump \"Q\""));
 }
 
 TEST_F(VirtualKeySystemTest, WrittenLinesReadBackWhateverTheTexts)

@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "foundation/FileSystem.h"
+#include "foundation/LocSystem.h"
+#include "foundation/PackedData.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/foundation/FileTestSupport.h"
 
@@ -24,17 +27,6 @@ std::string readMemberWhole(ZipArchive& archive, FileInZip* member, bool ownHand
         text.append(chunk, size_t(got));
     ZipArchive::closeMember(handle, ownHandle);
     return text;
-}
-
-// Overwrites a 32-bit little-endian field in every record with the signature.
-void patchRecords(std::string& bytes, uint32_t signature, size_t offset, uint32_t value)
-{
-    for (size_t i = 0; i + offset + 4 <= bytes.size(); ++i) {
-        uint32_t found;
-        std::memcpy(&found, bytes.data() + i, 4);
-        if (found == signature)
-            std::memcpy(&bytes[i + offset], &value, 4);
-    }
 }
 
 TEST(ZipArchiveTest, NameHashIsTheCaseFoldedByteSum)
@@ -65,17 +57,16 @@ TEST(ZipArchiveTest, RecordsMembersUnderTheAssetFolder)
 
     FileInZip* items = archive.findFile("/GAME/assets/database/items.gdb");
     ASSERT_NE(items, nullptr);
-    EXPECT_EQ(items->fullPath, "/game/Assets/Database/Items.GDB");
-    EXPECT_EQ(items->folder, "/game/Assets/Database/");
-    EXPECT_EQ(items->folderHash, nameHash("/game/Assets/Database/"));
+    EXPECT_EQ(items->getFullPath(), "/game/Assets/Database/Items.GDB");
+    EXPECT_EQ(items->getFolder(), "/game/Assets/Database/");
     EXPECT_FALSE(items->isFolder);
-    EXPECT_EQ(items->info.uncompressed_size, 5u);
+    EXPECT_EQ(items->uncompressedSize, 5u);
     EXPECT_EQ(items->archive, &archive);
 
     FileInZip* sub = archive.findFile("/game/Assets/Database/Sub/");
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(sub->isFolder);
-    EXPECT_EQ(sub->folder, "/game/Assets/Database/");
+    EXPECT_EQ(sub->getFolder(), "/game/Assets/Database/");
     // No extension and no data: counted as a folder, as the rule says.
     ASSERT_NE(archive.findFile("/game/Assets/README"), nullptr);
     EXPECT_TRUE(archive.findFile("/game/Assets/README")->isFolder);
@@ -169,10 +160,67 @@ TEST(ZipArchiveTest, DamagedArchivesLogAndHoldNothing)
         EXPECT_EQ(archive.findFile("/g/a.txt"), nullptr);
         EXPECT_FALSE(log->lines.empty());
     }
+    // A count that lies: the members before the damage stay readable.
     ScopedCaptureLog log;
     ZipArchive archive;
-    archive.open(root / "overcounted.zip", "/g");
-    EXPECT_LE(archive.getRecordedCount(), 2);
+    EXPECT_FALSE(archive.open(root / "overcounted.zip", "/g"));
+    EXPECT_EQ(archive.getRecordedCount(), 2);
+    EXPECT_EQ(readMemberWhole(archive, archive.findFile("/g/a.txt"), false, false), std::string(4000, 'x'));
+    EXPECT_EQ(readMemberWhole(archive, archive.findFile("/g/b.txt"), false, false), "b");
+    EXPECT_TRUE(log->hasContaining("is damaged after 2 members; those are kept"));
+}
+
+// An archive of empty stored members with a zip64 end record, so that it
+// may hold more than 65,535 of them; written byte by byte, as minizip's
+// writer keeps to the 16-bit count.
+std::string manyMemberArchive(int count)
+{
+    std::string bytes;
+    auto put = [&bytes](uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(char((value >> (8 * i)) & 0xFF));
+    };
+    std::vector<uint32_t> offsets;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".t";
+        offsets.push_back(uint32_t(bytes.size()));
+        put(0x04034b50, 4), put(20, 2), put(0, 2), put(0, 2), put(0, 4), put(0, 4), put(0, 4), put(0, 4);
+        put(name.size(), 2), put(0, 2);
+        bytes += name;
+    }
+    const uint64_t directory = bytes.size();
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".t";
+        put(0x02014b50, 4), put(20, 2), put(20, 2), put(0, 2), put(0, 2), put(0, 4), put(0, 4), put(0, 4), put(0, 4);
+        put(name.size(), 2), put(0, 2), put(0, 2), put(0, 2), put(0, 2), put(0, 4), put(offsets[size_t(i)], 4);
+        bytes += name;
+    }
+    const uint64_t record = bytes.size();
+    put(0x06064b50, 4), put(44, 8), put(45, 2), put(45, 2), put(0, 4), put(0, 4);
+    put(uint64_t(count), 8), put(uint64_t(count), 8), put(record - directory, 8), put(directory, 8);
+    put(0x07064b50, 4), put(0, 4), put(record, 8), put(1, 4);
+    put(0x06054b50, 4), put(0, 2), put(0, 2), put(0xFFFF, 2), put(0xFFFF, 2), put(0xFFFFFFFF, 4), put(0xFFFFFFFF, 4);
+    put(0, 2);
+    return bytes;
+}
+
+// A directory past the limit is read up to it, with a line; the members
+// read are all found.
+TEST(ZipArchiveTest, MembersPastTheLimitAreNotRead)
+{
+    TempFolder root;
+    const int count = int(ZipArchive::maxMembers) + 3;
+    writeFile(root / "many.zip", manyMemberArchive(count));
+
+    ScopedCaptureLog log;
+    ZipArchive archive;
+    EXPECT_TRUE(archive.open(root / "many.zip", "/g"));
+    EXPECT_EQ(archive.getMemberCount(), uint64_t(count));
+    EXPECT_EQ(archive.getRecordedCount(), int(ZipArchive::maxMembers));
+    EXPECT_TRUE(log->hasContaining("only the first 250000 are read"));
+    EXPECT_NE(archive.findFile("/g/f0.t"), nullptr);
+    EXPECT_NE(archive.findFile(formatString("/g/F%d.T", int(ZipArchive::maxMembers) - 1)), nullptr);
+    EXPECT_EQ(archive.findFile(formatString("/g/f%d.t", int(ZipArchive::maxMembers))), nullptr);
 }
 
 class ArchiveReadsTest : public ::testing::Test {
@@ -208,6 +256,64 @@ TEST_F(ArchiveReadsTest, HugeDeclaredSizeIsRefused)
 
     EXPECT_EQ(read("small.txt"), "<missing>");
     EXPECT_TRUE(log->hasContaining("too large"));
+}
+
+// What a member claims is no measure of the room a read needs: stored bytes
+// bound it, and the archive's own size bounds those.
+TEST_F(ArchiveReadsTest, ReadableSizeIsBoundedByTheStoredBytes)
+{
+    const std::string text = "twenty-three bytes here";
+    ASSERT_TRUE(makeZip(root / "src.zip", {{"stored.txt", text, true}, {"packed.txt", text}}));
+    std::string patched = readFile(root / "src.zip");
+    patchRecords(patched, 0x04034b50, 22, 500u * 1024 * 1024);
+    patchRecords(patched, 0x02014b50, 24, 500u * 1024 * 1024);
+    writeFile(root / "Assets/a.zip", patched);
+    files.mountArchives();
+
+    struct Case {
+        const char* name;
+        int most;
+    };
+    const Case cases[] = {{"stored.txt", 23}, {"packed.txt", int(patched.size()) * 1032}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GenericFile* file = files.openForRead(c.name, DirAssets);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(files.getFileSize(file), 500 * 1024 * 1024);
+        EXPECT_LE(files.getReadableSize(file), c.most);
+        EXPECT_GE(files.getReadableSize(file), 23);
+        files.closeFile(file);
+        EXPECT_EQ(read(c.name), text);
+    }
+    writeFile(root / "Assets/disk.txt", text);
+    GenericFile* disk = files.openForRead("disk.txt", DirAssets);
+    EXPECT_EQ(files.getReadableSize(disk), 23);
+    files.closeFile(disk);
+}
+
+// Damaged bytes under a good directory: whole reads refuse the member, and
+// a streamed read learns it when the file closes.
+TEST_F(ArchiveReadsTest, MemberFailingItsChecksumIsRefused)
+{
+    ASSERT_TRUE(makeZip(root / "src.zip", {{"Data/bad.txt", "hello world", true}, {"Data/good.txt", "fine", true}}));
+    std::string damaged = readFile(root / "src.zip");
+    const size_t at = damaged.find("hello world");
+    ASSERT_NE(at, std::string::npos);
+    damaged[at] = 'j';
+    writeFile(root / "Assets/mod.zip", damaged);
+    files.mountArchives();
+
+    EXPECT_EQ(read("Data/bad.txt"), "<missing>");
+    EXPECT_TRUE(log->hasContaining("Data/bad.txt in archive " + (root / "Assets/mod.zip") + " failed its checksum"));
+    EXPECT_EQ(read("Data/good.txt"), "fine");
+
+    PackedData data;
+    EXPECT_FALSE(files.loadPackedData("Data/bad.txt", DirAssets, data));
+    GenericFile* file = files.openForRead("Data/bad.txt", DirAssets);
+    ASSERT_NE(file, nullptr);
+    char bytes[11];
+    EXPECT_EQ(files.readBytes(file, bytes, 11), 11);
+    EXPECT_FALSE(files.closeFile(file));
 }
 
 // A member that claims more than it holds gives what it holds, no more.
