@@ -32,14 +32,6 @@ const char* const entryTypeNameList[databaseEntryTypeCount] = {
 const char* const listFileName = "Database/database.dbl";
 const char* const expansionListFileName = "Database/databaseExp1.dbl";
 
-[[noreturn]] void fatal(const String& message)
-{
-    if (PlatformSystem* platform = PlatformSystem::instance())
-        platform->fatalError(message);
-    fprintf(stderr, "Critical Error: %s\n", message.c_str());
-    std::exit(1);
-}
-
 char foldCase(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -143,7 +135,7 @@ void Database::loadSubDatabaseList(const String& path, Array<String>& loadedName
     if (FileSystem* fileSystem = FileSystem::instance())
         fileSystem->readWholeFile(path, buffer, length, DirAssets);
     if (!buffer)
-        fatal(formatString("Couldn't find %s!\n", path.c_str()));
+        PlatformSystem::criticalError(formatString("Couldn't find %s!\n", path.c_str()));
     holdMemory(length);
 
     beginFile(path);
@@ -220,11 +212,11 @@ void Database::registerSubDatabase(const String& fileName, int index, int compan
 SubDatabase* Database::addSubDatabase(const String& fileName, int index, int companionIndex, int firstEntry)
 {
     if (index < 0 || index >= maxSubDatabases)
-        fatal(formatString("SubDatabase %s index %d out of range!", fileName.c_str(), index));
+        PlatformSystem::criticalError(formatString("SubDatabase %s index %d out of range!", fileName.c_str(), index));
     if (subDatabases_.count() <= index)
         subDatabases_.resize(size_t(index) + 1, nullptr);
     if (subDatabases_[index])
-        fatal(formatString("SubDatabase %s has a duplicate index %d!", fileName.c_str(), index));
+        PlatformSystem::criticalError(formatString("SubDatabase %s has a duplicate index %d!", fileName.c_str(), index));
     SubDatabase* sub = new SubDatabase();
     sub->name = fileName;
     sub->index = index;

@@ -9,14 +9,6 @@
 
 namespace {
 
-[[noreturn]] void fatal(const String& message)
-{
-    if (PlatformSystem* platform = PlatformSystem::instance())
-        platform->fatalError(message);
-    fprintf(stderr, "Critical Error: %s\n", message.c_str());
-    std::exit(1);
-}
-
 bool sameKey(const String& stored, const String& key)
 {
     return stored.size() == key.size() && stored.compareNoCase(key) == 0;
@@ -47,7 +39,7 @@ void DatabaseEntry::setEntryValue(const String& key, const String& value)
         Database* database = Database::instance();
         DatabaseEntry* base = database ? database->getEntry(value) : nullptr;
         if (!base)
-            fatal(formatString("Couldn't find base %s referenced in %s\n", value.c_str(), name_.c_str()));
+            PlatformSystem::criticalError(formatString("Couldn't find base %s referenced in %s\n", value.c_str(), name_.c_str()));
         // Only an entry already in the table (made at run time) can be reached
         // from its base; a loop there would never end a lookup.
         if (id_ != -1 && Database::wouldLoop(this, base)) {
