@@ -84,17 +84,38 @@ bool DatabaseEntry::inheritsFrom(const DatabaseEntry* other) const
 
 const KeyValue* DatabaseEntry::findValueHashed(const String& key, uint32_t hash) const
 {
-    // The base chain is walked in a loop; only overriding entries recurse.
-    for (const DatabaseEntry* entry = this; entry; entry = entry->base_) {
-        for (const DatabaseEntry* overriding : entry->overriding_)
-            if (const KeyValue* found = overriding->findValueHashed(key, hash))
-                return found;
+    // Chains of overriding entries can be as long as the files make them, so
+    // they are walked with a stack of our own: each frame is an entry whose
+    // overriding entries are searched up to next, then its pairs, then its base.
+    struct Frame {
+        const DatabaseEntry* entry;
+        size_t next;
+    };
+    Array<Frame> pending;
+    const DatabaseEntry* entry = this;
+    size_t next = 0;
+    for (;;) {
+        if (!entry) {
+            if (pending.empty())
+                return nullptr;
+            entry = pending.back().entry;
+            next = pending.back().next;
+            pending.pop_back();
+            continue;
+        }
+        if (next < entry->overriding_.size()) {
+            pending.push_back({entry, next + 1});
+            entry = entry->overriding_[next];
+            next = 0;
+            continue;
+        }
         auto range = entry->values_.equal_range(hash);
         for (auto it = range.first; it != range.second; ++it)
             if (sameKey(it->second->key, key))
                 return it->second;
+        entry = entry->base_;
+        next = 0;
     }
-    return nullptr;
 }
 
 const KeyValue* DatabaseEntry::findValue(const String& key) const
@@ -130,21 +151,64 @@ float DatabaseEntry::getFloat(const String& key, float defaultValue) const
 template <typename T, typename Convert>
 void DatabaseEntry::collect(const String& key, uint32_t hash, Array<T>& out, bool onlyIfNone, Convert convert) const
 {
-    for (const DatabaseEntry* entry = this; entry; entry = entry->base_) {
-        const size_t before = out.size();
-        for (const DatabaseEntry* overriding : entry->overriding_)
-            overriding->collect(key, hash, out, onlyIfNone, convert);
-        // Values from an overriding entry replace everything below it.
-        if (!entry->overriding_.empty() && out.size() > before)
-            return;
-        for (const DatabaseEntry* added : entry->added_)
-            added->collect(key, hash, out, onlyIfNone, convert);
-        auto range = entry->values_.equal_range(hash);
-        for (auto it = range.first; it != range.second; ++it)
-            if (sameKey(it->second->key, key))
-                out.push_back(convert(it->second->value));
-        if (onlyIfNone && !out.empty())
-            return;
+    // For each entry along a base chain: the overriding entries' lists (which
+    // replace everything below when they hold anything), else the added
+    // entries' lists, then the own values. The nested lists are walked with a
+    // stack of our own, as chains can be as long as the files make them.
+    enum class Stage { Start, Overriding, Added, Values };
+    struct Frame {
+        const DatabaseEntry* entry;
+        Stage stage;
+        size_t next;
+        size_t before;
+    };
+    Array<Frame> stack;
+    stack.push_back({this, Stage::Start, 0, 0});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const DatabaseEntry* entry = frame.entry;
+        switch (frame.stage) {
+        case Stage::Start:
+            frame.before = out.size();
+            frame.next = 0;
+            frame.stage = Stage::Overriding;
+            break;
+        case Stage::Overriding:
+            if (frame.next < entry->overriding_.size()) {
+                const DatabaseEntry* child = entry->overriding_[frame.next++];
+                stack.push_back({child, Stage::Start, 0, 0});
+                break;
+            }
+            // Values from an overriding entry replace everything below it.
+            if (!entry->overriding_.empty() && out.size() > frame.before) {
+                stack.pop_back();
+                break;
+            }
+            frame.next = 0;
+            frame.stage = Stage::Added;
+            break;
+        case Stage::Added:
+            if (frame.next < entry->added_.size()) {
+                const DatabaseEntry* child = entry->added_[frame.next++];
+                stack.push_back({child, Stage::Start, 0, 0});
+                break;
+            }
+            frame.stage = Stage::Values;
+            break;
+        case Stage::Values: {
+            auto range = entry->values_.equal_range(hash);
+            for (auto it = range.first; it != range.second; ++it)
+                if (sameKey(it->second->key, key))
+                    out.push_back(convert(it->second->value));
+            if ((onlyIfNone && !out.empty()) || !entry->base_) {
+                stack.pop_back();
+                break;
+            }
+            frame.entry = entry->base_;
+            frame.stage = Stage::Start;
+            break;
+        }
+        }
     }
 }
 
