@@ -4,11 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/MemorySystem.h"
 #include "foundation/TextParser.h"
 #include "platform/PlatformSystem.h"
 
@@ -58,6 +60,11 @@ bool sameNameNoCase(const String& stored, const char* name, size_t length)
     return true;
 }
 
+bool isStrayControl(unsigned char c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
 // A name cut for a log line, so that a runaway token does not flood the log.
 String shortName(const String& name)
 {
@@ -65,6 +72,31 @@ String shortName(const String& name)
 }
 
 }
+
+// Definition text held while a file loads, counted under General in the
+// memory statistics as the engine's other buffers are.
+class TextBlock {
+public:
+    TextBlock() = default;
+    ~TextBlock() { MemorySystem::free(data_); }
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+
+    char* allocate(int length)
+    {
+        MemorySystem::free(data_);
+        data_ = length > 0 ? static_cast<char*>(MemorySystem::allocate(size_t(length), MemoryCategory::General))
+                           : nullptr;
+        length_ = data_ ? length : 0;
+        return data_;
+    }
+    char* data() const { return data_; }
+    int length() const { return length_; }
+
+private:
+    char* data_ = nullptr;
+    int length_ = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Life
@@ -130,17 +162,16 @@ void Database::loadDatabase()
 
 void Database::loadSubDatabaseList(const String& path, Array<String>& loadedNames)
 {
-    char* buffer = nullptr;
-    int length = 0;
-    if (FileSystem* fileSystem = FileSystem::instance())
-        fileSystem->readWholeFile(path, buffer, length, DirAssets);
-    if (!buffer)
+    TextBlock file;
+    if (!readFile(path, file))
         PlatformSystem::criticalError(formatString("Couldn't find %s!\n", path.c_str()));
-    holdMemory(length);
 
     beginFile(path);
+    TextBlock cleaned;
+    int length = file.length();
+    const char* text = prepareText(file.data(), length, cleaned);
     TextParser parser;
-    parser.setBuffer(buffer, measureText(buffer, length), false);
+    parser.setBuffer(text, length, false);
     String name;
     while (parser.readToken(name, true)) {
         int index = parser.getInt(false);
@@ -165,9 +196,6 @@ void Database::loadSubDatabaseList(const String& path, Array<String>& loadedName
         problemFile_ = path;
         problemsInFile_ = listProblems;
     }
-
-    delete[] buffer;
-    holdMemory(-length);
 }
 
 void Database::loadSubDatabase(const String& fileName, int index, int companionIndex)
@@ -175,21 +203,37 @@ void Database::loadSubDatabase(const String& fileName, int index, int companionI
     registerSubDatabase(fileName, index, companionIndex);
 
     const String path = "Database/" + fileName;
-    char* buffer = nullptr;
-    int length = 0;
-    FileSystem* fileSystem = FileSystem::instance();
-    if (fileSystem)
-        fileSystem->readWholeFile(path, buffer, length, DirAssets);
-    if (!buffer) {
+    TextBlock file;
+    if (!readFile(path, file)) {
         // An empty file is a valid empty sub-database; a missing one is a mistake in the list.
+        FileSystem* fileSystem = FileSystem::instance();
         if (!fileSystem || !fileSystem->fileExists(path, DirAssets))
             logWarning("Database file %s is missing; sub-database %d stays empty\n", path.c_str(), current_->index);
         return;
     }
-    holdMemory(length);
-    readEntries(buffer, length);
-    delete[] buffer;
-    holdMemory(-length);
+    readEntries(file.data(), file.length());
+}
+
+bool Database::readFile(const String& path, TextBlock& block)
+{
+    FileSystem* fileSystem = FileSystem::instance();
+    GenericFile* file = fileSystem ? fileSystem->openForRead(path, DirAssets) : nullptr;
+    if (!file)
+        return false;
+    const int size = fileSystem->getFileSize(file);
+    int length = 0;
+    if (size > maxFileSize)
+        logWarning("Database file %s is larger than %d bytes; it is not read\n", path.c_str(), maxFileSize);
+    else if (size > 0 && block.allocate(size))
+        length = fileSystem->readBytes(file, block.data(), size);
+    fileSystem->closeFile(file);
+    if (length <= 0) {
+        block.allocate(0);
+        return false;
+    }
+    if (length != size)
+        logWarning("Read %d of %d bytes of %s\n", length, size, path.c_str());
+    return true;
 }
 
 void Database::loadSubDatabaseText(const String& fileName, int index, int companionIndex, const char* text,
@@ -227,25 +271,55 @@ SubDatabase* Database::addSubDatabase(const String& fileName, int index, int com
     return sub;
 }
 
-int Database::measureText(const char* text, int length)
+const char* Database::prepareText(const char* text, int& length, TextBlock& copy)
 {
-    if (!text || length <= 0)
-        return 0;
-    for (int i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFF) {
-            reportProblem("byte %d is not text; reading stops there", i);
-            return i;
+    if (!text || length <= 0) {
+        length = 0;
+        return text;
+    }
+    if (const void* end = std::memchr(text, 0xFF, size_t(length))) {
+        const int at = int(static_cast<const char*>(end) - text);
+        reportProblem("byte %d is not text; reading stops there", at);
+        length = at;
+    }
+    int first = 0;
+    while (first < length && !isStrayControl(static_cast<unsigned char>(text[first])))
+        ++first;
+    if (first == length)
+        return text;
+
+    // A stray control byte (a form feed left by an editor, say) must not cost
+    // the rest of the file: it reads as a blank, in a copy of the text.
+    char* blanked = copy.allocate(length);
+    if (!blanked) {
+        reportProblem("no memory to read past the control byte at byte %d; reading stops there", first);
+        length = first;
+        return text;
+    }
+    std::memcpy(blanked, text, size_t(length));
+    int count = 0;
+    for (int i = first; i < length; ++i) {
+        if (isStrayControl(static_cast<unsigned char>(blanked[i]))) {
+            blanked[i] = ' ';
+            ++count;
         }
     }
-    return length;
+    const int line = 1 + int(std::count(text, text + first, '\n'));
+    if (count == 1)
+        reportProblem("control byte 0x%02X on line %d is read as a blank", unsigned(uint8_t(text[first])), line);
+    else
+        reportProblem("control byte 0x%02X on line %d and %d more are read as blanks",
+                      unsigned(uint8_t(text[first])), line, count - 1);
+    return blanked;
 }
 
 void Database::readEntries(const char* text, int length)
 {
     beginFile("Database/" + current_->name);
+    TextBlock cleaned;
+    text = prepareText(text, length, cleaned);
     TextParser parser;
-    parser.setBuffer(text, measureText(text, length), false);
+    parser.setBuffer(text, length, false);
     String name;
     while (parser.readToken(name, true)) {
         if (current_->count >= maxEntriesPerSubDatabase) {
@@ -368,12 +442,6 @@ void Database::reportProblem(const char* format, ...)
     const String text = formatStringV(format, args);
     va_end(args);
     logWarning("Database file %s: %s\n", problemFile_.c_str(), text.c_str());
-}
-
-void Database::holdMemory(int64_t bytes)
-{
-    generalMemory_ += bytes;
-    generalMemoryPeak_ = std::max(generalMemoryPeak_, generalMemory_);
 }
 
 // ---------------------------------------------------------------------------
