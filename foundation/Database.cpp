@@ -65,6 +65,28 @@ bool isStrayControl(unsigned char c)
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
+// The place of the first stray control byte, or length. Runs of text are
+// tested a block at a time, without a branch per byte.
+int findStrayControl(const char* text, int length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    constexpr int block = 64;
+    int i = 0;
+    for (; i + block <= length; i += block) {
+        unsigned any = 0;
+        for (int j = 0; j < block; ++j) {
+            const unsigned c = bytes[i + j];
+            any |= unsigned(c < 0x20) & unsigned(c != '\t') & unsigned(c != '\n') & unsigned(c != '\r');
+        }
+        if (any)
+            break;
+    }
+    for (; i < length; ++i)
+        if (isStrayControl(bytes[i]))
+            return i;
+    return length;
+}
+
 // A name cut for a log line, so that a runaway token does not flood the log.
 String shortName(const String& name)
 {
@@ -282,9 +304,7 @@ const char* Database::prepareText(const char* text, int& length, TextBlock& copy
         reportProblem("byte %d is not text; reading stops there", at);
         length = at;
     }
-    int first = 0;
-    while (first < length && !isStrayControl(static_cast<unsigned char>(text[first])))
-        ++first;
+    const int first = findStrayControl(text, length);
     if (first == length)
         return text;
 
@@ -400,13 +420,12 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
     // entry named like its target never finds itself.
     DatabaseEntry* targetEntry = target.empty() ? nullptr : getEntry(target);
 
-    if (nameIsTaken(entryName))
-        reportProblem("entry %s has the same name as an earlier entry", shortName(entryName).c_str());
     entry->id_ = current_->index * maxEntriesPerSubDatabase + current_->count;
     ++current_->count;
     if (current_->firstEntry == -1)
         current_->firstEntry = entries_.count();
-    appendEntry(entry);
+    if (appendEntry(entry))
+        reportProblem("entry %s has the same name as an earlier entry", shortName(entryName).c_str());
 
     if (!targetEntry)
         return;
@@ -447,17 +466,21 @@ void Database::reportProblem(const char* format, ...)
 // ---------------------------------------------------------------------------
 // The name index
 
-void Database::appendEntry(DatabaseEntry* entry)
+bool Database::appendEntry(DatabaseEntry* entry)
 {
     entries_.push_back(entry);
-    indexEntry(entries_.count() - 1);
+    return indexEntry(entries_.count() - 1);
 }
 
-void Database::indexEntry(int realIndex)
+bool Database::indexEntry(int realIndex)
 {
     const String& name = entries_[realIndex]->name_;
     Array<int>& places = nameIndex_[foldedHash(name.data(), name.size())];
+    bool taken = false;
+    for (int other : places)
+        taken = taken || sameNameNoCase(entries_[other]->name_, name.data(), name.size());
     places.insert(std::lower_bound(places.begin(), places.end(), realIndex), realIndex);
+    return taken;
 }
 
 void Database::unindexEntry(int realIndex, const String& name)
@@ -512,17 +535,6 @@ DatabaseEntry* Database::findByName(const char* name, size_t length)
     if (result)
         lastHit_ = result->id_;
     return result;
-}
-
-bool Database::nameIsTaken(const String& name) const
-{
-    auto found = nameIndex_.find(foldedHash(name.data(), name.size()));
-    if (found == nameIndex_.end())
-        return false;
-    for (int realIndex : found->second)
-        if (sameNameNoCase(entries_[realIndex]->name_, name.data(), name.size()))
-            return true;
-    return false;
 }
 
 bool Database::wouldLoop(const DatabaseEntry* from, const DatabaseEntry* to)
@@ -630,9 +642,6 @@ DatabaseEntry* Database::addEntry(const String& name, const DatabaseEntry* sourc
                  name.c_str(), companion->index);
         return nullptr;
     }
-    if (nameIsTaken(name))
-        logWarning("Run-time database entry %s has the same name as an earlier entry\n", name.c_str());
-
     DatabaseEntry* entry = new DatabaseEntry();
     entry->setName(name);
     entry->madeAtRunTime_ = true;
@@ -640,7 +649,8 @@ DatabaseEntry* Database::addEntry(const String& name, const DatabaseEntry* sourc
     ++companion->count;
     if (companion->firstEntry == -1)
         companion->firstEntry = entries_.count();
-    appendEntry(entry);
+    if (appendEntry(entry))
+        logWarning("Run-time database entry %s has the same name as an earlier entry\n", name.c_str());
     return entry;
 }
 

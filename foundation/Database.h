@@ -138,11 +138,11 @@ private:
     // other control byte but tab and line ends read as a blank (in copy).
     // Shortens length to what is readable; logs what it changed.
     const char* prepareText(const char* text, int& length, TextBlock& copy);
-    void appendEntry(DatabaseEntry* entry);
-    void indexEntry(int realIndex);
+    // Both answer whether an entry of the same name was there already.
+    bool appendEntry(DatabaseEntry* entry);
+    bool indexEntry(int realIndex);
     void unindexEntry(int realIndex, const String& name);
     DatabaseEntry* findByName(const char* name, size_t length);
-    bool nameIsTaken(const String& name) const;
     // Problems of damaged files: one warning line each, naming the file,
     // then a summary once too many were logged for that file.
     void beginFile(const String& path);

@@ -18,10 +18,7 @@ const String emptyText;
 
 }
 
-DatabaseEntry::~DatabaseEntry()
-{
-    values_.deleteMembers();
-}
+DatabaseEntry::~DatabaseEntry() = default;
 
 void DatabaseEntry::setName(const String& name)
 {
@@ -53,11 +50,9 @@ void DatabaseEntry::setEntryValue(const String& key, const String& value)
     } else if (key == "BaseOnly") {
         baseOnly_ = toWholeNumber(value) != 0;
     } else {
-        KeyValue* pair = new KeyValue();
-        pair->key = key;
-        pair->value = value;
-        // A multimap keeps pairs under one hash in the order they were stored.
-        values_.insert({nameHash(key), pair});
+        // A multimap keeps pairs under one hash in the order they were stored;
+        // its nodes never move, so a found pair stays where it is.
+        values_.emplace(nameHash(key), KeyValue{key, value});
     }
 }
 
@@ -111,8 +106,8 @@ const KeyValue* DatabaseEntry::findValueHashed(const String& key, uint32_t hash)
         }
         auto range = entry->values_.equal_range(hash);
         for (auto it = range.first; it != range.second; ++it)
-            if (sameKey(it->second->key, key))
-                return it->second;
+            if (sameKey(it->second.key, key))
+                return &it->second;
         entry = entry->base_;
         next = 0;
     }
@@ -198,8 +193,8 @@ void DatabaseEntry::collect(const String& key, uint32_t hash, Array<T>& out, boo
         case Stage::Values: {
             auto range = entry->values_.equal_range(hash);
             for (auto it = range.first; it != range.second; ++it)
-                if (sameKey(it->second->key, key))
-                    out.push_back(convert(it->second->value));
+                if (sameKey(it->second.key, key))
+                    out.push_back(convert(it->second.value));
             if ((onlyIfNone && !out.empty()) || !entry->base_) {
                 stack.pop_back();
                 break;

@@ -44,7 +44,7 @@ public:
     bool inheritsFrom(const DatabaseEntry* other) const;
     const Array<DatabaseEntry*>& getOverridingEntries() const { return overriding_; }
     const Array<DatabaseEntry*>& getAddedEntries() const { return added_; }
-    const AssociativeMap<uint32_t, KeyValue*>& getKeyValues() const { return values_; }
+    const AssociativeMap<uint32_t, KeyValue>& getKeyValues() const { return values_; }
 
     // Single values.
     const KeyValue* findValue(const String& key) const;
@@ -85,7 +85,7 @@ private:
     DatabaseEntry* base_ = nullptr;
     Array<DatabaseEntry*> overriding_;
     Array<DatabaseEntry*> added_;
-    AssociativeMap<uint32_t, KeyValue*> values_;
+    AssociativeMap<uint32_t, KeyValue> values_;
     DatabaseEntryType type_ = DatabaseEntryType::None;
     bool baseOnly_ = false;
     bool madeAtRunTime_ = false;
