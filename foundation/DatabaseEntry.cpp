@@ -140,6 +140,15 @@ float DatabaseEntry::getFloat(const String& key, float defaultValue) const
     return toDecimal(found->value);
 }
 
+int DatabaseEntry::clampToMaximum(const String& key, int value, int maximum) const
+{
+    if (value <= maximum)
+        return value;
+    logWarning("Database entry %s: %s %d is above its maximum %d; %d is used\n", name_.c_str(), key.c_str(), value,
+               maximum, maximum);
+    return maximum;
+}
+
 // ---------------------------------------------------------------------------
 // Lists
 

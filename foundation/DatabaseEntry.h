@@ -67,6 +67,10 @@ public:
     void getEntryValues(const String& key, Array<DatabaseEntry*>& out, bool clear = true,
                         bool onlyIfNone = false) const;
 
+    // A number read from this entry's key that sizes a table or a loop, held
+    // at maximum: a larger value gives maximum and a warning naming the entry.
+    int clampToMaximum(const String& key, int value, int maximum) const;
+
     // The readings every typed getter uses: optional sign and decimal digits;
     // the longest decimal prefix (no hex, infinity or NaN forms). 0 when none.
     static int toWholeNumber(const String& text);

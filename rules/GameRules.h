@@ -205,6 +205,15 @@ public:
     static constexpr int saveFormatVersion = 101;
     // From this save format version on, definitions are named, not numbered.
     static constexpr int firstNamedReferenceVersion = 38;
+    // The largest values of the "GameSystem" numbers that size tables and
+    // loops (MaxLevel, MaxReputationLevel and MaxXpLevelDiff; the level and
+    // block sizes in tiles; grid cells along a tile). Larger values are
+    // clamped to them with a warning.
+    static constexpr int maxLevelCap = 1000;
+    static constexpr int maxReputationLevelCap = 1000;
+    static constexpr int maxXpLevelDiffCap = 1000;
+    static constexpr int maxTilesAlongLevel = 4096;
+    static constexpr int maxGridCellsPerTile = 64;
 
     static void create();
     static void destroy();
