@@ -175,6 +175,21 @@ TEST_F(DebugSystemTest, LongLinesAreSplitWithIndentedContinuations)
     EXPECT_EQ(console().size(), 4u);
 }
 
+TEST_F(DebugSystemTest, AVeryLongLineIsSplitInOnePass)
+{
+    // Cutting a line of some megabytes by copying what is left after each
+    // piece would not end in any reasonable time.
+    std::string text(4 * 1024 * 1024, 'v');
+    text += "end";
+    debug->print(text);
+    const std::vector<String> lines = console();
+    ASSERT_EQ(lines.size(), 100u);
+    const size_t rest = (text.size() - 80) % 78;
+    EXPECT_EQ(lines.front(), "  " + std::string(rest - 3, 'v') + "end");
+    EXPECT_EQ(lines[1], "  " + std::string(78, 'v'));
+    EXPECT_EQ(readLog(), text);
+}
+
 TEST_F(DebugSystemTest, TheConsoleKeepsAtMostTheConfiguredNumberOfLines)
 {
     for (int i = 0; i < 101; ++i)
