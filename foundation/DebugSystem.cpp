@@ -164,8 +164,8 @@ void DebugSystem::writeLog(const String& text)
     String plain = text;
     stripTextCodes(plain);
     logFileSystem_->writeString(logFile_, plain);
-    if (readSetting(logfile_, 1) == 2)
-        logFileSystem_->flush(logFile_);
+    // Each line reaches the file at once, so a crash leaves every line before it.
+    logFileSystem_->flush(logFile_);
 }
 
 bool DebugSystem::onKey(int key, bool pressed, bool repeat, int character)

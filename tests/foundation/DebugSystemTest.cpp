@@ -207,14 +207,18 @@ TEST_F(DebugSystemTest, TheConsoleKeepsAtMostTheConfiguredNumberOfLines)
     EXPECT_EQ(console().size(), 1u);
 }
 
-TEST_F(DebugSystemTest, LogFileSettingControlsWritingAndFlushing)
+TEST_F(DebugSystemTest, LogFileSettingControlsWritingAndEveryLineReachesTheFileAtOnce)
 {
     vars->setString("logfile", "0");
     logPrint("not written\n");
+    // Read while the log is still open: what a crash right now would leave.
+    vars->setString("logfile", "1");
+    logPrint("written 1\n");
+    EXPECT_EQ(readLog(), "written 1\n");
     vars->setString("logfile", "2");
-    logPrint("written\n");
-    EXPECT_EQ(readLog(), "written\n");
-    EXPECT_EQ(console().front(), "written\n");
+    logPrint("written 2\n");
+    EXPECT_EQ(readLog(), "written 1\nwritten 2\n");
+    EXPECT_EQ(console().front(), "written 2\n");
     EXPECT_EQ(console().back(), "not written\n");
 }
 
