@@ -1,6 +1,7 @@
 #include "foundation/UserVarSystem.h"
 
 #include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,6 +25,19 @@ int truncateToInt(float value)
     if (value <= -2147483648.0f)
         return INT_MIN;
     return int(value);
+}
+
+// A value a variable can hold: inside the float range, a NaN as 0, so that
+// arithmetic on variables never stores (or saves) a value that isn't finite.
+float finiteFloat(double value)
+{
+    if (std::isnan(value))
+        return 0.0f;
+    if (value > double(FLT_MAX))
+        return FLT_MAX;
+    if (value < -double(FLT_MAX))
+        return -FLT_MAX;
+    return float(value);
 }
 
 void printVarsHandler(const Array<String>&)
@@ -59,7 +73,7 @@ void addFloatUserVarHandler(const Array<String>& args)
     if (!vars || args.count() < 2)
         return;
     if (UserVar* var = vars->find(args[0], "", false))
-        var->setFloat(var->getFloat() + float(std::atof(args[1].c_str())), false);
+        var->setFloat(finiteFloat(double(var->getFloat()) + std::atof(args[1].c_str())), false);
 }
 }
 
@@ -70,7 +84,7 @@ void UserVar::setString(const String& text, bool deferSave)
     if (text == value_)
         return;
     value_ = text;
-    floatValue_ = float(std::atof(value_.c_str()));
+    floatValue_ = finiteFloat(std::atof(value_.c_str()));
     intValue_ = std::atoi(value_.c_str());
     onChanged(deferSave);
 }
@@ -87,6 +101,7 @@ void UserVar::setInt(int value, bool deferSave)
 
 void UserVar::setFloat(float value, bool deferSave)
 {
+    value = finiteFloat(double(value));
     if (value == floatValue_ && !value_.empty())
         return;
     floatValue_ = value;
