@@ -40,6 +40,17 @@ float finiteFloat(double value)
     return float(value);
 }
 
+// The configuration-file form of a value, and whether it reads back as the value.
+bool writtenExactly(const String& value, String& written)
+{
+    written = CommandSystem::quoteArgument(value);
+    TextParser parser;
+    parser.setBuffer(written.data(), written.length(), false);
+    String readBack;
+    String more;
+    return parser.readToken(readBack, false) && readBack == value && !parser.readToken(more, false);
+}
+
 void printVarsHandler(const Array<String>&)
 {
     if (UserVarSystemBase* vars = UserVarSystemBase::instance())
@@ -252,12 +263,19 @@ String UserVarSystemBase::buildUserConfig()
         const UserVar* var = entry.second;
         if (!var->isSave())
             continue;
+        // Written so that reading it back gives the value: quoted when it holds
+        // a blank, a quote or a comment mark. Some values have no such form
+        // (a line end, or a backslash right before the closing quote, which
+        // would escape it): those are left out rather than saved changed.
+        String written;
+        if (!var->getString().empty() && !writtenExactly(var->getString(), written)) {
+            logWarning("%s is not saved in user.cfg: its value can't be written so that it reads back the same\n",
+                       var->getName().c_str());
+            continue;
+        }
         text += var->getName();
         text += " ";
-        // Written so that reading it back gives the value: quoted when it holds
-        // a blank, a quote or a comment mark.
-        if (!var->getString().empty())
-            text += CommandSystem::quoteArgument(var->getString());
+        text += written;
         text += "\n";
     }
     text += "\n";

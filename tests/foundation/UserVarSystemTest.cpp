@@ -387,6 +387,26 @@ TEST_F(UserVarSystemTest, SavedValuesReadBackUnchanged)
     }
 }
 
+TEST_F(UserVarSystemTest, ValuesWithoutAFormThatReadsBackAreNotSaved)
+{
+    writeConfig("ro", "default.cfg", "v x Save\nw y Save\n");
+    UserVarSystemBase* vars = install();
+    vars->setString("w", "kept");
+    for (const std::string value : {"two words\\", "say \"hi\\", "line\nend"}) {
+        SCOPED_TRACE(value);
+        warnings.clear();
+        vars->setString("v", value);
+        EXPECT_EQ(readUserConfig(), "w kept\n\n");
+        EXPECT_EQ(warnings, (std::vector<String>{
+                                "v is not saved in user.cfg: its value can't be written so that it reads back the same\n"}));
+        EXPECT_EQ(vars->getString("v"), value) << "the value itself stays as set";
+    }
+    // Without a blank the backslash needs no quotes and reads back.
+    vars->setString("v", "ends\\");
+    install();
+    EXPECT_EQ(UserVarSystemBase::instance()->getString("v"), "ends\\");
+}
+
 TEST_F(UserVarSystemTest, UnwritableUserConfigIsSkipped)
 {
     writeConfig("ro", "default.cfg", "v 1 Save\n");
