@@ -249,6 +249,12 @@ const RunCase runCases[] = {
      .args = {"+setUserVar PlayerName \"Brisk Tamsin\\", "+quit"},
      .logHas = {"PlayerName is not saved in user.cfg: its value can't be written so that it reads back the same\n"},
      .userConfigLacks = {"Brisk"}},
+    // The lines would run for half a minute; the system's quit stops them, and the last never runs.
+    {.name = "TerminateIsHonouredBetweenScriptedLines",
+     .args = manyLines(6000, "+reloadTranslations") + std::vector<std::string>{"+printvars"},
+     .terminateAfterMs = 2000,
+     .logHas = {"UserVar System Stats"},
+     .logLacks = {" Vars\n"}},
 };
 
 class ProgramRunTest : public ProgramTest, public ::testing::WithParamInterface<RunCase> {
