@@ -123,35 +123,10 @@ bool CommandSystem::verify(const String& name) const
     return proc ? proc() : false;
 }
 
-bool CommandSystem::executeCommand(const String& line, bool trusted)
+bool CommandSystem::execute(const String& line, CommandOrigin origin, const CommandAllowList* allowed,
+                            const CommandTarget& target)
 {
-    return execute(line, nullptr, nullptr, false, trusted ? CommandOrigin::Program : CommandOrigin::Typed);
-}
-
-bool CommandSystem::executeCommand(const String& line, CommandOrigin origin, const CommandAllowList* allowed)
-{
-    return execute(line, nullptr, nullptr, false, origin, allowed);
-}
-
-bool CommandSystem::executeServerCommand(const String& line, ClientData* client, Player* player, bool trusted)
-{
-    return execute(line, client, player, true, trusted ? CommandOrigin::Program : CommandOrigin::Typed);
-}
-
-bool CommandSystem::executeServerCommand(const String& line, ClientData* client, Player* player,
-                                         CommandOrigin origin, const CommandAllowList* allowed)
-{
-    return execute(line, client, player, true, origin, allowed);
-}
-
-bool CommandSystem::execute(const String& line, ClientData* client, Player* player, bool serverSide, bool trusted)
-{
-    return execute(line, client, player, serverSide, trusted ? CommandOrigin::Program : CommandOrigin::Typed);
-}
-
-bool CommandSystem::execute(const String& line, ClientData* client, Player* player, bool serverSide,
-                            CommandOrigin origin, const CommandAllowList* allowed)
-{
+    const bool serverSide = target.serverSide;
     String name;
     Array<String> args;
     parseCommandLine(line, name, args, origin);
@@ -184,12 +159,12 @@ bool CommandSystem::execute(const String& line, ClientData* client, Player* play
         return true;
     }
 
-    if (info.needsPlayer && !player)
+    if (info.needsPlayer && !target.player)
         return true;
 
     if (serverSide) {
         if (info.serverHandler)
-            info.serverHandler(args, client, player);
+            info.serverHandler(args, target.client, target.player);
     } else {
         info.clientHandler(args);
     }
