@@ -7,9 +7,11 @@
 // which messages and saves carry.
 //
 // The operations live in GameRules.cpp (object and loading),
-// GameRulesTuning.cpp (the "GameSystem" entry), GameRulesFormulas.cpp
-// (lookups, draws and every formula, the ones shared with GameBase included)
-// and SaveRules.cpp (save versions and definition references).
+// GameRulesTuning.cpp (the "GameSystem" entry), GameRulesLookups.cpp
+// (lookups by index and name, monster choice, weighted draws, fill rules),
+// GameRulesFormulas.cpp (experience, money, trade, items, kill records,
+// positions and texts), GameRulesSharedFormulas.cpp (the formulas shared
+// with GameBase) and SaveRules.cpp (save versions and definition references).
 
 #include <cstdint>
 
