@@ -221,7 +221,9 @@ const RunCase runCases[] = {
      .logHas = {"shownTime - 5 seconds\n"}},
     {.name = "PrintsTheMemoryTable",
      .args = {"+printmem", "+quit"},
-     .logHas = {"Memory System Stats\n", "Type - General\n", "Type - Music\n", "total memory - "}},
+     .logHas = {"Memory System Stats\n", "Type - General\n", "Type - Music\n", "total memory - "},
+     // The definition files were read into blocks counted as General.
+     .logLacks = {"Type - General\nBytes allocated : 0\nMax bytes allocated : 0\n"}},
     {.name = "ProfilesFramesAndStopsCleanlyOnTerminate",
      .args = {"+setUserVar profile 2"},
      .terminateAfterMs = 1500,
