@@ -338,6 +338,11 @@ void Database::readEntries(const char* text, int length)
     beginFile("Database/" + current_->name);
     TextBlock cleaned;
     text = prepareText(text, length, cleaned);
+    // Room for about as many names as a file of this size usually holds, so
+    // that the name index seldom grows while it loads (and then at least twofold).
+    const size_t needed = nameIndex_.size() + size_t(length) / 128;
+    if (float(needed) > float(nameIndex_.bucket_count()) * nameIndex_.max_load_factor())
+        nameIndex_.reserve(std::max(needed, 2 * nameIndex_.size()));
     TextParser parser;
     parser.setBuffer(text, length, false);
     String name;
