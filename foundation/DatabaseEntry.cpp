@@ -159,6 +159,25 @@ void DatabaseEntry::collect(const String& key, uint32_t hash, Array<T>& out, boo
     // replace everything below when they hold anything), else the added
     // entries' lists, then the own values. The nested lists are walked with a
     // stack of our own, as chains can be as long as the files make them.
+    auto collectOwn = [&](const DatabaseEntry* entry) {
+        auto range = entry->values_.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (sameKey(it->second.key, key))
+                out.push_back(convert(it->second.value));
+    };
+    // Most chains are plain bases with nothing overriding or added: no stack needed.
+    bool plain = true;
+    for (const DatabaseEntry* entry = this; entry && plain; entry = entry->base_)
+        plain = entry->overriding_.empty() && entry->added_.empty();
+    if (plain) {
+        for (const DatabaseEntry* entry = this; entry; entry = entry->base_) {
+            collectOwn(entry);
+            if (onlyIfNone && !out.empty())
+                return;
+        }
+        return;
+    }
+
     enum class Stage { Start, Overriding, Added, Values };
     struct Frame {
         const DatabaseEntry* entry;
@@ -200,10 +219,7 @@ void DatabaseEntry::collect(const String& key, uint32_t hash, Array<T>& out, boo
             frame.stage = Stage::Values;
             break;
         case Stage::Values: {
-            auto range = entry->values_.equal_range(hash);
-            for (auto it = range.first; it != range.second; ++it)
-                if (sameKey(it->second.key, key))
-                    out.push_back(convert(it->second.value));
+            collectOwn(entry);
             if ((onlyIfNone && !out.empty()) || !entry->base_) {
                 stack.pop_back();
                 break;
