@@ -5,30 +5,18 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/Personality.h"
 #include "covenants/CovenantBase.h"
 #include "foundation/ColorSystem.h"
-#include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
-#include "foundation/Geometry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "foundation/Stats.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "platform/TimerSystem.h"
-#include "quests/QuestDefinition.h"
-#include "rules/Attachment.h"
 #include "rules/CharacterClass.h"
-#include "rules/CovenantDefinition.h"
-#include "rules/CovenantTrait.h"
 #include "rules/GameRules.h"
-#include "rules/MonsterArchetype.h"
-#include "rules/MonsterBaseInfo.h"
 #include "rules/MonsterType.h"
-#include "rules/NpcChat.h"
-#include "skills/SkillDefinition.h"
-#include "skills/SkillTree.h"
 #include "rules/GameRulesHelpers.h"
 
 using namespace game_rules_detail;

@@ -7,17 +7,10 @@
 #include <cstdlib>
 
 #include "ai/Personality.h"
-#include "covenants/CovenantBase.h"
-#include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
-#include "foundation/Geometry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "foundation/Stats.h"
-#include "items/InventoryBase.h"
-#include "items/ItemBase.h"
-#include "platform/TimerSystem.h"
 #include "quests/QuestDefinition.h"
 #include "rules/Attachment.h"
 #include "rules/CharacterClass.h"
