@@ -123,6 +123,27 @@ bool CommandSystem::verify(const String& name) const
     return proc ? proc() : false;
 }
 
+bool CommandSystem::executeCommand(const String& line, CommandOrigin origin, const CommandAllowList* allowed)
+{
+    return execute(line, origin, allowed);
+}
+
+bool CommandSystem::executeServerCommand(const String& line, ClientData* client, Player* player,
+                                         CommandOrigin origin, const CommandAllowList* allowed)
+{
+    return execute(line, origin, allowed, CommandTarget{client, player, true});
+}
+
+bool CommandSystem::executeCommand(const String& line, bool trusted)
+{
+    return execute(line, originOf(trusted));
+}
+
+bool CommandSystem::executeServerCommand(const String& line, ClientData* client, Player* player, bool trusted)
+{
+    return execute(line, originOf(trusted), nullptr, CommandTarget{client, player, true});
+}
+
 bool CommandSystem::execute(const String& line, CommandOrigin origin, const CommandAllowList* allowed,
                             const CommandTarget& target)
 {

@@ -100,22 +100,13 @@ public:
     bool execute(const String& line, CommandOrigin origin, const CommandAllowList* allowed = nullptr,
                  const CommandTarget& target = CommandTarget());
 
-    // Thin forms of execute for their callers.
-    bool executeCommand(const String& line, CommandOrigin origin, const CommandAllowList* allowed = nullptr)
-    {
-        return execute(line, origin, allowed);
-    }
+    // Thin forms of execute for their callers; trusted lines are program
+    // lines, others typed ones.
+    bool executeCommand(const String& line, CommandOrigin origin, const CommandAllowList* allowed = nullptr);
     bool executeServerCommand(const String& line, ClientData* client, Player* player, CommandOrigin origin,
-                              const CommandAllowList* allowed = nullptr)
-    {
-        return execute(line, origin, allowed, CommandTarget{client, player, true});
-    }
-    // Trusted lines are program lines, others typed ones.
-    bool executeCommand(const String& line, bool trusted) { return executeCommand(line, originOf(trusted)); }
-    bool executeServerCommand(const String& line, ClientData* client, Player* player, bool trusted)
-    {
-        return executeServerCommand(line, client, player, originOf(trusted));
-    }
+                              const CommandAllowList* allowed = nullptr);
+    bool executeCommand(const String& line, bool trusted);
+    bool executeServerCommand(const String& line, ClientData* client, Player* player, bool trusted);
     static CommandOrigin originOf(bool trusted) { return trusted ? CommandOrigin::Program : CommandOrigin::Typed; }
 
     // Splits a line; ##name## arguments become the user variable's value
