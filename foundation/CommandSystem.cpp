@@ -113,35 +113,31 @@ bool CommandSystem::verify(const String& name) const
     return proc ? proc() : false;
 }
 
-bool CommandSystem::executeCommand(const String& line, bool trusted)
-{
-    return execute(line, nullptr, nullptr, false, trusted ? CommandOrigin::Program : CommandOrigin::Typed);
-}
-
 bool CommandSystem::executeCommand(const String& line, CommandOrigin origin, const CommandAllowList* allowed)
 {
-    return execute(line, nullptr, nullptr, false, origin, allowed);
-}
-
-bool CommandSystem::executeServerCommand(const String& line, ClientData* client, Player* player, bool trusted)
-{
-    return execute(line, client, player, true, trusted ? CommandOrigin::Program : CommandOrigin::Typed);
+    return execute(line, origin, allowed);
 }
 
 bool CommandSystem::executeServerCommand(const String& line, ClientData* client, Player* player,
                                          CommandOrigin origin, const CommandAllowList* allowed)
 {
-    return execute(line, client, player, true, origin, allowed);
+    return execute(line, origin, allowed, CommandTarget{client, player, true});
 }
 
-bool CommandSystem::execute(const String& line, ClientData* client, Player* player, bool serverSide, bool trusted)
+bool CommandSystem::executeCommand(const String& line, bool trusted)
 {
-    return execute(line, client, player, serverSide, trusted ? CommandOrigin::Program : CommandOrigin::Typed);
+    return execute(line, originOf(trusted));
 }
 
-bool CommandSystem::execute(const String& line, ClientData* client, Player* player, bool serverSide,
-                            CommandOrigin origin, const CommandAllowList* allowed)
+bool CommandSystem::executeServerCommand(const String& line, ClientData* client, Player* player, bool trusted)
 {
+    return execute(line, originOf(trusted), nullptr, CommandTarget{client, player, true});
+}
+
+bool CommandSystem::execute(const String& line, CommandOrigin origin, const CommandAllowList* allowed,
+                            const CommandTarget& target)
+{
+    const bool serverSide = target.serverSide;
     String name;
     Array<String> args;
     parseCommandLine(line, name, args, origin);
@@ -174,12 +170,12 @@ bool CommandSystem::execute(const String& line, ClientData* client, Player* play
         return true;
     }
 
-    if (info.needsPlayer && !player)
+    if (info.needsPlayer && !target.player)
         return true;
 
     if (serverSide) {
         if (info.serverHandler)
-            info.serverHandler(args, client, player);
+            info.serverHandler(args, target.client, target.player);
     } else {
         info.clientHandler(args);
     }

@@ -16,6 +16,14 @@ class Player;
 // peer and run only the commands allowed from that peer.
 enum class CommandOrigin { Program, Typed, Remote };
 
+// Where a line runs: on this side, or on the server's side for one client
+// (and its player, when the command needs one).
+struct CommandTarget {
+    ClientData* client = nullptr;
+    Player* player = nullptr;
+    bool serverSide = false;
+};
+
 // One entry of a list shown by a list, drop-down box or file picker.
 struct Info {
     String text;         // shown
@@ -85,16 +93,21 @@ public:
     void getInfo(const String& name, Array<Info>& list) const;
     bool verify(const String& name) const;
 
-    // Each returns false only when no command has the line's name.
-    bool executeCommand(const String& line, bool trusted);
+    // Runs one line: the one path every line takes. Returns false only when
+    // no command has the line's name. A remote line runs only commands in
+    // allowed (none when it is null). On this side a server command is handed
+    // to the server; on the server's side it runs for target's client.
+    bool execute(const String& line, CommandOrigin origin, const CommandAllowList* allowed = nullptr,
+                 const CommandTarget& target = CommandTarget());
+
+    // Thin forms of execute for their callers; trusted lines are program
+    // lines, others typed ones.
     bool executeCommand(const String& line, CommandOrigin origin, const CommandAllowList* allowed = nullptr);
-    bool executeServerCommand(const String& line, ClientData* client, Player* player, bool trusted);
     bool executeServerCommand(const String& line, ClientData* client, Player* player, CommandOrigin origin,
                               const CommandAllowList* allowed = nullptr);
-    bool execute(const String& line, ClientData* client, Player* player, bool serverSide, bool trusted);
-    // A remote line runs only commands in allowed (none when it is null).
-    bool execute(const String& line, ClientData* client, Player* player, bool serverSide, CommandOrigin origin,
-                 const CommandAllowList* allowed = nullptr);
+    bool executeCommand(const String& line, bool trusted);
+    bool executeServerCommand(const String& line, ClientData* client, Player* player, bool trusted);
+    static CommandOrigin originOf(bool trusted) { return trusted ? CommandOrigin::Program : CommandOrigin::Typed; }
 
     // Splits a line; ##name## arguments become the user variable's value
     // unless the line is remote.

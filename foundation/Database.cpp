@@ -4,11 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/MemorySystem.h"
 #include "foundation/TextParser.h"
 #include "platform/PlatformSystem.h"
 
@@ -32,12 +34,31 @@ const char* const entryTypeNameList[databaseEntryTypeCount] = {
 const char* const listFileName = "Database/database.dbl";
 const char* const expansionListFileName = "Database/databaseExp1.dbl";
 
-[[noreturn]] void fatal(const String& message)
+bool isStrayControl(unsigned char c)
 {
-    if (PlatformSystem* platform = PlatformSystem::instance())
-        platform->fatalError(message);
-    fprintf(stderr, "Critical Error: %s\n", message.c_str());
-    std::exit(1);
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+// The place of the first stray control byte, or length. Runs of text are
+// tested a block at a time, without a branch per byte.
+int findStrayControl(const char* text, int length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    constexpr int block = 64;
+    int i = 0;
+    for (; i + block <= length; i += block) {
+        unsigned any = 0;
+        for (int j = 0; j < block; ++j) {
+            const unsigned c = bytes[i + j];
+            any |= unsigned(c < 0x20) & unsigned(c != '\t') & unsigned(c != '\n') & unsigned(c != '\r');
+        }
+        if (any)
+            break;
+    }
+    for (; i < length; ++i)
+        if (isStrayControl(bytes[i]))
+            return i;
+    return length;
 }
 
 // A name cut for a log line, so that a runaway token does not flood the log.
@@ -47,6 +68,31 @@ String shortName(const String& name)
 }
 
 }
+
+// Definition text held while a file loads, counted under General in the
+// memory statistics as the engine's other buffers are.
+class TextBlock {
+public:
+    TextBlock() = default;
+    ~TextBlock() { MemorySystem::free(data_); }
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+
+    char* allocate(int length)
+    {
+        MemorySystem::free(data_);
+        data_ = length > 0 ? static_cast<char*>(MemorySystem::allocate(size_t(length), MemoryCategory::General))
+                           : nullptr;
+        length_ = data_ ? length : 0;
+        return data_;
+    }
+    char* data() const { return data_; }
+    int length() const { return length_; }
+
+private:
+    char* data_ = nullptr;
+    int length_ = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Life
@@ -112,17 +158,16 @@ void Database::loadDatabase()
 
 void Database::loadSubDatabaseList(const String& path, Array<String>& loadedNames)
 {
-    char* buffer = nullptr;
-    int length = 0;
-    if (FileSystem* fileSystem = FileSystem::instance())
-        fileSystem->readWholeFile(path, buffer, length, DirAssets);
-    if (!buffer)
-        fatal(formatString("Couldn't find %s!\n", path.c_str()));
-    holdMemory(length);
+    TextBlock file;
+    if (!readFile(path, file))
+        PlatformSystem::criticalError(formatString("Couldn't find %s!\n", path.c_str()));
 
     beginFile(path);
+    TextBlock cleaned;
+    int length = file.length();
+    const char* text = prepareText(file.data(), length, cleaned);
     TextParser parser;
-    parser.setBuffer(buffer, measureText(buffer, length), false);
+    parser.setBuffer(text, length, false);
     String name;
     while (parser.readToken(name, true)) {
         int index = parser.getInt(false);
@@ -147,9 +192,6 @@ void Database::loadSubDatabaseList(const String& path, Array<String>& loadedName
         problemFile_ = path;
         problemsInFile_ = listProblems;
     }
-
-    delete[] buffer;
-    holdMemory(-length);
 }
 
 void Database::loadSubDatabase(const String& fileName, int index, int companionIndex)
@@ -157,21 +199,37 @@ void Database::loadSubDatabase(const String& fileName, int index, int companionI
     registerSubDatabase(fileName, index, companionIndex);
 
     const String path = "Database/" + fileName;
-    char* buffer = nullptr;
-    int length = 0;
-    FileSystem* fileSystem = FileSystem::instance();
-    if (fileSystem)
-        fileSystem->readWholeFile(path, buffer, length, DirAssets);
-    if (!buffer) {
+    TextBlock file;
+    if (!readFile(path, file)) {
         // An empty file is a valid empty sub-database; a missing one is a mistake in the list.
+        FileSystem* fileSystem = FileSystem::instance();
         if (!fileSystem || !fileSystem->fileExists(path, DirAssets))
             logWarning("Database file %s is missing; sub-database %d stays empty\n", path.c_str(), current_->index);
         return;
     }
-    holdMemory(length);
-    readEntries(buffer, length);
-    delete[] buffer;
-    holdMemory(-length);
+    readEntries(file.data(), file.length());
+}
+
+bool Database::readFile(const String& path, TextBlock& block)
+{
+    FileSystem* fileSystem = FileSystem::instance();
+    GenericFile* file = fileSystem ? fileSystem->openForRead(path, DirAssets) : nullptr;
+    if (!file)
+        return false;
+    const int size = fileSystem->getFileSize(file);
+    int length = 0;
+    if (size > maxFileSize)
+        logWarning("Database file %s is larger than %d bytes; it is not read\n", path.c_str(), maxFileSize);
+    else if (size > 0 && block.allocate(size))
+        length = fileSystem->readBytes(file, block.data(), size);
+    fileSystem->closeFile(file);
+    if (length <= 0) {
+        block.allocate(0);
+        return false;
+    }
+    if (length != size)
+        logWarning("Read %d of %d bytes of %s\n", length, size, path.c_str());
+    return true;
 }
 
 void Database::loadSubDatabaseText(const String& fileName, int index, int companionIndex, const char* text,
@@ -194,11 +252,11 @@ void Database::registerSubDatabase(const String& fileName, int index, int compan
 SubDatabase* Database::addSubDatabase(const String& fileName, int index, int companionIndex, int firstEntry)
 {
     if (index < 0 || index >= maxSubDatabases)
-        fatal(formatString("SubDatabase %s index %d out of range!", fileName.c_str(), index));
+        PlatformSystem::criticalError(formatString("SubDatabase %s index %d out of range!", fileName.c_str(), index));
     if (subDatabases_.count() <= index)
         subDatabases_.resize(size_t(index) + 1, nullptr);
     if (subDatabases_[index])
-        fatal(formatString("SubDatabase %s has a duplicate index %d!", fileName.c_str(), index));
+        PlatformSystem::criticalError(formatString("SubDatabase %s has a duplicate index %d!", fileName.c_str(), index));
     SubDatabase* sub = new SubDatabase();
     sub->name = fileName;
     sub->index = index;
@@ -209,25 +267,58 @@ SubDatabase* Database::addSubDatabase(const String& fileName, int index, int com
     return sub;
 }
 
-int Database::measureText(const char* text, int length)
+const char* Database::prepareText(const char* text, int& length, TextBlock& copy)
 {
-    if (!text || length <= 0)
-        return 0;
-    for (int i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFF) {
-            reportProblem("byte %d is not text; reading stops there", i);
-            return i;
+    if (!text || length <= 0) {
+        length = 0;
+        return text;
+    }
+    if (const void* end = std::memchr(text, 0xFF, size_t(length))) {
+        const int at = int(static_cast<const char*>(end) - text);
+        reportProblem("byte %d is not text; reading stops there", at);
+        length = at;
+    }
+    const int first = findStrayControl(text, length);
+    if (first == length)
+        return text;
+
+    // A stray control byte (a form feed left by an editor, say) must not cost
+    // the rest of the file: it reads as a blank, in a copy of the text.
+    char* blanked = copy.allocate(length);
+    if (!blanked) {
+        reportProblem("no memory to read past the control byte at byte %d; reading stops there", first);
+        length = first;
+        return text;
+    }
+    std::memcpy(blanked, text, size_t(length));
+    int count = 0;
+    for (int i = first; i < length; ++i) {
+        if (isStrayControl(static_cast<unsigned char>(blanked[i]))) {
+            blanked[i] = ' ';
+            ++count;
         }
     }
-    return length;
+    const int line = 1 + int(std::count(text, text + first, '\n'));
+    if (count == 1)
+        reportProblem("control byte 0x%02X on line %d is read as a blank", unsigned(uint8_t(text[first])), line);
+    else
+        reportProblem("control byte 0x%02X on line %d and %d more are read as blanks",
+                      unsigned(uint8_t(text[first])), line, count - 1);
+    return blanked;
 }
 
 void Database::readEntries(const char* text, int length)
 {
     beginFile("Database/" + current_->name);
+    TextBlock cleaned;
+    text = prepareText(text, length, cleaned);
+    // Room for about as many names as a file of this size usually holds, so
+    // that the name index seldom grows while it loads (and then at least twofold).
+    const size_t needed = nameIndex_.size() + size_t(length) / 128;
+    if (float(needed) > float(nameIndex_.bucket_count()) * nameIndex_.max_load_factor())
+        nameIndex_.reserve(std::max(needed, 2 * nameIndex_.size()));
     TextParser parser;
-    parser.setBuffer(text, measureText(text, length), false);
+    parser.setBuffer(text, length, false);
     String name;
     while (parser.readToken(name, true)) {
         if (current_->count >= maxEntriesPerSubDatabase) {
@@ -308,13 +399,12 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
     // entry named like its target never finds itself.
     DatabaseEntry* targetEntry = target.empty() ? nullptr : getEntry(target);
 
-    if (nameIsTaken(entryName))
-        reportProblem("entry %s has the same name as an earlier entry", shortName(entryName).c_str());
     entry->id_ = current_->index * maxEntriesPerSubDatabase + current_->count;
     ++current_->count;
     if (current_->firstEntry == -1)
         current_->firstEntry = entries_.count();
-    appendEntry(entry);
+    if (appendEntry(entry))
+        reportProblem("entry %s has the same name as an earlier entry", shortName(entryName).c_str());
 
     if (!targetEntry)
         return;
@@ -352,26 +442,24 @@ void Database::reportProblem(const char* format, ...)
     logWarning("Database file %s: %s\n", problemFile_.c_str(), text.c_str());
 }
 
-void Database::holdMemory(int64_t bytes)
-{
-    generalMemory_ += bytes;
-    generalMemoryPeak_ = std::max(generalMemoryPeak_, generalMemory_);
-}
-
 // ---------------------------------------------------------------------------
 // The name index
 
-void Database::appendEntry(DatabaseEntry* entry)
+bool Database::appendEntry(DatabaseEntry* entry)
 {
     entries_.push_back(entry);
-    indexEntry(entries_.count() - 1);
+    return indexEntry(entries_.count() - 1);
 }
 
-void Database::indexEntry(int realIndex)
+bool Database::indexEntry(int realIndex)
 {
     const String& name = entries_[realIndex]->name_;
     Array<int>& places = nameIndex_[foldedHash(name.data(), name.size())];
+    bool taken = false;
+    for (int other : places)
+        taken = taken || equalsNoCase(entries_[other]->name_.data(), entries_[other]->name_.size(), name.data(), name.size());
     places.insert(std::lower_bound(places.begin(), places.end(), realIndex), realIndex);
+    return taken;
 }
 
 void Database::unindexEntry(int realIndex, const String& name)
@@ -426,17 +514,6 @@ DatabaseEntry* Database::findByName(const char* name, size_t length)
     if (result)
         lastHit_ = result->id_;
     return result;
-}
-
-bool Database::nameIsTaken(const String& name) const
-{
-    auto found = nameIndex_.find(foldedHash(name.data(), name.size()));
-    if (found == nameIndex_.end())
-        return false;
-    for (int realIndex : found->second)
-        if (equalsNoCase(entries_[realIndex]->name_.data(), entries_[realIndex]->name_.size(), name.data(), name.size()))
-            return true;
-    return false;
 }
 
 bool Database::wouldLoop(const DatabaseEntry* from, const DatabaseEntry* to)
@@ -544,9 +621,6 @@ DatabaseEntry* Database::addEntry(const String& name, const DatabaseEntry* sourc
                  name.c_str(), companion->index);
         return nullptr;
     }
-    if (nameIsTaken(name))
-        logWarning("Run-time database entry %s has the same name as an earlier entry\n", name.c_str());
-
     DatabaseEntry* entry = new DatabaseEntry();
     entry->setName(name);
     entry->madeAtRunTime_ = true;
@@ -554,7 +628,8 @@ DatabaseEntry* Database::addEntry(const String& name, const DatabaseEntry* sourc
     ++companion->count;
     if (companion->firstEntry == -1)
         companion->firstEntry = entries_.count();
-    appendEntry(entry);
+    if (appendEntry(entry))
+        logWarning("Run-time database entry %s has the same name as an earlier entry\n", name.c_str());
     return entry;
 }
 

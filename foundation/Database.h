@@ -16,6 +16,7 @@
 #include "foundation/String.h"
 
 class DatabaseEntry;
+class TextBlock;
 class TextParser;
 
 enum class DatabaseEntryType : int32_t {
@@ -78,6 +79,8 @@ public:
     static constexpr int maxNameLength = 255;
     // Past this many problems in one file only a summary line is logged.
     static constexpr int maxProblemsLogged = 20;
+    // Definition and list files larger than this are not read.
+    static constexpr int maxFileSize = 256 * 1024 * 1024;
 
     static void create();
     static void destroy();
@@ -114,11 +117,6 @@ public:
     const SubDatabase* getSubDatabase(int index) const;
     int getLastHit() const { return lastHit_; }
 
-    // Bytes of definition text held while files load: what the memory
-    // statistics will count under General once they exist.
-    int64_t getGeneralMemory() const { return generalMemory_; }
-    int64_t getGeneralMemoryPeak() const { return generalMemoryPeak_; }
-
     // Whether making 'from' look through 'to' (as its base, or by listing it
     // as overriding or adding to 'from') would let a lookup come back to 'from'.
     static bool wouldLoop(const DatabaseEntry* from, const DatabaseEntry* to);
@@ -133,18 +131,22 @@ private:
 
     void registerSubDatabase(const String& fileName, int index, int companionIndex);
     void readEntries(const char* text, int length);
-    // How much of a file's bytes is text; logs the first byte that is not.
-    int measureText(const char* text, int length);
-    void appendEntry(DatabaseEntry* entry);
-    void indexEntry(int realIndex);
+    // Reads a file of the asset folders whole into block; false when it is
+    // missing, empty or too large.
+    bool readFile(const String& path, TextBlock& block);
+    // The readable text of a file's bytes: up to the first 0xFF byte, with any
+    // other control byte but tab and line ends read as a blank (in copy).
+    // Shortens length to what is readable; logs what it changed.
+    const char* prepareText(const char* text, int& length, TextBlock& copy);
+    // Both answer whether an entry of the same name was there already.
+    bool appendEntry(DatabaseEntry* entry);
+    bool indexEntry(int realIndex);
     void unindexEntry(int realIndex, const String& name);
     DatabaseEntry* findByName(const char* name, size_t length);
-    bool nameIsTaken(const String& name) const;
     // Problems of damaged files: one warning line each, naming the file,
     // then a summary once too many were logged for that file.
     void beginFile(const String& path);
     void reportProblem(const char* format, ...) QM_PRINTF(2, 3);
-    void holdMemory(int64_t bytes);
 
     Array<DatabaseEntry*> entries_;
     Array<SubDatabase*> subDatabases_;
@@ -152,8 +154,6 @@ private:
     int lastHit_ = -1;
     String problemFile_;
     int problemsInFile_ = 0;
-    int64_t generalMemory_ = 0;
-    int64_t generalMemoryPeak_ = 0;
     // Real indices of the entries under a case-folded hash of their names, ascending.
     std::unordered_map<uint64_t, Array<int>> nameIndex_;
 

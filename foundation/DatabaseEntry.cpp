@@ -9,14 +9,6 @@
 
 namespace {
 
-[[noreturn]] void fatal(const String& message)
-{
-    if (PlatformSystem* platform = PlatformSystem::instance())
-        platform->fatalError(message);
-    fprintf(stderr, "Critical Error: %s\n", message.c_str());
-    std::exit(1);
-}
-
 bool sameKey(const String& stored, const String& key)
 {
     return stored.size() == key.size() && stored.compareNoCase(key) == 0;
@@ -26,10 +18,7 @@ const String emptyText;
 
 }
 
-DatabaseEntry::~DatabaseEntry()
-{
-    values_.deleteMembers();
-}
+DatabaseEntry::~DatabaseEntry() = default;
 
 void DatabaseEntry::setName(const String& name)
 {
@@ -47,7 +36,7 @@ void DatabaseEntry::setEntryValue(const String& key, const String& value)
         Database* database = Database::instance();
         DatabaseEntry* base = database ? database->getEntry(value) : nullptr;
         if (!base)
-            fatal(formatString("Couldn't find base %s referenced in %s\n", value.c_str(), name_.c_str()));
+            PlatformSystem::criticalError(formatString("Couldn't find base %s referenced in %s\n", value.c_str(), name_.c_str()));
         // Only an entry already in the table (made at run time) can be reached
         // from its base; a loop there would never end a lookup.
         if (id_ != -1 && Database::wouldLoop(this, base)) {
@@ -61,11 +50,9 @@ void DatabaseEntry::setEntryValue(const String& key, const String& value)
     } else if (key == "BaseOnly") {
         baseOnly_ = toWholeNumber(value) != 0;
     } else {
-        KeyValue* pair = new KeyValue();
-        pair->key = key;
-        pair->value = value;
-        // A multimap keeps pairs under one hash in the order they were stored.
-        values_.insert({nameHash(key), pair});
+        // A multimap keeps pairs under one hash in the order they were stored;
+        // its nodes never move, so a found pair stays where it is.
+        values_.emplace(nameHash(key), KeyValue{key, value});
     }
 }
 
@@ -92,17 +79,38 @@ bool DatabaseEntry::inheritsFrom(const DatabaseEntry* other) const
 
 const KeyValue* DatabaseEntry::findValueHashed(const String& key, uint32_t hash) const
 {
-    // The base chain is walked in a loop; only overriding entries recurse.
-    for (const DatabaseEntry* entry = this; entry; entry = entry->base_) {
-        for (const DatabaseEntry* overriding : entry->overriding_)
-            if (const KeyValue* found = overriding->findValueHashed(key, hash))
-                return found;
+    // Chains of overriding entries can be as long as the files make them, so
+    // they are walked with a stack of our own: each frame is an entry whose
+    // overriding entries are searched up to next, then its pairs, then its base.
+    struct Frame {
+        const DatabaseEntry* entry;
+        size_t next;
+    };
+    Array<Frame> pending;
+    const DatabaseEntry* entry = this;
+    size_t next = 0;
+    for (;;) {
+        if (!entry) {
+            if (pending.empty())
+                return nullptr;
+            entry = pending.back().entry;
+            next = pending.back().next;
+            pending.pop_back();
+            continue;
+        }
+        if (next < entry->overriding_.size()) {
+            pending.push_back({entry, next + 1});
+            entry = entry->overriding_[next];
+            next = 0;
+            continue;
+        }
         auto range = entry->values_.equal_range(hash);
         for (auto it = range.first; it != range.second; ++it)
-            if (sameKey(it->second->key, key))
-                return it->second;
+            if (sameKey(it->second.key, key))
+                return &it->second;
+        entry = entry->base_;
+        next = 0;
     }
-    return nullptr;
 }
 
 const KeyValue* DatabaseEntry::findValue(const String& key) const
@@ -132,27 +140,95 @@ float DatabaseEntry::getFloat(const String& key, float defaultValue) const
     return toDecimal(found->value);
 }
 
+int DatabaseEntry::clampToMaximum(const String& key, int value, int maximum) const
+{
+    if (value <= maximum)
+        return value;
+    logWarning("Database entry %s: %s %d is above its maximum %d; %d is used\n", name_.c_str(), key.c_str(), value,
+               maximum, maximum);
+    return maximum;
+}
+
 // ---------------------------------------------------------------------------
 // Lists
 
 template <typename T, typename Convert>
 void DatabaseEntry::collect(const String& key, uint32_t hash, Array<T>& out, bool onlyIfNone, Convert convert) const
 {
-    for (const DatabaseEntry* entry = this; entry; entry = entry->base_) {
-        const size_t before = out.size();
-        for (const DatabaseEntry* overriding : entry->overriding_)
-            overriding->collect(key, hash, out, onlyIfNone, convert);
-        // Values from an overriding entry replace everything below it.
-        if (!entry->overriding_.empty() && out.size() > before)
-            return;
-        for (const DatabaseEntry* added : entry->added_)
-            added->collect(key, hash, out, onlyIfNone, convert);
+    // For each entry along a base chain: the overriding entries' lists (which
+    // replace everything below when they hold anything), else the added
+    // entries' lists, then the own values. The nested lists are walked with a
+    // stack of our own, as chains can be as long as the files make them.
+    auto collectOwn = [&](const DatabaseEntry* entry) {
         auto range = entry->values_.equal_range(hash);
         for (auto it = range.first; it != range.second; ++it)
-            if (sameKey(it->second->key, key))
-                out.push_back(convert(it->second->value));
-        if (onlyIfNone && !out.empty())
-            return;
+            if (sameKey(it->second.key, key))
+                out.push_back(convert(it->second.value));
+    };
+    // Most chains are plain bases with nothing overriding or added: no stack needed.
+    bool plain = true;
+    for (const DatabaseEntry* entry = this; entry && plain; entry = entry->base_)
+        plain = entry->overriding_.empty() && entry->added_.empty();
+    if (plain) {
+        for (const DatabaseEntry* entry = this; entry; entry = entry->base_) {
+            collectOwn(entry);
+            if (onlyIfNone && !out.empty())
+                return;
+        }
+        return;
+    }
+
+    enum class Stage { Start, Overriding, Added, Values };
+    struct Frame {
+        const DatabaseEntry* entry;
+        Stage stage;
+        size_t next;
+        size_t before;
+    };
+    Array<Frame> stack;
+    stack.push_back({this, Stage::Start, 0, 0});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const DatabaseEntry* entry = frame.entry;
+        switch (frame.stage) {
+        case Stage::Start:
+            frame.before = out.size();
+            frame.next = 0;
+            frame.stage = Stage::Overriding;
+            break;
+        case Stage::Overriding:
+            if (frame.next < entry->overriding_.size()) {
+                const DatabaseEntry* child = entry->overriding_[frame.next++];
+                stack.push_back({child, Stage::Start, 0, 0});
+                break;
+            }
+            // Values from an overriding entry replace everything below it.
+            if (!entry->overriding_.empty() && out.size() > frame.before) {
+                stack.pop_back();
+                break;
+            }
+            frame.next = 0;
+            frame.stage = Stage::Added;
+            break;
+        case Stage::Added:
+            if (frame.next < entry->added_.size()) {
+                const DatabaseEntry* child = entry->added_[frame.next++];
+                stack.push_back({child, Stage::Start, 0, 0});
+                break;
+            }
+            frame.stage = Stage::Values;
+            break;
+        case Stage::Values: {
+            collectOwn(entry);
+            if ((onlyIfNone && !out.empty()) || !entry->base_) {
+                stack.pop_back();
+                break;
+            }
+            frame.entry = entry->base_;
+            frame.stage = Stage::Start;
+            break;
+        }
+        }
     }
 }
 

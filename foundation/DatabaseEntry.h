@@ -44,7 +44,7 @@ public:
     bool inheritsFrom(const DatabaseEntry* other) const;
     const Array<DatabaseEntry*>& getOverridingEntries() const { return overriding_; }
     const Array<DatabaseEntry*>& getAddedEntries() const { return added_; }
-    const AssociativeMap<uint32_t, KeyValue*>& getKeyValues() const { return values_; }
+    const AssociativeMap<uint32_t, KeyValue>& getKeyValues() const { return values_; }
 
     // Single values.
     const KeyValue* findValue(const String& key) const;
@@ -67,6 +67,10 @@ public:
     void getEntryValues(const String& key, Array<DatabaseEntry*>& out, bool clear = true,
                         bool onlyIfNone = false) const;
 
+    // A number read from this entry's key that sizes a table or a loop, held
+    // at maximum: a larger value gives maximum and a warning naming the entry.
+    int clampToMaximum(const String& key, int value, int maximum) const;
+
     // The readings every typed getter uses: optional sign and decimal digits;
     // the longest decimal prefix (no hex, infinity or NaN forms). 0 when none.
     static int toWholeNumber(const String& text);
@@ -85,7 +89,7 @@ private:
     DatabaseEntry* base_ = nullptr;
     Array<DatabaseEntry*> overriding_;
     Array<DatabaseEntry*> added_;
-    AssociativeMap<uint32_t, KeyValue*> values_;
+    AssociativeMap<uint32_t, KeyValue> values_;
     DatabaseEntryType type_ = DatabaseEntryType::None;
     bool baseOnly_ = false;
     bool madeAtRunTime_ = false;

@@ -143,12 +143,23 @@ void DebugSystem::printLine(LineKind kind, const String& text)
 
 void DebugSystem::addLine(const String& text)
 {
-    String rest = text;
-    while (rest.length() > lineWidth) {
-        addOneLine(rest.substr(0, lineWidth));
-        rest = "  " + rest.substr(lineWidth);
+    // The first piece takes lineWidth characters, each further one two
+    // blanks and lineWidth - 2 characters. Pieces are cut from the text in
+    // place, so a line of any length costs its length once.
+    const size_t length = text.size();
+    size_t position = 0;
+    bool first = true;
+    for (;;) {
+        const size_t take = first ? size_t(lineWidth) : size_t(lineWidth) - 2;
+        const bool last = length - position <= take;
+        String piece = first ? String() : String("  ");
+        piece.append(text, position, last ? length - position : take);
+        addOneLine(piece);
+        if (last)
+            return;
+        position += take;
+        first = false;
     }
-    addOneLine(rest);
 }
 
 void DebugSystem::addOneLine(const String& text)
@@ -172,8 +183,8 @@ void DebugSystem::writeLog(const String& text)
     String plain = text;
     stripTextCodes(plain);
     logFileSystem_->writeString(logFile_, plain);
-    if (readSetting(logfile_, 1) == 2)
-        logFileSystem_->flush(logFile_);
+    // Each line reaches the file at once, so a crash leaves every line before it.
+    logFileSystem_->flush(logFile_);
 }
 
 bool DebugSystem::onKey(int key, bool pressed, bool repeat, int character)

@@ -341,9 +341,7 @@ int32_t PackedData::readRawInt(int bits)
     }
     if (bits < 32)
         return int32_t(readBits(bits, true));
-    if (readBits(1, false))
-        return int32_t(readBits(16, true));
-    return int32_t(readBits(32, false));
+    return int32_t(readFlagged(16, true));
 }
 
 uint32_t PackedData::readRawUInt(int bits)
@@ -356,9 +354,29 @@ uint32_t PackedData::readRawUInt(int bits)
     }
     if (bits < 32)
         return readBits(bits, false);
-    if (readBits(1, false))
-        return readBits(16, false);
-    return readBits(32, false);
+    return readFlagged(16, false);
+}
+
+uint32_t PackedData::readFlagged(int shortBits, bool isSigned, bool* wasShort)
+{
+    // All or nothing: a failed read leaves the position where it was, flag bit included.
+    const int32_t byte = bytePosition_;
+    const int32_t bit = bitPosition_;
+    if (getBitsLeft() < 1) {
+        readError_ = true;
+        return 0;
+    }
+    const bool isShort = readBits(1, false) != 0;
+    const int count = isShort ? shortBits : 32;
+    if (getBitsLeft() < count) {
+        bytePosition_ = byte;
+        bitPosition_ = bit;
+        readError_ = true;
+        return 0;
+    }
+    if (wasShort)
+        *wasShort = isShort;
+    return readBits(count, isSigned && isShort);
 }
 
 float PackedData::readRawFloat()
@@ -368,10 +386,12 @@ float PackedData::readRawFloat()
         uint8_t word[4];
         readPlain(word, 4);
         raw = loadLittle32(word);
-    } else if (readBits(1, false)) {
-        return float(int16_t(readBits(16, true)));
     } else {
-        raw = readBits(32, false);
+        // The short form is a whole number, the long one the float's bits.
+        bool isShort = false;
+        raw = readFlagged(16, true, &isShort);
+        if (isShort)
+            return float(int16_t(raw));
     }
     float value;
     std::memcpy(&value, &raw, 4);
@@ -441,9 +461,27 @@ uint32_t PackedData::readRawCount()
 {
     if (!bitPacked_)
         return readRawUInt(32);
-    if (readBits(1, false))
-        return readBits(8, false);
-    return uint32_t(readRawInt(32));
+    // A flag bit, then 8 bits or a flagged 32-bit number; all or nothing.
+    const int32_t byte = bytePosition_;
+    const int32_t bit = bitPosition_;
+    if (getBitsLeft() < 1) {
+        readError_ = true;
+        return 0;
+    }
+    if (readBits(1, false)) {
+        if (getBitsLeft() >= 8)
+            return readBits(8, false);
+    } else {
+        const int32_t afterFlagByte = bytePosition_;
+        const int32_t afterFlagBit = bitPosition_;
+        const uint32_t value = readFlagged(16, true);
+        if (bytePosition_ != afterFlagByte || bitPosition_ != afterFlagBit)
+            return value;
+    }
+    bytePosition_ = byte;
+    bitPosition_ = bit;
+    readError_ = true;
+    return 0;
 }
 
 void PackedData::readRawIntArray(Array<int>& values)

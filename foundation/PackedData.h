@@ -170,6 +170,8 @@ private:
     int8_t readRawByte();
     String readRawString();
     uint32_t readRawCount();
+    // A flag bit, then shortBits (flag 1, sign-extended when isSigned) or 32 bits.
+    uint32_t readFlagged(int shortBits, bool isSigned, bool* wasShort = nullptr);
     void readRawIntArray(Array<int>& values);
     void readRawStringArray(Array<String>& values);
     void readRawBoolArray(BitArray& values, bool resize);

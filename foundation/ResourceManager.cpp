@@ -29,14 +29,6 @@ uint64_t noMemoryFigure()
     return 0;
 }
 
-[[noreturn]] void fatal(const String& message)
-{
-    if (PlatformSystem* platform = PlatformSystem::instance())
-        platform->fatalError(message);
-    fprintf(stderr, "Critical Error: %s\n", message.c_str());
-    std::exit(1);
-}
-
 void pause(int ms)
 {
     if (PlatformSystem* platform = PlatformSystem::instance())
@@ -244,7 +236,7 @@ void ResourceManager::init()
     threadStarted_ = true;
     if (!platform || !platform->createThread(loaderThreadMain, nullptr, this)) {
         threadStarted_ = false;
-        fatal("Failed to start the resource loader thread!");
+        PlatformSystem::criticalError("Failed to start the resource loader thread!");
     }
     // Until the thread has recorded itself the file system cannot tell it
     // from the main thread.
@@ -420,7 +412,7 @@ Resource* ResourceManager::getResourceByIndex(int index)
         name = record.name;
     }
     if (missing)
-        fatal(formatString("Critical file %s not found!", name.c_str()));
+        PlatformSystem::criticalError(formatString("Critical file %s not found!", name.c_str()));
     if (!loaded && printFilesWaitingOn_.getInt() != 0 && !FileSystem::hasExtension(name, "sdr"))
         logPrint("Waited on %s\n", name.c_str());
     return resource;

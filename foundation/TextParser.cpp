@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +19,18 @@ bool isLineEnd(uint32_t c)
 bool isSeparator(uint32_t c)
 {
     return c == ' ' || c == '\t';
+}
+
+// Characters that end or change a run of token characters: blanks, line
+// ends, a possible comment mark, quotes, the escape and the end byte.
+bool endsBareRun(uint32_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || isQuote(c) || c == 0xFF;
+}
+
+bool endsQuotedRun(uint32_t c)
+{
+    return c == '\n' || c == '\r' || c == '\\' || isQuote(c) || c == 0xFF;
 }
 
 } // namespace
@@ -43,36 +56,71 @@ void TextParser::setBuffer(const char* text, int length, bool allowUnicode)
     position_ = start_;
 }
 
-bool TextParser::readTokenWide(UCString& out, bool crossLines)
-{
-    out.clear();
-    if (!start_)
-        return false;
+namespace {
 
+// One character of the text: a byte, or a UTF-16LE unit read low byte first.
+template <bool Wide>
+uint32_t unitAt(const unsigned char* p)
+{
+    if constexpr (Wide)
+        return uint32_t(p[0] | (p[1] << 8));
+    else
+        return p[0];
+}
+
+// Appends the characters of a token, dropping the backslash of each \" in a quoted one.
+template <bool Wide, typename Text>
+void appendToken(Text& out, const unsigned char* begin, const unsigned char* end, bool quoted)
+{
+    constexpr int step = Wide ? 2 : 1;
+    using Unit = typename Text::value_type;
+    if constexpr (!Wide && sizeof(Unit) == 1) {
+        // Without an escape the bytes are the token.
+        if (!quoted || !std::memchr(begin, '\\', size_t(end - begin))) {
+            out.append(reinterpret_cast<const char*>(begin), size_t(end - begin));
+            return;
+        }
+    }
+    out.reserve(size_t(end - begin) / size_t(step));
+    for (const unsigned char* p = begin; p < end; p += step) {
+        const uint32_t c = unitAt<Wide>(p);
+        if (quoted && c == '\\' && p + step < end && isQuote(unitAt<Wide>(p + step)))
+            continue;
+        // A narrow result keeps the low byte of each character.
+        out.push_back(Unit(sizeof(Unit) == 1 ? (c & 0xFF) : c));
+    }
+}
+
+} // namespace
+
+template <bool Wide>
+bool TextParser::findToken(bool crossLines, const unsigned char*& tokenStart, const unsigned char*& tokenEnd,
+                           bool& quoted)
+{
+    constexpr int step = Wide ? 2 : 1;
     const unsigned char* const end = start_ + length_;
-    const int step = wide_ ? 2 : 1;
     // The text ends where fewer than one character's bytes remain, or at the
     // end mark: the byte 0xFF, or in wide text the whole unit 0xFFFF.
-    auto charAt = [&](const unsigned char* p) -> uint32_t { return wide_ ? uint32_t(p[0] | (p[1] << 8)) : p[0]; };
-    auto atEnd = [&](const unsigned char* p) { return end - p < step || charAt(p) == (wide_ ? 0xFFFFu : 0xFFu); };
+    auto atEnd = [end](const unsigned char* p) {
+        return end - p < step || unitAt<Wide>(p) == (Wide ? 0xFFFFu : 0xFFu);
+    };
 
+    quoted = false;
     if (atEnd(position_))
         return false;
 
-    const unsigned char* tokenStart = position_;
-    const unsigned char* tokenEnd = nullptr;
+    tokenStart = position_;
+    tokenEnd = nullptr;
     bool started = false;
     bool lineComment = false;
     bool blockComment = false;
-    bool quoted = false;
 
     while (!atEnd(position_)) {
-        const uint32_t c = charAt(position_);
+        const uint32_t c = unitAt<Wide>(position_);
         const unsigned char* next = position_ + step;
-        const bool hasNext = !atEnd(next);
 
-        if (!lineComment && !blockComment && !inQuote_ && c == '/' && hasNext) {
-            const uint32_t n = charAt(next);
+        if (!lineComment && !blockComment && !inQuote_ && c == '/' && !atEnd(next)) {
+            const uint32_t n = unitAt<Wide>(next);
             if (n == '/' || n == '*') {
                 if (started) {
                     tokenEnd = position_;
@@ -85,7 +133,7 @@ bool TextParser::readTokenWide(UCString& out, bool crossLines)
             }
         }
 
-        if (inQuote_ && c == '\\' && hasNext && isQuote(charAt(next))) {
+        if (inQuote_ && c == '\\' && !atEnd(next) && isQuote(unitAt<Wide>(next))) {
             started = true;
             position_ = next + step;
             continue;
@@ -109,7 +157,7 @@ bool TextParser::readTokenWide(UCString& out, bool crossLines)
         }
 
         if (blockComment) {
-            if (c == '/' && position_ - start_ >= step && charAt(position_ - step) == '*')
+            if (c == '/' && position_ - start_ >= step && unitAt<Wide>(position_ - step) == '*')
                 blockComment = false;
             position_ = next;
             tokenStart = position_;
@@ -137,44 +185,66 @@ bool TextParser::readTokenWide(UCString& out, bool crossLines)
             continue;
         }
 
-        if (inQuote_) {
-            started = true;
-        } else if (isSeparator(c)) {
+        if (!inQuote_ && isSeparator(c)) {
             if (started) {
                 tokenEnd = position_;
                 position_ = next;
                 break;
             }
             position_ = next;
+            while (!atEnd(position_) && isSeparator(unitAt<Wide>(position_)))
+                position_ += step;
             tokenStart = position_;
             continue;
-        } else {
-            started = true;
         }
+        // A token character: the run of those that need no further thought is passed in one go.
+        started = true;
         position_ = next;
+        if (inQuote_) {
+            while (!atEnd(position_) && !endsQuotedRun(unitAt<Wide>(position_)))
+                position_ += step;
+        } else {
+            while (!atEnd(position_) && !endsBareRun(unitAt<Wide>(position_)))
+                position_ += step;
+        }
     }
     if (!tokenEnd)
         tokenEnd = position_;
+    // An empty quoted token is a token; an empty bare one is none.
+    return tokenEnd > tokenStart || quoted;
+}
 
-    if (tokenEnd <= tokenStart)
-        return quoted;
-
-    out.reserve(size_t(tokenEnd - tokenStart) / size_t(step));
-    for (const unsigned char* p = tokenStart; p < tokenEnd; p += step) {
-        const uint32_t c = charAt(p);
-        if (quoted && c == '\\' && p + step < tokenEnd && isQuote(charAt(p + step)))
-            continue;
-        out.push_back(wchar_t(c));
+template <typename Text>
+bool TextParser::readInto(Text& out, bool crossLines)
+{
+    out.clear();
+    if (!start_)
+        return false;
+    const unsigned char* begin = nullptr;
+    const unsigned char* end = nullptr;
+    bool quoted = false;
+    if (wide_) {
+        if (!findToken<true>(crossLines, begin, end, quoted))
+            return false;
+        if (end > begin)
+            appendToken<true>(out, begin, end, quoted);
+    } else {
+        if (!findToken<false>(crossLines, begin, end, quoted))
+            return false;
+        if (end > begin)
+            appendToken<false>(out, begin, end, quoted);
     }
     return true;
 }
 
+bool TextParser::readTokenWide(UCString& out, bool crossLines)
+{
+    return readInto(out, crossLines);
+}
+
 bool TextParser::readToken(String& out, bool crossLines)
 {
-    UCString wide;
-    bool found = readTokenWide(wide, crossLines);
-    out.setFromUCString(wide);
-    return found;
+    return readInto(out, crossLines);
 }
 
 UCString TextParser::getTokenWide(bool crossLines)

@@ -28,6 +28,13 @@ public:
     bool isWide() const { return wide_; }
 
 private:
+    // Moves past the next token and gives its characters' bytes; false when
+    // there is none.
+    template <bool Wide>
+    bool findToken(bool crossLines, const unsigned char*& tokenStart, const unsigned char*& tokenEnd, bool& quoted);
+    template <typename Text>
+    bool readInto(Text& out, bool crossLines);
+
     const unsigned char* start_ = nullptr;
     const unsigned char* position_ = nullptr;
     int length_ = 0;

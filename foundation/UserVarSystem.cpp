@@ -1,6 +1,7 @@
 #include "foundation/UserVarSystem.h"
 
 #include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,6 +25,30 @@ int truncateToInt(float value)
     if (value <= -2147483648.0f)
         return INT_MIN;
     return int(value);
+}
+
+// A value a variable can hold: inside the float range, a NaN as 0, so that
+// arithmetic on variables never stores (or saves) a value that isn't finite.
+float finiteFloat(double value)
+{
+    if (std::isnan(value))
+        return 0.0f;
+    if (value > double(FLT_MAX))
+        return FLT_MAX;
+    if (value < -double(FLT_MAX))
+        return -FLT_MAX;
+    return float(value);
+}
+
+// The configuration-file form of a value, and whether it reads back as the value.
+bool writtenExactly(const String& value, String& written)
+{
+    written = CommandSystem::quoteArgument(value);
+    TextParser parser;
+    parser.setBuffer(written.data(), written.length(), false);
+    String readBack;
+    String more;
+    return parser.readToken(readBack, false) && readBack == value && !parser.readToken(more, false);
 }
 
 void printVarsHandler(const Array<String>&)
@@ -59,7 +84,7 @@ void addFloatUserVarHandler(const Array<String>& args)
     if (!vars || args.count() < 2)
         return;
     if (UserVar* var = vars->find(args[0], "", false))
-        var->setFloat(var->getFloat() + float(std::atof(args[1].c_str())), false);
+        var->setFloat(finiteFloat(double(var->getFloat()) + std::atof(args[1].c_str())), false);
 }
 }
 
@@ -70,7 +95,7 @@ void UserVar::setString(const String& text, bool deferSave)
     if (text == value_)
         return;
     value_ = text;
-    floatValue_ = float(std::atof(value_.c_str()));
+    floatValue_ = finiteFloat(std::atof(value_.c_str()));
     intValue_ = std::atoi(value_.c_str());
     onChanged(deferSave);
 }
@@ -87,6 +112,7 @@ void UserVar::setInt(int value, bool deferSave)
 
 void UserVar::setFloat(float value, bool deferSave)
 {
+    value = finiteFloat(double(value));
     if (value == floatValue_ && !value_.empty())
         return;
     floatValue_ = value;
@@ -237,12 +263,19 @@ String UserVarSystemBase::buildUserConfig()
         const UserVar* var = entry.second;
         if (!var->isSave())
             continue;
+        // Written so that reading it back gives the value: quoted when it holds
+        // a blank, a quote or a comment mark. Some values have no such form
+        // (a line end, or a backslash right before the closing quote, which
+        // would escape it): those are left out rather than saved changed.
+        String written;
+        if (!var->getString().empty() && !writtenExactly(var->getString(), written)) {
+            logWarning("%s is not saved in user.cfg: its value can't be written so that it reads back the same\n",
+                       var->getName().c_str());
+            continue;
+        }
         text += var->getName();
         text += " ";
-        // Written so that reading it back gives the value: quoted when it holds
-        // a blank, a quote or a comment mark.
-        if (!var->getString().empty())
-            text += CommandSystem::quoteArgument(var->getString());
+        text += written;
         text += "\n";
     }
     text += "\n";

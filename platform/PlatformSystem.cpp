@@ -1,5 +1,7 @@
 #include "platform/PlatformSystem.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -10,6 +12,14 @@ void PlatformSystem::setInstance(PlatformSystem* system)
     if (instance_ != system)
         delete instance_;
     instance_ = system;
+}
+
+void PlatformSystem::criticalError(const String& message)
+{
+    if (instance_)
+        instance_->fatalError(message);
+    fprintf(stderr, "Critical Error: %s\n", message.c_str());
+    std::exit(1);
 }
 
 void PlatformSystem::destroyInstance()

@@ -61,6 +61,9 @@ public:
     static int32_t getNetworkVersion();
 
     static PlatformSystem* instance() { return instance_; }
+    // The fatal error of code that may run without a platform system (tests,
+    // tools): through fatalError when one exists, else to stderr, status 1.
+    [[noreturn]] static void criticalError(const String& message);
     static void setInstance(PlatformSystem* system);
     static void destroyInstance();
 

@@ -137,7 +137,8 @@ public:
     bool Male = false;
     std::array<String, attackSoundTypeCount> combatEffects;
     Array<int> baseAttributes;  // always attributeCount values
-    int PlayerChosenSkillTrees = 0;
+    int PlayerChosenSkillTrees = 0;  // at most maxPlayerChosenSkillTrees
+    static constexpr int maxPlayerChosenSkillTrees = 2;
     String PainSound;
 
 private:

@@ -7,9 +7,11 @@
 // which messages and saves carry.
 //
 // The operations live in GameRules.cpp (object and loading),
-// GameRulesTuning.cpp (the "GameSystem" entry), GameRulesFormulas.cpp
-// (lookups, draws and every formula, the ones shared with GameBase included)
-// and SaveRules.cpp (save versions and definition references).
+// GameRulesTuning.cpp (the "GameSystem" entry), GameRulesLookups.cpp
+// (lookups by index and name, monster choice, weighted draws, fill rules),
+// GameRulesFormulas.cpp (experience, money, trade, items, kill records,
+// positions and texts), GameRulesSharedFormulas.cpp (the formulas shared
+// with GameBase) and SaveRules.cpp (save versions and definition references).
 
 #include <cstdint>
 
@@ -205,6 +207,15 @@ public:
     static constexpr int saveFormatVersion = 101;
     // From this save format version on, definitions are named, not numbered.
     static constexpr int firstNamedReferenceVersion = 38;
+    // The largest values of the "GameSystem" numbers that size tables and
+    // loops (MaxLevel, MaxReputationLevel and MaxXpLevelDiff; the level and
+    // block sizes in tiles; grid cells along a tile). Larger values are
+    // clamped to them with a warning.
+    static constexpr int maxLevelCap = 1000;
+    static constexpr int maxReputationLevelCap = 1000;
+    static constexpr int maxXpLevelDiffCap = 1000;
+    static constexpr int maxTilesAlongLevel = 4096;
+    static constexpr int maxGridCellsPerTile = 64;
 
     static void create();
     static void destroy();

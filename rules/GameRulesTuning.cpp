@@ -186,6 +186,10 @@ void GameRules::loadLevelGeometry(const DatabaseEntry* entry)
     if (!entry)
         return;
     readPlainKeys(*entry, KeyGroup::Geometry);
+    LevelTileWidth = entry->clampToMaximum("LevelTileWidth", LevelTileWidth, maxTilesAlongLevel);
+    LevelTileHeight = entry->clampToMaximum("LevelTileHeight", LevelTileHeight, maxTilesAlongLevel);
+    BlockTileWidth = entry->clampToMaximum("BlockTileWidth", BlockTileWidth, maxTilesAlongLevel);
+    BlockTileHeight = entry->clampToMaximum("BlockTileHeight", BlockTileHeight, maxTilesAlongLevel);
     // GridSize, BlockTileWidth and BlockTileHeight are divisors: the entry
     // must give them above 0. Without them the derived sizes stay 0.
     if (GridSize <= 0.0f || BlockTileWidth <= 0 || BlockTileHeight <= 0)
@@ -199,7 +203,17 @@ void GameRules::loadLevelGeometry(const DatabaseEntry* entry)
     halfGridCellHeight = GridSize * 0.5f;
     gridOffsetX = GridOffset;
     gridOffsetY = GridOffset;
-    gridCellsPerTile = GridSize > 0.0f ? int(std::floor(tileWidth / gridCellWidth + 0.5f)) : 0;
+    // The ratio is taken as a count only inside its bounds (a float outside
+    // the int range has no int value).
+    float cellsPerTile = GridSize > 0.0f ? std::floor(tileWidth / gridCellWidth + 0.5f) : 0.0f;
+    if (!(cellsPerTile >= 0.0f))
+        cellsPerTile = 0.0f;
+    if (cellsPerTile > float(maxGridCellsPerTile)) {
+        logWarning("GameSystem: %g grid cells along a tile is above its maximum %d; %d is used\n",
+                   double(cellsPerTile), maxGridCellsPerTile, maxGridCellsPerTile);
+        cellsPerTile = float(maxGridCellsPerTile);
+    }
+    gridCellsPerTile = int(cellsPerTile);
     levelGridWidth = LevelTileWidth * gridCellsPerTile;
     levelGridHeight = LevelTileHeight * gridCellsPerTile;
     blockGridWidth = gridCellsPerTile * BlockTileWidth;
@@ -236,6 +250,9 @@ void GameRules::loadGameSystem()
     const DatabaseEntry& entry = *gameSystemEntry;
 
     readPlainKeys(entry, KeyGroup::Early);
+    MaxLevel = entry.clampToMaximum("MaxLevel", MaxLevel, maxLevelCap);
+    MaxReputationLevel = entry.clampToMaximum("MaxReputationLevel", MaxReputationLevel, maxReputationLevelCap);
+    MaxXpLevelDiff = entry.clampToMaximum("MaxXpLevelDiff", MaxXpLevelDiff, maxXpLevelDiffCap);
     readFamilies(entry, KeyGroup::Early);
     readLevelMultipliers(entry, "XpMultEachLevel%d", MaxLevel, XpMultEachLevel);
     readLevelMultipliers(entry, "ReputationMultEachLevel%d", MaxReputationLevel, ReputationMultEachLevel);

@@ -51,6 +51,11 @@ int main(int argc, char** argv)
 
     startUp(nullptr, nullptr);
     for (const String& line : lines) {
+        // A quit the system asks for (SIGTERM, SIGINT) waits for no more than the line running.
+        if (SDL_QuitRequested()) {
+            PlatformSystem::instance()->quit();
+            break;
+        }
         if (!CommandSystem::instance()->executeCommand(line, true))
             logWarning("Unknown command - %s\n", line.c_str());
     }

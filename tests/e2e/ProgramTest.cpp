@@ -12,9 +12,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -127,70 +129,168 @@ protected:
     bool needsDisplay_ = true;
 };
 
-// Runs that end before a window is opened, or that show the program cannot open one.
-class ProgramWithoutDisplayTest : public ProgramTest {
-protected:
-    ProgramWithoutDisplayTest() { needsDisplay_ = false; }
+// One run of the program: its arguments, what is set up before it, how it
+// must end and what its log, stderr or user.cfg must and must not hold.
+struct RunCase {
+    const char* name;
+    std::vector<std::string> args;
+    // Files written under the user's data folder first (its assets are searched
+    // before the game's): relative path and a change to the game's own file
+    // of that name (or, when there is none, the whole text).
+    std::vector<std::pair<std::string, std::function<std::string(std::string)>>> files = {};
+    bool withDisplay = true;
+    int terminateAfterMs = -1;
+    int status = 0;
+    std::vector<std::string> logHas = {};
+    std::vector<std::string> logLacks = {};
+    std::vector<std::string> stderrHas = {};
+    std::vector<std::string> userConfigLacks = {};
 };
 
-TEST_F(ProgramTest, QuitEndsCleanlyAndLeavesTheLog)
+// Names the case in the test's name and in messages.
+void PrintTo(const RunCase& c, std::ostream* out)
 {
-    RunResult r = run({"+quit"});
-    EXPECT_EQ(r.status, 0) << r.stderrText;
-    ASSERT_TRUE(fs::exists(userFolder() / "log.txt"));
-    EXPECT_NE(r.log.find("Writable user dir - " + userFolder().string()), std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("File System Stats"), std::string::npos);
-    // The log itself stays open until the debug console goes, after the statistics.
-    EXPECT_NE(r.log.find("File log.txt still open"), std::string::npos) << r.log;
+    *out << c.name;
 }
 
-TEST_F(ProgramTest, StarterContentLoadsWithoutComplaint)
+// The game's file of that name with text inserted after the first occurrence of after.
+std::function<std::string(std::string)> inserting(std::string after, std::string text)
 {
-    RunResult r = run({"+quit"});
-    EXPECT_EQ(r.status, 0) << r.stderrText;
-    EXPECT_NE(r.log.find("Version 1.025\n"), std::string::npos) << r.log;
-    for (const char* word : {"rror", "arning", "nknown", "issing", "ouldn't", "not found"})
-        EXPECT_EQ(r.log.find(word), std::string::npos) << word << " in:\n" << r.log;
+    return [after, text](std::string original) {
+        const size_t at = original.find(after);
+        return at == std::string::npos ? original : original.insert(at + after.size(), text);
+    };
 }
 
-TEST_F(ProgramWithoutDisplayTest, WithoutADisplayItFailsWithAMessage)
+std::function<std::string(std::string)> replacing(std::string text)
 {
-    RunResult r = run({"+quit"}, false);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.stderrText.find("Couldn't open a window"), std::string::npos) << r.stderrText;
-    EXPECT_NE(r.log.find("Couldn't open a window"), std::string::npos) << r.log;
+    return [text](std::string) { return text; };
 }
 
-TEST_F(ProgramWithoutDisplayTest, DatabaseOfAnotherVersionEndsTheProgram)
+std::vector<std::string> manyLines(int count, const std::string& line)
 {
-    // The user's own asset folder is searched before the game's.
-    fs::path database = dataHome_ / "Quellmoor" / "Assets" / "Database";
-    fs::create_directories(database);
-    std::ofstream(database / "core.gdb") << "GameSystem\n{\n    Version \"0.900\"\n}\n";
-    RunResult r = run({"+quit"}, false);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.stderrText.find("Version mismatch!"), std::string::npos) << r.stderrText;
-    EXPECT_NE(r.log.find("Version mismatch!"), std::string::npos) << r.log;
+    return std::vector<std::string>(size_t(count), line);
 }
 
-TEST_F(ProgramTest, HelpPrintsTheUsageLine)
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
 {
-    RunResult r = run({"+help help", "+quit"});
-    EXPECT_EQ(r.status, 0) << r.stderrText;
-    EXPECT_NE(r.log.find("help string commandName (opt) - Gives general help or help on commands"), std::string::npos)
-        << r.log;
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
-TEST_F(ProgramTest, ListsCommandsAndVariables)
+const std::vector<std::string> errorWords = {"rror", "arning", "nknown", "issing", "ouldn't", "not found"};
+
+const RunCase runCases[] = {
+    {.name = "QuitEndsCleanlyAndLeavesTheLog",
+     .args = {"+quit"},
+     // The log itself stays open until the debug console goes, after the statistics.
+     .logHas = {"Writable user dir - {userFolder}", "File System Stats", "File log.txt still open"}},
+    {.name = "StarterContentLoadsWithoutComplaint",
+     .args = {"+quit"},
+     .logHas = {"Version 1.025\n"},
+     .logLacks = errorWords},
+    {.name = "WithoutADisplayItFailsWithAMessage",
+     .args = {"+quit"},
+     .withDisplay = false,
+     .status = 1,
+     .logHas = {"Couldn't open a window"},
+     .stderrHas = {"Couldn't open a window"}},
+    {.name = "DatabaseOfAnotherVersionEndsTheProgram",
+     .args = {"+quit"},
+     .files = {{"Quellmoor/Assets/Database/core.gdb", replacing("GameSystem\n{\n    Version \"0.900\"\n}\n")}},
+     .withDisplay = false,
+     .status = 1,
+     .logHas = {"Version mismatch!"},
+     .stderrHas = {"Version mismatch!"}},
+    {.name = "HelpPrintsTheUsageLine",
+     .args = {"+help help", "+quit"},
+     .logHas = {"help string commandName (opt) - Gives general help or help on commands"}},
+    {.name = "ListsCommandsAndVariables",
+     .args = {"+printcommands", "+printvars", "+quit"},
+     .logHas = {" Commands\n", "quit - Quits the game", "tryAutoStart - Tries to auto start the world", " Vars\n",
+                "developer - 1\n"}},
+    {.name = "ArgumentsWithoutPlusJoinTheLineBefore",
+     .args = {"+setUserVar", "WorldName", "Low Fens", "+printvars", "+quit"},
+     .logHas = {"WorldName - Low Fens\n"}},
+    // A start that is neither "client" nor "both" only remembers the character.
+    {.name = "ResumeAndStartKeepTheCharacterName",
+     .args = {"+setUserVar PlayerName Orla", "+start server 0 0", "+printvars", "+quit"},
+     .logHas = {"resumeGameChar - Orla\n"}},
+    {.name = "LoggedKeysAreTranslated",
+     .args = {"+setUserVar shownTime \"5 $$Seconds$$\"", "+reloadTranslations", "+printvars", "+quit"},
+     .logHas = {"shownTime - 5 seconds\n"}},
+    {.name = "PrintsTheMemoryTable",
+     .args = {"+printmem", "+quit"},
+     .logHas = {"Memory System Stats\n", "Type - General\n", "Type - Music\n", "total memory - "},
+     // The definition files were read into blocks counted as General.
+     .logLacks = {"Type - General\nBytes allocated : 0\nMax bytes allocated : 0\n"}},
+    {.name = "ProfilesFramesAndStopsCleanlyOnTerminate",
+     .args = {"+setUserVar profile 2"},
+     .terminateAfterMs = 1500,
+     .logHas = {"Profiling Frame Data\n  Total - ", "UserVar System Stats"}},
+    {.name = "UnknownScriptedCommandIsReported",
+     .args = {"+noSuchCommand 1 2", "+quit"},
+     .logHas = {"Unknown command - noSuchCommand 1 2"}},
+
+    // Damaged and extreme input.
+    {.name = "StrayControlByteInADefinitionFileCostsNothingButAWarning",
+     .args = {"+quit"},
+     .files = {{"Quellmoor/Assets/Database/core.gdb", inserting("GameSystem\n{\n", "    \f\n")}},
+     .logHas = {"Version 1.025\n", "Database file Database/core.gdb: control byte 0x0C on line "}},
+    {.name = "HugeLevelCapIsClamped",
+     .args = {"+quit"},
+     .files = {{"Quellmoor/Assets/Database/core.gdb", inserting("GameSystem\n{\n", "    MaxLevel 2000000000\n")}},
+     .logHas = {"Database entry GameSystem: MaxLevel 2000000000 is above its maximum 1000; 1000 is used\n"}},
+    {.name = "FloatArithmeticOnVariablesStaysFinite",
+     .args = {"+setUserVar volume 1", "+addFloatUserVar volume 1e39", "+addFloatUserVar volume -1e39",
+              "+addFloatUserVar volume -1e39", "+printvars", "+quit"},
+     .logHas = {"volume - -340282346638528859811704183484516925440.000000\n"},
+     .logLacks = {"volume - nan", "volume - -nan", "volume - inf", "volume - -inf"}},
+    {.name = "ValueThatCannotBeWrittenExactlyIsNotSaved",
+     // An unclosed quote reads to the end of the line, backslash included.
+     .args = {"+setUserVar PlayerName \"Brisk Tamsin\\", "+quit"},
+     .logHas = {"PlayerName is not saved in user.cfg: its value can't be written so that it reads back the same\n"},
+     .userConfigLacks = {"Brisk"}},
+    // The lines would run for half a minute; the system's quit stops them, and the last never runs.
+    {.name = "TerminateIsHonouredBetweenScriptedLines",
+     .args = manyLines(6000, "+reloadTranslations") + std::vector<std::string>{"+printvars"},
+     .terminateAfterMs = 2000,
+     .logHas = {"UserVar System Stats"},
+     .logLacks = {" Vars\n"}},
+};
+
+class ProgramRunTest : public ProgramTest, public ::testing::WithParamInterface<RunCase> {
+protected:
+    ProgramRunTest() { needsDisplay_ = GetParam().withDisplay; }
+};
+
+TEST_P(ProgramRunTest, EndsAsExpectedAndLogsWhatItShould)
 {
-    RunResult r = run({"+printcommands", "+printvars", "+quit"});
-    EXPECT_EQ(r.status, 0) << r.stderrText;
-    EXPECT_NE(r.log.find(" Commands\n"), std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("quit - Quits the game"), std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("tryAutoStart - Tries to auto start the world"), std::string::npos);
-    EXPECT_NE(r.log.find(" Vars\n"), std::string::npos);
-    EXPECT_NE(r.log.find("developer - 1\n"), std::string::npos) << r.log;
+    const RunCase& c = GetParam();
+    for (const auto& [path, make] : c.files) {
+        const fs::path target = dataHome_ / path;
+        fs::create_directories(target.parent_path());
+        const std::string game = path.substr(path.find("/Assets/") + 1);
+        std::ofstream(target, std::ios::binary) << make(readFile(fs::path(QUELLMOOR_SOURCE_DIR) / game));
+    }
+    RunResult r = run(c.args, c.withDisplay, c.terminateAfterMs);
+    EXPECT_EQ(r.status, c.status) << r.stderrText;
+    for (std::string text : c.logHas) {
+        if (const size_t at = text.find("{userFolder}"); at != std::string::npos)
+            text.replace(at, 12, userFolder().string());
+        EXPECT_NE(r.log.find(text), std::string::npos) << text << " not in:\n" << r.log.substr(0, 20000);
+    }
+    for (const std::string& text : c.logLacks)
+        EXPECT_EQ(r.log.find(text), std::string::npos) << text << " in:\n" << r.log.substr(0, 20000);
+    for (const std::string& text : c.stderrHas)
+        EXPECT_NE(r.stderrText.find(text), std::string::npos) << text << " not in:\n" << r.stderrText;
+    const std::string userConfig = readFile(userFolder() / "user.cfg");
+    for (const std::string& text : c.userConfigLacks)
+        EXPECT_EQ(userConfig.find(text), std::string::npos) << text << " in:\n" << userConfig;
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, ProgramRunTest, ::testing::ValuesIn(runCases),
+                         [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, SavedVariableComesBackOnTheNextStart)
 {
@@ -206,21 +306,6 @@ TEST_F(ProgramTest, SavedVariableComesBackOnTheNextStart)
     EXPECT_EQ(second.log.find("scratch - 7"), std::string::npos);
 }
 
-TEST_F(ProgramTest, ArgumentsWithoutPlusJoinTheLineBefore)
-{
-    RunResult r = run({"+setUserVar", "WorldName", "Low Fens", "+printvars", "+quit"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.log.find("WorldName - Low Fens\n"), std::string::npos) << r.log;
-}
-
-TEST_F(ProgramTest, ResumeAndStartKeepTheCharacterName)
-{
-    // A start that is neither "client" nor "both" only remembers the character.
-    RunResult r = run({"+setUserVar PlayerName Orla", "+start server 0 0", "+printvars", "+quit"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.log.find("resumeGameChar - Orla\n"), std::string::npos) << r.log;
-}
-
 TEST_F(ProgramTest, GeneratesNamesFromASeedFile)
 {
     RunResult r = run({"+generateNames male 5", "+quit"});
@@ -233,36 +318,6 @@ TEST_F(ProgramTest, GeneratesNamesFromASeedFile)
         if (!line.empty() && line.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos)
             ++count;
     EXPECT_EQ(count, 5) << r.log;
-}
-
-TEST_F(ProgramTest, LoggedKeysAreTranslated)
-{
-    RunResult r = run({"+setUserVar shownTime \"5 $$Seconds$$\"", "+reloadTranslations", "+printvars", "+quit"});
-    EXPECT_EQ(r.status, 0) << r.stderrText;
-    EXPECT_NE(r.log.find("shownTime - 5 seconds\n"), std::string::npos) << r.log;
-}
-
-TEST_F(ProgramTest, PrintsTheMemoryTable)
-{
-    RunResult r = run({"+printmem", "+quit"});
-    EXPECT_EQ(r.status, 0) << r.stderrText;
-    for (const char* line : {"Memory System Stats\n", "Type - General\n", "Type - Music\n", "total memory - "})
-        EXPECT_NE(r.log.find(line), std::string::npos) << line << " in:\n" << r.log;
-}
-
-TEST_F(ProgramTest, ProfilesFramesAndStopsCleanlyOnTerminate)
-{
-    RunResult r = run({"+setUserVar profile 2"}, true, 1500);
-    EXPECT_EQ(r.status, 0) << r.stderrText;
-    EXPECT_NE(r.log.find("Profiling Frame Data\n  Total - "), std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("UserVar System Stats"), std::string::npos) << "shut-down did not run:\n" << r.log;
-}
-
-TEST_F(ProgramTest, UnknownScriptedCommandIsReported)
-{
-    RunResult r = run({"+noSuchCommand 1 2", "+quit"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.log.find("Unknown command - noSuchCommand 1 2"), std::string::npos) << r.log;
 }
 
 }

@@ -316,6 +316,43 @@ Adder addsTo Other { Base Other  Power 4 }
     EXPECT_EQ(powers, (Array<int>{3}));
 }
 
+TEST_F(DatabaseEntryTest, VeryLongChainsAreWalkedWithoutRunningOutOfStack)
+{
+    // Each entry overrides (or adds to) the one before it, across files as a
+    // file holds at most 65536 entries; a lookup on the first walks them all.
+    const int length = 200000;
+    const int perFile = 50000;
+    for (const char* relation : {"overrides", "addsTo"}) {
+        const std::string prefix = relation[0] == 'o' ? "O" : "A";
+        for (int file = 0; file * perFile < length; ++file) {
+            std::string text;
+            for (int i = file * perFile; i < (file + 1) * perFile && i < length; ++i) {
+                text += prefix + std::to_string(i);
+                if (i > 0)
+                    text += std::string(" ") + relation + " " + prefix + std::to_string(i - 1);
+                text += i + 1 == length ? " { Tag last  Power 2 }\n" : " { Tag t }\n";
+            }
+            load(prefix + std::to_string(file) + ".gdb", file + (relation[0] == 'o' ? 0 : 10), -1, text);
+        }
+    }
+    ASSERT_TRUE(log.warnings().empty());
+
+    DatabaseEntry* overridden = entry("O0");
+    EXPECT_EQ(overridden->getString("Power"), "2");
+    EXPECT_FALSE(overridden->hasValue("Missing"));
+    Array<String> tags;
+    overridden->getValues("Tag", tags);
+    EXPECT_EQ(tags, (Array<String>{"last"}));
+
+    DatabaseEntry* added = entry("A0");
+    EXPECT_EQ(added->getString("Power"), "");
+    added->getValues("Tag", tags);
+    ASSERT_EQ(tags.count(), length);
+    EXPECT_EQ(tags[0], "last");
+    added->getValues("Tag", tags, true, true);
+    EXPECT_EQ(tags.count(), length);
+}
+
 TEST_F(DatabaseEntryTest, OverrideOfUnknownTargetStaysAnOrdinaryEntry)
 {
     load("late.gdb", 0, -1, "Early overrides Later { Power 2 }\nLater { Power 1 }\n");

@@ -6,6 +6,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
+#include "foundation/MemorySystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "tests/foundation/CapturedLog.h"
@@ -64,6 +65,7 @@ protected:
 TEST_F(DatabaseTest, ListFilesThenUnlistedFilesInNameOrder)
 {
     useAssets(fixtures + "/listed");
+    const MemoryCategoryStats before = MemorySystem::instance().getStats(MemoryCategory::General);
     db->initialize();
 
     struct Expected {
@@ -104,8 +106,12 @@ TEST_F(DatabaseTest, ListFilesThenUnlistedFilesInNameOrder)
 
     EXPECT_TRUE(logged("Database file Database/lost.gdb is missing; sub-database 6 stays empty\n"));
     EXPECT_EQ(log.warnings().count(), 1);
-    EXPECT_EQ(db->getGeneralMemory(), 0);
-    EXPECT_GT(db->getGeneralMemoryPeak(), 0);
+    // The files' text is counted under General while it is held, and given back.
+    const MemoryCategoryStats after = MemorySystem::instance().getStats(MemoryCategory::General);
+    EXPECT_EQ(after.totalAllocations - before.totalAllocations, 7);  // two lists, five files with text
+    EXPECT_EQ(after.totalDeallocations - before.totalDeallocations, after.totalAllocations - before.totalAllocations);
+    EXPECT_EQ(after.bytesAllocated, before.bytesAllocated);
+    EXPECT_GT(after.maxBytesAllocated, 0);
 }
 
 TEST_F(DatabaseTest, EntryIdsFollowTheSubDatabaseIndex)
@@ -269,7 +275,8 @@ TEST_F(DatabaseTest, DamagedFilesAreLoggedAndReadAsFarAsPossible)
         {"long_name.gdb",
          "entry name LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL... is longer than 255 characters; the entry is skipped",
          "Good", nullptr},
-        {"binary.gdb", "byte 17 is not text; reading stops there", "Good", "After"},
+        // The control bytes read as blanks; the high bytes after them make a name that swallows After.
+        {"binary.gdb", "control byte 0x00 on line 2 and 4 more are read as blanks", "Good", "After"},
     };
     int index = 0;
     for (const DamagedCase& c : cases) {
@@ -294,6 +301,41 @@ TEST_F(DatabaseTest, DamagedFilesAreLoggedAndReadAsFarAsPossible)
     EXPECT_EQ(namesIn(2), (Array<String>{"Good", "First", "3"}));
     EXPECT_FALSE(db->getEntryById(2 * 65536 + 1)->hasValue("Power"));
     EXPECT_EQ(namesIn(3), (Array<String>{"Good", "After"}));
+}
+
+TEST_F(DatabaseTest, StrayControlBytesReadAsBlanksAndOnly0xFFEndsTheText)
+{
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* warning;  // after "Database file Database/<file>: "
+        const char* lastPower;  // Power of the last entry, "" when it is lost
+    };
+    const Case cases[] = {
+        {"formfeed.gdb", "GameSystem\n{\n    MaxLevel 40\f\n    Power 3\n}\nLast { Power 9 }\n",
+         "control byte 0x0C on line 3 is read as a blank", "9"},
+        {"glued.gdb", "GameSystem\n{\n    MaxLevel\x01" "40\n    Power\x02\x03" "3\n}\nLast { Power 9 }\n",
+         "control byte 0x01 on line 3 and 2 more are read as blanks", "9"},
+        {"ended.gdb", "GameSystem\n{\n    MaxLevel 40\n    Power 3\n}\n\xFFLast { Power 9 }\n",
+         "byte 43 is not text; reading stops there", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Database::destroy();
+        Database::create();
+        db = Database::instance();
+        log.clear();
+        const int index = 0;
+        db->loadSubDatabaseText(c.file, index, -1, c.text.data(), int(c.text.size()));
+        ASSERT_EQ(log.warnings().count(), 1);
+        EXPECT_EQ(log.warnings()[0], std::string("Database file Database/") + c.file + ": " + c.warning + "\n");
+        DatabaseEntry* system = db->getEntryById(index * 65536);
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system->getInt("MaxLevel"), 40);
+        EXPECT_EQ(system->getInt("Power"), 3);
+        DatabaseEntry* last = db->getEntryById(index * 65536 + 1);
+        EXPECT_EQ(last ? last->getString("Power") : String(), c.lastPower);
+    }
 }
 
 TEST_F(DatabaseTest, ProblemsOfOneFileAreCappedInTheLog)

@@ -237,6 +237,21 @@ TEST_F(DebugSystemTest, LongLinesAreSplitWithIndentedContinuations)
     EXPECT_EQ(console().size(), 4u);
 }
 
+TEST_F(DebugSystemTest, AVeryLongLineIsSplitInOnePass)
+{
+    // Cutting a line of some megabytes by copying what is left after each
+    // piece would not end in any reasonable time.
+    std::string text(4 * 1024 * 1024, 'v');
+    text += "end";
+    debug->print(text);
+    const std::vector<String> lines = console();
+    ASSERT_EQ(lines.size(), 100u);
+    const size_t rest = (text.size() - 80) % 78;
+    EXPECT_EQ(lines.front(), "  " + std::string(rest - 3, 'v') + "end");
+    EXPECT_EQ(lines[1], "  " + std::string(78, 'v'));
+    EXPECT_EQ(readLog(), text);
+}
+
 TEST_F(DebugSystemTest, TheConsoleKeepsAtMostTheConfiguredNumberOfLines)
 {
     for (int i = 0; i < 101; ++i)
@@ -254,14 +269,18 @@ TEST_F(DebugSystemTest, TheConsoleKeepsAtMostTheConfiguredNumberOfLines)
     EXPECT_EQ(console().size(), 1u);
 }
 
-TEST_F(DebugSystemTest, LogFileSettingControlsWritingAndFlushing)
+TEST_F(DebugSystemTest, LogFileSettingControlsWritingAndEveryLineReachesTheFileAtOnce)
 {
     vars->setString("logfile", "0");
     logPrint("not written\n");
+    // Read while the log is still open: what a crash right now would leave.
+    vars->setString("logfile", "1");
+    logPrint("written 1\n");
+    EXPECT_EQ(readLog(), "written 1\n");
     vars->setString("logfile", "2");
-    logPrint("written\n");
-    EXPECT_EQ(readLog(), "written\n");
-    EXPECT_EQ(console().front(), "written\n");
+    logPrint("written 2\n");
+    EXPECT_EQ(readLog(), "written 1\nwritten 2\n");
+    EXPECT_EQ(console().front(), "written 2\n");
     EXPECT_EQ(console().back(), "not written\n");
 }
 

@@ -187,6 +187,59 @@ TEST(PackedDataTest, ReadingPastTheEndGivesEmptyValuesAndReportsIt)
     EXPECT_FALSE(plain.hasReadError());
 }
 
+TEST(PackedDataTest, FlaggedReadsThatDoNotFitLeaveThePositionAlone)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, int>> written;  // (value, bit count) pieces
+        std::function<double(PackedData&)> read;
+    };
+    const auto readInt = [](PackedData& d) { return double(d.readInt()); };
+    const auto readUInt = [](PackedData& d) { return double(d.readUInt()); };
+    const auto readFloat = [](PackedData& d) { return double(d.readFloat()); };
+    const auto readCount = [](PackedData& d) { return double(d.readCount()); };
+    const Case cases[] = {
+        {"int, short flag alone", {{1, 1}}, readInt},
+        {"int, short flag and 15 bits", {{1, 1}, {0x7FFF, 15}}, readInt},
+        {"int, long flag and 31 bits", {{0, 1}, {0x7FFFFFFF, 31}}, readInt},
+        {"uint, short flag alone", {{1, 1}}, readUInt},
+        {"uint, long flag and 20 bits", {{0, 1}, {0xABCDE, 20}}, readUInt},
+        {"float, short flag and 8 bits", {{1, 1}, {0xAB, 8}}, readFloat},
+        {"float, long flag alone", {{0, 1}}, readFloat},
+        {"count, short flag and 7 bits", {{1, 1}, {0x7F, 7}}, readCount},
+        {"count, long flag alone", {{0, 1}}, readCount},
+        {"count, long flag then a short int cut", {{0, 1}, {1, 1}, {0x3FF, 10}}, readCount},
+        {"count, long flag then a long int cut", {{0, 1}, {0, 1}, {0xFFFFF, 20}}, readCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackedData data = bitPacked();
+        int total = 0;
+        for (const auto& [value, count] : c.written) {
+            data.writeBits(value, count);
+            total += count;
+        }
+        data.rewind();
+        EXPECT_EQ(c.read(data), 0.0);
+        EXPECT_TRUE(data.hasReadError());
+        EXPECT_EQ(data.getBytePosition(), 0);
+        EXPECT_EQ(data.getBitPosition(), 0);
+        // Every bit is still there to be read.
+        for (const auto& [value, count] : c.written)
+            EXPECT_EQ(data.readBits(count, false), value);
+        EXPECT_EQ(data.getBytePosition() * 8 + data.getBitPosition(), total);
+    }
+
+    // A long count whose int takes the short form fits in 18 bits.
+    PackedData exact = bitPacked();
+    exact.writeBits(0, 1);
+    exact.writeBits(1, 1);
+    exact.writeBits(300, 16);
+    exact.rewind();
+    EXPECT_EQ(exact.readCount(), 300u);
+    EXPECT_FALSE(exact.hasReadError());
+}
+
 TEST(PackedDataTest, StringMeetingTheEndStopsThere)
 {
     for (bool packed : {true, false}) {

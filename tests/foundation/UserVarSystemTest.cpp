@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,15 +19,22 @@
 namespace {
 
 struct ErrorLog : public LogSystemBase {
-    explicit ErrorLog(std::vector<String>* errors, std::vector<String>* developer)
-        : errors_(errors), developer_(developer)
+    explicit ErrorLog(std::vector<String>* errors, std::vector<String>* developer,
+                      std::vector<String>* warnings = nullptr)
+        : errors_(errors), developer_(developer), warnings_(warnings)
     {
     }
     void printError(const String& text) override { errors_->push_back(text); }
     void printDeveloper(const String& text) override { developer_->push_back(text); }
+    void printWarning(const String& text) override
+    {
+        if (warnings_)
+            warnings_->push_back(text);
+    }
 
     std::vector<String>* errors_;
     std::vector<String>* developer_;
+    std::vector<String>* warnings_;
 };
 
 // A read-only and a writable user folder under a temporary folder, a file
@@ -41,7 +49,7 @@ protected:
         root = made;
         std::filesystem::create_directories(root + "/ro");
         std::filesystem::create_directories(root + "/rw");
-        LogSystemBase::install(new ErrorLog(&errors, &developer));
+        LogSystemBase::install(new ErrorLog(&errors, &developer, &warnings));
         FileSystem::install(new LinuxFileSystem(), "Assets");
         FileSystem::instance()->setDirectory(DirReadOnlyUser, root + "/ro");
         FileSystem::instance()->setDirectory(DirWritableUser, root + "/rw");
@@ -85,6 +93,7 @@ protected:
     std::string root;
     std::vector<String> errors;
     std::vector<String> developer;
+    std::vector<String> warnings;
 };
 
 // ---------------------------------------------------------------- one variable
@@ -203,6 +212,29 @@ TEST_F(UserVarSystemTest, ConsoleCommandsSetToggleClearAndAdd)
     run("clearUserVar speed");
     EXPECT_EQ(vars->getString("speed"), "");
     EXPECT_EQ(vars->getInt("speed"), 0);
+}
+
+TEST_F(UserVarSystemTest, AddingFloatsNeverStoresAValueThatIsNotFinite)
+{
+    writeConfig("ro", "default.cfg", "developer 1 Save\n");
+    UserVarSystemBase* vars = install();
+    const struct {
+        const char* amount;
+        float expected;
+    } steps[] = {{"1e39", FLT_MAX}, {"-1e39", -FLT_MAX}, {"1e39", FLT_MAX}, {"0.5", FLT_MAX}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.amount);
+        run(String("addFloatUserVar developer ") + step.amount);
+        EXPECT_TRUE(std::isfinite(vars->getFloat("developer")));
+        EXPECT_FLOAT_EQ(vars->getFloat("developer"), step.expected);
+    }
+    // A text too large for a float reads as the largest float.
+    vars->setString("developer", "-1e39");
+    EXPECT_FLOAT_EQ(vars->getFloat("developer"), -FLT_MAX);
+    run("addFloatUserVar developer -1e39");
+    EXPECT_FLOAT_EQ(vars->getFloat("developer"), -FLT_MAX);
+    for (const char* word : {"nan", "inf"})
+        EXPECT_EQ(readUserConfig().find(word), std::string::npos) << readUserConfig();
 }
 
 TEST_F(UserVarSystemTest, CompletionAndPrefixListsFollowNameOrder)
@@ -353,6 +385,26 @@ TEST_F(UserVarSystemTest, SavedValuesReadBackUnchanged)
         vars = UserVarSystemBase::instance();
         EXPECT_EQ(vars->getString("v"), value) << readUserConfig();
     }
+}
+
+TEST_F(UserVarSystemTest, ValuesWithoutAFormThatReadsBackAreNotSaved)
+{
+    writeConfig("ro", "default.cfg", "v x Save\nw y Save\n");
+    UserVarSystemBase* vars = install();
+    vars->setString("w", "kept");
+    for (const std::string value : {"two words\\", "say \"hi\\", "line\nend"}) {
+        SCOPED_TRACE(value);
+        warnings.clear();
+        vars->setString("v", value);
+        EXPECT_EQ(readUserConfig(), "w kept\n\n");
+        EXPECT_EQ(warnings, (std::vector<String>{
+                                "v is not saved in user.cfg: its value can't be written so that it reads back the same\n"}));
+        EXPECT_EQ(vars->getString("v"), value) << "the value itself stays as set";
+    }
+    // Without a blank the backslash needs no quotes and reads back.
+    vars->setString("v", "ends\\");
+    install();
+    EXPECT_EQ(UserVarSystemBase::instance()->getString("v"), "ends\\");
 }
 
 TEST_F(UserVarSystemTest, UnwritableUserConfigIsSkipped)

@@ -82,6 +82,12 @@ ClassGear
     ItemRequirement WeaponBow
     ItemRequirement Shiled
 }
+ClassGreedy
+{
+    Type Class
+    Name Greedy
+    PlayerChosenSkillTrees 2000000000
+}
 )";
 
 class CharacterClassTest : public ::testing::Test {
@@ -120,6 +126,16 @@ TEST_F(CharacterClassTest, EntryWithoutKeysKeepsEveryDefault)
     for (int i = 0; i < equipedLocationCount; ++i)
         EXPECT_EQ(cls.getEquipSurface(EquipedLocation(i)), 0) << i;
     EXPECT_TRUE(log.errors().empty());
+}
+
+TEST_F(CharacterClassTest, ChosenTreesAreHeldAtTheTwoACharacterRecords)
+{
+    CharacterClass cls = load("ClassGreedy");
+    EXPECT_EQ(cls.PlayerChosenSkillTrees, 2);
+    EXPECT_EQ(log.warnings(), (Array<String>{"Database entry ClassGreedy: PlayerChosenSkillTrees 2000000000 is above "
+                                             "its maximum 2; 2 is used\n"}));
+    // The name is made in a loop over the chosen trees; no tree is valid here.
+    EXPECT_EQ(cls.getDisplayName(nullptr, -1, -1), "Greedy");
 }
 
 TEST_F(CharacterClassTest, DerivedValuesFollowTheFactorsAndTheBonus)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -176,6 +177,46 @@ TEST_F(GameSystemTest, MissingDivisorsAreReportedAndLeaveTheDerivedSizesAtZero)
     EXPECT_EQ(rules.gridCellsPerUnit, 0.0f);
     EXPECT_EQ(rules.blocksPerLevelX, 0);
     EXPECT_FLOAT_EQ(rules.levelWidth, 256.0f);
+}
+
+TEST_F(GameSystemTest, NumbersThatSizeTablesAndLoopsAreClampedToTheirMaximum)
+{
+    struct Case {
+        const char* keys;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"MaxLevel 2000000000\n", "Database entry GameSystem: MaxLevel 2000000000 is above its maximum 1000; 1000 is used\n"},
+        {"MaxReputationLevel 2000000000\n",
+         "Database entry GameSystem: MaxReputationLevel 2000000000 is above its maximum 1000; 1000 is used\n"},
+        {"MaxXpLevelDiff 2000000000\n",
+         "Database entry GameSystem: MaxXpLevelDiff 2000000000 is above its maximum 1000; 1000 is used\n"},
+        {"LevelTileWidth 2000000000\n",
+         "Database entry GameSystem: LevelTileWidth 2000000000 is above its maximum 4096; 4096 is used\n"},
+        {"GridSize 1e-30\n", "GameSystem: 4e+30 grid cells along a tile is above its maximum 64; 64 is used\n"},
+        {"MaxLevel 1000\nMaxReputationLevel 1000\nLevelTileWidth 4096\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Database::destroy();
+        Database::create();
+        quellmoor_test::CapturedLog log;
+        GameRules rules;
+        // Later keys of the same name are not read: the case's key comes first.
+        load(gameSystem(std::string(c.keys) + basicKeys));
+        rules.loadGameSystem();
+        if (c.warning)
+            EXPECT_EQ(log.warnings(), (Array<String>{c.warning}));
+        else
+            EXPECT_TRUE(log.warnings().empty());
+        EXPECT_LE(rules.MaxLevel, GameRules::maxLevelCap);
+        EXPECT_EQ(rules.XpMultEachLevel.count(), std::max(rules.MaxLevel, 0) + 1);
+        EXPECT_EQ(rules.ReputationMultEachLevel.count(), std::max(rules.MaxReputationLevel, 0) + 1);
+        EXPECT_LE(rules.MaxXpLevelDiff, GameRules::maxXpLevelDiffCap);
+        EXPECT_LE(rules.LevelTileWidth, GameRules::maxTilesAlongLevel);
+        EXPECT_LE(rules.gridCellsPerTile, GameRules::maxGridCellsPerTile);
+        EXPECT_EQ(rules.levelGridWidth, rules.LevelTileWidth * rules.gridCellsPerTile);
+    }
 }
 
 TEST_F(GameSystemTest, FillListsOfDifferentLengthsAreDropped)
