@@ -45,6 +45,8 @@ void Game::create()
     if (instance_)
         return;
     instance_ = new Game;
+    if (!EntityBase::getModelCatalog())
+        EntityBase::setModelCatalog(getModelLink());
     // The game-system registry, combat, factions and statistics are created
     // here once they exist.
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
@@ -60,6 +62,8 @@ void Game::destroy()
         return;
     delete instance_;
     instance_ = nullptr;
+    if (EntityBase::getModelCatalog() == getModelLink())
+        EntityBase::setModelCatalog(nullptr);
 }
 
 Game::Game() : entities(size_t(maxEntities)), world(getWorldLink())
