@@ -283,7 +283,8 @@ void Game::purgeEntities(bool force)
         purgeTimer.restart();
     if (!force && !purgeTimer.isExpired())
         return;
-    if (!force && float(countEntities()) < float(maxEntities) * purgeThreshold)
+    // Without a threshold (no tuning entry) only a forced purge runs.
+    if (!force && (purgeThreshold <= 0.0f || float(countEntities()) < float(maxEntities) * purgeThreshold))
         return;
 
     for (;;) {

@@ -54,6 +54,14 @@ TEST_F(GameTableTest, NumbersOutsideTheTableNameNothing)
     EXPECT_NE(game->getEntity(0), nullptr);
 }
 
+TEST_F(GameTableTest, WithoutPurgeTuningTicksNeverPurge)
+{
+    game->markBlockSpawned(*game->getLevelData(1), 0);
+    SimEntity* entity = spawn(1, 2, 2);
+    tick(100);
+    EXPECT_EQ(game->getEntity(entity->entityNumber), entity);
+}
+
 class GamePurgeTest : public GameFixture {
 protected:
     // Purge every tenth of a second once two entities exist.
