@@ -1,6 +1,7 @@
 #include "foundation/PackedData.h"
 
 #include <cmath>
+#include <bit>
 #include <cstring>
 
 #include "foundation/LogSystem.h"
@@ -48,6 +49,7 @@ PackedData::~PackedData() { clear(); }
 
 PackedData::PackedData(const PackedData& other)
     : bytes_(other.bytes_),
+      used_(other.used_),
       bytePosition_(other.bytePosition_),
       bitPosition_(other.bitPosition_),
       bitPacked_(other.bitPacked_),
@@ -67,6 +69,7 @@ PackedData& PackedData::operator=(const PackedData& other)
         return *this;
     clear();
     bytes_ = other.bytes_;
+    used_ = other.used_;
     bytePosition_ = other.bytePosition_;
     bitPosition_ = other.bitPosition_;
     bitPacked_ = other.bitPacked_;
@@ -84,23 +87,71 @@ void PackedData::writeBits(uint32_t value, int count)
 {
     if (count < 1 || count > 32)
         return;
-    uint32_t v = value & lowMask(count);
-    size_t grow = bitPosition_ == 0 ? size_t((count - 1) / 8 + 1) : size_t((bitPosition_ + count - 1) / 8);
-    size_t needed = size_t(bytePosition_) + size_t((bitPosition_ + count - 1) / 8) + 1;
-    size_t newSize = bytes_.size() + grow;
-    if (newSize < needed)
-        newSize = needed;
-    bytes_.resize(newSize, 0);
-    bitsWritten_ += count;
+    putBits(value & lowMask(count), count);
+}
 
-    // At most five bytes take part; OR them in from one 64-bit word.
-    uint64_t shifted = uint64_t(v) << bitPosition_;
+bool PackedData::isWriteAtEnd() const
+{
+    return used_ == bytePosition_ + (bitPosition_ > 0 ? 1 : 0);
+}
+
+void PackedData::reserveBytes(size_t bytes)
+{
+    if (bytes_.size() >= bytes)
+        return;
+    size_t grown = bytes_.size() * 2;
+    bytes_.resize(grown > bytes + 64 ? grown : bytes + 64, 0);
+}
+
+void PackedData::putBits(uint64_t value, int count)
+{
+    // value holds no bits above count.
     int total = bitPosition_ + count;
+    uint64_t shifted = value << bitPosition_;
+    bitsWritten_ += count;
+    if (isWriteAtEnd()) {
+        // The usual case: every byte after the position is zero, so the bits
+        // go in as one word with only the partial first byte read back.
+        if (bytes_.size() < size_t(bytePosition_) + 8)
+            reserveBytes(size_t(bytePosition_) + 8);
+        uint8_t* p = bytes_.data() + bytePosition_;
+        if constexpr (std::endian::native == std::endian::little) {
+            uint64_t word = shifted | p[0];
+            std::memcpy(p, &word, 8);
+        } else {
+            for (int b = 0; b * 8 < total; ++b)
+                p[b] |= uint8_t(shifted >> (8 * b));
+        }
+        bytePosition_ += total >> 3;
+        bitPosition_ = total & 7;
+        used_ = bytePosition_ + (bitPosition_ > 0 ? 1 : 0);
+        return;
+    }
+    // Inside the stream: it grows by the bytes the write starts all the same.
+    size_t size = size_t(used_);
+    size_t grow = bitPosition_ == 0 ? size_t((count - 1) / 8 + 1) : size_t((total - 1) / 8);
+    size_t needed = size_t(bytePosition_) + size_t((total - 1) / 8) + 1;
+    size_t newSize = size + grow < needed ? needed : size + grow;
+    reserveBytes(newSize);
+    used_ = int32_t(newSize);
     uint8_t* p = bytes_.data() + bytePosition_;
     for (int b = 0; b * 8 < total; ++b)
         p[b] |= uint8_t(shifted >> (8 * b));
-    bytePosition_ += total / 8;
-    bitPosition_ = total % 8;
+    bytePosition_ += total >> 3;
+    bitPosition_ = total & 7;
+}
+
+void PackedData::writeFlagged(bool shortForm, uint32_t value, int valueBits)
+{
+    // The flag and the value go in as one write when that grows the stream
+    // exactly as two writes would, which holds whenever the stream is written at its end.
+    uint64_t flagged = (uint64_t(value & lowMask(valueBits)) << 1) | (shortForm ? 1u : 0u);
+    if (isWriteAtEnd()) {
+        putBits(flagged, valueBits + 1);
+        return;
+    }
+    putBits(flagged & 1u, 1);
+    putBits(flagged >> 1, valueBits);
 }
 
 void PackedData::writeBits64(uint64_t value, int count)
@@ -117,10 +168,34 @@ void PackedData::writeBits64(uint64_t value, int count)
 
 int PackedData::getBitsLeft() const
 {
-    int64_t left = int64_t(bytes_.size()) * 8 - (int64_t(bytePosition_) * 8 + bitPosition_);
+    int64_t left = int64_t(used_) * 8 - (int64_t(bytePosition_) * 8 + bitPosition_);
     if (left < 0)
         return 0;
     return left > INT32_MAX ? INT32_MAX : int(left);
+}
+
+uint64_t PackedData::peekBits(int count) const
+{
+    // count is at most 33 and every bit of it is in the stream.
+    int total = bitPosition_ + count;
+    const uint8_t* p = bytes_.data() + bytePosition_;
+    uint64_t gathered = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (size_t(bytePosition_) + 8 <= bytes_.size()) {
+            std::memcpy(&gathered, p, 8);
+            return (gathered >> bitPosition_) & ((uint64_t(1) << count) - 1u);
+        }
+    }
+    for (int b = 0; b * 8 < total; ++b)
+        gathered |= uint64_t(p[b]) << (8 * b);
+    return (gathered >> bitPosition_) & ((uint64_t(1) << count) - 1u);
+}
+
+void PackedData::skipBits(int count)
+{
+    int total = bitPosition_ + count;
+    bytePosition_ += total >> 3;
+    bitPosition_ = total & 7;
 }
 
 uint32_t PackedData::readBits(int count, bool isSigned)
@@ -130,21 +205,38 @@ uint32_t PackedData::readBits(int count, bool isSigned)
         return 0;
     }
     int64_t lastByte = int64_t(bytePosition_) + (bitPosition_ + count - 1) / 8;
-    if (bytePosition_ < 0 || lastByte >= int64_t(bytes_.size())) {
+    if (bytePosition_ < 0 || lastByte >= int64_t(used_)) {
         readError_ = true;
         return 0;
     }
-    int total = bitPosition_ + count;
-    const uint8_t* p = bytes_.data() + bytePosition_;
-    uint64_t gathered = 0;
-    for (int b = 0; b * 8 < total; ++b)
-        gathered |= uint64_t(p[b]) << (8 * b);
-    uint64_t result = (gathered >> bitPosition_) & lowMask(count);
-    bytePosition_ += total / 8;
-    bitPosition_ = total % 8;
+    uint64_t result = peekBits(count);
+    skipBits(count);
     if (isSigned && count < 32 && ((result >> (count - 1)) & 1u))
         result |= ~uint64_t(lowMask(count));
     return uint32_t(result);
+}
+
+bool PackedData::readFlagged(int longBits, uint32_t& value)
+{
+    // One flag bit, then 16 bits when it is set, else longBits. A value that
+    // is not wholly in the stream leaves the position where it was.
+    int left = bytePosition_ < 0 ? 0 : getBitsLeft();
+    if (left < 1) {
+        readError_ = true;
+        value = 0;
+        return false;
+    }
+    uint64_t gathered = peekBits(left < longBits + 1 ? left : longBits + 1);
+    bool shortForm = (gathered & 1u) != 0;
+    int bits = shortForm ? 16 : longBits;
+    if (left < bits + 1) {
+        readError_ = true;
+        value = 0;
+        return shortForm;
+    }
+    value = uint32_t((gathered >> 1) & lowMask(bits));
+    skipBits(bits + 1);
+    return shortForm;
 }
 
 uint64_t PackedData::readBits64(int count)
@@ -167,14 +259,17 @@ uint64_t PackedData::readBits64(int count)
 
 void PackedData::appendPlain(const void* data, int count)
 {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + count);
+    if (count <= 0)
+        return;
+    reserveBytes(size_t(used_) + size_t(count));
+    std::memcpy(bytes_.data() + used_, data, size_t(count));
+    used_ += count;
     bitsWritten_ += 8 * count;
 }
 
 bool PackedData::readPlain(void* out, int count)
 {
-    if (bytePosition_ < 0 || int64_t(bytePosition_) + count > int64_t(bytes_.size())) {
+    if (bytePosition_ < 0 || int64_t(bytePosition_) + count > int64_t(used_)) {
         std::memset(out, 0, size_t(count));
         readError_ = true;
         return false;
@@ -214,15 +309,12 @@ void PackedData::writeRawInt(int32_t value, int bits)
         appendPlain(word, 4);
         return;
     }
-    if (bits < 32) {
+    if (bits < 32)
         writeBits(uint32_t(value), bits);
-    } else if (value >= -32768 && value <= 32767) {
-        writeBits(1, 1);
-        writeBits(uint32_t(value) & 0xFFFFu, 16);
-    } else {
-        writeBits(0, 1);
-        writeBits(uint32_t(value), 32);
-    }
+    else if (value >= -32768 && value <= 32767)
+        writeFlagged(true, uint32_t(value), 16);
+    else
+        writeFlagged(false, uint32_t(value), 32);
 }
 
 void PackedData::writeRawUInt(uint32_t value, int bits)
@@ -234,15 +326,12 @@ void PackedData::writeRawUInt(uint32_t value, int bits)
         appendPlain(word, 4);
         return;
     }
-    if (bits < 32) {
+    if (bits < 32)
         writeBits(value, bits);
-    } else if (value <= 65535u) {
-        writeBits(1, 1);
-        writeBits(value, 16);
-    } else {
-        writeBits(0, 1);
-        writeBits(value, 32);
-    }
+    else if (value <= 65535u)
+        writeFlagged(true, value, 16);
+    else
+        writeFlagged(false, value, 32);
 }
 
 void PackedData::writeRawFloat(float value)
@@ -255,13 +344,10 @@ void PackedData::writeRawFloat(float value)
         appendPlain(word, 4);
         return;
     }
-    if (isShortFloat(value)) {
-        writeBits(1, 1);
-        writeBits(uint32_t(int32_t(value)) & 0xFFFFu, 16);
-    } else {
-        writeBits(0, 1);
-        writeBits(raw, 32);
-    }
+    if (isShortFloat(value))
+        writeFlagged(true, uint32_t(int32_t(value)), 16);
+    else
+        writeFlagged(false, raw, 32);
 }
 
 void PackedData::writeRawDouble(double value)
@@ -309,8 +395,7 @@ void PackedData::writeRawCount(uint32_t count)
         return;
     }
     if (count <= 255u) {
-        writeBits(1, 1);
-        writeBits(count, 8);
+        writeFlagged(true, count, 8);
     } else {
         writeBits(0, 1);
         writeRawInt(int32_t(count), 32);
@@ -341,7 +426,10 @@ int32_t PackedData::readRawInt(int bits)
     }
     if (bits < 32)
         return int32_t(readBits(bits, true));
-    return int32_t(readFlagged(16, true));
+    uint32_t value;
+    if (readFlagged(32, value))
+        return int32_t(int16_t(uint16_t(value)));
+    return int32_t(value);
 }
 
 uint32_t PackedData::readRawUInt(int bits)
@@ -354,29 +442,9 @@ uint32_t PackedData::readRawUInt(int bits)
     }
     if (bits < 32)
         return readBits(bits, false);
-    return readFlagged(16, false);
-}
-
-uint32_t PackedData::readFlagged(int shortBits, bool isSigned, bool* wasShort)
-{
-    // All or nothing: a failed read leaves the position where it was, flag bit included.
-    const int32_t byte = bytePosition_;
-    const int32_t bit = bitPosition_;
-    if (getBitsLeft() < 1) {
-        readError_ = true;
-        return 0;
-    }
-    const bool isShort = readBits(1, false) != 0;
-    const int count = isShort ? shortBits : 32;
-    if (getBitsLeft() < count) {
-        bytePosition_ = byte;
-        bitPosition_ = bit;
-        readError_ = true;
-        return 0;
-    }
-    if (wasShort)
-        *wasShort = isShort;
-    return readBits(count, isSigned && isShort);
+    uint32_t value;
+    readFlagged(32, value);
+    return value;
 }
 
 float PackedData::readRawFloat()
@@ -386,12 +454,8 @@ float PackedData::readRawFloat()
         uint8_t word[4];
         readPlain(word, 4);
         raw = loadLittle32(word);
-    } else {
-        // The short form is a whole number, the long one the float's bits.
-        bool isShort = false;
-        raw = readFlagged(16, true, &isShort);
-        if (isShort)
-            return float(int16_t(raw));
+    } else if (readFlagged(32, raw)) {
+        return float(int16_t(uint16_t(raw)));
     }
     float value;
     std::memcpy(&value, &raw, 4);
@@ -431,7 +495,7 @@ String PackedData::readRawString()
             return text;
         }
         const uint8_t* start = bytes_.data() + bytePosition_;
-        size_t left = bytes_.size() - size_t(bytePosition_);
+        size_t left = size_t(used_) - size_t(bytePosition_);
         const void* end = std::memchr(start, 0, left);
         if (!end) {
             // A string that meets the end stops there.
@@ -474,7 +538,9 @@ uint32_t PackedData::readRawCount()
     } else {
         const int32_t afterFlagByte = bytePosition_;
         const int32_t afterFlagBit = bitPosition_;
-        const uint32_t value = readFlagged(16, true);
+        uint32_t value = 0;
+        if (readFlagged(32, value))
+            value = uint32_t(int32_t(int16_t(uint16_t(value))));
         if (bytePosition_ != afterFlagByte || bitPosition_ != afterFlagBit)
             return value;
     }
@@ -735,6 +801,7 @@ void PackedData::rewind()
 void PackedData::clear()
 {
     bytes_.clear();
+    used_ = 0;
     bytePosition_ = 0;
     bitPosition_ = 0;
     bitsWritten_ = 0;
@@ -808,7 +875,7 @@ void PackedData::scramble(uint32_t seed, int startBit)
     if (i < 0)
         i = 0;
     int j = 0;
-    for (; i < int64_t(bytes_.size()); ++i) {
+    for (; i < int64_t(used_); ++i) {
         bytes_[size_t(i)] ^= uint8_t(key);
         if (++j == 4) {
             j = 0;
@@ -824,10 +891,10 @@ void PackedData::scramble(uint32_t seed, int startBit)
 
     // Bits beyond the written ones of a partly written last byte must stay 0,
     // or a later bit-packed write would OR into key bits.
-    int64_t sizeBits = int64_t(bytes_.size()) * 8;
-    if (!bytes_.empty() && bitsWritten_ >= sizeBits - 7 && bitsWritten_ <= sizeBits - 1) {
+    int64_t sizeBits = int64_t(used_) * 8;
+    if (used_ > 0 && bitsWritten_ >= sizeBits - 7 && bitsWritten_ <= sizeBits - 1) {
         int used = int(bitsWritten_ - (sizeBits - 8));
-        bytes_.back() &= uint8_t(lowMask(used));
+        bytes_[size_t(used_ - 1)] &= uint8_t(lowMask(used));
     }
 }
 

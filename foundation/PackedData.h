@@ -87,7 +87,7 @@ public:
     void rewind();
     // Empties the stream, back to plain mode, deletes the attached object; packet numbers stay.
     void clear();
-    int size() const { return int(bytes_.size()); }
+    int size() const { return used_; }
     const uint8_t* getData() const { return bytes_.data(); }
     int getBitsWritten() const { return bitsWritten_; }
     int getBytePosition() const { return bytePosition_; }
@@ -170,17 +170,29 @@ private:
     int8_t readRawByte();
     String readRawString();
     uint32_t readRawCount();
-    // A flag bit, then shortBits (flag 1, sign-extended when isSigned) or 32 bits.
-    uint32_t readFlagged(int shortBits, bool isSigned, bool* wasShort = nullptr);
     void readRawIntArray(Array<int>& values);
     void readRawStringArray(Array<String>& values);
     void readRawBoolArray(BitArray& values, bool resize);
+    // Hot bit paths: putBits takes up to 33 bits that hold nothing above count;
+    // peekBits reads up to 33 bits that are known to be in the stream.
+    void putBits(uint64_t value, int count);
+    // Storage for at least bytes, the new part zero, with room to spare.
+    void reserveBytes(size_t bytes);
+    bool isWriteAtEnd() const;
+    void writeFlagged(bool shortForm, uint32_t value, int valueBits);
+    uint64_t peekBits(int count) const;
+    void skipBits(int count);
+    // Answers the flag; value is the 16-bit or longBits-bit payload (0 on failure).
+    bool readFlagged(int longBits, uint32_t& value);
     void appendPlain(const void* data, int count);
     bool readPlain(void* out, int count);
     // Whether count elements of at least minBits each can still be in the stream.
     bool checkCount(uint32_t count, int minBits);
 
+    // The stream is the first used_ bytes; the storage may run on past them
+    // with zero bytes, so that a write at the end can OR a whole word in.
     Array<uint8_t> bytes_;
+    int32_t used_ = 0;
     int32_t bytePosition_ = 0;
     int32_t bitPosition_ = 0;
     bool bitPacked_ = false;
