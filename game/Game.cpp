@@ -2,6 +2,7 @@
 
 #include "entities/Entity.h"
 #include "foundation/EventSystem.h"
+#include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
@@ -138,9 +139,9 @@ void Game::sizeLevelRecords(int count)
     levelData.clear();
     if (count < 0)
         count = 0;
-    GameRules* rules = GameRules::instance();
-    float width = rules ? float(rules->LevelTileWidth) * rules->TileSize : 0.0f;
-    float height = rules ? float(rules->LevelTileHeight) * rules->TileSize : 0.0f;
+    // The grid spans one level in world units (start-up copies the size from the rules).
+    float width = worldGrid().levelWidth;
+    float height = worldGrid().levelHeight;
     levelData.resize(size_t(count));
     for (GameLevelData& record : levelData)
         record.entityGrid = std::make_unique<QuadTree<int>>(0.0f, 0.0f, width, height, 10, 4);
