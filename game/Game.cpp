@@ -67,10 +67,11 @@ void Game::destroy()
     instance_ = nullptr;
 }
 
-Game::Game() : entities(size_t(maxEntities))
+Game::Game() : entities(size_t(maxEntities)), world(getWorldLink())
 {
     if (UserVarSystemBase* vars = UserVarSystemBase::instance())
         numActiveVar = vars->find("ai_numActive", "0", true);
+    registerLevelCallbacks();
     numCovenantPositions = 0;
     taxTimer.setRegistered();
     newQuestTimer.setRegistered();

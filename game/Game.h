@@ -147,6 +147,11 @@ public:
     ServerOutbox* getOutbox() const { return outbox; }
     void setWorld(WorldAccess* value) { world = value; }
     WorldAccess* getWorld() const { return world; }
+    // The view of the running world that a Game starts with.
+    static WorldAccess* getWorldLink();
+    void registerLevelCallbacks();
+    void onLevelLoaded(int level);
+    void onLevelUnloaded(int level);
     // Level records for a world of that many levels (the world's creation calls it).
     void sizeLevelRecords(int count);
     int getLevelRecordCount() const { return levelData.count(); }
@@ -383,9 +388,8 @@ public:
     Array<SafePtr<Entity>> npcFighters;
 
 private:
-    // Candidate numbers of the grids around centre, into scratch storage that
-    // a nested search (a sight test inside a filter) does not share.
-    void getGridCandidates(const Position& centre, float range, Array<int>& out) const;
+    // Scratch storage per nesting depth: a search that a filter runs (a sight
+    // test) never shares the lists of the search around it.
     bool acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags);
     Array<int>& takeScratch();
     void giveScratch();
