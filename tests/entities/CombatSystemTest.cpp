@@ -125,7 +125,7 @@ TEST_F(CombatSystemTest, PlainAttacksRollMagicOutcomesAndLingeringTicksRollNothi
         << "over time: no outcome rolls and no second split";
     EXPECT_FALSE(target->hasStatusEffect("StatusEffectBasicPoison"));
 
-    TestEntity* barrel = spawn(1, 12, 10);
+    SimEntity* barrel = spawn(1, 12, 10);
     barrel->maxHealth = barrel->health = 50;
     EXPECT_EQ(combat->attack(attacker, barrel, DamageList(9, 9, DamageType::Poison), false, false, nullptr), 0)
         << "poison does nothing to the inanimate";

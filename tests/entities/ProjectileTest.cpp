@@ -19,13 +19,13 @@ protected:
     }
 
     // A non-sentient launcher, so that no outcome roll changes the damage.
-    TestEntity* launcherAt(float x, float y)
+    SimEntity* launcherAt(float x, float y)
     {
-        TestEntity* launcher = spawn(1, x, y);
+        SimEntity* launcher = spawn(1, x, y);
         launcher->maxHealth = launcher->health = 10;
         return launcher;
     }
-    TestSentient* victimAt(TestEntity* launcher, float x, float y)
+    TestSentient* victimAt(SimEntity* launcher, float x, float y)
     {
         TestSentient* victim = spawnSentient(x, y, 0, 100);
         launcher->enemies.insert(victim);
@@ -55,7 +55,7 @@ TEST_F(ProjectileTest, AShotHitsInTheTickItsAimComesWithinOneStep)
         int tick;
     } cases[] = {{4.9f, 1}, {5.0f, 2}, {9.9f, 2}, {10.0f, 3}, {0.0f, 1}};
     for (const auto& c : cases) {
-        TestEntity* launcher = launcherAt(10, 10);
+        SimEntity* launcher = launcherAt(10, 10);
         TestSentient* victim = victimAt(launcher, 10.0f + c.distance, 10);
         const int full = victim->health;
         ASSERT_NE(fire("ProjArrow", launcher, victim, 6), nullptr);
@@ -76,7 +76,7 @@ TEST_F(ProjectileTest, AShotHitsInTheTickItsAimComesWithinOneStep)
 
 TEST_F(ProjectileTest, AShotWhoseTargetIsGoneDisappears)
 {
-    TestEntity* launcher = launcherAt(10, 10);
+    SimEntity* launcher = launcherAt(10, 10);
     TestSentient* victim = victimAt(launcher, 40, 10);
     fire("ProjArrow", launcher, victim, 6);
     tick();
@@ -87,7 +87,7 @@ TEST_F(ProjectileTest, AShotWhoseTargetIsGoneDisappears)
 
 TEST_F(ProjectileTest, ARingStrikesEachEnemyOnceAndNeverThroughAWall)
 {
-    TestEntity* launcher = launcherAt(10, 10);
+    SimEntity* launcher = launcherAt(10, 10);
     TestSentient* near = victimAt(launcher, 13, 10);
     TestSentient* farther = victimAt(launcher, 10, 22);
     TestSentient* walled = victimAt(launcher, 2, 10);
@@ -104,7 +104,7 @@ TEST_F(ProjectileTest, ARingStrikesEachEnemyOnceAndNeverThroughAWall)
 
 TEST_F(ProjectileTest, ABeamChainsToAtMostTwoFurtherVictims)
 {
-    TestEntity* launcher = launcherAt(10, 10);
+    SimEntity* launcher = launcherAt(10, 10);
     Array<TestSentient*> victims;
     for (int i = 0; i < 4; ++i)
         victims.push_back(victimAt(launcher, 20.0f + 3.0f * float(i), 10));
@@ -123,7 +123,7 @@ TEST_F(ProjectileTest, ABeamChainsToAtMostTwoFurtherVictims)
 
 TEST_F(ProjectileTest, AStackLimitRemovesTheSurplus)
 {
-    TestEntity* launcher = launcherAt(10, 10);
+    SimEntity* launcher = launcherAt(10, 10);
     for (int i = 0; i < 3; ++i)
         fire("ProjCaltrops", launcher, nullptr, 1);
     EXPECT_EQ(countProjectiles(), 3);
@@ -133,7 +133,7 @@ TEST_F(ProjectileTest, AStackLimitRemovesTheSurplus)
 
 TEST_F(ProjectileTest, CreationNeedsALauncherAndAKnownName)
 {
-    TestEntity* launcher = launcherAt(10, 10);
+    SimEntity* launcher = launcherAt(10, 10);
     EXPECT_EQ(Projectile::spawn("ProjArrow", DamageList(1, 1, DamageType::Physical), false, false, nullptr, launcher,
                                 launcher->position, nullptr, 0, 0.0f, DamageList(), nullptr, 0.0f, false),
               nullptr);
