@@ -289,6 +289,11 @@ public:
     bool meetsItemRequirement(ItemRequirementType kind) const override;
     bool hasFullSetEquipped(const StatusEffectBase* setEffect) const;
     bool hasKey(const String& keyName) const;
+    // A new item of the definition, equipped where it goes; with replace the
+    // items in its way are deleted, without it the new one is dropped.
+    void giveNewItem(DatabaseEntry* entry, bool random, int level, bool replace);
+    void equipItemCycle(DatabaseEntry* entry);
+    void cycleEquippedItem(ItemType type);
     void dropAllItems(int group);
 
     // ---- Experience, debt, levels, reputation ----

@@ -46,6 +46,8 @@ public:
 
 class SentientInventory : public InventoryBase {
 public:
+    // The equipment positions; the server inventory sizes the other groups.
+    SentientInventory() { setNumSlots(equipmentGroup, Sentient::equipmentPositions); }
     void setOwner(InventoryOwner* value) override { owner = value; }
     InventoryOwner* getOwner() const override { return owner; }
     ItemBase* createItem() override { return new HeldItem; }

@@ -6,6 +6,7 @@
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "rules/CharacterClass.h"
+#include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillListBase.h"
 #include "skills/StatusEffectDefinition.h"
@@ -255,6 +256,86 @@ bool Sentient::hasKey(const String& keyName) const
             if (const ItemBase* item = inventory->getItem(g, s); item && item->opensLock(keyName))
                 return true;
     return false;
+}
+
+namespace {
+
+constexpr int equipmentGroup = int(InventoryGroupIndex::Equipment);
+
+bool isEquipPosition(EquipedLocation place) { return place != EquipedLocation::None && int(place) >= 0; }
+
+}  // namespace
+
+void Sentient::giveNewItem(DatabaseEntry* entry, bool random, int level, bool replace)
+{
+    (void)level;
+    // Random items come from the spawn system (not built yet): nothing is given.
+    if (!entry || random || !inventory)
+        return;
+    ItemBase* item = inventory->createItem();
+    item->setEntry(entry);
+    item->applyMagicModifiers();
+    item->validate();
+    const EquipedLocation place = item->getEquipLocation();
+    auto clear = [&](EquipedLocation at) {
+        if (!isEquipPosition(at) || !inventory->getItem(equipmentGroup, int(at)))
+            return true;
+        if (!replace)
+            return false;
+        inventory->deleteItem(equipmentGroup, int(at));
+        return true;
+    };
+    if (!clear(place) || (item->itemType == ItemType::HandBoth && !clear(EquipedLocation::HandSecondary))) {
+        delete item;
+        return;
+    }
+    const int added = isEquipPosition(place) ? inventory->addItem(item, equipmentGroup, int(place), 1)
+                                             : inventory->addItem(item, equipmentGroup);
+    if (added != 0)
+        delete item;
+}
+
+void Sentient::equipItemCycle(DatabaseEntry* entry)
+{
+    // Bounded: a cycle of definitions that leads back to itself ends once every slot was tried.
+    for (int step = 0; entry && inventory && step < equipmentPositions + 1; ++step) {
+        ItemBase* item = inventory->createItem();
+        item->setEntry(entry);
+        item->applyMagicModifiers();
+        item->validate();
+        const EquipedLocation place = item->getEquipLocation();
+        if (isEquipPosition(place) && inventory->getItem(equipmentGroup, int(place))) {
+            entry = item->nextItemInCycle;
+            delete item;
+            continue;
+        }
+        const int added = isEquipPosition(place) ? inventory->addItem(item, equipmentGroup, int(place), 1)
+                                                 : inventory->addItem(item, equipmentGroup);
+        if (added != 0)
+            delete item;
+        return;
+    }
+}
+
+void Sentient::cycleEquippedItem(ItemType type)
+{
+    if (type == ItemType::HandBoth) {
+        cycleEquippedItem(ItemType::HandPrimary);
+        type = ItemType::HandSecondary;
+    }
+    const EquipedLocation place = GameRules::getEquipLocationForItemType(type);
+    if (!isEquipPosition(place) || !inventory)
+        return;
+    ItemBase* old = inventory->getItem(equipmentGroup, int(place));
+    if (!old || !old->nextItemInCycle)
+        return;
+    ItemBase* item = inventory->createItem();
+    item->setEntry(old->nextItemInCycle);
+    item->applyMagicModifiers();
+    item->validate();
+    inventory->deleteItem(equipmentGroup, int(place));
+    if (inventory->addItem(item, equipmentGroup, int(place), 1) != 0)
+        delete item;
 }
 
 void Sentient::dropAllItems(int group)

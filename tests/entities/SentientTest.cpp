@@ -25,6 +25,11 @@ protected:
         text += effect("EffectWake", "    GroupName Wake\n    CanAddToDead 1\n    TotalTime 10\n");
         text += effect("EffectTough", "    GroupName Tough\n    TotalTime 1\n    StatChangeArmor 7\n    StatMultMaxHealth 0.5\n");
         text += effect("EffectHarm", "    GroupName Harm\n    TotalTime 10\n    HealthChange -1\n");
+        text += "ItemCommon { Type Item  BaseOnly 1  ItemType Other  ItemRequirement None  ItemTimer None  MaxStack 1 }\n"
+                "Sword { Base ItemCommon  ItemType HandPrimary  ItemRequirement WeaponSword  MinDamageBase 4 "
+                " MaxDamageBase 6  Speed 1.5 }\n"
+                "Greatsword { Base Sword  ItemType HandBoth  ItemRequirement WeaponSwordTwoHanded  Speed 2 }\n"
+                "Buckler { Base ItemCommon  ItemType HandSecondary  ItemRequirement Shield  ArmorBase 5 }\n";
         return text;
     }
 };
@@ -376,6 +381,76 @@ TEST_F(SentientTest, AttackAnimationByWhatIsHeld)
         EXPECT_EQ(s.getAttackAnimationName(), c.animation);
         EXPECT_EQ(s.isWieldingBow(), std::string(c.animation) == "attackBow");
     }
+}
+
+TEST_F(SentientTest, NewItemsTakeTheirHandsOnlyWhenAskedToReplace)
+{
+    TestSentient s;
+    s.setClass(0, false);
+    for (ItemRequirementType kind : {ItemRequirementType::WeaponSword, ItemRequirementType::WeaponSwordTwoHanded,
+                                     ItemRequirementType::Shield})
+        s.itemRequirements.push_back(kind);
+    auto entry = [](const char* name) { return Database::instance()->getEntry(name); };
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    const int primary = int(EquipedLocation::HandPrimary), secondary = int(EquipedLocation::HandSecondary);
+    s.giveNewItem(entry("Sword"), false, 0, false);
+    s.giveNewItem(entry("Buckler"), false, 0, false);
+    ASSERT_NE(s.getInventoryItem(equipment, primary), nullptr);
+    ASSERT_NE(s.getInventoryItem(equipment, secondary), nullptr);
+    s.giveNewItem(entry("Greatsword"), false, 0, false);
+    EXPECT_EQ(s.getInventoryItem(equipment, primary)->getEntry(), entry("Sword")) << "without replace nothing moves";
+    s.giveNewItem(entry("Greatsword"), false, 0, true);
+    EXPECT_EQ(s.getInventoryItem(equipment, primary)->getEntry(), entry("Greatsword"));
+    EXPECT_EQ(s.getInventoryItem(equipment, secondary), nullptr) << "a two-handed weapon clears the other hand";
+    EXPECT_EQ(s.getAttackAnimationName(), "attackTwoHand");
+    s.updateStats(false);
+    EXPECT_EQ(s.getStat(CharacterStat::AttackSpeed), 2000) << "the attack time is the weapon's";
+}
+
+TEST_F(SentientTest, TimerLinesOfTimedActions)
+{
+    TestSentient* s = spawnSentient(10, 10);
+    s->hasClient = true;
+    game->addPlayer(s);
+    s->stopSkillUse();
+    EXPECT_TRUE(outbox.linesFor(s).empty()) << "nothing pending, nothing said";
+    s->stopTimedAction();
+    ASSERT_EQ(outbox.linesFor(s).count(), 1);
+    EXPECT_EQ(outbox.linesFor(s)[0], formatString("timer %d 0.000000 0", s->entityNumber));
+    s->startTimedAction(TimedAction::OpeningChest, 1.5f, Sentient::useEntityEvent);
+    s->startTimedAction(TimedAction::OpeningChest, 1.5f, Sentient::useEntityEvent);
+    ASSERT_EQ(outbox.linesFor(s).count(), 2) << "a pending action is not restarted";
+    EXPECT_EQ(outbox.linesFor(s)[1], formatString("timer %d 1.500000 3", s->entityNumber));
+    EXPECT_TRUE(s->startSkillUse(nullptr, 1.0f, nullptr, true, 1));
+    EXPECT_TRUE(s->isUsingSkill(nullptr));
+    EXPECT_FALSE(s->startSkillUse(nullptr, 1.0f, nullptr, true, 1)) << "the same use is already pending";
+    s->stopSkillUse();
+    EXPECT_FALSE(s->isUsingSkill(nullptr));
+    EXPECT_EQ(outbox.linesFor(s).back(), formatString("timer %d 0.000000 0", s->entityNumber));
+}
+
+TEST_F(SentientTest, RegenerationAndPowerGain)
+{
+    TestSentient* s = spawnSentient(10, 10);
+    s->setExtra(CharacterStat::HealthRegen, -500);
+    s->health = 3;
+    s->regenerate();
+    EXPECT_EQ(s->health, 0) << "a negative regeneration lowers health, not below 0";
+    const int power = s->getStat(CharacterStat::Power);
+    s->regenerate();
+    EXPECT_EQ(s->getStat(CharacterStat::Power), power) << "nothing while dead";
+
+    TestSentient* t = spawnSentient(12, 10);
+    t->setExtra(CharacterStat::HealthRegen, 300);
+    t->health = 10;
+    t->regenerate();
+    EXPECT_EQ(t->health, 13);
+    EXPECT_EQ(t->getStat(CharacterStat::Power), 2) << "base power regeneration plus the class's own";
+    t->gainPower(-4.0f);
+    t->gainPower(0.0f);
+    EXPECT_EQ(t->getStat(CharacterStat::Power), 2);
+    t->gainPower(100.0f);
+    EXPECT_EQ(t->getStat(CharacterStat::Power), 20) << "power stops at its maximum";
 }
 
 TEST_F(SentientTest, MeleeAttackLandsThroughTheAttackEvent)
