@@ -15,7 +15,12 @@ protected:
                "ProjBeam\n{\n    ProjectileType Beam\n    MaxChains 3\n    ChainTime 0.1\n    ChainDistance 20\n"
                "    Life 2\n}\n"
                "ProjCaltrops\n{\n    ProjectileType Ring\n    Speed 0\n    Life 5\n    MaxStack 2\n}\n"
-               "ProjBad\n{\n    ProjectileType Spiral\n}\n";
+               "ProjBad\n{\n    ProjectileType Spiral\n}\n"
+               "ProjBolt\n{\n    ProjectileType Straight\n    Speed 100\n    TouchDistance 1\n    Life 3\n}\n"
+               "ProjField\n{\n    ProjectileType Ring\n    StartDistance 10\n    ConstantDamage 1\n    Life 4\n"
+               "    DamageTime 1\n}\n"
+               "ProjPausedField\n{\n    ProjectileType Ring\n    StartDistance 10\n    ConstantDamage 1\n    Life 4\n"
+               "    DamageTime 1\n    DamagePause 1\n}\n";
     }
 
     // A non-sentient launcher, so that no outcome roll changes the damage.
@@ -119,6 +124,54 @@ TEST_F(ProjectileTest, ABeamChainsToAtMostTwoFurtherVictims)
         struck += v->health < full ? 1 : 0;
     }
     EXPECT_EQ(struck, 3);
+}
+
+TEST_F(ProjectileTest, AStraightShotStopsAtWhatItMeets)
+{
+    const struct {
+        const char* what;
+        bool wall;
+        int damage;
+        int tick;
+    } cases[] = {{"an enemy within touching distance", false, 6, 2}, {"a wall first", true, 0, 1}};
+    for (const auto& c : cases) {
+        world.blocked.clear();
+        if (c.wall)
+            world.block(1, 14, 10);
+        SimEntity* launcher = launcherAt(10, 10);
+        launcher->facing = int(GridDirection::East);
+        TestSentient* victim = victimAt(launcher, 20, 10);
+        const int full = victim->health;
+        ASSERT_NE(fire("ProjBolt", launcher, nullptr, 6), nullptr);
+        int goneTick = 0;
+        for (int t = 1; t <= 6 && !goneTick; ++t) {
+            tick();
+            if (countProjectiles() == 0)
+                goneTick = t - 1;  // its removal runs with the next tick's events
+        }
+        EXPECT_EQ(goneTick, c.tick) << c.what;
+        EXPECT_EQ(full - victim->health, c.damage) << c.what;
+        game->removeEntity(launcher, true);
+        game->removeEntity(victim, true);
+    }
+}
+
+TEST_F(ProjectileTest, AConstantDamageFieldDealsItsListOverItsLife)
+{
+    const struct {
+        const char* name;
+        int total;
+    } cases[] = {{"ProjField", 8}, {"ProjPausedField", 6}};
+    for (const auto& c : cases) {
+        SimEntity* launcher = launcherAt(10, 10);
+        TestSentient* victim = victimAt(launcher, 13, 10);
+        const int full = victim->health;
+        ASSERT_NE(fire(c.name, launcher, nullptr, 8), nullptr);
+        tick(100);
+        EXPECT_EQ(full - victim->health, c.total) << c.name << ": a quarter each second, the pause skipping one";
+        game->removeEntity(launcher, true);
+        game->removeEntity(victim, true);
+    }
 }
 
 TEST_F(ProjectileTest, AStackLimitRemovesTheSurplus)
