@@ -294,6 +294,8 @@ public:
     void giveNewItem(DatabaseEntry* entry, bool random, int level, bool replace);
     void equipItemCycle(DatabaseEntry* entry);
     void cycleEquippedItem(ItemType type);
+    // Refuses what may not be dropped; the item goes on the ground once ground items exist.
+    void dropItem(int group, int slot, Entity* receiver);
     void dropAllItems(int group);
 
     // ---- Experience, debt, levels, reputation ----

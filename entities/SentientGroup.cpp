@@ -338,8 +338,26 @@ void Sentient::cycleEquippedItem(ItemType type)
         delete item;
 }
 
+void Sentient::dropItem(int group, int slot, Entity* receiver)
+{
+    ItemBase* item = getInventoryItem(group, slot);
+    if (!item || !item->canDrop())
+        return;
+    const bool toTrader = receiver && (receiver->isVendor || (cast(receiver) && cast(receiver)->isPlayer()));
+    if (group == int(InventoryGroupIndex::Loot) && toTrader) {
+        Game* game = Game::instance();
+        if (Entity* client = getClientPlayer(); game && client)
+            game->sendMessage(client, "$$CantDropItem$$", 4, true);
+        return;
+    }
+    // The item is laid on the ground here (then leaves its slot, the sheet is
+    // recalculated and inventoryChanged runs) once ground items exist.
+}
+
 void Sentient::dropAllItems(int group)
 {
-    // Items go on the ground once ground items exist on the server.
-    (void)group;
+    if (!inventory)
+        return;
+    for (int slot = 0; slot < inventory->getNumSlots(group); ++slot)
+        dropItem(group, slot, nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "tests/entities/CombatFixture.h"
 
@@ -25,6 +26,10 @@ protected:
         text += effect("EffectWake", "    GroupName Wake\n    CanAddToDead 1\n    TotalTime 10\n");
         text += effect("EffectTough", "    GroupName Tough\n    TotalTime 1\n    StatChangeArmor 7\n    StatMultMaxHealth 0.5\n");
         text += effect("EffectHarm", "    GroupName Harm\n    TotalTime 10\n    HealthChange -1\n");
+        text += effect("EffectKeen", "    GroupName Keen\n    Forever 1\n    DynamicStatMultCriticalHit 1\n");
+        text += effect("EffectDull", "    GroupName Dull\n    Forever 1\n    DynamicStatMultCriticalHit -1\n");
+        text += effect("EffectWary", "    GroupName Wary\n    Forever 1\n    DefendingDynamicStatChangeCriticalHit -4\n");
+        text += effect("EffectWard", "    GroupName Ward\n    EffectType OnlyOne\n    Strength 10\n    TotalTime 10\n");
         text += "ItemCommon { Type Item  BaseOnly 1  ItemType Other  ItemRequirement None  ItemTimer None  MaxStack 1 }\n"
                 "Sword { Base ItemCommon  ItemType HandPrimary  ItemRequirement WeaponSword  MinDamageBase 4 "
                 " MaxDamageBase 6  Speed 1.5 }\n"
@@ -451,6 +456,67 @@ TEST_F(SentientTest, RegenerationAndPowerGain)
     EXPECT_EQ(t->getStat(CharacterStat::Power), 2);
     t->gainPower(100.0f);
     EXPECT_EQ(t->getStat(CharacterStat::Power), 20) << "power stops at its maximum";
+}
+
+TEST_F(SentientTest, DynamicChancesFromTheClassAndTheirModifiers)
+{
+    TestSentient* s = spawnSentient(10, 10, 10);
+    s->stats.setStat(int(CharacterStat::BaseIntelligence), 10);
+    s->stats.setStat(int(CharacterStat::BaseStrength), 8);
+    s->updateStats(false);
+    const struct {
+        DynamicStat kind;
+        float value;
+    } cases[] = {
+        {DynamicStat::CriticalHit, 10.0f},       {DynamicStat::MagicCriticalHit, 10.0f},
+        {DynamicStat::CrushingBlow, 4.0f},       {DynamicStat::MagicCrushingBlow, 3.0f},
+        {DynamicStat::StunningBlow, 2.0f},       {DynamicStat::DeepWounds, 4.0f},
+        {DynamicStat::PowerGainMult, 1.0f},      {DynamicStat::ScoreKillMult, 1.0f},
+        {DynamicStat::InCombatPowerGainMult, 0.5f}, {DynamicStat::ExtraDamage, 0.0f},
+        {DynamicStat::PowerRegen, 1.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(s->getCombatChance(c.kind, nullptr, nullptr), c.value) << int(c.kind);
+
+    s->addStatusEffectByName("EffectKeen", s, 1);
+    EXPECT_FLOAT_EQ(s->getCombatChance(DynamicStat::CriticalHit, nullptr, nullptr), 20.0f) << "a positive sum multiplies";
+    s->addStatusEffectByName("EffectDull", s, 1);
+    s->addStatusEffectByName("EffectDull", s, 1);
+    EXPECT_FLOAT_EQ(s->getCombatChance(DynamicStat::CriticalHit, nullptr, nullptr), 5.0f) << "a negative sum divides";
+
+    TestSentient* target = spawnSentient(11, 10);
+    target->addStatusEffectByName("EffectWary", target, 1);
+    EXPECT_FLOAT_EQ(combat->getChance(DynamicStat::CriticalHit, s, target, nullptr), 1.0f)
+        << "the target's defending changes count against the attacker";
+}
+
+TEST_F(SentientTest, WeakeningAndDropping)
+{
+    TestSentient* s = spawnSentient(10, 10);
+    s->addStatusEffectByName("EffectWard", s, 1);
+    StatusEffect* ward = s->getStatusEffectList().front();
+    s->weakenStatusEffect("EffectWard", 4);
+    EXPECT_EQ(ward->getStrengthLeft(), 6);
+    EXPECT_FALSE(ward->isEnded());
+    s->weakenStatusEffect("EffectWard", 10);
+    EXPECT_TRUE(ward->isEnded()) << "weakened by its whole strength, it ends";
+
+    s->hasClient = true;
+    game->addPlayer(s);
+    const int loot = int(InventoryGroupIndex::Loot);
+    s->inventory->setNumSlots(loot, 4);
+    ItemBase* item = s->inventory->createItem();
+    item->setEntry(Database::instance()->getEntry("Buckler"));
+    s->inventory->setItem(loot, 0, item);
+    TestSentient* buyer = spawnSentient(11, 10);
+    buyer->isVendor = true;
+    s->dropItem(loot, 0, buyer);
+    ASSERT_EQ(outbox.linesFor(s).count(), 1);
+    EXPECT_NE(outbox.linesFor(s)[0].find("$$CantDropItem$$"), -1);
+    EXPECT_EQ(s->getInventoryItem(loot, 0), item);
+    item->noDrop = true;
+    s->dropItem(loot, 0, buyer);
+    EXPECT_EQ(outbox.linesFor(s).count(), 1) << "an item that may not be dropped is never offered";
 }
 
 TEST_F(SentientTest, MeleeAttackLandsThroughTheAttackEvent)
