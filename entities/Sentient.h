@@ -353,6 +353,8 @@ public:
     bool sharesWithAllies = true;
 
 private:
+    // An event of that kind (this, source, value) to every entity that hates this sentient.
+    void tellAttackers(const char* kindName, Entity* source, int value);
     // The skill's place in the skill list, which the "UseSkill" event carries; -1 when absent.
     int getSkillIndex(const SkillBase* skill) const;
     // Sends "timer" with the seconds and the action to this sentient's client.

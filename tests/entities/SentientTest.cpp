@@ -519,6 +519,40 @@ TEST_F(SentientTest, WeakeningAndDropping)
     EXPECT_EQ(outbox.linesFor(s).count(), 1) << "an item that may not be dropped is never offered";
 }
 
+// An entity that hates and records what it is told of its enemies.
+class Watcher : public SimEntity {
+public:
+    EventHandler<Listener> findEventHandler(const Event* event) const override
+    {
+        return event && event->getName() == "EnemyHealed" ? static_cast<EventHandler<Listener>>(&Watcher::onHealed)
+                                                          : nullptr;
+    }
+    void onHealed(Event* event)
+    {
+        event->readSafeClass();
+        event->readSafeClass();
+        told.push_back(event->readInt32());
+    }
+    Array<int> told;
+};
+
+TEST_F(SentientTest, HealingShownToTheAttackersIsToldToThem)
+{
+    EventSystem::instance()->registerEvent("EnemyHealed");
+    TestSentient* s = spawnSentient(10, 10);
+    Watcher watcher;
+    s->addedAsEnemy(&watcher);
+    s->health = s->maxHealth - 5;
+    s->heal(3, s, false);
+    EXPECT_TRUE(watcher.told.empty()) << "a quiet heal tells nobody";
+    s->heal(20, s, true);
+    ASSERT_EQ(watcher.told.count(), 1);
+    EXPECT_EQ(watcher.told[0], 2) << "the gain, not the amount asked";
+    s->removedAsEnemy(&watcher);
+    s->heal(1, s, true);
+    EXPECT_EQ(watcher.told.count(), 1);
+}
+
 TEST_F(SentientTest, MeleeAttackLandsThroughTheAttackEvent)
 {
     TestSentient* s = spawnSentient(10, 10);
