@@ -149,6 +149,8 @@ public:
     WorldAccess* getWorld() const { return world; }
     // The view of the running world that a Game starts with.
     static WorldAccess* getWorldLink();
+    // The animation data of the model files; installed for entities by create.
+    static ModelCatalog* getModelLink();
     void registerLevelCallbacks();
     void onLevelLoaded(int level);
     void onLevelUnloaded(int level);

@@ -190,6 +190,26 @@ TEST_F(EntityTest, RemoveAttachmentPrefersAnExactTagMatch)
     EXPECT_EQ(parent->getAttachmentCount(), 0);
 }
 
+TEST_F(EntityTest, HealthFromTheLevelDifficulty)
+{
+    DatabaseEntry* entry = define("TestThing\n{\n    MinHealthPerLevel 10\n    MaxHealthPerLevel 20\n}\n");
+    SimEntity* entity = spawn(2, 5, 5);  // the fake world's level 2 has difficulty 3
+    entity->setEntry(entry);
+    for (int i = 0; i < 20; ++i) {
+        entity->initForLevel(0);
+        EXPECT_GE(entity->maxHealth, 30);
+        EXPECT_LE(entity->maxHealth, 60);
+        EXPECT_EQ(entity->health, entity->maxHealth);
+    }
+    std::string half = "HalfThing\n{\n    MinHealthPerLevel 10\n}\n";
+    Database::instance()->loadSubDatabaseText("more.gdb", 2, -1, half.data(), int(half.size()));
+    SimEntity* other = spawn(2, 6, 5);
+    other->setEntry(Database::instance()->getEntry("HalfThing"));
+    other->maxHealth = other->health = 7;
+    other->initForLevel(0);
+    EXPECT_EQ(other->maxHealth, 7) << "both keys are needed";
+}
+
 TEST_F(EntityTest, OwnershipNeverChains)
 {
     SimEntity* a = spawn(1, 1, 1);

@@ -84,6 +84,14 @@ TEST_F(GameMessagesTest, QuotedTextStaysOneToken)
     EXPECT_NE(Game::quoteText(quotes).back(), '\\');
 }
 
+TEST_F(GameMessagesTest, WorldOpeningLinesGoToEveryPlayerAsNews)
+{
+    SimEntity* player = spawnPlayer(1, 5, 5);
+    game->announceWorldModifiers();
+    // No opening line without StartGameText lines.
+    EXPECT_EQ(outbox.linesFor(player), Array<String>{"msg 3 \"$$KnownWorldModifiers$$: $$NoKnownWorldModifiers$$\" 1"});
+}
+
 TEST_F(GameMessagesTest, HealTextCarriesTheAmountAskedFor)
 {
     SimEntity* player = spawnPlayer(1, 5, 5);

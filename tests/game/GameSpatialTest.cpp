@@ -202,6 +202,49 @@ TEST_F(GameSpatialTest, EntitiesBlockSightWhenSolidNormalAndSightBlocking)
     EXPECT_TRUE(looker->hasLineOfSightTo(looker)) << "even inside a wall";
 }
 
+TEST_F(GameSpatialTest, NearestSearchesAndItemSpots)
+{
+    SimEntity* asker = spawn(1, 20, 20);
+    SimEntity* first = spawn(1, 23, 20);
+    spawn(1, 17, 20);  // as near, found later
+    SimEntity* far = spawn(1, 30, 20);
+    using namespace EntitySearchFlags;
+    EXPECT_EQ(game->findNearestEntityAround(asker, 15.0f, SearchAll | SkipSelf), first);
+    EXPECT_EQ(game->findNearestEntityAround(nullptr, 15.0f, SearchAll), nullptr);
+    EXPECT_EQ(game->findNearestEntity(asker, Position(1, Vector2(29, 20)), 15.0f, SearchAll), far);
+
+    Position spot(1, Vector2(40.2f, 40.1f));
+    EXPECT_TRUE(game->isItemSpotFree(spot));
+    spawn(1, 40, 40, int(NetworkObjectType::ItemGround));
+    EXPECT_FALSE(game->isItemSpotFree(spot));
+    spawn(1, 44, 40, int(NetworkObjectType::Chest));
+    EXPECT_FALSE(game->isItemSpotFree(Position(1, Vector2(44, 40))));
+    world.block(1, 48, 40);
+    EXPECT_FALSE(game->isItemSpotFree(Position(1, Vector2(48, 40))));
+    spawn(1, 52, 40);
+    EXPECT_TRUE(game->isItemSpotFree(Position(1, Vector2(52, 40)))) << "a plain entity leaves room for an item";
+}
+
+TEST_F(GameSpatialTest, EnteringALevelMovesPlayersOutOfWalls)
+{
+    SimEntity* player = spawnPlayer(1, 20, 20);
+    SimEntity* stuck = spawn(1, 30, 30);
+    SimEntity* held = spawn(1, 40, 40);
+    held->relocatable = false;
+    world.block(1, 20, 20);
+    world.block(1, 30, 30);
+    world.block(1, 40, 40);
+    game->placeEntitiesOnLevel(1);
+    EXPECT_FALSE(world.isBlocked(player->position));
+    EXPECT_LE(player->position.getDistanceTo(Position(1, Vector2(20, 20))), 1.5f);
+    EXPECT_FALSE(world.isBlocked(stuck->position));
+    EXPECT_TRUE(world.isBlocked(held->position)) << "HoldPosition keeps its place";
+    // The grid follows the moves.
+    Array<Entity*> found;
+    game->getEntitiesInRadius(player->position, 0.1f, false, found);
+    EXPECT_EQ(found, Array<Entity*>{player});
+}
+
 TEST_F(GameSpatialTest, EventInRadiusIsReleasedAlsoWhenNobodyIsFound)
 {
     SimEntity* centre = spawn(1, 10, 10);

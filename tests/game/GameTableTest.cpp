@@ -54,6 +54,14 @@ TEST_F(GameTableTest, NumbersOutsideTheTableNameNothing)
     EXPECT_NE(game->getEntity(0), nullptr);
 }
 
+TEST_F(GameTableTest, WithoutPurgeTuningTicksNeverPurge)
+{
+    game->markBlockSpawned(*game->getLevelData(1), 0);
+    SimEntity* entity = spawn(1, 2, 2);
+    tick(100);
+    EXPECT_EQ(game->getEntity(entity->entityNumber), entity);
+}
+
 class GamePurgeTest : public GameFixture {
 protected:
     // Purge every tenth of a second once two entities exist.
@@ -77,6 +85,25 @@ TEST_F(GamePurgeTest, PurgeSparesTheTownAndTheLevelAPlayerStandsOn)
     EXPECT_EQ(game->getEntity(levelNumber), nullptr);
     EXPECT_EQ(game->getEntity(townNumber), inTown);
     EXPECT_EQ(game->getLevelData(1)->keptBlockCount, 0);
+}
+
+TEST_F(GamePurgeTest, AForcedPurgeFreesSlotsOnlyWhenTheQueueRuns)
+{
+    game->markBlockSpawned(*game->getLevelData(1), 0);
+    tick(1);  // a level stamped in this very tick is never purged
+    for (int i = 0; i < Game::maxEntities; ++i)
+        ASSERT_NE(spawn(1, 1.0f + float(i % 60), 1.0f + float(i / 60)), nullptr);
+    auto* late = new SimEntity;
+    late->setPosition(Position(1, Vector2(5, 5)));
+    {
+        CapturedLog log;
+        EXPECT_EQ(game->addEntity(late, false, true), -1) << "the purge removes through the queue";
+        ASSERT_EQ(log.lines.count(), 1);
+        EXPECT_EQ(log.lines[0].text, "Couldn't add entity, too many entities\n");
+    }
+    tick(1);
+    EXPECT_EQ(game->countEntities(), 0);
+    EXPECT_NE(game->addEntity(late, false, true), -1);
 }
 
 TEST_F(GamePurgeTest, FixedSpawnBlocksKeepTheirEntities)
