@@ -1,6 +1,8 @@
 #include "game/Game.h"
 
+#include "entities/CombatSystem.h"
 #include "entities/Entity.h"
+#include "entities/Sentient.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
@@ -47,11 +49,13 @@ void Game::create()
     instance_ = new Game;
     if (!EntityBase::getModelCatalog())
         EntityBase::setModelCatalog(getModelLink());
-    // The game-system registry, combat, factions and statistics are created
-    // here once they exist.
+    // The game-system registry, factions and statistics are created here
+    // once they exist.
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
     Entity::registerClass();
-    // "Sentient", "Actor", "Player" and "Trap" register themselves here with
+    Sentient::registerClass();
+    CombatSystem::create();
+    // "Actor", "Player" and "Trap" register themselves here with
     // their own event tables once those classes exist; the server commands
     // and the replication baselines follow them.
 }
@@ -60,6 +64,7 @@ void Game::destroy()
 {
     if (!instance_)
         return;
+    CombatSystem::destroy();
     delete instance_;
     instance_ = nullptr;
     if (EntityBase::getModelCatalog() == getModelLink())
