@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "AllocationCounter.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/PackedData.h"
@@ -23,21 +24,6 @@
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 
-namespace {
-
-std::atomic<long long> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -155,7 +141,7 @@ void BM_ItemRecord(benchmark::State& state)
             rare->write(stream, false);
         stream.rewind();
         // Only the reading side is counted: an update that changes nothing allocates nothing.
-        const long long before = allocations.load(std::memory_order_relaxed);
+        const long long before = allocationsSoFar();
         if (kind == 2) {
             if (!copy.read(stream, false, false, 0))
                 state.SkipWithError("inventory refused");
@@ -167,7 +153,7 @@ void BM_ItemRecord(benchmark::State& state)
                 benchmark::DoNotOptimize(matching.read(stream, false, 0));
             }
         }
-        allocated += allocations.load(std::memory_order_relaxed) - before;
+        allocated += allocationsSoFar() - before;
     }
     state.counters["readAllocs"] = benchmark::Counter(double(allocated), benchmark::Counter::kAvgIterations);
     state.counters["bytes"] = double(stream.size());

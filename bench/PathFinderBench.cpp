@@ -11,28 +11,10 @@
 #include <new>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "foundation/Geometry.h"
 #include "world/PathFinder.h"
 
-namespace {
-
-std::atomic<long> allocationCount {0};
-
-}
-
-void* operator new(std::size_t size)
-{
-    ++allocationCount;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -83,9 +65,9 @@ void runSearches(benchmark::State& state, BenchWorld& world, const Vector2& goal
     long allocations = 0;
     int expansions = 0;
     for (auto _ : state) {
-        long before = allocationCount.load();
+        long before = allocationsSoFar();
         bool found = finder->findPathTo(&mover, from, to, nullptr, 1, &path, &best);
-        allocations += allocationCount.load() - before;
+        allocations += allocationsSoFar() - before;
         expansions = finder->getExpansionCount();
         if (found != expectFound)
             state.SkipWithError("unexpected search result");
