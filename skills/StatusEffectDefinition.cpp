@@ -161,7 +161,7 @@ void StatusEffectBase::load(DatabaseEntry* entry)
     // Added, not assigned: a combined effect keeps the earlier entry's values underneath.
     for (int s = 0; s < statCount; ++s) {
         StatChange.changeStat(s, getInt(keys.statChange[s]));
-        StatMult.changeStat(s, int(getFloat(keys.statMult[s]) * 1000.0f));
+        StatMult.changeStat(s, clampToInt(double(getFloat(keys.statMult[s]) * 1000.0f)));
     }
     for (int d = 0; d < dynamicStatCount; ++d) {
         DynamicStatChange[size_t(d)] = getFloat(keys.dynamicChange[d]);

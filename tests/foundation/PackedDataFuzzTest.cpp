@@ -6,8 +6,12 @@
 #include <random>
 #include <vector>
 
+#include "foundation/Database.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
+#include "skills/StatusEffectDefinition.h"
+#include "tests/foundation/CapturedLog.h"
+#include "tests/items/ItemTestSupport.h"
 
 // Streams from files and packets are untrusted: random and truncated bytes
 // must make every reader fail cleanly, never read outside the stream or size
@@ -337,3 +341,176 @@ TEST_F(PackedDataFuzzTest, TruncatedChangeSetsReportTheirFailure)
         }
     }
 }
+
+// Item and inventory records and the definitions items and status effects are
+// read from: random, mutated and truncated input must leave every reader with
+// a clean refusal and every size within its bound.
+namespace {
+
+using quellmoor_test::ItemFixture;
+using quellmoor_test::TestItem;
+using quellmoor_test::TestOwner;
+
+class ItemReaderFuzzTest : public ItemFixture {
+protected:
+    // A character's worth of items in both record forms.
+    void fillInventory(TestOwner& owner)
+    {
+        InventoryBase& inventory = owner.inventory;
+        inventory.setNumSlots(0, 4);
+        inventory.setNumSlots(1, 18);
+        inventory.setNumSlots(6, 8);
+        inventory.setItem(0, 0, makeRaw("Bag"));
+        inventory.setItem(0, 2, makeRaw("Bag"));
+        inventory.setItem(1, 14, make("Sword", {"Sharp", "Keen", "OfFlame"}, -1.0f).release());
+        inventory.setItem(2, 1, makeRaw("Potion"));
+        inventory.setItem(4, 0, makeRaw("Fang"));
+        inventory.setItem(6, 5, makeRaw("WardenHelm"));
+    }
+    static void expectBounded(const TestOwner& owner)
+    {
+        for (int g = 0; g < InventoryBase::groupCount; ++g) {
+            ASSERT_LE(owner.inventory.getNumSlots(g), InventoryBase::getMaxGroupSize(g)) << g;
+            for (int s = 0; s < owner.inventory.getNumSlots(g); ++s)
+                if (const ItemBase* item = owner.inventory.getItem(g, s)) {
+                    ASSERT_NE(item->getEntry(), nullptr);
+                    ASSERT_LE(item->modifiers.count(), 4 + ItemBase::getMaxRecordModifiers());
+                    for (const ItemModifier& modifier : item->modifiers) {
+                        ASSERT_GE(modifier.quality, 0.0f);
+                        ASSERT_LT(modifier.quality, 1.0f);
+                    }
+                    ASSERT_GE(item->durability, 0);
+                    ASSERT_LE(item->durability, item->getMaxDurability());
+                }
+        }
+    }
+    void TearDown() override
+    {
+        PackedDataObject::freePool();
+        ItemFixture::TearDown();
+    }
+};
+
+TEST_F(ItemReaderFuzzTest, RandomAndMutatedRecordsNeverBreakTheReaders)
+{
+    quellmoor_test::CapturedLog quiet;
+    TestOwner source;
+    fillInventory(source);
+    std::vector<std::vector<uint8_t>> valid;
+    for (bool full : {true, false})
+        for (bool packed : {true, false}) {
+            PackedData whole;
+            whole.setBitPacked(packed);
+            source.inventory.write(whole, full);
+            valid.emplace_back(whole.getData(), whole.getData() + whole.size());
+        }
+
+    std::mt19937 rng(4711u);
+    for (int round = 0; round < 1200; ++round) {
+        const int form = round % 4;
+        const bool full = form < 2;
+        const bool packed = form % 2 == 0;
+        std::vector<uint8_t> bytes;
+        if (round % 3 == 0) {
+            bytes = randomBytes(rng, 64);
+        } else {
+            // A valid record with a few bytes changed: deep into the readers.
+            bytes = valid[size_t(form)];
+            for (int flips = 1 + int(rng() % 4); flips > 0 && !bytes.empty(); --flips)
+                bytes[rng() % bytes.size()] = uint8_t(rng());
+        }
+        PackedData data = streamOf(bytes, packed);
+        if (round % 2 == 0) {
+            TestOwner reader;
+            reader.inventory.read(data, round % 5 == 0, full, GameRules::saveFormatVersion);
+            expectBounded(reader);
+        } else {
+            TestItem item;
+            if (item.read(data, full, GameRules::saveFormatVersion)) {
+                ASSERT_NE(item.getEntry(), nullptr);
+                ASSERT_GE(item.count, 1);
+            }
+        }
+        EXPECT_LE(data.getBytePosition(), data.size());
+    }
+}
+
+TEST_F(ItemReaderFuzzTest, TruncatedRecordsAreRefused)
+{
+    quellmoor_test::CapturedLog quiet;
+    TestOwner source;
+    fillInventory(source);
+    for (bool full : {true, false}) {
+        PackedData whole;
+        whole.setBitPacked(!full);
+        source.inventory.write(whole, full);
+        const std::vector<uint8_t> bytes(whole.getData(), whole.getData() + whole.size());
+        // Bit-packed streams may end inside their last byte.
+        const size_t last = full ? bytes.size() : bytes.size() - 1;
+        for (size_t length = 0; length < last; length += 1 + length / 16) {
+            SCOPED_TRACE(length);
+            PackedData cut = streamOf(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)), !full);
+            TestOwner reader;
+            EXPECT_FALSE(reader.inventory.read(cut, false, full, GameRules::saveFormatVersion));
+            expectBounded(reader);
+        }
+        PackedData complete = streamOf(bytes, !full);
+        TestOwner reader;
+        EXPECT_TRUE(reader.inventory.read(complete, false, full, GameRules::saveFormatVersion));
+    }
+
+    auto sword = make("Sword", {"Sharp", "OfBears"}, -1.0f);
+    PackedData record;
+    sword->write(record, true);
+    const std::vector<uint8_t> bytes(record.getData(), record.getData() + record.size());
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        PackedData cut = streamOf(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)), false);
+        TestItem item;
+        EXPECT_FALSE(item.read(cut, true, GameRules::saveFormatVersion)) << length;
+    }
+}
+
+TEST_F(ItemReaderFuzzTest, GarbledDefinitionsReadIntoItemsAndEffects)
+{
+    quellmoor_test::CapturedLog quiet;
+    // No "Base": a missing base ends loading by the database's own rule.
+    static const char* const words[] = {
+        "{", "}", "Type", "Item", "StatusEffect", "MagicModifier", "PerLevel", "HealthChange", "Strength",
+        "TotalTime", "StatMultStrength", "StatChangeArmorBase", "EffectModelName", "EffectTagName", "Aura",
+        "AuraStatusEffect", "CheckSuccess", "SuccessEndEffect", "EntityState", "ShowSurface", "MagicModifier",
+        "ItemLevel", "Speed", "MinDamageBase", "Set", "Item", "StatusEffect", "AutoCalculateArmor", "ItemType",
+        "HandBoth", "Size", "MaxStack", "1e39", "-1e39", "2147483647", "-2147483648", "nan", "0.5", "-3", "Sharp",
+        "Fuzz0", "Fuzz1", "Fuzz2", "Fuzz3", "\"", "//", "/*", "RequirementsMult", "Prefix", "OnHitSkill",
+    };
+    std::mt19937 rng(2718u);
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        for (int e = 0; e < 4; ++e) {
+            text += "Fuzz" + std::to_string(e) + " { ";
+            for (int t = 0; t < 24; ++t) {
+                text += rng() % 9 == 0 ? std::string(1, char(rng() % 95 + 32)) : words[rng() % std::size(words)];
+                text += rng() % 7 == 0 ? "\n" : " ";
+            }
+            text += " }\n";
+        }
+        Database::instance()->loadSubDatabaseText("fuzz.gdb", 1 + round, -1, text.data(), int(text.size()));
+        for (int e = 0; e < 4; ++e) {
+            DatabaseEntry* fuzz = Database::instance()->getEntry("Fuzz" + String(std::to_string(e).c_str()));
+            if (!fuzz)
+                continue;
+            for (int level : {-2147483647 - 1, 0, 1, 7, 2147483647}) {
+                StatusEffectBase effect;
+                effect.setup(fuzz, level);
+                EXPECT_LE(effect.EffectModelName.count(), int(text.size()));
+            }
+            TestItem item;
+            item.setEntry(fuzz);
+            item.addMagicModifier(fuzz, -1.0f, false);
+            item.applyMagicModifiers();
+            item.validate();
+            EXPECT_GE(item.getValue(true), 0);
+        }
+    }
+}
+
+}  // namespace

@@ -94,6 +94,7 @@ protected:
     CursedItemRequirementsMult 2
     ValueEachPointDps 10
     ValueEachPointArmor 2
+    ArmorValueMultPlate 1
     ValueEachPointDefense 1
     ValueEachPointHealthGain 1
     ValueEachPointAttribute 5
