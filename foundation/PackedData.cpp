@@ -1,6 +1,7 @@
 #include "foundation/PackedData.h"
 
 #include <cmath>
+#include <bit>
 #include <cstring>
 
 #include "foundation/LogSystem.h"
@@ -84,23 +85,68 @@ void PackedData::writeBits(uint32_t value, int count)
 {
     if (count < 1 || count > 32)
         return;
-    uint32_t v = value & lowMask(count);
-    size_t grow = bitPosition_ == 0 ? size_t((count - 1) / 8 + 1) : size_t((bitPosition_ + count - 1) / 8);
-    size_t needed = size_t(bytePosition_) + size_t((bitPosition_ + count - 1) / 8) + 1;
-    size_t newSize = bytes_.size() + grow;
-    if (newSize < needed)
-        newSize = needed;
-    bytes_.resize(newSize, 0);
-    bitsWritten_ += count;
+    putBits(value & lowMask(count), count);
+}
 
-    // At most five bytes take part; OR them in from one 64-bit word.
-    uint64_t shifted = uint64_t(v) << bitPosition_;
+bool PackedData::isWriteAtEnd() const
+{
+    return bytes_.size() == size_t(bytePosition_) + (bitPosition_ > 0 ? 1u : 0u);
+}
+
+void PackedData::putBits(uint64_t value, int count)
+{
+    // value holds no bits above count.
     int total = bitPosition_ + count;
+    uint64_t shifted = value << bitPosition_;
+    bitsWritten_ += count;
+    if (isWriteAtEnd()) {
+        // The usual case: the partial last byte takes the low bits, the rest
+        // is appended (inline while the capacity lasts).
+        size_t old = bytes_.size();
+        size_t appended = size_t((total + 7) >> 3) - (bitPosition_ > 0 ? 1u : 0u);
+        if (appended > 0)
+            bytes_.resize(old + appended);
+        uint8_t* p = bytes_.data() + bytePosition_;
+        uint8_t first = bitPosition_ > 0 ? uint8_t(p[0] | uint8_t(shifted)) : uint8_t(shifted);
+        uint8_t word[8];
+        std::memcpy(word, &shifted, 8);
+        word[0] = first;
+        switch ((total + 7) >> 3) {
+        case 5: p[4] = word[4]; [[fallthrough]];
+        case 4: p[3] = word[3]; [[fallthrough]];
+        case 3: p[2] = word[2]; [[fallthrough]];
+        case 2: p[1] = word[1]; [[fallthrough]];
+        default: p[0] = word[0];
+        }
+        bytePosition_ += total >> 3;
+        bitPosition_ = total & 7;
+        return;
+    }
+    // Inside the stream: it grows by the bytes the write starts all the same.
+    size_t size = bytes_.size();
+    size_t grow = bitPosition_ == 0 ? size_t((count - 1) / 8 + 1) : size_t((total - 1) / 8);
+    size_t needed = size_t(bytePosition_) + size_t((total - 1) / 8) + 1;
+    size_t newSize = size + grow < needed ? needed : size + grow;
+    if (newSize != size)
+        bytes_.resize(newSize, 0);
     uint8_t* p = bytes_.data() + bytePosition_;
     for (int b = 0; b * 8 < total; ++b)
         p[b] |= uint8_t(shifted >> (8 * b));
-    bytePosition_ += total / 8;
-    bitPosition_ = total % 8;
+    bytePosition_ += total >> 3;
+    bitPosition_ = total & 7;
+}
+
+void PackedData::writeFlagged(bool shortForm, uint32_t value, int valueBits)
+{
+    // The flag and the value go in as one write when that grows the stream
+    // exactly as two writes would, which holds whenever the stream is written at its end.
+    uint64_t flagged = (uint64_t(value & lowMask(valueBits)) << 1) | (shortForm ? 1u : 0u);
+    if (isWriteAtEnd()) {
+        putBits(flagged, valueBits + 1);
+        return;
+    }
+    putBits(flagged & 1u, 1);
+    putBits(flagged >> 1, valueBits);
 }
 
 void PackedData::writeBits64(uint64_t value, int count)
@@ -123,6 +169,30 @@ int PackedData::getBitsLeft() const
     return left > INT32_MAX ? INT32_MAX : int(left);
 }
 
+uint64_t PackedData::peekBits(int count) const
+{
+    // count is at most 33 and every bit of it is in the stream.
+    int total = bitPosition_ + count;
+    const uint8_t* p = bytes_.data() + bytePosition_;
+    uint64_t gathered = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (size_t(bytePosition_) + 8 <= bytes_.size()) {
+            std::memcpy(&gathered, p, 8);
+            return (gathered >> bitPosition_) & ((uint64_t(1) << count) - 1u);
+        }
+    }
+    for (int b = 0; b * 8 < total; ++b)
+        gathered |= uint64_t(p[b]) << (8 * b);
+    return (gathered >> bitPosition_) & ((uint64_t(1) << count) - 1u);
+}
+
+void PackedData::skipBits(int count)
+{
+    int total = bitPosition_ + count;
+    bytePosition_ += total >> 3;
+    bitPosition_ = total & 7;
+}
+
 uint32_t PackedData::readBits(int count, bool isSigned)
 {
     if (count < 1 || count > 32) {
@@ -134,17 +204,34 @@ uint32_t PackedData::readBits(int count, bool isSigned)
         readError_ = true;
         return 0;
     }
-    int total = bitPosition_ + count;
-    const uint8_t* p = bytes_.data() + bytePosition_;
-    uint64_t gathered = 0;
-    for (int b = 0; b * 8 < total; ++b)
-        gathered |= uint64_t(p[b]) << (8 * b);
-    uint64_t result = (gathered >> bitPosition_) & lowMask(count);
-    bytePosition_ += total / 8;
-    bitPosition_ = total % 8;
+    uint64_t result = peekBits(count);
+    skipBits(count);
     if (isSigned && count < 32 && ((result >> (count - 1)) & 1u))
         result |= ~uint64_t(lowMask(count));
     return uint32_t(result);
+}
+
+bool PackedData::readFlagged(int longBits, uint32_t& value)
+{
+    // One flag bit, then 16 bits when it is set, else longBits. A value that
+    // is not wholly in the stream leaves the position where it was.
+    int left = bytePosition_ < 0 ? 0 : getBitsLeft();
+    if (left < 1) {
+        readError_ = true;
+        value = 0;
+        return false;
+    }
+    uint64_t gathered = peekBits(left < longBits + 1 ? left : longBits + 1);
+    bool shortForm = (gathered & 1u) != 0;
+    int bits = shortForm ? 16 : longBits;
+    if (left < bits + 1) {
+        readError_ = true;
+        value = 0;
+        return shortForm;
+    }
+    value = uint32_t((gathered >> 1) & lowMask(bits));
+    skipBits(bits + 1);
+    return shortForm;
 }
 
 uint64_t PackedData::readBits64(int count)
@@ -214,15 +301,12 @@ void PackedData::writeRawInt(int32_t value, int bits)
         appendPlain(word, 4);
         return;
     }
-    if (bits < 32) {
+    if (bits < 32)
         writeBits(uint32_t(value), bits);
-    } else if (value >= -32768 && value <= 32767) {
-        writeBits(1, 1);
-        writeBits(uint32_t(value) & 0xFFFFu, 16);
-    } else {
-        writeBits(0, 1);
-        writeBits(uint32_t(value), 32);
-    }
+    else if (value >= -32768 && value <= 32767)
+        writeFlagged(true, uint32_t(value), 16);
+    else
+        writeFlagged(false, uint32_t(value), 32);
 }
 
 void PackedData::writeRawUInt(uint32_t value, int bits)
@@ -234,15 +318,12 @@ void PackedData::writeRawUInt(uint32_t value, int bits)
         appendPlain(word, 4);
         return;
     }
-    if (bits < 32) {
+    if (bits < 32)
         writeBits(value, bits);
-    } else if (value <= 65535u) {
-        writeBits(1, 1);
-        writeBits(value, 16);
-    } else {
-        writeBits(0, 1);
-        writeBits(value, 32);
-    }
+    else if (value <= 65535u)
+        writeFlagged(true, value, 16);
+    else
+        writeFlagged(false, value, 32);
 }
 
 void PackedData::writeRawFloat(float value)
@@ -255,13 +336,10 @@ void PackedData::writeRawFloat(float value)
         appendPlain(word, 4);
         return;
     }
-    if (isShortFloat(value)) {
-        writeBits(1, 1);
-        writeBits(uint32_t(int32_t(value)) & 0xFFFFu, 16);
-    } else {
-        writeBits(0, 1);
-        writeBits(raw, 32);
-    }
+    if (isShortFloat(value))
+        writeFlagged(true, uint32_t(int32_t(value)), 16);
+    else
+        writeFlagged(false, raw, 32);
 }
 
 void PackedData::writeRawDouble(double value)
@@ -309,8 +387,7 @@ void PackedData::writeRawCount(uint32_t count)
         return;
     }
     if (count <= 255u) {
-        writeBits(1, 1);
-        writeBits(count, 8);
+        writeFlagged(true, count, 8);
     } else {
         writeBits(0, 1);
         writeRawInt(int32_t(count), 32);
@@ -341,9 +418,10 @@ int32_t PackedData::readRawInt(int bits)
     }
     if (bits < 32)
         return int32_t(readBits(bits, true));
-    if (readBits(1, false))
-        return int32_t(readBits(16, true));
-    return int32_t(readBits(32, false));
+    uint32_t value;
+    if (readFlagged(32, value))
+        return int32_t(int16_t(uint16_t(value)));
+    return int32_t(value);
 }
 
 uint32_t PackedData::readRawUInt(int bits)
@@ -356,9 +434,9 @@ uint32_t PackedData::readRawUInt(int bits)
     }
     if (bits < 32)
         return readBits(bits, false);
-    if (readBits(1, false))
-        return readBits(16, false);
-    return readBits(32, false);
+    uint32_t value;
+    readFlagged(32, value);
+    return value;
 }
 
 float PackedData::readRawFloat()
@@ -368,10 +446,8 @@ float PackedData::readRawFloat()
         uint8_t word[4];
         readPlain(word, 4);
         raw = loadLittle32(word);
-    } else if (readBits(1, false)) {
-        return float(int16_t(readBits(16, true)));
-    } else {
-        raw = readBits(32, false);
+    } else if (readFlagged(32, raw)) {
+        return float(int16_t(uint16_t(raw)));
     }
     float value;
     std::memcpy(&value, &raw, 4);

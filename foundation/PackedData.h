@@ -19,12 +19,36 @@
 // sets a sticky read error the caller tests with hasReadError().
 
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
 #include "foundation/String.h"
 
 class PackedDataObject;
+
+// Bytes that a resize leaves uninitialised: the writer fills every new byte
+// itself, and a zero fill per write would cost more than the write.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class PackedData {
 public:
@@ -173,12 +197,21 @@ private:
     void readRawIntArray(Array<int>& values);
     void readRawStringArray(Array<String>& values);
     void readRawBoolArray(BitArray& values, bool resize);
+    // Hot bit paths: putBits takes up to 33 bits that hold nothing above count;
+    // peekBits reads up to 33 bits that are known to be in the stream.
+    void putBits(uint64_t value, int count);
+    bool isWriteAtEnd() const;
+    void writeFlagged(bool shortForm, uint32_t value, int valueBits);
+    uint64_t peekBits(int count) const;
+    void skipBits(int count);
+    // Answers the flag; value is the 16-bit or longBits-bit payload (0 on failure).
+    bool readFlagged(int longBits, uint32_t& value);
     void appendPlain(const void* data, int count);
     bool readPlain(void* out, int count);
     // Whether count elements of at least minBits each can still be in the stream.
     bool checkCount(uint32_t count, int minBits);
 
-    Array<uint8_t> bytes_;
+    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> bytes_;
     int32_t bytePosition_ = 0;
     int32_t bitPosition_ = 0;
     bool bitPacked_ = false;

@@ -17,6 +17,7 @@
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "foundation/VirtualKeySystem.h"
+#include "game/Game.h"
 #include "net/NetworkSystem.h"
 #include "platform/InputSystem.h"
 #include "platform/PlatformSystem.h"
@@ -184,6 +185,7 @@ void startUp(void* windowContext, void* displayContext)
     uint32_t now = TimerSystem::instance()->getMilliseconds();
     frameClock().previousMs = now;
     frameClock().currentMs = now;
+    Game::create();
     ClassInfoRegistry::instance()->initClasses();
     registerTopLevelCommands();
     GraphicsSystem::instance()->showCursor();
@@ -244,6 +246,7 @@ void shutDown(bool saveGame)
     if (Profiler::instance())
         Profiler::instance()->printOverall();
 
+    Game::destroy();
     NetworkSystem::destroyInstance();
     VirtualKeySystem::destroy();
     InputSystem::destroyInstance();

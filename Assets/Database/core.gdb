@@ -717,6 +717,74 @@ GameSystem
     // Files of later subsystems, named ahead.
     TextureNameUIBlack "Textures/UI/black.tga"
     TextureNameWhite "Textures/UI/white.tga"
+
+    // World simulation: party sizes, the quest and event scheduler, the town
+    // roster (one slot per NpcType value, with its chance and house need),
+    // spawning steps of about one block, identify and chest times, chats, the
+    // entity purge, and the covenant home spots as fractions of the town
+    // level (at least MaxAiCovenants of them).
+    MaxRaidGroupSize 4
+    MaxAdventureGroupSize 4
+    PotentialRecruitArriveTime 600
+    PotentialRecruitArriveChance 0.25
+    XpDebtPerDeath 0
+    SoulStoneXpReduction 0.5
+    MinInitialQuests 3
+    MaxInitialQuests 5
+    CreateQuestTries 5
+    QuestThreshold 2
+    QuestThreshold 5
+    QuestThreshold 10
+    QuestChance 0.5
+    QuestChance 0.2
+    QuestChance 0.05
+    InitialQuestsMinLevelOffset 0
+    InitialQuestsMaxLevelOffset 2
+    EventChance 0.1
+    NewQuestMinTime 120
+    NewQuestMaxTime 300
+    NewEventMinTime 300
+    NewEventMaxTime 900
+    DeleteOldQuestsThreshold 20
+    DeleteOldQuestsLevelDiff 5
+    EasyQuestLevelDiff 2
+    HardQuestLevelDiff 3
+    MinLevelForHardQuests 5
+    DeleteOldQuestsTime 60
+    NpcType "Warmaster"
+    NpcChance 1
+    NpcNeedsHouse 1
+    NpcType "Apothecary"
+    NpcChance 1
+    NpcNeedsHouse 1
+    NpcType "Steward"
+    NpcChance 1
+    NpcNeedsHouse 1
+    NpcType "VendorBasic"
+    NpcChance 0.8
+    NpcNeedsHouse 1
+    NpcType "Tutor"
+    NpcChance 1
+    NpcNeedsHouse 0
+    SpawnSteps 2
+    SpawnStepDistance 32
+    MinIdentifyTime 0.5
+    BaseIdentifyTime 2
+    IdentifyTimeIncreasePerLevel 0.5
+    IdentifyTimeDecreasePerLevel 0.1
+    MinChestOpenTime 0.25
+    BaseChestOpenTime 1
+    ChestOpenTimeIncreasePerLevel 0.25
+    ChestOpenTimeDecreasePerLevel 0.05
+    DynamicChatChance 0.3
+    RelationshipChatChance 0.1
+    PurgeEntitiesTime 10
+    PurgeEntitiesThreshold 0.8
+    CovenantPosition "0.25 0.25"
+    CovenantPosition "0.75 0.25"
+    CovenantPosition "0.25 0.75"
+    CovenantPosition "0.75 0.75"
+    CovenantPosition "0.5 0.85"
 }
 
 // Temperaments of the town folk; NPC life draws them by SpawnChance and

@@ -1,0 +1,183 @@
+#pragma once
+// The server's entity: every object of the simulated world is one, or a
+// subclass, and lives in one slot of the Game's entity table. It reads its
+// definition entry, adapts to a level, is used, damaged and healed, sees and
+// warps; its timed changes (fades, scaling, slides, delayed removal, spreading)
+// run as events on the Game's delayed event queue, and the entities attached
+// to it live and die with it.
+//
+// The operations live in Entity.cpp (definition, damage, use, sight),
+// EntityTimedActions.cpp (timed changes and attachments) and EntityUpdate.cpp
+// (what goes to the clients and into the world file).
+
+#include <cstdint>
+
+#include "entities/EntityBase.h"
+#include "foundation/SafePtr.h"
+
+class Covenant;
+class DatabaseEntry;
+class PackedData;
+
+
+class Entity : public EntityBase {
+public:
+    // Collision masks by name.
+    static constexpr int32_t maskNormal = 53;
+    static constexpr int32_t maskPlayer = 21;
+    static constexpr int32_t maskTeleport = 23;
+    static constexpr int32_t maskSight = 1;
+    static constexpr int32_t maskLiquid = 57;
+    static constexpr int32_t maskSpider = 37;
+    static constexpr int32_t maskGhost = 0;
+    // One step of a fade, scale or slide.
+    static constexpr float stepSeconds = 0.05f;
+
+    Entity();
+    ~Entity() override;
+
+    // Listener class "Entity" and its events; registered once by Game::create.
+    static void registerClass();
+    static void registerEvents();
+    static void registerHandlers();
+    static ClassInfo* getClassInfo() { return classInfo; }
+    ClassInfo* getEventMap() const override { return classInfo; }
+    EventHandler<Listener> findEventHandler(const Event* event) const override;
+
+    // Definition and placement.
+    void load(DatabaseEntry* entry) override;
+    void setPosition(const Position& value) override;
+    int loadModel(const String& path) override;
+    void think(float seconds) override;
+    int getStat(CharacterStat stat) override;
+    bool setCollisionMask(const String& maskName);
+    int32_t getCollisionMask() const { return collisionMask; }
+
+    // What an entity is and does; subclasses answer for themselves.
+    virtual void initForLevel(int levelNumber);
+    virtual void setLevel(int levelNumber) { level = levelNumber; }
+    virtual bool canStandAt(const Position& place) { (void)place; return false; }
+    virtual void damage(int amount, Entity* source);
+    virtual int heal(int amount, Entity* source, bool showText);
+    virtual bool showDamage() const { return !((flags & EntityFlags::TakeNoDamage) && maxHealth == 1); }
+    virtual void handleBeingAttacked(Entity* attacker) { (void)attacker; }
+    virtual void addStatusEffect(DatabaseEntry* effect, Entity* inflicter, int effectLevel)
+    {
+        (void)effect, (void)inflicter, (void)effectLevel;
+    }
+    virtual void removeStatusEffect(DatabaseEntry* effect) { (void)effect; }
+    virtual void use(Entity* user);
+    virtual void finishUse(Entity* user);
+    virtual void stopUsing(Entity* user);
+    virtual bool isAlly(const Entity* other) const { (void)other; return false; }
+    virtual bool isEnemy(const Entity* other) const { (void)other; return true; }
+    virtual Entity* getEnemy() const { return nullptr; }
+    virtual Position getTargetPosition() const { return Position(); }
+    virtual void warpTo(const Position& place);
+    virtual void addedToGame(bool loading);
+    virtual bool isTrap() const { return false; }
+    virtual bool canPurge() const { return !questEntity; }
+    virtual bool isSentient() const { return false; }
+    virtual bool isBreakableObject() const { return false; }
+    virtual bool isSelectedEntity(const Entity* object) const { (void)object; return false; }
+    virtual bool isValidEntity() const { return true; }
+    virtual bool shouldSave() const;
+    // The replicated kind (a NetworkObjectType): 6 for a plain entity.
+    virtual int getNetworkObjectType() const { return 6; }
+    virtual void writeKindData(PackedData& stream, Entity* viewer) { (void)stream, (void)viewer; }
+    virtual void writeWorldData(PackedData& stream) { (void)stream; }
+    virtual void readWorldData(int version, PackedData& stream) { (void)version, (void)stream; }
+    virtual bool isNetworkRelevantTo(Entity* viewerPlayer) const;
+    virtual void printDebugInfo();
+
+    // Small questions.
+    Covenant* getCovenant() const;
+    float getHealthFraction() const { return maxHealth > 0 ? float(health) / float(maxHealth) : 1.0f; }
+    void clearHealth() { health = 0; }
+    void setOwner(Entity* entity);
+    Entity* getOwner() const { return owner.get(); }
+    bool isDetailObject() const;
+    bool canRespawn() const;
+    bool hasLineOfSightTo(const Entity* other) const;
+    bool hasClearLineTo(const Position& place) const;
+    int getRelativeDirectionOf(const Entity* other) const;
+    void playSound(const String& soundName, float radius, int value);
+    void warpNear(const Position& place);
+    float getAnimationMarkerTime(const String& animationTitle, const String& marker);
+    int getAnimationMarkerFrame(const String& animationTitle, const String& marker) const;
+
+    // The delayed event queue, with this entity as the listener.
+    void postEvent(Event* event, float seconds);
+    bool cancelEvents(Event* event);
+    bool hasQueuedEvent(Event* event);
+    Event* findQueuedEvent(Event* event);
+    bool isBeingRemoved();
+    // A fresh event of one of the entity kinds below.
+    static Event* makeEvent(const Event* kind);
+
+    // Timed changes.
+    void fadeTo(float target, float seconds);
+    void fadeIn(float seconds);
+    void fadeAndRemove(float seconds);
+    void scaleTo(float target, float seconds);
+    void growIn(float seconds);
+    void moveTo(const Position& target, float seconds);
+    void spread(float fadeSeconds, float growSeconds, float slideSeconds);
+
+    // Attachments.
+    Entity* createAttachment(const String& modelName, const String& tagName, float childScale,
+                             DatabaseEntry* entry);
+    void attachTo(Entity* child, const String& tagName);
+    void detach();
+    void addAttachment(Entity* child);
+    void unlinkAttachment(Entity* child);
+    bool removeAttachment(const String& modelName, const String& tagName);
+    void addTimedAttachment(const String& modelName, const String& tagName, float seconds);
+    Entity* getAttachParent() const;
+    void relinkAttachments();
+    void removeAttachedEntities();
+    int getAttachmentCount() const { return int(attachments.size()); }
+
+    // Clients and the world file.
+    void writeState(PackedData& stream, bool baselineMode, Entity* viewer);
+    void writeWorldRecord(PackedData& stream);
+    static void readWorldRecord(int version, PackedData& stream, Position& place, int& facingOut,
+                                String& modelPath, String& entryName, int& savedNumberOut);
+
+    // Event handlers.
+    void onDeleteEvent(Event* event);
+    void onFadeRemoveEvent(Event* event);
+    void onFadeToEvent(Event* event);
+    void onScaleToEvent(Event* event);
+    void onMoveToEvent(Event* event);
+    void onSpreadEvent(Event* event);
+
+    // The event kinds, set when the classes register their events.
+    static Event* deleteEvent;
+    static Event* fadeRemoveEvent;
+    static Event* fadeToEvent;
+    static Event* scaleToEvent;
+    static Event* moveToEvent;
+    static Event* spreadEvent;
+
+    int32_t level = 0;
+    DatabaseEntry* useStatusEffect = nullptr;
+    String useSoundName;
+    // The skill a user triggers: the skill issue builds it from UseSkill.
+    String useSkillName;
+    bool disappearAfterUse = false;
+    bool disappearOnDeath = false;
+    LinkedList<SafePtr<Entity>> attachments;
+    bool modelPreset = false;
+    bool relocatable = true;
+    bool restoredFromWorld = false;
+    bool dontSave = false;
+    int32_t collisionMask = maskNormal;
+    bool noRespawn = false;
+    bool forceDetail = false;
+    SafePtr<Entity> owner;
+    bool neverDetail = false;
+
+private:
+    static ClassInfo* classInfo;
+};

@@ -1,0 +1,95 @@
+#include "entities/Entity.h"
+
+#include <cmath>
+
+#include "foundation/PackedData.h"
+#include "game/Game.h"
+
+namespace {
+
+void writePlace(PackedData& stream, const Position& place, bool resend)
+{
+    stream.writeInt(place.level, 32, resend);
+    stream.writeFloat(place.x, resend);
+    stream.writeFloat(place.y, resend);
+}
+
+}
+
+void Entity::writeState(PackedData& stream, bool baselineMode, Entity* viewer)
+{
+    bool own = viewer && viewer == this;
+    // The viewer's own entity goes as a nowhere entity: its client places it itself.
+    Position nowhere;
+    nowhere.level = -1;
+    stream.writeInt(getEntryId(), 32, true);
+    stream.writeUInt(flags, 32);
+    stream.writeBool(solid, true);
+    stream.writeInt(covenantId, 32, true);
+    writePlace(stream, own ? nowhere : position, true);
+    writePlace(stream, own ? nowhere : gridPosition, true);
+    stream.writeInt(attachParent, 12);
+    stream.writeInt(attachTag, 32);
+    stream.writeFloat(lightColor.r);
+    stream.writeFloat(lightColor.g);
+    stream.writeFloat(lightColor.b);
+    stream.writeFloat(lightFalloff);
+    stream.writeFloat(lightOffset.x);
+    stream.writeFloat(lightOffset.y);
+    stream.writeBool(isVendor);
+    stream.writeInt(model, 32, true);
+    stream.writeInt(health, 32, true);
+    stream.writeInt(maxHealth, 32, true);
+    bool none = baselineMode && animation == -1;
+    stream.writeInt(none ? 0 : animation, 32);
+    stream.writeUInt(none ? uint32_t(AnimationPlayMode::Loop) : uint32_t(playMode), 2);
+    stream.writeInt(animationCounter, 32);
+    stream.writeUInt(own ? 0u : uint32_t(facing), 3);
+    stream.writeFloat(getScale(), true);
+    stream.writeFloat(getAlpha());
+    stream.writeCount(uint32_t(surfaceMask.size()));
+    for (bool visible : surfaceMask)
+        stream.writeBool(visible);
+    stream.writeBool(questEntity, true);
+    // Visible status effects come from the sentient; a plain entity has none.
+    stream.beginSubObject(0);
+    stream.endSubObjectWrite();
+}
+
+void Entity::writeWorldRecord(PackedData& stream)
+{
+    writePlace(stream, position, false);
+    stream.writeInt(facing);
+    stream.writeString(modelFile);
+    stream.writeString(getEntryName());
+    stream.writeInt(entityNumber);
+}
+
+void Entity::readWorldRecord(int version, PackedData& stream, Position& place, int& facingOut, String& modelPath,
+                             String& entryName, int& savedNumberOut)
+{
+    place.level = stream.readInt();
+    place.x = stream.readFloat();
+    place.y = stream.readFloat();
+    facingOut = stream.readInt();
+    modelPath = stream.readString();
+    entryName = stream.readString();
+    savedNumberOut = version > 53 ? stream.readInt() : -1;
+}
+
+bool Entity::shouldSave() const
+{
+    if (dontSave || attachParent != -1 || model == -1 || !getEntry())
+        return false;
+    return !const_cast<Entity*>(this)->isBeingRemoved();
+}
+
+bool Entity::isNetworkRelevantTo(Entity* viewerPlayer) const
+{
+    (void)viewerPlayer;
+    if (questEntity)
+        return true;
+    // Whether the client sees the parent is the game server's view test;
+    // a child hanging on any parent goes with it until that test exists.
+    return getAttachParent() != nullptr;
+}

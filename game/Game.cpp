@@ -1,0 +1,492 @@
+#include "game/Game.h"
+
+#include "entities/Entity.h"
+#include "foundation/EventSystem.h"
+#include "foundation/Geometry.h"
+#include "foundation/LogSystem.h"
+#include "foundation/Random.h"
+#include "foundation/UserVarSystem.h"
+#include "rules/GameRules.h"
+
+Game* Game::instance_ = nullptr;
+
+// ---------------------------------------------------------------- level records
+
+GameLevelData::GameLevelData() = default;
+
+void GameLevelData::initialise()
+{
+    if (initialised)
+        return;
+    GameRules* rules = GameRules::instance();
+    int blocks = rules ? rules->blocksPerLevelX * rules->blocksPerLevelY : 0;
+    spawnedBlocks.resize(blocks);
+    spawnedBeforeBlocks.resize(blocks);
+    fixedSpawnBlocks.resize(blocks);
+    initialised = true;
+}
+
+bool GameLevelData::hasBeenSpawned(int block) const { return spawnedBlocks.test(block); }
+
+bool GameLevelData::hasBeenSpawnedBefore(int block) const { return spawnedBeforeBlocks.test(block); }
+
+void GameLevelData::markFixedSpawn(int block)
+{
+    initialise();
+    fixedSpawnBlocks.set(block);
+}
+
+bool GameLevelData::isFixedSpawn(int block) const { return fixedSpawnBlocks.test(block); }
+
+// ---------------------------------------------------------------- life cycle
+
+void Game::create()
+{
+    if (instance_)
+        return;
+    instance_ = new Game;
+    // The game-system registry, combat, factions and statistics are created
+    // here once they exist.
+    Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
+    Entity::registerClass();
+    // "Sentient", "Actor", "Player" and "Trap" register themselves here with
+    // their own event tables once those classes exist; the server commands
+    // and the replication baselines follow them.
+}
+
+void Game::destroy()
+{
+    if (!instance_)
+        return;
+    delete instance_;
+    instance_ = nullptr;
+}
+
+Game::Game() : entities(size_t(maxEntities))
+{
+    if (UserVarSystemBase* vars = UserVarSystemBase::instance())
+        numActiveVar = vars->find("ai_numActive", "0", true);
+    numCovenantPositions = 0;
+    taxTimer.setRegistered();
+    newQuestTimer.setRegistered();
+    newEventTimer.setRegistered();
+    deleteOldQuestsTimer.setRegistered();
+    purgeTimer.setRegistered();
+    winConfirmTimer.setRegistered();
+    loadGameSystem();
+    reset();
+}
+
+Game::~Game()
+{
+    reset();
+    // Pointers into the game must not outlive it.
+    if (instance_ == this)
+        instance_ = nullptr;
+}
+
+void Game::reset()
+{
+    frameTime = 0.0f;
+    adventureBegun = adventureOver = townSavedGiven = alliedVictoryOffered = false;
+    adventureWon = adventureLost = winPending = winConfirmed = false;
+    worldCreated = false;
+    numCovenantPositions = covenantPositions.count();
+    townLevel = -1;
+    gameTime = Time();
+    numAiCovenants = 0;
+    loadedLevels.clear();
+    secretChestFound.clear();
+    secretChestPlaced.clear();
+
+    // Events go before and after the entities: deleting an entity may post more.
+    clearEvents();
+    for (GameEntityData& slot : entities) {
+        Entity* entity = slot.entity;
+        slot.entity = nullptr;
+        slot.freedAt = Time();
+        if (entity) {
+            // The grids are about to go: the entity leaves without touching them.
+            entity->entityNumber = -1;
+            delete entity;
+        }
+    }
+    clearEvents();
+    levelData.clear();
+    players.clear();
+    // The covenant, quest and world-modifier objects are deleted here once
+    // they exist; none can be made before then.
+    covenants.clear();
+    worldModifierNumbers.clear();
+    timeOfDay = double(Random::getFloat(24.0f));
+    day = 0;
+    lastRaidTarget = -1;
+    initialQuestsPending = false;
+    FoodPriceMult = DrinkPriceMult = ItemPriceMult = 1.0f;
+    lastActorHid = false;
+    unlocks.clear();
+    hardestQuestScore = -1;
+    hardestQuestTitle.clear();
+    toughestKillScore = -1;
+    toughestKillName.clear();
+    questsSolved = questsFailed = questsFailedFlagged = townNpcsLost = 0;
+    crimeQueue.clear();
+    npcFighters.clear();
+}
+
+void Game::sizeLevelRecords(int count)
+{
+    levelData.clear();
+    if (count < 0)
+        count = 0;
+    // The grid spans one level in world units (start-up copies the size from the rules).
+    float width = worldGrid().levelWidth;
+    float height = worldGrid().levelHeight;
+    levelData.resize(size_t(count));
+    for (GameLevelData& record : levelData)
+        record.entityGrid = std::make_unique<QuadTree<int>>(0.0f, 0.0f, width, height, 10, 4);
+    secretChestFound.resize(count);
+    secretChestPlaced.resize(count);
+}
+
+GameLevelData* Game::getLevelData(int levelIndex)
+{
+    return levelIndex >= 0 && levelIndex < levelData.count() ? &levelData[size_t(levelIndex)] : nullptr;
+}
+
+// ---------------------------------------------------------------- entity table
+
+int Game::addEntity(Entity* entity, bool loading, bool allowPurge)
+{
+    if (!entity)
+        return -1;
+    int chosen = -1;
+    Time oldest;
+    bool haveOldest = false;
+    for (int i = 0; i < maxEntities; ++i) {
+        const GameEntityData& slot = entities[size_t(i)];
+        if (slot.entity)
+            continue;
+        Time age = gameTime - slot.freedAt;
+        if (age >= Time().setSeconds(slotReuseSeconds)) {
+            chosen = i;
+            break;
+        }
+        // The oldest of the recently freed; the first wins a tie.
+        if (!haveOldest || age > oldest) {
+            oldest = age;
+            chosen = i;
+            haveOldest = true;
+        }
+    }
+    if (chosen == -1) {
+        if (allowPurge) {
+            purgeEntities(true);
+            return addEntity(entity, loading, false);
+        }
+        logPrint("Couldn't add entity, too many entities\n");
+        return -1;
+    }
+    entities[size_t(chosen)].entity = entity;
+    if (entity->getNetworkObjectType() == int(NetworkObjectType::Player))
+        addPlayer(entity);
+    entity->entityNumber = chosen;
+    entity->addedToGame(loading);
+    gridAdd(entity);
+    return chosen;
+}
+
+void Game::releaseEntitySlot(Entity* entity)
+{
+    if (!entity)
+        return;
+    int index = players.find(entity);
+    if (index != -1) {
+        players[size_t(index)] = nullptr;
+        if (world)
+            world->removeViewer(entity->entityNumber);
+    }
+    int number = entity->entityNumber;
+    if (number >= 0 && number < maxEntities && entities[size_t(number)].entity == entity) {
+        entities[size_t(number)].entity = nullptr;
+        entities[size_t(number)].freedAt = gameTime;
+    }
+    cancelEventsOf(entity);
+    gridRemove(entity);
+    if (outbox && number >= 0)
+        outbox->removeEntityFromClients(number);
+}
+
+void Game::removeEntity(Entity* entity, bool now)
+{
+    if (!entity)
+        return;
+    if (now) {
+        releaseEntitySlot(entity);
+        delete entity;
+        return;
+    }
+    Event* event = Entity::makeEvent(Entity::deleteEvent);
+    if (event)
+        postEvent(event, entity, 0.0f);
+}
+
+void Game::removeEntityLeavingBody(Entity* actor)
+{
+    // The dead body chest joins here once chests exist; the actor goes without one.
+    removeEntity(actor, false);
+}
+
+Entity* Game::getEntity(int number) const
+{
+    // Numbers come from packets and commands: anything outside the table names nothing.
+    if (number < 0 || number >= maxEntities)
+        return nullptr;
+    return entities[size_t(number)].entity;
+}
+
+int Game::getEntityNumber(const Entity* entity) const { return entity ? entity->entityNumber : -1; }
+
+Entity* Game::findEntityByUniqueId(int id) const
+{
+    for (const GameEntityData& slot : entities)
+        if (slot.entity && slot.entity->savedNumber == id)
+            return slot.entity;
+    return nullptr;
+}
+
+Entity* Game::findEntityOfEntry(const DatabaseEntry* entry) const
+{
+    for (const GameEntityData& slot : entities)
+        if (slot.entity && slot.entity->getEntry() == entry)
+            return slot.entity;
+    return nullptr;
+}
+
+int Game::countEntities() const
+{
+    int n = 0;
+    for (const GameEntityData& slot : entities)
+        if (slot.entity)
+            ++n;
+    return n;
+}
+
+void Game::purgeEntities(bool force)
+{
+    if (!purgeTimer.isActive())
+        purgeTimer.restart();
+    if (!force && !purgeTimer.isExpired())
+        return;
+    if (!force && float(countEntities()) < float(maxEntities) * purgeThreshold)
+        return;
+
+    for (;;) {
+        int chosen = -1;
+        for (int i = 1; i < levelData.count(); ++i) {
+            const GameLevelData& record = levelData[size_t(i)];
+            if (!record.initialised || record.keptBlockCount <= 0)
+                continue;
+            if (record.lastVisited == gameTime || loadedLevels.find(i) != -1)
+                continue;
+            if (world && !world->canBePurged(i))
+                continue;
+            // The smallest stamp; on equal stamps the later level.
+            if (chosen == -1 || !(levelData[size_t(chosen)].lastVisited < record.lastVisited))
+                chosen = i;
+        }
+        if (chosen == -1)
+            return;
+
+        GameLevelData& record = levelData[size_t(chosen)];
+        int kept = 0;
+        for (int b = 0; b < record.spawnedBlocks.size(); ++b) {
+            if (record.spawnedBlocks.test(b) && record.fixedSpawnBlocks.test(b))
+                ++kept;
+            else
+                record.spawnedBlocks.set(b, false);
+        }
+        record.keptBlockCount = kept;
+        record.pendingRespawns.clear();
+        Array<int> numbers;
+        if (record.entityGrid)
+            record.entityGrid->getAllLeaves(numbers);
+        int purged = 0;
+        GameRules* rules = GameRules::instance();
+        for (int number : numbers) {
+            Entity* entity = getEntity(number);
+            if (!entity || !entity->canPurge())
+                continue;
+            if (rules && rules->blocksPerLevelX > 0 && rules->levelWidth > 0.0f && rules->levelHeight > 0.0f) {
+                int column = int(entity->position.x / (rules->levelWidth / float(rules->blocksPerLevelX)));
+                int row = int(entity->position.y / (rules->levelHeight / float(rules->blocksPerLevelY)));
+                if (record.fixedSpawnBlocks.test(row * rules->blocksPerLevelX + column))
+                    continue;
+            }
+            removeEntity(entity, false);
+            ++purged;
+        }
+        record.lastVisited = gameTime;
+        if (purged > 0)
+            break;
+    }
+    purgeTimer.restart();
+}
+
+Entity* Game::spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime)
+{
+    auto* entity = new Entity;
+    entity->setModel(modelName);
+    entity->setPosition(place);
+    if (addEntity(entity, false, true) == -1) {
+        delete entity;
+        return nullptr;
+    }
+    entity->flags |= EntityFlags::HideModel;
+    entity->solid = false;
+    if (Event* event = Entity::makeEvent(Entity::deleteEvent))
+        postEvent(event, entity, lifetime);
+    return entity;
+}
+
+// ---------------------------------------------------------------- grids
+
+void Game::gridAdd(Entity* entity)
+{
+    if (!entity || entity->entityNumber == -1)
+        return;
+    GameLevelData* record = getLevelData(entity->position.level);
+    if (record && record->entityGrid)
+        record->entityGrid->add(entity->entityNumber, Vector2(entity->position.x, entity->position.y));
+}
+
+void Game::gridRemove(Entity* entity)
+{
+    if (!entity || entity->entityNumber == -1)
+        return;
+    GameLevelData* record = getLevelData(entity->position.level);
+    if (record && record->entityGrid)
+        record->entityGrid->remove(entity->entityNumber, Vector2(entity->position.x, entity->position.y), true);
+}
+
+void Game::gridMove(Entity* entity, const Position& oldPlace, const Position& newPlace)
+{
+    if (!entity || entity->entityNumber == -1)
+        return;
+    GameLevelData* from = getLevelData(oldPlace.level);
+    GameLevelData* to = getLevelData(newPlace.level);
+    Vector2 oldPoint(oldPlace.x, oldPlace.y);
+    Vector2 newPoint(newPlace.x, newPlace.y);
+    if (!from && to)
+        to->entityGrid->add(entity->entityNumber, newPoint);
+    else if (from && !to)
+        from->entityGrid->remove(entity->entityNumber, oldPoint, true);
+    else if (from && to)
+        to->entityGrid->move(entity->entityNumber, *from->entityGrid, oldPoint, newPoint);
+}
+
+// ---------------------------------------------------------------- delayed events
+
+void Game::postEvent(Event* event, Listener* listener, float delay)
+{
+    if (!event)
+        return;
+    event->setDelay(delay);
+    event->setListener(listener);
+    // The held mark is the queue's "new" mark: posted during this walk.
+    event->setHeld(true);
+    event->setCancelled(false);
+    events.push_back(event);
+}
+
+bool Game::cancelEvents(Event* event, Listener* listener)
+{
+    bool any = false;
+    for (Event* queued : events) {
+        if (queued->isCancelled() || queued->getListener() != listener)
+            continue;
+        if (Event::areSameEvents(queued, event)) {
+            queued->setCancelled(true);
+            any = true;
+        }
+    }
+    return any;
+}
+
+Event* Game::findQueuedEvent(Event* event, Listener* listener)
+{
+    for (Event* queued : events) {
+        if (queued->isCancelled() || queued->getListener() != listener)
+            continue;
+        if (Event::areSameEvents(queued, event)) {
+            queued->rewind();
+            return queued;
+        }
+    }
+    return nullptr;
+}
+
+void Game::cancelEventsOf(Listener* listener)
+{
+    for (Event* queued : events)
+        if (queued->getListener() == listener)
+            queued->setCancelled(true);
+}
+
+void Game::deliverEventTo(Event* event, const Array<Listener*>& listeners)
+{
+    if (!event)
+        return;
+    for (Listener* listener : listeners)
+        if (listener)
+            listener->handleEvent(event, false);
+    if (EventSystem::instance())
+        EventSystem::instance()->releaseEvent(event);
+}
+
+void Game::runEvents(float dt)
+{
+    EventSystem* system = EventSystem::instance();
+    for (auto it = events.begin(); it != events.end();) {
+        if ((*it)->isCancelled()) {
+            if (system)
+                system->releaseEvent(*it);
+            it = events.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Event* queued : events)
+        queued->setHeld(false);
+    // Handlers post to the back of the list; std::list iterators stay valid,
+    // and what they post carries the new mark until the next tick.
+    for (auto it = events.begin(); it != events.end();) {
+        Event* queued = *it;
+        if (queued->isHeld()) {
+            ++it;
+            continue;
+        }
+        queued->setDelay(queued->getDelay() - dt);
+        if (queued->getDelay() > 0.0f || queued->isCancelled()) {
+            ++it;
+            continue;
+        }
+        it = events.erase(it);
+        Listener* listener = queued->getListener();
+        if (listener)
+            listener->handleEvent(queued, true);
+        else if (system)
+            system->releaseEvent(queued);
+    }
+}
+
+void Game::clearEvents()
+{
+    EventSystem* system = EventSystem::instance();
+    while (!events.empty()) {
+        Event* queued = events.front();
+        events.pop_front();
+        if (system)
+            system->releaseEvent(queued);
+    }
+}

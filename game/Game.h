@@ -1,0 +1,412 @@
+#pragma once
+// The server's world: one object for the whole run behind one process-wide
+// pointer. It owns the table of 1500 entity slots through which every entity
+// is named by number, the per-level records with their entity grids, the
+// delayed event queue, the clock and the calendar, and the tuning read from
+// the "GameSystem" entry. The game server drives it one tick at a time.
+//
+// The operations live in Game.cpp (life cycle, entity table, event queue),
+// GameTuning.cpp (the "GameSystem" entry and world-modifier numbers),
+// GameTick.cpp (the tick and monster respawns), GameSpatial.cpp (grids and
+// searches, free places, sight lines), GameQueries.cpp (small questions of
+// the other subsystems) and GameMessages.cpp (lines to the players).
+//
+// Players, covenants, quests, town NPCs, world modifiers, behaviour stacks,
+// weather and combat are built by later work; until then their lists stay
+// empty, their steps in the tick do nothing and their questions answer none.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/BitArray.h"
+#include "foundation/Containers.h"
+#include "foundation/Position.h"
+#include "foundation/SafePtr.h"
+#include "foundation/Stats.h"
+#include "foundation/String.h"
+#include "game/GameLinks.h"
+#include "game/QuadTree.h"
+#include "platform/TimerSystem.h"
+#include "rules/GameBase.h"
+
+class Covenant;
+class DatabaseEntry;
+class Entity;
+class Event;
+class Listener;
+class UserVar;
+
+// One slot of the entity table.
+struct GameEntityData {
+    Entity* entity = nullptr;  // owned
+    Time freedAt;
+};
+
+struct MonsterSpawnData {
+    Position position;
+    Timer timer;
+};
+
+// The Game's record of one world level. Its grid is owned, so the record
+// moves but is never copied.
+class GameLevelData {
+public:
+    GameLevelData();
+    GameLevelData(GameLevelData&&) noexcept = default;
+    GameLevelData& operator=(GameLevelData&&) noexcept = default;
+    GameLevelData(const GameLevelData&) = delete;
+    GameLevelData& operator=(const GameLevelData&) = delete;
+
+    // Sizes the three block sets to the rules' blocks per level on first use.
+    void initialise();
+    bool hasBeenSpawned(int block) const;
+    bool hasBeenSpawnedBefore(int block) const;
+    void markFixedSpawn(int block);
+    bool isFixedSpawn(int block) const;
+
+    bool initialised = false;
+    BitArray spawnedBlocks;
+    int32_t keptBlockCount = 0;
+    BitArray spawnedBeforeBlocks;
+    BitArray fixedSpawnBlocks;
+    std::unique_ptr<QuadTree<int>> entityGrid;
+    Array<MonsterSpawnData> pendingRespawns;
+    Time lastVisited;
+    int32_t pendingRespawnBonus = 0;
+    bool cleared = false;
+};
+
+// Filter bits of Game::findEntities: skip bits drop a candidate, then one
+// accept bit must take it.
+namespace EntitySearchFlags {
+constexpr uint32_t SearchAll = 0x1;
+constexpr uint32_t SearchAllies = 0x2;
+constexpr uint32_t SearchEnemies = 0x4;
+constexpr uint32_t SearchFriendly = 0x8;
+constexpr uint32_t SkipSelf = 0x10;
+constexpr uint32_t SearchDead = 0x20;
+constexpr uint32_t SkipDead = 0x40;
+constexpr uint32_t SearchProjectiles = 0x80;
+constexpr uint32_t SkipAllies = 0x100;
+constexpr uint32_t SearchNotHostile = 0x200;
+constexpr uint32_t SkipCovenantMembers = 0x400;
+constexpr uint32_t SearchChests = 0x800;
+constexpr uint32_t SkipUnattackable = 0x1000;
+constexpr uint32_t SkipNonSentients = 0x2000;
+constexpr uint32_t SkipFriendly = 0x4000;
+constexpr uint32_t SearchTorches = 0x8000;
+constexpr uint32_t SearchNonSentients = 0x10000;
+constexpr uint32_t SkipUnseen = 0x20000;
+constexpr uint32_t SkipNonPets = 0x40000;
+}
+
+enum class ModifiedNumberType : int32_t {
+    WeatherFront, MonsterIdleSound, GroundTraps, Quests, Events,
+    TownAttack = 5, Gargoyles, ObjectTraps, Locks, Money,
+    Chests = 10, Objects, Lightning, Tornado, EntityLighting,
+    WorldLighting = 15, CursedItemTries, QuestEventTime, RespawnTime, Experience,
+    Monsters = 20, MonsterRarity, StartingQuests, NpcKilledReputationChange, QuestFailedReputationChange,
+    BaseAggressionRange = 25, NpcMoney, BanishReputation, AmbientCreatureChance, PositiveReputationChange,
+    ReputationFight = 30, ActivityTime,
+};
+inline constexpr int modifiedNumberTypeCount = 32;
+
+enum class ProjectileType : int32_t {
+    Normal, Ring, Beam, Lob, Straight, StraightLob, MovingRing,
+};
+inline constexpr int projectileTypeCount = 7;
+
+// The multiplier bonus and additive change one world modifier gives a number.
+struct ModifiedNumber {
+    float multBonus = 0.0f;
+    float change = 0.0f;
+};
+
+class Game : public GameBase {
+public:
+    static constexpr int maxEntities = 1500;
+    // A freed slot is not taken again before this much game time while an older one is free.
+    static constexpr float slotReuseSeconds = 1.0f;
+    // Longest text that goes between quotes in a notification line.
+    static constexpr int maxQuotedLength = 1000;
+
+    // Life cycle.
+    static void create();
+    static void destroy();
+    static Game* instance() { return instance_; }
+    Game();
+    virtual ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+    void reset();
+    void resetWorld() { reset(); }
+    virtual void loadGameSystem();
+
+    // The systems around the world (not owned); null gives the quiet stand-ins.
+    void setOutbox(ServerOutbox* value) { outbox = value; }
+    ServerOutbox* getOutbox() const { return outbox; }
+    void setWorld(WorldAccess* value) { world = value; }
+    WorldAccess* getWorld() const { return world; }
+    // Level records for a world of that many levels (the world's creation calls it).
+    void sizeLevelRecords(int count);
+    int getLevelRecordCount() const { return levelData.count(); }
+    GameLevelData* getLevelData(int levelIndex);
+    void setWorldCreated(bool value) { worldCreated = value; }
+    bool isWorldCreated() const { return worldCreated; }
+
+    // Entity table.
+    int addEntity(Entity* entity, bool loading, bool allowPurge);
+    void releaseEntitySlot(Entity* entity);
+    void removeEntity(Entity* entity, bool now);
+    void removeEntityLeavingBody(Entity* actor);
+    Entity* getEntity(int number) const;
+    int getEntityNumber(const Entity* entity) const;
+    Entity* findEntityByUniqueId(int id) const;
+    Entity* findEntityOfEntry(const DatabaseEntry* entry) const;
+    int countEntities() const;
+    void purgeEntities(bool force);
+    Entity* spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime);
+    void gridAdd(Entity* entity);
+    void gridRemove(Entity* entity);
+    void gridMove(Entity* entity, const Position& oldPlace, const Position& newPlace);
+
+    // Delayed events.
+    void postEvent(Event* event, Listener* listener, float delay);
+    bool cancelEvents(Event* event, Listener* listener);
+    Event* findQueuedEvent(Event* event, Listener* listener);
+    bool hasQueuedEvent(Event* event, Listener* listener) { return findQueuedEvent(event, listener) != nullptr; }
+    void cancelEventsOf(Listener* listener);
+    void deliverEventTo(Event* event, const Array<Listener*>& listeners);
+    void runEvents(float dt);
+    void clearEvents();
+    int getQueuedEventCount() const { return int(events.size()); }
+
+    // The tick.
+    void update(float dt);
+    void updateRespawns(GameLevelData& record, float dt);
+    void queueRespawn(GameLevelData& record, const Position& place, float time, bool kill);
+    // Steps that later work fills; each does nothing here.
+    void spawnAroundPlayers() {}
+    void spawnAmbientCreature() {}
+    void thinkCovenants(float dt) { (void)dt; }
+    void updateQuestScheduler(float dt) { (void)dt; }
+    void updateDynamicChats(float dt) { (void)dt; }
+    void rainChats(float dt) { (void)dt; }
+    void payCovenantUpkeep() {}
+    bool checkWinConditions(bool ignoreConfirm) { (void)ignoreConfirm; return false; }
+    bool checkAlliedVictory() { return false; }
+    bool checkLossConditions() { return false; }
+    bool isWinConfirmed() { return false; }
+    Covenant* getStrongestCovenant() { return nullptr; }
+    void winGame(bool confirmed) { (void)confirmed; }
+    void townSaved() {}
+    void confirmWin() {}
+    void loseGame() {}
+    void banishNpc(Entity* npc, bool vote) { (void)npc, (void)vote; }
+    void endNpcFights() {}
+    bool anyQuestOnLevel(int levelIndex) const { (void)levelIndex; return false; }
+    // A copy of a definition exactly at a place; none until spawning exists.
+    Entity* spawnObject(const String& entryName, const Position& place) { (void)entryName, (void)place; return nullptr; }
+    // A monster for a respawn; none until spawning exists.
+    Entity* spawnLevelMonster(const Position& place) { (void)place; return nullptr; }
+    bool isActorAwake(const Entity* entity) const;
+
+    // World tuning.
+    float getModifiedNumber(ModifiedNumberType type, float value) const;
+    float getBanishReputationLevel() const;
+    float getIdentifyTime(int characterLevel, int itemLevel) const;
+    float getChestOpenTime(int characterLevel, int chestLevel) const;
+    int getModifierRecordCount() const;
+    bool getModifierRecord(int row, int& slot, DatabaseEntry*& modifier, DatabaseEntry*& statusEffect,
+                           int& batch) const;
+    Position takeCovenantPosition();
+    void addUserWorldModifiers();
+    // The numbers of the active world modifiers, one array of 32 per modifier, in list order.
+    void addWorldModifierNumbers(const Array<ModifiedNumber>& numbers) { worldModifierNumbers.push_back(numbers); }
+    void clearWorldModifierNumbers() { worldModifierNumbers.clear(); }
+
+    // Spatial queries.
+    void getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out);
+    void findEntities(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode,
+                      Array<Entity*>& out);
+    void findEntitiesAround(Entity* asker, float radius, uint32_t flags, bool edgeMode, Array<Entity*>& out);
+    Entity* findNearestEntity(Entity* asker, const Position& centre, float radius, uint32_t flags);
+    Entity* findNearestEntityAround(Entity* asker, float radius, uint32_t flags);
+    Entity* findNearestBreakableObject(const Position& centre, float radius, bool solidOnly);
+    bool isGateNear(const Position& centre, float radius);
+    bool isPositionFree(const Position& place, Entity* entity, int32_t mask, bool skipWorld);
+    bool isItemSpotFree(const Position& place);
+    bool findFreePosition(const Position& start, int largestRing, Position& out, Entity* entity, bool itemMode,
+                          bool anyLevel, bool fallBack, int32_t mask);
+    bool findFreePositionInRing(const Position& start, int ring, Position& out, Entity* entity, bool itemMode,
+                                bool anyLevel, int32_t mask);
+    bool traceGridLine(const Position& from, const Position& to, int32_t mask, const Entity* ignore1,
+                       const Entity* ignore2, Entity** blocker);
+    void sendEventInRadius(Entity* centre, Event* event, float radius, uint32_t flags);
+    void emitHeardSound(Entity* centre, Entity* source, float radius);
+    void getLevelEntityNumbers(int levelIndex, Array<int>& out) const;
+    Entity* getLevelGate(int levelIndex) const;
+    Position getLevelEntryPosition(int levelIndex) const;
+    void placeEntitiesOnLevel(int levelIndex);
+    void stopUsersOf(Entity* object);
+    // Attitude of a towards b, 0 hate .. 4 love; neutral (2) until factions exist.
+    int getAttitude(const Entity* a, const Entity* b) const;
+
+    // World queries.
+    const Time& getGameTime() const { return gameTime; }
+    void setGameTime(const Time& value) { gameTime = value; }
+    float getFrameTime() const { return frameTime; }
+    int getTownLevel() const { return townLevel; }
+    double getTimeOfDay() const { return timeOfDay; }
+    void setTimeOfDay(double value) { timeOfDay = value; }
+    bool isNight() const;
+    bool isMultiplayer() const;
+    void sendToPlayer(Entity* player, const String& line);
+    void playSound(const String& soundName, int entityNumber, const Position& place, float radius, int value,
+                   Entity* onlyPlayer);
+    int getNumPlayers() const;
+    int getPlayerSlotCount() const { return players.count(); }
+    Entity* getPlayer(int slot) const;
+    Entity* getSaveLocalPlayer() const;
+    void collectPlayers(Array<Entity*>& out) const;
+    void addPlayer(Entity* player);
+    void getPlayerLevels(int* minLevel, int* meanLevel, int* maxLevel, Entity* excluded);
+    Entity* getClosestPlayer(const Position& place) const;
+    bool isPlayerOnScreen(const Position& place) const;
+    float getDistanceToClosestPlayer(const Position& place) const;
+    void giveMoneyToPlayers(int amount);
+    bool isPlayerSide(const Entity* entity) const;
+    Covenant* getCovenant(int index) const;
+    int getNumCovenants() const { return covenants.count(); }
+    Covenant* getPlayerCovenant(int slot) const { (void)slot; return nullptr; }
+    bool isLevelCleared(int levelIndex) const;
+    void setLevelCleared(int levelIndex);
+    void markBlockFixedSpawn(int levelIndex, int block);
+    void markBlockSpawned(GameLevelData& record, int block);
+    const String& getUnlock(int index) const;
+    bool adventureHasBegun() const { return adventureBegun; }
+
+    // Lines to the players.
+    void sendMessage(Entity* player, const String& text, int type, bool flag);
+    void broadcastMessage(const String& text, int type, bool flag);
+    void sendToAllPlayers(const String& line);
+    void sendToPlayersInRange(const String& line, const Position& place, float radius, Entity* extraPlayer);
+    String getEntityDisplayName(const Entity* entity) const;
+    void announceWorldModifiers();
+    void announcePlayerLeft(Entity* player);
+    // A text made safe to stand between the quotes of a notification line.
+    static String quoteText(const String& text);
+
+    // Replication baselines: none until the network issue builds them.
+    PackedDataObject* getBaseline(NetworkObjectType type) override { (void)type; return nullptr; }
+
+    // Tuning fields (read by later work).
+    Array<Position> covenantPositions;
+    int32_t numCovenantPositions = 0;
+    Array<Vector2> pedestalOffsets;
+    int32_t maxRaidGroupSize = 0;
+    int32_t maxAdventureGroupSize = 0;
+    float potentialRecruitArriveTime = 0.0f;
+    float potentialRecruitArriveChance = 0.0f;
+    float xpDebtPerDeath = 0.0f;
+    float soulStoneXpReduction = 0.0f;
+    int32_t minInitialQuests = 0;
+    int32_t maxInitialQuests = 0;
+    int32_t createQuestTries = 0;
+    Array<String> beginningQuests;
+    Array<int> questThresholds;
+    Array<float> questChances;
+    int32_t initialQuestsMinLevelOffset = 0;
+    int32_t initialQuestsMaxLevelOffset = 0;
+    float eventChance = 0.0f;
+    Timer newQuestTimer;
+    Timer newEventTimer;
+    int32_t deleteOldQuestsThreshold = 0;
+    int32_t deleteOldQuestsLevelDiff = 0;
+    int32_t easyQuestLevelDiff = 0;
+    int32_t hardQuestLevelDiff = 0;
+    int32_t minLevelForHardQuests = 0;
+    float deleteOldQuestsTime = 0.0f;
+    Timer deleteOldQuestsTimer;
+    Array<String> npcTypes;
+    Array<float> npcChances;
+    Array<bool> npcNeedsHouse;
+    int32_t spawnSteps = 0;
+    float spawnStepDistance = 0.0f;
+    float minIdentifyTime = 0.0f;
+    float baseIdentifyTime = 0.0f;
+    float identifyTimeIncreasePerLevel = 0.0f;
+    float identifyTimeDecreasePerLevel = 0.0f;
+    float minChestOpenTime = 0.0f;
+    float baseChestOpenTime = 0.0f;
+    float chestOpenTimeIncreasePerLevel = 0.0f;
+    float chestOpenTimeDecreasePerLevel = 0.0f;
+    float dynamicChatChance = 0.0f;
+    float relationshipChatChance = 0.0f;
+    Timer purgeTimer;
+    float purgeThreshold = 0.0f;
+    Array<int> itemEffectSlots;
+    Array<DatabaseEntry*> itemEffectModifiers;
+    Array<DatabaseEntry*> itemEffectStatusEffects;
+    Array<int> itemEffectBatches;
+
+    // World state.
+    int32_t numAiCovenants = 0;
+    int32_t townLevel = -1;
+    Timer taxTimer;
+    Timer winConfirmTimer;
+    int32_t lastRaidTarget = -1;
+    bool adventureBegun = false;
+    bool adventureOver = false;
+    bool townSavedGiven = false;
+    bool alliedVictoryOffered = false;
+    bool adventureWon = false;
+    bool adventureLost = false;
+    bool winPending = false;
+    bool winConfirmed = false;
+    bool initialQuestsPending = false;
+    bool lastActorHid = false;
+    Array<String> unlocks;
+    Array<int> loadedLevels;
+    BitArray secretChestFound;
+    BitArray secretChestPlaced;
+    int32_t hardestQuestScore = -1;
+    String hardestQuestTitle;
+    int32_t toughestKillScore = -1;
+    String toughestKillName;
+    int32_t questsSolved = 0;
+    int32_t questsFailed = 0;
+    int32_t questsFailedFlagged = 0;
+    int32_t townNpcsLost = 0;
+    Position nearestTownQuestPosition;
+    Array<SafePtr<Entity>> crimeQueue;
+    Array<SafePtr<Entity>> npcFighters;
+
+private:
+    // Scratch storage per nesting depth: a search that a filter runs (a sight
+    // test) never shares the lists of the search around it.
+    bool acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags);
+    Array<int>& takeScratch();
+    void giveScratch();
+    void ensureScratch();
+
+    static Game* instance_;
+
+    Array<GameEntityData> entities;
+    Array<Entity*> players;
+    Array<Covenant*> covenants;
+    LinkedList<Event*> events;
+    Array<GameLevelData> levelData;
+    Array<Array<ModifiedNumber>> worldModifierNumbers;
+    ServerOutbox* outbox = nullptr;
+    WorldAccess* world = nullptr;
+    UserVar* numActiveVar = nullptr;
+    float frameTime = 0.0f;
+    Time gameTime;
+    double timeOfDay = 0.0;
+    bool worldCreated = false;
+    // Per nesting depth of searches: candidate numbers and entities.
+    Array<std::unique_ptr<Array<int>>> scratchNumbers;
+    Array<std::unique_ptr<Array<Entity*>>> scratchEntities;
+    int scratchDepth = 0;
+};

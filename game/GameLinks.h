@@ -1,0 +1,92 @@
+#pragma once
+// What the world simulation asks of the systems around it that later work
+// builds: the game server that carries lines and sounds to the clients, the
+// world of levels, and the model data that times animations. Each is an
+// interface the real system implements and installs; until one is installed
+// the Game uses a quiet stand-in (no clients, no levels blocked, no models).
+
+#include <cstdint>
+
+#include "foundation/Position.h"
+#include "foundation/String.h"
+
+class Entity;
+
+// The game server's side of the world: queues for the clients.
+class ServerOutbox {
+public:
+    virtual ~ServerOutbox() = default;
+    // A reliable line for the client of that player's entity.
+    virtual void sendCommandToPlayer(Entity* player, const String& line) = 0;
+    // A reliable line for every client.
+    virtual void sendCommandToAll(const String& line) = 0;
+    // The clients forget the entity number.
+    virtual void removeEntityFromClients(int entityNumber) = 0;
+    // A sound for the clients: entity number, place, hearing radius, one
+    // further value, and the one player that alone hears it (null: all).
+    virtual void playSound(const String& name, int entityNumber, const Position& position, float radius,
+                           int value, Entity* onlyPlayer) = 0;
+    // The number under which the clients know a resource file name.
+    virtual int registerResourceName(const String& fileName) = 0;
+    virtual String getResourceName(int handle) const = 0;
+    // The entity number of the first local client's player, -1 when none.
+    virtual int getLocalPlayerIndex() const = 0;
+    virtual bool isMultiplayer() const = 0;
+};
+
+// The world of levels, as the simulation asks it. Neighbour levels come from
+// the level layout that positions use (foundation/Position.h).
+class WorldAccess {
+public:
+    virtual ~WorldAccess() = default;
+    virtual int getLevelCount() const = 0;
+    virtual bool isLevelLoaded(int level) const = 0;
+    virtual bool canBePurged(int level) const = 0;
+    virtual int getLevelDifficulty(int level) const = 0;
+    virtual Position getRandomOpenPosition(int level) const = 0;
+    virtual String getLevelName(int level) const = 0;
+    // Cell tests at a position (the position is snapped by the caller).
+    virtual bool isPositionBlocked(const Position& position) const = 0;
+    virtual bool isPositionSightBlocked(const Position& position) const = 0;
+    virtual bool isAreaBlocked(const Position& position, float radius) const = 0;
+    // The world stops keeping levels loaded around that viewer.
+    virtual void removeViewer(int entityNumber) = 0;
+};
+
+// Animation data of a model, read from the model's file without drawing.
+struct AnimationInfo {
+    String name;
+    int numFrames = 0;
+    float fps = 0.0f;
+    bool matchMoveSpeed = false;
+    bool matchAttackSpeed = false;
+    bool matchSkillSpeed = false;
+    // Root-motion distance per second.
+    float moveSpeed = 0.0f;
+
+    // Frames per second that make the whole animation last seconds; the own
+    // fps when seconds is not positive.
+    float getFpsForDuration(float seconds) const
+    {
+        return seconds > 0.0f && numFrames > 0 ? float(numFrames) / seconds : fps;
+    }
+};
+
+class ModelCatalog {
+public:
+    virtual ~ModelCatalog() = default;
+    // Whether the model behind the handle has finished loading.
+    virtual bool isLoaded(int handle) const = 0;
+    virtual int getAnimationCount(int handle) const = 0;
+    // Null for an index outside the model's animations.
+    virtual const AnimationInfo* getAnimation(int handle, int index) const = 0;
+    // A random one among the model's animations of that name, -1 when none.
+    virtual int findRandomAnimation(int handle, const String& name) const = 0;
+    // A bone index, or the bone count plus a tag index; -1 when neither.
+    virtual int findBoneOrTag(int handle, const String& name) const = 0;
+    virtual bool blocksSight(int handle) const = 0;
+    virtual bool isDetailModel(int handle) const = 0;
+    // The frame of a named marker of an animation (0 when none), and its time at fps.
+    virtual int findCommandFrame(int handle, int animation, const String& marker) const = 0;
+    virtual float getCommandTime(int handle, int animation, const String& marker, float fps) const = 0;
+};

@@ -1,0 +1,97 @@
+#include "game/Game.h"
+
+#include "entities/Entity.h"
+#include "foundation/LocSystem.h"
+#include "rules/GameRules.h"
+
+String Game::quoteText(const String& text)
+{
+    // The line's own quotes must stay the only unescaped ones: every quote
+    // character (the plain one and the two typographic ones) gets a
+    // backslash, control characters go, and a trailing backslash cannot
+    // escape the closing quote.
+    String out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            continue;
+        bool quote = c == '"' || c == 0x93 || c == 0x94;
+        if (out.size() + (quote ? 2u : 1u) > size_t(maxQuotedLength))
+            break;
+        if (quote)
+            out.push_back('\\');
+        out.push_back(char(c));
+    }
+    // A backslash at the end would escape the closing quote.
+    while (!out.empty() && out.back() == '\\')
+        out.pop_back();
+    return out;
+}
+
+void Game::sendMessage(Entity* player, const String& text, int type, bool flag)
+{
+    if (!player)
+        return;
+    GameRules* rules = GameRules::instance();
+    if (type == 3 && rules && rules->SendOnlyChatMessages)
+        return;
+    sendToPlayer(player, formatString("msg %d \"%s\" %d", type, quoteText(text).c_str(), flag ? 1 : 0));
+}
+
+void Game::broadcastMessage(const String& text, int type, bool flag)
+{
+    GameRules* rules = GameRules::instance();
+    if (type == 3 && rules && rules->SendOnlyChatMessages)
+        return;
+    String line = formatString("msg %d \"%s\" %d", type, quoteText(text).c_str(), flag ? 1 : 0);
+    if (type == 7) {
+        if (outbox)
+            outbox->sendCommandToAll(line);
+        return;
+    }
+    sendToAllPlayers(line);
+}
+
+void Game::sendToAllPlayers(const String& line)
+{
+    for (Entity* player : players)
+        if (player)
+            sendToPlayer(player, line);
+}
+
+void Game::sendToPlayersInRange(const String& line, const Position& place, float radius, Entity* extraPlayer)
+{
+    for (Entity* player : players) {
+        if (!player)
+            continue;
+        if (player == extraPlayer || player->position.getDistanceTo(place) < radius)
+            sendToPlayer(player, line);
+    }
+}
+
+String Game::getEntityDisplayName(const Entity* entity) const
+{
+    if (!entity)
+        return String();
+    // Actors' generated names, covenant names and NPC titles join here with
+    // their classes; an entity's own name is all there is before.
+    return entity->name;
+}
+
+void Game::announceWorldModifiers()
+{
+    GameRules* rules = GameRules::instance();
+    if (!rules)
+        return;
+    String townName = world ? world->getLevelName(0) : String();
+    broadcastMessage(LocSystem::buildKey(rules->getRandomStartGameText(), "%s", townName.c_str()), 3, true);
+    // Known world modifiers are listed here once they exist; none is active before.
+    broadcastMessage("$$KnownWorldModifiers$$: $$NoKnownWorldModifiers$$", 3, true);
+}
+
+void Game::announcePlayerLeft(Entity* player)
+{
+    if (!player)
+        return;
+    broadcastMessage(LocSystem::buildKey("PlayerLeftGame", "%s", player->name.c_str()), 7, true);
+}

@@ -1,0 +1,173 @@
+#include "game/Game.h"
+
+#include <cmath>
+
+#include "entities/Entity.h"
+#include "rules/GameRules.h"
+
+bool Game::isNight() const
+{
+    GameRules* rules = GameRules::instance();
+    return rules && rules->isNightHour(float(timeOfDay));
+}
+
+bool Game::isMultiplayer() const { return outbox && outbox->isMultiplayer(); }
+
+void Game::sendToPlayer(Entity* player, const String& line)
+{
+    if (player && outbox)
+        outbox->sendCommandToPlayer(player, line);
+}
+
+void Game::playSound(const String& soundName, int entityNumber, const Position& place, float radius, int value,
+                     Entity* onlyPlayer)
+{
+    if (outbox)
+        outbox->playSound(soundName, entityNumber, place, radius, value, onlyPlayer);
+}
+
+int Game::getNumPlayers() const
+{
+    int n = 0;
+    for (Entity* player : players)
+        if (player)
+            ++n;
+    return n;
+}
+
+Entity* Game::getPlayer(int slot) const
+{
+    return slot >= 0 && slot < players.count() ? players[size_t(slot)] : nullptr;
+}
+
+Entity* Game::getSaveLocalPlayer() const
+{
+    if (!outbox)
+        return nullptr;
+    Entity* entity = getEntity(outbox->getLocalPlayerIndex());
+    return entity && entity->getNetworkObjectType() == int(NetworkObjectType::Player) ? entity : nullptr;
+}
+
+void Game::collectPlayers(Array<Entity*>& out) const
+{
+    for (Entity* player : players)
+        if (player)
+            out.push_back(player);
+}
+
+void Game::addPlayer(Entity* player)
+{
+    if (!player || players.find(player) != -1)
+        return;
+    int slot = players.find(nullptr);
+    if (slot != -1)
+        players[size_t(slot)] = player;
+    else
+        players.push_back(player);
+}
+
+void Game::getPlayerLevels(int* minLevel, int* meanLevel, int* maxLevel, Entity* excluded)
+{
+    int low = 100;
+    int high = 0;
+    int sum = 0;
+    int count = 0;
+    for (Entity* player : players) {
+        if (!player || player == excluded)
+            continue;
+        int value = player->getStat(CharacterStat::Level);
+        low = value < low ? value : low;
+        high = value > high ? value : high;
+        sum += value;
+        ++count;
+    }
+    if (count == 0)
+        low = high = 0;
+    if (minLevel)
+        *minLevel = low;
+    if (maxLevel)
+        *maxLevel = high;
+    if (meanLevel)
+        *meanLevel = count ? int(std::floor(float(sum) / float(count) + 0.5f)) : 0;
+}
+
+Entity* Game::getClosestPlayer(const Position& place) const
+{
+    Entity* closest = nullptr;
+    float best = 0.0f;
+    for (Entity* player : players) {
+        if (!player)
+            continue;
+        float distance = player->position.getDistanceTo(place);
+        if (!closest || distance < best) {
+            closest = player;
+            best = distance;
+        }
+    }
+    return closest;
+}
+
+bool Game::isPlayerOnScreen(const Position& place) const
+{
+    GameRules* rules = GameRules::instance();
+    return getDistanceToClosestPlayer(place) < (rules ? rules->OnScreenDistance : 0.0f);
+}
+
+float Game::getDistanceToClosestPlayer(const Position& place) const
+{
+    Entity* closest = getClosestPlayer(place);
+    return closest ? closest->position.getDistanceTo(place) : 10000.0f;
+}
+
+void Game::giveMoneyToPlayers(int amount)
+{
+    // Money lives in the sentient's statistics; the sentient issue adds it here.
+    (void)amount;
+}
+
+bool Game::isPlayerSide(const Entity* entity) const
+{
+    // Player-run covenants join this test once covenants exist.
+    return entity && entity->getNetworkObjectType() == int(NetworkObjectType::Player);
+}
+
+Covenant* Game::getCovenant(int index) const
+{
+    return index >= 0 && index < covenants.count() ? covenants[size_t(index)] : nullptr;
+}
+
+bool Game::isLevelCleared(int levelIndex) const
+{
+    return levelIndex >= 0 && levelIndex < levelData.count() && levelData[size_t(levelIndex)].cleared;
+}
+
+void Game::setLevelCleared(int levelIndex)
+{
+    if (GameLevelData* record = getLevelData(levelIndex))
+        record->cleared = true;
+}
+
+void Game::markBlockFixedSpawn(int levelIndex, int block)
+{
+    if (GameLevelData* record = getLevelData(levelIndex))
+        record->markFixedSpawn(block);
+}
+
+void Game::markBlockSpawned(GameLevelData& record, int block)
+{
+    record.initialise();
+    if (block < 0 || block >= record.spawnedBlocks.size())
+        return;
+    if (!record.spawnedBlocks.test(block)) {
+        record.spawnedBlocks.set(block);
+        record.spawnedBeforeBlocks.set(block);
+        ++record.keptBlockCount;
+    }
+    record.lastVisited = gameTime;
+}
+
+const String& Game::getUnlock(int index) const
+{
+    static const String none;
+    return index >= 0 && index < unlocks.count() ? unlocks[size_t(index)] : none;
+}

@@ -1,0 +1,458 @@
+#include "game/Game.h"
+
+#include <cmath>
+
+#include "entities/Entity.h"
+#include "foundation/EventSystem.h"
+#include "foundation/Geometry.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+// Gathering reaches this much further in edge mode, for the candidates' radii.
+constexpr float edgeAllowance = 64.0f;
+
+bool isKind(const Entity* entity, NetworkObjectType type)
+{
+    return entity->getNetworkObjectType() == int(type);
+}
+
+bool blocksMask(const Entity* entity, int32_t mask)
+{
+    return entity->solid && entity->solidType >= 0 && entity->solidType < 32 && (mask >> entity->solidType) & 1;
+}
+
+}
+
+// ---------------------------------------------------------------- scratch storage
+
+Array<int>& Game::takeScratch()
+{
+    ensureScratch();
+    Array<int>& numbers = *scratchNumbers[size_t(scratchDepth)];
+    numbers.clear();
+    ++scratchDepth;
+    return numbers;
+}
+
+void Game::ensureScratch()
+{
+    // Each depth's lists live on their own, so a deeper search growing the
+    // table leaves the lists of the searches around it where they are.
+    while (scratchNumbers.count() <= scratchDepth) {
+        scratchNumbers.push_back(std::make_unique<Array<int>>());
+        scratchEntities.push_back(std::make_unique<Array<Entity*>>());
+    }
+}
+
+void Game::giveScratch() { --scratchDepth; }
+
+// ---------------------------------------------------------------- searches
+
+void Game::getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out)
+{
+    out.clear();
+    if (centre.level < 0 || centre.level >= levelData.count())
+        return;
+    float range = edgeMode ? radius + edgeAllowance : radius;
+    Array<int>& numbers = takeScratch();
+    // Level by level (the centre's own, then its neighbours in direction
+    // order), measuring in each level's own frame so that the centre is
+    // converted once per level rather than once per candidate.
+    LevelLayout* layout = LevelLayout::instance();
+    for (int d = -1; d < 8; ++d) {
+        int levelIndex = centre.level;
+        if (d >= 0) {
+            if (!layout)
+                break;
+            levelIndex = layout->getNeighbourLevel(centre.level, LevelDirection(d));
+            if (levelIndex < 0 || levelIndex >= levelData.count() || levelIndex == centre.level)
+                continue;
+        }
+        const GameLevelData& record = levelData[size_t(levelIndex)];
+        if (!record.entityGrid)
+            continue;
+        Position local(centre);
+        local.convertToLevel(levelIndex);
+        numbers.clear();
+        record.entityGrid->getLeaves(Vector2(local.x, local.y), range, numbers);
+        for (int number : numbers) {
+            Entity* entity = getEntity(number);
+            if (!entity)
+                continue;
+            float distance = entity->position.level == levelIndex
+                                 ? Vector2(entity->position.x - local.x, entity->position.y - local.y).length()
+                                 : (entity->position - centre).length();
+            if (edgeMode)
+                distance -= entity->radius;
+            if (distance <= radius)
+                out.push_back(entity);
+        }
+    }
+    giveScratch();
+}
+
+int Game::getAttitude(const Entity* a, const Entity* b) const
+{
+    // Reputation between sentients comes with the faction system; until then
+    // everyone is neutral to everyone.
+    (void)a, (void)b;
+    return 2;
+}
+
+bool Game::acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags)
+{
+    using namespace EntitySearchFlags;
+    const Entity* askerSentient = asker && asker->isSentient() ? asker : nullptr;
+    const Entity* candidateSentient = candidate->isSentient() ? candidate : nullptr;
+    if ((flags & SkipSelf) && candidate == asker)
+        return false;
+    if ((flags & SkipDead) && !candidate->isAlive())
+        return false;
+    if ((flags & SkipUnattackable) && (!asker || !asker->canAttack(candidate)))
+        return false;
+    if ((flags & SkipNonSentients) && !candidate->isSentient())
+        return false;
+    if ((flags & SkipAllies) && asker && asker->isAlly(candidate))
+        return false;
+    if ((flags & SkipCovenantMembers) && candidate->getCovenant())
+        return false;
+    if ((flags & SkipFriendly) && getAttitude(askerSentient, candidateSentient) > 2)
+        return false;
+    if ((flags & SkipUnseen) && asker && !asker->hasLineOfSightTo(candidate))
+        return false;
+    if ((flags & SkipNonPets) && !candidate->isPet())
+        return false;
+
+    if (flags & SearchAll)
+        return true;
+    if ((flags & SearchAllies) && asker && asker->isAlly(candidate))
+        return true;
+    if ((flags & SearchEnemies) && asker &&
+        (asker->isEnemy(candidate) || (asker->isSentient() && getAttitude(asker, candidate) <= 1)))
+        return true;
+    if ((flags & SearchFriendly) && getAttitude(askerSentient, candidateSentient) >= 3)
+        return true;
+    if ((flags & SearchDead) && candidate->isDead())
+        return true;
+    if ((flags & SearchProjectiles) && isKind(candidate, NetworkObjectType::Projectile))
+        return true;
+    if ((flags & SearchNotHostile) && getAttitude(askerSentient, candidateSentient) >= 2)
+        return true;
+    if ((flags & SearchChests) && isKind(candidate, NetworkObjectType::Chest))
+        return true;
+    if ((flags & SearchTorches) && isKind(candidate, NetworkObjectType::Torch))
+        return true;
+    if ((flags & SearchNonSentients) && !candidate->isSentient())
+        return true;
+    return false;
+}
+
+void Game::findEntities(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode,
+                        Array<Entity*>& out)
+{
+    out.clear();
+    if (edgeMode && asker)
+        radius += asker->radius;
+    // The candidates live in this depth's scratch list: a filter may search again.
+    ensureScratch();
+    Array<Entity*>& candidates = *scratchEntities[size_t(scratchDepth)];
+    getEntitiesInRadius(centre, radius, edgeMode, candidates);
+    ++scratchDepth;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (acceptCandidate(asker, candidates[i], flags))
+            out.push_back(candidates[i]);
+    --scratchDepth;
+}
+
+void Game::findEntitiesAround(Entity* asker, float radius, uint32_t flags, bool edgeMode, Array<Entity*>& out)
+{
+    out.clear();
+    if (!asker)
+        return;
+    findEntities(asker, radius, flags, asker->position, edgeMode, out);
+}
+
+Entity* Game::findNearestEntity(Entity* asker, const Position& centre, float radius, uint32_t flags)
+{
+    Array<Entity*> found;
+    findEntities(asker, radius, flags, centre, false, found);
+    Entity* nearest = nullptr;
+    float best = 0.0f;
+    for (Entity* entity : found) {
+        float distance = entity->position.getDistanceTo(centre);
+        if (!nearest || distance < best) {
+            nearest = entity;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+Entity* Game::findNearestEntityAround(Entity* asker, float radius, uint32_t flags)
+{
+    return asker ? findNearestEntity(asker, asker->position, radius, flags) : nullptr;
+}
+
+Entity* Game::findNearestBreakableObject(const Position& centre, float radius, bool solidOnly)
+{
+    Array<Entity*> found;
+    getEntitiesInRadius(centre, radius, false, found);
+    Entity* nearest = nullptr;
+    float best = 0.0f;
+    for (Entity* entity : found) {
+        if ((solidOnly && !entity->solid) || !entity->isBreakableObject())
+            continue;
+        float distance = entity->position.getDistanceTo(centre);
+        if (!nearest || distance < best) {
+            nearest = entity;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+bool Game::isGateNear(const Position& centre, float radius)
+{
+    Array<Entity*> found;
+    getEntitiesInRadius(centre, radius, false, found);
+    for (Entity* entity : found)
+        if (isKind(entity, NetworkObjectType::Gate))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- free places
+
+bool Game::isPositionFree(const Position& place, Entity* entity, int32_t mask, bool skipWorld)
+{
+    if (!entity)
+        return false;
+    if (entity->flags & 0x80u)
+        return true;
+    if (mask == 0)
+        mask = entity->collisionMask;
+    Position snapped(place);
+    snapped.snapToGrid();
+    if (!skipWorld && (mask & 1) && world && world->isAreaBlocked(snapped, entity->radius))
+        return false;
+    Array<Entity*> found;
+    findEntities(entity, 0.1f, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, snapped, true, found);
+    for (Entity* other : found)
+        if (blocksMask(other, mask))
+            return false;
+    return true;
+}
+
+bool Game::isItemSpotFree(const Position& place)
+{
+    Position snapped(place);
+    snapped.snapToGrid();
+    if (world && world->isPositionBlocked(snapped))
+        return false;
+    Array<Entity*> found;
+    findEntities(nullptr, 0.05f, EntitySearchFlags::SearchAll, snapped, false, found);
+    for (Entity* other : found)
+        if (isKind(other, NetworkObjectType::ItemGround) || isKind(other, NetworkObjectType::Chest))
+            return false;
+    return true;
+}
+
+bool Game::findFreePositionInRing(const Position& start, int ring, Position& out, Entity* entity, bool itemMode,
+                                  bool anyLevel, int32_t mask)
+{
+    Vector2 across = Math::getDirectionGridOffset(GridDirection::East);
+    Vector2 down = Math::getDirectionGridOffset(GridDirection::South);
+    for (int i = -ring; i <= ring; ++i) {
+        for (int j = -ring; j <= ring; ++j) {
+            if (i != ring && i != -ring && j != ring && j != -ring)
+                continue;
+            Position candidate = start + (across * float(j) + down * float(i));
+            if (candidate.level == -1 || (!anyLevel && candidate.level != start.level))
+                continue;
+            bool free = itemMode ? isItemSpotFree(candidate) : isPositionFree(candidate, entity, mask, false);
+            if (free) {
+                out = candidate;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool Game::findFreePosition(const Position& start, int largestRing, Position& out, Entity* entity, bool itemMode,
+                            bool anyLevel, bool fallBack, int32_t mask)
+{
+    bool loaded = world ? world->isLevelLoaded(start.level) : (start.level >= 0 && start.level < levelData.count());
+    if (loaded || anyLevel) {
+        Position snapped(start);
+        snapped.snapToGrid();
+        for (int ring = 0; ring <= largestRing; ++ring)
+            if (findFreePositionInRing(snapped, ring, out, entity, itemMode, anyLevel, mask))
+                return true;
+        if (fallBack) {
+            out = snapped;
+            return true;
+        }
+        return false;
+    }
+    if (fallBack) {
+        out = start;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- sight lines
+
+bool Game::traceGridLine(const Position& from, const Position& to, int32_t mask, const Entity* ignore1,
+                         const Entity* ignore2, Entity** blocker)
+{
+    if (blocker)
+        *blocker = nullptr;
+    Vector2 delta = to - from;
+    const WorldGrid& grid = worldGrid();
+    float d = std::fabs(delta.x) >= std::fabs(delta.y) ? std::fabs(delta.x) / grid.cellWidth
+                                                        : std::fabs(delta.y) / grid.cellHeight;
+    if (d != 0.0f) {
+        Vector2 step = delta * (1.0f / d);
+        int count = int(std::ceil(d));
+        Position point(from);
+        for (int i = 0; i < count; ++i) {
+            if (i == count - 1)
+                point = to;
+            else
+                point += step;
+            Position cell(point);
+            cell.snapToGrid();
+            bool blocked = false;
+            if (world)
+                blocked = mask == 1 ? world->isPositionSightBlocked(cell) : world->isAreaBlocked(cell, 0.0f);
+            if (blocked)
+                return true;
+        }
+    }
+    if (ignore1) {
+        Array<Entity*> found;
+        findEntitiesAround(const_cast<Entity*>(ignore1), delta.length(), EntitySearchFlags::SearchAll, true, found);
+        for (Entity* other : found) {
+            if (!blocksMask(other, mask) || other == ignore1 || other == ignore2)
+                continue;
+            if (mask == 1 && !other->blocksSight(false))
+                continue;
+            if (from.isNearSegment(to, other->position, other->radius)) {
+                if (blocker)
+                    *blocker = other;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- events in a radius
+
+void Game::sendEventInRadius(Entity* centre, Event* event, float radius, uint32_t flags)
+{
+    if (!event)
+        return;
+    if (centre) {
+        Array<Entity*> found;
+        findEntitiesAround(centre, radius, flags, false, found);
+        // A handler may delete entities: hold them weakly while delivering.
+        Array<SafePtr<Entity>> targets;
+        for (Entity* entity : found)
+            targets.push_back(SafePtr<Entity>(entity));
+        for (SafePtr<Entity>& target : targets) {
+            if (!target.get())
+                continue;
+            event->rewind();
+            target->handleEvent(event, false);
+        }
+    }
+    if (EventSystem::instance())
+        EventSystem::instance()->releaseEvent(event);
+}
+
+void Game::emitHeardSound(Entity* centre, Entity* source, float radius)
+{
+    EventSystem* system = EventSystem::instance();
+    if (!system)
+        return;
+    Event* kind = system->findEvent("HeardSound");
+    if (!kind)
+        return;
+    Event* event = system->createEvent(kind);
+    event->writeSafeClass(source);
+    sendEventInRadius(centre, event, radius, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf |
+                                                  EntitySearchFlags::SkipDead);
+}
+
+// ---------------------------------------------------------------- levels
+
+void Game::getLevelEntityNumbers(int levelIndex, Array<int>& out) const
+{
+    out.clear();
+    if (levelIndex < 0 || levelIndex >= levelData.count() || !levelData[size_t(levelIndex)].entityGrid)
+        return;
+    levelData[size_t(levelIndex)].entityGrid->getAllLeaves(out);
+}
+
+Entity* Game::getLevelGate(int levelIndex) const
+{
+    // Gates of kind 0 come with the gate issue; no entity is one before.
+    Array<int> numbers;
+    getLevelEntityNumbers(levelIndex, numbers);
+    for (int number : numbers) {
+        Entity* entity = getEntity(number);
+        if (entity && isKind(entity, NetworkObjectType::Gate))
+            return entity;
+    }
+    return nullptr;
+}
+
+Position Game::getLevelEntryPosition(int levelIndex) const
+{
+    if (Entity* gate = getLevelGate(levelIndex))
+        return gate->position;
+    return world ? world->getRandomOpenPosition(levelIndex) : Position();
+}
+
+void Game::placeEntitiesOnLevel(int levelIndex)
+{
+    GameRules* rules = GameRules::instance();
+    if (!rules || levelIndex < 0 || levelIndex >= levelData.count())
+        return;
+    int rings = int(float(rules->LevelTileWidth) * std::round(rules->TileSize / rules->GridSize));
+    auto replace = [&](Entity* entity, int largestRing) {
+        if (isPositionFree(entity->position, entity, Entity::maskTeleport, false))
+            return;
+        Position out;
+        if (findFreePosition(entity->position, largestRing, out, entity, false, false, false,
+                             Entity::maskTeleport))
+            entity->warpTo(out);
+    };
+    for (Entity* player : players)
+        if (player && player->position.level == levelIndex)
+            replace(player, rings);
+    Array<int> numbers;
+    getLevelEntityNumbers(levelIndex, numbers);
+    for (int number : numbers) {
+        Entity* entity = getEntity(number);
+        if (entity && entity->relocatable && entity->position.level == levelIndex)
+            replace(entity, 2 * rings);
+    }
+}
+
+void Game::stopUsersOf(Entity* object)
+{
+    if (!object)
+        return;
+    Array<int> numbers;
+    getLevelEntityNumbers(object->position.level, numbers);
+    for (int number : numbers) {
+        Entity* entity = getEntity(number);
+        if (entity && entity->isSelectedEntity(object))
+            object->stopUsing(entity);
+    }
+}

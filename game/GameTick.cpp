@@ -1,0 +1,146 @@
+#include "game/Game.h"
+
+#include "entities/Entity.h"
+#include "foundation/LogSystem.h"
+#include "foundation/Random.h"
+#include "foundation/UserVarSystem.h"
+#include "rules/GameRules.h"
+
+void Game::update(float dt)
+{
+    GameRules* rules = GameRules::instance();
+    frameTime = dt;
+
+    taxTimer.update(dt);
+    newQuestTimer.update(dt);
+    newEventTimer.update(dt);
+    deleteOldQuestsTimer.update(dt);
+    purgeTimer.update(dt);
+    winConfirmTimer.update(dt);
+
+    runEvents(dt);
+
+    for (Entity* player : players) {
+        if (!player)
+            continue;
+        int levelIndex = player->position.level;
+        if (!adventureBegun && levelIndex != -1 && levelIndex != 0)
+            adventureBegun = true;
+        if (levelIndex >= 0 && levelIndex < levelData.count())
+            levelData[size_t(levelIndex)].lastVisited = gameTime;
+    }
+
+    if (worldCreated)
+        spawnAroundPlayers();
+    spawnAmbientCreature();
+    for (GameLevelData& record : levelData)
+        updateRespawns(record, dt);
+    purgeEntities(false);
+
+    for (int i = 0; i < maxEntities; ++i) {
+        Entity* entity = entities[size_t(i)].entity;
+        if (entity && entity->isActive())
+            entity->think(dt);
+    }
+
+    thinkCovenants(dt);
+    updateQuestScheduler(dt);
+    updateDynamicChats(dt);
+    rainChats(dt);
+    if (taxTimer.isExpired() || !taxTimer.isActive()) {
+        payCovenantUpkeep();
+        taxTimer.start(rules ? rules->TaxPeriod : 0.0f);
+    }
+
+    gameTime.addSeconds(dt);
+
+    if (!adventureOver && !alliedVictoryOffered) {
+        bool won = checkWinConditions(false) ||
+                   (checkAlliedVictory() && getStrongestCovenant() == getPlayerCovenant(0) &&
+                    getStrongestCovenant() != nullptr);
+        if (won) {
+            if (!(rules && rules->ConfirmWin) || winConfirmed) {
+                winGame(true);
+            } else {
+                winPending = true;
+                townSaved();
+            }
+        }
+    }
+    if (isWinConfirmed())
+        confirmWin();
+    if (!alliedVictoryOffered && !adventureOver && checkAlliedVictory() &&
+        getStrongestCovenant() != getPlayerCovenant(0))
+        alliedVictoryOffered = true;
+    if (worldCreated && checkLossConditions() && !adventureOver)
+        loseGame();
+
+    // The day's hour: the step is formed in single precision and added to the double.
+    float hours = dt * (rules ? rules->RealToWorldTimeFactor : 0.0f) / 3600.0f;
+    timeOfDay += double(hours);
+    if (timeOfDay > 24.0) {
+        timeOfDay -= 24.0;
+        day = day + 1 >= 360 ? 0 : day + 1;
+    }
+
+    for (SafePtr<Entity>& npc : crimeQueue)
+        banishNpc(npc.get(), true);
+    crimeQueue.clear();
+    endNpcFights();
+
+    if (numActiveVar && numActiveVar->getInt() != 0) {
+        int awake = 0;
+        for (const GameEntityData& slot : entities)
+            if (slot.entity && isActorAwake(slot.entity))
+                ++awake;
+        logPrint("Active actors = %d\n", awake);
+    }
+}
+
+bool Game::isActorAwake(const Entity* entity) const
+{
+    // Actors and their sleep come with the actor issue.
+    (void)entity;
+    return false;
+}
+
+void Game::updateRespawns(GameLevelData& record, float dt)
+{
+    GameRules* rules = GameRules::instance();
+    float elapsed = dt;
+    if (record.pendingRespawnBonus > 0) {
+        elapsed = dt + float(record.pendingRespawnBonus) * (rules ? rules->RespawnTimeChangePerKill : 0.0f);
+        record.pendingRespawnBonus = 0;
+    }
+    Array<Position> again;
+    for (size_t i = 0; i < record.pendingRespawns.size();) {
+        MonsterSpawnData& spawn = record.pendingRespawns[i];
+        spawn.timer.update(elapsed);
+        if (!spawn.timer.isExpired()) {
+            ++i;
+            continue;
+        }
+        Position place = spawn.position;
+        record.pendingRespawns.erase(record.pendingRespawns.begin() + long(i));
+        bool respawned = false;
+        float minDistance = rules ? rules->RespawnMinPlayerDistance : 0.0f;
+        Entity* closest = getClosestPlayer(place);
+        // The player's own gate joins this test once gates exist.
+        if (anyQuestOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance)
+            respawned = spawnLevelMonster(place) != nullptr;
+        if (!respawned)
+            again.push_back(place);
+    }
+    for (const Position& place : again)
+        queueRespawn(record, place, rules ? rules->MonsterRespawnTime : 0.0f, false);
+}
+
+void Game::queueRespawn(GameLevelData& record, const Position& place, float time, bool kill)
+{
+    MonsterSpawnData spawn;
+    spawn.position = place;
+    spawn.timer.start(getModifiedNumber(ModifiedNumberType::RespawnTime, Random::vary(time, 0.05f)));
+    record.pendingRespawns.push_back(spawn);
+    if (kill)
+        ++record.pendingRespawnBonus;
+}

@@ -1,0 +1,229 @@
+// Radius searches and their filter words, free places, sight lines and
+// events sent in a radius.
+
+#include "tests/game/GameFixture.h"
+
+namespace quellmoor_test {
+namespace {
+
+class GameSpatialTest : public GameFixture {};
+
+String namesOf(const Array<Entity*>& found)
+{
+    String names;
+    for (Entity* entity : found)
+        names += entity->name + " ";
+    return names;
+}
+
+TEST_F(GameSpatialTest, FilterWords)
+{
+    using namespace EntitySearchFlags;
+    TestEntity* asker = spawn(1, 30, 30);
+    asker->name = "asker";
+    asker->sentient = true;
+    asker->maxHealth = asker->health = 10;
+    TestEntity* ally = spawn(1, 32, 30);
+    ally->name = "ally";
+    ally->sentient = true;
+    ally->maxHealth = ally->health = 10;
+    TestEntity* foe = spawn(1, 34, 30);
+    foe->name = "foe";
+    foe->sentient = true;
+    foe->maxHealth = foe->health = 10;
+    TestEntity* corpse = spawn(1, 30, 33);
+    corpse->name = "corpse";
+    corpse->maxHealth = 10;
+    corpse->health = 0;
+    TestEntity* chest = spawn(1, 28, 30, int(NetworkObjectType::Chest));
+    chest->name = "chest";
+    TestEntity* torch = spawn(1, 30, 27, int(NetworkObjectType::Torch));
+    torch->name = "torch";
+    TestEntity* bolt = spawn(1, 31, 31, int(NetworkObjectType::Projectile));
+    bolt->name = "bolt";
+    TestEntity* pet = spawn(1, 29, 29);
+    pet->name = "pet";
+    pet->pet = true;
+    pet->sentient = true;
+    pet->maxHealth = pet->health = 5;
+    asker->allies = {ally, pet};
+    asker->enemies = {foe};
+    asker->attackable = {foe, corpse};
+
+    struct Case {
+        uint32_t flags;
+        const char* names;
+    };
+    // Gathering order is the grid's: entities added in this order sit in one leaf.
+    const Case cases[] = {
+        {SearchAll, "asker ally foe corpse chest torch bolt pet "},
+        {SearchAll | SkipSelf, "ally foe corpse chest torch bolt pet "},
+        {SearchEnemies, "foe "},
+        {SearchEnemies | SkipDead, "foe "},
+        {SearchAllies, "ally pet "},
+        {SearchAll | SkipAllies | SkipSelf, "foe corpse chest torch bolt "},
+        {SearchDead, "corpse "},
+        {SearchAll | SkipDead, "asker ally foe pet "},
+        {SearchChests, "chest "},
+        {SearchEnemies | SearchTorches, "foe torch "},
+        {SearchProjectiles, "bolt "},
+        {SearchAll | SkipUnattackable, "foe corpse "},
+        {SearchAll | SkipNonSentients | SkipSelf, "ally foe pet "},
+        {SearchNonSentients, "corpse chest torch bolt "},
+        {SearchAll | SkipNonPets, "pet "},
+        {SearchAll | SkipSelf | SkipDead | SkipNonSentients | SkipAllies, "foe "},
+        {SearchNotHostile | SkipSelf, "ally foe corpse chest torch bolt pet "},  // all neutral without factions
+        {SearchFriendly, ""},
+        {SearchAll | SkipFriendly, "asker ally foe corpse chest torch bolt pet "},
+        {0, ""},
+    };
+    Array<Entity*> found;
+    for (const Case& c : cases) {
+        game->findEntities(asker, 20.0f, c.flags, asker->position, false, found);
+        EXPECT_EQ(namesOf(found), String(c.names)) << std::hex << "flags 0x" << c.flags;
+    }
+    // Without an asker the asker tests drop or fail everything they need it for.
+    game->findEntities(nullptr, 20.0f, SearchAll | SkipUnattackable, asker->position, false, found);
+    EXPECT_TRUE(found.empty());
+    game->findEntities(nullptr, 20.0f, SearchNotHostile, asker->position, false, found);
+    EXPECT_EQ(found.count(), 8);
+    game->findEntities(nullptr, 20.0f, SearchEnemies | SearchAllies, asker->position, false, found);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST_F(GameSpatialTest, EdgeModeReachesEntitiesWhoseEdgeIsInside)
+{
+    TestEntity* big = spawn(1, 50, 10);
+    big->radius = 45.0f;
+    TestEntity* small = spawn(1, 10, 45);
+    small->radius = 1.0f;
+    Array<Entity*> found;
+    Position centre(1, Vector2(10, 10));
+    game->getEntitiesInRadius(centre, 10.0f, false, found);
+    EXPECT_TRUE(found.empty());
+    game->getEntitiesInRadius(centre, 10.0f, true, found);
+    EXPECT_EQ(found.count(), 1);
+    EXPECT_EQ(found[0], big) << "40 away with radius 45; the small one is 34 away with radius 1";
+}
+
+TEST_F(GameSpatialTest, SearchesReachIntoNeighbourLevels)
+{
+    // Level 1's east neighbour is level 2; levels are 64 wide.
+    TestEntity* across = spawn(2, 2, 30);
+    Array<Entity*> found;
+    game->getEntitiesInRadius(Position(1, Vector2(62, 30)), 5.0f, false, found);
+    ASSERT_EQ(found.count(), 1);
+    EXPECT_EQ(found[0], across);
+    game->getEntitiesInRadius(Position(7, Vector2(1, 1)), 5.0f, false, found);
+    EXPECT_TRUE(found.empty()) << "a level the world does not have";
+}
+
+TEST_F(GameSpatialTest, RingSearchOrderAndRingZero)
+{
+    TestEntity* mover = spawn(1, 20, 20);
+    mover->collisionMask = Entity::maskNormal;
+    Position start(1, Vector2(40, 40));
+    Position out;
+    // Ring 0 is the start cell itself, snapped.
+    ASSERT_TRUE(game->findFreePosition(Position(1, Vector2(40.3f, 39.8f)), 0, out, mover, false, false, false, 0));
+    EXPECT_FLOAT_EQ(out.x, 40.0f);
+    EXPECT_FLOAT_EQ(out.y, 40.0f);
+
+    // Block the start and walk ring 1: corner (-x, +y) first, rows from +y
+    // to -y, each row from -x to +x.
+    world.block(1, 40, 40);
+    const float expected[][2] = {{39, 41}, {40, 41}, {41, 41}, {39, 40}, {41, 40}, {39, 39}, {40, 39}, {41, 39}};
+    for (const auto& place : expected) {
+        ASSERT_TRUE(game->findFreePosition(start, 1, out, mover, false, false, false, 0));
+        EXPECT_FLOAT_EQ(out.x, place[0]);
+        EXPECT_FLOAT_EQ(out.y, place[1]);
+        world.block(1, int(place[0]), int(place[1]));
+    }
+    EXPECT_FALSE(game->findFreePosition(start, 1, out, mover, false, false, false, 0));
+    ASSERT_TRUE(game->findFreePosition(start, 1, out, mover, false, false, true, 0));
+    EXPECT_FLOAT_EQ(out.x, 40.0f) << "fall back to the snapped start";
+}
+
+TEST_F(GameSpatialTest, SolidEntitiesInTheMaskTakeAPlace)
+{
+    TestEntity* mover = spawn(1, 20, 20);
+    mover->radius = 0.4f;
+    TestEntity* rock = spawn(1, 30, 30);
+    rock->radius = 0.4f;
+    rock->solid = true;
+    Position place(1, Vector2(30, 30));
+    EXPECT_FALSE(game->isPositionFree(place, mover, Entity::maskNormal, false));
+    rock->solidType = int32_t(SolidType::Liquid);  // bit 3 is not in mask 53
+    EXPECT_TRUE(game->isPositionFree(place, mover, Entity::maskNormal, false));
+    EXPECT_FALSE(game->isPositionFree(place, mover, Entity::maskLiquid, false));
+    rock->solid = false;
+    EXPECT_TRUE(game->isPositionFree(place, mover, Entity::maskLiquid, false));
+    EXPECT_FALSE(game->isPositionFree(place, nullptr, Entity::maskNormal, false));
+}
+
+TEST_F(GameSpatialTest, SightTraces)
+{
+    Position from(1, Vector2(10, 10));
+    Position to(1, Vector2(20, 10));
+    EXPECT_FALSE(game->traceGridLine(from, to, Entity::maskSight, nullptr, nullptr, nullptr));
+    world.block(1, 15, 10);
+    EXPECT_TRUE(game->traceGridLine(from, to, Entity::maskSight, nullptr, nullptr, nullptr));
+    // The from cell is never tested; a line to itself tests no cell.
+    world.block(1, 10, 10);
+    EXPECT_FALSE(game->traceGridLine(from, from, Entity::maskSight, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(game->traceGridLine(from, Position(1, Vector2(11, 10)), 1, nullptr, nullptr, nullptr));
+    // Shorter than a cell: only the cell of the end point.
+    world.block(1, 41, 40);
+    EXPECT_TRUE(game->traceGridLine(Position(1, Vector2(40.1f, 40)), Position(1, Vector2(40.6f, 40)), 1,
+                                    nullptr, nullptr, nullptr));
+    EXPECT_FALSE(game->traceGridLine(Position(1, Vector2(40.6f, 40)), Position(1, Vector2(40.2f, 40)), 1,
+                                     nullptr, nullptr, nullptr));
+}
+
+TEST_F(GameSpatialTest, EntitiesBlockSightWhenSolidNormalAndSightBlocking)
+{
+    TestEntity* looker = spawn(1, 10, 30);
+    looker->setGridPosition(looker->position);
+    TestEntity* target = spawn(1, 20, 30);
+    target->setGridPosition(target->position);
+    TestEntity* wall = spawn(1, 15, 30);
+    wall->radius = 1.0f;
+    wall->solid = true;
+    EXPECT_TRUE(looker->hasLineOfSightTo(target)) << "a wall without a sight-blocking model";
+    wall->alwaysBlocksSight = true;
+    EXPECT_FALSE(looker->hasLineOfSightTo(target));
+    Entity* blocker = nullptr;
+    EXPECT_TRUE(game->traceGridLine(looker->gridPosition, target->gridPosition, 1, looker, target, &blocker));
+    EXPECT_EQ(blocker, wall);
+    wall->solidType = int32_t(SolidType::Transparent);
+    EXPECT_TRUE(looker->hasLineOfSightTo(target));
+    EXPECT_TRUE(looker->hasLineOfSightTo(looker));
+    world.block(1, 10, 30);
+    EXPECT_TRUE(looker->hasLineOfSightTo(looker)) << "even inside a wall";
+}
+
+TEST_F(GameSpatialTest, EventInRadiusIsReleasedAlsoWhenNobodyIsFound)
+{
+    TestEntity* centre = spawn(1, 10, 10);
+    int pooled = EventSystem::instance()->getPoolCount();
+    Event* event = Entity::makeEvent(Entity::fadeRemoveEvent);
+    EXPECT_EQ(EventSystem::instance()->getPoolCount(), pooled - 1);
+    game->sendEventInRadius(centre, event, 5.0f, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf);
+    EXPECT_EQ(EventSystem::instance()->getPoolCount(), pooled);
+}
+
+TEST_F(GameSpatialTest, EventInRadiusReachesEachFoundEntity)
+{
+    TestEntity* centre = spawn(1, 10, 10);
+    TestEntity* near = spawn(1, 12, 10);
+    TestEntity* far = spawn(1, 40, 10);
+    // "fadeRemove" starts a one-second fade-out on whoever gets it.
+    game->sendEventInRadius(centre, Entity::makeEvent(Entity::fadeRemoveEvent), 5.0f,
+                            EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf);
+    EXPECT_TRUE(near->isBeingRemoved());
+    EXPECT_FALSE(far->isBeingRemoved());
+    EXPECT_FALSE(centre->isBeingRemoved());
+}
+
+}  // namespace
+}  // namespace quellmoor_test

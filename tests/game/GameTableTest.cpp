@@ -1,0 +1,149 @@
+// The entity table, the purge and the delayed event queue.
+
+#include "tests/foundation/CapturedLog.h"
+#include "tests/game/GameFixture.h"
+
+namespace quellmoor_test {
+namespace {
+
+class GameTableTest : public GameFixture {};
+
+TEST_F(GameTableTest, FreedSlotWaitsWhileAnOlderFreeSlotExists)
+{
+    TestEntity* first = spawn(1, 10, 10);
+    TestEntity* second = spawn(1, 12, 10);
+    ASSERT_EQ(first->entityNumber, 0);
+    ASSERT_EQ(second->entityNumber, 1);
+    tick(40);  // two seconds: slot numbers 2.. have been free for that long
+    game->removeEntity(first, true);
+    // Slot 0 was just freed: the never-used slot 2 is older.
+    EXPECT_EQ(spawn(1, 5, 5)->entityNumber, 2);
+    tick(21);  // a second later slot 0 may be taken again, and it comes first
+    EXPECT_EQ(spawn(1, 5, 5)->entityNumber, 0);
+    EXPECT_EQ(outbox.forgotten, Array<int>{0});
+}
+
+TEST_F(GameTableTest, RecentlyFreedSlotIsTakenWhenItIsTheOnlyFreeOne)
+{
+    for (int i = 0; i < Game::maxEntities; ++i)
+        ASSERT_NE(spawn(1, 1.0f + float(i % 60), 1.0f + float(i / 60)), nullptr);
+    tick(1);
+    game->removeEntity(game->getEntity(700), true);
+    EXPECT_EQ(spawn(1, 3, 3)->entityNumber, 700);
+}
+
+TEST_F(GameTableTest, FullTableRefusesAndLogs)
+{
+    for (int i = 0; i < Game::maxEntities; ++i)
+        ASSERT_NE(spawn(1, 1.0f + float(i % 60), 1.0f + float(i / 60)), nullptr);
+    CapturedLog log;
+    auto* extra = new TestEntity;
+    EXPECT_EQ(game->addEntity(extra, false, false), -1);
+    EXPECT_EQ(extra->entityNumber, -1);
+    delete extra;
+    EXPECT_EQ(game->countEntities(), Game::maxEntities);
+    ASSERT_EQ(log.lines.count(), 1);
+    EXPECT_EQ(log.lines[0].text, "Couldn't add entity, too many entities\n");
+}
+
+TEST_F(GameTableTest, NumbersOutsideTheTableNameNothing)
+{
+    spawn(1, 1, 1);
+    for (int number : {-1, -5000, 1500, 4095, 1 << 30})
+        EXPECT_EQ(game->getEntity(number), nullptr) << number;
+    EXPECT_NE(game->getEntity(0), nullptr);
+}
+
+class GamePurgeTest : public GameFixture {
+protected:
+    // Purge every tenth of a second once two entities exist.
+    std::string extraKeys() const override { return "    PurgeEntitiesTime 0.1\n    PurgeEntitiesThreshold 0.001\n"; }
+};
+
+TEST_F(GamePurgeTest, PurgeSparesTheTownAndTheLevelAPlayerStandsOn)
+{
+    for (int level : {0, 1})
+        game->markBlockSpawned(*game->getLevelData(level), 0);
+    TestEntity* inTown = spawn(0, 2, 2);
+    TestEntity* onLevel = spawn(1, 2, 2);
+    TestEntity* player = spawnPlayer(1, 5, 5);
+    int townNumber = inTown->entityNumber;
+    int levelNumber = onLevel->entityNumber;
+    tick(10);
+    EXPECT_EQ(game->getEntity(levelNumber), onLevel);
+    // The player leaves for a level that has nothing to purge.
+    player->setPosition(Position(2, Vector2(5, 5)));
+    tick(10);
+    EXPECT_EQ(game->getEntity(levelNumber), nullptr);
+    EXPECT_EQ(game->getEntity(townNumber), inTown);
+    EXPECT_EQ(game->getLevelData(1)->keptBlockCount, 0);
+}
+
+TEST_F(GamePurgeTest, FixedSpawnBlocksKeepTheirEntities)
+{
+    game->markBlockSpawned(*game->getLevelData(1), 0);
+    game->markBlockFixedSpawn(1, 0);
+    TestEntity* fixed = spawn(1, 2, 2);      // block 0 (blocks are 16 x 16)
+    TestEntity* loose = spawn(1, 40, 40);    // another block
+    int looseNumber = loose->entityNumber;
+    tick(10);
+    EXPECT_EQ(game->getEntity(fixed->entityNumber), fixed);
+    EXPECT_EQ(game->getEntity(looseNumber), nullptr);
+    EXPECT_EQ(game->getLevelData(1)->keptBlockCount, 1);
+    EXPECT_TRUE(game->getLevelData(1)->hasBeenSpawned(0));
+}
+
+TEST_F(GameTableTest, EventPostedDuringDeliveryWaitsForTheNextTick)
+{
+    TestEntity* entity = spawn(1, 4, 4);
+    // A fade posts its next step from inside its own handler, with delay 0.05
+    // and a tick of 0.1: only one step may run per tick.
+    entity->alpha = 1.0f;
+    entity->fadeTo(0.0f, 1.0f);
+    game->update(0.1f);
+    EXPECT_FLOAT_EQ(entity->alpha, 0.95f);
+    game->update(0.1f);
+    EXPECT_FLOAT_EQ(entity->alpha, 0.90f);
+    EXPECT_EQ(game->getQueuedEventCount(), 1);
+}
+
+TEST_F(GameTableTest, CancelledEventIsNeverDelivered)
+{
+    TestEntity* entity = spawn(1, 4, 4);
+    Event* removal = Entity::makeEvent(Entity::deleteEvent);
+    entity->postEvent(removal, 0.0f);
+    Event* same = Entity::makeEvent(Entity::deleteEvent);
+    EXPECT_TRUE(entity->cancelEvents(same));
+    EventSystem::instance()->releaseEvent(same);
+    tick(3);  // the delay has long run out
+    EXPECT_EQ(game->getEntity(entity->entityNumber), entity);
+    EXPECT_EQ(game->getQueuedEventCount(), 0) << "swept back to the pool";
+}
+
+TEST_F(GameTableTest, ReleasingAnEntityCancelsItsEvents)
+{
+    TestEntity* entity = spawn(1, 4, 4);
+    entity->fadeTo(0.0f, 1.0f);
+    entity->scaleTo(2.0f, 1.0f);
+    game->releaseEntitySlot(entity);
+    tick(2);
+    EXPECT_FLOAT_EQ(entity->alpha, 1.0f);
+    EXPECT_FLOAT_EQ(entity->scale, 1.0f);
+    delete entity;
+}
+
+TEST_F(GameTableTest, RemovalThroughTheQueueHappensAtTheNextTick)
+{
+    TestEntity* entity = spawn(1, 4, 4);
+    int number = entity->entityNumber;
+    game->removeEntity(entity, false);
+    EXPECT_EQ(game->getEntity(number), entity);
+    tick(1);
+    EXPECT_EQ(game->getEntity(number), nullptr);
+    Array<int> onLevel;
+    game->getLevelEntityNumbers(1, onLevel);
+    EXPECT_TRUE(onLevel.empty());
+}
+
+}  // namespace
+}  // namespace quellmoor_test

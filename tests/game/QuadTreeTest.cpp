@@ -1,0 +1,98 @@
+// The per-level grid of entity numbers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/QuadTree.h"
+
+namespace quellmoor_test {
+namespace {
+
+int leavesBelowRoot(const QuadTree<int>& tree)
+{
+    int n = 0;
+    for (int i = 0; i < 4; ++i)
+        if (QuadTree<int>* child = tree.getChild(i)) {
+            Array<int> all;
+            child->getAllLeaves(all);
+            n += all.count();
+        }
+    return n;
+}
+
+TEST(QuadTreeTest, TheTenthLeafSplitsTheRootAndAllTenGoBelow)
+{
+    QuadTree<int> tree(0, 0, 100, 100, 10, 4);
+    for (int i = 0; i < 9; ++i)
+        tree.add(i, Vector2(5.0f + 10.0f * float(i), 7.0f * float(i)));
+    EXPECT_EQ(tree.getLeafCount(), 9);
+    EXPECT_EQ(tree.getChild(0), nullptr);
+    tree.add(9, Vector2(95, 3));
+    EXPECT_EQ(tree.getLeafCount(), 0);
+    ASSERT_NE(tree.getChild(0), nullptr);
+    EXPECT_EQ(leavesBelowRoot(tree), 10);
+}
+
+TEST(QuadTreeTest, AtTheDepthLimitANodeKeepsAnyNumberOfLeaves)
+{
+    QuadTree<int> tree(0, 0, 16, 16, 10, 4);
+    for (int i = 0; i < 40; ++i)
+        tree.add(i, Vector2(0.25f, 0.25f));  // all in one corner cell
+    const QuadTree<int>* node = &tree;
+    while (node->getChild(2))
+        node = node->getChild(2);
+    EXPECT_EQ(node->getDepth(), 4);
+    EXPECT_EQ(node->getLeafCount(), 40);
+    EXPECT_LE(tree.countNodes(), 341);
+}
+
+TEST(QuadTreeTest, QuadrantsAndTheMiddleLine)
+{
+    QuadTree<int> tree(0, 0, 100, 100);
+    struct Case {
+        Vector2 place;
+        int child;
+    };
+    const Case cases[] = {
+        {{10, 90}, 0}, {{90, 90}, 1}, {{10, 10}, 2}, {{90, 10}, 3},
+        {{50, 50}, 1},  // on both middle lines: high x, high y
+        {{50, 10}, 3}, {{10, 50}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tree.quadrant(c.place), c.child) << c.place.x << "," << c.place.y;
+}
+
+TEST(QuadTreeTest, RemoveAndMoveFindLeavesByTheirPlace)
+{
+    QuadTree<int> a(0, 0, 100, 100, 3, 4);
+    QuadTree<int> b(0, 0, 100, 100, 3, 4);
+    for (int i = 0; i < 6; ++i)
+        a.add(i, Vector2(10.0f * float(i), 10.0f));
+    // The wrong place leads to another node: not found.
+    EXPECT_EQ(a.remove(2, Vector2(90, 90), false), nullptr);
+    b.move(2, a, Vector2(20, 10), Vector2(70, 70));
+    Array<int> inA, inB;
+    a.getAllLeaves(inA);
+    b.getAllLeaves(inB);
+    EXPECT_EQ(std::count(inA.begin(), inA.end(), 2), 0);
+    EXPECT_EQ(inB, Array<int>{2});
+    // A leaf the other grid does not have is added fresh.
+    b.move(42, a, Vector2(1, 1), Vector2(5, 5));
+    inB.clear();
+    b.getAllLeaves(inB);
+    EXPECT_EQ(inB.count(), 2);
+}
+
+TEST(QuadTreeTest, GatheringSkipsLeafNodesOutsideTheSquare)
+{
+    QuadTree<int> tree(0, 0, 100, 100, 2, 4);
+    tree.add(1, Vector2(10, 10));
+    tree.add(2, Vector2(90, 90));
+    Array<int> near;
+    tree.getLeaves(Vector2(5, 5), 10, near);
+    EXPECT_EQ(near, Array<int>{1});
+}
+
+}  // namespace
+}  // namespace quellmoor_test
