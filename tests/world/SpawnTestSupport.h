@@ -126,7 +126,7 @@ Gem { Base ItemBase  Name GemName  ItemType Ring  Unique 1  ItemLevel 5 }
 Heirloom { Base Sword  Name HeirloomName  NoDrop 1 }
 Money { Type Money  ItemType Other  ItemTimer None  ItemRequirement None  Name MoneyName  ValueMult 1 }
 
-Sharp { Base ModBase  Name SharpName  Prefix 1  ItemLevel 2 }
+Sharp { Base ModBase  Name SharpName  Prefix 1  ItemLevel 2  MaxLevel 40 }
 Heavy { Base ModBase  Name HeavyName  Prefix 1  ItemLevel 60 }
 OfBears { Base ModBase  Name OfBearsName  ItemLevel 1  AvailableAtAllLevels 1 }
 OfDust { Base ModBase  Name OfDustName  ItemLevel 1  SpawnChance 0 }
