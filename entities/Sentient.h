@@ -1,77 +1,358 @@
 #pragma once
-// A character or creature that holds skills: the least form of it that the
-// skill objects and the use check talk to. The sentient issue replaces this
-// class with the real one, which then derives from Entity; until then it
-// also answers the few entity questions (position, state flags, line of
-// sight, inventory) that the checks ask of users and targets. Every
-// operation has a harmless answer, so a bare Sentient is a live, ordinary
-// owner with no stats, no items and nothing in the way.
+// Everything that lives and fights: the character sheet and its
+// recalculation, the timed actions and combat reactions, the status effects
+// it carries, its group, skills and items, and its experience and levels.
+// Actor and Player derive from it.
+//
+// The operations live in SentientStats.cpp (class, recalculation, dynamic
+// chances, regeneration, power, stamina, money), SentientActions.cpp
+// (construction, think, attacks and timed actions, damage lists, reactions,
+// combat events, death), SentientEffects.cpp (the status effect list),
+// SentientGroup.cpp (group, skills, inventory) and SentientExperience.cpp
+// (experience, debt, levels, reputation).
 
 #include <cstdint>
 
-#include "foundation/Geometry.h"
-#include "foundation/Position.h"
+#include "entities/Entity.h"
+#include "foundation/Containers.h"
+#include "foundation/SafePtr.h"
 #include "foundation/Stats.h"
-#include "foundation/String.h"
+#include "foundation/Color.h"
+#include "items/DamageList.h"
+#include "items/InventoryOwner.h"
 #include "rules/GameEnums.h"
 
 class CharacterClass;
+class InventoryBase;
 class ItemBase;
+class PackedData;
+class Skill;
 class SkillBase;
+class SkillListBase;
+class StatusEffect;
+class StatusEffectBase;
 
-class Sentient {
+// One remembered combat event; other -1 marks a free record.
+struct CombatEvent {
+    int32_t other = -1;
+    float timeLeft = 0.0f;
+    int32_t kind = 0;
+};
+
+// A neutralised combat event record: its kind sets no flag.
+inline constexpr int combatEventIgnored = 27;
+
+class Sentient : public Entity, public InventoryOwner {
 public:
-    Sentient() = default;
-    virtual ~Sentient() = default;
+    static constexpr int statCount = 135;
+    static constexpr int equipmentPositions = 18;
+    static constexpr float attackerRange = 300.0f;
 
-    // Statistics and state flags (one bit per EntityState).
-    virtual int getStat(int index) const { return getStats().getStat(index); }
-    int getStat(CharacterStat stat) const { return getStat(int(stat)); }
-    virtual const Stats& getStats() const;
-    virtual uint32_t getStateFlags() const { return 0; }
-    virtual void setStateFlag(EntityState state, bool on) { (void)state, (void)on; }
-    virtual int getHealth() const { return 0; }
-    virtual int getMaxHealth() const { return getStat(int(CharacterStat::MaxHealth)); }
-    virtual float getMorale() const { return 0.0f; }
-    virtual CharacterClass* getCharacterClass() const { return nullptr; }
-    virtual bool isPlayer() const { return false; }
+    Sentient();
+    ~Sentient() override;
 
-    // What kind of thing it is.
-    virtual bool isDead() const { return false; }
-    virtual bool isCorpse() const { return false; }
-    virtual bool isLockable() const { return false; }
-    virtual bool isEdible() const { return false; }
-    virtual bool canTurn() const { return true; }
-    virtual bool canAttack(const Sentient* other) const { return other != nullptr; }
-
-    // Where it is and what it sees.
-    virtual Position getPosition() const { return Position(); }
-    virtual GridDirection getDirection() const { return GridDirection::North; }
-    virtual Position getTargetPosition() const { return getPosition(); }
-    // Between the positions, minus both radii when edgeToEdge; 1e10 without other.
-    virtual float distanceTo(const Sentient* other, bool edgeToEdge) const;
-    virtual bool hasLineOfSightTo(const Sentient* other) const { (void)other; return true; }
-    virtual bool hasLineOfSightTo(const Position& point) const { (void)point; return true; }
-    virtual Sentient* getEnemy() const { return nullptr; }
-    // An attacker that is alive, animate and within range (and, when asked,
-    // sees this sentient); null when none.
-    virtual Sentient* findNearbyEnemy(bool onlyMine, bool myGroup, bool needSight, float range,
-                                      bool moversOnly) const
+    // Listener class "Sentient" and its events; registered once by Game::create.
+    static void registerClass();
+    static void registerEvents();
+    static void registerHandlers();
+    ClassInfo* getEventMap() const override { return classInfo; }
+    EventHandler<Listener> findEventHandler(const Event* event) const override;
+    // The entity as a sentient; null for none or another kind.
+    static Sentient* cast(Entity* entity) { return entity && entity->isSentient() ? static_cast<Sentient*>(entity) : nullptr; }
+    static const Sentient* cast(const Entity* entity)
     {
-        (void)onlyMine, (void)myGroup, (void)needSight, (void)range, (void)moversOnly;
-        return nullptr;
+        return entity && entity->isSentient() ? static_cast<const Sentient*>(entity) : nullptr;
     }
 
-    // Equipment.
-    virtual ItemBase* getInventoryItem(int group, int slot) const { (void)group, (void)slot; return nullptr; }
+    // ---- The character sheet ----
+    // False, with a log line, for an index naming no class; the sheet is then unchanged.
+    bool setClass(int classIndex, bool keepAttachments);
+    CharacterClass* getCharacterClass() const { return characterClass; }
+    // Nothing without a class: a sentient is never recalculated without one.
+    void updateStats(bool reset);
+    void updateStatsPhase(int phase, bool reset);
+    void updateStat(int stat, int phase);
+    bool isStatModifiedInPhase(int stat, int phase) const;
+    float getCombatChance(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect);
+    void applyDynamicStatModifiers(const Skill* skill, const StatusEffectBase* effect, int pass, DynamicStat kind,
+                                   float& value);
+    void modifyDynamicStat(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect, float& value);
+    void modifyDynamicStatInt(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect, int& value);
+    void applyEnemyDynamicStatModifiers(DynamicStat kind, float& value);
+    void gainPower(float amount);
+    void addPower(int amount);
+    void updatePowerRising();
+    void setPowerRising(bool rising);
+    void addMoney(int amount);
+    Stats* getStats() override { return &stats; }
+    const Stats* getStats() const override { return &stats; }
+    int getStat(CharacterStat stat) override { return stats.getStat(int(stat)); }
+    int getStat(CharacterStat stat) const { return stats.getStat(int(stat)); }
+    int getStat(int index) const { return stats.getStat(index); }
+    void setStat(CharacterStat stat, int value) { stats.setStat(int(stat), value); }
+    float getMoveSpeed() const override { return float(stats.getStat(int(CharacterStat::Movement))); }
+    virtual void updateStatSpecific(int stat, int& value, int phase) { (void)stat, (void)value, (void)phase; }
+    virtual void changeStamina(int amount);
+    virtual void regenerate();
+    virtual float getStrengthDamageBonus();
+    virtual int getBaseArmor() { return 0; }
+    virtual int getBaseDefense();
+    virtual int getBaseAttack();
+    virtual int getBaseMaxHealth();
+    virtual int getBaseMinDamage() { return 1; }
+    virtual int getBaseMaxDamage() { return 4; }
+    virtual int getBaseResistance(int stat);
+    virtual float getBaseSize() { return 1.0f; }
+    virtual bool hasSimpleDefenseOnly() const { return false; }
+    virtual float getBaseAttackSpeed() { return 1.5f; }
+    virtual void changeMoney(int amount) { stats.changeStat(int(CharacterStat::Money), amount); }
+    // Game modes of the owning player (none for a plain sentient).
+    virtual bool isFragileMode() const { return false; }
+    virtual bool isClumsyMode() const { return false; }
+    virtual bool isUnluckyMode() const { return false; }
+    virtual bool isPovertyMode() const { return false; }
 
-    // Skill use: whether status effects let it use skills (of that kind), its
-    // animations and its pending delayed uses (skill null: any skill).
-    virtual bool canUseSkill(bool spell, bool basicAttack) const { (void)spell, (void)basicAttack; return true; }
-    virtual bool isAnimationPlaying(const String& name) const { (void)name; return false; }
-    virtual int getAnimationPriority() const { return 0; }
-    virtual bool isUsingSkill(const SkillBase* skill) const { (void)skill; return false; }
+    // ---- Actions, reactions and combat events ----
+    void think(float seconds) override;
+    void startMeleeAttack();
+    String getAttackAnimationName() const;
+    bool isWieldingBow() const;
+    void startTimedAction(TimedAction action, float seconds, Event* kind);
+    void startIdentify(ItemBase* item, float seconds);
+    bool startSkillUse(SkillBase* skill, float seconds, Entity* target, bool sendTimer, int level);
+    // Virtual so that tests of the use check can answer without a queue.
+    virtual bool isUsingSkill(const SkillBase* skill) const;
+    void stopSkillUse();
+    void stopTimedAction();
+    void cancelActions();
+    void useEntity(int number);
+    void getDamage(const Skill* skill, Entity* target, DamageList& list);
+    void applyDamagePhase(int phase, const Skill* skill, Entity* target, DamageList& list);
+    float getPowerGainOnHit(bool melee, bool critical, bool crushing, bool deepWounds);
+    void notifyBuffed(Entity* source, int effectId);
+    void removeFromEnemyLists();
+    Entity* getNearestAttacker(bool skipHidden, bool skipBreakable, bool skipInanimate);
+    void dropEnemiesIfUnseen();
+    bool hasNearbyGroupEnemy() const { return findNearbyEnemy(false, true, false, attackerRange, false); }
+    bool hasNearbyEnemy() const { return findNearbyEnemy(false, false, true, attackerRange, false); }
+    CombatEvent* findCombatEvent(int kind, int other);
+    void clearCombatEvent(int kind, int other);
+    void clearCombatEventsOfKind(int kind);
+    void addCombatEvent(int kind, int other);
+    void updateCombatEvents(float seconds);
+    void removeOwnProjectiles();
+    int getVisibleEquipmentId(int position, bool hideBroken) const;
+    bool isInTown() const { return position.level == 0; }
+    void setHidden(bool hidden) { flags = hidden ? (flags | EntityFlags::Hidden) : (flags & ~EntityFlags::Hidden); }
+    bool isHidden() const { return (flags & EntityFlags::Hidden) != 0; }
+    int getDeathState() const { return deathState; }
+    void setDeathState(int value) { deathState = value; }
+    int getFactionId() const { return factionId; }
+    bool getSharesWithAllies() const { return sharesWithAllies; }
+    void setSharesWithAllies(bool value) { sharesWithAllies = value; }
+    const LinkedList<SafePtr<Entity>>& getAttackers() const { return attackers; }
+    void addedAsEnemy(Entity* hater);
+    void removedAsEnemy(Entity* hater);
 
-    // A line for this sentient's player (players only).
+    // Entity operations with the full combat arguments.
+    void damageFull(int amount, Entity* source, bool overTime, bool silent, bool critical, bool crushing,
+                    bool stunning, bool deepWounds);
+    void damage(int amount, Entity* source) override { damageFull(amount, source, false, false, false, false, false, false); }
+    int heal(int amount, Entity* source, bool showText) override;
+    void handleBeingAttacked(Entity* attacker) override;
+    void onHitByAttack(Entity* attacker, bool silent);
+    void onAttackAvoided(Entity* attacker, int missKind);
+    bool isAlly(const Entity* other) const override;
+    bool isEnemy(const Entity* other) const override;
+    void warpTo(const Position& place) override;
+    bool isSentient() const override { return true; }
+    bool isInanimate() const override { return false; }
+    bool canMove() const override { return true; }
+    bool canBeCriticallyHit() const { return true; }
+    bool canGetDeepWounds() const { return true; }
+    String getHitSoundName(AttackSoundType kind) const;
+    void writeKindData(PackedData& stream, Entity* viewer) override;
+
+    // The virtual slots; "nothing" for a plain sentient.
+    virtual void onDamageTaken(int amount, Entity* source, bool overTime, bool silent);
+    virtual void onDamageDealt(int amount, Entity* target, bool melee, bool critical, bool crushing,
+                               bool deepWounds, bool overTime);
+    virtual void onKilledEntity(Entity* victim, bool meleeKill, const Skill* skill);
+    virtual bool findNearbyEnemy(bool onlyMine, bool myGroup, bool needSight, float range, bool moversOnly) const;
+    virtual void considerEnemy(Entity* enemy) { (void)enemy; }
+    virtual void chooseEnemy(Entity* enemy) { (void)enemy; }
+    virtual bool isAllyOf(const Entity* other) const { (void)other; return false; }
+    virtual void died(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill);
+    virtual void clearDamageList(DamageList& list);
+    virtual void scaleOutgoingDamage(DamageList& list) { (void)list; }
+    virtual float getLeaderLevelMultiplier() { return 1.0f; }
+    virtual float getDifficultyMultiplier() { return 1.0f; }
+    virtual int getScoreForKill() { return 0; }
+    virtual void fireEventToEffects(Event* event, bool release);
+    virtual bool useClassAsDatabaseEntry() const { return false; }
+    virtual bool isAttacking() const { return false; }
+    virtual Entity* getSelectedEntity() const { return nullptr; }
+    virtual bool isGuard() const { return false; }
+    virtual bool canGainExperience() const { return true; }
     virtual void sendMessage(const String& text, int kind) { (void)text, (void)kind; }
+    virtual bool isMale() const;
+    virtual Entity* getKiller() const { return nullptr; }
+    virtual bool canLifeBeStolen() const { return true; }
+    virtual bool countAsKill() const { return true; }
+    virtual float getMorale() const { return 0.0f; }
+    virtual bool stealGold(Sentient* victim, int amount);
+    virtual float getMultiplayerXpSplit() const { return 1.0f; }
+    virtual void inventoryChanged() {}
+    virtual bool useDpsForSkills() const { return false; }
+    virtual bool knowsEntry(const DatabaseEntry* entry) const { (void)entry; return false; }
+    virtual bool isPlayer() const { return false; }
+    // A player's own client; none for other sentients.
+    virtual Entity* getClientPlayer() { return nullptr; }
+    // What the skill checks ask of a target.
+    virtual bool isEdible() const { return false; }
+    // The entity's sight tests, asked through the sentient so that the skill
+    // checks can be tried without a world.
+    virtual bool hasLineOfSightTo(const Entity* other) const { return Entity::hasLineOfSightTo(other); }
+    virtual bool hasClearLineTo(const Position& place) const { return Entity::hasClearLineTo(place); }
+
+    // ---- Status effects ----
+    void addStatusEffectByName(const String& name, Entity* source, int level);
+    void addStatusEffect(DatabaseEntry* entry, Entity* source, int level) override;
+    void insertStatusEffect(StatusEffect* effect, Entity* source);
+    bool canAddStatusEffect(StatusEffect* effect, Entity* source);
+    bool canAddStatusEffectByName(const String& name, Entity* source);
+    StatusEffect* findSameEffect(StatusEffect* effect, Entity* source);
+    int countSameEffects(StatusEffect* effect, Entity* source);
+    bool hasStatusEffect(const String& name) const;
+    void removeStatusEffect(DatabaseEntry* entry) override;
+    void endAllStatusEffects();
+    void weakenStatusEffect(const String& name, int amount);
+    void cureStatusEffect(const String& name, float amount);
+    void cureStatusEffectsOfType(DamageType type, float amount);
+    void tickStatusEffects(float seconds);
+    bool checkStatus(StatusType type) const;
+    void processSimpleEvent(SimpleEvent event, Entity* entity);
+    int modifyIncomingDamage(Entity* attacker, int amount, DamageType type);
+    bool allStatusEffectsExpired() const;
+    void getStatusEffects(Array<StatusEffect*>& out) const;
+    const LinkedList<StatusEffect*>& getStatusEffectList() const { return statusEffects; }
+    bool isBlinded() const;
+    bool isPet() const override;
+    // Virtual so that tests of the use check can answer without effects.
+    virtual bool canUseSkill(bool spell, bool attack) const;
+    bool canAttackNow() const;
+    bool canFightNpcs() const;
+    bool hasDamageBreakableEffect() const;
+    bool mustFocus() const;
+    bool allowsPlayerToAttack() const;
+    bool disallowsPlayerToAttack() const;
+    bool isDrunk() const;
+    bool hasFactionEffect() const;
+    bool hasHarmfulEffectFrom(const Entity* entity) const;
+    void writeSavedStatusEffects(PackedData& stream) const;
+    void readSavedStatusEffects(PackedData& stream);
+
+    // ---- Group ----
+    Sentient* getLeader(bool orSelf);
+    bool hasLeaderOrFollowers() const;
+    bool canAddFollower(Sentient* candidate, int maximum) const;
+    bool hasRoomForFollowers(int maximum) const;
+    void addFollower(Sentient* candidate, int maximum);
+    void setLeader(Sentient* newLeader);
+    void removeFollower(Sentient* follower);
+    void clearFollowers();
+    void clearLeaderPointer() { leader = nullptr; }
+    bool isInGroup(const Entity* entity);
+    void collectGroup(Array<Sentient*>& out);
+    void collectFollowers(Array<Sentient*>& out) const;
+    void collectFollowerNumbers(Array<int>& out) const;
+    Sentient* getFirstFollower() const;
+    float getXpSplit() const { return xpSplit; }
+    void updateXpSplit();
+    void getNearbyAllies(Array<Sentient*>& out, float range);
+    void considerEnemyForGroup(Entity* enemy);
+    void chooseEnemyForFollowers(Entity* enemy);
+    void fireEventToGroup(Event* event, bool includeSelf, bool release);
+
+    // ---- Skills and inventory ----
+    SkillListBase* getSkillList() const { return skills; }
+    Skill* addSkill(const String& name);
+    Skill* getSkill(int index) const;
+    Skill* getSkillAt(int tree, int slot) const;
+    Skill* findSkillByName(const String& name) const;
+    int getSkillCount() const;
+    InventoryBase* getInventory() const override { return inventory; }
+    // Virtual so that tests of the skill checks can hand items in directly.
+    virtual ItemBase* getInventoryItem(int group, int slot) const;
+    int addItemToInventory(ItemBase* item, int group, bool deleteWhenMerged);
+    bool moveItemToGroup(ItemBase* item, int group);
+    bool meetsItemRequirement(ItemRequirementType kind) const override;
+    bool hasFullSetEquipped(const StatusEffectBase* setEffect) const;
+    bool hasKey(const String& keyName) const;
+    void dropAllItems(int group);
+
+    // ---- Experience, debt, levels, reputation ----
+    virtual int addXp(int sourceLevel, int kind, float amount);
+    virtual bool levelUp();
+    virtual void reputationLevelUp() {}
+    int payXpDebt(int experience);
+    int addXpDebtForDeath();
+    void reduceXpDebt(int amount);
+    bool canLevelUp() const { return getStat(CharacterStat::Level) < 100; }
+    void notifyLevelChanged(bool flag) { (void)flag; }
+    int changeReputationPoints(int amount, int otherLevel);
+    int gainReputation(int amount, int otherLevel);
+    int loseReputation(int amount, int otherLevel);
+
+    // Event handlers.
+    void onIdentifyItemEvent(Event* event);
+    void onUseSkillEvent(Event* event);
+    void onUseEntityEvent(Event* event);
+    void onAttackEvent(Event* event);
+
+    // The event kinds of the "Sentient" class.
+    static Event* successfulHitEvent;
+    static Event* whenHitEvent;
+    static Event* whenMissedEvent;
+    static Event* whenKilledEvent;
+    static Event* enemyKilledEvent;
+    static Event* successfulKillEvent;
+    static Event* identifyItemEvent;
+    static Event* useSkillEvent;
+    static Event* useEntityEvent;
+    static Event* attackEvent;
+    static Event* createGateEvent;
+    static Event* resurrectEvent;
+
+    // ---- Fields ----
+    Timer attackTimer;
+    Stats stats;
+    InventoryBase* inventory = nullptr;  // owned
+    SkillListBase* skills = nullptr;     // owned
+    int32_t deathState = 0;
+    LinkedList<StatusEffect*> statusEffects;  // owned
+    int32_t factionId = -1;
+    CharacterClass* characterClass = nullptr;
+    Array<ItemRequirementType> itemRequirements;
+    int32_t baseSpeed = 0;
+    SafePtr<Sentient> leader;
+    LinkedList<SafePtr<Sentient>> followers;
+    LinkedList<SafePtr<Entity>> attackers;
+    float xpSplit = 1.0f;
+    Array<CombatEvent> combatEvents;
+    Timer powerRisingTimer;
+    float lightIntensity = 0.0f;
+    Color sentientLightColor;
+    bool sharesWithAllies = true;
+
+private:
+    // The skill's place in the skill list, which the "UseSkill" event carries; -1 when absent.
+    int getSkillIndex(const SkillBase* skill) const;
+    // Sends "timer" with the seconds and the action to this sentient's client.
+    void sendTimer(float seconds, TimedAction action);
+    // Sums of the contributors to a dynamic stat.
+    float sumDynamicStatChanges(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind, bool skip);
+    float sumDynamicStatMults(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind);
+
+    static ClassInfo* classInfo;
 };

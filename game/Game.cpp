@@ -1,6 +1,8 @@
 #include "game/Game.h"
 
+#include "entities/CombatSystem.h"
 #include "entities/Entity.h"
+#include "entities/Sentient.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
@@ -49,6 +51,8 @@ void Game::create()
     // here once they exist.
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
     Entity::registerClass();
+    Sentient::registerClass();
+    CombatSystem::create();
     // "Sentient", "Actor", "Player" and "Trap" register themselves here with
     // their own event tables once those classes exist; the server commands
     // and the replication baselines follow them.
@@ -58,6 +62,7 @@ void Game::destroy()
 {
     if (!instance_)
         return;
+    CombatSystem::destroy();
     delete instance_;
     instance_ = nullptr;
 }

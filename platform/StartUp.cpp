@@ -23,6 +23,7 @@
 #include "platform/PlatformSystem.h"
 #include "platform/SystemInfo.h"
 #include "render/GraphicsSystem.h"
+#include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
 #include "platform/TimerSystem.h"
 #include "world/PathFinder.h"
@@ -225,6 +226,7 @@ void initSystems()
     PlatformSystem::instance()->init();
     ResourceManager::instance()->init();
     GraphicsSystem::instance()->registerCommands();
+    registerModelProcessors();
     InputSystem::instance()->registerCommands();
     VirtualKeySystem::instance()->registerCommands();
     NetworkSystem::instance()->registerUserVars();
@@ -277,6 +279,7 @@ void shutDown(bool saveGame)
 
     SystemInfo::destroyInstance();
     ResourceManager::destroy();
+    destroyModelProcessors();
     PackedDataObject::freePool();
     PlatformSystem::destroyInstance();
     Random::destroy();

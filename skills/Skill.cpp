@@ -63,7 +63,7 @@ SkillUseResult Skill::checkUse(Sentient* user, Sentient* target, SkillUseStage s
     if ((definition->NeedsEnemy || definition->NeedsDeadBody) && target && !user->hasLineOfSightTo(target))
         return SkillUseResult::CantSee;
     if (!definition->Projectile.empty() && definition->AlwaysWorks && definition->CheckMousePosition &&
-        !user->hasLineOfSightTo(user->getTargetPosition()))
+        !user->hasClearLineTo(user->getTargetPosition()))
         return SkillUseResult::CantSee;
     if (!isReady())
         return SkillUseResult::Reusing;
@@ -73,21 +73,21 @@ SkillUseResult Skill::checkUse(Sentient* user, Sentient* target, SkillUseStage s
         if (user->isUsingSkill(this))
             return SkillUseResult::Busy;
         if (definition->LowPriority &&
-            (user->isUsingSkill(nullptr) || user->getAnimationPriority() == int(AnimationPriority::SpecialAttack)))
+            (user->isUsingSkill(nullptr) || user->getAnimationPriority() == AnimationPriority::SpecialAttack))
             return SkillUseResult::Busy;
     }
     if (definition->NoAttackers && user->findNearbyEnemy(true, false, true, attackerSightRange, false))
         return SkillUseResult::InViewOfEnemies;
     if (!definition->meetsMorale(user->getMorale()))
         return SkillUseResult::Busy;
-    if (!definition->meetsHealthShare(float(user->getHealth()), float(user->getMaxHealth())))
+    if (!definition->meetsHealthShare(float(user->health), float(user->maxHealth)))
         return SkillUseResult::Busy;
     if (definition->TargetMustBeEdible && (!target || !target->isEdible()))
         return SkillUseResult::NotEdible;
     if (!meetsWeaponRequirement(user))
         return SkillUseResult::Requirements;
     return SkillUseResult(
-        definition->checkUse(user, user->getStats(), target, user->getStateFlags(), getLevel(false), !fresh));
+        definition->checkUse(user, *user->getStats(), target, user->getStateFlags(), getLevel(false), !fresh));
 }
 
 bool Skill::getUseFailureMessage(const Sentient* user, SkillUseResult code, String& text, int& kind)
@@ -154,7 +154,7 @@ void Skill::updateUseCheck(float seconds)
     if (!definition)
         return;
     if (useCheckReady && ownerSentient) {
-        if (checkUse(ownerSentient, ownerSentient->getEnemy(), SkillUseStage::New, false) != SkillUseResult::Usable)
+        if (checkUse(ownerSentient, Sentient::cast(ownerSentient->getEnemy()), SkillUseStage::New, false) != SkillUseResult::Usable)
             startUseCheckTimer();
     }
     const int level = getLevel(false);

@@ -62,7 +62,7 @@ int SkillDefinition::getHeal(int L, const Sentient* target) const
 {
     int heal = levelI(&SkillDefinition::Heal, L);
     if (HealPercent > 0.0f && target)
-        heal += int(HealPercent * float(target->getMaxHealth()));
+        heal += int(HealPercent * float(target->maxHealth));
     return heal;
 }
 

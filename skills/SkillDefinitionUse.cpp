@@ -86,7 +86,7 @@ bool SkillDefinition::isTargetInRange(const Sentient* user, const Sentient* targ
     }
     // A full circle or more lets every direction through, whatever the rounding of its cosine.
     if (LineOfSightDegrees > 0.0f && LineOfSightDegrees < 360.0f) {
-        Vector2 ahead = Math::getDirectionVector(user->getDirection());
+        Vector2 ahead = Math::getDirectionVector(GridDirection(user->getFacing()));
         ahead.normalize();
         Vector2 toTarget = target->getPosition() - user->getPosition();
         toTarget.normalize();
@@ -137,7 +137,7 @@ void SkillDefinition::clearRequiredStates(Sentient* entity) const
             state == EntityState::HasEnemies)
             continue;
         if (mask & (1u << unsigned(s)))
-            entity->setStateFlag(state, false);
+            entity->setStateFlag(int(state), false);
     }
 }
 

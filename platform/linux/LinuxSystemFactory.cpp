@@ -20,6 +20,7 @@
 #include "platform/InputSystem.h"
 #include "platform/SystemInfo.h"
 #include "render/GraphicsSystem.h"
+#include "render/model/ModelProcessors.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
@@ -49,6 +50,7 @@ void createSystems()
     Random::create();
     ResourceManager::create();
     GraphicsSystem::setInstance(new SdlGraphicsSystem());
+    createModelProcessors();
     Database::create();
     SystemInfo::setInstance(new LinuxSystemInfo());
     InputSystem::setInstance(new SdlInputSystem());

@@ -97,7 +97,7 @@ TEST_F(SkillContentTest, EveryStarterClassHasATreeThatStartsWithABasicAttack)
         FakeSentient user;
         user.characterClass = cls;
         FakeSentient enemy;
-        enemy.place = {0.0f, 1.0f};
+        enemy.putAt({0.0f, 1.0f});
         Skill attack;
         attack.setDefinition(const_cast<SkillDefinition*>(first));
         attack.setParent(&user);

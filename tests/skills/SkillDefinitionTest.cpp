@@ -276,7 +276,7 @@ SkillSummoner
     const SkillDefinition* summoner = skill("SkillSummoner");
     EXPECT_EQ(summoner->getMonsterLevel(1, 5), 4);  // floor(2.6 + 2.0)
     FakeSentient target;
-    target.stats.setStat(int(CharacterStat::MaxHealth), 155);
+    target.maxHealth = 155;
     EXPECT_EQ(summoner->getHeal(1, &target), 35);
     EXPECT_EQ(summoner->getHeal(1, nullptr), 20);
 }
@@ -411,9 +411,9 @@ SkillOnSelf
     };
     for (const auto& c : cases) {
         FakeSentient user;
-        user.facing = c.facing;
+        user.facing = int(c.facing);
         FakeSentient target;
-        target.place = c.target;
+        target.putAt(c.target);
         EXPECT_EQ(skill(c.skill)->isTargetInRange(&user, &target), c.inRange)
             << c.skill << " facing " << int(c.facing) << " at " << c.target.x << "," << c.target.y;
     }
@@ -451,7 +451,7 @@ SkillNear
     for (const auto& c : cases) {
         FakeSentient user;
         FakeSentient target;
-        target.place = {0.0f, c.distance};
+        target.putAt({0.0f, c.distance});
         EXPECT_EQ(skill(c.skill)->isSafelyInRange(&user, &target), c.safe) << c.skill << " " << c.distance;
     }
 }

@@ -19,41 +19,39 @@ public:
     GameBase* getGame() const override { return nullptr; }
 };
 
-// A kind of None in a hand stands for an empty hand.
+// A sentient whose answers a test sets, for the skill checks without a
+// world. A kind of None in a hand stands for an empty hand; health 0 is dead.
 class FakeSentient : public Sentient {
 public:
     FakeSentient()
     {
-        stats.setCount(int(CharacterStat::Num));
+        maxHealth = 100;
+        health = 100;
         stats.setStat(int(CharacterStat::MaxHealth), 100);
     }
 
-    const Stats& getStats() const override { return stats; }
-    uint32_t getStateFlags() const override { return stateFlags; }
-    void setStateFlag(EntityState state, bool on) override
+    void putAt(Vector2 place) { position = Position(0, place); }
+    // The animation of that name plays (none for an empty name).
+    void play(const String& animationTitle)
     {
-        const uint32_t bit = 1u << unsigned(state);
-        stateFlags = on ? (stateFlags | bit) : (stateFlags & ~bit);
+        model = animationTitle.empty() ? -1 : 0;
+        animation = animationTitle.empty() ? -1 : 0;
+        animationName = animationTitle;
     }
-    int getHealth() const override { return health; }
+
     float getMorale() const override { return morale; }
-    CharacterClass* getCharacterClass() const override { return characterClass; }
     bool isPlayer() const override { return player; }
-    bool isDead() const override { return dead; }
-    bool isCorpse() const override { return corpse; }
     bool isLockable() const override { return lockable; }
     bool isEdible() const override { return edible; }
-    bool canAttack(const Sentient* other) const override { return other && attackable; }
-    Position getPosition() const override { return Position(0, place); }
-    GridDirection getDirection() const override { return facing; }
+    bool canAttack(const EntityBase* other) const override { return other && attackable; }
     Position getTargetPosition() const override { return Position(0, aimedAt); }
-    bool hasLineOfSightTo(const Sentient* other) const override { (void)other; return seesTarget; }
-    bool hasLineOfSightTo(const Position& point) const override { (void)point; return seesAimedPoint; }
-    Sentient* getEnemy() const override { return enemy; }
-    Sentient* findNearbyEnemy(bool, bool, bool, float range, bool) const override
+    bool hasLineOfSightTo(const Entity* other) const override { (void)other; return seesTarget; }
+    bool hasClearLineTo(const Position& point) const override { (void)point; return seesAimedPoint; }
+    Entity* getEnemy() const override { return enemy; }
+    bool findNearbyEnemy(bool, bool, bool, float range, bool) const override
     {
         askedRange = range;
-        return watcher;
+        return watcher != nullptr;
     }
     ItemBase* getInventoryItem(int group, int slot) const override
     {
@@ -68,23 +66,15 @@ public:
         return held->itemRequirement == ItemRequirementType::None ? nullptr : held;
     }
     bool canUseSkill(bool spell, bool) const override { return spell ? spellsAllowed : skillsAllowed; }
-    bool isAnimationPlaying(const String& name) const override { return !name.empty() && name == playing; }
-    int getAnimationPriority() const override { return animationPriority; }
     bool isUsingSkill(const SkillBase* skill) const override
     {
         return skill ? skill == pendingSkill : pendingSkill != nullptr;
     }
     void sendMessage(const String& text, int kind) override { messages.push_back(text + formatString(" #%d", kind)); }
 
-    Stats stats;
-    uint32_t stateFlags = 0;
-    int health = 100;
     float morale = 0.0f;
-    CharacterClass* characterClass = nullptr;
     bool player = true;
-    bool dead = false, corpse = false, lockable = false, edible = false, attackable = true;
-    Vector2 place{0.0f, 0.0f};
-    GridDirection facing = GridDirection::North;
+    bool lockable = false, edible = false, attackable = true;
     Vector2 aimedAt{0.0f, 0.0f};
     bool seesTarget = true, seesAimedPoint = true;
     Sentient* enemy = nullptr;
@@ -94,8 +84,6 @@ public:
     ItemRequirementType secondary = ItemRequirementType::None;
     mutable FakeItem primaryItem, secondaryItem;
     bool skillsAllowed = true, spellsAllowed = true;
-    String playing;
-    int animationPriority = 0;
     const SkillBase* pendingSkill = nullptr;
     Array<String> messages;
 };

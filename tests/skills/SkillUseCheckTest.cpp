@@ -120,22 +120,21 @@ TEST_F(SkillUseCheckTest, ResultCodesComeInTheOrderOfTheirTests)
     Sentient* checked = nullptr;
 
     user.player = false;
-    user.dead = true;
+    user.health = 0;  // dead
     user.skillsAllowed = false;
     user.spellsAllowed = false;
     skill.startUseCheckTimer();  // a paced owner, not ready now
     user.seesTarget = false;
     skill.startReuseTimer();
-    user.playing = "swing";
+    user.play("swing");
     user.pendingSkill = &skill;
     user.watcher = &target;
     user.morale = 1.0f;
-    user.health = 20;
     user.stats.setStat(int(CharacterStat::MaxHealth), 100);
     target.edible = false;
     user.primary = ItemRequirementType::WeaponBow;
     user.attackable = false;
-    target.place = {0.0f, 20.0f};
+    target.putAt({0.0f, 20.0f});
 
     const struct {
         SkillUseResult code;
@@ -143,14 +142,14 @@ TEST_F(SkillUseCheckTest, ResultCodesComeInTheOrderOfTheirTests)
         std::function<void()> mend;
     } rows[] = {
         {SkillUseResult::NotReady, "no user", [&] { checked = &user; }},
-        {SkillUseResult::Dead, "dead", [&] { user.dead = false; }},
+        {SkillUseResult::Dead, "dead", [&] { user.health = 20; }},
         {SkillUseResult::NotLearned, "not learned", [&] { user.stats.setStat(int(CharacterStat::Skill1), 1); }},
         {SkillUseResult::Blocked, "skills blocked", [&] { user.skillsAllowed = true; }},
         {SkillUseResult::SpellsBlocked, "spells blocked", [&] { user.spellsAllowed = true; }},
         {SkillUseResult::NotReady, "paced owner", [&] { user.player = true; skill.startUseCheckTimer(); }},
         {SkillUseResult::CantSee, "target not seen", [&] { user.seesTarget = true; }},
         {SkillUseResult::Reusing, "reuse time", [&] { skill.clearReuseTimer(); }},
-        {SkillUseResult::Busy, "animation", [&] { user.playing.clear(); }},
+        {SkillUseResult::Busy, "animation", [&] { user.play(""); }},
         {SkillUseResult::Busy, "pending use", [&] { user.pendingSkill = nullptr; }},
         {SkillUseResult::InViewOfEnemies, "watched", [&] { user.watcher = nullptr; }},
         {SkillUseResult::Busy, "morale", [&] { user.morale = 2.0f; }},
@@ -160,8 +159,8 @@ TEST_F(SkillUseCheckTest, ResultCodesComeInTheOrderOfTheirTests)
         {SkillUseResult::NotEnoughPower, "power and stamina", [&] { user.stats.setStat(int(CharacterStat::Power), 10); }},
         {SkillUseResult::NotEnoughStamina, "stamina", [&] { user.stats.setStat(int(CharacterStat::Stamina), 5); }},
         {SkillUseResult::NeedsEnemy, "may not attack", [&] { user.attackable = true; }},
-        {SkillUseResult::MissingState, "state", [&] { user.setStateFlag(EntityState::Block, true); }},
-        {SkillUseResult::OutOfRange, "range", [&] { target.place = {0.0f, 5.0f}; }},
+        {SkillUseResult::MissingState, "state", [&] { user.setStateFlag(int(EntityState::Block), true); }},
+        {SkillUseResult::OutOfRange, "range", [&] { target.putAt({0.0f, 5.0f}); }},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(skill.checkUse(checked, &target, SkillUseStage::New, false), row.code) << row.fault;
@@ -185,7 +184,7 @@ TEST_F(SkillUseCheckTest, StagesForceAndTargetKinds)
         bool withTarget;
         SkillUseResult code;
     } cases[] = {
-        {"SkillEverything", "force passes a dead user", [](FakeSentient& u, FakeSentient&, Skill&) { u.dead = true; },
+        {"SkillEverything", "force passes a dead user", [](FakeSentient& u, FakeSentient&, Skill&) { u.health = 0; },
          SkillUseStage::New, true, true, SkillUseResult::Usable},
         {"SkillEverything", "paced owner at a re-entry", [](FakeSentient&, FakeSentient&, Skill& s) {
              s.startUseCheckTimer();
@@ -193,7 +192,7 @@ TEST_F(SkillUseCheckTest, StagesForceAndTargetKinds)
         {"SkillBodyAndEnemy", "live enemy for a body skill", nullptr, SkillUseStage::New, false, true,
          SkillUseResult::NeedsDeadBody},
         {"SkillBodyAndEnemy", "no target", nullptr, SkillUseStage::New, false, false, SkillUseResult::NeedsEnemy},
-        {"SkillLock", "dead lockable", [](FakeSentient&, FakeSentient& t, Skill&) { t.lockable = true, t.dead = true; },
+        {"SkillLock", "dead lockable", [](FakeSentient&, FakeSentient& t, Skill&) { t.lockable = true, t.health = 0; },
          SkillUseStage::New, false, true, SkillUseResult::NeedsLockableObject},
         {"SkillLock", "live lockable", [](FakeSentient&, FakeSentient& t, Skill&) { t.lockable = true; },
          SkillUseStage::New, false, true, SkillUseResult::Usable},
@@ -202,10 +201,10 @@ TEST_F(SkillUseCheckTest, StagesForceAndTargetKinds)
         {"SkillQuick", "another use pending", [](FakeSentient& u, FakeSentient& t, Skill&) { u.pendingSkill = nullptr, (void)t; },
          SkillUseStage::New, false, false, SkillUseResult::Usable},
         {"SkillQuick", "special attack playing", [](FakeSentient& u, FakeSentient&, Skill&) {
-             u.animationPriority = int(AnimationPriority::SpecialAttack);
+             u.animationPriority = AnimationPriority::SpecialAttack;
          }, SkillUseStage::New, false, false, SkillUseResult::Busy},
         {"SkillQuick", "special attack at a re-entry", [](FakeSentient& u, FakeSentient&, Skill&) {
-             u.animationPriority = int(AnimationPriority::SpecialAttack);
+             u.animationPriority = AnimationPriority::SpecialAttack;
          }, SkillUseStage::Triggered, false, false, SkillUseResult::Usable},
         {"SkillAimed", "aimed point hidden", [](FakeSentient& u, FakeSentient&, Skill&) { u.seesAimedPoint = false; },
          SkillUseStage::New, false, false, SkillUseResult::CantSee},

@@ -1,0 +1,536 @@
+#include "entities/CombatSystem.h"
+
+#include <cmath>
+
+#include "entities/Sentient.h"
+#include "foundation/ColorSystem.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LocSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/Random.h"
+#include "foundation/UserVarSystem.h"
+#include "game/Game.h"
+#include "rules/GameRules.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
+
+CombatSystem* CombatSystem::instance_ = nullptr;
+
+namespace {
+
+GameRules* rules() { return GameRules::instance(); }
+
+bool chanceBeats(float chance, float draw) { return chance > draw; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+void CombatSystem::create()
+{
+    if (instance_)
+        return;
+    instance_ = new CombatSystem;
+    instance_->init();
+    if (UserVarSystemBase* vars = UserVarSystemBase::instance())
+        instance_->showCombatEffects = vars->find("ShowCombatEffects", "1", true);
+}
+
+void CombatSystem::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+void CombatSystem::init()
+{
+    showCombatEffects = nullptr;
+    DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry("CombatSystem") : nullptr;
+    if (entry)
+        combatEventTime = entry->getFloat("CombatEventTime");
+    else
+        logError("CombatSystem database entry no found!");
+}
+
+bool CombatSystem::showsCombatEffects() const { return showCombatEffects && showCombatEffects->getBool(); }
+
+void CombatSystem::sendNearTarget(Entity* target, const String& line, Entity* extraPlayer)
+{
+    Game* game = Game::instance();
+    if (game && target && rules())
+        game->sendToPlayersInRange(line, target->position, rules()->OnScreenDistance, extraPlayer);
+}
+
+// ---------------------------------------------------------------- rolls
+
+float CombatSystem::getChance(DynamicStat kind, Sentient* attacker, Entity* target, const Skill* skill)
+{
+    if (!attacker)
+        return 0.0f;
+    float p = attacker->getCombatChance(kind, skill, nullptr);
+    if (Sentient* defender = Sentient::cast(target))
+        defender->applyEnemyDynamicStatModifiers(kind, p);
+    return p;
+}
+
+bool CombatSystem::rollHit(Entity* attacker, Entity* target, const Skill* skill)
+{
+    int a = attacker ? attacker->getStat(CharacterStat::Attack) : 0;
+    if (Sentient* s = Sentient::cast(attacker); s && skill)
+        s->modifyDynamicStatInt(DynamicStat::Attack, skill, nullptr, a);
+    const int d = target ? target->getStat(CharacterStat::Defense) : 0;
+    const float p = GameRules::getHitChance(a, d);
+    return p > 0.0f && p > Random::getFloat(1.0f);
+}
+
+int CombatSystem::rollAvoidance(Entity* target)
+{
+    if (!target || !target->canMove() || !(target->getMoveSpeed() > 0.0f))
+        return 0;
+    const int defense = target->getStat(CharacterStat::Defense);
+    // Without defence there is nothing to avoid with (a draw below 0 would read as a block).
+    if (defense <= 0)
+        return 0;
+    int r = Random::getInt(defense);
+    static const CharacterStat order[] = {CharacterStat::Block, CharacterStat::Parry, CharacterStat::Deflection,
+                                          CharacterStat::Dodge, CharacterStat::Evade};
+    for (int i = 0; i < 5; ++i) {
+        r -= target->getStat(order[i]);
+        if (r < 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- damage steps
+
+int CombatSystem::applyResistance(Entity* attacker, Entity* target, DamageType type, int amount)
+{
+    if (amount < 0 || !target)
+        return amount;
+    if (type == DamageType::Poison && target->isInanimate())
+        return 0;
+    const int r = target->getStat(damageTypeToStat(type));
+    if (r <= 0 || !rules())
+        return amount;
+    const int level = attacker ? attacker->getStat(CharacterStat::Level) : 0;
+    const int e = Random::roundRandomly(float(amount) * rules()->getResistanceReduction(r, level));
+    return amount - e > 0 ? amount - e : 0;
+}
+
+int CombatSystem::applyArmor(Entity* attacker, Entity* target, int amount)
+{
+    if (amount < 0 || !target)
+        return amount;
+    const int a = target->getStat(CharacterStat::Armor) - (attacker ? attacker->getStat(CharacterStat::ArmorPiercing) : 0);
+    if (a < 0 || !rules())
+        return amount;
+    const int level = attacker ? attacker->getStat(CharacterStat::Level) : 0;
+    const int f = Random::roundRandomly(float(amount) * rules()->getArmorReduction(a, level));
+    return amount - f > 0 ? amount - f : 0;
+}
+
+int CombatSystem::applyPvpMultiplier(Entity* attacker, Entity* target, int amount)
+{
+    if (amount < 0)
+        return amount;
+    float dmg = float(amount);
+    // A covenant's lifestone is never scaled; there is none until covenants exist.
+    if (attacker && target && attacker->covenantId != -1 && target->covenantId != -1 && rules())
+        dmg *= rules()->PvpDamageMult;
+    return int(std::floor(dmg + 0.5f));
+}
+
+int CombatSystem::splitDamageOverTime(Entity* target, Entity* attacker, int amount, DamageType type)
+{
+    if (!rules())
+        return amount;
+    const int t = int(type);
+    if (t < 0 || t >= damageTypeCount)
+        return 0;
+    const int direct = Random::roundRandomly(float(amount) * rules()->DirectDamagePercent[t]);
+    const int dot = Random::roundRandomly(float(amount) * rules()->DamageOverTimePercent[t]);
+    if (dot > 0)
+        applyStatusEffectByName("StatusEffectBasic" + damageTypeName(type), target, attacker, dot);
+    return direct;
+}
+
+// ---------------------------------------------------------------- attacks
+
+int CombatSystem::attackWithWeapon(Sentient* attacker, Entity* target, const Skill* skill, bool forced, float factor)
+{
+    if (!attacker || !target || target->isDead())
+        return 0;
+    DamageList list;
+    attacker->getDamage(skill, target, list);
+    if (factor != 1.0f)
+        list.scale(factor);
+    return resolveWeaponAttack(attacker, target, skill, forced, list);
+}
+
+int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Skill* skill, bool forced,
+                                      const DamageList& list)
+{
+    if (!attacker || !target || target->isDead())
+        return 0;
+    if (!forced && !attacker->isInAttackRange(target))
+        return 0;
+    Sentient* s = Sentient::cast(attacker);
+    Sentient* victim = Sentient::cast(target);
+    bool critical = false, crushing = false, stunning = false, deepWounds = false;
+    if (s && victim && victim->canBeCriticallyHit()) {
+        float r = Random::getFloat(100.0f);
+        critical = chanceBeats(getChance(DynamicStat::CriticalHit, s, target, skill), r);
+        r = Random::getFloat(100.0f);
+        crushing = chanceBeats(getChance(DynamicStat::CrushingBlow, s, target, skill), r);
+        r = Random::getFloat(100.0f);
+        stunning = chanceBeats(getChance(DynamicStat::StunningBlow, s, target, skill), r);
+        if (victim->canGetDeepWounds()) {
+            r = Random::getFloat(100.0f);
+            deepWounds = chanceBeats(getChance(DynamicStat::DeepWounds, s, target, skill), r);
+        }
+    }
+    target->handleBeingAttacked(attacker);
+
+    if (!rollHit(attacker, target, skill)) {
+        const int m = rollAvoidance(target);
+        if (m != 0) {
+            if (victim)
+                victim->addCombatEvent(m - 1, attacker->entityNumber);
+            if (s)
+                s->addCombatEvent(int(EntityState::EnemyBlock) + m - 1, target->entityNumber);
+            sendNearTarget(target, formatString("dmg %d $$%s$$", target->entityNumber,
+                                                missTypeName(MissType(m)).c_str()),
+                           nullptr);
+        }
+        const AttackSoundType kind = GameRules::getAttackSoundType(false, critical, crushing, deepWounds, MissType(m));
+        if (s)
+            s->playSound(s->getHitSoundName(kind), 400.0f, 0);
+        showHitEffect(kind, attacker, target);
+        if (victim)
+            victim->onAttackAvoided(attacker, m);
+        return 0;
+    }
+
+    const AttackSoundType kind = GameRules::getAttackSoundType(true, critical, crushing, deepWounds, MissType::Miss);
+    if (s)
+        target->playSound(s->getHitSoundName(kind), 400.0f, 0);
+    showHitEffect(kind, attacker, target);
+    if (victim)
+        victim->addCombatEvent(int(EntityState::Hit), attacker->entityNumber);
+    if (s)
+        s->addCombatEvent(int(EntityState::EnemyHit), target->entityNumber);
+
+    int total = 0, best = 0;
+    DamageType bestType = DamageType::Physical;
+    for (int i = 0; i < list.getCount(); ++i) {
+        DamageType type = DamageType::Physical;
+        int dmg = list.rollComponent(i, &type);
+        if (crushing) {
+            int32_t low = 0, high = 0;
+            list.getComponent(i, low, high, type);
+            dmg = high;
+            if (victim)
+                victim->addCombatEvent(int(EntityState::CrushingBlow), attacker->entityNumber);
+            if (s)
+                s->addCombatEvent(int(EntityState::EnemyCrushingBlow), target->entityNumber);
+        }
+        if (critical) {
+            dmg *= 2;
+            if (victim)
+                victim->addCombatEvent(int(EntityState::CriticalHit), attacker->entityNumber);
+            if (s)
+                s->addCombatEvent(int(EntityState::EnemyCriticalHit), target->entityNumber);
+        }
+        if (victim)
+            dmg = victim->modifyIncomingDamage(attacker, dmg, type);
+        dmg = applyResistance(attacker, target, type, dmg);
+        if (type == DamageType::Physical)
+            dmg = applyArmor(attacker, target, dmg);
+        dmg = applyPvpMultiplier(attacker, target, dmg);
+        dmg = splitDamageOverTime(target, attacker, dmg, type);
+        total += dmg;
+        if (type != DamageType::Physical && dmg > best) {
+            best = dmg;
+            bestType = type;
+        }
+    }
+    if (best > 0)
+        showElementalEffect(target, bestType);
+    if (s)
+        s->onDamageDealt(total, target, true, critical, crushing, deepWounds, false);
+    if (total < 0) {
+        // A negative weapon total heals, quietly.
+        target->heal(-total, nullptr, false);
+    } else {
+        applyDamage(target, total, attacker, target->getRelativeDirectionOf(attacker), critical, crushing, stunning,
+                    deepWounds, false, false, true, skill);
+        if (total >= 1 && victim)
+            victim->onHitByAttack(attacker, false);
+    }
+    if (total >= 1 && s) {
+        if (deepWounds) {
+            applyStatusEffectByName("StatusEffectDeepWound", target, attacker, total);
+            if (victim)
+                victim->addCombatEvent(int(EntityState::DeepWounds), attacker->entityNumber);
+            s->addCombatEvent(int(EntityState::EnemyDeepWounds), target->entityNumber);
+        }
+        if (stunning)
+            applyStatusEffectByName("StatusEffectStunningBlow", target, attacker, 1);
+    }
+    return total;
+}
+
+int CombatSystem::attack(Entity* attacker, Entity* target, const DamageList& list, bool overTime, bool silent,
+                         const Skill* skill)
+{
+    if (!attacker || !target || target->isDead())
+        return 0;
+    Sentient* s = Sentient::cast(attacker);
+    Sentient* victim = Sentient::cast(target);
+    target->handleBeingAttacked(attacker);
+    bool critical = false, crushing = false;
+    if (s && victim && victim->canBeCriticallyHit() && !overTime) {
+        float r = Random::getFloat(100.0f);
+        critical = chanceBeats(getChance(DynamicStat::MagicCriticalHit, s, target, skill), r);
+        r = Random::getFloat(100.0f);
+        crushing = chanceBeats(getChance(DynamicStat::MagicCrushingBlow, s, target, skill), r);
+    }
+    int total = 0;
+    for (int i = 0; i < list.getCount(); ++i) {
+        DamageType type = DamageType::Physical;
+        int dmg = list.rollComponent(i, &type);
+        if (crushing) {
+            int32_t low = 0, high = 0;
+            list.getComponent(i, low, high, type);
+            dmg = high;
+            if (victim)
+                victim->addCombatEvent(int(EntityState::CrushingBlow), attacker->entityNumber);
+            if (s)
+                s->addCombatEvent(int(EntityState::EnemyCrushingBlow), target->entityNumber);
+        }
+        if (critical) {
+            dmg *= 2;
+            if (victim)
+                victim->addCombatEvent(int(EntityState::CriticalHit), attacker->entityNumber);
+            if (s)
+                s->addCombatEvent(int(EntityState::EnemyCriticalHit), target->entityNumber);
+        }
+        if (victim)
+            dmg = victim->modifyIncomingDamage(attacker, dmg, type);
+        dmg = applyResistance(attacker, target, type, dmg);
+        dmg = applyPvpMultiplier(attacker, target, dmg);
+        if (!overTime)
+            dmg = splitDamageOverTime(target, attacker, dmg, type);
+        total += dmg;
+    }
+    if (s)
+        s->onDamageDealt(total, target, false, critical, crushing, false, overTime);
+    if (total > 0) {
+        applyDamage(target, total, attacker, target->getRelativeDirectionOf(attacker), critical, crushing, false,
+                    false, overTime, silent, false, skill);
+        if (!overTime && victim)
+            victim->onHitByAttack(s, silent);
+    }
+    return total;
+}
+
+int CombatSystem::attackWithDamage(Entity* attacker, Entity* target, int amount, DamageType type, bool overTime,
+                                   bool silent)
+{
+    DamageList list(amount, amount, type);
+    return attack(attacker, target, list, overTime, silent, nullptr);
+}
+
+int CombatSystem::attackWithSkillDamage(Entity* attacker, Entity* target, const Skill* skill, bool overTime,
+                                        float factor)
+{
+    if (!attacker)
+        return 0;
+    DamageList list;
+    if (Sentient* s = Sentient::cast(attacker))
+        s->getDamage(skill, target, list);
+    if (factor != 1.0f)
+        list.scale(factor);
+    return attack(attacker, target, list, overTime, false, skill);
+}
+
+int CombatSystem::attackArea(Entity* attacker, const Position& centre, float radius, const DamageList& list,
+                             bool everyone)
+{
+    Game* game = Game::instance();
+    if (!game)
+        return 0;
+    Array<Entity*> found;
+    game->findEntities(attacker, radius, everyone ? 65u : 0x8044u, centre, true, found);
+    int sum = 0;
+    for (Entity* entity : found)
+        if (entity != attacker)
+            sum += attack(attacker, entity, list, false, false, nullptr);
+    return sum;
+}
+
+int CombatSystem::attackAreaWithDamage(Entity* attacker, const Position& centre, float radius, int amount,
+                                       DamageType type, bool everyone)
+{
+    DamageList list(amount, amount, type);
+    return attackArea(attacker, centre, radius, list, everyone);
+}
+
+void CombatSystem::applyStatusEffect(DatabaseEntry* effect, Entity* target, Entity* source, int level)
+{
+    if (target)
+        target->addStatusEffect(effect, source, level);
+}
+
+void CombatSystem::applyStatusEffectByName(const String& name, Entity* target, Entity* source, int level)
+{
+    if (!target || name.empty() || !Database::instance())
+        return;
+    if (DatabaseEntry* entry = Database::instance()->getEntry(name))
+        target->addStatusEffect(entry, source, level);
+}
+
+// ---------------------------------------------------------------- damage, effects, kills
+
+void CombatSystem::applyDamage(Entity* target, int amount, Entity* attacker, int direction, bool critical,
+                               bool crushing, bool stunning, bool deepWounds, bool overTime, bool silent,
+                               bool meleeKill, const Skill* skill)
+{
+    Game* game = Game::instance();
+    if ((game && game->adventureLost) || !target || target->isDead())
+        return;
+    if (target->showDamage()) {
+        String text;
+        if (critical)
+            text = LocSystem::buildKey("CritHitPrint", "%d", amount);
+        else if (crushing)
+            text = LocSystem::buildKey("CrushHitPrint", "%d", amount);
+        else if (stunning)
+            text = LocSystem::buildKey("StunHitPrint", "%d", amount);
+        else if (deepWounds)
+            text = LocSystem::buildKey("DeepHitPrint", "%d", amount);
+        else
+            text = formatString("%d", amount);
+        sendNearTarget(target, formatString("dmg %d %s", target->entityNumber, text.c_str()), attacker);
+    }
+    if (amount == 0)
+        return;
+    if (Sentient* victim = Sentient::cast(target))
+        victim->damageFull(amount, attacker, overTime, silent, critical, crushing, stunning, deepWounds);
+    else
+        target->damage(amount, attacker);
+    target->handleBeingAttacked(attacker);
+    if (target->isDead())
+        onKill(target, attacker, meleeKill, skill);
+    // The covenant hears of attacks on its members once covenants exist.
+    // Hamstringing needs the attacker's hamstring chance, which items and
+    // effects give once they run on the server; none has one yet.
+    (void)direction;
+}
+
+void CombatSystem::showHitEffect(AttackSoundType kind, Entity* attacker, Entity* target)
+{
+    if (!showsCombatEffects() || !attacker || !target || !rules())
+        return;
+    const String& name = rules()->getCombatEffect(kind);
+    if (!name.empty())
+        if (Game* game = Game::instance())
+            if (Entity* effect = game->spawnTemporaryEntity(name, target->position, 5.0f))
+                effect->forceDetail = true;
+}
+
+void CombatSystem::showElementalEffect(Entity* target, DamageType type)
+{
+    if (!showsCombatEffects() || !target || !rules())
+        return;
+    const String& name = rules()->getCombatElementalEffect(type);
+    if (!name.empty())
+        if (Game* game = Game::instance())
+            if (Entity* effect = game->spawnTemporaryEntity(name, target->position, 5.0f))
+                effect->forceDetail = true;
+}
+
+void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const Skill* skill)
+{
+    Sentient* v = Sentient::cast(victim);
+    Entity* credited = v && v->getKiller() ? v->getKiller() : killer;
+    Sentient* creditedSentient = Sentient::cast(credited);
+    if (creditedSentient) {
+        awardKill(creditedSentient, v);
+        creditedSentient->onKilledEntity(victim, meleeKill, skill);
+    }
+    Game* game = Game::instance();
+    if (game && rules() && rules()->PlayerGetsCreditForAllKills && Sentient::successfulKillEvent) {
+        for (int i = 0; i < game->getPlayerSlotCount(); ++i) {
+            Sentient* player = Sentient::cast(game->getPlayer(i));
+            if (!player || player == credited)
+                continue;
+            if (Event* event = Entity::makeEvent(Sentient::successfulKillEvent)) {
+                event->writeSafeClass(credited);
+                event->writeSafeClass(victim);
+                event->writeInt32(meleeKill ? 1 : 0);
+                event->writeInt32(skill && skill->getDefinition() ? skill->getDefinition()->getEntryId() : -1);
+                player->fireEventToEffects(event, true);
+            }
+        }
+    }
+    // The game systems (statistics, factions) and the covenants hear of the
+    // kill here once they exist.
+    if (v)
+        v->died(credited, killer, meleeKill, skill);
+}
+
+void CombatSystem::awardKill(Sentient* killer, Sentient* victim)
+{
+    if (!killer || !victim)
+        return;
+    Array<Sentient*> group;
+    killer->collectGroup(group);
+    const float d = victim->getDifficultyMultiplier();
+    const int level = victim->getStat(CharacterStat::Level);
+    Game* game = Game::instance();
+    for (Sentient* member : group) {
+        if (!member || !member->canGainExperience())
+            continue;
+        const float amount = d * member->getXpSplit() * member->getLeaderLevelMultiplier();
+        member->addXp(level, 0, amount);
+        // The quest scheduler shares experience with the party once it exists.
+        const int s = victim->getScoreForKill();
+        if (s > 0) {
+            const int score = int(std::floor(float(s) * killer->getCombatChance(DynamicStat::ScoreKillMult, nullptr, nullptr) + 0.5f));
+            member->stats.changeStat(int(CharacterStat::Score), score);
+            if (game)
+                if (Entity* client = member->getClientPlayer())
+                    game->sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", member->entityNumber,
+                                                            makeTextCode('f', 6).c_str(), score));
+        }
+    }
+}
+
+bool CombatSystem::simulateRecruitFight(Sentient* recruit, Sentient* opponent)
+{
+    if (!recruit || !opponent)
+        return false;
+    const int a = recruit->getStat(CharacterStat::Level);
+    const int b = opponent->getStat(CharacterStat::Level);
+    float chance = 0.0f;
+    if (b < a)
+        chance = 0.99f;
+    else if (b == a)
+        chance = 0.98f;
+    else if (b == a + 1)
+        chance = 0.75f;
+    else if (b == a + 2)
+        chance = 0.5f;
+    else if (b == a + 3)
+        chance = 0.25f;
+    else
+        return false;
+    const bool won = chance > Random::getFloat(1.0f);
+    // The recruit's record of wins and losses is the covenants' (not built).
+    if (won)
+        recruit->addXp(b, 0, 1.0f);
+    return won;
+}

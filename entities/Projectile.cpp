@@ -1,0 +1,632 @@
+#include "entities/Projectile.h"
+
+#include <cmath>
+
+#include "entities/CombatSystem.h"
+#include "entities/Sentient.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/Geometry.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "skills/Skill.h"
+
+namespace {
+
+const char* const projectileTypeNames[] = {"Normal", "Ring", "Beam", "Lob", "Straight", "StraightLob", "MovingRing"};
+
+bool isTorch(const Entity* entity) { return entity && entity->getNetworkObjectType() == int(NetworkObjectType::Torch); }
+
+Vector2 unitVector(float degrees)
+{
+    const float r = Math::degreesToRadians(degrees);
+    return Vector2(std::cos(r), std::sin(r));
+}
+
+// The flight directions a facing can take.
+constexpr int directionCount = 8;
+
+}  // namespace
+
+Projectile::Projectile()
+{
+    solid = false;
+    timers.add(&lifeTimer);
+    timers.add(&damageTimer);
+    timers.add(&chainTimer);
+}
+
+// ---------------------------------------------------------------- creation
+
+Projectile* Projectile::spawn(const String& name, const DamageList& damageList, bool weapon, bool skillDamage,
+                              Entity* launcherEntity, Entity* targetEntity, const Position& place,
+                              DatabaseEntry* effect, int effectLevel, float radius, const DamageList& area,
+                              const Skill* skill, float quake, bool forcedWeapon)
+{
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database && !name.empty() ? database->getEntry(name) : nullptr;
+    Game* game = Game::instance();
+    if (!launcherEntity || !entry || !game)
+        return nullptr;
+    auto* projectile = new Projectile;
+    projectile->setEntry(entry);
+    projectile->setLauncher(launcherEntity);
+    projectile->launchingSkill = skill;
+    projectile->setTarget(targetEntity);
+    projectile->targetPosition = place;
+    projectile->damage.assign(damageList);
+    const bool beamWithTarget = projectile->isType(ProjectileType::Beam) && targetEntity;
+    projectile->EntityBase::setPosition(beamWithTarget ? targetEntity->position : launcherEntity->position);
+    projectile->setGridPosition(projectile->position);
+    projectile->weaponAttack = weapon;
+    projectile->skillDamageAttack = skillDamage;
+    projectile->forcedWeaponAttack = forcedWeapon;
+    projectile->setStatusEffect(effect, effectLevel);
+    projectile->areaRadius = radius;
+    projectile->areaDamage.assign(area);
+    projectile->impactQuake = quake;
+    projectile->chainRoot = projectile;
+    projectile->launch();
+    if (game->addEntity(projectile, false, true) == -1) {
+        delete projectile;
+        return nullptr;
+    }
+    return projectile;
+}
+
+void Projectile::load(DatabaseEntry* entry)
+{
+    Entity::load(entry);
+    if (!entry)
+        return;
+    speed = entry->getFloat("Speed");
+    const float life = entry->getFloat("Life");
+    if (life > 0.0f)
+        lifeTimer.start(life);
+    removeIfNoEnemy = entry->getBool("RemoveIfNoEnemy");
+    const float chainTime = entry->getFloat("ChainTime");
+    if (chainTime > 0.0f)
+        chainTimer.start(chainTime);
+    explosionName = entry->getString("Explosion");
+    const String& typeName = entry->getString("ProjectileType");
+    projectileType = int32_t(ProjectileType::Normal);
+    if (!typeName.empty()) {
+        bool known = false;
+        for (int i = 0; i < projectileTypeCount; ++i)
+            if (typeName == projectileTypeNames[i]) {
+                projectileType = i;
+                known = true;
+            }
+        if (!known)
+            logPrint("Unknown %s name %s\n", "ProjectileType", typeName.c_str());
+    }
+    maxChains = entry->getInt("MaxChains");
+    chainDistance = entry->getFloat("ChainDistance");
+    coneDegrees = entry->getFloat("ConeDegrees");
+    randomForwardMinDistance = entry->getFloat("RandomForwardMinDistance");
+    randomForwardMaxDistance = entry->getFloat("RandomForwardMaxDistance");
+    ringRadius = entry->getFloat("StartDistance");
+    constantDamage = entry->getBool("ConstantDamage");
+    damageTime = entry->getFloat("DamageTime");
+    damagePause = entry->getBool("DamagePause");
+    startsAtTarget = entry->getBool("StartsAtTarget");
+    beamAttack = entry->getBool("BeamAttack");
+    const String& beamName = entry->getString("Beam");
+    beam = nullptr;
+    if (!beamName.empty()) {
+        beam = Database::instance() ? Database::instance()->getEntry(beamName) : nullptr;
+        if (!beam)
+            logError("Unknown beam - %s!", beamName.c_str());
+    }
+    const float intensity = entry->getFloat("LightIntensity");
+    if (intensity > 0.0f)
+        setLight(lightColor, intensity);
+    sourceTag = entry->getString("SourceTag");
+    destTag = entry->getString("DestTag");
+    hitsEverything = entry->getBool("HitsEverything");
+    canHitTorches = entry->getBool("CanHitTorches");
+    lobSpeed = entry->getFloat("LobSpeed");
+    lobVerticalAccel = entry->getFloat("LobVerticalAccel");
+    explosionProjectile = entry->getString("ExplosionProjectile");
+    explosionSpawn = entry->getString("ExplosionSpawn");
+    useOriginalPositions = entry->getBool("UseOriginalPositions");
+    directionChangeChance = entry->getFloat("DirectionChangeChance");
+    randomEnemyTarget = entry->getBool("RandomEnemyTarget");
+    randomStartDirection = entry->getBool("RandomStartDirection");
+    turnSpeed = entry->getFloat("TurnSpeed");
+    noDamage = entry->getBool("NoDamage");
+    alwaysHit = entry->getBool("AlwaysHit");
+    touchDistance = entry->getFloat("TouchDistance");
+    hazardObject = entry->getString("HazardObject");
+    hazardExplosionObject = entry->getString("HazardExplosionObject");
+    hazardChance = entry->getFloat("HazardChance");
+    hazardLifeTime = entry->getFloat("HazardLifeTime");
+    useDirectionToTarget = entry->getBool("UseDirectionToTarget");
+    dontExpireInView = entry->getBool("DontExpireInView");
+    fadeOut = entry->getBool("FadeOut");
+    dontFindVictims = entry->getBool("DontFindVictims");
+    maxStack = entry->getInt("MaxStack");
+    explodeAtEndOfLife = entry->getBool("ExplodeAtEndOfLife");
+    steppedOnEffect = entry->getString("SteppedOnEffect");
+    playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
+}
+
+void Projectile::setLauncher(Entity* entity)
+{
+    launcher = entity;
+    if (isType(ProjectileType::Beam) && entity)
+        launcherTag = entity->getTagIndex(sourceTag.empty() ? String("origin") : sourceTag);
+}
+
+void Projectile::setTarget(Entity* entity)
+{
+    target = entity;
+    if (isType(ProjectileType::Beam) && entity) {
+        targetTag = entity->getTagIndex(destTag.empty() ? String("origin") : destTag);
+        if (!hasStruck(entity))
+            hitList.push_back(SafePtr<Entity>(entity));
+    }
+}
+
+void Projectile::setBeamSource(Entity* entity)
+{
+    beamSource = entity;
+    if (isType(ProjectileType::Beam) && entity) {
+        const String& tagName = entity == launcher.get() ? sourceTag : destTag;
+        beamSourceTag = entity->getTagIndex(tagName.empty() ? String("origin") : tagName);
+    }
+}
+
+void Projectile::swapEnds()
+{
+    Entity* from = launcher.get();
+    Entity* to = target.get();
+    if (!from || !to)
+        return;
+    launcher = to;
+    target = from;
+}
+
+Position Projectile::getAimPoint()
+{
+    if (isType(ProjectileType::Ring) && speed == 0.0f && coneDegrees != 0.0f) {
+        targetPosition = position + Math::getDirectionVector(GridDirection(facing)) * 32.0f;
+        return targetPosition;
+    }
+    if (Entity* aimed = target.get())
+        return aimed->position;
+    return targetPosition;
+}
+
+void Projectile::launch()
+{
+    Game* game = Game::instance();
+    CombatSystem* combat = CombatSystem::instance();
+    Entity* from = launcher.get();
+    if (randomEnemyTarget && game && from) {
+        Array<Entity*> found;
+        game->findEntities(from, chainDistance,
+                           EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead | EntitySearchFlags::SkipUnseen,
+                           position, true, found);
+        if (!found.empty()) {
+            Entity* chosen = found[size_t(Random::getInt(found.count()))];
+            setTarget(chosen);
+            targetPosition = chosen->position;
+        }
+    }
+    if (isType(ProjectileType::Beam) && damage.hasDamage() && combat) {
+        damageDealt += combat->attack(from, target.get(), damage, false, false, nullptr);
+        // The launcher's damage meter hears of it once players exist.
+    }
+    if (isType(ProjectileType::Ring) || isType(ProjectileType::MovingRing)) {
+        if (isType(ProjectileType::Ring) && speed == 0.0f && from)
+            facing = from->facing;
+        else
+            facing = int((getAimPoint() - position).getDirection());
+    } else if (isType(ProjectileType::Lob) || isType(ProjectileType::StraightLob)) {
+        halfDistance = 0.5f * (getAimPoint() - position).length();
+        if (isType(ProjectileType::StraightLob)) {
+            if (randomForwardMinDistance > 0.0f || randomForwardMaxDistance > 0.0f) {
+                const int way = from ? from->facing : facing;
+                const float distance = Random::getFloatRange(randomForwardMinDistance, randomForwardMaxDistance);
+                targetPosition = position + Math::getDirectionVector(GridDirection(way)) * distance;
+            } else if (Entity* aimed = target.get()) {
+                targetPosition = aimed->position;
+            }
+            target = nullptr;
+        }
+        if (lobSpeed > 0.0f)
+            verticalSpeed = halfDistance / lobSpeed * lobVerticalAccel;
+    } else if (isType(ProjectileType::Straight) && from) {
+        facing = from->facing;
+        if (useDirectionToTarget)
+            turnTowards(getAimPoint(), false);
+    }
+    if (startsAtTarget) {
+        const Position aim = getAimPoint();
+        EntityBase::setPosition(aim);
+        setGridPosition(aim);
+    }
+    if (useOriginalPositions && target.get()) {
+        targetPosition = target.get()->position;
+        startPosition = position;
+    }
+    if (constantDamage && lifeTimer.isActive() && lifeTimer.getDuration() > 0.0f)
+        damage.scale(1.0f / lifeTimer.getDuration());
+    if (turnSpeed > 0.0f)
+        heading = Math::directionToAngle(GridDirection(facing));
+    if (randomStartDirection) {
+        heading = Random::getFloat(360.0f);
+        facing = int(unitVector(heading).getDirection());
+    }
+}
+
+// ---------------------------------------------------------------- per tick
+
+bool Projectile::hasQueuedDelete() { return Entity::deleteEvent && hasQueuedEvent(Entity::deleteEvent); }
+
+void Projectile::removeThroughQueue()
+{
+    if (Game* game = Game::instance())
+        if (!hasQueuedDelete())
+            game->removeEntity(this, false);
+}
+
+void Projectile::think(float seconds)
+{
+    Entity::think(seconds);
+    Game* game = Game::instance();
+    if (firstThink) {
+        firstThink = false;
+        if (maxStack > 0 && game) {
+            Array<Entity*> near;
+            game->getEntitiesInRadius(position, 5.0f, false, near);
+            int n = 0;
+            for (Entity* other : near) {
+                auto* same = other && other->getNetworkObjectType() == int(NetworkObjectType::Projectile)
+                                 ? static_cast<Projectile*>(other)
+                                 : nullptr;
+                if (same && same->getEntry() == getEntry() && !same->hasQueuedDelete())
+                    ++n;
+            }
+            if (n > maxStack) {
+                removeThroughQueue();
+                return;
+            }
+        }
+        maxStack = 0;
+    }
+    if (isType(ProjectileType::Beam) && chainTimer.isExpired())
+        chainToNext();
+    if (isType(ProjectileType::Normal) && !target.get()) {
+        removeThroughQueue();
+        return;
+    }
+    if (dontExpireInView && lifeTimer.isExpired() && game && game->isPlayerOnScreen(position))
+        lifeTimer.start(1.0f);
+    const bool enemyGone = removeIfNoEnemy && (!target.get() || target.get()->isDead());
+    if (lifeTimer.isExpired() || enemyGone) {
+        if (explodeAtEndOfLife)
+            launchExplosionProjectile();
+        if (fadeOut) {
+            fadeAndRemove(1.0f);
+            lifeTimer.start(1.1f);
+        } else {
+            removeThroughQueue();
+        }
+        return;
+    }
+    if (isType(ProjectileType::Straight) || isType(ProjectileType::MovingRing))
+        moveStraight(seconds);
+    else if (isType(ProjectileType::Normal) || isType(ProjectileType::Lob) || isType(ProjectileType::StraightLob))
+        fly(seconds);
+    if (isType(ProjectileType::Ring) || isType(ProjectileType::MovingRing))
+        strikeAround(seconds);
+}
+
+void Projectile::moveStraight(float seconds)
+{
+    const float step = speed * seconds;
+    if (directionChangeChance > 0.0f && Random::getFloat(1.0f) < directionChangeChance)
+        facing = int(Random::getFloat(1.0f) >= 0.5f ? Math::nextDirection(GridDirection(facing))
+                                                   : Math::previousDirection(GridDirection(facing)));
+    Vector2 direction = useOriginalPositions && startPosition.level != -1 ? targetPosition - startPosition
+                                                                          : Math::getDirectionVector(GridDirection(facing));
+    direction.normalize();
+    const Position from = position;
+    const Position to = position + direction * step;
+    Entity* victim = nullptr;
+    if (findVictim(from, to, victim)) {
+        hit(victim);
+        Entity* from_ = launcher.get();
+        if (statusEffect && areaRadius > 0.0f) {
+            if (!from_ || from_->isEnemy(victim)) {
+                Array<Entity*> around;
+                findLauncherEnemies(position, areaRadius, false, around);
+                if (CombatSystem* combat = CombatSystem::instance())
+                    for (Entity* e : around)
+                        combat->applyStatusEffect(statusEffect, e, from_, statusEffectLevel);
+            }
+        }
+        if (isType(ProjectileType::MovingRing) && directionChangeChance > 0.0f)
+            facing = Random::getInt(directionCount);
+        return;
+    }
+    setPosition(to);
+    setGridPosition(to);
+}
+
+void Projectile::fly(float seconds)
+{
+    const float step = speed * seconds;
+    const Position aim = getAimPoint();
+    Vector2 v = aim - position;
+    const float d = v.length();
+    if (turnSpeed > 0.0f) {
+        heading = Math::interpolateAngle(heading, v.getAngle(), turnSpeed * seconds);
+        v = unitVector(heading) * d;
+    }
+    if (step > d) {
+        hit(target.get());
+        return;
+    }
+    Vector2 unit = v;
+    unit.normalize();
+    const Position next = position + unit * step;
+    if (d > 0.0f)
+        facing = int(v.getDirection());
+    setPosition(next);
+    setGridPosition(next);
+    if (isType(ProjectileType::Lob)) {
+        height += d > halfDistance ? lobSpeed * seconds : -lobSpeed * seconds;
+    } else if (isType(ProjectileType::StraightLob)) {
+        height += verticalSpeed;
+        verticalSpeed -= lobVerticalAccel * seconds;
+    }
+}
+
+void Projectile::strikeAround(float seconds)
+{
+    if (isType(ProjectileType::Ring))
+        ringRadius += speed * seconds;
+    bool pulse = true;
+    if (constantDamage) {
+        pulse = false;
+        if (!damageTimer.isActive() || damageTimer.isExpired()) {
+            const bool wasRunning = damageTimer.isActive();
+            damageTimer.start(damageTime);
+            pulse = !(damagePause && !wasRunning);
+        }
+    }
+    if (!pulse)
+        return;
+    if (!hazardObject.empty() && hazardChance > 0.0f && Random::getFloat(1.0f) < hazardChance) {
+        const float distance = speed <= 0.0f ? Random::getFloat(ringRadius) : ringRadius;
+        makeHazard(hazardObject, position + unitVector(Random::getFloat(360.0f)) * distance);
+    }
+    Array<Entity*> candidates;
+    if (launcher.get())
+        findLauncherEnemies(position, ringRadius, canHitTorches, candidates);
+    if (constantDamage)
+        hitList.clear();
+    Game* game = Game::instance();
+    for (Entity* candidate : candidates) {
+        if (!isInCone(candidate) || hasStruck(candidate))
+            continue;
+        // A wall between the ring and an enemy spares it for the ring's whole life.
+        if (game && game->traceGridLine(position, candidate->position, maskSight, this, candidate, nullptr))
+            hitList.push_back(SafePtr<Entity>(candidate));
+        else
+            hit(candidate);
+    }
+}
+
+void Projectile::findLauncherEnemies(const Position& centre, float radius, bool withTorches, Array<Entity*>& out)
+{
+    Game* game = Game::instance();
+    Entity* from = launcher.get();
+    if (!game || !from)
+        return;
+    uint32_t flagsWord = EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead;
+    if (withTorches)
+        flagsWord |= EntitySearchFlags::SearchTorches;
+    game->findEntities(from, radius, flagsWord, centre, true, out);
+}
+
+bool Projectile::isInCone(const Entity* candidate)
+{
+    if (coneDegrees <= 0.0f || !candidate)
+        return true;
+    Vector2 ahead = getAimPoint() - position;
+    Vector2 toward = candidate->position - position;
+    ahead.normalize();
+    toward.normalize();
+    return ahead.dot(toward) > std::cos(Math::degreesToRadians(coneDegrees * 0.5f));
+}
+
+bool Projectile::hasStruck(const Entity* entity) const
+{
+    for (const SafePtr<Entity>& struck : hitList)
+        if (struck.get() == entity)
+            return true;
+    return false;
+}
+
+bool Projectile::findVictim(const Position& from, const Position& to, Entity*& victim)
+{
+    victim = nullptr;
+    if (dontFindVictims)
+        return false;
+    Game* game = Game::instance();
+    if (!game)
+        return false;
+    Entity* blocker = nullptr;
+    if (game->traceGridLine(from, to, collisionMask, this, launcher.get(), &blocker)) {
+        victim = blocker;
+        return true;
+    }
+    if (touchDistance > 0.0f && launcher.get()) {
+        Array<Entity*> near;
+        game->findEntities(launcher.get(), touchDistance, EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead,
+                           to, false, near);
+        float best = 0.0f;
+        for (Entity* e : near) {
+            const float d = e->position.getDistanceTo(to);
+            if (!victim || d < best) {
+                victim = e;
+                best = d;
+            }
+        }
+        return victim != nullptr;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- hits
+
+void Projectile::hit(Entity* victim)
+{
+    if (victim && isTorch(victim) && !canHitTorches)
+        return;
+    CombatSystem* combat = CombatSystem::instance();
+    Game* game = Game::instance();
+    Entity* from = launcher.get();
+    if (victim && (!from || from->isEnemy(victim) || isTorch(victim) || alwaysHit) && !noDamage && combat) {
+        int dealt = 0;
+        Sentient* shooter = Sentient::cast(from);
+        if (beamAttack)
+            spawnLinked(this, victim, false);
+        else if (weaponAttack)
+            dealt = shooter ? combat->attackWithWeapon(shooter, victim, launchingSkill, forcedWeaponAttack, 1.0f) : 0;
+        else if (skillDamageAttack)
+            dealt = combat->attackWithSkillDamage(from, victim, launchingSkill, false, 1.0f);
+        else if (damage.hasDamage())
+            dealt = forcedWeaponAttack ? combat->resolveWeaponAttack(from, victim, launchingSkill, true, damage)
+                                       : combat->attack(from, victim, damage, constantDamage, false, launchingSkill);
+        damageDealt += dealt;
+    }
+    if (victim && statusEffect && combat) {
+        if (!from)
+            combat->applyStatusEffect(statusEffect, victim, nullptr, statusEffectLevel);
+        else if (from->isEnemy(victim))
+            combat->applyStatusEffect(statusEffect, victim, from, statusEffectLevel);
+    }
+    const bool ring = isType(ProjectileType::Ring) || isType(ProjectileType::MovingRing);
+    const Position impact = ring && victim ? victim->position : position;
+    if (areaRadius > 0.0f && areaDamage.hasDamage() && !noDamage && combat)
+        damageDealt += combat->attackArea(from, impact, areaRadius, areaDamage, hitsEverything);
+    if (!explosionName.empty() && (!victim || !(victim->flags & EntityFlags::TakeNoDamage)) && game)
+        game->spawnTemporaryEntity(explosionName, impact, 2.0f);
+    if (!explodeAtEndOfLife)
+        launchExplosionProjectile();
+    if (!explosionSpawn.empty() && game)
+        game->spawnObject(explosionSpawn, position);
+    if (!hazardExplosionObject.empty() && hazardChance > 0.0f && Random::getFloat(1.0f) < hazardChance)
+        makeHazard(hazardExplosionObject, position);
+    // The launcher's damage meter takes damageDealt once players exist.
+    if (ring) {
+        if (victim && !hasStruck(victim))
+            hitList.push_back(SafePtr<Entity>(victim));
+    } else if (!isType(ProjectileType::Beam)) {
+        // An impact quake shakes the ground here once earthquakes exist.
+        removeThroughQueue();
+    }
+}
+
+void Projectile::makeHazard(const String& name, const Position& place)
+{
+    Game* game = Game::instance();
+    Entity* hazard = game ? game->spawnObject(name, place) : nullptr;
+    if (hazard && hazardLifeTime > 0.0f)
+        if (Event* event = makeEvent(Entity::deleteEvent))
+            hazard->postEvent(event, hazardLifeTime);
+}
+
+void Projectile::launchExplosionProjectile()
+{
+    if (explosionProjectile.empty())
+        return;
+    spawn(explosionProjectile, damage, false, !damage.hasDamage(), launcher.get(), nullptr, position, statusEffect,
+          statusEffectLevel, areaRadius, areaDamage, launchingSkill, 0.0f, false);
+}
+
+Projectile* Projectile::spawnLinked(Entity* from, Entity* victim, bool chain)
+{
+    DatabaseEntry* definition = chain ? getEntry() : beam;
+    Game* game = Game::instance();
+    if (!definition || !game || !victim)
+        return nullptr;
+    auto* next = new Projectile;
+    next->setEntry(definition);
+    next->setLauncher(launcher.get());
+    next->launchingSkill = launchingSkill;
+    auto* previous = chain && from && from->getNetworkObjectType() == int(NetworkObjectType::Projectile)
+                         ? static_cast<Projectile*>(from)
+                         : nullptr;
+    next->setBeamSource(chain ? (previous ? previous->target.get() : nullptr) : from);
+    next->setTarget(victim);
+    next->damage.assign(damage);
+    next->EntityBase::setPosition(victim->position);
+    next->setGridPosition(victim->position);
+    next->setStatusEffect(statusEffect, statusEffectLevel);
+    next->weaponAttack = weaponAttack;
+    next->skillDamageAttack = skillDamageAttack;
+    next->areaRadius = areaRadius;
+    next->areaDamage.assign(areaDamage);
+    next->chainRoot = next;
+    if (chain) {
+        next->chainRoot = this;
+        next->chainIndex = (previous ? previous->chainIndex : 0) + 1;
+    }
+    next->launch();
+    if (game->addEntity(next, false, true) == -1) {
+        delete next;
+        return nullptr;
+    }
+    if (!hasStruck(victim))
+        hitList.push_back(SafePtr<Entity>(victim));
+    return next;
+}
+
+void Projectile::chainToNext()
+{
+    Projectile* root = chainRoot.get();
+    Entity* from = launcher.get();
+    if (!root || chainIndex >= root->maxChains - 1 || !from || hasChained)
+        return;
+    Array<Entity*> near;
+    findLauncherEnemies(position, chainDistance, root->canHitTorches, near);
+    for (Entity* candidate : near) {
+        if ((isTorch(candidate) && !root->canHitTorches) || root->hasStruck(candidate))
+            continue;
+        root->spawnLinked(this, candidate, true);
+        break;
+    }
+    hasChained = 1;
+}
+
+void Projectile::writeKindData(PackedData& stream, Entity* viewer)
+{
+    (void)viewer;
+    const bool isBeam = isType(ProjectileType::Beam);
+    stream.writeBool(isBeam);
+    int startNumber = -1, startTag = -1, endNumber = -1, endTag = -1;
+    if (isBeam) {
+        if (Entity* source = beamSource.get()) {
+            startNumber = source->entityNumber;
+            startTag = beamSourceTag;
+        } else {
+            startNumber = launcher.get() ? launcher.get()->entityNumber : -1;
+            startTag = launcherTag;
+        }
+        endNumber = target.get() ? target.get()->entityNumber : -1;
+        endTag = targetTag;
+    }
+    stream.writeInt(startNumber, 12);
+    stream.writeInt(startTag);
+    stream.writeInt(endNumber, 12);
+    stream.writeInt(endTag);
+    stream.writeFloat(height);
+}

@@ -1,0 +1,751 @@
+// The sentient as a whole: construction, the per-tick work, attacks and
+// timed actions, the damage it deals, its reactions to combat, its combat
+// event memory with the state flags built from it, and its death.
+
+#include <cmath>
+
+#include "entities/CombatSystem.h"
+#include "entities/Projectile.h"
+#include "entities/Sentient.h"
+#include "entities/StatusEffect.h"
+#include "foundation/LocSystem.h"
+#include "game/Game.h"
+#include "items/InventoryBase.h"
+#include "items/ItemBase.h"
+#include "items/Money.h"
+#include "foundation/PackedData.h"
+#include "rules/CharacterClass.h"
+#include "rules/GameRules.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
+#include "skills/SkillListBase.h"
+
+ClassInfo* Sentient::classInfo = nullptr;
+Event* Sentient::successfulHitEvent = nullptr;
+Event* Sentient::whenHitEvent = nullptr;
+Event* Sentient::whenMissedEvent = nullptr;
+Event* Sentient::whenKilledEvent = nullptr;
+Event* Sentient::enemyKilledEvent = nullptr;
+Event* Sentient::successfulKillEvent = nullptr;
+Event* Sentient::identifyItemEvent = nullptr;
+Event* Sentient::useSkillEvent = nullptr;
+Event* Sentient::useEntityEvent = nullptr;
+Event* Sentient::attackEvent = nullptr;
+Event* Sentient::createGateEvent = nullptr;
+Event* Sentient::resurrectEvent = nullptr;
+
+namespace {
+
+constexpr int equipmentGroup = int(InventoryGroupIndex::Equipment);
+
+// The items a sentient holds until the server's items exist.
+class HeldItem : public ItemBase {
+public:
+    GameBase* getGame() const override { return Game::instance(); }
+};
+
+class SentientInventory : public InventoryBase {
+public:
+    void setOwner(InventoryOwner* value) override { owner = value; }
+    InventoryOwner* getOwner() const override { return owner; }
+    ItemBase* createItem() override { return new HeldItem; }
+    GameBase* getGame() const override { return Game::instance(); }
+
+private:
+    InventoryOwner* owner = nullptr;
+};
+
+class SentientSkillList : public SkillListBase {
+public:
+    SkillBase* createSkill() override { return new Skill; }
+    void rebuildSkills(Sentient* owner, CharacterClass* cls) override { (void)owner, (void)cls; }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+Sentient::Sentient()
+{
+    timers.add(&attackTimer);
+    timers.add(&powerRisingTimer);
+    stats.setCount(statCount);
+    stats.setStat(int(CharacterStat::Level), 1);
+    stats.setStat(int(CharacterStat::PowerRising), 1);
+    stats.setStat(int(CharacterStat::LastSkillRaised), -1);
+    inventory = new SentientInventory;
+    inventory->setOwner(this);
+    skills = new SentientSkillList;
+}
+
+Sentient::~Sentient()
+{
+    delete inventory;
+    inventory = nullptr;
+    delete skills;
+    skills = nullptr;
+    for (StatusEffect* effect : statusEffects)
+        delete effect;
+    statusEffects.clear();
+    setLeader(nullptr);
+}
+
+void Sentient::registerClass()
+{
+    ClassInfoRegistry* registry = ClassInfoRegistry::instance();
+    classInfo = registry ? registry->addClass("Sentient", "Entity", &Sentient::registerEvents,
+                                              &Sentient::registerHandlers)
+                         : nullptr;
+}
+
+void Sentient::registerEvents()
+{
+    EventSystem* system = EventSystem::instance();
+    if (!system)
+        return;
+    successfulHitEvent = system->registerEvent("SuccessfulHit");
+    whenHitEvent = system->registerEvent("WhenHit");
+    whenMissedEvent = system->registerEvent("WhenMissed");
+    whenKilledEvent = system->registerEvent("WhenKilled");
+    enemyKilledEvent = system->registerEvent("EnemyKilled");
+    successfulKillEvent = system->registerEvent("SuccessfulKill");
+    identifyItemEvent = system->registerEvent("IdentifyItem");
+    useSkillEvent = system->registerEvent("UseSkill");
+    useEntityEvent = system->registerEvent("UseEntity");
+    attackEvent = system->registerEvent("Attack");
+    createGateEvent = system->registerEvent("CreateGate");
+    resurrectEvent = system->registerEvent("Resurrect");
+}
+
+void Sentient::registerHandlers()
+{
+    if (!classInfo)
+        return;
+    classInfo->addHandler(identifyItemEvent, &Sentient::onIdentifyItemEvent);
+    classInfo->addHandler(useSkillEvent, &Sentient::onUseSkillEvent);
+    classInfo->addHandler(useEntityEvent, &Sentient::onUseEntityEvent);
+    classInfo->addHandler(attackEvent, &Sentient::onAttackEvent);
+}
+
+EventHandler<Listener> Sentient::findEventHandler(const Event* event) const
+{
+    ClassInfo* info = getEventMap();
+    return info ? info->findHandler(event) : nullptr;
+}
+
+// ---------------------------------------------------------------- per tick
+
+void Sentient::think(float seconds)
+{
+    Entity::think(seconds);
+    if (skills && skills->update(seconds, this, characterClass))
+        updateStats(false);
+    // Equipment set bonuses are offered here once the server items exist.
+    tickStatusEffects(seconds);
+    updateCombatEvents(seconds);
+    updatePowerRising();
+}
+
+// ---------------------------------------------------------------- attacks and timed actions
+
+String Sentient::getAttackAnimationName() const
+{
+    const ItemBase* weapon = getInventoryItem(equipmentGroup, int(EquipedLocation::HandPrimary));
+    const ItemBase* second = getInventoryItem(equipmentGroup, int(EquipedLocation::HandSecondary));
+    if (weapon && weapon->itemRequirement == ItemRequirementType::WeaponBow)
+        return "attackBow";
+    if (second)
+        return "attackOneHandWithShield";
+    if (weapon && weapon->itemType == ItemType::HandBoth)
+        return "attackTwoHand";
+    if (weapon)
+        return "attackOneHand";
+    return "attack";
+}
+
+bool Sentient::isWieldingBow() const
+{
+    const ItemBase* weapon = getInventoryItem(equipmentGroup, int(EquipedLocation::HandPrimary));
+    return weapon && weapon->itemRequirement == ItemRequirementType::WeaponBow;
+}
+
+void Sentient::startMeleeAttack()
+{
+    Entity* enemy = getEnemy();
+    if (!canAttackNow() || (enemy && (enemy->flags & EntityFlags::Hidden)))
+        return;
+    const String name = getAttackAnimationName();
+    playAnimation(name, AnimationPriority(9), AnimationPlayMode::PlayOnce, false, false);
+    if (enemy)
+        turnTowardsEntity(enemy, false);
+    cancelEvents(attackEvent);
+    if (Event* event = makeEvent(attackEvent)) {
+        event->writeSafeClass(enemy);
+        // Without model data the marker time is 0: the blow lands at once.
+        postEvent(event, getAnimationMarkerTime(name, "attackMarker"));
+    }
+}
+
+void Sentient::onAttackEvent(Event* event)
+{
+    Entity* enemy = static_cast<Entity*>(event->readSafeClass());
+    if (CombatSystem* combat = CombatSystem::instance())
+        combat->attackWithWeapon(this, enemy, nullptr, false, 1.0f);
+    // The damage dealt at once is recorded for the damage meter once players exist.
+}
+
+void Sentient::sendTimer(float seconds, TimedAction action)
+{
+    Game* game = Game::instance();
+    Entity* client = getClientPlayer();
+    if (game && client)
+        game->sendToPlayer(client, formatString("timer %d %f %d", entityNumber, double(seconds), int(action)));
+}
+
+void Sentient::startTimedAction(TimedAction action, float seconds, Event* kind)
+{
+    if (!kind || hasQueuedEvent(kind))
+        return;
+    cancelActions();
+    postEvent(makeEvent(kind), seconds);
+    sendTimer(seconds, action);
+}
+
+void Sentient::startIdentify(ItemBase* item, float seconds)
+{
+    cancelActions();
+    if (Event* event = makeEvent(identifyItemEvent)) {
+        event->writeSafeClass(item);
+        postEvent(event, seconds);
+    }
+    sendTimer(seconds, TimedAction::IdentifyingItem);
+}
+
+bool Sentient::startSkillUse(SkillBase* skill, float seconds, Entity* target, bool sendTimerLine, int level)
+{
+    if (isUsingSkill(skill))
+        return false;
+    cancelActions();
+    if (Event* event = makeEvent(useSkillEvent)) {
+        event->writeInt32(getSkillIndex(skill));
+        event->writeInt32(target ? 1 : 0);
+        event->writeSafeClass(target);
+        event->writeInt32(level);
+        postEvent(event, seconds);
+    }
+    if (sendTimerLine)
+        sendTimer(seconds, TimedAction::UsingSkill);
+    return true;
+}
+
+int Sentient::getSkillIndex(const SkillBase* skill) const
+{
+    for (int i = 0; skill && skills && i < skills->getNumSkills(); ++i)
+        if (skills->getSkill(i) == skill)
+            return i;
+    return -1;
+}
+
+bool Sentient::isUsingSkill(const SkillBase* skill) const
+{
+    Game* game = Game::instance();
+    if (!game || !useSkillEvent)
+        return false;
+    Event* pending = game->findQueuedEvent(useSkillEvent, const_cast<Sentient*>(this));
+    if (!pending || !skill)
+        return pending != nullptr;
+    pending->rewind();
+    const bool same = pending->readInt32() == getSkillIndex(skill);
+    pending->rewind();
+    return same;
+}
+
+void Sentient::stopSkillUse()
+{
+    if (!cancelEvents(useSkillEvent))
+        return;
+    playAnimation("idle", AnimationPriority(2), AnimationPlayMode::Loop, true, false);
+    processSimpleEvent(SimpleEvent::SkillFinished, nullptr);
+    sendTimer(0.0f, TimedAction::None);
+}
+
+void Sentient::stopTimedAction()
+{
+    cancelEvents(useEntityEvent);
+    sendTimer(0.0f, TimedAction::None);
+}
+
+void Sentient::cancelActions()
+{
+    stopSkillUse();
+    cancelEvents(useEntityEvent);
+    if (cancelEvents(identifyItemEvent))
+        sendTimer(0.0f, TimedAction::None);
+    cancelEvents(createGateEvent);
+    cancelEvents(resurrectEvent);
+}
+
+void Sentient::useEntity(int number)
+{
+    Game* game = Game::instance();
+    if (Entity* entity = game ? game->getEntity(number) : nullptr)
+        entity->finishUse(this);
+}
+
+void Sentient::onIdentifyItemEvent(Event* event)
+{
+    // Identifying marks the server item once server items exist.
+    (void)event;
+}
+
+void Sentient::onUseSkillEvent(Event* event)
+{
+    // Using a skill is the skill system's (Skill::use), built later.
+    (void)event;
+}
+
+void Sentient::onUseEntityEvent(Event* event)
+{
+    (void)event;
+    if (Entity* selected = getSelectedEntity())
+        selected->finishUse(this);
+}
+
+// ---------------------------------------------------------------- damage dealt
+
+void Sentient::clearDamageList(DamageList& list)
+{
+    list.add(1, 4, DamageType::Physical);
+    applyDamagePhase(1, nullptr, nullptr, list);
+}
+
+void Sentient::getDamage(const Skill* skill, Entity* target, DamageList& list)
+{
+    clearDamageList(list);
+    scaleOutgoingDamage(list);
+    // With UseDpsForSkills, skills that give a damage per second scale the
+    // list by it here once skills answer their damage per second.
+    applyDamagePhase(2, skill, target, list);
+    applyDamagePhase(3, skill, target, list);
+    if (skill) {
+        const int v = int(getCombatChance(DynamicStat::ExtraDamage, skill, nullptr));
+        list.add(v, v, DamageType::Physical);
+    }
+}
+
+void Sentient::applyDamagePhase(int phase, const Skill* skill, Entity* target, DamageList& list)
+{
+    (void)target;
+    if (phase == 1 || phase == 3) {
+        // The weapon's and armour's damage is added by the server inventory, and the
+        // skill list's by the server skill list, once they exist.
+        for (StatusEffect* effect : statusEffects)
+            effect->addDamage(phase, list);
+        return;
+    }
+    for (int t = 0; t < damageTypeCount; ++t) {
+        float s = t == int(DamageType::Physical) ? getStrengthDamageBonus() : 0.0f;
+        for (StatusEffect* effect : statusEffects)
+            s += effect->getDamageMult(DamageType(t));
+        if (skill)
+            s += skill->getDamageMultAtLevel(DamageType(t));
+        list.scaleType(GameRules::bonusToMult(s, false), DamageType(t));
+    }
+}
+
+float Sentient::getPowerGainOnHit(bool melee, bool critical, bool crushing, bool deepWounds)
+{
+    float x = 0.0f;
+    if (const CharacterClass* cls = characterClass) {
+        if (melee && cls->PowerGainOnHit > 0.0f)
+            x += cls->PowerGainOnHit;
+        if (critical && cls->PowerGainOnCriticalHit > 0.0f)
+            x += cls->PowerGainOnCriticalHit;
+        if (crushing && cls->PowerGainOnCrushingBlow > 0.0f)
+            x += cls->PowerGainOnCrushingBlow;
+        if (deepWounds && cls->PowerGainOnDeepWounds > 0.0f)
+            x += cls->PowerGainOnDeepWounds;
+    }
+    if (skills)
+        x += skills->getPowerGainOnHit(this, melee, critical, crushing, deepWounds);
+    return x;
+}
+
+// ---------------------------------------------------------------- reactions
+
+void Sentient::onDamageTaken(int amount, Entity* source, bool overTime, bool silent)
+{
+    (void)amount;
+    if (overTime)
+        processSimpleEvent(SimpleEvent::DamageOverTime, source);
+    else if (!silent)
+        processSimpleEvent(SimpleEvent::Hit, source);
+}
+
+void Sentient::damageFull(int amount, Entity* source, bool overTime, bool silent, bool critical, bool crushing,
+                          bool stunning, bool deepWounds)
+{
+    (void)critical, (void)crushing, (void)stunning, (void)deepWounds;
+    Entity::damage(amount, source);
+    onDamageTaken(amount, source, overTime, silent);
+}
+
+void Sentient::onDamageDealt(int amount, Entity* target, bool melee, bool critical, bool crushing, bool deepWounds,
+                             bool overTime)
+{
+    float x = getPowerGainOnHit(melee, critical, crushing, deepWounds);
+    const ItemBase* weapon = getInventoryItem(equipmentGroup, int(EquipedLocation::HandPrimary));
+    if (x > 0.0f && weapon)
+        x *= weapon->getAttackTime();
+    gainPower(x);
+    if (Event* event = makeEvent(successfulHitEvent)) {
+        event->writeSafeClass(target);
+        event->writeInt32(amount);
+        event->writeInt32(melee ? 1 : 0);
+        event->writeInt32(overTime ? 1 : 0);
+        fireEventToEffects(event, true);
+    }
+}
+
+void Sentient::onKilledEntity(Entity* victim, bool meleeKill, const Skill* skill)
+{
+    if (Event* event = makeEvent(successfulKillEvent)) {
+        event->writeSafeClass(this);
+        event->writeSafeClass(victim);
+        event->writeInt32(meleeKill ? 1 : 0);
+        event->writeInt32(skill && skill->getDefinition() ? skill->getDefinition()->getEntryId() : -1);
+        getLeader(true)->fireEventToGroup(event, true, true);
+    }
+    const float gain = (characterClass ? characterClass->PowerGainOnKill : 0.0f) +
+                       (skills ? skills->getPowerGainOnKill(this) : 0.0f);
+    gainPower(gain);
+}
+
+void Sentient::onHitByAttack(Entity* attacker, bool silent)
+{
+    gainPower((characterClass ? characterClass->PowerGainOnDamage : 0.0f) +
+              (skills ? skills->getPowerGainWhenHit(this) : 0.0f));
+    if (Event* event = makeEvent(whenHitEvent)) {
+        event->writeSafeClass(attacker);
+        event->writeInt32(silent ? 1 : 0);
+        fireEventToEffects(event, true);
+    }
+}
+
+void Sentient::onAttackAvoided(Entity* attacker, int missKind)
+{
+    float x = (missKind == 1 || missKind == 2) && characterClass ? characterClass->PowerGainOnBlockOrParry : 0.0f;
+    if (skills)
+        x += skills->getPowerGainWhenDefending(this, missKind);
+    gainPower(x);
+    if (Event* event = makeEvent(whenMissedEvent)) {
+        event->writeSafeClass(attacker);
+        event->writeInt32(missKind);
+        fireEventToEffects(event, true);
+    }
+}
+
+void Sentient::handleBeingAttacked(Entity* attacker)
+{
+    if (attacker == this)
+        return;
+    Sentient* head = getLeader(true);
+    head->considerEnemy(attacker);
+    for (SafePtr<Sentient>& follower : head->followers)
+        if (Sentient* f = follower.get())
+            f->considerEnemy(attacker);
+    processSimpleEvent(SimpleEvent::Attacked, attacker);
+}
+
+int Sentient::heal(int amount, Entity* source, bool showText)
+{
+    if (isDead())
+        return 0;
+    const int r = Entity::heal(amount, source, showText);
+    // Attackers hear of the healing (their hate for the healer) once actors exist.
+    return r;
+}
+
+void Sentient::notifyBuffed(Entity* source, int effectId)
+{
+    (void)effectId;
+    if (source == this)
+        return;
+    // Attackers hear of the help (their hate for the helper) once actors exist.
+}
+
+void Sentient::fireEventToEffects(Event* event, bool release)
+{
+    if (!event)
+        return;
+    for (StatusEffect* effect : statusEffects) {
+        event->rewind();
+        effect->processEvent(event);
+    }
+    // Each equipped item handles the event once the server items exist.
+    if (release && EventSystem::instance())
+        EventSystem::instance()->releaseEvent(event);
+}
+
+// ---------------------------------------------------------------- attackers and enemies
+
+void Sentient::addedAsEnemy(Entity* hater)
+{
+    if (hater)
+        attackers.push_back(SafePtr<Entity>(hater));
+}
+
+void Sentient::removedAsEnemy(Entity* hater)
+{
+    attackers.remove_if([hater](const SafePtr<Entity>& entry) { return entry.get() == hater; });
+}
+
+bool Sentient::findNearbyEnemy(bool onlyMine, bool myGroup, bool needSight, float range, bool moversOnly) const
+{
+    for (const SafePtr<Entity>& entry : attackers) {
+        Entity* e = entry.get();
+        if (!e || e->isDead() || e->isTrap() || e->isInanimate())
+            continue;
+        if (range > 0.0f && e->distanceTo(this, false) > range)
+            continue;
+        if (needSight) {
+            if (const Sentient* s = cast(e)) {
+                if (!s->hasLineOfSightTo(this) || s->isBlinded())
+                    continue;
+            }
+        }
+        if (moversOnly && !e->canMove())
+            continue;
+        Entity* enemy = e->getEnemy();
+        if (onlyMine) {
+            if (enemy != this)
+                continue;
+        } else if (myGroup) {
+            if (!const_cast<Sentient*>(this)->isInGroup(enemy))
+                continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+Entity* Sentient::getNearestAttacker(bool skipHidden, bool skipBreakable, bool skipInanimate)
+{
+    Entity* best = nullptr;
+    float bestDistance = 0.0f;
+    for (SafePtr<Entity>& entry : attackers) {
+        Entity* e = entry.get();
+        if (!e || e->isDead() || (skipInanimate && e->isInanimate()))
+            continue;
+        if (skipHidden && ((e->flags & EntityFlags::Hidden) || e->hasStateFlag(int(EntityState::Stealthed))))
+            continue;
+        if (skipBreakable)
+            if (const Sentient* s = cast(e); s && s->hasDamageBreakableEffect())
+                continue;
+        const float d = e->distanceTo(this, false);
+        if (!best || d < bestDistance) {
+            best = e;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void Sentient::removeFromEnemyLists()
+{
+    // Actors forget this sentient from their hate lists once actors exist.
+}
+
+void Sentient::dropEnemiesIfUnseen()
+{
+    if (!hasNearbyEnemy())
+        removeFromEnemyLists();
+}
+
+bool Sentient::isAlly(const Entity* other) const
+{
+    if (!other)
+        return false;
+    if (covenantId != -1 && other->covenantId == covenantId)
+        return true;
+    for (const SafePtr<Sentient>& follower : followers)
+        if (follower.get() == other)
+            return true;
+    return leader.get() && leader.get() == other;
+}
+
+bool Sentient::isEnemy(const Entity* other) const
+{
+    return other && !isAllyOf(other) && !isAlly(other) && other != this && other->maxHealth != 0 && canAttack(other);
+}
+
+bool Sentient::isMale() const { return characterClass && characterClass->Male; }
+
+// ---------------------------------------------------------------- combat events
+
+CombatEvent* Sentient::findCombatEvent(int kind, int other)
+{
+    for (CombatEvent& record : combatEvents)
+        if (record.kind == kind && record.other == other)
+            return &record;
+    return nullptr;
+}
+
+void Sentient::clearCombatEvent(int kind, int other)
+{
+    if (CombatEvent* record = findCombatEvent(kind, other))
+        record->other = -1;
+}
+
+void Sentient::clearCombatEventsOfKind(int kind)
+{
+    for (CombatEvent& record : combatEvents)
+        if (record.kind == kind) {
+            record.kind = combatEventIgnored;
+            record.other = -1;
+        }
+}
+
+void Sentient::addCombatEvent(int kind, int other)
+{
+    CombatEvent* record = findCombatEvent(kind, other);
+    if (!record)
+        for (CombatEvent& candidate : combatEvents)
+            if (candidate.other == -1) {
+                record = &candidate;
+                break;
+            }
+    if (!record) {
+        combatEvents.push_back(CombatEvent());
+        record = &combatEvents.back();
+    }
+    record->kind = kind;
+    record->other = other;
+    record->timeLeft = CombatSystem::instance() ? CombatSystem::instance()->getCombatEventTime() : 0.0f;
+}
+
+void Sentient::updateCombatEvents(float seconds)
+{
+    for (CombatEvent& record : combatEvents) {
+        if (record.other == -1)
+            continue;
+        record.timeLeft -= seconds;
+        if (record.timeLeft <= 0.0f)
+            record.other = -1;
+    }
+    for (StatusEffect* effect : statusEffects)
+        for (int s = 0; s <= int(EntityState::HasEnemies); ++s)
+            if (effect->hasEntityState(EntityState(s)))
+                setStateFlag(s, true);
+    setStateFlag(int(EntityState::HasEnemies), hasNearbyEnemy());
+    Entity* enemy = getEnemy();
+    const int n = enemy ? enemy->entityNumber : -1;
+    GameRules* rules = GameRules::instance();
+    const bool enemySpecific = rules && rules->EnemySpecificCombatEvents;
+    for (const CombatEvent& record : combatEvents)
+        if (record.other != -1 && record.kind != combatEventIgnored && (record.other == n || !enemySpecific))
+            setStateFlag(record.kind, true);
+    if (const Sentient* s = cast(enemy))
+        for (int bit = 0; bit <= int(EntityState::Stealthed); ++bit)
+            if (s->hasStateFlag(bit))
+                setStateFlag(bit + int(EntityState::EnemyBlock), true);
+}
+
+// ---------------------------------------------------------------- death, gold, moving
+
+void Sentient::died(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill)
+{
+    (void)killer, (void)meleeKill, (void)skill;
+    // The covenant hears of the death here once covenants exist.
+    stopSkillUse();
+    stopTimedAction();
+    cancelActions();
+    solid = false;
+    if (Event* event = makeEvent(whenKilledEvent)) {
+        event->writeSafeClass(creditedKiller);
+        fireEventToEffects(event, true);
+    }
+    Array<Listener*> haters;
+    for (SafePtr<Entity>& entry : attackers)
+        if (Entity* e = entry.get())
+            haters.push_back(e);
+    Game* game = Game::instance();
+    if (game && !haters.empty())
+        if (Event* event = makeEvent(enemyKilledEvent)) {
+            event->writeSafeClass(this);
+            game->deliverEventTo(event, haters);
+        }
+}
+
+bool Sentient::stealGold(Sentient* victim, int amount)
+{
+    if (!victim)
+        return false;
+    const int money = victim->getStat(CharacterStat::Money);
+    if (amount > money)
+        amount = money;
+    if (amount <= 0)
+        return false;
+    victim->changeMoney(-amount);
+    changeMoney(amount);
+    if (Game* game = Game::instance())
+        if (Entity* client = victim->getClientPlayer())
+            game->sendMessage(client, LocSystem::buildKey("GoldStolen", "%s", formatMoney(amount, false).c_str()), 2,
+                              false);
+    playSound("Sounds/Items/money.wav", 100.0f, 0);
+    return true;
+}
+
+void Sentient::removeOwnProjectiles()
+{
+    Game* game = Game::instance();
+    if (!game)
+        return;
+    Array<Entity*> found;
+    game->findEntitiesAround(this, 500.0f, EntitySearchFlags::SearchProjectiles, false, found);
+    for (Entity* entity : found)
+        if (entity->getNetworkObjectType() == int(NetworkObjectType::Projectile) &&
+            static_cast<Projectile*>(entity)->getLauncher() == this)
+            game->removeEntity(entity, false);
+}
+
+void Sentient::warpTo(const Position& place)
+{
+    const bool otherLevel = place.level != position.level;
+    if (otherLevel || position.getDistanceTo(place) > 100.0f)
+        removeOwnProjectiles();
+    if (otherLevel)
+        removeFromEnemyLists();
+    Entity::warpTo(place);
+    stopSkillUse();
+}
+
+String Sentient::getHitSoundName(AttackSoundType kind) const
+{
+    const ItemBase* weapon = getInventoryItem(equipmentGroup, int(EquipedLocation::HandPrimary));
+    if (weapon && !weapon->getAttackSoundName(kind).empty())
+        return weapon->getAttackSoundName(kind);
+    return GameRules::instance() ? GameRules::instance()->getAttackSound(kind) : String();
+}
+
+int Sentient::getVisibleEquipmentId(int place, bool hideBroken) const
+{
+    const ItemBase* item = getInventoryItem(equipmentGroup, place);
+    if (!item || (hideBroken && item->isBroken()))
+        return -1;
+    return item->getEntryId();
+}
+
+void Sentient::writeKindData(PackedData& stream, Entity* viewer)
+{
+    (void)viewer;
+    static const EquipedLocation shown[] = {
+        EquipedLocation::Head,  EquipedLocation::Shoulders, EquipedLocation::Chest, EquipedLocation::Wrists,
+        EquipedLocation::Hands, EquipedLocation::Waist,     EquipedLocation::Legs,  EquipedLocation::Feet,
+        EquipedLocation::HandPrimary, EquipedLocation::HandSecondary,
+    };
+    for (EquipedLocation place : shown)
+        stream.writeInt(getVisibleEquipmentId(int(place), true));
+    stream.writeInt(getStat(CharacterStat::Power));
+    stream.writeInt(getStat(CharacterStat::MaxPower));
+}

@@ -1,0 +1,264 @@
+// A sentient's group (one leader and its followers) with the experience
+// split, access to its skills, and the items it holds.
+
+#include "entities/Sentient.h"
+#include "game/Game.h"
+#include "items/InventoryBase.h"
+#include "items/ItemBase.h"
+#include "rules/CharacterClass.h"
+#include "skills/Skill.h"
+#include "skills/SkillListBase.h"
+#include "skills/StatusEffectDefinition.h"
+
+// ---------------------------------------------------------------- group
+
+Sentient* Sentient::getLeader(bool orSelf)
+{
+    Sentient* head = leader.get();
+    return head ? head : (orSelf ? this : nullptr);
+}
+
+bool Sentient::hasLeaderOrFollowers() const { return leader.get() || !followers.empty(); }
+
+bool Sentient::hasRoomForFollowers(int maximum) const { return maximum < 0 || int(followers.size()) < maximum; }
+
+bool Sentient::canAddFollower(Sentient* candidate, int maximum) const
+{
+    if (!candidate || candidate == leader.get() || candidate == this || candidate->hasLeaderOrFollowers())
+        return false;
+    // Groups have two levels: a follower leads nobody.
+    if (leader.get())
+        return false;
+    return hasRoomForFollowers(maximum);
+}
+
+void Sentient::addFollower(Sentient* candidate, int maximum)
+{
+    if (!canAddFollower(candidate, maximum))
+        return;
+    candidate->setLeader(this);
+    followers.push_back(SafePtr<Sentient>(candidate));
+    updateXpSplit();
+}
+
+void Sentient::setLeader(Sentient* newLeader)
+{
+    if (Sentient* old = leader.get())
+        old->removeFollower(this);
+    leader = newLeader;
+}
+
+void Sentient::removeFollower(Sentient* follower)
+{
+    if (!follower)
+        return;
+    if (follower->leader.get() == this)
+        follower->leader = nullptr;
+    for (auto it = followers.begin(); it != followers.end(); ++it)
+        if (it->get() == follower) {
+            followers.erase(it);
+            break;
+        }
+    updateXpSplit();
+}
+
+void Sentient::clearFollowers()
+{
+    for (SafePtr<Sentient>& follower : followers)
+        if (Sentient* f = follower.get())
+            f->leader = nullptr;
+    followers.clear();
+    updateXpSplit();
+}
+
+bool Sentient::isInGroup(const Entity* entity)
+{
+    if (!entity)
+        return false;
+    Sentient* head = getLeader(true);
+    if (entity == head)
+        return true;
+    for (SafePtr<Sentient>& follower : head->followers)
+        if (follower.get() == entity)
+            return true;
+    return false;
+}
+
+void Sentient::collectGroup(Array<Sentient*>& out)
+{
+    Sentient* head = getLeader(true);
+    out.push_back(head);
+    for (SafePtr<Sentient>& follower : head->followers)
+        out.push_back(follower.get());
+}
+
+void Sentient::collectFollowers(Array<Sentient*>& out) const
+{
+    for (const SafePtr<Sentient>& follower : followers)
+        out.push_back(follower.get());
+}
+
+void Sentient::collectFollowerNumbers(Array<int>& out) const
+{
+    for (const SafePtr<Sentient>& follower : followers)
+        out.push_back(follower.get() ? follower.get()->entityNumber : -1);
+}
+
+Sentient* Sentient::getFirstFollower() const
+{
+    for (const SafePtr<Sentient>& follower : followers)
+        if (follower.get())
+            return follower.get();
+    return nullptr;
+}
+
+void Sentient::updateXpSplit()
+{
+    if (leader.get())
+        return;
+    Array<Sentient*> group;
+    collectGroup(group);
+    const float n = float(group.count());
+    const float split = (1.0f - 1.0f / n) * 0.5f + 1.0f / n;
+    for (Sentient* member : group)
+        if (member)
+            member->xpSplit = split;
+}
+
+void Sentient::getNearbyAllies(Array<Sentient*>& out, float range)
+{
+    Sentient* head = leader.get();
+    Game* game = Game::instance();
+    if (!head || !game)
+        return;
+    for (SafePtr<Sentient>& follower : head->followers) {
+        Sentient* f = follower.get();
+        Sentient* member = f ? cast(game->getEntity(f->entityNumber)) : nullptr;
+        if (member && member->distanceTo(this, false) <= range)
+            out.push_back(member);
+    }
+    if (head->distanceTo(this, false) <= range)
+        out.push_back(head);
+}
+
+void Sentient::considerEnemyForGroup(Entity* enemy)
+{
+    considerEnemy(enemy);
+    for (SafePtr<Sentient>& follower : followers)
+        if (Sentient* f = follower.get())
+            f->considerEnemy(enemy);
+}
+
+void Sentient::chooseEnemyForFollowers(Entity* enemy)
+{
+    for (SafePtr<Sentient>& follower : followers)
+        if (Sentient* f = follower.get())
+            f->chooseEnemy(enemy);
+}
+
+void Sentient::fireEventToGroup(Event* event, bool includeSelf, bool release)
+{
+    if (!event)
+        return;
+    if (includeSelf) {
+        handleEvent(event, false);
+        fireEventToEffects(event, false);
+    }
+    for (SafePtr<Sentient>& follower : followers)
+        if (Sentient* f = follower.get()) {
+            event->rewind();
+            f->handleEvent(event, false);
+            f->fireEventToEffects(event, false);
+        }
+    if (release && EventSystem::instance())
+        EventSystem::instance()->releaseEvent(event);
+}
+
+// ---------------------------------------------------------------- skills
+
+Skill* Sentient::addSkill(const String& name)
+{
+    return skills ? dynamic_cast<Skill*>(skills->addSkillByName(name, this, -1, -1)) : nullptr;
+}
+
+Skill* Sentient::getSkill(int index) const { return skills ? dynamic_cast<Skill*>(skills->getSkill(index)) : nullptr; }
+
+Skill* Sentient::getSkillAt(int tree, int slot) const
+{
+    return skills ? dynamic_cast<Skill*>(skills->findSkill(tree, slot)) : nullptr;
+}
+
+Skill* Sentient::findSkillByName(const String& name) const
+{
+    return skills ? dynamic_cast<Skill*>(skills->findSkillByName(name)) : nullptr;
+}
+
+int Sentient::getSkillCount() const { return skills ? skills->getNumSkills() : 0; }
+
+// ---------------------------------------------------------------- inventory
+
+ItemBase* Sentient::getInventoryItem(int group, int slot) const
+{
+    return inventory ? inventory->getItem(group, slot) : nullptr;
+}
+
+int Sentient::addItemToInventory(ItemBase* item, int group, bool deleteWhenMerged)
+{
+    if (!inventory || !item)
+        return 1;
+    if (inventory->stackItem(item, group)) {
+        if (deleteWhenMerged)
+            delete item;
+        return 2;
+    }
+    return inventory->addItem(item, group);
+}
+
+bool Sentient::moveItemToGroup(ItemBase* item, int group)
+{
+    return inventory && inventory->moveItemToGroup(item, group);
+}
+
+bool Sentient::meetsItemRequirement(ItemRequirementType kind) const
+{
+    if (kind == ItemRequirementType::None)
+        return true;
+    if (characterClass && characterClass->canUseItemType(kind))
+        return true;
+    for (ItemRequirementType allowed : itemRequirements)
+        if (allowed == kind)
+            return true;
+    // Skills that allow a kind of item answer here once the server skill list exists.
+    return false;
+}
+
+bool Sentient::hasFullSetEquipped(const StatusEffectBase* setEffect) const
+{
+    int count = 0, needed = 0;
+    for (int p = 0; p < equipmentPositions; ++p)
+        if (const ItemBase* item = getInventoryItem(int(InventoryGroupIndex::Equipment), p)) {
+            const int pieces = item->getSetBonusCount(setEffect);
+            if (pieces > 0) {
+                ++count;
+                needed = pieces;
+            }
+        }
+    return count > 0 && count >= needed;
+}
+
+bool Sentient::hasKey(const String& keyName) const
+{
+    if (!inventory)
+        return false;
+    for (int g = 0; g < InventoryBase::getNumGroups(); ++g)
+        for (int s = 0; s < inventory->getNumSlots(g); ++s)
+            if (const ItemBase* item = inventory->getItem(g, s); item && item->opensLock(keyName))
+                return true;
+    return false;
+}
+
+void Sentient::dropAllItems(int group)
+{
+    // Items go on the ground once ground items exist on the server.
+    (void)group;
+}

@@ -1,0 +1,503 @@
+// The character sheet: class, the four-phase recalculation, dynamic combat
+// values, regeneration, power, stamina and money.
+
+#include <cmath>
+
+#include "entities/Sentient.h"
+#include "entities/StatusEffect.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
+#include "foundation/Random.h"
+#include "items/InventoryBase.h"
+#include "items/ItemBase.h"
+#include "rules/CharacterClass.h"
+#include "rules/GameRules.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
+#include "skills/SkillListBase.h"
+#include "skills/SkillTree.h"
+
+namespace {
+
+constexpr int equipmentGroup = int(InventoryGroupIndex::Equipment);
+
+int stat(CharacterStat s) { return int(s); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- class
+
+bool Sentient::setClass(int classIndex, bool keepAttachments)
+{
+    (void)keepAttachments;
+    GameRules* rules = GameRules::instance();
+    CharacterClass* found = rules ? rules->getClass(classIndex) : nullptr;
+    if (!found || !found->getEntry()) {
+        // A class index can come from a joining client: refuse it and keep the sheet.
+        logError("Unknown class index %d", classIndex);
+        return false;
+    }
+    characterClass = found;
+    DatabaseEntry* entry = found->getEntry();
+    baseSpeed = entry->getInt("BaseSpeed");
+    for (int t = 0; t < 3; ++t) {
+        SkillTree* tree = found->getSkillTree(t, this);
+        if (!tree)
+            continue;
+        for (int s = 0; s < 20; ++s)
+            stats.setStat(stat(CharacterStat::Skill1) + 20 * t + s, s < tree->StartingSkills ? 1 : 0);
+    }
+    stats.setStat(stat(CharacterStat::Class), classIndex);
+    if (useClassAsDatabaseEntry())
+        setEntry(entry);
+    if (!found->ModelName.empty())
+        setModel(found->ModelName);
+    // The class's attachments follow the class once definition attachments exist.
+    return true;
+}
+
+// ---------------------------------------------------------------- recalculation
+
+void Sentient::updateStats(bool reset)
+{
+    if (!characterClass)
+        return;
+    for (int phase = 0; phase < 4; ++phase)
+        updateStatsPhase(phase, reset);
+    if (isFragileMode())
+        stats.setStat(stat(CharacterStat::MaxHealth), getStat(CharacterStat::MaxHealth) / 2);
+    if (isClumsyMode())
+        stats.setStat(stat(CharacterStat::Dexterity), getStat(CharacterStat::Dexterity) / 2);
+    maxHealth = getStat(CharacterStat::MaxHealth);
+    if (health > maxHealth)
+        health = maxHealth;
+    if (getStat(CharacterStat::Power) > getStat(CharacterStat::MaxPower))
+        stats.setStat(stat(CharacterStat::Power), getStat(CharacterStat::MaxPower));
+    if (reset)
+        health = maxHealth;
+    DamageList list;
+    getDamage(nullptr, nullptr, list);
+    int32_t low = 0, high = 0;
+    list.getTotals(low, high);
+    stats.setStat(stat(CharacterStat::MinDamage), low);
+    stats.setStat(stat(CharacterStat::MaxDamage), high);
+    if (getStat(CharacterStat::LightIntensity) > 100)
+        stats.setStat(stat(CharacterStat::LightIntensity), 100);
+    setLight(sentientLightColor, float(getStat(CharacterStat::LightIntensity)));
+    const int size = getStat(CharacterStat::Size);
+    scale = size == 100 ? 1.0f : float(size) / 100.0f;
+    // The covenant recomputes its guard boosts here once covenants exist.
+}
+
+bool Sentient::isStatModifiedInPhase(int s, int phase) const
+{
+    if ((s >= 0 && s <= 4) || (s >= 10 && s <= 69))
+        return false;
+    switch (CharacterStat(s)) {
+    case CharacterStat::Power:
+    case CharacterStat::Level:
+    case CharacterStat::Xp:
+    case CharacterStat::XpNeeded:
+    case CharacterStat::Class:
+    case CharacterStat::AttributePointsLeft:
+    case CharacterStat::SkillPointsLeft:
+        return false;
+    case CharacterStat::MaxPower:
+        if (characterClass && characterClass->MaxPower >= 1)
+            return false;
+        break;
+    default:
+        break;
+    }
+    const bool attribute = s >= 5 && s <= 9;
+    if (phase == 0 && !attribute)
+        return false;
+    if (phase == 1 && attribute)
+        return false;
+    return true;
+}
+
+void Sentient::updateStatsPhase(int phase, bool reset)
+{
+    CharacterClass* cls = characterClass;
+    if (!cls)
+        return;
+    auto bonus = [this](CharacterStat s, CharacterStat attribute) {
+        return skills ? skills->getStatChangePerAttribute(this, int(s), int(attribute)) : 0.0f;
+    };
+    if (phase == 0) {
+        for (int i = 0; i < 5; ++i)
+            stats.setStat(i + 5, stats.getStat(i));
+        for (int s = 5; s <= 9; ++s)
+            for (int p = 0; p < 4; ++p)
+                updateStat(s, p);
+        return;
+    }
+    if (phase == 1) {
+        const int intelligence = getStat(CharacterStat::Intelligence);
+        const int spirit = getStat(CharacterStat::Spirit);
+        const int vitality = getStat(CharacterStat::Vitality);
+        stats.setStat(stat(CharacterStat::MaxHealth), getBaseMaxHealth());
+        if (cls->MaxPower >= 0)
+            stats.setStat(stat(CharacterStat::MaxPower), cls->MaxPower);
+        else
+            stats.setStat(stat(CharacterStat::MaxPower),
+                          cls->getPowerFromIntelligence(intelligence, bonus(CharacterStat::MaxPower, CharacterStat::Intelligence)) +
+                              cls->getPowerFromSpirit(spirit, bonus(CharacterStat::MaxPower, CharacterStat::Spirit)));
+        if (reset)
+            stats.setStat(stat(CharacterStat::Power),
+                          cls->PowerStart >= 0 ? cls->PowerStart : getStat(CharacterStat::MaxPower));
+        stats.setStat(stat(CharacterStat::MaxStamina),
+                      cls->StaminaBase + int(std::floor(float(vitality) * cls->StaminaPerVit)));
+        if (reset)
+            stats.setStat(stat(CharacterStat::Stamina), getStat(CharacterStat::MaxStamina));
+        stats.setStat(stat(CharacterStat::Size), int(std::floor(getBaseSize() * 100.0f + 0.5f)));
+        stats.setStat(stat(CharacterStat::Defense), getBaseDefense());
+        const int e = hasSimpleDefenseOnly()
+                          ? 0
+                          : int(std::ceil(float(getStat(CharacterStat::Defense)) * cls->SpecificMissTypePercent));
+        for (CharacterStat s : {CharacterStat::Block, CharacterStat::Parry, CharacterStat::Deflection,
+                                CharacterStat::Dodge, CharacterStat::Evade})
+            stats.setStat(stat(s), e);
+        stats.setStat(stat(CharacterStat::Attack), getBaseAttack());
+        stats.setStat(stat(CharacterStat::Armor), getBaseArmor());
+        if (GameRules* rules = GameRules::instance()) {
+            stats.setStat(stat(CharacterStat::XpNeeded), rules->getXpForLevel(getStat(CharacterStat::Level)));
+            stats.setStat(stat(CharacterStat::ReputationPointsNeeded),
+                          rules->getReputationForLevel(getStat(CharacterStat::ReputationLevel)));
+        }
+        stats.setStat(stat(CharacterStat::MinDamage), getBaseMinDamage());
+        stats.setStat(stat(CharacterStat::MaxDamage), getBaseMaxDamage());
+        stats.setStat(stat(CharacterStat::HealthRegen),
+                      int(std::floor(float(spirit) * cls->HealthRegenPerSpr + float(vitality) * cls->HealthRegenPerVit)));
+        stats.setStat(stat(CharacterStat::PowerRegen), 0);
+        stats.setStat(stat(CharacterStat::Movement), baseSpeed);
+        for (int s = stat(CharacterStat::ResistancePhysical); s <= stat(CharacterStat::ResistanceMagic); ++s)
+            stats.setStat(s, getBaseResistance(s));
+        const ItemBase* weapon = getInventoryItem(equipmentGroup, int(EquipedLocation::HandPrimary));
+        const float attackTime = weapon ? weapon->getAttackTime() : getBaseAttackSpeed();
+        stats.setStat(stat(CharacterStat::AttackSpeed), int(std::floor(attackTime * 1000.0f)));
+        stats.setStat(stat(CharacterStat::LightIntensity), int(lightIntensity));
+        stats.setStat(stat(CharacterStat::Perception), int(std::floor(float(intelligence) * cls->PerceptionPerInt)));
+        if (reset && GameRules::instance())
+            stats.setStat(stat(CharacterStat::Stats), GameRules::instance()->getRandomStartHappiness());
+        for (CharacterStat s : {CharacterStat::ArmorPiercing, CharacterStat::ExtraMoney, CharacterStat::ItemsChance,
+                                CharacterStat::MagicChance, CharacterStat::DisarmTrap, CharacterStat::LockPicking})
+            stats.setStat(stat(s), 0);
+        if (isUnluckyMode())
+            stats.setStat(stat(CharacterStat::MagicChance), -50);
+        if (isPovertyMode()) {
+            stats.setStat(stat(CharacterStat::ExtraMoney), -50);
+            stats.setStat(stat(CharacterStat::ItemsChance), -50);
+        }
+    } else if (phase == 2) {
+        const float d = cls->getDamageMultFromStrength(getStat(CharacterStat::Strength),
+                                                       bonus(CharacterStat::MaxDamage, CharacterStat::Strength));
+        const int minDamage = getStat(CharacterStat::MinDamage);
+        const int maxDamage = getStat(CharacterStat::MaxDamage);
+        stats.setStat(stat(CharacterStat::MinDamage), minDamage + int(float(minDamage) * d));
+        stats.setStat(stat(CharacterStat::MaxDamage), maxDamage + int(float(maxDamage) * d));
+    }
+    for (int s = 10; s < statCount; ++s)
+        updateStat(s, phase);
+}
+
+void Sentient::updateStat(int s, int phase)
+{
+    if (!characterClass || !isStatModifiedInPhase(s, phase))
+        return;
+    int v = stats.getStat(s);
+    if (phase == 2) {
+        float sum = 0.0f;
+        for (StatusEffect* effect : statusEffects)
+            if (effect->isRunning())
+                sum += float(effect->StatMult.getStat(s)) / 1000.0f;
+        // The skill list's and the equipment's percentages join here once the
+        // server skill list and inventory rules exist.
+        v = int(std::ceil(float(v) * GameRules::bonusToMult(sum, false)));
+    } else {
+        updateStatSpecific(s, v, phase);
+        // Equipment changes come from the server inventory (not built yet).
+        if (phase == 1)
+            for (StatusEffect* effect : statusEffects)
+                if (effect->isRunning())
+                    v += effect->StatChange.getStat(s);
+        // The skill list's changes and the covenant's guard items follow once they exist.
+    }
+    stats.setStat(s, v);
+}
+
+// ---------------------------------------------------------------- base values
+
+float Sentient::getStrengthDamageBonus()
+{
+    if (!characterClass)
+        return 0.0f;
+    const float bonus = skills ? skills->getStatChangePerAttribute(this, stat(CharacterStat::MaxDamage),
+                                                                  stat(CharacterStat::Strength))
+                               : 0.0f;
+    return characterClass->getDamageMultFromStrength(getStat(CharacterStat::Strength), bonus);
+}
+
+int Sentient::getBaseDefense()
+{
+    if (!characterClass)
+        return 0;
+    const float bonus = skills ? skills->getStatChangePerAttribute(this, stat(CharacterStat::Defense),
+                                                                  stat(CharacterStat::Dexterity))
+                               : 0.0f;
+    return characterClass->getDefenseFromDexterity(getStat(CharacterStat::Dexterity), bonus);
+}
+
+int Sentient::getBaseAttack()
+{
+    if (!characterClass)
+        return 0;
+    const float bonus = skills ? skills->getStatChangePerAttribute(this, stat(CharacterStat::Attack),
+                                                                  stat(CharacterStat::Dexterity))
+                               : 0.0f;
+    return characterClass->getAttackFromDexterity(getStat(CharacterStat::Dexterity), bonus);
+}
+
+int Sentient::getBaseMaxHealth()
+{
+    if (!characterClass)
+        return 0;
+    const float bonus = skills ? skills->getStatChangePerAttribute(this, stat(CharacterStat::MaxHealth),
+                                                                  stat(CharacterStat::Vitality))
+                               : 0.0f;
+    return characterClass->getHealthFromVitality(getStat(CharacterStat::Vitality), bonus) +
+           getStat(CharacterStat::Level) * characterClass->HealthPerLevel;
+}
+
+int Sentient::getBaseResistance(int s)
+{
+    if (!characterClass || s == stat(CharacterStat::ResistancePhysical) || s == stat(CharacterStat::ResistanceMagic))
+        return 0;
+    const float bonus = skills ? skills->getStatChangePerAttribute(this, s, stat(CharacterStat::Spirit)) : 0.0f;
+    return int(std::floor(characterClass->getResistanceFromSpirit(getStat(CharacterStat::Spirit), bonus)));
+}
+
+// ---------------------------------------------------------------- dynamic stats
+
+float Sentient::sumDynamicStatChanges(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind, bool skip)
+{
+    (void)skill, (void)effect;
+    float sum = 0.0f;
+    // The skill in use and the skill list add theirs once the server skill list rules exist.
+    for (StatusEffect* running : statusEffects)
+        running->addDynamicStatChange(skip, kind, sum);
+    for (int p = 0; p < equipmentPositions; ++p)
+        if (const ItemBase* item = getInventoryItem(equipmentGroup, p))
+            item->addDynamicStatChange(skip, kind, &sum);
+    return sum;
+}
+
+float Sentient::sumDynamicStatMults(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind)
+{
+    (void)skill, (void)effect;
+    float m = 0.0f;
+    for (StatusEffect* running : statusEffects)
+        m += running->getDynamicStatMult(kind);
+    for (int p = 0; p < equipmentPositions; ++p)
+        if (const ItemBase* item = getInventoryItem(equipmentGroup, p))
+            m += item->getDynamicStatMult(kind);
+    return m;
+}
+
+void Sentient::applyDynamicStatModifiers(const Skill* skill, const StatusEffectBase* effect, int pass,
+                                         DynamicStat kind, float& value)
+{
+    if (pass == 1) {
+        const float m = sumDynamicStatMults(skill, effect, kind);
+        if (m > 0.0f)
+            value *= 1.0f + m;
+        else if (m < 0.0f)
+            value /= 1.0f - m;
+        return;
+    }
+    // Flat changes count once, in the first additive pass.
+    value += sumDynamicStatChanges(skill, effect, kind, pass != 0);
+}
+
+void Sentient::modifyDynamicStat(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect, float& value)
+{
+    for (int pass = 0; pass < 3; ++pass)
+        applyDynamicStatModifiers(skill, effect, pass, kind, value);
+}
+
+void Sentient::modifyDynamicStatInt(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect, int& value)
+{
+    float v = float(value);
+    modifyDynamicStat(kind, skill, effect, v);
+    value = int(v);
+}
+
+void Sentient::applyEnemyDynamicStatModifiers(DynamicStat kind, float& value)
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 1) {
+            float m = 0.0f;
+            for (StatusEffect* running : statusEffects)
+                m += running->getDefendingDynamicStatMult(kind);
+            if (m > 0.0f)
+                value *= 1.0f + m;
+            else if (m < 0.0f)
+                value /= 1.0f - m;
+        } else {
+            for (StatusEffect* running : statusEffects)
+                running->addDefendingDynamicStatChange(pass != 0, kind, value);
+        }
+    }
+}
+
+float Sentient::getCombatChance(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect)
+{
+    const CharacterClass* cls = characterClass;
+    const float intelligence = float(getStat(CharacterStat::Intelligence));
+    float value = 0.0f;
+    switch (kind) {
+    case DynamicStat::CriticalHit:
+    case DynamicStat::CriticalHeal:
+    case DynamicStat::MagicCriticalHit:
+        value = 5.0f + intelligence * (cls ? cls->CriticalPerInt : 0.0f);
+        break;
+    case DynamicStat::CrushingBlow:
+        value = 2.0f + float(getStat(CharacterStat::Strength)) * (cls ? cls->CrushingBlowPerStr : 0.0f);
+        break;
+    case DynamicStat::MagicCrushingBlow:
+        value = 2.0f + float(getStat(CharacterStat::Dexterity)) * (cls ? cls->MagicCrushingBlowPerDex : 0.0f);
+        break;
+    case DynamicStat::StunningBlow:
+        value = 2.0f;
+        break;
+    case DynamicStat::DeepWounds:
+        value = 2.0f + float(getStat(CharacterStat::Dexterity)) * (cls ? cls->DeepWoundsPerDex : 0.0f);
+        break;
+    case DynamicStat::PowerGainMult:
+    case DynamicStat::GeneralPower:
+    case DynamicStat::ScoreKillMult:
+    case DynamicStat::ScoreItemMult:
+    case DynamicStat::EscapeNotice:
+    case DynamicStat::ItemHealMult:
+    case DynamicStat::ItemPowerGainMult:
+    case DynamicStat::AggressionMult:
+        value = 1.0f;
+        break;
+    case DynamicStat::InCombatPowerGainMult:
+        value = cls ? cls->CombatPowerRegenMultiplier : 0.0f;
+        break;
+    case DynamicStat::PowerRegen:
+        if (cls) {
+            const float spiritBonus = skills ? skills->getStatChangePerAttribute(this, stat(CharacterStat::PowerRegen),
+                                                                                stat(CharacterStat::Spirit))
+                                             : 0.0f;
+            const float intBonus = skills ? skills->getStatChangePerAttribute(this, stat(CharacterStat::PowerRegen),
+                                                                             stat(CharacterStat::Intelligence))
+                                          : 0.0f;
+            value = cls->BasePowerRegen + float(getStat(CharacterStat::Spirit)) * (spiritBonus + cls->PowerRegenPerSpr) +
+                    intelligence * (intBonus + cls->PowerRegenPerInt);
+        }
+        break;
+    default:
+        break;
+    }
+    modifyDynamicStat(kind, skill, effect, value);
+    return value;
+}
+
+// ---------------------------------------------------------------- regeneration, power, stamina, money
+
+void Sentient::regenerate()
+{
+    if (isDead() || !characterClass)
+        return;
+    const CharacterClass* cls = characterClass;
+    const bool inCombat = hasNearbyGroupEnemy();
+    float h = getCombatChance(DynamicStat::HealthRegen, nullptr, nullptr) +
+              float(getStat(CharacterStat::HealthRegen)) / 100.0f;
+    if (h > 0.0f && inCombat)
+        h *= cls->CombatHealthRegenMultiplier;
+    // A negative amount lowers health, not below 0.
+    heal(Random::roundRandomly(h), this, false);
+
+    const int maxPower = getStat(CharacterStat::MaxPower);
+    const int power = stat(CharacterStat::Power);
+    if (cls->CanRegenPower || cls->CanDrainPower) {
+        float p = getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr) + float(getStat(CharacterStat::PowerRegen));
+        if (p > 0.0f && inCombat)
+            p *= getCombatChance(DynamicStat::InCombatPowerGainMult, nullptr, nullptr);
+        const bool applies = (p > 0.0f && cls->CanRegenPower) || (p < 0.0f && cls->CanDrainPower);
+        if (applies) {
+            const int change = Random::roundRandomly(p);
+            if (change >= 0)
+                stats.addStat(power, change, maxPower);
+            else
+                stats.subtractStat(power, -change, 0);
+            if (cls->PowerRegen > 0)
+                stats.addStat(power, cls->PowerRegen, maxPower);
+        }
+        if (!inCombat && cls->PowerRegenOutsideCombat != 0.0f) {
+            const int r = Random::roundRandomly(cls->PowerRegenOutsideCombat);
+            if (cls->PowerRegenOutsideCombat > 0.0f)
+                stats.addStat(power, r, maxPower);
+            else
+                stats.subtractStat(power, r < 0 ? -r : r, 0);
+        }
+    }
+    if (cls->PowerDirection && getStat(CharacterStat::PowerRising) == 0)
+        stats.subtractStat(power, Random::roundRandomly(cls->PowerDecay), 0);
+}
+
+void Sentient::gainPower(float amount)
+{
+    if (!(amount > 0.0f))
+        return;
+    float v = amount * getCombatChance(DynamicStat::PowerGainMult, nullptr, nullptr);
+    if (getCombatChance(DynamicStat::ExtraPowerGainChance, nullptr, nullptr) > Random::getFloat(100.0f))
+        v += amount;
+    stats.addStat(stat(CharacterStat::Power), Random::roundRandomly(v), getStat(CharacterStat::MaxPower));
+    setPowerRising(true);
+    stats.setStat(stat(CharacterStat::PowerRising), 1);
+}
+
+void Sentient::addPower(int amount)
+{
+    stats.addStat(stat(CharacterStat::Power), amount, getStat(CharacterStat::MaxPower));
+}
+
+void Sentient::setPowerRising(bool rising)
+{
+    if (!characterClass || !characterClass->PowerDirection)
+        return;
+    if (rising) {
+        stats.setStat(stat(CharacterStat::PowerRising), 1);
+        powerRisingTimer.start(characterClass->PowerTimer);
+    } else {
+        stats.setStat(stat(CharacterStat::PowerRising), 0);
+    }
+}
+
+void Sentient::updatePowerRising()
+{
+    if (!characterClass || !characterClass->PowerDirection)
+        return;
+    if (!powerRisingTimer.isActive() || powerRisingTimer.isExpired()) {
+        stats.setStat(stat(CharacterStat::PowerRising), 0);
+        powerRisingTimer.start(characterClass->PowerTimer);
+    }
+}
+
+void Sentient::changeStamina(int amount)
+{
+    if (amount > 0)
+        stats.addStat(stat(CharacterStat::Stamina), amount, getStat(CharacterStat::MaxStamina));
+    else if (amount < 0)
+        stats.subtractStat(stat(CharacterStat::Stamina), amount == INT32_MIN ? INT32_MAX : -amount, 0);
+}
+
+void Sentient::addMoney(int amount)
+{
+    const int cap = GameRules::instance() ? GameRules::instance()->MaxMoney : 0;
+    stats.addStat(stat(CharacterStat::Money), amount, cap);
+}
