@@ -71,11 +71,16 @@ bool Item::validate()
 {
     if (!ItemBase::validate())
         return false;
+    buildSkills();
+    return true;
+}
+
+void Item::buildSkills()
+{
     deleteSkills();
     onUseSkillObject = makeItemSkill(onUseSkill, -1);
     onHitSkillObject = makeItemSkill(onHitSkill, onHitSkillLevel);
     whenHitSkillObject = makeItemSkill(whenHitSkill, whenHitSkillLevel);
-    return true;
 }
 
 Item* Item::createFromEntry(DatabaseEntry* entry)

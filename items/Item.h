@@ -23,6 +23,9 @@ public:
     // A new item of the entry with its spreads and durability rolled; null
     // (nothing made) for no entry or a definition the item cannot use.
     static Item* createFromEntry(DatabaseEntry* entry);
+    // (Re)makes the use, hit and when-hit skills the item and its modifiers
+    // name; run again once modifiers were applied.
+    void buildSkills();
 
     // ---- Using ----
     // One use by user (caller: who asked); true when a single item was used up.

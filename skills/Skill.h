@@ -38,6 +38,8 @@ enum class SkillUseStage : int {
     Triggered = 2,
 };
 
+class Event;
+
 class Skill : public SkillBase {
 public:
     Skill();
@@ -80,6 +82,9 @@ public:
     float getAnimationTime(Sentient* user) const;
     int getPowerCost(Sentient* user) const;
     void sendUsedSkill(Sentient* user, bool success) const;
+    // The delayed use a user's "UseSkill" event carries: (skill index, target
+    // given, target, timing mode).
+    static void useFromEvent(Sentient* user, Event* event);
     int getCurrentLevel() const;
 
     Sentient* getOwnerSentient() const { return ownerSentient; }

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "entities/Sentient.h"
+#include "foundation/EventSystem.h"
+#include "skills/SkillListBase.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "game/GameLinks.h"
@@ -241,4 +243,18 @@ void Skill::destroyBody(Sentient* target)
 {
     if (Game* game = Game::instance())
         game->removeEntity(target, false);
+}
+
+void Skill::useFromEvent(Sentient* user, Event* event)
+{
+    if (!user || !event || !user->getSkillList())
+        return;
+    const int index = event->readInt32();
+    const bool hasTarget = event->readInt32() != 0;
+    Sentient* target = Sentient::cast(dynamic_cast<Entity*>(event->readSafeClass()));
+    const int mode = event->readInt32();
+    Skill* skill = dynamic_cast<Skill*>(user->getSkillList()->getSkill(index));
+    // A target that was given but no longer exists makes the use fail its check.
+    if (skill && (!hasTarget || target))
+        skill->use(user, target, mode == useModeMarker ? SkillUseStage::Triggered : SkillUseStage::AfterCast, false);
 }

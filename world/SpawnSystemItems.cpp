@@ -186,8 +186,9 @@ Item* SpawnSystem::generateItem(int level, bool allowMoney, int moneyBonus, int 
         return nullptr;
     }
     // The spreads were rolled when the item was made; a second validation
-    // would roll them again on top.
+    // would roll them again on top, so only the modifiers' skills are made anew.
     item->applyMagicModifiers();
+    item->buildSkills();
     if (item->itemType == ItemType::QuestStart)
         item->count = std::clamp(itemLevel, context->getMinLevelDifficulty(),
                                  std::max(context->getMinLevelDifficulty(), context->getMaxLevelDifficulty()));
@@ -214,6 +215,7 @@ Item* SpawnSystem::createItemOfBaseType(int level, DatabaseEntry* base, ItemRari
         return nullptr;
     }
     item->applyMagicModifiers();
+    item->buildSkills();
     return item;
 }
 
