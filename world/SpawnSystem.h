@@ -88,6 +88,32 @@ public:
     // Puts an item into the holder's loot; false (the caller keeps the item)
     // when there is no room.
     virtual bool addToLoot(Entity* holder, Item* item);
+
+    // ---- Blocks of a level ----
+    virtual bool isLevelLoaded(int level) const;
+    virtual bool isBlockInUsedArea(int level, int column, int row) const;
+    virtual bool isBlockEmpty(int level, int column, int row) const;
+    virtual bool isBlockReachable(int level, int column, int row) const;
+    virtual bool isSpecialRoomBlock(int level, int block) const;
+    virtual int rollMonsterCount(int level, int block, bool forced, float multiplier) const;
+    virtual int rollChestCount(int level, int block, float multiplier) const;
+    virtual int rollTrapCount(int level, float multiplier) const;
+    virtual int rollObjectCount(int level, float multiplier) const;
+    virtual bool isGateNear(const Position& centre, float radius) const;
+    // A monster type of the level's draw and the level's difficulty; null when none.
+    virtual MonsterType* getRandomMonsterType(int level, int& difficulty) const;
+    virtual float getNpcSpawnChance(int level) const;
+    // Puts a made monster into the world near the position; false when there is no room.
+    virtual bool placeMonster(SpawnedMonster* monster, const Position& position, MonsterType* requested,
+                              bool fromSave);
+    // Chests, traps and random objects are entities of their own kinds; none
+    // is made until those exist.
+    virtual bool spawnChestAt(const Position& position);
+    virtual bool spawnTrap(const Position& position, int level);
+    virtual bool spawnRandomObject(const Position& position);
+    // The object markers of the level's tiles inside the block; special rooms.
+    virtual void spawnTileObjects(int level, int column, int row, bool respawn);
+    virtual void spawnSpecialRoom(DatabaseEntry* room, const Position& corner, int difficulty);
 };
 
 class SpawnSystem {
@@ -128,6 +154,16 @@ public:
     // Applies the rarity effect and up to 2n tries of n enhancements.
     void enhanceMonster(SpawnedMonster& monster, MonsterRarity rarity, int count);
     DatabaseEntry* pickEnhancement(MonsterRarity rarity, const SpawnedMonster* monster, int level) const;
+    SpawnedMonster* createLevelMonster(int level, float factor, bool keepModel, MonsterRarity lowest,
+                                       MonsterRarity highest);
+    // Made and placed, or null (the monster deleted).
+    SpawnedMonster* spawnLevelMonster(const Position& position, MonsterRarity lowest, MonsterRarity highest);
+
+    // ---- Blocks ----
+    // True when the block counts as done; false to try again later (no
+    // players, a level not loaded, a block outside the used area).
+    bool populateBlock(int level, int block, bool forceMonsters, bool respawn);
+    Position getRandomPositionInBlock(const Position& corner, bool inset) const;
 
     // ---- Items ----
     ItemRarity rollItemRarity(int bonus, ItemRarity lowest, ItemRarity highest) const;

@@ -14,6 +14,7 @@
 #include "rules/MonsterType.h"
 #include "tests/rules/GameRulesFixture.h"
 #include "world/SpawnSystem.h"
+#include "world/World.h"
 
 namespace quellmoor_test {
 
