@@ -36,3 +36,25 @@ bool Inventory::useItem(int group, int slot, Sentient* user, Sentient* caller)
     delete item;
     return true;
 }
+
+void Inventory::addGroupStat(int group, int stat, int& value, int phase) const
+{
+    const int slots = getNumSlots(group);
+    for (int slot = 0; slot < slots; ++slot)
+        if (const Item* item = dynamic_cast<const Item*>(getItem(group, slot)))
+            item->addStatContribution(stat, value, phase);
+}
+
+void Inventory::addEquipmentStat(int stat, int& value, int phase) const
+{
+    addGroupStat(int(InventoryGroupIndex::Equipment), stat, value, phase);
+    addGroupStat(int(InventoryGroupIndex::Bookshelf), stat, value, phase);
+}
+
+void Inventory::addEquipmentDamage(int kind, DamageList& list) const
+{
+    constexpr int equipmentSlots = 18;
+    for (int slot = 0; slot < equipmentSlots; ++slot)
+        if (const Item* item = dynamic_cast<const Item*>(getItem(int(InventoryGroupIndex::Equipment), slot)))
+            item->addDamageTo(kind, list);
+}

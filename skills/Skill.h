@@ -2,6 +2,7 @@
 // The server's skill object, held by a sentient's skill list: the use check
 // with its result codes and messages, and the pacing of computer-run owners.
 
+#include "foundation/Position.h"
 #include "foundation/Stats.h"
 #include "foundation/String.h"
 #include "skills/SkillBase.h"
@@ -38,6 +39,7 @@ enum class SkillUseStage : int {
     Triggered = 2,
 };
 
+class Entity;
 class Event;
 
 class Skill : public SkillBase {
@@ -86,6 +88,13 @@ public:
     // given, target, timing mode).
     static void useFromEvent(Sentient* user, Event* event);
     int getCurrentLevel() const;
+
+    // ---- Moving what a use reaches ----
+    // The user's aimed point when it lies on the user's level within the
+    // skill's MaxRange (a level's width when 0) and, when asked, in clear line.
+    bool getAimedPoint(const Sentient* user, bool needsClearLine, Position& out) const;
+    // Blink, Teleport, TeleportDown or TeleportRandom, the first that is set.
+    void moveEntity(Entity* entity);
 
     Sentient* getOwnerSentient() const { return ownerSentient; }
     float priority = 0.0f;

@@ -28,6 +28,8 @@ public:
     bool isPlayer() const override { return player; }
     Entity* getEnemy() const override { return enemy; }
     bool isAttacking() const override { return attacking; }
+    Position getTargetPosition() const override { return aimed; }
+    bool hasClearLineTo(const Position&) const override { return clearLine; }
     void sendMessage(const String& text, int kind) override { messages.push_back(text + formatString(" #%d", kind)); }
     void setHealth(int value) { health = value; }
     int getHealthNow() const { return health; }
@@ -35,6 +37,8 @@ public:
     bool player = false;
     Entity* enemy = nullptr;
     bool attacking = false;
+    Position aimed;
+    bool clearLine = true;
     Array<String> messages;
 };
 

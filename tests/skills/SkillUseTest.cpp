@@ -19,7 +19,9 @@ protected:
                skill("Fury", "    Self 1\n    Power 5\n    UseAllRage 1\n") +
                skill("Strike", "    NeedsEnemy 1\n    Attack 1\n    MaxRange 100\n    Power 2\n    ReuseTime 1\n") +
                skill("Costly", "    Self 1\n    Power 80\n") +
-               skill("Chant", "    Self 1\n    Power 5\n    TotalTime 2\n    ReuseTime 1\n");
+               skill("Chant", "    Self 1\n    Power 5\n    TotalTime 2\n    ReuseTime 1\n") +
+               skill("Leap", "    Self 1\n    Teleport 1\n    MaxRange 20\n") +
+               skill("FarLeap", "    Self 1\n    Teleport 1\n");
     }
     void SetUp() override
     {
@@ -115,6 +117,49 @@ TEST_F(SkillUseTest, ACastTimeSchedulesOnceAndPaysWhenItPerforms)
     EXPECT_EQ(power(), 45);
     // A triggered use never waits.
     EXPECT_EQ(chant->getUseMode(SkillUseStage::Triggered, user), Skill::useModeAtOnce);
+}
+
+TEST_F(SkillUseTest, AimedPointsCountOnlyOnTheUsersLevelWithinReach)
+{
+    // The user stands at (10, 10) on level 1; a level is 64 wide here.
+    struct Case {
+        const char* skill;
+        Position aimed;
+        bool clearLine;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Leap", Position(1, Vector2(25.0f, 10.0f)), true, true},
+        {"Leap", Position(1, Vector2(31.0f, 10.0f)), true, false},  // beyond MaxRange 20
+        {"Leap", Position(2, Vector2(10.0f, 10.0f)), true, false},  // another level
+        {"Leap", Position(1, Vector2(15.0f, 10.0f)), false, false}, // no clear line
+        {"FarLeap", Position(1, Vector2(31.0f, 31.0f)), true, true},
+        {"FarLeap", Position(1, Vector2(10.0f, 80.0f)), true, false},
+    };
+    for (const Case& c : cases) {
+        Skill* s = make(c.skill);
+        user->aimed = c.aimed;
+        user->clearLine = c.clearLine;
+        Position out;
+        EXPECT_EQ(s->getAimedPoint(user, true, out), c.accepted) << c.skill << " " << c.aimed.x;
+    }
+
+    // A player's teleport goes to the accepted point; anyone else's leaves the target.
+    EffectHolder* target = spawnHolder(12.0f, 12.0f);
+    Skill* leap = make("Leap");
+    user->aimed = Position(1, Vector2(20.0f, 20.0f));
+    user->clearLine = true;
+    user->player = false;
+    leap->moveEntity(target);
+    EXPECT_EQ(target->getPosition().level, 1);
+    EXPECT_FLOAT_EQ(target->getPosition().x, 12.0f);
+    user->player = true;
+    user->aimed = Position(2, Vector2(20.0f, 20.0f));
+    leap->moveEntity(target);
+    EXPECT_FLOAT_EQ(target->getPosition().x, 12.0f);
+    user->aimed = Position(1, Vector2(20.0f, 20.0f));
+    leap->moveEntity(target);
+    EXPECT_LT(target->getPosition().getDistanceTo(user->aimed), 4.0f);
 }
 
 }  // namespace
