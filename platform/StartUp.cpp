@@ -54,8 +54,10 @@ UserVarSystemBase* vars()
 
 void returnToMainMenu()
 {
-    // Releasing the player, stopping the server, resetting the world and the
-    // menus belong to systems that are not built; nothing is running to stop.
+    // Releasing the player, stopping the server and the menus belong to
+    // systems that are not built yet.
+    if (World::instance())
+        World::instance()->reset();
 }
 
 void commandSaveAndExit(const Array<String>&)

@@ -126,7 +126,8 @@ public:
     int getBlockTileWidth() const { return blockTileWidth_; }
     int getBlockTileHeight() const { return blockTileHeight_; }
     int getBlockConnection(int block, BlockEdge edge) const;
-    // Index of the tile's shader (its ground-detail choice), -1 for none.
+    // Index of the tile's shader, -1 for none. The ground-detail replacement
+    // belongs to the renderer; until it exists a tile keeps its own shader.
     int getTileShader(int block, int x, int y) const;
     const String& getShaderName(int shader) const;
     int getShaderCount() const { return shaders_.count(); }

@@ -20,10 +20,11 @@ void CollisionMap::reset(const PathEntity* mover, int mask)
         cell = Untested;
     obstacles_.clear();
     mover_ = mover;
+    passThrough_ = mover && mover->passesThrough();
     moverRadius_ = mover ? mover->getRadius() : 0.0f;
     origin_ = mover ? mover->getGridPosition() : Position();
     origin_.snapToGrid();
-    if (mover && !mover->passesThrough())
+    if (mover && !passThrough_)
         mover->addCollidingEntities(*this, obstacleAreaWidth, obstacleAreaHeight, mask);
 }
 
@@ -50,7 +51,7 @@ Position CollisionMap::cellToPosition(int x, int y) const
 
 bool CollisionMap::isBlocked(int x, int y, int mask, bool checkClearance)
 {
-    if ((mover_ && mover_->passesThrough()) || mask == 0)
+    if (passThrough_ || mask == 0)
         return false;
     if (!inside(x, y))
         return true;

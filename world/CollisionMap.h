@@ -73,6 +73,7 @@ public:
 private:
     int32_t cells_[cellCount];
     const PathEntity* mover_ = nullptr;
+    bool passThrough_ = false;  // the mover's flag, fixed for the search
     float moverRadius_ = 0.0f;
     Array<const PathEntity*> obstacles_;
     Position origin_;

@@ -16,6 +16,11 @@ float cellDistance(int x0, int y0, int x1, int y1)
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// The compass steps of the directions 0 to 7 (0 = +y, clockwise), as the
+// shared grid step gives them.
+constexpr int stepX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+constexpr int stepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+
 float stepCost(int direction)
 {
     return (direction & 1) ? PathFinder::diagonalCost : 1.0f;
@@ -100,9 +105,8 @@ bool PathFinder::isGoalEnclosed(int mask)
 {
     int blocked = 0;
     for (int direction = 0; direction < 8; ++direction) {
-        int x = goalX_;
-        int y = goalY_;
-        Math::moveInDirection(GridDirection(direction), x, y);
+        int x = goalX_ + stepX[direction];
+        int y = goalY_ + stepY[direction];
         if (map_.isBlocked(x, y, mask, true))
             ++blocked;
     }
@@ -136,25 +140,15 @@ bool PathFinder::findPath(int goalX, int goalY, bool exactGoal, float reach, int
         successor = nullptr;
     start->closed = false;
     start->next = nullptr;
-    openList_ = start;
+    openCount_ = 0;
+    openOrder_ = 0;
+    openPush(start);
     cellNodes_[start->x + CollisionMap::width * start->y] = start;
 
     bool found = false;
-    while (expansions_ < maxExpansions && openList_) {
+    while (expansions_ < maxExpansions && openCount_ > 0) {
         ++expansions_;
-        // The open node with the smallest estimate; the first of equal ones.
-        PathNode* bestNode = openList_;
-        PathNode* bestPrevious = nullptr;
-        PathNode* previous = openList_;
-        for (PathNode* node = openList_->next; node; previous = node, node = node->next)
-            if (node->f < bestNode->f) {
-                bestNode = node;
-                bestPrevious = previous;
-            }
-        if (bestPrevious)
-            bestPrevious->next = bestNode->next;
-        else
-            openList_ = bestNode->next;
+        PathNode* bestNode = openPop();
         bestNode->next = closedList_;
         bestNode->closed = true;
         closedList_ = bestNode;
@@ -173,13 +167,83 @@ bool PathFinder::findPath(int goalX, int goalY, bool exactGoal, float reach, int
 
 void PathFinder::releaseAll()
 {
-    for (PathNode** list : {&openList_, &closedList_}) {
-        while (PathNode* node = *list) {
-            *list = node->next;
-            cellNodes_[node->x + CollisionMap::width * node->y] = nullptr;
-            freeNode(node);
-        }
+    for (int i = 0; i < openCount_; ++i) {
+        PathNode* node = openHeap_[i].node;
+        node->heapIndex = -1;
+        cellNodes_[node->x + CollisionMap::width * node->y] = nullptr;
+        freeNode(node);
     }
+    openCount_ = 0;
+    while (PathNode* node = closedList_) {
+        closedList_ = node->next;
+        cellNodes_[node->x + CollisionMap::width * node->y] = nullptr;
+        freeNode(node);
+    }
+}
+
+bool PathFinder::openBefore(const OpenEntry& a, const OpenEntry& b)
+{
+    return a.f < b.f || (!(b.f < a.f) && a.order > b.order);
+}
+
+void PathFinder::openSwap(int a, int b)
+{
+    OpenEntry t = openHeap_[a];
+    openHeap_[a] = openHeap_[b];
+    openHeap_[b] = t;
+    openHeap_[a].node->heapIndex = a;
+    openHeap_[b].node->heapIndex = b;
+}
+
+void PathFinder::openPush(PathNode* node)
+{
+    node->order = openOrder_++;
+    node->heapIndex = openCount_;
+    openHeap_[openCount_++] = {node->f, node->order, node};
+    openDecreased(node);
+}
+
+void PathFinder::openDecreased(PathNode* node)
+{
+    int i = node->heapIndex;
+    openHeap_[i].f = node->f;
+    while (i > 0) {
+        int parent = (i - 1) / 2;
+        if (!openBefore(openHeap_[i], openHeap_[parent]))
+            break;
+        openSwap(i, parent);
+        i = parent;
+    }
+}
+
+void PathFinder::openSiftDown(int i)
+{
+    for (;;) {
+        int left = 2 * i + 1;
+        int right = left + 1;
+        int smallest = i;
+        if (left < openCount_ && openBefore(openHeap_[left], openHeap_[smallest]))
+            smallest = left;
+        if (right < openCount_ && openBefore(openHeap_[right], openHeap_[smallest]))
+            smallest = right;
+        if (smallest == i)
+            break;
+        openSwap(i, smallest);
+        i = smallest;
+    }
+}
+
+PathNode* PathFinder::openPop()
+{
+    PathNode* top = openHeap_[0].node;
+    --openCount_;
+    if (openCount_ > 0) {
+        openHeap_[0] = openHeap_[openCount_];
+        openHeap_[0].node->heapIndex = 0;
+        openSiftDown(0);
+    }
+    top->heapIndex = -1;
+    return top;
 }
 
 bool PathFinder::isGoalReached(PathNode* node, int mask)
@@ -190,14 +254,15 @@ bool PathFinder::isGoalReached(PathNode* node, int mask)
             bestPosition_ = map_.cellToPosition(node->x, node->y);
         }
     };
+    // Cells are squares on one grid, so the distance to the goal is the
+    // node's straight distance in cells times the cell size.
+    float distance = node->h * worldGrid().cellWidth;
     if (exactGoal_) {
         if (node->x == goalX_ && node->y == goalY_)
             return true;
-        if (trackBest_)
-            trackDistance(map_.cellToPosition(node->x, node->y).getDistanceTo(goal_));
+        trackDistance(distance);
         return false;
     }
-    float distance = map_.cellToPosition(node->x, node->y).getDistanceTo(goal_);
     trackDistance(distance);
     if (!(distance < reach_))
         return false;
@@ -219,9 +284,8 @@ void PathFinder::expandNode(PathNode* node, int mask)
 {
     for (int direction = 0; direction < 8; ++direction) {
         scratch_[direction] = nullptr;
-        int x = node->x;
-        int y = node->y;
-        Math::moveInDirection(GridDirection(direction), x, y);
+        int x = node->x + stepX[direction];
+        int y = node->y + stepY[direction];
         if (!CollisionMap::inside(x, y) || map_.isBlocked(x, y, mask, true))
             continue;
         PathNode* fresh = takeNode();
@@ -245,6 +309,7 @@ void PathFinder::expandNode(PathNode* node, int mask)
                     existing->g = g;
                     existing->parent = node;
                     existing->f = g + existing->h;
+                    openDecreased(existing);
                 }
             } else {
                 updateClosedNode(node, existing, g);
@@ -260,8 +325,8 @@ void PathFinder::expandNode(PathNode* node, int mask)
         for (PathNode*& successor : s->successors)
             successor = nullptr;
         s->closed = false;
-        s->next = openList_;
-        openList_ = s;
+        s->next = nullptr;
+        openPush(s);
         cellNodes_[s->x + CollisionMap::width * s->y] = s;
         node->successors[direction] = s;
     }
@@ -291,6 +356,10 @@ void PathFinder::propagateCost(PathNode* node)
         }
         q->f -= q->g - cost;
         q->g = cost;
+        if (!q->closed) {
+            openDecreased(q);
+            openSiftDown(q->heapIndex);
+        }
         propagateCost(q);
     }
 }

@@ -20,6 +20,10 @@ struct PathNode {
     PathNode* successors[8] = {};
     PathNode* next = nullptr;
     bool closed = false;
+    // Place in the open heap, and when it joined the open set: among equal
+    // estimates the node that joined last is taken first.
+    int32_t heapIndex = -1;
+    uint32_t order = 0;
 };
 
 class PathFinder {
@@ -56,6 +60,13 @@ public:
     int getFreeNodeCount() const;
 
 private:
+    // Heap entries carry their keys, so sifting reads no node.
+    struct OpenEntry {
+        float f;
+        uint32_t order;
+        PathNode* node;
+    };
+
     PathNode* takeNode();
     void freeNode(PathNode* node);
     bool isGoalEnclosed(int mask);
@@ -66,10 +77,21 @@ private:
     bool writePath(const PathNode* goal, Path& path) const;
     void releaseAll();
 
+    // The open set is a binary heap on (estimate, newest first): it takes the
+    // same node a scan of a list kept newest first would, without the scan.
+    void openPush(PathNode* node);
+    PathNode* openPop();
+    void openDecreased(PathNode* node);
+    void openSiftDown(int index);
+    static bool openBefore(const OpenEntry& a, const OpenEntry& b);
+    void openSwap(int a, int b);
+
     PathNode* nodes_ = nullptr;  // the one allocation
     PathNode* freeList_ = nullptr;
     PathNode* scratch_[8] = {};
-    PathNode* openList_ = nullptr;
+    OpenEntry openHeap_[CollisionMap::cellCount + 8] = {};
+    int openCount_ = 0;
+    uint32_t openOrder_ = 0;
     PathNode* closedList_ = nullptr;
     PathNode* cellNodes_[CollisionMap::cellCount] = {};  // the node of each cell in a list
     int expansions_ = 0;

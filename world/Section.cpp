@@ -365,15 +365,17 @@ void Section::addAreaLinks(Level* level)
         return;
     // Areas that name each other below or beside would add levels for ever.
     if (level->depth >= maxLinkDepth || world().getLevelCount() >= maxWorldLevels) {
-        logWarning("Area %s: links below and beside levels stop at %d levels\n", level->area->Name.c_str(),
-                   world().getLevelCount());
+        if (!linkLimitLogged)
+            logWarning("Area %s: links below and beside levels stop at %d levels\n", level->area->Name.c_str(),
+                       world().getLevelCount());
+        linkLimitLogged = true;
         return;
     }
     Area* down = loadArea(level->area->AreaDown);
     if (down) {
         int n = Random::getIntRange(down->MinDepth, down->MaxDepth, layoutStream);
         Level* q = level;
-        for (int i = 0; i < n && world().getLevelCount() < maxWorldLevels; ++i) {
+        for (int i = 0; i < n && world().getLevelCount() < maxWorldLevels && q->depth < maxLinkDepth; ++i) {
             Level* below = makeLevel(down, level->gridColumn, level->gridRow, q->depth + 1);
             world().addLevelBelow(q, below, this);
             down->levels.push_back(below);
@@ -394,7 +396,7 @@ void Section::addAreaLinks(Level* level)
 
 void Section::addNeighbourArea(const String& name, Level* level, int dx, int dy)
 {
-    if (name.empty() || !level || (dx == 0 && dy == 0))
+    if (name.empty() || !level || (dx == 0 && dy == 0) || world().getLevelCount() >= maxWorldLevels)
         return;
     int col = level->gridColumn + dx;
     int r = level->gridRow + dy;
@@ -430,7 +432,7 @@ void Section::addDungeon(Level* level)
     int m = int(std::ceil(float(n) * size().DepthMult));
     Level* q = level;
     Level* deepest = nullptr;
-    for (int i = 0; i < m && world().getLevelCount() < maxWorldLevels; ++i) {
+    for (int i = 0; i < m && world().getLevelCount() < maxWorldLevels && q->depth < maxLinkDepth; ++i) {
         Level* below = makeLevel(dungeon, -1, -1, q->depth + 1);
         world().addLevelBelow(q, below, this);
         dungeon->levels.push_back(below);

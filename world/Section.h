@@ -64,6 +64,7 @@ public:
     int contentMask = 0;
     // Areas made by loadArea for links beside and below levels; owned here too.
     Array<Area*> linkAreas;
+    bool linkLimitLogged = false;
 
 private:
     bool isBlockFree(int column, int row, int width, int height) const;

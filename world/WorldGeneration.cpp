@@ -89,6 +89,13 @@ bool World::generate(const String& adventureName, int worldDifficulty, int level
             addSection(entry);
     for (Section* section : sections)
         section->placeLevels();
+    if (levelCount == 0) {
+        // Without level 0 there is no town to start in.
+        logError("Adventure %s placed no level\n", name.c_str());
+        deleteTempData();
+        reset();
+        return false;
+    }
     connectGridNeighbours();
     chooseConnections();
     for (Level* level : levels)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "tests/foundation/CapturedLog.h"
 #include "tests/world/AreaTestSupport.h"
 
@@ -234,6 +237,60 @@ TEST(BlockLayout, QueriesOutsideTheGridOrBeforeBuildingAnswerEmpty)
     EXPECT_FALSE(layout.isBlockReachable(0, -1));
     EXPECT_EQ(layout.getBlock(-1, 0), -1);
     EXPECT_EQ(layout.getBlockAt(4), -1);
+}
+
+}
+
+namespace {
+
+// Mangled copies of a bundled block file (cut short, numbers replaced by
+// huge, negative or out-of-range values) load or are refused, and whatever
+// loads lays out with either generator in bounded time.
+TEST(BlockLayout, MangledBlockFilesLoadOrAreRefusedAndAlwaysLayOut)
+{
+    std::ifstream in(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Areas/HollowCaves.ara", std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string original = buffer.str();
+    ASSERT_FALSE(original.empty());
+    const char* replacements[] = {"2147483647", "-2147483648", "-1", "999", "block", "}", "{", "x", ""};
+    uint32_t state = 2024;
+    auto next = [&](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    CapturedLog log;
+    int loaded = 0;
+    for (int round = 0; round < 150; ++round) {
+        std::string text = original;
+        if (round % 3 == 0) {
+            text.resize(next(uint32_t(text.size())));
+        } else {
+            for (int change = 0; change < 5; ++change) {
+                size_t at = next(uint32_t(text.size()));
+                size_t end = text.find_first_of(" \n\t", at);
+                text.replace(at, end == std::string::npos ? 0 : end - at,
+                             replacements[next(sizeof(replacements) / sizeof(replacements[0]))]);
+            }
+        }
+        AreaResource area(8, 8);
+        if (!area.parse(text.data(), int(text.size()), "mangled.ara"))
+            continue;
+        ++loaded;
+        for (RandomLevelGenerator generator : {RandomLevelGenerator::Normal, RandomLevelGenerator::Cave}) {
+            BlockLayoutSettings settings = settingsFor(generator, 8, 8, uint32_t(round));
+            settings.minBlocks = 64;
+            settings.maxBlockFailures = 1000;
+            settings.maxLevelFailures = 1000;
+            BlockLayout layout;
+            layout.build(&area, settings);
+            for (int cell = 0; cell < 64; ++cell) {
+                int block = layout.getBlockAt(cell);
+                EXPECT_TRUE(block >= -1 && block < area.getBlockCount());
+            }
+        }
+    }
+    EXPECT_GT(loaded, 50);
 }
 
 }

@@ -64,6 +64,15 @@ TEST_F(LevelLoadingTest, PermanentViewerLoadsTheTownFromItsBlockFile)
     EXPECT_TRUE(town->sideEdgeTypes[levelSideTop] == LevelEdgeType::Open || town->isCellBlocked(1, lastRow));
     Position open = town->getRandomOpenPosition();
     EXPECT_EQ(open.level, 0);
+    // The town's people, gates and stashes stand on open ground.
+    Array<Position> spots = {world().townCenterPosition, world().playerGatePosition, world().playerStashPosition,
+                             world().sharedStashPosition, world().townFrontGatePosition};
+    for (int i = 0; i < world().getNumTownGatePositions(); ++i)
+        spots.push_back(world().getTownGatePosition(i));
+    for (int i = 0; i < world().getNumNpcPositions(); ++i)
+        spots.push_back(world().getNpcPosition(i));
+    for (const Position& spot : spots)
+        EXPECT_FALSE(world().isAreaBlocked(spot, 1.0f)) << spot.x << "," << spot.y;
     // The neighbours came along, built from their own files.
     for (int d = 0; d < 8; ++d) {
         int neighbour = world().getNeighbourLevel(0, SimpleDirection(d));
@@ -71,6 +80,39 @@ TEST_F(LevelLoadingTest, PermanentViewerLoadsTheTownFromItsBlockFile)
             EXPECT_TRUE(world().getLevel(neighbour)->isGenerated());
         }
     }
+}
+
+TEST_F(LevelLoadingTest, PositionsPastABorderAskTheNeighbourOrAreBlocked)
+{
+    loadStarterContent();
+    World::registerAreaResourceLoader();
+    const GameRules& rules = *GameRules::instance();
+    int withNeighbour = 0;
+    int openAcross = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        ASSERT_TRUE(generate("World", "Standard", seed));
+        world().addPermanentViewer(0);
+        world().finishLevelLoads();
+        Level* town = world().getLevel(0);
+        for (int direction : {int(SimpleDirection::NorthEast), int(SimpleDirection::SouthWest)}) {
+            bool up = direction == int(SimpleDirection::NorthEast);
+            Level* neighbour = world().getLevel(world().getNeighbourLevel(0, SimpleDirection(direction)));
+            withNeighbour += neighbour ? 1 : 0;
+            for (int cellX = 0; cellX < town->getCellsPerRow(); ++cellX) {
+                // One cell past the top (or below the bottom) of the town.
+                float y = up ? rules.levelHeight + rules.GridOffset : rules.GridOffset - rules.GridSize;
+                Position past(0, Vector2(float(cellX) * rules.GridSize + rules.GridOffset, y));
+                past.crossLevels = false;
+                bool expected = true;
+                if (neighbour)
+                    expected = neighbour->isCellBlocked(cellX, up ? 0 : neighbour->getCellsPerColumn() - 1);
+                EXPECT_EQ(world().isPositionBlocked(past), expected) << seed << " " << cellX;
+                openAcross += expected ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(withNeighbour, 0);
+    EXPECT_GT(openAcross, 0);
 }
 
 TEST_F(LevelLoadingTest, MissingBlockFileLeavesASolidLevelAndALogLine)

@@ -124,6 +124,23 @@ TEST_F(SectionTest, DungeonChainGetsDepthAndDifficulty)
     EXPECT_EQ(w.getMaxLevelDifficulty(), 14);
 }
 
+TEST_F(SectionTest, AreasNamingEachOtherBelowAndBesideStop)
+{
+    // A chain below that names itself again, and two Areas beside each other
+    // that name each other back: both would add levels for ever.
+    loadDefinitions(adventure(3, 3, 1, "    StartArea AreaHome\n    MinLevels 1\n") +
+                    area("AreaHome", 1, 1, "    AreaDown AreaPit\n    AreaEast AreaLeft\n") +
+                    area("AreaPit", 1, 1, "    AreaDown AreaPit\n    MinDepth 2\n    MaxDepth 2\n") +
+                    area("AreaLeft", 1, 1, "    AreaWest AreaHome\n"));
+    ASSERT_TRUE(generate("Adv", "Standard", 6));
+    EXPECT_GT(world().getLevelCount(), 3);
+    EXPECT_LE(world().getLevelCount(), 4096);
+    int deepest = 0;
+    for (int id = 0; id < world().getLevelCount(); ++id)
+        deepest = std::max(deepest, world().getLevel(id)->depth);
+    EXPECT_LE(deepest, 64);
+}
+
 TEST_F(SectionTest, AreasNeedTheirContentPack)
 {
     loadDefinitions(area("AreaPlain", 1, 1) + area("AreaPackOne", 1, 1, "    MapRequirement 1\n") +

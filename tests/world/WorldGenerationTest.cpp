@@ -132,11 +132,15 @@ TEST_F(WorldGenerationTest, AdventureAndSizeFallBacksAndRefusals)
 
 TEST_F(WorldGenerationTest, NoAdventureOrNoSizeIsRefusedWithoutEndingTheProgram)
 {
-    loadDefinitions("Lonely\n{\n    Type Adventure\n}\n");
+    loadDefinitions("Lonely\n{\n    Type Adventure\n}\nEmpty\n{\n    Type Adventure\n    WorldSize SizeNone\n}\n"
+                    "SizeNone\n{\n    Name \"Standard\"\n    Width 4\n    Height 4\n}\n");
     EXPECT_FALSE(generate("Missing", "Standard", 3));
     EXPECT_FALSE(world().isGenerated());
     // The adventure exists but offers no size.
     EXPECT_FALSE(generate("Lonely", "Standard", 3));
+    EXPECT_EQ(world().getLevelCount(), 0);
+    // A size but no Section: no town to start in.
+    EXPECT_FALSE(generate("Empty", "Standard", 3));
     EXPECT_EQ(world().getLevelCount(), 0);
     world().addPermanentViewer(0);
     EXPECT_EQ(world().getNumViewers(), 0);
