@@ -42,8 +42,9 @@ public:
     // Raiding conditions are the covenants' (not built): a raid-only effect is never active.
     bool isActive() const { return !OnlyWhenRaiding && !OnlyWhenBeingRaided; }
     bool isRunning() const { return !isEnded() && isActive(); }
-    // Ended, or a shield that does not take all damage.
-    bool isDone() const { return isEnded() || !AbsorbAllDamage; }
+    // What the holder's all-expired question asks; whether damage gets
+    // through an effect is letsDamageThrough.
+    bool isDone() const { return isEnded() || AbsorbAllDamage; }
     void combine(StatusEffect* other);
 
     // ---- Reactions ----
