@@ -9,7 +9,10 @@
 #include "foundation/DebugSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
+#include "entities/Sentient.h"
 #include "game/Game.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
@@ -126,16 +129,18 @@ SpawnedMonster* SpawnContext::createActor(MonsterType*, int, bool, bool)
     return nullptr;
 }
 
-bool SpawnContext::dropOnGround(Item*, const Position&, bool, bool)
+bool SpawnContext::dropOnGround(Item* item, const Position& position, bool expires, bool searchWidely)
 {
-    // Items on the ground are entities the ground-item code makes; until it
-    // is reached from here an item cannot be placed.
-    return false;
+    return ItemGround::create(position, item, !expires, searchWidely, true, false) != nullptr;
 }
 
-bool SpawnContext::addToLoot(Entity*, Item*)
+bool SpawnContext::addToLoot(Entity* holder, Item* item)
 {
-    return false;
+    Sentient* sentient = Sentient::cast(holder);
+    if (!sentient)
+        return false;
+    // Merged into a stack, the item is deleted by the inventory.
+    return sentient->addItemToInventory(item, int(InventoryGroupIndex::Loot), true) != 1;
 }
 
 // ---- Singleton, settings, lists ----
