@@ -111,9 +111,9 @@ bool Item::use(Sentient* user, Sentient* caller)
         return false;
     }
     if (isUnidentified()) {
-        // Identifying takes time the game's identify rules give; the timer is the user's.
-        if (user)
-            user->startIdentify(this, 0.0f);
+        Game* game = Game::instance();
+        if (user && game)
+            user->startIdentify(this, game->getIdentifyTime(user->getStat(CharacterStat::Level), levelRequirement));
         return false;
     }
     if (isBagGroup(where)) {

@@ -115,6 +115,12 @@ void SpawnContext::spawnSpecialRoom(DatabaseEntry*, const Position&, int)
 {
 }
 
+Position SpawnContext::getRandomOpenPosition(int level) const
+{
+    const World* world = World::instance();
+    return world ? world->getRandomOpenPosition(level) : Position(level, Vector2(0.0f, 0.0f));
+}
+
 // ---- Level monsters ----
 
 SpawnedMonster* SpawnSystem::createLevelMonster(int level, float factor, bool keepModel, MonsterRarity lowest,
@@ -193,7 +199,7 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
     const float blockWidth = rules ? float(rules->BlockTileWidth) * tile : 0.0f;
     const float blockHeight = rules ? float(rules->BlockTileHeight) * tile : 0.0f;
     const Position corner(level, Vector2(blockWidth * float(column), blockHeight * float(row)));
-    const Position centre(level, Vector2(corner.x + blockWidth * 0.5f, corner.y + blockHeight * 0.5f));
+    const Position centre = getBlockCentre(level, block);
 
     context->spawnTileObjects(level, column, row, respawn);
     if (room) {
@@ -212,4 +218,31 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
     for (int i = 0; i < objects; ++i)
         context->spawnRandomObject(getRandomPositionInBlock(corner, false));
     return true;
+}
+
+Position SpawnSystem::getBlockCentre(int level, int block) const
+{
+    int column = 0, row = 0;
+    World::splitBlockIndex(block, column, row);
+    const GameRules* rules = GameRules::instance();
+    const float tile = rules ? float(rules->TileSize) : 1.0f;
+    const float width = rules ? float(rules->BlockTileWidth) * tile : 0.0f;
+    const float height = rules ? float(rules->BlockTileHeight) * tile : 0.0f;
+    return Position(level, Vector2(width * (float(column) + 0.5f), height * (float(row) + 0.5f)));
+}
+
+Position SpawnSystem::getSpawnPosition(int level, bool awayFromGates) const
+{
+    constexpr int maxDraws = 10;
+    Position p = context->getRandomOpenPosition(level);
+    if (!awayFromGates || MinSpawnDistFromGates <= 0.0f)
+        return p;
+    for (int i = 1; i < maxDraws && context->isGateNear(p, MinSpawnDistFromGates); ++i)
+        p = context->getRandomOpenPosition(level);
+    return p;
+}
+
+bool SpawnSystem::isBlockAwayFromGates(int level, int block) const
+{
+    return !(MinSpawnDistFromGates > 0.0f && context->isGateNear(getBlockCentre(level, block), MinSpawnDistFromGates));
 }
