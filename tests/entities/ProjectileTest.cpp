@@ -174,6 +174,20 @@ TEST_F(ProjectileTest, AConstantDamageFieldDealsItsListOverItsLife)
     }
 }
 
+TEST_F(ProjectileTest, AShortStepKeepsTheShootersProjectilesAndALevelChangeTakesThem)
+{
+    TestSentient* shooter = spawnSentient(10, 10);
+    SimEntity* stranger = launcherAt(12, 12);
+    fire("ProjCaltrops", shooter, nullptr, 1);
+    fire("ProjCaltrops", stranger, nullptr, 1);
+    shooter->warpTo(Position(1, Vector2(40, 40)));
+    tick();
+    EXPECT_EQ(countProjectiles(), 2) << "a warp of under 100 units keeps them";
+    shooter->warpTo(Position(2, Vector2(10, 10)));
+    tick();
+    EXPECT_EQ(countProjectiles(), 1) << "only the shooter's own go";
+}
+
 TEST_F(ProjectileTest, AStackLimitRemovesTheSurplus)
 {
     SimEntity* launcher = launcherAt(10, 10);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/PackedData.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "tests/entities/CombatFixture.h"
@@ -26,6 +27,7 @@ protected:
         text += effect("EffectWake", "    GroupName Wake\n    CanAddToDead 1\n    TotalTime 10\n");
         text += effect("EffectTough", "    GroupName Tough\n    TotalTime 1\n    StatChangeArmor 7\n    StatMultMaxHealth 0.5\n");
         text += effect("EffectHarm", "    GroupName Harm\n    TotalTime 10\n    HealthChange -1\n");
+        text += effect("EffectKept", "    GroupName Kept\n    Save 1\n    TotalTime 10\n");
         text += effect("EffectKeen", "    GroupName Keen\n    Forever 1\n    DynamicStatMultCriticalHit 1\n");
         text += effect("EffectDull", "    GroupName Dull\n    Forever 1\n    DynamicStatMultCriticalHit -1\n");
         text += effect("EffectWary", "    GroupName Wary\n    Forever 1\n    DefendingDynamicStatChangeCriticalHit -4\n");
@@ -175,6 +177,29 @@ TEST_F(SentientTest, HarmfulEffectsAreTracedToTheirInflicterAndSavedEffectsComeB
     EXPECT_TRUE(s->hasHarmfulEffectFrom(a));
     EXPECT_FALSE(s->hasHarmfulEffectFrom(b));
     EXPECT_FALSE(a->hasHarmfulEffectFrom(s));
+}
+
+TEST_F(SentientTest, SavedEffectsComeBackAtTheirLevel)
+{
+    TestSentient* s = spawnSentient(10, 10);
+    s->addStatusEffectByName("EffectKept", s, 3);
+    s->addStatusEffectByName("EffectNormal", s, 2);
+    PackedData stream;
+    s->writeSavedStatusEffects(stream);
+    stream.rewind();
+    TestSentient* loaded = spawnSentient(12, 10);
+    loaded->readSavedStatusEffects(stream);
+    ASSERT_EQ(loaded->getStatusEffectList().size(), 1u) << "only effects marked Save";
+    EXPECT_TRUE(loaded->hasStatusEffect("EffectKept"));
+    EXPECT_EQ(loaded->getStatusEffectList().front()->getLevel(), 3);
+
+    PackedData cut;
+    cut.writeInt(1000000);
+    cut.writeString("EffectKept");
+    cut.rewind();
+    TestSentient* other = spawnSentient(14, 10);
+    other->readSavedStatusEffects(cut);
+    EXPECT_EQ(other->getStatusEffectList().size(), 0u) << "a count no list could hold is refused";
 }
 
 TEST_F(SentientTest, GroupsAndTheirExperienceSplit)
