@@ -49,6 +49,7 @@ PackedData::~PackedData() { clear(); }
 
 PackedData::PackedData(const PackedData& other)
     : bytes_(other.bytes_),
+      used_(other.used_),
       bytePosition_(other.bytePosition_),
       bitPosition_(other.bitPosition_),
       bitPacked_(other.bitPacked_),
@@ -68,6 +69,7 @@ PackedData& PackedData::operator=(const PackedData& other)
         return *this;
     clear();
     bytes_ = other.bytes_;
+    used_ = other.used_;
     bytePosition_ = other.bytePosition_;
     bitPosition_ = other.bitPosition_;
     bitPacked_ = other.bitPacked_;
@@ -90,7 +92,15 @@ void PackedData::writeBits(uint32_t value, int count)
 
 bool PackedData::isWriteAtEnd() const
 {
-    return bytes_.size() == size_t(bytePosition_) + (bitPosition_ > 0 ? 1u : 0u);
+    return used_ == bytePosition_ + (bitPosition_ > 0 ? 1 : 0);
+}
+
+void PackedData::reserveBytes(size_t bytes)
+{
+    if (bytes_.size() >= bytes)
+        return;
+    size_t grown = bytes_.size() * 2;
+    bytes_.resize(grown > bytes + 64 ? grown : bytes + 64, 0);
 }
 
 void PackedData::putBits(uint64_t value, int count)
@@ -100,35 +110,30 @@ void PackedData::putBits(uint64_t value, int count)
     uint64_t shifted = value << bitPosition_;
     bitsWritten_ += count;
     if (isWriteAtEnd()) {
-        // The usual case: the partial last byte takes the low bits, the rest
-        // is appended (inline while the capacity lasts).
-        size_t old = bytes_.size();
-        size_t appended = size_t((total + 7) >> 3) - (bitPosition_ > 0 ? 1u : 0u);
-        if (appended > 0)
-            bytes_.resize(old + appended);
+        // The usual case: every byte after the position is zero, so the bits
+        // go in as one word with only the partial first byte read back.
+        if (bytes_.size() < size_t(bytePosition_) + 8)
+            reserveBytes(size_t(bytePosition_) + 8);
         uint8_t* p = bytes_.data() + bytePosition_;
-        uint8_t first = bitPosition_ > 0 ? uint8_t(p[0] | uint8_t(shifted)) : uint8_t(shifted);
-        uint8_t word[8];
-        std::memcpy(word, &shifted, 8);
-        word[0] = first;
-        switch ((total + 7) >> 3) {
-        case 5: p[4] = word[4]; [[fallthrough]];
-        case 4: p[3] = word[3]; [[fallthrough]];
-        case 3: p[2] = word[2]; [[fallthrough]];
-        case 2: p[1] = word[1]; [[fallthrough]];
-        default: p[0] = word[0];
+        if constexpr (std::endian::native == std::endian::little) {
+            uint64_t word = shifted | p[0];
+            std::memcpy(p, &word, 8);
+        } else {
+            for (int b = 0; b * 8 < total; ++b)
+                p[b] |= uint8_t(shifted >> (8 * b));
         }
         bytePosition_ += total >> 3;
         bitPosition_ = total & 7;
+        used_ = bytePosition_ + (bitPosition_ > 0 ? 1 : 0);
         return;
     }
     // Inside the stream: it grows by the bytes the write starts all the same.
-    size_t size = bytes_.size();
+    size_t size = size_t(used_);
     size_t grow = bitPosition_ == 0 ? size_t((count - 1) / 8 + 1) : size_t((total - 1) / 8);
     size_t needed = size_t(bytePosition_) + size_t((total - 1) / 8) + 1;
     size_t newSize = size + grow < needed ? needed : size + grow;
-    if (newSize != size)
-        bytes_.resize(newSize, 0);
+    reserveBytes(newSize);
+    used_ = int32_t(newSize);
     uint8_t* p = bytes_.data() + bytePosition_;
     for (int b = 0; b * 8 < total; ++b)
         p[b] |= uint8_t(shifted >> (8 * b));
@@ -163,7 +168,7 @@ void PackedData::writeBits64(uint64_t value, int count)
 
 int PackedData::getBitsLeft() const
 {
-    int64_t left = int64_t(bytes_.size()) * 8 - (int64_t(bytePosition_) * 8 + bitPosition_);
+    int64_t left = int64_t(used_) * 8 - (int64_t(bytePosition_) * 8 + bitPosition_);
     if (left < 0)
         return 0;
     return left > INT32_MAX ? INT32_MAX : int(left);
@@ -200,7 +205,7 @@ uint32_t PackedData::readBits(int count, bool isSigned)
         return 0;
     }
     int64_t lastByte = int64_t(bytePosition_) + (bitPosition_ + count - 1) / 8;
-    if (bytePosition_ < 0 || lastByte >= int64_t(bytes_.size())) {
+    if (bytePosition_ < 0 || lastByte >= int64_t(used_)) {
         readError_ = true;
         return 0;
     }
@@ -254,14 +259,17 @@ uint64_t PackedData::readBits64(int count)
 
 void PackedData::appendPlain(const void* data, int count)
 {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + count);
+    if (count <= 0)
+        return;
+    reserveBytes(size_t(used_) + size_t(count));
+    std::memcpy(bytes_.data() + used_, data, size_t(count));
+    used_ += count;
     bitsWritten_ += 8 * count;
 }
 
 bool PackedData::readPlain(void* out, int count)
 {
-    if (bytePosition_ < 0 || int64_t(bytePosition_) + count > int64_t(bytes_.size())) {
+    if (bytePosition_ < 0 || int64_t(bytePosition_) + count > int64_t(used_)) {
         std::memset(out, 0, size_t(count));
         readError_ = true;
         return false;
@@ -487,7 +495,7 @@ String PackedData::readRawString()
             return text;
         }
         const uint8_t* start = bytes_.data() + bytePosition_;
-        size_t left = bytes_.size() - size_t(bytePosition_);
+        size_t left = size_t(used_) - size_t(bytePosition_);
         const void* end = std::memchr(start, 0, left);
         if (!end) {
             // A string that meets the end stops there.
@@ -773,6 +781,7 @@ void PackedData::rewind()
 void PackedData::clear()
 {
     bytes_.clear();
+    used_ = 0;
     bytePosition_ = 0;
     bitPosition_ = 0;
     bitsWritten_ = 0;
@@ -846,7 +855,7 @@ void PackedData::scramble(uint32_t seed, int startBit)
     if (i < 0)
         i = 0;
     int j = 0;
-    for (; i < int64_t(bytes_.size()); ++i) {
+    for (; i < int64_t(used_); ++i) {
         bytes_[size_t(i)] ^= uint8_t(key);
         if (++j == 4) {
             j = 0;
@@ -862,10 +871,10 @@ void PackedData::scramble(uint32_t seed, int startBit)
 
     // Bits beyond the written ones of a partly written last byte must stay 0,
     // or a later bit-packed write would OR into key bits.
-    int64_t sizeBits = int64_t(bytes_.size()) * 8;
-    if (!bytes_.empty() && bitsWritten_ >= sizeBits - 7 && bitsWritten_ <= sizeBits - 1) {
+    int64_t sizeBits = int64_t(used_) * 8;
+    if (used_ > 0 && bitsWritten_ >= sizeBits - 7 && bitsWritten_ <= sizeBits - 1) {
         int used = int(bitsWritten_ - (sizeBits - 8));
-        bytes_.back() &= uint8_t(lowMask(used));
+        bytes_[size_t(used_ - 1)] &= uint8_t(lowMask(used));
     }
 }
 

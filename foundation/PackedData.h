@@ -19,36 +19,12 @@
 // sets a sticky read error the caller tests with hasReadError().
 
 #include <cstdint>
-#include <memory>
-#include <utility>
-#include <vector>
 
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
 #include "foundation/String.h"
 
 class PackedDataObject;
-
-// Bytes that a resize leaves uninitialised: the writer fills every new byte
-// itself, and a zero fill per write would cost more than the write.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    using std::allocator<T>::allocator;
-    template <typename U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
 
 class PackedData {
 public:
@@ -111,7 +87,7 @@ public:
     void rewind();
     // Empties the stream, back to plain mode, deletes the attached object; packet numbers stay.
     void clear();
-    int size() const { return int(bytes_.size()); }
+    int size() const { return used_; }
     const uint8_t* getData() const { return bytes_.data(); }
     int getBitsWritten() const { return bitsWritten_; }
     int getBytePosition() const { return bytePosition_; }
@@ -200,6 +176,8 @@ private:
     // Hot bit paths: putBits takes up to 33 bits that hold nothing above count;
     // peekBits reads up to 33 bits that are known to be in the stream.
     void putBits(uint64_t value, int count);
+    // Storage for at least bytes, the new part zero, with room to spare.
+    void reserveBytes(size_t bytes);
     bool isWriteAtEnd() const;
     void writeFlagged(bool shortForm, uint32_t value, int valueBits);
     uint64_t peekBits(int count) const;
@@ -211,7 +189,10 @@ private:
     // Whether count elements of at least minBits each can still be in the stream.
     bool checkCount(uint32_t count, int minBits);
 
-    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> bytes_;
+    // The stream is the first used_ bytes; the storage may run on past them
+    // with zero bytes, so that a write at the end can OR a whole word in.
+    Array<uint8_t> bytes_;
+    int32_t used_ = 0;
     int32_t bytePosition_ = 0;
     int32_t bitPosition_ = 0;
     bool bitPacked_ = false;

@@ -383,9 +383,8 @@ public:
     Array<SafePtr<Entity>> npcFighters;
 
 private:
-    // Candidate numbers of the grids around centre, into scratch storage that
-    // a nested search (a sight test inside a filter) does not share.
-    void getGridCandidates(const Position& centre, float range, Array<int>& out) const;
+    // Scratch storage per nesting depth: a search that a filter runs (a sight
+    // test) never shares the lists of the search around it.
     bool acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags);
     Array<int>& takeScratch();
     void giveScratch();

@@ -49,42 +49,45 @@ void Game::giveScratch() { --scratchDepth; }
 
 // ---------------------------------------------------------------- searches
 
-void Game::getGridCandidates(const Position& centre, float range, Array<int>& out) const
-{
-    const GameLevelData& own = levelData[size_t(centre.level)];
-    if (own.entityGrid)
-        own.entityGrid->getLeaves(Vector2(centre.x, centre.y), range, out);
-    LevelLayout* layout = LevelLayout::instance();
-    if (!layout)
-        return;
-    for (int d = 0; d < 8; ++d) {
-        int neighbour = layout->getNeighbourLevel(centre.level, LevelDirection(d));
-        if (neighbour < 0 || neighbour >= levelData.count() || neighbour == centre.level)
-            continue;
-        Position local(centre);
-        local.convertToLevel(neighbour);
-        const GameLevelData& record = levelData[size_t(neighbour)];
-        if (record.entityGrid)
-            record.entityGrid->getLeaves(Vector2(local.x, local.y), range, out);
-    }
-}
-
 void Game::getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out)
 {
     out.clear();
     if (centre.level < 0 || centre.level >= levelData.count())
         return;
+    float range = edgeMode ? radius + edgeAllowance : radius;
     Array<int>& numbers = takeScratch();
-    getGridCandidates(centre, edgeMode ? radius + edgeAllowance : radius, numbers);
-    for (int number : numbers) {
-        Entity* entity = getEntity(number);
-        if (!entity)
+    // Level by level (the centre's own, then its neighbours in direction
+    // order), measuring in each level's own frame so that the centre is
+    // converted once per level rather than once per candidate.
+    LevelLayout* layout = LevelLayout::instance();
+    for (int d = -1; d < 8; ++d) {
+        int levelIndex = centre.level;
+        if (d >= 0) {
+            if (!layout)
+                break;
+            levelIndex = layout->getNeighbourLevel(centre.level, LevelDirection(d));
+            if (levelIndex < 0 || levelIndex >= levelData.count() || levelIndex == centre.level)
+                continue;
+        }
+        const GameLevelData& record = levelData[size_t(levelIndex)];
+        if (!record.entityGrid)
             continue;
-        float distance = (entity->position - centre).length();
-        if (edgeMode)
-            distance -= entity->radius;
-        if (distance <= radius)
-            out.push_back(entity);
+        Position local(centre);
+        local.convertToLevel(levelIndex);
+        numbers.clear();
+        record.entityGrid->getLeaves(Vector2(local.x, local.y), range, numbers);
+        for (int number : numbers) {
+            Entity* entity = getEntity(number);
+            if (!entity)
+                continue;
+            float distance = entity->position.level == levelIndex
+                                 ? Vector2(entity->position.x - local.x, entity->position.y - local.y).length()
+                                 : (entity->position - centre).length();
+            if (edgeMode)
+                distance -= entity->radius;
+            if (distance <= radius)
+                out.push_back(entity);
+        }
     }
     giveScratch();
 }

@@ -26,6 +26,9 @@
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
 #include "platform/TimerSystem.h"
+#include "world/PathFinder.h"
+#include "world/ShaderKeywords.h"
+#include "world/World.h"
 
 // Systems that are not part of the program yet have no step below; each
 // joins its place in these orders when it is built.
@@ -50,8 +53,10 @@ UserVarSystemBase* vars()
 
 void returnToMainMenu()
 {
-    // Releasing the player, stopping the server, resetting the world and the
-    // menus belong to systems that are not built; nothing is running to stop.
+    // Releasing the player, stopping the server and the menus belong to
+    // systems that are not built yet.
+    if (World::instance())
+        World::instance()->reset();
 }
 
 void commandSaveAndExit(const Array<String>&)
@@ -174,9 +179,16 @@ void startUp(void* windowContext, void* displayContext)
     logPrint("Version %s\n\n", rules->Version.c_str());
     // Ends the program when no window can be opened.
     GraphicsSystem::instance()->initGL(displayContext);
+    World::create();
     worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
     worldGrid().levelWidth = rules->levelWidth;
     worldGrid().levelHeight = rules->levelHeight;
+    World::registerAreaResourceLoader();
+    // Collision reads the ground shaders' keywords through this reader until
+    // the renderer's shader system exists.
+    ShaderKeywords::create();
+    ShaderKeywords::instance()->loadDefinitions();
+    PathFinder::create();
     SystemInfo::instance()->init();
     if (!InputSystem::instance()->init(windowContext)) {
         setRunning(false);
@@ -254,6 +266,9 @@ void shutDown(bool saveGame)
     InputSystem::destroyInstance();
     Database::destroy();
     GameRules::destroy();
+    World::destroy();
+    PathFinder::destroy();
+    ShaderKeywords::destroy();
 
     if (GraphicsSystem::instance())
         GraphicsSystem::instance()->shutDown();
@@ -306,6 +321,7 @@ void runFrame()
     float elapsedSeconds = float(clock.deltaMs) / 1000.0f;
 
     TimerSystem::instance()->update();
+    World::instance()->finishLevelLoads();
     if (!PlatformSystem::instance()->isActive())
         setRunning(false);
     // The client's receive step runs the input system's per-frame update.

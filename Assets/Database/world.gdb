@@ -1,0 +1,219 @@
+// Quellmoor's world: the adventure, its three sizes, the one stretch of land
+// it is laid out from and the Areas that stretch is made of.
+//
+// A size's Width is at least the widest Area and its Height at least the
+// Sections times SectionLevelDepth. Every Area's level sizes are 1 or more.
+
+// ---------------------------------------------------------------------------
+// The adventure. An empty WorldName starts "World".
+
+World
+{
+    Type Adventure
+    Name "The Vale of Quellmoor"
+    WorldSize WorldSizeStandard
+    WorldSize WorldSizeSmall
+    WorldSize WorldSizeLarge
+    Section SectionVale
+    NumSecretLevels 0
+    PlayerLives 3
+    NumSecrets 0
+    GreatTimeInSeconds 14400
+    GreatTimeScoreMult 1.5
+    GoodTimeInSeconds 28800
+    GoodTimeScoreMult 1.2
+}
+
+// ---------------------------------------------------------------------------
+// Sizes: grid columns and rows, rows per Section and how many levels a
+// Section places at least (its MinLevels times SectionMinLevelsMult).
+
+WorldSizeStandard
+{
+    Name "Standard"
+    Width 5
+    Height 8
+    SectionLevelDepth 6
+    SectionMinLevelsMult 1
+    DepthMult 1
+}
+
+WorldSizeSmall
+{
+    Name "Small"
+    Width 3
+    Height 5
+    SectionLevelDepth 4
+    SectionMinLevelsMult 0.6
+    DepthMult 1
+}
+
+WorldSizeLarge
+{
+    Name "Large"
+    Width 7
+    Height 12
+    SectionLevelDepth 9
+    SectionMinLevelsMult 1.6
+    DepthMult 1.5
+}
+
+// ---------------------------------------------------------------------------
+// The vale: the town at its foot, fen woods and mires up its length, caves in
+// the hills and barrow crypts below.
+
+SectionVale
+{
+    StartArea AreaQuellmoorTown
+    Area AreaFenwood
+    Area AreaFenwood
+    Area AreaFenwood
+    Area AreaMirefen
+    Area AreaMirefen
+    Area AreaMirefen
+    Area AreaHollowCaves
+    Area AreaHollowCaves
+    Dungeon AreaBarrowCrypt
+    Dungeon AreaBarrowCrypt
+    Dungeon AreaBarrowCrypt
+    MinLevels 12
+    MonsterLevelsFromDepth 1
+    MonsterLevelsFromWidth 0.5
+    MonsterLevelsFromLength 6
+}
+
+// ---------------------------------------------------------------------------
+// Areas. AreaBase holds what every Area shares and is never an Area itself.
+
+AreaBase
+{
+    BaseOnly 1
+    MinWidth 1
+    MaxWidth 1
+    MinHeight 1
+    MaxHeight 1
+    MinDepth 1
+    MaxDepth 1
+    RandomLevelGenerator Normal
+    DaySunColor "1 0.96 0.88"
+    DaySunIntensity 1
+    NightSunColor "0.35 0.4 0.6"
+    NightSunIntensity 0.8
+    ColorVariation "0.03 0.03 0.03"
+    ColorIntensityVariation 0.05
+    ColorTransitionTime 30
+    SpawnGate 0
+    WeatherIntensityMult 0
+    MaxBlockFailures 4
+    MaxLevelFailures 4
+    AutoMap 1
+    MonsterChanceNormal 1
+    MonsterNightChanceNormal 1
+}
+
+// The town: level 0. Positions are in world units on its level (256 x 256).
+AreaQuellmoorTown
+{
+    Base AreaBase
+    Type Area
+    Name "Quellmoor"
+    AreaFileName "Areas/QuellmoorTown.ara"
+    DefaultShader "Shaders/GroundTownCobble.sdr"
+    DefaultMapShader "Shaders/GroundTownCobble.sdr"
+    MonsterChancePerBlock 0
+    SpawnChance 1
+    TownCenterPosition "128 128"
+    PlayerGatePosition "120 144"
+    PlayerStashPosition "136 144"
+    SharedStashPosition "144 144"
+    TownFrontGatePosition "128 240"
+    TownGatePosition "96 112"
+    TownGatePosition "160 112"
+    FaceNpcsTowardsTownCenter 1
+    NpcPosition "104 128"
+    NpcPosition "152 128"
+    NpcPosition "128 104"
+    NpcDirection East
+    NpcDirection West
+    NpcDirection NorthEast
+}
+
+AreaWildBase
+{
+    Base AreaBase
+    BaseOnly 1
+    MonsterChancePerBlock 0.4
+    MinMonstersPerBlock 1
+    MaxMonstersPerBlock 3
+    NumMonsterTypesToUse 2
+    MinMonsterLevelOffset -1
+    MaxMonsterLevelOffset 1
+    SpawnChance 1
+    DungeonChance 0.25
+    CanBePurged 1
+    TrapsAllowed 1
+}
+
+AreaFenwood
+{
+    Base AreaWildBase
+    Type Area
+    Name "Fenwood"
+    AreaFileName "Areas/Fenwood.ara"
+    DefaultShader "Shaders/GroundFenGrass.sdr"
+    DefaultMapShader "Shaders/GroundFenGrass.sdr"
+    MaxWidth 2
+    MaxHeight 2
+    MonsterSpawn ArchetypeFenHound
+    MonsterSpawn ArchetypeMarshWisp
+}
+
+AreaMirefen
+{
+    Base AreaWildBase
+    Type Area
+    Name "Mirefen"
+    AreaFileName "Areas/Mirefen.ara"
+    DefaultShader "Shaders/GroundMireMud.sdr"
+    DefaultMapShader "Shaders/GroundMireMud.sdr"
+    MaxWidth 2
+    MonsterSpawn ArchetypeMireShambler
+    MonsterSpawn ArchetypeMarshWisp
+}
+
+AreaHollowCaves
+{
+    Base AreaWildBase
+    Type Area
+    Name "Hollow Caves"
+    AreaFileName "Areas/HollowCaves.ara"
+    DefaultShader "Shaders/GroundCaveStone.sdr"
+    DefaultMapShader "Shaders/GroundCaveStone.sdr"
+    RandomLevelGenerator Cave
+    MinBlocks 12
+    MaxHeight 2
+    MonsterSpawn ArchetypeFenHound
+    MonsterSpawn ArchetypeMireShambler
+    NightSunColor "0.3 0.3 0.35"
+    DayAndNightSameColor 1
+}
+
+// Crypts under the barrows: chains below the surface levels.
+AreaBarrowCrypt
+{
+    Base AreaWildBase
+    Type Area
+    Name "Barrow Crypt"
+    AreaFileName "Areas/BarrowCrypt.ara"
+    DefaultShader "Shaders/GroundCryptFlag.sdr"
+    DefaultMapShader "Shaders/GroundCryptFlag.sdr"
+    RandomLevelGenerator Dungeon
+    MinBlocks 10
+    MinDepth 1
+    MaxDepth 3
+    DungeonChance 0
+    MonsterSpawn ArchetypeMireShambler
+    MonsterSpawn ArchetypeMarshWisp
+    DaySunColor "0.45 0.42 0.4"
+    DayAndNightSameColor 1
+}

@@ -1,0 +1,159 @@
+// Speed of local path finding in its worst cases: an open field whose goal is
+// walled in just out of reach (the search runs to its expansion limit), and a
+// maze. Each search also counts the allocations it makes, which should be none.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "foundation/Geometry.h"
+#include "world/PathFinder.h"
+
+namespace {
+
+std::atomic<long> allocationCount {0};
+
+}
+
+void* operator new(std::size_t size)
+{
+    ++allocationCount;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+// A square of one-unit cells around (100, 100) on level 0.
+class BenchWorld : public CollisionWorld {
+public:
+    static constexpr int size = 200;
+
+    BenchWorld() : solid(size * size, 0)
+    {
+        worldGrid().setCell(1.0f, 1.0f, 0.0f);
+        worldGrid().levelWidth = float(size);
+        worldGrid().levelHeight = float(size);
+        CollisionWorld::install(this);
+    }
+    ~BenchWorld() override { CollisionWorld::install(nullptr); }
+
+    bool isLevelLoaded(int level) const override { return level == 0; }
+    bool isPositionBlocked(const Position& position) const override
+    {
+        int x = int(std::floor(position.x + 0.5f));
+        int y = int(std::floor(position.y + 0.5f));
+        return x < 0 || y < 0 || x >= size || y >= size || solid[size_t(x + y * size)] != 0;
+    }
+    void set(int x, int y) { solid[size_t(x + y * size)] = 1; }
+
+    std::vector<char> solid;
+};
+
+class BenchMover : public PathEntity {
+public:
+    float getRadius() const override { return 0.4f; }
+    Position getGridPosition() const override { return Position(0, Vector2(100.0f, 100.0f)); }
+    bool passesThrough() const override { return false; }
+    bool isDead() const override { return false; }
+    void addCollidingEntities(CollisionMap&, float, float, int) const override {}
+};
+
+void runSearches(benchmark::State& state, BenchWorld& world, const Vector2& goal, bool expectFound)
+{
+    (void)world;
+    auto finder = std::make_unique<PathFinder>();
+    BenchMover mover;
+    PathFinder::Path path {};
+    Position best;
+    Position from = mover.getGridPosition();
+    Position to = from + goal;
+    long allocations = 0;
+    int expansions = 0;
+    for (auto _ : state) {
+        long before = allocationCount.load();
+        bool found = finder->findPathTo(&mover, from, to, nullptr, 1, &path, &best);
+        allocations += allocationCount.load() - before;
+        expansions = finder->getExpansionCount();
+        if (found != expectFound)
+            state.SkipWithError("unexpected search result");
+        benchmark::DoNotOptimize(path);
+    }
+    state.counters["expansions"] = expansions;
+    state.counters["allocsPerSearch"] = double(allocations) / double(state.iterations());
+    state.counters["steps"] = expectFound ? path[0] : 0;
+}
+
+// Open ground; the goal 20 cells east is free but ringed by walls two cells out.
+void BM_FindPath_OpenFieldOutOfReach(benchmark::State& state)
+{
+    BenchWorld world;
+    for (int i = -2; i <= 2; ++i) {
+        world.set(120 + i, 98);
+        world.set(120 + i, 102);
+        world.set(118, 100 + i);
+        world.set(122, 100 + i);
+    }
+    runSearches(state, world, Vector2(20.0f, 0.0f), false);
+}
+BENCHMARK(BM_FindPath_OpenFieldOutOfReach);
+
+// A maze of one-cell corridors over the whole window, carved by a seeded
+// depth-first walk; the goal is a far corner of it.
+void BM_FindPath_Maze(benchmark::State& state)
+{
+    BenchWorld world;
+    for (int y = 74; y <= 126; ++y)
+        for (int x = 74; x <= 126; ++x)
+            world.set(x, y);
+    // Rooms at odd offsets from (76, 76): 25 x 25 of them, the mover's cell (100, 100) among them.
+    const int rooms = 25;
+    std::vector<char> visited(rooms * rooms, 0);
+    std::vector<int> stack {12 + 12 * rooms};
+    visited[size_t(stack.back())] = 1;
+    uint32_t seed = 12345;
+    auto clearRoom = [&](int room) { world.solid[size_t(76 + 2 * (room % rooms) + (76 + 2 * (room / rooms)) * BenchWorld::size)] = 0; };
+    clearRoom(stack.back());
+    while (!stack.empty()) {
+        int room = stack.back();
+        int rx = room % rooms;
+        int ry = room / rooms;
+        int options[4];
+        int count = 0;
+        const int dx[4] = {1, -1, 0, 0};
+        const int dy[4] = {0, 0, 1, -1};
+        for (int d = 0; d < 4; ++d) {
+            int nx = rx + dx[d];
+            int ny = ry + dy[d];
+            if (nx >= 0 && ny >= 0 && nx < rooms && ny < rooms && !visited[size_t(nx + ny * rooms)])
+                options[count++] = d;
+        }
+        if (count == 0) {
+            stack.pop_back();
+            continue;
+        }
+        seed = seed * 1664525u + 1013904223u;
+        int d = options[(seed >> 16) % uint32_t(count)];
+        int next = (rx + dx[d]) + (ry + dy[d]) * rooms;
+        visited[size_t(next)] = 1;
+        world.solid[size_t(76 + 2 * rx + dx[d] + (76 + 2 * ry + dy[d]) * BenchWorld::size)] = 0;
+        clearRoom(next);
+        stack.push_back(next);
+    }
+    runSearches(state, world, Vector2(24.0f, 24.0f), false);
+}
+BENCHMARK(BM_FindPath_Maze);
+
+}

@@ -1,0 +1,154 @@
+// Levels loaded the way the program loads them: the resource manager's
+// loader thread reads the starter block files from the asset folder.
+
+#include "foundation/CommandSystem.h"
+#include "foundation/FileSystem.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/UserVarSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "render/GraphicsSystem.h"
+#include "tests/foundation/CapturedLog.h"
+#include "tests/world/WorldFixture.h"
+
+namespace quellmoor_test {
+namespace {
+
+class LevelLoadingTest : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        FileSystem::install(new LinuxFileSystem(), "Assets");
+        FileSystem* files = FileSystem::instance();
+        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
+            files->setDirectory(kind, String());
+        files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
+        CommandSystem::create();
+        UserVarSystemBase::install(new UserVarSystemBase());
+        ResourceManager::create();
+        ResourceManager::instance()->init();
+    }
+
+    void TearDown() override
+    {
+        World::destroy();
+        ResourceManager::destroy();
+        GraphicsSystem::destroyInstance();
+        UserVarSystemBase::destroy();
+        CommandSystem::destroy();
+        FileSystem::destroy();
+        WorldFixture::TearDown();
+    }
+};
+
+TEST_F(LevelLoadingTest, PermanentViewerLoadsTheTownFromItsBlockFile)
+{
+    loadStarterContent();
+    World::registerAreaResourceLoader();
+    ASSERT_TRUE(generate("World", "Standard", 44));
+    world().addPermanentViewer(0);
+    world().finishLevelLoads();
+    Level* town = world().getLevel(0);
+    ASSERT_TRUE(town->isGenerated());
+    ASSERT_NE(town->getAreaResource(), nullptr);
+    EXPECT_EQ(town->getAreaResource()->getBlockCount() > 0, true);
+    // The Normal generator fills every cell and leaves it reachable.
+    for (int row = 0; row < Level::getBlocksPerColumn(); ++row) {
+        for (int column = 0; column < Level::getBlocksPerRow(); ++column) {
+            EXPECT_FALSE(town->isBlockEmpty(column, row)) << column << "," << row;
+            EXPECT_TRUE(town->isBlockReachable(column, row));
+        }
+    }
+    // Border cells of a closed side are walls; a gate position lies on open ground.
+    int lastRow = town->getCellsPerColumn() - 1;
+    EXPECT_TRUE(town->sideEdgeTypes[levelSideTop] == LevelEdgeType::Open || town->isCellBlocked(1, lastRow));
+    Position open = town->getRandomOpenPosition();
+    EXPECT_EQ(open.level, 0);
+    // The town's people, gates and stashes stand on open ground.
+    Array<Position> spots = {world().townCenterPosition, world().playerGatePosition, world().playerStashPosition,
+                             world().sharedStashPosition, world().townFrontGatePosition};
+    for (int i = 0; i < world().getNumTownGatePositions(); ++i)
+        spots.push_back(world().getTownGatePosition(i));
+    for (int i = 0; i < world().getNumNpcPositions(); ++i)
+        spots.push_back(world().getNpcPosition(i));
+    for (const Position& spot : spots)
+        EXPECT_FALSE(world().isAreaBlocked(spot, 1.0f)) << spot.x << "," << spot.y;
+    // The neighbours came along, built from their own files.
+    for (int d = 0; d < 8; ++d) {
+        int neighbour = world().getNeighbourLevel(0, SimpleDirection(d));
+        if (neighbour != -1) {
+            EXPECT_TRUE(world().getLevel(neighbour)->isGenerated());
+        }
+    }
+}
+
+TEST_F(LevelLoadingTest, PositionsPastABorderAskTheNeighbourOrAreBlocked)
+{
+    loadStarterContent();
+    World::registerAreaResourceLoader();
+    const GameRules& rules = *GameRules::instance();
+    int withNeighbour = 0;
+    int openAcross = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        ASSERT_TRUE(generate("World", "Standard", seed));
+        world().addPermanentViewer(0);
+        world().finishLevelLoads();
+        Level* town = world().getLevel(0);
+        for (int direction : {int(SimpleDirection::NorthEast), int(SimpleDirection::SouthWest)}) {
+            bool up = direction == int(SimpleDirection::NorthEast);
+            Level* neighbour = world().getLevel(world().getNeighbourLevel(0, SimpleDirection(direction)));
+            withNeighbour += neighbour ? 1 : 0;
+            for (int cellX = 0; cellX < town->getCellsPerRow(); ++cellX) {
+                // One cell past the top (or below the bottom) of the town.
+                float y = up ? rules.levelHeight + rules.GridOffset : rules.GridOffset - rules.GridSize;
+                Position past(0, Vector2(float(cellX) * rules.GridSize + rules.GridOffset, y));
+                past.crossLevels = false;
+                bool expected = true;
+                if (neighbour)
+                    expected = neighbour->isCellBlocked(cellX, up ? 0 : neighbour->getCellsPerColumn() - 1);
+                EXPECT_EQ(world().isPositionBlocked(past), expected) << seed << " " << cellX;
+                openAcross += expected ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(withNeighbour, 0);
+    EXPECT_GT(openAcross, 0);
+}
+
+TEST_F(LevelLoadingTest, MissingBlockFileLeavesASolidLevelAndALogLine)
+{
+    loadStarterContent(R"(
+Lost
+{
+    Type Adventure
+    WorldSize WorldSizeStandard
+    Section SectionLost
+}
+SectionLost
+{
+    StartArea AreaLost
+    MinLevels 1
+}
+AreaLost
+{
+    Base AreaQuellmoorTown
+    AreaFileName "Areas/NoSuchFile.ara"
+}
+)");
+    World::registerAreaResourceLoader();
+    CapturedLog log;
+    ASSERT_TRUE(generate("Lost", "Standard", 2));
+    world().addPermanentViewer(0);
+    world().finishLevelLoads();
+    Level* level = world().getLevel(0);
+    ASSERT_TRUE(level->isGenerated());
+    EXPECT_FALSE(level->isBlockReachable(0, 0));
+    EXPECT_TRUE(level->isCellBlocked(40, 40));
+    bool named = false;
+    for (const String& line : log.errors())
+        named = named || std::string(line).find("NoSuchFile") != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
+}  // namespace
+}  // namespace quellmoor_test

@@ -1,0 +1,249 @@
+#include "world/PathFinder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "tests/world/PathTestSupport.h"
+
+using namespace quellmoor_test;
+
+namespace {
+
+constexpr int allMask = 1;
+
+struct Search {
+    bool found = false;
+    PathFinder::Path path {};
+    Position best;
+};
+
+Search search(PathFinder& finder, const TestEntity& mover, float dx, float dy, const TestEntity* target = nullptr)
+{
+    Search result;
+    result.path.fill(-7);
+    Position to = mover.position + Vector2(dx, dy);
+    result.found = finder.findPathTo(&mover, mover.position, to, target, allMask, &result.path, &result.best);
+    return result;
+}
+
+// Follows a path's directions from (25, 25).
+std::pair<int, int> walk(const PathFinder::Path& path)
+{
+    int x = CollisionMap::centre;
+    int y = CollisionMap::centre;
+    for (int i = 0; i < path[0]; ++i)
+        Math::moveInDirection(GridDirection(path[size_t(2 + i)]), x, y);
+    return {x, y};
+}
+
+int turns(const PathFinder::Path& path)
+{
+    int count = 0;
+    for (int i = 1; i < path[0]; ++i)
+        count += path[size_t(2 + i)] != path[size_t(1 + i)] ? 1 : 0;
+    return count;
+}
+
+class PathFinderTest : public testing::Test {
+protected:
+    GridWorld world;
+    std::unique_ptr<PathFinder> finder = std::make_unique<PathFinder>();
+    TestEntity mover {100.0f, 100.0f};
+};
+
+TEST_F(PathFinderTest, OpenFieldPathsAreShortestWithFewestTurns)
+{
+    struct Case {
+        int dx;
+        int dy;
+        int steps;
+    } cases[] = {{5, 0, 5}, {0, -4, 4}, {3, 3, 3}, {-2, 2, 2}, {3, 1, 3}, {4, -2, 4}, {-1, 5, 5}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "goal " << c.dx << ", " << c.dy);
+        Search s = search(*finder, mover, float(c.dx), float(c.dy));
+        ASSERT_TRUE(s.found);
+        EXPECT_EQ(s.path[0], c.steps);
+        EXPECT_EQ(s.path[1], 0);
+        EXPECT_EQ(walk(s.path), std::make_pair(25 + c.dx, 25 + c.dy));
+        // A straight or diagonal line has no turn; any other goal needs exactly one.
+        bool line = c.dx == 0 || c.dy == 0 || std::abs(c.dx) == std::abs(c.dy);
+        EXPECT_EQ(turns(s.path), line || c.steps == 0 ? 0 : 1);
+    }
+    EXPECT_EQ(finder->getFreeNodeCount(), CollisionMap::cellCount);
+}
+
+TEST_F(PathFinderTest, TheTurnCostPrefersOneBendAroundAWall)
+{
+    // A wall from (102, 97) to (102, 103): the way round its end is the same
+    // length on either side of the straight line, with the fewest bends.
+    world.wall(102, 96, 102, 104);
+    Search s = search(*finder, mover, 4.0f, 0.0f);
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(walk(s.path), std::make_pair(29, 25));
+    for (int i = 0; i < s.path[0]; ++i) {
+        // No step stands on the wall.
+        PathFinder::Path prefix = s.path;
+        prefix[0] = i + 1;
+        auto [x, y] = walk(prefix);
+        EXPECT_FALSE(world.solid.count({x + 75, y + 75})) << "step " << i;
+    }
+    EXPECT_LE(turns(s.path), 4);
+}
+
+TEST_F(PathFinderTest, AGoalOutsideTheWindowFailsWithoutASearch)
+{
+    for (auto [dx, dy] : {std::pair{26.0f, 0.0f}, {0.0f, -26.0f}, {30.0f, 30.0f}}) {
+        world.queries = 0;
+        Search s = search(*finder, mover, dx, dy);
+        EXPECT_FALSE(s.found);
+        EXPECT_EQ(finder->getExpansionCount(), 0);
+        EXPECT_EQ(world.queries, 0);
+        EXPECT_EQ(s.path[0], -7);
+    }
+    EXPECT_TRUE(search(*finder, mover, 25.0f, -25.0f).found);
+    EXPECT_FALSE(finder->findPathTo(nullptr, mover.position, mover.position, nullptr, allMask, nullptr, nullptr));
+}
+
+TEST_F(PathFinderTest, AnEnclosedGoalOnlyHasToBeComeNear)
+{
+    // The goal cell itself is solid: it counts as reached within 1.9 cells.
+    world.wall(105, 100, 105, 100);
+    Search s = search(*finder, mover, 5.0f, 0.0f);
+    ASSERT_TRUE(s.found);
+    auto [x, y] = walk(s.path);
+    EXPECT_LT(std::hypot(float(x - 30), float(y - 25)), 1.9f);
+
+    // A free goal ringed by solid cells is exact and cannot be reached: the
+    // search ends at its expansion limit and reports the closest place seen.
+    world.solid.clear();
+    world.wall(108, 98, 112, 98);
+    world.wall(108, 102, 112, 102);
+    world.wall(108, 98, 108, 102);
+    world.wall(112, 98, 112, 102);
+    Search ringed = search(*finder, mover, 10.0f, 0.0f);
+    EXPECT_FALSE(ringed.found);
+    EXPECT_LE(finder->getExpansionCount(), PathFinder::maxExpansions);
+    EXPECT_NEAR(ringed.best.x, 107.0f, 0.01f);
+    EXPECT_NEAR(ringed.best.y, 100.0f, 0.01f);
+    EXPECT_EQ(finder->getFreeNodeCount(), CollisionMap::cellCount);
+}
+
+TEST_F(PathFinderTest, PassingThroughAndAZeroMaskIgnoreWalls)
+{
+    world.wall(98, 102, 102, 102);
+    world.wall(98, 98, 102, 98);
+    world.wall(98, 98, 98, 102);
+    world.wall(102, 98, 102, 102);
+    EXPECT_FALSE(finder->canReach(&mover, mover.position, mover.position + Vector2(5, 0), nullptr, allMask));
+    mover.passThrough = true;
+    Search s = search(*finder, mover, 5.0f, 0.0f);
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.path[0], 5);
+    mover.passThrough = false;
+    EXPECT_TRUE(finder->canReach(&mover, mover.position, mover.position + Vector2(5, 0), nullptr, 0));
+}
+
+TEST_F(PathFinderTest, EntitiesNearACellMakeItSolid)
+{
+    TestEntity other(103.0f, 100.0f, 0.5f);
+    mover.radius = 0.4f;
+    mover.near.push_back(&other);
+    Search s = search(*finder, mover, 6.0f, 0.0f);
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(finder->getCollisionMap().getObstacleCount(), 1);
+    // Cells within 0.4 + 0.5 + 0.5 of the entity are solid: the path bends
+    // round it and no step comes within 1.4 units of it.
+    EXPECT_GE(turns(s.path), 2);
+    for (int i = 0; i < s.path[0]; ++i) {
+        PathFinder::Path prefix = s.path;
+        prefix[0] = i + 1;
+        auto [x, y] = walk(prefix);
+        EXPECT_GT(std::hypot(float(x + 75) - 103.0f, float(y + 75) - 100.0f), 1.4f) << "step " << i;
+    }
+    EXPECT_EQ(finder->getCollisionMap().getState(28, 25), CollisionMap::Solid);
+}
+
+TEST_F(PathFinderTest, ALivingTargetRoundACornerNeedsTheCellBetweenFree)
+{
+    TestEntity target(102.0f, 102.0f, 0.5f);
+    mover.radius = 0.5f;
+    Search open = search(*finder, mover, 2.0f, 2.0f, &target);
+    ASSERT_TRUE(open.found);
+    EXPECT_EQ(open.path[0], 0);
+
+    world.wall(101, 101, 101, 101);
+    Search corner = search(*finder, mover, 2.0f, 2.0f, &target);
+    ASSERT_TRUE(corner.found);
+    EXPECT_GE(corner.path[0], 1);
+
+    // A dead target is a plain goal cell.
+    world.solid.clear();
+    target.dead = true;
+    Search dead = search(*finder, mover, 2.0f, 2.0f, &target);
+    ASSERT_TRUE(dead.found);
+    EXPECT_EQ(walk(dead.path), std::make_pair(27, 27));
+}
+
+// A winding corridor filling the window: row 0 runs from the mover at
+// (100, 100) to x = 124, every further row from 124 back to 76 or on, joined
+// at alternate ends; everything else is solid.
+int buildSerpentine(GridWorld& world, int rows, int& goalX)
+{
+    world.wall(75, 99, 125, 100 + 2 * rows);
+    for (int row = 0; row < rows; ++row) {
+        int y = 100 + 2 * row;
+        for (int x = row == 0 ? 100 : 76; x <= 124; ++x)
+            world.solid.erase({x, y});
+        if (row + 1 < rows)
+            world.solid.erase({row % 2 == 0 ? 124 : 76, y + 1});
+    }
+    goalX = (rows - 1) % 2 == 0 ? 124 : 76;
+    return 100 + 2 * (rows - 1);
+}
+
+TEST_F(PathFinderTest, APathLongerThanTheMoversCanHoldIsAFailedSearch)
+{
+    struct Case {
+        int rows;
+        bool found;
+    } cases[] = {{5, true}, {6, false}};
+    for (const Case& c : cases) {
+        world.solid.clear();
+        int goalX = 0;
+        int goalY = buildSerpentine(world, c.rows, goalX);
+        Search s = search(*finder, mover, float(goalX - 100), float(goalY - 100));
+        EXPECT_EQ(s.found, c.found) << c.rows << " rows";
+        if (c.found) {
+            EXPECT_GT(s.path[0], 200);
+            EXPECT_LE(s.path[0], PathFinder::maxPathSteps);
+            EXPECT_EQ(walk(s.path), std::make_pair(goalX - 75, goalY - 75));
+        } else {
+            // The goal was reached within the expansion limit, on a path too long to hold.
+            EXPECT_EQ(s.path[0], -7);
+            EXPECT_LT(finder->getExpansionCount(), PathFinder::maxExpansions);
+            // The closest place examined before the goal is one step from it.
+            EXPECT_LE(std::hypot(s.best.x - float(goalX), s.best.y - float(goalY)), 1.5f);
+        }
+        EXPECT_EQ(finder->getFreeNodeCount(), CollisionMap::cellCount);
+    }
+}
+
+TEST_F(PathFinderTest, AWideMoverKeepsClearOfWalls)
+{
+    // A gap one cell wide in a wall: a mover of radius 1 does not fit, a thin one does.
+    world.wall(103, 90, 103, 99);
+    world.wall(103, 101, 103, 110);
+    Search thin = search(*finder, mover, 6.0f, 0.0f);
+    ASSERT_TRUE(thin.found);
+    EXPECT_EQ(thin.path[0], 6);
+    mover.radius = 1.0f;
+    Search wide = search(*finder, mover, 6.0f, 0.0f);
+    if (wide.found) {
+        EXPECT_GT(wide.path[0], 6);
+    }
+    EXPECT_EQ(finder->getCollisionMap().getState(28, 25), CollisionMap::Narrow);
+}
+
+}

@@ -1,0 +1,328 @@
+#include "world/BlockLayout.h"
+
+#include <algorithm>
+
+#include "foundation/LogSystem.h"
+#include "foundation/Random.h"
+
+namespace {
+
+constexpr int layoutStream = 2;
+
+}
+
+bool BlockLayout::inGrid(int column, int row) const
+{
+    return column >= 0 && row >= 0 && column < settings_.blocksPerRow && row < settings_.blocksPerColumn;
+}
+
+void BlockLayout::reset()
+{
+    *this = BlockLayout();
+}
+
+void BlockLayout::prepareGrid(const AreaResource* resource, const BlockLayoutSettings& settings)
+{
+    settings_ = settings;
+    settings_.blocksPerRow = std::max(0, settings.blocksPerRow);
+    settings_.blocksPerColumn = std::max(0, settings.blocksPerColumn);
+    resource_ = resource;
+    built_ = true;
+    int cells = settings_.blocksPerRow * settings_.blocksPerColumn;
+    // A new build on the same data keeps reach bits and use counts that exist.
+    grid_.resize(size_t(cells), 0);
+    reach_.resize(cells, true);
+    clearBlockLayout();
+    Random::seed(layoutStream, settings_.seed);
+}
+
+void BlockLayout::build(const AreaResource* resource, const BlockLayoutSettings& settings)
+{
+    override_ = false;
+    overrideUsesGrid_ = false;
+    overrideBlock_ = -1;
+    prepareGrid(resource, settings);
+    if (!resource || resource->isRefused()) {
+        // The level's area file never loaded: no blocks, nothing reachable.
+        resource_ = nullptr;
+        reach_.setAll(false);
+        return;
+    }
+    if (settings_.generator == RandomLevelGenerator::Cave || settings_.generator == RandomLevelGenerator::Dungeon)
+        generateBlockLayout();
+    else
+        fillBlockLayout();
+}
+
+void BlockLayout::buildFromOverride(const AreaResource* resource, const BlockLayoutSettings& settings)
+{
+    override_ = true;
+    overrideUsesGrid_ = true;
+    overrideBlock_ = -1;
+    prepareGrid(resource, settings);
+    if (resource)
+        fillBlockLayout();
+}
+
+void BlockLayout::showSingleBlock(const AreaResource* resource, int block, const BlockLayoutSettings& settings)
+{
+    settings_ = settings;
+    resource_ = resource;
+    override_ = true;
+    overrideUsesGrid_ = false;
+    overrideBlock_ = block;
+    built_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+int BlockLayout::getBlockAt(int index) const
+{
+    return index >= 0 && index < grid_.count() ? grid_[size_t(index)] : -1;
+}
+
+int BlockLayout::getBlock(int column, int row) const
+{
+    return inGrid(column, row) ? grid_[size_t(row * settings_.blocksPerRow + column)] : -1;
+}
+
+int BlockLayout::getShownBlock(int index) const
+{
+    if (override_ && !overrideUsesGrid_)
+        return overrideBlock_;
+    return getBlockAt(index);
+}
+
+bool BlockLayout::isBlockEmpty(int column, int row) const
+{
+    return built_ && inGrid(column, row) && getBlock(column, row) == -1;
+}
+
+bool BlockLayout::isBlockReachable(int column, int row) const
+{
+    return built_ && inGrid(column, row) && reach_.test(row * settings_.blocksPerRow + column);
+}
+
+int BlockLayout::getUsedBlockColumns() const
+{
+    return settings_.maxBlockWidth != 0 ? settings_.maxBlockWidth : settings_.blocksPerRow;
+}
+
+int BlockLayout::getUsedBlockRows() const
+{
+    return settings_.maxBlockHeight != 0 ? settings_.maxBlockHeight : settings_.blocksPerColumn;
+}
+
+bool BlockLayout::isBlockInUse(int column, int row) const
+{
+    if (!built_)
+        return false;
+    if (override_)
+        return true;
+    if (settings_.maxBlockWidth > 0 && column >= settings_.maxBlockWidth)
+        return false;
+    if (settings_.maxBlockHeight > 0 && row >= settings_.maxBlockHeight)
+        return false;
+    return true;
+}
+
+int BlockLayout::getPlacedEdge(int column, int row, BlockEdge side) const
+{
+    int block = getBlock(column, row);
+    if (block == -1 || !resource_)
+        return -1;
+    return resource_->getBlockConnection(block, side);
+}
+
+int BlockLayout::getBorderRequirement(BlockEdge side, int position) const
+{
+    int s = int(side);
+    if (settings_.sideEdgeTypes[s] == LevelEdgeType::Bottleneck && position == settings_.bottleneckPositions[s])
+        return requireBottleneck;
+    return requireClosed;
+}
+
+void BlockLayout::getRequiredEdges(int column, int row, int required[blockEdgeCount]) const
+{
+    int usedColumns = getUsedBlockColumns();
+    int usedRows = getUsedBlockRows();
+    required[int(BlockEdge::Top)] = row < usedRows - 1 ? getPlacedEdge(column, row + 1, BlockEdge::Bottom)
+                                                       : getBorderRequirement(BlockEdge::Top, column);
+    required[int(BlockEdge::Left)] = column > 0 ? getPlacedEdge(column - 1, row, BlockEdge::Right)
+                                                : getBorderRequirement(BlockEdge::Left, row);
+    required[int(BlockEdge::Right)] = column < usedColumns - 1 ? getPlacedEdge(column + 1, row, BlockEdge::Left)
+                                                               : getBorderRequirement(BlockEdge::Right, row);
+    required[int(BlockEdge::Bottom)] = row > 0 ? getPlacedEdge(column, row - 1, BlockEdge::Top)
+                                               : getBorderRequirement(BlockEdge::Bottom, column);
+}
+
+// ---------------------------------------------------------------------------
+// Generators
+
+void BlockLayout::clearBlockLayout()
+{
+    std::fill(grid_.begin(), grid_.end(), -1);
+}
+
+void BlockLayout::fillBlockLayout()
+{
+    int required[blockEdgeCount];
+    for (int row = 0; row < settings_.blocksPerColumn; ++row)
+        for (int column = 0; column < settings_.blocksPerRow; ++column) {
+            int& cell = grid_[size_t(row * settings_.blocksPerRow + column)];
+            if (!isBlockInUse(column, row)) {
+                cell = -1;
+                continue;
+            }
+            getRequiredEdges(column, row, required);
+            cell = resource_->chooseBlock(required, useCounts_);
+        }
+}
+
+void BlockLayout::generateBlockLayout()
+{
+    // Each repeat carries the failures of the tries before it, so a layout
+    // whose MinBlocks can never be met stops once the count passes
+    // MaxLevelFailures, keeping the last grid.
+    int attempt = 0;
+    for (;;) {
+        int levelFailures = 1;
+        if (!generateOnce(attempt, levelFailures))
+            return;
+        if (floodCount_ >= settings_.minBlocks)
+            return;
+        attempt += levelFailures;
+    }
+}
+
+bool BlockLayout::generateOnce(int attempt, int& levelFailures)
+{
+    const int maxBlockFailures = std::min(settings_.maxBlockFailures, maxFailureCount);
+    const int maxLevelFailures = std::min(settings_.maxLevelFailures, maxFailureCount);
+    if (attempt > 0) {
+        if (attempt > maxLevelFailures)
+            return false;
+        clearBlockLayout();
+    }
+    const int perRow = settings_.blocksPerRow;
+    if (perRow <= 0 || settings_.blocksPerColumn <= 0) {
+        floodCount_ = 0;
+        return true;
+    }
+
+    bool started = false;
+    int placed = 0;
+    int blockFailures = 0;
+    levelFailures = 1;
+    int startColumn = 0;
+    std::deque<int> queue;
+    int required[blockEdgeCount];
+    for (;;) {
+        int cell;
+        if (queue.empty()) {
+            if (started)
+                break;
+            // A level one block wide has only column 0 to start from.
+            startColumn = perRow > 1 ? Random::getIntRange(1, perRow - 1, layoutStream) : 0;
+            cell = startColumn;
+            started = true;
+        } else {
+            cell = queue.front();
+            queue.pop_front();
+        }
+        if (grid_[size_t(cell)] != -1)
+            continue;
+        int column = cell % perRow;
+        int row = cell / perRow;
+        getRequiredEdges(column, row, required);
+        if (!isBlockInUse(column, row))
+            continue;
+        int block = resource_->chooseBlock(required, useCounts_);
+        if (block == -1) {
+            logError("Added closed block: %d %d %d %d\n", required[0], required[1], required[2], required[3]);
+            for (int& edge : required)
+                edge = resource_->getSpecialEdge(SpecialEdge::Closed);
+            block = resource_->chooseBlock(required, useCounts_);
+        }
+        grid_[size_t(cell)] = block;
+        if (block == -1)
+            continue;
+        int queued = 0;
+        for (int side = 0; side < blockEdgeCount; ++side)
+            if (addNeighbourCell(cell, BlockEdge(side), false, queue))
+                ++queued;
+        if (queued > 0 || placed + 1 >= settings_.minBlocks || !queue.empty()) {
+            ++placed;
+            blockFailures = 0;
+        } else if (blockFailures < maxBlockFailures) {
+            // Undo the dead end and draw the cell again; its use stays counted.
+            grid_[size_t(cell)] = -1;
+            queue.push_front(cell);
+            ++blockFailures;
+        } else if (levelFailures < maxLevelFailures) {
+            clearBlockLayout();
+            ++levelFailures;
+            started = false;
+            placed = 0;
+            blockFailures = 0;
+        } else {
+            ++placed;
+            blockFailures = 0;
+        }
+    }
+    flood(startColumn);
+    return true;
+}
+
+void BlockLayout::flood(int startColumn)
+{
+    reach_.setAll(false);
+    std::deque<int> queue;
+    int count = 0;
+    int cell = startColumn;
+    for (;;) {
+        ++count;
+        reach_.set(cell);
+        for (int side = 0; side < blockEdgeCount; ++side)
+            addNeighbourCell(cell, BlockEdge(side), true, queue);
+        if (queue.empty())
+            break;
+        cell = queue.front();
+        queue.pop_front();
+    }
+    floodCount_ = count;
+}
+
+bool BlockLayout::addNeighbourCell(int cell, BlockEdge side, bool flood, std::deque<int>& queue) const
+{
+    const int perRow = settings_.blocksPerRow;
+    int block = grid_[size_t(cell)];
+    int edge = resource_->getBlockConnection(block, side);
+    if (resource_->isClosedEdge(edge))
+        return false;
+    int column = cell % perRow;
+    int row = cell / perRow;
+    switch (side) {
+    case BlockEdge::Top: ++row; break;
+    case BlockEdge::Left: --column; break;
+    case BlockEdge::Right: ++column; break;
+    case BlockEdge::Bottom: --row; break;
+    }
+    if (!inGrid(column, row))
+        return false;
+    int neighbour = row * perRow + column;
+    if (!flood) {
+        if (grid_[size_t(neighbour)] != -1)
+            return false;
+    } else {
+        if (reach_.test(neighbour))
+            return false;
+        // An empty cell has no open side.
+        if (!resource_->isSideOpen(block, side) ||
+            !resource_->isSideOpen(grid_[size_t(neighbour)], oppositeBlockEdge(side)))
+            return false;
+    }
+    queue.push_back(neighbour);
+    return true;
+}

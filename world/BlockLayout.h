@@ -1,0 +1,101 @@
+#pragma once
+// The block grid of a loaded level: which block of the Area's block file
+// stands in each cell, and which cells can be reached from the start cell.
+// Built from the level seed alone (random stream 2), so every machine that
+// loads a level builds the same grid.
+
+#include <cstdint>
+#include <deque>
+
+#include "foundation/BitArray.h"
+#include "foundation/Containers.h"
+#include "world/AreaFile.h"
+
+// How a level side meets its neighbour level.
+enum class LevelEdgeType : int { Bottleneck = 0, Closed = 1, Open = 2, Pending = 3 };
+
+// The block layout generators an Area can name.
+enum class RandomLevelGenerator : int { Normal = 0, Cave = 1, Dungeon = 2 };
+
+// What a level and its Area tell the layout.
+struct BlockLayoutSettings {
+    int blocksPerRow = 0;       // LevelTileWidth / BlockTileWidth
+    int blocksPerColumn = 0;    // LevelTileHeight / BlockTileHeight
+    int maxBlockWidth = 0;      // used columns; 0 = the whole grid
+    int maxBlockHeight = 0;     // used rows; 0 = the whole grid
+    int minBlocks = 0;
+    int maxBlockFailures = 0;
+    int maxLevelFailures = 0;
+    RandomLevelGenerator generator = RandomLevelGenerator::Normal;
+    LevelEdgeType sideEdgeTypes[blockEdgeCount] = {LevelEdgeType::Closed, LevelEdgeType::Closed,
+                                                   LevelEdgeType::Closed, LevelEdgeType::Closed};
+    int bottleneckPositions[blockEdgeCount] = {-1, -1, -1, -1};
+    uint32_t seed = 0;
+};
+
+class BlockLayout {
+public:
+    // The failure counts an Area may ask for are held to this, so that a
+    // layout whose MinBlocks can never be met still ends in bounded time.
+    static constexpr int maxFailureCount = 50;
+
+    // Builds the grid from the seed. A null or refused resource (an area file
+    // that never loaded) leaves every cell empty and every reach bit clear,
+    // so the whole level is solid.
+    void build(const AreaResource* resource, const BlockLayoutSettings& settings);
+    // Area editor: the resource laid out by the Normal generator, every cell in use.
+    void buildFromOverride(const AreaResource* resource, const BlockLayoutSettings& settings);
+    // Area editor: one block shown in every cell, without a layout.
+    void showSingleBlock(const AreaResource* resource, int block, const BlockLayoutSettings& settings);
+    // Forgets the grid (the level's loaded data is going away).
+    void reset();
+
+    bool isBuilt() const { return built_; }
+    const AreaResource* getResource() const { return resource_; }
+    bool hasOverride() const { return override_; }
+    int getOverrideBlock() const { return overrideBlock_; }
+    bool overrideUsesGrid() const { return overrideUsesGrid_; }
+    const BlockLayoutSettings& getSettings() const { return settings_; }
+
+    int getBlocksPerRow() const { return settings_.blocksPerRow; }
+    int getBlocksPerColumn() const { return settings_.blocksPerColumn; }
+    // Block of a cell index; -1 when empty or outside.
+    int getBlockAt(int index) const;
+    int getBlock(int column, int row) const;
+    // The block that collision and drawing use for a cell (the editor's single block when shown).
+    int getShownBlock(int index) const;
+    bool isBlockEmpty(int column, int row) const;
+    bool isBlockReachable(int column, int row) const;
+    bool isBlockInUse(int column, int row) const;
+    int getUsedBlockColumns() const;
+    int getUsedBlockRows() const;
+    const Array<int>& getGrid() const { return grid_; }
+    const BitArray& getReachBits() const { return reach_; }
+    const Array<int>& getUseCounts() const { return useCounts_; }
+
+    void getRequiredEdges(int column, int row, int required[blockEdgeCount]) const;
+    int getBorderRequirement(BlockEdge side, int position) const;
+    int getPlacedEdge(int column, int row, BlockEdge side) const;
+
+private:
+    void prepareGrid(const AreaResource* resource, const BlockLayoutSettings& settings);
+    void fillBlockLayout();
+    void generateBlockLayout();
+    // One try of the queue generator; false when the try was a repeat past the bound.
+    bool generateOnce(int attempt, int& levelFailuresOut);
+    void flood(int startColumn);
+    bool addNeighbourCell(int cell, BlockEdge side, bool flood, std::deque<int>& queue) const;
+    void clearBlockLayout();
+    bool inGrid(int column, int row) const;
+
+    BlockLayoutSettings settings_;
+    const AreaResource* resource_ = nullptr;
+    bool built_ = false;
+    bool override_ = false;
+    bool overrideUsesGrid_ = false;
+    int overrideBlock_ = -1;
+    Array<int> grid_;
+    BitArray reach_;
+    Array<int> useCounts_;
+    int floodCount_ = 0;
+};

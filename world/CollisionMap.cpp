@@ -1,0 +1,113 @@
+#include "world/CollisionMap.h"
+
+#include <cmath>
+
+#include "foundation/Geometry.h"
+
+CollisionWorld* CollisionWorld::instance_ = nullptr;
+
+CollisionMap::CollisionMap()
+{
+    for (int32_t& cell : cells_)
+        cell = Untested;
+    // Searches reuse this room; only a crowd larger than it allocates.
+    obstacles_.reserve(256);
+}
+
+void CollisionMap::reset(const PathEntity* mover, int mask)
+{
+    for (int32_t& cell : cells_)
+        cell = Untested;
+    obstacles_.clear();
+    mover_ = mover;
+    passThrough_ = mover && mover->passesThrough();
+    moverRadius_ = mover ? mover->getRadius() : 0.0f;
+    origin_ = mover ? mover->getGridPosition() : Position();
+    origin_.snapToGrid();
+    if (mover && !passThrough_)
+        mover->addCollidingEntities(*this, obstacleAreaWidth, obstacleAreaHeight, mask);
+}
+
+void CollisionMap::addObstacle(const PathEntity* entity)
+{
+    if (!entity)
+        return;
+    obstacles_.push_back(entity);
+    const float cell = worldGrid().cellWidth;
+    Position position = entity->getGridPosition();
+    position.snapToGrid();
+    Vector2 d = origin_ - position;
+    int x = centre - int(std::floor(d.x / cell + 0.5f));
+    int y = centre - int(std::floor(d.y / cell + 0.5f));
+    if (inside(x, y))
+        cells_[x + width * y] = Solid;
+}
+
+Position CollisionMap::cellToPosition(int x, int y) const
+{
+    const WorldGrid& grid = worldGrid();
+    return origin_ + Vector2(float(x - centre) * grid.cellWidth, float(y - centre) * grid.cellHeight);
+}
+
+bool CollisionMap::isBlocked(int x, int y, int mask, bool checkClearance)
+{
+    if (passThrough_ || mask == 0)
+        return false;
+    if (!inside(x, y))
+        return true;
+    int32_t& state = cells_[x + width * y];
+    if (state == Free)
+        return false;
+    if (state == Solid || state == Narrow)
+        return true;
+
+    Position position = cellToPosition(x, y);
+    const CollisionWorld* world = CollisionWorld::instance();
+    if (!world || !world->isLevelLoaded(position.level)) {
+        state = Narrow;
+        return true;
+    }
+    if (world->isPositionBlocked(position)) {
+        state = Solid;
+        return true;
+    }
+    if (!checkClearance)
+        return false;
+
+    for (const PathEntity* obstacle : obstacles_) {
+        Position other = obstacle->getGridPosition();
+        if (position.getDistanceTo(other) <= moverRadius_ + obstacle->getRadius() + 0.5f) {
+            state = Solid;
+            return true;
+        }
+    }
+
+    const float cell = worldGrid().cellWidth;
+    const int r = int(std::floor(moverRadius_ / cell));
+    const float cornerLength = std::sqrt(2.0f) * float(r) * cell;
+    const bool skipCorners = moverRadius_ < cornerLength;
+    for (int j = -r; j <= r; ++j)
+        for (int i = -r; i <= r; ++i) {
+            // The cell itself has passed the world test above.
+            if ((i == 0 && j == 0) || (skipCorners && std::abs(i) == r && std::abs(j) == r))
+                continue;
+            if (isBlockedByWorld(x + i, y + j, mask)) {
+                state = Narrow;
+                return true;
+            }
+        }
+    state = Free;
+    return false;
+}
+
+bool CollisionMap::isBlockedByWorld(int x, int y, int mask)
+{
+    if (!inside(x, y))
+        return true;
+    int32_t state = cells_[x + width * y];
+    if (state == Solid)
+        return true;
+    if (state == Untested)
+        return isBlocked(x, y, mask, false);
+    return false;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The cell states of one path search: a 51 x 51 window of collision cells
+// centred on the mover, filled on demand from the world's collision and the
+// entities around the mover, and kept only for that search.
+
+#include <cstdint>
+
+#include "foundation/Containers.h"
+#include "foundation/Position.h"
+
+class CollisionMap;
+
+// What a path search asks of an entity: the mover, its target and the
+// entities that stand in its way.
+class PathEntity {
+public:
+    virtual ~PathEntity() = default;
+    virtual float getRadius() const = 0;
+    // Its place on the collision grid (the map snaps it again).
+    virtual Position getGridPosition() const = 0;
+    // Walks through everything (a flag of the entity).
+    virtual bool passesThrough() const = 0;
+    virtual bool isDead() const = 0;
+    // Hands every entity that collides with it under the mask, inside a box
+    // of the given size around it, to map.addObstacle.
+    virtual void addCollidingEntities(CollisionMap& map, float width, float height, int mask) const = 0;
+};
+
+// The world's collision as path finding sees it. The World installs itself;
+// with none installed every cell is off the loaded world.
+class CollisionWorld {
+public:
+    virtual ~CollisionWorld() = default;
+    virtual bool isLevelLoaded(int level) const = 0;
+    virtual bool isPositionBlocked(const Position& position) const = 0;
+
+    static CollisionWorld* instance() { return instance_; }
+    // Does not take ownership; nullptr removes it.
+    static void install(CollisionWorld* world) { instance_ = world; }
+
+private:
+    static CollisionWorld* instance_;
+};
+
+class CollisionMap {
+public:
+    static constexpr int width = 51;
+    static constexpr int centre = 25;
+    static constexpr int cellCount = width * width;
+    // The box around the mover searched for obstacles, in world units.
+    static constexpr float obstacleAreaWidth = 320.0f;
+    static constexpr float obstacleAreaHeight = 240.0f;
+
+    enum CellState : int32_t { Untested = 0, Free = 1, Solid = 2, Narrow = 3 };
+
+    CollisionMap();
+
+    void reset(const PathEntity* mover, int mask);
+    // With the clearance check the mover's whole disc must fit.
+    bool isBlocked(int x, int y, int mask, bool checkClearance);
+    bool isBlockedByWorld(int x, int y, int mask);
+    void addObstacle(const PathEntity* entity);
+    Position cellToPosition(int x, int y) const;
+
+    const PathEntity* getMover() const { return mover_; }
+    float getMoverRadius() const { return moverRadius_; }
+    const Position& getOrigin() const { return origin_; }
+    int getState(int x, int y) const { return inside(x, y) ? cells_[x + width * y] : Narrow; }
+    int getObstacleCount() const { return obstacles_.count(); }
+
+    static bool inside(int x, int y) { return x >= 0 && y >= 0 && x < width && y < width; }
+
+private:
+    int32_t cells_[cellCount];
+    const PathEntity* mover_ = nullptr;
+    bool passThrough_ = false;  // the mover's flag, fixed for the search
+    float moverRadius_ = 0.0f;
+    Array<const PathEntity*> obstacles_;
+    Position origin_;
+};
