@@ -163,9 +163,10 @@ public:
     // names no definition: the caller discards the item.
     bool read(PackedData& stream, bool fromFile, int fileVersion);
     bool copyFrom(const ItemBase& other);
-    bool differsFromRecord(int entryId, const Array<ItemModifier>& list, int armorValue, int defenseValue,
+    // list holds the record's listed modifiers, in order.
+    bool differsFromRecord(int entryId, const ItemModifier* list, int listed, int armorValue, int defenseValue,
                            int minValue, int maxValue) const;
-    void rebuild(int entryId, const Array<ItemModifier>& list, int armorValue, int defenseValue, int minValue,
+    void rebuild(int entryId, const ItemModifier* list, int listed, int armorValue, int defenseValue, int minValue,
                  int maxValue);
     // The most random modifiers any rarity carries: the bound of a record.
     static int getMaxRecordModifiers();

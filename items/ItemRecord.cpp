@@ -101,13 +101,16 @@ bool ItemBase::read(PackedData& stream, bool fromFile, int fileVersion)
         stream.setReadError();
         return false;
     }
-    Array<ItemModifier> list;
-    list.reserve(size_t(n));
+    // On the stack while the rules' bound allows: an update of an unchanged
+    // item allocates nothing.
+    ItemModifier local[16];
+    Array<ItemModifier> spill;
+    if (n > 16)
+        spill.resize(size_t(n));
+    ItemModifier* list = n > 16 ? spill.data() : local;
     for (int i = 0; i < n && !stream.hasReadError(); ++i) {
-        ItemModifier modifier;
-        modifier.entry = readRef(stream, fromFile, fileVersion);
-        modifier.quality = clampQuality(stream.readFloat());
-        list.push_back(modifier);
+        list[i].entry = readRef(stream, fromFile, fileVersion);
+        list[i].quality = clampQuality(stream.readFloat());
     }
     stream.endSubObjectRead();
     const int readArmor = stream.readInt();
@@ -123,8 +126,8 @@ bool ItemBase::read(PackedData& stream, bool fromFile, int fileVersion)
     if (stream.hasReadError())
         return false;
 
-    if (differsFromRecord(entryId, list, readArmor, readDefense, readMin, readMax))
-        rebuild(entryId, list, readArmor, readDefense, readMin, readMax);
+    if (differsFromRecord(entryId, list, n, readArmor, readDefense, readMin, readMax))
+        rebuild(entryId, list, n, readArmor, readDefense, readMin, readMax);
     if (!getEntry()) {
         logPrint("Item record names no definition; the item is discarded\n");
         return false;
@@ -147,36 +150,35 @@ bool ItemBase::read(PackedData& stream, bool fromFile, int fileVersion)
     return true;
 }
 
-bool ItemBase::differsFromRecord(int entryId, const Array<ItemModifier>& list, int armorValue, int defenseValue,
-                                 int minValue, int maxValue) const
+bool ItemBase::differsFromRecord(int entryId, const ItemModifier* list, int listed, int armorValue,
+                                 int defenseValue, int minValue, int maxValue) const
 {
     if (entryId != getEntryId())
         return true;
     if (armorValue != armor || defenseValue != defense || minValue != minDamage[0] || maxValue != maxDamage[0])
         return true;
     const int held = modifiers.count();
-    const int listed = list.count();
     if (held < listed)
         return true;
     if (!isSetOrBetter() && !isFood() && held != listed)
         return true;
     for (int i = 0; i < listed; ++i) {
         const ItemModifier& own = modifiers[size_t(held - listed + i)];
-        const ItemModifier& other = list[size_t(i)];
+        const ItemModifier& other = list[i];
         if (own.entry != other.entry || !(own.quality == other.quality))
             return true;
     }
     return false;
 }
 
-void ItemBase::rebuild(int entryId, const Array<ItemModifier>& list, int armorValue, int defenseValue, int minValue,
-                       int maxValue)
+void ItemBase::rebuild(int entryId, const ItemModifier* list, int listed, int armorValue, int defenseValue,
+                       int minValue, int maxValue)
 {
     resetStats();
     clearEntry();
     setEntryById(entryId);
-    for (const ItemModifier& modifier : list)
-        addMagicModifier(modifier.entry, modifier.quality, false);
+    for (int i = 0; i < listed; ++i)
+        addMagicModifier(list[i].entry, list[i].quality, false);
     applyMagicModifiers();
     validate();
     armor = armorValue;

@@ -28,6 +28,7 @@
 #include "platform/TimerSystem.h"
 #include "world/PathFinder.h"
 #include "world/ShaderKeywords.h"
+#include "world/SpawnSystem.h"
 #include "world/World.h"
 
 // Systems that are not part of the program yet have no step below; each
@@ -199,6 +200,9 @@ void startUp(void* windowContext, void* displayContext)
     frameClock().previousMs = now;
     frameClock().currentMs = now;
     Game::create();
+    SpawnSystem::create();
+    SpawnSystem::instance()->load();
+    SpawnSystem::instance()->registerCommands();
     ClassInfoRegistry::instance()->initClasses();
     registerTopLevelCommands();
     GraphicsSystem::instance()->showCursor();
@@ -260,6 +264,7 @@ void shutDown(bool saveGame)
     if (Profiler::instance())
         Profiler::instance()->printOverall();
 
+    SpawnSystem::destroy();
     Game::destroy();
     NetworkSystem::destroyInstance();
     VirtualKeySystem::destroy();

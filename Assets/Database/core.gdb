@@ -119,51 +119,54 @@ GameSystem
     ValueEachPointMaxStamina 1
 
     // Item rarities: name colour, time on the ground, magic, damage, armour.
+    // An item's rarity follows its count of random modifiers (one to four),
+    // and its record keeps as many; the damage and armour bonuses are added
+    // to the item's multipliers (0 = none).
     ItemNormalColor White
     ItemNormalTimeOnGroundMult 1
     ItemNormalRandomMagicModifiers 0
-    ItemNormalDamageMult 1
-    ItemNormalArmorMult 1
+    ItemNormalDamageMult 0
+    ItemNormalArmorMult 0
     ItemCommonColor LightGrey
     ItemCommonTimeOnGroundMult 1
-    ItemCommonRandomMagicModifiers 0
-    ItemCommonDamageMult 1
-    ItemCommonArmorMult 1
+    ItemCommonRandomMagicModifiers 1
+    ItemCommonDamageMult 0
+    ItemCommonArmorMult 0
     ItemUncommonColor LimeGreen
     ItemUncommonTimeOnGroundMult 1.5
-    ItemUncommonRandomMagicModifiers 1
-    ItemUncommonDamageMult 1.05
-    ItemUncommonArmorMult 1.05
+    ItemUncommonRandomMagicModifiers 2
+    ItemUncommonDamageMult 0.05
+    ItemUncommonArmorMult 0.05
     ItemRareColor DodgerBlue
     ItemRareTimeOnGroundMult 2
-    ItemRareRandomMagicModifiers 2
-    ItemRareDamageMult 1.1
-    ItemRareArmorMult 1.1
+    ItemRareRandomMagicModifiers 3
+    ItemRareDamageMult 0.1
+    ItemRareArmorMult 0.1
     ItemVeryRareColor MediumOrchid
     ItemVeryRareTimeOnGroundMult 3
-    ItemVeryRareRandomMagicModifiers 3
-    ItemVeryRareDamageMult 1.15
-    ItemVeryRareArmorMult 1.15
+    ItemVeryRareRandomMagicModifiers 4
+    ItemVeryRareDamageMult 0.15
+    ItemVeryRareArmorMult 0.15
     ItemSetColor SpringGreen
     ItemSetTimeOnGroundMult 4
     ItemSetRandomMagicModifiers 0
-    ItemSetDamageMult 1.15
-    ItemSetArmorMult 1.15
+    ItemSetDamageMult 0.15
+    ItemSetArmorMult 0.15
     ItemUniqueColor Gold
     ItemUniqueTimeOnGroundMult 5
     ItemUniqueRandomMagicModifiers 0
-    ItemUniqueDamageMult 1.2
-    ItemUniqueArmorMult 1.2
+    ItemUniqueDamageMult 0.2
+    ItemUniqueArmorMult 0.2
     ItemArtifactColor OrangeRed
     ItemArtifactTimeOnGroundMult 8
     ItemArtifactRandomMagicModifiers 0
-    ItemArtifactDamageMult 1.3
-    ItemArtifactArmorMult 1.3
+    ItemArtifactDamageMult 0.3
+    ItemArtifactArmorMult 0.3
     ItemLegendaryColor Crimson
     ItemLegendaryTimeOnGroundMult 10
-    ItemLegendaryRandomMagicModifiers 1
-    ItemLegendaryDamageMult 1.4
-    ItemLegendaryArmorMult 1.4
+    ItemLegendaryRandomMagicModifiers 0
+    ItemLegendaryDamageMult 0.4
+    ItemLegendaryArmorMult 0.4
     BaseItemTimeOnGround 90
 
     MonsterNormalColor White
@@ -551,12 +554,14 @@ GameSystem
     BonusNearDeathMinHealth 1
     BonusNearDeathMaxHealth 2
 
-    InventorySize 48
-    InventoryPowerupsStart 40
-    InventoryNumPowerups 4
-    InventoryKeysStart 44
-    InventoryNumKeys 3
-    InventoryTempSlot 47
+    // Main is the bag bar (its first four slots open Bag1-Bag4); no group
+    // is larger than the 30 slots an inventory update carries.
+    InventorySize 8
+    InventoryPowerupsStart 4
+    InventoryNumPowerups 0
+    InventoryKeysStart 4
+    InventoryNumKeys 0
+    InventoryTempSlot 7
     LowHealthSoundWarningLevel 20
     MinSelectionSize 1.2
     OnScreenDistance 70

@@ -1,0 +1,491 @@
+#include "world/SpawnSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/DebugSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
+#include "rules/MonsterType.h"
+#include "world/World.h"
+
+SpawnSystem* SpawnSystem::instance_ = nullptr;
+
+int rollPercent()
+{
+    int p = int(std::floor(100.0f * Random::getFloat(1.0f)));
+    return p >= 100 ? 99 : p;
+}
+
+// ---- SpawnList ----
+
+void SpawnList::add(DatabaseEntry* entry, float chance, int minLevel, int maxLevel)
+{
+    SpawnInfo* info = new SpawnInfo;
+    info->entry = entry;
+    info->spawnChance = chance;
+    info->maxLevel = std::clamp(maxLevel, 1, SpawnList::maxLevel);
+    info->minLevel = std::clamp(minLevel, 1, info->maxLevel);
+    for (int level = info->minLevel; level <= info->maxLevel; ++level)
+        totals[level] += chance;
+    entries.push_back(info);
+}
+
+SpawnInfo* SpawnList::pick(int level) const
+{
+    const int b = std::clamp(level, 1, maxLevel);
+    const float r = Random::getFloat(1.0f) * totals[b];
+    float sum = 0.0f;
+    for (SpawnInfo* info : entries) {
+        if (b < info->minLevel || b > info->maxLevel)
+            continue;
+        sum += info->spawnChance;
+        if (sum >= r && sum > 0.0f)
+            return info;
+    }
+    return nullptr;
+}
+
+float SpawnList::getTotal(int level) const
+{
+    return totals[std::clamp(level, 0, maxLevel)];
+}
+
+void SpawnList::clear()
+{
+    for (SpawnInfo* info : entries)
+        delete info;
+    entries.clear();
+    std::fill(std::begin(totals), std::end(totals), 0.0f);
+}
+
+// ---- Default context: the running world and game ----
+
+int SpawnContext::getLevelDifficulty(int level) const
+{
+    const World* world = World::instance();
+    return world ? world->getLevelDifficulty(level) : 1;
+}
+
+float SpawnContext::getMonsterChance(int level, MonsterRarity rarity, bool night) const
+{
+    const World* world = World::instance();
+    return world ? world->getMonsterChance(level, int(rarity), night) : 0.0f;
+}
+
+bool SpawnContext::isNight() const
+{
+    const Game* game = Game::instance();
+    return game && game->isNight();
+}
+
+int SpawnContext::getNumPlayers() const
+{
+    const Game* game = Game::instance();
+    return game ? game->getNumPlayers() : 0;
+}
+
+float SpawnContext::getModifiedNumber(ModifiedNumberType type, float value) const
+{
+    const Game* game = Game::instance();
+    return game ? game->getModifiedNumber(type, value) : value;
+}
+
+float SpawnContext::getQuestRarityMult(int, const MonsterType*) const
+{
+    return 1.0f;
+}
+
+bool SpawnContext::isMonsterTypeInQuest(const MonsterType* type) const
+{
+    return type == nullptr;
+}
+
+int SpawnContext::getMinLevelDifficulty() const
+{
+    const World* world = World::instance();
+    return world ? world->getMinLevelDifficulty() : 1;
+}
+
+int SpawnContext::getMaxLevelDifficulty() const
+{
+    const World* world = World::instance();
+    return world ? world->getMaxLevelDifficulty() : 1;
+}
+
+SpawnedMonster* SpawnContext::createActor(MonsterType*, int, bool, bool)
+{
+    // The monster character (its set-up from the type, stats, skills and
+    // model) is built with the actors; until then no monster is made.
+    return nullptr;
+}
+
+bool SpawnContext::dropOnGround(Item*, const Position&, bool, bool)
+{
+    // Items on the ground are entities the ground-item code makes; until it
+    // is reached from here an item cannot be placed.
+    return false;
+}
+
+bool SpawnContext::addToLoot(Entity*, Item*)
+{
+    return false;
+}
+
+// ---- Singleton, settings, lists ----
+
+void SpawnSystem::create()
+{
+    if (!instance_)
+        instance_ = new SpawnSystem;
+}
+
+void SpawnSystem::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+SpawnSystem::SpawnSystem() = default;
+SpawnSystem::~SpawnSystem() = default;
+
+void SpawnSystem::setContext(SpawnContext* newContext)
+{
+    context = newContext ? newContext : &defaultContext;
+}
+
+bool SpawnSystem::load()
+{
+    Database* database = Database::instance();
+    DatabaseEntry* settings = database ? database->getEntry("SpawnSystem") : nullptr;
+    if (!settings) {
+        if (DebugSystem::instance())
+            DebugSystem::instance()->printError("SpawnSystem database entry not found!");
+        return false;
+    }
+    readSettings(settings);
+    loadSpawnLists();
+    moneyEntry = database->getEntry("Money");
+    return true;
+}
+
+void SpawnSystem::readSettings(const DatabaseEntry* s)
+{
+    MonsterEnchantmentNormalChance = s->getInt("MonsterEnchantmentNormalChance");
+    MonsterEnchantmentMajorChance = s->getInt("MonsterEnchantmentMajorChance");
+    for (int i = 0; i < monsterRarityCount; ++i) {
+        const String prefix = "Monster" + monsterRarityName(MonsterRarity(i));
+        monsterDrops[i].itemChance = s->getFloat(prefix + "ItemChance");
+        monsterDrops[i].minItems = s->getInt(prefix + "MinItems");
+        monsterDrops[i].maxItems = s->getInt(prefix + "MaxItems");
+        monsterDrops[i].increasedMagicChance = s->getInt(prefix + "IncreasedMagicChance");
+        MonsterLevelIncrease[i] = s->getInt(prefix + "LevelIncrease");
+        MonsterEffectModel[i] = s->getString(prefix + "EffectModel");
+        MonsterRarityMinLevel[i] = s->getInt(prefix + "MinLevel");
+    }
+    for (int j = 0; j < itemRarityCount; ++j) {
+        const String prefix = "Item" + itemRarityToName(ItemRarity(j));
+        ItemLevelSpreadMult[j] = s->getFloat(prefix + "LevelSpreadMult");
+        ItemRarityChance[j] = s->getInt(prefix + "Chance");
+    }
+    MinLevelSpread = s->getInt("MinLevelSpread");
+    MaxLevelSpread = s->getInt("MaxLevelSpread");
+    MinSetItemLevelSpread = s->getInt("MinSetItemLevelSpread");
+    MaxSetItemLevelSpread = s->getInt("MaxSetItemLevelSpread");
+    MinItemDropLevelSpread = s->getInt("MinItemDropLevelSpread");
+    MaxItemDropLevelSpread = s->getInt("MaxItemDropLevelSpread");
+    MaxItemDropLevelAboveBase = s->getInt("MaxItemDropLevelAboveBase");
+    ItemDropAboveBaseLevel = s->getFloat("ItemDropAboveBaseLevel");
+    NormalItemAboveLevelChance = s->getFloat("NormalItemAboveLevelChance");
+    NormalItemAboveLevelBonus = s->getInt("NormalItemAboveLevelBonus");
+    CommonModifierAboveLevelChance = s->getFloat("CommonModifierAboveLevelChance");
+    CommonModifierAboveLevelBonus = s->getInt("CommonModifierAboveLevelBonus");
+    MinModifierLevelSpread = s->getInt("MinModifierLevelSpread");
+    MaxModifierLevelSpread = s->getInt("MaxModifierLevelSpread");
+    MaxNormalItemLevel = s->getInt("MaxNormalItemLevel");
+    // Every level spread divides by it.
+    if (MaxNormalItemLevel <= 0) {
+        logPrint("SpawnSystem MaxNormalItemLevel %d is not above 0, 1 is used\n", MaxNormalItemLevel);
+        MaxNormalItemLevel = 1;
+    }
+    ExtraSetItemChance = s->getFloat("ExtraSetItemChance");
+    MinSpawnDistFromGates = s->getFloat("MinSpawnDistFromGates");
+    SecretMinLevel = s->getInt("SecretMinLevel");
+}
+
+int SpawnSystem::levelSpread(int level, int low, int high) const
+{
+    return low + int(std::floor(float(high - low) * float(level) / float(MaxNormalItemLevel) + 0.5f));
+}
+
+void SpawnSystem::loadSpawnLists()
+{
+    Database* database = Database::instance();
+    for (DatabaseEntry* e = database->getFirstEntryOfType(DatabaseEntryType::MagicModifier); e;
+         e = database->getNextEntryOfType(e)) {
+        const int level = e->getInt("ItemLevel");
+        int low = 0, high = SpawnList::maxLevel;
+        if (!e->getBool("AvailableAtAllLevels")) {
+            low = e->getInt("MinLevel") > 0 ? e->getInt("MinLevel") : level;
+            if (e->getInt("MaxLevel") > 0)
+                high = e->getInt("MaxLevel");
+            else if (e->getBool("AvailableAtMaxLevel"))
+                high = SpawnList::maxLevel;
+            else
+                high = level + levelSpread(level, MinLevelSpread, MaxLevelSpread);
+        }
+        (e->getBool("Prefix") ? prefixes : suffixes).add(e, e->getFloat("SpawnChance"), low, high);
+    }
+    // The rules derive their item variants once, at their own loading.
+    for (DatabaseEntry* e = database->getFirstEntryOfType(DatabaseEntryType::Item); e;
+         e = database->getNextEntryOfType(e)) {
+        const float chance = e->getFloat("SpawnChance");
+        if (chance <= 0.0f || e->getBool("NoDrop"))
+            continue;
+        const bool set = !e->getString("Set").empty();
+        int low = e->getInt("MinLevel"), high = e->getInt("MaxLevel");
+        if (low == 0 && high == 0) {
+            low = e->getInt("ItemLevel");
+            high = set ? low + levelSpread(low, MinSetItemLevelSpread, MaxSetItemLevelSpread)
+                       : low + levelSpread(low, MinLevelSpread, MaxLevelSpread);
+        }
+        if (e->getBool("AvailableAtMaxLevel"))
+            high = SpawnList::maxLevel;
+        SpawnList& list = e->getBool("Legendary") ? legendaryItems
+                          : e->getBool("Artifact") ? artifactItems
+                          : e->getBool("Unique")   ? uniqueItems
+                          : set                    ? setItems
+                                                   : normalItems;
+        list.add(e, chance, low, high);
+    }
+    for (DatabaseEntry* e = database->getFirstEntryOfType(DatabaseEntryType::MonsterEnhancement); e;
+         e = database->getNextEntryOfType(e)) {
+        const String& type = e->getString("EnhancementType");
+        SpawnList& list = e->getBool("NpcOnly")                 ? npcEnhancements
+                          : type.compareNoCase("Minor") == 0 ? minorEnhancements
+                          : type.compareNoCase("Major") == 0 ? majorEnhancements
+                                                             : enhancements;
+        list.add(e, e->getFloat("SpawnChance"), e->getInt("MinLevel"), e->getInt("MaxLevel"));
+    }
+    for (DatabaseEntry* e = database->getFirstEntryOfType(DatabaseEntryType::Trap); e;
+         e = database->getNextEntryOfType(e))
+        traps.add(e, e->getFloat("SpawnChance"), e->getInt("MinLevel"), e->getInt("MaxLevel"));
+    for (DatabaseEntry* e = database->getFirstEntryOfType(DatabaseEntryType::SpecialRoom); e;
+         e = database->getNextEntryOfType(e))
+        specialRooms.add(e, e->getFloat("SpawnChance"), e->getInt("MinLevel"), e->getInt("MaxLevel"));
+}
+
+DatabaseEntry* SpawnSystem::pickTrapEntry(int level) const
+{
+    SpawnInfo* info = traps.pick(level);
+    return info ? info->entry : nullptr;
+}
+
+void SpawnSystem::addWorldModifierEnhancement(DatabaseEntry* entry, float factor)
+{
+    if (!entry)
+        return;
+    const String& type = entry->getString("EnhancementType");
+    SpawnList& list = type.compareNoCase("Minor") == 0   ? worldMinorEnhancements
+                      : type.compareNoCase("Major") == 0 ? worldMajorEnhancements
+                                                         : worldEnhancements;
+    list.add(entry, entry->getFloat("SpawnChance") * factor, entry->getInt("MinLevel"), entry->getInt("MaxLevel"));
+}
+
+void SpawnSystem::clearWorldModifierEnhancements()
+{
+    worldMinorEnhancements.clear();
+    worldEnhancements.clear();
+    worldMajorEnhancements.clear();
+}
+
+// ---- Console ----
+
+namespace {
+
+// The level and count of a console line: the level clamped to the lists'
+// range, the count to a bound that keeps one line from flooding the log.
+void readConsoleArguments(const Array<String>& args, int& level, int& count)
+{
+    constexpr int maxCount = 1000;
+    level = std::clamp(args.count() > 0 ? atoi(args[0].c_str()) : 1, 1, SpawnList::maxLevel);
+    count = args.count() > 1 ? atoi(args[1].c_str()) : 1;
+    count = std::min(count, maxCount);
+}
+
+void commandRandomModifier(const Array<String>& args)
+{
+    SpawnSystem* spawn = SpawnSystem::instance();
+    LogSystemBase* log = LogSystemBase::instance();
+    if (!spawn || !log)
+        return;
+    int level = 1, count = 1;
+    readConsoleArguments(args, level, count);
+    for (int i = 0; i < count; ++i) {
+        DatabaseEntry* modifier = spawn->pickMagicModifier(nullptr, level, ItemRarity::Normal);
+        log->print(modifier ? formatString("\tMagicModifier\t%s\n", modifier->getName().c_str())
+                            : String("Couldn't find a modifier!\n"));
+    }
+}
+
+void commandRandomEnchantment(const Array<String>& args)
+{
+    SpawnSystem* spawn = SpawnSystem::instance();
+    LogSystemBase* log = LogSystemBase::instance();
+    if (!spawn || !log)
+        return;
+    int level = 1, count = 1;
+    readConsoleArguments(args, level, count);
+    for (int i = 0; i < count; ++i) {
+        DatabaseEntry* enhancement = spawn->pickEnhancement(MonsterRarity::Unique, nullptr, level);
+        log->print(enhancement ? formatString("\tEnhancement\t%s\n", enhancement->getName().c_str())
+                               : String("Couldn't find an enchantment!\n"));
+    }
+}
+
+}  // namespace
+
+void SpawnSystem::registerCommands()
+{
+    CommandSystem* commands = CommandSystem::instance();
+    if (!commands)
+        return;
+    // Plain console commands: a network peer's lines run only the commands
+    // its allow list names, and these are on none.
+    commands->addCommand("randomModifier", commandRandomModifier, "iI", "level numItems",
+                         "Gets a random magic modifier");
+    commands->addCommand("randomEnchantment", commandRandomEnchantment, "iI", "level numEnchantments",
+                         "Gets a random monster enchantment");
+}
+
+// ---- Monsters ----
+
+MonsterRarity SpawnSystem::rollMonsterRarity(int level, const MonsterType* type, MonsterRarity lowest,
+                                             MonsterRarity highest) const
+{
+    if (type && type->archetype && type->archetype->AlwaysNormalRarity)
+        return MonsterRarity::Normal;
+    const int difficulty = context->getLevelDifficulty(level);
+    const bool night = context->isNight();
+    float mult = type ? context->getQuestRarityMult(level, type) : 1.0f;
+    mult = context->getModifiedNumber(ModifiedNumberType::MonsterRarity, mult);
+    MonsterRarity result = lowest;
+    for (int r = int(lowest) + 1; r <= int(highest) && r < monsterRarityCount; ++r) {
+        if (difficulty < MonsterRarityMinLevel[r])
+            break;
+        const int p = rollPercent();
+        const float chance = context->getMonsterChance(level, MonsterRarity(r), night);
+        if (!(chance * mult > float(p)))
+            break;
+        result = MonsterRarity(r);
+    }
+    return result;
+}
+
+int SpawnSystem::getSpawnLevel(const MonsterType* type, int level) const
+{
+    if (type && type->getMinLevel(true) == type->getMaxLevel())
+        return type->getMaxLevel();
+    return context->getLevelDifficulty(level);
+}
+
+int SpawnSystem::getEnhancementCount(MonsterRarity rarity, bool npc)
+{
+    static const int npcCounts[] = {0, 1, 2, 3, 4};
+    static const int monsterCounts[] = {0, 1, 2, 1, 2};
+    const int r = int(rarity);
+    if (r < 0 || r > int(MonsterRarity::VeryRare))
+        return 0;
+    return npc ? npcCounts[r] : monsterCounts[r];
+}
+
+void SpawnSystem::resolveRarityType(MonsterType*& type, MonsterRarity& rarity) const
+{
+    if (rarity == MonsterRarity::Legend && !type->isLegend()) {
+        if (type->legendVersion && !context->isMonsterTypeInQuest(type->legendVersion)) {
+            type = type->legendVersion;
+            return;
+        }
+        rarity = MonsterRarity::Unique;
+    }
+    if (rarity == MonsterRarity::Unique && !type->isUnique()) {
+        MonsterType* unique = type->getRandomUniqueVersion();
+        if (unique && !context->isMonsterTypeInQuest(unique))
+            type = unique;
+        else
+            rarity = MonsterRarity::VeryRare;
+    }
+}
+
+SpawnedMonster* SpawnSystem::createMonster(MonsterType* type, MonsterRarity rarity, int level, bool keepModel,
+                                           bool noEnhancements, bool fromSave)
+{
+    if (!type)
+        return nullptr;
+    resolveRarityType(type, rarity);
+    SpawnedMonster* monster = context->createActor(type, level, keepModel, fromSave);
+    if (!monster)
+        return nullptr;
+    monster->setMonsterRarity(rarity);
+    enhanceMonster(*monster, rarity, noEnhancements ? 0 : getEnhancementCount(rarity, monster->isNpc()));
+    monster->recalculateStats();
+    return monster;
+}
+
+void SpawnSystem::enhanceMonster(SpawnedMonster& monster, MonsterRarity rarity, int count)
+{
+    if (rarity != MonsterRarity::Normal && !monster.isNpc()) {
+        Database* database = Database::instance();
+        DatabaseEntry* effect =
+            database ? database->getEntry("EnhancementRarity" + monsterRarityName(rarity)) : nullptr;
+        if (effect)
+            monster.addSelfStatusEffect(effect, monster.getLevel());
+    }
+    int applied = 0;
+    for (int tries = 0; tries < 2 * count && applied < count; ++tries) {
+        DatabaseEntry* enhancement = pickEnhancement(rarity, &monster, monster.getLevel());
+        if (enhancement && monster.addSelfStatusEffect(enhancement, monster.getLevel()))
+            ++applied;
+    }
+}
+
+SpawnedMonster* SpawnSystem::createMonsterOfType(MonsterType* type, int level, int levelIndex, bool keepModel,
+                                                 MonsterRarity lowest, MonsterRarity highest)
+{
+    if (!type)
+        return nullptr;
+    const MonsterRarity rarity =
+        type->Rarity != MonsterRarity::Normal ? type->Rarity : rollMonsterRarity(levelIndex, type, lowest, highest);
+    return createMonster(type, rarity, level, keepModel, false, false);
+}
+
+DatabaseEntry* SpawnSystem::pickEnhancement(MonsterRarity rarity, const SpawnedMonster* monster, int level) const
+{
+    // Totals exist for levels 1 to 105 only; others take the nearest.
+    level = std::clamp(level, 1, SpawnList::maxLevel);
+    if (monster && monster->isNpc()) {
+        SpawnInfo* info = npcEnhancements.pick(level);
+        return info ? info->entry : nullptr;
+    }
+    const SpawnList* base = &majorEnhancements;
+    const SpawnList* world = &worldMajorEnhancements;
+    if (rarity == MonsterRarity::Common || rarity == MonsterRarity::Uncommon) {
+        base = &minorEnhancements;
+        world = &worldMinorEnhancements;
+    } else if (rollPercent() < MonsterEnchantmentNormalChance) {
+        base = &minorEnhancements;
+        world = &worldMinorEnhancements;
+    } else if (rollPercent() < MonsterEnchantmentMajorChance) {
+        base = &enhancements;
+        world = &worldEnhancements;
+    }
+    const float x = Random::getFloat(1.0f) * (base->getTotal(level) + world->getTotal(level));
+    SpawnInfo* info = (base->getTotal(level) > x ? base : world)->pick(level);
+    return info ? info->entry : nullptr;
+}

@@ -1,0 +1,206 @@
+#pragma once
+// The server's factory of random content: weighted spawn lists read once
+// from the database, the settings of the "SpawnSystem" entry, monster
+// rarities and enhancements, and random items, their levels, rarities,
+// magic modifiers, counts and money.
+//
+// What it needs of the running world (difficulties, night, players, world
+// modifiers, the ground, a monster's body) it asks through SpawnContext, so
+// the rules can be exercised without a world; the default answers come from
+// the World and Game singletons.
+
+#include <cstdint>
+
+#include "foundation/Containers.h"
+#include "foundation/Position.h"
+#include "foundation/String.h"
+#include "game/Game.h"
+#include "rules/GameEnums.h"
+
+class DatabaseEntry;
+class Entity;
+class Item;
+class MonsterType;
+
+struct SpawnInfo {
+    DatabaseEntry* entry = nullptr;
+    float spawnChance = 0.0f;
+    int32_t minLevel = 0;
+    int32_t maxLevel = 0;
+};
+
+// A weighted list with the total chance of the entries available at each level.
+class SpawnList {
+public:
+    static constexpr int maxLevel = 105;
+
+    SpawnList() = default;
+    ~SpawnList() { clear(); }
+    SpawnList(const SpawnList&) = delete;
+    SpawnList& operator=(const SpawnList&) = delete;
+
+    void add(DatabaseEntry* entry, float chance, int minLevel, int maxLevel);
+    // The entry picked at the level (clamped into [1, 105]); null when none.
+    SpawnInfo* pick(int level) const;
+    float getTotal(int level) const;
+    void clear();
+    int count() const { return entries.count(); }
+    const SpawnInfo* get(int index) const { return entries[size_t(index)]; }
+
+private:
+    Array<SpawnInfo*> entries;
+    float totals[maxLevel + 1] = {};
+};
+
+// A monster the spawn system finishes: rarity, self status effects and level.
+// The character a real monster is made of implements it.
+class SpawnedMonster {
+public:
+    virtual ~SpawnedMonster() = default;
+    virtual bool isNpc() const = 0;
+    virtual int getLevel() const = 0;
+    virtual void setMonsterRarity(MonsterRarity rarity) = 0;
+    // False when the effect is refused.
+    virtual bool addSelfStatusEffect(DatabaseEntry* effect, int level) = 0;
+    virtual void recalculateStats() = 0;
+};
+
+// What the spawn system asks of the running world.
+class SpawnContext {
+public:
+    virtual ~SpawnContext() = default;
+    virtual int getLevelDifficulty(int level) const;
+    virtual float getMonsterChance(int level, MonsterRarity rarity, bool night) const;
+    virtual bool isNight() const;
+    virtual int getNumPlayers() const;
+    virtual float getModifiedNumber(ModifiedNumberType type, float value) const;
+    // Quests are not built: a rarity multiplier of 1, no type in a quest.
+    virtual float getQuestRarityMult(int level, const MonsterType* type) const;
+    virtual bool isMonsterTypeInQuest(const MonsterType* type) const;
+    virtual int getMinLevelDifficulty() const;
+    virtual int getMaxLevelDifficulty() const;
+    // Makes the body of a monster of the type at the level, set up from the
+    // type; null while there is no actor to make.
+    virtual SpawnedMonster* createActor(MonsterType* type, int level, bool keepModel, bool fromSave);
+    // Puts an item on the ground near the position; false (the caller keeps
+    // the item) when it cannot be placed.
+    virtual bool dropOnGround(Item* item, const Position& position, bool expires, bool searchWidely);
+    // Puts an item into the holder's loot; false (the caller keeps the item)
+    // when there is no room.
+    virtual bool addToLoot(Entity* holder, Item* item);
+};
+
+class SpawnSystem {
+public:
+    static void create();
+    static void destroy();
+    static SpawnSystem* instance() { return instance_; }
+
+    SpawnSystem();
+    ~SpawnSystem();
+    SpawnSystem(const SpawnSystem&) = delete;
+    SpawnSystem& operator=(const SpawnSystem&) = delete;
+
+    // Reads the settings and fills the lists; false without the entry.
+    bool load();
+    void registerCommands();
+    // The context is the caller's; null restores the default one.
+    void setContext(SpawnContext* context);
+    SpawnContext& getContext() const { return *context; }
+
+    // ---- Lists ----
+    DatabaseEntry* pickTrapEntry(int level) const;
+    void addWorldModifierEnhancement(DatabaseEntry* entry, float factor);
+    void clearWorldModifierEnhancements();
+
+    // ---- Monsters ----
+    MonsterRarity rollMonsterRarity(int level, const MonsterType* type, MonsterRarity lowest,
+                                    MonsterRarity highest) const;
+    int getSpawnLevel(const MonsterType* type, int level) const;
+    // The enhancements a monster of the rarity draws.
+    static int getEnhancementCount(MonsterRarity rarity, bool npc);
+    // Resolves Legend and Unique to a free type; rarity and type may change.
+    void resolveRarityType(MonsterType*& type, MonsterRarity& rarity) const;
+    SpawnedMonster* createMonster(MonsterType* type, MonsterRarity rarity, int level, bool keepModel,
+                                  bool noEnhancements, bool fromSave);
+    SpawnedMonster* createMonsterOfType(MonsterType* type, int level, int levelIndex, bool keepModel,
+                                        MonsterRarity lowest, MonsterRarity highest);
+    // Applies the rarity effect and up to 2n tries of n enhancements.
+    void enhanceMonster(SpawnedMonster& monster, MonsterRarity rarity, int count);
+    DatabaseEntry* pickEnhancement(MonsterRarity rarity, const SpawnedMonster* monster, int level) const;
+
+    // ---- Items ----
+    ItemRarity rollItemRarity(int bonus, ItemRarity lowest, ItemRarity highest) const;
+    // The upgrade chance to each rarity with the bonus carried upward.
+    void getItemRarityChances(int bonus, float chances[itemRarityCount]) const;
+    int rollItemLevel(int level, int minSpread, int maxSpread, ItemRarity rarity, float aboveChance,
+                      int aboveBonus, bool forModifier) const;
+    int rollItemCount(int minimum, int maximum, int bonus) const;
+    DatabaseEntry* pickMagicModifier(const Item* item, int level, ItemRarity rarity) const;
+    bool addMagicModifiers(Item* item, ItemRarity rarity, int level) const;
+    Item* generateItem(int level, bool allowMoney, int moneyBonus, int rarityBonus, int minDropSpread,
+                       int maxDropSpread, float aboveChance, int aboveBonus, DatabaseEntry* base,
+                       ItemRarity lowest) const;
+    Item* createRandomItem(const SpawnList& list, int level) const;
+    Item* createItemOfBaseType(int level, DatabaseEntry* base, ItemRarity rarity) const;
+    Item* createMoney(int level, int bonus) const;
+    Item* createItemAt(DatabaseEntry* entry, const Position& position, DatabaseEntry* linked, bool searchWidely);
+    bool dropMoney(int level, int bonus, const Position& position);
+    bool dropMoneyAmount(int amount, const Position& position);
+    // The item placed on the ground, or null (also when it went to the holder).
+    Item* dropRandomItem(int level, const Position& position, Entity* holder, int moneyBonus, int rarityBonus,
+                         bool fromKill, ItemRarity lowest);
+    void dropItems(float itemChance, int minimum, int maximum, int level, int moneyBonus, int countBonus,
+                   int rarityBonus, float groundChance, const Position& position, Entity* holder, bool fromKill,
+                   Array<Item*>* groundItems);
+    // Drops of a monster of the rarity and level that died at the position.
+    void dropMonsterLoot(MonsterRarity rarity, int level, const Position& position, Entity* holder,
+                         float groundChance, int moneyBonus, int countBonus, int rarityBonus);
+
+    // ---- Settings ----
+    struct MonsterDrops {
+        float itemChance = 0.0f;
+        int32_t minItems = 0, maxItems = 0, increasedMagicChance = 0;
+    };
+    int32_t ItemRarityChance[itemRarityCount] = {};
+    int32_t MonsterEnchantmentNormalChance = 0;
+    int32_t MonsterEnchantmentMajorChance = 0;
+    DatabaseEntry* moneyEntry = nullptr;
+    MonsterDrops monsterDrops[monsterRarityCount];
+    float ItemLevelSpreadMult[itemRarityCount] = {};
+    int32_t MinLevelSpread = 0, MaxLevelSpread = 0, MinSetItemLevelSpread = 0, MaxSetItemLevelSpread = 0;
+    int32_t MinItemDropLevelSpread = 0, MaxItemDropLevelSpread = 0, MaxItemDropLevelAboveBase = 0;
+    float ItemDropAboveBaseLevel = 0.0f, NormalItemAboveLevelChance = 0.0f;
+    int32_t NormalItemAboveLevelBonus = 0;
+    float CommonModifierAboveLevelChance = 0.0f;
+    int32_t CommonModifierAboveLevelBonus = 0, MinModifierLevelSpread = 0, MaxModifierLevelSpread = 0;
+    int32_t MaxNormalItemLevel = 1;
+    float ExtraSetItemChance = 0.0f;
+    int32_t MonsterLevelIncrease[monsterRarityCount] = {};
+    String MonsterEffectModel[monsterRarityCount];
+    int32_t MonsterRarityMinLevel[monsterRarityCount] = {};
+    float MinSpawnDistFromGates = 0.0f;
+    int32_t SecretMinLevel = 0;
+
+    SpawnList normalItems, setItems, uniqueItems, artifactItems, legendaryItems;
+    SpawnList prefixes, suffixes;
+    SpawnList minorEnhancements, enhancements, majorEnhancements, npcEnhancements;
+    SpawnList worldMinorEnhancements, worldEnhancements, worldMajorEnhancements;
+    SpawnList traps, specialRooms;
+
+private:
+    void readSettings(const DatabaseEntry* settings);
+    void loadSpawnLists();
+    int levelSpread(int level, int low, int high) const;
+    const SpawnList& itemListOf(ItemRarity rarity) const;
+    void dropExtraSetItems(const Item* item, const Position& position);
+    Item* dropItemOfEntry(DatabaseEntry* entry, const Position& position);
+
+    SpawnContext defaultContext;
+    SpawnContext* context = &defaultContext;
+
+    static SpawnSystem* instance_;
+};
+
+// Percent roll: an integer in [0, 100) of stream 0.
+int rollPercent();
