@@ -129,7 +129,7 @@ ArchetypeFenHound
     SelectRadius 0.45
     BaseResistanceCold 10
     BaseResistancePoison 5
-    DamagePercentPhysical 100
+    DamagePercentPhysical 1
     Follower ArchetypeFenHound
     MaxFollowers 3
     FollowerRange 6
@@ -172,8 +172,8 @@ ArchetypeMireShambler
     BaseResistancePhysical 5
     BaseResistancePoison 40
     BaseResistanceFire -15
-    DamagePercentPhysical 80
-    DamagePercentPoison 20
+    DamagePercentPhysical 0.8
+    DamagePercentPoison 0.2
     MinSkillWaitFullHealth 6
     MaxSkillWaitFullHealth 10
     MinSkillWaitLowHealth 2
@@ -223,8 +223,8 @@ ArchetypeMarshWisp
     RandomColorMax YellowGreen
     BaseResistanceLightning 30
     BaseResistanceMagic 20
-    DamagePercentLightning 60
-    DamagePercentMagic 40
+    DamagePercentLightning 0.6
+    DamagePercentMagic 0.4
     CanBeStunned 0
     CanGetDeepWounds 0
     CanBeEaten 0
