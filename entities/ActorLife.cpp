@@ -75,7 +75,8 @@ void Actor::fight()
 {
     Entity* target = enemy.get();
     if (!target) {
-        if (moveGoalEntity.get() || (moving && !moveGoalEntity.get() && hateList.empty()))
+        // A chase ends with its target; other walks go on.
+        if (moveGoalEntity.get() && moveGoalEntity.get() != getLeader(false))
             stopMoving(false);
         return;
     }
