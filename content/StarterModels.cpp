@@ -3,7 +3,8 @@
 // humanoid creatures, a hound, a wisp, chests, doors, gates, torches,
 // projectiles, worn props and effects, with their skeletons, meshes,
 // animations, tags and skins. Everything is made from code; run it again
-// and the same bytes come out.
+// and the same bytes come out. After a change, write the committed copy
+// again with: quellmoor_models Assets/Models (from the source folder).
 
 #include <cmath>
 #include <cstdio>

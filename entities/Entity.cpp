@@ -4,6 +4,8 @@
 
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
+#include "foundation/FileSystem.h"
+#include "foundation/ResourceManager.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
@@ -162,10 +164,24 @@ void Entity::setPosition(const Position& value)
 
 int Entity::loadModel(const String& path)
 {
+    // The game server loads the model and names it for its clients; without
+    // one the entity holds the model itself. A model file that does not exist
+    // leaves the entity without a model rather than ending the program.
     Game* game = Game::instance();
-    ServerOutbox* outbox = game ? game->getOutbox() : nullptr;
-    return outbox ? outbox->registerResourceName(path) : -1;
+    if (ServerOutbox* outbox = game ? game->getOutbox() : nullptr)
+        return outbox->registerResourceName(path);
+    FileSystem* files = FileSystem::instance();
+    if (!ResourceManager::instance() || !files || !files->fileExists(path, DirAssets)) {
+        logDeveloper("Model %s not found\n", path.c_str());
+        return -1;
+    }
+    ResourceHandle loaded;
+    loaded.loadResource(path);
+    modelReference = loaded;
+    return modelReference.getIndex();
 }
+
+void Entity::unloadModel() { modelReference.release(); }
 
 void Entity::think(float seconds)
 {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "entities/EntityBase.h"
+#include "foundation/ResourceManager.h"
 #include "foundation/SafePtr.h"
 
 class Covenant;
@@ -48,6 +49,7 @@ public:
     void load(DatabaseEntry* entry) override;
     void setPosition(const Position& value) override;
     int loadModel(const String& path) override;
+    void unloadModel() override;
     void think(float seconds) override;
     int getStat(CharacterStat stat) override;
     bool setCollisionMask(const String& maskName);
@@ -177,6 +179,8 @@ public:
     bool forceDetail = false;
     SafePtr<Entity> owner;
     bool neverDetail = false;
+    // The entity's own hold on its model when no game server holds it.
+    ResourceHandle modelReference;
 
 private:
     static ClassInfo* classInfo;

@@ -50,6 +50,8 @@ void Game::create()
     if (instance_)
         return;
     instance_ = new Game;
+    if (!EntityBase::getModelCatalog())
+        EntityBase::setModelCatalog(getModelLink());
     // The game-system registry, combat, factions and statistics are created
     // here once they exist.
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
@@ -71,12 +73,15 @@ void Game::destroy()
     CombatSystem::destroy();
     delete instance_;
     instance_ = nullptr;
+    if (EntityBase::getModelCatalog() == getModelLink())
+        EntityBase::setModelCatalog(nullptr);
 }
 
-Game::Game() : entities(size_t(maxEntities))
+Game::Game() : entities(size_t(maxEntities)), world(getWorldLink())
 {
     if (UserVarSystemBase* vars = UserVarSystemBase::instance())
         numActiveVar = vars->find("ai_numActive", "0", true);
+    registerLevelCallbacks();
     numCovenantPositions = 0;
     taxTimer.setRegistered();
     newQuestTimer.setRegistered();
@@ -289,7 +294,8 @@ void Game::purgeEntities(bool force)
         purgeTimer.restart();
     if (!force && !purgeTimer.isExpired())
         return;
-    if (!force && float(countEntities()) < float(maxEntities) * purgeThreshold)
+    // Without a threshold (no tuning entry) only a forced purge runs.
+    if (!force && (purgeThreshold <= 0.0f || float(countEntities()) < float(maxEntities) * purgeThreshold))
         return;
 
     for (;;) {

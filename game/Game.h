@@ -147,6 +147,13 @@ public:
     ServerOutbox* getOutbox() const { return outbox; }
     void setWorld(WorldAccess* value) { world = value; }
     WorldAccess* getWorld() const { return world; }
+    // The view of the running world that a Game starts with.
+    static WorldAccess* getWorldLink();
+    // The animation data of the model files; installed for entities by create.
+    static ModelCatalog* getModelLink();
+    void registerLevelCallbacks();
+    void onLevelLoaded(int level);
+    void onLevelUnloaded(int level);
     // Level records for a world of that many levels (the world's creation calls it).
     void sizeLevelRecords(int count);
     int getLevelRecordCount() const { return levelData.count(); }

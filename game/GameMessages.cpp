@@ -84,7 +84,14 @@ void Game::announceWorldModifiers()
     if (!rules)
         return;
     String townName = world ? world->getLevelName(0) : String();
-    broadcastMessage(LocSystem::buildKey(rules->getRandomStartGameText(), "%s", townName.c_str()), 3, true);
+    // A line is a translation key taking the town's name, or (with a space
+    // in it, which no key has) the text itself.
+    String opening = rules->getRandomStartGameText();
+    if (!opening.empty()) {
+        if (static_cast<const std::string&>(opening).find(' ') == std::string::npos)
+            opening = LocSystem::buildKey(opening, "%s", townName.c_str());
+        broadcastMessage(opening, 3, true);
+    }
     // Known world modifiers are listed here once they exist; none is active before.
     broadcastMessage("$$KnownWorldModifiers$$: $$NoKnownWorldModifiers$$", 3, true);
 }

@@ -8,11 +8,12 @@
 
 namespace {
 
-// Header words are read byte by byte, whatever the host's order.
+// A header word in the host's order (headers are swapped before they are read).
 int32_t readWord(const char* data, int offset)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(data + offset);
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    int32_t word;
+    std::memcpy(&word, data + offset, 4);
+    return word;
 }
 
 bool hostNeedsSwap()
@@ -65,11 +66,14 @@ Resource* SkeletonResource::load(const String& fileName, char* data, int size, i
     constexpr int headerSize = 12;
     if (!data || size < headerSize || !alignedBuffer(data))
         return refuse(fileName, "shorter than its header");
+    const bool swap = hostNeedsSwap();
+    if (swap)
+        swapWords(data, 0, 3);
     const int32_t numBones = readWord(data, 8);
     if (!arrayFits(headerSize, numBones, sizeof(SkeletonBoneRecord), size))
         return refuse(fileName, "bone count past the end of the file");
-    if (hostNeedsSwap())
-        swapWords(data, 0, 3 + int64_t(numBones) * 2);
+    if (swap)
+        swapWords(data, headerSize, int64_t(numBones) * 2);
 
     const auto* bones = reinterpret_cast<const SkeletonBoneRecord*>(data + headerSize);
     for (int b = 0; b < numBones; ++b) {
@@ -127,6 +131,9 @@ Resource* AnimationResource::load(const String& fileName, char* data, int size, 
     };
     if (!data || size < headerSize || !alignedBuffer(data))
         return damaged("shorter than its header");
+    const bool swap = hostNeedsSwap();
+    if (swap)
+        swapWords(data, 0, 7);
     const int32_t version = readWord(data, 4);
     const int32_t numFrames = readWord(data, 8);
     const int32_t numBones = readWord(data, 12);
@@ -143,8 +150,7 @@ Resource* AnimationResource::load(const String& fileName, char* data, int size, 
     const bool bounded = version > 1 && numFrames > 0;
     if (bounded && !arrayFits(boundsOffset, numFrames, sizeof(FrameBoundsRecord), size))
         return damaged("frame bounds past the end of the file");
-    if (hostNeedsSwap()) {
-        swapWords(data, 0, 7);
+    if (swap) {
         swapWords(data, keyOffset, keyCount * 7);
         swapWords(data, rootOffset, int64_t(numFrames) * 3);
         if (bounded)
@@ -249,11 +255,16 @@ Resource* MeshResource::load(const String& fileName, char* data, int size, int /
 {
     if (!data || size < 36 || !alignedBuffer(data))
         return refuse(fileName, "shorter than its header");
+    const bool swap = hostNeedsSwap();
+    if (swap)
+        swapWords(data, 0, 9);
     const int32_t version = readWord(data, 4);
     const bool hasCollapse = version >= 3;
     const int headerSize = hasCollapse ? 40 : 36;
     if (size < headerSize)
         return refuse(fileName, "shorter than its header");
+    if (swap && hasCollapse)
+        swapWords(data, 36, 1);
     const int32_t numSurfaces = readWord(data, 8);
     const int32_t numTris = readWord(data, 12);
     const int32_t numVerts = readWord(data, 16);
@@ -278,8 +289,7 @@ Resource* MeshResource::load(const String& fileName, char* data, int size, int /
         return refuse(fileName, "weights past the end of the file");
     const int64_t numWeights = (weightEnd - weightOffset) / int64_t(sizeof(MeshWeightRecord));
 
-    if (hostNeedsSwap()) {
-        swapWords(data, 0, headerSize / 4);
+    if (swap) {
         swapWords(data, surfaceOffset, int64_t(numSurfaces) * surfaceRecord / 4);
         swapWords(data, triOffset, int64_t(numTris) * 3);
         swapWords(data, vertOffset, int64_t(numVerts) * 7);

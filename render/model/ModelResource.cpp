@@ -152,12 +152,12 @@ ResourceHandle Animation::getFrameTexture(int direction, int frame) const
 {
     if (frameTextures.empty())
         return ResourceHandle();
-    int index = 0;
+    int64_t index = 0;
     if (frame >= 0 && frame < frames)
-        index = directions > 1 ? direction * frames + frame : frame;
+        index = directions > 1 ? int64_t(direction) * frames + frame : frame;
     if (index < 0 || index >= frameTextures.count())
         index = 0;
-    return frameTextures[index];
+    return frameTextures[size_t(index)];
 }
 
 void Animation::setFrameTexture(int index, const String& textureName)
@@ -627,6 +627,9 @@ bool ModelResource::blocksCellRotated(int x, int y, int facing) const
     const int n = modelCellsPerTile();
     if (!hasCollisionGrid())
         return x == n - 1 && y == n - 1;
+    // A cell far outside the grid stays outside it whatever the facing.
+    if (x < 0 || y < 0 || x >= collisionColumns_ + collisionRows_ || y >= collisionColumns_ + collisionRows_)
+        return false;
     const int columns = collisionColumns_;
     const int rows = collisionRows_;
     int cx = x;

@@ -76,8 +76,12 @@ String TagsResource::buildText(const SkeletonResource* skeleton) const
 {
     String text;
     for (const ModelTag& tag : tags_) {
-        String bone = skeleton ? String(skeleton->getBoneName(tag.bone)) : tag.boneName;
-        if (bone.find(" ") >= 0)
+        // A tag whose bone the skeleton lacks keeps the name it was given,
+        // so that writing the list back loses nothing.
+        String bone = skeleton && tag.bone >= 0 && tag.bone < skeleton->getNumBones()
+                          ? String(skeleton->getBoneName(tag.bone))
+                          : tag.boneName;
+        if (bone.empty() || bone.find(" ") >= 0)
             bone = "\"" + bone + "\"";
         text.appendFormat("%s %s ", tag.name.c_str(), bone.c_str());
         text.appendFormat("%f %f %f ", tag.position.x, tag.position.y, tag.position.z);

@@ -7,7 +7,7 @@ namespace quellmoor_test {
 namespace {
 
 // Records the marker calls of the animation machine.
-class MarkedEntity : public TestEntity {
+class MarkedEntity : public SimEntity {
 public:
     void handleAnimationMarkers(int animationIndex, AnimationMarkerKind kind, int markerFrame) override
     {
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         GameFixture::SetUp();
-        FakeModels::Model model;
+        SimModels::Model model;
         auto add = [&](const char* name, int frames, float fps) {
             AnimationInfo info;
             info.name = name;
@@ -48,7 +48,7 @@ protected:
         ASSERT_NE(game->addEntity(entity, false, false), -1);
     }
 
-    FakeModels models;
+    SimModels models;
     MarkedEntity* entity = nullptr;
 };
 
@@ -70,7 +70,7 @@ TEST_F(EntityBaseTest, HealthStates)
 
 TEST_F(EntityBaseTest, DistancesAndAttackRange)
 {
-    TestEntity other;
+    SimEntity other;
     entity->setPosition(Position(1, Vector2(10, 10)));
     other.setPosition(Position(1, Vector2(11.5f, 10)));
     entity->radius = other.radius = 1.0f;

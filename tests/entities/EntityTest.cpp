@@ -23,7 +23,7 @@ TEST_F(EntityTest, DefinitionKeys)
         "    CollisionMask \"Liquid\"\n    HideModel 1\n    TakeNoDamage 1\n    HoldPosition 1\n"
         "    LightColor \"0.5 0.25 1\"\n    LightFalloff 3\n}\n");
     ASSERT_NE(entry, nullptr);
-    TestEntity entity;
+    SimEntity entity;
     entity.setEntry(entry);
     EXPECT_EQ(entity.getModelFile(), "Models/barrel.mdl");
     EXPECT_EQ(entity.facing, int(SimpleDirection::South));
@@ -39,7 +39,7 @@ TEST_F(EntityTest, DefinitionKeys)
 
 TEST_F(EntityTest, DamageFloorsAtZeroAndDisappearOnDeathFadesOutOverFiveSeconds)
 {
-    TestEntity* entity = spawn(1, 5, 5);
+    SimEntity* entity = spawn(1, 5, 5);
     entity->maxHealth = 50;
     entity->health = 20;
     entity->disappearOnDeath = true;
@@ -57,7 +57,7 @@ TEST_F(EntityTest, DamageFloorsAtZeroAndDisappearOnDeathFadesOutOverFiveSeconds)
 
 TEST_F(EntityTest, TakeNoDamageKeepsHealth)
 {
-    TestEntity* entity = spawn(1, 5, 5);
+    SimEntity* entity = spawn(1, 5, 5);
     entity->maxHealth = entity->health = 1;
     entity->flags |= EntityFlags::TakeNoDamage;
     entity->damage(100, nullptr);
@@ -67,7 +67,7 @@ TEST_F(EntityTest, TakeNoDamageKeepsHealth)
 
 TEST_F(EntityTest, FadeStepsEndExactlyAtTheTarget)
 {
-    TestEntity* entity = spawn(1, 5, 5);
+    SimEntity* entity = spawn(1, 5, 5);
     entity->fadeTo(0.5f, 0.0f);
     EXPECT_FLOAT_EQ(entity->alpha, 0.5f);
     EXPECT_EQ(game->getQueuedEventCount(), 0);
@@ -91,7 +91,7 @@ TEST_F(EntityTest, FadeStepsEndExactlyAtTheTarget)
 
 TEST_F(EntityTest, ASecondFadeCancelsTheFirst)
 {
-    TestEntity* entity = spawn(1, 5, 5);
+    SimEntity* entity = spawn(1, 5, 5);
     entity->fadeTo(0.0f, 1.0f);
     tick(4);
     entity->fadeTo(1.0f, 0.5f);
@@ -102,7 +102,7 @@ TEST_F(EntityTest, ASecondFadeCancelsTheFirst)
 
 TEST_F(EntityTest, ScaleGrowsByStepsAndSnapsToTheTarget)
 {
-    TestEntity* entity = spawn(1, 5, 5);
+    SimEntity* entity = spawn(1, 5, 5);
     entity->scaleTo(2.0f, 1.0f);
     tick(1);
     EXPECT_FLOAT_EQ(entity->scale, 1.05f);
@@ -113,7 +113,7 @@ TEST_F(EntityTest, ScaleGrowsByStepsAndSnapsToTheTarget)
 
 TEST_F(EntityTest, MoveToSlidesAndKeepsTheGridUpToDate)
 {
-    TestEntity* entity = spawn(1, 10, 10);
+    SimEntity* entity = spawn(1, 10, 10);
     entity->moveTo(entity->position, 1.0f);
     EXPECT_EQ(game->getQueuedEventCount(), 0);
     entity->moveTo(Position(1, Vector2(20, 10)), 1.0f);
@@ -131,7 +131,7 @@ TEST_F(EntityTest, MoveToSlidesAndKeepsTheGridUpToDate)
 TEST_F(EntityTest, MaxLifeFadesOutAndRemoves)
 {
     DatabaseEntry* entry = define("TestThing\n{\n    MaxLife 10\n    Solid 1\n}\n");
-    auto* entity = new TestEntity;
+    auto* entity = new SimEntity;
     entity->setPosition(Position(1, Vector2(5, 5)));
     ASSERT_NE(game->addEntity(entity, false, false), -1);
     entity->setEntry(entry);
@@ -147,7 +147,7 @@ TEST_F(EntityTest, MaxLifeFadesOutAndRemoves)
 
 TEST_F(EntityTest, AttachmentsFollowTheirParentOutOfTheWorld)
 {
-    TestEntity* parent = spawn(1, 5, 5);
+    SimEntity* parent = spawn(1, 5, 5);
     Entity* sword = parent->createAttachment("sword.mdl", "hand", 1.0f, nullptr);
     Entity* glow = parent->createAttachment("glow.mdl", "", 1.0f, nullptr);
     ASSERT_NE(sword, nullptr);
@@ -164,10 +164,10 @@ TEST_F(EntityTest, AttachmentsFollowTheirParentOutOfTheWorld)
 
 TEST_F(EntityTest, RemoveAttachmentPrefersAnExactTagMatch)
 {
-    FakeModels models;
-    models.models[0] = FakeModels::Model();
+    SimModels models;
+    models.models[0] = SimModels::Model();
     EntityBase::setModelCatalog(&models);
-    TestEntity* parent = spawn(1, 5, 5);
+    SimEntity* parent = spawn(1, 5, 5);
     parent->setModel("parent.mdl");
     ASSERT_EQ(parent->model, 0);
     Entity* loose = parent->createAttachment("ring.mdl", "", 1.0f, nullptr);
@@ -190,11 +190,31 @@ TEST_F(EntityTest, RemoveAttachmentPrefersAnExactTagMatch)
     EXPECT_EQ(parent->getAttachmentCount(), 0);
 }
 
+TEST_F(EntityTest, HealthFromTheLevelDifficulty)
+{
+    DatabaseEntry* entry = define("TestThing\n{\n    MinHealthPerLevel 10\n    MaxHealthPerLevel 20\n}\n");
+    SimEntity* entity = spawn(2, 5, 5);  // the fake world's level 2 has difficulty 3
+    entity->setEntry(entry);
+    for (int i = 0; i < 20; ++i) {
+        entity->initForLevel(0);
+        EXPECT_GE(entity->maxHealth, 30);
+        EXPECT_LE(entity->maxHealth, 60);
+        EXPECT_EQ(entity->health, entity->maxHealth);
+    }
+    std::string half = "HalfThing\n{\n    MinHealthPerLevel 10\n}\n";
+    Database::instance()->loadSubDatabaseText("more.gdb", 2, -1, half.data(), int(half.size()));
+    SimEntity* other = spawn(2, 6, 5);
+    other->setEntry(Database::instance()->getEntry("HalfThing"));
+    other->maxHealth = other->health = 7;
+    other->initForLevel(0);
+    EXPECT_EQ(other->maxHealth, 7) << "both keys are needed";
+}
+
 TEST_F(EntityTest, OwnershipNeverChains)
 {
-    TestEntity* a = spawn(1, 1, 1);
-    TestEntity* b = spawn(1, 2, 1);
-    TestEntity* c = spawn(1, 3, 1);
+    SimEntity* a = spawn(1, 1, 1);
+    SimEntity* b = spawn(1, 2, 1);
+    SimEntity* c = spawn(1, 3, 1);
     b->setOwner(a);
     c->setOwner(b);
     EXPECT_EQ(c->getOwner(), a);

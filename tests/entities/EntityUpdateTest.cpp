@@ -19,7 +19,7 @@ protected:
     // The kind's default state, as the baselines are built: a fresh entity in baseline mode.
     std::unique_ptr<PackedDataObject> baseline()
     {
-        TestEntity fresh;
+        SimEntity fresh;
         PackedData data;
         data.setBitPacked(true);
         data.beginObjectWrite(nullptr, true);
@@ -82,7 +82,7 @@ protected:
 TEST_F(EntityUpdateTest, FieldsTravelInOrderAgainstTheBaseline)
 {
     std::unique_ptr<PackedDataObject> base = baseline();
-    TestEntity* entity = spawn(2, 12.5f, 7.0f);
+    SimEntity* entity = spawn(2, 12.5f, 7.0f);
     entity->setGridPosition(entity->position);
     entity->flags = EntityFlags::Hidden | EntityFlags::TakeNoDamage;
     entity->covenantId = 3;
@@ -141,7 +141,7 @@ TEST_F(EntityUpdateTest, FieldsTravelInOrderAgainstTheBaseline)
 
 TEST_F(EntityUpdateTest, BaselineWithoutAnimationCarriesAnimationZeroLooping)
 {
-    TestEntity fresh;
+    SimEntity fresh;
     PackedData data;
     data.setBitPacked(true);
     fresh.writeState(data, true, nullptr);
@@ -156,7 +156,7 @@ TEST_F(EntityUpdateTest, BaselineWithoutAnimationCarriesAnimationZeroLooping)
 
 TEST_F(EntityUpdateTest, TheViewerSeesItsOwnEntityNowhere)
 {
-    TestEntity* player = spawnPlayer(1, 30, 20);
+    SimEntity* player = spawnPlayer(1, 30, 20);
     player->setGridPosition(player->position);
     for (Entity* viewer : {static_cast<Entity*>(player), static_cast<Entity*>(nullptr)}) {
         PackedData data;
@@ -174,7 +174,7 @@ TEST_F(EntityUpdateTest, TheViewerSeesItsOwnEntityNowhere)
 
 TEST_F(EntityUpdateTest, WorldRecordRoundTripAndOldVersionsHaveNoSavedNumber)
 {
-    TestEntity* entity = spawn(1, 3.5f, 4.5f);
+    SimEntity* entity = spawn(1, 3.5f, 4.5f);
     entity->setModel("crate.mdl");
     entity->facing = 5;
     PackedData data;

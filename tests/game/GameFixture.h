@@ -24,7 +24,7 @@
 namespace quellmoor_test {
 
 // Records what the world sends to the clients.
-class RecordingOutbox : public ServerOutbox {
+class SimOutbox : public ServerOutbox {
 public:
     struct Sent {
         Entity* player;  // null: to everyone
@@ -66,9 +66,9 @@ public:
 
 // A world of open levels in a row (level i's east neighbour is i + 1) whose
 // blocked cells a test names.
-class FakeWorld : public WorldAccess, public LevelLayout {
+class SimWorld : public WorldAccess, public LevelLayout {
 public:
-    explicit FakeWorld(int levels) : levelCount(levels) {}
+    explicit SimWorld(int levels) : levelCount(levels) {}
     int getLevelCount() const override { return levelCount; }
     bool isLevelLoaded(int level) const override { return level >= 0 && level < levelCount; }
     bool canBePurged(int level) const override { return level > 0 && level < levelCount; }
@@ -105,7 +105,7 @@ public:
 };
 
 // Animations by model handle, with named markers.
-class FakeModels : public ModelCatalog {
+class SimModels : public ModelCatalog {
 public:
     struct Model {
         Array<AnimationInfo> animations;
@@ -136,7 +136,7 @@ public:
 };
 
 // An entity whose kind and allegiance a test sets.
-class TestEntity : public Entity {
+class SimEntity : public Entity {
 public:
     int getNetworkObjectType() const override { return kind; }
     bool isSentient() const override { return sentient; }
@@ -204,9 +204,9 @@ protected:
     }
 
     // A new entity of the kind at (x, y) on level, added to the table.
-    TestEntity* spawn(int level, float x, float y, int kind = int(NetworkObjectType::Entity))
+    SimEntity* spawn(int level, float x, float y, int kind = int(NetworkObjectType::Entity))
     {
-        auto* entity = new TestEntity;
+        auto* entity = new SimEntity;
         entity->kind = kind;
         entity->setPosition(Position(level, Vector2(x, y)));
         entity->setGridPosition(entity->position);
@@ -216,7 +216,7 @@ protected:
         }
         return entity;
     }
-    TestEntity* spawnPlayer(int level, float x, float y)
+    SimEntity* spawnPlayer(int level, float x, float y)
     {
         return spawn(level, x, y, int(NetworkObjectType::Player));
     }
@@ -227,8 +227,8 @@ protected:
     }
 
     Game* game = nullptr;
-    RecordingOutbox outbox;
-    FakeWorld world{3};
+    SimOutbox outbox;
+    SimWorld world{3};
 };
 
 }  // namespace quellmoor_test

@@ -11,8 +11,8 @@ class GameMessagesTest : public GameFixture {};
 
 TEST_F(GameMessagesTest, BroadcastRoutesByType)
 {
-    TestEntity* first = spawnPlayer(1, 5, 5);
-    TestEntity* second = spawnPlayer(2, 5, 5);
+    SimEntity* first = spawnPlayer(1, 5, 5);
+    SimEntity* second = spawnPlayer(2, 5, 5);
     spawn(1, 6, 6);  // not a player: never addressed
     game->broadcastMessage("$$LevelCleared$$", 2, false);
     game->broadcastMessage("$$News$$", 3, true);
@@ -31,7 +31,7 @@ protected:
 
 TEST_F(ChatOnlyTest, NewsIsDroppedWhenOnlyChatIsSent)
 {
-    TestEntity* player = spawnPlayer(1, 5, 5);
+    SimEntity* player = spawnPlayer(1, 5, 5);
     game->sendMessage(player, "news", 3, true);
     game->broadcastMessage("news", 3, true);
     game->sendMessage(player, "notice", 2, false);
@@ -42,9 +42,9 @@ TEST_F(ChatOnlyTest, NewsIsDroppedWhenOnlyChatIsSent)
 
 TEST_F(GameMessagesTest, RangeLeavesOutPlayersAtTheRadiusUnlessNamed)
 {
-    TestEntity* inside = spawnPlayer(1, 19.9f, 10);
-    TestEntity* atEdge = spawnPlayer(1, 20, 10);
-    TestEntity* named = spawnPlayer(1, 50, 50);
+    SimEntity* inside = spawnPlayer(1, 19.9f, 10);
+    SimEntity* atEdge = spawnPlayer(1, 20, 10);
+    SimEntity* named = spawnPlayer(1, 50, 50);
     game->sendToPlayersInRange("dmg 3 x", Position(1, Vector2(10, 10)), 10.0f, named);
     EXPECT_EQ(outbox.linesFor(inside).count(), 1);
     EXPECT_EQ(outbox.linesFor(atEdge).count(), 0);
@@ -84,10 +84,18 @@ TEST_F(GameMessagesTest, QuotedTextStaysOneToken)
     EXPECT_NE(Game::quoteText(quotes).back(), '\\');
 }
 
+TEST_F(GameMessagesTest, WorldOpeningLinesGoToEveryPlayerAsNews)
+{
+    SimEntity* player = spawnPlayer(1, 5, 5);
+    game->announceWorldModifiers();
+    // No opening line without StartGameText lines.
+    EXPECT_EQ(outbox.linesFor(player), Array<String>{"msg 3 \"$$KnownWorldModifiers$$: $$NoKnownWorldModifiers$$\" 1"});
+}
+
 TEST_F(GameMessagesTest, HealTextCarriesTheAmountAskedFor)
 {
-    TestEntity* player = spawnPlayer(1, 5, 5);
-    TestEntity* hurt = spawn(1, 8, 5);
+    SimEntity* player = spawnPlayer(1, 5, 5);
+    SimEntity* hurt = spawn(1, 8, 5);
     hurt->maxHealth = 100;
     hurt->health = 90;
     EXPECT_EQ(hurt->heal(50, nullptr, true), 10);

@@ -19,29 +19,29 @@ String namesOf(const Array<Entity*>& found)
 TEST_F(GameSpatialTest, FilterWords)
 {
     using namespace EntitySearchFlags;
-    TestEntity* asker = spawn(1, 30, 30);
+    SimEntity* asker = spawn(1, 30, 30);
     asker->name = "asker";
     asker->sentient = true;
     asker->maxHealth = asker->health = 10;
-    TestEntity* ally = spawn(1, 32, 30);
+    SimEntity* ally = spawn(1, 32, 30);
     ally->name = "ally";
     ally->sentient = true;
     ally->maxHealth = ally->health = 10;
-    TestEntity* foe = spawn(1, 34, 30);
+    SimEntity* foe = spawn(1, 34, 30);
     foe->name = "foe";
     foe->sentient = true;
     foe->maxHealth = foe->health = 10;
-    TestEntity* corpse = spawn(1, 30, 33);
+    SimEntity* corpse = spawn(1, 30, 33);
     corpse->name = "corpse";
     corpse->maxHealth = 10;
     corpse->health = 0;
-    TestEntity* chest = spawn(1, 28, 30, int(NetworkObjectType::Chest));
+    SimEntity* chest = spawn(1, 28, 30, int(NetworkObjectType::Chest));
     chest->name = "chest";
-    TestEntity* torch = spawn(1, 30, 27, int(NetworkObjectType::Torch));
+    SimEntity* torch = spawn(1, 30, 27, int(NetworkObjectType::Torch));
     torch->name = "torch";
-    TestEntity* bolt = spawn(1, 31, 31, int(NetworkObjectType::Projectile));
+    SimEntity* bolt = spawn(1, 31, 31, int(NetworkObjectType::Projectile));
     bolt->name = "bolt";
-    TestEntity* pet = spawn(1, 29, 29);
+    SimEntity* pet = spawn(1, 29, 29);
     pet->name = "pet";
     pet->pet = true;
     pet->sentient = true;
@@ -93,9 +93,9 @@ TEST_F(GameSpatialTest, FilterWords)
 
 TEST_F(GameSpatialTest, EdgeModeReachesEntitiesWhoseEdgeIsInside)
 {
-    TestEntity* big = spawn(1, 50, 10);
+    SimEntity* big = spawn(1, 50, 10);
     big->radius = 45.0f;
-    TestEntity* small = spawn(1, 10, 45);
+    SimEntity* small = spawn(1, 10, 45);
     small->radius = 1.0f;
     Array<Entity*> found;
     Position centre(1, Vector2(10, 10));
@@ -109,7 +109,7 @@ TEST_F(GameSpatialTest, EdgeModeReachesEntitiesWhoseEdgeIsInside)
 TEST_F(GameSpatialTest, SearchesReachIntoNeighbourLevels)
 {
     // Level 1's east neighbour is level 2; levels are 64 wide.
-    TestEntity* across = spawn(2, 2, 30);
+    SimEntity* across = spawn(2, 2, 30);
     Array<Entity*> found;
     game->getEntitiesInRadius(Position(1, Vector2(62, 30)), 5.0f, false, found);
     ASSERT_EQ(found.count(), 1);
@@ -120,7 +120,7 @@ TEST_F(GameSpatialTest, SearchesReachIntoNeighbourLevels)
 
 TEST_F(GameSpatialTest, RingSearchOrderAndRingZero)
 {
-    TestEntity* mover = spawn(1, 20, 20);
+    SimEntity* mover = spawn(1, 20, 20);
     mover->collisionMask = Entity::maskNormal;
     Position start(1, Vector2(40, 40));
     Position out;
@@ -146,9 +146,9 @@ TEST_F(GameSpatialTest, RingSearchOrderAndRingZero)
 
 TEST_F(GameSpatialTest, SolidEntitiesInTheMaskTakeAPlace)
 {
-    TestEntity* mover = spawn(1, 20, 20);
+    SimEntity* mover = spawn(1, 20, 20);
     mover->radius = 0.4f;
-    TestEntity* rock = spawn(1, 30, 30);
+    SimEntity* rock = spawn(1, 30, 30);
     rock->radius = 0.4f;
     rock->solid = true;
     Position place(1, Vector2(30, 30));
@@ -182,11 +182,11 @@ TEST_F(GameSpatialTest, SightTraces)
 
 TEST_F(GameSpatialTest, EntitiesBlockSightWhenSolidNormalAndSightBlocking)
 {
-    TestEntity* looker = spawn(1, 10, 30);
+    SimEntity* looker = spawn(1, 10, 30);
     looker->setGridPosition(looker->position);
-    TestEntity* target = spawn(1, 20, 30);
+    SimEntity* target = spawn(1, 20, 30);
     target->setGridPosition(target->position);
-    TestEntity* wall = spawn(1, 15, 30);
+    SimEntity* wall = spawn(1, 15, 30);
     wall->radius = 1.0f;
     wall->solid = true;
     EXPECT_TRUE(looker->hasLineOfSightTo(target)) << "a wall without a sight-blocking model";
@@ -202,9 +202,52 @@ TEST_F(GameSpatialTest, EntitiesBlockSightWhenSolidNormalAndSightBlocking)
     EXPECT_TRUE(looker->hasLineOfSightTo(looker)) << "even inside a wall";
 }
 
+TEST_F(GameSpatialTest, NearestSearchesAndItemSpots)
+{
+    SimEntity* asker = spawn(1, 20, 20);
+    SimEntity* first = spawn(1, 23, 20);
+    spawn(1, 17, 20);  // as near, found later
+    SimEntity* far = spawn(1, 30, 20);
+    using namespace EntitySearchFlags;
+    EXPECT_EQ(game->findNearestEntityAround(asker, 15.0f, SearchAll | SkipSelf), first);
+    EXPECT_EQ(game->findNearestEntityAround(nullptr, 15.0f, SearchAll), nullptr);
+    EXPECT_EQ(game->findNearestEntity(asker, Position(1, Vector2(29, 20)), 15.0f, SearchAll), far);
+
+    Position spot(1, Vector2(40.2f, 40.1f));
+    EXPECT_TRUE(game->isItemSpotFree(spot));
+    spawn(1, 40, 40, int(NetworkObjectType::ItemGround));
+    EXPECT_FALSE(game->isItemSpotFree(spot));
+    spawn(1, 44, 40, int(NetworkObjectType::Chest));
+    EXPECT_FALSE(game->isItemSpotFree(Position(1, Vector2(44, 40))));
+    world.block(1, 48, 40);
+    EXPECT_FALSE(game->isItemSpotFree(Position(1, Vector2(48, 40))));
+    spawn(1, 52, 40);
+    EXPECT_TRUE(game->isItemSpotFree(Position(1, Vector2(52, 40)))) << "a plain entity leaves room for an item";
+}
+
+TEST_F(GameSpatialTest, EnteringALevelMovesPlayersOutOfWalls)
+{
+    SimEntity* player = spawnPlayer(1, 20, 20);
+    SimEntity* stuck = spawn(1, 30, 30);
+    SimEntity* held = spawn(1, 40, 40);
+    held->relocatable = false;
+    world.block(1, 20, 20);
+    world.block(1, 30, 30);
+    world.block(1, 40, 40);
+    game->placeEntitiesOnLevel(1);
+    EXPECT_FALSE(world.isBlocked(player->position));
+    EXPECT_LE(player->position.getDistanceTo(Position(1, Vector2(20, 20))), 1.5f);
+    EXPECT_FALSE(world.isBlocked(stuck->position));
+    EXPECT_TRUE(world.isBlocked(held->position)) << "HoldPosition keeps its place";
+    // The grid follows the moves.
+    Array<Entity*> found;
+    game->getEntitiesInRadius(player->position, 0.1f, false, found);
+    EXPECT_EQ(found, Array<Entity*>{player});
+}
+
 TEST_F(GameSpatialTest, EventInRadiusIsReleasedAlsoWhenNobodyIsFound)
 {
-    TestEntity* centre = spawn(1, 10, 10);
+    SimEntity* centre = spawn(1, 10, 10);
     int pooled = EventSystem::instance()->getPoolCount();
     Event* event = Entity::makeEvent(Entity::fadeRemoveEvent);
     EXPECT_EQ(EventSystem::instance()->getPoolCount(), pooled - 1);
@@ -214,9 +257,9 @@ TEST_F(GameSpatialTest, EventInRadiusIsReleasedAlsoWhenNobodyIsFound)
 
 TEST_F(GameSpatialTest, EventInRadiusReachesEachFoundEntity)
 {
-    TestEntity* centre = spawn(1, 10, 10);
-    TestEntity* near = spawn(1, 12, 10);
-    TestEntity* far = spawn(1, 40, 10);
+    SimEntity* centre = spawn(1, 10, 10);
+    SimEntity* near = spawn(1, 12, 10);
+    SimEntity* far = spawn(1, 40, 10);
     // "fadeRemove" starts a one-second fade-out on whoever gets it.
     game->sendEventInRadius(centre, Entity::makeEvent(Entity::fadeRemoveEvent), 5.0f,
                             EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf);

@@ -10,8 +10,8 @@ class GameTableTest : public GameFixture {};
 
 TEST_F(GameTableTest, FreedSlotWaitsWhileAnOlderFreeSlotExists)
 {
-    TestEntity* first = spawn(1, 10, 10);
-    TestEntity* second = spawn(1, 12, 10);
+    SimEntity* first = spawn(1, 10, 10);
+    SimEntity* second = spawn(1, 12, 10);
     ASSERT_EQ(first->entityNumber, 0);
     ASSERT_EQ(second->entityNumber, 1);
     tick(40);  // two seconds: slot numbers 2.. have been free for that long
@@ -37,7 +37,7 @@ TEST_F(GameTableTest, FullTableRefusesAndLogs)
     for (int i = 0; i < Game::maxEntities; ++i)
         ASSERT_NE(spawn(1, 1.0f + float(i % 60), 1.0f + float(i / 60)), nullptr);
     CapturedLog log;
-    auto* extra = new TestEntity;
+    auto* extra = new SimEntity;
     EXPECT_EQ(game->addEntity(extra, false, false), -1);
     EXPECT_EQ(extra->entityNumber, -1);
     delete extra;
@@ -54,6 +54,14 @@ TEST_F(GameTableTest, NumbersOutsideTheTableNameNothing)
     EXPECT_NE(game->getEntity(0), nullptr);
 }
 
+TEST_F(GameTableTest, WithoutPurgeTuningTicksNeverPurge)
+{
+    game->markBlockSpawned(*game->getLevelData(1), 0);
+    SimEntity* entity = spawn(1, 2, 2);
+    tick(100);
+    EXPECT_EQ(game->getEntity(entity->entityNumber), entity);
+}
+
 class GamePurgeTest : public GameFixture {
 protected:
     // Purge every tenth of a second once two entities exist.
@@ -64,9 +72,9 @@ TEST_F(GamePurgeTest, PurgeSparesTheTownAndTheLevelAPlayerStandsOn)
 {
     for (int level : {0, 1})
         game->markBlockSpawned(*game->getLevelData(level), 0);
-    TestEntity* inTown = spawn(0, 2, 2);
-    TestEntity* onLevel = spawn(1, 2, 2);
-    TestEntity* player = spawnPlayer(1, 5, 5);
+    SimEntity* inTown = spawn(0, 2, 2);
+    SimEntity* onLevel = spawn(1, 2, 2);
+    SimEntity* player = spawnPlayer(1, 5, 5);
     int townNumber = inTown->entityNumber;
     int levelNumber = onLevel->entityNumber;
     tick(10);
@@ -79,12 +87,31 @@ TEST_F(GamePurgeTest, PurgeSparesTheTownAndTheLevelAPlayerStandsOn)
     EXPECT_EQ(game->getLevelData(1)->keptBlockCount, 0);
 }
 
+TEST_F(GamePurgeTest, AForcedPurgeFreesSlotsOnlyWhenTheQueueRuns)
+{
+    game->markBlockSpawned(*game->getLevelData(1), 0);
+    tick(1);  // a level stamped in this very tick is never purged
+    for (int i = 0; i < Game::maxEntities; ++i)
+        ASSERT_NE(spawn(1, 1.0f + float(i % 60), 1.0f + float(i / 60)), nullptr);
+    auto* late = new SimEntity;
+    late->setPosition(Position(1, Vector2(5, 5)));
+    {
+        CapturedLog log;
+        EXPECT_EQ(game->addEntity(late, false, true), -1) << "the purge removes through the queue";
+        ASSERT_EQ(log.lines.count(), 1);
+        EXPECT_EQ(log.lines[0].text, "Couldn't add entity, too many entities\n");
+    }
+    tick(1);
+    EXPECT_EQ(game->countEntities(), 0);
+    EXPECT_NE(game->addEntity(late, false, true), -1);
+}
+
 TEST_F(GamePurgeTest, FixedSpawnBlocksKeepTheirEntities)
 {
     game->markBlockSpawned(*game->getLevelData(1), 0);
     game->markBlockFixedSpawn(1, 0);
-    TestEntity* fixed = spawn(1, 2, 2);      // block 0 (blocks are 16 x 16)
-    TestEntity* loose = spawn(1, 40, 40);    // another block
+    SimEntity* fixed = spawn(1, 2, 2);      // block 0 (blocks are 16 x 16)
+    SimEntity* loose = spawn(1, 40, 40);    // another block
     int looseNumber = loose->entityNumber;
     tick(10);
     EXPECT_EQ(game->getEntity(fixed->entityNumber), fixed);
@@ -95,7 +122,7 @@ TEST_F(GamePurgeTest, FixedSpawnBlocksKeepTheirEntities)
 
 TEST_F(GameTableTest, EventPostedDuringDeliveryWaitsForTheNextTick)
 {
-    TestEntity* entity = spawn(1, 4, 4);
+    SimEntity* entity = spawn(1, 4, 4);
     // A fade posts its next step from inside its own handler, with delay 0.05
     // and a tick of 0.1: only one step may run per tick.
     entity->alpha = 1.0f;
@@ -109,7 +136,7 @@ TEST_F(GameTableTest, EventPostedDuringDeliveryWaitsForTheNextTick)
 
 TEST_F(GameTableTest, CancelledEventIsNeverDelivered)
 {
-    TestEntity* entity = spawn(1, 4, 4);
+    SimEntity* entity = spawn(1, 4, 4);
     Event* removal = Entity::makeEvent(Entity::deleteEvent);
     entity->postEvent(removal, 0.0f);
     Event* same = Entity::makeEvent(Entity::deleteEvent);
@@ -122,7 +149,7 @@ TEST_F(GameTableTest, CancelledEventIsNeverDelivered)
 
 TEST_F(GameTableTest, ReleasingAnEntityCancelsItsEvents)
 {
-    TestEntity* entity = spawn(1, 4, 4);
+    SimEntity* entity = spawn(1, 4, 4);
     entity->fadeTo(0.0f, 1.0f);
     entity->scaleTo(2.0f, 1.0f);
     game->releaseEntitySlot(entity);
@@ -134,7 +161,7 @@ TEST_F(GameTableTest, ReleasingAnEntityCancelsItsEvents)
 
 TEST_F(GameTableTest, RemovalThroughTheQueueHappensAtTheNextTick)
 {
-    TestEntity* entity = spawn(1, 4, 4);
+    SimEntity* entity = spawn(1, 4, 4);
     int number = entity->entityNumber;
     game->removeEntity(entity, false);
     EXPECT_EQ(game->getEntity(number), entity);

@@ -49,7 +49,7 @@ TEST_F(GameTickTest, GameTimeGrowsByTheRealSecondsOfEveryTick)
 
 TEST_F(GameTickTest, OnlyAStepOffTheTownBeginsTheAdventure)
 {
-    TestEntity* player = spawnPlayer(0, 4, 4);
+    SimEntity* player = spawnPlayer(0, 4, 4);
     tick(3);
     EXPECT_FALSE(game->adventureHasBegun());
     EXPECT_TRUE(game->getLevelData(0)->lastVisited > game->getLevelData(1)->lastVisited);
@@ -76,7 +76,7 @@ TEST_F(GameTickTest, RespawnWithoutAQuestOnTheLevelIsQueuedAgain)
 }
 
 // Counts its thinking; asleep when told.
-class Thinker : public TestEntity {
+class Thinker : public SimEntity {
 public:
     bool isActive() const override { return awake; }
     void think(float seconds) override

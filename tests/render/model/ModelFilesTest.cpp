@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "platform/linux/LinuxPlatformSystem.h"
 #include "render/model/ModelFiles.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/render/model/ModelTestSupport.h"
@@ -105,6 +106,55 @@ TEST(ModelFiles, EveryTruncationIsRefused)
         EXPECT_EQ(anim->getRootMotion(0), Vector3());
     }
     EXPECT_FALSE(log.errors().empty());
+}
+
+// A host whose order differs from the files': every word comes in swapped
+// and is swapped back once, in place.
+class SwappingPlatform : public LinuxPlatformSystem {
+public:
+    bool needsByteSwap() override { return true; }
+};
+
+std::string swapped(std::string bytes, size_t words)
+{
+    for (size_t w = 0; w < words; ++w)
+        std::swap(bytes[w * 4], bytes[w * 4 + 3]), std::swap(bytes[w * 4 + 1], bytes[w * 4 + 2]);
+    return bytes;
+}
+
+TEST(ModelFiles, HostsOfTheOtherOrderSwapEachFileOnce)
+{
+    PlatformSystem::setInstance(new SwappingPlatform());
+    {
+        // The bone names are text and stay as they are.
+        Loaded skeleton(SkeletonResource::load, swapped(twoBoneSkeleton(), 3 + 2 * 2));
+        ASSERT_NE(skeleton.as<SkeletonResource>(), nullptr);
+        EXPECT_EQ(skeleton.as<SkeletonResource>()->getNumBones(), 2);
+        EXPECT_EQ(skeleton.as<SkeletonResource>()->getParent(1), 0);
+        EXPECT_STREQ(skeleton.as<SkeletonResource>()->getBoneName(1), "arm");
+
+        const std::string animationFile = twoFrameAnimation();
+        Loaded animation(AnimationResource::load, swapped(animationFile, animationFile.size() / 4));
+        const auto* anim = animation.as<AnimationResource>();
+        ASSERT_NE(anim, nullptr);
+        ASSERT_EQ(anim->getNumFrames(), 2);
+        EXPECT_FLOAT_EQ(anim->getFrameKeys(1)[1].position[0], 1.0f);
+        EXPECT_FLOAT_EQ(anim->getFrameKeys(1)[0].rotation[3], 1.0f);
+        EXPECT_FLOAT_EQ(anim->getTotalRootMotion(), 1.0f);
+        EXPECT_EQ(anim->getFrameBoundsMax(0), Vector3(1, 2, 3));
+
+        for (int version : {2, 3}) {
+            const std::string meshFile = meshBytes(version);
+            Loaded mesh(MeshResource::load, swapped(meshFile, meshFile.size() / 4));
+            const auto* m = mesh.as<MeshResource>();
+            ASSERT_NE(m, nullptr) << version;
+            EXPECT_EQ(m->getSurface(0)->id, 7);
+            EXPECT_EQ(m->getSurface(0)->triangles[5], 3);
+            EXPECT_FLOAT_EQ(m->getWeights()[3].offset[0], 3.0f);
+            EXPECT_EQ(m->getMaxBoneIndex(), 1);
+        }
+    }
+    PlatformSystem::destroyInstance();
 }
 
 struct Damage {

@@ -236,3 +236,128 @@ TEST_F(ModelPoseTest, TagsOfAPlacedModel)
 }
 
 }
+
+namespace {
+
+TEST_F(ModelPoseTest, TagEditingWritesTheListBack)
+{
+    model->addTag();
+    const int added = model->getNumBonesAndTags() - 1;
+    EXPECT_EQ(model->getBoneName(added), "NewTag");
+    model->renameTag(added, "grip");
+    model->setTagBone(added, "ROOT");
+    model->setTag(added, 0, Vector3(1, 2, 3), Quaternion(0, 0, 0, 1));
+    // Bones are not tags: nothing changes.
+    model->renameTag(1, "renamed");
+    EXPECT_EQ(model->getBoneName(1), "arm");
+    model->deleteTag(model->findBoneOrTag("turnedTip"));
+    EXPECT_EQ(model->findBoneOrTag("turnedTip"), -1);
+    model->addTag();
+    model->setTagBone(model->getNumBonesAndTags() - 1, "");
+    // A tag on a bone the skeleton lacks keeps its bone's name when written.
+    ASSERT_TRUE(model->writeTags());
+    EXPECT_EQ(filetest::readFile(root / "Assets/Models/test.tag"),
+              "tip arm 0.500000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000\n"
+              "ghost nobone 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000\n"
+              "grip root 1.000000 2.000000 3.000000 1.000000 0.000000 0.000000 0.000000\n"
+              "NewTag \"\" 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000\n");
+    TagsResource reread;
+    const std::string written = filetest::readFile(root / "Assets/Models/test.tag");
+    reread.parse(written.c_str(), int(written.size()));
+    ASSERT_EQ(reread.getNumTags(), 4);
+    EXPECT_EQ(reread.getTag(1)->boneName, "nobone");
+    EXPECT_EQ(reread.getTag(3)->position, Vector3(0, 0, 0));
+}
+
+class ModelPartsTest : public ModelFixture {
+protected:
+    void SetUp() override
+    {
+        asset("one.mds", skeletonBytes({{"only", -1}}));
+        asset("Models/one.mds", skeletonBytes({{"a", -1}, {"b", 0}}));
+        asset("Models/two.mds", skeletonBytes({{"a", -1}, {"b", 0}, {"c", 1}}));
+        startSystems(root / "Assets");
+    }
+
+    ModelResource* parse(const char* text, ResourceHandle& handle)
+    {
+        static int count = 0;
+        const std::string name = "Models/m" + std::to_string(count++) + ".mdl";
+        asset(name, text);
+        return loadModel(name, handle);
+    }
+};
+
+TEST_F(ModelPartsTest, FoldersApplyToTheKeysAfterThem)
+{
+    ResourceHandle first;
+    ModelResource* beforeDir = parse("skeleton one.mds\ndir Models\n", first);
+    ASSERT_NE(beforeDir, nullptr);
+    EXPECT_EQ(beforeDir->getNumSkeletonBones(), 1);
+
+    ResourceHandle second;
+    ModelResource* twice = parse("dir Models/\nskeleton one.mds\nskeleton two.mds\n", second);
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(twice->getNumSkeletonBones(), 3);
+    // The first skeleton was let go: a new handle holds the only reference.
+    ResourceHandle mine;
+    mine.loadResource("Models/one.mds");
+    ResourceData record;
+    ASSERT_TRUE(ResourceManager::instance()->getRecord(mine.getIndex(), record));
+    EXPECT_EQ(record.refCount, 1);
+}
+
+TEST_F(ModelPartsTest, MissingPartsAreAbsent)
+{
+    ResourceHandle handle;
+    ModelResource* model = parse("dir Models/\nskeleton none.mds\nmesh none.mdm\ntags none.tag\nskin none.skn\n"
+                                 "animations\n{\n    idle none\n    {\n    }\n}\n",
+                                 handle);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->getSkeleton(), nullptr);
+    EXPECT_EQ(model->getMesh(), nullptr);
+    EXPECT_EQ(model->getTags(), nullptr);
+    EXPECT_EQ(model->getSkin(), nullptr);
+    EXPECT_EQ(model->getNumSkeletonBones(), 0);
+    EXPECT_EQ(model->getNumBones(), -1);
+    EXPECT_EQ(model->getNumBonesAndTags(), 0);
+    EXPECT_EQ(model->findBoneOrTag("origin"), -1);
+    EXPECT_FALSE(model->meshFitsSkeleton());
+    EXPECT_EQ(model->getAnimation(0)->getNumFrames(), 0);
+    Array<BonePose> pose;
+    EXPECT_FALSE(model->computePose(0, 0.0f, -1, 0, pose));
+    for (const char* file : {"none.mds", "none.mdm", "none.tag", "none.skn", "none.mda"})
+        EXPECT_TRUE(log->hasError(std::string("Couldn't find Models/") + file)) << file;
+}
+
+TEST_F(ModelPartsTest, FrameTextureAnimations)
+{
+    ResourceHandle handle;
+    ModelResource* model = parse("type 2d\nanimations\n{\n"
+                                 "    spin\n    {\n        baseTexture Effects/spark.tga\n        frames 12\n"
+                                 "        directions 8\n        fps 10\n        additive\n    }\n"
+                                 "    flat\n    {\n        baseTexture flat\n        frames 3\n        directions 1\n    }\n"
+                                 "    empty\n    {\n        baseTexture nothing\n    }\n"
+                                 "    huge\n    {\n        baseTexture big\n        frames 2000000000\n    }\n"
+                                 "}\n",
+                                 handle);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->getType(), ModelType::Model2d);
+    ASSERT_EQ(model->getNumAnimations(), 2);
+    const Animation* spin = model->getAnimation(0);
+    EXPECT_EQ(spin->getNumFrames(), 12);
+    EXPECT_FLOAT_EQ(spin->getDuration(), 1.2f);
+    EXPECT_TRUE(spin->additive);
+    ASSERT_EQ(spin->frameTextures.count(), 96);
+    ResourceManager* manager = ResourceManager::instance();
+    EXPECT_EQ(manager->getResourceName(spin->getFrameTexture(0, 0)), "Textures/Effects/spark_u_01.tga");
+    EXPECT_EQ(manager->getResourceName(spin->getFrameTexture(7, 11)), "Textures/Effects/spark_ul_12.tga");
+    EXPECT_EQ(manager->getResourceName(spin->getFrameTexture(2, 4)), "Textures/Effects/spark_r_05.tga");
+    // Outside the frames: the first entry.
+    EXPECT_EQ(manager->getResourceName(spin->getFrameTexture(3, 12)), "Textures/Effects/spark_u_01.tga");
+    const Animation* flat = model->getAnimation(1);
+    EXPECT_EQ(manager->getResourceName(flat->getFrameTexture(5, 2)), "Textures/flat3.tga");
+    EXPECT_TRUE(log->hasError("Animation huge has 2000000000 frames"));
+}
+
+}
