@@ -16,7 +16,8 @@ public:
     explicit EntityPathView(const Entity* e) : entity(e) {}
     float getRadius() const override { return entity->radius; }
     Position getGridPosition() const override { return entity->getGridPosition(); }
-    bool passesThrough() const override { return !entity->solid; }
+    // Walls stop every walker; only solidity decides who blocks whom.
+    bool passesThrough() const override { return false; }
     bool isDead() const override { return entity->isDead(); }
     void addCollidingEntities(CollisionMap& map, float width, float height, int mask) const override
     {

@@ -60,8 +60,8 @@ bool isClassIndex(int index)
 
 bool Player::isAcceptableName(const String& name)
 {
-    for (size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
+    for (char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
         // Quotes would end the quoted notifications that carry the name,
         // control characters break lines, '^' starts a text code and '\'
         // escapes what follows it.
@@ -69,7 +69,7 @@ bool Player::isAcceptableName(const String& name)
             return false;
     }
     // Placeholder markers would be expanded as translation keys or arguments.
-    return name.find("$$") == String::npos && name.find("##") == String::npos && name.find("@@") == String::npos;
+    return name.find("$$") < 0 && name.find("##") < 0 && name.find("@@") < 0;
 }
 
 bool Player::readJoinData(PackedData& stream)

@@ -129,7 +129,7 @@ void Player::onSuccessfulKillEvent(Event* event)
     funStats.changeStat(int(CharacterFunStat::Kills), 1);
     // The monster rating records join with the monster rating formulas' callers.
     checkKillSprees(victim);
-    if (DatabaseEntry* entry = victim->getEntry())
+    if (victim->getEntry())
         if (Game* game = Game::instance())
             game->sendToPlayer(this, formatString("kill %d", victim->getEntryId()));
 }

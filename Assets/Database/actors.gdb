@@ -75,6 +75,7 @@ ArchetypeApothecary
 MonsterTownsfolk
 {
     Type MonsterType
+    Solid 1
     Archetype ArchetypeTownsfolk
     Name "Townsperson"
     PluralName "Townsfolk"
@@ -89,6 +90,7 @@ MonsterTownsfolk
 MonsterApothecary
 {
     Type MonsterType
+    Solid 1
     Archetype ArchetypeApothecary
     Name "Apothecary"
     PluralName "Apothecaries"

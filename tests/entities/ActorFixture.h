@@ -54,10 +54,10 @@ public:
 // The path finder sees the fake world's blocked cells.
 class FakeCollision : public CollisionWorld {
 public:
-    explicit FakeCollision(const FakeWorld& w) : world(w) {}
+    explicit FakeCollision(const SimWorld& w) : world(w) {}
     bool isLevelLoaded(int level) const override { return world.isLevelLoaded(level); }
     bool isPositionBlocked(const Position& p) const override { return world.isBlocked(p); }
-    const FakeWorld& world;
+    const SimWorld& world;
 };
 
 class ActorFixture : public ::testing::Test {
@@ -72,6 +72,8 @@ protected:
 
     // Keys a test adds to the world's tuning entry.
     virtual std::string extraGameSystem() const { return ""; }
+    // Entries a test adds to the database.
+    virtual std::string extraEntries() const { return ""; }
 
     void SetUp() override
     {
@@ -96,7 +98,7 @@ protected:
             ASSERT_FALSE(text.empty()) << name;
             Database::instance()->loadSubDatabaseText(name.c_str(), index, companion, text.data(), int(text.size()));
         }
-        const std::string extra = "GameSystemTest overrides GameSystem\n{\n" + extraGameSystem() + "}\n";
+        const std::string extra = "GameSystemTest overrides GameSystem\n{\n" + extraGameSystem() + "}\n" + extraEntries();
         Database::instance()->loadSubDatabaseText("test.gdb", 12, -1, extra.data(), int(extra.size()));
         GameRules::create();
         rules = GameRules::instance();
@@ -220,8 +222,8 @@ protected:
 
     GameRules* rules = nullptr;
     Game* game = nullptr;
-    RecordingOutbox outbox;
-    FakeWorld world{3};
+    SimOutbox outbox;
+    SimWorld world{3};
     FakeCollision collision{world};
     RecordingSpawnContext spawnContext;
 };
