@@ -1,0 +1,357 @@
+// Actors: set-up by rarity and difficulty, refusal of unknown types, death
+// states and corpse timing, hate choice and the reach timer, aggression
+// ranges, and walking budgets.
+
+#include "entities/StatusEffect.h"
+#include "foundation/DatabaseEntry.h"
+#include "rules/MonsterArchetype.h"
+#include "tests/entities/ActorFixture.h"
+#include "tests/foundation/CapturedLog.h"
+
+namespace quellmoor_test {
+
+class ActorTest : public ActorFixture {
+protected:
+    // Post-holding townsfolk keep their strength whatever the difficulty asks.
+    std::string extraGameSystem() const override { return "    DifficultyHealthMultNormal 2\n"; }
+    std::string extraEntries() const override
+    {
+        return "EffectStoneSkin\n{\n    Base StatusEffectCommon\n    GroupName StoneSkin\n    Forever 1\n"
+               "    AbsorbAllDamage 1\n}\n";
+    }
+};
+
+TEST_F(ActorTest, AMonsterTypeThatDoesNotExistIsRefusedWithALogLine)
+{
+    CapturedLog log;
+    EXPECT_EQ(Actor::createByName("MonsterNoSuchThing", 3), nullptr);
+    EXPECT_EQ(Actor::create(nullptr, 3, false), nullptr);
+    ASSERT_EQ(log.warnings().count(), 2);
+    EXPECT_GE(log.warnings()[0].find("MonsterNoSuchThing"), 0);
+}
+
+TEST_F(ActorTest, SetUpFollowsTheTypeAndArchetype)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 5, 8, 8);
+    ASSERT_NE(hound, nullptr);
+    EXPECT_EQ(hound->getLevel(), 5);
+    EXPECT_EQ(hound->getModelFile(), "Models/Monsters/fenHound");
+    EXPECT_TRUE(hound->solid);
+    EXPECT_EQ(hound->getName(), "Fen Hound");
+    EXPECT_EQ(hound->health, hound->maxHealth);
+    EXPECT_GT(hound->maxHealth, 0);
+    EXPECT_EQ(hound->getStat(CharacterStat::Movement), 130);
+    const int sprint = hound->sprintSpeed;
+    EXPECT_GE(sprint, 160);
+    EXPECT_LE(sprint, 190);
+    // Its own cold resistance joins the archetype's.
+    Actor* mother = spawnActor("MonsterFenHoundPackmother", 5, 12, 8);
+    ASSERT_NE(mother, nullptr);
+    EXPECT_EQ(mother->getStat(CharacterStat::ResistanceCold) - hound->getStat(CharacterStat::ResistanceCold), 20);
+    // The first placement is its home; the hate list starts empty.
+    EXPECT_TRUE(hound->hasHomePosition());
+    EXPECT_EQ(hound->getHomePosition().x, 8.0f);
+    EXPECT_EQ(hound->getHateListSize(), 0);
+    // The same seed keeps the name; a monster never changes its happiness.
+    hound->setNameSeed(hound->getNameSeed());
+    EXPECT_EQ(hound->getName(), "Fen Hound");
+    const int happiness = hound->getHappiness();
+    hound->setHappiness(happiness + 40);
+    EXPECT_EQ(hound->getHappiness(), happiness);
+}
+
+TEST_F(ActorTest, DifficultyScalesMonstersButNotTownsfolkWithAPost)
+{
+    // The difficulty's health factor (2 here) applies to monsters only.
+    Actor* hound = spawnActor("MonsterFenHound", 3, 8, 8);
+    Actor* apothecary = spawnActor("MonsterApothecary", 3, 10, 8, 0);
+    ASSERT_NE(hound, nullptr);
+    ASSERT_NE(apothecary, nullptr);
+    EXPECT_TRUE(apothecary->isNpc());
+    EXPECT_EQ(apothecary->getNpcType(), NpcType::Apothecary);
+    const int houndBase = hound->Sentient::getBaseMaxHealth();
+    const int npcBase = apothecary->Sentient::getBaseMaxHealth();
+    EXPECT_EQ(hound->getBaseMaxHealth(), int(std::floor(float(houndBase) * hound->archetype->HealthMult * 2.0f + 0.5f)));
+    EXPECT_EQ(apothecary->getBaseMaxHealth(), int(std::floor(float(npcBase) * apothecary->archetype->HealthMult + 0.5f)));
+    // A player may not strike the townsfolk.
+    Player* player = joinPlayer("ClassWarden", 11, 8);
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(player->canAttack(apothecary));
+    EXPECT_TRUE(player->canAttack(hound));
+}
+
+TEST_F(ActorTest, RarityDecidesEnhancementsExperienceAndScore)
+{
+    struct Case {
+        MonsterRarity rarity;
+        const char* enhancement;
+    };
+    const Case cases[] = {
+        {MonsterRarity::Normal, nullptr},
+        {MonsterRarity::Rare, "EnhancementRarityRare"},
+        {MonsterRarity::Boss, "EnhancementRarityBoss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.rarity));
+        SpawnedMonster* made =
+            SpawnSystem::instance()->createMonster(type("MonsterFenHound"), c.rarity, 4, false, true, false);
+        ASSERT_NE(made, nullptr);
+        Actor* actor = static_cast<Actor*>(made);
+        EXPECT_EQ(actor->getRarity(), c.rarity);
+        if (c.enhancement) {
+            EXPECT_TRUE(actor->hasStatusEffect(c.enhancement));
+        }
+        const int r = int(c.rarity);
+        EXPECT_FLOAT_EQ(actor->getDifficultyMultiplier(), rules->XpMultMonster[r] * actor->archetype->XpMult);
+        EXPECT_EQ(actor->getScoreForKill(),
+                  int(std::floor(float(actor->archetype->ScoreForKill) * rules->ScoreMultMonster[r] + 0.5f)));
+        // Unique and rarer monsters count as quest monsters and are never purged.
+        EXPECT_EQ(actor->canPurge(), c.rarity < MonsterRarity::Unique);
+        delete actor;
+    }
+}
+
+TEST_F(ActorTest, AMonsterLiesAsACorpseFadesAndLeavesTheTable)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 2, 8, 8);
+    ASSERT_NE(hound, nullptr);
+    const int number = hound->entityNumber;
+    hound->changeMoney(51 - hound->getStat(CharacterStat::Money));
+    hound->health = 0;
+    tick();
+    // Without a dying animation it becomes a corpse in the same think.
+    EXPECT_EQ(hound->getDeathState(), 2);
+    EXPECT_TRUE(hound->isLootDropped());
+    EXPECT_EQ(hound->getStat(CharacterStat::Money), 0);
+    EXPECT_FLOAT_EQ(hound->getDeathTimeLeft(), hound->archetype->DeathFadeTime);
+    // 51 copper from a monster: five piles of 10 and one of 1.
+    int piles = 0;
+    for (Item* item : spawnContext.ground)
+        piles += item->getEntry() == Database::instance()->getEntry("Money") ? 1 : 0;
+    EXPECT_GE(piles, 6);
+    const int fadeTicks = int(std::ceil(hound->archetype->DeathFadeTime / 0.05f)) + 1;
+    tick(fadeTicks);
+    EXPECT_EQ(hound->getDeathState(), 3);
+    tick(int(std::ceil(5.5f / 0.05f)) + 2);
+    EXPECT_EQ(game->getEntity(number), nullptr);
+}
+
+TEST_F(ActorTest, ATownspersonLeavesNoCorpseBehind)
+{
+    Actor* person = spawnActor("MonsterTownsfolk", 2, 8, 8, 0);
+    ASSERT_NE(person, nullptr);
+    const int number = person->entityNumber;
+    person->maxHealth = 10;
+    person->health = 0;
+    tick(2);
+    EXPECT_EQ(game->getEntity(number), nullptr);
+}
+
+TEST_F(ActorTest, TheTargetYieldsOnlyToMoreHateOrEqualHateFromNearer)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 3, 20, 20);
+    Player* near = joinPlayer("ClassWarden", 21, 20);
+    Player* far = joinPlayer("ClassWarden", 22, 20);
+    ASSERT_TRUE(hound && near && far);
+    hound->setAwake(true);
+    hound->addHate(near, 5.0f, 0);
+    hound->chooseTarget(0.0f);
+    EXPECT_EQ(hound->getEnemy(), near);
+    // Equal hate from farther away does not move the target...
+    hound->addHate(far, 5.0f, 0);
+    hound->chooseTarget(0.0f);
+    EXPECT_EQ(hound->getEnemy(), near);
+    // ...more hate does.
+    hound->addHate(far, 0.5f, 0);
+    hound->chooseTarget(0.0f);
+    EXPECT_EQ(hound->getEnemy(), far);
+    // Equal hate from nearer takes the target over.
+    hound->addHate(near, 0.5f, 0);
+    hound->chooseTarget(0.0f);
+    EXPECT_EQ(hound->getEnemy(), near);
+    // A hidden entry gets -1 and is never chosen; shown again it restarts at 0.
+    near->setHidden(true);
+    hound->chooseTarget(0.0f);
+    EXPECT_EQ(hound->getEnemy(), far);
+    EXPECT_EQ(hound->getHate(near), -1.0f);
+    near->setHidden(false);
+    hound->chooseTarget(0.0f);
+    EXPECT_EQ(hound->getHate(near), 0.0f);
+    EXPECT_EQ(hound->getEnemy(), far);
+    // An entity under an effect that takes all its damage is no target either.
+    far->addStatusEffectByName("StatusEffectBasicRegen", far, 1);
+    hound->chooseTarget(0.0f);
+    EXPECT_EQ(hound->getEnemy(), far) << "an ordinary lasting effect leaves it a target";
+    far->addStatusEffectByName("EffectStoneSkin", far, 1);
+    ASSERT_TRUE(far->hasStatusEffect("EffectStoneSkin"));
+    hound->chooseTarget(0.0f);
+    EXPECT_EQ(hound->getEnemy(), near);
+}
+
+TEST_F(ActorTest, AnUnreachableEnemyIsDroppedOnceItsReachTimerRunsOut)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 3, 20, 20);
+    Player* walled = joinPlayer("ClassWarden", 30, 20);
+    Player* open = joinPlayer("ClassWarden", 16, 20);
+    ASSERT_TRUE(hound && walled && open);
+    // A ring of rock around the walled-in player.
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy)
+            if (std::abs(dx) == 2 || std::abs(dy) == 2)
+                world.block(1, 30 + dx, 20 + dy);
+    hound->addHate(walled, 50.0f, 0);
+    hound->addHate(open, 1.0f, 0);
+    // Both entries count as reachable until their timers run out.
+    hound->chooseTarget(0.0f);
+    EXPECT_EQ(hound->getEnemy(), walled);
+    EXPECT_FALSE(hound->hasUnreachableEnemy());
+    hound->chooseTarget(1.2f);
+    EXPECT_EQ(hound->getEnemy(), walled) << "the current target's own test waits for the next choice";
+    hound->chooseTarget(0.0f);
+    EXPECT_EQ(hound->getEnemy(), open) << "the path search failed: the walled player is dropped as target";
+    EXPECT_TRUE(hound->hasUnreachableEnemy());
+    EXPECT_EQ(hound->getHate(walled), 50.0f) << "it stays on the list";
+}
+
+TEST_F(ActorTest, DamageMakesHateAndWakesTheActor)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 3, 20, 20);
+    Player* player = joinPlayer("ClassWarden", 21, 20);
+    ASSERT_TRUE(hound && player);
+    EXPECT_FALSE(hound->isAwake());
+    hound->damage(7, player);
+    EXPECT_TRUE(hound->isAwake());
+    EXPECT_EQ(hound->getEnemy(), player);
+    EXPECT_GE(hound->getHate(player), 7.0f);
+}
+
+TEST_F(ActorTest, AggressionRangeGrowsWithTheLevelLead)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 20, 20, 20);
+    ASSERT_NE(hound, nullptr);
+    const float base = hound->archetype->BaseAggressionRange;
+    const float plain = hound->getAggressionRange(hound) ;  // same level: factor 1 before modifiers
+    ASSERT_GT(plain, 0.0f);
+    struct Case {
+        int targetLevel;
+        float factor;
+    };
+    const Case cases[] = {{20, 1.0f}, {10, 2.0f}, {5, 2.0f}, {15, 1.5f}, {25, 0.5f}, {28, 0.25f}, {40, 0.25f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.targetLevel);
+        Actor* target = Actor::create(type("MonsterFenHound"), c.targetLevel, false);
+        ASSERT_NE(target, nullptr);
+        EXPECT_FLOAT_EQ(hound->getAggressionRange(target) / plain, c.factor);
+        delete target;
+    }
+    EXPECT_GT(base, 0.0f);
+}
+
+class ActorWalkTest : public ActorFixture {
+protected:
+    Actor* walker(float speed)
+    {
+        Actor* a = spawnActor("MonsterFenHound", 2, 10.5f, 10.5f);
+        a->setAwake(false);
+        a->baseSpeed = int(speed);
+        a->updateStats(false);
+        tick();  // sets the frame time
+        return a;
+    }
+    static void east(Actor* a, int steps)
+    {
+        int32_t dirs[PathFinder::maxPathSteps + 5];
+        for (int i = 0; i < steps; ++i)
+            dirs[i] = int(GridDirection::East);
+        a->moving = true;
+        ASSERT_TRUE(a->setPath(dirs, steps));
+    }
+};
+
+TEST_F(ActorWalkTest, TheBudgetOfATickDecidesHowFarAStepGoes)
+{
+    struct Case {
+        float speed;
+        int walks;
+        float x;
+    };
+    // Speed x 0.05 s per walk: half a cell, a cell and a half, or the whole
+    // path; a budget ending on a cell boundary ends exactly on the cell.
+    const Case cases[] = {{10, 1, 11.0f}, {10, 2, 11.5f}, {30, 1, 12.0f}, {30, 2, 13.5f}, {200, 1, 14.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed * 100 + c.walks);
+        Actor* a = walker(c.speed);
+        east(a, 4);
+        for (int i = 0; i < c.walks; ++i)
+            a->walk();
+        EXPECT_NEAR(a->position.x, c.x, 1e-4);
+        EXPECT_NEAR(a->position.y, 10.5f, 1e-4);
+        game->removeEntity(a, true);
+    }
+}
+
+TEST_F(ActorWalkTest, ArrivingSendsSuccessAndAStopLetsTheStepFinish)
+{
+    Actor* a = walker(200);
+    east(a, 2);
+    a->walk();
+    a->walk();
+    EXPECT_EQ(a->takeWalkResult(), WalkResult::Success);
+    EXPECT_FALSE(a->isMoving());
+    Actor* b = walker(10);
+    east(b, 3);
+    b->walk();
+    b->stopMoving(false);
+    b->walk();
+    b->walk();
+    EXPECT_NEAR(b->position.x, 11.5f, 1e-4);
+    EXPECT_EQ(b->takeWalkResult(), WalkResult::None) << "a stopped walk does not arrive";
+}
+
+TEST_F(ActorWalkTest, ABlockedStepDropsTheRestOfThePath)
+{
+    Actor* a = walker(200);
+    world.block(1, 12, 10);
+    east(a, 4);
+    a->walk();
+    EXPECT_EQ(a->takeWalkResult(), WalkResult::Failed);
+    EXPECT_FALSE(a->isMoving());
+    EXPECT_EQ(a->getPathCount(), 0);
+    EXPECT_NEAR(a->position.x, 11.5f, 1e-4);
+    a->walk();
+    EXPECT_NEAR(a->position.x, 11.5f, 1e-4) << "nothing of the old path is walked from the wrong cell";
+}
+
+TEST_F(ActorWalkTest, APathLongerThanTheBufferIsAFailedSearch)
+{
+    Actor* a = walker(10);
+    int32_t dirs[PathFinder::maxPathSteps + 1] = {};
+    EXPECT_TRUE(a->setPath(dirs, PathFinder::maxPathSteps));
+    EXPECT_FALSE(a->setPath(dirs, PathFinder::maxPathSteps + 1));
+    EXPECT_EQ(a->getPathCount(), 0);
+}
+
+TEST_F(ActorWalkTest, AWalkToAPlaceFollowsThePathFinderAroundAWall)
+{
+    Actor* a = walker(40);
+    for (int y = 8; y <= 13; ++y)
+        world.block(1, 12, y);
+    a->moveTo(Position(1, Vector2(14.5f, 10.5f)));
+    WalkResult result = WalkResult::None;
+    for (int i = 0; i < 100 && result == WalkResult::None; ++i) {
+        a->walk();
+        result = a->takeWalkResult();
+    }
+    EXPECT_EQ(result, WalkResult::Success);
+    EXPECT_NEAR(a->position.x, 14.5f, 1e-3);
+    EXPECT_NEAR(a->position.y, 10.5f, 1e-3);
+    // A second order to the same goal while walking changes nothing.
+    a->moveTo(Position(1, Vector2(10.5f, 10.5f)));
+    a->walk();
+    const float x = a->position.x;
+    a->moveTo(Position(1, Vector2(10.5f, 10.5f)));
+    EXPECT_FALSE(a->pathWanted);
+    EXPECT_EQ(a->position.x, x);
+}
+
+}  // namespace quellmoor_test
