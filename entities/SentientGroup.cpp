@@ -8,7 +8,7 @@
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
-#include "skills/SkillListBase.h"
+#include "skills/SkillList.h"
 #include "skills/StatusEffectDefinition.h"
 
 // ---------------------------------------------------------------- group
@@ -229,8 +229,8 @@ bool Sentient::meetsItemRequirement(ItemRequirementType kind) const
     for (ItemRequirementType allowed : itemRequirements)
         if (allowed == kind)
             return true;
-    // Skills that allow a kind of item answer here once the server skill list exists.
-    return false;
+    const auto* list = dynamic_cast<const SkillList*>(skills);
+    return list && list->allowsItemRequirement(this, kind);
 }
 
 bool Sentient::hasFullSetEquipped(const StatusEffectBase* setEffect) const
