@@ -193,8 +193,7 @@ bool Player::useSkill(int tree, int slot, const Position& aim, Entity* target)
         setTarget(target->entityNumber);
         considerEnemy(target);
     }
-    // The skill's own perform runs from the queued use once skill use exists.
-    return startSkillUse(skill, 0.0f, target, false, 0);
+    return useSkillAt(tree, slot, target);
 }
 
 Entity* Player::getEnemy() const

@@ -196,6 +196,41 @@ Skill* Sentient::findSkillByName(const String& name) const
 
 int Sentient::getSkillCount() const { return skills ? skills->getNumSkills() : 0; }
 
+bool Sentient::useSkillAt(int tree, int slot, Entity* target)
+{
+    Skill* skill = getSkillAt(tree, slot);
+    if (!skill)
+        return false;
+    if (!target || !skill->acceptsTarget(target)) {
+        Entity* selected = getSelectedEntity();
+        target = selected && skill->acceptsTarget(selected) ? selected : nullptr;
+    }
+    skill->use(this, cast(target), SkillUseStage::New, false);
+    return true;
+}
+
+bool Sentient::useSkillByName(const String& name, Entity* target, bool useTarget, SkillUseStage stage)
+{
+    Skill* skill = findSkillByName(name);
+    if (!skill)
+        return false;
+    skill->use(this, useTarget ? cast(target) : nullptr, stage, false);
+    return true;
+}
+
+Skill* Sentient::chooseBestSkill()
+{
+    auto* list = dynamic_cast<SkillList*>(skills);
+    return list ? list->chooseSkill(this) : nullptr;
+}
+
+void Sentient::onSkillUsedOn(Entity* target, const Skill* skill)
+{
+    // The quests hear of a skill used between two actors once quests exist;
+    // the skill list keeps no record of such uses.
+    (void)target, (void)skill;
+}
+
 // ---------------------------------------------------------------- inventory
 
 ItemBase* Sentient::getInventoryItem(int group, int slot) const

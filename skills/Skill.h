@@ -102,6 +102,9 @@ public:
 
     // ---- What a use does (SkillEffectsHostile.cpp, SkillEffectsFriendly.cpp,
     // SkillEffectsOther.cpp, SkillSummons.cpp) ----
+    // Whether the entity suits the kind of target the skill needs, for a
+    // player's request.
+    bool acceptsTarget(const Entity* entity) const;
     // Hostile effects on every gathered enemy; true when any was gathered.
     bool applyToEnemies(Sentient* user, Sentient* target, bool& stole);
     void gatherEnemies(Sentient* user, Sentient* target, Array<Entity*>& out);

@@ -11,6 +11,7 @@
 #include "entities/Sentient.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "rules/MonsterArchetype.h"
 #include "items/DamageList.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
@@ -356,4 +357,27 @@ void Skill::consumeStates(Sentient* user, Entity* other) const
         if (s >= enemyFirst && s <= enemyLast && party)
             party->clearCombatEvent(s - enemyFirst, user->entityNumber);
     }
+}
+
+bool Skill::acceptsTarget(const Entity* entity) const
+{
+    const Sentient* holder = owner;
+    if (!entity || !holder || !definition)
+        return false;
+    const SkillDefinition& d = *definition;
+    if (d.NeedsFriend) {
+        // Townsfolk take a friendly skill from anyone of no covenant or of their own.
+        const Actor* actor = Actor::cast(entity);
+        if (actor && actor->getArchetype() && actor->getArchetype()->Npc &&
+            (entity->covenantId == -1 || entity->covenantId == holder->covenantId))
+            return true;
+        return holder->isAlly(entity);
+    }
+    if (d.NeedsEnemy)
+        return holder->canAttack(entity);
+    if (d.NeedsDeadBody)
+        return entity->isCorpse();
+    if (d.NeedsLockAbleObject)
+        return !entity->isDead() && entity->isLockable();
+    return false;
 }

@@ -10,6 +10,7 @@
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "skills/Skill.h"
+#include "skills/SkillListBase.h"
 #include "skills/SkillDefinition.h"
 #include "tests/entities/ServerEffectSupport.h"
 
@@ -246,6 +247,36 @@ TEST_F(SkillEffectsTest, IdentifyingForAFriendChargesTheCasterOnly)
     EXPECT_FALSE(ring->isUnidentified());
     EXPECT_EQ(user->getStat(CharacterStat::Money), 5);
     EXPECT_EQ(friendly->getStat(CharacterStat::Money), 10 * cost);
+}
+
+TEST_F(SkillEffectsTest, ARequestByTreeAndSlotUsesTheSkillOnATargetItAccepts)
+{
+    EffectHolder* enemy = spawnHolder(12.0f, 10.0f);
+    EffectHolder* follower = spawnHolder(14.0f, 10.0f);
+    user->addFollower(follower, -1);
+    user->getSkillList()->addSkill(GameRules::instance()->findSkill("Drain"), user, 0, 3, false);
+    EXPECT_FALSE(user->useSkillAt(0, 4, enemy));
+    EXPECT_EQ(user->getStat(CharacterStat::Power), 50);
+    EXPECT_TRUE(user->useSkillAt(0, 3, enemy));
+    EXPECT_EQ(user->getStat(CharacterStat::Power), 100);
+
+    // Which entities a request may name, by the kind of target a skill needs.
+    enemy->setHealth(0);
+    struct Case {
+        const char* skill;
+        Entity* target;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Drain", follower, true},   // anything the user may attack
+        {"Harvest", enemy, true},    // a corpse
+        {"Harvest", follower, false},
+        {"Bless", follower, true},   // an ally
+        {"Bless", enemy, false},
+        {"Renew", follower, false},  // a skill on itself names nobody
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(make(c.skill)->acceptsTarget(c.target), c.accepted) << c.skill;
 }
 
 }  // namespace
