@@ -1,0 +1,108 @@
+// Summoning under a cap, the set-up of a summoned monster, and raising only
+// what can be raised, over the starter monsters.
+
+#include "entities/Player.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
+#include "tests/entities/ActorFixture.h"
+
+namespace quellmoor_test {
+namespace {
+
+class SkillSummonsTest : public ActorFixture {
+protected:
+    std::string extraEntries() const override
+    {
+        return "SkillTestWispCall\n{\n    Base SkillCommon\n    Self 1\n    MonstersToSpawn 2\n"
+               "    MonsterType MonsterMarshWisp\n    MonsterAddAsFollower 1\n    MonsterMaxCount 3\n}\n"
+               "SkillTestWispHost\n{\n    Base SkillCommon\n    Self 1\n    MonstersToSpawn 2\n"
+               "    MonsterArchetype ArchetypeMarshWisp\n    MonsterAddAsFollower 1\n    MonsterMaxCount 3\n}\n"
+               "SkillTestRaise\n{\n    Base SkillCommon\n    NeedsDeadBody 1\n    MonsterResurrect 1\n}\n";
+    }
+    Skill* make(const char* name, Sentient* owner)
+    {
+        skills.emplace_back(new Skill);
+        Skill* s = skills.back().get();
+        s->setDefinition(GameRules::instance()->findSkill(name));
+        s->setParent(owner);
+        return s;
+    }
+    // Three wisps following the summoner, with 30, 10 and 20 health.
+    void giveWisps(Sentient* summoner)
+    {
+        const int healths[] = {30, 10, 20};
+        for (int i = 0; i < 3; ++i) {
+            Actor* wisp = spawnActor("MonsterMarshWisp", 3, 12.0f + 2.0f * float(i), 20.0f);
+            ASSERT_NE(wisp, nullptr);
+            wisp->health = healths[i];
+            summoner->addFollower(wisp, -1);
+            wisps.push_back(wisp);
+        }
+    }
+    static bool leaving(Entity* e) { return e->hasQueuedEvent(Entity::deleteEvent); }
+
+    std::vector<std::unique_ptr<Skill>> skills;
+    std::vector<Actor*> wisps;
+};
+
+TEST_F(SkillSummonsTest, ACapByTypeRemovesTheWeakestToMakeRoom)
+{
+    Player* summoner = joinPlayer("ClassSeer", 20.0f, 20.0f);
+    ASSERT_NE(summoner, nullptr);
+    giveWisps(summoner);
+    Skill* call = make("SkillTestWispCall", summoner);
+    ASSERT_NE(call->getDefinition(), nullptr);
+    call->spawnMonsters(summoner, nullptr, nullptr);
+    // Three of a cap of three, two more wanted: the 10 and the 20 make room.
+    EXPECT_FALSE(leaving(wisps[0]));
+    EXPECT_TRUE(leaving(wisps[1]));
+    EXPECT_TRUE(leaving(wisps[2]));
+    Array<Sentient*> followers;
+    summoner->collectFollowers(followers);
+    ASSERT_EQ(followers.count(), 5);
+    for (Sentient* f : followers) {
+        Actor* actor = Actor::cast(f);
+        ASSERT_NE(actor, nullptr);
+        EXPECT_EQ(actor->getMonsterType(), wisps[0]->getMonsterType());
+        if (actor == wisps[0] || actor == wisps[1] || actor == wisps[2])
+            continue;
+        // New summons come at full health, near the summoner, and not saved with the world.
+        EXPECT_EQ(f->health, f->maxHealth);
+        EXPECT_LT(f->getPosition().getDistanceTo(summoner->getPosition()), 8.0f);
+        EXPECT_TRUE(f->dontSave);
+    }
+}
+
+TEST_F(SkillSummonsTest, ACapByArchetypeOnlyLimitsTheCount)
+{
+    Player* summoner = joinPlayer("ClassSeer", 20.0f, 20.0f);
+    ASSERT_NE(summoner, nullptr);
+    giveWisps(summoner);
+    make("SkillTestWispHost", summoner)->spawnMonsters(summoner, nullptr, nullptr);
+    Array<Sentient*> followers;
+    summoner->collectFollowers(followers);
+    EXPECT_EQ(followers.count(), 3);
+    for (Actor* wisp : wisps)
+        EXPECT_FALSE(leaving(wisp));
+}
+
+TEST_F(SkillSummonsTest, OnlyCorpsesAreRaised)
+{
+    Player* user = joinPlayer("ClassSeer", 20.0f, 20.0f);
+    Actor* hound = spawnActor("MonsterFenHound", 3, 22.0f, 20.0f);
+    ASSERT_TRUE(user && hound);
+    Skill* raise = make("SkillTestRaise", user);
+    EXPECT_FALSE(raise->raiseDeadTarget(user, hound));
+    EXPECT_FALSE(raise->raiseDeadTarget(user, nullptr));
+    hound->health = 0;
+    EXPECT_TRUE(raise->raiseDeadTarget(user, hound));
+    // A body the actors' rules do not let rise: the user is told, nothing rises.
+    bool told = false;
+    for (const String& line : outbox.linesFor(user))
+        told = told || line.find("CantBeRaised") >= 0;
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(hound->isDead());
+}
+
+}  // namespace
+}  // namespace quellmoor_test
