@@ -2,6 +2,8 @@
 // what can be raised, over the starter monsters.
 
 #include "entities/Player.h"
+#include "items/InventoryBase.h"
+#include "items/Item.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
 #include "tests/entities/ActorFixture.h"
@@ -102,6 +104,28 @@ TEST_F(SkillSummonsTest, OnlyCorpsesAreRaised)
         told = told || line.find("CantBeRaised") >= 0;
     EXPECT_TRUE(told);
     EXPECT_TRUE(hound->isDead());
+}
+
+TEST_F(SkillSummonsTest, NewPowerupsNeverReplaceABag)
+{
+    Player* user = joinPlayer("ClassSeer", 20.0f, 20.0f);
+    ASSERT_NE(user, nullptr);
+    InventoryBase* inventory = user->getInventory();
+    const int main = int(InventoryGroupIndex::Main);
+    auto* bag = new Item;
+    bag->itemType = ItemType::Bag;
+    auto* old = new Item;
+    old->itemType = ItemType::Potion;
+    inventory->setItem(main, 0, bag);
+    inventory->setItem(main, 1, old);
+    make("SkillTestWispCall", user)->rerollPowerups(user, 50);
+    EXPECT_EQ(inventory->getItem(main, 0), bag);
+    ItemBase* drawn = inventory->getItem(main, 1);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_NE(drawn, static_cast<ItemBase*>(old));
+    EXPECT_TRUE(drawn->isUsable());
+    // Two items were there, so a third slot is left alone.
+    EXPECT_EQ(inventory->getItem(main, 2), nullptr);
 }
 
 }  // namespace
