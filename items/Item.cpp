@@ -4,6 +4,7 @@
 
 #include "entities/Sentient.h"
 #include "foundation/EventSystem.h"
+#include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "items/DamageList.h"
@@ -111,9 +112,9 @@ bool Item::use(Sentient* user, Sentient* caller)
         return false;
     }
     if (isUnidentified()) {
-        // Identifying takes time the game's identify rules give; the timer is the user's.
-        if (user)
-            user->startIdentify(this, 0.0f);
+        Game* game = Game::instance();
+        if (user && game)
+            user->startIdentify(this, game->getIdentifyTime(user->getStat(CharacterStat::Level), levelRequirement));
         return false;
     }
     if (isBagGroup(where)) {
@@ -194,6 +195,14 @@ bool Item::use(Sentient* user, Sentient* caller)
     --count;
     invalidateValue();
     return false;
+}
+
+void Item::sendPickupText(Entity* player) const
+{
+    Game* game = Game::instance();
+    if (!player || !game || pickupText.empty())
+        return;
+    game->sendMessage(player, LocSystem::buildKey(pickupText, "%s", getDisplayName(false).c_str()), 2, true);
 }
 
 // ---------------------------------------------------------------- durability

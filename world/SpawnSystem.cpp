@@ -493,3 +493,78 @@ DatabaseEntry* SpawnSystem::pickEnhancement(MonsterRarity rarity, const SpawnedM
     SpawnInfo* info = (base->getTotal(level) > x ? base : world)->pick(level);
     return info ? info->entry : nullptr;
 }
+
+// ---- Monsters for other callers ----
+
+SpawnedMonster* SpawnSystem::spawnMonster(const Position& position, MonsterType* type, int level,
+                                          MonsterRarity lowest, MonsterRarity highest)
+{
+    if (!type)
+        return nullptr;
+    if (level == -1)
+        level = getSpawnLevel(type, position.level);
+    SpawnedMonster* monster = createMonsterOfType(type, level, position.level, false, lowest, highest);
+    if (monster && !context->placeMonster(monster, position, type, false)) {
+        delete monster;
+        return nullptr;
+    }
+    return monster;
+}
+
+SpawnedMonster* SpawnSystem::spawnMonsterOfType(const Position& position, DatabaseEntry* typeEntry, int level,
+                                                MonsterRarity lowest, MonsterRarity highest)
+{
+    const GameRules* rules = GameRules::instance();
+    MonsterType* type = rules && typeEntry ? rules->getMonsterTypeByEntryId(typeEntry->getId()) : nullptr;
+    if (!type)
+        return nullptr;
+    SpawnedMonster* monster = createMonsterOfType(type, level, position.level, false, lowest, highest);
+    if (monster && !context->placeMonster(monster, position, type, false)) {
+        delete monster;
+        return nullptr;
+    }
+    return monster;
+}
+
+SpawnedMonster* SpawnSystem::spawnMonsterOfArchetype(const Position& position, const String& archetype, int level,
+                                                     MonsterRarity lowest, MonsterRarity highest)
+{
+    const GameRules* rules = GameRules::instance();
+    MonsterType* type = rules ? rules->pickMonsterTypeOfArchetype(archetype, level) : nullptr;
+    if (!type)
+        return nullptr;
+    SpawnedMonster* monster = createMonsterOfType(type, level, position.level, false, lowest, highest);
+    if (monster && !context->placeMonster(monster, position, nullptr, false)) {
+        delete monster;
+        return nullptr;
+    }
+    return monster;
+}
+
+void SpawnSystem::changeMonsterRarity(SpawnedMonster& monster, MonsterRarity rarity)
+{
+    Database* database = Database::instance();
+    const MonsterRarity old = monster.getMonsterRarity();
+    if (database)
+        if (DatabaseEntry* mark = database->getEntry("EnhancementRarity" + monsterRarityName(old)))
+            monster.removeStatusEffect(mark);
+    if (!MonsterEffectModel[int(old)].empty())
+        monster.attachModel(MonsterEffectModel[int(old)], false);
+    monster.setMonsterRarity(rarity);
+    if (database)
+        if (DatabaseEntry* mark = database->getEntry("EnhancementRarity" + monsterRarityName(rarity)))
+            monster.addSelfStatusEffect(mark, monster.getLevel());
+    if (!MonsterEffectModel[int(rarity)].empty())
+        monster.attachModel(MonsterEffectModel[int(rarity)], true);
+}
+
+MonsterType* SpawnSystem::pickGuardType(int lowestLevel, int highestLevel) const
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules)
+        return nullptr;
+    Array<MonsterType*> guards;
+    constexpr int guardFlag = 2;
+    rules->selectMonsterTypes(guardFlag, guards, lowestLevel, highestLevel);
+    return guards.empty() ? nullptr : guards[size_t(Random::getInt(guards.count()))];
+}

@@ -62,6 +62,10 @@ public:
     virtual void setMonsterRarity(MonsterRarity rarity) = 0;
     // False when the effect is refused.
     virtual bool addSelfStatusEffect(DatabaseEntry* effect, int level) = 0;
+    virtual void removeStatusEffect(DatabaseEntry* effect) = 0;
+    virtual MonsterRarity getMonsterRarity() const = 0;
+    // The rarity's effect model at the "origin" tag.
+    virtual void attachModel(const String& model, bool attach) = 0;
     virtual void recalculateStats() = 0;
 };
 
@@ -113,7 +117,11 @@ public:
     virtual bool spawnRandomObject(const Position& position);
     // The object markers of the level's tiles inside the block; special rooms.
     virtual void spawnTileObjects(int level, int column, int row, bool respawn);
-    virtual void spawnSpecialRoom(DatabaseEntry* room, const Position& corner, int difficulty);
+    virtual Position getRandomOpenPosition(int level) const;
+    // An object entity of the named entry near the position; false when none was made.
+    virtual bool spawnObject(const String& entryName, const Position& position, bool findFreeSpot);
+    // Quests are not built: a quest of the entry at the level makes nothing.
+    virtual bool createQuest(const String& entryName, int level);
 };
 
 class SpawnSystem {
@@ -154,6 +162,16 @@ public:
     // Applies the rarity effect and up to 2n tries of n enhancements.
     void enhanceMonster(SpawnedMonster& monster, MonsterRarity rarity, int count);
     DatabaseEntry* pickEnhancement(MonsterRarity rarity, const SpawnedMonster* monster, int level) const;
+    // Made for the position's level and placed; null (deleted) when it cannot be.
+    SpawnedMonster* spawnMonster(const Position& position, MonsterType* type, int level, MonsterRarity lowest,
+                                 MonsterRarity highest);
+    SpawnedMonster* spawnMonsterOfType(const Position& position, DatabaseEntry* typeEntry, int level,
+                                       MonsterRarity lowest, MonsterRarity highest);
+    SpawnedMonster* spawnMonsterOfArchetype(const Position& position, const String& archetype, int level,
+                                            MonsterRarity lowest, MonsterRarity highest);
+    // Swaps the rarity's mark and model; random enhancements stay.
+    void changeMonsterRarity(SpawnedMonster& monster, MonsterRarity rarity);
+    MonsterType* pickGuardType(int lowestLevel, int highestLevel) const;
     SpawnedMonster* createLevelMonster(int level, float factor, bool keepModel, MonsterRarity lowest,
                                        MonsterRarity highest);
     // Made and placed, or null (the monster deleted).
@@ -164,6 +182,11 @@ public:
     // players, a level not loaded, a block outside the used area).
     bool populateBlock(int level, int block, bool forceMonsters, bool respawn);
     Position getRandomPositionInBlock(const Position& corner, bool inset) const;
+    // The objects, money, monsters and quests a special room or a quest's entry asks for.
+    void spawnFromEntry(DatabaseEntry* entry, const Position& corner, int level);
+    // A random open spot of the level, away from gates when asked (10 draws at most).
+    Position getSpawnPosition(int level, bool awayFromGates) const;
+    bool isBlockAwayFromGates(int level, int block) const;
 
     // ---- Items ----
     ItemRarity rollItemRarity(int bonus, ItemRarity lowest, ItemRarity highest) const;
@@ -192,6 +215,10 @@ public:
     // Drops of a monster of the rarity and level that died at the position.
     void dropMonsterLoot(MonsterRarity rarity, int level, const Position& position, Entity* holder,
                          float groundChance, int moneyBonus, int countBonus, int rarityBonus);
+    // Up to 100 draws until the item is food, armour or a weapon; false when none came.
+    bool dropFoodItem(int level, const Position& position);
+    bool dropArmorItem(int level, int rarityBonus, const Position& position);
+    bool dropWeaponItem(int level, int rarityBonus, const Position& position);
 
     // ---- Settings ----
     struct MonsterDrops {
@@ -230,6 +257,8 @@ private:
     int levelSpread(int level, int low, int high) const;
     const SpawnList& itemListOf(ItemRarity rarity) const;
     void dropExtraSetItems(const Item* item, const Position& position);
+    bool dropItemOfKind(int level, int rarityBonus, const Position& position, bool (*isKind)(const Item&));
+    Position getBlockCentre(int level, int block) const;
     Item* dropItemOfEntry(DatabaseEntry* entry, const Position& position);
 
     SpawnContext defaultContext;

@@ -377,3 +377,38 @@ void SpawnSystem::dropExtraSetItems(const Item* item, const Position& position)
     for (int index : chosen)
         dropItemOfEntry(candidates[size_t(index)], position);
 }
+
+bool SpawnSystem::dropItemOfKind(int level, int rarityBonus, const Position& position, bool (*isKind)(const Item&))
+{
+    constexpr int maxDraws = 100;
+    for (int i = 0; i < maxDraws; ++i) {
+        Item* item = generateItem(level, false, 0, rarityBonus, -1, -1, -1.0f, -1, nullptr, ItemRarity::Normal);
+        if (!item)
+            continue;
+        if (!isKind(*item)) {
+            delete item;
+            continue;
+        }
+        if (!context->dropOnGround(item, position, true, true)) {
+            delete item;
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool SpawnSystem::dropFoodItem(int level, const Position& position)
+{
+    return dropItemOfKind(level, 0, position, [](const Item& item) { return item.isFood(); });
+}
+
+bool SpawnSystem::dropArmorItem(int level, int rarityBonus, const Position& position)
+{
+    return dropItemOfKind(level, rarityBonus, position, [](const Item& item) { return item.isArmor(); });
+}
+
+bool SpawnSystem::dropWeaponItem(int level, int rarityBonus, const Position& position)
+{
+    return dropItemOfKind(level, rarityBonus, position, [](const Item& item) { return item.isWeapon(); });
+}
