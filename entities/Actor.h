@@ -164,6 +164,13 @@ public:
     float getDeathTimeLeft() const { return deathTimer.getRemaining(); }
     bool isLootDropped() const { return lootDropped; }
 
+    // ---- Records ----
+    void writeKindData(PackedData& stream, Entity* viewer) override;
+    void writeWorldData(PackedData& stream) override;
+    void readWorldData(int version, PackedData& stream) override;
+    virtual void writeExtraState(PackedData& stream);
+    virtual void readExtraState(PackedData& stream, int version);
+
     // ---- Movement ----
     void moveTo(const Position& place);
     void moveToEntity(Entity* entity);
@@ -232,6 +239,7 @@ public:
     bool gargoyle = false;
     bool gargoyleStatue = false;
     Array<DatabaseEntry*> immunities;
+    float donationRewardChance = 0.0f;
     WalkResult walkResult = WalkResult::None;
 
 private:

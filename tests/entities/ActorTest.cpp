@@ -355,3 +355,117 @@ TEST_F(ActorWalkTest, AWalkToAPlaceFollowsThePathFinderAroundAWall)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+class ActorRecordTest : public ActorFixture {
+protected:
+    // A record of the actor in the file's plain form.
+    static PackedData record(Actor* actor)
+    {
+        PackedData stream;
+        actor->writeWorldData(stream);
+        return stream;
+    }
+};
+
+TEST_F(ActorRecordTest, TheWorldRecordReadsBackByTheFilesVersion)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 4, 8, 8);
+    ASSERT_NE(hound, nullptr);
+    hound->health = 17;
+    hound->morale = 33.0f;
+    hound->setHidden(true);
+    hound->setHomePosition(Position(1, Vector2(3.0f, 4.0f)));
+    hound->stats.setStat(int(CharacterStat::Money), 12);
+    PackedData saved = record(hound);
+
+    struct Case {
+        int version;
+        bool hidden;
+        bool home;
+    };
+    // Old files lack the later fields: version 51 never hides, 87 keeps no home.
+    const Case cases[] = {{101, true, true}, {88, true, true}, {87, true, false}, {51, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Actor* copy = Actor::create(type("MonsterFenHound"), 4, true);
+        ASSERT_NE(copy, nullptr);
+        saved.rewind();
+        copy->readWorldData(c.version, saved);
+        EXPECT_EQ(copy->health, 17);
+        EXPECT_FLOAT_EQ(copy->morale, 33.0f);
+        EXPECT_EQ(copy->isHidden(), c.hidden);
+        EXPECT_EQ(copy->hasHomePosition(), c.home);
+        if (c.home) {
+            EXPECT_EQ(copy->getHomePosition().x, 3.0f);
+            EXPECT_EQ(copy->getStat(CharacterStat::Money), 12);
+        }
+        delete copy;
+    }
+}
+
+TEST_F(ActorRecordTest, ADeadActorReadFromTheFileLiesAsACorpse)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 4, 8, 8);
+    ASSERT_NE(hound, nullptr);
+    hound->health = 0;
+    PackedData saved = record(hound);
+    Actor* copy = Actor::create(type("MonsterFenHound"), 4, true);
+    ASSERT_NE(copy, nullptr);
+    saved.rewind();
+    copy->readWorldData(101, saved);
+    EXPECT_EQ(copy->getDeathState(), 2);
+    EXPECT_FALSE(copy->solid);
+    EXPECT_FLOAT_EQ(copy->getDeathTimeLeft(), copy->archetype->DeathFadeTime);
+    delete copy;
+}
+
+TEST_F(ActorRecordTest, ATownPersonsRecordKeepsItsLevelFromVersion66)
+{
+    Actor* person = spawnActor("MonsterTownsfolk", 6, 8, 8, 0);
+    ASSERT_NE(person, nullptr);
+    person->stats.setStat(int(CharacterStat::Hunger), 9);
+    PackedData saved = record(person);
+    for (int version : {101, 65}) {
+        SCOPED_TRACE(version);
+        Actor* copy = Actor::create(type("MonsterTownsfolk"), 2, true);
+        ASSERT_NE(copy, nullptr);
+        saved.rewind();
+        copy->readWorldData(version, saved);
+        EXPECT_EQ(copy->getLevel(), version > 65 ? 6 : 2);
+        EXPECT_EQ(copy->getNameSeed(), person->getNameSeed());
+        EXPECT_EQ(copy->getStat(CharacterStat::Hunger), version > 87 ? 9 : 0);
+        EXPECT_FALSE(saved.hasReadError());
+        delete copy;
+    }
+}
+
+TEST_F(ActorRecordTest, TheUpdateTellsMoneyOnlyToWhoeverSelectedIt)
+{
+    Actor* person = spawnActor("MonsterTownsfolk", 3, 8, 8, 0);
+    Player* player = joinPlayer("ClassWarden", 9, 8);
+    ASSERT_TRUE(person && player);
+    person->stats.setStat(int(CharacterStat::Money), 40);
+    auto moneyIn = [&](Entity* viewer) {
+        PackedData stream;
+        person->writeKindData(stream, viewer);
+        stream.rewind();
+        // The sentient's part: ten equipment ids, power and its maximum.
+        for (int i = 0; i < 12; ++i)
+            (void)stream.readInt();
+        (void)stream.readInt();   // speed
+        (void)stream.readBool();  // recruited
+        (void)stream.readInt();   // rarity
+        Array<int> quests;
+        stream.readIntArray(quests);
+        (void)stream.readUInt();  // name seed
+        EXPECT_EQ(stream.readInt(), 3);
+        return stream.readInt();
+    };
+    EXPECT_EQ(moneyIn(player), 0);
+    player->setTarget(person->entityNumber);
+    EXPECT_EQ(moneyIn(player), 40);
+}
+
+}  // namespace quellmoor_test
