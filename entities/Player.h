@@ -165,6 +165,8 @@ public:
     // world; the character is then not to be used.
     bool readJoinData(PackedData& stream);
     static bool isAcceptableName(const String& name);
+    // The character sheet for the owning client, every row every time.
+    void writeClientState(PackedData& stream);
 
     // ---- Fields ----
     Stats funStats;
