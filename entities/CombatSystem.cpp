@@ -206,10 +206,11 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
         }
         const AttackSoundType kind = GameRules::getAttackSoundType(false, critical, crushing, deepWounds, MissType(m));
         if (s)
-            s->playSound(s->getHitSoundName(kind), 400.0f, 0);
+            target->playSound(s->getHitSoundName(kind), 400.0f, 0);
         showHitEffect(kind, attacker, target);
         if (victim)
             victim->onAttackAvoided(attacker, m);
+        // The attacker hears of the miss once entities answer misses.
         return 0;
     }
 

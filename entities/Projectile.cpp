@@ -263,6 +263,19 @@ void Projectile::launch()
     }
 }
 
+void Projectile::onSteppedOn(Entity* player)
+{
+    (void)player;
+    Game* game = Game::instance();
+    if (!game || hasQueuedDelete())
+        return;
+    // Open quests hear of the infestation here once quests exist.
+    if (steppedOnEffect.empty())
+        return;
+    game->spawnTemporaryEntity(steppedOnEffect, position, 2.0f);
+    removeThroughQueue();
+}
+
 // ---------------------------------------------------------------- per tick
 
 bool Projectile::hasQueuedDelete() { return Entity::deleteEvent && hasQueuedEvent(Entity::deleteEvent); }

@@ -44,6 +44,8 @@ public:
     void swapEnds();
     void setStatusEffect(DatabaseEntry* entry, int level) { statusEffect = entry, statusEffectLevel = level; }
     void restartLife(float seconds) { lifeTimer.start(seconds); }
+    // A moving player came within touching distance.
+    void onSteppedOn(Entity* player);
     Position getAimPoint();
     void launch();
     void hit(Entity* victim);

@@ -289,6 +289,13 @@ public:
     bool meetsItemRequirement(ItemRequirementType kind) const override;
     bool hasFullSetEquipped(const StatusEffectBase* setEffect) const;
     bool hasKey(const String& keyName) const;
+    // A new item of the definition, equipped where it goes; with replace the
+    // items in its way are deleted, without it the new one is dropped.
+    void giveNewItem(DatabaseEntry* entry, bool random, int level, bool replace);
+    void equipItemCycle(DatabaseEntry* entry);
+    void cycleEquippedItem(ItemType type);
+    // Refuses what may not be dropped; the item goes on the ground once ground items exist.
+    void dropItem(int group, int slot, Entity* receiver);
     void dropAllItems(int group);
 
     // ---- Experience, debt, levels, reputation ----
@@ -346,6 +353,8 @@ public:
     bool sharesWithAllies = true;
 
 private:
+    // An event of that kind (this, source, value) to every entity that hates this sentient.
+    void tellAttackers(const char* kindName, Entity* source, int value);
     // The skill's place in the skill list, which the "UseSkill" event carries; -1 when absent.
     int getSkillIndex(const SkillBase* skill) const;
     // Sends "timer" with the seconds and the action to this sentient's client.

@@ -46,6 +46,8 @@ public:
 
 class SentientInventory : public InventoryBase {
 public:
+    // The equipment positions; the server inventory sizes the other groups.
+    SentientInventory() { setNumSlots(equipmentGroup, Sentient::equipmentPositions); }
     void setOwner(InventoryOwner* value) override { owner = value; }
     InventoryOwner* getOwner() const override { return owner; }
     ItemBase* createItem() override { return new HeldItem; }
@@ -462,16 +464,37 @@ int Sentient::heal(int amount, Entity* source, bool showText)
     if (isDead())
         return 0;
     const int r = Entity::heal(amount, source, showText);
-    // Attackers hear of the healing (their hate for the healer) once actors exist.
+    if (showText)
+        tellAttackers("EnemyHealed", source, r);
     return r;
 }
 
 void Sentient::notifyBuffed(Entity* source, int effectId)
 {
-    (void)effectId;
-    if (source == this)
+    if (source != this)
+        tellAttackers("EnemyBuffed", source, effectId);
+}
+
+void Sentient::tellAttackers(const char* kindName, Entity* source, int value)
+{
+    // The kinds belong to the actors' listener class: unregistered, nobody listens.
+    EventSystem* system = EventSystem::instance();
+    Event* kind = system ? system->findEvent(kindName) : nullptr;
+    Game* game = Game::instance();
+    if (!kind || !game)
         return;
-    // Attackers hear of the help (their hate for the helper) once actors exist.
+    Array<Listener*> haters;
+    for (SafePtr<Entity>& entry : attackers)
+        if (Entity* e = entry.get())
+            haters.push_back(e);
+    if (haters.empty())
+        return;
+    if (Event* event = makeEvent(kind)) {
+        event->writeSafeClass(this);
+        event->writeSafeClass(source);
+        event->writeInt32(value);
+        game->deliverEventTo(event, haters);
+    }
 }
 
 void Sentient::fireEventToEffects(Event* event, bool release)

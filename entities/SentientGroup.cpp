@@ -6,6 +6,7 @@
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "rules/CharacterClass.h"
+#include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillListBase.h"
 #include "skills/StatusEffectDefinition.h"
@@ -257,8 +258,106 @@ bool Sentient::hasKey(const String& keyName) const
     return false;
 }
 
+namespace {
+
+constexpr int equipmentGroup = int(InventoryGroupIndex::Equipment);
+
+bool isEquipPosition(EquipedLocation place) { return place != EquipedLocation::None && int(place) >= 0; }
+
+}  // namespace
+
+void Sentient::giveNewItem(DatabaseEntry* entry, bool random, int level, bool replace)
+{
+    (void)level;
+    // Random items come from the spawn system (not built yet): nothing is given.
+    if (!entry || random || !inventory)
+        return;
+    ItemBase* item = inventory->createItem();
+    item->setEntry(entry);
+    item->applyMagicModifiers();
+    item->validate();
+    const EquipedLocation place = item->getEquipLocation();
+    auto clear = [&](EquipedLocation at) {
+        if (!isEquipPosition(at) || !inventory->getItem(equipmentGroup, int(at)))
+            return true;
+        if (!replace)
+            return false;
+        inventory->deleteItem(equipmentGroup, int(at));
+        return true;
+    };
+    if (!clear(place) || (item->itemType == ItemType::HandBoth && !clear(EquipedLocation::HandSecondary))) {
+        delete item;
+        return;
+    }
+    const int added = isEquipPosition(place) ? inventory->addItem(item, equipmentGroup, int(place), 1)
+                                             : inventory->addItem(item, equipmentGroup);
+    if (added != 0)
+        delete item;
+}
+
+void Sentient::equipItemCycle(DatabaseEntry* entry)
+{
+    // Bounded: a cycle of definitions that leads back to itself ends once every slot was tried.
+    for (int step = 0; entry && inventory && step < equipmentPositions + 1; ++step) {
+        ItemBase* item = inventory->createItem();
+        item->setEntry(entry);
+        item->applyMagicModifiers();
+        item->validate();
+        const EquipedLocation place = item->getEquipLocation();
+        if (isEquipPosition(place) && inventory->getItem(equipmentGroup, int(place))) {
+            entry = item->nextItemInCycle;
+            delete item;
+            continue;
+        }
+        const int added = isEquipPosition(place) ? inventory->addItem(item, equipmentGroup, int(place), 1)
+                                                 : inventory->addItem(item, equipmentGroup);
+        if (added != 0)
+            delete item;
+        return;
+    }
+}
+
+void Sentient::cycleEquippedItem(ItemType type)
+{
+    if (type == ItemType::HandBoth) {
+        cycleEquippedItem(ItemType::HandPrimary);
+        type = ItemType::HandSecondary;
+    }
+    const EquipedLocation place = GameRules::getEquipLocationForItemType(type);
+    if (!isEquipPosition(place) || !inventory)
+        return;
+    ItemBase* old = inventory->getItem(equipmentGroup, int(place));
+    if (!old || !old->nextItemInCycle)
+        return;
+    ItemBase* item = inventory->createItem();
+    item->setEntry(old->nextItemInCycle);
+    item->applyMagicModifiers();
+    item->validate();
+    inventory->deleteItem(equipmentGroup, int(place));
+    if (inventory->addItem(item, equipmentGroup, int(place), 1) != 0)
+        delete item;
+}
+
+void Sentient::dropItem(int group, int slot, Entity* receiver)
+{
+    ItemBase* item = getInventoryItem(group, slot);
+    if (!item || !item->canDrop())
+        return;
+    const bool toTrader = receiver && (receiver->isVendor || (cast(receiver) && cast(receiver)->isPlayer()));
+    if (group == int(InventoryGroupIndex::Loot) && toTrader) {
+        Game* game = Game::instance();
+        if (Entity* client = getClientPlayer(); game && client)
+            game->sendMessage(client, "$$CantDropItem$$", 4, true);
+        return;
+    }
+    // The item is laid on the ground here (then leaves its slot, the sheet is
+    // recalculated and inventoryChanged runs) once ground items exist.
+}
+
 void Sentient::dropAllItems(int group)
 {
-    // Items go on the ground once ground items exist on the server.
-    (void)group;
+    if (!inventory)
+        return;
+    for (int slot = 0; slot < inventory->getNumSlots(group); ++slot)
+        dropItem(group, slot, nullptr);
 }

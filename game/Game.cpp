@@ -52,8 +52,8 @@ void Game::create()
     instance_ = new Game;
     if (!EntityBase::getModelCatalog())
         EntityBase::setModelCatalog(getModelLink());
-    // The game-system registry, combat, factions and statistics are created
-    // here once they exist.
+    // The game-system registry, factions and statistics are created here
+    // once they exist.
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
     Entity::registerClass();
     Sentient::registerClass();
@@ -61,9 +61,8 @@ void Game::create()
     Player::registerClass();
     CombatSystem::create();
     registerGameCommands();
-    // "Sentient", "Actor", "Player" and "Trap" register themselves here with
-    // their own event tables once those classes exist; the server commands
-    // and the replication baselines follow them.
+    // "Trap" registers itself here with its own event table once traps
+    // exist; the replication baselines follow.
 }
 
 void Game::destroy()

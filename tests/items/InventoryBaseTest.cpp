@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataObject.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/items/ItemTestSupport.h"
 
@@ -43,6 +44,8 @@ protected:
     void TearDown() override
     {
         owner.reset();
+        // Released children of delta-coded objects wait in the process-wide free list.
+        PackedDataObject::freePool();
         ItemFixture::TearDown();
     }
     TestInventory& inventory() { return owner->inventory; }
@@ -269,6 +272,68 @@ TEST_F(InventoryBaseTest, TheWholeInventoryRoundTrips)
             }
         }
     }
+}
+
+TEST_F(InventoryBaseTest, UpdatesCarryOnlyWhatChanged)
+{
+    inventory().setItem(equipment, primary, make("Sword", {"Sharp", "OfFlame"}, -1.0f).release());
+    inventory().setItem(bag3, 1, makeRaw("Potion"));
+    auto send = [this](const PackedDataObject* baseline, std::unique_ptr<PackedDataObject>& kept) {
+        PackedData stream;
+        stream.setBitPacked(true);
+        stream.beginObjectWrite(baseline, true);
+        inventory().write(stream, false);
+        stream.endObjectWrite(true);
+        kept.reset(stream.detachObject());
+        stream.rewind();
+        return stream;
+    };
+    auto receive = [](PackedData& stream, InventoryBase& into, const PackedDataObject* baseline,
+                      std::unique_ptr<PackedDataObject>& kept) {
+        stream.beginObjectRead(baseline, true);
+        const bool ok = into.read(stream, true, false, GameRules::saveFormatVersion);
+        stream.endObjectRead();
+        kept.reset(stream.detachObject());
+        return ok;
+    };
+    std::unique_ptr<PackedDataObject> sentFirst, sentSecond, readFirst, readSecond;
+    PackedData first = send(nullptr, sentFirst);
+    TestOwner client;
+    ASSERT_TRUE(receive(first, client.inventory, nullptr, readFirst));
+    ItemBase* sword = client.inventory.getItem(equipment, primary);
+    ASSERT_NE(sword, nullptr);
+    EXPECT_EQ(sword->modifiers.count(), 2);
+
+    inventory().getItem(equipment, primary)->durability = 5;
+    inventory().getItem(bag3, 1)->count = 3;
+    PackedData second = send(sentFirst.get(), sentSecond);
+    EXPECT_LT(second.size() * 10, first.size()) << "only the two changes travel";
+    ASSERT_TRUE(receive(second, client.inventory, readFirst.get(), readSecond));
+    EXPECT_EQ(client.inventory.getItem(equipment, primary), sword) << "updated in place";
+    EXPECT_EQ(sword->durability, 5);
+    EXPECT_EQ(client.inventory.getItem(bag3, 1)->count, 3);
+}
+
+TEST_F(InventoryBaseTest, MovingToEquipmentSwapsWithWhatIsWorn)
+{
+    TestItem* left = makeRaw("Ring");
+    TestItem* right = makeRaw("Ring");
+    TestItem* spare = makeRaw("Ring");
+    ASSERT_TRUE(inventory().moveItemToGroup(left, equipment)) << "an item lying nowhere is simply added";
+    EXPECT_EQ(where(left), "1:10");
+    inventory().setItem(equipment, 11, right);
+    inventory().setItem(bag1, 1, spare);
+    ASSERT_TRUE(inventory().moveItemToGroup(spare, equipment));
+    EXPECT_EQ(where(spare), "1:10") << "the first ring location";
+    EXPECT_EQ(inventory().getItem(bag1, 1), left);
+    int group = -1, slot = -1;
+    inventory().findItem(right, group, slot);
+    EXPECT_EQ(group * 100 + slot, 111);
+    inventory().findEntry(entry("ItemBase"), group, slot);
+    EXPECT_EQ(group * 100 + slot, 0 * 100 + 0) << "the first bag derives from the shared base";
+    TestItem nowhere;
+    inventory().findItem(&nowhere, group, slot);
+    EXPECT_EQ(slot, -1);
 }
 
 TEST_F(InventoryBaseTest, RecordsOfImpossibleShapesAreRefusedOrDropped)

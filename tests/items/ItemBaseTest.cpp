@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/ColorSystem.h"
 #include "skills/StatusEffectDefinition.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/items/ItemTestSupport.h"
@@ -34,6 +35,12 @@ TEST_F(ItemBaseTest, ReaderTurnsPerSecondDamageAndLevelsIntoItemNumbers)
     EXPECT_FLOAT_EQ(sword->getUseEffectTime(), 5.0f);
 
     EXPECT_EQ(make("OddLevel")->levelRequirement, 0) << "3 - 5 is raised to 0";
+
+    // Read again, as every rebuild does: the lists do not grow.
+    sword->resetStats();
+    sword->clearEntry();
+    sword->setEntry(entry("Sword"));
+    EXPECT_EQ(sword->magicRequirements.count(), 1);
 
     // Automatic armour: ceil(piece percent x (level x per level + base)).
     EXPECT_EQ(make("Plate")->armor, 18);
@@ -229,6 +236,27 @@ TEST_F(ItemBaseTest, HalfSpreadRollsStayInTheirRange)
         ASSERT_LE(rolled, 15);
         ASSERT_GE(sword->rollHalfSpread(1), 1) << "never below 1";
     }
+}
+
+TEST_F(ItemBaseTest, DisplayNamesCarryAffixesColoursAndMarks)
+{
+    const String pop = ColorSystem::getColorCode(ColorType::Pop);
+    auto common = make("Sword", {"Sharp", "OfBears"});
+    auto endsWith = [](const String& text, const String& end) {
+        return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+    };
+    EXPECT_EQ(common->getDisplayName(false), "SwordName");
+    EXPECT_TRUE(endsWith(common->getDisplayName(true), "SharpName SwordName OfBearsName" + pop))
+        << common->getDisplayName(true);
+    auto plain = make("Potion");
+    plain->qualityName = "QualityGood";
+    EXPECT_EQ(plain->getDisplayName(true), ColorSystem::getColorCode(ColorType::White) +
+                                                "$$QualityGood$$ PotionName" + pop);
+    auto cursed = make("Sword", {"Sharp", "OfBears", "Blighted"});
+    // Three affixes: no affix names, but the curse is marked.
+    EXPECT_TRUE(endsWith(cursed->getDisplayName(true), "SwordName" + pop + " $$ItemCursed$$"))
+        << cursed->getDisplayName(true);
+    EXPECT_LT(cursed->getDisplayName(true).find("SharpName"), 0);
 }
 
 TEST_F(ItemBaseTest, AnItemWithoutDefinitionIsRefusedNotFatal)

@@ -177,11 +177,29 @@ TEST_F(ItemRecordTest, AMissingDefinitionDiscardsTheItem)
         logged |= line.text.find("discarded") >= 0;
     EXPECT_TRUE(logged);
 
+    // In an inventory record the slot stays empty and the rest is read.
+    PackedData inventoryRecord;
+    inventoryRecord.writeInt(2, 32);
+    inventoryRecord.writeInt(1, 32);  // Main: one slot, an item nobody knows
+    inventoryRecord.writeBool(true);
+    PackedData ghost = fileRecord("NoSuchItem", {}, 1, 0, 0);
+    inventoryRecord.append(ghost);
+    inventoryRecord.writeInt(1, 32);  // Equipment: one slot, a sword
+    inventoryRecord.writeBool(true);
+    PackedData sword = fileRecord("Sword", {}, 1, 10, 40);
+    inventoryRecord.append(sword);
+    inventoryRecord.rewind();
+    quellmoor_test::TestOwner owner;
+    ASSERT_TRUE(owner.inventory.read(inventoryRecord, false, true, GameRules::saveFormatVersion));
+    EXPECT_EQ(owner.inventory.getItem(0, 0), nullptr);
+    ASSERT_NE(owner.inventory.getItem(1, 0), nullptr);
+    EXPECT_EQ(owner.inventory.getItem(1, 0)->durability, 10);
+
     // An unknown modifier is dropped; the item stays.
     PackedData withGhost = fileRecord("Sword", {{"NoSuchModifier", 0.5f}}, 1, 10, 40);
-    TestItem sword;
-    EXPECT_TRUE(sword.read(withGhost, true, GameRules::saveFormatVersion));
-    EXPECT_EQ(sword.modifiers.count(), 0);
+    TestItem kept;
+    EXPECT_TRUE(kept.read(withGhost, true, GameRules::saveFormatVersion));
+    EXPECT_EQ(kept.modifiers.count(), 0);
 }
 
 TEST_F(ItemRecordTest, OutsideNumbersAreBoundedAndClamped)

@@ -1,0 +1,215 @@
+// Projectiles: the tick of a hit, rings that strike each enemy once, walls,
+// beams that chain on, stack limits, and lost targets.
+
+#include "tests/entities/CombatFixture.h"
+
+namespace quellmoor_test {
+namespace {
+
+class ProjectileTest : public CombatFixture {
+protected:
+    std::string extraEntries() const override
+    {
+        return "ProjArrow\n{\n    Speed 100\n}\n"
+               "ProjRing\n{\n    ProjectileType Ring\n    Speed 100\n    StartDistance 0\n    Life 2\n}\n"
+               "ProjBeam\n{\n    ProjectileType Beam\n    MaxChains 3\n    ChainTime 0.1\n    ChainDistance 20\n"
+               "    Life 2\n}\n"
+               "ProjCaltrops\n{\n    ProjectileType Ring\n    Speed 0\n    Life 5\n    MaxStack 2\n}\n"
+               "ProjBad\n{\n    ProjectileType Spiral\n}\n"
+               "ProjBolt\n{\n    ProjectileType Straight\n    Speed 100\n    TouchDistance 1\n    Life 3\n}\n"
+               "ProjField\n{\n    ProjectileType Ring\n    StartDistance 10\n    ConstantDamage 1\n    Life 4\n"
+               "    DamageTime 1\n}\n"
+               "ProjPausedField\n{\n    ProjectileType Ring\n    StartDistance 10\n    ConstantDamage 1\n    Life 4\n"
+               "    DamageTime 1\n    DamagePause 1\n}\n";
+    }
+
+    // A non-sentient launcher, so that no outcome roll changes the damage.
+    SimEntity* launcherAt(float x, float y)
+    {
+        SimEntity* launcher = spawn(1, x, y);
+        launcher->maxHealth = launcher->health = 10;
+        return launcher;
+    }
+    TestSentient* victimAt(SimEntity* launcher, float x, float y)
+    {
+        TestSentient* victim = spawnSentient(x, y, 0, 100);
+        launcher->enemies.insert(victim);
+        launcher->attackable.insert(victim);
+        return victim;
+    }
+    Projectile* fire(const char* name, Entity* launcher, Entity* target, int damage)
+    {
+        return Projectile::spawn(name, DamageList(damage, damage, DamageType::Physical), false, false, launcher, target,
+                                 target ? target->position : launcher->position, nullptr, 0, 0.0f, DamageList(),
+                                 nullptr, 0.0f, false);
+    }
+    int countProjectiles() const
+    {
+        int n = 0;
+        for (int i = 0; i < Game::maxEntities; ++i)
+            if (Entity* e = game->getEntity(i); e && e->getNetworkObjectType() == int(NetworkObjectType::Projectile))
+                ++n;
+        return n;
+    }
+};
+
+TEST_F(ProjectileTest, AShotHitsInTheTickItsAimComesWithinOneStep)
+{
+    const struct {
+        float distance;
+        int tick;
+    } cases[] = {{4.9f, 1}, {5.0f, 2}, {9.9f, 2}, {10.0f, 3}, {0.0f, 1}};
+    for (const auto& c : cases) {
+        SimEntity* launcher = launcherAt(10, 10);
+        TestSentient* victim = victimAt(launcher, 10.0f + c.distance, 10);
+        const int full = victim->health;
+        ASSERT_NE(fire("ProjArrow", launcher, victim, 6), nullptr);
+        int hitTick = 0;
+        for (int t = 1; t <= 5 && !hitTick; ++t) {
+            tick();
+            if (victim->health < full)
+                hitTick = t;
+        }
+        EXPECT_EQ(hitTick, c.tick) << "at " << c.distance;
+        EXPECT_EQ(full - victim->health, 6) << "at " << c.distance;
+        tick();
+        EXPECT_EQ(countProjectiles(), 0) << "a shot goes with its hit";
+        game->removeEntity(launcher, true);
+        game->removeEntity(victim, true);
+    }
+}
+
+TEST_F(ProjectileTest, AShotWhoseTargetIsGoneDisappears)
+{
+    SimEntity* launcher = launcherAt(10, 10);
+    TestSentient* victim = victimAt(launcher, 40, 10);
+    fire("ProjArrow", launcher, victim, 6);
+    tick();
+    game->removeEntity(victim, true);
+    tick(2);  // the removal it queues runs with the next tick's events
+    EXPECT_EQ(countProjectiles(), 0);
+}
+
+TEST_F(ProjectileTest, ARingStrikesEachEnemyOnceAndNeverThroughAWall)
+{
+    SimEntity* launcher = launcherAt(10, 10);
+    TestSentient* near = victimAt(launcher, 13, 10);
+    TestSentient* farther = victimAt(launcher, 10, 22);
+    TestSentient* walled = victimAt(launcher, 2, 10);
+    world.block(1, 6, 10);
+    const int full = near->health;
+    ASSERT_NE(fire("ProjRing", launcher, nullptr, 4), nullptr);
+    tick(30);
+    EXPECT_EQ(full - near->health, 4);
+    EXPECT_EQ(full - farther->health, 4);
+    EXPECT_EQ(walled->health, full) << "the wall spares it for the ring's whole life";
+    tick(20);
+    EXPECT_EQ(countProjectiles(), 0) << "the ring lives out its life";
+}
+
+TEST_F(ProjectileTest, ABeamChainsToAtMostTwoFurtherVictims)
+{
+    SimEntity* launcher = launcherAt(10, 10);
+    Array<TestSentient*> victims;
+    for (int i = 0; i < 4; ++i)
+        victims.push_back(victimAt(launcher, 20.0f + 3.0f * float(i), 10));
+    const int full = victims[0]->health;
+    Projectile* beam = fire("ProjBeam", launcher, victims[0], 5);
+    ASSERT_NE(beam, nullptr);
+    EXPECT_EQ(full - victims[0]->health, 5) << "a beam strikes as it is made";
+    tick(20);
+    int struck = 0;
+    for (TestSentient* v : victims) {
+        EXPECT_LE(full - v->health, 5) << "never one it already struck";
+        struck += v->health < full ? 1 : 0;
+    }
+    EXPECT_EQ(struck, 3);
+}
+
+TEST_F(ProjectileTest, AStraightShotStopsAtWhatItMeets)
+{
+    const struct {
+        const char* what;
+        bool wall;
+        int damage;
+        int tick;
+    } cases[] = {{"an enemy within touching distance", false, 6, 2}, {"a wall first", true, 0, 1}};
+    for (const auto& c : cases) {
+        world.blocked.clear();
+        if (c.wall)
+            world.block(1, 14, 10);
+        SimEntity* launcher = launcherAt(10, 10);
+        launcher->facing = int(GridDirection::East);
+        TestSentient* victim = victimAt(launcher, 20, 10);
+        const int full = victim->health;
+        ASSERT_NE(fire("ProjBolt", launcher, nullptr, 6), nullptr);
+        int goneTick = 0;
+        for (int t = 1; t <= 6 && !goneTick; ++t) {
+            tick();
+            if (countProjectiles() == 0)
+                goneTick = t - 1;  // its removal runs with the next tick's events
+        }
+        EXPECT_EQ(goneTick, c.tick) << c.what;
+        EXPECT_EQ(full - victim->health, c.damage) << c.what;
+        game->removeEntity(launcher, true);
+        game->removeEntity(victim, true);
+    }
+}
+
+TEST_F(ProjectileTest, AConstantDamageFieldDealsItsListOverItsLife)
+{
+    const struct {
+        const char* name;
+        int total;
+    } cases[] = {{"ProjField", 8}, {"ProjPausedField", 6}};
+    for (const auto& c : cases) {
+        SimEntity* launcher = launcherAt(10, 10);
+        TestSentient* victim = victimAt(launcher, 13, 10);
+        const int full = victim->health;
+        ASSERT_NE(fire(c.name, launcher, nullptr, 8), nullptr);
+        tick(100);
+        EXPECT_EQ(full - victim->health, c.total) << c.name << ": a quarter each second, the pause skipping one";
+        game->removeEntity(launcher, true);
+        game->removeEntity(victim, true);
+    }
+}
+
+TEST_F(ProjectileTest, AShortStepKeepsTheShootersProjectilesAndALevelChangeTakesThem)
+{
+    TestSentient* shooter = spawnSentient(10, 10);
+    SimEntity* stranger = launcherAt(12, 12);
+    fire("ProjCaltrops", shooter, nullptr, 1);
+    fire("ProjCaltrops", stranger, nullptr, 1);
+    shooter->warpTo(Position(1, Vector2(40, 40)));
+    tick();
+    EXPECT_EQ(countProjectiles(), 2) << "a warp of under 100 units keeps them";
+    shooter->warpTo(Position(2, Vector2(10, 10)));
+    tick();
+    EXPECT_EQ(countProjectiles(), 1) << "only the shooter's own go";
+}
+
+TEST_F(ProjectileTest, AStackLimitRemovesTheSurplus)
+{
+    SimEntity* launcher = launcherAt(10, 10);
+    for (int i = 0; i < 3; ++i)
+        fire("ProjCaltrops", launcher, nullptr, 1);
+    EXPECT_EQ(countProjectiles(), 3);
+    tick(2);
+    EXPECT_EQ(countProjectiles(), 2);
+}
+
+TEST_F(ProjectileTest, CreationNeedsALauncherAndAKnownName)
+{
+    SimEntity* launcher = launcherAt(10, 10);
+    EXPECT_EQ(Projectile::spawn("ProjArrow", DamageList(1, 1, DamageType::Physical), false, false, nullptr, launcher,
+                                launcher->position, nullptr, 0, 0.0f, DamageList(), nullptr, 0.0f, false),
+              nullptr);
+    EXPECT_EQ(fire("ProjNothing", launcher, launcher, 1), nullptr);
+    Projectile* odd = fire("ProjBad", launcher, launcher, 1);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->projectileType, int(ProjectileType::Normal)) << "an unknown type name flies as a plain shot";
+    EXPECT_FALSE(odd->shouldSave());
+}
+
+}  // namespace
+}  // namespace quellmoor_test
