@@ -302,8 +302,7 @@ void Sentient::onIdentifyItemEvent(Event* event)
 
 void Sentient::onUseSkillEvent(Event* event)
 {
-    // Using a skill is the skill system's (Skill::use), built later.
-    (void)event;
+    Skill::useFromEvent(this, event);
 }
 
 void Sentient::onUseEntityEvent(Event* event)

@@ -1,10 +1,9 @@
 #pragma once
 // A status effect running on a sentient: its definition read at a level,
-// who inflicted it, who carries it, and its duration and periodic tick.
-// What an effect does beyond its duration, its basic regeneration and its
-// health change per tick (auras, absorption, event reactions, combining,
-// models) is the status effect system's, built later; those calls are made
-// here and do nothing yet.
+// who inflicted it and who carries it; its start, its per-update ending
+// rules and ticks (health, power, stamina, regeneration, auras, harm to
+// others, item wear), the merge of combining effects and the undoing at the
+// end; and what it does when its owner hits, is hit or takes damage.
 
 #include "foundation/SafePtr.h"
 #include "items/DamageList.h"
@@ -13,39 +12,77 @@
 class Entity;
 class Event;
 class Sentient;
+class Skill;
 
 class StatusEffect : public StatusEffectBase {
 public:
-    StatusEffect() = default;
-    ~StatusEffect() override = default;
+    StatusEffect();
+    ~StatusEffect() override;
 
-    void setOwner(Sentient* value) { owner = value; }
+    // Reads the entry at the level; the inflicter (set before) changes the
+    // numbers once, and the hit skills are made.
+    void setup(DatabaseEntry* entry, int level) override;
+    void setOwner(Sentient* value);
     Sentient* getOwner() const { return owner; }
-    void setSource(Entity* value) { source = value; }
-    Entity* getSource() const { return source.get(); }
+    void setSource(Entity* value) { inflicter = value; }
+    // The inflicter while it exists, else the owner: damage and healing are credited to it.
+    Entity* getSource() const;
+    Entity* getInflicter() const { return inflicter.get(); }
 
-    // Same definition group and, for one-per-inflicter effects, the same source.
+    // The same definition group and, for one-per-inflicter effects, the same source.
     bool isSameEffectFrom(const StatusEffect* other, const Entity* otherSource) const;
-    // Starts the duration (none for a forever effect or one without time) and the tick.
     void start();
+    // Restarts the duration from the set-up duration; a strength-timed
+    // effect multiplies that afresh each time.
     void startDuration();
-    // Advances the timers and runs due ticks; true when the effect is finished.
+    // Advances the timers and runs due ticks; true when the effect is over.
     bool think(float seconds);
-    void end() { setEnded(); }
-    // Raiding conditions are the covenants' (not built): always active.
-    bool isActive() const { return true; }
+    // Undoes what the effect changed on its owner; the owner then deletes it.
+    void end();
+    // Raiding conditions are the covenants' (not built): a raid-only effect is never active.
+    bool isActive() const { return !OnlyWhenRaiding && !OnlyWhenBeingRaided; }
     bool isRunning() const { return !isEnded() && isActive(); }
+    // What the holder's all-expired question asks; whether damage gets
+    // through an effect is letsDamageThrough.
     bool isDone() const { return isEnded() || AbsorbAllDamage; }
-    // Hooks of the status effect system.
-    void combine(StatusEffect* other) { (void)other; }
-    int absorbDamage(Entity* attacker, int amount, ::DamageType type) { (void)attacker, (void)type; return amount; }
-    void processEvent(Event* event) { (void)event; }
-    void processSimpleEvent(SimpleEvent event, Entity* entity) { (void)event, (void)entity; }
-    void addDamage(int phase, DamageList& list) const { (void)phase, (void)list; }
+    void combine(StatusEffect* other);
+
+    // ---- Reactions ----
+    // What is left of amount after this effect; ended or inactive shields still absorb.
+    int absorbDamage(Entity* attacker, int amount, ::DamageType type);
+    void processEvent(Event* event);
+    void processSimpleEvent(SimpleEvent event, Entity* entity);
+    void addDamage(int phase, DamageList& list);
+    void addStatChange(int stat, int& value, int phase) const;
+    float getStatMult(int stat) const;
+
+    // ---- Ticks (public for the owner's tests) ----
+    void tick();
+    void applyHealthChange();
+    void applyPowerChange();
+    void damageOthers();
+    void pulseAura();
+
+    Skill* getOnHitSkill() const { return onHitSkill; }
+    Skill* getWhenHitSkill() const { return whenHitSkill; }
+    int getElementalDamageType() const { return elementalDamageType; }
+    bool hasSucceeded() const { return succeeded; }
+    float getSetupTotalTime() const { return setupTotalTime; }
 
 private:
-    void tick();
+    bool contributes() const;
+    void useReactionSkill(Skill* skill, Entity* target);
+    static Skill* makeSkill(const String& name);
 
     Sentient* owner = nullptr;
-    SafePtr<Entity> source;
+    SafePtr<Entity> inflicter;
+    Skill* onHitSkill = nullptr;
+    Skill* whenHitSkill = nullptr;
+    Skill* whenMissedSkill = nullptr;
+    Skill* whenKilledSkill = nullptr;
+    int elementalDamageType = 0;
+    bool succeeded = false;
+    bool undone = false;
+    // The duration as set up; restarts multiply this, never their own product.
+    float setupTotalTime = 0.0f;
 };

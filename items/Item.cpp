@@ -1,10 +1,86 @@
 #include "items/Item.h"
 
+#include <cmath>
+
+#include "entities/Sentient.h"
+#include "foundation/EventSystem.h"
+#include "foundation/Random.h"
 #include "game/Game.h"
+#include "items/DamageList.h"
+#include "items/InventoryBase.h"
+#include "rules/GameRules.h"
+#include "skills/Skill.h"
+#include "skills/StatusEffectDefinition.h"
+
+namespace {
+
+constexpr int sharedStashGroup = 27;
+
+bool isBagGroup(int group)
+{
+    return (group >= 2 && group <= 5) || (group >= 7 && group <= 14) || (group >= 28 && group <= 35);
+}
+
+bool usesDurability()
+{
+    const GameRules* rules = GameRules::instance();
+    return rules && rules->UseDurability;
+}
+
+Skill* makeItemSkill(const String& name, int explicitLevel)
+{
+    const GameRules* rules = GameRules::instance();
+    if (name.empty())
+        return nullptr;
+    Skill* skill = new Skill;
+    skill->setDefinition(rules ? rules->findSkill(name) : nullptr);
+    skill->setPlace(0, 0);
+    if (explicitLevel >= 0)
+        skill->setExplicitLevel(explicitLevel);
+    skill->build();
+    return skill;
+}
+
+void addPowerCapped(Sentient* user, int amount)
+{
+    Stats* stats = user->getStats();
+    stats->addStat(int(CharacterStat::Power), amount, stats->getStat(int(CharacterStat::MaxPower)));
+}
+
+}  // namespace
+
+Item::~Item()
+{
+    deleteSkills();
+}
+
+void Item::deleteSkills()
+{
+    delete onUseSkillObject;
+    delete onHitSkillObject;
+    delete whenHitSkillObject;
+    onUseSkillObject = onHitSkillObject = whenHitSkillObject = nullptr;
+}
 
 GameBase* Item::getGame() const
 {
     return Game::instance();
+}
+
+bool Item::validate()
+{
+    if (!ItemBase::validate())
+        return false;
+    buildSkills();
+    return true;
+}
+
+void Item::buildSkills()
+{
+    deleteSkills();
+    onUseSkillObject = makeItemSkill(onUseSkill, -1);
+    onHitSkillObject = makeItemSkill(onHitSkill, onHitSkillLevel);
+    whenHitSkillObject = makeItemSkill(whenHitSkill, whenHitSkillLevel);
 }
 
 Item* Item::createFromEntry(DatabaseEntry* entry)
@@ -18,4 +94,267 @@ Item* Item::createFromEntry(DatabaseEntry* entry)
         return nullptr;
     }
     return item;
+}
+
+// ---------------------------------------------------------------- using
+
+bool Item::use(Sentient* user, Sentient* caller)
+{
+    if (isBroken())
+        return false;
+    const int where = group;
+    if (user && !useOnPickup &&
+        (where == int(InventoryGroupIndex::Stash) || where == int(InventoryGroupIndex::Loot) ||
+         where == sharedStashGroup)) {
+        if (!user->moveItemToGroup(this, int(InventoryGroupIndex::Bag1)))
+            user->sendMessage("$$NoRoomInInventory$$", 4);
+        return false;
+    }
+    if (isUnidentified()) {
+        Game* game = Game::instance();
+        if (user && game)
+            user->startIdentify(this, game->getIdentifyTime(user->getStat(CharacterStat::Level), levelRequirement));
+        return false;
+    }
+    if (isBagGroup(where)) {
+        const int t = int(itemType);
+        if (user && (t < int(ItemType::Tome) || t > int(ItemType::Other) || t == int(ItemType::Guard))) {
+            user->moveItemToGroup(this, isBag() ? int(InventoryGroupIndex::Main) : int(InventoryGroupIndex::Equipment));
+            return false;
+        }
+    }
+    if ((!canBeUsed && !usedAutomatically) || !user)
+        return false;
+    if (!meetsRequirements(user, false)) {
+        if (user == caller || !caller)
+            user->sendMessage("$$DontMeetRequirements$$", 4);
+        else
+            caller->sendMessage("$$DoesntMeetRequirements$$", 4);
+        return false;
+    }
+    // Item timers (a potion's shared cooldown) are the character's; they are
+    // not kept yet, so every timer is ready and nothing is started.
+    const bool fullHealth = user->health >= user->maxHealth;
+    if (maxHealthGain > 0) {
+        if (fullHealth)
+            return false;
+        const int amount = Random::getIntRange(minHealthGain, maxHealthGain);
+        const float mult = user->getCombatChance(DynamicStat::ItemHealMult, nullptr, nullptr);
+        user->heal(int(std::floor(float(amount) * mult + 0.5f)), user, true);
+    }
+    if (healthGainPercent > 0.0f) {
+        if (user->health >= user->maxHealth)
+            return false;
+        const int amount = int(std::ceil(healthGainPercent * float(user->maxHealth)));
+        const float mult = user->getCombatChance(DynamicStat::ItemHealMult, nullptr, nullptr);
+        user->heal(int(std::floor(float(amount) * mult + 0.5f)), user, true);
+    }
+    const int maxPower = user->getStat(CharacterStat::MaxPower);
+    if (maxPowerGain > 0) {
+        if (user->getStat(CharacterStat::Power) >= maxPower)
+            return false;
+        const int amount = Random::getIntRange(minPowerGain, maxPowerGain);
+        const float mult = user->getCombatChance(DynamicStat::ItemPowerGainMult, nullptr, nullptr);
+        addPowerCapped(user, int(std::floor(float(amount) * mult + 0.5f)));
+    }
+    if (powerGainPercent > 0.0f) {
+        if (user->getStat(CharacterStat::Power) >= maxPower)
+            return false;
+        const int amount = int(std::ceil(float(maxPower) * powerGainPercent));
+        const float mult = user->getCombatChance(DynamicStat::ItemPowerGainMult, nullptr, nullptr);
+        addPowerCapped(user, int(std::floor(float(amount) * mult + 0.5f)));
+    }
+    if (!statusEffectName.empty())
+        user->addStatusEffectByName(statusEffectName, user, statusEffectUseLevel ? itemLevel : 1);
+    // A home gate needs a covenant, and quests are not built: such items are never used up.
+    if (teleportHome || itemType == ItemType::QuestStart)
+        return false;
+    if (useStatChanges) {
+        Stats* userStats = user->getStats();
+        for (int s = 0; s < statCount; ++s) {
+            const int d = stats.getStat(s);
+            if (d == 0 || s == int(CharacterStat::Score))
+                continue;
+            if (d > 0)
+                userStats->setStat(s, userStats->getStat(s) + d);
+            else
+                userStats->subtractStat(s, -d, 0);
+            if (s >= int(CharacterStat::Skill1) && s <= int(CharacterStat::Skill1) + 59)
+                if (Skill* skill = user->getSkillAt((s - int(CharacterStat::Skill1)) / 20,
+                                                    (s - int(CharacterStat::Skill1)) % 20))
+                    skill->applyLevel(userStats->getStat(s));
+        }
+    }
+    if (disappear)
+        user->removeFromEnemyLists();
+    if (onUseSkillObject)
+        onUseSkillObject->use(user, user, SkillUseStage::Triggered, true);
+    if (count <= 1)
+        return true;
+    --count;
+    invalidateValue();
+    return false;
+}
+
+// ---------------------------------------------------------------- durability
+
+int Item::damageDurability(int amount, Sentient* owner)
+{
+    if (!usesDurability())
+        return durability;
+    if (getMaxDurability() > 0 && durability > 0) {
+        durability -= amount;
+        if (durability <= 0) {
+            durability = 0;
+            if (owner) {
+                owner->updateStats(false);
+                owner->playSound("Sounds/Items/itemBroke.wav", 100.0f, 0);
+            }
+        }
+    }
+    return durability;
+}
+
+void Item::repair(Sentient* owner)
+{
+    if (!isRepairable())
+        return;
+    const bool wasBroken = isBroken();
+    durability = getMaxDurability();
+    if (wasBroken && owner)
+        owner->updateStats(false);
+}
+
+// ---------------------------------------------------------------- worn in combat
+
+void Item::addDamageTo(int kind, DamageList& list) const
+{
+    if (kind != 1 || isBroken())
+        return;
+    for (int t = 0; t <= 5; ++t)
+        list.add(getMinDamage(t), getMaxDamage(t), DamageType(t));
+}
+
+void Item::addStatContribution(int stat, int& value, int phase) const
+{
+    if (isBroken())
+        return;
+    if (phase == 0) {
+        value += stats.getStat(stat);
+    } else if (phase == 1) {
+        switch (CharacterStat(stat)) {
+        case CharacterStat::Defense: value += getDefense(); break;
+        case CharacterStat::Block:
+            if (isShield())
+                value += getDefense();
+            break;
+        case CharacterStat::Armor: value += getArmor(); break;
+        case CharacterStat::MinDamage: value += getMinDamage(7); break;
+        case CharacterStat::MaxDamage: value += getMaxDamage(7); break;
+        default: value += stats.getStat(stat); break;
+        }
+    } else if (phase == 2 && stat == int(CharacterStat::AttackSpeed) && !isWeapon() && weaponSpeed > 0.0f) {
+        value = int(std::ceil(float(value) - weaponSpeed * float(value)));
+    }
+}
+
+bool Item::applySetBonus(StatusEffectBase* effect, Sentient* wearer)
+{
+    if (!effect || !wearer || !effect->getEntry() || !wearer->hasFullSetEquipped(effect) ||
+        !wearer->canAddStatusEffectByName(effect->getEntryName(), wearer))
+        return false;
+    wearer->addStatusEffect(effect->getEntry(), wearer, 1);
+    return true;
+}
+
+bool Item::applySetBonuses(Sentient* wearer)
+{
+    const bool first = applySetBonus(partialBonusEffect, wearer);
+    const bool second = applySetBonus(partialBonusEffect2, wearer);
+    const bool full = applySetBonus(fullBonusEffect, wearer);
+    return second || full ? true : first;
+}
+
+void Item::wearWithChance(Sentient* owner, float chance)
+{
+    if (!usesDurability())
+        return;
+    if (chance > 0.0f && Random::getFloat(1.0f) < chance)
+        damageDurability(1, owner);
+}
+
+void Item::wearOnHit(Sentient* owner, Entity* target)
+{
+    if (!target)
+        return;
+    // Monsters' archetypes scale the wear of hitting them; other targets wear as given.
+    wearWithChance(owner, damageChanceOnHit);
+}
+
+bool Item::wearsOnAvoid(int kind) const
+{
+    if (isBroken())
+        return false;
+    if (isShield())
+        return kind == 1 || kind == 3;
+    return isWeapon() && kind >= 1 && kind <= 3;
+}
+
+void Item::wearOnAvoid(Sentient* owner, int kind)
+{
+    if (kind >= 1 && kind <= 3)
+        wearWithChance(owner, damageChanceOnHardMiss);
+}
+
+void Item::wearWhenHit(Sentient* owner, uint32_t specialFlags)
+{
+    const bool special = (specialFlags & (1u | 2u | 8u)) != 0;
+    wearWithChance(owner, special ? damageChanceWhenSpecialHit : damageChanceWhenHit);
+}
+
+void Item::onOwnerEvent(Event* event, Sentient* owner)
+{
+    if (!event || !owner || isBroken())
+        return;
+    const String& name = event->getName();
+    if (name == "SuccessfulHit") {
+        Sentient* target = Sentient::cast(dynamic_cast<Entity*>(event->readSafeClass()));
+        event->readInt32();
+        const bool hit = event->readInt32() != 0;
+        const bool second = event->readInt32() != 0;
+        if (!target || !hit || second)
+            return;
+        if (onHitSkillObject && onHitSkillChance > 0.0f && Random::getFloat(1.0f) < onHitSkillChance)
+            onHitSkillObject->use(owner, target, SkillUseStage::Triggered, true);
+        if (lifeStealPerHit > 0.0f)
+            owner->heal(Random::roundRandomly(lifeStealPerHit), owner, true);
+        if (manaStealPerHit > 0.0f)
+            addPowerCapped(owner, Random::roundRandomly(manaStealPerHit));
+    } else if (name == "WhenHit") {
+        Entity* attacker = dynamic_cast<Entity*>(event->readSafeClass());
+        if (event->readInt32() != 0)
+            return;
+        if (whenHitSkillObject && whenHitSkillChance > 0.0f && Random::getFloat(1.0f) < whenHitSkillChance)
+            whenHitSkillObject->use(owner, Sentient::cast(attacker), SkillUseStage::Triggered, true);
+    } else if (name == "WhenMissed") {
+        event->readSafeClass();
+        if (event->readInt32() == 1 && manaStealPerBlock > 0.0f)
+            addPowerCapped(owner, Random::roundRandomly(manaStealPerBlock));
+    } else if (name == "SuccessfulKill") {
+        event->readSafeClass();
+        event->readSafeClass();
+        if (event->readInt32() != 0) {
+            if (lifeStealPerKill > 0.0f)
+                owner->heal(Random::roundRandomly(lifeStealPerKill), owner, true);
+            if (manaStealPerKill > 0.0f)
+                addPowerCapped(owner, Random::roundRandomly(manaStealPerKill));
+        }
+        // Ego weapons level up on kills of monsters, which are not built yet.
+    }
+}
+
+float Item::getTypeDamageMult(const Entity* target) const
+{
+    (void)target;
+    return 0.0f;
 }

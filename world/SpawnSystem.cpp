@@ -10,7 +10,10 @@
 #include "foundation/DebugSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
+#include "entities/Sentient.h"
 #include "game/Game.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
@@ -125,16 +128,18 @@ SpawnedMonster* SpawnContext::createActor(MonsterType* type, int level, bool, bo
     return Actor::create(type, level, fromSave);
 }
 
-bool SpawnContext::dropOnGround(Item*, const Position&, bool, bool)
+bool SpawnContext::dropOnGround(Item* item, const Position& position, bool expires, bool searchWidely)
 {
-    // Items on the ground are entities the ground-item code makes; until it
-    // is reached from here an item cannot be placed.
-    return false;
+    return ItemGround::create(position, item, !expires, searchWidely, true, false) != nullptr;
 }
 
-bool SpawnContext::addToLoot(Entity*, Item*)
+bool SpawnContext::addToLoot(Entity* holder, Item* item)
 {
-    return false;
+    Sentient* sentient = Sentient::cast(holder);
+    if (!sentient)
+        return false;
+    // Merged into a stack, the item is deleted by the inventory.
+    return sentient->addItemToInventory(item, int(InventoryGroupIndex::Loot), true) != 1;
 }
 
 // ---- Singleton, settings, lists ----
@@ -487,4 +492,79 @@ DatabaseEntry* SpawnSystem::pickEnhancement(MonsterRarity rarity, const SpawnedM
     const float x = Random::getFloat(1.0f) * (base->getTotal(level) + world->getTotal(level));
     SpawnInfo* info = (base->getTotal(level) > x ? base : world)->pick(level);
     return info ? info->entry : nullptr;
+}
+
+// ---- Monsters for other callers ----
+
+SpawnedMonster* SpawnSystem::spawnMonster(const Position& position, MonsterType* type, int level,
+                                          MonsterRarity lowest, MonsterRarity highest)
+{
+    if (!type)
+        return nullptr;
+    if (level == -1)
+        level = getSpawnLevel(type, position.level);
+    SpawnedMonster* monster = createMonsterOfType(type, level, position.level, false, lowest, highest);
+    if (monster && !context->placeMonster(monster, position, type, false)) {
+        delete monster;
+        return nullptr;
+    }
+    return monster;
+}
+
+SpawnedMonster* SpawnSystem::spawnMonsterOfType(const Position& position, DatabaseEntry* typeEntry, int level,
+                                                MonsterRarity lowest, MonsterRarity highest)
+{
+    const GameRules* rules = GameRules::instance();
+    MonsterType* type = rules && typeEntry ? rules->getMonsterTypeByEntryId(typeEntry->getId()) : nullptr;
+    if (!type)
+        return nullptr;
+    SpawnedMonster* monster = createMonsterOfType(type, level, position.level, false, lowest, highest);
+    if (monster && !context->placeMonster(monster, position, type, false)) {
+        delete monster;
+        return nullptr;
+    }
+    return monster;
+}
+
+SpawnedMonster* SpawnSystem::spawnMonsterOfArchetype(const Position& position, const String& archetype, int level,
+                                                     MonsterRarity lowest, MonsterRarity highest)
+{
+    const GameRules* rules = GameRules::instance();
+    MonsterType* type = rules ? rules->pickMonsterTypeOfArchetype(archetype, level) : nullptr;
+    if (!type)
+        return nullptr;
+    SpawnedMonster* monster = createMonsterOfType(type, level, position.level, false, lowest, highest);
+    if (monster && !context->placeMonster(monster, position, nullptr, false)) {
+        delete monster;
+        return nullptr;
+    }
+    return monster;
+}
+
+void SpawnSystem::changeMonsterRarity(SpawnedMonster& monster, MonsterRarity rarity)
+{
+    Database* database = Database::instance();
+    const MonsterRarity old = monster.getMonsterRarity();
+    if (database)
+        if (DatabaseEntry* mark = database->getEntry("EnhancementRarity" + monsterRarityName(old)))
+            monster.removeStatusEffect(mark);
+    if (!MonsterEffectModel[int(old)].empty())
+        monster.attachModel(MonsterEffectModel[int(old)], false);
+    monster.setMonsterRarity(rarity);
+    if (database)
+        if (DatabaseEntry* mark = database->getEntry("EnhancementRarity" + monsterRarityName(rarity)))
+            monster.addSelfStatusEffect(mark, monster.getLevel());
+    if (!MonsterEffectModel[int(rarity)].empty())
+        monster.attachModel(MonsterEffectModel[int(rarity)], true);
+}
+
+MonsterType* SpawnSystem::pickGuardType(int lowestLevel, int highestLevel) const
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules)
+        return nullptr;
+    Array<MonsterType*> guards;
+    constexpr int guardFlag = 2;
+    rules->selectMonsterTypes(guardFlag, guards, lowestLevel, highestLevel);
+    return guards.empty() ? nullptr : guards[size_t(Random::getInt(guards.count()))];
 }

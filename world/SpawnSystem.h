@@ -62,6 +62,10 @@ public:
     virtual void setMonsterRarity(MonsterRarity rarity) = 0;
     // False when the effect is refused.
     virtual bool addSelfStatusEffect(DatabaseEntry* effect, int level) = 0;
+    virtual void removeStatusEffect(DatabaseEntry* effect) = 0;
+    virtual MonsterRarity getMonsterRarity() const = 0;
+    // The rarity's effect model at the "origin" tag.
+    virtual void attachModel(const String& model, bool attach) = 0;
     virtual void recalculateStats() = 0;
 };
 
@@ -88,6 +92,33 @@ public:
     // Puts an item into the holder's loot; false (the caller keeps the item)
     // when there is no room.
     virtual bool addToLoot(Entity* holder, Item* item);
+
+    // ---- Blocks of a level ----
+    virtual bool isLevelLoaded(int level) const;
+    virtual bool isBlockInUsedArea(int level, int column, int row) const;
+    virtual bool isBlockEmpty(int level, int column, int row) const;
+    virtual bool isBlockReachable(int level, int column, int row) const;
+    virtual bool isSpecialRoomBlock(int level, int block) const;
+    virtual int rollMonsterCount(int level, int block, bool forced, float multiplier) const;
+    virtual int rollChestCount(int level, int block, float multiplier) const;
+    virtual int rollTrapCount(int level, float multiplier) const;
+    virtual int rollObjectCount(int level, float multiplier) const;
+    virtual bool isGateNear(const Position& centre, float radius) const;
+    // A monster type of the level's draw and the level's difficulty; null when none.
+    virtual MonsterType* getRandomMonsterType(int level, int& difficulty) const;
+    virtual float getNpcSpawnChance(int level) const;
+    // Puts a made monster into the world near the position; false when there is no room.
+    virtual bool placeMonster(SpawnedMonster* monster, const Position& position, MonsterType* requested,
+                              bool fromSave);
+    // Chests, traps and random objects are entities of their own kinds; none
+    // is made until those exist.
+    virtual bool spawnChestAt(const Position& position);
+    virtual bool spawnTrap(const Position& position, int level);
+    virtual bool spawnRandomObject(const Position& position);
+    // The object markers of the level's tiles inside the block; special rooms.
+    virtual void spawnTileObjects(int level, int column, int row, bool respawn);
+    virtual void spawnSpecialRoom(DatabaseEntry* room, const Position& corner, int difficulty);
+    virtual Position getRandomOpenPosition(int level) const;
 };
 
 class SpawnSystem {
@@ -128,6 +159,29 @@ public:
     // Applies the rarity effect and up to 2n tries of n enhancements.
     void enhanceMonster(SpawnedMonster& monster, MonsterRarity rarity, int count);
     DatabaseEntry* pickEnhancement(MonsterRarity rarity, const SpawnedMonster* monster, int level) const;
+    // Made for the position's level and placed; null (deleted) when it cannot be.
+    SpawnedMonster* spawnMonster(const Position& position, MonsterType* type, int level, MonsterRarity lowest,
+                                 MonsterRarity highest);
+    SpawnedMonster* spawnMonsterOfType(const Position& position, DatabaseEntry* typeEntry, int level,
+                                       MonsterRarity lowest, MonsterRarity highest);
+    SpawnedMonster* spawnMonsterOfArchetype(const Position& position, const String& archetype, int level,
+                                            MonsterRarity lowest, MonsterRarity highest);
+    // Swaps the rarity's mark and model; random enhancements stay.
+    void changeMonsterRarity(SpawnedMonster& monster, MonsterRarity rarity);
+    MonsterType* pickGuardType(int lowestLevel, int highestLevel) const;
+    SpawnedMonster* createLevelMonster(int level, float factor, bool keepModel, MonsterRarity lowest,
+                                       MonsterRarity highest);
+    // Made and placed, or null (the monster deleted).
+    SpawnedMonster* spawnLevelMonster(const Position& position, MonsterRarity lowest, MonsterRarity highest);
+
+    // ---- Blocks ----
+    // True when the block counts as done; false to try again later (no
+    // players, a level not loaded, a block outside the used area).
+    bool populateBlock(int level, int block, bool forceMonsters, bool respawn);
+    Position getRandomPositionInBlock(const Position& corner, bool inset) const;
+    // A random open spot of the level, away from gates when asked (10 draws at most).
+    Position getSpawnPosition(int level, bool awayFromGates) const;
+    bool isBlockAwayFromGates(int level, int block) const;
 
     // ---- Items ----
     ItemRarity rollItemRarity(int bonus, ItemRarity lowest, ItemRarity highest) const;
@@ -156,6 +210,10 @@ public:
     // Drops of a monster of the rarity and level that died at the position.
     void dropMonsterLoot(MonsterRarity rarity, int level, const Position& position, Entity* holder,
                          float groundChance, int moneyBonus, int countBonus, int rarityBonus);
+    // Up to 100 draws until the item is food, armour or a weapon; false when none came.
+    bool dropFoodItem(int level, const Position& position);
+    bool dropArmorItem(int level, int rarityBonus, const Position& position);
+    bool dropWeaponItem(int level, int rarityBonus, const Position& position);
 
     // ---- Settings ----
     struct MonsterDrops {
@@ -194,6 +252,8 @@ private:
     int levelSpread(int level, int low, int high) const;
     const SpawnList& itemListOf(ItemRarity rarity) const;
     void dropExtraSetItems(const Item* item, const Position& position);
+    bool dropItemOfKind(int level, int rarityBonus, const Position& position, bool (*isKind)(const Item&));
+    Position getBlockCentre(int level, int block) const;
     Item* dropItemOfEntry(DatabaseEntry* entry, const Position& position);
 
     SpawnContext defaultContext;

@@ -186,8 +186,9 @@ Item* SpawnSystem::generateItem(int level, bool allowMoney, int moneyBonus, int 
         return nullptr;
     }
     // The spreads were rolled when the item was made; a second validation
-    // would roll them again on top.
+    // would roll them again on top, so only the modifiers' skills are made anew.
     item->applyMagicModifiers();
+    item->buildSkills();
     if (item->itemType == ItemType::QuestStart)
         item->count = std::clamp(itemLevel, context->getMinLevelDifficulty(),
                                  std::max(context->getMinLevelDifficulty(), context->getMaxLevelDifficulty()));
@@ -214,6 +215,7 @@ Item* SpawnSystem::createItemOfBaseType(int level, DatabaseEntry* base, ItemRari
         return nullptr;
     }
     item->applyMagicModifiers();
+    item->buildSkills();
     return item;
 }
 
@@ -374,4 +376,39 @@ void SpawnSystem::dropExtraSetItems(const Item* item, const Position& position)
     Random::pickDistinct(candidates.count(), std::min(n, candidates.count()), chosen);
     for (int index : chosen)
         dropItemOfEntry(candidates[size_t(index)], position);
+}
+
+bool SpawnSystem::dropItemOfKind(int level, int rarityBonus, const Position& position, bool (*isKind)(const Item&))
+{
+    constexpr int maxDraws = 100;
+    for (int i = 0; i < maxDraws; ++i) {
+        Item* item = generateItem(level, false, 0, rarityBonus, -1, -1, -1.0f, -1, nullptr, ItemRarity::Normal);
+        if (!item)
+            continue;
+        if (!isKind(*item)) {
+            delete item;
+            continue;
+        }
+        if (!context->dropOnGround(item, position, true, true)) {
+            delete item;
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool SpawnSystem::dropFoodItem(int level, const Position& position)
+{
+    return dropItemOfKind(level, 0, position, [](const Item& item) { return item.isFood(); });
+}
+
+bool SpawnSystem::dropArmorItem(int level, int rarityBonus, const Position& position)
+{
+    return dropItemOfKind(level, rarityBonus, position, [](const Item& item) { return item.isArmor(); });
+}
+
+bool SpawnSystem::dropWeaponItem(int level, int rarityBonus, const Position& position)
+{
+    return dropItemOfKind(level, rarityBonus, position, [](const Item& item) { return item.isWeapon(); });
 }

@@ -230,6 +230,17 @@ TEST_F(ItemSpawnTest, DropsGoToTheHolderOrTheGroundByChance)
     EXPECT_EQ(world.loot.count(), 4);  // plain monsters have no item chance here
 }
 
+TEST_F(ItemSpawnTest, KindDropsDrawUntilTheKindComesOrGiveUp)
+{
+    setChances({0, 0});
+    // No food is listed: a hundred draws, then nothing.
+    EXPECT_FALSE(spawn.dropFoodItem(7, Position()));
+    EXPECT_TRUE(world.ground.empty());
+    EXPECT_TRUE(spawn.dropWeaponItem(7, 0, Position()));
+    ASSERT_EQ(world.ground.count(), 1);
+    EXPECT_TRUE(world.ground[0]->isWeapon());
+}
+
 TEST_F(ItemSpawnTest, AnItemThatCannotBePlacedIsDeleted)
 {
     world.groundFull = true;

@@ -19,7 +19,7 @@ struct Search {
     Position best;
 };
 
-Search search(PathFinder& finder, const TestEntity& mover, float dx, float dy, const TestEntity* target = nullptr)
+Search search(PathFinder& finder, const PathTestEntity& mover, float dx, float dy, const PathTestEntity* target = nullptr)
 {
     Search result;
     result.path.fill(-7);
@@ -50,7 +50,7 @@ class PathFinderTest : public testing::Test {
 protected:
     GridWorld world;
     std::unique_ptr<PathFinder> finder = std::make_unique<PathFinder>();
-    TestEntity mover {100.0f, 100.0f};
+    PathTestEntity mover {100.0f, 100.0f};
 };
 
 TEST_F(PathFinderTest, OpenFieldPathsAreShortestWithFewestTurns)
@@ -147,7 +147,7 @@ TEST_F(PathFinderTest, PassingThroughAndAZeroMaskIgnoreWalls)
 
 TEST_F(PathFinderTest, EntitiesNearACellMakeItSolid)
 {
-    TestEntity other(103.0f, 100.0f, 0.5f);
+    PathTestEntity other(103.0f, 100.0f, 0.5f);
     mover.radius = 0.4f;
     mover.near.push_back(&other);
     Search s = search(*finder, mover, 6.0f, 0.0f);
@@ -167,7 +167,7 @@ TEST_F(PathFinderTest, EntitiesNearACellMakeItSolid)
 
 TEST_F(PathFinderTest, ALivingTargetRoundACornerNeedsTheCellBetweenFree)
 {
-    TestEntity target(102.0f, 102.0f, 0.5f);
+    PathTestEntity target(102.0f, 102.0f, 0.5f);
     mover.radius = 0.5f;
     Search open = search(*finder, mover, 2.0f, 2.0f, &target);
     ASSERT_TRUE(open.found);

@@ -52,9 +52,9 @@ private:
     WorldGrid saved_;
 };
 
-class TestEntity : public PathEntity {
+class PathTestEntity : public PathEntity {
 public:
-    TestEntity(float x, float y, float radius = 0.0f) : position(0, Vector2(x, y)), radius(radius) {}
+    PathTestEntity(float x, float y, float radius = 0.0f) : position(0, Vector2(x, y)), radius(radius) {}
 
     float getRadius() const override { return radius; }
     Position getGridPosition() const override { return position; }

@@ -277,6 +277,24 @@ TEST_F(MonsterCreateTest, LegendAndUniqueFallBackToVeryRareOfTheAskedType)
     EXPECT_EQ(world.madeFrom, &plain);
 }
 
+TEST_F(MonsterCreateTest, ARarityChangeSwapsTheMarkAndModelAndKeepsEnhancements)
+{
+    spawn.MonsterEffectModel[int(MonsterRarity::Common)] = "glowCommon.mdl";
+    spawn.MonsterEffectModel[int(MonsterRarity::Rare)] = "glowRare.mdl";
+    MonsterType type;
+    TestMonster* monster = create(type, MonsterRarity::Common, 10);
+    ASSERT_EQ(monster->effects.count(), 2);
+    const String enhancement = monster->effects[1];
+    spawn.changeMonsterRarity(*monster, MonsterRarity::Rare);
+    EXPECT_EQ(monster->rarity, MonsterRarity::Rare);
+    ASSERT_EQ(monster->effects.count(), 2);
+    EXPECT_EQ(monster->effects[0], enhancement);
+    EXPECT_EQ(monster->effects[1], "EnhancementRarityRare");
+    ASSERT_EQ(monster->models.count(), 2);
+    EXPECT_EQ(monster->models[0], "-glowCommon.mdl");
+    EXPECT_EQ(monster->models[1], "+glowRare.mdl");
+}
+
 TEST_F(MonsterCreateTest, WithoutAnActorNothingIsMade)
 {
     SpawnContext plainWorld;

@@ -14,6 +14,7 @@
 #include "rules/MonsterType.h"
 #include "tests/rules/GameRulesFixture.h"
 #include "world/SpawnSystem.h"
+#include "world/World.h"
 
 namespace quellmoor_test {
 
@@ -31,6 +32,17 @@ public:
         effectLevels.push_back(atLevel);
         return true;
     }
+    void removeStatusEffect(DatabaseEntry* effect) override
+    {
+        const int at = effects.find(effect->getName());
+        if (at != -1)
+            effects.erase(effects.begin() + at);
+    }
+    MonsterRarity getMonsterRarity() const override { return rarity; }
+    void attachModel(const String& model, bool attach) override
+    {
+        models.push_back((attach ? "+" : "-") + model);
+    }
     void recalculateStats() override { ++recalculated; }
 
     bool npc = false;
@@ -41,6 +53,7 @@ public:
     int recalculated = 0;
     Array<String> effects;
     Array<int> effectLevels;
+    Array<String> models;
 };
 
 class TestSpawnContext : public SpawnContext {
@@ -117,7 +130,8 @@ EffectBase { Type StatusEffect  BaseOnly 1  Alpha 1  EffectType OnlyOne  StatusT
              RemoveOnEvent None  Forever 1 }
 EnhBase { Base EffectBase  Type MonsterEnhancement  BaseOnly 1  SpawnChance 1  MinLevel 1  MaxLevel 105 }
 
-Sword { Base ItemBase  Name SwordName  ItemType HandPrimary  ItemLevel 5  MinDamageBase 4  MaxDamageBase 6
+Sword { Base ItemBase  Name SwordName  ItemType HandPrimary  ItemRequirement WeaponSword  ItemLevel 5
+        MinDamageBase 4  MaxDamageBase 6
         Speed 1.5 }
 Axe { Base Sword  Name AxeName  ItemLevel 30 }
 Wand { Base ItemBase  Name WandName  ItemType HandPrimary  ItemLevel 5  ModifiersAllowed 0 }

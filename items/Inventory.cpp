@@ -1,0 +1,60 @@
+#include "items/Inventory.h"
+
+#include "entities/Sentient.h"
+#include "game/Game.h"
+#include "items/Item.h"
+
+void Inventory::setOwner(InventoryOwner* newOwner)
+{
+    owner = dynamic_cast<Sentient*>(newOwner);
+}
+
+InventoryOwner* Inventory::getOwner() const
+{
+    return owner;
+}
+
+ItemBase* Inventory::createItem()
+{
+    return new Item;
+}
+
+GameBase* Inventory::getGame() const
+{
+    return Game::instance();
+}
+
+bool Inventory::useItem(int group, int slot, Sentient* user, Sentient* caller)
+{
+    Item* item = dynamic_cast<Item*>(getItem(group, slot));
+    if (!item)
+        return false;
+    if (!item->use(user, caller))
+        return false;
+    // Nothing else holds a used-up item: taking it out without deleting it loses it.
+    removeItem(group, slot);
+    delete item;
+    return true;
+}
+
+void Inventory::addGroupStat(int group, int stat, int& value, int phase) const
+{
+    const int slots = getNumSlots(group);
+    for (int slot = 0; slot < slots; ++slot)
+        if (const Item* item = dynamic_cast<const Item*>(getItem(group, slot)))
+            item->addStatContribution(stat, value, phase);
+}
+
+void Inventory::addEquipmentStat(int stat, int& value, int phase) const
+{
+    addGroupStat(int(InventoryGroupIndex::Equipment), stat, value, phase);
+    addGroupStat(int(InventoryGroupIndex::Bookshelf), stat, value, phase);
+}
+
+void Inventory::addEquipmentDamage(int kind, DamageList& list) const
+{
+    constexpr int equipmentSlots = 18;
+    for (int slot = 0; slot < equipmentSlots; ++slot)
+        if (const Item* item = dynamic_cast<const Item*>(getItem(int(InventoryGroupIndex::Equipment), slot)))
+            item->addDamageTo(kind, list);
+}

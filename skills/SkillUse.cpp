@@ -1,0 +1,260 @@
+// Using a skill on the server: the check, scheduling for a cast time or an
+// animation marker, the effects in their fixed order, and the payments.
+
+#include <cmath>
+
+#include "entities/Sentient.h"
+#include "foundation/EventSystem.h"
+#include "skills/SkillListBase.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "game/GameLinks.h"
+#include "rules/GameRules.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
+
+namespace {
+
+const char* const skillMarker = "skillMarker";
+
+}  // namespace
+
+int Skill::getCurrentLevel() const
+{
+    return getLevel(false);
+}
+
+float Skill::getTotalTime(Sentient* user) const
+{
+    // Passive modifiers of the cast time are not built: the plain value.
+    (void)user;
+    return definition ? definition->getTotalTime(getCurrentLevel()) : 0.0f;
+}
+
+float Skill::getCastTime(Sentient* user) const
+{
+    const float total = getTotalTime(user);
+    if (!user || !definition)
+        return total;
+    const String name = getAnimationName(user);
+    const bool hasAnimation = !name.empty() && user->findAnimation(name) != -1;
+    if (hasAnimation && definition->CastingAnimation.empty())
+        return 0.0f;
+    const float length = hasAnimation ? getAnimationLength(user, name) : 0.0f;
+    return length < total ? total - length : 0.0f;
+}
+
+float Skill::getAnimationLength(const Sentient* user, const String& name)
+{
+    const ModelCatalog* catalog = EntityBase::getModelCatalog();
+    const int index = user ? user->findAnimation(name) : -1;
+    const AnimationInfo* info = catalog && index != -1 ? catalog->getAnimation(user->getModel(), index) : nullptr;
+    return info && info->fps > 0.0f ? float(info->numFrames) / info->fps : 0.0f;
+}
+
+String Skill::getAnimationName(const Sentient* user) const
+{
+    if (definition && definition->BasicAttack && user)
+        return user->getAttackAnimationName();
+    return getAnimationName();
+}
+
+float Skill::getAnimationTime(Sentient* user) const
+{
+    return std::max(0.0f, getTotalTime(user) - getCastTime(user));
+}
+
+int Skill::getPowerCost(Sentient* user) const
+{
+    // The user's power-needed modifiers are not built: the plain cost.
+    (void)user;
+    return definition ? definition->getPower(getCurrentLevel()) : 0;
+}
+
+int Skill::getUseMode(SkillUseStage stage, Sentient* user) const
+{
+    if (stage == SkillUseStage::Triggered || !definition)
+        return useModeAtOnce;
+    if (stage == SkillUseStage::New && getCastTime(user) > 0.0f)
+        return useModeCast;
+    if (definition->Animation.empty())
+        return useModeAtOnce;
+    if (user && user->getAnimationMarkerTime(definition->Animation, skillMarker) > 0.0f)
+        return useModeMarker;
+    return useModeAtOnce;
+}
+
+void Skill::sendUsedSkill(Sentient* user, bool success) const
+{
+    Game* game = Game::instance();
+    if (!user || !user->isPlayer() || !game)
+        return;
+    game->sendToPlayer(user, formatString("usedSkill %d %d %d", treeIndex, slotIndex, success ? 1 : 0));
+}
+
+void Skill::use(Sentient* user, Sentient* target, SkillUseStage stage, bool force)
+{
+    if (!definition)
+        return;
+    const GameRules* rules = GameRules::instance();
+    Sentient* checked = rules && rules->AutoAttack && user ? Sentient::cast(user->getEnemy()) : target;
+    int result = performFailed;
+    const SkillUseResult code = checkUse(user, checked, stage, force);
+    if (code != SkillUseResult::Usable) {
+        showUseFailure(user, code);
+    } else {
+        result = perform(user, target, stage, force);
+        if (result == performDone) {
+            startReuseTimer();
+            sendUsedSkill(user, true);
+            startUseCheckTimer();
+            if (!force && user)
+                user->cancelActions();
+            return;
+        }
+        if (result == performAlreadyWaiting)
+            return;
+    }
+    sendUsedSkill(user, false);
+    if (result == performFailed && user) {
+        if (stage != SkillUseStage::New &&
+            (!definition->CastingAnimation.empty() || !definition->Animation.empty()))
+            user->playAnimation("idle", AnimationPriority::Override, AnimationPlayMode::Loop, false, false);
+        user->processSimpleEvent(SimpleEvent::SkillFinished, nullptr);
+    }
+}
+
+int Skill::perform(Sentient* user, Sentient* target, SkillUseStage stage, bool force)
+{
+    if (!user || !definition)
+        return performFailed;
+    const SkillDefinition& d = *definition;
+    const int level = getCurrentLevel();
+    Sentient* resolved = target && (d.NeedsEnemy || d.NeedsDeadBody || d.NeedsLockAbleObject)
+                             ? target
+                             : Sentient::cast(user->getEnemy());
+    if (checkUse(user, resolved, stage, force) != SkillUseResult::Usable)
+        return performFailed;
+    Stats* stats = user->getStats();
+    if (stats->getStat(int(CharacterStat::Power)) < getPowerCost(user))
+        return performFailed;
+    const GameRules* rules = GameRules::instance();
+    if (d.StandStillToCast && stage == SkillUseStage::New && rules && rules->EnforceSpellStandStill) {
+        const int n = int(std::floor(20.0f * getTotalTime(user)));
+        if (n > 0)
+            user->addStatusEffectByName("StatusEffectStandStill", user, n);
+    }
+    user->processSimpleEvent(SimpleEvent::UseSkill, nullptr);
+
+    const int mode = getUseMode(stage, user);
+    if (mode == useModeCast || mode == useModeMarker) {
+        String animation;
+        float delay = 0.0f;
+        bool timerBar = false;
+        AnimationPriority priority = AnimationPriority::SpecialAttack;
+        if (mode == useModeCast) {
+            delay = getCastTime(user);
+            animation = d.CastingAnimation;
+            priority = AnimationPriority::SpecialAttackStart;
+            timerBar = rules && delay >= rules->MinTimerBarTime;
+        } else if (!d.Animation.empty() || d.BasicAttack) {
+            animation = getAnimationName(user);
+            stats->setStat(int(CharacterStat::SkillSpeed), int(std::ceil(1000.0f * getAnimationTime(user))));
+            delay = user->getAnimationMarkerTime(animation, skillMarker);
+        }
+        if (!user->startSkillUse(this, delay, target, timerBar, mode))
+            return performAlreadyWaiting;
+        if (!animation.empty())
+            user->playAnimation(animation, priority,
+                                mode == useModeCast ? AnimationPlayMode::Loop : AnimationPlayMode::PlayOnce,
+                                mode == useModeMarker, false);
+        return performScheduled;
+    }
+    if (stage == SkillUseStage::New && !d.Animation.empty())
+        user->playAnimation(d.Animation, AnimationPriority::SpecialAttack, AnimationPlayMode::PlayOnce, false, false);
+    user->processSimpleEvent(SimpleEvent::SkillFinished, nullptr);
+    if (user->canTurn() && resolved && (isTargeted(user) || d.NeedsLockAbleObject))
+        user->turnTowardsEntity(resolved, false);
+
+    // A failed success roll skips the effects; the use is still paid for.
+    const float chance = d.getSuccessChance(level);
+    const bool effects = chance == 0.0f || chance > Random::getFloat(1.0f);
+    if (effects && !applyEffects(user, target, resolved))
+        return performFailed;
+
+    if (d.DestroysBody && target && target->isDead())
+        destroyBody(target);
+    if (d.UseAllRage)
+        stats->setStat(int(CharacterStat::Power), 0);
+    else
+        stats->subtractStat(int(CharacterStat::Power), getPowerCost(user), 0);
+    stats->subtractStat(int(CharacterStat::Stamina), d.getStamina(level), 0);
+    d.clearRequiredStates(user);
+    return performDone;
+}
+
+bool Skill::applyEffects(Sentient* user, Sentient* target, Sentient* resolved)
+{
+    const SkillDefinition& d = *definition;
+    if (d.NeedsEnemy || d.AllEnemies) {
+        if (!applyToEnemies(user, target) && !d.AlwaysWorks)
+            return false;
+    }
+    if (d.Self || d.NeedsFriend || d.AllAllies || d.StatusEffectOnSelf || d.AllPets) {
+        if (!applyToFriends(user, target))
+            return false;
+    }
+    if (d.NeedsDeadBody && !raiseTarget(user, target) && !d.AlwaysWorks)
+        return false;
+    // Picking a lock is the lockable object's, which no sentient is.
+    // The area, summoning, projectile and movement effects follow in their
+    // order; each is a hook of its own group.
+    runOtherEffects(user, target, resolved);
+    return true;
+}
+
+// ---- Effect groups: each reports whether it reached a target ----
+
+bool Skill::applyToEnemies(Sentient* user, Sentient* target)
+{
+    // The hostile effects are their own group; a given target counts as reached.
+    (void)user;
+    return target != nullptr;
+}
+
+bool Skill::applyToFriends(Sentient* user, Sentient* target)
+{
+    // The friendly effects are their own group; the user (or a given friend) is reached.
+    return user != nullptr || target != nullptr;
+}
+
+bool Skill::raiseTarget(Sentient* user, Sentient* target)
+{
+    (void)user;
+    return target != nullptr;
+}
+
+void Skill::runOtherEffects(Sentient* user, Sentient* target, Sentient* resolved)
+{
+    (void)user, (void)target, (void)resolved;
+}
+
+void Skill::destroyBody(Sentient* target)
+{
+    if (Game* game = Game::instance())
+        game->removeEntity(target, false);
+}
+
+void Skill::useFromEvent(Sentient* user, Event* event)
+{
+    if (!user || !event || !user->getSkillList())
+        return;
+    const int index = event->readInt32();
+    const bool hasTarget = event->readInt32() != 0;
+    Sentient* target = Sentient::cast(dynamic_cast<Entity*>(event->readSafeClass()));
+    const int mode = event->readInt32();
+    Skill* skill = dynamic_cast<Skill*>(user->getSkillList()->getSkill(index));
+    // A target that was given but no longer exists makes the use fail its check.
+    if (skill && (!hasTarget || target))
+        skill->use(user, target, mode == useModeMarker ? SkillUseStage::Triggered : SkillUseStage::AfterCast, false);
+}

@@ -1,0 +1,153 @@
+// Populating a block: when it is tried again later, when it is done, and
+// what a populated block receives.
+
+#include <gtest/gtest.h>
+
+#include "tests/world/SpawnTestSupport.h"
+
+namespace quellmoor_test {
+namespace {
+
+class BlockWorld : public TestSpawnContext {
+public:
+    ~BlockWorld() override
+    {
+        for (SpawnedMonster* m : placed)
+            delete m;
+    }
+    bool isLevelLoaded(int) const override { return loaded; }
+    bool isBlockInUsedArea(int, int, int) const override { return used; }
+    bool isBlockEmpty(int, int, int) const override { return empty; }
+    bool isBlockReachable(int, int, int) const override { return reachable; }
+    bool isSpecialRoomBlock(int, int) const override { return specialRoom; }
+    int rollMonsterCount(int, int, bool, float) const override { return monsters; }
+    int rollChestCount(int, int, float) const override { return chests; }
+    int rollTrapCount(int, float) const override { return traps; }
+    int rollObjectCount(int, float) const override { return objects; }
+    bool isGateNear(const Position&, float radius) const override { return gateNear && radius > 0.0f; }
+    MonsterType* getRandomMonsterType(int, int& difficultyOut) const override
+    {
+        difficultyOut = difficulty;
+        return type;
+    }
+    bool placeMonster(SpawnedMonster* monster, const Position& position, MonsterType*, bool) override
+    {
+        placed.push_back(monster);
+        places.push_back(position);
+        return true;
+    }
+    bool spawnChestAt(const Position& p) override { return record("chest", p); }
+    bool spawnTrap(const Position& p, int) override { return record("trap", p); }
+    bool spawnRandomObject(const Position& p) override { return record("object", p); }
+    void spawnTileObjects(int, int, int, bool) override { ++tileObjectPasses; }
+    void spawnSpecialRoom(DatabaseEntry* room, const Position&, int) override { rooms.push_back(room); }
+
+    bool record(const char* what, const Position& p)
+    {
+        made.push_back(what);
+        places.push_back(p);
+        return true;
+    }
+
+    bool loaded = true, used = true, empty = false, reachable = true, specialRoom = false, gateNear = false;
+    int monsters = 3, chests = 2, traps = 1, objects = 1;
+    MonsterType* type = nullptr;
+    Array<SpawnedMonster*> placed;
+    Array<Position> places;
+    Array<String> made;
+    Array<DatabaseEntry*> rooms;
+    int tileObjectPasses = 0;
+};
+
+class BlockPopulationTest : public SpawnFixture {
+protected:
+    std::string extraText() const override { return "Crypt { Type SpecialRoom  SpawnChance 1  MinLevel 1  MaxLevel 105 }\n"; }
+    std::string settingsText() const override
+    {
+        return std::string(settings).insert(std::string(settings).find('}'), "    MinSpawnDistFromGates 10\n");
+    }
+    void SetUp() override
+    {
+        SpawnFixture::SetUp();
+        blocks.type = &type;
+        spawn.setContext(&blocks);
+    }
+    void TearDown() override
+    {
+        spawn.setContext(&world);
+        SpawnFixture::TearDown();
+    }
+    MonsterType type;
+    BlockWorld blocks;
+};
+
+TEST_F(BlockPopulationTest, BlocksThatCannotBeDoneYetOrHoldNothing)
+{
+    struct Case {
+        int players;
+        bool used, empty, loaded, reachable;
+        bool result;
+    };
+    const Case cases[] = {
+        {0, true, false, true, true, false},   // nobody to populate for: later
+        {1, false, false, true, true, false},  // outside the used area: later
+        {1, true, true, false, true, true},    // no area block: done, nothing made
+        {1, true, false, false, true, false},  // level not loaded: later
+        {1, true, false, true, false, true},   // unreachable: done, nothing made
+    };
+    for (const Case& c : cases) {
+        blocks.players = c.players;
+        blocks.used = c.used;
+        blocks.empty = c.empty;
+        blocks.loaded = c.loaded;
+        blocks.reachable = c.reachable;
+        EXPECT_EQ(spawn.populateBlock(1, 5, false, false), c.result);
+        EXPECT_TRUE(blocks.places.empty());
+        EXPECT_EQ(blocks.tileObjectPasses, 0);
+    }
+}
+
+TEST_F(BlockPopulationTest, APopulatedBlockGetsItsRolledMonstersChestsTrapsAndObjectsInside)
+{
+    // Blocks are 4 tiles of size 4 across.
+    ASSERT_TRUE(spawn.populateBlock(1, 5, false, false));
+    EXPECT_EQ(blocks.tileObjectPasses, 1);
+    EXPECT_EQ(blocks.placed.count(), 3);
+    ASSERT_EQ(blocks.made.count(), 4);
+    EXPECT_EQ(blocks.made[0], "chest");
+    EXPECT_EQ(blocks.made[1], "chest");
+    EXPECT_EQ(blocks.made[2], "trap");
+    EXPECT_EQ(blocks.made[3], "object");
+    int column = 0, row = 0;
+    World::splitBlockIndex(5, column, row);
+    const float size = 4.0f * 4.0f;
+    for (const Position& p : blocks.places) {
+        EXPECT_EQ(p.level, 1);
+        EXPECT_GE(p.x, size * float(column));
+        EXPECT_LE(p.x, size * float(column + 1));
+        EXPECT_GE(p.y, size * float(row));
+        EXPECT_LE(p.y, size * float(row + 1));
+    }
+    // The monsters were finished by the spawner: rarity set, stats recalculated.
+    for (SpawnedMonster* m : blocks.placed)
+        EXPECT_EQ(static_cast<TestMonster*>(m)->recalculated, 1);
+}
+
+TEST_F(BlockPopulationTest, GatesAndSpecialRoomsKeepTheRandomSpawnsOut)
+{
+    blocks.gateNear = true;
+    ASSERT_TRUE(spawn.populateBlock(1, 5, false, false));
+    EXPECT_EQ(blocks.tileObjectPasses, 1);
+    EXPECT_TRUE(blocks.places.empty());
+
+    blocks.gateNear = false;
+    blocks.specialRoom = true;
+    ASSERT_TRUE(spawn.populateBlock(1, 5, false, false));
+    EXPECT_EQ(blocks.tileObjectPasses, 2);
+    ASSERT_EQ(blocks.rooms.count(), 1);
+    EXPECT_EQ(blocks.rooms[0], entry("Crypt"));
+    EXPECT_TRUE(blocks.places.empty());
+}
+
+}  // namespace
+}  // namespace quellmoor_test

@@ -1,0 +1,248 @@
+// Populating a block of a loaded level near players: monsters, chests,
+// traps and objects, or a special room.
+
+#include <cmath>
+
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterType.h"
+#include "world/SpawnSystem.h"
+#include "world/World.h"
+
+// ---- Default block answers: the running world and game ----
+
+bool SpawnContext::isLevelLoaded(int level) const
+{
+    const World* world = World::instance();
+    return world && world->isLevelLoaded(level);
+}
+
+bool SpawnContext::isBlockInUsedArea(int level, int column, int row) const
+{
+    const World* world = World::instance();
+    return world && world->isBlockInUsedArea(level, column, row);
+}
+
+bool SpawnContext::isBlockEmpty(int level, int column, int row) const
+{
+    const World* world = World::instance();
+    return !world || world->isBlockEmpty(level, column, row);
+}
+
+bool SpawnContext::isBlockReachable(int level, int column, int row) const
+{
+    const World* world = World::instance();
+    return world && world->isBlockReachable(level, column, row);
+}
+
+bool SpawnContext::isSpecialRoomBlock(int level, int block) const
+{
+    const World* world = World::instance();
+    return world && world->isSpecialRoomBlock(level, block);
+}
+
+int SpawnContext::rollMonsterCount(int level, int block, bool forced, float multiplier) const
+{
+    const World* world = World::instance();
+    return world ? world->rollMonsterCount(level, block, forced, multiplier) : 0;
+}
+
+int SpawnContext::rollChestCount(int level, int block, float multiplier) const
+{
+    const World* world = World::instance();
+    return world ? world->rollChestCount(level, block, multiplier) : 0;
+}
+
+int SpawnContext::rollTrapCount(int level, float multiplier) const
+{
+    const World* world = World::instance();
+    return world ? world->rollTrapCount(level, multiplier) : 0;
+}
+
+int SpawnContext::rollObjectCount(int level, float multiplier) const
+{
+    const World* world = World::instance();
+    return world ? world->rollObjectCount(level, multiplier) : 0;
+}
+
+bool SpawnContext::isGateNear(const Position& centre, float radius) const
+{
+    Game* game = Game::instance();
+    return game && game->isGateNear(centre, radius);
+}
+
+MonsterType* SpawnContext::getRandomMonsterType(int level, int& difficulty) const
+{
+    const World* world = World::instance();
+    difficulty = world ? world->getLevelDifficulty(level) : 1;
+    return world ? world->getRandomMonsterType(level, difficulty) : nullptr;
+}
+
+float SpawnContext::getNpcSpawnChance(int level) const
+{
+    const World* world = World::instance();
+    return world ? world->getNpcSpawnChance(level) : 0.0f;
+}
+
+bool SpawnContext::placeMonster(SpawnedMonster*, const Position&, MonsterType*, bool)
+{
+    // Placing needs the monster's entity, which the actors bring.
+    return false;
+}
+
+bool SpawnContext::spawnChestAt(const Position&)
+{
+    return false;
+}
+
+bool SpawnContext::spawnTrap(const Position&, int)
+{
+    return false;
+}
+
+bool SpawnContext::spawnRandomObject(const Position&)
+{
+    return false;
+}
+
+void SpawnContext::spawnTileObjects(int, int, int, bool)
+{
+    // Tile objects come from the models' object names, read with the renderer's models.
+}
+
+void SpawnContext::spawnSpecialRoom(DatabaseEntry*, const Position&, int)
+{
+}
+
+Position SpawnContext::getRandomOpenPosition(int level) const
+{
+    const World* world = World::instance();
+    return world ? world->getRandomOpenPosition(level) : Position(level, Vector2(0.0f, 0.0f));
+}
+
+// ---- Level monsters ----
+
+SpawnedMonster* SpawnSystem::createLevelMonster(int level, float factor, bool keepModel, MonsterRarity lowest,
+                                                MonsterRarity highest)
+{
+    const float npcChance = context->getNpcSpawnChance(level) * factor;
+    if (npcChance > 0.0f && npcChance > Random::getFloat(1.0f))
+        return nullptr;
+    int difficulty = 1;
+    MonsterType* type = context->getRandomMonsterType(level, difficulty);
+    if (!type)
+        return nullptr;
+    if (type->getMinLevel(true) == type->getMaxLevel())
+        difficulty = type->getMaxLevel();
+    return createMonsterOfType(type, difficulty, level, keepModel, lowest, highest);
+}
+
+SpawnedMonster* SpawnSystem::spawnLevelMonster(const Position& position, MonsterRarity lowest, MonsterRarity highest)
+{
+    SpawnedMonster* monster = createLevelMonster(position.level, 1.0f, false, lowest, highest);
+    if (!monster)
+        return nullptr;
+    // Room from monsters of the same archetype is the actors' question; none is asked yet.
+    if (!context->placeMonster(monster, position, nullptr, false)) {
+        delete monster;
+        return nullptr;
+    }
+    return monster;
+}
+
+// ---- Blocks ----
+
+Position SpawnSystem::getRandomPositionInBlock(const Position& corner, bool inset) const
+{
+    const GameRules* rules = GameRules::instance();
+    const float tile = rules ? float(rules->TileSize) : 1.0f;
+    const float width = rules ? float(rules->BlockTileWidth) * tile : 0.0f;
+    const float height = rules ? float(rules->BlockTileHeight) * tile : 0.0f;
+    const float t = inset ? tile : 0.0f;
+    Position p = corner;
+    p.x = corner.x + t + Random::getFloat(1.0f) * (width - 2.0f * t);
+    p.y = corner.y + t + Random::getFloat(1.0f) * (height - 2.0f * t);
+    p.snapToGrid();
+    return p;
+}
+
+bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool respawn)
+{
+    if (context->getNumPlayers() <= 0)
+        return false;
+    int column = 0, row = 0;
+    World::splitBlockIndex(block, column, row);
+    if (!context->isBlockInUsedArea(level, column, row))
+        return false;
+    if (context->isBlockEmpty(level, column, row))
+        return true;
+    if (!context->isLevelLoaded(level))
+        return false;
+    if (!context->isBlockReachable(level, column, row))
+        return true;
+
+    const int monsters = context->rollMonsterCount(
+        level, block, forceMonsters, context->getModifiedNumber(ModifiedNumberType::Monsters, 1.0f));
+    const int chests =
+        context->rollChestCount(level, block, context->getModifiedNumber(ModifiedNumberType::Chests, 1.0f));
+    const int traps = context->rollTrapCount(level, context->getModifiedNumber(ModifiedNumberType::GroundTraps, 1.0f));
+    const int objects = context->rollObjectCount(level, context->getModifiedNumber(ModifiedNumberType::Objects, 1.0f));
+    const int difficulty = context->getLevelDifficulty(level);
+    DatabaseEntry* room = nullptr;
+    if (context->isSpecialRoomBlock(level, block))
+        if (SpawnInfo* info = specialRooms.pick(difficulty))
+            room = info->entry;
+
+    const GameRules* rules = GameRules::instance();
+    const float tile = rules ? float(rules->TileSize) : 1.0f;
+    const float blockWidth = rules ? float(rules->BlockTileWidth) * tile : 0.0f;
+    const float blockHeight = rules ? float(rules->BlockTileHeight) * tile : 0.0f;
+    const Position corner(level, Vector2(blockWidth * float(column), blockHeight * float(row)));
+    const Position centre = getBlockCentre(level, block);
+
+    context->spawnTileObjects(level, column, row, respawn);
+    if (room) {
+        context->spawnSpecialRoom(room, corner, difficulty);
+        return true;
+    }
+    if (MinSpawnDistFromGates > 0.0f && context->isGateNear(centre, MinSpawnDistFromGates))
+        return true;
+    // What cannot respawn is removed by the entity kinds themselves once they exist.
+    for (int i = 0; i < monsters; ++i)
+        spawnLevelMonster(getRandomPositionInBlock(corner, false), MonsterRarity::Normal, MonsterRarity::Boss);
+    for (int i = 0; i < chests; ++i)
+        context->spawnChestAt(getRandomPositionInBlock(corner, false));
+    for (int i = 0; i < traps; ++i)
+        context->spawnTrap(getRandomPositionInBlock(corner, false), -1);
+    for (int i = 0; i < objects; ++i)
+        context->spawnRandomObject(getRandomPositionInBlock(corner, false));
+    return true;
+}
+
+Position SpawnSystem::getBlockCentre(int level, int block) const
+{
+    int column = 0, row = 0;
+    World::splitBlockIndex(block, column, row);
+    const GameRules* rules = GameRules::instance();
+    const float tile = rules ? float(rules->TileSize) : 1.0f;
+    const float width = rules ? float(rules->BlockTileWidth) * tile : 0.0f;
+    const float height = rules ? float(rules->BlockTileHeight) * tile : 0.0f;
+    return Position(level, Vector2(width * (float(column) + 0.5f), height * (float(row) + 0.5f)));
+}
+
+Position SpawnSystem::getSpawnPosition(int level, bool awayFromGates) const
+{
+    constexpr int maxDraws = 10;
+    Position p = context->getRandomOpenPosition(level);
+    if (!awayFromGates || MinSpawnDistFromGates <= 0.0f)
+        return p;
+    for (int i = 1; i < maxDraws && context->isGateNear(p, MinSpawnDistFromGates); ++i)
+        p = context->getRandomOpenPosition(level);
+    return p;
+}
+
+bool SpawnSystem::isBlockAwayFromGates(int level, int block) const
+{
+    return !(MinSpawnDistFromGates > 0.0f && context->isGateNear(getBlockCentre(level, block), MinSpawnDistFromGates));
+}
