@@ -91,6 +91,12 @@ public:
     void setMonsterRarity(MonsterRarity value) override { rarity = value; }
     bool addSelfStatusEffect(DatabaseEntry* effect, int level) override;
     void recalculateStats() override { updateStats(false); }
+    void removeStatusEffect(DatabaseEntry* effect) override { Sentient::removeStatusEffect(effect); }
+    MonsterRarity getMonsterRarity() const override { return rarity; }
+    void attachModel(const String& model, bool attach) override;
+    // Stands the actor at a free place near the position and adds it to the
+    // Game; false (the caller keeps it) when there is no room.
+    bool placeInWorld(const Position& place, bool fromSave);
 
     // ---- Stat bases and damage ----
     int getBaseArmor() override;

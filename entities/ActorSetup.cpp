@@ -478,3 +478,28 @@ void Actor::scaleOutgoingDamage(DamageList& list)
             list.add(int32_t(p * float(low)), int32_t(p * float(high)), DamageType(t));
     }
 }
+
+// ---------------------------------------------------------------- placing
+
+void Actor::attachModel(const String& model, bool attach)
+{
+    if (model.empty())
+        return;
+    if (attach)
+        createAttachment(model, "origin", 1.0f, nullptr);
+    else
+        removeAttachment(model, "origin");
+}
+
+bool Actor::placeInWorld(const Position& place, bool fromSave)
+{
+    Game* game = Game::instance();
+    if (!game)
+        return false;
+    Position spot = place;
+    if (!game->findFreePosition(place, 5, spot, this, false, false, false, getCollisionMask()))
+        return false;
+    setPosition(spot);
+    setGridPosition(spot);
+    return game->addEntity(this, fromSave, true) != -1;
+}

@@ -469,3 +469,22 @@ TEST_F(ActorRecordTest, TheUpdateTellsMoneyOnlyToWhoeverSelectedIt)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(ActorTest, TheSpawnSystemMakesAndPlacesActors)
+{
+    world.block(1, 20, 20);
+    SpawnedMonster* made = SpawnSystem::instance()->spawnMonster(Position(1, Vector2(20.5f, 20.5f)),
+                                                                 type("MonsterMarshWisp"), 3, MonsterRarity::Normal,
+                                                                 MonsterRarity::Normal);
+    ASSERT_NE(made, nullptr);
+    Actor* wisp = static_cast<Actor*>(made);
+    EXPECT_NE(wisp->entityNumber, -1);
+    EXPECT_EQ(game->getEntity(wisp->entityNumber), wisp);
+    EXPECT_FALSE(world.isBlocked(wisp->position)) << "moved off the blocked cell";
+    EXPECT_EQ(wisp->getMonsterRarity(), MonsterRarity::Normal);
+    EXPECT_EQ(wisp->getModelFile(), "Models/Monsters/marshWisp");
+}
+
+}  // namespace quellmoor_test
