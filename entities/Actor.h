@@ -75,6 +75,7 @@ public:
     const Position& getHomePosition() const { return homePosition; }
     bool hasHomePosition() const { return hasHome; }
     void setHappiness(int value);
+    void changeHappiness(float amount);
     int getHappiness() const { return getStat(happinessStat); }
     void levelUpTo(int level);
     bool isGargoyle() const { return gargoyle; }
@@ -149,6 +150,7 @@ public:
     void considerEnemy(Entity* entity) override;
     void chooseEnemy(Entity* entity) override;
     void onEnemyKilledEvent(Event* event);
+    void onSuccessfulKillEvent(Event* event);
 
     // ---- Life and death ----
     void think(float seconds) override;

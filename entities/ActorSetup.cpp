@@ -9,6 +9,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
+#include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/NameGenerator.h"
 #include "foundation/Random.h"
@@ -60,6 +61,8 @@ void Actor::registerHandlers()
 {
     if (classInfo && Sentient::enemyKilledEvent)
         classInfo->addHandler(Sentient::enemyKilledEvent, &Actor::onEnemyKilledEvent);
+    if (classInfo && Sentient::successfulKillEvent)
+        classInfo->addHandler(Sentient::successfulKillEvent, &Actor::onSuccessfulKillEvent);
 }
 
 EventHandler<Listener> Actor::findEventHandler(const Event* event) const
@@ -280,7 +283,39 @@ void Actor::setHappiness(int value)
 {
     if (!npc)
         return;
+    const int old = getHappiness();
     stats.setStat(happinessStat, value);
+    GameRules* r = rules();
+    Game* game = Game::instance();
+    if (!r || !game)
+        return;
+    const int threshold = r->LocalHeroMinHappiness;
+    if (old < threshold && threshold <= value) {
+        addStatusEffectByName("StatusEffectLocalHero", this, 1);
+        game->broadcastMessage(LocSystem::buildKey("NpcLocalHero", "%s", game->getEntityDisplayName(this).c_str()),
+                               3, false);
+    } else if (value < threshold && threshold <= old) {
+        if (Database* database = Database::instance())
+            removeStatusEffect(database->getEntry("StatusEffectLocalHero"));
+        game->broadcastMessage(
+            LocSystem::buildKey("NpcNotLocalHero", "%s", game->getEntityDisplayName(this).c_str()), 3, false);
+    }
+}
+
+void Actor::changeHappiness(float amount)
+{
+    GameRules* r = rules();
+    if (!npc || !r)
+        return;
+    amount *= amount > 0.0f ? r->PositiveHappinessMult : r->NegativeHappinessMult;
+    const int n = Random::roundRandomly(amount);
+    if (n == 0)
+        return;
+    setHappiness(getHappiness() + n);
+    if (Game* game = Game::instance())
+        game->sendToPlayersInRange(n > 0 ? formatString("dmg %d ^c002+%d$$Hap$$", entityNumber, n)
+                                         : formatString("dmg %d ^c001%d$$UHap$$", entityNumber, n),
+                                   position, r->OnScreenDistance, nullptr);
 }
 
 void Actor::levelUpTo(int level)

@@ -488,3 +488,72 @@ TEST_F(ActorTest, TheSpawnSystemMakesAndPlacesActors)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+class ActorMoodTest : public ActorFixture {
+protected:
+    std::string extraGameSystem() const override
+    {
+        return "    LocalHeroMinHappiness 50\n    PositiveHappinessMult 1\n    NegativeHappinessMult 1\n"
+               "    SendOnlyChatMessages 0\n";
+    }
+};
+
+TEST_F(ActorMoodTest, ReachingTheHeroThresholdMakesALocalHeroAndFallingBelowEndsIt)
+{
+    Actor* person = spawnActor("MonsterTownsfolk", 3, 8, 8, 0);
+    Player* player = joinPlayer("ClassWarden", 9, 8);
+    ASSERT_TRUE(person && player);
+    player->setPosition(Position(0, Vector2(9, 8)));
+    person->stats.setStat(Actor::happinessStat, 0);  // the start is drawn at random
+    struct Step {
+        int to;
+        const char* news;  // empty: no news
+    };
+    const Step steps[] = {{49, ""}, {50, "NpcLocalHero"}, {70, ""}, {49, "NpcNotLocalHero"}, {10, ""}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.to);
+        outbox.sent.clear();
+        person->setHappiness(step.to);
+        EXPECT_EQ(person->getHappiness(), step.to);
+        if (*step.news)
+            EXPECT_TRUE(anyLineStarts(linesTo(player), std::string("msg 3 \"$$") + step.news));
+        else
+            EXPECT_TRUE(outbox.sent.empty());
+    }
+    // A change shows over the person's head; a monster never changes.
+    outbox.sent.clear();
+    person->changeHappiness(3.0f);
+    EXPECT_EQ(person->getHappiness(), 13);
+    EXPECT_TRUE(anyLineStarts(linesTo(player), formatString("dmg %d ^c002+3$$Hap$$", person->entityNumber).c_str()));
+    Actor* hound = spawnActor("MonsterFenHound", 3, 8, 8);
+    ASSERT_NE(hound, nullptr);
+    const int before = hound->getHappiness();
+    hound->changeHappiness(5.0f);
+    EXPECT_EQ(hound->getHappiness(), before);
+}
+
+TEST_F(ActorMoodTest, AMonsterSleepsUntilAPlayerComesNearAndThenSpotsIt)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 3, 20, 20);
+    ASSERT_NE(hound, nullptr);
+    Player* player = joinPlayer("ClassWarden", 60, 20);
+    ASSERT_NE(player, nullptr);
+    tick(20);
+    EXPECT_FALSE(hound->isAwake()) << "nobody within its idle distance";
+    player->setPosition(Position(1, Vector2(20 + hound->wakeDistance * 0.5f, 20)));
+    tick(20);
+    EXPECT_TRUE(hound->isAwake());
+    EXPECT_EQ(hound->getEnemy(), player) << "seen within its aggression range";
+    // Walled off from sight it does not spot a second player.
+    Player* hidden = joinPlayer("ClassWarden", 14, 20);
+    ASSERT_NE(hidden, nullptr);
+    for (int y = 17; y <= 23; ++y)
+        world.block(1, 17, y);
+    tick(20);
+    EXPECT_EQ(hound->getHate(hidden), 0.0f);
+    EXPECT_EQ(hound->findEnemy(hidden), nullptr);
+}
+
+}  // namespace quellmoor_test
