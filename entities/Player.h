@@ -159,6 +159,9 @@ public:
     InventoryBase* resolveGroup(int& group);
     bool moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot);
     bool giveStartingItems();
+    // Picks up a lying item within reach: money into the purse, anything
+    // else into the bags; false when it cannot be taken.
+    bool pickupEntity(int number);
 
     // ---- Join data ----
     // False, with a log line, for data that would crash, hang or corrupt the

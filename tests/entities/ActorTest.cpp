@@ -125,10 +125,14 @@ TEST_F(ActorTest, AMonsterLiesAsACorpseFadesAndLeavesTheTable)
     EXPECT_EQ(hound->getStat(CharacterStat::Money), 0);
     EXPECT_FLOAT_EQ(hound->getDeathTimeLeft(), hound->archetype->DeathFadeTime);
     // 51 copper from a monster: five piles of 10 and one of 1.
-    int piles = 0;
-    for (Item* item : spawnContext.ground)
-        piles += item->getEntry() == Database::instance()->getEntry("Money") ? 1 : 0;
+    int piles = 0, copper = 0;
+    for (ItemGround* lying : groundItemsNear(hound->position, 8.0f))
+        if (lying->getItem()->isMoney()) {
+            ++piles;
+            copper += lying->getItem()->count;
+        }
     EXPECT_GE(piles, 6);
+    EXPECT_GE(copper, 51);
     const int fadeTicks = int(std::ceil(hound->archetype->DeathFadeTime / 0.05f)) + 1;
     tick(fadeTicks);
     EXPECT_EQ(hound->getDeathState(), 3);
