@@ -151,6 +151,9 @@ public:
     void chooseEnemy(Entity* entity) override;
     void onEnemyKilledEvent(Event* event);
     void onSuccessfulKillEvent(Event* event);
+    void onEnemyHealedEvent(Event* event);
+    void onEnemyBuffedEvent(Event* event);
+    void onHeardSoundEvent(Event* event);
 
     // ---- Life and death ----
     void think(float seconds) override;
@@ -258,4 +261,5 @@ private:
     static Event* enemyHealedEvent;
     static Event* enemyBuffedEvent;
     static Event* passToBehaviorEvent;
+    static Event* heardSoundEvent;
 };

@@ -5,7 +5,9 @@
 
 #include "entities/Actor.h"
 #include "entities/StatusEffect.h"
+#include "foundation/Database.h"
 #include "foundation/Random.h"
+#include "skills/SkillDefinition.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -327,4 +329,58 @@ bool Actor::sense()
         addEnemy(e);
     }
     return true;
+}
+
+// ---------------------------------------------------------------- what it hears of its enemies
+
+void Actor::onEnemyHealedEvent(Event* event)
+{
+    if (!event)
+        return;
+    Entity* healed = static_cast<Entity*>(event->readSafeClass());
+    Entity* healer = static_cast<Entity*>(event->readSafeClass());
+    const int amount = event->readInt32();
+    const GameRules* rules = GameRules::instance();
+    if (healed && healer && healed != healer && isEnemy(healed) && rules)
+        addHate(healer, float(amount) * rules->HealHateMult, 2);
+}
+
+void Actor::onEnemyBuffedEvent(Event* event)
+{
+    if (!event)
+        return;
+    Entity* buffed = static_cast<Entity*>(event->readSafeClass());
+    Entity* buffer = static_cast<Entity*>(event->readSafeClass());
+    const int entryId = event->readInt32();
+    GameRules* rules = GameRules::instance();
+    Database* database = Database::instance();
+    const SkillDefinition* definition =
+        rules && database ? rules->findSkillByEntry(database->getEntryById(entryId)) : nullptr;
+    if (!buffed || !buffer || !definition || !isEnemy(buffed))
+        return;
+    float amount = definition->getSilentHateChange(1);
+    if (Sentient* s = Sentient::cast(buffer))
+        s->modifyDynamicStat(DynamicStat::HateChange, nullptr, nullptr, amount);
+    if (amount > 0.0f)
+        addHate(buffer, amount, 4);
+}
+
+void Actor::onHeardSoundEvent(Event* event)
+{
+    if (!event)
+        return;
+    Entity* source = static_cast<Entity*>(event->readSafeClass());
+    if (!source || source == this || hurtOnlyHate || !canAttackNow())
+        return;
+    Game* game = Game::instance();
+    // Faction attitudes keep friends out here once factions exist; until
+    // then only players are worth turning to.
+    if (game && game->getAttitude(this, source) >= 2 &&
+        source->getNetworkObjectType() != int(NetworkObjectType::Player))
+        return;
+    if (hearingTimer.isActive() && !hearingTimer.isExpired())
+        return;
+    hearingTimer.start(Random::vary(archetype ? archetype->SensesTime : 1.0f, 0.25f));
+    if (!isEnemy(source))
+        addEnemy(source);
 }

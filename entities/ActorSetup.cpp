@@ -25,6 +25,7 @@ ClassInfo* Actor::classInfo = nullptr;
 Event* Actor::enemyHealedEvent = nullptr;
 Event* Actor::enemyBuffedEvent = nullptr;
 Event* Actor::passToBehaviorEvent = nullptr;
+Event* Actor::heardSoundEvent = nullptr;
 
 namespace {
 
@@ -54,7 +55,7 @@ void Actor::registerEvents()
     enemyHealedEvent = system->registerEvent("EnemyHealed");
     enemyBuffedEvent = system->registerEvent("EnemyBuffed");
     passToBehaviorEvent = system->registerEvent("PassToBehavior");
-    system->registerEvent("HeardSound");
+    heardSoundEvent = system->registerEvent("HeardSound");
 }
 
 void Actor::registerHandlers()
@@ -63,6 +64,12 @@ void Actor::registerHandlers()
         classInfo->addHandler(Sentient::enemyKilledEvent, &Actor::onEnemyKilledEvent);
     if (classInfo && Sentient::successfulKillEvent)
         classInfo->addHandler(Sentient::successfulKillEvent, &Actor::onSuccessfulKillEvent);
+    if (classInfo && enemyHealedEvent)
+        classInfo->addHandler(enemyHealedEvent, &Actor::onEnemyHealedEvent);
+    if (classInfo && enemyBuffedEvent)
+        classInfo->addHandler(enemyBuffedEvent, &Actor::onEnemyBuffedEvent);
+    if (classInfo && heardSoundEvent)
+        classInfo->addHandler(heardSoundEvent, &Actor::onHeardSoundEvent);
 }
 
 EventHandler<Listener> Actor::findEventHandler(const Event* event) const

@@ -561,3 +561,26 @@ TEST_F(ActorMoodTest, AMonsterSleepsUntilAPlayerComesNearAndThenSpotsIt)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(ActorTest, HealersAndNoisyAttackersDrawHate)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 3, 20, 20);
+    Actor* packmate = spawnActor("MonsterFenHound", 3, 22, 20);
+    Actor* distant = spawnActor("MonsterFenHound", 3, 40, 20);
+    Player* fighter = joinPlayer("ClassWarden", 21, 20);
+    Player* healer = joinPlayer("ClassSeer", 25, 20);
+    ASSERT_TRUE(hound && packmate && distant && fighter && healer);
+    hound->addEnemy(fighter);
+    fighter->health = fighter->maxHealth / 2;
+    const int gained = fighter->heal(10, healer, true);
+    ASSERT_GT(gained, 0);
+    EXPECT_FLOAT_EQ(hound->getHate(healer), float(gained) * rules->HealHateMult * hound->archetype->HealingHateMult);
+    // A hound that is attacked yelps: its packmate within earshot turns on the attacker.
+    hound->handleBeingAttacked(fighter);
+    EXPECT_NE(packmate->findEnemy(fighter), nullptr);
+    EXPECT_EQ(distant->findEnemy(fighter), nullptr) << "beyond its pain noise range";
+}
+
+}  // namespace quellmoor_test
