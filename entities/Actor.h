@@ -141,6 +141,7 @@ public:
     bool isValidTarget(const EnemyInfo& entry) const;
     bool isReachable(EnemyInfo& entry);
     bool sense();
+    void gatherFollowers();
     float getAggressionRange(Entity* target);
     int getHateListSize() const { return int(hateList.size()); }
     bool canAttack(const EntityBase* target) const override;

@@ -328,7 +328,31 @@ bool Actor::sense()
             continue;
         addEnemy(e);
     }
+    gatherFollowers();
     return true;
+}
+
+void Actor::gatherFollowers()
+{
+    Game* game = Game::instance();
+    if (!game || !archetype || archetype->MaxFollowers <= 0 || !hasRoomForFollowers(archetype->MaxFollowers))
+        return;
+    Array<Entity*> found;
+    game->findEntitiesAround(this, archetype->FollowerRange, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
+                             false, found);
+    for (Entity* e : found) {
+        if (!hasRoomForFollowers(archetype->MaxFollowers))
+            break;
+        Actor* other = Actor::cast(e);
+        if (!other || other->getLeader(false) || !other->isAlive() || !archetype->hasFollower(other->archetype) ||
+            !canAddFollower(other, archetype->MaxFollowers))
+            continue;
+        addFollower(other, archetype->MaxFollowers);
+        if (archetype->ClearFollowerEnemies)
+            other->clearEnemies();
+        if (!archetype->FollowerStatusEffect.empty())
+            other->addStatusEffectByName(archetype->FollowerStatusEffect, this, 1);
+    }
 }
 
 // ---------------------------------------------------------------- what it hears of its enemies

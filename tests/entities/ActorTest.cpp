@@ -584,3 +584,23 @@ TEST_F(ActorTest, HealersAndNoisyAttackersDrawHate)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(ActorTest, APackLeaderGathersItsKindAsFollowers)
+{
+    Actor* leader = spawnActor("MonsterFenHound", 3, 20, 20);
+    Actor* near1 = spawnActor("MonsterFenHoundWhelp", 2, 22, 20);
+    Actor* near2 = spawnActor("MonsterFenHound", 3, 20, 23);
+    Actor* wisp = spawnActor("MonsterMarshWisp", 3, 21, 21);
+    Actor* far = spawnActor("MonsterFenHound", 3, 40, 20);
+    ASSERT_TRUE(leader && near1 && near2 && wisp && far);
+    ASSERT_TRUE(leader->sense());
+    EXPECT_EQ(near1->getLeader(false), leader);
+    EXPECT_EQ(near2->getLeader(false), leader);
+    EXPECT_EQ(wisp->getLeader(false), nullptr) << "not of a follower archetype";
+    EXPECT_EQ(far->getLeader(false), nullptr) << "beyond the follower range";
+    EXPECT_FALSE(leader->sense()) << "the senses wait for their timer";
+}
+
+}  // namespace quellmoor_test
