@@ -182,6 +182,10 @@ public:
     void readWorldData(int version, PackedData& stream) override;
     virtual void writeExtraState(PackedData& stream);
     virtual void readExtraState(PackedData& stream, int version);
+    // The record quests keep of a creature they place later; reading makes
+    // a new actor, or none (with a log line) for a type that does not exist.
+    void writeTemplate(PackedData& stream);
+    static Actor* readTemplate(PackedData& stream, int version);
 
     // ---- Movement ----
     void moveTo(const Position& place);

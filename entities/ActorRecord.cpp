@@ -5,7 +5,14 @@
 #include <cmath>
 
 #include "entities/Actor.h"
+#include "entities/StatusEffect.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
+#include "rules/GameRules.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
 #include "game/Game.h"
 #include "items/InventoryBase.h"
 #include "rules/MonsterArchetype.h"
@@ -157,4 +164,74 @@ void Actor::readWorldData(int version, PackedData& stream)
     if (hasStatusEffect("EnhancementGargoyleStatue"))
         gargoyleStatue = true;
     health = savedHealth;
+}
+
+// ---------------------------------------------------------------- the template quests keep
+
+void Actor::writeTemplate(PackedData& stream)
+{
+    GameRules* rules = GameRules::instance();
+    if (rules)
+        rules->writeMonsterTypeRef(monsterType, true, stream);
+    stream.writeInt(getLevel());
+    stream.writeInt(int(rarity));
+    Array<String> enhancements;
+    for (const StatusEffect* effect : getStatusEffectList())
+        if (!effect->isEnded() && effect->getEntryType() == DatabaseEntryType::MonsterEnhancement)
+            enhancements.push_back(effect->getEntryName());
+    stream.writeInt(enhancements.count());
+    for (const String& name : enhancements)
+        stream.writeString(name);
+    stream.writeUInt(nameSeed);
+    inventory->write(stream, true);
+    stream.writeInt(getSkillCount());
+    for (int i = 0; i < getSkillCount(); ++i) {
+        const Skill* skill = getSkill(i);
+        const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
+        stream.writeString(definition ? definition->getEntryName() : String());
+    }
+}
+
+Actor* Actor::readTemplate(PackedData& stream, int version)
+{
+    GameRules* rules = GameRules::instance();
+    MonsterType* type = rules ? rules->readMonsterTypeRef(stream, true, version) : nullptr;
+    if (!type) {
+        logWarning("Actor template refused: its monster type does not exist\n");
+        return nullptr;
+    }
+    const int level = stream.readInt();
+    const int rarityValue = stream.readInt();
+    if (stream.hasReadError() || rarityValue < 0 || rarityValue >= monsterRarityCount) {
+        logWarning("Actor template refused: broken record\n");
+        return nullptr;
+    }
+    auto* actor = new Actor;
+    actor->setup(type, level, version > 39);
+    actor->rarity = MonsterRarity(rarityValue);
+    actor->updateStats(false);
+    const int count = stream.readInt();
+    if (count < 0 || count > stream.getBitsLeft() / 8)
+        stream.setReadError();
+    Database* database = Database::instance();
+    for (int i = 0; i < count && !stream.hasReadError(); ++i)
+        actor->addSelfStatusEffectEntry(database ? database->getEntry(stream.readString()) : nullptr);
+    actor->nameSeed = stream.readUInt();
+    if (version > 39 && !stream.hasReadError()) {
+        actor->inventory->read(stream, false, true, version);
+        const int skills = stream.readInt();
+        if (skills < 0 || skills > stream.getBitsLeft() / 8)
+            stream.setReadError();
+        for (int i = 0; i < skills && !stream.hasReadError(); ++i) {
+            const String name = stream.readString();
+            if (!name.empty() && !actor->findSkillByName(name))
+                actor->addSkill(name);
+        }
+    }
+    if (stream.hasReadError()) {
+        logWarning("Actor template refused: broken record\n");
+        delete actor;
+        return nullptr;
+    }
+    return actor;
 }

@@ -604,3 +604,41 @@ TEST_F(ActorTest, APackLeaderGathersItsKindAsFollowers)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(ActorRecordTest, ATemplateMakesTheSameCreatureAgain)
+{
+    SpawnedMonster* made =
+        SpawnSystem::instance()->createMonster(type("MonsterFenHound"), MonsterRarity::Rare, 5, false, true, false);
+    ASSERT_NE(made, nullptr);
+    Actor* original = static_cast<Actor*>(made);
+    ASSERT_TRUE(original->hasStatusEffect("EnhancementRarityRare"));
+    ASSERT_TRUE(original->addSelfStatusEffectEntry(Database::instance()->getEntry("EnhancementMossHide")));
+    PackedData stream;
+    original->writeTemplate(stream);
+    stream.rewind();
+    Actor* copy = Actor::readTemplate(stream, 101);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getMonsterType(), original->getMonsterType());
+    EXPECT_EQ(copy->getLevel(), 5);
+    EXPECT_EQ(copy->getRarity(), MonsterRarity::Rare);
+    EXPECT_EQ(copy->getNameSeed(), original->getNameSeed());
+    // Monster enhancements go with it; the rarity's own mark comes with the rarity from the spawn system.
+    EXPECT_TRUE(copy->hasStatusEffect("EnhancementMossHide"));
+    EXPECT_EQ(copy->getSkillCount(), original->getSkillCount());
+    delete copy;
+    delete original;
+
+    // A template naming a type that does not exist makes nothing.
+    PackedData unknown;
+    unknown.writeString("MonsterNoSuchThing");
+    unknown.writeInt(3);
+    unknown.writeInt(0);
+    unknown.rewind();
+    CapturedLog log;
+    EXPECT_EQ(Actor::readTemplate(unknown, 101), nullptr);
+    EXPECT_FALSE(log.warnings().empty());
+}
+
+}  // namespace quellmoor_test
