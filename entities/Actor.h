@@ -78,6 +78,9 @@ public:
     void changeHappiness(float amount);
     int getHappiness() const { return getStat(happinessStat); }
     void levelUpTo(int level);
+    bool levelUp() override;
+    // Town people who learn by points spend them on their cheapest raise.
+    void spendSkillPoints();
     bool isGargoyle() const { return gargoyle; }
     bool isGargoyleStatue() const { return gargoyleStatue; }
     bool isNpcActor() const { return npc; }

@@ -20,6 +20,8 @@
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterBaseInfo.h"
 #include "rules/MonsterType.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
 
 ClassInfo* Actor::classInfo = nullptr;
 Event* Actor::enemyHealedEvent = nullptr;
@@ -189,6 +191,7 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
                 pool.erase(pool.begin() + pick);
             }
         }
+        spendSkillPoints();
     }
     addEnhancements(type->Enhancement);
     for (const String& name : type->Skill)
@@ -544,4 +547,57 @@ bool Actor::placeInWorld(const Position& place, bool fromSave)
     setPosition(spot);
     setGridPosition(spot);
     return game->addEntity(this, fromSave, true) != -1;
+}
+
+// ---------------------------------------------------------------- skill points of town people
+
+void Actor::spendSkillPoints()
+{
+    GameRules* r = rules();
+    if (!archetype || !archetype->UseSkillPoints || !r)
+        return;
+    const int n = getSkillCount();
+    if (n == 0)
+        return;
+    int points = archetype->StartingSkillPoints + r->getTotalSkillPointsForLevel(getLevel());
+    const int first = int(CharacterStat::Skill1) + 1;
+    for (int i = 0; i < n && first + i < statCount; ++i)
+        stats.setStat(first + i, 0);
+    while (points > 0) {
+        int chosen = -1;
+        int chosenWeight = 0;
+        int price = 0;
+        for (int i = 0; i < n && first + i < statCount; ++i) {
+            const Skill* skill = getSkill(i);
+            const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
+            if (!definition)
+                continue;
+            const int g = getStat(first + i);
+            const int h = definition->MaxSkillLevel;
+            if (h != 0 && g >= h)
+                continue;
+            const int cost = skill->getCost(g);
+            const int weight = int(std::floor(float(cost) * definition->ComparePointsMult + 0.5f));
+            if (chosen == -1 || weight < chosenWeight) {
+                chosen = i;
+                chosenWeight = weight;
+                price = cost;
+            }
+        }
+        if (chosen == -1 || points < price)
+            break;
+        stats.changeStat(first + chosen, 1);
+        points -= price;
+        // A skill of no cost would be raised without end: one pass buys it once.
+        if (price <= 0)
+            points -= 1;
+    }
+}
+
+bool Actor::levelUp()
+{
+    if (!Sentient::levelUp())
+        return false;
+    spendSkillPoints();
+    return true;
 }

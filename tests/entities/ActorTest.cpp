@@ -5,6 +5,8 @@
 #include "entities/StatusEffect.h"
 #include "foundation/DatabaseEntry.h"
 #include "rules/MonsterArchetype.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
 #include "tests/entities/ActorFixture.h"
 #include "tests/foundation/CapturedLog.h"
 
@@ -639,6 +641,62 @@ TEST_F(ActorRecordTest, ATemplateMakesTheSameCreatureAgain)
     CapturedLog log;
     EXPECT_EQ(Actor::readTemplate(unknown, 101), nullptr);
     EXPECT_FALSE(log.warnings().empty());
+}
+
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+class ActorSkillPointTest : public ActorFixture {
+protected:
+    // Town people who learn one skill by points, with as many starting points as a case gives.
+    std::string extraEntries() const override
+    {
+        std::string text;
+        for (int points : {0, 1, 3, 1000}) {
+            const std::string n = std::to_string(points);
+            text += "ArchetypeLearner" + n + "\n{\n    Base ArchetypeTownsfolk\n    ArchetypeName Learner" + n +
+                    "\n    UseSkillPoints 1\n    StartingSkillPoints " + n +
+                    "\n    RequiredSkill SkillSeerMistStep\n}\n"
+                    "MonsterLearner" + n + "\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeLearner" + n +
+                    "\n    Name Learner\n    Rarity Normal\n    MinLevel 1\n    MaxLevel 1\n}\n";
+        }
+        return text;
+    }
+};
+
+TEST_F(ActorSkillPointTest, PointsBuyRaisesUntilTheyRunOutOrTheSkillIsFull)
+{
+    ASSERT_EQ(rules->getTotalSkillPointsForLevel(1), 0);
+    Actor* probe = Actor::create(type("MonsterLearner0"), 1, false);
+    ASSERT_NE(probe, nullptr);
+    ASSERT_EQ(probe->getSkillCount(), 1);
+    const Skill* skill = probe->getSkill(0);
+    ASSERT_NE(skill->getDefinition(), nullptr);
+    const int maximum = skill->getDefinition()->MaxSkillLevel;
+    ASSERT_GT(maximum, 0);
+    std::vector<int> cost;
+    for (int level = 0; level < maximum; ++level)
+        cost.push_back(skill->getCost(level));
+    delete probe;
+    ASSERT_GT(cost[0], 0);
+
+    struct Case {
+        const char* type;
+        int points;
+    };
+    for (const Case& c : {Case{"MonsterLearner0", 0}, Case{"MonsterLearner1", 1}, Case{"MonsterLearner3", 3},
+                          Case{"MonsterLearner1000", 1000}}) {
+        SCOPED_TRACE(c.type);
+        Actor* learner = Actor::create(type(c.type), 1, false);
+        ASSERT_NE(learner, nullptr);
+        // One skill: raises are bought in order while the points cover the next.
+        int expected = 0, left = c.points;
+        while (expected < maximum && left >= cost[size_t(expected)])
+            left -= cost[size_t(expected++)];
+        EXPECT_EQ(learner->getStat(int(CharacterStat::Skill1) + 1), expected);
+        delete learner;
+    }
 }
 
 }  // namespace quellmoor_test
