@@ -10,6 +10,7 @@
 // ActorMovement.cpp (walking toward places and entities).
 
 #include <cstdint>
+#include <deque>
 
 #include "entities/Sentient.h"
 #include "foundation/Containers.h"
@@ -34,6 +35,23 @@ enum class WalkResult { None, Success, Failed };
 
 class Actor : public Sentient, public SpawnedMonster {
 public:
+    // How the path finder sees an entity; a walking actor's own view also
+    // gathers the solid entities around it as obstacles.
+    class PathView : public PathEntity {
+    public:
+        PathView(const Entity* e, const Actor* walker) : entity(e), owner(walker) {}
+        float getRadius() const override;
+        Position getGridPosition() const override;
+        // Walls stop every walker; only solidity decides who blocks whom.
+        bool passesThrough() const override { return false; }
+        bool isDead() const override;
+        void addCollidingEntities(CollisionMap& map, float width, float height, int mask) const override;
+
+    private:
+        const Entity* entity;
+        const Actor* owner;
+    };
+
     static constexpr int equipmentSlots = 18;
     static constexpr int lootSlots = 8;
     static constexpr int happinessStat = 134;
@@ -210,6 +228,8 @@ public:
     // buffer holds is refused.
     bool setPath(const int32_t* directions, int count);
     bool canReachWithPath(Entity* target);
+    // Path searches all actors have asked for (reach tests and walks), for measuring.
+    static int64_t pathSearchCount;
 
     // ---- Fields ----
     MonsterType* monsterType = nullptr;
@@ -260,6 +280,8 @@ public:
     Array<DatabaseEntry*> immunities;
     float donationRewardChance = 0.0f;
     WalkResult walkResult = WalkResult::None;
+    // The obstacles of the last path search, kept while the search runs.
+    mutable std::deque<PathView> obstacleViews;
 
 private:
     void requestPath(const Position& from);
