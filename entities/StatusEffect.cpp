@@ -96,6 +96,16 @@ void StatusEffect::setOwner(Sentient* value)
             skill->setParent(owner);
 }
 
+void StatusEffect::setSource(Entity* value)
+{
+    inflicter = value;
+}
+
+Entity* StatusEffect::getInflicter() const
+{
+    return inflicter.get();
+}
+
 Entity* StatusEffect::getSource() const
 {
     Entity* source = inflicter.get();

@@ -24,10 +24,10 @@ public:
     void setup(DatabaseEntry* entry, int level) override;
     void setOwner(Sentient* value);
     Sentient* getOwner() const { return owner; }
-    void setSource(Entity* value) { inflicter = value; }
+    void setSource(Entity* value);
     // The inflicter while it exists, else the owner: damage and healing are credited to it.
     Entity* getSource() const;
-    Entity* getInflicter() const { return inflicter.get(); }
+    Entity* getInflicter() const;
 
     // The same definition group and, for one-per-inflicter effects, the same source.
     bool isSameEffectFrom(const StatusEffect* other, const Entity* otherSource) const;

@@ -4,6 +4,7 @@
 
 #include "entities/Sentient.h"
 #include "foundation/EventSystem.h"
+#include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "items/DamageList.h"
@@ -194,6 +195,14 @@ bool Item::use(Sentient* user, Sentient* caller)
     --count;
     invalidateValue();
     return false;
+}
+
+void Item::sendPickupText(Entity* player) const
+{
+    Game* game = Game::instance();
+    if (!player || !game || pickupText.empty())
+        return;
+    game->sendMessage(player, LocSystem::buildKey(pickupText, "%s", getDisplayName(false).c_str()), 2, true);
 }
 
 // ---------------------------------------------------------------- durability

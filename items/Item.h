@@ -31,6 +31,9 @@ public:
     // One use by user (caller: who asked); true when a single item was used up.
     bool use(Sentient* user, Sentient* caller);
 
+    // The item's pickup line with its plain name, to the player (when it has one).
+    void sendPickupText(Entity* player) const;
+
     // ---- Durability ----
     // Only while the rules use durability; the durability left.
     int damageDurability(int amount, Sentient* owner);

@@ -117,8 +117,11 @@ public:
     virtual bool spawnRandomObject(const Position& position);
     // The object markers of the level's tiles inside the block; special rooms.
     virtual void spawnTileObjects(int level, int column, int row, bool respawn);
-    virtual void spawnSpecialRoom(DatabaseEntry* room, const Position& corner, int difficulty);
     virtual Position getRandomOpenPosition(int level) const;
+    // An object entity of the named entry near the position; false when none was made.
+    virtual bool spawnObject(const String& entryName, const Position& position, bool findFreeSpot);
+    // Quests are not built: a quest of the entry at the level makes nothing.
+    virtual bool createQuest(const String& entryName, int level);
 };
 
 class SpawnSystem {
@@ -179,6 +182,8 @@ public:
     // players, a level not loaded, a block outside the used area).
     bool populateBlock(int level, int block, bool forceMonsters, bool respawn);
     Position getRandomPositionInBlock(const Position& corner, bool inset) const;
+    // The objects, money, monsters and quests a special room or a quest's entry asks for.
+    void spawnFromEntry(DatabaseEntry* entry, const Position& corner, int level);
     // A random open spot of the level, away from gates when asked (10 draws at most).
     Position getSpawnPosition(int level, bool awayFromGates) const;
     bool isBlockAwayFromGates(int level, int block) const;

@@ -112,8 +112,15 @@ void SpawnContext::spawnTileObjects(int, int, int, bool)
     // Tile objects come from the models' object names, read with the renderer's models.
 }
 
-void SpawnContext::spawnSpecialRoom(DatabaseEntry*, const Position&, int)
+bool SpawnContext::spawnObject(const String&, const Position&, bool)
 {
+    // Doors, torches, chests and the other object entities are not built yet.
+    return false;
+}
+
+bool SpawnContext::createQuest(const String&, int)
+{
+    return false;
 }
 
 Position SpawnContext::getRandomOpenPosition(int level) const
@@ -204,7 +211,8 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
 
     context->spawnTileObjects(level, column, row, respawn);
     if (room) {
-        context->spawnSpecialRoom(room, corner, difficulty);
+        spawnFromEntry(room, corner, difficulty);
+        // The game's record of special-room blocks is kept with its level data.
         return true;
     }
     if (MinSpawnDistFromGates > 0.0f && context->isGateNear(centre, MinSpawnDistFromGates))
@@ -246,4 +254,42 @@ Position SpawnSystem::getSpawnPosition(int level, bool awayFromGates) const
 bool SpawnSystem::isBlockAwayFromGates(int level, int block) const
 {
     return !(MinSpawnDistFromGates > 0.0f && context->isGateNear(getBlockCentre(level, block), MinSpawnDistFromGates));
+}
+
+void SpawnSystem::spawnFromEntry(DatabaseEntry* entry, const Position& corner, int level)
+{
+    if (!entry)
+        return;
+    Array<int> low, high;
+    Array<String> names;
+    entry->getIntValues("SpawnMinCount", low);
+    entry->getIntValues("SpawnMaxCount", high);
+    entry->getValues("SpawnType", names);
+    if (low.count() == high.count() && low.count() == names.count())
+        for (int i = 0; i < names.count(); ++i) {
+            const int n = Random::getIntRange(low[size_t(i)], high[size_t(i)]);
+            for (int k = 0; k < n; ++k)
+                context->spawnObject(names[size_t(i)], getRandomPositionInBlock(corner, true), true);
+        }
+    int n = Random::getIntRange(entry->getInt("MoneyDropsMin"), entry->getInt("MoneyDropsMax"));
+    for (int k = 0; k < n; ++k)
+        dropMoney(level, entry->getInt("MoneyDropsExtra"), getRandomPositionInBlock(corner, true));
+    n = Random::getIntRange(entry->getInt("MonstersMin"), entry->getInt("MonstersMax"));
+    if (n > 0) {
+        const MonsterRarity lowest = monsterRarityFromName(entry->getString("MonstersRarity"));
+        int difficulty = level;
+        MonsterType* type = context->getRandomMonsterType(corner.level, difficulty);
+        level = difficulty;
+        for (int k = 0; k < n && type; ++k)
+            spawnMonster(getRandomPositionInBlock(corner, true), type, -1, lowest, MonsterRarity::Boss);
+    }
+    entry->getIntValues("QuestMinCount", low);
+    entry->getIntValues("QuestMaxCount", high);
+    entry->getValues("QuestType", names);
+    if (low.count() == high.count() && low.count() == names.count())
+        for (int i = 0; i < names.count(); ++i) {
+            const int count = Random::getIntRange(low[size_t(i)], high[size_t(i)]);
+            for (int k = 0; k < count; ++k)
+                context->createQuest(names[size_t(i)], level);
+        }
 }

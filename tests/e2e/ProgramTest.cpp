@@ -266,3 +266,19 @@ TEST_F(ProgramTest, UnknownScriptedCommandIsReported)
 }
 
 }
+
+TEST_F(ProgramTest, RandomModifiersAndEnchantmentsAreLogged)
+{
+    RunResult r = run({"+randomModifier 10 3", "+randomEnchantment 20 2", "+quit"});
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    auto count = [&r](const std::string& text) {
+        int n = 0;
+        for (size_t at = r.log.find(text); at != std::string::npos; at = r.log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\tMagicModifier\t") + count("Couldn't find a modifier!"), 3) << r.log;
+    EXPECT_EQ(count("\tEnhancement\t") + count("Couldn't find an enchantment!"), 2) << r.log;
+    // The starter enhancements cover level 20.
+    EXPECT_EQ(count("\tEnhancement\t"), 2) << r.log;
+}

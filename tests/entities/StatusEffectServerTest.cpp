@@ -167,6 +167,47 @@ TEST_F(StatusEffectServerTest, EndingRulesAndDeadOwners)
     EXPECT_EQ(holder->getHealthNow(), 0);
 }
 
+TEST_F(StatusEffectServerTest, StatisticsByPhaseStopWhenEndedOrOutOfSet)
+{
+    EffectHolder* holder = spawnHolder();
+    StatusEffect effect;
+    effect.StatChange.setStat(int(CharacterStat::Strength), 4);
+    effect.StatChange.setStat(int(CharacterStat::Armor), 9);
+    effect.StatMult.setStat(int(CharacterStat::Armor), 250);
+    effect.CantMove = true;
+    effect.setOwner(holder);
+    struct Case {
+        CharacterStat stat;
+        int phase;
+        int start, expected;
+    };
+    const Case cases[] = {
+        {CharacterStat::Strength, 0, 10, 14},  // attributes in the first phase
+        {CharacterStat::Armor, 0, 10, 10},
+        {CharacterStat::Armor, 1, 10, 19},     // everything in the second
+        {CharacterStat::Armor, 2, 10, 10},
+        {CharacterStat::Movement, 1, 50, 0},   // held in place
+    };
+    for (const Case& c : cases) {
+        int value = c.start;
+        effect.addStatChange(int(c.stat), value, c.phase);
+        EXPECT_EQ(value, c.expected) << int(c.stat) << " phase " << c.phase;
+    }
+    EXPECT_FLOAT_EQ(effect.getStatMult(int(CharacterStat::Armor)), 0.25f);
+
+    // A set effect counts only while the whole set is worn; an ended one never.
+    effect.ItemSetEffect = true;
+    int value = 10;
+    effect.addStatChange(int(CharacterStat::Armor), value, 1);
+    EXPECT_EQ(value, 10);
+    effect.ItemSetEffect = false;
+    effect.setEnded();
+    effect.addStatChange(int(CharacterStat::Armor), value, 1);
+    EXPECT_EQ(value, 10);
+    EXPECT_FLOAT_EQ(effect.getStatMult(int(CharacterStat::Armor)), 0.0f);
+    effect.setOwner(nullptr);
+}
+
 TEST_F(StatusEffectServerTest, HitSkillsFireOnTheOwnersHits)
 {
     EffectHolder* holder = spawnHolder();

@@ -40,7 +40,7 @@ public:
     bool spawnTrap(const Position& p, int) override { return record("trap", p); }
     bool spawnRandomObject(const Position& p) override { return record("object", p); }
     void spawnTileObjects(int, int, int, bool) override { ++tileObjectPasses; }
-    void spawnSpecialRoom(DatabaseEntry* room, const Position&, int) override { rooms.push_back(room); }
+    bool spawnObject(const String& name, const Position& p, bool) override { return record(name.c_str(), p); }
 
     bool record(const char* what, const Position& p)
     {
@@ -55,13 +55,16 @@ public:
     Array<SpawnedMonster*> placed;
     Array<Position> places;
     Array<String> made;
-    Array<DatabaseEntry*> rooms;
     int tileObjectPasses = 0;
 };
 
 class BlockPopulationTest : public SpawnFixture {
 protected:
-    std::string extraText() const override { return "Crypt { Type SpecialRoom  SpawnChance 1  MinLevel 1  MaxLevel 105 }\n"; }
+    std::string extraText() const override
+    {
+        return "Crypt { Type SpecialRoom  SpawnChance 1  MinLevel 1  MaxLevel 105  SpawnType Urn  SpawnMinCount 2\n"
+               "        SpawnMaxCount 2  MoneyDropsMin 3  MoneyDropsMax 3  MonstersMin 2  MonstersMax 2 }\n";
+    }
     std::string settingsText() const override
     {
         return std::string(settings).insert(std::string(settings).find('}'), "    MinSpawnDistFromGates 10\n");
@@ -140,13 +143,18 @@ TEST_F(BlockPopulationTest, GatesAndSpecialRoomsKeepTheRandomSpawnsOut)
     EXPECT_EQ(blocks.tileObjectPasses, 1);
     EXPECT_TRUE(blocks.places.empty());
 
+    // A special room brings what its entry lists, and nothing of the block's own rolls.
     blocks.gateNear = false;
     blocks.specialRoom = true;
     ASSERT_TRUE(spawn.populateBlock(1, 5, false, false));
     EXPECT_EQ(blocks.tileObjectPasses, 2);
-    ASSERT_EQ(blocks.rooms.count(), 1);
-    EXPECT_EQ(blocks.rooms[0], entry("Crypt"));
-    EXPECT_TRUE(blocks.places.empty());
+    ASSERT_EQ(blocks.made.count(), 2);
+    EXPECT_EQ(blocks.made[0], "Urn");
+    EXPECT_EQ(blocks.made[1], "Urn");
+    EXPECT_EQ(blocks.ground.count(), 3);  // money piles
+    for (Item* pile : blocks.ground)
+        EXPECT_TRUE(pile->isMoney());
+    EXPECT_EQ(blocks.placed.count(), 2);
 }
 
 }  // namespace
