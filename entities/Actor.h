@@ -10,6 +10,7 @@
 // ActorMovement.cpp (walking toward places and entities).
 
 #include <cstdint>
+#include <deque>
 
 #include "entities/Sentient.h"
 #include "foundation/Containers.h"
@@ -34,6 +35,23 @@ enum class WalkResult { None, Success, Failed };
 
 class Actor : public Sentient, public SpawnedMonster {
 public:
+    // How the path finder sees an entity; a walking actor's own view also
+    // gathers the solid entities around it as obstacles.
+    class PathView : public PathEntity {
+    public:
+        PathView(const Entity* e, const Actor* walker) : entity(e), owner(walker) {}
+        float getRadius() const override;
+        Position getGridPosition() const override;
+        // Walls stop every walker; only solidity decides who blocks whom.
+        bool passesThrough() const override { return false; }
+        bool isDead() const override;
+        void addCollidingEntities(CollisionMap& map, float width, float height, int mask) const override;
+
+    private:
+        const Entity* entity;
+        const Actor* owner;
+    };
+
     static constexpr int equipmentSlots = 18;
     static constexpr int lootSlots = 8;
     static constexpr int happinessStat = 134;
@@ -75,8 +93,12 @@ public:
     const Position& getHomePosition() const { return homePosition; }
     bool hasHomePosition() const { return hasHome; }
     void setHappiness(int value);
+    void changeHappiness(float amount);
     int getHappiness() const { return getStat(happinessStat); }
     void levelUpTo(int level);
+    bool levelUp() override;
+    // Town people who learn by points spend them on their cheapest raise.
+    void spendSkillPoints();
     bool isGargoyle() const { return gargoyle; }
     bool isGargoyleStatue() const { return gargoyleStatue; }
     bool isNpcActor() const { return npc; }
@@ -91,6 +113,12 @@ public:
     void setMonsterRarity(MonsterRarity value) override { rarity = value; }
     bool addSelfStatusEffect(DatabaseEntry* effect, int level) override;
     void recalculateStats() override { updateStats(false); }
+    void removeStatusEffect(DatabaseEntry* effect) override { Sentient::removeStatusEffect(effect); }
+    MonsterRarity getMonsterRarity() const override { return rarity; }
+    void attachModel(const String& model, bool attach) override;
+    // Stands the actor at a free place near the position and adds it to the
+    // Game; false (the caller keeps it) when there is no room.
+    bool placeInWorld(const Position& place, bool fromSave);
 
     // ---- Stat bases and damage ----
     int getBaseArmor() override;
@@ -134,6 +162,7 @@ public:
     bool isValidTarget(const EnemyInfo& entry) const;
     bool isReachable(EnemyInfo& entry);
     bool sense();
+    void gatherFollowers();
     float getAggressionRange(Entity* target);
     int getHateListSize() const { return int(hateList.size()); }
     bool canAttack(const EntityBase* target) const override;
@@ -143,6 +172,10 @@ public:
     void considerEnemy(Entity* entity) override;
     void chooseEnemy(Entity* entity) override;
     void onEnemyKilledEvent(Event* event);
+    void onSuccessfulKillEvent(Event* event);
+    void onEnemyHealedEvent(Event* event);
+    void onEnemyBuffedEvent(Event* event);
+    void onHeardSoundEvent(Event* event);
 
     // ---- Life and death ----
     void think(float seconds) override;
@@ -164,6 +197,17 @@ public:
     float getDeathTimeLeft() const { return deathTimer.getRemaining(); }
     bool isLootDropped() const { return lootDropped; }
 
+    // ---- Records ----
+    void writeKindData(PackedData& stream, Entity* viewer) override;
+    void writeWorldData(PackedData& stream) override;
+    void readWorldData(int version, PackedData& stream) override;
+    virtual void writeExtraState(PackedData& stream);
+    virtual void readExtraState(PackedData& stream, int version);
+    // The record quests keep of a creature they place later; reading makes
+    // a new actor, or none (with a log line) for a type that does not exist.
+    void writeTemplate(PackedData& stream);
+    static Actor* readTemplate(PackedData& stream, int version);
+
     // ---- Movement ----
     void moveTo(const Position& place);
     void moveToEntity(Entity* entity);
@@ -184,6 +228,8 @@ public:
     // buffer holds is refused.
     bool setPath(const int32_t* directions, int count);
     bool canReachWithPath(Entity* target);
+    // Path searches all actors have asked for (reach tests and walks), for measuring.
+    static int64_t pathSearchCount;
 
     // ---- Fields ----
     MonsterType* monsterType = nullptr;
@@ -232,7 +278,10 @@ public:
     bool gargoyle = false;
     bool gargoyleStatue = false;
     Array<DatabaseEntry*> immunities;
+    float donationRewardChance = 0.0f;
     WalkResult walkResult = WalkResult::None;
+    // The obstacles of the last path search, kept while the search runs.
+    mutable std::deque<PathView> obstacleViews;
 
 private:
     void requestPath(const Position& from);
@@ -242,4 +291,5 @@ private:
     static Event* enemyHealedEvent;
     static Event* enemyBuffedEvent;
     static Event* passToBehaviorEvent;
+    static Event* heardSoundEvent;
 };

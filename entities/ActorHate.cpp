@@ -5,7 +5,9 @@
 
 #include "entities/Actor.h"
 #include "entities/StatusEffect.h"
+#include "foundation/Database.h"
 #include "foundation/Random.h"
+#include "skills/SkillDefinition.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -326,5 +328,83 @@ bool Actor::sense()
             continue;
         addEnemy(e);
     }
+    gatherFollowers();
     return true;
+}
+
+void Actor::gatherFollowers()
+{
+    Game* game = Game::instance();
+    if (!game || !archetype || archetype->MaxFollowers <= 0 || !hasRoomForFollowers(archetype->MaxFollowers))
+        return;
+    Array<Entity*> found;
+    game->findEntitiesAround(this, archetype->FollowerRange, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
+                             false, found);
+    for (Entity* e : found) {
+        if (!hasRoomForFollowers(archetype->MaxFollowers))
+            break;
+        Actor* other = Actor::cast(e);
+        if (!other || other->getLeader(false) || !other->isAlive() || !archetype->hasFollower(other->archetype) ||
+            !canAddFollower(other, archetype->MaxFollowers))
+            continue;
+        addFollower(other, archetype->MaxFollowers);
+        if (archetype->ClearFollowerEnemies)
+            other->clearEnemies();
+        if (!archetype->FollowerStatusEffect.empty())
+            other->addStatusEffectByName(archetype->FollowerStatusEffect, this, 1);
+    }
+}
+
+// ---------------------------------------------------------------- what it hears of its enemies
+
+void Actor::onEnemyHealedEvent(Event* event)
+{
+    if (!event)
+        return;
+    Entity* healed = static_cast<Entity*>(event->readSafeClass());
+    Entity* healer = static_cast<Entity*>(event->readSafeClass());
+    const int amount = event->readInt32();
+    const GameRules* rules = GameRules::instance();
+    if (healed && healer && healed != healer && isEnemy(healed) && rules)
+        addHate(healer, float(amount) * rules->HealHateMult, 2);
+}
+
+void Actor::onEnemyBuffedEvent(Event* event)
+{
+    if (!event)
+        return;
+    Entity* buffed = static_cast<Entity*>(event->readSafeClass());
+    Entity* buffer = static_cast<Entity*>(event->readSafeClass());
+    const int entryId = event->readInt32();
+    GameRules* rules = GameRules::instance();
+    Database* database = Database::instance();
+    const SkillDefinition* definition =
+        rules && database ? rules->findSkillByEntry(database->getEntryById(entryId)) : nullptr;
+    if (!buffed || !buffer || !definition || !isEnemy(buffed))
+        return;
+    float amount = definition->getSilentHateChange(1);
+    if (Sentient* s = Sentient::cast(buffer))
+        s->modifyDynamicStat(DynamicStat::HateChange, nullptr, nullptr, amount);
+    if (amount > 0.0f)
+        addHate(buffer, amount, 4);
+}
+
+void Actor::onHeardSoundEvent(Event* event)
+{
+    if (!event)
+        return;
+    Entity* source = static_cast<Entity*>(event->readSafeClass());
+    if (!source || source == this || hurtOnlyHate || !canAttackNow())
+        return;
+    Game* game = Game::instance();
+    // Faction attitudes keep friends out here once factions exist; until
+    // then only players are worth turning to.
+    if (game && game->getAttitude(this, source) >= 2 &&
+        source->getNetworkObjectType() != int(NetworkObjectType::Player))
+        return;
+    if (hearingTimer.isActive() && !hearingTimer.isExpired())
+        return;
+    hearingTimer.start(Random::vary(archetype ? archetype->SensesTime : 1.0f, 0.25f));
+    if (!isEnemy(source))
+        addEnemy(source);
 }

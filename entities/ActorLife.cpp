@@ -294,3 +294,12 @@ void Actor::dropLoot(bool allowWorldLoot)
     if (spawn)
         spawn->dropMonsterLoot(rarity, getLevel(), position, this, w, extraMoney, items, magic);
 }
+
+void Actor::onSuccessfulKillEvent(Event* event)
+{
+    (void)event;
+    // The killer's kill upgrade reaches the Game once monster upgrades exist.
+    const GameRules* rules = GameRules::instance();
+    if (position.level == 0 && rules)
+        changeHappiness(rules->NpcSuccessfullKillHappinessChange);
+}

@@ -10,38 +10,34 @@
 
 namespace {
 
-// How the path finder sees an entity.
-class EntityPathView : public PathEntity {
-public:
-    explicit EntityPathView(const Entity* e) : entity(e) {}
-    float getRadius() const override { return entity->radius; }
-    Position getGridPosition() const override { return entity->getGridPosition(); }
-    // Walls stop every walker; only solidity decides who blocks whom.
-    bool passesThrough() const override { return false; }
-    bool isDead() const override { return entity->isDead(); }
-    void addCollidingEntities(CollisionMap& map, float width, float height, int mask) const override
-    {
-        Game* game = Game::instance();
-        if (!game)
-            return;
-        Array<Entity*> found;
-        game->getEntitiesInRadius(entity->position, std::sqrt(width * width + height * height) * 0.5f, false, found);
-        for (Entity* other : found) {
-            if (other == entity || !other->solid || !(mask & (1 << other->solidType)))
-                continue;
-            if (std::fabs(other->position.x - entity->position.x) > width * 0.5f ||
-                std::fabs(other->position.y - entity->position.y) > height * 0.5f)
-                continue;
-            EntityPathView view(other);
-            map.addObstacle(&view);
-        }
-    }
-
-private:
-    const Entity* entity;
-};
-
 }  // namespace
+
+int64_t Actor::pathSearchCount = 0;
+
+float Actor::PathView::getRadius() const { return entity->radius; }
+Position Actor::PathView::getGridPosition() const { return entity->getGridPosition(); }
+bool Actor::PathView::isDead() const { return entity->isDead(); }
+
+void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float height, int mask) const
+{
+    Game* game = Game::instance();
+    if (!game || !owner)
+        return;
+    // The map keeps the obstacles for the whole search: their views live in
+    // the walking actor until its next search begins.
+    Array<Entity*> found;
+    game->getEntitiesInRadius(entity->position, std::sqrt(width * width + height * height) * 0.5f, false, found);
+    owner->obstacleViews.clear();
+    for (Entity* other : found) {
+        if (other == entity || !other->solid || !(mask & (1 << other->solidType)))
+            continue;
+        if (std::fabs(other->position.x - entity->position.x) > width * 0.5f ||
+            std::fabs(other->position.y - entity->position.y) > height * 0.5f)
+            continue;
+        owner->obstacleViews.emplace_back(other, nullptr);
+        map.addObstacle(&owner->obstacleViews.back());
+    }
+}
 
 bool Actor::setPath(const int32_t* directions, int count)
 {
@@ -63,8 +59,9 @@ bool Actor::canReachWithPath(Entity* target)
     PathFinder* finder = PathFinder::instance();
     if (!finder || !target)
         return false;
-    EntityPathView self(this);
-    EntityPathView goal(target);
+    PathView self(this, this);
+    PathView goal(target, nullptr);
+    ++pathSearchCount;
     return finder->canReach(&self, gridPosition, target->getGridPosition(), &goal, getCollisionMask());
 }
 
@@ -110,9 +107,10 @@ void Actor::requestPath(const Position& from)
     Entity* goalEntity = moveGoalEntity.get();
     bool found = false;
     if (finder) {
-        EntityPathView self(this);
-        EntityPathView goal(goalEntity ? goalEntity : this);
+        PathView self(this, this);
+        PathView goal(goalEntity ? goalEntity : this, nullptr);
         PathFinder::Path result{};
+        ++pathSearchCount;
         found = finder->findPathTo(&self, from, moveGoal, goalEntity ? &goal : nullptr, getCollisionMask(), &result,
                                    nullptr);
         found = found && setPath(result.data() + 2, result[0]);

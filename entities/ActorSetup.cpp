@@ -9,6 +9,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
+#include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/NameGenerator.h"
 #include "foundation/Random.h"
@@ -19,11 +20,14 @@
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterBaseInfo.h"
 #include "rules/MonsterType.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
 
 ClassInfo* Actor::classInfo = nullptr;
 Event* Actor::enemyHealedEvent = nullptr;
 Event* Actor::enemyBuffedEvent = nullptr;
 Event* Actor::passToBehaviorEvent = nullptr;
+Event* Actor::heardSoundEvent = nullptr;
 
 namespace {
 
@@ -53,13 +57,21 @@ void Actor::registerEvents()
     enemyHealedEvent = system->registerEvent("EnemyHealed");
     enemyBuffedEvent = system->registerEvent("EnemyBuffed");
     passToBehaviorEvent = system->registerEvent("PassToBehavior");
-    system->registerEvent("HeardSound");
+    heardSoundEvent = system->registerEvent("HeardSound");
 }
 
 void Actor::registerHandlers()
 {
     if (classInfo && Sentient::enemyKilledEvent)
         classInfo->addHandler(Sentient::enemyKilledEvent, &Actor::onEnemyKilledEvent);
+    if (classInfo && Sentient::successfulKillEvent)
+        classInfo->addHandler(Sentient::successfulKillEvent, &Actor::onSuccessfulKillEvent);
+    if (classInfo && enemyHealedEvent)
+        classInfo->addHandler(enemyHealedEvent, &Actor::onEnemyHealedEvent);
+    if (classInfo && enemyBuffedEvent)
+        classInfo->addHandler(enemyBuffedEvent, &Actor::onEnemyBuffedEvent);
+    if (classInfo && heardSoundEvent)
+        classInfo->addHandler(heardSoundEvent, &Actor::onHeardSoundEvent);
 }
 
 EventHandler<Listener> Actor::findEventHandler(const Event* event) const
@@ -179,6 +191,7 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
                 pool.erase(pool.begin() + pick);
             }
         }
+        spendSkillPoints();
     }
     addEnhancements(type->Enhancement);
     for (const String& name : type->Skill)
@@ -280,7 +293,39 @@ void Actor::setHappiness(int value)
 {
     if (!npc)
         return;
+    const int old = getHappiness();
     stats.setStat(happinessStat, value);
+    GameRules* r = rules();
+    Game* game = Game::instance();
+    if (!r || !game)
+        return;
+    const int threshold = r->LocalHeroMinHappiness;
+    if (old < threshold && threshold <= value) {
+        addStatusEffectByName("StatusEffectLocalHero", this, 1);
+        game->broadcastMessage(LocSystem::buildKey("NpcLocalHero", "%s", game->getEntityDisplayName(this).c_str()),
+                               3, false);
+    } else if (value < threshold && threshold <= old) {
+        if (Database* database = Database::instance())
+            removeStatusEffect(database->getEntry("StatusEffectLocalHero"));
+        game->broadcastMessage(
+            LocSystem::buildKey("NpcNotLocalHero", "%s", game->getEntityDisplayName(this).c_str()), 3, false);
+    }
+}
+
+void Actor::changeHappiness(float amount)
+{
+    GameRules* r = rules();
+    if (!npc || !r)
+        return;
+    amount *= amount > 0.0f ? r->PositiveHappinessMult : r->NegativeHappinessMult;
+    const int n = Random::roundRandomly(amount);
+    if (n == 0)
+        return;
+    setHappiness(getHappiness() + n);
+    if (Game* game = Game::instance())
+        game->sendToPlayersInRange(n > 0 ? formatString("dmg %d ^c002+%d$$Hap$$", entityNumber, n)
+                                         : formatString("dmg %d ^c001%d$$UHap$$", entityNumber, n),
+                                   position, r->OnScreenDistance, nullptr);
 }
 
 void Actor::levelUpTo(int level)
@@ -477,4 +522,82 @@ void Actor::scaleOutgoingDamage(DamageList& list)
         if (p > 0.0f)
             list.add(int32_t(p * float(low)), int32_t(p * float(high)), DamageType(t));
     }
+}
+
+// ---------------------------------------------------------------- placing
+
+void Actor::attachModel(const String& model, bool attach)
+{
+    if (model.empty())
+        return;
+    if (attach)
+        createAttachment(model, "origin", 1.0f, nullptr);
+    else
+        removeAttachment(model, "origin");
+}
+
+bool Actor::placeInWorld(const Position& place, bool fromSave)
+{
+    Game* game = Game::instance();
+    if (!game)
+        return false;
+    Position spot = place;
+    if (!game->findFreePosition(place, 5, spot, this, false, false, false, getCollisionMask()))
+        return false;
+    setPosition(spot);
+    setGridPosition(spot);
+    return game->addEntity(this, fromSave, true) != -1;
+}
+
+// ---------------------------------------------------------------- skill points of town people
+
+void Actor::spendSkillPoints()
+{
+    GameRules* r = rules();
+    if (!archetype || !archetype->UseSkillPoints || !r)
+        return;
+    const int n = getSkillCount();
+    if (n == 0)
+        return;
+    int points = archetype->StartingSkillPoints + r->getTotalSkillPointsForLevel(getLevel());
+    const int first = int(CharacterStat::Skill1) + 1;
+    for (int i = 0; i < n && first + i < statCount; ++i)
+        stats.setStat(first + i, 0);
+    while (points > 0) {
+        int chosen = -1;
+        int chosenWeight = 0;
+        int price = 0;
+        for (int i = 0; i < n && first + i < statCount; ++i) {
+            const Skill* skill = getSkill(i);
+            const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
+            if (!definition)
+                continue;
+            const int g = getStat(first + i);
+            const int h = definition->MaxSkillLevel;
+            if (h != 0 && g >= h)
+                continue;
+            const int cost = skill->getCost(g);
+            const int weight = int(std::floor(float(cost) * definition->ComparePointsMult + 0.5f));
+            if (chosen == -1 || weight < chosenWeight) {
+                chosen = i;
+                chosenWeight = weight;
+                price = cost;
+            }
+        }
+        if (chosen == -1 || points < price)
+            break;
+        stats.changeStat(first + chosen, 1);
+        points -= price;
+        // A skill of no cost would be raised without end: one pass buys it once.
+        if (price <= 0)
+            points -= 1;
+    }
+}
+
+bool Actor::levelUp()
+{
+    if (!Sentient::levelUp())
+        return false;
+    spendSkillPoints();
+    return true;
 }

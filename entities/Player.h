@@ -159,12 +159,17 @@ public:
     InventoryBase* resolveGroup(int& group);
     bool moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot);
     bool giveStartingItems();
+    // Picks up a lying item within reach: money into the purse, anything
+    // else into the bags; false when it cannot be taken.
+    bool pickupEntity(int number);
 
     // ---- Join data ----
     // False, with a log line, for data that would crash, hang or corrupt the
     // world; the character is then not to be used.
     bool readJoinData(PackedData& stream);
     static bool isAcceptableName(const String& name);
+    // The character sheet for the owning client, every row every time.
+    void writeClientState(PackedData& stream);
 
     // ---- Fields ----
     Stats funStats;

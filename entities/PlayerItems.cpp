@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
+#include "items/ItemGround.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 
@@ -127,4 +128,40 @@ bool Player::giveStartingItems()
         return true;
     }
     return false;
+}
+
+bool Player::pickupEntity(int number)
+{
+    Game* game = Game::instance();
+    Entity* e = game ? game->getEntity(number) : nullptr;
+    if (!e || isDead() || e->getNetworkObjectType() != int(NetworkObjectType::ItemGround) || !isWithinReach(e))
+        return false;
+    auto* ground = static_cast<ItemGround*>(e);
+    if (ground->getSpecificPlayer() && ground->getSpecificPlayer() != this)
+        return false;
+    ItemBase* item = ground->getItem();
+    if (!item)
+        return false;
+    if (item->isMoney()) {
+        changeMoney(item->count);
+        funStats.changeStat(int(CharacterFunStat::GoldFound), item->count);
+        delete ground->takeItem();
+    } else {
+        // Bags first, then the main group (which holds only bags).
+        int placed = 1;
+        for (int bag = int(InventoryGroupIndex::Bag1); bag <= int(InventoryGroupIndex::Bag4) && placed == 1; ++bag)
+            placed = addItemToInventory(item, bag, false);
+        if (placed == 1)
+            placed = addItemToInventory(item, int(InventoryGroupIndex::Main), false);
+        if (placed == 1) {
+            sendMessage("$$NoRoomInInventory$$", 4);
+            return false;
+        }
+        ground->takeItem();
+        if (placed == 2)
+            delete item;
+        inventoryChanged();
+    }
+    game->removeEntity(ground, false);
+    return true;
 }

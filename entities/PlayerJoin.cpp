@@ -3,6 +3,7 @@
 // client's and is taken as sent, except what would crash, hang or corrupt
 // the world: such a join is refused with a log line.
 
+#include <cmath>
 #include <cstring>
 
 #include "entities/Player.h"
@@ -226,4 +227,99 @@ bool Player::readJoinData(PackedData& stream)
         playAnimation("dead", AnimationPriority::HighestPriority, AnimationPlayMode::Loop, false, false);
     inventoryChanged();
     return true;
+}
+
+// ---------------------------------------------------------------- the local player state
+
+namespace {
+
+// Row 9 of the local player state, in its order.
+const CharacterStat sheetRow[] = {
+    CharacterStat::Stamina, CharacterStat::MaxStamina, CharacterStat::Xp, CharacterStat::XpNeeded,
+    CharacterStat::XpDebt, CharacterStat::Attack, CharacterStat::Defense, CharacterStat::Block,
+    CharacterStat::Parry, CharacterStat::Deflection, CharacterStat::Evade, CharacterStat::Dodge,
+    CharacterStat::Armor, CharacterStat::Level, CharacterStat::MinDamage, CharacterStat::MaxDamage,
+    CharacterStat::AttackSpeed, CharacterStat::SkillSpeed, CharacterStat::AttributePointsLeft,
+    CharacterStat::SkillPointsLeft, CharacterStat::Movement, CharacterStat::Class, CharacterStat::SkillTree1,
+    CharacterStat::SkillTree2, CharacterStat::Money, CharacterStat::Score, CharacterStat::Lives,
+    CharacterStat::ResistanceFire, CharacterStat::ResistanceCold, CharacterStat::ResistancePoison,
+    CharacterStat::ResistanceLightning, CharacterStat::ResistanceMagic, CharacterStat::SecretsFound,
+    CharacterStat::SpecificSecrets, CharacterStat::ReputationLevel, CharacterStat::ReputationPoints,
+    CharacterStat::ReputationPointsNeeded, CharacterStat::ArmorPiercing, CharacterStat::DisarmTrap,
+    CharacterStat::Perception, CharacterStat::LockPicking, CharacterStat::LightIntensity,
+    CharacterStat::ExtraMoney, CharacterStat::ItemsChance, CharacterStat::MagicChance, CharacterStat::Hunger,
+};
+static_assert(sizeof(sheetRow) / sizeof(sheetRow[0]) == 46);
+
+const DynamicStat chanceRow[] = {
+    DynamicStat::CriticalHit, DynamicStat::CrushingBlow, DynamicStat::StunningBlow, DynamicStat::DeepWounds,
+    DynamicStat::CriticalHeal, DynamicStat::MagicCriticalHit, DynamicStat::MagicCrushingBlow,
+};
+
+void writePosition(PackedData& stream, const Position& place)
+{
+    stream.writeInt(place.level);
+    stream.writeFloat(place.x);
+    stream.writeFloat(place.y);
+}
+
+int numberOf(const Entity* e) { return e ? e->entityNumber : -1; }
+
+}  // namespace
+
+void Player::writeClientState(PackedData& stream)
+{
+    stream.writeInt(entityNumber, 32, true);
+    stream.writeString(modelFile);
+    stream.writeInt(getAnimation());
+    stream.writeInt(int(getAnimationPriority()));
+    stream.writeInt(int(getPlayMode()));
+    // An override plays once: the client hears of it in one state only.
+    if (getAnimationPriority() == AnimationPriority::Override)
+        clearAnimationPriority();
+    for (int i = 0; i < 10; ++i)
+        stream.writeInt(getStat(i), 32, true);
+    stream.writeInt(getStat(CharacterStat::Power), 32, true);
+    stream.writeInt(getStat(CharacterStat::MaxPower), 32, true);
+    stream.writeInt(getStat(CharacterStat::PowerRising));
+    for (CharacterStat s : sheetRow)
+        stream.writeInt(getStat(s), 32, true);
+    for (DynamicStat kind : chanceRow)
+        stream.writeInt(int(std::floor(getCombatChance(kind, nullptr, nullptr) * 100.0f)), 32, true);
+    stream.writeInt(getStat(CharacterStat::HealthRegen) +
+                        int(std::floor(getCombatChance(DynamicStat::HealthRegen, nullptr, nullptr) * 100.0f)),
+                    32, true);
+    stream.writeInt(int(std::floor((float(getStat(CharacterStat::PowerRegen)) +
+                                    getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr)) * 100.0f)),
+                    32, true);
+    // The player and raid gates stand nowhere until gates exist.
+    writePosition(stream, Position());
+    writePosition(stream, Position());
+    for (int s = int(CharacterStat::Skill1); s < int(CharacterStat::Skill1) + 60; ++s)
+        stream.writeInt(getStat(s), 32, true);
+    stream.writeUInt(flags);
+    inventory->write(stream, false);
+    stream.writeString(name, true);
+    Array<int> followers;
+    collectFollowerNumbers(followers);
+    stream.writeIntArray(followers);
+    for (int i = 0; i < characterFunStatCount; ++i) {
+        int value = funStats.getStat(i);
+        if (i == int(CharacterFunStat::TimePlayedMilliSeconds))
+            value = value / 1000 * 1000;
+        stream.writeInt(value, 32, true);
+    }
+    stream.writeUInt(getStateFlags());
+    // The six quest slots and the known gates' states are written here once
+    // quests and gates exist.
+    stream.writeInt(numberOf(autoTarget.get()));
+    stream.writeInt(-1, 32, true);  // trade requester: trades come later
+    stream.writeInt(-1, 32, true);  // trade partner
+    stream.writeInt(0, 32, true);   // trade offer version
+    stream.writeInt(-1, 32, true);  // partner's agreed version
+    stream.writeBoolArray(visitedLevels);
+    stream.writeBoolArray(playerFlags, true);
+    stream.writeInt(-1);  // combat music: none until the music tracker exists
+    stream.writeFloat(0.0f);
+    stream.writeBool(petStance);
 }

@@ -61,9 +61,8 @@ void Game::create()
     Player::registerClass();
     CombatSystem::create();
     registerGameCommands();
-    // "Sentient", "Actor", "Player" and "Trap" register themselves here with
-    // their own event tables once those classes exist; the server commands
-    // and the replication baselines follow them.
+    // "Trap" registers itself here with its own event table once traps
+    // exist; the replication baselines follow.
 }
 
 void Game::destroy()

@@ -99,11 +99,7 @@ void onResurrect(const Array<String>&, ClientData*, Player* player) { player->re
 
 void onUseEntity(const Array<String>& args, ClientData*, Player* player) { player->useEntity(arg(args, 0)); }
 
-void onPickupEntity(const Array<String>& args, ClientData*, Player* player)
-{
-    // Ground items are picked up here once they exist as entities.
-    (void)reachableEntityArg(args, 0, player);
-}
+void onPickupEntity(const Array<String>& args, ClientData*, Player* player) { player->pickupEntity(arg(args, 0)); }
 
 void onEntityInfo(const Array<String>& args, ClientData* client, Player* player)
 {

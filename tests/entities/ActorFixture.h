@@ -23,6 +23,7 @@
 #include "game/GameCommands.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
+#include "items/ItemGround.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
@@ -33,23 +34,9 @@
 
 namespace quellmoor_test {
 
-// Drops go into a list instead of onto the ground.
-class RecordingSpawnContext : public SpawnContext {
-public:
-    ~RecordingSpawnContext() override
-    {
-        for (Item* item : ground)
-            delete item;
-    }
-    bool dropOnGround(Item* item, const Position& position, bool, bool) override
-    {
-        ground.push_back(item);
-        places.push_back(position);
-        return true;
-    }
-    Array<Item*> ground;
-    Array<Position> places;
-};
+// The spawn system's own context, with the world's answers; drops lie on
+// the ground as entities of the Game.
+class RecordingSpawnContext : public SpawnContext {};
 
 // The path finder sees the fake world's blocked cells.
 class FakeCollision : public CollisionWorld {
@@ -212,6 +199,18 @@ protected:
     }
 
     Array<String> linesTo(const Entity* player) const { return outbox.linesFor(player); }
+    // The items lying within the radius of the place, in table order.
+    Array<ItemGround*> groundItemsNear(const Position& place, float radius) const
+    {
+        Array<ItemGround*> out;
+        for (int i = 0; i < Game::maxEntities; ++i) {
+            Entity* e = game->getEntity(i);
+            if (e && e->getNetworkObjectType() == int(NetworkObjectType::ItemGround) &&
+                e->position.level == place.level && e->position.getDistanceTo(place) <= radius)
+                out.push_back(static_cast<ItemGround*>(e));
+        }
+        return out;
+    }
     static bool anyLineStarts(const Array<String>& lines, const std::string& prefix)
     {
         for (const String& l : lines)

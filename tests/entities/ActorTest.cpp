@@ -5,6 +5,8 @@
 #include "entities/StatusEffect.h"
 #include "foundation/DatabaseEntry.h"
 #include "rules/MonsterArchetype.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
 #include "tests/entities/ActorFixture.h"
 #include "tests/foundation/CapturedLog.h"
 
@@ -125,10 +127,14 @@ TEST_F(ActorTest, AMonsterLiesAsACorpseFadesAndLeavesTheTable)
     EXPECT_EQ(hound->getStat(CharacterStat::Money), 0);
     EXPECT_FLOAT_EQ(hound->getDeathTimeLeft(), hound->archetype->DeathFadeTime);
     // 51 copper from a monster: five piles of 10 and one of 1.
-    int piles = 0;
-    for (Item* item : spawnContext.ground)
-        piles += item->getEntry() == Database::instance()->getEntry("Money") ? 1 : 0;
+    int piles = 0, copper = 0;
+    for (ItemGround* lying : groundItemsNear(hound->position, 8.0f))
+        if (lying->getItem()->isMoney()) {
+            ++piles;
+            copper += lying->getItem()->count;
+        }
     EXPECT_GE(piles, 6);
+    EXPECT_GE(copper, 51);
     const int fadeTicks = int(std::ceil(hound->archetype->DeathFadeTime / 0.05f)) + 1;
     tick(fadeTicks);
     EXPECT_EQ(hound->getDeathState(), 3);
@@ -352,6 +358,345 @@ TEST_F(ActorWalkTest, AWalkToAPlaceFollowsThePathFinderAroundAWall)
     a->moveTo(Position(1, Vector2(10.5f, 10.5f)));
     EXPECT_FALSE(a->pathWanted);
     EXPECT_EQ(a->position.x, x);
+}
+
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+class ActorRecordTest : public ActorFixture {
+protected:
+    // A record of the actor in the file's plain form.
+    static PackedData record(Actor* actor)
+    {
+        PackedData stream;
+        actor->writeWorldData(stream);
+        return stream;
+    }
+};
+
+TEST_F(ActorRecordTest, TheWorldRecordReadsBackByTheFilesVersion)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 4, 8, 8);
+    ASSERT_NE(hound, nullptr);
+    hound->health = 17;
+    hound->morale = 33.0f;
+    hound->setHidden(true);
+    hound->setHomePosition(Position(1, Vector2(3.0f, 4.0f)));
+    hound->stats.setStat(int(CharacterStat::Money), 12);
+    PackedData saved = record(hound);
+
+    struct Case {
+        int version;
+        bool hidden;
+        bool home;
+    };
+    // Old files lack the later fields: version 51 never hides, 87 keeps no home.
+    const Case cases[] = {{101, true, true}, {88, true, true}, {87, true, false}, {51, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Actor* copy = Actor::create(type("MonsterFenHound"), 4, true);
+        ASSERT_NE(copy, nullptr);
+        saved.rewind();
+        copy->readWorldData(c.version, saved);
+        EXPECT_EQ(copy->health, 17);
+        EXPECT_FLOAT_EQ(copy->morale, 33.0f);
+        EXPECT_EQ(copy->isHidden(), c.hidden);
+        EXPECT_EQ(copy->hasHomePosition(), c.home);
+        if (c.home) {
+            EXPECT_EQ(copy->getHomePosition().x, 3.0f);
+            EXPECT_EQ(copy->getStat(CharacterStat::Money), 12);
+        }
+        delete copy;
+    }
+}
+
+TEST_F(ActorRecordTest, ADeadActorReadFromTheFileLiesAsACorpse)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 4, 8, 8);
+    ASSERT_NE(hound, nullptr);
+    hound->health = 0;
+    PackedData saved = record(hound);
+    Actor* copy = Actor::create(type("MonsterFenHound"), 4, true);
+    ASSERT_NE(copy, nullptr);
+    saved.rewind();
+    copy->readWorldData(101, saved);
+    EXPECT_EQ(copy->getDeathState(), 2);
+    EXPECT_FALSE(copy->solid);
+    EXPECT_FLOAT_EQ(copy->getDeathTimeLeft(), copy->archetype->DeathFadeTime);
+    delete copy;
+}
+
+TEST_F(ActorRecordTest, ATownPersonsRecordKeepsItsLevelFromVersion66)
+{
+    Actor* person = spawnActor("MonsterTownsfolk", 6, 8, 8, 0);
+    ASSERT_NE(person, nullptr);
+    person->stats.setStat(int(CharacterStat::Hunger), 9);
+    PackedData saved = record(person);
+    for (int version : {101, 65}) {
+        SCOPED_TRACE(version);
+        Actor* copy = Actor::create(type("MonsterTownsfolk"), 2, true);
+        ASSERT_NE(copy, nullptr);
+        saved.rewind();
+        copy->readWorldData(version, saved);
+        EXPECT_EQ(copy->getLevel(), version > 65 ? 6 : 2);
+        EXPECT_EQ(copy->getNameSeed(), person->getNameSeed());
+        EXPECT_EQ(copy->getStat(CharacterStat::Hunger), version > 87 ? 9 : 0);
+        EXPECT_FALSE(saved.hasReadError());
+        delete copy;
+    }
+}
+
+TEST_F(ActorRecordTest, TheUpdateTellsMoneyOnlyToWhoeverSelectedIt)
+{
+    Actor* person = spawnActor("MonsterTownsfolk", 3, 8, 8, 0);
+    Player* player = joinPlayer("ClassWarden", 9, 8);
+    ASSERT_TRUE(person && player);
+    person->stats.setStat(int(CharacterStat::Money), 40);
+    auto moneyIn = [&](Entity* viewer) {
+        PackedData stream;
+        person->writeKindData(stream, viewer);
+        stream.rewind();
+        // The sentient's part: ten equipment ids, power and its maximum.
+        for (int i = 0; i < 12; ++i)
+            (void)stream.readInt();
+        (void)stream.readInt();   // speed
+        (void)stream.readBool();  // recruited
+        (void)stream.readInt();   // rarity
+        Array<int> quests;
+        stream.readIntArray(quests);
+        (void)stream.readUInt();  // name seed
+        EXPECT_EQ(stream.readInt(), 3);
+        return stream.readInt();
+    };
+    EXPECT_EQ(moneyIn(player), 0);
+    player->setTarget(person->entityNumber);
+    EXPECT_EQ(moneyIn(player), 40);
+}
+
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(ActorTest, TheSpawnSystemMakesAndPlacesActors)
+{
+    world.block(1, 20, 20);
+    SpawnedMonster* made = SpawnSystem::instance()->spawnMonster(Position(1, Vector2(20.5f, 20.5f)),
+                                                                 type("MonsterMarshWisp"), 3, MonsterRarity::Normal,
+                                                                 MonsterRarity::Normal);
+    ASSERT_NE(made, nullptr);
+    Actor* wisp = static_cast<Actor*>(made);
+    EXPECT_NE(wisp->entityNumber, -1);
+    EXPECT_EQ(game->getEntity(wisp->entityNumber), wisp);
+    EXPECT_FALSE(world.isBlocked(wisp->position)) << "moved off the blocked cell";
+    EXPECT_EQ(wisp->getMonsterRarity(), MonsterRarity::Normal);
+    EXPECT_EQ(wisp->getModelFile(), "Models/Monsters/marshWisp");
+}
+
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+class ActorMoodTest : public ActorFixture {
+protected:
+    std::string extraGameSystem() const override
+    {
+        return "    LocalHeroMinHappiness 50\n    PositiveHappinessMult 1\n    NegativeHappinessMult 1\n"
+               "    SendOnlyChatMessages 0\n";
+    }
+};
+
+TEST_F(ActorMoodTest, ReachingTheHeroThresholdMakesALocalHeroAndFallingBelowEndsIt)
+{
+    Actor* person = spawnActor("MonsterTownsfolk", 3, 8, 8, 0);
+    Player* player = joinPlayer("ClassWarden", 9, 8);
+    ASSERT_TRUE(person && player);
+    player->setPosition(Position(0, Vector2(9, 8)));
+    person->stats.setStat(Actor::happinessStat, 0);  // the start is drawn at random
+    struct Step {
+        int to;
+        const char* news;  // empty: no news
+    };
+    const Step steps[] = {{49, ""}, {50, "NpcLocalHero"}, {70, ""}, {49, "NpcNotLocalHero"}, {10, ""}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.to);
+        outbox.sent.clear();
+        person->setHappiness(step.to);
+        EXPECT_EQ(person->getHappiness(), step.to);
+        if (*step.news)
+            EXPECT_TRUE(anyLineStarts(linesTo(player), std::string("msg 3 \"$$") + step.news));
+        else
+            EXPECT_TRUE(outbox.sent.empty());
+    }
+    // A change shows over the person's head; a monster never changes.
+    outbox.sent.clear();
+    person->changeHappiness(3.0f);
+    EXPECT_EQ(person->getHappiness(), 13);
+    EXPECT_TRUE(anyLineStarts(linesTo(player), formatString("dmg %d ^c002+3$$Hap$$", person->entityNumber).c_str()));
+    Actor* hound = spawnActor("MonsterFenHound", 3, 8, 8);
+    ASSERT_NE(hound, nullptr);
+    const int before = hound->getHappiness();
+    hound->changeHappiness(5.0f);
+    EXPECT_EQ(hound->getHappiness(), before);
+}
+
+TEST_F(ActorMoodTest, AMonsterSleepsUntilAPlayerComesNearAndThenSpotsIt)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 3, 20, 20);
+    ASSERT_NE(hound, nullptr);
+    Player* player = joinPlayer("ClassWarden", 60, 20);
+    ASSERT_NE(player, nullptr);
+    tick(20);
+    EXPECT_FALSE(hound->isAwake()) << "nobody within its idle distance";
+    player->setPosition(Position(1, Vector2(20 + hound->wakeDistance * 0.5f, 20)));
+    tick(20);
+    EXPECT_TRUE(hound->isAwake());
+    EXPECT_EQ(hound->getEnemy(), player) << "seen within its aggression range";
+    // Walled off from sight it does not spot a second player.
+    Player* hidden = joinPlayer("ClassWarden", 14, 20);
+    ASSERT_NE(hidden, nullptr);
+    for (int y = 17; y <= 23; ++y)
+        world.block(1, 17, y);
+    tick(20);
+    EXPECT_EQ(hound->getHate(hidden), 0.0f);
+    EXPECT_EQ(hound->findEnemy(hidden), nullptr);
+}
+
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(ActorTest, HealersAndNoisyAttackersDrawHate)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 3, 20, 20);
+    Actor* packmate = spawnActor("MonsterFenHound", 3, 22, 20);
+    Actor* distant = spawnActor("MonsterFenHound", 3, 40, 20);
+    Player* fighter = joinPlayer("ClassWarden", 21, 20);
+    Player* healer = joinPlayer("ClassSeer", 25, 20);
+    ASSERT_TRUE(hound && packmate && distant && fighter && healer);
+    hound->addEnemy(fighter);
+    fighter->health = fighter->maxHealth / 2;
+    const int gained = fighter->heal(10, healer, true);
+    ASSERT_GT(gained, 0);
+    EXPECT_FLOAT_EQ(hound->getHate(healer), float(gained) * rules->HealHateMult * hound->archetype->HealingHateMult);
+    // A hound that is attacked yelps: its packmate within earshot turns on the attacker.
+    hound->handleBeingAttacked(fighter);
+    EXPECT_NE(packmate->findEnemy(fighter), nullptr);
+    EXPECT_EQ(distant->findEnemy(fighter), nullptr) << "beyond its pain noise range";
+}
+
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(ActorTest, APackLeaderGathersItsKindAsFollowers)
+{
+    Actor* leader = spawnActor("MonsterFenHound", 3, 20, 20);
+    Actor* near1 = spawnActor("MonsterFenHoundWhelp", 2, 22, 20);
+    Actor* near2 = spawnActor("MonsterFenHound", 3, 20, 23);
+    Actor* wisp = spawnActor("MonsterMarshWisp", 3, 21, 21);
+    Actor* far = spawnActor("MonsterFenHound", 3, 40, 20);
+    ASSERT_TRUE(leader && near1 && near2 && wisp && far);
+    ASSERT_TRUE(leader->sense());
+    EXPECT_EQ(near1->getLeader(false), leader);
+    EXPECT_EQ(near2->getLeader(false), leader);
+    EXPECT_EQ(wisp->getLeader(false), nullptr) << "not of a follower archetype";
+    EXPECT_EQ(far->getLeader(false), nullptr) << "beyond the follower range";
+    EXPECT_FALSE(leader->sense()) << "the senses wait for their timer";
+}
+
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(ActorRecordTest, ATemplateMakesTheSameCreatureAgain)
+{
+    SpawnedMonster* made =
+        SpawnSystem::instance()->createMonster(type("MonsterFenHound"), MonsterRarity::Rare, 5, false, true, false);
+    ASSERT_NE(made, nullptr);
+    Actor* original = static_cast<Actor*>(made);
+    ASSERT_TRUE(original->hasStatusEffect("EnhancementRarityRare"));
+    ASSERT_TRUE(original->addSelfStatusEffectEntry(Database::instance()->getEntry("EnhancementMossHide")));
+    PackedData stream;
+    original->writeTemplate(stream);
+    stream.rewind();
+    Actor* copy = Actor::readTemplate(stream, 101);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getMonsterType(), original->getMonsterType());
+    EXPECT_EQ(copy->getLevel(), 5);
+    EXPECT_EQ(copy->getRarity(), MonsterRarity::Rare);
+    EXPECT_EQ(copy->getNameSeed(), original->getNameSeed());
+    // Monster enhancements go with it; the rarity's own mark comes with the rarity from the spawn system.
+    EXPECT_TRUE(copy->hasStatusEffect("EnhancementMossHide"));
+    EXPECT_EQ(copy->getSkillCount(), original->getSkillCount());
+    delete copy;
+    delete original;
+
+    // A template naming a type that does not exist makes nothing.
+    PackedData unknown;
+    unknown.writeString("MonsterNoSuchThing");
+    unknown.writeInt(3);
+    unknown.writeInt(0);
+    unknown.rewind();
+    CapturedLog log;
+    EXPECT_EQ(Actor::readTemplate(unknown, 101), nullptr);
+    EXPECT_FALSE(log.warnings().empty());
+}
+
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+class ActorSkillPointTest : public ActorFixture {
+protected:
+    // Town people who learn one skill by points, with as many starting points as a case gives.
+    std::string extraEntries() const override
+    {
+        std::string text;
+        for (int points : {0, 1, 3, 1000}) {
+            const std::string n = std::to_string(points);
+            text += "ArchetypeLearner" + n + "\n{\n    Base ArchetypeTownsfolk\n    ArchetypeName Learner" + n +
+                    "\n    UseSkillPoints 1\n    StartingSkillPoints " + n +
+                    "\n    RequiredSkill SkillSeerMistStep\n}\n"
+                    "MonsterLearner" + n + "\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeLearner" + n +
+                    "\n    Name Learner\n    Rarity Normal\n    MinLevel 1\n    MaxLevel 1\n}\n";
+        }
+        return text;
+    }
+};
+
+TEST_F(ActorSkillPointTest, PointsBuyRaisesUntilTheyRunOutOrTheSkillIsFull)
+{
+    ASSERT_EQ(rules->getTotalSkillPointsForLevel(1), 0);
+    Actor* probe = Actor::create(type("MonsterLearner0"), 1, false);
+    ASSERT_NE(probe, nullptr);
+    ASSERT_EQ(probe->getSkillCount(), 1);
+    const Skill* skill = probe->getSkill(0);
+    ASSERT_NE(skill->getDefinition(), nullptr);
+    const int maximum = skill->getDefinition()->MaxSkillLevel;
+    ASSERT_GT(maximum, 0);
+    std::vector<int> cost;
+    for (int level = 0; level < maximum; ++level)
+        cost.push_back(skill->getCost(level));
+    delete probe;
+    ASSERT_GT(cost[0], 0);
+
+    struct Case {
+        const char* type;
+        int points;
+    };
+    for (const Case& c : {Case{"MonsterLearner0", 0}, Case{"MonsterLearner1", 1}, Case{"MonsterLearner3", 3},
+                          Case{"MonsterLearner1000", 1000}}) {
+        SCOPED_TRACE(c.type);
+        Actor* learner = Actor::create(type(c.type), 1, false);
+        ASSERT_NE(learner, nullptr);
+        // One skill: raises are bought in order while the points cover the next.
+        int expected = 0, left = c.points;
+        while (expected < maximum && left >= cost[size_t(expected)])
+            left -= cost[size_t(expected++)];
+        EXPECT_EQ(learner->getStat(int(CharacterStat::Skill1) + 1), expected);
+        delete learner;
+    }
 }
 
 }  // namespace quellmoor_test

@@ -85,9 +85,19 @@ TEST_F(PlayerFightTest, AJoinedWardenLosesToAHoundRisesAndWinsTheRematch)
     EXPECT_TRUE(anyLineStarts(linesTo(player), "kill "));
     EXPECT_EQ(player->getFunStat(CharacterFunStat::Kills), 1);
     EXPECT_TRUE(hound->isLootDropped());
-    // The loot reached the ground where the hound fell.
-    ASSERT_FALSE(spawnContext.ground.empty());
-    EXPECT_LT(spawnContext.places[0].getDistanceTo(hound->position), 0.01f);
+    // The loot lies on the ground around the hound; the player picks up its money.
+    Array<ItemGround*> loot = groundItemsNear(hound->position, 8.0f);
+    ASSERT_FALSE(loot.empty());
+    ItemGround* coins = nullptr;
+    for (ItemGround* lying : loot)
+        if (lying->getItem()->isMoney())
+            coins = lying;
+    ASSERT_NE(coins, nullptr);
+    const int purse = player->getStat(CharacterStat::Money);
+    const int amount = coins->getItem()->count;
+    player->setPosition(Position(coins->position.level, Vector2(coins->position.x - 0.5f, coins->position.y)));
+    ASSERT_TRUE(fromClient(player, formatString("pickupEntity %d", coins->entityNumber)));
+    EXPECT_EQ(player->getStat(CharacterStat::Money), purse + amount);
     // The corpse fades and leaves the table.
     tick(200);
     EXPECT_EQ(game->getEntity(houndNumber), nullptr);

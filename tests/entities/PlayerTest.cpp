@@ -385,3 +385,67 @@ TEST_F(PlayerJoinTest, WellFormedJoinsAreTakenAsSent)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(PlayerTest, TheLocalStateCarriesEveryRowInOrder)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    player->funStats.setStat(int(CharacterFunStat::TimePlayedMilliSeconds), 12345);
+    player->funStats.setStat(int(CharacterFunStat::Kills), 4);
+    PackedData first;
+    first.setBitPacked(true);
+    player->writeClientState(first);
+    PackedData second;
+    second.setBitPacked(true);
+    player->writeClientState(second);
+    EXPECT_EQ(first.size(), second.size()) << "every row every time";
+
+    first.rewind();
+    EXPECT_EQ(first.readInt(), player->entityNumber);
+    EXPECT_EQ(first.readString(), player->getModelFile());
+    for (int i = 0; i < 3; ++i)
+        (void)first.readInt();  // animation, priority, play mode
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(first.readInt(), player->getStat(i));
+    for (int i = 0; i < 3; ++i)
+        (void)first.readInt();  // power, its maximum, rising
+    int sheet[46];
+    for (int& v : sheet)
+        v = first.readInt();
+    EXPECT_EQ(sheet[13], player->getStat(CharacterStat::Level));
+    EXPECT_EQ(sheet[24], player->getStat(CharacterStat::Money));
+    for (int i = 0; i < 9; ++i)
+        (void)first.readInt();  // combat chances and regeneration
+    for (int i = 0; i < 6; ++i)
+        (void)(i % 3 == 0 ? float(first.readInt()) : first.readFloat());  // gate positions
+    for (int s = 10; s < 70; ++s)
+        EXPECT_EQ(first.readInt(), player->getStat(s));
+    EXPECT_EQ(first.readUInt(), player->flags);
+    Player scratch;
+    ASSERT_TRUE(scratch.getInventory()->read(first, false, false, 0));
+    EXPECT_EQ(first.readString(), "Tamsin");
+    Array<int> followers;
+    first.readIntArray(followers);
+    EXPECT_TRUE(followers.empty());
+    int fun[characterFunStatCount];
+    for (int& v : fun)
+        v = first.readInt();
+    EXPECT_EQ(fun[int(CharacterFunStat::Kills)], 4);
+    EXPECT_EQ(fun[int(CharacterFunStat::TimePlayedMilliSeconds)], 12000) << "whole seconds only";
+    (void)first.readUInt();  // state flags
+    EXPECT_EQ(first.readInt(), -1);  // no automatic target
+    for (int expected : {-1, -1, 0, -1})
+        EXPECT_EQ(first.readInt(), expected);  // no trade
+    BitArray visited, flagsRead;
+    first.readBoolArray(visited, true);
+    first.readBoolArray(flagsRead, true);
+    EXPECT_EQ(flagsRead.size(), 80);
+    EXPECT_EQ(first.readInt(), -1);
+    (void)first.readFloat();
+    EXPECT_TRUE(first.readBool());
+    EXPECT_FALSE(first.hasReadError());
+}
+
+}  // namespace quellmoor_test

@@ -156,3 +156,25 @@ TEST_F(GameCommandsTest, ReachIsAShortEdgeDistanceOnTheSameLevel)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(GameCommandsTest, PickingUpWorksOnlyWithinReach)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(SpawnSystem::instance()->dropMoneyAmount(25, Position(1, Vector2(20, 10))));
+    Array<ItemGround*> piles = groundItemsNear(Position(1, Vector2(20, 10)), 3.0f);
+    ASSERT_EQ(piles.count(), 1);
+    const int number = piles[0]->entityNumber;
+    const int purse = player->getStat(CharacterStat::Money);
+    EXPECT_TRUE(fromClient(player, formatString("pickupEntity %d", number)));
+    EXPECT_EQ(player->getStat(CharacterStat::Money), purse) << "too far to reach";
+    EXPECT_NE(game->getEntity(number), nullptr);
+    player->setPosition(Position(1, Vector2(piles[0]->position.x - 0.6f, piles[0]->position.y)));
+    EXPECT_TRUE(fromClient(player, formatString("pickupEntity %d", number)));
+    EXPECT_EQ(player->getStat(CharacterStat::Money), purse + 25);
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::GoldFound), 25);
+}
+
+}  // namespace quellmoor_test
