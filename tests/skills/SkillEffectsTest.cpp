@@ -62,6 +62,8 @@ protected:
                skill("Purge", "    Self 1\n    CureEffectName Poison\n    CureEffectStrength 4\n") +
                skill("Cleanse", "    Self 1\n    CureEffectDamageType Physical\n    CureEffectStrength 25\n") +
                skill("Shield", "    NeedsFriend 1\n    StatusEffect Ward\n") +
+               skill("Storm", "    NeedsEnemy 1\n    AllEnemies 1\n    UseMousePosition 1\n    MaxRange 10\n") +
+               skill("WideStorm", "    NeedsEnemy 1\n    AllEnemies 1\n    UseMousePosition 1\n    MaxRange 25\n") +
                skill("Appraise", "    NeedsFriend 1\n    Self 1\n    IdentifyAll 1\n");
     }
     void SetUp() override
@@ -277,6 +279,29 @@ TEST_F(SkillEffectsTest, ARequestByTreeAndSlotUsesTheSkillOnATargetItAccepts)
     };
     for (const Case& c : cases)
         EXPECT_EQ(make(c.skill)->acceptsTarget(c.target), c.accepted) << c.skill;
+}
+
+TEST_F(SkillEffectsTest, GatheringAtTheAimedPointOnlyWithinReachOnTheUsersLevel)
+{
+    EffectHolder* near = spawnHolder(30.0f, 10.0f);  // 20 from the user
+    EffectHolder* far = spawnHolder(45.0f, 10.0f);   // 35 from the user, 15 from the aimed point
+    ASSERT_TRUE(near && far);
+    struct Case {
+        const char* skill;
+        Position aimed;
+        int gathered;
+    };
+    const Case cases[] = {
+        {"WideStorm", Position(1, Vector2(30.0f, 10.0f)), 2},  // centred on the point
+        {"WideStorm", Position(2, Vector2(30.0f, 10.0f)), 1},  // another level: centred on the user
+        {"Storm", Position(1, Vector2(30.0f, 10.0f)), 0},      // beyond reach: centred on the user
+    };
+    for (const Case& c : cases) {
+        user->aimed = c.aimed;
+        Array<Entity*> gathered;
+        make(c.skill)->gatherEnemies(user, nullptr, gathered);
+        EXPECT_EQ(gathered.count(), c.gathered) << c.skill << " level " << c.aimed.level;
+    }
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ protected:
                "    MonsterType MonsterMarshWisp\n    MonsterAddAsFollower 1\n    MonsterMaxCount 3\n}\n"
                "SkillTestWispHost\n{\n    Base SkillCommon\n    Self 1\n    MonstersToSpawn 2\n"
                "    MonsterArchetype ArchetypeMarshWisp\n    MonsterAddAsFollower 1\n    MonsterMaxCount 3\n}\n"
+               "SkillTestWispAtMouse\n{\n    Base SkillCommon\n    Self 1\n    MonstersToSpawn 1\n"
+               "    MonsterType MonsterMarshWisp\n    MonsterAddAsFollower 1\n    MonsterSpawnAtMouse 1\n    MaxRange 12\n}\n"
                "SkillTestRaise\n{\n    Base SkillCommon\n    NeedsDeadBody 1\n    MonsterResurrect 1\n}\n";
     }
     Skill* make(const char* name, Sentient* owner)
@@ -126,6 +128,34 @@ TEST_F(SkillSummonsTest, NewPowerupsNeverReplaceABag)
     EXPECT_TRUE(drawn->isUsable());
     // Two items were there, so a third slot is left alone.
     EXPECT_EQ(inventory->getItem(main, 2), nullptr);
+}
+
+TEST_F(SkillSummonsTest, SummonsAtTheAimedPointOnlyWithinReach)
+{
+    Player* summoner = joinPlayer("ClassSeer", 20.0f, 20.0f);
+    ASSERT_NE(summoner, nullptr);
+    Skill* call = make("SkillTestWispAtMouse", summoner);
+    struct Case {
+        Position aimed;
+        bool atPoint;
+    };
+    const Case cases[] = {
+        {Position(1, Vector2(30.0f, 20.0f)), true},   // 10 away: at the point
+        {Position(1, Vector2(50.0f, 20.0f)), false},  // beyond reach: beside the summoner
+        {Position(2, Vector2(30.0f, 20.0f)), false},  // another level: beside the summoner
+    };
+    for (const Case& c : cases) {
+        summoner->targetPosition = c.aimed;
+        call->spawnMonsters(summoner, nullptr, nullptr);
+        Array<Sentient*> followers;
+        summoner->collectFollowers(followers);
+        ASSERT_FALSE(followers.empty());
+        const Position& at = followers.back()->getPosition();
+        EXPECT_EQ(at.level, 1);
+        const Position point(1, Vector2(c.aimed.x, c.aimed.y));
+        EXPECT_EQ(at.getDistanceTo(point) < 4.0f, c.atPoint) << c.aimed.x << " " << c.aimed.level;
+        EXPECT_EQ(at.getDistanceTo(summoner->getPosition()) < 4.0f, !c.atPoint);
+    }
 }
 
 }  // namespace
