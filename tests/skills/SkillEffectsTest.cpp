@@ -8,6 +8,7 @@
 
 #include "entities/StatusEffect.h"
 #include "items/InventoryBase.h"
+#include "items/Item.h"
 #include "items/ItemBase.h"
 #include "skills/Skill.h"
 #include "skills/SkillListBase.h"
@@ -42,7 +43,8 @@ protected:
     std::string extraKeys() const override
     {
         return "    MinSellPercentPrice 100\n    MinSellPercent 50\n    MaxSellPercent 50\n"
-               "    MinIdentifyCostPercent 10\n    MaxIdentifyCostPercent 10\n";
+               "    MinIdentifyCostPercent 10\n    MaxIdentifyCostPercent 10\n"
+               "    MinRepairCostPercent 20\n    MaxRepairCostPercent 20\n";
     }
     std::string entries() const override
     {
@@ -64,6 +66,7 @@ protected:
                skill("Shield", "    NeedsFriend 1\n    StatusEffect Ward\n") +
                skill("Storm", "    NeedsEnemy 1\n    AllEnemies 1\n    UseMousePosition 1\n    MaxRange 10\n") +
                skill("WideStorm", "    NeedsEnemy 1\n    AllEnemies 1\n    UseMousePosition 1\n    MaxRange 25\n") +
+               skill("Tinker", "    NeedsFriend 1\n    RepairAll 1\n") +
                skill("Appraise", "    NeedsFriend 1\n    Self 1\n    IdentifyAll 1\n");
     }
     void SetUp() override
@@ -302,6 +305,30 @@ TEST_F(SkillEffectsTest, GatheringAtTheAimedPointOnlyWithinReachOnTheUsersLevel)
         make(c.skill)->gatherEnemies(user, nullptr, gathered);
         EXPECT_EQ(gathered.count(), c.gathered) << c.skill << " level " << c.aimed.level;
     }
+}
+
+TEST_F(SkillEffectsTest, RepairingAFriendsEquipmentChargesTheCasterOnly)
+{
+    EffectHolder* friendly = spawnHolder(12.0f, 10.0f);
+    user->addFollower(friendly, -1);
+    auto* blade = new Item;
+    blade->value = 1000;
+    blade->maxDurability = 100;
+    blade->durability = 40;
+    friendly->getInventory()->setItem(int(InventoryGroupIndex::Equipment), 0, blade);
+    const int cost = blade->getRepairCost();
+    ASSERT_GT(cost, 0);
+    user->setStat(CharacterStat::Money, cost - 1);
+    friendly->setStat(CharacterStat::Money, 10 * cost);
+    make("Tinker")->applyFriendlyEffects(user, friendly);
+    EXPECT_EQ(blade->durability, 40);
+    ASSERT_EQ(user->messages.count(), 1);
+    EXPECT_EQ(user->messages[0], "$$DontHaveEnoughMoneyToRepairEverything$$ #4");
+    user->setStat(CharacterStat::Money, cost);
+    make("Tinker")->applyFriendlyEffects(user, friendly);
+    EXPECT_EQ(blade->durability, blade->getMaxDurability());
+    EXPECT_EQ(user->getStat(CharacterStat::Money), 0);
+    EXPECT_EQ(friendly->getStat(CharacterStat::Money), 10 * cost);
 }
 
 }  // namespace
