@@ -21,6 +21,9 @@ protected:
                "    MonsterArchetype ArchetypeMarshWisp\n    MonsterAddAsFollower 1\n    MonsterMaxCount 3\n}\n"
                "SkillTestWispAtMouse\n{\n    Base SkillCommon\n    Self 1\n    MonstersToSpawn 1\n"
                "    MonsterType MonsterMarshWisp\n    MonsterAddAsFollower 1\n    MonsterSpawnAtMouse 1\n    MaxRange 12\n}\n"
+               "SkillTestTaunt\n{\n    Base SkillCommon\n    NeedsEnemy 1\n    MaxRange 6\n    HateChange 50\n"
+               "    RandomHateVictim 1\n}\n"
+               "SkillTestSoothe\n{\n    Base SkillCommon\n    NeedsEnemy 1\n    MaxRange 6\n    ReduceAllHate 0.5\n}\n"
                "SkillTestRaise\n{\n    Base SkillCommon\n    NeedsDeadBody 1\n    MonsterResurrect 1\n}\n";
     }
     Skill* make(const char* name, Sentient* owner)
@@ -156,6 +159,20 @@ TEST_F(SkillSummonsTest, SummonsAtTheAimedPointOnlyWithinReach)
         EXPECT_EQ(at.getDistanceTo(point) < 4.0f, c.atPoint) << c.aimed.x << " " << c.aimed.level;
         EXPECT_EQ(at.getDistanceTo(summoner->getPosition()) < 4.0f, !c.atPoint);
     }
+}
+
+TEST_F(SkillSummonsTest, HateGoesToTheUserWithoutAnotherVictimAndShrinksByItsShare)
+{
+    Player* user = joinPlayer("ClassWarden", 20.0f, 20.0f);
+    Actor* hound = spawnActor("MonsterFenHound", 3, 22.0f, 20.0f);
+    ASSERT_TRUE(user && hound);
+    bool stole = false;
+    // Nobody else near the hound: the random victim is the user.
+    EXPECT_TRUE(make("SkillTestTaunt", user)->applyToEnemies(user, hound, stole));
+    const float hate = hound->getHate(user);
+    EXPECT_GE(hate, 50.0f);
+    EXPECT_TRUE(make("SkillTestSoothe", user)->applyToEnemies(user, hound, stole));
+    EXPECT_FLOAT_EQ(hound->getHate(user), hate * 0.5f);
 }
 
 }  // namespace
