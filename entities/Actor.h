@@ -146,6 +146,7 @@ public:
     float getMoveSpeed() const override;
     NpcType getNpcType() const override;
     int getNetworkObjectType() const override { return 4; }
+    void addedToGame(bool loading) override;
     bool canPurge() const override { return !npc && !isPet() && rarity < MonsterRarity::Unique; }
     bool isSentient() const override;
 

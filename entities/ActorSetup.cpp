@@ -16,6 +16,7 @@
 #include "game/Game.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
+#include "rules/Attachment.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterBaseInfo.h"
@@ -209,6 +210,19 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     radius = arch.Radius;
     nameSeed = Random::next(0);
 
+    if (arch.RandomColor) {
+        sentientLightColor = Color(Random::getFloatRange(arch.RandomColorMin.r, arch.RandomColorMax.r, 0),
+                                   Random::getFloatRange(arch.RandomColorMin.g, arch.RandomColorMax.g, 0),
+                                   Random::getFloatRange(arch.RandomColorMin.b, arch.RandomColorMax.b, 0));
+        lightIntensity = 0.0f;
+    } else if (type->LightIntensity > 0.0f) {
+        lightIntensity = type->LightIntensity;
+        sentientLightColor = type->LightColor;
+    } else if (arch.LightIntensity > 0.0f) {
+        lightIntensity = arch.LightIntensity;
+        sentientLightColor = arch.LightColor;
+    }
+
     for (int surface : type->HideSurface)
         setSurfaceVisible(surface, false);
     for (int surface : arch.HideSurface)
@@ -240,6 +254,12 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
         setCollisionMask(arch.CollisionMask);
     stats.setStat(int(CharacterStat::Skill1), std::max(getLevel(), 1));
     updateStats(true);
+    if (!fromRecord) {
+        for (DatabaseEntry* item : arch.StartingItem)
+            giveNewItem(item, false, 0, false);
+        if (!arch.RandomItems && !arch.StartingItem.empty())
+            updateStats(false);
+    }
 
     if (!fromRecord && !npc && !isHidden() && game) {
         const float c = game->getModifiedNumber(ModifiedNumberType::Gargoyles, arch.GargoyleChance);
@@ -600,4 +620,23 @@ bool Actor::levelUp()
         return false;
     spendSkillPoints();
     return true;
+}
+
+void Actor::addedToGame(bool loading)
+{
+    Sentient::addedToGame(loading);
+    if (loading || !archetype || !archetype->hasAttachments)
+        return;
+    // The same seed gives the same hats and lanterns every time.
+    Random::seed(5, uniqueSeed);
+    auto attach = [this](const Array<Attachment*>& list) {
+        for (Attachment* attachment : list) {
+            Attachment* chosen = attachment ? attachment->pickVariant() : nullptr;
+            if (chosen && !chosen->ModelName.empty())
+                createAttachment(chosen->ModelName, chosen->TagName, chosen->Scale, nullptr);
+        }
+    };
+    if (monsterType)
+        attach(monsterType->attachments);
+    attach(archetype->attachments);
 }

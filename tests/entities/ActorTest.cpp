@@ -700,3 +700,31 @@ TEST_F(ActorSkillPointTest, PointsBuyRaisesUntilTheyRunOutOrTheSkillIsFull)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(ActorTest, LightsAndAttachmentsComeFromTheTypeAndArchetype)
+{
+    // A random colour leaves the light dark, even when the type has a light of its own.
+    Actor* bright = spawnActor("MonsterMarshWispBright", 6, 24, 20);
+    ASSERT_NE(bright, nullptr);
+    EXPECT_EQ(bright->lightIntensity, 0.0f);
+    // Otherwise the type's own light wins over the archetype's.
+    Actor* gorrow = spawnActor("MonsterGorrowTheSunken", 10, 20, 24);
+    ASSERT_NE(gorrow, nullptr);
+    EXPECT_FLOAT_EQ(gorrow->lightIntensity, 0.3f);
+    // Town people carry their attachments once they join the Game, the same ones for the same seed.
+    const int before = game->countEntities();
+    Actor* trader = spawnActor("MonsterPeatTrader", 2, 8, 8, 0);
+    ASSERT_NE(trader, nullptr);
+    const int carried = game->countEntities() - before - 1;
+    EXPECT_GE(carried, 1);
+    Actor* twin = Actor::create(type("MonsterPeatTrader"), 2, false);
+    ASSERT_NE(twin, nullptr);
+    twin->uniqueSeed = trader->uniqueSeed;
+    twin->setPosition(Position(0, Vector2(12, 8)));
+    ASSERT_NE(game->addEntity(twin, false, false), -1);
+    EXPECT_EQ(game->countEntities() - before - 2, 2 * carried);
+}
+
+}  // namespace quellmoor_test
