@@ -27,6 +27,7 @@ class InventoryBase;
 class ItemBase;
 class PackedData;
 class Skill;
+enum class SkillUseStage : int;
 class SkillBase;
 class SkillListBase;
 class StatusEffect;
@@ -281,6 +282,13 @@ public:
     Skill* getSkillAt(int tree, int slot) const;
     Skill* findSkillByName(const String& name) const;
     int getSkillCount() const;
+    // A use by tree and slot; the target falls back to the selected entity
+    // when the skill cannot take it. False when no skill sits there.
+    bool useSkillAt(int tree, int slot, Entity* target);
+    bool useSkillByName(const String& name, Entity* target, bool useTarget, SkillUseStage stage);
+    // Every skill rates itself; the best becomes the list's chosen skill (none when none scores).
+    Skill* chooseBestSkill();
+    void onSkillUsedOn(Entity* target, const Skill* skill);
     InventoryBase* getInventory() const override { return inventory; }
     // Virtual so that tests of the skill checks can hand items in directly.
     virtual ItemBase* getInventoryItem(int group, int slot) const;

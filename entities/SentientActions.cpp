@@ -18,7 +18,7 @@
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
-#include "skills/SkillListBase.h"
+#include "skills/SkillList.h"
 
 ClassInfo* Sentient::classInfo = nullptr;
 Event* Sentient::successfulHitEvent = nullptr;
@@ -57,12 +57,6 @@ private:
     InventoryOwner* owner = nullptr;
 };
 
-class SentientSkillList : public SkillListBase {
-public:
-    SkillBase* createSkill() override { return new Skill; }
-    void rebuildSkills(Sentient* owner, CharacterClass* cls) override { (void)owner, (void)cls; }
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -77,7 +71,7 @@ Sentient::Sentient()
     stats.setStat(int(CharacterStat::LastSkillRaised), -1);
     inventory = new SentientInventory;
     inventory->setOwner(this);
-    skills = new SentientSkillList;
+    skills = new SkillList;
 }
 
 Sentient::~Sentient()
@@ -342,6 +336,8 @@ void Sentient::applyDamagePhase(int phase, const Skill* skill, Entity* target, D
         // skill list's by the server skill list, once they exist.
         for (StatusEffect* effect : statusEffects)
             effect->addDamage(phase, list);
+        if (const auto* list_ = dynamic_cast<const SkillList*>(skills); list_ && phase == 1)
+            list_->addStatDamage(this, 1, list);
         return;
     }
     for (int t = 0; t < damageTypeCount; ++t) {

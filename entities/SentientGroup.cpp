@@ -8,7 +8,7 @@
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
-#include "skills/SkillListBase.h"
+#include "skills/SkillList.h"
 #include "skills/StatusEffectDefinition.h"
 
 // ---------------------------------------------------------------- group
@@ -196,6 +196,41 @@ Skill* Sentient::findSkillByName(const String& name) const
 
 int Sentient::getSkillCount() const { return skills ? skills->getNumSkills() : 0; }
 
+bool Sentient::useSkillAt(int tree, int slot, Entity* target)
+{
+    Skill* skill = getSkillAt(tree, slot);
+    if (!skill)
+        return false;
+    if (!target || !skill->acceptsTarget(target)) {
+        Entity* selected = getSelectedEntity();
+        target = selected && skill->acceptsTarget(selected) ? selected : nullptr;
+    }
+    skill->use(this, cast(target), SkillUseStage::New, false);
+    return true;
+}
+
+bool Sentient::useSkillByName(const String& name, Entity* target, bool useTarget, SkillUseStage stage)
+{
+    Skill* skill = findSkillByName(name);
+    if (!skill)
+        return false;
+    skill->use(this, useTarget ? cast(target) : nullptr, stage, false);
+    return true;
+}
+
+Skill* Sentient::chooseBestSkill()
+{
+    auto* list = dynamic_cast<SkillList*>(skills);
+    return list ? list->chooseSkill(this) : nullptr;
+}
+
+void Sentient::onSkillUsedOn(Entity* target, const Skill* skill)
+{
+    // The quests hear of a skill used between two actors once quests exist;
+    // the skill list keeps no record of such uses.
+    (void)target, (void)skill;
+}
+
 // ---------------------------------------------------------------- inventory
 
 ItemBase* Sentient::getInventoryItem(int group, int slot) const
@@ -229,8 +264,8 @@ bool Sentient::meetsItemRequirement(ItemRequirementType kind) const
     for (ItemRequirementType allowed : itemRequirements)
         if (allowed == kind)
             return true;
-    // Skills that allow a kind of item answer here once the server skill list exists.
-    return false;
+    const auto* list = dynamic_cast<const SkillList*>(skills);
+    return list && list->allowsItemRequirement(this, kind);
 }
 
 bool Sentient::hasFullSetEquipped(const StatusEffectBase* setEffect) const

@@ -14,7 +14,7 @@
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
-#include "skills/SkillListBase.h"
+#include "skills/SkillList.h"
 #include "skills/SkillTree.h"
 
 namespace {
@@ -212,8 +212,9 @@ void Sentient::updateStat(int s, int phase)
         for (StatusEffect* effect : statusEffects)
             if (effect->isRunning())
                 sum += float(effect->StatMult.getStat(s)) / 1000.0f;
-        // The skill list's and the equipment's percentages join here once the
-        // server skill list and inventory rules exist.
+        // The equipment's percentages join here once the inventory rules exist.
+        if (const auto* list = dynamic_cast<const SkillList*>(skills))
+            sum += list->getStatMult(this, s);
         v = int(std::ceil(float(v) * GameRules::bonusToMult(sum, false)));
     } else {
         updateStatSpecific(s, v, phase);
@@ -222,7 +223,9 @@ void Sentient::updateStat(int s, int phase)
             for (StatusEffect* effect : statusEffects)
                 if (effect->isRunning())
                     v += effect->StatChange.getStat(s);
-        // The skill list's changes and the covenant's guard items follow once they exist.
+        if (const auto* list = dynamic_cast<const SkillList*>(skills))
+            list->addStatChanges(this, s, phase, v);
+        // The covenant's guard items follow once they exist.
     }
     stats.setStat(s, v);
 }
@@ -282,9 +285,12 @@ int Sentient::getBaseResistance(int s)
 
 float Sentient::sumDynamicStatChanges(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind, bool skip)
 {
-    (void)skill, (void)effect;
     float sum = 0.0f;
-    // The skill in use and the skill list add theirs once the server skill list rules exist.
+    // The skill in use counts its own modifiers; the list adds its passive skills'.
+    if (skill)
+        skill->addDynamicStatChange(true, this, skill, effect, skip ? 2 : 0, kind, sum);
+    if (const auto* list = dynamic_cast<const SkillList*>(skills))
+        list->addDynamicStatChange(this, skill, effect, kind, skip ? 2 : 0, sum);
     for (StatusEffect* running : statusEffects)
         running->addDynamicStatChange(skip, kind, sum);
     for (int p = 0; p < equipmentPositions; ++p)
@@ -295,8 +301,11 @@ float Sentient::sumDynamicStatChanges(const Skill* skill, const StatusEffectBase
 
 float Sentient::sumDynamicStatMults(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind)
 {
-    (void)skill, (void)effect;
     float m = 0.0f;
+    if (skill)
+        m += skill->getDynamicStatMult(true, this, skill, effect, kind);
+    if (const auto* list = dynamic_cast<const SkillList*>(skills))
+        m += list->getDynamicStatMult(this, skill, effect, kind);
     for (StatusEffect* running : statusEffects)
         m += running->getDynamicStatMult(kind);
     for (int p = 0; p < equipmentPositions; ++p)
@@ -340,6 +349,8 @@ void Sentient::applyEnemyDynamicStatModifiers(DynamicStat kind, float& value)
             float m = 0.0f;
             for (StatusEffect* running : statusEffects)
                 m += running->getDefendingDynamicStatMult(kind);
+            if (const auto* list = dynamic_cast<const SkillList*>(skills))
+                m += list->getDefendingDynamicStatMult(this, kind);
             if (m > 0.0f)
                 value *= 1.0f + m;
             else if (m < 0.0f)
@@ -347,6 +358,8 @@ void Sentient::applyEnemyDynamicStatModifiers(DynamicStat kind, float& value)
         } else {
             for (StatusEffect* running : statusEffects)
                 running->addDefendingDynamicStatChange(pass != 0, kind, value);
+            if (const auto* list = dynamic_cast<const SkillList*>(skills))
+                list->addDefendingDynamicStatChange(this, kind, pass, value);
         }
     }
 }

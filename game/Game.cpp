@@ -3,6 +3,9 @@
 #include "entities/CombatSystem.h"
 #include "entities/Entity.h"
 #include "entities/Sentient.h"
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "game/GameCommands.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
@@ -54,10 +57,12 @@ void Game::create()
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
     Entity::registerClass();
     Sentient::registerClass();
+    Actor::registerClass();
+    Player::registerClass();
     CombatSystem::create();
-    // "Actor", "Player" and "Trap" register themselves here with
-    // their own event tables once those classes exist; the server commands
-    // and the replication baselines follow them.
+    registerGameCommands();
+    // "Trap" registers itself here with its own event table once traps
+    // exist; the replication baselines follow.
 }
 
 void Game::destroy()

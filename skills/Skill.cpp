@@ -16,11 +16,7 @@ constexpr float attackerSightRange = 300.0f;
 
 Skill::Skill() { useCheckTimer.setRegistered(); }
 
-void Skill::think(float seconds)
-{
-    SkillBase::think(seconds);
-    updateUseCheck(seconds);
-}
+void Skill::think(float seconds) { thinkAndKeepPassive(seconds); }
 
 void Skill::setParent(Sentient* newOwner)
 {

@@ -4,6 +4,7 @@
 
 #include "foundation/Position.h"
 #include "foundation/Stats.h"
+#include "foundation/Containers.h"
 #include "foundation/String.h"
 #include "skills/SkillBase.h"
 
@@ -39,8 +40,11 @@ enum class SkillUseStage : int {
     Triggered = 2,
 };
 
+class DamageList;
+class DatabaseEntry;
 class Entity;
 class Event;
+class StatusEffectBase;
 
 class Skill : public SkillBase {
 public:
@@ -52,7 +56,7 @@ public:
     // A level outside 1 .. the definition's maximum (which can arrive from a
     // joining character or a file) does nothing.
     void applyLevel(int level) override;
-    virtual void updatePassiveEffect() {}
+    virtual void updatePassiveEffect() { updatePassiveEffect(getCurrentLevel() > 0); }
 
     // Changes nothing. force skips every test after the first.
     SkillUseResult checkUse(Sentient* user, Sentient* target, SkillUseStage stage, bool force) const;
@@ -96,12 +100,76 @@ public:
     // Blink, Teleport, TeleportDown or TeleportRandom, the first that is set.
     void moveEntity(Entity* entity);
 
+    // ---- What a use does (SkillEffectsHostile.cpp, SkillEffectsFriendly.cpp,
+    // SkillEffectsOther.cpp, SkillSummons.cpp) ----
+    // Whether the entity suits the kind of target the skill needs, for a
+    // player's request.
+    bool acceptsTarget(const Entity* entity) const;
+    // Hostile effects on every gathered enemy; true when any was gathered.
+    bool applyToEnemies(Sentient* user, Sentient* target, bool& stole);
+    void gatherEnemies(Sentient* user, Sentient* target, Array<Entity*>& out);
+    bool isValidTarget(const Sentient* user, const Entity* entity) const;
+    void getDamage(Sentient* user, DamageList& out) const;
+    float getHateChange(Sentient* user) const;
+    float getSilentHateChange(Sentient* user) const;
+    float getReduceAllHate(Sentient* user) const;
+    // The projectile made, or null.
+    Entity* fireProjectile(Sentient* user, Entity* target, const Position& aimPoint, bool extra);
+    void reverseProjectiles(Sentient* user);
+    void consumeStates(Sentient* user, Entity* other) const;
+    // Friendly effects on every gathered friend; true when any was gathered.
+    bool applyFriendlyEffects(Sentient* user, Sentient* target);
+    void gatherFriends(Sentient* user, Sentient* target, Array<Entity*>& out);
+    int getHeal(Sentient* user, const Entity* target) const;
+    // The steps of a use after the target groups, in their order.
+    void applyOtherEffects(Sentient* user, Sentient* target, Sentient* resolved);
+    void rerollPowerups(Sentient* user, int tries);
+    // Summoning and raising.
+    void spawnMonsters(Sentient* user, Entity* enemy, Entity* place);
+    void setupSummonedMonster(Sentient* monster, Entity* summoner);
+    bool raiseDeadTarget(Sentient* user, Sentient* target);
+    void raiseCorpse(Entity* corpse, Entity* summoner);
+    void createCorpseItem(Entity* corpse, int level);
+    static int countFollowers(const Sentient* summoner, const DatabaseEntry* entry, bool includeDead);
+    static Sentient* despawnWeakestFollower(Sentient* summoner, const DatabaseEntry* monsterType,
+                                            const Array<Sentient*>& chosen);
+    void despawnFollowerTypes(Sentient* summoner);
+    static void findFollowersWithEffect(const Sentient* summoner, const String& effectName, bool includeDead,
+                                        Array<Sentient*>& out);
+
+    // ---- Passive skills and the owner's modifiers (SkillPassive.cpp) ----
+    void updatePassiveEffect(bool keep);
+    // A tick: nothing at level 0, else the timers and a passive skill's effect kept at its level.
+    void thinkAndKeepPassive(float seconds);
+    // Has a definition, its weapon and is learned by the owner.
+    bool isUsableBy(const Sentient* owner) const;
+    void addStatChange(const Sentient* owner, int stat, int phase, int& value) const;
+    float getStatMult(const Sentient* owner, int stat) const;
+    void addDefendingDynamicStatChange(const Sentient* owner, int phase, DynamicStat stat, float& value) const;
+    float getDefendingDynamicStatMult(const Sentient* owner, DynamicStat stat) const;
+    bool allowsItemRequirement(const Sentient* owner, ItemRequirementType kind) const;
+    void addStatDamage(const Sentient* owner, int kind, DamageList& list) const;
+    float getMaxDamageMult(const Sentient* owner, bool flag) const;
+    void addDynamicStatChange(bool active, Sentient* owner, const Skill* skill, const StatusEffectBase* effect,
+                              int phase, DynamicStat stat, float& value) const;
+    float getDynamicStatMult(bool active, const Sentient* owner, const Skill* skill, const StatusEffectBase* effect,
+                             DynamicStat stat) const;
+    void applySummonEnhancements(Sentient* summoner, Entity* monster) const;
+    // A value of the definition through the owner's dynamic stat for this skill.
+    float modifyByOwner(Sentient* owner, DynamicStat kind, float value) const;
+
+    // ---- Computer-run owners (SkillPriorities.cpp) ----
+    void evaluatePriority(Sentient* owner);
+    Entity* getAITarget(Sentient* owner);
+    Sentient* findLowestHealthAlly(Sentient* owner) const;
+    Sentient* findBuffTarget(Sentient* owner) const;
+
     Sentient* getOwnerSentient() const { return ownerSentient; }
     float priority = 0.0f;
 
 protected:
     // The gains of a level in range; filled by the passive skill rules.
-    virtual void applyLevelGains(int level) { (void)level; }
+    virtual void applyLevelGains(int level);
 
     // The effects of a use in their order; false when a required one reached nobody.
     bool applyEffects(Sentient* user, Sentient* target, Sentient* resolved);
@@ -113,6 +181,10 @@ protected:
     virtual void runOtherEffects(Sentient* user, Sentient* target, Sentient* resolved);
     static void destroyBody(Sentient* target);
     static float getAnimationLength(const Sentient* user, const String& name);
+    // The attitude of the user's faction towards the entity, 0 hate .. 4 love.
+    virtual int getAttitude(const Sentient* user, const Entity* entity) const;
+    // What the last hostile effects stole, for the sound of the use.
+    bool stoleOnUse = false;
 
 private:
     Timer useCheckTimer;

@@ -26,9 +26,8 @@ int Skill::getCurrentLevel() const
 
 float Skill::getTotalTime(Sentient* user) const
 {
-    // Passive modifiers of the cast time are not built: the plain value.
-    (void)user;
-    return definition ? definition->getTotalTime(getCurrentLevel()) : 0.0f;
+    const float total = definition ? definition->getTotalTime(getCurrentLevel()) : 0.0f;
+    return definition && definition->Spell ? modifyByOwner(user, DynamicStat::CastTime, total) : total;
 }
 
 float Skill::getCastTime(Sentient* user) const
@@ -66,9 +65,7 @@ float Skill::getAnimationTime(Sentient* user) const
 
 int Skill::getPowerCost(Sentient* user) const
 {
-    // The user's power-needed modifiers are not built: the plain cost.
-    (void)user;
-    return definition ? definition->getPower(getCurrentLevel()) : 0;
+    return definition ? int(modifyByOwner(user, DynamicStat::PowerNeeded, float(definition->getPower(getCurrentLevel())))) : 0;
 }
 
 int Skill::getUseMode(SkillUseStage stage, Sentient* user) const
@@ -215,29 +212,13 @@ bool Skill::applyEffects(Sentient* user, Sentient* target, Sentient* resolved)
 
 // ---- Effect groups: each reports whether it reached a target ----
 
-bool Skill::applyToEnemies(Sentient* user, Sentient* target)
-{
-    // The hostile effects are their own group; a given target counts as reached.
-    (void)user;
-    return target != nullptr;
-}
+bool Skill::applyToEnemies(Sentient* user, Sentient* target) { return applyToEnemies(user, target, stoleOnUse); }
 
-bool Skill::applyToFriends(Sentient* user, Sentient* target)
-{
-    // The friendly effects are their own group; the user (or a given friend) is reached.
-    return user != nullptr || target != nullptr;
-}
+bool Skill::applyToFriends(Sentient* user, Sentient* target) { return applyFriendlyEffects(user, target); }
 
-bool Skill::raiseTarget(Sentient* user, Sentient* target)
-{
-    (void)user;
-    return target != nullptr;
-}
+bool Skill::raiseTarget(Sentient* user, Sentient* target) { return raiseDeadTarget(user, target); }
 
-void Skill::runOtherEffects(Sentient* user, Sentient* target, Sentient* resolved)
-{
-    (void)user, (void)target, (void)resolved;
-}
+void Skill::runOtherEffects(Sentient* user, Sentient* target, Sentient* resolved) { applyOtherEffects(user, target, resolved); }
 
 void Skill::destroyBody(Sentient* target)
 {

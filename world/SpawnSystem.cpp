@@ -1,4 +1,5 @@
 #include "world/SpawnSystem.h"
+#include "entities/Actor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,11 +123,9 @@ int SpawnContext::getMaxLevelDifficulty() const
     return world ? world->getMaxLevelDifficulty() : 1;
 }
 
-SpawnedMonster* SpawnContext::createActor(MonsterType*, int, bool, bool)
+SpawnedMonster* SpawnContext::createActor(MonsterType* type, int level, bool, bool fromSave)
 {
-    // The monster character (its set-up from the type, stats, skills and
-    // model) is built with the actors; until then no monster is made.
-    return nullptr;
+    return Actor::create(type, level, fromSave);
 }
 
 bool SpawnContext::dropOnGround(Item* item, const Position& position, bool expires, bool searchWidely)

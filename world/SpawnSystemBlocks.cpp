@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
+#include "entities/Actor.h"
 #include "world/SpawnSystem.h"
 #include "world/World.h"
 
@@ -85,10 +86,10 @@ float SpawnContext::getNpcSpawnChance(int level) const
     return world ? world->getNpcSpawnChance(level) : 0.0f;
 }
 
-bool SpawnContext::placeMonster(SpawnedMonster*, const Position&, MonsterType*, bool)
+bool SpawnContext::placeMonster(SpawnedMonster* monster, const Position& position, MonsterType*, bool fromSave)
 {
-    // Placing needs the monster's entity, which the actors bring.
-    return false;
+    Actor* actor = dynamic_cast<Actor*>(monster);
+    return actor && actor->placeInWorld(position, fromSave);
 }
 
 bool SpawnContext::spawnChestAt(const Position&)

@@ -129,7 +129,7 @@ ArchetypeFenHound
     SelectRadius 0.45
     BaseResistanceCold 10
     BaseResistancePoison 5
-    DamagePercentPhysical 100
+    DamagePercentPhysical 1
     Follower ArchetypeFenHound
     MaxFollowers 3
     FollowerRange 6
@@ -172,8 +172,8 @@ ArchetypeMireShambler
     BaseResistancePhysical 5
     BaseResistancePoison 40
     BaseResistanceFire -15
-    DamagePercentPhysical 80
-    DamagePercentPoison 20
+    DamagePercentPhysical 0.8
+    DamagePercentPoison 0.2
     MinSkillWaitFullHealth 6
     MaxSkillWaitFullHealth 10
     MinSkillWaitLowHealth 2
@@ -223,8 +223,8 @@ ArchetypeMarshWisp
     RandomColorMax YellowGreen
     BaseResistanceLightning 30
     BaseResistanceMagic 20
-    DamagePercentLightning 60
-    DamagePercentMagic 40
+    DamagePercentLightning 0.6
+    DamagePercentMagic 0.4
     CanBeStunned 0
     CanGetDeepWounds 0
     CanBeEaten 0
@@ -279,6 +279,7 @@ ArchetypePeatTrader
 MonsterFenHoundWhelp
 {
     Type MonsterType
+    Solid 1
     Archetype ArchetypeFenHound
     Name "Fen Hound Whelp"
     PluralName "Fen Hound Whelps"
@@ -291,6 +292,7 @@ MonsterFenHoundWhelp
 MonsterFenHound
 {
     Type MonsterType
+    Solid 1
     Archetype ArchetypeFenHound
     Name "Fen Hound"
     PluralName "Fen Hounds"
@@ -303,6 +305,7 @@ MonsterFenHound
 MonsterFenHoundPackmother
 {
     Type MonsterType
+    Solid 1
     Archetype ArchetypeFenHound
     Name "Fen Hound Packmother"
     PluralName "Fen Hound Packmothers"
@@ -317,6 +320,7 @@ MonsterFenHoundPackmother
 MonsterMireShambler
 {
     Type MonsterType
+    Solid 1
     Archetype ArchetypeMireShambler
     Name "Mire Shambler"
     PluralName "Mire Shamblers"
@@ -330,6 +334,7 @@ MonsterMireShambler
 MonsterMireShamblerElder
 {
     Type MonsterType
+    Solid 1
     Archetype ArchetypeMireShambler
     Name "Elder Mire Shambler"
     PluralName "Elder Mire Shamblers"
@@ -359,6 +364,7 @@ MonsterGorrowTheSunken
 MonsterMarshWisp
 {
     Type MonsterType
+    Solid 1
     Archetype ArchetypeMarshWisp
     Name "Marsh Wisp"
     PluralName "Marsh Wisps"
@@ -371,6 +377,7 @@ MonsterMarshWisp
 MonsterMarshWispBright
 {
     Type MonsterType
+    Solid 1
     Archetype ArchetypeMarshWisp
     Name "Bright Wisp"
     PluralName "Bright Wisps"
@@ -385,6 +392,7 @@ MonsterMarshWispBright
 MonsterPeatTrader
 {
     Type MonsterType
+    Solid 1
     Archetype ArchetypePeatTrader
     Name "Peat Trader"
     PluralName "Peat Traders"

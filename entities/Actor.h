@@ -1,0 +1,296 @@
+#pragma once
+// A computer-run creature: monsters, town people, guards and pets. It is a
+// sentient set up from a monster type and a level, with a hate list that
+// picks its target, a walk along the path finder's paths, and a life that
+// wakes, fights, dies, lies as a corpse and fades away.
+//
+// The operations live in ActorSetup.cpp (construction, set-up, names, stat
+// bases, outgoing damage), ActorHate.cpp (hate list, targeting, senses),
+// ActorLife.cpp (think, fighting, damage reactions, death, loot) and
+// ActorMovement.cpp (walking toward places and entities).
+
+#include <cstdint>
+#include <deque>
+
+#include "entities/Sentient.h"
+#include "foundation/Containers.h"
+#include "foundation/SafePtr.h"
+#include "world/PathFinder.h"
+#include "world/SpawnSystem.h"
+
+class MonsterArchetype;
+class MonsterBaseInfo;
+class MonsterType;
+
+// One hate-list entry.
+struct EnemyInfo {
+    SafePtr<Entity> entity;
+    float hate = 0.0f;
+    Timer reachTimer;
+    bool reachable = true;
+};
+
+// Simple events the walk sends to the actor's behaviours.
+enum class WalkResult { None, Success, Failed };
+
+class Actor : public Sentient, public SpawnedMonster {
+public:
+    // How the path finder sees an entity; a walking actor's own view also
+    // gathers the solid entities around it as obstacles.
+    class PathView : public PathEntity {
+    public:
+        PathView(const Entity* e, const Actor* walker) : entity(e), owner(walker) {}
+        float getRadius() const override;
+        Position getGridPosition() const override;
+        // Walls stop every walker; only solidity decides who blocks whom.
+        bool passesThrough() const override { return false; }
+        bool isDead() const override;
+        void addCollidingEntities(CollisionMap& map, float width, float height, int mask) const override;
+
+    private:
+        const Entity* entity;
+        const Actor* owner;
+    };
+
+    static constexpr int equipmentSlots = 18;
+    static constexpr int lootSlots = 8;
+    static constexpr int happinessStat = 134;
+    static constexpr float soundRange = 500.0f;
+
+    Actor();
+    ~Actor() override;
+
+    // A set-up actor of the type at the level; null, with a log line, when the
+    // type does not exist.
+    static Actor* create(MonsterType* type, int level, bool fromRecord);
+    static Actor* createByName(const String& typeName, int level);
+
+    static void registerClass();
+    static void registerEvents();
+    static void registerHandlers();
+    ClassInfo* getEventMap() const override { return classInfo; }
+    EventHandler<Listener> findEventHandler(const Event* event) const override;
+    static Actor* cast(Entity* entity)
+    {
+        return entity && entity->getNetworkObjectType() == 4 ? static_cast<Actor*>(entity) : nullptr;
+    }
+    static const Actor* cast(const Entity* entity)
+    {
+        return entity && entity->getNetworkObjectType() == 4 ? static_cast<const Actor*>(entity) : nullptr;
+    }
+
+    // ---- Set-up ----
+    bool setup(MonsterType* type, int level, bool fromRecord);
+    MonsterType* getMonsterType() const { return monsterType; }
+    MonsterArchetype* getArchetype() const { return archetype; }
+    String getName();
+    void setNameSeed(uint32_t seed);
+    uint32_t getNameSeed() const { return nameSeed; }
+    void setRarity(MonsterRarity value);
+    MonsterRarity getRarity() const { return rarity; }
+    bool addSelfStatusEffectEntry(DatabaseEntry* entry);
+    void setHomePosition(const Position& place);
+    const Position& getHomePosition() const { return homePosition; }
+    bool hasHomePosition() const { return hasHome; }
+    void setHappiness(int value);
+    void changeHappiness(float amount);
+    int getHappiness() const { return getStat(happinessStat); }
+    void levelUpTo(int level);
+    bool levelUp() override;
+    // Town people who learn by points spend them on their cheapest raise.
+    void spendSkillPoints();
+    bool isGargoyle() const { return gargoyle; }
+    bool isGargoyleStatue() const { return gargoyleStatue; }
+    bool isNpcActor() const { return npc; }
+    bool isAwake() const { return awake; }
+    bool isQuestMonster() const { return questMonster || rarity >= MonsterRarity::Unique; }
+    void setPeaceful(bool value) { peaceful = value; }
+    void setAwake(bool value) { awake = value; }
+
+    // SpawnedMonster: how the spawn system finishes a monster.
+    bool isNpc() const override { return npc; }
+    int getLevel() const override { return getStat(CharacterStat::Level); }
+    void setMonsterRarity(MonsterRarity value) override { rarity = value; }
+    bool addSelfStatusEffect(DatabaseEntry* effect, int level) override;
+    void recalculateStats() override { updateStats(false); }
+    void removeStatusEffect(DatabaseEntry* effect) override { Sentient::removeStatusEffect(effect); }
+    MonsterRarity getMonsterRarity() const override { return rarity; }
+    void attachModel(const String& model, bool attach) override;
+    // Stands the actor at a free place near the position and adds it to the
+    // Game; false (the caller keeps it) when there is no room.
+    bool placeInWorld(const Position& place, bool fromSave);
+
+    // ---- Stat bases and damage ----
+    int getBaseArmor() override;
+    int getBaseDefense() override;
+    int getBaseAttack() override;
+    int getBaseMaxHealth() override;
+    int getBaseMinDamage() override;
+    int getBaseMaxDamage() override;
+    int getBaseResistance(int stat) override;
+    float getBaseAttackSpeed() override;
+    float getBaseSize() override;
+    void updateStatSpecific(int stat, int& value, int phase) override;
+    void scaleOutgoingDamage(DamageList& list) override;
+    void clearDamageList(DamageList& list) override;
+    float getStrengthDamageBonus() override { return 0.0f; }
+    float getDifficultyMultiplier() override;
+    int getScoreForKill() override;
+    bool canGainExperience() const override { return npc; }
+    bool isGuard() const override { return guard; }
+    Entity* getKiller() const override { return killer.get(); }
+    float getMorale() const override { return morale; }
+    bool canUseItemType(ItemType type) const;
+    bool isInanimate() const override;
+    bool canMove() const override;
+    float getMoveSpeed() const override;
+    NpcType getNpcType() const override;
+    int getNetworkObjectType() const override { return 4; }
+    void addedToGame(bool loading) override;
+    bool canPurge() const override { return !npc && !isPet() && rarity < MonsterRarity::Unique; }
+    bool isSentient() const override;
+
+    // ---- Hate list and targeting ----
+    void addEnemy(Entity* entity);
+    void addHate(Entity* entity, float amount, int kind);
+    void removeEnemy(Entity* entity);
+    void clearEnemies();
+    EnemyInfo* findEnemy(const Entity* entity);
+    float getHate(const Entity* entity);
+    Entity* getNearestHated() const;
+    bool hasUnreachableEnemy() const;
+    void chooseTarget(float seconds);
+    bool isValidTarget(const EnemyInfo& entry) const;
+    bool isReachable(EnemyInfo& entry);
+    bool sense();
+    void gatherFollowers();
+    float getAggressionRange(Entity* target);
+    int getHateListSize() const { return int(hateList.size()); }
+    bool canAttack(const EntityBase* target) const override;
+    bool isEnemy(const Entity* other) const override;
+    Entity* getEnemy() const override { return enemy.get(); }
+    Position getTargetPosition() const override;
+    void considerEnemy(Entity* entity) override;
+    void chooseEnemy(Entity* entity) override;
+    void onEnemyKilledEvent(Event* event);
+    void onSuccessfulKillEvent(Event* event);
+    void onEnemyHealedEvent(Event* event);
+    void onEnemyBuffedEvent(Event* event);
+    void onHeardSoundEvent(Event* event);
+
+    // ---- Life and death ----
+    void think(float seconds) override;
+    void damage(int amount, Entity* source) override;
+    void onDamageTaken(int amount, Entity* source, bool overTime, bool silent) override;
+    void handleBeingAttacked(Entity* attacker) override;
+    void died(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill) override;
+    void die();
+    void becomeCorpse();
+    void dropLoot(bool allowWorldLoot);
+    Entity* chooseKiller(Entity* attacker);
+    void changeMorale(float amount);
+    void updateMorale(float seconds);
+    void checkWake();
+    // The least fighting there is until behaviours exist: close in on the
+    // target and swing at it whenever the attack timer allows.
+    void fight();
+    bool isPlayerWithin(float range) const;
+    float getDeathTimeLeft() const { return deathTimer.getRemaining(); }
+    bool isLootDropped() const { return lootDropped; }
+
+    // ---- Records ----
+    void writeKindData(PackedData& stream, Entity* viewer) override;
+    void writeWorldData(PackedData& stream) override;
+    void readWorldData(int version, PackedData& stream) override;
+    virtual void writeExtraState(PackedData& stream);
+    virtual void readExtraState(PackedData& stream, int version);
+    // The record quests keep of a creature they place later; reading makes
+    // a new actor, or none (with a log line) for a type that does not exist.
+    void writeTemplate(PackedData& stream);
+    static Actor* readTemplate(PackedData& stream, int version);
+
+    // ---- Movement ----
+    void moveTo(const Position& place);
+    void moveToEntity(Entity* entity);
+    void stopMoving(bool resetStep);
+    void walk();
+    bool isMoving() const { return moving; }
+    int getPathCount() const { return path[0]; }
+    WalkResult takeWalkResult()
+    {
+        WalkResult r = walkResult;
+        walkResult = WalkResult::None;
+        return r;
+    }
+    void setPosition(const Position& value) override;
+    void warpTo(const Position& place) override;
+    bool canStandAt(const Position& place) override;
+    // Replaces the path (tests and the path request); a longer path than the
+    // buffer holds is refused.
+    bool setPath(const int32_t* directions, int count);
+    bool canReachWithPath(Entity* target);
+    // Path searches all actors have asked for (reach tests and walks), for measuring.
+    static int64_t pathSearchCount;
+
+    // ---- Fields ----
+    MonsterType* monsterType = nullptr;
+    MonsterArchetype* archetype = nullptr;
+    MonsterBaseInfo* baseInfo = nullptr;
+    bool hasHome = false;
+    Position homePosition;
+    LinkedList<EnemyInfo> hateList;
+    SafePtr<Entity> enemy;
+    Position moveGoal;
+    bool moving = false;
+    bool pathWanted = false;
+    bool stepDone = true;
+    Position stepPosition;
+    int32_t stepFacing = 0;
+    bool stepping = false;
+    SafePtr<Entity> moveGoalEntity;
+    PathFinder::Path path{};
+    Timer deathTimer;
+    int32_t resistanceBonus[damageTypeCount] = {};
+    float wakeDistance = 0.0f;
+    bool ignoringEnemies = false;
+    bool hurtOnlyHate = false;
+    int32_t sprintSpeed = 0;
+    bool sprinting = false;
+    bool npc = false;
+    bool awake = false;
+    Timer wakeCheckTimer;
+    MonsterRarity rarity = MonsterRarity::Normal;
+    SafePtr<Entity> killer;
+    Timer sensesTimer;
+    Timer hearingTimer;
+    bool guard = false;
+    uint32_t uniqueSeed = 0;
+    uint32_t nameSeed = 0;
+    String generatedName;
+    bool peaceful = false;
+    bool questMonster = false;
+    bool allowedToSleepFlag = true;
+    bool canRespawnFlag = true;
+    SafePtr<Entity> lastAttacker;
+    bool lootDropped = false;
+    float moraleBase = 0.0f;
+    float morale = 0.0f;
+    Timer moraleTimer;
+    bool gargoyle = false;
+    bool gargoyleStatue = false;
+    Array<DatabaseEntry*> immunities;
+    float donationRewardChance = 0.0f;
+    WalkResult walkResult = WalkResult::None;
+    // The obstacles of the last path search, kept while the search runs.
+    mutable std::deque<PathView> obstacleViews;
+
+private:
+    void requestPath(const Position& from);
+    float difficultyFactor(const float* table) const;
+
+    static ClassInfo* classInfo;
+    static Event* enemyHealedEvent;
+    static Event* enemyBuffedEvent;
+    static Event* passToBehaviorEvent;
+    static Event* heardSoundEvent;
+};

@@ -1,0 +1,410 @@
+// The actor's hate list: who it hates and how much, which entry it targets,
+// whom it may attack, and the look around that finds new enemies.
+
+#include <cmath>
+
+#include "entities/Actor.h"
+#include "entities/StatusEffect.h"
+#include "foundation/Database.h"
+#include "foundation/Random.h"
+#include "skills/SkillDefinition.h"
+#include "game/Game.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
+
+namespace {
+
+constexpr uint32_t flagBlockedAsEnemy = 0x40;
+constexpr float reachSeconds = 1.0f;
+
+bool excludedAsEnemy(const Entity* e) { return (e->flags & flagBlockedAsEnemy) != 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- the list
+
+void Actor::addEnemy(Entity* e)
+{
+    if (!e || excludedAsEnemy(e) || !canAttack(e) || findEnemy(e))
+        return;
+    if (Sentient* s = Sentient::cast(e))
+        s->addedAsEnemy(this);
+    EnemyInfo info;
+    info.entity = e;
+    info.reachTimer.setRange(reachSeconds, 0.1f);
+    info.reachTimer.restart();
+    info.reachable = true;
+    hateList.push_back(info);
+    // Fights between town people reach the Game's NPC fights once they exist.
+}
+
+void Actor::addHate(Entity* e, float amount, int kind)
+{
+    if (!e || excludedAsEnemy(e) || !canAttack(e))
+        return;
+    if (isBlinded() && hurtOnlyHate && kind != 1)
+        return;
+    EnemyInfo* info = findEnemy(e);
+    if (!info) {
+        addEnemy(e);
+        info = findEnemy(e);
+        if (!info)
+            return;
+    }
+    if (Sentient* s = Sentient::cast(e)) {
+        if (kind == 1)
+            s->modifyDynamicStat(DynamicStat::HateChange, nullptr, nullptr, amount);
+        else if (kind == 2)
+            s->modifyDynamicStat(DynamicStat::HealingHate, nullptr, nullptr, amount);
+        if (s->isGuard() && GameRules::instance())
+            amount = GameRules::instance()->GuardHateMult;
+    }
+    if (info->hate == 0.0f && amount > 0.0f && archetype && !archetype->OnHateSound.empty())
+        playSound(archetype->OnHateSound, soundRange, 0);
+    info->hate += kind == 2 ? (archetype ? archetype->HealingHateMult : 1.0f) * amount : amount;
+}
+
+void Actor::removeEnemy(Entity* e)
+{
+    if (!e)
+        return;
+    bool found = false;
+    for (auto it = hateList.begin(); it != hateList.end();) {
+        if (it->entity.get() == e) {
+            it = hateList.erase(it);
+            found = true;
+        } else {
+            ++it;
+        }
+    }
+    if (enemy.get() == e)
+        enemy = nullptr;
+    if (found)
+        if (Sentient* s = Sentient::cast(e))
+            s->removedAsEnemy(this);
+}
+
+void Actor::clearEnemies()
+{
+    for (EnemyInfo& info : hateList)
+        if (Sentient* s = Sentient::cast(info.entity.get()))
+            s->removedAsEnemy(this);
+    hateList.clear();
+    enemy = nullptr;
+}
+
+EnemyInfo* Actor::findEnemy(const Entity* e)
+{
+    for (EnemyInfo& info : hateList)
+        if (info.entity.get() == e)
+            return &info;
+    return nullptr;
+}
+
+float Actor::getHate(const Entity* e)
+{
+    const EnemyInfo* info = findEnemy(e);
+    return info ? info->hate : 0.0f;
+}
+
+Entity* Actor::getNearestHated() const
+{
+    Entity* best = nullptr;
+    float bestDistance = 0.0f;
+    for (const EnemyInfo& info : hateList) {
+        Entity* e = info.entity.get();
+        if (!e)
+            continue;
+        const float d = distanceTo(e, false);
+        if (!best || d < bestDistance) {
+            best = e;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+bool Actor::hasUnreachableEnemy() const
+{
+    for (const EnemyInfo& info : hateList)
+        if (info.entity.get() && !info.reachable)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- choosing
+
+bool Actor::isValidTarget(const EnemyInfo& info) const
+{
+    const Entity* e = info.entity.get();
+    if (!e || !e->isAlive() || (e->flags & EntityFlags::Hidden))
+        return false;
+    // Every sentient carries effects that never end (its regeneration), so
+    // asking that all have ended would make nothing a target: what rules a
+    // target out is an effect that still takes all its damage.
+    if (const Sentient* s = Sentient::cast(e))
+        for (const StatusEffect* effect : s->getStatusEffectList())
+            if (!effect->isEnded() && effect->AbsorbAllDamage)
+                return false;
+    return true;
+}
+
+bool Actor::isReachable(EnemyInfo& info)
+{
+    if (info.reachTimer.isActive() && !info.reachTimer.isExpired())
+        return info.reachable;
+    info.reachTimer.restart();
+    Entity* e = info.entity.get();
+    if (!e) {
+        info.reachable = false;
+        return false;
+    }
+    GameRules* rules = GameRules::instance();
+    const float gridOffset = rules ? rules->GridOffset : 0.0f;
+    if (position.getDistanceTo(e->position) < radius + e->radius + 2.0f * gridOffset) {
+        info.reachable = true;
+        return true;
+    }
+    // One path search per entry per reach period at most.
+    PathFinder* finder = PathFinder::instance();
+    info.reachable = finder && canReachWithPath(e);
+    return info.reachable;
+}
+
+void Actor::chooseTarget(float seconds)
+{
+    // Fights between town people stop through the Game's NPC fights once they exist.
+    float best = -1.0f;
+    Entity* chosen = nullptr;
+    Entity* current = enemy.get();
+    if (EnemyInfo* info = findEnemy(current))
+        if (isValidTarget(*info) && isReachable(*info)) {
+            best = info->hate;
+            chosen = current;
+        }
+    for (EnemyInfo& info : hateList) {
+        info.reachTimer.update(seconds);
+        Entity* e = info.entity.get();
+        if (e && e == chosen)
+            continue;
+        if (!isValidTarget(info)) {
+            info.hate = -1.0f;
+            continue;
+        }
+        if (info.hate < 0.0f)
+            info.hate = 0.0f;
+        if (info.hate > best && isReachable(info)) {
+            best = info.hate;
+            chosen = e;
+        } else if (info.hate == best && chosen && isReachable(info) &&
+                   distanceTo(e, false) < distanceTo(chosen, false)) {
+            chosen = e;
+        }
+    }
+    if (chosen && chosen != current && archetype && !archetype->OnSightSound.empty())
+        playSound(archetype->OnSightSound, soundRange, 0);
+    enemy = chosen;
+}
+
+// ---------------------------------------------------------------- who may be attacked
+
+bool Actor::canAttack(const EntityBase* target) const
+{
+    if (!target || target == this)
+        return false;
+    const Entity* e = static_cast<const Entity*>(target);
+    if (npc && !e->canBeAttacked())
+        return false;
+    const Actor* other = Actor::cast(e);
+    const bool isPlayer = e->getNetworkObjectType() == int(NetworkObjectType::Player);
+    if (peaceful && (isPlayer || (other && (other->npc || other->isPet()))))
+        return false;
+    if (npc && other && other->peaceful)
+        return false;
+    // Covenant membership is asked here once covenants exist.
+    const Sentient* top = const_cast<Actor*>(this)->getLeader(false);
+    const bool playerLed = top && top->isPlayer();
+    if (isPlayer && playerLed)
+        return false;
+    if (e->getNetworkObjectType() == int(NetworkObjectType::TrapGround))
+        return false;
+    if (!other)
+        return true;
+    if (!other->archetype || !other->archetype->CanBeAttacked)
+        return false;
+    if (!playerLed)
+        return true;
+    if (!top->canAttack(e))
+        return false;
+    return e->isEnemy(top);
+}
+
+bool Actor::isEnemy(const Entity* other) const
+{
+    for (const EnemyInfo& info : hateList)
+        if (info.entity.get() == other)
+            return true;
+    return isDead() && canAttack(other);
+}
+
+Position Actor::getTargetPosition() const
+{
+    const Entity* e = enemy.get();
+    return e ? e->position : position;
+}
+
+void Actor::considerEnemy(Entity* e)
+{
+    if (isBlinded() && hurtOnlyHate)
+        return;
+    addEnemy(e);
+}
+
+void Actor::chooseEnemy(Entity* e)
+{
+    if (!e || (isBlinded() && hurtOnlyHate))
+        return;
+    if (Sentient::cast(e))
+        addEnemy(e);
+    // Doors and chests a leader attacks join with those objects.
+}
+
+void Actor::onEnemyKilledEvent(Event* event)
+{
+    if (!event)
+        return;
+    removeEnemy(static_cast<Entity*>(event->readSafeClass()));
+}
+
+// ---------------------------------------------------------------- senses
+
+float Actor::getAggressionRange(Entity* target)
+{
+    if (!archetype || !target)
+        return 0.0f;
+    Game* game = Game::instance();
+    float a = 0.0f;
+    if (!isHidden())
+        a = game ? game->getModifiedNumber(ModifiedNumberType::BaseAggressionRange, archetype->BaseAggressionRange)
+                 : archetype->BaseAggressionRange;
+    else if (target->getNetworkObjectType() == int(NetworkObjectType::Player))
+        a = archetype->BaseHidingAggressionRange;
+    float b = 1.0f;
+    if (!isHidden() && !isPet() && !isQuestMonster()) {
+        const int c = getLevel() - target->getStat(CharacterStat::Level);
+        if (c != 0)
+            b = std::clamp(float(c) / 10.0f + 1.0f, 0.25f, 2.0f);
+    }
+    b *= getCombatChance(DynamicStat::AggressionMult, nullptr, nullptr);
+    if (!isHidden())
+        if (Sentient* s = Sentient::cast(target))
+            b *= s->getCombatChance(DynamicStat::EscapeNotice, nullptr, nullptr);
+    return a * b;
+}
+
+bool Actor::sense()
+{
+    if ((enemy.get() && canMove() && !isHidden()) || isBlinded() || (!canAttackNow() && !gargoyle))
+        return false;
+    if (sensesTimer.isActive() && !sensesTimer.isExpired())
+        return false;
+    sensesTimer.start(Random::vary(archetype ? archetype->SensesTime : 1.0f, 0.25f));
+    Game* game = Game::instance();
+    if (!game || !archetype)
+        return true;
+    const float r = game->getModifiedNumber(ModifiedNumberType::BaseAggressionRange, archetype->BaseAggressionRange);
+    Array<Entity*> found;
+    game->findEntitiesAround(this, 1.5f * r, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false, found);
+    for (Entity* e : found) {
+        if (!e->isAlive() || (e->flags & (0x10u | EntityFlags::Hidden)))
+            continue;
+        // Faction attitudes pick out friends here once factions exist: until
+        // then an actor looks only for players and what hates it.
+        if (game->getAttitude(this, e) >= 2 && e->getNetworkObjectType() != int(NetworkObjectType::Player))
+            continue;
+        if (position.getDistanceTo(e->position) > getAggressionRange(e))
+            continue;
+        if (!hasLineOfSightTo(e))
+            continue;
+        addEnemy(e);
+    }
+    gatherFollowers();
+    return true;
+}
+
+void Actor::gatherFollowers()
+{
+    Game* game = Game::instance();
+    if (!game || !archetype || archetype->MaxFollowers <= 0 || !hasRoomForFollowers(archetype->MaxFollowers))
+        return;
+    Array<Entity*> found;
+    game->findEntitiesAround(this, archetype->FollowerRange, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
+                             false, found);
+    for (Entity* e : found) {
+        if (!hasRoomForFollowers(archetype->MaxFollowers))
+            break;
+        Actor* other = Actor::cast(e);
+        if (!other || other->getLeader(false) || !other->isAlive() || !archetype->hasFollower(other->archetype) ||
+            !canAddFollower(other, archetype->MaxFollowers))
+            continue;
+        addFollower(other, archetype->MaxFollowers);
+        if (archetype->ClearFollowerEnemies)
+            other->clearEnemies();
+        if (!archetype->FollowerStatusEffect.empty())
+            other->addStatusEffectByName(archetype->FollowerStatusEffect, this, 1);
+    }
+}
+
+// ---------------------------------------------------------------- what it hears of its enemies
+
+void Actor::onEnemyHealedEvent(Event* event)
+{
+    if (!event)
+        return;
+    Entity* healed = static_cast<Entity*>(event->readSafeClass());
+    Entity* healer = static_cast<Entity*>(event->readSafeClass());
+    const int amount = event->readInt32();
+    const GameRules* rules = GameRules::instance();
+    if (healed && healer && healed != healer && isEnemy(healed) && rules)
+        addHate(healer, float(amount) * rules->HealHateMult, 2);
+}
+
+void Actor::onEnemyBuffedEvent(Event* event)
+{
+    if (!event)
+        return;
+    Entity* buffed = static_cast<Entity*>(event->readSafeClass());
+    Entity* buffer = static_cast<Entity*>(event->readSafeClass());
+    const int entryId = event->readInt32();
+    GameRules* rules = GameRules::instance();
+    Database* database = Database::instance();
+    const SkillDefinition* definition =
+        rules && database ? rules->findSkillByEntry(database->getEntryById(entryId)) : nullptr;
+    if (!buffed || !buffer || !definition || !isEnemy(buffed))
+        return;
+    float amount = definition->getSilentHateChange(1);
+    if (Sentient* s = Sentient::cast(buffer))
+        s->modifyDynamicStat(DynamicStat::HateChange, nullptr, nullptr, amount);
+    if (amount > 0.0f)
+        addHate(buffer, amount, 4);
+}
+
+void Actor::onHeardSoundEvent(Event* event)
+{
+    if (!event)
+        return;
+    Entity* source = static_cast<Entity*>(event->readSafeClass());
+    if (!source || source == this || hurtOnlyHate || !canAttackNow())
+        return;
+    Game* game = Game::instance();
+    // Faction attitudes keep friends out here once factions exist; until
+    // then only players are worth turning to.
+    if (game && game->getAttitude(this, source) >= 2 &&
+        source->getNetworkObjectType() != int(NetworkObjectType::Player))
+        return;
+    if (hearingTimer.isActive() && !hearingTimer.isExpired())
+        return;
+    hearingTimer.start(Random::vary(archetype ? archetype->SensesTime : 1.0f, 0.25f));
+    if (!isEnemy(source))
+        addEnemy(source);
+}

@@ -1,0 +1,224 @@
+// The actor's walk: a goal (a place or an entity to follow), a path from the
+// path finder, and cell-by-cell steps that spend the tick's movement budget.
+
+#include <cmath>
+
+#include "entities/Actor.h"
+#include "foundation/Geometry.h"
+#include "game/Game.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+}  // namespace
+
+int64_t Actor::pathSearchCount = 0;
+
+float Actor::PathView::getRadius() const { return entity->radius; }
+Position Actor::PathView::getGridPosition() const { return entity->getGridPosition(); }
+bool Actor::PathView::isDead() const { return entity->isDead(); }
+
+void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float height, int mask) const
+{
+    Game* game = Game::instance();
+    if (!game || !owner)
+        return;
+    // The map keeps the obstacles for the whole search: their views live in
+    // the walking actor until its next search begins.
+    Array<Entity*> found;
+    game->getEntitiesInRadius(entity->position, std::sqrt(width * width + height * height) * 0.5f, false, found);
+    owner->obstacleViews.clear();
+    for (Entity* other : found) {
+        if (other == entity || !other->solid || !(mask & (1 << other->solidType)))
+            continue;
+        if (std::fabs(other->position.x - entity->position.x) > width * 0.5f ||
+            std::fabs(other->position.y - entity->position.y) > height * 0.5f)
+            continue;
+        owner->obstacleViews.emplace_back(other, nullptr);
+        map.addObstacle(&owner->obstacleViews.back());
+    }
+}
+
+bool Actor::setPath(const int32_t* directions, int count)
+{
+    if (count < 0 || count > PathFinder::maxPathSteps) {
+        // A path longer than the buffer is a failed search, never an overrun.
+        path[0] = 0;
+        path[1] = 0;
+        return false;
+    }
+    path[0] = count;
+    path[1] = 0;
+    for (int i = 0; i < count; ++i)
+        path[size_t(2 + i)] = directions[i];
+    return true;
+}
+
+bool Actor::canReachWithPath(Entity* target)
+{
+    PathFinder* finder = PathFinder::instance();
+    if (!finder || !target)
+        return false;
+    PathView self(this, this);
+    PathView goal(target, nullptr);
+    ++pathSearchCount;
+    return finder->canReach(&self, gridPosition, target->getGridPosition(), &goal, getCollisionMask());
+}
+
+void Actor::moveTo(const Position& place)
+{
+    if (moving && moveGoal.level == place.level) {
+        Position snapped = place;
+        snapped.snapToGrid();
+        if (snapped.x == moveGoal.x && snapped.y == moveGoal.y)
+            return;
+    }
+    moveGoal = place;
+    moveGoal.snapToGrid();
+    moving = true;
+    pathWanted = true;
+    moveGoalEntity = nullptr;
+}
+
+void Actor::moveToEntity(Entity* entity)
+{
+    if (!entity)
+        return;
+    moveTo(entity->getGridPosition());
+    moveGoalEntity = entity;
+}
+
+void Actor::stopMoving(bool resetStep)
+{
+    moving = false;
+    pathWanted = false;
+    path[0] = 0;
+    moveGoalEntity = nullptr;
+    if (resetStep) {
+        stepping = false;
+        stepDone = true;
+    }
+}
+
+void Actor::requestPath(const Position& from)
+{
+    pathWanted = false;
+    PathFinder* finder = PathFinder::instance();
+    Entity* goalEntity = moveGoalEntity.get();
+    bool found = false;
+    if (finder) {
+        PathView self(this, this);
+        PathView goal(goalEntity ? goalEntity : this, nullptr);
+        PathFinder::Path result{};
+        ++pathSearchCount;
+        found = finder->findPathTo(&self, from, moveGoal, goalEntity ? &goal : nullptr, getCollisionMask(), &result,
+                                   nullptr);
+        found = found && setPath(result.data() + 2, result[0]);
+    }
+    if (!found) {
+        path[0] = 0;
+        moving = false;
+        walkResult = WalkResult::Failed;
+        processSimpleEvent(SimpleEvent::PathFindingFailed, nullptr);
+    }
+}
+
+void Actor::walk()
+{
+    if (flags & EntityFlags::Hidden)
+        return;
+    Position pos = position;
+    if (stepDone && pathWanted)
+        requestPath(pos);
+    Game* game = Game::instance();
+    float budget = getMoveSpeed() * (game ? game->getFrameTime() : 0.0f);
+    bool moved = false;
+    while (budget > 0.0f) {
+        if (stepping) {
+            Vector2 v(stepPosition.x - pos.x, stepPosition.y - pos.y);
+            const float d = std::sqrt(v.x * v.x + v.y * v.y);
+            if (d > 0.0f) {
+                v.x /= d;
+                v.y /= d;
+            }
+            if (d > budget) {
+                pos.x += v.x * budget;
+                pos.y += v.y * budget;
+                stepDone = false;
+                budget = 0.0f;
+            } else {
+                pos.x = stepPosition.x;
+                pos.y = stepPosition.y;
+                stepping = false;
+                stepDone = true;
+                budget -= d;
+                pos.snapToGrid();
+                if (pathWanted)
+                    requestPath(pos);
+            }
+            facing = stepFacing;
+            moved = true;
+        } else if (path[0] <= 0) {
+            budget = 0.0f;
+            if (moving) {
+                walkResult = WalkResult::Success;
+                processSimpleEvent(SimpleEvent::PathFindingSuccess, nullptr);
+                moving = false;
+                pathWanted = false;
+                path[0] = 0;
+                moveGoalEntity = nullptr;
+            }
+        } else if (stepDone) {
+            const int index = path[1];
+            stepFacing = path[size_t(2 + index)] & 7;
+            const Vector2 offset = Math::getDirectionGridOffset(GridDirection(stepFacing));
+            stepPosition = Position(pos.level, Vector2(pos.x + offset.x, pos.y + offset.y));
+            path[1] = index + 1;
+            if (path[1] >= path[0])
+                path[0] = 0;
+            if (canStandAt(stepPosition)) {
+                setGridPosition(stepPosition);
+                stepping = true;
+            } else {
+                // The rest of the old path starts from the wrong cell now: drop it.
+                moving = false;
+                path[0] = 0;
+                budget = 0.0f;
+                walkResult = WalkResult::Failed;
+                processSimpleEvent(SimpleEvent::PathFindingFailed, nullptr);
+            }
+        } else {
+            budget = 0.0f;
+        }
+    }
+    if (moved) {
+        setPosition(pos);
+        playAnimation("walk", AnimationPriority::Movement, AnimationPlayMode::Loop, false, false);
+    } else if (isAnimationPlaying("walk") || isAnimationPlaying("walkSlow")) {
+        stopAnimation("walk");
+        stopAnimation("walkSlow");
+    }
+}
+
+void Actor::setPosition(const Position& value)
+{
+    if (!position.isWithinSquare(value, 0.01f))
+        processSimpleEvent(SimpleEvent::Move, nullptr);
+    Sentient::setPosition(value);
+    if (!hasHome) {
+        homePosition = value;
+        hasHome = true;
+    }
+}
+
+void Actor::warpTo(const Position& place)
+{
+    Sentient::warpTo(place);
+    stopMoving(true);
+}
+
+bool Actor::canStandAt(const Position& place)
+{
+    Game* game = Game::instance();
+    return game && game->isPositionFree(place, this, getCollisionMask(), false);
+}

@@ -1,0 +1,237 @@
+// What an actor writes for the clients (its part of the entity update) and
+// for the world file (its part of the entity record, read back by the
+// file's version), with a town person's extra state.
+
+#include <cmath>
+
+#include "entities/Actor.h"
+#include "entities/StatusEffect.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "rules/GameRules.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
+#include "game/Game.h"
+#include "items/InventoryBase.h"
+#include "rules/MonsterArchetype.h"
+#include "world/SpawnSystem.h"
+
+namespace {
+
+constexpr float nearbyHaterRange = 300.0f;
+
+void writePosition(PackedData& stream, const Position& place)
+{
+    stream.writeInt(place.level);
+    stream.writeFloat(place.x);
+    stream.writeFloat(place.y);
+}
+
+Position readPosition(PackedData& stream)
+{
+    Position place;
+    place.level = stream.readInt();
+    place.x = stream.readFloat();
+    place.y = stream.readFloat();
+    return place;
+}
+
+}  // namespace
+
+void Actor::writeKindData(PackedData& stream, Entity* viewer)
+{
+    Sentient::writeKindData(stream, viewer);
+    stream.writeInt(int(std::ceil(getMoveSpeed())), 32, true);
+    stream.writeBool(false);  // recruited: covenant recruits come with covenants
+    stream.writeInt(int(rarity));
+    // The quests it offers the viewer, once quests exist.
+    stream.writeIntArray(Array<int>(), true);
+    stream.writeUInt(nameSeed, 32, true);
+    stream.writeInt(getLevel());
+    const Sentient* watcher = Sentient::cast(viewer);
+    const bool selected = watcher && watcher->getSelectedEntity() == this;
+    stream.writeInt(selected ? getStat(CharacterStat::Money) : 0);
+    stream.writeInt(selected ? getHappiness() : 0);
+    stream.writeInt(getStat(CharacterStat::AttackSpeed));
+    stream.writeBool(enemy.get() != nullptr || findNearbyEnemy(false, true, false, nearbyHaterRange, false));
+}
+
+void Actor::writeExtraState(PackedData& stream)
+{
+    stream.writeUInt(nameSeed);
+    stream.writeInt(getHappiness());
+    stream.writeInt(getStat(CharacterStat::Hunger));
+    inventory->write(stream, true);
+    stream.writeFloat(donationRewardChance);
+}
+
+void Actor::readExtraState(PackedData& stream, int version)
+{
+    setNameSeed(stream.readUInt());
+    if (version <= 72) {
+        // The oldest records hold one flag here and nothing after it.
+        (void)stream.readBool();
+        return;
+    }
+    const int happiness = stream.readInt();
+    if (version > 86)
+        setHappiness(happiness);
+    const int hunger = stream.readInt();
+    if (version > 87)
+        stats.setStat(int(CharacterStat::Hunger), hunger);
+    if (version > 93)
+        inventory->read(stream, true, true, version);
+    if (version > 100)
+        donationRewardChance = stream.readFloat();
+}
+
+void Actor::writeWorldData(PackedData& stream)
+{
+    if (npc)
+        stream.writeInt(getLevel());
+    stream.writeInt(health);
+    stream.writeInt(getStat(CharacterStat::Power));
+    stream.writeFloat(morale);
+    stream.writeBool(isHidden());
+    if (npc)
+        writeExtraState(stream);
+    writeSavedStatusEffects(stream);
+    stream.writeInt(0);  // personalities: none until personalities are given out
+    stream.writeBool(rarity == MonsterRarity::Boss);
+    stream.writeUInt(uniqueSeed);
+    stream.writeBool(canRespawnFlag);
+    stream.writeBool(lootDropped);
+    writePosition(stream, homePosition);
+    stream.writeInt(getStat(CharacterStat::Money));
+}
+
+void Actor::readWorldData(int version, PackedData& stream)
+{
+    if (npc) {
+        const int level = stream.readInt();
+        if (version > 65)
+            levelUpTo(level);
+    }
+    const int savedHealth = stream.readInt();
+    health = savedHealth;
+    stats.setStat(int(CharacterStat::Power), stream.readInt());
+    morale = stream.readFloat();
+    const bool hidden = stream.readBool();
+    if (version > 51) {
+        setHidden(hidden);
+        if (hidden)
+            playIdleAnimation();
+    }
+    if (isDead()) {
+        deathState = 2;
+        solid = false;
+        playAnimation("dead", AnimationPriority::Dead, AnimationPlayMode::Loop, false, false);
+        deathTimer.start(archetype ? archetype->DeathFadeTime : 0.0f);
+    }
+    if (npc)
+        readExtraState(stream, version);
+    if (version > 52)
+        readSavedStatusEffects(stream);
+    if (version > 63) {
+        const int count = stream.readInt();
+        // Each name takes at least one byte: a larger count is a broken record.
+        if (count < 0 || count > stream.getBitsLeft() / 8)
+            stream.setReadError();
+        for (int i = 0; i < count && !stream.hasReadError(); ++i)
+            (void)stream.readString();  // personalities are looked up once they exist
+    }
+    if (version > 75 && stream.readBool()) {
+        rarity = MonsterRarity::Boss;
+        if (SpawnSystem* spawn = SpawnSystem::instance())
+            spawn->enhanceMonster(*this, MonsterRarity::Boss, 0);
+    }
+    if (version > 76)
+        uniqueSeed = stream.readUInt();
+    if (version > 83)
+        canRespawnFlag = stream.readBool();
+    if (version > 84)
+        lootDropped = stream.readBool();
+    if (version > 87) {
+        setHomePosition(readPosition(stream));
+        stats.setStat(int(CharacterStat::Money), stream.readInt());
+    }
+    if (hasStatusEffect("EnhancementGargoyle")) {
+        setHidden(false);
+        gargoyle = true;
+    }
+    if (hasStatusEffect("EnhancementGargoyleStatue"))
+        gargoyleStatue = true;
+    health = savedHealth;
+}
+
+// ---------------------------------------------------------------- the template quests keep
+
+void Actor::writeTemplate(PackedData& stream)
+{
+    GameRules* rules = GameRules::instance();
+    if (rules)
+        rules->writeMonsterTypeRef(monsterType, true, stream);
+    stream.writeInt(getLevel());
+    stream.writeInt(int(rarity));
+    Array<String> enhancements;
+    for (const StatusEffect* effect : getStatusEffectList())
+        if (!effect->isEnded() && effect->getEntryType() == DatabaseEntryType::MonsterEnhancement)
+            enhancements.push_back(effect->getEntryName());
+    stream.writeInt(enhancements.count());
+    for (const String& name : enhancements)
+        stream.writeString(name);
+    stream.writeUInt(nameSeed);
+    inventory->write(stream, true);
+    stream.writeInt(getSkillCount());
+    for (int i = 0; i < getSkillCount(); ++i) {
+        const Skill* skill = getSkill(i);
+        const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
+        stream.writeString(definition ? definition->getEntryName() : String());
+    }
+}
+
+Actor* Actor::readTemplate(PackedData& stream, int version)
+{
+    GameRules* rules = GameRules::instance();
+    MonsterType* type = rules ? rules->readMonsterTypeRef(stream, true, version) : nullptr;
+    if (!type) {
+        logWarning("Actor template refused: its monster type does not exist\n");
+        return nullptr;
+    }
+    const int level = stream.readInt();
+    const int rarityValue = stream.readInt();
+    if (stream.hasReadError() || rarityValue < 0 || rarityValue >= monsterRarityCount) {
+        logWarning("Actor template refused: broken record\n");
+        return nullptr;
+    }
+    auto* actor = new Actor;
+    actor->setup(type, level, version > 39);
+    actor->rarity = MonsterRarity(rarityValue);
+    actor->updateStats(false);
+    const int count = stream.readInt();
+    if (count < 0 || count > stream.getBitsLeft() / 8)
+        stream.setReadError();
+    Database* database = Database::instance();
+    for (int i = 0; i < count && !stream.hasReadError(); ++i)
+        actor->addSelfStatusEffectEntry(database ? database->getEntry(stream.readString()) : nullptr);
+    actor->nameSeed = stream.readUInt();
+    if (version > 39 && !stream.hasReadError()) {
+        actor->inventory->read(stream, false, true, version);
+        const int skills = stream.readInt();
+        if (skills < 0 || skills > stream.getBitsLeft() / 8)
+            stream.setReadError();
+        for (int i = 0; i < skills && !stream.hasReadError(); ++i) {
+            const String name = stream.readString();
+            if (!name.empty() && !actor->findSkillByName(name))
+                actor->addSkill(name);
+        }
+    }
+    if (stream.hasReadError()) {
+        logWarning("Actor template refused: broken record\n");
+        delete actor;
+        return nullptr;
+    }
+    return actor;
+}

@@ -1,0 +1,642 @@
+// The actor's construction and its set-up from a monster type at a level:
+// class, base attributes, speeds, resistances, enhancements, skills, model,
+// name seed, hiding, morale, money and immunities; its generated name, its
+// stat bases scaled by difficulty, and the outgoing damage by type.
+
+#include <cmath>
+
+#include "entities/Actor.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/EventSystem.h"
+#include "foundation/LocSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/NameGenerator.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "items/InventoryBase.h"
+#include "items/ItemBase.h"
+#include "rules/Attachment.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
+#include "rules/MonsterBaseInfo.h"
+#include "rules/MonsterType.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
+
+ClassInfo* Actor::classInfo = nullptr;
+Event* Actor::enemyHealedEvent = nullptr;
+Event* Actor::enemyBuffedEvent = nullptr;
+Event* Actor::passToBehaviorEvent = nullptr;
+Event* Actor::heardSoundEvent = nullptr;
+
+namespace {
+
+GameRules* rules() { return GameRules::instance(); }
+
+int worldDifficulty()
+{
+    return int(MonsterType::getWorldDifficulty());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- class and events
+
+void Actor::registerClass()
+{
+    ClassInfoRegistry* registry = ClassInfoRegistry::instance();
+    classInfo = registry ? registry->addClass("Actor", "Sentient", &Actor::registerEvents, &Actor::registerHandlers)
+                         : nullptr;
+}
+
+void Actor::registerEvents()
+{
+    EventSystem* system = EventSystem::instance();
+    if (!system)
+        return;
+    enemyHealedEvent = system->registerEvent("EnemyHealed");
+    enemyBuffedEvent = system->registerEvent("EnemyBuffed");
+    passToBehaviorEvent = system->registerEvent("PassToBehavior");
+    heardSoundEvent = system->registerEvent("HeardSound");
+}
+
+void Actor::registerHandlers()
+{
+    if (classInfo && Sentient::enemyKilledEvent)
+        classInfo->addHandler(Sentient::enemyKilledEvent, &Actor::onEnemyKilledEvent);
+    if (classInfo && Sentient::successfulKillEvent)
+        classInfo->addHandler(Sentient::successfulKillEvent, &Actor::onSuccessfulKillEvent);
+    if (classInfo && enemyHealedEvent)
+        classInfo->addHandler(enemyHealedEvent, &Actor::onEnemyHealedEvent);
+    if (classInfo && enemyBuffedEvent)
+        classInfo->addHandler(enemyBuffedEvent, &Actor::onEnemyBuffedEvent);
+    if (classInfo && heardSoundEvent)
+        classInfo->addHandler(heardSoundEvent, &Actor::onHeardSoundEvent);
+}
+
+EventHandler<Listener> Actor::findEventHandler(const Event* event) const
+{
+    ClassInfo* info = getEventMap();
+    return info ? info->findHandler(event) : nullptr;
+}
+
+// ---------------------------------------------------------------- life cycle
+
+Actor::Actor()
+{
+    if (rules())
+        setClass(rules()->getGenericMonsterClassIndex(), false);
+    timers.add(&deathTimer);
+    timers.add(&wakeCheckTimer);
+    timers.add(&sensesTimer);
+    timers.add(&hearingTimer);
+    timers.add(&moraleTimer);
+    wakeCheckTimer.setMinMax(0.5f, 0.6f);
+    wakeCheckTimer.restart();
+    setGridPosition(position);
+    path.fill(0);
+    if (inventory) {
+        inventory->setNumSlots(int(InventoryGroupIndex::Equipment), equipmentSlots);
+        inventory->setNumSlots(int(InventoryGroupIndex::Loot), lootSlots);
+    }
+    updateStats(true);
+    addStatusEffectByName("StatusEffectBasicRegen", this, 1);
+    uniqueSeed = Random::next(0);
+}
+
+Actor::~Actor()
+{
+    clearEnemies();
+}
+
+Actor* Actor::create(MonsterType* type, int level, bool fromRecord)
+{
+    if (!type || !type->archetype) {
+        logWarning("Actor refused: its monster type does not exist\n");
+        return nullptr;
+    }
+    auto* actor = new Actor;
+    actor->setup(type, level, fromRecord);
+    return actor;
+}
+
+Actor* Actor::createByName(const String& typeName, int level)
+{
+    MonsterType* type = rules() ? rules()->findMonsterType(typeName) : nullptr;
+    if (!type) {
+        logWarning("Actor refused: no monster type %s\n", typeName.c_str());
+        return nullptr;
+    }
+    return create(type, level, false);
+}
+
+// ---------------------------------------------------------------- set-up
+
+bool Actor::setup(MonsterType* type, int level, bool fromRecord)
+{
+    GameRules* r = rules();
+    if (!type || !type->archetype || !r) {
+        logWarning("Actor refused: its monster type does not exist\n");
+        return false;
+    }
+    monsterType = type;
+    archetype = type->archetype;
+    const MonsterArchetype& arch = *archetype;
+    setClass(arch.classIndex, true);
+    stats.setStat(int(CharacterStat::Level), std::max(level, 1));
+    setEntry(type->getEntry());
+
+    baseInfo = r->getMonsterBaseInfo(arch.classIndex);
+    if (baseInfo)
+        for (int a = 0; a < MonsterBaseInfo::attributeCount; ++a)
+            stats.setStat(int(CharacterStat::BaseStrength) + a, baseInfo->getAttribute(a, getLevel()));
+    stats.setStat(int(CharacterStat::MinDamage), getBaseMinDamage());
+    stats.setStat(int(CharacterStat::MaxDamage), getBaseMaxDamage());
+    stats.setStat(int(CharacterStat::Armor), getBaseArmor());
+
+    const int d = worldDifficulty();
+    baseSpeed = int(std::floor(float(arch.BaseSpeed) * r->DifficultyMoveSpeedMult[d] + 0.5f));
+    sprintSpeed = Random::getIntRange(arch.MinSprintSpeed, arch.MaxSprintSpeed, 0);
+    wakeDistance = arch.IdleDistance;
+    // Factions are read by the faction system once it exists.
+
+    npc = arch.Npc;
+    alpha = arch.InvisibleDistance > 0.0f ? 0.0f : arch.Alpha;
+    for (int t = 0; t < damageTypeCount; ++t)
+        resistanceBonus[t] = arch.BaseResistance[size_t(t)] + type->BaseResistance[size_t(t)];
+
+    Database* database = Database::instance();
+    auto addEnhancements = [&](const Array<String>& names) {
+        for (const String& name : names) {
+            maxHealth = 0;
+            health = 0;
+            addSelfStatusEffectEntry(database ? database->getEntry(name) : nullptr);
+        }
+    };
+    addEnhancements(arch.Enhancement);
+    // The behaviour stack is copied from the archetype here once behaviours exist.
+    for (const String& name : arch.Skill)
+        addSkill(name);
+    if (!fromRecord) {
+        for (const String& name : arch.RequiredSkill)
+            addSkill(name);
+        if (arch.NumRandomSkills > 0 && !arch.RandomSkill.empty()) {
+            Array<String> pool = arch.RandomSkill;
+            const int n = std::min(arch.NumRandomSkills, pool.count());
+            for (int i = 0; i < n; ++i) {
+                const int pick = Random::getInt(pool.count(), 0);
+                if (pick < 0)
+                    break;
+                addSkill(pool[size_t(pick)]);
+                pool.erase(pool.begin() + pick);
+            }
+        }
+        spendSkillPoints();
+    }
+    addEnhancements(type->Enhancement);
+    for (const String& name : type->Skill)
+        addSkill(name);
+
+    String model;
+    if (!type->RandomModelName.empty())
+        model = type->RandomModelName[size_t(std::max(0, Random::getInt(type->RandomModelName.count(), 0)))];
+    else if (!type->ModelName.empty())
+        model = type->ModelName;
+    else
+        model = arch.ModelName;
+    if (!model.empty())
+        setModel(model);
+    radius = arch.Radius;
+    nameSeed = Random::next(0);
+
+    if (arch.RandomColor) {
+        sentientLightColor = Color(Random::getFloatRange(arch.RandomColorMin.r, arch.RandomColorMax.r, 0),
+                                   Random::getFloatRange(arch.RandomColorMin.g, arch.RandomColorMax.g, 0),
+                                   Random::getFloatRange(arch.RandomColorMin.b, arch.RandomColorMax.b, 0));
+        lightIntensity = 0.0f;
+    } else if (type->LightIntensity > 0.0f) {
+        lightIntensity = type->LightIntensity;
+        sentientLightColor = type->LightColor;
+    } else if (arch.LightIntensity > 0.0f) {
+        lightIntensity = arch.LightIntensity;
+        sentientLightColor = arch.LightColor;
+    }
+
+    for (int surface : type->HideSurface)
+        setSurfaceVisible(surface, false);
+    for (int surface : arch.HideSurface)
+        setSurfaceVisible(surface, false);
+
+    // Each actor that hides makes the next one more (or less) likely to hide.
+    Game* game = Game::instance();
+    const bool lastHid = game && game->lastActorHid;
+    if (game)
+        game->lastActorHid = false;
+    if (!fromRecord && arch.HideChance > 0.0f) {
+        float h = arch.HideChance;
+        if (lastHid)
+            h += arch.GroupExtraHideChance;
+        if (h > 0.0f && h > Random::getFloat(1.0f, 0)) {
+            setHidden(true);
+            playIdleAnimation();
+            if (game)
+                game->lastActorHid = true;
+        }
+    }
+
+    moraleBase = type->MoraleBase > 0.0f ? type->MoraleBase : arch.MoraleBase;
+    morale = moraleBase;
+    awake = arch.StartActive;
+    if (!arch.CanBeHurt)
+        flags |= EntityFlags::TakeNoDamage;
+    if (!arch.CollisionMask.empty())
+        setCollisionMask(arch.CollisionMask);
+    stats.setStat(int(CharacterStat::Skill1), std::max(getLevel(), 1));
+    updateStats(true);
+    if (!fromRecord) {
+        for (DatabaseEntry* item : arch.StartingItem)
+            giveNewItem(item, false, 0, false);
+        if (!arch.RandomItems && !arch.StartingItem.empty())
+            updateStats(false);
+    }
+
+    if (!fromRecord && !npc && !isHidden() && game) {
+        const float c = game->getModifiedNumber(ModifiedNumberType::Gargoyles, arch.GargoyleChance);
+        if (c > 0.0f && c > Random::getFloat(1.0f, 0)) {
+            const bool statue = arch.GargoyleStatueChance > 0.0f && arch.GargoyleStatueChance > Random::getFloat(1.0f, 0);
+            addStatusEffectByName(statue ? "EnhancementGargoyleStatue" : "EnhancementGargoyleStatueTemp", this, 1);
+            addStatusEffectByName("EnhancementGargoyle", this, 1);
+            gargoyleStatue = statue;
+            setHidden(false);
+            gargoyle = true;
+        }
+    }
+    if (wakeCheckTimer.getDuration() > arch.SensesTime && arch.SensesTime > 0.0f)
+        wakeCheckTimer.start(arch.SensesTime);
+    if (arch.StartingMoneyMult > 0.0f)
+        changeMoney(int(std::ceil(float(r->getRandomMoneyDrop(getLevel())) * arch.StartingMoneyMult)));
+    // Immunities come from the Immunity keys once monster types read them.
+    health = maxHealth;
+    return true;
+}
+
+bool Actor::addSelfStatusEffectEntry(DatabaseEntry* effect)
+{
+    if (!effect)
+        return false;
+    addStatusEffect(effect, this, getLevel());
+    return true;
+}
+
+bool Actor::addSelfStatusEffect(DatabaseEntry* effect, int level)
+{
+    if (!effect)
+        return false;
+    addStatusEffect(effect, this, level);
+    return true;
+}
+
+void Actor::setRarity(MonsterRarity value)
+{
+    rarity = value;
+    updateStats(false);
+}
+
+void Actor::setHomePosition(const Position& place)
+{
+    homePosition = place;
+    hasHome = true;
+}
+
+void Actor::setHappiness(int value)
+{
+    if (!npc)
+        return;
+    const int old = getHappiness();
+    stats.setStat(happinessStat, value);
+    GameRules* r = rules();
+    Game* game = Game::instance();
+    if (!r || !game)
+        return;
+    const int threshold = r->LocalHeroMinHappiness;
+    if (old < threshold && threshold <= value) {
+        addStatusEffectByName("StatusEffectLocalHero", this, 1);
+        game->broadcastMessage(LocSystem::buildKey("NpcLocalHero", "%s", game->getEntityDisplayName(this).c_str()),
+                               3, false);
+    } else if (value < threshold && threshold <= old) {
+        if (Database* database = Database::instance())
+            removeStatusEffect(database->getEntry("StatusEffectLocalHero"));
+        game->broadcastMessage(
+            LocSystem::buildKey("NpcNotLocalHero", "%s", game->getEntityDisplayName(this).c_str()), 3, false);
+    }
+}
+
+void Actor::changeHappiness(float amount)
+{
+    GameRules* r = rules();
+    if (!npc || !r)
+        return;
+    amount *= amount > 0.0f ? r->PositiveHappinessMult : r->NegativeHappinessMult;
+    const int n = Random::roundRandomly(amount);
+    if (n == 0)
+        return;
+    setHappiness(getHappiness() + n);
+    if (Game* game = Game::instance())
+        game->sendToPlayersInRange(n > 0 ? formatString("dmg %d ^c002+%d$$Hap$$", entityNumber, n)
+                                         : formatString("dmg %d ^c001%d$$UHap$$", entityNumber, n),
+                                   position, r->OnScreenDistance, nullptr);
+}
+
+void Actor::levelUpTo(int level)
+{
+    const int oldHealth = health;
+    const int oldMax = maxHealth;
+    bool any = false;
+    while (getLevel() < level && levelUp())
+        any = true;
+    if (any && oldMax > 0)
+        health = int(std::ceil(float(oldHealth) / float(oldMax) * float(maxHealth)));
+}
+
+// ---------------------------------------------------------------- names
+
+String Actor::getName()
+{
+    if (generatedName.empty() && archetype && !archetype->RandomNameFile.empty())
+        if (NameGenerator* names = NameGenerator::instance())
+            generatedName = names->generateName(archetype->RandomNameFile, nameSeed);
+    if (!generatedName.empty())
+        return generatedName;
+    return monsterType ? monsterType->Name : String();
+}
+
+void Actor::setNameSeed(uint32_t seed)
+{
+    if (seed == nameSeed)
+        return;
+    nameSeed = seed;
+    generatedName.clear();
+}
+
+// ---------------------------------------------------------------- what the archetype answers
+
+bool Actor::canUseItemType(ItemType type) const
+{
+    if (type == ItemType::Guard || npc)
+        return true;
+    return type == ItemType::Chest || type == ItemType::HandPrimary || type == ItemType::HandSecondary ||
+           type == ItemType::HandEither;
+}
+
+bool Actor::isInanimate() const { return archetype && archetype->Inanimate; }
+bool Actor::canMove() const { return archetype && archetype->CanMove; }
+NpcType Actor::getNpcType() const { return archetype ? archetype->npcType : NpcType::None; }
+bool Actor::isSentient() const { return !(archetype && (archetype->Trap || archetype->Inanimate)); }
+
+float Actor::getMoveSpeed() const
+{
+    // Behaviours that walk slowly (activities, the way home) arrive with the AI.
+    return Sentient::getMoveSpeed();
+}
+
+float Actor::getBaseSize()
+{
+    if (monsterType && monsterType->Scale > 0.0f)
+        return monsterType->Scale;
+    if (archetype && archetype->Scale > 0.0f)
+        return archetype->Scale;
+    return 1.0f;
+}
+
+float Actor::getDifficultyMultiplier()
+{
+    GameRules* r = rules();
+    const float rarityMult = r ? r->XpMultMonster[int(rarity)] : 1.0f;
+    return rarityMult * (archetype ? archetype->XpMult : 1.0f);
+}
+
+int Actor::getScoreForKill()
+{
+    if (lootDropped || !archetype)
+        return 0;
+    GameRules* r = rules();
+    const float mult = r ? r->ScoreMultMonster[int(rarity)] : 1.0f;
+    return int(std::floor(float(archetype->ScoreForKill) * mult + 0.5f));
+}
+
+// ---------------------------------------------------------------- stat bases
+
+float Actor::difficultyFactor(const float* table) const
+{
+    // Town people with a post fight at the same strength on every difficulty.
+    if (npc && getNpcType() != NpcType::None)
+        return 1.0f;
+    return table[worldDifficulty()];
+}
+
+int Actor::getBaseArmor()
+{
+    if (!baseInfo || !archetype)
+        return 0;
+    return int(float(baseInfo->getArmor(getLevel())) * archetype->ArmorMult *
+               difficultyFactor(rules()->DifficultyArmorMult));
+}
+
+int Actor::getBaseDefense()
+{
+    if (!archetype)
+        return 0;
+    return int(std::floor(float(Sentient::getBaseDefense()) * archetype->DefenseMult *
+                              difficultyFactor(rules()->DifficultyDefenseMult) + 0.5f));
+}
+
+int Actor::getBaseAttack()
+{
+    if (!archetype)
+        return 0;
+    return int(std::floor(float(Sentient::getBaseAttack()) * archetype->AttackMult *
+                              difficultyFactor(rules()->DifficultyAttackMult) + 0.5f));
+}
+
+int Actor::getBaseMaxHealth()
+{
+    if (!archetype)
+        return Sentient::getBaseMaxHealth();
+    return int(std::floor(float(Sentient::getBaseMaxHealth()) * archetype->HealthMult *
+                              difficultyFactor(rules()->DifficultyHealthMult) + 0.5f));
+}
+
+int Actor::getBaseMinDamage()
+{
+    if (!baseInfo)
+        return 0;
+    return int(std::floor(float(baseInfo->getMinDamage(getLevel())) * difficultyFactor(rules()->DifficultyDamageMult) +
+                          0.5f));
+}
+
+int Actor::getBaseMaxDamage()
+{
+    if (!baseInfo)
+        return 0;
+    return int(std::floor(float(baseInfo->getMaxDamage(getLevel())) * difficultyFactor(rules()->DifficultyDamageMult) +
+                          0.5f));
+}
+
+int Actor::getBaseResistance(int stat)
+{
+    if (!baseInfo || stat == int(CharacterStat::ResistancePhysical))
+        return Sentient::getBaseResistance(stat);
+    return int(std::floor(float(baseInfo->getResistance(getLevel())) *
+                              difficultyFactor(rules()->DifficultyResistanceMult) + 0.5f));
+}
+
+float Actor::getBaseAttackSpeed()
+{
+    if (!archetype)
+        return 1.5f;
+    return archetype->AttackTime *
+           Random::getFloatRange(1.0f - archetype->AttackTimeSpread, 1.0f + archetype->AttackTimeSpread, 0);
+}
+
+void Actor::updateStatSpecific(int stat, int& value, int phase)
+{
+    if (phase != 1)
+        return;
+    if (stat == int(CharacterStat::MinDamage))
+        value += getBaseMinDamage();
+    else if (stat == int(CharacterStat::MaxDamage))
+        value += getBaseMaxDamage();
+    else if (stat == int(CharacterStat::Movement))
+        value = sprinting ? sprintSpeed : baseSpeed;
+    else if (stat >= int(CharacterStat::ResistancePhysical) && stat < int(CharacterStat::ResistancePhysical) + damageTypeCount)
+        value += resistanceBonus[stat - int(CharacterStat::ResistancePhysical)];
+}
+
+void Actor::clearDamageList(DamageList& list)
+{
+    const int high = getBaseMaxDamage();
+    if (high > 0)
+        list.add(getBaseMinDamage(), high, DamageType::Physical);
+    if (ItemBase* weapon = getInventoryItem(int(InventoryGroupIndex::Equipment), int(EquipedLocation::HandPrimary)))
+        (void)weapon;  // The weapon's damage joins here once server items give their damage lists.
+    applyDamagePhase(1, nullptr, nullptr, list);
+}
+
+void Actor::scaleOutgoingDamage(DamageList& list)
+{
+    if (!monsterType || !archetype)
+        return;
+    int32_t low = 0, high = 0;
+    list.getRange(DamageType::Physical, low, high);
+    const float archPhysical = archetype->DamagePercent[0];
+    const float typePhysical = monsterType->DamagePercent[0];
+    if (archPhysical != 1.0f)
+        list.scaleType(archPhysical, DamageType::Physical);
+    // A type without its own physical share keeps the archetype's: scaling
+    // by the absent value would leave the type without physical damage.
+    if (typePhysical > 0.0f && typePhysical != 1.0f)
+        list.scaleType(typePhysical, DamageType::Physical);
+    for (int t = 1; t < damageTypeCount; ++t) {
+        const float p = archetype->DamagePercent[size_t(t)] + monsterType->DamagePercent[size_t(t)];
+        if (p > 0.0f)
+            list.add(int32_t(p * float(low)), int32_t(p * float(high)), DamageType(t));
+    }
+}
+
+// ---------------------------------------------------------------- placing
+
+void Actor::attachModel(const String& model, bool attach)
+{
+    if (model.empty())
+        return;
+    if (attach)
+        createAttachment(model, "origin", 1.0f, nullptr);
+    else
+        removeAttachment(model, "origin");
+}
+
+bool Actor::placeInWorld(const Position& place, bool fromSave)
+{
+    Game* game = Game::instance();
+    if (!game)
+        return false;
+    Position spot = place;
+    if (!game->findFreePosition(place, 5, spot, this, false, false, false, getCollisionMask()))
+        return false;
+    setPosition(spot);
+    setGridPosition(spot);
+    return game->addEntity(this, fromSave, true) != -1;
+}
+
+// ---------------------------------------------------------------- skill points of town people
+
+void Actor::spendSkillPoints()
+{
+    GameRules* r = rules();
+    if (!archetype || !archetype->UseSkillPoints || !r)
+        return;
+    const int n = getSkillCount();
+    if (n == 0)
+        return;
+    int points = archetype->StartingSkillPoints + r->getTotalSkillPointsForLevel(getLevel());
+    const int first = int(CharacterStat::Skill1) + 1;
+    for (int i = 0; i < n && first + i < statCount; ++i)
+        stats.setStat(first + i, 0);
+    while (points > 0) {
+        int chosen = -1;
+        int chosenWeight = 0;
+        int price = 0;
+        for (int i = 0; i < n && first + i < statCount; ++i) {
+            const Skill* skill = getSkill(i);
+            const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
+            if (!definition)
+                continue;
+            const int g = getStat(first + i);
+            const int h = definition->MaxSkillLevel;
+            if (h != 0 && g >= h)
+                continue;
+            const int cost = skill->getCost(g);
+            const int weight = int(std::floor(float(cost) * definition->ComparePointsMult + 0.5f));
+            if (chosen == -1 || weight < chosenWeight) {
+                chosen = i;
+                chosenWeight = weight;
+                price = cost;
+            }
+        }
+        if (chosen == -1 || points < price)
+            break;
+        stats.changeStat(first + chosen, 1);
+        points -= price;
+        // A skill of no cost would be raised without end: one pass buys it once.
+        if (price <= 0)
+            points -= 1;
+    }
+}
+
+bool Actor::levelUp()
+{
+    if (!Sentient::levelUp())
+        return false;
+    spendSkillPoints();
+    return true;
+}
+
+void Actor::addedToGame(bool loading)
+{
+    Sentient::addedToGame(loading);
+    if (loading || !archetype || !archetype->hasAttachments)
+        return;
+    // The same seed gives the same hats and lanterns every time.
+    Random::seed(5, uniqueSeed);
+    auto attach = [this](const Array<Attachment*>& list) {
+        for (Attachment* attachment : list) {
+            Attachment* chosen = attachment ? attachment->pickVariant() : nullptr;
+            if (chosen && !chosen->ModelName.empty())
+                createAttachment(chosen->ModelName, chosen->TagName, chosen->Scale, nullptr);
+        }
+    };
+    if (monsterType)
+        attach(monsterType->attachments);
+    attach(archetype->attachments);
+}

@@ -1,0 +1,198 @@
+#pragma once
+// The server-side character of one human player. Everything it does arrives
+// as a server command or as the action mode and target its client's packets
+// carry; it never goes into the world file, since the client keeps the
+// character and sends it whole at every join.
+//
+// The operations live in PlayerCharacter.cpp (construction, flags, action
+// modes, targeting, skill use, moving, the per-tick life), PlayerItems.cpp
+// (inventory places, moves, the starting weapon), PlayerLife.cpp (bonuses,
+// sprees, death, resurrection, level-up, points, stamina, hunger) and
+// PlayerJoin.cpp (the join data and its checks).
+
+#include <cstdint>
+
+#include "entities/Sentient.h"
+#include "foundation/BitArray.h"
+#include "foundation/Containers.h"
+#include "foundation/SafePtr.h"
+#include "foundation/Stats.h"
+#include "rules/GameEnums.h"
+
+class Actor;
+class PackedData;
+
+
+// Bits of the player flag word that the server reads.
+namespace PlayerFlag {
+constexpr int TutorialFinished = 0;
+constexpr int Hardcore = 65;
+constexpr int LonerChallenge = 66;
+constexpr int Cursed = 67;
+constexpr int TeleportStone = 68;
+constexpr int Ego = 69;
+constexpr int Unlucky = 70;
+constexpr int Poverty = 71;
+constexpr int HonorableDeath = 72;
+constexpr int Fragile = 73;
+constexpr int Clumsy = 74;
+constexpr int Lost = 75;
+constexpr int SemiHardcore = 76;
+constexpr int PrimaDonna = 77;
+constexpr int OnlyHope = 78;
+constexpr int Hunger = 79;
+constexpr int count = 80;
+}
+
+// Action modes that the server itself tests.
+namespace ActionMode {
+constexpr int Attacking = 2;
+constexpr int AutoAttacking = 3;
+constexpr int LookInto = 10;
+constexpr int Equipment = 15;
+constexpr int CovenantHouse = 17;
+constexpr int Use = 18;
+constexpr int UseOther = 19;
+constexpr int FinishUse = 20;
+constexpr int FinishUseOther = 21;
+constexpr int Vendor = 22;
+constexpr int Covenant = 30;
+}
+
+class Player : public Sentient {
+public:
+    static constexpr int spreeTrackers = 4;
+    static constexpr uint32_t collisionMaskPlayer = 0x15;
+
+    Player();
+    ~Player() override;
+    void reset();
+
+    static void registerClass();
+    static void registerEvents();
+    static void registerHandlers();
+    ClassInfo* getEventMap() const override { return classInfo; }
+    EventHandler<Listener> findEventHandler(const Event* event) const override;
+    static Player* cast(Entity* entity)
+    {
+        return entity && entity->getNetworkObjectType() == 10 ? static_cast<Player*>(entity) : nullptr;
+    }
+
+    // ---- Flags ----
+    void setPlayerFlag(int flag, bool on);
+    bool getPlayerFlag(int flag) const;
+    bool isHardcoreMode() const { return getPlayerFlag(PlayerFlag::Hardcore); }
+    bool isSemiHardcoreMode() const { return getPlayerFlag(PlayerFlag::SemiHardcore); }
+    bool isHungerMode() const { return getPlayerFlag(PlayerFlag::Hunger); }
+    bool isFragileMode() const override { return getPlayerFlag(PlayerFlag::Fragile); }
+    bool isClumsyMode() const override { return getPlayerFlag(PlayerFlag::Clumsy); }
+    bool isUnluckyMode() const override { return getPlayerFlag(PlayerFlag::Unlucky); }
+    bool isPovertyMode() const override { return getPlayerFlag(PlayerFlag::Poverty); }
+    int getFunStat(CharacterFunStat stat) const { return funStats.getStat(int(stat)); }
+
+    // ---- Action mode, targeting, skill use ----
+    void setAction(int mode, int target);
+    void setTarget(int number);
+    int getActionMode() const { return actionMode; }
+    bool useSkill(int tree, int slot, const Position& aim, Entity* target);
+    void autoAttack();
+    Entity* findAutoTarget();
+    void autoTargetAttacker(Entity* attacker);
+    // Whether the entity lies within what the player can touch from where it stands.
+    bool isWithinReach(const Entity* other) const;
+
+    // ---- Overrides ----
+    void think(float seconds) override;
+    void setPosition(const Position& value) override;
+    void warpTo(const Position& place) override;
+    bool confirmWarp(const Position& place);
+    bool isAwaitingWarpConfirm() const { return awaitingWarpConfirm; }
+    void markLevelVisited(int level);
+    bool isLevelVisited(int level) const { return visitedLevels.test(level); }
+    bool canAttack(const EntityBase* target) const override;
+    bool isAlly(const Entity* other) const override;
+    Entity* getEnemy() const override;
+    Position getTargetPosition() const override { return targetPosition; }
+    void handleBeingAttacked(Entity* attacker) override;
+    bool canMove() const override { return true; }
+    bool isInanimate() const override { return false; }
+    bool canPurge() const override { return false; }
+    bool shouldSave() const override { return false; }
+    int getNetworkObjectType() const override { return 10; }
+    bool isSelectedEntity(const Entity* object) const override { return object && object == selectedEntity.get(); }
+    bool isPlayer() const override { return true; }
+    Entity* getClientPlayer() override { return this; }
+    Entity* getSelectedEntity() const override { return selectedEntity.get(); }
+    bool isAttacking() const override { return actionMode == ActionMode::Attacking; }
+    bool useClassAsDatabaseEntry() const override { return true; }
+    void sendMessage(const String& text, int kind) override;
+    float getBaseSize() override;
+    void changeStamina(int amount) override;
+
+    // ---- Life ----
+    void onDamageDealt(int amount, Entity* target, bool melee, bool critical, bool crushing, bool deepWounds,
+                       bool overTime) override;
+    void onDamageTaken(int amount, Entity* source, bool overTime, bool silent) override;
+    void awardBonus(const String& key, int score, const String& extra);
+    void onSuccessfulKillEvent(Event* event);
+    void checkKillSprees(Entity* victim);
+    bool recordSpreeKill(DatabaseEntry* entry, const Time& now, float window, int count, bool sameEntry,
+                         int tracker);
+    void died(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill) override;
+    bool resurrect(bool atHome);
+    void onResurrectEvent(Event* event);
+    void resurrectAtCovenant();
+    bool levelUp() override;
+    bool increaseAttribute(const String& name);
+    bool decreaseAttribute(const String& name);
+    bool increaseSkill(int tree, int slot);
+    bool decreaseSkill(int tree, int slot, bool pay, bool ownOnly);
+    void updateNearDeathBonuses();
+    void updateStamina(float seconds);
+    void updateHunger(float seconds);
+
+    // ---- Items ----
+    void applyInventoryGroupSizes();
+    // The inventory behind one of the groups the player addresses (the own
+    // groups, and 15..23 for other containers); null, with group set to -1,
+    // when the group names nothing reachable now.
+    InventoryBase* resolveGroup(int& group);
+    bool moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot);
+    bool giveStartingItems();
+    // Picks up a lying item within reach: money into the purse, anything
+    // else into the bags; false when it cannot be taken.
+    bool pickupEntity(int number);
+
+    // ---- Join data ----
+    // False, with a log line, for data that would crash, hang or corrupt the
+    // world; the character is then not to be used.
+    bool readJoinData(PackedData& stream);
+    static bool isAcceptableName(const String& name);
+    // The character sheet for the owning client, every row every time.
+    void writeClientState(PackedData& stream);
+
+    // ---- Fields ----
+    Stats funStats;
+    int32_t viewCentreLevel = -1;
+    int32_t actionMode = 0;
+    SafePtr<Entity> enemy;
+    SafePtr<Entity> selectedEntity;
+    SafePtr<Entity> autoTarget;
+    Position targetPosition;
+    BitArray visitedLevels;
+    BitArray playerFlags;
+    Position lastWarpPosition;
+    bool awaitingWarpConfirm = false;
+    LinkedList<DatabaseEntry*> spreeKills[spreeTrackers];
+    LinkedList<Time> spreeTimes[spreeTrackers];
+    int32_t lowestRecentHealth = 0;
+    bool moving = false;
+    bool winConfirmed = false;
+    Timer staminaTimer;
+    uint32_t uniqueId = 0;
+    bool petStance = true;
+    bool freeAttack = false;
+
+private:
+    static ClassInfo* classInfo;
+};

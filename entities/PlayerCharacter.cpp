@@ -1,0 +1,402 @@
+// The player as a character in the world: construction and reset, flags, the
+// action mode and selection its client sends, automatic targeting and
+// attacks, skill use, whom it may attack, moving and warping, and the
+// per-tick life.
+
+#include <cmath>
+
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "foundation/EventSystem.h"
+#include "foundation/LocSystem.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "items/InventoryBase.h"
+#include "rules/CharacterClass.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
+#include "skills/Skill.h"
+#include "skills/SkillListBase.h"
+
+ClassInfo* Player::classInfo = nullptr;
+
+namespace {
+
+constexpr int64_t dayMilliseconds = 86400000;
+
+}  // namespace
+
+// ---------------------------------------------------------------- class and events
+
+void Player::registerClass()
+{
+    ClassInfoRegistry* registry = ClassInfoRegistry::instance();
+    classInfo = registry ? registry->addClass("Player", "Sentient", &Player::registerEvents, &Player::registerHandlers)
+                         : nullptr;
+}
+
+void Player::registerEvents()
+{
+    if (EventSystem* system = EventSystem::instance())
+        system->registerEvent("ThrowItem");
+}
+
+void Player::registerHandlers()
+{
+    if (!classInfo)
+        return;
+    if (Sentient::successfulKillEvent)
+        classInfo->addHandler(Sentient::successfulKillEvent, &Player::onSuccessfulKillEvent);
+    if (Sentient::resurrectEvent)
+        classInfo->addHandler(Sentient::resurrectEvent, &Player::onResurrectEvent);
+    // "CreateGate" and "ThrowItem" reach their handlers with gates and thrown items.
+}
+
+EventHandler<Listener> Player::findEventHandler(const Event* event) const
+{
+    ClassInfo* info = getEventMap();
+    return info ? info->findHandler(event) : nullptr;
+}
+
+// ---------------------------------------------------------------- life cycle
+
+Player::Player()
+{
+    funStats.setCount(characterFunStatCount);
+    funStats.setStat(int(CharacterFunStat::StrongestMonsterDefeated), -1);
+    funStats.setStat(int(CharacterFunStat::StrongestMonsterKilledBy), -1);
+    funStats.setStat(int(CharacterFunStat::WeakestMonsterKilledBy), -1);
+    timers.add(&staminaTimer);
+    playerFlags.resize(PlayerFlag::count, false);
+    if (GameRules* rules = GameRules::instance()) {
+        lightIntensity = rules->PlayerBaseLightIntensity;
+        sentientLightColor = rules->PlayerLightColor;
+    }
+    updateStats(true);
+    health = maxHealth;
+    inventory->setOwner(this);
+    applyInventoryGroupSizes();
+    addStatusEffectByName("StatusEffectBasicRegen", this, 1);
+    collisionMask = int32_t(collisionMaskPlayer);
+    reset();
+}
+
+Player::~Player()
+{
+    reset();
+}
+
+void Player::reset()
+{
+    actionMode = 0;
+    viewCentreLevel = -1;
+    if (Sentient* old = Sentient::cast(enemy.get()))
+        old->removedAsEnemy(this);
+    enemy = nullptr;
+    selectedEntity = nullptr;
+    autoTarget = nullptr;
+    awaitingWarpConfirm = false;
+    for (int i = 0; i < spreeTrackers; ++i) {
+        spreeKills[i].clear();
+        spreeTimes[i].clear();
+    }
+    lowestRecentHealth = 0;
+    moving = false;
+    winConfirmed = false;
+}
+
+// ---------------------------------------------------------------- flags
+
+void Player::setPlayerFlag(int flag, bool on)
+{
+    if (flag >= 0 && flag < PlayerFlag::count)
+        playerFlags.set(flag, on);
+}
+
+bool Player::getPlayerFlag(int flag) const
+{
+    return flag >= 0 && flag < PlayerFlag::count && playerFlags.test(flag);
+}
+
+// ---------------------------------------------------------------- action mode and targeting
+
+void Player::setAction(int mode, int target)
+{
+    Game* game = Game::instance();
+    if (!game)
+        return;
+    // Covenants (mode 30) arrive with the covenant work; the entity is none then.
+    Entity* entity = mode == ActionMode::Covenant ? nullptr : game->getEntity(target);
+    if (mode == actionMode && entity == selectedEntity.get())
+        return;
+    Entity* old = selectedEntity.get();
+    if ((actionMode == ActionMode::Use || actionMode == ActionMode::UseOther) && old)
+        old->stopUsing(this);
+    actionMode = mode;
+    setTarget(mode == ActionMode::Covenant ? -1 : target);
+    Entity* selected = selectedEntity.get();
+    if (!selected)
+        return;
+    // A use starts or finishes only within the player's own reach.
+    if ((mode == ActionMode::Use || mode == ActionMode::UseOther) && isWithinReach(selected)) {
+        stopSkillUse();
+        selected->use(this);
+    } else if ((mode == ActionMode::FinishUse || mode == ActionMode::FinishUseOther) && isWithinReach(selected)) {
+        selected->finishUse(this);
+    }
+}
+
+void Player::setTarget(int number)
+{
+    Game* game = Game::instance();
+    Entity* e = game ? game->getEntity(number) : nullptr;
+    selectedEntity = e;
+    if (e != enemy.get()) {
+        if (Sentient* old = Sentient::cast(enemy.get()))
+            old->removedAsEnemy(this);
+        enemy = e;
+        if (e && canAttack(e))
+            if (Sentient* s = Sentient::cast(e))
+                s->addedAsEnemy(this);
+    }
+}
+
+bool Player::isWithinReach(const Entity* other) const
+{
+    if (!other || other->position.level != position.level)
+        return false;
+    const GameRules* rules = GameRules::instance();
+    const float offset = rules ? rules->GridOffset : 0.0f;
+    const float cell = rules ? rules->gridCellWidth : 1.0f;
+    // Twice the grid offset from edge to edge, and a cell more for what the
+    // client saw a moment ago.
+    return distanceTo(other, true) < 2.0f * offset + cell;
+}
+
+bool Player::useSkill(int tree, int slot, const Position& aim, Entity* target)
+{
+    targetPosition = aim;
+    Entity* selected = selectedEntity.get();
+    if ((actionMode == ActionMode::Use || actionMode == ActionMode::UseOther) && selected)
+        selected->stopUsing(this);
+    Skill* skill = getSkillAt(tree, slot);
+    if (!skill) {
+        Skill::showUseFailure(this, SkillUseResult::NotLearned);
+        return false;
+    }
+    const SkillUseResult result = skill->checkUse(this, Sentient::cast(target), SkillUseStage::New, false);
+    if (result != SkillUseResult::Usable) {
+        Skill::showUseFailure(this, result);
+        return false;
+    }
+    if (target && target != enemy.get() && canAttack(target)) {
+        setTarget(target->entityNumber);
+        considerEnemy(target);
+    }
+    return useSkillAt(tree, slot, target);
+}
+
+Entity* Player::getEnemy() const
+{
+    Entity* e = enemy.get();
+    if (e && !e->isDead())
+        return e;
+    Entity* automatic = autoTarget.get();
+    if (actionMode == ActionMode::AutoAttacking && automatic && !automatic->isDead())
+        return automatic;
+    return nullptr;
+}
+
+void Player::handleBeingAttacked(Entity* attacker)
+{
+    if (attacker == this)
+        return;
+    Sentient::handleBeingAttacked(attacker);
+    autoTargetAttacker(attacker);
+}
+
+void Player::autoTargetAttacker(Entity* attacker)
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules || !rules->AutoTarget || !attacker || attacker == autoTarget.get())
+        return;
+    Entity* current = autoTarget.get();
+    if (current && isInAttackRange(current) && !current->isDead())
+        return;
+    autoTarget = attacker;
+    if (!attackTimer.isActive() || attackTimer.isExpired())
+        attackTimer.start(0.25f);
+}
+
+Entity* Player::findAutoTarget()
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules || !rules->AutoTarget || hasStateFlag(int(EntityState::Stealthed)))
+        return nullptr;
+    if (Entity* e = getNearestAttacker(true, false, true))
+        return e;
+    Array<Sentient*> group;
+    collectFollowers(group);
+    for (Sentient* follower : group)
+        if (Entity* e = follower->getNearestAttacker(true, false, true))
+            return e;
+    return nullptr;
+}
+
+void Player::autoAttack()
+{
+    Entity* e = getEnemy();
+    if (!e || !canAttack(e) || !isInAttackRange(e))
+        return;
+    if (attackTimer.isActive() && !attackTimer.isExpired())
+        return;
+    startMeleeAttack();
+    attackTimer.start(float(getStat(CharacterStat::AttackSpeed)) / 1000.0f * Random::getFloatRange(0.95f, 1.05f, 0));
+    considerEnemy(e);
+    Array<Sentient*> group;
+    collectFollowers(group);
+    for (Sentient* follower : group)
+        follower->considerEnemy(e);
+}
+
+bool Player::canAttack(const EntityBase* target) const
+{
+    if (!target || target == this)
+        return false;
+    const Entity* e = static_cast<const Entity*>(target);
+    if (const_cast<Entity*>(e)->isBeingRemoved())
+        return false;
+    // Covenant wars decide over covenant members once covenants exist.
+    if (const Actor* actor = Actor::cast(e)) {
+        if (actor->isNpcActor())
+            return (actor->archetype && actor->archetype->CanBeAttacked && actor->archetype->CanPlayerAttack) ||
+                   actor->allowsPlayerToAttack();
+        if (actor->disallowsPlayerToAttack() || actor->peaceful)
+            return false;
+        return true;
+    }
+    if (!e->isAlive() || !e->canBeAttacked())
+        return false;
+    if (e->getNetworkObjectType() == int(NetworkObjectType::Player)) {
+        const GameRules* rules = GameRules::instance();
+        return !(rules && rules->ShouldShareXP);
+    }
+    return true;
+}
+
+bool Player::isAlly(const Entity* other) const
+{
+    if (other && other != this && other->getNetworkObjectType() == int(NetworkObjectType::Player))
+        return true;
+    return Sentient::isAlly(other);
+}
+
+void Player::sendMessage(const String& text, int kind)
+{
+    if (Game* game = Game::instance())
+        game->sendMessage(this, text, kind, true);
+}
+
+float Player::getBaseSize()
+{
+    return characterClass && characterClass->Scale > 0.0f ? characterClass->Scale : 1.0f;
+}
+
+void Player::changeStamina(int amount)
+{
+    Sentient::changeStamina(amount);
+    if (amount < 0 && characterClass)
+        staminaTimer.start(characterClass->StaminaPauseTime);
+}
+
+// ---------------------------------------------------------------- moving
+
+void Player::setPosition(const Position& value)
+{
+    if (position.isWithinSquare(value, 0.01f) && position.level == value.level)
+        return;
+    Game* game = Game::instance();
+    if (position.level == 0 && value.level != 0 && game &&
+        !getInventoryItem(int(InventoryGroupIndex::Equipment), int(EquipedLocation::HandPrimary)))
+        game->sendMessage(this, "$$NoWeaponEquipped$$", 4, true);
+    Sentient::setPosition(value);
+    // The world's viewer sets follow the player once the game server keeps them.
+    processSimpleEvent(SimpleEvent::Move, nullptr);
+    autoTarget = nullptr;
+    markLevelVisited(value.level);
+}
+
+void Player::markLevelVisited(int level)
+{
+    if (level < 0 || level >= visitedLevels.size() || visitedLevels.test(level))
+        return;
+    visitedLevels.set(level, true);
+    const float x = float(level - 1) * 0.2f;
+    Game* game = Game::instance();
+    const WorldAccess* world = game ? game->getWorld() : nullptr;
+    if (level > 0 && x > 0.0f && world)
+        addXp(world->getLevelDifficulty(level), 3, x);
+}
+
+void Player::warpTo(const Position& place)
+{
+    Sentient::warpTo(place);
+    if (Game* game = Game::instance())
+        game->sendToPlayer(this, formatString("warp %d %.1f %.1f", place.level, double(place.x), double(place.y)));
+    lastWarpPosition = place;
+    awaitingWarpConfirm = true;
+}
+
+bool Player::confirmWarp(const Position& place)
+{
+    if (place.level == lastWarpPosition.level && place.getDistanceTo(lastWarpPosition) <= 0.5f) {
+        awaitingWarpConfirm = false;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- per tick
+
+void Player::think(float seconds)
+{
+    Entity* automatic = autoTarget.get();
+    if (!automatic || automatic->isDead())
+        autoTarget = findAutoTarget();
+    Entity* selected = selectedEntity.get();
+    if (selected && selected->isDead() && (actionMode == ActionMode::Use || actionMode == ActionMode::UseOther))
+        selected->stopUsing(this);
+    Sentient::think(seconds);
+    int64_t played = int64_t(funStats.getStat(int(CharacterFunStat::TimePlayedMilliSeconds))) +
+                     int64_t(std::floor(double(seconds) * 1000.0));
+    if (played > dayMilliseconds) {
+        played -= dayMilliseconds;
+        funStats.changeStat(int(CharacterFunStat::TimePlayedDays), 1);
+    }
+    funStats.setStat(int(CharacterFunStat::TimePlayedMilliSeconds), int(played));
+    if (isDead()) {
+        if (deathState == 0) {
+            playAnimation(isWieldingBow() ? "dyingBow" : "dying", AnimationPriority::Dying,
+                          AnimationPlayMode::HoldLastFrame, false, false);
+            deathState = 1;
+        } else if (deathState == 1 && holdingLastFrame) {
+            if (playAnimation("dead", AnimationPriority::HighestPriority, AnimationPlayMode::Loop, false, false))
+                deathState = 2;
+        }
+        return;
+    }
+    if (moving)
+        playAnimation(isWieldingBow() ? "walkBow" : "walk", AnimationPriority::Movement, AnimationPlayMode::Loop,
+                      false, false);
+    else
+        playAnimation(isWieldingBow() ? "idleBow" : "idle", AnimationPriority::Idle, AnimationPlayMode::Loop,
+                      getAnimationPriority() == AnimationPriority::Movement, false);
+    const GameRules* rules = GameRules::instance();
+    if (rules && rules->AutoAttack && actionMode == ActionMode::AutoAttacking &&
+        !hasStateFlag(int(EntityState::Stealthed)) && !hasQueuedEvent(Sentient::useSkillEvent))
+        autoAttack();
+    // Quest slots update here once quests exist.
+    updateNearDeathBonuses();
+    updateStamina(seconds);
+    updateHunger(seconds);
+}

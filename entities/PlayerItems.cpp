@@ -1,0 +1,167 @@
+// The player's items: group sizes, the groups through which its client
+// reaches other containers, moves between places, and the starting weapon.
+
+#include "entities/Player.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "game/Game.h"
+#include "items/InventoryBase.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
+#include "rules/CharacterClass.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+constexpr int otherContainerGroup = 15;
+constexpr int firstPartnerGroup = 16;
+constexpr int lastPartnerGroup = 23;
+constexpr int spareGroup = 27;
+
+// The crude weapons a new character may start with, in the order tried.
+const char* const starterWeapons[] = {"Bow1-Crude", "Axe1-Crude", "Mace1-Crude",
+                                      "Sword1-Crude", "Dagger1-Crude", "Staff1-Crude"};
+
+}  // namespace
+
+void Player::applyInventoryGroupSizes()
+{
+    if (!inventory)
+        return;
+    GameRules* rules = GameRules::instance();
+    inventory->setNumSlots(int(InventoryGroupIndex::Main), rules ? rules->InventorySize : 0);
+    inventory->setNumSlots(int(InventoryGroupIndex::Equipment), equipmentPositions);
+    inventory->setNumSlots(int(InventoryGroupIndex::Stash), 8);
+    inventory->setNumSlots(spareGroup, 8);
+    inventory->setNumSlots(int(InventoryGroupIndex::House), 8);
+    inventory->setNumSlots(int(InventoryGroupIndex::Bookshelf), rules ? rules->BookshelfSize : 0);
+    inventory->setNumSlots(int(InventoryGroupIndex::Backup), 2);
+}
+
+InventoryBase* Player::resolveGroup(int& group)
+{
+    if (group < 0 || group >= InventoryBase::groupCount) {
+        group = -1;
+        return nullptr;
+    }
+    if (group >= firstPartnerGroup && group <= lastPartnerGroup) {
+        // A trade partner's bags or a stash's bags: neither is open until
+        // trades and stashes exist.
+        group = -1;
+        return nullptr;
+    }
+    if (group != otherContainerGroup)
+        return inventory;
+    Sentient* other = Sentient::cast(selectedEntity.get());
+    // Every other container must lie within the player's own reach.
+    if (!other || other == this || !isWithinReach(other)) {
+        group = -1;
+        return nullptr;
+    }
+    if (actionMode == ActionMode::LookInto) {
+        group = int(InventoryGroupIndex::Loot);
+        return other->getInventory();
+    }
+    if (actionMode == ActionMode::Equipment) {
+        group = int(InventoryGroupIndex::Equipment);
+        return other->getInventory();
+    }
+    // Covenant houses, vendors and covenant stores open with their systems.
+    group = -1;
+    return nullptr;
+}
+
+bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
+{
+    if (isDead())
+        return false;
+    const bool otherFrom = fromGroup == otherContainerGroup;
+    const bool otherTo = toGroup == otherContainerGroup;
+    InventoryBase* from = resolveGroup(fromGroup);
+    InventoryBase* to = resolveGroup(toGroup);
+    if (!from || !to)
+        return false;
+    if (from == to) {
+        if (!from->moveItem(fromGroup, fromSlot, toGroup, toSlot))
+            return false;
+        inventoryChanged();
+        return true;
+    }
+    // Between two containers an item only goes into an empty place, and
+    // another sentient's equipment is never changed from here.
+    if ((otherTo && actionMode == ActionMode::Equipment) || (otherFrom && actionMode == ActionMode::Equipment))
+        return false;
+    ItemBase* item = from->getItem(fromGroup, fromSlot);
+    if (!item || to->getItem(toGroup, toSlot) || !to->canPlaceItem(item, toGroup, toSlot))
+        return false;
+    from->removeItem(fromGroup, fromSlot);
+    to->setItem(toGroup, toSlot, item);
+    inventoryChanged();
+    return true;
+}
+
+bool Player::giveStartingItems()
+{
+    if (!characterClass || !inventory || !characterClass->getEntry())
+        return false;
+    if (!characterClass->getEntry()->getBool("StartingWeapon"))
+        return false;
+    Database* database = Database::instance();
+    const int hand = int(EquipedLocation::HandPrimary);
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    if (!database || inventory->getItem(equipment, hand))
+        return false;
+    for (const char* name : starterWeapons) {
+        DatabaseEntry* entry = database->getEntry(name);
+        if (!entry)
+            continue;
+        Item* item = Item::createFromEntry(entry);
+        if (!item)
+            continue;
+        if (!characterClass->canUseItemType(item->itemRequirement)) {
+            delete item;
+            continue;
+        }
+        inventory->setItem(equipment, hand, item);
+        inventoryChanged();
+        updateStats(false);
+        return true;
+    }
+    return false;
+}
+
+bool Player::pickupEntity(int number)
+{
+    Game* game = Game::instance();
+    Entity* e = game ? game->getEntity(number) : nullptr;
+    if (!e || isDead() || e->getNetworkObjectType() != int(NetworkObjectType::ItemGround) || !isWithinReach(e))
+        return false;
+    auto* ground = static_cast<ItemGround*>(e);
+    if (ground->getSpecificPlayer() && ground->getSpecificPlayer() != this)
+        return false;
+    ItemBase* item = ground->getItem();
+    if (!item)
+        return false;
+    if (item->isMoney()) {
+        changeMoney(item->count);
+        funStats.changeStat(int(CharacterFunStat::GoldFound), item->count);
+        delete ground->takeItem();
+    } else {
+        // Bags first, then the main group (which holds only bags).
+        int placed = 1;
+        for (int bag = int(InventoryGroupIndex::Bag1); bag <= int(InventoryGroupIndex::Bag4) && placed == 1; ++bag)
+            placed = addItemToInventory(item, bag, false);
+        if (placed == 1)
+            placed = addItemToInventory(item, int(InventoryGroupIndex::Main), false);
+        if (placed == 1) {
+            sendMessage("$$NoRoomInInventory$$", 4);
+            return false;
+        }
+        ground->takeItem();
+        if (placed == 2)
+            delete item;
+        inventoryChanged();
+    }
+    game->removeEntity(ground, false);
+    return true;
+}

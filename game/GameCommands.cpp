@@ -1,0 +1,287 @@
+// The server commands of the world: their table, the handlers that reach the
+// sending player's operations, and the checks a client's line passes first.
+// Commands whose systems (trade, covenants, quests, vendors, gates, ground
+// items, chat) are built later do nothing yet: their handlers are the places
+// those calls go.
+
+#include <cstdlib>
+
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "foundation/LogSystem.h"
+#include "game/Game.h"
+#include "game/GameCommands.h"
+
+namespace {
+
+using namespace GameCommandFlags;
+
+constexpr uint32_t PR = PlayerRequired | Restricted;
+constexpr uint32_t PRU = PlayerRequired | Restricted | Unchecked;
+constexpr uint32_t P = PlayerRequired;
+
+int arg(const Array<String>& args, int index)
+{
+    return index < args.count() ? readCommandNumber(args[size_t(index)]) : 0;
+}
+
+float argFloat(const Array<String>& args, int index)
+{
+    return index < args.count() ? float(std::atof(args[size_t(index)].c_str())) : 0.0f;
+}
+
+Entity* entityArg(const Array<String>& args, int index)
+{
+    Game* game = Game::instance();
+    return game ? game->getEntity(arg(args, index)) : nullptr;
+}
+
+// An entity the player acts on directly must be within its own reach.
+Entity* reachableEntityArg(const Array<String>& args, int index, Player* player)
+{
+    Entity* e = entityArg(args, index);
+    return e && player && player->isWithinReach(e) ? e : nullptr;
+}
+
+// Handlers whose systems are built later: the call goes here.
+void laterSystem(const Array<String>&, ClientData*, Player*) {}
+
+void onSkipTutorial(const Array<String>&, ClientData*, Player* player)
+{
+    player->setPlayerFlag(PlayerFlag::TutorialFinished, true);
+}
+
+void onRestartTutorial(const Array<String>&, ClientData*, Player* player)
+{
+    player->setPlayerFlag(PlayerFlag::TutorialFinished, false);
+}
+
+void onWarpConfirm(const Array<String>& args, ClientData*, Player* player)
+{
+    player->confirmWarp(Position(arg(args, 0), Vector2(argFloat(args, 1), argFloat(args, 2))));
+}
+
+void onUseSkill(const Array<String>& args, ClientData*, Player* player)
+{
+    Entity* target = entityArg(args, 2);
+    const Position aim(arg(args, 3), Vector2(argFloat(args, 4), argFloat(args, 5)));
+    player->useSkill(arg(args, 0), arg(args, 1), aim, target);
+}
+
+void onIncAtrb(const Array<String>& args, ClientData*, Player* player) { player->increaseAttribute(args[0]); }
+void onDecAtrb(const Array<String>& args, ClientData*, Player* player) { player->decreaseAttribute(args[0]); }
+
+void onIncreaseSkill(const Array<String>& args, ClientData*, Player* player)
+{
+    player->increaseSkill(arg(args, 0), arg(args, 1));
+}
+
+void onDecreaseSkill(const Array<String>& args, ClientData*, Player* player)
+{
+    player->decreaseSkill(arg(args, 0), arg(args, 1), true, false);
+}
+
+void onMoveItem(const Array<String>& args, ClientData*, Player* player)
+{
+    player->moveItem(arg(args, 0), arg(args, 1), arg(args, 2), arg(args, 3));
+}
+
+// Forced uses, recruiting, rescues, escorts, deliveries and removals act only
+// on an entity within the player's reach; their operations come with the
+// player's dealings with the world.
+void onReachedEntityCommand(const Array<String>& args, ClientData*, Player* player)
+{
+    if (!reachableEntityArg(args, 0, player))
+        return;
+}
+
+void onResurrect(const Array<String>&, ClientData*, Player* player) { player->resurrectAtCovenant(); }
+
+void onUseEntity(const Array<String>& args, ClientData*, Player* player) { player->useEntity(arg(args, 0)); }
+
+void onPickupEntity(const Array<String>& args, ClientData*, Player* player) { player->pickupEntity(arg(args, 0)); }
+
+void onEntityInfo(const Array<String>& args, ClientData* client, Player* player)
+{
+    // It logs any entity, so only the host may ask.
+    if (!isHostSender(client, player))
+        return;
+    if (Entity* e = entityArg(args, 0))
+        e->printDebugInfo();
+}
+
+void onHostOnly(const Array<String>&, ClientData* client, Player* player)
+{
+    // The allied victory offer concerns the host's covenant; its answer
+    // reaches the victory code once covenants exist.
+    if (!isHostSender(client, player))
+        return;
+}
+
+void onGate(const Array<String>&, ClientData*, Player* player)
+{
+    // Travel needs a known gate, selected and within reach in the gate
+    // mode; gates arrive with their own work.
+    Entity* gate = player->getSelectedEntity();
+    if (!gate || !player->isWithinReach(gate))
+        return;
+}
+
+void onThrowObject(const Array<String>& args, ClientData*, Player* player)
+{
+    // The aim sets the damage level: it must lie on the thrower's level.
+    if (arg(args, 2) != player->position.level)
+        return;
+}
+
+void onFillObject(const Array<String>& args, ClientData*, Player* player) { (void)reachableEntityArg(args, 2, player); }
+
+void onPetStance(const Array<String>& args, ClientData*, Player* player) { player->petStance = arg(args, 0) != 0; }
+
+const GameCommandRow rows[] = {
+    {"offer", "", "", PRU, "Trade offer from the player to a covenant", laterSystem},
+    {"acceptOffer", "", "", PRU, "Player accepted the offer", laterSystem},
+    {"rejectOffer", "", "", PRU, "Player rejected the offer", laterSystem},
+    {"cancelTreaty", "covenantIndex", "d", PR, "Cancels the current treaty with the specified covenant", laterSystem},
+    {"cancelTradeRoute", "covenantIndex", "d", PR, "Cancels the current trade route with the specified covenant",
+     laterSystem},
+    {"declareWar", "covenantIndex", "d", PR, "Declares war with the specified covenant", laterSystem},
+    {"suggestTrade", "", "", PR, "Asks the ai to suggest a trade", laterSystem},
+    {"alliedVictoryAccept", "", "", PR, "Accepts the allied victory", onHostOnly},
+    {"alliedVictoryReject", "", "", PR, "Accepts the allied victory", onHostOnly},
+    {"confirmWin", "", "", PR, "Confirms the win", laterSystem},
+    {"switchItemSet", "", "", PR, "Switches the player items", laterSystem},
+    {"IdentifyAll", "", "", PR, "Identifies all of the players items", laterSystem},
+    {"RepairAll", "", "", PR, "Repairds all of the players items", laterSystem},
+    {"SkipTutorial", "", "", PR, "Skips the tutorial", onSkipTutorial},
+    {"RestartTutorial", "", "", PR, "Restart the tutorial", onRestartTutorial},
+    {"WarpConfirm", "level x y", "dff", PR, "Confirms the warp", onWarpConfirm},
+    {"useSkill", "skillTreeIndex skillIndex targetEntnum mouseLevel mouseX mouseY", "ddddff", PR,
+     "Uses the specifiec skill", onUseSkill},
+    {"IncAtrb", "attributeName", "s", PR, "Increases the named attribute", onIncAtrb},
+    {"DecAtrb", "attributeName", "s", PR, "Decreases the named attribute", onDecAtrb},
+    {"increaseSkill", "skillTreeIndex skillIndex", "dd", PR, "Increases the specified skill", onIncreaseSkill},
+    {"decreaseSkill", "skillTreeIndex skillIndex", "dd", PR, "Decreases the specified skill", onDecreaseSkill},
+    {"moveItem", "oldGroup oldSlot newGroup newSlot", "dddd", PR, "Moves items around", onMoveItem},
+    {"useItem", "group slot", "dd", PR, "Uses the specified item", laterSystem},
+    {"dropItem", "group slot", "dd", PR, "Drop the specified item", laterSystem},
+    {"sellItem", "group slot", "dd", PR, "Sell the specified item", laterSystem},
+    {"buyItem", "group slot newGroup newSlot", "dddd", PR, "Buy the specified item", laterSystem},
+    {"repairItem", "group slot", "dd", PR, "Repairs the specified item", laterSystem},
+    {"splitItem", "group slot", "dd", PR, "Splits the specified item", laterSystem},
+    {"forceUse", "entnum group slot", "ddd", PR, "Forces the entity to use the players item", onReachedEntityCommand},
+    {"forceFood", "entnum", "d", PR, "Forces the entity to use the players food", onReachedEntityCommand},
+    {"forcePotion", "entnum", "d", PR, "Forces the entity to use the players potion", onReachedEntityCommand},
+    {"recruit", "entnum joinParty", "dd", PR, "Tries to recruit specified entity to join the covenant",
+     onReachedEntityCommand},
+    {"rescue", "entnum", "d", PR, "Tries to rescue the specified entity", onReachedEntityCommand},
+    {"delivery", "entnum", "d", PR, "Tries to delivery a package to the specified entity", onReachedEntityCommand},
+    {"escort", "entnum", "d", PR, "Tries to escort the specified entity", onReachedEntityCommand},
+    {"invite", "recruitNum", "d", PR, "Invites a recruited npc to join the party", laterSystem},
+    {"removeNpc", "entnum", "d", PR, "Removes the specified npc from the group", onReachedEntityCommand},
+    {"kickout", "entnum", "d", PR, "Kicks out the specified entity from the group", laterSystem},
+    {"switchPlaces", "", "", PR, "Switches places with the current friendlt target", laterSystem},
+    {"resurrect", "", "", PR, "Tells the server to resurrect the player back in the covenant", onResurrect},
+    {"useEntity", "entnum", "d", PR, "Uses the specified entity", onUseEntity},
+    {"pickupEntity", "entnum", "d", PR, "Picks up the specified entity", onPickupEntity},
+    {"acceptQuest", "questIndex", "d", PR, "Accepts the quest from the current npc", laterSystem},
+    {"declineQuest", "questToDecline", "d", PR, "Declines the current quest", laterSystem},
+    {"skipQuest", "questToSkip", "d", PR, "Skips the current quest", laterSystem},
+    {"solveQuest", "", "", PR, "Solves the quest from the current npc", laterSystem},
+    {"completeQuest", "questIndex", "d", PR, "Completes the specified quest", laterSystem},
+    {"questAnswer", "answerIndex", "d", PR, "Answers the quest question", laterSystem},
+    {"gate", "gateNum", "d", PR, "Teleports to the specified gate", onGate},
+    {"gateToCovenant", "covenantNum", "d", PR, "Teleports to the specified covenant", onGate},
+    {"gateTown", "townGateNum", "d", PR, "Teleports to the specified town gate", onGate},
+    {"entityInfo", "entityNum", "d", 0, "Prints out info about the specified entity", onEntityInfo},
+    {"Raid", "covenantIndex npc1 npc2 npc3 npc4 npc5 npc6 npc7 npc8 npc9 npc10", "iIIIIIIIIII", PR,
+     "Starts a raid on the specified covenant", laterSystem},
+    {"stopRaid", "", "", PR, "Stops the current raid", laterSystem},
+    {"resetNpcIntro", "", "", PR, "Resets the intro on the current npc", laterSystem},
+    {"getNpcChat", "", "", PR, "Gets the npc chat from the current npc", laterSystem},
+    {"stopSharedAdventure", "", "", P, "Stops the shared adventure", laterSystem},
+    {"startRumor", "covenantIndex rumorLevel", "dd", P, "Starts a rumor against the current covenant", laterSystem},
+    {"shiftPowerupsDown", "", "", P, "Shifts the players powerups down", laterSystem},
+    {"shiftPowerupsUp", "", "", P, "Shifts the players powerups up", laterSystem},
+    {"chat", "chatMessage", "s", 0, "Sends a chat message to everyone", laterSystem},
+    {"ThrowObject", "group item level x y", "ddddd", P, "Throws the specified object", onThrowObject},
+    {"FillObject", "group item target", "ddd", P, "Fills the specified object with the target", onFillObject},
+    {"requestTrade", "", "", P, "Requests trade with current player target", laterSystem},
+    {"cancelTradeRequest", "", "", P, "Cancels the outstanding trade request", laterSystem},
+    {"startTrade", "", "", P, "Starts a trade with the requester", laterSystem},
+    {"rejectTrade", "", "", P, "Rejects a trade with the requester", laterSystem},
+    {"cancelTrade", "", "", P, "Cancels a trade with the requester", laterSystem},
+    {"finalizeTrade", "tradeCount", "d", P, "Finalizes a trade with the requester", laterSystem},
+    {"teleportStone", "", "", P, "Uses the player's teleport stone", laterSystem},
+    {"petStance", "stance", "d", P, "Sets the pets stance", onPetStance},
+    {"npcDonation", "", "", P, "Gives the current npc a donation", laterSystem},
+    {"npcFight", "", "", P, "Stats a fight with the current npc", laterSystem},
+};
+
+constexpr int rowCount = int(sizeof(rows) / sizeof(rows[0]));
+
+}  // namespace
+
+const GameCommandRow* getGameCommandTable(int& count)
+{
+    count = rowCount;
+    return rows;
+}
+
+void registerGameCommands()
+{
+    CommandSystem* commands = CommandSystem::instance();
+    if (!commands)
+        return;
+    for (const GameCommandRow& row : rows)
+        commands->addServerCommand(row.name, row.handler, row.argTypes, row.argNames, row.help,
+                                   (row.flags & PlayerRequired) != 0, (row.flags & Restricted) != 0,
+                                   (row.flags & Unchecked) ? CommandSystem::FlagNoArgumentCheck : 0u);
+}
+
+const CommandAllowList& getClientCommandAllowList()
+{
+    static const CommandAllowList list = [] {
+        CommandAllowList l;
+        // useEntity finishes any object's use from anywhere: no client sends it.
+        for (const GameCommandRow& row : rows)
+            if (String(row.name) != "useEntity")
+                l.allow(row.name);
+        return l;
+    }();
+    return list;
+}
+
+bool runClientCommand(const String& line, ClientData* client, Player* player)
+{
+    CommandSystem* commands = CommandSystem::instance();
+    if (!commands)
+        return false;
+    String name;
+    Array<String> args;
+    commands->parseCommandLine(line, name, args, CommandOrigin::Remote);
+    const CommandInfo* info = commands->findCommand(name);
+    if (!info || !info->serverHandler || !getClientCommandAllowList().isAllowed(name)) {
+        logDeveloper("Command %s is not allowed from a client\n", name.c_str());
+        return false;
+    }
+    if (!commands->checkArguments(name, args, *info))
+        return true;
+    if (info->needsPlayer && !player)
+        return true;
+    info->serverHandler(args, client, player);
+    return true;
+}
+
+bool isHostSender(ClientData* client, Player* player)
+{
+    if (!client && !player)
+        return true;
+    Game* game = Game::instance();
+    return game && player && game->getPlayer(0) == player;
+}
+
+int readCommandNumber(const String& word)
+{
+    return int(std::strtol(word.c_str(), nullptr, 10));
+}

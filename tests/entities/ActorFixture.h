@@ -1,0 +1,230 @@
+#pragma once
+// A Game over a small fake world, loaded with the starter definition
+// database, the combat system, the spawn system with drops kept in a list,
+// and the path finder over the fake world; for the actor and player tests.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "entities/Actor.h"
+#include "entities/CombatSystem.h"
+#include "entities/Player.h"
+#include "foundation/ColorSystem.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
+#include "foundation/EventSystem.h"
+#include "foundation/Geometry.h"
+#include "foundation/PackedData.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "game/GameCommands.h"
+#include "items/InventoryBase.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
+#include "platform/linux/LinuxPlatformSystem.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterType.h"
+#include "tests/game/GameFixture.h"
+#include "world/CollisionMap.h"
+#include "world/PathFinder.h"
+#include "world/SpawnSystem.h"
+
+namespace quellmoor_test {
+
+// The spawn system's own context, with the world's answers; drops lie on
+// the ground as entities of the Game.
+class RecordingSpawnContext : public SpawnContext {};
+
+// The path finder sees the fake world's blocked cells.
+class FakeCollision : public CollisionWorld {
+public:
+    explicit FakeCollision(const SimWorld& w) : world(w) {}
+    bool isLevelLoaded(int level) const override { return world.isLevelLoaded(level); }
+    bool isPositionBlocked(const Position& p) const override { return world.isBlocked(p); }
+    const SimWorld& world;
+};
+
+class ActorFixture : public ::testing::Test {
+protected:
+    static std::string readAsset(const std::string& path)
+    {
+        std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // Keys a test adds to the world's tuning entry.
+    virtual std::string extraGameSystem() const { return ""; }
+    // Entries a test adds to the database.
+    virtual std::string extraEntries() const { return ""; }
+
+    void SetUp() override
+    {
+        PlatformSystem::setInstance(new LinuxPlatformSystem());
+        PlatformSystem::instance()->setExpansionPresent(1);
+        ColorSystem::create();
+        Database::create();
+        CommandSystem::create();
+        std::istringstream list(readAsset("Database/database.dbl"));
+        std::string line;
+        while (std::getline(list, line)) {
+            std::istringstream fields(line);
+            std::string name;
+            int index = -1;
+            int companion = -1;
+            if (!(fields >> name) || name.rfind("//", 0) == 0)
+                continue;
+            fields >> index;
+            if (!(fields >> companion))
+                companion = -1;
+            const std::string text = readAsset("Database/" + name);
+            ASSERT_FALSE(text.empty()) << name;
+            Database::instance()->loadSubDatabaseText(name.c_str(), index, companion, text.data(), int(text.size()));
+        }
+        const std::string extra = "GameSystemTest overrides GameSystem\n{\n" + extraGameSystem() + "}\n" + extraEntries();
+        Database::instance()->loadSubDatabaseText("test.gdb", 12, -1, extra.data(), int(extra.size()));
+        GameRules::create();
+        rules = GameRules::instance();
+        worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
+        worldGrid().levelWidth = rules->levelWidth;
+        worldGrid().levelHeight = rules->levelHeight;
+        ClassInfoRegistry::create();
+        EventSystem::create();
+        EventSystem::instance()->init();
+        Game::create();
+        ClassInfoRegistry::instance()->initClasses();
+        game = Game::instance();
+        game->setOutbox(&outbox);
+        game->setWorld(&world);
+        LevelLayout::install(&world);
+        game->sizeLevelRecords(world.levelCount);
+        CombatSystem::instance()->init();
+        SpawnSystem::create();
+        SpawnSystem::instance()->load();
+        SpawnSystem::instance()->setContext(&spawnContext);
+        CollisionWorld::install(&collision);
+        PathFinder::create();
+        Random::seed(0, 4242u);
+    }
+
+    void TearDown() override
+    {
+        Game::destroy();
+        PathFinder::destroy();
+        CollisionWorld::install(nullptr);
+        SpawnSystem::destroy();
+        EntityBase::setModelCatalog(nullptr);
+        LevelLayout::install(nullptr);
+        EventSystem::destroy();
+        ClassInfoRegistry::destroy();
+        GameRules::destroy();
+        CommandSystem::destroy();
+        Database::destroy();
+        ColorSystem::destroy();
+        PlatformSystem::destroyInstance();
+    }
+
+    MonsterType* type(const char* name) const { return rules->findMonsterType(name); }
+
+    // An actor of the type at the level standing at (x, y) on level 1, in the table.
+    Actor* spawnActor(const char* typeName, int level, float x, float y, int onLevel = 1)
+    {
+        Actor* actor = Actor::create(type(typeName), level, false);
+        if (!actor)
+            return nullptr;
+        actor->setPosition(Position(onLevel, Vector2(x, y)));
+        actor->setGridPosition(actor->position);
+        if (game->addEntity(actor, false, false) == -1) {
+            delete actor;
+            return nullptr;
+        }
+        return actor;
+    }
+
+    // A new-form join record: name, trees, class, id, an empty inventory,
+    // the skill bonuses when the rules read them, and 14 challenge modes.
+    static void writeNewJoin(PackedData& out, const String& name, int classIndex,
+                             const Array<std::pair<int, int>>& bonuses = {}, int bonusCountOverride = -1)
+    {
+        out.writeBool(false);
+        out.writeString(name);
+        out.writeInt(-1);
+        out.writeInt(-1);
+        out.writeInt(classIndex);
+        out.writeUInt(77u);
+        Player blank;
+        blank.getInventory()->write(out, false);
+        if (GameRules::instance()->UseNewCharSkillBonuses) {
+            out.writeInt(bonusCountOverride >= 0 ? bonusCountOverride : bonuses.count());
+            for (const auto& b : bonuses) {
+                out.writeInt(b.first);
+                out.writeInt(b.second);
+            }
+        }
+        for (int i = 0; i < 14; ++i)
+            out.writeBool(false);
+    }
+
+    // A player in the table at (x, y) on level 1 made from a new join of the class.
+    Player* joinPlayer(const char* className, float x, float y)
+    {
+        PackedData join;
+        join.setBitPacked(true);
+        writeNewJoin(join, "Tamsin", rules->getClassIndex(className));
+        join.rewind();
+        auto* player = new Player;
+        player->setPosition(Position(1, Vector2(x, y)));
+        player->setGridPosition(player->position);
+        if (game->addEntity(player, false, false) == -1) {
+            delete player;
+            return nullptr;
+        }
+        game->addPlayer(player);
+        if (!player->readJoinData(join))
+            return nullptr;
+        return player;
+    }
+
+    // A line as the player's client sends it.
+    bool fromClient(Player* player, const String& line) { return runClientCommand(line, nullptr, player); }
+
+    void tick(int count = 1, float dt = 0.05f)
+    {
+        for (int i = 0; i < count; ++i)
+            game->update(dt);
+    }
+
+    Array<String> linesTo(const Entity* player) const { return outbox.linesFor(player); }
+    // The items lying within the radius of the place, in table order.
+    Array<ItemGround*> groundItemsNear(const Position& place, float radius) const
+    {
+        Array<ItemGround*> out;
+        for (int i = 0; i < Game::maxEntities; ++i) {
+            Entity* e = game->getEntity(i);
+            if (e && e->getNetworkObjectType() == int(NetworkObjectType::ItemGround) &&
+                e->position.level == place.level && e->position.getDistanceTo(place) <= radius)
+                out.push_back(static_cast<ItemGround*>(e));
+        }
+        return out;
+    }
+    static bool anyLineStarts(const Array<String>& lines, const std::string& prefix)
+    {
+        for (const String& l : lines)
+            if (std::string(l.c_str()).rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+
+    GameRules* rules = nullptr;
+    Game* game = nullptr;
+    SimOutbox outbox;
+    SimWorld world{3};
+    FakeCollision collision{world};
+    RecordingSpawnContext spawnContext;
+};
+
+}  // namespace quellmoor_test

@@ -1,0 +1,106 @@
+// A player joins a small world, walks up to a monster, picks it with a skill
+// and fights it: the monster wins the first round, the player rises in town
+// through its client's command, comes back and wins the second.
+
+#include "tests/entities/ActorFixture.h"
+
+namespace quellmoor_test {
+
+class PlayerFightTest : public ActorFixture {
+protected:
+    std::string extraGameSystem() const override { return "    AutoAttack 1\n"; }
+
+    // The client walks the player from x0 to x1 along y 10 on level 1.
+    void walk(Player* player, float x0, float x1)
+    {
+        player->moving = true;
+        for (float x = x0; x <= x1; x += 0.5f) {
+            player->setPosition(Position(1, Vector2(x, 10.0f)));
+            tick();
+        }
+        player->moving = false;
+    }
+    // Ticks until the player or the monster is dead; false when neither died.
+    bool fightOut(Player* player, Actor* monster)
+    {
+        for (int i = 0; i < 4000; ++i) {
+            tick();
+            if (player->isDead() || monster->isDead())
+                return true;
+        }
+        return false;
+    }
+    int countLinesAbout(int entityNumber) const
+    {
+        const std::string prefix = formatString("dmg %d ", entityNumber).c_str();
+        int n = 0;
+        for (const auto& sent : outbox.sent)
+            n += std::string(sent.line.c_str()).rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(PlayerFightTest, AJoinedWardenLosesToAHoundRisesAndWinsTheRematch)
+{
+    Player* player = joinPlayer("ClassWarden", 10.0f, 10.0f);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->name, "Tamsin");
+    ASSERT_NE(player->getSkillAt(0, 0), nullptr) << "the class tree's basic attack";
+    EXPECT_NE(player->getInventoryItem(int(InventoryGroupIndex::Equipment), int(EquipedLocation::HandPrimary)), nullptr)
+        << "the starting weapon";
+    Actor* hound = spawnActor("MonsterFenHound", 4, 16.0f, 10.0f);
+    ASSERT_NE(hound, nullptr);
+    const int houndNumber = hound->entityNumber;
+
+    walk(player, 10.5f, 15.0f);
+    player->setAction(ActionMode::AutoAttacking, houndNumber);
+    ASSERT_TRUE(fromClient(player, formatString("useSkill 0 0 %d 1 16 10", houndNumber)));
+    EXPECT_EQ(player->getEnemy(), hound);
+    EXPECT_EQ(player->getTargetPosition().x, 16.0f);
+
+    ASSERT_TRUE(fightOut(player, hound));
+    ASSERT_TRUE(player->isDead()) << "a level 4 hound beats a new warden";
+    EXPECT_GT(countLinesAbout(houndNumber), 0);
+    EXPECT_GT(countLinesAbout(player->entityNumber), 0);
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::Deaths), 1);
+    EXPECT_TRUE(anyLineStarts(linesTo(player), formatString("death %d", hound->getEntryId()).c_str()));
+    EXPECT_EQ(hound->getEnemy(), nullptr) << "the hound forgets the dead";
+    EXPECT_TRUE(hound->isAlive());
+
+    // The client asks to rise: the player stands in town with part of its health.
+    ASSERT_TRUE(fromClient(player, "resurrect"));
+    ASSERT_TRUE(player->isAlive());
+    EXPECT_EQ(player->position.level, 0);
+    EXPECT_EQ(player->health, int(float(player->maxHealth) * rules->ResurrectHealthPercent));
+    player->health = player->maxHealth;
+    const int hurt = hound->maxHealth / 8;
+    hound->health = hurt;
+
+    walk(player, 13.0f, 15.0f);
+    player->setAction(ActionMode::AutoAttacking, houndNumber);
+    ASSERT_TRUE(fightOut(player, hound));
+    ASSERT_TRUE(hound->isDead());
+    EXPECT_TRUE(player->isAlive());
+    EXPECT_GT(player->getStat(CharacterStat::Xp), 0);
+    EXPECT_TRUE(anyLineStarts(linesTo(player), "kill "));
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::Kills), 1);
+    EXPECT_TRUE(hound->isLootDropped());
+    // The loot lies on the ground around the hound; the player picks up its money.
+    Array<ItemGround*> loot = groundItemsNear(hound->position, 8.0f);
+    ASSERT_FALSE(loot.empty());
+    ItemGround* coins = nullptr;
+    for (ItemGround* lying : loot)
+        if (lying->getItem()->isMoney())
+            coins = lying;
+    ASSERT_NE(coins, nullptr);
+    const int purse = player->getStat(CharacterStat::Money);
+    const int amount = coins->getItem()->count;
+    player->setPosition(Position(coins->position.level, Vector2(coins->position.x - 0.5f, coins->position.y)));
+    ASSERT_TRUE(fromClient(player, formatString("pickupEntity %d", coins->entityNumber)));
+    EXPECT_EQ(player->getStat(CharacterStat::Money), purse + amount);
+    // The corpse fades and leaves the table.
+    tick(200);
+    EXPECT_EQ(game->getEntity(houndNumber), nullptr);
+}
+
+}  // namespace quellmoor_test
