@@ -161,6 +161,8 @@ public:
     // Every change of the equipment or bags ends here: item effects, then the sheet.
     void inventoryChanged() override;
     void applyItemEffects();
+    // The hands and the two backup places change over.
+    void switchItemSet();
     bool giveStartingItems();
     // Picks up a lying item within reach: money into the purse, anything
     // else into the bags; false when it cannot be taken.

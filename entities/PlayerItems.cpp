@@ -206,3 +206,26 @@ void Player::applyItemEffects()
         }
     }
 }
+
+void Player::switchItemSet()
+{
+    if (!inventory)
+        return;
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    const int backup = int(InventoryGroupIndex::Backup);
+    const int primary = int(EquipedLocation::HandPrimary);
+    const int secondary = int(EquipedLocation::HandSecondary);
+    ItemBase* oldPrimary = inventory->getItem(equipment, primary);
+    ItemBase* oldSecondary = inventory->getItem(equipment, secondary);
+    ItemBase* newPrimary = inventory->getItem(backup, 0);
+    ItemBase* newSecondary = inventory->getItem(backup, 1);
+    inventory->removeItem(equipment, primary);
+    inventory->removeItem(equipment, secondary);
+    inventory->removeItem(backup, 0);
+    inventory->removeItem(backup, 1);
+    inventory->setItem(equipment, primary, newPrimary);
+    inventory->setItem(equipment, secondary, newSecondary);
+    inventory->setItem(backup, 0, oldPrimary);
+    inventory->setItem(backup, 1, oldSecondary);
+    inventoryChanged();
+}

@@ -468,6 +468,13 @@ TEST_F(PlayerTest, TakingTheWeaponOffChangesTheSheetAtOnce)
     EXPECT_EQ(player->getStat(CharacterStat::AttackSpeed), 1500) << "bare hands swing at the base speed";
     ASSERT_TRUE(fromClient(player, formatString("moveItem %d 0 %d %d", house, equipment, hand)));
     EXPECT_EQ(player->getStat(CharacterStat::AttackSpeed), armed);
+    // Switching sets puts the sword in the backup place and the bare hands forward.
+    ASSERT_TRUE(fromClient(player, "switchItemSet"));
+    EXPECT_EQ(player->getInventoryItem(equipment, hand), nullptr);
+    EXPECT_EQ(player->getInventoryItem(int(InventoryGroupIndex::Backup), 0), sword);
+    EXPECT_EQ(player->getStat(CharacterStat::AttackSpeed), 1500);
+    ASSERT_TRUE(fromClient(player, "switchItemSet"));
+    EXPECT_EQ(player->getInventoryItem(equipment, hand), sword);
 }
 
 }  // namespace quellmoor_test
