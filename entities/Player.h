@@ -158,6 +158,11 @@ public:
     // when the group names nothing reachable now.
     InventoryBase* resolveGroup(int& group);
     bool moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot);
+    // Every change of the equipment or bags ends here: item effects, then the sheet.
+    void inventoryChanged() override;
+    void applyItemEffects();
+    // The hands and the two backup places change over.
+    void switchItemSet();
     bool giveStartingItems();
     // Picks up a lying item within reach: money into the purse, anything
     // else into the bags; false when it cannot be taken.

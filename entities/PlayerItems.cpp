@@ -1,6 +1,8 @@
 // The player's items: group sizes, the groups through which its client
 // reaches other containers, moves between places, and the starting weapon.
 
+#include <algorithm>
+
 #include "entities/Player.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -143,7 +145,11 @@ bool Player::pickupEntity(int number)
     if (!item)
         return false;
     if (item->isMoney()) {
-        changeMoney(item->count);
+        // Money past the purse's limit is lost.
+        const GameRules* rules = GameRules::instance();
+        const int64_t total = int64_t(getStat(CharacterStat::Money)) + item->count;
+        const int64_t limit = rules && rules->MaxMoney > 0 ? rules->MaxMoney : total;
+        stats.setStat(int(CharacterStat::Money), int(std::min(total, limit)));
         funStats.changeStat(int(CharacterFunStat::GoldFound), item->count);
         delete ground->takeItem();
     } else {
@@ -164,4 +170,62 @@ bool Player::pickupEntity(int number)
     }
     game->removeEntity(ground, false);
     return true;
+}
+
+void Player::inventoryChanged()
+{
+    Sentient::inventoryChanged();
+    applyItemEffects();
+    updateStats(false);
+}
+
+void Player::applyItemEffects()
+{
+    Game* game = Game::instance();
+    if (!game || !inventory)
+        return;
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    const int rows = std::min({game->itemEffectSlots.count(), game->itemEffectModifiers.count(),
+                               game->itemEffectStatusEffects.count(), game->itemEffectBatches.count()});
+    int best = -1;
+    for (int row = 0; row < rows; ++row) {
+        if (row > 0 && game->itemEffectBatches[size_t(row)] != game->itemEffectBatches[size_t(row - 1)])
+            best = -1;
+        const int slot = game->itemEffectSlots[size_t(row)];
+        DatabaseEntry* effect = game->itemEffectStatusEffects[size_t(row)];
+        // A slot from the database that names no equipment place holds nothing.
+        const ItemBase* item = slot >= 0 && slot < inventory->getNumSlots(equipment)
+                                   ? inventory->getItem(equipment, slot)
+                                   : nullptr;
+        const int m = item ? item->getModifierLevel(game->itemEffectModifiers[size_t(row)]) : -1;
+        if (item && m >= best && m >= 0) {
+            addStatusEffect(effect, this, 1);
+            best = m;
+        } else {
+            removeStatusEffect(effect);
+        }
+    }
+}
+
+void Player::switchItemSet()
+{
+    if (!inventory)
+        return;
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    const int backup = int(InventoryGroupIndex::Backup);
+    const int primary = int(EquipedLocation::HandPrimary);
+    const int secondary = int(EquipedLocation::HandSecondary);
+    ItemBase* oldPrimary = inventory->getItem(equipment, primary);
+    ItemBase* oldSecondary = inventory->getItem(equipment, secondary);
+    ItemBase* newPrimary = inventory->getItem(backup, 0);
+    ItemBase* newSecondary = inventory->getItem(backup, 1);
+    inventory->removeItem(equipment, primary);
+    inventory->removeItem(equipment, secondary);
+    inventory->removeItem(backup, 0);
+    inventory->removeItem(backup, 1);
+    inventory->setItem(equipment, primary, newPrimary);
+    inventory->setItem(equipment, secondary, newSecondary);
+    inventory->setItem(backup, 0, oldPrimary);
+    inventory->setItem(backup, 1, oldSecondary);
+    inventoryChanged();
 }

@@ -95,6 +95,8 @@ void onReachedEntityCommand(const Array<String>& args, ClientData*, Player* play
         return;
 }
 
+void onSwitchItemSet(const Array<String>&, ClientData*, Player* player) { player->switchItemSet(); }
+
 void onResurrect(const Array<String>&, ClientData*, Player* player) { player->resurrectAtCovenant(); }
 
 void onUseEntity(const Array<String>& args, ClientData*, Player* player) { player->useEntity(arg(args, 0)); }
@@ -150,7 +152,7 @@ const GameCommandRow rows[] = {
     {"alliedVictoryAccept", "", "", PR, "Accepts the allied victory", onHostOnly},
     {"alliedVictoryReject", "", "", PR, "Accepts the allied victory", onHostOnly},
     {"confirmWin", "", "", PR, "Confirms the win", laterSystem},
-    {"switchItemSet", "", "", PR, "Switches the player items", laterSystem},
+    {"switchItemSet", "", "", PR, "Switches the player items", onSwitchItemSet},
     {"IdentifyAll", "", "", PR, "Identifies all of the players items", laterSystem},
     {"RepairAll", "", "", PR, "Repairds all of the players items", laterSystem},
     {"SkipTutorial", "", "", PR, "Skips the tutorial", onSkipTutorial},

@@ -449,3 +449,32 @@ TEST_F(PlayerTest, TheLocalStateCarriesEveryRowInOrder)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(PlayerTest, TakingTheWeaponOffChangesTheSheetAtOnce)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    const int hand = int(EquipedLocation::HandPrimary);
+    const int house = int(InventoryGroupIndex::House);
+    ItemBase* sword = player->getInventoryItem(equipment, hand);
+    ASSERT_NE(sword, nullptr);
+    const int armed = player->getStat(CharacterStat::AttackSpeed);
+    EXPECT_EQ(armed, int(std::floor(sword->getAttackTime() * 1000.0f)));
+    ASSERT_TRUE(fromClient(player, formatString("moveItem %d %d %d 0", equipment, hand, house)));
+    EXPECT_EQ(player->getInventoryItem(equipment, hand), nullptr);
+    EXPECT_EQ(player->getStat(CharacterStat::AttackSpeed), 1500) << "bare hands swing at the base speed";
+    ASSERT_TRUE(fromClient(player, formatString("moveItem %d 0 %d %d", house, equipment, hand)));
+    EXPECT_EQ(player->getStat(CharacterStat::AttackSpeed), armed);
+    // Switching sets puts the sword in the backup place and the bare hands forward.
+    ASSERT_TRUE(fromClient(player, "switchItemSet"));
+    EXPECT_EQ(player->getInventoryItem(equipment, hand), nullptr);
+    EXPECT_EQ(player->getInventoryItem(int(InventoryGroupIndex::Backup), 0), sword);
+    EXPECT_EQ(player->getStat(CharacterStat::AttackSpeed), 1500);
+    ASSERT_TRUE(fromClient(player, "switchItemSet"));
+    EXPECT_EQ(player->getInventoryItem(equipment, hand), sword);
+}
+
+}  // namespace quellmoor_test
