@@ -210,7 +210,9 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
         showHitEffect(kind, attacker, target);
         if (victim)
             victim->onAttackAvoided(attacker, m);
-        // The attacker hears of the miss once entities answer misses.
+        // A player's weapon wears when its attack is avoided.
+        if (s && s->isPlayer())
+            s->wearWeaponOnMiss(m);
         return 0;
     }
 

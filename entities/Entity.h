@@ -173,6 +173,8 @@ public:
     bool modelPreset = false;
     bool relocatable = true;
     bool restoredFromWorld = false;
+    // Made as an extra copy near another object of its entry.
+    bool additionalObject = false;
     bool dontSave = false;
     int32_t collisionMask = maskNormal;
     bool noRespawn = false;

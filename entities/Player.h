@@ -121,6 +121,8 @@ public:
     int getNetworkObjectType() const override { return 10; }
     bool isSelectedEntity(const Entity* object) const override { return object && object == selectedEntity.get(); }
     bool isPlayer() const override { return true; }
+    bool canUseItemTimer(ItemTimer timer) const override;
+    void startItemTimer(ItemTimer timer, float seconds) override;
     Entity* getClientPlayer() override { return this; }
     Entity* getSelectedEntity() const override { return selectedEntity.get(); }
     bool isAttacking() const override { return actionMode == ActionMode::Attacking; }
@@ -194,6 +196,8 @@ public:
     bool moving = false;
     bool winConfirmed = false;
     Timer staminaTimer;
+    // The item cooldowns by ItemTimer; None is never kept.
+    Timer itemTimers[5];
     uint32_t uniqueId = 0;
     bool petStance = true;
     bool freeAttack = false;

@@ -67,6 +67,8 @@ Player::Player()
     funStats.setStat(int(CharacterFunStat::StrongestMonsterKilledBy), -1);
     funStats.setStat(int(CharacterFunStat::WeakestMonsterKilledBy), -1);
     timers.add(&staminaTimer);
+    for (Timer& timer : itemTimers)
+        timers.add(&timer);
     playerFlags.resize(PlayerFlag::count, false);
     if (GameRules* rules = GameRules::instance()) {
         lightIntensity = rules->PlayerBaseLightIntensity;

@@ -9,6 +9,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "items/Item.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
@@ -57,7 +58,10 @@ void Player::onDamageDealt(int amount, Entity* target, bool melee, bool critical
         funStats.setStat(int(CharacterFunStat::MaxDamageDealt),
                          std::max(getFunStat(CharacterFunStat::MaxDamageDealt), amount));
     Sentient::onDamageDealt(amount, target, melee, critical, crushing, deepWounds, overTime);
-    // Weapon wear and the combat music join here with server items and music.
+    // The combat music joins here with music.
+    if (melee)
+        if (Item* weapon = getEquippedItem(int(EquipedLocation::HandPrimary)))
+            weapon->wearOnHit(this, target);
 }
 
 void Player::onDamageTaken(int amount, Entity* source, bool overTime, bool silent)

@@ -23,11 +23,14 @@
 #include "rules/GameEnums.h"
 
 class CharacterClass;
+class Inventory;
 class InventoryBase;
+class Item;
 class ItemBase;
 class PackedData;
 class Skill;
 enum class SkillUseStage : int;
+enum class ItemTimer : int;
 class SkillBase;
 class SkillListBase;
 class StatusEffect;
@@ -305,6 +308,20 @@ public:
     // Refuses what may not be dropped; the item goes on the ground once ground items exist.
     void dropItem(int group, int slot, Entity* receiver);
     void dropAllItems(int group);
+    // The server inventory and its equipped items in combat.
+    Inventory* getServerInventory() const;
+    Item* getEquippedItem(int position) const;
+    // Every equipped item offers its set bonuses; true when one was added.
+    bool applyEquipmentSetBonuses();
+    // A player's wear rolls: one equipment position hit (flags: critical,
+    // crushing, stunning, deep wounds as bits 0-3), an attack it avoided, and
+    // its own attack that was avoided.
+    void wearEquipmentWhenHit(uint32_t hitFlags);
+    void wearEquipmentOnAvoid(int missKind);
+    void wearWeaponOnMiss(int missKind);
+    // Shared item cooldowns (potions, food): a player keeps them; others never wait.
+    virtual bool canUseItemTimer(ItemTimer timer) const { (void)timer; return true; }
+    virtual void startItemTimer(ItemTimer timer, float seconds) { (void)timer, (void)seconds; }
 
     // ---- Experience, debt, levels, reputation ----
     virtual int addXp(int sourceLevel, int kind, float amount);

@@ -10,8 +10,8 @@
 #include "entities/StatusEffect.h"
 #include "foundation/LocSystem.h"
 #include "game/Game.h"
-#include "items/InventoryBase.h"
-#include "items/ItemBase.h"
+#include "items/Inventory.h"
+#include "items/Item.h"
 #include "items/Money.h"
 #include "foundation/PackedData.h"
 #include "rules/CharacterClass.h"
@@ -38,25 +38,6 @@ namespace {
 
 constexpr int equipmentGroup = int(InventoryGroupIndex::Equipment);
 
-// The items a sentient holds until the server's items exist.
-class HeldItem : public ItemBase {
-public:
-    GameBase* getGame() const override { return Game::instance(); }
-};
-
-class SentientInventory : public InventoryBase {
-public:
-    // The equipment positions; the server inventory sizes the other groups.
-    SentientInventory() { setNumSlots(equipmentGroup, Sentient::equipmentPositions); }
-    void setOwner(InventoryOwner* value) override { owner = value; }
-    InventoryOwner* getOwner() const override { return owner; }
-    ItemBase* createItem() override { return new HeldItem; }
-    GameBase* getGame() const override { return Game::instance(); }
-
-private:
-    InventoryOwner* owner = nullptr;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -69,7 +50,9 @@ Sentient::Sentient()
     stats.setStat(int(CharacterStat::Level), 1);
     stats.setStat(int(CharacterStat::PowerRising), 1);
     stats.setStat(int(CharacterStat::LastSkillRaised), -1);
-    inventory = new SentientInventory;
+    // The equipment positions; the kinds of sentient size the other groups.
+    inventory = new Inventory;
+    inventory->setNumSlots(equipmentGroup, equipmentPositions);
     inventory->setOwner(this);
     skills = new SkillList;
 }
@@ -136,7 +119,8 @@ void Sentient::think(float seconds)
     Entity::think(seconds);
     if (skills && skills->update(seconds, this, characterClass))
         updateStats(false);
-    // Equipment set bonuses are offered here once the server items exist.
+    if (applyEquipmentSetBonuses())
+        updateStats(false);
     tickStatusEffects(seconds);
     updateCombatEvents(seconds);
     updatePowerRising();
@@ -330,10 +314,9 @@ void Sentient::getDamage(const Skill* skill, Entity* target, DamageList& list)
 
 void Sentient::applyDamagePhase(int phase, const Skill* skill, Entity* target, DamageList& list)
 {
-    (void)target;
     if (phase == 1 || phase == 3) {
-        // The weapon's and armour's damage is added by the server inventory, and the
-        // skill list's by the server skill list, once they exist.
+        if (const Inventory* items = getServerInventory())
+            items->addEquipmentDamage(phase, list);
         for (StatusEffect* effect : statusEffects)
             effect->addDamage(phase, list);
         if (const auto* list_ = dynamic_cast<const SkillList*>(skills); list_ && phase == 1)
@@ -341,7 +324,12 @@ void Sentient::applyDamagePhase(int phase, const Skill* skill, Entity* target, D
         return;
     }
     for (int t = 0; t < damageTypeCount; ++t) {
-        float s = t == int(DamageType::Physical) ? getStrengthDamageBonus() : 0.0f;
+        float s = 0.0f;
+        if (t == int(DamageType::Physical)) {
+            s = getStrengthDamageBonus();
+            if (const Item* weapon = getEquippedItem(int(EquipedLocation::HandPrimary)))
+                s += weapon->getTypeDamageMult(target);
+        }
         for (StatusEffect* effect : statusEffects)
             s += effect->getDamageMult(DamageType(t));
         if (skill)
@@ -382,9 +370,11 @@ void Sentient::onDamageTaken(int amount, Entity* source, bool overTime, bool sil
 void Sentient::damageFull(int amount, Entity* source, bool overTime, bool silent, bool critical, bool crushing,
                           bool stunning, bool deepWounds)
 {
-    (void)critical, (void)crushing, (void)stunning, (void)deepWounds;
     Entity::damage(amount, source);
     onDamageTaken(amount, source, overTime, silent);
+    if (isPlayer())
+        wearEquipmentWhenHit((critical ? 1u : 0u) | (crushing ? 2u : 0u) | (stunning ? 4u : 0u) |
+                             (deepWounds ? 8u : 0u));
 }
 
 void Sentient::onDamageDealt(int amount, Entity* target, bool melee, bool critical, bool crushing, bool deepWounds,
@@ -435,6 +425,8 @@ void Sentient::onAttackAvoided(Entity* attacker, int missKind)
     if (skills)
         x += skills->getPowerGainWhenDefending(this, missKind);
     gainPower(x);
+    if (isPlayer())
+        wearEquipmentOnAvoid(missKind);
     if (Event* event = makeEvent(whenMissedEvent)) {
         event->writeSafeClass(attacker);
         event->writeInt32(missKind);
@@ -500,7 +492,11 @@ void Sentient::fireEventToEffects(Event* event, bool release)
         event->rewind();
         effect->processEvent(event);
     }
-    // Each equipped item handles the event once the server items exist.
+    for (int p = 0; p < equipmentPositions; ++p)
+        if (Item* item = getEquippedItem(p)) {
+            event->rewind();
+            item->onOwnerEvent(event, this);
+        }
     if (release && EventSystem::instance())
         EventSystem::instance()->releaseEvent(event);
 }

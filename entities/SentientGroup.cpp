@@ -3,8 +3,9 @@
 
 #include "entities/Sentient.h"
 #include "game/Game.h"
-#include "items/InventoryBase.h"
-#include "items/ItemBase.h"
+#include "foundation/Random.h"
+#include "items/Inventory.h"
+#include "items/Item.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
@@ -395,4 +396,49 @@ void Sentient::dropAllItems(int group)
         return;
     for (int slot = 0; slot < inventory->getNumSlots(group); ++slot)
         dropItem(group, slot, nullptr);
+}
+
+// ---------------------------------------------------------------- equipment in combat
+
+Inventory* Sentient::getServerInventory() const
+{
+    return dynamic_cast<Inventory*>(inventory);
+}
+
+Item* Sentient::getEquippedItem(int position) const
+{
+    if (position < 0 || position >= equipmentPositions)
+        return nullptr;
+    return dynamic_cast<Item*>(getInventoryItem(equipmentGroup, position));
+}
+
+bool Sentient::applyEquipmentSetBonuses()
+{
+    bool added = false;
+    for (int p = 0; p < equipmentPositions; ++p)
+        if (Item* item = getEquippedItem(p))
+            added = item->applySetBonuses(this) || added;
+    return added;
+}
+
+void Sentient::wearEquipmentWhenHit(uint32_t hitFlags)
+{
+    // The position is drawn even when it is empty, so a bare slot spares the armour.
+    if (Item* item = getEquippedItem(Random::getInt(equipmentPositions)))
+        item->wearWhenHit(this, hitFlags);
+}
+
+void Sentient::wearEquipmentOnAvoid(int missKind)
+{
+    Item* shield = getEquippedItem(int(EquipedLocation::HandSecondary));
+    if (shield && shield->wearsOnAvoid(missKind))
+        shield->wearOnAvoid(this, missKind);
+    else if (Item* weapon = getEquippedItem(int(EquipedLocation::HandPrimary)))
+        weapon->wearOnAvoid(this, missKind);
+}
+
+void Sentient::wearWeaponOnMiss(int missKind)
+{
+    if (Item* weapon = getEquippedItem(int(EquipedLocation::HandPrimary)))
+        weapon->wearOnAvoid(this, missKind);
 }

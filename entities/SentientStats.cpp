@@ -8,7 +8,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
-#include "items/InventoryBase.h"
+#include "items/Inventory.h"
 #include "items/ItemBase.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
@@ -212,13 +212,15 @@ void Sentient::updateStat(int s, int phase)
         for (StatusEffect* effect : statusEffects)
             if (effect->isRunning())
                 sum += float(effect->StatMult.getStat(s)) / 1000.0f;
-        // The equipment's percentages join here once the inventory rules exist.
         if (const auto* list = dynamic_cast<const SkillList*>(skills))
             sum += list->getStatMult(this, s);
         v = int(std::ceil(float(v) * GameRules::bonusToMult(sum, false)));
+        if (const Inventory* items = getServerInventory())
+            items->addEquipmentStat(s, v, phase);
     } else {
         updateStatSpecific(s, v, phase);
-        // Equipment changes come from the server inventory (not built yet).
+        if (const Inventory* items = getServerInventory())
+            items->addEquipmentStat(s, v, phase);
         if (phase == 1)
             for (StatusEffect* effect : statusEffects)
                 if (effect->isRunning())

@@ -32,6 +32,7 @@
 class Covenant;
 class DatabaseEntry;
 class Entity;
+class Item;
 class Event;
 class Listener;
 class UserVar;
@@ -193,7 +194,8 @@ public:
     void updateRespawns(GameLevelData& record, float dt);
     void queueRespawn(GameLevelData& record, const Position& place, float time, bool kill);
     // Steps that later work fills; each does nothing here.
-    void spawnAroundPlayers() {}
+    // Populates the blocks near every present player (GameSpawning.cpp).
+    void spawnAroundPlayers();
     void spawnAmbientCreature() {}
     void thinkCovenants(float dt) { (void)dt; }
     void updateQuestScheduler(float dt) { (void)dt; }
@@ -212,10 +214,17 @@ public:
     void banishNpc(Entity* npc, bool vote) { (void)npc, (void)vote; }
     void endNpcFights() {}
     bool anyQuestOnLevel(int levelIndex) const { (void)levelIndex; return false; }
-    // A copy of a definition exactly at a place; none until spawning exists.
-    Entity* spawnObject(const String& entryName, const Position& place) { (void)entryName, (void)place; return nullptr; }
-    // A monster for a respawn; none until spawning exists.
-    Entity* spawnLevelMonster(const Position& place) { (void)place; return nullptr; }
+    // An object of a definition exactly at a place; null when none was made.
+    Entity* spawnObject(const String& entryName, const Position& place);
+    // A monster of the place's level for a respawn; null when none was placed.
+    Entity* spawnLevelMonster(const Position& place);
+    // The blocks on the grid of points around a place; one block unless already spawned.
+    void spawnBlocksAround(const Position& place);
+    void spawnBlock(int levelIndex, int block, bool forced);
+    // Quest hooks of items: no quest starts ("ItemQuestStartBad", false) and
+    // no quest hears of a use until the quests exist.
+    bool startItemQuest(Entity* user, Item* item);
+    void notifyQuestsItemUsed(Item* item, Entity* user, Entity* caller) { (void)item, (void)user, (void)caller; }
     bool isActorAwake(const Entity* entity) const;
 
     // World tuning.

@@ -1,8 +1,11 @@
 #include "items/Item.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "entities/Actor.h"
 #include "entities/Sentient.h"
+#include "foundation/ColorSystem.h"
 #include "foundation/EventSystem.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
@@ -10,8 +13,12 @@
 #include "items/DamageList.h"
 #include "items/InventoryBase.h"
 #include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
+#include "rules/MonsterType.h"
 #include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
 #include "skills/StatusEffectDefinition.h"
+#include "world/SpawnSystem.h"
 
 namespace {
 
@@ -107,20 +114,17 @@ bool Item::use(Sentient* user, Sentient* caller)
     if (user && !useOnPickup &&
         (where == int(InventoryGroupIndex::Stash) || where == int(InventoryGroupIndex::Loot) ||
          where == sharedStashGroup)) {
-        if (!user->moveItemToGroup(this, int(InventoryGroupIndex::Bag1)))
-            user->sendMessage("$$NoRoomInInventory$$", 4);
+        moveToPack(user);
         return false;
     }
     if (isUnidentified()) {
-        Game* game = Game::instance();
-        if (user && game)
-            user->startIdentify(this, game->getIdentifyTime(user->getStat(CharacterStat::Level), levelRequirement));
+        startIdentify(user);
         return false;
     }
     if (isBagGroup(where)) {
         const int t = int(itemType);
         if (user && (t < int(ItemType::Tome) || t > int(ItemType::Other) || t == int(ItemType::Guard))) {
-            user->moveItemToGroup(this, isBag() ? int(InventoryGroupIndex::Main) : int(InventoryGroupIndex::Equipment));
+            equipFromBag(user);
             return false;
         }
     }
@@ -133,11 +137,12 @@ bool Item::use(Sentient* user, Sentient* caller)
             caller->sendMessage("$$DoesntMeetRequirements$$", 4);
         return false;
     }
-    // Item timers (a potion's shared cooldown) are the character's; they are
-    // not kept yet, so every timer is ready and nothing is started.
-    const bool fullHealth = user->health >= user->maxHealth;
+    if (!user->canUseItemTimer(itemTimer))
+        return false;
+    // The timer runs even when the potion then finds its user at full health.
+    user->startItemTimer(itemTimer, itemTimerTime);
     if (maxHealthGain > 0) {
-        if (fullHealth)
+        if (user->health >= user->maxHealth)
             return false;
         const int amount = Random::getIntRange(minHealthGain, maxHealthGain);
         const float mult = user->getCombatChance(DynamicStat::ItemHealMult, nullptr, nullptr);
@@ -167,15 +172,36 @@ bool Item::use(Sentient* user, Sentient* caller)
     }
     if (!statusEffectName.empty())
         user->addStatusEffectByName(statusEffectName, user, statusEffectUseLevel ? itemLevel : 1);
-    // A home gate needs a covenant, and quests are not built: such items are never used up.
-    if (teleportHome || itemType == ItemType::QuestStart)
+    Game* game = Game::instance();
+    if (teleportHome) {
+        // The gate opens at the covenant's home; without a covenant nothing happens.
+        // A home gate item is never used up.
+        if (user->isPlayer() && user->getCovenant()) {
+            const GameRules* rules = GameRules::instance();
+            user->startTimedAction(TimedAction::CreatingGate, rules ? rules->CreateGateTime : 0.0f,
+                                   Sentient::createGateEvent);
+        }
         return false;
+    }
+    if (itemType == ItemType::QuestStart)
+        return game && game->startItemQuest(user, this);
+    if (!useEffectName.empty())
+        user->addTimedAttachment(useEffectName, "origin", useEffectTime > 0.0f ? useEffectTime : 5.0f);
     if (useStatChanges) {
         Stats* userStats = user->getStats();
         for (int s = 0; s < statCount; ++s) {
-            const int d = stats.getStat(s);
-            if (d == 0 || s == int(CharacterStat::Score))
+            int d = stats.getStat(s);
+            if (d == 0)
                 continue;
+            if (s == int(CharacterStat::Score)) {
+                const float mult = user->getCombatChance(DynamicStat::ScoreItemMult, nullptr, nullptr);
+                d = int(std::floor(float(d) * mult + 0.5f));
+                if (game)
+                    if (Entity* client = user->getClientPlayer())
+                        game->sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", user->entityNumber,
+                                                                makeTextCode('f', 6).c_str(), d));
+                // Sharing the score with the other players belongs to the game's player rules.
+            }
             if (d > 0)
                 userStats->setStat(s, userStats->getStat(s) + d);
             else
@@ -190,11 +216,81 @@ bool Item::use(Sentient* user, Sentient* caller)
         user->removeFromEnemyLists();
     if (onUseSkillObject)
         onUseSkillObject->use(user, user, SkillUseStage::Triggered, true);
+    if (itemType == ItemType::Guard)
+        summonGuard(user);
+    if (game && caller && user != caller)
+        game->notifyQuestsItemUsed(this, user, caller);
     if (count <= 1)
         return true;
     --count;
     invalidateValue();
     return false;
+}
+
+void Item::moveToPack(Sentient* user)
+{
+    if (user && !user->moveItemToGroup(this, int(InventoryGroupIndex::Bag1)))
+        user->sendMessage("$$NoRoomInInventory$$", 4);
+}
+
+void Item::equipFromBag(Sentient* user)
+{
+    if (user)
+        user->moveItemToGroup(this, isBag() ? int(InventoryGroupIndex::Main) : int(InventoryGroupIndex::Equipment));
+}
+
+void Item::startIdentify(Sentient* user)
+{
+    Game* game = Game::instance();
+    if (user && game)
+        user->startIdentify(this, game->getIdentifyTime(user->getStat(CharacterStat::Level), levelRequirement));
+}
+
+float Item::getPriceMult() const
+{
+    const Game* game = Game::instance();
+    if (!game)
+        return 1.0f;
+    if (itemType == ItemType::Food)
+        return game->FoodPriceMult;
+    if (itemType == ItemType::Drink)
+        return game->DrinkPriceMult;
+    return game->ItemPriceMult;
+}
+
+Entity* Item::summonGuard(Sentient* user)
+{
+    GameRules* rules = GameRules::instance();
+    Game* game = Game::instance();
+    SpawnSystem* spawner = SpawnSystem::instance();
+    MonsterType* type = rules && linkedEntry ? rules->getMonsterTypeByEntryId(linkedEntry->getId()) : nullptr;
+    if (!user || !type || !game || !spawner)
+        return nullptr;
+    Actor* monster = dynamic_cast<Actor*>(
+        spawner->createMonster(type, MonsterRarity::Rare, type->getMinLevel(true), false, false, false));
+    if (!monster)
+        return nullptr;
+    Position free;
+    if (!game->findFreePosition(user->getPosition(), 4, free, monster, false, false, false,
+                                monster->getCollisionMask())) {
+        delete monster;
+        return nullptr;
+    }
+    monster->setPosition(free);
+    monster->setGridPosition(free);
+    monster->setHomePosition(free);
+    if (game->addEntity(monster, false, false) == -1) {
+        delete monster;
+        return nullptr;
+    }
+    monster->gargoyle = monster->gargoyleStatue = false;
+    monster->dontSave = true;
+    if (monster->getArchetype() && monster->getArchetype()->HideChance < 1.0f)
+        monster->setHidden(false);
+    user->addFollower(monster, -1);
+    // The summoned-guard effect is what marks the monster as the user's pet.
+    monster->addStatusEffectByName("StatusEffectPlayerSummonedDemon", user, 1);
+    return monster;
 }
 
 void Item::sendPickupText(Entity* player) const
@@ -296,8 +392,12 @@ void Item::wearOnHit(Sentient* owner, Entity* target)
 {
     if (!target)
         return;
-    // Monsters' archetypes scale the wear of hitting them; other targets wear as given.
-    wearWithChance(owner, damageChanceOnHit);
+    float chance = damageChanceOnHit;
+    // A monster's archetype scales the wear of hitting it; a bow never touches its target.
+    if (!isBow())
+        if (const Actor* actor = Actor::cast(target); actor && actor->getArchetype())
+            chance *= actor->getArchetype()->HitDurabilityMult;
+    wearWithChance(owner, chance);
 }
 
 bool Item::wearsOnAvoid(int kind) const
@@ -350,20 +450,75 @@ void Item::onOwnerEvent(Event* event, Sentient* owner)
         if (event->readInt32() == 1 && manaStealPerBlock > 0.0f)
             addPowerCapped(owner, Random::roundRandomly(manaStealPerBlock));
     } else if (name == "SuccessfulKill") {
-        event->readSafeClass();
-        event->readSafeClass();
-        if (event->readInt32() != 0) {
+        Entity* killer = dynamic_cast<Entity*>(event->readSafeClass());
+        Entity* victim = dynamic_cast<Entity*>(event->readSafeClass());
+        const bool direct = event->readInt32() != 0;
+        const int skillId = event->readInt32();
+        if (direct) {
             if (lifeStealPerKill > 0.0f)
                 owner->heal(Random::roundRandomly(lifeStealPerKill), owner, true);
             if (manaStealPerKill > 0.0f)
                 addPowerCapped(owner, Random::roundRandomly(manaStealPerKill));
         }
-        // Ego weapons level up on kills of monsters, which are not built yet.
+        tryEgoLevelUp(owner, killer, victim, direct, skillId);
     }
+}
+
+void Item::tryEgoLevelUp(Sentient* owner, Entity* killer, Entity* victim, bool direct, int skillId)
+{
+    const Actor* prey = Actor::cast(victim);
+    if (!ego || !isWeapon() || !prey || killer != owner)
+        return;
+    const int ownerLevel = owner->getStat(CharacterStat::Level);
+    if (egoLevelRequirement >= ownerLevel)
+        return;
+    if (!direct) {
+        const Skill* skill = nullptr;
+        for (int i = 0; i < owner->getSkillCount() && !skill; ++i)
+            if (const Skill* candidate = owner->getSkill(i);
+                candidate && candidate->getDefinition() && candidate->getDefinition()->getEntryId() == skillId)
+                skill = candidate;
+        if (!skill || !skill->weaponTypeMatches(itemRequirement))
+            return;
+    }
+    const GameRules* rules = GameRules::instance();
+    if (!rules)
+        return;
+    const int xpNeeded = owner->getStat(CharacterStat::XpNeeded);
+    float chance = xpNeeded >= 1
+                       ? rules->getLevelDifferencePercent(ownerLevel, prey->getStat(CharacterStat::Level)) /
+                             float(xpNeeded)
+                       : 0.0f;
+    chance = std::max(rules->MinEgoWeaponLevelChance, chance);
+    const float typeMult = getTypeDamageMult(victim);
+    if (typeMult > 0.0f)
+        chance *= 2.0f;
+    else if (typeMult < 0.0f)
+        chance *= 0.5f;
+    if (!(Random::getFloat(1.0f) < chance))
+        return;
+    const DatabaseEntry* entry = getEntry();
+    const float perLevel = entry ? entry->getFloat("MinDamagePerLevel") + entry->getFloat("MaxDamagePerLevel") : 0.0f;
+    const int v = Random::roundRandomly(perLevel);
+    addBaseDamage(0, v);
+    ++egoLevelRequirement;
+    if (Game* game = Game::instance())
+        if (Entity* client = owner->getClientPlayer())
+            game->sendMessage(client, LocSystem::buildKey("EgoWeaponLevelUp", "%d", v), 3, true);
+    owner->updateStats(false);
 }
 
 float Item::getTypeDamageMult(const Entity* target) const
 {
-    (void)target;
+    const Actor* actor = Actor::cast(target);
+    const MonsterArchetype* archetype = actor ? actor->getArchetype() : nullptr;
+    if (!archetype || (enemyTypes.empty() && friendTypes.empty()))
+        return 0.0f;
+    for (const MonsterArchetype* type : enemyTypes)
+        if (type == archetype)
+            return enemyDamageMult;
+    for (const MonsterArchetype* type : friendTypes)
+        if (type == archetype)
+            return friendDamageMult;
     return 0.0f;
 }

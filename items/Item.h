@@ -27,9 +27,17 @@ public:
     // name; run again once modifiers were applied.
     void buildSkills();
 
+    // The game's price multiplier of food, of drink, or of every other item.
+    float getPriceMult() const override;
+
     // ---- Using ----
     // One use by user (caller: who asked); true when a single item was used up.
     bool use(Sentient* user, Sentient* caller);
+    void startIdentify(Sentient* user);
+    void moveToPack(Sentient* user);
+    void equipFromBag(Sentient* user);
+    // A guard item's monster comes to the user's side as a pet follower.
+    Entity* summonGuard(Sentient* user);
 
     // The item's pickup line with its plain name, to the player (when it has one).
     void sendPickupText(Entity* player) const;
@@ -50,7 +58,7 @@ public:
     // flags: bit 0, 1 and 3 are the special hits that wear harder.
     void wearWhenHit(Sentient* owner, uint32_t specialFlags);
     void onOwnerEvent(Event* event, Sentient* owner);
-    // Archetype damage multipliers need monsters, which are not built: 0.
+    // The multiplier against a monster of an enemy or friend archetype; 0 otherwise.
     float getTypeDamageMult(const Entity* target) const;
 
     Skill* getOnUseSkill() const { return onUseSkillObject; }
@@ -61,6 +69,8 @@ private:
     void deleteSkills();
     // A durability draw with the chance.
     void wearWithChance(Sentient* owner, float chance);
+    // An ego weapon's chance to grow with a kill, and the growth.
+    void tryEgoLevelUp(Sentient* owner, Entity* killer, Entity* victim, bool direct, int skillId);
 
     Skill* onUseSkillObject = nullptr;
     Skill* onHitSkillObject = nullptr;

@@ -15,11 +15,13 @@
 #include "foundation/Position.h"
 #include "foundation/String.h"
 #include "game/Game.h"
+#include "rules/GameRules.h"
 #include "rules/GameEnums.h"
 
 class DatabaseEntry;
 class Entity;
 class Item;
+class ModelResource;
 class MonsterType;
 
 struct SpawnInfo {
@@ -110,18 +112,30 @@ public:
     // Puts a made monster into the world near the position; false when there is no room.
     virtual bool placeMonster(SpawnedMonster* monster, const Position& position, MonsterType* requested,
                               bool fromSave);
-    // Chests, traps and random objects are entities of their own kinds; none
-    // is made until those exist.
-    virtual bool spawnChestAt(const Position& position);
-    virtual bool spawnTrap(const Position& position, int level);
-    virtual bool spawnRandomObject(const Position& position);
-    // The object markers of the level's tiles inside the block; special rooms.
+    // Chests and traps are entities of their own kinds; none is made until
+    // those exist. The made entity (in the game) or null.
+    virtual Entity* spawnChestAt(const Position& position);
+    virtual Entity* spawnTrap(const Position& position, int level);
+    // A random entry of the level's object list near the position.
+    virtual Entity* spawnRandomObject(const Position& position);
+    // The object markers of the level's tiles inside the block, columns
+    // outer, rows inner; what cannot respawn is removed again on a respawn.
     virtual void spawnTileObjects(int level, int column, int row, bool respawn);
     virtual Position getRandomOpenPosition(int level) const;
-    // An object entity of the named entry near the position; false when none was made.
-    virtual bool spawnObject(const String& entryName, const Position& position, bool findFreeSpot);
+    // An object entity of the named entry near the position; null when none was made.
+    virtual Entity* spawnObject(const String& entryName, const Position& position, bool findFreeSpot);
     // Quests are not built: a quest of the entry at the level makes nothing.
     virtual bool createQuest(const String& entryName, int level);
+};
+
+// The values of a chest that its drops use; the chest fills them in.
+struct ChestContents {
+    Entity* chest = nullptr;
+    Position position;
+    int32_t level = 1;
+    float itemChance = 0.0f;    // already 0 for a trapped chest that drops nothing then
+    int32_t minItems = 0, maxItems = 0, increasedMagicChance = 0;
+    ItemRarity atLeastOneOrAboveRarity = ItemRarity::Normal;
 };
 
 class SpawnSystem {
@@ -177,6 +191,53 @@ public:
     // Made and placed, or null (the monster deleted).
     SpawnedMonster* spawnLevelMonster(const Position& position, MonsterRarity lowest, MonsterRarity highest);
 
+    // ---- Objects ----
+    // The entity the entry (or, with no name, the model's object entry) makes
+    // at the position; a ground item, a monster or another object. Null when
+    // nothing was made (also when the entity table was full, unless restored
+    // from a save).
+    Entity* spawnObjectFromModel(const Position& position, const ModelResource* model, int facing,
+                                 const String& entryName, bool fromSave, bool findFreeSpot);
+    // At a tile of the level: its grid spot (tile size times the index plus one grid cell).
+    Entity* spawnObjectAtTile(int level, int column, int row, const ModelResource* model, int facing,
+                              const String& entryName, bool fromSave, bool findFreeSpot);
+    // Loads the model file for the spawn; null when it is not a model.
+    Entity* spawnObjectWithModel(const Position& position, int facing, const String& modelFile,
+                                 const String& entryName, bool fromSave, bool findFreeSpot);
+    // The entry's own model, a random facing; null for an unknown entry.
+    Entity* spawnObject(const String& entryName, const Position& position, bool findFreeSpot);
+    Entity* spawnRandomObject(const Position& position);
+    // Copies near the entity while a draw stays below its AddAdditionalChance.
+    void addAdditionalObjects(Entity* entity);
+    // The tile objects of one block of a loaded level.
+    void spawnTileObjects(int level, int column, int row, bool respawn);
+
+    // Factories of the object kinds that their own systems build: each makes
+    // its entity, adds it to the game and returns it. Until a kind exists
+    // its factory makes nothing (null).
+    struct ObjectRequest {
+        DatabaseEntry* entry = nullptr;
+        Position position;
+        String modelFile;
+        int facing = 0;
+        bool fromSave = false;
+        bool findFreeSpot = false;
+    };
+    Entity* createObjectOfType(ObjectType type, const ObjectRequest& request);
+    Entity* createDoorObject(const ObjectRequest& request);
+    Entity* createTorchObject(const ObjectRequest& request);
+    Entity* createSecretObject(const ObjectRequest& request);
+    Entity* createChestObject(const ObjectRequest& request);
+    Entity* createTrapObject(const ObjectRequest& request);
+    Entity* createGateObject(const ObjectRequest& request);
+    Entity* createTriggerObject(const ObjectRequest& request);
+    // A chest within reach takes an item object instead of the ground.
+    bool putItemIntoNearbyChest(Item* item, const Position& position);
+    // The place and finish every object kind shares: a free spot when asked,
+    // facing, fixed in place, adapted to its level and added to the game.
+    // False (the entity the caller's) when the game has no room.
+    bool placeObject(Entity* entity, const ObjectRequest& request);
+
     // ---- Blocks ----
     // True when the block counts as done; false to try again later (no
     // players, a level not loaded, a block outside the used area).
@@ -212,6 +273,10 @@ public:
     void dropItems(float itemChance, int minimum, int maximum, int level, int moneyBonus, int countBonus,
                    int rarityBonus, float groundChance, const Position& position, Entity* holder, bool fromKill,
                    Array<Item*>* groundItems);
+    // What an opened chest drops, from the chest's own values; a break
+    // chance can spoil one item or all of them. The items land on the ground.
+    void dropChestItems(const ChestContents& chest, int moneyBonus, int countBonus, int rarityBonus,
+                        float breakChance);
     // Drops of a monster of the rarity and level that died at the position.
     void dropMonsterLoot(MonsterRarity rarity, int level, const Position& position, Entity* holder,
                          float groundChance, int moneyBonus, int countBonus, int rarityBonus);

@@ -92,32 +92,6 @@ bool SpawnContext::placeMonster(SpawnedMonster* monster, const Position& positio
     return actor && actor->placeInWorld(position, fromSave);
 }
 
-bool SpawnContext::spawnChestAt(const Position&)
-{
-    return false;
-}
-
-bool SpawnContext::spawnTrap(const Position&, int)
-{
-    return false;
-}
-
-bool SpawnContext::spawnRandomObject(const Position&)
-{
-    return false;
-}
-
-void SpawnContext::spawnTileObjects(int, int, int, bool)
-{
-    // Tile objects come from the models' object names, read with the renderer's models.
-}
-
-bool SpawnContext::spawnObject(const String&, const Position&, bool)
-{
-    // Doors, torches, chests and the other object entities are not built yet.
-    return false;
-}
-
 bool SpawnContext::createQuest(const String&, int)
 {
     return false;
@@ -151,7 +125,6 @@ SpawnedMonster* SpawnSystem::spawnLevelMonster(const Position& position, Monster
     SpawnedMonster* monster = createLevelMonster(position.level, 1.0f, false, lowest, highest);
     if (!monster)
         return nullptr;
-    // Room from monsters of the same archetype is the actors' question; none is asked yet.
     if (!context->placeMonster(monster, position, nullptr, false)) {
         delete monster;
         return nullptr;
@@ -217,15 +190,26 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
     }
     if (MinSpawnDistFromGates > 0.0f && context->isGateNear(centre, MinSpawnDistFromGates))
         return true;
-    // What cannot respawn is removed by the entity kinds themselves once they exist.
+    // What may not come back is taken away again on a respawn; the rest may bring company.
+    auto finish = [&](Entity* made) {
+        if (!made)
+            return;
+        if (respawn && !made->canRespawn()) {
+            if (Game* game = Game::instance())
+                game->removeEntity(made, true);
+            return;
+        }
+        addAdditionalObjects(made);
+    };
     for (int i = 0; i < monsters; ++i)
-        spawnLevelMonster(getRandomPositionInBlock(corner, false), MonsterRarity::Normal, MonsterRarity::Boss);
+        finish(dynamic_cast<Entity*>(
+            spawnLevelMonster(getRandomPositionInBlock(corner, false), MonsterRarity::Normal, MonsterRarity::Boss)));
     for (int i = 0; i < chests; ++i)
-        context->spawnChestAt(getRandomPositionInBlock(corner, false));
+        finish(context->spawnChestAt(getRandomPositionInBlock(corner, false)));
     for (int i = 0; i < traps; ++i)
-        context->spawnTrap(getRandomPositionInBlock(corner, false), -1);
+        finish(context->spawnTrap(getRandomPositionInBlock(corner, false), -1));
     for (int i = 0; i < objects; ++i)
-        context->spawnRandomObject(getRandomPositionInBlock(corner, false));
+        finish(context->spawnRandomObject(getRandomPositionInBlock(corner, false)));
     return true;
 }
 

@@ -36,17 +36,18 @@ public:
         places.push_back(position);
         return true;
     }
-    bool spawnChestAt(const Position& p) override { return record("chest", p); }
-    bool spawnTrap(const Position& p, int) override { return record("trap", p); }
-    bool spawnRandomObject(const Position& p) override { return record("object", p); }
+    Entity* spawnChestAt(const Position& p) override { return record("chest", p); }
+    Entity* spawnTrap(const Position& p, int) override { return record("trap", p); }
+    Entity* spawnRandomObject(const Position& p) override { return record("object", p); }
     void spawnTileObjects(int, int, int, bool) override { ++tileObjectPasses; }
-    bool spawnObject(const String& name, const Position& p, bool) override { return record(name.c_str(), p); }
+    Entity* spawnObject(const String& name, const Position& p, bool) override { return record(name.c_str(), p); }
 
-    bool record(const char* what, const Position& p)
+    // Only the call is recorded; no entity exists.
+    Entity* record(const char* what, const Position& p)
     {
         made.push_back(what);
         places.push_back(p);
-        return true;
+        return nullptr;
     }
 
     bool loaded = true, used = true, empty = false, reachable = true, specialRoom = false, gateNear = false;

@@ -1,0 +1,70 @@
+// Spawning for the running game: the blocks near the players are populated
+// once (and again after a level was let go), objects and monsters are made
+// on request, and the quest hooks of items answer until quests exist.
+
+#include "entities/Actor.h"
+#include "game/Game.h"
+#include "items/Item.h"
+#include "world/Level.h"
+#include "world/SpawnSystem.h"
+#include "world/World.h"
+
+void Game::spawnAroundPlayers()
+{
+    Array<Entity*> present;
+    collectPlayers(present);
+    for (Entity* player : present)
+        spawnBlocksAround(player->position);
+    // The tutor of a player new to the game comes with the town's people.
+}
+
+void Game::spawnBlocksAround(const Position& place)
+{
+    if (place.level < 0)
+        return;
+    const int steps = spawnSteps < 0 ? 0 : spawnSteps;
+    for (int i = -steps; i <= steps; ++i)
+        for (int j = -steps; j <= steps; ++j) {
+            Position point = place;
+            point.x += float(j) * spawnStepDistance;
+            point.y += float(i) * spawnStepDistance;
+            int levelIndex = -1, block = -1;
+            World::getBlockIndex(point, levelIndex, block);
+            spawnBlock(levelIndex, block, false);
+        }
+}
+
+void Game::spawnBlock(int levelIndex, int block, bool forced)
+{
+    GameLevelData* record = getLevelData(levelIndex);
+    SpawnSystem* spawner = SpawnSystem::instance();
+    if (!record || !spawner || block < 0 || block >= Level::getBlocksPerRow() * Level::getBlocksPerColumn())
+        return;
+    record->initialise();
+    if (record->hasBeenSpawned(block))
+        return;
+    if (spawner->populateBlock(levelIndex, block, forced, record->hasBeenSpawnedBefore(block)))
+        markBlockSpawned(*record, block);
+}
+
+Entity* Game::spawnObject(const String& entryName, const Position& place)
+{
+    SpawnSystem* spawner = SpawnSystem::instance();
+    return spawner ? spawner->spawnObject(entryName, place, false) : nullptr;
+}
+
+Entity* Game::spawnLevelMonster(const Position& place)
+{
+    SpawnSystem* spawner = SpawnSystem::instance();
+    if (!spawner)
+        return nullptr;
+    return dynamic_cast<Actor*>(spawner->spawnLevelMonster(place, MonsterRarity::Normal, MonsterRarity::Boss));
+}
+
+bool Game::startItemQuest(Entity* user, Item* item)
+{
+    (void)item;
+    if (user)
+        sendMessage(user, "$$ItemQuestStartBad$$", 2, true);
+    return false;
+}

@@ -1,0 +1,345 @@
+// Objects made from database entries and from the object markers of area
+// blocks: plain and animated objects, ground items and monsters here, the
+// other object kinds through their own factories; extra copies that some
+// entries ask for; and what an opened chest drops.
+
+#include "entities/Actor.h"
+#include "entities/Entity.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Random.h"
+#include "foundation/ResourceManager.h"
+#include "game/Game.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
+#include "render/model/ModelResource.h"
+#include "rules/MonsterArchetype.h"
+#include "rules/MonsterType.h"
+#include "world/AreaFile.h"
+#include "world/Level.h"
+#include "world/SpawnSystem.h"
+#include "world/World.h"
+
+namespace {
+
+// The free-spot search covers a level row of cells.
+int levelRingCount(int level)
+{
+    const World* world = World::instance();
+    const Level* found = world ? world->getLevel(level) : nullptr;
+    return found ? found->getCellsPerRow() : 8;
+}
+
+Database* database() { return Database::instance(); }
+
+}  // namespace
+
+// ---- Default object answers: the spawn system itself ----
+
+Entity* SpawnContext::spawnChestAt(const Position&)
+{
+    // Chests of a level's chest list come with the chest entities.
+    return nullptr;
+}
+
+Entity* SpawnContext::spawnTrap(const Position&, int)
+{
+    // Ground traps of a level's trap list come with the trap entities.
+    return nullptr;
+}
+
+Entity* SpawnContext::spawnRandomObject(const Position& position)
+{
+    SpawnSystem* spawner = SpawnSystem::instance();
+    return spawner ? spawner->spawnRandomObject(position) : nullptr;
+}
+
+void SpawnContext::spawnTileObjects(int level, int column, int row, bool respawn)
+{
+    if (SpawnSystem* spawner = SpawnSystem::instance())
+        spawner->spawnTileObjects(level, column, row, respawn);
+}
+
+Entity* SpawnContext::spawnObject(const String& entryName, const Position& position, bool findFreeSpot)
+{
+    SpawnSystem* spawner = SpawnSystem::instance();
+    return spawner ? spawner->spawnObject(entryName, position, findFreeSpot) : nullptr;
+}
+
+// ---- Objects ----
+
+Entity* SpawnSystem::spawnObject(const String& entryName, const Position& position, bool findFreeSpot)
+{
+    DatabaseEntry* entry = database() && !entryName.empty() ? database()->getEntry(entryName) : nullptr;
+    if (!entry)
+        return nullptr;
+    const String model = FileSystem::prependDirectory("Models", entry->getString("ModelName"));
+    const int facing = Random::getInt(8);
+    return spawnObjectWithModel(position, facing, model, entryName, false, findFreeSpot);
+}
+
+Entity* SpawnSystem::spawnRandomObject(const Position& position)
+{
+    const World* world = World::instance();
+    DatabaseEntry* entry = world ? world->getRandomObjectSpawn(position.level) : nullptr;
+    return entry ? spawnObject(entry->getName(), position, true) : nullptr;
+}
+
+Entity* SpawnSystem::spawnObjectWithModel(const Position& position, int facing, const String& modelFile,
+                                          const String& entryName, bool fromSave, bool findFreeSpot)
+{
+    FileSystem* files = FileSystem::instance();
+    // Asking the manager for a file that does not exist ends the program: look first.
+    if (!ResourceManager::instance() || !files || modelFile.empty() ||
+        !FileSystem::hasExtension(modelFile, "mdl") || !files->fileExists(modelFile, DirAssets))
+        return nullptr;
+    ResourceHandle handle;
+    handle.loadResource(modelFile);
+    const ModelResource* model = dynamic_cast<const ModelResource*>(handle.getResource());
+    if (!model)
+        return nullptr;
+    return spawnObjectFromModel(position, model, facing, entryName, fromSave, findFreeSpot);
+}
+
+Entity* SpawnSystem::spawnObjectAtTile(int level, int column, int row, const ModelResource* model, int facing,
+                                       const String& entryName, bool fromSave, bool findFreeSpot)
+{
+    const GameRules* rules = GameRules::instance();
+    const float tile = rules ? rules->TileSize : 0.0f;
+    const float grid = rules ? rules->GridSize : 0.0f;
+    const Position at(level, Vector2(float(column) * tile + grid, float(row) * tile + grid));
+    return spawnObjectFromModel(at, model, facing, entryName, fromSave, findFreeSpot);
+}
+
+Entity* SpawnSystem::spawnObjectFromModel(const Position& position, const ModelResource* model, int facing,
+                                          const String& entryName, bool fromSave, bool findFreeSpot)
+{
+    if (!database())
+        return nullptr;
+    const String& name = !entryName.empty() ? entryName : (model ? model->getSettings().objectType : entryName);
+    DatabaseEntry* entry = name.empty() ? nullptr : database()->getEntry(name);
+    if (!entry)
+        return nullptr;
+    ObjectRequest request;
+    request.entry = entry;
+    request.position = position;
+    ResourceManager* manager = ResourceManager::instance();
+    request.modelFile = model && manager ? manager->getNameOfResource(model) : String();
+    request.facing = facing;
+    request.fromSave = fromSave;
+    request.findFreeSpot = findFreeSpot;
+    const ObjectType type = objectTypeNames().nameToNum(entry->getString("ObjectType"), true, true);
+    return createObjectOfType(type, request);
+}
+
+Entity* SpawnSystem::createObjectOfType(ObjectType type, const ObjectRequest& request)
+{
+    switch (type) {
+    case ObjectType::Normal:
+    case ObjectType::SimpleAnimating: {
+        auto* object = new Entity;
+        if (!placeObject(object, request)) {
+            if (request.fromSave)
+                return object;
+            delete object;
+            return nullptr;
+        }
+        return object;
+    }
+    case ObjectType::Item: {
+        Item* item = new Item;
+        item->setEntry(request.entry);
+        addMagicModifiers(item, item->rarity, item->itemLevel);
+        item->applyMagicModifiers();
+        if (!item->validate()) {
+            delete item;
+            return nullptr;
+        }
+        if (putItemIntoNearbyChest(item, request.position))
+            return nullptr;
+        if (!request.fromSave && item->startQuestOnDrop)
+            context->createQuest(item->questName, item->count);
+        ItemGround* ground = ItemGround::create(request.position, item, false, true, false, request.fromSave);
+        if (!ground) {
+            delete item;
+            return nullptr;
+        }
+        ground->facing = request.facing;
+        return ground;
+    }
+    case ObjectType::Monster: {
+        GameRules* rules = GameRules::instance();
+        MonsterType* type_ = rules ? rules->findMonsterType(request.entry->getName()) : nullptr;
+        if (!type_)
+            return nullptr;
+        int level = getSpawnLevel(type_, request.position.level);
+        if (request.fromSave && type_->archetype && type_->archetype->Npc)
+            level = 1;
+        SpawnedMonster* monster = createMonster(type_, type_->Rarity, level, false, false, request.fromSave);
+        Actor* actor = dynamic_cast<Actor*>(monster);
+        if (!monster)
+            return nullptr;
+        if (actor && !request.modelFile.empty())
+            actor->setModel(request.modelFile);
+        if (!context->placeMonster(monster, request.position, type_, request.fromSave)) {
+            if (request.fromSave && actor)
+                return actor;
+            delete monster;
+            return nullptr;
+        }
+        if (actor)
+            actor->facing = request.facing;
+        return actor;
+    }
+    case ObjectType::Door: {
+        // A secret door only stands on levels deep enough for secrets.
+        if (context->getLevelDifficulty(request.position.level) < SecretMinLevel &&
+            request.entry->getBool("Secret"))
+            return nullptr;
+        return createDoorObject(request);
+    }
+    case ObjectType::Torch: return createTorchObject(request);
+    case ObjectType::Secret: return createSecretObject(request);
+    case ObjectType::Chest: return createChestObject(request);
+    case ObjectType::Trap: return createTrapObject(request);
+    case ObjectType::Gate: return createGateObject(request);
+    case ObjectType::Trigger: return createTriggerObject(request);
+    }
+    return nullptr;
+}
+
+bool SpawnSystem::placeObject(Entity* entity, const ObjectRequest& request)
+{
+    Game* game = Game::instance();
+    if (!entity || !game)
+        return false;
+    entity->restoredFromWorld = request.fromSave;
+    entity->setEntry(request.entry);
+    if (!request.modelFile.empty())
+        entity->setModel(request.modelFile);
+    Position at = request.position;
+    if (request.findFreeSpot) {
+        Position free;
+        if (game->findFreePosition(request.position, levelRingCount(request.position.level), free, entity, false,
+                                   false, false, entity->getCollisionMask()))
+            at = free;
+    }
+    entity->setPosition(at);
+    entity->setGridPosition(at);
+    entity->facing = request.facing;
+    entity->relocatable = false;
+    entity->initForLevel(at.level);
+    return game->addEntity(entity, request.fromSave, false) != -1;
+}
+
+// The kinds below are entities of their own systems (doors, torches,
+// secrets, chests, traps, gates, triggers); each factory makes nothing until
+// its kind exists.
+Entity* SpawnSystem::createDoorObject(const ObjectRequest&) { return nullptr; }
+Entity* SpawnSystem::createTorchObject(const ObjectRequest&) { return nullptr; }
+Entity* SpawnSystem::createSecretObject(const ObjectRequest&) { return nullptr; }
+Entity* SpawnSystem::createChestObject(const ObjectRequest&) { return nullptr; }
+Entity* SpawnSystem::createTrapObject(const ObjectRequest&) { return nullptr; }
+Entity* SpawnSystem::createGateObject(const ObjectRequest&) { return nullptr; }
+Entity* SpawnSystem::createTriggerObject(const ObjectRequest&) { return nullptr; }
+
+bool SpawnSystem::putItemIntoNearbyChest(Item*, const Position&)
+{
+    // The nearest chest within 300 that collects items takes it once chests exist.
+    return false;
+}
+
+void SpawnSystem::addAdditionalObjects(Entity* entity)
+{
+    DatabaseEntry* entry = entity ? entity->getEntry() : nullptr;
+    if (!entry)
+        return;
+    const float chance = entry->getFloat("AddAdditionalChance");
+    // A chance of 1 or more would never stop adding.
+    if (!(chance > 0.0f && chance < 1.0f))
+        return;
+    String name = entry->getString("AddAdditionalObject");
+    if (name.empty())
+        name = entry->getName();
+    const float distance =
+        Random::getFloatRange(entry->getFloat("AddAdditionalMinDistance"), entry->getFloat("AddAdditionalMaxDistance"));
+    while (chance > Random::getFloat(1.0f)) {
+        Position at = entity->position;
+        const Vector2 direction = randomUnitVector2();
+        at.x += direction.x * distance;
+        at.y += direction.y * distance;
+        if (Entity* copy = context->spawnObject(name, at, true))
+            copy->additionalObject = true;
+    }
+}
+
+void SpawnSystem::spawnTileObjects(int level, int column, int row, bool respawn)
+{
+    const World* world = World::instance();
+    Level* found = world ? world->getLevel(level) : nullptr;
+    const AreaResource* area = found ? found->getAreaResource() : nullptr;
+    const GameRules* rules = GameRules::instance();
+    if (!area || !rules)
+        return;
+    const int block = found->getBlockAt(column + row * Level::getBlocksPerRow());
+    if (block < 0)
+        return;
+    const int width = rules->BlockTileWidth, height = rules->BlockTileHeight;
+    FileSystem* files = FileSystem::instance();
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
+            int facing = 4;
+            const int object = area->getTileObject(block, x, y, facing);
+            const String& modelFile = area->getObjectName(object);
+            if (object < 0 || !files || !FileSystem::hasExtension(modelFile, "mdl") ||
+                !files->fileExists(modelFile, DirAssets))
+                continue;
+            ResourceHandle handle;
+            handle.loadResource(modelFile);
+            const ModelResource* model = dynamic_cast<const ModelResource*>(handle.getResource());
+            // Scenery models without an object entry are the collision grid's, not entities.
+            if (!model || model->getSettings().objectType.empty())
+                continue;
+            Entity* made = spawnObjectAtTile(level, column * width + x, row * height + y, model, facing, String(),
+                                             false, false);
+            if (made && respawn && !made->canRespawn())
+                if (Game* game = Game::instance())
+                    game->removeEntity(made, true);
+            // A special room's doors take its key once doors exist.
+        }
+}
+
+// ---- Chest contents ----
+
+void SpawnSystem::dropChestItems(const ChestContents& chest, int moneyBonus, int countBonus, int rarityBonus,
+                                 float breakChance)
+{
+    int minimum = chest.minItems, maximum = chest.maxItems;
+    Game* game = Game::instance();
+    if (breakChance > 0.0f && breakChance > Random::getFloat(1.0f)) {
+        if (breakChance >= 1.0f) {
+            if (game)
+                game->broadcastMessage("$$AllItemsInChestBroken$$", 3, true);
+            return;
+        }
+        if (game)
+            game->broadcastMessage("$$ItemInChestBroken$$", 3, true);
+        --minimum;
+        --maximum;
+    }
+    const int bonus = rarityBonus + chest.increasedMagicChance;
+    Array<Item*> dropped;
+    dropItems(chest.itemChance, minimum, maximum, chest.level, moneyBonus, countBonus, bonus, 1.0f, chest.position,
+              nullptr, false, &dropped);
+    if (chest.atLeastOneOrAboveRarity <= ItemRarity::Normal)
+        return;
+    for (const Item* item : dropped)
+        if (item->rarity >= chest.atLeastOneOrAboveRarity)
+            return;
+    constexpr int tries = 10;
+    for (int i = 0; i < tries; ++i)
+        if (dropRandomItem(chest.level, chest.position, nullptr, moneyBonus, bonus, false,
+                           chest.atLeastOneOrAboveRarity))
+            return;
+}
