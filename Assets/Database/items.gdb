@@ -368,6 +368,35 @@ ModifierOfEmbers
     ValueBase 15
 }
 
+// Mid-depth modifiers: the first ones found past the shallow levels.
+ModifierTempered
+{
+    Base ModifierCommon
+    Name "$$ModifierTempered$$"
+    Prefix 1
+    ItemLevel 10
+    MinLevel 6
+    MaxLevel 20
+    MagicRequirement Weapon
+    DamageMultBase 0.15
+    DamageMultPerLevel 0.01
+    ValueBase 30
+    ValuePerLevel 3
+}
+
+ModifierOfTheFen
+{
+    Base ModifierCommon
+    Name "$$ModifierOfTheFen$$"
+    ItemLevel 10
+    MinLevel 6
+    MaxLevel 20
+    StatChangeVitalityBase 3
+    StatChangeVitalityPerLevel 0.25
+    StatChangeMaxHealthBase 12
+    ValueBase 28
+}
+
 // Cursed: strong, but it saps its bearer and doubles the requirements.
 ModifierHexed
 {

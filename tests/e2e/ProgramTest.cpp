@@ -334,6 +334,7 @@ TEST_F(ProgramTest, RandomModifiersAndEnchantmentsAreLogged)
     };
     EXPECT_EQ(count("\tMagicModifier\t") + count("Couldn't find a modifier!"), 3) << r.log;
     EXPECT_EQ(count("\tEnhancement\t") + count("Couldn't find an enchantment!"), 2) << r.log;
-    // The starter enhancements cover level 20.
+    // The starter modifiers cover level 10 and the starter enhancements level 20.
+    EXPECT_EQ(count("\tMagicModifier\t"), 3) << r.log;
     EXPECT_EQ(count("\tEnhancement\t"), 2) << r.log;
 }
