@@ -42,9 +42,10 @@ public:
     // Raiding conditions are the covenants' (not built): a raid-only effect is never active.
     bool isActive() const { return !OnlyWhenRaiding && !OnlyWhenBeingRaided; }
     bool isRunning() const { return !isEnded() && isActive(); }
-    // What the holder's all-expired question asks; whether damage gets
-    // through an effect is letsDamageThrough.
-    bool isDone() const { return isEnded() || AbsorbAllDamage; }
+    // Whether the effect leaves its holder open to harm: ended, or no shield
+    // that absorbs everything. Attackers pass over a holder that some effect
+    // still shields, not one that merely carries a running effect.
+    bool isDone() const { return letsDamageThrough(); }
     void combine(StatusEffect* other);
 
     // ---- Reactions ----

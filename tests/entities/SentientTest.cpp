@@ -163,7 +163,6 @@ TEST_F(SentientTest, DeadAndImmuneSentientsTakeNoEffect)
     s->immuneTo = Database::instance()->getEntry("EffectNormal");
     s->addStatusEffectByName("EffectNormal", s, 1);
     EXPECT_EQ(s->getStatusEffectList().size(), 1u);
-    EXPECT_TRUE(s->allStatusEffectsExpired() == false);
     TestSentient empty;
     EXPECT_TRUE(empty.allStatusEffectsExpired());
 }

@@ -25,6 +25,7 @@ protected:
                effect("Ward", "    GroupName Ward\n    Forever 1\n    AbsorbDamage 25\n") +
                effect("HalfWard", "    GroupName HalfWard\n    Forever 1\n    AbsorbDamagePercent 0.5\n") +
                effect("TrapWard", "    GroupName TrapWard\n    Forever 1\n    AbsorbTrapDamageOnly 1\n    AbsorbAllDamage 1\n") +
+               effect("Aegis", "    GroupName Aegis\n    TotalTime 5\n    AbsorbAllDamage 1\n") +
                effect("Focus", "    GroupName Focus\n    Forever 1\n    MustPartiallyFocus 1\n") +
                effect("Calm", "    GroupName Calm\n    Forever 1\n    MustHaveNoEnemy 1\n") +
                effect("Lingering", "    GroupName Lingering\n    HealthChange 3\n    TickTime 1\n    TotalTime 5\n") +
@@ -110,6 +111,21 @@ TEST_F(StatusEffectServerTest, RestartsMultiplyTheSetUpDurationAfresh)
     ASSERT_EQ(holder->getStatusEffectList().size(), 1u);
     EXPECT_FLOAT_EQ(daze->totalTimer.getRemaining(), once);
     EXPECT_FLOAT_EQ(daze->TotalTime, once);
+}
+
+TEST_F(StatusEffectServerTest, OnlyAnUnendedAbsorbAllShieldKeepsAHolderFromCountingAsOpen)
+{
+    EffectHolder* holder = spawnHolder();
+    EXPECT_TRUE(holder->allStatusEffectsExpired());
+    // A running harm or help leaves the holder a fair target.
+    holder->addStatusEffectByName("Bleed", holder, 1);
+    holder->addStatusEffectByName("Mending", holder, 1);
+    EXPECT_TRUE(holder->allStatusEffectsExpired());
+    holder->addStatusEffectByName("Aegis", holder, 1);
+    EXPECT_FALSE(holder->allStatusEffectsExpired());
+    holder->tickStatusEffects(6.0f);  // the shield's time runs out
+    EXPECT_FALSE(holder->hasStatusEffect("Aegis"));
+    EXPECT_TRUE(holder->allStatusEffectsExpired());
 }
 
 TEST_F(StatusEffectServerTest, ShieldsAbsorbUntilUsedUpAndKeepAbsorbingOnceEnded)
