@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "entities/Actor.h"
 #include "entities/Player.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
@@ -64,6 +65,54 @@ TEST_F(PlayerItemUseTest, APotionStartsItsKindsCooldownEvenAtFullHealth)
     EXPECT_FALSE(use(player, potions));
     EXPECT_GT(player->health, hurt);
     EXPECT_EQ(potions->count, 2);
+}
+
+}  // namespace
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+namespace {
+
+class EgoWeaponTest : public ActorFixture {
+protected:
+    Actor* makeHound()
+    {
+        MonsterType* type = rules->findMonsterType("MonsterFenHound");
+        return type ? Actor::create(type, 1, false) : nullptr;
+    }
+};
+
+TEST_F(EgoWeaponTest, AnEgoWeaponGrowsWithKillsUpToItsOwnersLevel)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    Item* weapon = player->getEquippedItem(int(EquipedLocation::HandPrimary));
+    ASSERT_NE(weapon, nullptr);
+    std::unique_ptr<Actor> hound(makeHound());
+    ASSERT_NE(hound, nullptr);
+    rules->MinEgoWeaponLevelChance = 1.0f;  // every allowed kill counts
+    weapon->ego = true;
+    weapon->egoLevelRequirement = 1;
+    player->setStat(CharacterStat::Level, 3);
+    const int before = weapon->getMaxDamage(0);
+
+    // A kill made with a skill the owner does not have does not count.
+    player->onKilledEntity(hound.get(), false, nullptr);
+    EXPECT_EQ(weapon->egoLevelRequirement, 1);
+    player->onKilledEntity(hound.get(), true, nullptr);
+    EXPECT_EQ(weapon->egoLevelRequirement, 2);
+    EXPECT_GE(weapon->getMaxDamage(0), before);
+    player->onKilledEntity(hound.get(), true, nullptr);
+    EXPECT_EQ(weapon->egoLevelRequirement, 3);
+    // At the owner's level it stops.
+    player->onKilledEntity(hound.get(), true, nullptr);
+    EXPECT_EQ(weapon->egoLevelRequirement, 3);
+
+    // Only ego weapons grow.
+    weapon->ego = false;
+    player->setStat(CharacterStat::Level, 10);
+    player->onKilledEntity(hound.get(), true, nullptr);
+    EXPECT_EQ(weapon->egoLevelRequirement, 3);
 }
 
 }  // namespace
