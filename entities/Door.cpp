@@ -26,16 +26,19 @@ int levelDifficulty(int levelIndex)
     return world ? world->getLevelDifficulty(levelIndex) : 0;
 }
 
-// Uses up the first carried item that opens the lock; false when none does.
+// Uses the first carried item that opens the lock; false when none does.
+// Where the inventory cannot use items (a plain sentient's), the key is
+// shown and kept.
 bool useKey(Sentient* user, const String& keyName)
 {
-    auto* inventory = dynamic_cast<Inventory*>(user ? user->getInventory() : nullptr);
+    InventoryBase* inventory = user ? user->getInventory() : nullptr;
     if (!inventory)
         return false;
     for (int g = 0; g < InventoryBase::getNumGroups(); ++g)
         for (int s = 0; s < inventory->getNumSlots(g); ++s)
             if (const ItemBase* item = inventory->getItem(g, s); item && item->opensLock(keyName)) {
-                inventory->useItem(g, s, user, user);
+                if (auto* usable = dynamic_cast<Inventory*>(inventory))
+                    usable->useItem(g, s, user, user);
                 return true;
             }
     return false;
@@ -333,7 +336,7 @@ void Door::finishUse(Entity* user)
     Game* game = Game::instance();
     if (!secret && !requiredKey.empty()) {
         Sentient* sentient = Sentient::cast(user);
-        if (sentient && sentient->hasKey(requiredKey) && useKey(sentient, requiredKey)) {
+        if (sentient && useKey(sentient, requiredKey)) {
             requiredKey.clear();
         } else {
             if (game) {
