@@ -4,6 +4,7 @@
 #include "entities/Player.h"
 #include "entities/Torch.h"
 #include "game/Game.h"
+#include "rules/GameRules.h"
 
 Entity* Game::getMainGate() const { return mainGate.get(); }
 
@@ -25,8 +26,16 @@ Position Game::getReturnPosition(Entity* player) const
 
 void Game::activateGate(int levelIndex, Entity* player)
 {
-    if (Player* p = Player::cast(player))
-        p->activateGate(levelIndex);
+    Player* finder = Player::cast(player);
+    if (!finder)
+        return;
+    finder->activateGate(levelIndex);
+    GameRules* rules = GameRules::instance();
+    if (!rules || !rules->ShouldShareGates)
+        return;
+    for (Entity* other : players)
+        if (Player* p = Player::cast(other); p && p != finder)
+            p->activateGate(levelIndex);
 }
 
 void Game::extinguishTorches(const Position& centre, float radius, float strength)

@@ -170,6 +170,40 @@ TEST_F(GateTest, WorldDataKeepsOnlyTheGatesThatAreNotPlacedAgain)
     }
 }
 
+TEST_F(GateTest, KindDataCarriesTheLinkedGatesPlace)
+{
+    Gate* a = gate(GateKind::PlayerPair, 1, 30, 30);
+    Gate* b = gate(GateKind::PlayerPair, 2, 70, 70);
+    ASSERT_TRUE(a && b);
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked);
+        a->setLinkedGate(linked ? b : nullptr);
+        PackedData stream;
+        a->writeKindData(stream, nullptr);
+        stream.rewind();
+        EXPECT_EQ(stream.readInt(), linked ? 2 : -1);
+        EXPECT_FLOAT_EQ(stream.readFloat(), linked ? b->position.x : 0.0f);
+        EXPECT_FLOAT_EQ(stream.readFloat(), linked ? b->position.y : 0.0f);
+    }
+}
+
+class SharedGateTest : public GateTest {
+protected:
+    std::string extraGameSystem() const override { return "    ShouldShareGates 1\n"; }
+};
+
+TEST_F(SharedGateTest, ALearntGateIsLearntByEveryPlayer)
+{
+    Player* finder = traveller();
+    Player* friendly = joinPlayer("ClassWarden", 60.5f, 60.5f);
+    ASSERT_TRUE(finder && friendly);
+    Gate* g = gate(GateKind::LevelGate, 1, 100, 100);
+    ASSERT_NE(g, nullptr);
+    useFromBeside(finder, g);
+    EXPECT_TRUE(finder->hasActivatedGate(1));
+    EXPECT_TRUE(friendly->hasActivatedGate(1));
+}
+
 // Travel commands from a client: only from the gate mode, with a gate in
 // reach, and only to gates the player has activated.
 TEST_F(GateTest, ClientTravelNeedsTheGateModeAGateInReachAndAKnownEntry)
