@@ -111,7 +111,7 @@ Gate* Gate::findNamedTarget(const String& targetName) const
             continue;
         const bool sameLevel = gate->position.level == position.level;
         // Any gate on this level beats every gate elsewhere; within a group the nearest wins.
-        const float distance = sameLevel ? position.getDistanceTo(gate->position) : 0.0f;
+        const float distance = position.getDistanceTo(gate->position);
         if (!best || (sameLevel && !bestSameLevel) || (sameLevel == bestSameLevel && distance < bestDistance)) {
             best = gate;
             bestSameLevel = sameLevel;
