@@ -49,6 +49,7 @@ namespace ActionMode {
 constexpr int Attacking = 2;
 constexpr int AutoAttacking = 3;
 constexpr int LookInto = 10;
+constexpr int Gate = 14;
 constexpr int Equipment = 15;
 constexpr int CovenantHouse = 17;
 constexpr int Use = 18;
@@ -170,6 +171,19 @@ public:
     // else into the bags; false when it cannot be taken.
     bool pickupEntity(int number);
 
+    // ---- Gates and travel (PlayerGates.cpp) ----
+    void activateGate(int level);
+    bool hasActivatedGate(int level) const { return knownGateLevels.test(level); }
+    // The level of the i-th gate of the world (levels with a gate, in
+    // order); -1 when there is none or the player does not know it.
+    int getKnownGateLevel(int index) const;
+    bool getGatePosition(int index, Position& out) const;
+    // Travel from the gate mode with a gate in reach; false when refused.
+    bool gate(int index);
+    bool gateTown(int index);
+    bool gateToCovenant(int index);
+    bool isAtGate() const;
+
     // ---- Join data ----
     // False, with a log line, for data that would crash, hang or corrupt the
     // world; the character is then not to be used.
@@ -201,6 +215,9 @@ public:
     uint32_t uniqueId = 0;
     bool petStance = true;
     bool freeAttack = false;
+    // The levels whose gate the player has activated; the world's known-gate
+    // lists take this over when they exist.
+    BitArray knownGateLevels;
 
 private:
     static ClassInfo* classInfo;

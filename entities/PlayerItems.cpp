@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "entities/Player.h"
+#include "entities/Stash.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "game/Game.h"
@@ -46,9 +47,15 @@ InventoryBase* Player::resolveGroup(int& group)
         group = -1;
         return nullptr;
     }
+    // An open stash within reach shows its places as the loot groups.
+    Stash* stash = actionMode == ActionMode::LookInto ? Stash::cast(selectedEntity.get()) : nullptr;
+    if (stash && isWithinReach(stash) && group >= otherContainerGroup && group <= lastPartnerGroup) {
+        InventoryBase* container = stash->getContainer(group, this);
+        group = container ? stash->mapGroup(group) : -1;
+        return container;
+    }
     if (group >= firstPartnerGroup && group <= lastPartnerGroup) {
-        // A trade partner's bags or a stash's bags: neither is open until
-        // trades and stashes exist.
+        // A trade partner's bags: not open until trades exist.
         group = -1;
         return nullptr;
     }

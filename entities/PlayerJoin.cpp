@@ -79,7 +79,9 @@ bool Player::readJoinData(PackedData& stream)
     if (!rules)
         return refuse("no rules");
     const bool full = stream.readBool();
-    // Gate lists are rebuilt here for the current world once gates exist.
+    // Known gates belong to the world being joined; the carried states are
+    // read into them once the world's known-gate lists exist.
+    knownGateLevels.clear();
     visitedLevels.clear();
     visitedLevels.resize(levelCount(), false);
 

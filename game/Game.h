@@ -265,6 +265,41 @@ public:
     Position getLevelEntryPosition(int levelIndex) const;
     void placeEntitiesOnLevel(int levelIndex);
     void stopUsersOf(Entity* object);
+
+    // Gates, secrets and torches (GamePassages.cpp); the gate, stash and
+    // torch entities themselves live in entities/.
+    Entity* getMainGate() const;
+    void setMainGate(Entity* gate);
+    // Two linked gates of that kind near the two places; the second gate's
+    // number + 1, or 0 when the pair could not be made.
+    int createGatePair(const Position& first, const Position& second, int kind);
+    Position getReturnPosition(Entity* player) const;
+    void activateGate(int levelIndex, Entity* player);
+    void extinguishTorches(const Position& centre, float radius, float strength);
+    // Hooks that the quests, the weather and the notices fill: until then
+    // every gate lets a player pass, no escort follows, no depth rule or
+    // secret notice applies, no quest is solved and the weather is calm.
+    bool canPassGate(Entity* gate, const Position& destination, String& refusal)
+    {
+        (void)gate, (void)destination, (void)refusal;
+        return true;
+    }
+    void bringEscortsThroughGate(Entity* player, const Position& gatePlace, const Position& arrival)
+    {
+        (void)player, (void)gatePlace, (void)arrival;
+    }
+    void applyDungeonDepthRules(Entity* player) { (void)player; }
+    void onSecretFound(Entity* finder, int levelIndex, bool secret, bool illusion, bool silent)
+    {
+        (void)finder, (void)levelIndex, (void)secret, (void)illusion, (void)silent;
+    }
+    bool anyQuestSolvedAt(int worldDifficulty) const { (void)worldDifficulty; return false; }
+    void getWeatherAt(const Position& place, float& rain, Vector2& wind) const
+    {
+        (void)place;
+        rain = 0.0f;
+        wind = Vector2();
+    }
     // Attitude of a towards b, 0 hate .. 4 love; neutral (2) until factions exist.
     int getAttitude(const Entity* a, const Entity* b) const;
 
@@ -397,6 +432,8 @@ public:
     Position nearestTownQuestPosition;
     Array<SafePtr<Entity>> crimeQueue;
     Array<SafePtr<Entity>> npcFighters;
+    // The town's main gate, which carries gate travel; null without one.
+    SafePtr<Entity> mainGate;
 
 private:
     // Scratch storage per nesting depth: a search that a filter runs (a sight

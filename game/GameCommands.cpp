@@ -120,14 +120,13 @@ void onHostOnly(const Array<String>&, ClientData* client, Player* player)
         return;
 }
 
-void onGate(const Array<String>&, ClientData*, Player* player)
-{
-    // Travel needs a known gate, selected and within reach in the gate
-    // mode; gates arrive with their own work.
-    Entity* gate = player->getSelectedEntity();
-    if (!gate || !player->isWithinReach(gate))
-        return;
-}
+// Travel needs the gate mode with a gate within reach, and a known entry;
+// the player's operations refuse everything else.
+void onGate(const Array<String>& args, ClientData*, Player* player) { player->gate(arg(args, 0)); }
+
+void onGateTown(const Array<String>& args, ClientData*, Player* player) { player->gateTown(arg(args, 0)); }
+
+void onGateToCovenant(const Array<String>& args, ClientData*, Player* player) { player->gateToCovenant(arg(args, 0)); }
 
 void onThrowObject(const Array<String>& args, ClientData*, Player* player)
 {
@@ -193,8 +192,8 @@ const GameCommandRow rows[] = {
     {"completeQuest", "questIndex", "d", PR, "Completes the specified quest", laterSystem},
     {"questAnswer", "answerIndex", "d", PR, "Answers the quest question", laterSystem},
     {"gate", "gateNum", "d", PR, "Teleports to the specified gate", onGate},
-    {"gateToCovenant", "covenantNum", "d", PR, "Teleports to the specified covenant", onGate},
-    {"gateTown", "townGateNum", "d", PR, "Teleports to the specified town gate", onGate},
+    {"gateToCovenant", "covenantNum", "d", PR, "Teleports to the specified covenant", onGateToCovenant},
+    {"gateTown", "townGateNum", "d", PR, "Teleports to the specified town gate", onGateTown},
     {"entityInfo", "entityNum", "d", 0, "Prints out info about the specified entity", onEntityInfo},
     {"Raid", "covenantIndex npc1 npc2 npc3 npc4 npc5 npc6 npc7 npc8 npc9 npc10", "iIIIIIIIIII", PR,
      "Starts a raid on the specified covenant", laterSystem},

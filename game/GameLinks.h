@@ -51,6 +51,25 @@ public:
     virtual bool isAreaBlocked(const Position& position, float radius) const = 0;
     // The world stops keeping levels loaded around that viewer.
     virtual void removeViewer(int entityNumber) = 0;
+    // What gates and secrets ask of the world; a world without such places
+    // keeps these answers.
+    virtual bool levelHasGate(int level) const { (void)level; return false; }
+    virtual int getLevelBelow(int level) const { (void)level; return -1; }
+    // The named start position of the level's area (its default one for "").
+    virtual Vector2 getAreaPosition(int level, const String& name) const { (void)level, (void)name; return Vector2(); }
+    virtual int getTownGateCount() const { return 0; }
+    virtual Position getTownGatePosition(int index) const { (void)index; return Position(); }
+    // Where a player arrives in town without a covenant.
+    virtual Position getDefaultTownPosition() const { return Position(); }
+    virtual String getGateEntryName(int otherLevel, int level, int kind) const
+    {
+        (void)otherLevel, (void)level, (void)kind;
+        return "ObjectGate";
+    }
+    virtual int getWorldDifficulty() const { return 0; }
+    virtual int getSuperSecretLevel() const { return -1; }
+    virtual void setLevelDifficulty(int level, int value) { (void)level, (void)value; }
+    virtual bool areTrapsAllowed(int level) const { (void)level; return false; }
 };
 
 // Animation data of a model, read from the model's file without drawing.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "entities/Entity.h"
+#include "entities/Gate.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "rules/GameRules.h"
@@ -400,13 +401,13 @@ void Game::getLevelEntityNumbers(int levelIndex, Array<int>& out) const
 
 Entity* Game::getLevelGate(int levelIndex) const
 {
-    // Gates of kind 0 come with the gate issue; no entity is one before.
+    // The level's own gate (kind 0); other gates on the level are passages.
     Array<int> numbers;
     getLevelEntityNumbers(levelIndex, numbers);
     for (int number : numbers) {
-        Entity* entity = getEntity(number);
-        if (entity && isKind(entity, NetworkObjectType::Gate))
-            return entity;
+        Gate* gate = Gate::cast(getEntity(number));
+        if (gate && gate->gateKind == GateKind::LevelGate)
+            return gate;
     }
     return nullptr;
 }

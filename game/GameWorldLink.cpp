@@ -44,6 +44,56 @@ public:
         if (World::instance())
             World::instance()->removeViewer(entityNumber);
     }
+    bool levelHasGate(int level) const override
+    {
+        Level* found = World::instance() ? World::instance()->getLevel(level) : nullptr;
+        return found && found->hasGate;
+    }
+    int getLevelBelow(int level) const override
+    {
+        return World::instance() ? World::instance()->getLevelBelow(level) : -1;
+    }
+    Vector2 getAreaPosition(int level, const String& name) const override
+    {
+        return World::instance() ? World::instance()->getAreaPosition(level, name) : Vector2();
+    }
+    int getTownGateCount() const override
+    {
+        return World::instance() ? World::instance()->getNumTownGatePositions() : 0;
+    }
+    Position getTownGatePosition(int index) const override
+    {
+        return World::instance() ? World::instance()->getTownGatePosition(index) : Position();
+    }
+    Position getDefaultTownPosition() const override
+    {
+        // An index outside the town gates answers the town's own default place.
+        return World::instance() ? World::instance()->getTownGatePosition(-1) : Position();
+    }
+    String getGateEntryName(int otherLevel, int level, int kind) const override
+    {
+        World* levels = World::instance();
+        if (!levels)
+            return "ObjectGate";
+        const bool down = levels->getLevelBelow(level) == otherLevel;
+        String name = levels->getGateName(otherLevel, level, down, kind);
+        return name.empty() ? String("ObjectGate") : name;
+    }
+    int getWorldDifficulty() const override { return World::instance() ? World::instance()->getDifficulty() : 0; }
+    int getSuperSecretLevel() const override
+    {
+        // The treasure level is the one secret level no chest or door leads to.
+        return World::instance() ? World::instance()->getTreasureLevel() : -1;
+    }
+    void setLevelDifficulty(int level, int value) override
+    {
+        if (Level* found = World::instance() ? World::instance()->getLevel(level) : nullptr)
+            found->setDifficulty(float(value));
+    }
+    bool areTrapsAllowed(int level) const override
+    {
+        return World::instance() && World::instance()->areTrapsAllowed(level);
+    }
 };
 
 WorldLink worldLink;

@@ -1,0 +1,496 @@
+// Doors: definition, level set-up, use with locks and keys, opening and
+// closing, secret rows, breaking, triggers, lock picking and what goes to the
+// clients and into the world file.
+
+#include "entities/Door.h"
+
+#include <cmath>
+
+#include "entities/Sentient.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LocSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "items/Inventory.h"
+#include "items/ItemBase.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+int levelDifficulty(int levelIndex)
+{
+    Game* game = Game::instance();
+    WorldAccess* world = game ? game->getWorld() : nullptr;
+    return world ? world->getLevelDifficulty(levelIndex) : 0;
+}
+
+// Uses the first carried item that opens the lock; false when none does.
+// Where the inventory cannot use items (a plain sentient's), the key is
+// shown and kept.
+bool useKey(Sentient* user, const String& keyName)
+{
+    InventoryBase* inventory = user ? user->getInventory() : nullptr;
+    if (!inventory)
+        return false;
+    for (int g = 0; g < InventoryBase::getNumGroups(); ++g)
+        for (int s = 0; s < inventory->getNumSlots(g); ++s)
+            if (const ItemBase* item = inventory->getItem(g, s); item && item->opensLock(keyName)) {
+                if (auto* usable = dynamic_cast<Inventory*>(inventory))
+                    usable->useItem(g, s, user, user);
+                return true;
+            }
+    return false;
+}
+
+// The attacker is startled by the noise, and everything in range hears it.
+void makeNoise(Entity* object, Entity* attacker, float range)
+{
+    if (Sentient* startled = Sentient::cast(attacker))
+        startled->addStatusEffectByName("StatusEffectSurprisePenalty", object, 1);
+    if (Game* game = Game::instance(); game && range > 0.0f)
+        game->emitHeardSound(object, attacker, range);
+}
+
+}  // namespace
+
+Door::Door() { solid = true; }
+
+// The traps are always null until the trap classes are connected, and those
+// delete what they own.
+Door::~Door() = default;
+
+Door* Door::create(const String& entryName, const Position& place, int facingValue)
+{
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
+    Game* game = Game::instance();
+    if (!entry || !game)
+        return nullptr;
+    auto* door = new Door;
+    door->setFacing(facingValue);
+    door->setEntry(entry);
+    door->setPosition(place);
+    door->setGridPosition(place);
+    if (game->addEntity(door, false, true) == -1) {
+        delete door;
+        return nullptr;
+    }
+    door->initForLevel(place.level);
+    // A double-wide door without room for its second half has left again.
+    if (door->doubleWide && !door->partner.get())
+        return nullptr;
+    return door;
+}
+
+// ---------------------------------------------------------------- definition
+
+void Door::load(DatabaseEntry* entry)
+{
+    Entity::load(entry);
+    if (!entry)
+        return;
+    doubleWide = entry->getBool("DoubleWide");
+    trapChance = entry->getFloat("TrapChance");
+    requiredKey = entry->getString("RequiresKey");
+    secret = entry->getBool("Secret");
+    illusion = entry->getBool("Illusion");
+    if (entry->getBool("CanAttack"))
+        breakable = true;
+    fadeTime = entry->getFloat("FadeTime");
+    minHealthPerPoint = entry->getInt("MinHealth");
+    maxHealthPerPoint = entry->getInt("MaxHealth");
+    damageNoiseRange = entry->getFloat("DamageNoiseRange");
+    basicKeyChance = entry->getFloat("BasicKeyChance");
+    stuckChance = entry->getFloat("StuckChance");
+    hitDurabilityMult = entry->getFloat("HitDurabilityMult");
+    // A closed door blocks whatever the generic Solid key said.
+    setState(state);
+}
+
+int Door::getStat(CharacterStat stat)
+{
+    // A door has no level of its own; its traps take the level's difficulty.
+    return stat == CharacterStat::Skill1 ? levelDifficulty(position.level) : 0;
+}
+
+void Door::initForLevel(int levelNumber)
+{
+    if (primary && doubleWide) {
+        makeSecondHalf(levelNumber);
+        if (!partner.get())
+            return;
+    }
+    Game* game = Game::instance();
+    WorldAccess* world = game ? game->getWorld() : nullptr;
+    if (primary && world && world->areTrapsAllowed(levelNumber)) {
+        const float chance = game->getModifiedNumber(ModifiedNumberType::ObjectTraps, trapChance);
+        if (chance > 0.0f && Random::getFloat(1.0f) < chance)
+            createTrap(levelNumber);
+        if (trapChance > 0.0f)
+            createDecoyTrap(levelNumber);
+    }
+    if (breakable) {
+        const int difficulty = std::max(1, levelDifficulty(levelNumber));
+        const int low = difficulty * minHealthPerPoint;
+        const int high = std::max(low, difficulty * maxHealthPerPoint);
+        maxHealth = Random::getIntRange(low, high);
+        health = maxHealth;
+    }
+    const float lockChance = game ? game->getModifiedNumber(ModifiedNumberType::Locks, basicKeyChance) : basicKeyChance;
+    if (lockChance > 0.0f && Random::getFloat(1.0f) < lockChance)
+        lockWithBasicKey();
+    if (primary && stuckChance > 0.0f && Random::getFloat(1.0f) < stuckChance)
+        stuck = true;
+}
+
+void Door::makeSecondHalf(int levelNumber)
+{
+    Game* game = Game::instance();
+    GameRules* rules = GameRules::instance();
+    if (!game)
+        return;
+    const float tile = rules ? rules->TileSize : 0.0f;
+    const bool northSouth = facing == int(SimpleDirection::North) || facing == int(SimpleDirection::South);
+    Position place = position + (northSouth ? Vector2(tile, 0.0f) : Vector2(0.0f, tile));
+    place.snapToGrid();
+
+    auto* half = new Door;
+    half->primary = false;
+    half->setFacing(facing);
+    half->setEntry(getEntry());
+    half->doubleWide = false;
+    half->setPosition(place);
+    half->setGridPosition(place);
+    half->relocatable = false;
+    half->flags |= EntityFlags::HideModel;
+    half->partner = this;
+    partner = half;
+    half->initForLevel(levelNumber);
+    if (game->addEntity(half, false, true) == -1) {
+        delete half;
+        partner = nullptr;
+        game->removeEntity(this, false);
+        return;
+    }
+    setAttachPoint(half->entityNumber, -1);
+}
+
+// ---------------------------------------------------------------- state
+
+void Door::setState(DoorState value)
+{
+    state = value;
+    solid = value != DoorState::Open && !broken;
+    if (Door* other = partner.get())
+        other->solid = value != DoorState::Open && !other->broken;
+}
+
+Door* Door::forwardTarget()
+{
+    Door* other = partner.get();
+    return !primary && other ? other : this;
+}
+
+bool Door::reachAnimation(const char* title)
+{
+    // A model without the animation (or no model at all, as on a server
+    // without model data) reaches the state at once instead of never.
+    if (findAnimation(title) == -1)
+        return true;
+    return playAnimation(title, AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
+}
+
+void Door::think(float seconds)
+{
+    Entity::think(seconds);
+    switch (state) {
+    case DoorState::Closed:
+        playAnimation("closed", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
+        break;
+    case DoorState::Open:
+        playAnimation("open", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
+        break;
+    case DoorState::Opening:
+        if (breakable && broken) {
+            if (reachAnimation("broken")) {
+                setState(DoorState::Open);
+                fadeAndRemove(fadeTime);
+            }
+        } else if (reachAnimation("open")) {
+            setState(DoorState::Open);
+        }
+        break;
+    case DoorState::Closing:
+        if (reachAnimation("closed"))
+            setState(DoorState::Closed);
+        break;
+    }
+}
+
+float Door::getOpeningSeconds() const
+{
+    const AnimationInfo* info = getAnimationDataByName("opening");
+    const float length = info && info->fps > 0.0f ? float(info->numFrames) / info->fps : 0.0f;
+    return length > 0.0f ? length : 0.5f;
+}
+
+void Door::toggle(Entity* user, bool silent)
+{
+    Game* game = Game::instance();
+    if (state == DoorState::Closed) {
+        const bool breaking = breakable && broken;
+        const bool started = playAnimation(breaking ? "breaking" : "opening", AnimationPriority::Movement,
+                                           AnimationPlayMode::PlayOnce, true, false);
+        if (breaking && !started) {
+            // Without a breaking animation the door is simply gone.
+            setState(DoorState::Open);
+            fadeAndRemove(fadeTime);
+        } else {
+            setState(DoorState::Opening);
+        }
+        if ((secret || illusion) && game)
+            game->onSecretFound(user, position.level, secret, illusion, silent);
+        if (specialRoom && !silent) {
+            if (game)
+                game->broadcastMessage(specialRoom->getString("FoundMessage"), 2, true);
+            const String& sound = specialRoom->getString("FoundSound");
+            if (!sound.empty())
+                playSound(sound, 100.0f, 0);
+        }
+        if (illusion) {
+            solid = false;
+            fadeAndRemove(fadeTime);
+            if (Door* other = partner.get(); other && game)
+                game->removeEntity(other, false);
+            partner = nullptr;
+        }
+        if (secret || illusion)
+            openNeighbourSecretDoors(user);
+        if (trap)
+            springTrap(user, broken ? 0.0f : getOpeningSeconds());
+        return;
+    }
+    if (state == DoorState::Open) {
+        if (!game || !game->isPositionFree(position, this, collisionMask, true))
+            return;
+        Door* other = partner.get();
+        if (other && !game->isPositionFree(other->position, other, other->collisionMask, true))
+            return;
+        playAnimation("closing", AnimationPriority::Movement, AnimationPlayMode::PlayOnce, true, false);
+        setState(DoorState::Closing);
+    }
+}
+
+void Door::openNeighbourSecretDoors(Entity* user)
+{
+    Game* game = Game::instance();
+    GameRules* rules = GameRules::instance();
+    if (!game || !rules)
+        return;
+    Array<Entity*> found;
+    game->findEntities(this, 1.5f * rules->TileSize, EntitySearchFlags::SearchAll, position, false, found);
+    // The list belongs to this search only: each toggle below searches again.
+    Array<Door*> row;
+    for (Entity* entity : found)
+        if (Door* door = Door::cast(entity); door && door != this && door->secret == secret &&
+                                             door->illusion == illusion && door->state == DoorState::Closed)
+            row.push_back(door);
+    for (Door* door : row)
+        if (door->state == DoorState::Closed)
+            door->toggle(user, true);
+}
+
+void Door::closeBySkill()
+{
+    if (state == DoorState::Open && !secret && !illusion && !breakable)
+        finishUse(nullptr);
+}
+
+void Door::lockWithBasicKey()
+{
+    if (primary && !secret && !illusion)
+        requiredKey = basicKeyName;
+}
+
+void Door::setSpecialRoom(DatabaseEntry* entry)
+{
+    if (!entry)
+        return;
+    if (requiredKey.empty())
+        requiredKey = basicKeyName;
+    specialRoom = entry;
+}
+
+// ---------------------------------------------------------------- use
+
+void Door::finishUse(Entity* user)
+{
+    if (Door* target = forwardTarget(); target != this) {
+        target->finishUse(user);
+        return;
+    }
+    if (state == DoorState::Opening || state == DoorState::Closing)
+        return;
+    Game* game = Game::instance();
+    if (!secret && !requiredKey.empty()) {
+        Sentient* sentient = Sentient::cast(user);
+        if (sentient && useKey(sentient, requiredKey)) {
+            requiredKey.clear();
+        } else {
+            if (game) {
+                if (requiredKey.compareNoCase(basicKeyName) == 0)
+                    game->sendMessage(user, "$$DoorLocked$$", 5, true);
+                else
+                    game->sendMessage(user, LocSystem::buildKey("RequiresKeyXDoor", "$$%sSimple$$", requiredKey.c_str()),
+                                      2, true);
+            }
+            playSound(lockedSound, 100.0f, 0);
+            return;
+        }
+    }
+    if (stuck) {
+        if (game)
+            game->sendMessage(user, "$$DoorStuck$$", 5, true);
+        playSound(lockedSound, 100.0f, 0);
+        return;
+    }
+    toggle(user, false);
+}
+
+void Door::onTriggered(Entity* activator, const String& triggerName)
+{
+    if (!primary)
+        return;
+    if (requiredKey.empty() || requiredKey.compareNoCase(triggerName) != 0)
+        return;
+    // A trigger opens a stuck or locked door and leaves its lock in place.
+    toggle(activator, false);
+}
+
+void Door::pickLock(Entity* picker)
+{
+    if (Door* target = forwardTarget(); target != this) {
+        target->pickLock(picker);
+        return;
+    }
+    if (!picker)
+        return;
+    Game* game = Game::instance();
+    GameRules* rules = GameRules::instance();
+    const int lockLevel = position.level;
+    const float chance = rules ? rules->getLockPickChance(lockLevel, picker->getStat(CharacterStat::LockPicking)) : 0.0f;
+    const bool success = requiredKey.empty() || (chance > 0.0f && Random::getFloat(1.0f) < chance);
+    if (success) {
+        if (game)
+            game->sendMessage(picker, "$$LockPicked$$", 2, true);
+        playSound(pickedSound, 100.0f, 0);
+        if (!requiredKey.empty()) {
+            requiredKey.clear();
+            if (Sentient* sentient = Sentient::cast(picker))
+                sentient->addXp(lockLevel, 4, 1.0f);
+            tryDisarmTrap(picker);
+        }
+        finishUse(Sentient::cast(picker));
+        return;
+    }
+    if (game)
+        game->sendMessage(picker, "$$LockPickFailed$$", 2, true);
+    playSound(lockedSound, 100.0f, 0);
+    const float trapChanceOnFail = rules ? rules->LockPickFailTrapChance : 0.0f;
+    if (trap && trapChanceOnFail > 0.0f && Random::getFloat(1.0f) < trapChanceOnFail)
+        springTrap(picker, 0.0f);
+}
+
+// ---------------------------------------------------------------- damage
+
+void Door::damage(int amount, Entity* source)
+{
+    if (Door* target = forwardTarget(); target != this) {
+        target->damage(amount, source);
+        return;
+    }
+    Entity::damage(amount, source);
+    if (Door* other = partner.get()) {
+        other->maxHealth = maxHealth;
+        other->health = health;
+    }
+}
+
+void Door::handleBeingAttacked(Entity* attacker)
+{
+    if (Door* target = forwardTarget(); target != this) {
+        target->handleBeingAttacked(attacker);
+        return;
+    }
+    makeNoise(this, attacker, damageNoiseRange);
+    Door* other = partner.get();
+    if (broken || !(isDead() || (other && other->isDead())))
+        return;
+    breakOpen(attacker, fadeTime, false);
+    if (other)
+        other->breakOpen(attacker, fadeTime, true);
+}
+
+void Door::breakOpen(Entity* attacker, float fadeSeconds, bool silent)
+{
+    broken = true;
+    if (state != DoorState::Closed)
+        fadeAndRemove(fadeSeconds);
+    else
+        toggle(attacker, silent);
+    solid = false;
+    health = 0;
+}
+
+// ---------------------------------------------------------------- clients and the world file
+
+void Door::writeKindData(PackedData& stream, Entity* viewer)
+{
+    if (Door* target = forwardTarget(); target != this) {
+        target->writeKindData(stream, viewer);
+        return;
+    }
+    GameRules* rules = GameRules::instance();
+    const bool locked = !requiredKey.empty();
+    const int picking = viewer ? viewer->getStat(CharacterStat::LockPicking) : 0;
+    const int disarming = viewer ? viewer->getStat(CharacterStat::DisarmTrap) : 0;
+    stream.writeBool(locked);
+    stream.writeFloat(!locked ? 1.0f : (rules ? rules->getLockPickChance(position.level, picking) : 0.0f));
+    // Without a real or a decoy trap there is nothing to perceive or show.
+    stream.writeFloat(1.0f);
+    stream.writeInt(-1);
+    stream.writeFloat(GameRules::getDisarmTrapChance(levelDifficulty(position.level), disarming));
+}
+
+bool Door::shouldSave() const
+{
+    if (!primary || broken)
+        return false;
+    if ((secret || illusion) && state != DoorState::Closed)
+        return false;
+    return Entity::shouldSave();
+}
+
+void Door::writeWorldData(PackedData& stream)
+{
+    stream.writeInt(int32_t(state));
+    stream.writeString(requiredKey);
+    stream.writeBool(stuck);
+    stream.writeString(specialRoom ? specialRoom->getName() : String());
+}
+
+void Door::readWorldData(int version, PackedData& stream)
+{
+    const int stored = stream.readInt();
+    // A state outside the four is read as closed rather than trusted.
+    setState(stored >= 0 && stored <= int(DoorState::Closing) ? DoorState(stored) : DoorState::Closed);
+    requiredKey = stream.readString();
+    stuck = stream.readBool();
+    if (version >= 60) {
+        const String roomName = stream.readString();
+        Database* database = Database::instance();
+        specialRoom = roomName.empty() || !database ? nullptr : database->getEntry(roomName);
+    }
+}

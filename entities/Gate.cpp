@@ -1,0 +1,272 @@
+// Gates: creation, definition, the destination of each kind, the journey,
+// named targets, and what goes to the clients and into the world file.
+
+#include "entities/Gate.h"
+
+#include <algorithm>
+
+#include "entities/Player.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/PackedData.h"
+#include "game/Game.h"
+
+namespace {
+
+DatabaseEntry* findEntry(const String& name)
+{
+    Database* database = Database::instance();
+    return database && !name.empty() ? database->getEntry(name) : nullptr;
+}
+
+// A new gate of the entry at a free spot near place (exactly at place when
+// no ring is free); not yet in the game.
+Gate* makeGate(DatabaseEntry* entry, const Position& place, int kind, int rings)
+{
+    Game* game = Game::instance();
+    if (!entry || !game)
+        return nullptr;
+    auto* gate = new Gate;
+    gate->setEntry(entry);
+    gate->gateKind = kind;
+    Position spot = place;
+    if (rings > 0 && !game->findFreePosition(place, rings, spot, gate, false, false, false, 0))
+        spot = place;
+    gate->setPosition(spot);
+    gate->setGridPosition(spot);
+    return gate;
+}
+
+}  // namespace
+
+Gate* Gate::create(const String& entryName, const Position& place, int kind)
+{
+    Game* game = Game::instance();
+    Gate* gate = makeGate(findEntry(entryName), place, kind, 0);
+    if (!gate)
+        return nullptr;
+    if (game->addEntity(gate, false, true) == -1) {
+        delete gate;
+        return nullptr;
+    }
+    return gate;
+}
+
+int Gate::createPair(const Position& first, const Position& second, int kind)
+{
+    Game* game = Game::instance();
+    WorldAccess* world = game ? game->getWorld() : nullptr;
+    if (!game)
+        return 0;
+    const bool playerPair = kind == GateKind::PlayerPair;
+    const String firstName = playerPair || !world ? String("ObjectGate")
+                                                  : world->getGateEntryName(second.level, first.level, kind);
+    const String secondName = playerPair || !world ? String("ObjectGate")
+                                                   : world->getGateEntryName(first.level, second.level, kind);
+    Gate* a = makeGate(findEntry(firstName), first, kind, arrivalRings);
+    if (!a)
+        return 0;
+    if (game->addEntity(a, false, true) == -1) {
+        delete a;
+        return 0;
+    }
+    Gate* b = makeGate(findEntry(secondName), second, kind, arrivalRings);
+    if (!b || game->addEntity(b, false, true) == -1) {
+        delete b;
+        game->removeEntity(a, false);
+        return 0;
+    }
+    a->setLinkedGate(b);
+    b->setLinkedGate(a);
+    return b->entityNumber + 1;
+}
+
+// ---------------------------------------------------------------- definition
+
+void Gate::load(DatabaseEntry* entry)
+{
+    Entity::load(entry);
+    if (!entry)
+        return;
+    gateName = entry->getString("GateName");
+    soundName = entry->getString("SoundName");
+    effectName = entry->getString("EffectName");
+    teleportLevelOffset = entry->getInt("TeleportLevelOffset");
+    replaceWhenUsed = findEntry(entry->getString("ReplaceWhenUsed"));
+}
+
+// ---------------------------------------------------------------- travel
+
+Gate* Gate::findNamedTarget(const String& targetName) const
+{
+    Game* game = Game::instance();
+    if (!game)
+        return nullptr;
+    Gate* best = nullptr;
+    bool bestSameLevel = false;
+    float bestDistance = 0.0f;
+    for (int i = 0; i < Game::maxEntities; ++i) {
+        Gate* gate = Gate::cast(game->getEntity(i));
+        if (!gate || gate->gateKind != GateKind::NamedDestination || gate->gateName.compareNoCase(targetName) != 0)
+            continue;
+        const bool sameLevel = gate->position.level == position.level;
+        // Any gate on this level beats every gate elsewhere; within a group the nearest wins.
+        const float distance = position.getDistanceTo(gate->position);
+        if (!best || (sameLevel && !bestSameLevel) || (sameLevel == bestSameLevel && distance < bestDistance)) {
+            best = gate;
+            bestSameLevel = sameLevel;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+bool Gate::findDestination(Player* player, Position& out, bool& nearLinked)
+{
+    Game* game = Game::instance();
+    WorldAccess* world = game ? game->getWorld() : nullptr;
+    nearLinked = false;
+    switch (gateKind) {
+    case GateKind::LevelGate:
+    case GateKind::ReturnGate:
+        out = game->getReturnPosition(player);
+        return out.level != -1;
+    case GateKind::PlayerPair:
+    case GateKind::SecretPassage:
+        nearLinked = true;
+        [[fallthrough]];
+    case GateKind::ConnectingPair: {
+        Gate* linked = linkedGate.get();
+        if (!linked)
+            return false;
+        out = linked->position;
+        if (nearLinked && !game->findFreePosition(linked->position, arrivalRings, out, player, false, false, false, 0))
+            out = linked->position;
+        return true;
+    }
+    case GateKind::GateDown: {
+        const int below = world ? world->getLevelBelow(player->position.level) : -1;
+        if (below < 0)
+            return false;
+        out = Position(below, world->getAreaPosition(below, gateName));
+        return true;
+    }
+    case GateKind::NamedGate: {
+        Gate* target = findNamedTarget(gateName);
+        if (!target)
+            return false;
+        out = target->position;
+        return true;
+    }
+    case GateKind::LevelOffset: {
+        const int count = world ? world->getLevelCount() : 0;
+        if (count < 2)
+            return false;
+        const int wanted = std::clamp(getLevel() + teleportLevelOffset, 1, count - 1);
+        Entity* target = game->getLevelGate(wanted);
+        if (!target)
+            return false;
+        out = target->position;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Gate::use(Entity* user)
+{
+    Player* player = Player::cast(user);
+    Game* game = Game::instance();
+    if (!player || !game)
+        return;
+    if (gateKind == GateKind::LevelGate && !player->hasActivatedGate(getLevel())) {
+        // An unknown level gate is learnt, and the player stays.
+        game->activateGate(getLevel(), player);
+    } else {
+        Position destination;
+        bool nearLinked = false;
+        if (findDestination(player, destination, nearLinked)) {
+            player->cancelActions();
+            const bool moved = teleport(player, destination);
+            if (moved && gateKind == GateKind::ConnectingPair)
+                game->bringEscortsThroughGate(player, position, destination);
+            if (moved && gateKind == GateKind::GateDown)
+                game->applyDungeonDepthRules(player);
+            if (moved && gateKind == GateKind::SecretPassage && !used) {
+                game->onSecretFound(player, getLevel(), true, false, false);
+                used = true;
+                if (Gate* linked = linkedGate.get())
+                    linked->used = true;
+            }
+        }
+    }
+    if (replaceWhenUsed) {
+        if (Entity* replacement = game->spawnObject(replaceWhenUsed->getName(), position)) {
+            replacement->setFacing(facing);
+            game->removeEntity(this, false);
+        }
+    }
+}
+
+bool Gate::teleport(Player* player, const Position& destination)
+{
+    Game* game = Game::instance();
+    if (!player || !game)
+        return false;
+    Position target = destination;
+    if (gateKind == GateKind::LevelGate) {
+        String refusal;
+        if (!game->canPassGate(this, target, refusal)) {
+            bool passed = false;
+            // Refused on the way to town: the first level on the way that the quests allow.
+            if (target.level == 0)
+                for (int level = 1; level < getLevel() && !passed; ++level) {
+                    const Position entry = game->getLevelEntryPosition(level);
+                    String ignored;
+                    if (game->canPassGate(this, entry, ignored)) {
+                        target = entry;
+                        passed = true;
+                    }
+                }
+            game->sendMessage(player, refusal, 4, true);
+            if (!passed)
+                return false;
+        }
+    }
+    player->warpTo(target);
+    if (!soundName.empty())
+        player->playSound(soundName, 300.0f, 0);
+    if (!effectName.empty())
+        player->addTimedAttachment(effectName, "origin", 2.0f);
+    return true;
+}
+
+// ---------------------------------------------------------------- clients and the world file
+
+void Gate::writeKindData(PackedData& stream, Entity* viewer)
+{
+    (void)viewer;
+    Gate* linked = linkedGate.get();
+    const Position target = linked ? linked->position : Position(-1, Vector2());
+    const bool flag = linked != nullptr;
+    stream.writeInt(target.level, 32, flag);
+    stream.writeFloat(linked ? target.x : 0.0f, flag);
+    stream.writeFloat(linked ? target.y : 0.0f, flag);
+}
+
+bool Gate::shouldSave() const
+{
+    // Level, connecting and return gates are placed again with every world.
+    if (gateKind == GateKind::LevelGate || gateKind == GateKind::ConnectingPair || gateKind == GateKind::ReturnGate)
+        return false;
+    return Entity::shouldSave();
+}
+
+void Gate::writeWorldData(PackedData& stream) { stream.writeInt(gateKind); }
+
+void Gate::readWorldData(int version, PackedData& stream)
+{
+    (void)version;
+    gateKind = stream.readInt();
+}

@@ -1,0 +1,84 @@
+// The super-secret passage: when it may be revealed and how it opens.
+
+#include "entities/Secret.h"
+
+#include "entities/Gate.h"
+#include "entities/Player.h"
+#include "entities/Torch.h"
+#include "foundation/DatabaseEntry.h"
+#include "game/Game.h"
+
+namespace {
+
+WorldAccess* worldOf(Game* game) { return game ? game->getWorld() : nullptr; }
+
+}  // namespace
+
+void Secret::load(DatabaseEntry* entry)
+{
+    Entity::load(entry);
+    if (!entry)
+        return;
+    secretIndex = entry->getInt("SecretIndex");
+    if (secretIndex != 0 && secretIndex != 1)
+        secretIndex = 0;
+}
+
+void Secret::initForLevel(int levelNumber)
+{
+    Entity::initForLevel(levelNumber);
+    if (secretIndex != 1)
+        return;
+    WorldAccess* world = worldOf(Game::instance());
+    foundStat = int32_t(CharacterStat::SpecificSecrets);
+    foundBit = world ? world->getWorldDifficulty() : 0;
+}
+
+bool Secret::canReveal(Player* player)
+{
+    Game* game = Game::instance();
+    if (!player || !game || foundStat < 0 || foundBit < 0 || foundBit > 30)
+        return false;
+    if ((player->getStat(foundStat) >> foundBit) & 1)
+        return false;
+    if (!game->isNight() || game->anyQuestSolvedAt(foundBit))
+        return false;
+    Array<Entity*> found;
+    game->findEntities(this, torchRange, EntitySearchFlags::SearchTorches, position, false, found);
+    int redTorches = 0;
+    for (Entity* entity : found) {
+        Torch* torch = Torch::cast(entity);
+        if (!torch || !torch->lit)
+            continue;
+        const Color& c = torch->baseLightColor;
+        if (!(c.r > c.g && c.r > c.b))
+            return false;
+        ++redTorches;
+    }
+    return redTorches > 0;
+}
+
+bool Secret::openPassage()
+{
+    Game* game = Game::instance();
+    WorldAccess* world = worldOf(game);
+    if (!world)
+        return false;
+    const int level = world->getSuperSecretLevel();
+    if (level < 0 || level >= world->getLevelCount())
+        return false;
+    const Position inside = world->getRandomOpenPosition(level);
+    if (Gate::createPair(position, inside, GateKind::SecretPassage) == 0)
+        return false;
+    world->setLevelDifficulty(level, 25 * (world->getWorldDifficulty() + 1));
+    return true;
+}
+
+void Secret::finishUse(Entity* user)
+{
+    Player* player = Player::cast(user);
+    if (!player || secretIndex != 1 || !canReveal(player))
+        return;
+    if (openPassage())
+        player->stats.setStat(foundStat, player->getStat(foundStat) | (1 << foundBit));
+}

@@ -1,0 +1,62 @@
+// Stashes: creation, definition and the groups a player sees through them.
+
+#include "entities/Stash.h"
+
+#include "entities/Sentient.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "game/Game.h"
+
+namespace {
+
+constexpr int lootGroup = int(InventoryGroupIndex::Loot);
+constexpr int lastLootBag = int(InventoryGroupIndex::LootBag8);
+
+}  // namespace
+
+Stash* Stash::create(const String& entryName, const Position& place)
+{
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
+    Game* game = Game::instance();
+    if (!entry || !game)
+        return nullptr;
+    auto* stash = new Stash;
+    stash->setEntry(entry);
+    stash->setPosition(place);
+    stash->setGridPosition(place);
+    if (game->addEntity(stash, false, true) == -1) {
+        delete stash;
+        return nullptr;
+    }
+    return stash;
+}
+
+Stash* Stash::cast(Entity* entity) { return dynamic_cast<Stash*>(entity); }
+
+void Stash::load(DatabaseEntry* entry)
+{
+    Entity::load(entry);
+    if (!entry)
+        return;
+    playerStash = entry->getInt("PlayerStash", 1) != 0;
+    sharedStash = entry->getInt("SharedStash", 1) != 0;
+}
+
+int Stash::mapGroup(int group) const
+{
+    if (group < lootGroup || group > lastLootBag)
+        return -1;
+    return (sharedStash ? sharedStashGroup : playerStashGroup) + (group - lootGroup);
+}
+
+InventoryBase* Stash::getContainer(int group, Sentient* player) const
+{
+    if (!player || mapGroup(group) == -1)
+        return nullptr;
+    if (playerStash || sharedStash)
+        return player->getInventory();
+    // The covenant's own stash opens with the covenants; until then a stash
+    // that is neither the player's nor shared shows nothing.
+    return nullptr;
+}

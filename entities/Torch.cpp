@@ -1,0 +1,166 @@
+// Torches: definition, light and flicker, weather, use, fire and ice,
+// breaking, and the lit flag in the world file.
+
+#include "entities/Torch.h"
+
+#include "foundation/ColorSystem.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/PackedData.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+
+Torch::Torch()
+{
+    maxHealth = 1;
+    health = 1;
+    timers.add(&flickerTimer);
+    timers.add(&weatherTimer);
+}
+
+Torch* Torch::create(const String& entryName, const Position& place)
+{
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
+    Game* game = Game::instance();
+    if (!entry || !game)
+        return nullptr;
+    auto* torch = new Torch;
+    torch->setEntry(entry);
+    torch->setPosition(place);
+    torch->setGridPosition(place);
+    if (game->addEntity(torch, false, true) == -1) {
+        delete torch;
+        return nullptr;
+    }
+    torch->initForLevel(place.level);
+    return torch;
+}
+
+void Torch::load(DatabaseEntry* entry)
+{
+    Entity::load(entry);
+    if (!entry)
+        return;
+    const String& colorText = entry->getString("LightColor");
+    baseLightColor = colorText.empty() || !ColorSystem::instance() ? Color() : ColorSystem::instance()->parseColor(colorText);
+    baseLightFalloff = entry->getFloat("LightFalloff");
+    flickerTime = entry->getFloat("FlickerTime");
+    flickerIntensity = entry->getFloat("FlickerIntensity");
+    flickerMaxDistance = entry->getFloat("FlickerMaxDistance");
+    flickerOutChance = entry->getFloat("FlickerOutChance");
+    maxWind = entry->getFloat("MaxWind");
+    maxRain = entry->getFloat("MaxRain");
+    weatherTime = entry->getFloat("WeatherTime");
+    // The key names are spelt as the definitions spell them.
+    affectedByFire = entry->getBool("EffectedByFire");
+    affectedByIce = entry->getBool("EffectedByIce");
+    startOffChance = entry->getFloat("StartOffChance");
+    breakable = entry->getBool("Breakable");
+    breakLikeChest = entry->getString("BreakLikeChest");
+    updateLight();
+}
+
+// ---------------------------------------------------------------- light
+
+void Torch::updateLight()
+{
+    Game* game = Game::instance();
+    // Random flicker would differ between the peers of a shared game.
+    const bool steady = game && game->isMultiplayer();
+    float strength = 0.0f;
+    if (lit)
+        strength = flickerIntensity > 0.0f && !steady ? Random::vary(baseLightFalloff, flickerIntensity) : baseLightFalloff;
+    setLight(baseLightColor, strength);
+    lightOffset = Vector2();
+    if (lit && flickerMaxDistance > 0.0f && !steady)
+        lightOffset = randomUnitVector2() * Random::getFloat(flickerMaxDistance);
+}
+
+void Torch::setLit(bool value)
+{
+    lit = value;
+    updateLight();
+}
+
+void Torch::applyWind(float strength)
+{
+    if (maxWind > 0.0f && strength >= maxWind)
+        setLit(false);
+}
+
+void Torch::think(float seconds)
+{
+    Entity::think(seconds);
+    playAnimation(lit ? "idle" : "off", AnimationPriority::ServerControlled, AnimationPlayMode::Loop, false, false);
+    if ((flickerIntensity > 0.0f || flickerOutChance > 0.0f) &&
+        (!flickerTimer.isActive() || flickerTimer.isExpired())) {
+        updateLight();
+        if (flickerOutChance > 0.0f && Random::getFloat(1.0f) < flickerOutChance)
+            setLit(false);
+        flickerTimer.start(flickerTime);
+    }
+    if ((maxWind > 0.0f || maxRain > 0.0f) && weatherTime > 0.0f &&
+        (!weatherTimer.isActive() || weatherTimer.isExpired())) {
+        Game* game = Game::instance();
+        float rain = 0.0f;
+        Vector2 wind;
+        if (game)
+            game->getWeatherAt(position, rain, wind);
+        if (game && game->isWinter())
+            rain *= 0.5f;
+        if ((maxRain > 0.0f && rain >= maxRain) || (maxWind > 0.0f && wind.length() >= maxWind))
+            setLit(false);
+        weatherTimer.start(weatherTime);
+    }
+}
+
+// ---------------------------------------------------------------- use, level, damage
+
+void Torch::finishUse(Entity* user)
+{
+    (void)user;
+    setLit(!lit);
+}
+
+void Torch::initForLevel(int levelNumber)
+{
+    Entity::initForLevel(levelNumber);
+    if (startOffChance > 0.0f && Random::getFloat(1.0f) < startOffChance)
+        setLit(false);
+}
+
+void Torch::onDamageType(Entity* source, int amount, DamageType type)
+{
+    (void)source;
+    if (amount < 0)
+        return;
+    if (type == DamageType::Fire && affectedByFire)
+        setLit(true);
+    else if (type == DamageType::Cold && affectedByIce)
+        setLit(false);
+}
+
+void Torch::damage(int amount, Entity* source)
+{
+    if (!breakable)
+        return;
+    Entity::damage(amount, source);
+    if (!isDead())
+        return;
+    if (!breakLikeChest.empty())
+        replaceWithChest(source);
+    if (Game* game = Game::instance())
+        game->removeEntity(this, false);
+}
+
+// ---------------------------------------------------------------- world file
+
+void Torch::writeWorldData(PackedData& stream) { stream.writeBool(lit); }
+
+void Torch::readWorldData(int version, PackedData& stream)
+{
+    (void)version;
+    lit = stream.readBool();
+    updateLight();
+}

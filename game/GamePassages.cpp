@@ -1,0 +1,48 @@
+// Gates, the return to town, known gates and the wind that reaches torches.
+
+#include "entities/Gate.h"
+#include "entities/Player.h"
+#include "entities/Torch.h"
+#include "game/Game.h"
+#include "rules/GameRules.h"
+
+Entity* Game::getMainGate() const { return mainGate.get(); }
+
+void Game::setMainGate(Entity* gate) { mainGate = gate; }
+
+int Game::createGatePair(const Position& first, const Position& second, int kind)
+{
+    return Gate::createPair(first, second, kind);
+}
+
+Position Game::getReturnPosition(Entity* player) const
+{
+    if (!player)
+        return Position();
+    // Near the player's covenant gate once player covenants exist; the town's
+    // arrival place until then.
+    return world ? world->getDefaultTownPosition() : Position();
+}
+
+void Game::activateGate(int levelIndex, Entity* player)
+{
+    Player* finder = Player::cast(player);
+    if (!finder)
+        return;
+    finder->activateGate(levelIndex);
+    GameRules* rules = GameRules::instance();
+    if (!rules || !rules->ShouldShareGates)
+        return;
+    for (Entity* other : players)
+        if (Player* p = Player::cast(other); p && p != finder)
+            p->activateGate(levelIndex);
+}
+
+void Game::extinguishTorches(const Position& centre, float radius, float strength)
+{
+    Array<Entity*> found;
+    findEntities(nullptr, radius, EntitySearchFlags::SearchTorches, centre, false, found);
+    for (Entity* entity : found)
+        if (Torch* torch = Torch::cast(entity))
+            torch->applyWind(strength);
+}

@@ -1,0 +1,61 @@
+#include "tests/entities/PassageFixture.h"
+
+namespace quellmoor_test {
+namespace {
+
+class StashTest : public PassageFixture {
+protected:
+    Stash* stash(const char* entryName, float x, float y) { return place(new Stash, entryName, 1, x, y); }
+};
+
+TEST_F(StashTest, LootGroupsShowThePlayerOrTheSharedStashGroups)
+{
+    Player* player = joinPlayer("ClassWarden", 20.5f, 20.5f);
+    ASSERT_NE(player, nullptr);
+    Stash* own = stash("ObjectPlayerStash", 21.5f, 20.5f);
+    Stash* shared = stash("ObjectSharedStash", 22.5f, 20.5f);
+    ASSERT_TRUE(own && shared);
+    struct Case {
+        Stash* which;
+        int loot;
+        int expected;
+    };
+    const Case cases[] = {
+        {own, 15, 6},    {own, 16, 7},    {own, 23, 14},   {own, 14, -1},   {own, 24, -1},
+        {shared, 15, 27}, {shared, 16, 28}, {shared, 23, 35}, {shared, 0, -1}, {shared, -3, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.which == own ? "own " : "shared ") << c.loot);
+        EXPECT_EQ(c.which->mapGroup(c.loot), c.expected);
+        EXPECT_EQ(c.which->getContainer(c.loot, player), c.expected == -1 ? nullptr : player->getInventory());
+        EXPECT_EQ(c.which->getContainer(c.loot, nullptr), nullptr);
+    }
+    // A stash that is neither shows the covenant's stash, and without a covenant nothing.
+    own->playerStash = false;
+    own->sharedStash = false;
+    EXPECT_EQ(own->getContainer(15, player), nullptr);
+}
+
+TEST_F(StashTest, PlayerMovesItemsIntoTheOpenStashWithinReach)
+{
+    Player* player = joinPlayer("ClassWarden", 20.5f, 20.5f);
+    ASSERT_NE(player, nullptr);
+    Stash* shared = stash("ObjectSharedStash", 21.5f, 20.5f);
+    Stash* farAway = stash("ObjectPlayerStash", 90.5f, 90.5f);
+    ASSERT_TRUE(shared && farAway);
+    const int main = int(InventoryGroupIndex::Main);
+    ItemBase* bread = giveItem(player, "FoodBread", main, 0);
+
+    player->setAction(ActionMode::LookInto, farAway->entityNumber);
+    EXPECT_FALSE(player->moveItem(main, 0, 15, 0)) << "a stash out of reach stays shut";
+    player->setAction(ActionMode::Use, shared->entityNumber);
+    EXPECT_FALSE(player->moveItem(main, 0, 15, 0)) << "only looking into the stash opens it";
+
+    player->setAction(ActionMode::LookInto, shared->entityNumber);
+    ASSERT_TRUE(player->moveItem(main, 0, 15, 0));
+    EXPECT_EQ(player->getInventoryItem(27, 0), bread);
+    EXPECT_EQ(player->getInventoryItem(main, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace quellmoor_test

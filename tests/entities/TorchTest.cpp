@@ -1,0 +1,111 @@
+#include "tests/entities/PassageFixture.h"
+
+namespace quellmoor_test {
+namespace {
+
+class TorchTest : public PassageFixture {
+protected:
+    std::string extraEntries() const override
+    {
+        return "TestTorchSteady\n{\n    Base ObjectBaseTorch\n    FlickerIntensity 0\n    FlickerMaxDistance 0\n"
+               "    MaxWind 30\n}\n"
+               "TestTorchGuttering\n{\n    Base TestTorchSteady\n    FlickerOutChance 1\n    FlickerTime 1\n}\n"
+               "TestTorchUnlit\n{\n    Base TestTorchSteady\n    StartOffChance 1\n}\n"
+               "TestTorchBreakable\n{\n    Base TestTorchSteady\n    Breakable 1\n}\n";
+    }
+    Torch* torch(const char* entryName, float x = 30.5f, float y = 30.5f)
+    {
+        return Torch::create(entryName, Position(1, Vector2(x, y)));
+    }
+    static float strength(const Torch* t)
+    {
+        Color color;
+        float falloff = 0.0f;
+        t->getLight(color, falloff);
+        return falloff;
+    }
+};
+
+TEST_F(TorchTest, UseSwitchesTheLightAndTheWorldFileKeepsIt)
+{
+    Torch* t = torch("TestTorchSteady");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->isLit());
+    EXPECT_FLOAT_EQ(strength(t), 160.0f);
+    t->finishUse(nullptr);
+    EXPECT_FALSE(t->isLit());
+    EXPECT_FLOAT_EQ(strength(t), 0.0f);
+
+    PackedData stream;
+    t->writeWorldData(stream);
+    stream.rewind();
+    Torch* copy = torch("TestTorchSteady", 40.5f, 30.5f);
+    ASSERT_NE(copy, nullptr);
+    copy->readWorldData(60, stream);
+    EXPECT_FALSE(copy->isLit());
+    EXPECT_FLOAT_EQ(strength(copy), 0.0f) << "the light follows the restored flag";
+
+    t->finishUse(nullptr);
+    EXPECT_TRUE(t->isLit());
+    EXPECT_FLOAT_EQ(strength(t), 160.0f);
+}
+
+TEST_F(TorchTest, GutteringTorchGoesOutOnItsOwnAndFireRelightsIt)
+{
+    Torch* t = torch("TestTorchGuttering");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->isLit());
+    t->think(0.05f);
+    EXPECT_FALSE(t->isLit());
+    EXPECT_FLOAT_EQ(strength(t), 0.0f);
+
+    t->onDamageType(nullptr, -5, DamageType::Fire);
+    EXPECT_FALSE(t->isLit()) << "a negative amount changes nothing";
+    t->onDamageType(nullptr, 5, DamageType::Fire);
+    EXPECT_TRUE(t->isLit());
+    EXPECT_FLOAT_EQ(strength(t), 160.0f);
+    t->think(0.05f);
+    EXPECT_TRUE(t->isLit()) << "the flicker waits for its timer";
+    t->onDamageType(nullptr, 5, DamageType::Cold);
+    EXPECT_FALSE(t->isLit());
+
+    t->affectedByFire = false;
+    t->onDamageType(nullptr, 5, DamageType::Fire);
+    EXPECT_FALSE(t->isLit()) << "a torch that fire does not reach stays dark";
+}
+
+TEST_F(TorchTest, WindBlowsOutTorchesItIsStrongEnoughFor)
+{
+    Torch* nearBy = torch("TestTorchSteady", 30.5f, 30.5f);
+    Torch* sheltered = torch("ObjectBaseTorch", 31.5f, 30.5f);
+    Torch* farAway = torch("TestTorchSteady", 90.5f, 90.5f);
+    ASSERT_TRUE(nearBy && sheltered && farAway);
+    nearBy->applyWind(29.0f);
+    EXPECT_TRUE(nearBy->isLit());
+    game->extinguishTorches(Position(1, Vector2(30.5f, 30.5f)), 10.0f, 30.0f);
+    EXPECT_FALSE(nearBy->isLit());
+    EXPECT_TRUE(sheltered->isLit()) << "a torch without MaxWind ignores the wind";
+    EXPECT_TRUE(farAway->isLit());
+}
+
+TEST_F(TorchTest, StartOffChanceAndBreaking)
+{
+    Torch* unlit = torch("TestTorchUnlit");
+    ASSERT_NE(unlit, nullptr);
+    EXPECT_FALSE(unlit->isLit());
+
+    Torch* sturdy = torch("TestTorchSteady", 40.5f, 30.5f);
+    Torch* brittle = torch("TestTorchBreakable", 50.5f, 30.5f);
+    ASSERT_TRUE(sturdy && brittle);
+    EXPECT_FALSE(sturdy->canBeAttacked());
+    sturdy->damage(5, nullptr);
+    EXPECT_TRUE(sturdy->isAlive());
+    EXPECT_FALSE(sturdy->showDamage());
+    const int number = brittle->entityNumber;
+    brittle->damage(5, nullptr);
+    tick();
+    EXPECT_EQ(game->getEntity(number), nullptr) << "a broken torch leaves the game";
+}
+
+}  // namespace
+}  // namespace quellmoor_test
