@@ -224,6 +224,7 @@ public:
         bool findFreeSpot = false;
     };
     Entity* createObjectOfType(ObjectType type, const ObjectRequest& request);
+    Entity* placeNewObject(Entity* object, const ObjectRequest& request);
     Entity* createDoorObject(const ObjectRequest& request);
     Entity* createTorchObject(const ObjectRequest& request);
     Entity* createSecretObject(const ObjectRequest& request);

@@ -4,7 +4,11 @@
 // entries ask for; and what an opened chest drops.
 
 #include "entities/Actor.h"
+#include "entities/Door.h"
 #include "entities/Entity.h"
+#include "entities/Gate.h"
+#include "entities/Secret.h"
+#include "entities/Torch.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
@@ -233,15 +237,59 @@ bool SpawnSystem::placeObject(Entity* entity, const ObjectRequest& request)
     return game->addEntity(entity, request.fromSave, false) != -1;
 }
 
-// The kinds below are entities of their own systems (doors, torches,
-// secrets, chests, traps, gates, triggers); each factory makes nothing until
-// its kind exists.
-Entity* SpawnSystem::createDoorObject(const ObjectRequest&) { return nullptr; }
-Entity* SpawnSystem::createTorchObject(const ObjectRequest&) { return nullptr; }
-Entity* SpawnSystem::createSecretObject(const ObjectRequest&) { return nullptr; }
+// Doors, torches and secrets are finished like plain objects: entry, model,
+// spot, facing, level, then into the game. Whatever their own set-up adds (a
+// door's second half, its trap) comes from adapting to the level.
+Entity* SpawnSystem::placeNewObject(Entity* object, const ObjectRequest& request)
+{
+    if (placeObject(object, request))
+        return object;
+    if (request.fromSave)
+        return object;
+    delete object;
+    return nullptr;
+}
+
+Entity* SpawnSystem::createDoorObject(const ObjectRequest& request) { return placeNewObject(new Door, request); }
+Entity* SpawnSystem::createTorchObject(const ObjectRequest& request) { return placeNewObject(new Torch, request); }
+Entity* SpawnSystem::createSecretObject(const ObjectRequest& request) { return placeNewObject(new Secret, request); }
+
+// A gate takes no model from the tile; its kind comes from its entry.
+Entity* SpawnSystem::createGateObject(const ObjectRequest& request)
+{
+    Game* game = Game::instance();
+    DatabaseEntry* entry = request.entry;
+    if (!game || !entry)
+        return nullptr;
+    int kind = GateKind::GateDown;
+    if (entry->getBool("TeleportStart"))
+        kind = GateKind::NamedGate;
+    else if (entry->getBool("TeleportEnd"))
+        kind = GateKind::NamedDestination;
+    else if (entry->getInt("TeleportLevelOffset") > 0)
+        kind = GateKind::LevelOffset;
+    auto* gate = new Gate;
+    gate->restoredFromWorld = request.fromSave;
+    gate->setEntry(entry);
+    gate->gateKind = kind;
+    Position at = request.position;
+    if (request.findFreeSpot) {
+        Position free;
+        if (game->findFreePosition(request.position, levelRingCount(request.position.level), free, gate, false,
+                                   false, false, gate->getCollisionMask()))
+            at = free;
+    }
+    gate->setPosition(at);
+    gate->setGridPosition(at);
+    gate->facing = request.facing;
+    if (game->addEntity(gate, request.fromSave, false) == -1 && !request.fromSave) {
+        delete gate;
+        return nullptr;
+    }
+    return gate;
+}
 Entity* SpawnSystem::createChestObject(const ObjectRequest&) { return nullptr; }
 Entity* SpawnSystem::createTrapObject(const ObjectRequest&) { return nullptr; }
-Entity* SpawnSystem::createGateObject(const ObjectRequest&) { return nullptr; }
 Entity* SpawnSystem::createTriggerObject(const ObjectRequest&) { return nullptr; }
 
 bool SpawnSystem::putItemIntoNearbyChest(Item*, const Position&)

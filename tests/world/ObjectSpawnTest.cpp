@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "entities/Actor.h"
+#include "entities/Door.h"
+#include "entities/Gate.h"
+#include "entities/Torch.h"
 #include "items/ItemGround.h"
 #include "world/World.h"
 #include "tests/entities/ActorFixture.h"
@@ -43,7 +46,11 @@ protected:
                "CellarDoor { Type Object  ObjectType Door }\n"
                "HiddenDoor { Type Object  ObjectType Door  Secret 1 }\n"
                "LyingPotion { Base PotionHealing1  ObjectType Item }\n"
-               "MonsterFenHoundObject { Base MonsterFenHound  ObjectType Monster }\n";
+               "MonsterFenHoundObject { Base MonsterFenHound  ObjectType Monster }\n"
+               "ReedTorch { Type Object  ObjectType Torch }\n"
+               "StairGate { Type Object  ObjectType Gate  TeleportLevelOffset 2 }\n"
+               "NamedStartGate { Type Object  ObjectType Gate  TeleportStart 1  TeleportLevelOffset 2 }\n"
+               "PlainGateDown { Type Object  ObjectType Gate }\n";
     }
     void SetUp() override
     {
@@ -73,10 +80,36 @@ TEST_F(ObjectSpawnTest, EntriesMakeTheirKindOfObjectInTheGame)
     ASSERT_NE(ground->getItem(), nullptr);
     EXPECT_EQ(ground->getItem()->getEntryName(), "LyingPotion");
 
-    // Kinds of other systems make nothing yet; a secret door is never made above its depth.
-    EXPECT_EQ(make("CellarDoor", at), nullptr);
+    // A secret door is never made above its depth; an unknown entry makes nothing.
     EXPECT_EQ(make("HiddenDoor", at), nullptr);
     EXPECT_EQ(make("NoSuchObject", at), nullptr);
+}
+
+TEST_F(ObjectSpawnTest, DoorsTorchesAndGatesAreMadeAsTheirOwnKinds)
+{
+    auto* door = dynamic_cast<Door*>(make("CellarDoor", Position(1, Vector2(20.0f, 12.0f))));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(game->getEntity(door->entityNumber), door);
+    EXPECT_EQ(door->getFacing(), 3);
+    auto* torch = dynamic_cast<Torch*>(make("ReedTorch", Position(1, Vector2(24.0f, 12.0f))));
+    ASSERT_NE(torch, nullptr);
+    EXPECT_EQ(game->getEntity(torch->entityNumber), torch);
+
+    // A gate's kind comes from its entry, the named start winning over a level offset.
+    const struct {
+        const char* entry;
+        int kind;
+    } gates[] = {{"StairGate", GateKind::LevelOffset},
+                 {"NamedStartGate", GateKind::NamedGate},
+                 {"PlainGateDown", GateKind::GateDown}};
+    float x = 28.0f;
+    for (const auto& row : gates) {
+        auto* gate = dynamic_cast<Gate*>(make(row.entry, Position(1, Vector2(x, 12.0f))));
+        x += 4.0f;
+        ASSERT_NE(gate, nullptr) << row.entry;
+        EXPECT_EQ(gate->gateKind, row.kind) << row.entry;
+        EXPECT_EQ(game->getEntity(gate->entityNumber), gate) << row.entry;
+    }
 }
 
 TEST_F(ObjectSpawnTest, AdditionalObjectsAreCopiesNearbyOnlyForAChanceBelowOne)
