@@ -49,13 +49,15 @@ void sendTo(Entity* player, const String& text, int type)
 
 bool Chest::useKey(Sentient* user, const String& keyName)
 {
-    auto* inventory = user ? dynamic_cast<Inventory*>(user->getInventory()) : nullptr;
+    InventoryBase* inventory = user ? user->getInventory() : nullptr;
     if (!inventory || keyName.empty())
         return false;
     for (int g = 0; g < InventoryBase::getNumGroups(); ++g)
         for (int s = 0; s < inventory->getNumSlots(g); ++s)
             if (const ItemBase* item = inventory->getItem(g, s); item && item->opensLock(keyName)) {
-                inventory->useItem(g, s, user, user);
+                // Only the server's own items know what using them does.
+                if (auto* items = dynamic_cast<Inventory*>(inventory))
+                    items->useItem(g, s, user, user);
                 return true;
             }
     return false;
