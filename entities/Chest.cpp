@@ -434,7 +434,7 @@ void Chest::writeKindData(PackedData& stream, Entity* viewer)
     stream.writeFloat(GameRules::getDisarmTrapChance(trapLevel, statOf(CharacterStat::DisarmTrap)));
 }
 
-bool Chest::shouldSave() const { return closed && !broken; }
+bool Chest::shouldSave() const { return Entity::shouldSave() && closed && !broken; }
 
 void Chest::writeWorldData(PackedData& stream)
 {

@@ -148,6 +148,7 @@ SkillTrapNeedle
 {
     Base SkillCommon
     Name SkillTrapNeedle
+    Desc SkillTrapNeedleDesc
     SkillType Debuff
     StatusEffect StatusEffectBasicPoison
     MaxRange 0
