@@ -312,6 +312,8 @@ void Chest::notifyOpened(Entity* opener)
 void Chest::handleBeingAttacked(Entity* attacker)
 {
     Game* game = Game::instance();
+    // The noise is heard around the chest; the attacker's surprise penalty
+    // joins it once that status effect exists.
     if (damageNoiseRange > 0.0f && game)
         game->emitHeardSound(this, attacker, damageNoiseRange);
     if (!(maxHealth > 0 && health <= 0) || broken)

@@ -233,7 +233,7 @@ ObjectTriggerLever
 // ---------------------------------------------------------------------------
 // Where they appear: every wild area draws chests and floor traps from here.
 
-AreaWildBaseObjects addsTo AreaWildBase
+AreaWildBaseObjects overrides AreaWildBase
 {
     ChestChancePerBlock 0.3
     MinChestsPerBlock 1
