@@ -23,6 +23,10 @@ ChestTestCrypt { Base ChestBase ItemChance 1 MinItems 1 MaxItems 1 OpenTime 0 Re
 ChestTestBasic { Base ChestBase ItemChance 1 MinItems 1 MaxItems 1 OpenTime 0 RequiresKey KeyBasic }
 ChestTestTimed { Base ChestBase ItemChance 1 MinItems 1 MaxItems 1 OpenTime 1 }
 ChestTestDecoy { Base ChestBase ItemChance 1 OpenTime 0 TrapChance 1 }
+ChestTestBreakable { Base ChestBase ItemChance 0 OpenTime 0 CanAttack 1 MinHealth 2 MaxHealth 2 }
+ChestTestCrumbling { Base ChestTestBreakable ChanceToStartBroken 1 }
+ChestTestCollector { Base ChestBase ItemChance 0 OpenTime 0 CollectDist 50 }
+ChestTestReputation { Base ChestBase ItemChance 0 OpenTime 0 ReputationChange 5 }
 KeyCryptTest { Base KeyBasic KeyName KeyCrypt }
 TrapTestSure { Base TrapBase Skill SkillTrapNeedle TriggerChance 1 TrapSound Sounds/test/needle.ogg }
 )";
@@ -283,6 +287,68 @@ TEST_F(ChestTest, KindDataShowsChancesAndTheTrapAViewerPerceives)
         data.readFloat();
         EXPECT_EQ(data.readInt(), c.shown);
     }
+}
+
+TEST_F(ChestTest, BreakingANamedChestSpillsItsItemsAndTellsEveryone)
+{
+    Chest* chest = Chest::createNamedChest("Orla", "ChestTestBreakable", "PersonalGiftChestName", 2,
+                                           Position(1, Vector2(40.0f, 40.0f)), false);
+    Player* attacker = joinPlayer("ClassWarden", 60.0f, 40.0f);
+    ASSERT_TRUE(chest && attacker);
+    EXPECT_EQ(chest->maxHealth, 2 * world.getLevelDifficulty(1));
+    chest->addItem(newItem("Dagger1-Crude"));
+    outbox.sent.clear();
+    chest->damage(chest->health, attacker);
+    chest->handleBeingAttacked(attacker);
+    EXPECT_TRUE(chest->isBroken());
+    EXPECT_FALSE(chest->isClosed());
+    EXPECT_FALSE(chest->shouldSave());
+    EXPECT_EQ(lootNear(chest), 1);
+    const String told = LocSystem::buildKey("NamedChestDestroyed", "%s", chest->getName().c_str());
+    EXPECT_TRUE(anyLineStarts(linesTo(attacker), std::string("msg 3 \"") + told.c_str()));
+}
+
+TEST_F(ChestTest, ChestThatStartsBrokenBreaksOnItsFirstTickOnly)
+{
+    Chest* chest = chestAt("ChestTestCrumbling");
+    ASSERT_TRUE(chest);
+    SafePtr<Entity> held(chest);
+    tick(1);
+    ASSERT_TRUE(held.get());
+    EXPECT_TRUE(chest->isBroken());
+    EXPECT_FLOAT_EQ(chest->chanceToStartBroken, 0.0f);
+}
+
+TEST_F(ChestTest, CollectsOnlyItemsWithinItsReach)
+{
+    Chest* chest = chestAt("ChestTestCollector");
+    ASSERT_TRUE(chest);
+    Item* near = newItem("Dagger1-Crude");
+    Item* far = newItem("Mace1-Crude");
+    ItemGround* lying = ItemGround::create(Position(1, Vector2(60.0f, 40.0f)), near, true, false, false, false);
+    ItemGround* away = ItemGround::create(Position(1, Vector2(200.0f, 40.0f)), far, true, false, false, false);
+    ASSERT_TRUE(lying && away);
+    chest->collectGroundItems();
+    ASSERT_EQ(chest->getItems().count(), 1);
+    EXPECT_EQ(chest->getItems()[0], near);
+    EXPECT_EQ(away->getItem(), far);
+    EXPECT_EQ(groundItemsNear(chest->position, 40.0f).count(), 0);
+
+    Item* spare = newItem("Sword1-Crude");
+    EXPECT_FALSE(chest->collectItem(spare, Position(1, Vector2(200.0f, 200.0f))));
+    EXPECT_TRUE(chest->collectItem(spare, Position(1, Vector2(45.0f, 45.0f))));
+    EXPECT_EQ(chest->getItems().count(), 2);
+}
+
+TEST_F(ChestTest, ReputationGainShowsWithAnExplicitPlusSign)
+{
+    Chest* chest = chestAt("ChestTestReputation");
+    Player* opener = playerNear(chest);
+    ASSERT_TRUE(chest && opener);
+    outbox.sent.clear();
+    chest->use(opener);
+    EXPECT_FALSE(chest->isClosed());
+    EXPECT_TRUE(anyLineStarts(linesTo(opener), "dmg " + std::to_string(opener->entityNumber) + " +"));
 }
 
 TEST_F(ChestTest, LevelStopsAtTheMaximum)
