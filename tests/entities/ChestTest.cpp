@@ -26,6 +26,7 @@ ChestTestDecoy { Base ChestBase ItemChance 1 OpenTime 0 TrapChance 1 }
 ChestTestBreakable { Base ChestBase ItemChance 0 OpenTime 0 CanAttack 1 MinHealth 2 MaxHealth 2 }
 ChestTestCrumbling { Base ChestTestBreakable ChanceToStartBroken 1 }
 ChestTestCollector { Base ChestBase ItemChance 0 OpenTime 0 CollectDist 50 }
+ChestTestCoinsNever { Base ChestBase ItemChance 0 OpenTime 0 GoldOnly 1 }
 ChestTestReputation { Base ChestBase ItemChance 0 OpenTime 0 ReputationChange 5 }
 KeyCryptTest { Base KeyBasic KeyName KeyCrypt }
 TrapTestSure { Base TrapBase Skill SkillTrapNeedle TriggerChance 1 TrapSound Sounds/test/needle.ogg }
@@ -349,6 +350,19 @@ TEST_F(ChestTest, ReputationGainShowsWithAnExplicitPlusSign)
     chest->use(opener);
     EXPECT_FALSE(chest->isClosed());
     EXPECT_TRUE(anyLineStarts(linesTo(opener), "dmg " + std::to_string(opener->entityNumber) + " +"));
+}
+
+TEST_F(ChestTest, RestrictedChestWhoseDrawFailsStaysShutAndInPlace)
+{
+    Chest* chest = chestAt("ChestTestCoinsNever");
+    Player* player = playerNear(chest);
+    ASSERT_TRUE(chest && player);
+    SafePtr<Entity> held(chest);
+    chest->use(player);
+    tick(3);
+    ASSERT_TRUE(held.get());
+    EXPECT_TRUE(chest->isClosed());
+    EXPECT_EQ(lootNear(chest), 0);
 }
 
 TEST_F(ChestTest, LevelStopsAtTheMaximum)
