@@ -1,10 +1,12 @@
 #include "game/Game.h"
 
+#include "entities/Chest.h"
 #include "entities/CombatSystem.h"
 #include "entities/Entity.h"
 #include "entities/Sentient.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
+#include "entities/Trap.h"
 #include "game/GameCommands.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
@@ -59,10 +61,10 @@ void Game::create()
     Sentient::registerClass();
     Actor::registerClass();
     Player::registerClass();
+    Trap::registerClass();
     CombatSystem::create();
     registerGameCommands();
-    // "Trap" registers itself here with its own event table once traps
-    // exist; the replication baselines follow.
+    // The replication baselines follow.
 }
 
 void Game::destroy()
@@ -248,7 +250,9 @@ void Game::removeEntity(Entity* entity, bool now)
 
 void Game::removeEntityLeavingBody(Entity* actor)
 {
-    // The dead body chest joins here once chests exist; the actor goes without one.
+    // A town person leaves a body holding what it carried; others leave none.
+    if (Actor* person = Actor::cast(actor))
+        Chest::createDeadBody(person, person->position, true);
     removeEntity(actor, false);
 }
 

@@ -86,7 +86,7 @@ protected:
             Database::instance()->loadSubDatabaseText(name.c_str(), index, companion, text.data(), int(text.size()));
         }
         const std::string extra = "GameSystemTest overrides GameSystem\n{\n" + extraGameSystem() + "}\n" + extraEntries();
-        Database::instance()->loadSubDatabaseText("test.gdb", 12, -1, extra.data(), int(extra.size()));
+        Database::instance()->loadSubDatabaseText("test.gdb", -1, -1, extra.data(), int(extra.size()));
         GameRules::create();
         rules = GameRules::instance();
         worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);

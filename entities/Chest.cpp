@@ -1,0 +1,467 @@
+#include "entities/Chest.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LocSystem.h"
+#include "foundation/NameGenerator.h"
+#include "foundation/PackedData.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "items/Inventory.h"
+#include "items/Item.h"
+#include "rules/GameRules.h"
+#include "world/SpawnSystem.h"
+#include "world/World.h"
+
+namespace {
+
+// Rings searched around the asked position for a free spot.
+constexpr int freeSpotRings = 4;
+
+bool passes(float chance) { return chance > 0.0f && Random::getFloat(1.0f) < chance; }
+
+DatabaseEntry* findEntry(const String& name)
+{
+    Database* database = Database::instance();
+    return database && !name.empty() ? database->getEntry(name) : nullptr;
+}
+
+int levelDifficulty(int levelIndex)
+{
+    Game* game = Game::instance();
+    WorldAccess* world = game ? game->getWorld() : nullptr;
+    return world ? world->getLevelDifficulty(levelIndex) : 1;
+}
+
+bool trapsAllowed(int levelIndex)
+{
+    // Without a world of areas (a bare game) every level allows traps.
+    World* world = World::instance();
+    return !world || world->areTrapsAllowed(levelIndex);
+}
+
+bool isSecretLevel(int levelIndex)
+{
+    World* world = World::instance();
+    return world && world->isSecretLevel(levelIndex);
+}
+
+// The groups whose items a dead town person leaves in the body; the bag
+// groups before the groups that hold the bags, so that taking a bag never
+// cuts off items still inside it.
+constexpr InventoryGroupIndex carriedGroups[] = {
+    InventoryGroupIndex::Bag1,     InventoryGroupIndex::Bag2,     InventoryGroupIndex::Bag3,
+    InventoryGroupIndex::Bag4,     InventoryGroupIndex::LootBag1, InventoryGroupIndex::LootBag2,
+    InventoryGroupIndex::LootBag3, InventoryGroupIndex::LootBag4, InventoryGroupIndex::LootBag5,
+    InventoryGroupIndex::LootBag6, InventoryGroupIndex::LootBag7, InventoryGroupIndex::LootBag8,
+    InventoryGroupIndex::Main,     InventoryGroupIndex::Loot,
+};
+
+}  // namespace
+
+Chest::Chest() { level = 1; }
+
+Chest::~Chest()
+{
+    delete trap;
+    trap = nullptr;
+    delete decoyTrap;
+    decoyTrap = nullptr;
+    deleteItems();
+}
+
+void Chest::deleteItems()
+{
+    for (Item* item : items)
+        delete item;
+    items.clear();
+}
+
+// ---------------------------------------------------------------- creators
+
+bool Chest::placeAt(const Position& position, bool findFreeSpot)
+{
+    Game* game = Game::instance();
+    if (!game)
+        return false;
+    Position spot = position;
+    if (findFreeSpot && !game->findFreePosition(position, freeSpotRings, spot, this, false, false, true,
+                                                getCollisionMask()))
+        spot = position;
+    setPosition(spot);
+    setGridPosition(spot);
+    return true;
+}
+
+namespace {
+
+// Adds the chest to the Game; deletes it and answers null when no slot is free.
+Chest* addOrDelete(Chest* chest)
+{
+    Game* game = Game::instance();
+    if (!game || game->addEntity(chest, false, true) == -1) {
+        delete chest;
+        return nullptr;
+    }
+    return chest;
+}
+
+}  // namespace
+
+Chest* Chest::create(DatabaseEntry* entry, const Position& position, int levelValue, bool findFreeSpot)
+{
+    if (!entry)
+        return nullptr;
+    auto* chest = new Chest;
+    chest->setEntry(entry);
+    chest->setLevel(levelValue);
+    chest->setPosition(position);
+    chest->initForLevel(position.level);
+    chest->placeAt(position, findFreeSpot);
+    chest->playAnimation("closed", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
+    return addOrDelete(chest);
+}
+
+Chest* Chest::createDeadBody(Actor* actor, const Position& position, bool findFreeSpot)
+{
+    if (!actor || !actor->isNpcActor())
+        return nullptr;
+    DatabaseEntry* entry = findEntry(actor->isMale() ? "ChestDeadBodyUniqueMale" : "ChestDeadBodyUniqueFemale");
+    if (!entry)
+        return nullptr;
+    auto* chest = new Chest;
+    chest->setEntry(entry);
+    chest->setLevel(levelDifficulty(position.level));
+    chest->setPosition(position);
+    chest->initForLevel(position.level);
+    chest->placeAt(position, findFreeSpot);
+    chest->scale = actor->scale;
+    chest->setModel(actor->getModelFile());
+    chest->playAnimation("closed", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
+    chest->setFacing(actor->getFacing());
+    chest->name = LocSystem::buildKey("DeadBodyName", "%s", actor->getName().c_str());
+    // What the person carried now lies in the body.
+    if (InventoryBase* inventory = actor->getInventory()) {
+        for (InventoryGroupIndex group : carriedGroups) {
+            const int g = int(group);
+            for (int s = 0; s < inventory->getNumSlots(g); ++s) {
+                auto* item = dynamic_cast<Item*>(inventory->getItem(g, s));
+                if (!item)
+                    continue;
+                inventory->removeItem(g, s);
+                chest->addItem(item);
+            }
+        }
+    }
+    return addOrDelete(chest);
+}
+
+Chest* Chest::createStatue(Player* player, const Position& position, bool findFreeSpot)
+{
+    if (!player)
+        return nullptr;
+    DatabaseEntry* entry = findEntry(player->isMale() ? "ChestStatueMale" : "ChestStatueFemale");
+    if (!entry)
+        return nullptr;
+    auto* chest = new Chest;
+    chest->setEntry(entry);
+    chest->setLevel(1);
+    chest->setPosition(position);
+    chest->initForLevel(position.level);
+    chest->placeAt(position, findFreeSpot);
+    chest->playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
+    chest->setFacing(int(SimpleDirection::SouthEast));
+    chest->name = LocSystem::buildKey("PlayerStatueName", "%s", player->name.c_str());
+    return addOrDelete(chest);
+}
+
+Chest* Chest::createNamedChest(const String& displayName, const String& entryName, const String& nameKey,
+                               int levelValue, const Position& position, bool findFreeSpot)
+{
+    DatabaseEntry* entry = findEntry(entryName);
+    if (!entry)
+        return nullptr;
+    auto* chest = new Chest;
+    chest->setEntry(entry);
+    chest->setLevel(levelValue);
+    chest->setPosition(position);
+    chest->initForLevel(position.level);
+    chest->placeAt(position, findFreeSpot);
+    chest->playAnimation("closed", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
+    chest->setFacing(int(SimpleDirection::SouthEast));
+    chest->name = LocSystem::buildKey(nameKey, "%s", displayName.c_str());
+    return addOrDelete(chest);
+}
+
+Chest* Chest::createPersonalGift(Actor* giver, const Position& position, bool findFreeSpot)
+{
+    if (!giver || !giver->isNpcActor())
+        return nullptr;
+    DatabaseEntry* entry = findEntry("ChestPersonalGift");
+    if (!entry)
+        return nullptr;
+    auto* chest = new Chest;
+    chest->setEntry(entry);
+    chest->setLevel(giver->getStat(CharacterStat::Level));
+    chest->setPosition(position);
+    chest->initForLevel(position.level);
+    chest->placeAt(position, findFreeSpot);
+    chest->playAnimation("closed", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
+    chest->setFacing(int(SimpleDirection::SouthEast));
+    chest->name = LocSystem::buildKey("PersonalGiftChestName", "%s", giver->getName().c_str());
+    return addOrDelete(chest);
+}
+
+// ---------------------------------------------------------------- definition
+
+void Chest::load(DatabaseEntry* entry)
+{
+    Entity::load(entry);
+    if (!entry)
+        return;
+    // An absent key reads as 0: a definition without ItemChance gives no loot.
+    itemChance = entry->getFloat("ItemChance");
+    trapChance = entry->getFloat("TrapChance");
+    hazardChance = entry->getFloat("HazardChance");
+    minItems = entry->getInt("MinItems");
+    maxItems = entry->getInt("MaxItems");
+    increasedMagicChance = entry->getInt("IncreasedMagicChance");
+    extraMoney = entry->getInt("ExtraMoney");
+    secretLevelChance = entry->getFloat("SecretLevelChance");
+    anyDirection = entry->getBool("AnyDirection");
+    timedAction = timedActionFromName(entry->getString("TimedAction"));
+    if (entry->getBool("CanAttack"))
+        breakable = true;
+    if (entry->getBool("UsableObject"))
+        usable = true;
+    fadeTime = entry->getFloat("FadeTime");
+    collectDist = entry->getFloat("CollectDist");
+    requiredKey = entry->getString("RequiresKey");
+    healthPerPointMin = entry->getInt("MinHealth");
+    healthPerPointMax = entry->getInt("MaxHealth");
+    damageNoiseRange = entry->getFloat("DamageNoiseRange");
+    save = entry->getBool("Save");
+    noLootIfTrap = entry->getBool("NoLootIfTrap");
+    basicKeyChance = entry->getFloat("BasicKeyChance");
+    goldOnly = entry->getBool("GoldOnly");
+    weaponOnly = entry->getBool("WeaponOnly");
+    armorOnly = entry->getBool("ArmorOnly");
+    foodOnly = entry->getBool("FoodOnly");
+    restricted = goldOnly || weaponOnly || armorOnly || foodOnly;
+    chanceToStartBroken = entry->getFloat("ChanceToStartBroken");
+    hitDurabilityMult = entry->getFloat("HitDurabilityMult");
+    openTime = entry->getFloat("OpenTime");
+    reputationChange = entry->getInt("ReputationChange");
+    const String& rarity = entry->getString("AtLeastOneOrAboveRarity");
+    atLeastOneOrAboveRarity = rarity.empty() ? ItemRarity::Normal : itemRarityFromName(rarity);
+    chestItemBreakChance = entry->getFloat("ChestItemBreakChance");
+    questLocked = entry->getBool("QuestLocked");
+}
+
+void Chest::setLevel(int value)
+{
+    GameRules* rules = GameRules::instance();
+    level = rules ? std::min(value, int(rules->MaxLevel)) : value;
+}
+
+int Chest::getStat(CharacterStat stat) { return stat == CharacterStat::Skill1 ? level : 0; }
+
+float Chest::getItemChance() const { return noLootIfTrap && trap ? 0.0f : itemChance; }
+
+void Chest::initForLevel(int levelNumber)
+{
+    Game* game = Game::instance();
+    const bool allowed = trapsAllowed(levelNumber);
+    const float t = game ? game->getModifiedNumber(ModifiedNumberType::ObjectTraps, trapChance) : trapChance;
+    if (t > 0.0f && passes(t) && allowed)
+        createTrap();
+    else if (hazardChance > 0.0f && passes(hazardChance))
+        rollHazard();
+    // The decoy exists whether or not a real trap was rolled, so a trap
+    // chance on the definition is all a careless eye can tell.
+    if (trapChance > 0.0f && allowed)
+        createDecoyTrap();
+    if (!isSecretLevel(levelNumber) && secretLevelChance > 0.0f && passes(secretLevelChance))
+        leadsToSecretLevel = true;
+
+    DatabaseEntry* entry = getEntry();
+    if (anyDirection) {
+        setFacing(Random::getInt(8));
+    } else {
+        Array<String> directions;
+        if (entry)
+            entry->getValues("InitDirection", directions);
+        if (!directions.empty())
+            setFacing(int(simpleDirectionNames().nameToNum(directions[size_t(Random::getInt(directions.count()))])));
+        else if (Random::getFloat(1.0f) < 0.33f)
+            setFacing(int(SimpleDirection::South));
+        else
+            setFacing(int(Random::getFloat(1.0f) < 0.5f ? SimpleDirection::SouthWest : SimpleDirection::West));
+    }
+
+    if (breakable) {
+        const int d = levelDifficulty(levelNumber);
+        const int low = d * healthPerPointMin;
+        const int high = std::max(low, d * healthPerPointMax);
+        const int value = std::max(1, Random::getIntRange(low, high));
+        maxHealth = value;
+        health = value;
+    }
+
+    const float k = game ? game->getModifiedNumber(ModifiedNumberType::Locks, basicKeyChance) : basicKeyChance;
+    if (k > 0.0f && passes(k))
+        requiredKey = basicKeyName;
+    rollRandomName();
+}
+
+void Chest::createTrap()
+{
+    if (trap)
+        return;
+    SpawnSystem* spawn = SpawnSystem::instance();
+    trap = Trap::create(this, spawn ? spawn->pickTrapEntry(level) : nullptr, false);
+    if (trap && !trap->isAllowedOnObjects()) {
+        delete trap;
+        trap = nullptr;
+    }
+}
+
+void Chest::createDecoyTrap()
+{
+    if (decoyTrap)
+        return;
+    SpawnSystem* spawn = SpawnSystem::instance();
+    decoyTrap = Trap::create(this, spawn ? spawn->pickTrapEntry(level) : nullptr, false);
+}
+
+void Chest::rollHazard()
+{
+    DatabaseEntry* entry = getEntry();
+    if (!entry)
+        return;
+    Array<String> names;
+    Array<float> weights;
+    entry->getValues("HazardType", names);
+    entry->getFloatValues("HazardTypeChance", weights);
+    const int index = Random::pickWeighted(weights);
+    if (index < 0 || index >= names.count())
+        return;
+    // The hazard itself attaches here once hazards exist; its chest gives no
+    // loot all the same.
+    if (noLootIfTrap)
+        itemChance = 0.0f;
+}
+
+void Chest::rollRandomName()
+{
+    DatabaseEntry* entry = getEntry();
+    NameGenerator* names = NameGenerator::instance();
+    if (!entry || !names)
+        return;
+    const String& prefix = entry->getString("RandomNamePrefixFile");
+    const String& suffix = entry->getString("RandomNameSuffixFile");
+    if (prefix.empty() || suffix.empty())
+        return;
+    name = names->generateMonsterName(prefix, suffix, Random::next(0), true);
+}
+
+// ---------------------------------------------------------------- time
+
+void Chest::think(float seconds)
+{
+    Entity::think(seconds);
+    String wanted;
+    AnimationPriority priority = AnimationPriority::Idle;
+    if (broken) {
+        wanted = "broken";
+        priority = AnimationPriority::Dead;
+    } else if (breakable && !usable) {
+        wanted = "idle";
+    } else {
+        wanted = closed ? "closed" : "open";
+    }
+    const bool started = playAnimation(wanted, priority, AnimationPlayMode::Loop, false, false);
+    if (wanted != standing) {
+        const bool fades = (wanted == "broken" || wanted == "open") && started && fadeTime > 0.0f;
+        standing = wanted;
+        if (fades)
+            fadeAndRemove(fadeTime);
+    }
+
+    if (breakable && chanceToStartBroken > 0.0f) {
+        if (passes(chanceToStartBroken)) {
+            damage(health, nullptr);
+            handleBeingAttacked(nullptr);
+        }
+        chanceToStartBroken = 0.0f;
+    }
+}
+
+// ---------------------------------------------------------------- clients and the world file
+
+int Chest::getTrapShownId(Entity* viewer) const
+{
+    if (trap && trap->isSpent())
+        return -1;
+    const Trap* basis = trap ? trap : decoyTrap;
+    const int perceptionLevel = basis ? basis->getPerceptionLevel() : 0;
+    GameRules* rules = GameRules::instance();
+    const float sight =
+        float(viewer ? viewer->getStat(CharacterStat::Perception) : 0) * (rules ? rules->PerceptionMult : 1.0f);
+    const Trap* shown = sight >= float(perceptionLevel) ? trap : decoyTrap;
+    return shown ? shown->getEntryId() : -1;
+}
+
+void Chest::writeKindData(PackedData& stream, Entity* viewer)
+{
+    GameRules* rules = GameRules::instance();
+    auto statOf = [viewer](CharacterStat stat) { return viewer ? viewer->getStat(stat) : 0; };
+    const int trapLevel = trap ? level : levelDifficulty(position.level);
+    stream.writeBool(closed && usable && !broken);
+    stream.writeString(name);
+    stream.writeBool(isLocked());
+    stream.writeFloat(!isLocked() ? 1.0f
+                      : rules     ? rules->getLockPickChance(getLockLevel(), statOf(CharacterStat::LockPicking))
+                                  : 0.0f);
+    stream.writeFloat(!trap && !decoyTrap ? 1.0f
+                      : rules ? rules->getPerceptionChance(trapLevel, statOf(CharacterStat::Perception))
+                              : 0.0f);
+    stream.writeInt(getTrapShownId(viewer));
+    stream.writeFloat(GameRules::getDisarmTrapChance(trapLevel, statOf(CharacterStat::DisarmTrap)));
+}
+
+bool Chest::shouldSave() const { return Entity::shouldSave() && closed && !broken; }
+
+void Chest::writeWorldData(PackedData& stream)
+{
+    stream.writeInt(items.count());
+    for (const Item* item : items)
+        item->write(stream, true);
+    stream.writeString(requiredKey);
+    stream.writeString(name);
+}
+
+void Chest::readWorldData(int version, PackedData& stream)
+{
+    deleteItems();
+    const int count = stream.readInt();
+    // A count the record cannot hold is refused rather than looped over.
+    if (count < 0 || count > stream.getBitsLeft() / 8) {
+        stream.setReadError();
+        return;
+    }
+    for (int i = 0; i < count && !stream.hasReadError(); ++i) {
+        auto* item = new Item;
+        if (item->read(stream, true, version))
+            items.push_back(item);
+        else
+            delete item;
+    }
+    requiredKey = stream.readString();
+    name = stream.readString();
+    chanceToStartBroken = 0.0f;
+}

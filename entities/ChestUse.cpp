@@ -1,0 +1,366 @@
+#include "entities/Chest.h"
+
+#include "entities/Sentient.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LocSystem.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "items/Inventory.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
+#include "rules/GameRules.h"
+#include "world/SpawnSystem.h"
+
+namespace {
+
+bool passes(float chance) { return chance > 0.0f && Random::getFloat(1.0f) < chance; }
+
+constexpr const char* lockedSound = "Sounds/Objects/doorLocked.ogg";
+constexpr const char* pickedSound = "Sounds/Objects/lockPicked.ogg";
+constexpr float lockSoundRadius = 100.0f;
+
+double clockSeconds()
+{
+    Game* game = Game::instance();
+    if (!game)
+        return 0.0;
+    const Time& t = game->getGameTime();
+    return double(t.days) * 86400.0 + double(t.hours) * 3600.0 + double(t.minutes) * 60.0 + double(t.seconds);
+}
+
+// Quests that are not complete keep their chests shut; none exist yet, so
+// every quest-locked chest may be opened until quests answer here.
+bool questAllowsOpening(const Chest* chest)
+{
+    (void)chest;
+    return true;
+}
+
+void sendTo(Entity* player, const String& text, int type)
+{
+    if (Game* game = Game::instance())
+        game->sendMessage(player, text, type, true);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- use
+
+bool Chest::useKey(Sentient* user, const String& keyName)
+{
+    InventoryBase* inventory = user ? user->getInventory() : nullptr;
+    if (!inventory || keyName.empty())
+        return false;
+    for (int g = 0; g < InventoryBase::getNumGroups(); ++g)
+        for (int s = 0; s < inventory->getNumSlots(g); ++s)
+            if (const ItemBase* item = inventory->getItem(g, s); item && item->opensLock(keyName)) {
+                // Only the server's own items know what using them does.
+                if (auto* items = dynamic_cast<Inventory*>(inventory))
+                    items->useItem(g, s, user, user);
+                return true;
+            }
+    return false;
+}
+
+bool Chest::refuseLocked(Sentient* user)
+{
+    if (requiredKey.compareNoCase(basicKeyName) == 0)
+        sendTo(user, "$$ChestLocked$$", 5);
+    else
+        sendTo(user, LocSystem::buildKey("RequiresKeyXChest", "$$%s$$", requiredKey.c_str()), 2);
+    playSound(lockedSound, lockSoundRadius, 0);
+    return true;
+}
+
+void Chest::use(Entity* user)
+{
+    Sentient* sentient = Sentient::cast(user);
+    if (questLocked && !questAllowsOpening(this)) {
+        sendTo(user, "$$ChestQuestLocked$$", 5);
+        playSound(lockedSound, lockSoundRadius, 0);
+        return;
+    }
+    if (isLocked() && !useKey(sentient, requiredKey)) {
+        refuseLocked(sentient);
+        return;
+    }
+    if (!user)
+        return;
+    Game* game = Game::instance();
+    float seconds = openTime;
+    if (seconds < 0.0f)
+        seconds = game ? game->getChestOpenTime(user->getStat(CharacterStat::Level), level) : 0.0f;
+    // The opening that finishUse may complete: this user, once the time is up.
+    openUser = user;
+    openGrantedAt = clockSeconds();
+    openSeconds = seconds > 0.0f ? seconds : 0.0f;
+    if (seconds > 0.0f) {
+        if (sentient)
+            sentient->startTimedAction(timedAction, seconds, Sentient::useEntityEvent);
+    } else {
+        finishUse(user);
+    }
+    if (trap)
+        trap->tryTrigger(seconds, user);
+}
+
+void Chest::finishUse(Entity* user)
+{
+    if (!closed || !user)
+        return;
+    // Only a use that passed the key, the quest lock and the trap opens the
+    // chest, and only once its time is up: a finish asked from anywhere else
+    // (a remote command) does nothing.
+    if (user != openUser.get())
+        return;
+    Game* game = Game::instance();
+    const double tolerance = (game ? double(game->getFrameTime()) : 0.0) + 0.001;
+    if (clockSeconds() - openGrantedAt + tolerance < double(openSeconds))
+        return;
+    openUser = nullptr;
+    open(user);
+}
+
+void Chest::open(Entity* opener)
+{
+    if (!closed || !opener)
+        return;
+    giveLoot(opener);
+    // A restricted chest whose draw failed stays shut and stays in place.
+    if (closed)
+        return;
+    if (!playAnimation("opening", AnimationPriority::Attak, AnimationPlayMode::PlayOnce, false, false))
+        fadeAndRemove(fadeTime);
+}
+
+void Chest::stopUsing(Entity* user)
+{
+    if (Sentient* sentient = Sentient::cast(user))
+        sentient->stopTimedAction();
+    if (trap)
+        trap->cancelTrigger(user);
+    if (user && user == openUser.get())
+        openUser = nullptr;
+}
+
+// ---------------------------------------------------------------- locks
+
+void Chest::pickLock(Entity* picker)
+{
+    if (!picker)
+        return;
+    if (questLocked && !questAllowsOpening(this)) {
+        sendTo(picker, "$$ChestQuestLocked$$", 5);
+        playSound(lockedSound, lockSoundRadius, 0);
+        return;
+    }
+    GameRules* rules = GameRules::instance();
+    const int lockLevel = getLockLevel();
+    const float chance = rules ? rules->getLockPickChance(lockLevel, picker->getStat(CharacterStat::LockPicking)) : 0.0f;
+    const bool hadKey = isLocked();
+    if (!hadKey || passes(chance)) {
+        sendTo(picker, "$$LockPicked$$", 2);
+        playSound(pickedSound, lockSoundRadius, 0);
+        if (hadKey) {
+            requiredKey.clear();
+            if (Sentient* sentient = Sentient::cast(picker))
+                sentient->addXp(lockLevel, 4, 1.0f);
+            if (trap)
+                trap->tryDisarm(picker);
+        }
+        open(Sentient::cast(picker));
+        return;
+    }
+    sendTo(picker, "$$LockPickFailed$$", 2);
+    playSound(lockedSound, lockSoundRadius, 0);
+    if (trap && rules && passes(rules->LockPickFailTrapChance))
+        trap->tryTrigger(0.0f, picker);
+}
+
+// ---------------------------------------------------------------- triggers
+
+void Chest::onTriggered(Entity* activator, const String& triggerName)
+{
+    if (requiredKey.empty() || triggerName.empty() || requiredKey.compareNoCase(triggerName) != 0)
+        return;
+    if (usable) {
+        open(Sentient::cast(activator));
+        return;
+    }
+    if (breakable) {
+        damage(health, activator);
+        handleBeingAttacked(activator);
+    }
+}
+
+// ---------------------------------------------------------------- loot
+
+void Chest::addItem(Item* item)
+{
+    if (item)
+        items.push_back(item);
+}
+
+void Chest::giveLoot(Entity* opener)
+{
+    if (!closed)
+        return;
+    if (!items.empty()) {
+        for (Item* item : items)
+            if (!ItemGround::create(position, item, false, false, true, false))
+                delete item;
+        items.clear();
+    } else if (leadsToSecretLevel) {
+        // The passage to the next secret level opens here once gates link
+        // levels; until then the chest opens empty.
+    } else if (!dropLoot(opener)) {
+        return;
+    }
+    closed = false;
+    solid = false;
+    notifyOpened(opener);
+
+    Sentient* sentient = Sentient::cast(opener);
+    if (reputationChange != 0 && sentient) {
+        const int made = sentient->changeReputationPoints(reputationChange, sentient->getStat(CharacterStat::Level));
+        Game* game = Game::instance();
+        if (made != 0 && game)
+            game->sendToPlayer(sentient->getClientPlayer(),
+                               formatString("dmg %d %s%s$$rp$$", opener->entityNumber, made > 0 ? "+" : "",
+                                            LocSystem::formatNumber(made).c_str()));
+    }
+}
+
+bool Chest::dropLoot(Entity* opener)
+{
+    SpawnSystem* spawn = SpawnSystem::instance();
+    const int money = opener ? opener->getStat(CharacterStat::ExtraMoney) : 0;
+    const int count = opener ? opener->getStat(CharacterStat::ItemsChance) : 0;
+    const int magic = opener ? opener->getStat(CharacterStat::MagicChance) : 0;
+    if (!restricted) {
+        dropChestItems(money, count, magic, isDead() ? chestItemBreakChance : 0.0f);
+        return true;
+    }
+    if ((noLootIfTrap && trap) || !(itemChance > 0.0f) || !passes(itemChance))
+        return false;
+    if (!spawn)
+        return true;
+    const int n = spawn->rollItemCount(minItems, maxItems, count);
+    for (int i = 0; i < n; ++i) {
+        if (goldOnly)
+            spawn->dropMoney(level, money + extraMoney, position);
+        else if (weaponOnly)
+            spawn->dropWeaponItem(level, magic + increasedMagicChance, position);
+        else if (armorOnly)
+            spawn->dropArmorItem(level, magic + increasedMagicChance, position);
+        else
+            spawn->dropFoodItem(level, position);
+    }
+    return true;
+}
+
+void Chest::dropChestItems(int moneyBonus, int countBonus, int rarityBonus, float breakChance)
+{
+    SpawnSystem* spawn = SpawnSystem::instance();
+    if (!spawn)
+        return;
+    int low = minItems;
+    int high = maxItems;
+    Game* game = Game::instance();
+    if (passes(breakChance)) {
+        if (breakChance >= 1.0f) {
+            if (game)
+                game->broadcastMessage("$$AllItemsInChestBroken$$", 3, true);
+            return;
+        }
+        if (game)
+            game->broadcastMessage("$$ItemInChestBroken$$", 3, true);
+        --low;
+        --high;
+    }
+    const int bonus = rarityBonus + increasedMagicChance;
+    Array<Item*> dropped;
+    spawn->dropItems(getItemChance(), low, high, level, moneyBonus, countBonus, bonus, 1.0f, position, nullptr,
+                     false, &dropped);
+    if (atLeastOneOrAboveRarity == ItemRarity::Normal)
+        return;
+    for (const Item* item : dropped)
+        if (int(item->rarity) >= int(atLeastOneOrAboveRarity))
+            return;
+    for (int tries = 0; tries < 10; ++tries)
+        if (spawn->dropRandomItem(level, position, nullptr, moneyBonus, bonus, false, atLeastOneOrAboveRarity))
+            return;
+}
+
+void Chest::notifyOpened(Entity* opener)
+{
+    (void)opener;
+    if (!notifyWhenOpened)
+        return;
+    Game* game = Game::instance();
+    if (secretChest) {
+        if (game && position.level >= 0 && position.level < game->secretChestFound.size())
+            game->secretChestFound.set(position.level);
+        return;
+    }
+    // Every valid quest hears of the opening here once quests exist.
+}
+
+// ---------------------------------------------------------------- attacks
+
+void Chest::handleBeingAttacked(Entity* attacker)
+{
+    Game* game = Game::instance();
+    // The noise is heard around the chest; the attacker's surprise penalty
+    // joins it once that status effect exists.
+    if (damageNoiseRange > 0.0f && game)
+        game->emitHeardSound(this, attacker, damageNoiseRange);
+    if (!(maxHealth > 0 && health <= 0) || broken)
+        return;
+    if (trap)
+        trap->tryTrigger(0.0f, attacker);
+    giveLoot(attacker);
+    if (!playAnimation("break", AnimationPriority::Dying, AnimationPlayMode::PlayOnce, false, false) &&
+        fadeTime > 0.0f)
+        fadeAndRemove(fadeTime);
+    broken = true;
+    if (!name.empty() && game)
+        game->broadcastMessage(LocSystem::buildKey("NamedChestDestroyed", "%s", name.c_str()), 3, true);
+}
+
+// ---------------------------------------------------------------- items lying around
+
+bool Chest::collectItem(Item* item, const Position& itemPosition)
+{
+    if (collectDist <= 0.0f || !item)
+        return false;
+    const DatabaseEntry* entry = item->getEntry();
+    const DatabaseEntryType type = entry ? entry->getType() : DatabaseEntryType::None;
+    if (type != DatabaseEntryType::Item && type != DatabaseEntryType::QuestItem)
+        return false;
+    if (itemPosition.getDistanceTo(position) > collectDist)
+        return false;
+    items.push_back(item);
+    return true;
+}
+
+void Chest::collectGroundItems()
+{
+    Game* game = Game::instance();
+    if (collectDist <= 0.0f || !game)
+        return;
+    Array<Entity*> around;
+    game->getEntitiesInRadius(position, collectDist, false, around);
+    for (Entity* e : around) {
+        if (e->getNetworkObjectType() != int(NetworkObjectType::ItemGround))
+            continue;
+        auto* ground = static_cast<ItemGround*>(e);
+        auto* item = dynamic_cast<Item*>(ground->getItem());
+        if (!item)
+            continue;
+        ground->takeItem();
+        items.push_back(item);
+        game->removeEntity(ground, true);
+    }
+}

@@ -1,0 +1,313 @@
+#include "entities/Trap.h"
+
+#include <cmath>
+
+#include "foundation/DatabaseEntry.h"
+#include "foundation/PackedData.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "world/SpawnSystem.h"
+
+namespace {
+
+// Rings searched around the asked position for a free spot.
+constexpr int freeSpotRings = 4;
+
+// Stands the entity at the position (or a free spot near it) and adds it to
+// the Game; false when no slot is free (the caller deletes the entity).
+bool placeObject(Entity* entity, const Position& position, bool findFreeSpot)
+{
+    Game* game = Game::instance();
+    if (!game)
+        return false;
+    Position spot = position;
+    if (findFreeSpot && !game->findFreePosition(position, freeSpotRings, spot, entity, false, false, true,
+                                                entity->getCollisionMask()))
+        spot = position;
+    entity->setPosition(spot);
+    entity->setGridPosition(spot);
+    return game->addEntity(entity, false, true) != -1;
+}
+
+Position randomOffset(const Position& centre, float distance)
+{
+    const float angle = Random::getFloat(6.2831853f);
+    Position out = centre;
+    out.x += std::cos(angle) * distance;
+    out.y += std::sin(angle) * distance;
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ground trap
+
+TrapGround::TrapGround() { solid = false; }
+
+TrapGround::~TrapGround()
+{
+    delete trap;
+    trap = nullptr;
+}
+
+TrapGround* TrapGround::create(DatabaseEntry* entry, const Position& position, int level, bool findFreeSpot)
+{
+    if (!entry)
+        return nullptr;
+    auto* ground = new TrapGround;
+    ground->setEntry(entry);
+    ground->setLevel(level);
+    if (!placeObject(ground, position, findFreeSpot)) {
+        delete ground;
+        return nullptr;
+    }
+    ground->createTrap();
+    return ground;
+}
+
+void TrapGround::createTrap()
+{
+    delete trap;
+    trap = Trap::create(this, getEntry(), true);
+}
+
+void TrapGround::load(DatabaseEntry* entry)
+{
+    Entity::load(entry);
+    // A trap on the floor never blocks the way, whatever its entity keys say.
+    solid = false;
+    if (!entry)
+        return;
+    thinkTimer.setRange(entry->getFloat("ThinkTime"), 0.1f);
+    maxTouchTime = entry->getFloat("MaxTouchTime");
+    triggerDistance = entry->getFloat("TriggerDistance");
+    triggerName = entry->getString("TriggerName");
+    hitEverything = entry->getBool("HitEverything");
+    multipleTriggers = entry->getBool("MultipleTriggers");
+}
+
+int TrapGround::getStat(CharacterStat stat)
+{
+    return stat == CharacterStat::Skill1 || stat == CharacterStat::Level ? trapLevel : 0;
+}
+
+void TrapGround::setLevel(int levelNumber)
+{
+    Entity::setLevel(levelNumber);
+    trapLevel = levelNumber;
+}
+
+void TrapGround::think(float seconds)
+{
+    Entity::think(seconds);
+    if (isBeingRemoved())
+        return;
+    if (!multipleTriggers && (!trap || trap->isSpent())) {
+        // Quests hear of a quest trap that is gone once quests exist.
+        if (Game* game = Game::instance())
+            game->removeEntity(this, false);
+        return;
+    }
+    if (done)
+        return;
+    thinkTimer.update(seconds);
+    if (thinkTimer.isActive() && !thinkTimer.isExpired())
+        return;
+    thinkTimer.restart();
+    Game* game = Game::instance();
+    if (!game || !trap)
+        return;
+
+    if (hitEverything) {
+        // The trap itself is never among those it can hit.
+        Array<Entity*> around;
+        game->findEntitiesAround(this, triggerDistance,
+                                 EntitySearchFlags::SearchAll | EntitySearchFlags::SkipDead |
+                                     EntitySearchFlags::SkipSelf,
+                                 true, around);
+        for (Entity* e : around) {
+            trap->tryTrigger(maxTouchTime, e);
+            if (!multipleTriggers) {
+                done = true;
+                break;
+            }
+        }
+        return;
+    }
+    Entity* player = game->getClosestPlayer(position);
+    if (player && player->position.getDistanceTo(position) < triggerDistance) {
+        trap->tryTrigger(maxTouchTime, player);
+        if (!multipleTriggers)
+            done = true;
+    }
+}
+
+void TrapGround::onTriggered(Entity* activator, const String& name)
+{
+    // Unnamed ground traps are linked to nothing: an empty name sets none off.
+    if (name.empty() || triggerName.empty() || name.compareNoCase(triggerName) != 0)
+        return;
+    if (trap)
+        trap->tryTrigger(maxTouchTime, activator);
+    if (!multipleTriggers)
+        done = true;
+}
+
+bool TrapGround::shouldSave() const { return Entity::shouldSave() && !done; }
+
+void TrapGround::writeWorldData(PackedData& stream) { stream.writeString(triggerName); }
+
+void TrapGround::readWorldData(int version, PackedData& stream)
+{
+    (void)version;
+    triggerName = stream.readString();
+}
+
+// ---------------------------------------------------------------- trigger
+
+Trigger::Trigger() = default;
+
+Trigger::~Trigger() = default;
+
+Trigger* Trigger::create(DatabaseEntry* entry, const Position& position, bool findFreeSpot)
+{
+    if (!entry)
+        return nullptr;
+    auto* trigger = new Trigger;
+    trigger->setEntry(entry);
+    if (!placeObject(trigger, position, findFreeSpot)) {
+        delete trigger;
+        return nullptr;
+    }
+    return trigger;
+}
+
+void Trigger::load(DatabaseEntry* entry)
+{
+    Entity::load(entry);
+    if (!entry)
+        return;
+    triggerName = entry->getString("TriggerName");
+    triggerDistance = entry->getFloat("TriggerDistance");
+    randomTriggerDistance = entry->getFloat("RandomTriggerDistance");
+    superSecret = entry->getBool("SuperSecret");
+    unlockName = entry->getString("UnlockName");
+    fadeTime = entry->getFloat("FadeTime");
+    spawnObjectName = entry->getString("SpawnObjectName");
+    spawnObjectDistance = entry->getFloat("SpawnObjectDistance");
+    canMonsterUse = entry->getBool("CanMonsterUse");
+    unlockGateMinOffset = entry->getInt("UnlockGateMinOffset");
+    unlockGateMaxOffset = entry->getInt("UnlockGateMaxOffset");
+}
+
+void Trigger::fireNamed(Entity* activator, Entity* trigger, const String& name)
+{
+    (void)trigger;
+    // Quests hear of every trigger here once quests exist.
+    Game* game = Game::instance();
+    if (!game || name.empty())
+        return;
+    // Collected first: a triggered object may remove itself or add others.
+    Array<SafePtr<Entity>> targets;
+    for (int i = 0; i < Game::maxEntities; ++i)
+        if (Entity* e = game->getEntity(i); e && Triggerable::cast(e))
+            targets.push_back(SafePtr<Entity>(e));
+    for (SafePtr<Entity>& held : targets)
+        if (Entity* e = held.get())
+            if (Triggerable* t = Triggerable::cast(e))
+                t->onTriggered(activator, name);
+}
+
+void Trigger::fire(Entity* activator)
+{
+    if (triggered)
+        return;
+    playAnimation("triggered", AnimationPriority::Movement, AnimationPlayMode::PlayOnce, true, false);
+    triggered = true;
+    fireNamed(activator, this, triggerName);
+    // A super secret, an unlock for the activator and the level gates it
+    // opens are told to the Game here once secrets, unlocks and gates exist.
+    if (fadeTime > 0.0f)
+        fadeAndRemove(fadeTime);
+}
+
+void Trigger::finishUse(Entity* user) { fire(user); }
+
+void Trigger::makeRandomLink()
+{
+    Game* game = Game::instance();
+    if (!game)
+        return;
+    Entity* player = game->getClosestPlayer(position);
+    if (!player || player->position.getDistanceTo(position) > randomTriggerDistance)
+        return;
+    triggerName = formatString("random%d", entityNumber);
+    Array<Entity*> around;
+    game->findEntitiesAround(this, randomTriggerDistance,
+                             EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, true, around);
+    Array<Triggerable*> candidates;
+    for (Entity* e : around)
+        if (Triggerable* t = Triggerable::cast(e); t && t->canBeTriggered())
+            candidates.push_back(t);
+    if (!candidates.empty()) {
+        candidates[size_t(Random::getInt(candidates.count()))]->setTriggerName(triggerName);
+        randomTriggerDistance = 0.0f;
+        return;
+    }
+    SpawnSystem* spawn = SpawnSystem::instance();
+    WorldAccess* world = game->getWorld();
+    const int difficulty = world ? world->getLevelDifficulty(position.level) : 1;
+    DatabaseEntry* trapEntry = spawn ? spawn->pickTrapEntry(difficulty) : nullptr;
+    if (TrapGround* made =
+            TrapGround::create(trapEntry, randomOffset(position, randomTriggerDistance * 0.5f), difficulty, false)) {
+        made->setTriggerName(triggerName);
+        randomTriggerDistance = 0.0f;
+    }
+}
+
+void Trigger::makeSpawnedLink()
+{
+    Game* game = Game::instance();
+    Entity* made = game ? game->spawnObject(spawnObjectName, randomOffset(position, spawnObjectDistance)) : nullptr;
+    if (made) {
+        triggerName = formatString("random%d", entityNumber);
+        if (Triggerable* t = Triggerable::cast(made))
+            t->setTriggerName(triggerName);
+    }
+    spawnObjectDistance = 0.0f;
+}
+
+void Trigger::think(float seconds)
+{
+    Entity::think(seconds);
+    if (randomTriggerDistance > 0.0f && triggerName.empty())
+        makeRandomLink();
+    if (spawnObjectDistance > 0.0f && triggerName.empty())
+        makeSpawnedLink();
+    playAnimation(triggered ? "idleOn" : "idleOff", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
+    Game* game = Game::instance();
+    if (triggerDistance > 0.0f && game && !triggered) {
+        Entity* player = game->getClosestPlayer(position);
+        if (player && player->position.getDistanceTo(position) < triggerDistance)
+            fire(player);
+    }
+}
+
+bool Trigger::shouldSave() const { return Entity::shouldSave() && !(triggered && fadeTime > 0.0f); }
+
+void Trigger::writeWorldData(PackedData& stream)
+{
+    stream.writeBool(triggered);
+    stream.writeString(triggerName);
+}
+
+void Trigger::readWorldData(int version, PackedData& stream)
+{
+    (void)version;
+    const bool wasTriggered = stream.readBool();
+    triggerName = stream.readString();
+    if (wasTriggered) {
+        playAnimation("triggered", AnimationPriority::Movement, AnimationPlayMode::PlayOnce, true, false);
+        triggered = true;
+    }
+}
