@@ -265,32 +265,9 @@ void Chest::dropChestItems(int moneyBonus, int countBonus, int rarityBonus, floa
     SpawnSystem* spawn = SpawnSystem::instance();
     if (!spawn)
         return;
-    int low = minItems;
-    int high = maxItems;
-    Game* game = Game::instance();
-    if (passes(breakChance)) {
-        if (breakChance >= 1.0f) {
-            if (game)
-                game->broadcastMessage("$$AllItemsInChestBroken$$", 3, true);
-            return;
-        }
-        if (game)
-            game->broadcastMessage("$$ItemInChestBroken$$", 3, true);
-        --low;
-        --high;
-    }
-    const int bonus = rarityBonus + increasedMagicChance;
-    Array<Item*> dropped;
-    spawn->dropItems(getItemChance(), low, high, level, moneyBonus, countBonus, bonus, 1.0f, position, nullptr,
-                     false, &dropped);
-    if (atLeastOneOrAboveRarity == ItemRarity::Normal)
-        return;
-    for (const Item* item : dropped)
-        if (int(item->rarity) >= int(atLeastOneOrAboveRarity))
-            return;
-    for (int tries = 0; tries < 10; ++tries)
-        if (spawn->dropRandomItem(level, position, nullptr, moneyBonus, bonus, false, atLeastOneOrAboveRarity))
-            return;
+    const ChestContents contents{this,     position, level, getItemChance(), minItems, maxItems, increasedMagicChance,
+                                 atLeastOneOrAboveRarity};
+    spawn->dropChestItems(contents, moneyBonus, countBonus, rarityBonus, breakChance);
 }
 
 void Chest::notifyOpened(Entity* opener)

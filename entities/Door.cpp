@@ -16,6 +16,7 @@
 #include "items/Inventory.h"
 #include "items/ItemBase.h"
 #include "rules/GameRules.h"
+#include "world/SpawnSystem.h"
 
 namespace {
 
@@ -59,7 +60,11 @@ Door::Door() { solid = true; }
 
 // The traps are always null until the trap classes are connected, and those
 // delete what they own.
-Door::~Door() = default;
+Door::~Door()
+{
+    delete trap;
+    delete decoyTrap;
+}
 
 Door* Door::create(const String& entryName, const Position& place, int facingValue)
 {
@@ -446,6 +451,53 @@ void Door::breakOpen(Entity* attacker, float fadeSeconds, bool silent)
 
 // ---------------------------------------------------------------- clients and the world file
 
+// ---------------------------------------------------------------- traps
+
+void Door::createTrap(int levelNumber)
+{
+    if (trap)
+        return;
+    SpawnSystem* spawn = SpawnSystem::instance();
+    trap = Trap::create(this, spawn ? spawn->pickTrapEntry(levelDifficulty(levelNumber)) : nullptr, false);
+    if (trap && !trap->isAllowedOnObjects()) {
+        delete trap;
+        trap = nullptr;
+    }
+}
+
+void Door::createDecoyTrap(int levelNumber)
+{
+    if (decoyTrap)
+        return;
+    SpawnSystem* spawn = SpawnSystem::instance();
+    decoyTrap = Trap::create(this, spawn ? spawn->pickTrapEntry(levelDifficulty(levelNumber)) : nullptr, false);
+}
+
+void Door::springTrap(Entity* target, float delay)
+{
+    if (trap)
+        trap->tryTrigger(delay, target);
+}
+
+void Door::tryDisarmTrap(Entity* picker)
+{
+    if (trap)
+        trap->tryDisarm(picker);
+}
+
+int Door::getTrapShownId(Entity* viewer) const
+{
+    if (trap && trap->isSpent())
+        return -1;
+    const Trap* basis = trap ? trap : decoyTrap;
+    const int perceptionLevel = basis ? basis->getPerceptionLevel() : 0;
+    GameRules* rules = GameRules::instance();
+    const float sight =
+        float(viewer ? viewer->getStat(CharacterStat::Perception) : 0) * (rules ? rules->PerceptionMult : 1.0f);
+    const Trap* shown = sight >= float(perceptionLevel) ? trap : decoyTrap;
+    return shown ? shown->getEntryId() : -1;
+}
+
 void Door::writeKindData(PackedData& stream, Entity* viewer)
 {
     if (Door* target = forwardTarget(); target != this) {
@@ -458,10 +510,12 @@ void Door::writeKindData(PackedData& stream, Entity* viewer)
     const int disarming = viewer ? viewer->getStat(CharacterStat::DisarmTrap) : 0;
     stream.writeBool(locked);
     stream.writeFloat(!locked ? 1.0f : (rules ? rules->getLockPickChance(position.level, picking) : 0.0f));
+    const int trapLevel = trap ? trap->getLevel() : levelDifficulty(position.level);
+    const int perception = viewer ? viewer->getStat(CharacterStat::Perception) : 0;
     // Without a real or a decoy trap there is nothing to perceive or show.
-    stream.writeFloat(1.0f);
-    stream.writeInt(-1);
-    stream.writeFloat(GameRules::getDisarmTrapChance(levelDifficulty(position.level), disarming));
+    stream.writeFloat(!trap && !decoyTrap ? 1.0f : rules ? rules->getPerceptionChance(trapLevel, perception) : 0.0f);
+    stream.writeInt(getTrapShownId(viewer));
+    stream.writeFloat(GameRules::getDisarmTrapChance(trapLevel, disarming));
 }
 
 bool Door::shouldSave() const

@@ -9,16 +9,16 @@
 #include <cstdint>
 
 #include "entities/Entity.h"
+#include "entities/Trap.h"
 #include "rules/GameBase.h"
 #include "foundation/SafePtr.h"
 
-class Trap;
 
 enum class DoorState : int32_t {
     Closed, Open, Opening, Closing,
 };
 
-class Door : public Entity {
+class Door : public Entity, public Triggerable {
 public:
     // The lock every basic key opens.
     static constexpr const char* basicKeyName = "KeyBasic";
@@ -54,9 +54,9 @@ public:
 
     // Locks, picks and triggers.
     void pickLock(Entity* picker);
-    bool canBeTriggered() const { return primary; }
-    void setTriggerName(const String& value) { requiredKey = value; }
-    void onTriggered(Entity* activator, const String& triggerName);
+    bool canBeTriggered() const override { return primary; }
+    void setTriggerName(const String& value) override { requiredKey = value; }
+    void onTriggered(Entity* activator, const String& triggerName) override;
     void lockWithBasicKey();
     void setSpecialRoom(DatabaseEntry* entry);
     bool isLocked() const { return !requiredKey.empty(); }
@@ -72,12 +72,12 @@ public:
     Door* getPartner() const { return partner.get(); }
     bool isPrimary() const { return primary; }
 
-    // Traps. The trap classes connect here: until they do, no door has a
-    // trap, and these hooks make and fire nothing.
-    void createTrap(int levelNumber) { (void)levelNumber; }
-    void createDecoyTrap(int levelNumber) { (void)levelNumber; }
-    void springTrap(Entity* target, float delay) { (void)target, (void)delay; }
-    void tryDisarmTrap(Entity* picker) { (void)picker; }
+    // Traps: the real one, and the decoy shown to those who do not see the truth.
+    void createTrap(int levelNumber);
+    void createDecoyTrap(int levelNumber);
+    void springTrap(Entity* target, float delay);
+    void tryDisarmTrap(Entity* picker);
+    int getTrapShownId(Entity* viewer) const;
 
     // Fields, in declaration order.
     DoorState state = DoorState::Closed;
@@ -85,7 +85,7 @@ public:
     bool primary = true;
     SafePtr<Door> partner;
     float trapChance = 0.0f;
-    // Owned once traps are connected; both stay null until then.
+    // Both owned.
     Trap* trap = nullptr;
     Trap* decoyTrap = nullptr;
     String requiredKey;

@@ -4,11 +4,13 @@
 // entries ask for; and what an opened chest drops.
 
 #include "entities/Actor.h"
+#include "entities/Chest.h"
 #include "entities/Door.h"
 #include "entities/Entity.h"
 #include "entities/Gate.h"
 #include "entities/Secret.h"
 #include "entities/Torch.h"
+#include "entities/Trap.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
@@ -41,16 +43,42 @@ Database* database() { return Database::instance(); }
 
 // ---- Default object answers: the spawn system itself ----
 
-Entity* SpawnContext::spawnChestAt(const Position&)
+// A random chest of the level's chest list, its level rolled like a common
+// item of the level's difficulty.
+Entity* SpawnContext::spawnChestAt(const Position& position)
 {
-    // Chests of a level's chest list come with the chest entities.
-    return nullptr;
+    SpawnSystem* spawner = SpawnSystem::instance();
+    const World* world = World::instance();
+    DatabaseEntry* entry = world ? world->getRandomChestSpawn(position.level) : nullptr;
+    if (!spawner || !entry)
+        return nullptr;
+    const int level = spawner->rollItemLevel(getLevelDifficulty(position.level), spawner->MinItemDropLevelSpread,
+                                             spawner->MaxItemDropLevelSpread, ItemRarity::Common,
+                                             spawner->ItemDropAboveBaseLevel, spawner->MaxItemDropLevelAboveBase,
+                                             false);
+    return Chest::create(entry, position, level, true);
 }
 
-Entity* SpawnContext::spawnTrap(const Position&, int)
+// A ground trap of the level's trap list (the spawn system's list when the
+// level has none); level -1 means the level's own difficulty.
+Entity* SpawnContext::spawnTrap(const Position& position, int level)
 {
-    // Ground traps of a level's trap list come with the trap entities.
-    return nullptr;
+    SpawnSystem* spawner = SpawnSystem::instance();
+    const World* world = World::instance();
+    if (!spawner)
+        return nullptr;
+    if (level < 0)
+        level = getLevelDifficulty(position.level);
+    DatabaseEntry* entry = world ? world->getRandomTrapSpawn(position.level) : nullptr;
+    if (!entry)
+        entry = spawner->pickTrapEntry(level);
+    if (!entry || entry->getString("ModelName").empty())
+        return nullptr;
+    const int trapLevel = spawner->rollItemLevel(level, spawner->MinItemDropLevelSpread,
+                                                 spawner->MaxItemDropLevelSpread, ItemRarity::Common,
+                                                 spawner->ItemDropAboveBaseLevel,
+                                                 spawner->MaxItemDropLevelAboveBase, false);
+    return TrapGround::create(entry, position, trapLevel, true);
 }
 
 Entity* SpawnContext::spawnRandomObject(const Position& position)
@@ -288,14 +316,52 @@ Entity* SpawnSystem::createGateObject(const ObjectRequest& request)
     }
     return gate;
 }
-Entity* SpawnSystem::createChestObject(const ObjectRequest&) { return nullptr; }
-Entity* SpawnSystem::createTrapObject(const ObjectRequest&) { return nullptr; }
-Entity* SpawnSystem::createTriggerObject(const ObjectRequest&) { return nullptr; }
-
-bool SpawnSystem::putItemIntoNearbyChest(Item*, const Position&)
+// A chest or a ground trap takes the difficulty of its level as its own.
+Entity* SpawnSystem::createChestObject(const ObjectRequest& request)
 {
-    // The nearest chest within 300 that collects items takes it once chests exist.
-    return false;
+    auto* chest = new Chest;
+    chest->setEntry(request.entry);
+    chest->setLevel(context->getLevelDifficulty(request.position.level));
+    Entity* made = placeNewObject(chest, request);
+    if (made && !request.fromSave)
+        chest->collectGroundItems();
+    return made;
+}
+
+Entity* SpawnSystem::createTrapObject(const ObjectRequest& request)
+{
+    auto* ground = new TrapGround;
+    ground->setEntry(request.entry);
+    ground->setLevel(context->getLevelDifficulty(request.position.level));
+    Entity* made = placeNewObject(ground, request);
+    if (made)
+        ground->createTrap();
+    return made;
+}
+
+Entity* SpawnSystem::createTriggerObject(const ObjectRequest& request) { return placeNewObject(new Trigger, request); }
+
+// The nearest chest within 300 that collects lying items takes the item.
+bool SpawnSystem::putItemIntoNearbyChest(Item* item, const Position& position)
+{
+    Game* game = Game::instance();
+    if (!game || !item)
+        return false;
+    Array<Entity*> found;
+    game->getEntitiesInRadius(position, 300.0f, false, found);
+    Chest* nearest = nullptr;
+    float best = 0.0f;
+    for (Entity* entity : found) {
+        auto* chest = dynamic_cast<Chest*>(entity);
+        if (!chest)
+            continue;
+        const float distance = chest->position.getDistanceTo(position);
+        if (!nearest || distance < best) {
+            nearest = chest;
+            best = distance;
+        }
+    }
+    return nearest && nearest->collectItem(item, position);
 }
 
 void SpawnSystem::addAdditionalObjects(Entity* entity)
