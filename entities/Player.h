@@ -18,6 +18,7 @@
 #include "foundation/SafePtr.h"
 #include "foundation/Stats.h"
 #include "rules/GameEnums.h"
+#include "rules/GameRules.h"
 
 class Actor;
 class PackedData;
@@ -150,6 +151,8 @@ public:
     void updateNearDeathBonuses();
     void updateStamina(float seconds);
     void updateHunger(float seconds);
+    // The lying stone that gives back part of the experience debt of a death.
+    void dropSoulStone(int debt);
 
     // ---- Items ----
     void applyInventoryGroupSizes();
@@ -167,6 +170,34 @@ public:
     // Picks up a lying item within reach: money into the purse, anything
     // else into the bags; false when it cannot be taken.
     bool pickupEntity(int number);
+    bool giveStartingItem(DatabaseEntry* entry, int group);
+    bool giveStarterWeapon();
+    void autoPickupMoney();
+    // Reuse timers of item kinds; index 0 is no timer.
+    bool canUseItemTimer(int index) const override;
+    void startItemTimer(int index, float seconds) override;
+    void useItem(int group, int slot) override;
+    // The power-up places (Main 0..2) close up towards the first.
+    void compactPowerups();
+    void shiftPowerupsUp();
+    void shiftPowerupsDown();
+    bool splitItem(int group, int slot);
+    // The throw starts here and lands with the "ThrowItem" event.
+    bool throwItem(int group, int slot, const Position& aim);
+    void onThrowItemEvent(Event* event);
+    bool fillObject(int group, int slot, Entity* target);
+    // Gives the item to another sentient, which uses it.
+    bool forceUseItem(Entity* target, int group, int slot);
+    bool giveBestItemOfKind(Entity* target, const String& entryName);
+    bool forceFood(Entity* target) { return giveBestItemOfKind(target, "BaseFood"); }
+    bool forcePotion(Entity* target) { return giveBestItemOfKind(target, "BasePotionHealth"); }
+    // The bag place of the highest-level item of the entry or its descendants; slot -1 when none.
+    void findBestItemOfKind(const DatabaseEntry* entry, int& group, int& slot) const;
+    bool identifyAll(bool free);
+    void foundUniqueItem(ItemBase* item);
+    bool repairAll(bool free);
+    bool repairItem(int group, int slot);
+    static Event* throwItemEvent;
 
     // ---- Join data ----
     // False, with a log line, for data that would crash, hang or corrupt the
@@ -197,6 +228,7 @@ public:
     uint32_t uniqueId = 0;
     bool petStance = true;
     bool freeAttack = false;
+    Timer itemTimers[itemTimerCount];
 
 private:
     static ClassInfo* classInfo;

@@ -6,9 +6,12 @@
 
 #include "entities/Actor.h"
 #include "entities/Player.h"
+#include "foundation/Database.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
@@ -197,12 +200,41 @@ void Player::died(Entity* creditedKiller, Entity* killerEntity, bool meleeKill, 
     Sentient::died(creditedKiller, killerEntity, meleeKill, skill);
     funStats.changeStat(int(CharacterFunStat::Deaths), 1);
     Entity* k = creditedKiller;
+    // The town's people remark on the death once their chats exist.
     if (!k || k == this || k->covenantId == -1)
-        addXpDebtForDeath();  // The soul stone and the town's death chat come with ground items and chats.
+        dropSoulStone(addXpDebtForDeath());
     Game* game = Game::instance();
     if (k && k->getEntry() && game)
         game->sendToPlayer(this, formatString("death %d", k->getEntryId()));
     // The world news of the death comes with the news of deaths.
+}
+
+void Player::dropSoulStone(int debt)
+{
+    Game* game = Game::instance();
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database ? database->getEntry("ObjectSoulStone") : nullptr;
+    if (!game || !entry)
+        return;
+    // A death that added no debt has nothing to give back.
+    const int worth = int(std::floor(float(debt) * game->soulStoneXpReduction));
+    if (worth < 1)
+        return;
+    Item* stone = new Item;
+    stone->setEntry(entry);
+    stone->setLinkedEntry(getEntry());
+    if (!stone->validate()) {
+        delete stone;
+        return;
+    }
+    stone->count = worth;
+    ItemGround* ground = ItemGround::create(position, stone, false, true, true, false);
+    if (!ground) {
+        delete stone;
+        return;
+    }
+    ground->dontSave = true;
+    ground->setSpecificPlayer(this);
 }
 
 bool Player::resurrect(bool atHome)
