@@ -197,6 +197,11 @@ public:
     void foundUniqueItem(ItemBase* item);
     bool repairAll(bool free);
     bool repairItem(int group, int slot);
+    // A two-handed weapon and a shield: the inventory moved the other away.
+    void onItemEquipped(ItemBase* placed, ItemBase* displaced) override;
+    // Guard and recruit tokens leave the bags, keys the main group.
+    void removeLinkedItemsFromBags();
+    void removeKeysFromMain();
     static Event* throwItemEvent;
 
     // ---- Join data ----

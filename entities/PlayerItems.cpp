@@ -319,6 +319,32 @@ void Player::autoPickupMoney()
     }
 }
 
+void Player::onItemEquipped(ItemBase* placed, ItemBase* displaced)
+{
+    if (placed && displaced)
+        sendMessage("$$CantEquip2HandedWeaponAndShield$$", 4);
+}
+
+void Player::removeLinkedItemsFromBags()
+{
+    if (!inventory)
+        return;
+    for (int bag = int(InventoryGroupIndex::Bag1); bag <= int(InventoryGroupIndex::Bag4); ++bag)
+        for (int slot = 0; slot < inventory->getNumSlots(bag); ++slot)
+            if (const ItemBase* item = inventory->getItem(bag, slot); item && item->hasLinkedEntry())
+                inventory->deleteItem(bag, slot);
+}
+
+void Player::removeKeysFromMain()
+{
+    if (!inventory)
+        return;
+    const int main = int(InventoryGroupIndex::Main);
+    for (int slot = 0; slot < inventory->getNumSlots(main); ++slot)
+        if (const ItemBase* item = inventory->getItem(main, slot); item && item->isKey())
+            inventory->deleteItem(main, slot);
+}
+
 void Player::inventoryChanged()
 {
     Sentient::inventoryChanged();

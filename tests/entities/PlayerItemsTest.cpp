@@ -46,9 +46,9 @@ protected:
         return item;
     }
     // A player with a satchel, so its first bag has eight places.
-    Player* joinWithBag(float x = 10, float y = 10)
+    Player* joinWithBag(const char* className = "ClassWarden")
     {
-        Player* player = joinPlayer("ClassWarden", x, y);
+        Player* player = joinPlayer(className, 10, 10);
         if (player)
             player->getInventory()->setItem(int(InventoryGroupIndex::Main), 0, newItem("BagSatchel"));
         return player;
@@ -330,6 +330,47 @@ TEST_F(PlayerItemsTest, TomesTakeTheirOwnShelfPlaceAndRefusedMovesAreTold)
     EXPECT_TRUE(anyLineStarts(linesTo(player), "msg 4 \"$$CantMoveItemHere$$\""));
     EXPECT_NE(inventory->getItem(bag1, 1), nullptr);
     EXPECT_EQ(player->maxHealth, healthBefore);
+}
+
+TEST_F(PlayerItemsTest, ATwoHandedWeaponPutsTheShieldAwayAndSaysSo)
+{
+    Player* player = joinWithBag("ClassSeer");
+    ASSERT_NE(player, nullptr);
+    InventoryBase* inventory = player->getInventory();
+    const int primary = int(EquipedLocation::HandPrimary);
+    const int secondary = int(EquipedLocation::HandSecondary);
+    inventory->deleteItem(equipment, primary);
+    Item* shield = newItem("Shield1-Wood");
+    inventory->setItem(equipment, secondary, shield);
+    inventory->setItem(bag1, 0, newItem("Staff1-Crude"));
+    outbox.sent.clear();
+    ASSERT_TRUE(player->moveItem(bag1, 0, equipment, primary));
+    EXPECT_EQ(inventory->getItem(equipment, secondary), nullptr);
+    int group = -1, slot = -1;
+    inventory->findItem(shield, group, slot);
+    EXPECT_EQ(group, bag1);
+    EXPECT_TRUE(anyLineStarts(linesTo(player), "msg 4 \"$$CantEquip2HandedWeaponAndShield$$\""));
+}
+
+TEST_F(PlayerItemsTest, TokensLeaveTheBagsAndKeysTheMainGroup)
+{
+    Player* player = joinWithBag();
+    ASSERT_NE(player, nullptr);
+    InventoryBase* inventory = player->getInventory();
+    const int main = int(InventoryGroupIndex::Main);
+    Item* token = newItem("Sword1-Crude");
+    token->setLinkedEntry(Database::instance()->getEntry("MonsterTownsfolk"));
+    Item* key = newItem("BagSatchel");
+    key->keyNames.push_back("KeyBasic");
+    inventory->setItem(bag1, 0, token);
+    inventory->setItem(bag1, 1, newItem("Sword1-Crude"));
+    inventory->setItem(main, 1, key);
+    player->removeLinkedItemsFromBags();
+    player->removeKeysFromMain();
+    EXPECT_EQ(inventory->getItem(bag1, 0), nullptr);
+    EXPECT_NE(inventory->getItem(bag1, 1), nullptr);
+    EXPECT_EQ(inventory->getItem(main, 1), nullptr);
+    EXPECT_NE(inventory->getItem(main, 0), nullptr) << "a bag that opens nothing stays";
 }
 
 TEST_F(PlayerItemsTest, ShiftingPowerupsDoesNothingWithoutPowerupPlaces)
