@@ -143,6 +143,8 @@ public:
     bool resurrect(bool atHome);
     void onResurrectEvent(Event* event);
     void resurrectAtCovenant();
+    void onGameLost();
+    void onGameEnded(bool won);
     bool levelUp() override;
     bool increaseAttribute(const String& name);
     bool decreaseAttribute(const String& name);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "entities/Actor.h"
+#include "entities/CombatSystem.h"
 #include "entities/Player.h"
 #include "foundation/Database.h"
 #include "foundation/LocSystem.h"
@@ -17,6 +18,7 @@
 #include "rules/MonsterType.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
+#include "world/World.h"
 
 namespace {
 
@@ -293,6 +295,49 @@ void Player::resurrectAtCovenant()
 {
     // Raids make the player wait before rising once covenants raid.
     resurrect(true);
+}
+
+// ---------------------------------------------------------------- the end of a game
+
+void Player::onGameLost()
+{
+    funStats.changeStat(int(CharacterFunStat::GamesLost), 1);
+    if (!getPlayerFlag(PlayerFlag::HonorableDeath) || !isAlive())
+        return;
+    health = 0;
+    if (CombatSystem* combat = CombatSystem::instance())
+        combat->onKill(this, this, true, nullptr);
+}
+
+void Player::onGameEnded(bool won)
+{
+    funStats.changeStat(int(won ? CharacterFunStat::GamesWon : CharacterFunStat::GamesPartiallyWon), 1);
+    // Every completed world quest the player holds is solved here with
+    // ShouldSolveAllQuestsOnWin once quests exist.
+    Game* game = Game::instance();
+    const World* world = World::instance();
+    const GameRules* r = rules();
+    if (game) {
+        for (int i = 0; world && i < world->getNumUnlockOnWin(); ++i)
+            game->addUnlock(world->getUnlockOnWin(i));
+        for (int i = 0; i < game->getNumUnlocks(); ++i)
+            game->sendToPlayer(this, formatString("unlock %s", game->getUnlock(i).c_str()));
+    }
+    auto scaleScore = [this](float mult) {
+        if (mult != 1.0f)
+            stats.setStat(int(CharacterStat::Score),
+                          int(std::floor(double(getStat(CharacterStat::Score)) * double(mult))));
+    };
+    if (world && game)
+        scaleScore(world->getTimeScoreMult(game->getGameTime()));
+    if (r)
+        scaleScore(r->getDeathScoreMult(getFunStat(CharacterFunStat::Deaths)));
+    const bool cleared = game && game->noLivingMonstersLeft();
+    if (cleared && r)
+        scaleScore(r->KillAllMonstersScoreMult);
+    funStats.setStat(int(CharacterFunStat::DestroyedByMonsters), cleared ? 1 : 0);
+    if (world && r && getStat(CharacterStat::SecretsFound) >= world->getNumSecrets())
+        scaleScore(r->FoundAllSecretsScoreMult);
 }
 
 // ---------------------------------------------------------------- level-up and points

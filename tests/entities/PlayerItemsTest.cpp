@@ -1,6 +1,8 @@
 // What players do with their items: reuse timers, using, splitting,
 // throwing, filling, giving, dropping, identifying, repairing, the
-// bookshelf, picking up, soul stones, the starting equipment and hunger.
+// bookshelf, picking up and the starting equipment; and the parts of a
+// player's life that items and tuning touch: soul stones, hunger and the
+// end of a game.
 
 #include "foundation/DatabaseEntry.h"
 #include "rules/CharacterClass.h"
@@ -17,7 +19,7 @@ protected:
     std::string extraGameSystem() const override
     {
         return "    XpDebtPerDeath 0.5\n    SoulStoneXpReduction 0.5\n    MaxMoney 100\n"
-               "    HungerPerSecond 10\n    MaxHunger 10\n"
+               "    HungerPerSecond 10\n    MaxHunger 10\n    KillAllMonstersScoreMult 2\n"
                "    FillSource TestWell\n    FillTarget TestFullFlask\n    FillRemoveChance 0\n";
     }
     std::string extraEntries() const override
@@ -522,6 +524,44 @@ TEST_F(PlayerItemsTest, HungerGrowsOnlyInHungerModeAndStarvingIsToldOnce)
     for (const String& line : linesTo(player))
         told += std::string(line.c_str()).find("$$PlayerStarving$$") != std::string::npos;
     EXPECT_EQ(told, 1);
+}
+
+TEST_F(PlayerItemsTest, TheEndOfAGameCountsItAndScalesTheScore)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    Actor* hound = spawnActor("MonsterFenHound", 2, 30, 10);
+    ASSERT_TRUE(player && hound);
+    game->addUnlock("ClassThornguard");
+    game->addUnlock("ClassThornguard");
+    player->stats.setStat(int(CharacterStat::Score), 1001);
+    outbox.sent.clear();
+    player->onGameEnded(true);
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::GamesWon), 1);
+    EXPECT_EQ(linesTo(player), Array<String>{"unlock ClassThornguard"});
+    const float deathMult = rules->getDeathScoreMult(0);
+    const int afterDeaths = int(std::floor(1001.0 * double(deathMult)));
+    EXPECT_EQ(player->getStat(CharacterStat::Score), afterDeaths) << "a monster still lives";
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::DestroyedByMonsters), 0);
+
+    hound->health = 0;
+    player->stats.setStat(int(CharacterStat::Score), 1001);
+    player->onGameEnded(false);
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::GamesPartiallyWon), 1);
+    EXPECT_EQ(player->getStat(CharacterStat::Score), afterDeaths * 2);
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::DestroyedByMonsters), 1);
+}
+
+TEST_F(PlayerItemsTest, ALostGameTakesTheHonorableWithIt)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    player->onGameLost();
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::GamesLost), 1);
+    EXPECT_TRUE(player->isAlive());
+    player->setPlayerFlag(PlayerFlag::HonorableDeath, true);
+    player->onGameLost();
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::GamesLost), 2);
+    EXPECT_TRUE(player->isDead());
 }
 
 }  // namespace quellmoor_test
