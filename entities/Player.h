@@ -145,6 +145,8 @@ public:
     void resurrectAtCovenant();
     void onGameLost();
     void onGameEnded(bool won);
+    // Money given to a town person; false when it is none or the purse is short.
+    bool npcDonation(Actor* npc);
     bool levelUp() override;
     bool increaseAttribute(const String& name);
     bool decreaseAttribute(const String& name);

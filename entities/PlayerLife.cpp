@@ -13,6 +13,7 @@
 #include "game/Game.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
+#include "items/Money.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
@@ -338,6 +339,31 @@ void Player::onGameEnded(bool won)
     funStats.setStat(int(CharacterFunStat::DestroyedByMonsters), cleared ? 1 : 0);
     if (world && r && getStat(CharacterStat::SecretsFound) >= world->getNumSecrets())
         scaleScore(r->FoundAllSecretsScoreMult);
+}
+
+// ---------------------------------------------------------------- gifts to the town
+
+bool Player::npcDonation(Actor* npc)
+{
+    const GameRules* r = rules();
+    if (!npc || !npc->isNpc() || !r)
+        return false;
+    const int cost = r->getDonation(npc->getStat(CharacterStat::Level));
+    if (getStat(CharacterStat::Money) < cost) {
+        sendMessage("$$CantAffordDonation$$", 4);
+        return false;
+    }
+    stats.changeStat(int(CharacterStat::Money), -cost);
+    npc->changeMoney(cost);
+    Game* game = Game::instance();
+    if (game && npc->getNpcType() == NpcType::Avatar)
+        game->broadcastMessage(LocSystem::buildKey("LotteryIncreased", "%s %s",
+                                                   formatMoney(npc->getStat(CharacterStat::Money), false).c_str(),
+                                                   formatMoney(cost, false).c_str()),
+                               3, false);
+    // The town person's answer to the gift (Actor::giveDonationReward) and
+    // the open quests that wait for a debt paid are called here once they exist.
+    return true;
 }
 
 // ---------------------------------------------------------------- level-up and points

@@ -184,6 +184,11 @@ void onFillObject(const Array<String>& args, ClientData*, Player* player)
         player->fillObject(arg(args, 0), arg(args, 1), target);
 }
 
+void onNpcDonation(const Array<String>&, ClientData*, Player* player)
+{
+    player->npcDonation(Actor::cast(player->getSelectedEntity()));
+}
+
 void onPetStance(const Array<String>& args, ClientData*, Player* player) { player->petStance = arg(args, 0) != 0; }
 
 const GameCommandRow rows[] = {
@@ -262,7 +267,7 @@ const GameCommandRow rows[] = {
     {"finalizeTrade", "tradeCount", "d", P, "Finalizes a trade with the requester", laterSystem},
     {"teleportStone", "", "", P, "Uses the player's teleport stone", laterSystem},
     {"petStance", "stance", "d", P, "Sets the pets stance", onPetStance},
-    {"npcDonation", "", "", P, "Gives the current npc a donation", laterSystem},
+    {"npcDonation", "", "", P, "Gives the current npc a donation", onNpcDonation},
     {"npcFight", "", "", P, "Stats a fight with the current npc", laterSystem},
 };
 

@@ -564,4 +564,44 @@ TEST_F(PlayerItemsTest, ALostGameTakesTheHonorableWithIt)
     EXPECT_TRUE(player->isDead());
 }
 
+TEST_F(PlayerItemsTest, AGiftToATownPersonCostsItsLevelsPrice)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    Actor* neighbour = spawnActor("MonsterTownsfolk", 3, 30, 10);
+    Actor* hound = spawnActor("MonsterFenHound", 3, 10.8f, 10);
+    ASSERT_TRUE(player && neighbour && hound && neighbour->isNpc() && neighbour->getArchetype());
+    const int cost = rules->getDonation(neighbour->getStat(CharacterStat::Level));
+    ASSERT_GT(cost, 0);
+    const int theirs = neighbour->getStat(CharacterStat::Money);
+
+    // Only a town person takes a gift, and only one the purse covers.
+    player->stats.setStat(int(CharacterStat::Money), cost * 2);
+    player->setTarget(hound->entityNumber);
+    EXPECT_TRUE(fromClient(player, "npcDonation"));
+    EXPECT_EQ(player->getStat(CharacterStat::Money), cost * 2);
+    player->setTarget(neighbour->entityNumber);
+    player->stats.setStat(int(CharacterStat::Money), cost - 1);
+    outbox.sent.clear();
+    EXPECT_TRUE(fromClient(player, "npcDonation"));
+    EXPECT_TRUE(anyLineStarts(linesTo(player), "msg 4 \"$$CantAffordDonation$$\""));
+    EXPECT_EQ(neighbour->getStat(CharacterStat::Money), theirs);
+
+    player->stats.setStat(int(CharacterStat::Money), cost + 3);
+    EXPECT_TRUE(fromClient(player, "npcDonation"));
+    EXPECT_EQ(player->getStat(CharacterStat::Money), 3);
+    EXPECT_EQ(neighbour->getStat(CharacterStat::Money), theirs + cost);
+
+    // The avatar's purse is the lottery: everybody hears that it grew.
+    const NpcType was = neighbour->getArchetype()->npcType;
+    neighbour->getArchetype()->npcType = NpcType::Avatar;
+    player->stats.setStat(int(CharacterStat::Money), cost);
+    outbox.sent.clear();
+    EXPECT_TRUE(player->npcDonation(neighbour));
+    neighbour->getArchetype()->npcType = was;
+    bool told = false;
+    for (const SimOutbox::Sent& sent : outbox.sent)
+        told = told || std::string(sent.line.c_str()).find("LotteryIncreased") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
 }  // namespace quellmoor_test
