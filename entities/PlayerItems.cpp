@@ -98,6 +98,8 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
     InventoryBase* to = resolveGroup(toGroup);
     if (!from || !to)
         return false;
+    // A selected sentient's say over moves through its loot (handleItemMove)
+    // and a vendor's over its stock are asked here once they exist.
     // A tome has its own place on the shelf, whatever place was asked for.
     ItemBase* shelved = nullptr;
     if (toGroup == bookshelfGroup && to == inventory) {

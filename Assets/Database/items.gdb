@@ -429,5 +429,8 @@ ObjectSoulStone
     Name "$$ItemSoulStone$$"
     Desc "$$ItemSoulStoneDesc$$"
     ItemLevel 1
+    BaseValue 1
     AlwaysIdentified 1
+    CanSpawnOnVendor 0
+    SpawnChance 0
 }
