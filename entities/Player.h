@@ -18,7 +18,6 @@
 #include "foundation/SafePtr.h"
 #include "foundation/Stats.h"
 #include "rules/GameEnums.h"
-#include "rules/GameRules.h"
 
 class Actor;
 class PackedData;
@@ -177,10 +176,7 @@ public:
     bool giveStartingItem(DatabaseEntry* entry, int group);
     bool giveStarterWeapon();
     void autoPickupMoney();
-    // Reuse timers of item kinds; index 0 is no timer.
-    bool canUseItemTimer(int index) const override;
-    void startItemTimer(int index, float seconds) override;
-    void useItem(int group, int slot) override;
+    void useItem(int group, int slot);
     // The power-up places (Main 0..2) close up towards the first.
     void compactPowerups();
     void shiftPowerupsUp();
@@ -237,7 +233,6 @@ public:
     uint32_t uniqueId = 0;
     bool petStance = true;
     bool freeAttack = false;
-    Timer itemTimers[itemTimerCount];
 
 private:
     static ClassInfo* classInfo;

@@ -69,8 +69,6 @@ Player::Player()
     funStats.setStat(int(CharacterFunStat::StrongestMonsterKilledBy), -1);
     funStats.setStat(int(CharacterFunStat::WeakestMonsterKilledBy), -1);
     timers.add(&staminaTimer);
-    for (int i = 1; i < itemTimerCount; ++i)
-        timers.add(&itemTimers[i]);
     playerFlags.resize(PlayerFlag::count, false);
     if (GameRules* rules = GameRules::instance()) {
         lightIntensity = rules->PlayerBaseLightIntensity;

@@ -1,5 +1,5 @@
-// What the player does with its items beyond moving them: item reuse timers,
-// using, the power-up places, splitting stacks, throwing, filling, giving
+// What the player does with its items beyond moving them: using, the
+// power-up places, splitting stacks, throwing, filling, giving
 // items to others, identifying and repairing.
 
 #include <cmath>
@@ -58,27 +58,6 @@ bool isRepairVendor(const Entity* selected)
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- item timers
-
-bool Player::canUseItemTimer(int index) const
-{
-    if (index <= 0)
-        return true;
-    if (index >= itemTimerCount)
-        return false;
-    const Timer& timer = itemTimers[index];
-    return !timer.isActive() || timer.isExpired();
-}
-
-void Player::startItemTimer(int index, float seconds)
-{
-    if (index <= 0 || index >= itemTimerCount)
-        return;
-    itemTimers[index].start(seconds);
-    if (Game* game = Game::instance())
-        game->sendToPlayer(this, formatString("itemTimer %d %.1f", index, double(seconds)));
-}
 
 // ---------------------------------------------------------------- using
 

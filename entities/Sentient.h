@@ -304,11 +304,6 @@ public:
     void cycleEquippedItem(ItemType type);
     // Refuses what may not be dropped; else the item goes on the ground at the sentient.
     void dropItem(int group, int slot, Entity* receiver);
-    // Reuse timers of item kinds and an item used from the own inventory;
-    // only a player keeps them (ready, and nothing, for other sentients).
-    virtual bool canUseItemTimer(int index) const { (void)index; return true; }
-    virtual void startItemTimer(int index, float seconds) { (void)index, (void)seconds; }
-    virtual void useItem(int group, int slot) { (void)group, (void)slot; }
     void dropAllItems(int group);
 
     // ---- Experience, debt, levels, reputation ----

@@ -1,4 +1,4 @@
-// What players do with their items: reuse timers, using, splitting,
+// What players do with their items: using, splitting,
 // throwing, filling, giving, dropping, identifying, repairing, the
 // bookshelf, picking up and the starting equipment; and the parts of a
 // player's life that items and tuning touch: soul stones, hunger and the
@@ -64,28 +64,6 @@ protected:
         return n;
     }
 };
-
-TEST_F(PlayerItemsTest, ItemTimersBlockReuseUntilTheyRunOut)
-{
-    Player* player = joinWithBag();
-    ASSERT_NE(player, nullptr);
-    outbox.sent.clear();
-    player->startItemTimer(0, 5.0f);
-    EXPECT_TRUE(outbox.sent.empty()) << "timer 0 is no timer";
-    EXPECT_TRUE(player->canUseItemTimer(0));
-    for (int bad : {-1, itemTimerCount}) {
-        player->startItemTimer(bad, 5.0f);
-        EXPECT_TRUE(outbox.sent.empty()) << bad;
-    }
-    player->startItemTimer(1, 8.0f);
-    EXPECT_EQ(linesTo(player), Array<String>{"itemTimer 1 8.0"});
-    EXPECT_FALSE(player->canUseItemTimer(1));
-    EXPECT_TRUE(player->canUseItemTimer(2)) << "each kind has its own timer";
-    tick(159);
-    EXPECT_FALSE(player->canUseItemTimer(1));
-    tick(2);
-    EXPECT_TRUE(player->canUseItemTimer(1));
-}
 
 TEST_F(PlayerItemsTest, UsingAPotionHealsAndShortensTheStack)
 {
