@@ -6,9 +6,11 @@
 //
 // The operations live in PlayerCharacter.cpp (construction, flags, action
 // modes, targeting, skill use, moving, the per-tick life), PlayerItems.cpp
-// (inventory places, moves, the starting weapon), PlayerLife.cpp (bonuses,
-// sprees, death, resurrection, level-up, points, stamina, hunger) and
-// PlayerJoin.cpp (the join data and its checks).
+// (inventory places, moves, the starting equipment, picking up),
+// PlayerItemUse.cpp (using, splitting, throwing, filling, giving,
+// identifying, repairing), PlayerLife.cpp (bonuses, sprees, death and soul
+// stones, resurrection, the end of a game, gifts to the town, level-up,
+// points, stamina, hunger) and PlayerJoin.cpp (the join data and its checks).
 
 #include <cstdint>
 

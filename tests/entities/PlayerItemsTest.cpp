@@ -33,6 +33,9 @@ protected:
                "TestFullFlask\n{\n    Base ItemCommon\n    ItemLevel 1\n}\n"
                "TestWell\n{\n    Type Object\n}\n"
                "TestAnvil\n{\n    Base ItemCommon\n    NoDrop 1\n}\n"
+               "BaseFood\n{\n    Base ItemCommon\n    ItemType Food\n    CanBeUsed 1\n    MaxStack 5\n}\n"
+               "TestFoodLow\n{\n    Base BaseFood\n    ItemLevel 1\n}\n"
+               "TestFoodHigh\n{\n    Base BaseFood\n    ItemLevel 3\n}\n"
                "StatusEffectStarving\n{\n    Base StatusEffectCommon\n    HealthChange -1\n    TickTime 1\n"
                "    TotalTime 2\n}\n";
     }
@@ -194,6 +197,26 @@ TEST_F(PlayerItemsTest, ItemsAreGivenOnlyToFriendsWithinReach)
     EXPECT_TRUE(fromClient(player, formatString("forceUse %d %d 0", neighbour->entityNumber, bag1)));
     EXPECT_GT(neighbour->health, 1);
     EXPECT_EQ(inventory->getItem(bag1, 0)->count, 2);
+
+    // Food given is the best of its kind in the bags: the highest level, the
+    // first of equals; never what the main group holds.
+    inventory->setItem(bag1, 1, newItem("TestFoodLow"));
+    inventory->setItem(bag1, 2, newItem("TestFoodHigh"));
+    inventory->setItem(bag1, 3, newItem("TestFoodHigh"));
+    int group = -1, slot = -1;
+    player->findBestItemOfKind(Database::instance()->getEntry("BaseFood"), group, slot);
+    EXPECT_EQ(group, bag1);
+    EXPECT_EQ(slot, 2);
+    EXPECT_TRUE(fromClient(player, formatString("forceFood %d", distant->entityNumber)));
+    EXPECT_NE(inventory->getItem(bag1, 2), nullptr) << "out of reach";
+    EXPECT_TRUE(fromClient(player, formatString("forceFood %d", neighbour->entityNumber)));
+    EXPECT_EQ(inventory->getItem(bag1, 2), nullptr);
+    EXPECT_NE(inventory->getItem(bag1, 1), nullptr);
+    EXPECT_NE(inventory->getItem(bag1, 3), nullptr);
+    player->findBestItemOfKind(Database::instance()->getEntry("PotionHealing1"), group, slot);
+    EXPECT_EQ(slot, 0);
+    player->findBestItemOfKind(Database::instance()->getEntry("BagSatchel"), group, slot);
+    EXPECT_EQ(slot, -1) << "the satchel is in the main group";
 }
 
 TEST_F(PlayerItemsTest, DroppingLaysTheItemDownUnlessItStaysWithTheCharacter)
