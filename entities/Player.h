@@ -6,9 +6,11 @@
 //
 // The operations live in PlayerCharacter.cpp (construction, flags, action
 // modes, targeting, skill use, moving, the per-tick life), PlayerItems.cpp
-// (inventory places, moves, the starting weapon), PlayerLife.cpp (bonuses,
-// sprees, death, resurrection, level-up, points, stamina, hunger) and
-// PlayerJoin.cpp (the join data and its checks).
+// (inventory places, moves, the starting equipment, picking up),
+// PlayerItemUse.cpp (using, splitting, throwing, filling, giving,
+// identifying, repairing), PlayerLife.cpp (bonuses, sprees, death and soul
+// stones, resurrection, the end of a game, gifts to the town, level-up,
+// points, stamina, hunger) and PlayerJoin.cpp (the join data and its checks).
 
 #include <cstdint>
 
@@ -145,6 +147,10 @@ public:
     bool resurrect(bool atHome);
     void onResurrectEvent(Event* event);
     void resurrectAtCovenant();
+    void onGameLost();
+    void onGameEnded(bool won);
+    // Money given to a town person; false when it is none or the purse is short.
+    bool npcDonation(Actor* npc);
     bool levelUp() override;
     bool increaseAttribute(const String& name);
     bool decreaseAttribute(const String& name);
@@ -153,6 +159,8 @@ public:
     void updateNearDeathBonuses();
     void updateStamina(float seconds);
     void updateHunger(float seconds);
+    // The lying stone that gives back part of the experience debt of a death.
+    void dropSoulStone(int debt);
 
     // ---- Items ----
     void applyInventoryGroupSizes();
@@ -170,6 +178,36 @@ public:
     // Picks up a lying item within reach: money into the purse, anything
     // else into the bags; false when it cannot be taken.
     bool pickupEntity(int number);
+    bool giveStartingItem(DatabaseEntry* entry, int group);
+    bool giveStarterWeapon();
+    void autoPickupMoney();
+    void useItem(int group, int slot);
+    // The power-up places (Main 0..2) close up towards the first.
+    void compactPowerups();
+    void shiftPowerupsUp();
+    void shiftPowerupsDown();
+    bool splitItem(int group, int slot);
+    // The throw starts here and lands with the "ThrowItem" event.
+    bool throwItem(int group, int slot, const Position& aim);
+    void onThrowItemEvent(Event* event);
+    bool fillObject(int group, int slot, Entity* target);
+    // Gives the item to another sentient, which uses it.
+    bool forceUseItem(Entity* target, int group, int slot);
+    bool giveBestItemOfKind(Entity* target, const String& entryName);
+    bool forceFood(Entity* target) { return giveBestItemOfKind(target, "BaseFood"); }
+    bool forcePotion(Entity* target) { return giveBestItemOfKind(target, "BasePotionHealth"); }
+    // The bag place of the highest-level item of the entry or its descendants; slot -1 when none.
+    void findBestItemOfKind(const DatabaseEntry* entry, int& group, int& slot) const;
+    bool identifyAll(bool free);
+    void foundUniqueItem(ItemBase* item);
+    bool repairAll(bool free);
+    bool repairItem(int group, int slot);
+    // A two-handed weapon and a shield: the inventory moved the other away.
+    void onItemEquipped(ItemBase* placed, ItemBase* displaced) override;
+    // Guard and recruit tokens leave the bags, keys the main group.
+    void removeLinkedItemsFromBags();
+    void removeKeysFromMain();
+    static Event* throwItemEvent;
 
     // ---- Gates and travel (PlayerGates.cpp) ----
     void activateGate(int level);

@@ -38,7 +38,7 @@ void Player::registerClass()
 void Player::registerEvents()
 {
     if (EventSystem* system = EventSystem::instance())
-        system->registerEvent("ThrowItem");
+        throwItemEvent = system->registerEvent("ThrowItem");
 }
 
 void Player::registerHandlers()
@@ -49,7 +49,9 @@ void Player::registerHandlers()
         classInfo->addHandler(Sentient::successfulKillEvent, &Player::onSuccessfulKillEvent);
     if (Sentient::resurrectEvent)
         classInfo->addHandler(Sentient::resurrectEvent, &Player::onResurrectEvent);
-    // "CreateGate" and "ThrowItem" reach their handlers with gates and thrown items.
+    if (throwItemEvent)
+        classInfo->addHandler(throwItemEvent, &Player::onThrowItemEvent);
+    // "CreateGate" reaches its handler with the player's gates.
 }
 
 EventHandler<Listener> Player::findEventHandler(const Event* event) const
@@ -326,6 +328,7 @@ void Player::setPosition(const Position& value)
     processSimpleEvent(SimpleEvent::Move, nullptr);
     autoTarget = nullptr;
     markLevelVisited(value.level);
+    autoPickupMoney();
 }
 
 void Player::markLevelVisited(int level)

@@ -1,5 +1,7 @@
 // The player's items: group sizes, the groups through which its client
-// reaches other containers, moves between places, and the starting weapon.
+// reaches other containers, moves between places, the starting equipment
+// and picking up. Using, throwing, splitting, giving, identifying and
+// repairing are in PlayerItemUse.cpp.
 
 #include <algorithm>
 
@@ -7,6 +9,7 @@
 #include "entities/Stash.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
 #include "game/Game.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
@@ -19,11 +22,23 @@ namespace {
 constexpr int otherContainerGroup = 15;
 constexpr int firstPartnerGroup = 16;
 constexpr int lastPartnerGroup = 23;
+constexpr int bookshelfGroup = int(InventoryGroupIndex::Bookshelf);
 constexpr int spareGroup = 27;
 
-// The crude weapons a new character may start with, in the order tried.
-const char* const starterWeapons[] = {"Bow1-Crude", "Axe1-Crude", "Mace1-Crude",
-                                      "Sword1-Crude", "Dagger1-Crude", "Staff1-Crude"};
+// The weapon kinds a new character may start with, in the order tried.
+struct StarterWeapon {
+    ItemRequirementType kind;
+    const char* crude;
+    const char* primaDonna;
+};
+const StarterWeapon starterWeapons[] = {
+    {ItemRequirementType::WeaponBow, "Bow1-Crude", "BowUniqueStarter"},
+    {ItemRequirementType::WeaponAxe, "Axe1-Crude", "AxeUniqueStarter"},
+    {ItemRequirementType::WeaponMace, "Mace1-Crude", "MaceUniqueStarter"},
+    {ItemRequirementType::WeaponSword, "Sword1-Crude", "SwordUniqueStarter"},
+    {ItemRequirementType::WeaponDagger, "Dagger1-Crude", "DaggerUniqueStarter"},
+    {ItemRequirementType::WeaponStaff, "Staff1-Crude", "StaffUniqueStarter"},
+};
 
 }  // namespace
 
@@ -90,51 +105,112 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
     InventoryBase* to = resolveGroup(toGroup);
     if (!from || !to)
         return false;
-    if (from == to) {
-        if (!from->moveItem(fromGroup, fromSlot, toGroup, toSlot))
-            return false;
-        inventoryChanged();
-        return true;
+    // A selected sentient's say over moves through its loot (handleItemMove)
+    // and a vendor's over its stock are asked here once they exist.
+    // A tome has its own place on the shelf, whatever place was asked for.
+    ItemBase* shelved = nullptr;
+    if (toGroup == bookshelfGroup && to == inventory) {
+        shelved = from->getItem(fromGroup, fromSlot);
+        if (shelved) {
+            toSlot = shelved->forcedItemSlot;
+            if (toSlot < 0 || toSlot >= to->getNumSlots(toGroup))
+                return false;
+        }
     }
-    // Between two containers an item only goes into an empty place, and
-    // another sentient's equipment is never changed from here.
-    if ((otherTo && actionMode == ActionMode::Equipment) || (otherFrom && actionMode == ActionMode::Equipment))
+    // A tome leaves the shelf only for an empty place.
+    if (fromGroup == bookshelfGroup && from == inventory && to->getItem(toGroup, toSlot))
         return false;
-    ItemBase* item = from->getItem(fromGroup, fromSlot);
-    if (!item || to->getItem(toGroup, toSlot) || !to->canPlaceItem(item, toGroup, toSlot))
+    bool moved = false;
+    if (from == to) {
+        moved = from->moveItem(fromGroup, fromSlot, toGroup, toSlot);
+    } else if (actionMode != ActionMode::Equipment || (!otherTo && !otherFrom)) {
+        // Between two containers an item only goes into an empty place, and
+        // another sentient's equipment is never changed from here.
+        ItemBase* item = from->getItem(fromGroup, fromSlot);
+        if (item && !to->getItem(toGroup, toSlot) && to->canPlaceItem(item, toGroup, toSlot)) {
+            from->removeItem(fromGroup, fromSlot);
+            to->setItem(toGroup, toSlot, item);
+            moved = true;
+        }
+    }
+    if (!moved) {
+        sendMessage("$$CantMoveItemHere$$", 4);
         return false;
-    from->removeItem(fromGroup, fromSlot);
-    to->setItem(toGroup, toSlot, item);
+    }
     inventoryChanged();
+    if (otherFrom || otherTo)
+        if (Sentient* other = Sentient::cast(selectedEntity.get()))
+            other->updateStats(false);
+    // The covenant's member stats follow the house once covenants exist;
+    // the warmaster's donations arrive with the town's people.
+    if (shelved)
+        sendMessage(formatString("%s $$AddedToBookshelf$$", shelved->getDisplayName(false).c_str()), 2);
     return true;
 }
 
 bool Player::giveStartingItems()
 {
-    if (!characterClass || !inventory || !characterClass->getEntry())
-        return false;
-    if (!characterClass->getEntry()->getBool("StartingWeapon"))
-        return false;
+    DatabaseEntry* entry = characterClass ? characterClass->getEntry() : nullptr;
     Database* database = Database::instance();
-    const int hand = int(EquipedLocation::HandPrimary);
-    const int equipment = int(InventoryGroupIndex::Equipment);
-    if (!database || inventory->getItem(equipment, hand))
+    if (!entry || !inventory || !database)
         return false;
-    for (const char* name : starterWeapons) {
-        DatabaseEntry* entry = database->getEntry(name);
-        if (!entry)
-            continue;
-        Item* item = Item::createFromEntry(entry);
-        if (!item)
-            continue;
-        if (!characterClass->canUseItemType(item->itemRequirement)) {
-            delete item;
-            continue;
-        }
-        inventory->setItem(equipment, hand, item);
-        inventoryChanged();
-        updateStats(false);
+    stats.changeStat(int(CharacterStat::Money), entry->getInt("StartingMoney"));
+    Array<String> names;
+    entry->getValues("StartingItem", names);
+    for (const String& name : names)
+        giveStartingItem(database->getEntry(name), int(InventoryGroupIndex::Bag1));
+    if (entry->getBool("StartingWeapon"))
+        giveStarterWeapon();
+    entry->getValues("AutoStartItem", names);
+    for (const String& name : names)
+        giveStartingItem(database->getEntry(name), int(InventoryGroupIndex::Equipment));
+    return true;
+}
+
+bool Player::giveStartingItem(DatabaseEntry* entry, int group)
+{
+    if (!entry || !inventory)
+        return false;
+    Item* item = new Item;
+    item->setEntry(entry);
+    if (getPlayerFlag(PlayerFlag::Cursed))
+        if (DatabaseEntry* curse = Database::instance()->getEntry("ModifierIntelligenceCursed1"))
+            item->addMagicModifier(curse, 1.0f, true);
+    item->applyMagicModifiers();
+    if (!item->validate()) {
+        delete item;
+        return false;
+    }
+    const int into = item->isBag() ? int(InventoryGroupIndex::Main) : group;
+    const int added = addItemToInventory(item, into, true);
+    if (added != 1)
         return true;
+    // A new character without a bag has no room in its bags: what can be
+    // worn goes where it is worn, and a weapon into the hand, so the
+    // character starts armed.
+    const EquipedLocation place = item->isWeapon() ? EquipedLocation::HandPrimary : item->getEquipLocation();
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    if (place != EquipedLocation::None && int(place) < inventory->getNumSlots(equipment) &&
+        !inventory->getItem(equipment, int(place))) {
+        inventory->setItem(equipment, int(place), item);
+        return true;
+    }
+    logDeveloper("No room for the starting item %s\n", entry->getName().c_str());
+    delete item;
+    return true;
+}
+
+bool Player::giveStarterWeapon()
+{
+    Database* database = Database::instance();
+    if (!database)
+        return false;
+    const bool primaDonna = getPlayerFlag(PlayerFlag::PrimaDonna);
+    for (const StarterWeapon& weapon : starterWeapons) {
+        if (!meetsItemRequirement(weapon.kind))
+            continue;
+        return giveStartingItem(database->getEntry(primaDonna ? weapon.primaDonna : weapon.crude),
+                                int(InventoryGroupIndex::Bag1));
     }
     return false;
 }
@@ -146,37 +222,136 @@ bool Player::pickupEntity(int number)
     if (!e || isDead() || e->getNetworkObjectType() != int(NetworkObjectType::ItemGround) || !isWithinReach(e))
         return false;
     auto* ground = static_cast<ItemGround*>(e);
-    if (ground->getSpecificPlayer() && ground->getSpecificPlayer() != this)
+    if (ground->isBeingRemoved() || (ground->getSpecificPlayer() && ground->getSpecificPlayer() != this))
         return false;
     ItemBase* item = ground->getItem();
-    if (!item)
+    if (!item || !inventory)
         return false;
-    if (item->isMoney()) {
+    const GameRules* rules = GameRules::instance();
+    const int main = int(InventoryGroupIndex::Main);
+    DatabaseEntry* entry = item->getEntry();
+    const DatabaseEntryType type = entry ? entry->getType() : DatabaseEntryType(-1);
+    bool taken = false;
+    const bool fades = item->fadeOnPickup;
+    if (item->useOnPickup) {
+        // Used at once: it passes through the temporary place, which the
+        // rules name and which must exist and be free.
+        const int temp = rules ? rules->InventoryTempSlot : -1;
+        if (temp >= 0 && temp < inventory->getNumSlots(main) && !inventory->getItem(main, temp)) {
+            if (item->gem)
+                funStats.changeStat(int(CharacterFunStat::GemsFound), 1);
+            if (auto* used = dynamic_cast<Item*>(item))
+                used->sendPickupText(this);
+            inventory->setItem(main, temp, ground->takeItem());
+            useItem(main, temp);
+            game->removeEntity(ground, false);
+            inventoryChanged();
+            return true;
+        }
+    } else if (type == DatabaseEntryType::Money) {
         // Money past the purse's limit is lost.
-        const GameRules* rules = GameRules::instance();
         const int64_t total = int64_t(getStat(CharacterStat::Money)) + item->count;
         const int64_t limit = rules && rules->MaxMoney > 0 ? rules->MaxMoney : total;
         stats.setStat(int(CharacterStat::Money), int(std::min(total, limit)));
         funStats.changeStat(int(CharacterFunStat::GoldFound), item->count);
         delete ground->takeItem();
-    } else {
-        // Bags first, then the main group (which holds only bags).
+        taken = true;
+    } else if (item->linkedEntry && item->linkedEntry->getType() == DatabaseEntryType::Class) {
+        // A soul stone gives back part of the experience debt of a death.
+        reduceXpDebt(item->count);
+        delete ground->takeItem();
+        taken = true;
+    } else if (type != DatabaseEntryType::QuestItem) {
         int placed = 1;
-        for (int bag = int(InventoryGroupIndex::Bag1); bag <= int(InventoryGroupIndex::Bag4) && placed == 1; ++bag)
-            placed = addItemToInventory(item, bag, false);
-        if (placed == 1)
-            placed = addItemToInventory(item, int(InventoryGroupIndex::Main), false);
-        if (placed == 1) {
-            sendMessage("$$NoRoomInInventory$$", 4);
-            return false;
+        const int powerups = rules ? rules->InventoryNumPowerups : 0;
+        const int keys = rules ? rules->InventoryNumKeys : 0;
+        auto addToMain = [&](int first, int count) {
+            // Places from the database must lie within the main group.
+            if (first < 0 || count < 1 || first + count > inventory->getNumSlots(main))
+                return 1;
+            return inventory->addItem(item, main, first, count);
+        };
+        if (item->isUsable() && powerups > 0) {
+            placed = addToMain(rules->InventoryPowerupsStart, powerups);
+        } else if (item->isKey() && keys > 0) {
+            placed = addToMain(rules->InventoryKeysStart, keys);
+            // The copies other players get come with the game's key sharing.
+        } else {
+            placed = addItemToInventory(item, int(InventoryGroupIndex::Bag1), false);
+            // The main group holds the bags themselves.
+            if (placed == 1 && item->isBag())
+                placed = addItemToInventory(item, main, false);
         }
-        ground->takeItem();
-        if (placed == 2)
-            delete item;
-        inventoryChanged();
+        if (placed != 1) {
+            if (placed == 0)
+                if (auto* held = dynamic_cast<Item*>(item))
+                    held->sendPickupText(this);
+            ground->takeItem();
+            if (placed == 2)
+                delete item;
+            inventoryChanged();
+            taken = true;
+        }
     }
-    game->removeEntity(ground, false);
+    // A quest item goes to the quest that waits for it once quests exist;
+    // until then no quest takes it.
+    if (!taken) {
+        ground->playFall();
+        sendMessage(type == DatabaseEntryType::QuestItem ? "$$AlreadyHaveAllWeNeed$$" : "$$NoRoomInInventory$$", 4);
+        return false;
+    }
+    if (fades)
+        ground->fadeOut();
+    else
+        game->removeEntity(ground, false);
     return true;
+}
+
+void Player::autoPickupMoney()
+{
+    Game* game = Game::instance();
+    if (!game || (game->isMultiplayer() && game->getNumPlayers() > 1))
+        return;
+    Array<Entity*> near;
+    game->findEntitiesAround(this, 70.0f, EntitySearchFlags::SearchAll, false, near);
+    for (Entity* e : near) {
+        if (e->getNetworkObjectType() != int(NetworkObjectType::ItemGround))
+            continue;
+        auto* ground = static_cast<ItemGround*>(e);
+        const ItemBase* item = ground->getItem();
+        if (!item || !item->getEntry() || item->getEntry()->getType() != DatabaseEntryType::Money)
+            continue;
+        if ((ground->getSpecificPlayer() && ground->getSpecificPlayer() != this) || !isWithinReach(ground))
+            continue;
+        playSound("Sounds/Items/money.snd", 200.0f, 0);
+        pickupEntity(e->entityNumber);
+    }
+}
+
+void Player::onItemEquipped(ItemBase* placed, ItemBase* displaced)
+{
+    if (placed && displaced)
+        sendMessage("$$CantEquip2HandedWeaponAndShield$$", 4);
+}
+
+void Player::removeLinkedItemsFromBags()
+{
+    if (!inventory)
+        return;
+    for (int bag = int(InventoryGroupIndex::Bag1); bag <= int(InventoryGroupIndex::Bag4); ++bag)
+        for (int slot = 0; slot < inventory->getNumSlots(bag); ++slot)
+            if (const ItemBase* item = inventory->getItem(bag, slot); item && item->hasLinkedEntry())
+                inventory->deleteItem(bag, slot);
+}
+
+void Player::removeKeysFromMain()
+{
+    if (!inventory)
+        return;
+    const int main = int(InventoryGroupIndex::Main);
+    for (int slot = 0; slot < inventory->getNumSlots(main); ++slot)
+        if (const ItemBase* item = inventory->getItem(main, slot); item && item->isKey())
+            inventory->deleteItem(main, slot);
 }
 
 void Player::inventoryChanged()

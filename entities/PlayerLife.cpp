@@ -5,16 +5,21 @@
 #include <cmath>
 
 #include "entities/Actor.h"
+#include "entities/CombatSystem.h"
 #include "entities/Player.h"
+#include "foundation/Database.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "items/Item.h"
+#include "items/ItemGround.h"
+#include "items/Money.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
+#include "world/World.h"
 
 namespace {
 
@@ -201,12 +206,41 @@ void Player::died(Entity* creditedKiller, Entity* killerEntity, bool meleeKill, 
     Sentient::died(creditedKiller, killerEntity, meleeKill, skill);
     funStats.changeStat(int(CharacterFunStat::Deaths), 1);
     Entity* k = creditedKiller;
+    // The town's people remark on the death once their chats exist.
     if (!k || k == this || k->covenantId == -1)
-        addXpDebtForDeath();  // The soul stone and the town's death chat come with ground items and chats.
+        dropSoulStone(addXpDebtForDeath());
     Game* game = Game::instance();
     if (k && k->getEntry() && game)
         game->sendToPlayer(this, formatString("death %d", k->getEntryId()));
     // The world news of the death comes with the news of deaths.
+}
+
+void Player::dropSoulStone(int debt)
+{
+    Game* game = Game::instance();
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database ? database->getEntry("ObjectSoulStone") : nullptr;
+    if (!game || !entry)
+        return;
+    // A death that added no debt has nothing to give back.
+    const int worth = int(std::floor(float(debt) * game->soulStoneXpReduction));
+    if (worth < 1)
+        return;
+    Item* stone = new Item;
+    stone->setEntry(entry);
+    stone->setLinkedEntry(getEntry());
+    if (!stone->validate()) {
+        delete stone;
+        return;
+    }
+    stone->count = worth;
+    ItemGround* ground = ItemGround::create(position, stone, false, true, true, false);
+    if (!ground) {
+        delete stone;
+        return;
+    }
+    ground->dontSave = true;
+    ground->setSpecificPlayer(this);
 }
 
 bool Player::resurrect(bool atHome)
@@ -265,6 +299,74 @@ void Player::resurrectAtCovenant()
 {
     // Raids make the player wait before rising once covenants raid.
     resurrect(true);
+}
+
+// ---------------------------------------------------------------- the end of a game
+
+void Player::onGameLost()
+{
+    funStats.changeStat(int(CharacterFunStat::GamesLost), 1);
+    if (!getPlayerFlag(PlayerFlag::HonorableDeath) || !isAlive())
+        return;
+    health = 0;
+    if (CombatSystem* combat = CombatSystem::instance())
+        combat->onKill(this, this, true, nullptr);
+}
+
+void Player::onGameEnded(bool won)
+{
+    funStats.changeStat(int(won ? CharacterFunStat::GamesWon : CharacterFunStat::GamesPartiallyWon), 1);
+    // Every completed world quest the player holds is solved here with
+    // ShouldSolveAllQuestsOnWin once quests exist.
+    Game* game = Game::instance();
+    const World* world = World::instance();
+    const GameRules* r = rules();
+    if (game) {
+        for (int i = 0; world && i < world->getNumUnlockOnWin(); ++i)
+            game->addUnlock(world->getUnlockOnWin(i));
+        for (int i = 0; i < game->getNumUnlocks(); ++i)
+            game->sendToPlayer(this, formatString("unlock %s", game->getUnlock(i).c_str()));
+    }
+    auto scaleScore = [this](float mult) {
+        if (mult != 1.0f)
+            stats.setStat(int(CharacterStat::Score),
+                          int(std::floor(double(getStat(CharacterStat::Score)) * double(mult))));
+    };
+    if (world && game)
+        scaleScore(world->getTimeScoreMult(game->getGameTime()));
+    if (r)
+        scaleScore(r->getDeathScoreMult(getFunStat(CharacterFunStat::Deaths)));
+    const bool cleared = game && game->noLivingMonstersLeft();
+    if (cleared && r)
+        scaleScore(r->KillAllMonstersScoreMult);
+    funStats.setStat(int(CharacterFunStat::DestroyedByMonsters), cleared ? 1 : 0);
+    if (world && r && getStat(CharacterStat::SecretsFound) >= world->getNumSecrets())
+        scaleScore(r->FoundAllSecretsScoreMult);
+}
+
+// ---------------------------------------------------------------- gifts to the town
+
+bool Player::npcDonation(Actor* npc)
+{
+    const GameRules* r = rules();
+    if (!npc || !npc->isNpc() || !r)
+        return false;
+    const int cost = r->getDonation(npc->getStat(CharacterStat::Level));
+    if (getStat(CharacterStat::Money) < cost) {
+        sendMessage("$$CantAffordDonation$$", 4);
+        return false;
+    }
+    stats.changeStat(int(CharacterStat::Money), -cost);
+    npc->changeMoney(cost);
+    Game* game = Game::instance();
+    if (game && npc->getNpcType() == NpcType::Avatar)
+        game->broadcastMessage(LocSystem::buildKey("LotteryIncreased", "%s %s",
+                                                   formatMoney(npc->getStat(CharacterStat::Money), false).c_str(),
+                                                   formatMoney(cost, false).c_str()),
+                               3, false);
+    // The town person's answer to the gift (Actor::giveDonationReward) and
+    // the open quests that wait for a debt paid are called here once they exist.
+    return true;
 }
 
 // ---------------------------------------------------------------- level-up and points

@@ -305,7 +305,7 @@ public:
     void giveNewItem(DatabaseEntry* entry, bool random, int level, bool replace);
     void equipItemCycle(DatabaseEntry* entry);
     void cycleEquippedItem(ItemType type);
-    // Refuses what may not be dropped; the item goes on the ground once ground items exist.
+    // Refuses what may not be dropped; else the item goes on the ground at the sentient.
     void dropItem(int group, int slot, Entity* receiver);
     void dropAllItems(int group);
     // The server inventory and its equipped items in combat.

@@ -6,6 +6,9 @@
 #include "foundation/Random.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
+#include "items/InventoryBase.h"
+#include "items/ItemBase.h"
+#include "items/ItemGround.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
@@ -386,8 +389,11 @@ void Sentient::dropItem(int group, int slot, Entity* receiver)
             game->sendMessage(client, "$$CantDropItem$$", 4, true);
         return;
     }
-    // The item is laid on the ground here (then leaves its slot, the sheet is
-    // recalculated and inventoryChanged runs) once ground items exist.
+    if (!inventory || !ItemGround::create(position, item, false, false, true, false))
+        return;
+    inventory->removeItem(group, slot);
+    updateStats(false);
+    inventoryChanged();
 }
 
 void Sentient::dropAllItems(int group)

@@ -335,6 +335,10 @@ public:
     void markBlockFixedSpawn(int levelIndex, int block);
     void markBlockSpawned(GameLevelData& record, int block);
     const String& getUnlock(int index) const;
+    int getNumUnlocks() const { return unlocks.count(); }
+    void addUnlock(const String& name) { if (!name.empty() && unlocks.find(name) == -1) unlocks.push_back(name); }
+    // True when no living actor is left but traps, secret monsters and NPCs.
+    bool noLivingMonstersLeft() const;
     bool adventureHasBegun() const { return adventureBegun; }
 
     // Lines to the players.

@@ -1,8 +1,7 @@
 // The server commands of the world: their table, the handlers that reach the
 // sending player's operations, and the checks a client's line passes first.
-// Commands whose systems (trade, covenants, quests, vendors, gates, ground
-// items, chat) are built later do nothing yet: their handlers are the places
-// those calls go.
+// Commands whose systems (trade, covenants, quests, vendors, gates, chat)
+// are built later do nothing yet: their handlers are the places those calls go.
 
 #include <cstdlib>
 
@@ -86,8 +85,49 @@ void onMoveItem(const Array<String>& args, ClientData*, Player* player)
     player->moveItem(arg(args, 0), arg(args, 1), arg(args, 2), arg(args, 3));
 }
 
-// Forced uses, recruiting, rescues, escorts, deliveries and removals act only
-// on an entity within the player's reach; their operations come with the
+void onUseItem(const Array<String>& args, ClientData*, Player* player) { player->useItem(arg(args, 0), arg(args, 1)); }
+
+void onDropItem(const Array<String>& args, ClientData*, Player* player)
+{
+    player->dropItem(arg(args, 0), arg(args, 1), player->getSelectedEntity());
+}
+
+void onRepairItem(const Array<String>& args, ClientData*, Player* player)
+{
+    player->repairItem(arg(args, 0), arg(args, 1));
+}
+
+void onSplitItem(const Array<String>& args, ClientData*, Player* player)
+{
+    player->splitItem(arg(args, 0), arg(args, 1));
+}
+
+void onIdentifyAll(const Array<String>&, ClientData*, Player* player) { player->identifyAll(false); }
+void onRepairAll(const Array<String>&, ClientData*, Player* player) { player->repairAll(false); }
+void onShiftPowerupsDown(const Array<String>&, ClientData*, Player* player) { player->shiftPowerupsDown(); }
+void onShiftPowerupsUp(const Array<String>&, ClientData*, Player* player) { player->shiftPowerupsUp(); }
+
+// Items are given only to an entity within the player's reach.
+void onForceUse(const Array<String>& args, ClientData*, Player* player)
+{
+    if (Entity* target = reachableEntityArg(args, 0, player))
+        player->forceUseItem(target, arg(args, 1), arg(args, 2));
+}
+
+void onForceFood(const Array<String>& args, ClientData*, Player* player)
+{
+    if (Entity* target = reachableEntityArg(args, 0, player))
+        player->forceFood(target);
+}
+
+void onForcePotion(const Array<String>& args, ClientData*, Player* player)
+{
+    if (Entity* target = reachableEntityArg(args, 0, player))
+        player->forcePotion(target);
+}
+
+// Recruiting, rescues, escorts, deliveries and removals act only on an
+// entity within the player's reach; their operations come with the
 // player's dealings with the world.
 void onReachedEntityCommand(const Array<String>& args, ClientData*, Player* player)
 {
@@ -131,11 +171,22 @@ void onGateToCovenant(const Array<String>& args, ClientData*, Player* player) { 
 void onThrowObject(const Array<String>& args, ClientData*, Player* player)
 {
     // The aim sets the damage level: it must lie on the thrower's level.
-    if (arg(args, 2) != player->position.level)
+    const Position aim(arg(args, 2), Vector2(float(arg(args, 3)), float(arg(args, 4))));
+    if (aim.level != player->position.level)
         return;
+    player->throwItem(arg(args, 0), arg(args, 1), aim);
 }
 
-void onFillObject(const Array<String>& args, ClientData*, Player* player) { (void)reachableEntityArg(args, 2, player); }
+void onFillObject(const Array<String>& args, ClientData*, Player* player)
+{
+    if (Entity* target = reachableEntityArg(args, 2, player))
+        player->fillObject(arg(args, 0), arg(args, 1), target);
+}
+
+void onNpcDonation(const Array<String>&, ClientData*, Player* player)
+{
+    player->npcDonation(Actor::cast(player->getSelectedEntity()));
+}
 
 void onPetStance(const Array<String>& args, ClientData*, Player* player) { player->petStance = arg(args, 0) != 0; }
 
@@ -152,8 +203,8 @@ const GameCommandRow rows[] = {
     {"alliedVictoryReject", "", "", PR, "Accepts the allied victory", onHostOnly},
     {"confirmWin", "", "", PR, "Confirms the win", laterSystem},
     {"switchItemSet", "", "", PR, "Switches the player items", onSwitchItemSet},
-    {"IdentifyAll", "", "", PR, "Identifies all of the players items", laterSystem},
-    {"RepairAll", "", "", PR, "Repairds all of the players items", laterSystem},
+    {"IdentifyAll", "", "", PR, "Identifies all of the players items", onIdentifyAll},
+    {"RepairAll", "", "", PR, "Repairds all of the players items", onRepairAll},
     {"SkipTutorial", "", "", PR, "Skips the tutorial", onSkipTutorial},
     {"RestartTutorial", "", "", PR, "Restart the tutorial", onRestartTutorial},
     {"WarpConfirm", "level x y", "dff", PR, "Confirms the warp", onWarpConfirm},
@@ -164,15 +215,15 @@ const GameCommandRow rows[] = {
     {"increaseSkill", "skillTreeIndex skillIndex", "dd", PR, "Increases the specified skill", onIncreaseSkill},
     {"decreaseSkill", "skillTreeIndex skillIndex", "dd", PR, "Decreases the specified skill", onDecreaseSkill},
     {"moveItem", "oldGroup oldSlot newGroup newSlot", "dddd", PR, "Moves items around", onMoveItem},
-    {"useItem", "group slot", "dd", PR, "Uses the specified item", laterSystem},
-    {"dropItem", "group slot", "dd", PR, "Drop the specified item", laterSystem},
+    {"useItem", "group slot", "dd", PR, "Uses the specified item", onUseItem},
+    {"dropItem", "group slot", "dd", PR, "Drop the specified item", onDropItem},
     {"sellItem", "group slot", "dd", PR, "Sell the specified item", laterSystem},
     {"buyItem", "group slot newGroup newSlot", "dddd", PR, "Buy the specified item", laterSystem},
-    {"repairItem", "group slot", "dd", PR, "Repairs the specified item", laterSystem},
-    {"splitItem", "group slot", "dd", PR, "Splits the specified item", laterSystem},
-    {"forceUse", "entnum group slot", "ddd", PR, "Forces the entity to use the players item", onReachedEntityCommand},
-    {"forceFood", "entnum", "d", PR, "Forces the entity to use the players food", onReachedEntityCommand},
-    {"forcePotion", "entnum", "d", PR, "Forces the entity to use the players potion", onReachedEntityCommand},
+    {"repairItem", "group slot", "dd", PR, "Repairs the specified item", onRepairItem},
+    {"splitItem", "group slot", "dd", PR, "Splits the specified item", onSplitItem},
+    {"forceUse", "entnum group slot", "ddd", PR, "Forces the entity to use the players item", onForceUse},
+    {"forceFood", "entnum", "d", PR, "Forces the entity to use the players food", onForceFood},
+    {"forcePotion", "entnum", "d", PR, "Forces the entity to use the players potion", onForcePotion},
     {"recruit", "entnum joinParty", "dd", PR, "Tries to recruit specified entity to join the covenant",
      onReachedEntityCommand},
     {"rescue", "entnum", "d", PR, "Tries to rescue the specified entity", onReachedEntityCommand},
@@ -202,8 +253,8 @@ const GameCommandRow rows[] = {
     {"getNpcChat", "", "", PR, "Gets the npc chat from the current npc", laterSystem},
     {"stopSharedAdventure", "", "", P, "Stops the shared adventure", laterSystem},
     {"startRumor", "covenantIndex rumorLevel", "dd", P, "Starts a rumor against the current covenant", laterSystem},
-    {"shiftPowerupsDown", "", "", P, "Shifts the players powerups down", laterSystem},
-    {"shiftPowerupsUp", "", "", P, "Shifts the players powerups up", laterSystem},
+    {"shiftPowerupsDown", "", "", P, "Shifts the players powerups down", onShiftPowerupsDown},
+    {"shiftPowerupsUp", "", "", P, "Shifts the players powerups up", onShiftPowerupsUp},
     {"chat", "chatMessage", "s", 0, "Sends a chat message to everyone", laterSystem},
     {"ThrowObject", "group item level x y", "ddddd", P, "Throws the specified object", onThrowObject},
     {"FillObject", "group item target", "ddd", P, "Fills the specified object with the target", onFillObject},
@@ -215,7 +266,7 @@ const GameCommandRow rows[] = {
     {"finalizeTrade", "tradeCount", "d", P, "Finalizes a trade with the requester", laterSystem},
     {"teleportStone", "", "", P, "Uses the player's teleport stone", laterSystem},
     {"petStance", "stance", "d", P, "Sets the pets stance", onPetStance},
-    {"npcDonation", "", "", P, "Gives the current npc a donation", laterSystem},
+    {"npcDonation", "", "", P, "Gives the current npc a donation", onNpcDonation},
     {"npcFight", "", "", P, "Stats a fight with the current npc", laterSystem},
 };
 

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "entities/Actor.h"
 #include "entities/Entity.h"
 #include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
+#include "rules/MonsterType.h"
 
 bool Game::isNight() const
 {
@@ -170,4 +173,19 @@ const String& Game::getUnlock(int index) const
 {
     static const String none;
     return index >= 0 && index < unlocks.count() ? unlocks[size_t(index)] : none;
+}
+
+bool Game::noLivingMonstersLeft() const
+{
+    for (int i = 0; i < maxEntities; ++i) {
+        Actor* actor = Actor::cast(getEntity(i));
+        if (!actor || !actor->isAlive() || actor->isTrap() || actor->isNpc())
+            continue;
+        const MonsterType* type = actor->getMonsterType();
+        const MonsterArchetype* archetype = actor->getArchetype();
+        if ((type && type->SecretMonster) || (archetype && archetype->SecretMonster))
+            continue;
+        return false;
+    }
+    return true;
 }

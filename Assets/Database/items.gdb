@@ -447,3 +447,19 @@ SetOfTheWarden
     PartialBonusStatusEffect StatusEffectWardensFooting
     FullBonusStatusEffect StatusEffectWardensResolve
 }
+
+// ---------------------------------------------------------------------------
+// The soul stone a character leaves where it dies, when deaths cost
+// experience; only its owner may take it back, for part of that debt.
+
+ObjectSoulStone
+{
+    Base ItemCommon
+    Name "$$ItemSoulStone$$"
+    Desc "$$ItemSoulStoneDesc$$"
+    ItemLevel 1
+    BaseValue 1
+    AlwaysIdentified 1
+    CanSpawnOnVendor 0
+    SpawnChance 0
+}

@@ -178,3 +178,35 @@ TEST_F(GameCommandsTest, PickingUpWorksOnlyWithinReach)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(GameCommandsTest, ItemCommandsNamingNoPlaceOrNoOneChangeNothing)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    InventoryBase* inventory = player->getInventory();
+    inventory->setItem(int(InventoryGroupIndex::Main), 0,
+                       Item::createFromEntry(Database::instance()->getEntry("BagSatchel")));
+    Item* potions = Item::createFromEntry(Database::instance()->getEntry("PotionHealing1"));
+    ASSERT_NE(potions, nullptr);
+    potions->count = 3;
+    inventory->setItem(int(InventoryGroupIndex::Bag1), 0, potions);
+    player->health = 1;
+    const char* lines[] = {
+        "useItem 36 0", "useItem -1 0", "useItem 2 99", "useItem 2 -1", "useItem abc 0", "useItem 15 0",
+        "dropItem 36 0", "dropItem 2 -5", "splitItem 2 2147483647", "splitItem 15 0", "repairItem 2 0",
+        "forceUse 1500 2 0", "forceUse -1 2 0", "forceFood 1499", "forcePotion -3",
+        "ThrowObject 2 0 9 5 5", "ThrowObject 2 0 -1 5 5", "FillObject 2 0 1500", "FillObject 99 99 0",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(fromClient(player, line));
+        tick();
+        EXPECT_EQ(inventory->getItem(int(InventoryGroupIndex::Bag1), 0), potions);
+        EXPECT_EQ(potions->count, 3);
+        EXPECT_EQ(player->health, 1);
+    }
+}
+
+}  // namespace quellmoor_test
