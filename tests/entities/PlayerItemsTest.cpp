@@ -80,9 +80,14 @@ TEST_F(PlayerItemsTest, UsingAPotionHealsAndShortensTheStack)
     ASSERT_NE(inventory->getItem(bag1, 0), nullptr);
     EXPECT_EQ(inventory->getItem(bag1, 0)->count, 2);
     EXPECT_EQ(player->getFunStat(CharacterFunStat::PowerupsUsed), 1);
-    // The last one is used up and leaves the bag.
-    inventory->getItem(bag1, 0)->count = 1;
+    // The potions' cooldown refuses a second drink at once.
     player->health = 1;
+    player->useItem(bag1, 0);
+    EXPECT_EQ(inventory->getItem(bag1, 0)->count, 2);
+    // Once it has run out, the last one is used up and leaves the bag.
+    for (Timer& timer : player->itemTimers)
+        timer = Timer();
+    inventory->getItem(bag1, 0)->count = 1;
     player->useItem(bag1, 0);
     EXPECT_EQ(inventory->getItem(bag1, 0), nullptr);
     // Nothing from the loot group, nothing while dead, nothing from places that do not exist.
@@ -93,7 +98,8 @@ TEST_F(PlayerItemsTest, UsingAPotionHealsAndShortensTheStack)
     player->health = 0;
     player->useItem(bag1, 0);
     EXPECT_EQ(inventory->getItem(bag1, 0)->count, 3);
-    EXPECT_EQ(player->getFunStat(CharacterFunStat::PowerupsUsed), 2);
+    // Every try on a usable item counts, the refused one on cooldown too.
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::PowerupsUsed), 3);
 }
 
 TEST_F(PlayerItemsTest, SplittingTakesOneOffIntoAFreeBagPlace)
