@@ -1,11 +1,14 @@
 // The actor's life each tick and its death: waking and sleeping, the least
-// fighting until behaviours exist, morale, the reactions to damage, the kill
-// credit, the dying, corpse, fading and removal states, and the loot.
+// fighting until behaviours exist, morale, hunger, the reactions to damage,
+// the kill credit, the dying, corpse, fading and removal states, rising
+// again, the loot, donations and town fights.
 
 #include <cmath>
 
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
+#include "foundation/Database.h"
+#include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
@@ -17,6 +20,16 @@ namespace {
 
 constexpr float fadeSeconds = 5.0f;
 constexpr float fadeStateSeconds = 5.5f;
+constexpr int riseRings = 5;
+constexpr float undeadSoundRange = 300.0f;
+
+// How long the actor's covenant lets it lie before it stands up again at
+// the covenant's place. Covenants are later work: no actor has one yet.
+float covenantRespawnTime(const Actor* actor)
+{
+    (void)actor;
+    return 0.0f;
+}
 
 }  // namespace
 
@@ -38,7 +51,10 @@ void Actor::think(float seconds)
             playAnimation("dead", AnimationPriority::Dead, AnimationPlayMode::Loop, true, false);
         }
         if (deathState == 2 && deathTimer.isExpired()) {
-            // Covenant respawns and rising as the killer's undead come with covenants.
+            if ((covenantRespawnTime(this) > 0.0f || isRaisedByKiller()) && canBeRaised()) {
+                riseAgain();
+                return;
+            }
             deathState = 3;
             deathTimer.start(fadeStateSeconds);
             fadeTo(0.0f, fadeSeconds);
@@ -69,6 +85,7 @@ void Actor::think(float seconds)
     if (!enemy.get() && !moving && !isAnimationPlaying("walk"))
         playIdleAnimation();
     updateMorale(seconds);
+    updateHunger(seconds);
 }
 
 void Actor::fight()
@@ -196,6 +213,12 @@ void Actor::onDamageTaken(int amount, Entity* source, bool overTime, bool silent
         if (!enemy.get() && archetype)
             changeMorale(archetype->MoraleChangeWhenHurtNoEnemy);
     }
+    // Town people who come to blows like each other less. The attacker's
+    // standing with this one moves once the faction system keeps opinions.
+    const Actor* attacker = Actor::cast(source);
+    const GameRules* rules = GameRules::instance();
+    if (npc && attacker && attacker->npc && maxHealth >= 1 && rules)
+        changeHappiness(float(amount) / float(maxHealth) * rules->FightHappinessChangeMult);
 }
 
 void Actor::handleBeingAttacked(Entity* attacker)
@@ -249,11 +272,160 @@ void Actor::die()
 void Actor::becomeCorpse()
 {
     deathState = 2;
-    const float fade = archetype ? archetype->DeathFadeTime : 0.0f;
+    const float respawn = covenantRespawnTime(this);
+    const float fade = respawn > 0.0f ? respawn : archetype ? archetype->DeathFadeTime : 0.0f;
     deathTimer.start(gargoyleStatue ? 0.0f : fade);
     Game* game = Game::instance();
-    if (npc && game)
+    if (isRaisedByKiller())
+        becomeUndeadOf(Actor::cast(killer.get()));
+    else if (npc && game && !getCovenant())
         game->removeEntityLeavingBody(this);
+}
+
+// ---------------------------------------------------------------- rising again
+
+bool Actor::canBeRaised() const
+{
+    return archetype && archetype->CanBeRaised && !gargoyle && rarity < MonsterRarity::Unique && isDead() &&
+           (deathState == 2 || deathState == 3);
+}
+
+bool Actor::isRaisedByKiller() const
+{
+    Actor* raiser = Actor::cast(killer.get());
+    if (!raiser || raiser == this || !raiser->archetype || !canBeRaised())
+        return false;
+    // A player's pets and hirelings leave their kills dead.
+    const Sentient* top = raiser->getLeader(false);
+    if (top && top->isPlayer())
+        return false;
+    return raiser->archetype->VictimRaiseDeadTime > 0.0f;
+}
+
+void Actor::becomeUndeadOf(Actor* raiser)
+{
+    if (!raiser || !raiser->archetype)
+        return;
+    const MonsterArchetype& by = *raiser->archetype;
+    deathTimer.start(by.VictimRaiseDeadTime);
+    Game* game = Game::instance();
+    if (npc && game && by.VictimRaiseDeadStatusEffect == "EnhancementNewUndead")
+        game->queueNpcEventChats("NpcTurnedZombie", game->getEntityDisplayName(this));
+    if (!by.VictimRaiseDeadStatusEffect.empty())
+        addStatusEffectByName(by.VictimRaiseDeadStatusEffect, raiser, 1);
+}
+
+void Actor::riseAgain()
+{
+    if (!canBeRaised())
+        return;
+    if (deathState == 3) {
+        deathTimer.stop();
+        cancelEvents(Entity::fadeToEvent);
+        alpha = archetype->Alpha;
+    }
+    deathState = 0;
+    flags &= ~EntityFlags::Hidden;
+    health = maxHealth;
+    playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::PlayOnce, true, false);
+    Game* game = Game::instance();
+    // A covenant stands its members up at its own place; others rise where they fell.
+    Position spot;
+    if (game && game->findFreePosition(gridPosition, riseRings, spot, this, false, false, false, getCollisionMask()))
+        warpTo(spot);
+    solid = true;
+    canRespawnFlag = false;
+    if (game)
+        game->applyPlagues(this);
+    if (hasStatusEffect("EnhancementNewUndead")) {
+        playSound("Sounds/Monsters/Zombie/onsight.wav", undeadSoundRange, 0);
+        const GameRules* rules = GameRules::instance();
+        if (game && killer.get() && rules && rules->UndeadSpreadUprisingChance > 0.0f &&
+            rules->UndeadSpreadUprisingChance > Random::getFloat(1.0f))
+            game->createQuestAbout("QuestUprisingUndead", killer.get());
+    }
+    clearEnemies();
+}
+
+// ---------------------------------------------------------------- hunger
+
+void Actor::updateHunger(float seconds)
+{
+    const GameRules* rules = GameRules::instance();
+    Game* game = Game::instance();
+    if (!npc || position.level != 0 || !archetype || !archetype->CanBeHurt || !rules || !game)
+        return;
+    const int hungerStat = int(CharacterStat::Hunger);
+    const int moneyStat = int(CharacterStat::Money);
+    const int old = getStat(hungerStat);
+    stats.setStat(hungerStat, old + Random::roundRandomly(Random::vary(seconds * rules->NpcHungerPerSecond, 0.2f)));
+    if (getStat(hungerStat) < rules->MaxHunger)
+        return;
+    const int price = game->getFoodPrice(getLevel());
+    if (getStat(moneyStat) >= price) {
+        stats.setStat(hungerStat, 0);
+        stats.setStat(moneyStat, getStat(moneyStat) - price);
+        return;
+    }
+    // Already hungry and broke last tick: the starving is under way.
+    if (old >= rules->MaxHunger)
+        return;
+    if (rules->FoodOnCreditChance > 0.0f && rules->FoodOnCreditChance > Random::getFloat(1.0f)) {
+        stats.setStat(hungerStat, 0);
+        stats.setStat(moneyStat, getStat(moneyStat) - price);
+        return;
+    }
+    if (!isVendor)
+        game->createQuestAbout("QuestStarving", this);
+}
+
+// ---------------------------------------------------------------- donations and town fights
+
+void Actor::giveDonationReward(Entity* donor)
+{
+    if (!donor || !archetype)
+        return;
+    if (donationRewardChance == 0.0f)
+        donationRewardChance = archetype->DonationRewardChance;
+    if (!(donationRewardChance > 0.0f && donationRewardChance > Random::getFloat(1.0f)))
+        return;
+    const String effect = archetype->getRandomDonationRewardStatusEffect();
+    Sentient* receiver = archetype->DonationRewardOnSelf ? this : Sentient::cast(donor);
+    if (receiver && !effect.empty())
+        receiver->addStatusEffectByName(effect, this, getLevel());
+    if (archetype->DonationRewardChanceSuccessMult > 0.0f)
+        donationRewardChance *= archetype->DonationRewardChanceSuccessMult;
+}
+
+bool Actor::requestFight(Entity* player)
+{
+    Game* game = Game::instance();
+    if (!player || !game || !npc || !archetype || !archetype->CanBeHurt || isDead())
+        return false;
+    game->broadcastMessage(LocSystem::buildKey("FightStarted", "%s %s", game->getEntityDisplayName(player).c_str(),
+                                               game->getEntityDisplayName(this).c_str()),
+                           3, true);
+    game->startNpcFight(this);
+    addEnemy(player);
+    return true;
+}
+
+bool Actor::hasPlayerEnemy() const
+{
+    for (const EnemyInfo& info : hateList)
+        if (const Sentient* s = Sentient::cast(info.entity.get()); s && s->isPlayer())
+            return true;
+    return false;
+}
+
+bool Actor::endFightIfOver()
+{
+    if (hasPlayerEnemy())
+        return false;
+    if (DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry("StatusEffectNpcFight") : nullptr)
+        while (hasStatusEffect("StatusEffectNpcFight"))
+            removeStatusEffect(entry);
+    return true;
 }
 
 void Actor::dropLoot(bool allowWorldLoot)

@@ -210,13 +210,21 @@ public:
     void confirmWin() {}
     void loseGame() {}
     void banishNpc(Entity* npc, bool vote) { (void)npc, (void)vote; }
-    void endNpcFights() {}
+    void endNpcFights();
     bool anyQuestOnLevel(int levelIndex) const { (void)levelIndex; return false; }
     // A copy of a definition exactly at a place; none until spawning exists.
     Entity* spawnObject(const String& entryName, const Position& place) { (void)entryName, (void)place; return nullptr; }
     // A monster for a respawn; none until spawning exists.
     Entity* spawnLevelMonster(const Position& place) { (void)place; return nullptr; }
     bool isActorAwake(const Entity* entity) const;
+    // Town life the actors ask for. Quests, town chats and plagues are later
+    // work: until then no quest is made, no chat queued and no plague caught.
+    int getFoodPrice(int level) const;
+    void createQuestAbout(const String& questName, Entity* subject) { (void)questName, (void)subject; }
+    void queueNpcEventChats(const String& eventName, const String& argument) { (void)eventName, (void)argument; }
+    void applyPlagues(Entity* entity) { (void)entity; }
+    // The news of a town fight and its bookkeeping.
+    void startNpcFight(Entity* npc);
 
     // World tuning.
     float getModifiedNumber(ModifiedNumberType type, float value) const;

@@ -171,3 +171,11 @@ const String& Game::getUnlock(int index) const
     static const String none;
     return index >= 0 && index < unlocks.count() ? unlocks[size_t(index)] : none;
 }
+
+int Game::getFoodPrice(int level) const
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules)
+        return 0;
+    return int(std::ceil(rules->getExpectedMoneyDrop(level) * rules->NpcFoodCostMult * FoodPriceMult));
+}
