@@ -31,6 +31,15 @@ float covenantRespawnTime(const Actor* actor)
     return 0.0f;
 }
 
+// Stands a covenant member up at its covenant's respawn place with the
+// covenant's teleport effect and traits; false while covenants do not
+// exist, and the member rises where it fell.
+bool riseWithCovenant(Actor* actor)
+{
+    (void)actor;
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- per tick
@@ -329,9 +338,9 @@ void Actor::riseAgain()
     health = maxHealth;
     playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::PlayOnce, true, false);
     Game* game = Game::instance();
-    // A covenant stands its members up at its own place; others rise where they fell.
     Position spot;
-    if (game && game->findFreePosition(gridPosition, riseRings, spot, this, false, false, false, getCollisionMask()))
+    if (!(getCovenant() && riseWithCovenant(this)) && game &&
+        game->findFreePosition(gridPosition, riseRings, spot, this, false, false, false, getCollisionMask()))
         warpTo(spot);
     solid = true;
     canRespawnFlag = false;
