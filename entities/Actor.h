@@ -310,6 +310,7 @@ public:
     bool gargoyleStatue = false;
     Array<DatabaseEntry*> immunities;
     Array<Personality*> personalities;
+    Skill* deathSkill = nullptr;
     Array<NpcChat*> npcChats;
     String factionName;
     bool pet = false;

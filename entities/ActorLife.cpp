@@ -14,6 +14,7 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
+#include "skills/Skill.h"
 #include "world/SpawnSystem.h"
 
 namespace {
@@ -289,6 +290,9 @@ void Actor::becomeCorpse()
         becomeUndeadOf(Actor::cast(killer.get()));
     else if (npc && game && !getCovenant())
         game->removeEntityLeavingBody(this);
+    // Forced: the checks of a use would refuse a user that is dead.
+    if (deathSkill && !gargoyleStatue)
+        deathSkill->use(this, nullptr, SkillUseStage::New, true);
 }
 
 // ---------------------------------------------------------------- rising again

@@ -202,6 +202,8 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     addEnhancements(type->Enhancement);
     for (const String& name : type->Skill)
         addSkill(name);
+    const String& deathSkillName = !type->DeathSkill.empty() ? type->DeathSkill : arch.DeathSkill;
+    deathSkill = deathSkillName.empty() ? nullptr : addSkill(deathSkillName);
 
     String model;
     if (!type->RandomModelName.empty())

@@ -42,6 +42,11 @@ protected:
                "    VictimRaiseDeadStatusEffect StatusEffectTestRisen\n}\n"
                "MonsterTestGhoul\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeTestGhoul\n"
                "    Name \"Ghoul\"\n    PluralName \"Ghouls\"\n    Rarity Normal\n    MinLevel 1\n    MaxLevel 12\n}\n"
+               "SkillTestLastGasp\n{\n    Base SkillCommon\n    Self 1\n    MonstersToSpawn 1\n"
+               "    MonsterType MonsterMarshWisp\n}\n"
+               "MonsterTestBloater\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeTestGhoul\n"
+               "    Name \"Bloater\"\n    PluralName \"Bloaters\"\n    Rarity Normal\n    MinLevel 1\n    MaxLevel 12\n"
+               "    DeathSkill SkillTestLastGasp\n}\n"
                "SkillTestRaiseThrall\n{\n    Base SkillCommon\n    NeedsDeadBody 1\n    MonsterResurrect 1\n"
                "    MonsterAddAsFollower 1\n    MonsterStatusEffect StatusEffectTestRisen\n    MonsterMaxCount 1\n}\n";
     }
@@ -224,6 +229,26 @@ TEST_F(ActorLifeTest, NoRisingWithoutARaiserOrABodyThatCanRise)
         EXPECT_EQ(victim->getDeathState(), 3) << "it fades instead";
         x += 6;
     }
+}
+
+TEST_F(ActorLifeTest, ACreatureWithADeathSkillUsesItAsItFalls)
+{
+    auto wispsNear = [this](const Position& place) {
+        int count = 0;
+        for (int i = 0; i < Game::maxEntities; ++i)
+            if (Actor* a = Actor::cast(game->getEntity(i)))
+                if (a->getMonsterType() == type("MonsterMarshWisp") && a->getPosition().getDistanceTo(place) < 8.0f)
+                    ++count;
+        return count;
+    };
+    Actor* bloater = spawnActor("MonsterTestBloater", 3, 30, 30);
+    Actor* ghoul = spawnActor("MonsterTestGhoul", 3, 10, 10);
+    ASSERT_TRUE(bloater && ghoul);
+    ASSERT_NE(bloater->deathSkill, nullptr);
+    EXPECT_EQ(ghoul->deathSkill, nullptr);
+    EXPECT_EQ(wispsNear(bloater->getPosition()), 0);
+    kill(bloater, nullptr);
+    EXPECT_EQ(wispsNear(bloater->getPosition()), 1);
 }
 
 TEST_F(ActorLifeTest, ARaiseDeadSkillRaisesACorpseUnderItsCap)
