@@ -207,6 +207,7 @@ public:
     void changeMorale(float amount);
     void updateMorale(float seconds);
     void checkWake();
+    void updateVisibility();
     // The least fighting there is until behaviours exist: close in on the
     // target and swing at it whenever the attack timer allows.
     void fight();

@@ -3,6 +3,7 @@
 // the kill credit, the dying, corpse, fading and removal states, rising
 // again, the loot, donations and town fights.
 
+#include <algorithm>
 #include <cmath>
 
 #include "entities/Actor.h"
@@ -29,6 +30,14 @@ constexpr float undeadSoundRange = 300.0f;
 float covenantRespawnTime(const Actor* actor)
 {
     (void)actor;
+    return 0.0f;
+}
+
+// The strength of an entity's hazard of the type. Entities carry no
+// hazards until hazards exist, so nothing near counts as one.
+float hazardStrength(const Entity* entity, DamageType type)
+{
+    (void)entity, (void)type;
     return 0.0f;
 }
 
@@ -94,6 +103,7 @@ void Actor::think(float seconds)
         walk();
     if (!enemy.get() && !moving && !isAnimationPlaying("walk"))
         playIdleAnimation();
+    updateVisibility();
     updateMorale(seconds);
     updateHunger(seconds);
 }
@@ -139,10 +149,22 @@ void Actor::checkWake()
         if (d > wakeDistance) {
             awake = false;
             clearEnemies();
+            updateVisibility();
         }
     } else if (d < wakeDistance) {
         awake = true;
     }
+}
+
+void Actor::updateVisibility()
+{
+    if (!archetype || archetype->InvisibleDistance <= 0.0f)
+        return;
+    // Shown while a foe is close (or as a gargoyle), unseen otherwise.
+    const Entity* nearest = getNearestHated();
+    const bool shown =
+        gargoyle || (nearest && nearest->position.getDistanceTo(position) <= archetype->InvisibleDistance);
+    fadeTo(shown ? archetype->Alpha : 0.0f, 1.0f);
 }
 
 bool Actor::isPlayerWithin(float range) const
@@ -178,6 +200,29 @@ void Actor::updateMorale(float seconds)
         return;
     moraleTimer.start(Random::vary(1.0f, 0.05f));
     moraleBase = monsterType && monsterType->MoraleBase > 0.0f ? monsterType->MoraleBase : archetype->MoraleBase;
+    // Kin nearby hearten it, hazards nearby unnerve it (or as the data says).
+    const MonsterArchetype& arch = *archetype;
+    const int sources = std::min({arch.moraleSourceTypes.count(), arch.MoraleSourceHazardType.count(),
+                                  arch.MoraleSourceChange.count()});
+    Game* game = Game::instance();
+    if (sources > 0 && game) {
+        Array<Entity*> around;
+        game->findEntitiesAround(this, arch.MoraleSourceRange, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
+                                 false, around);
+        for (int i = 0; i < sources; ++i) {
+            int n = 0;
+            for (const Entity* e : around) {
+                if (!e || !e->isAlive())
+                    continue;
+                const Actor* other = Actor::cast(e);
+                if (arch.moraleSourceTypes[size_t(i)] == MoraleSourceType::Faction)
+                    n += other && !factionName.empty() && other->factionName == factionName ? 1 : 0;
+                else if (arch.moraleSourceTypes[size_t(i)] == MoraleSourceType::Hazard)
+                    n += hazardStrength(e, arch.MoraleSourceHazardType[size_t(i)]) > 0.0f ? 1 : 0;
+            }
+            moraleBase += float(n) * arch.MoraleSourceChange[size_t(i)];
+        }
+    }
     if (morale > archetype->MoraleBonusLevel && !archetype->MoraleBonusName.empty())
         addStatusEffectByName(archetype->MoraleBonusName, this, 1);
     else if (morale < archetype->MoralePenaltyLevel && !archetype->MoralePenaltyName.empty())

@@ -47,6 +47,13 @@ protected:
                "MonsterTestBloater\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeTestGhoul\n"
                "    Name \"Bloater\"\n    PluralName \"Bloaters\"\n    Rarity Normal\n    MinLevel 1\n    MaxLevel 12\n"
                "    DeathSkill SkillTestLastGasp\n}\n"
+               "ArchetypeTestLurker\n{\n    Base ArchetypeBase\n    ArchetypeName TestLurker\n"
+               "    ModelName Monsters/marshWisp\n    FactionName Bogfolk\n    CanMove 0\n    CanBeSpawned 0\n"
+               "    StartActive 1\n    InvisibleDistance 5\n    Alpha 0.8\n    MoraleBase 40\n    MoraleMax 0\n"
+               "    MoraleSourceType Faction\n    MoraleSourceHazardType Fire\n    MoraleSourceChange 10\n"
+               "    MoraleSourceRange 6\n}\n"
+               "MonsterTestLurker\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeTestLurker\n"
+               "    Name \"Lurker\"\n    PluralName \"Lurkers\"\n    Rarity Normal\n    MinLevel 1\n    MaxLevel 12\n}\n"
                "SkillTestRaiseThrall\n{\n    Base SkillCommon\n    NeedsDeadBody 1\n    MonsterResurrect 1\n"
                "    MonsterAddAsFollower 1\n    MonsterStatusEffect StatusEffectTestRisen\n    MonsterMaxCount 1\n}\n";
     }
@@ -229,6 +236,39 @@ TEST_F(ActorLifeTest, NoRisingWithoutARaiserOrABodyThatCanRise)
         EXPECT_EQ(victim->getDeathState(), 3) << "it fades instead";
         x += 6;
     }
+}
+
+TEST_F(ActorLifeTest, ALurkerShowsItselfOnlyWhileAFoeIsClose)
+{
+    Actor* lurker = spawnActor("MonsterTestLurker", 3, 20, 20);
+    Player* player = joinPlayer("ClassWarden", 40, 20);
+    ASSERT_TRUE(lurker && player);
+    EXPECT_EQ(lurker->alpha, 0.0f) << "unseen from the start";
+    lurker->addEnemy(player);
+    tick(30);
+    EXPECT_EQ(lurker->alpha, 0.0f) << "its foe is far";
+    // Each think aims the fade anew, so it eases in rather than ending on the dot.
+    player->setPosition(Position(1, Vector2(23, 20)));
+    tick(100);
+    EXPECT_NEAR(lurker->alpha, 0.8f, 0.02f);
+    player->setPosition(Position(1, Vector2(40, 20)));
+    tick(100);
+    EXPECT_NEAR(lurker->alpha, 0.0f, 0.02f);
+}
+
+TEST_F(ActorLifeTest, KinNearbyRaiseTheMoraleACreatureDriftsTowards)
+{
+    Actor* lurker = spawnActor("MonsterTestLurker", 3, 20, 20);
+    Actor* kin = spawnActor("MonsterTestLurker", 3, 23, 20);
+    Actor* deadKin = spawnActor("MonsterTestLurker", 3, 20, 23);
+    Actor* farKin = spawnActor("MonsterTestLurker", 3, 35, 20);
+    Actor* stranger = spawnActor("MonsterFenHound", 3, 17, 20);
+    ASSERT_TRUE(lurker && kin && deadKin && farKin && stranger);
+    deadKin->health = 0;
+    tick();
+    // One living kin within range: its base rises by one change.
+    EXPECT_FLOAT_EQ(lurker->moraleBase, 50.0f);
+    EXPECT_FLOAT_EQ(farKin->moraleBase, 40.0f) << "nobody of its kind within range";
 }
 
 TEST_F(ActorLifeTest, ACreatureWithADeathSkillUsesItAsItFalls)
