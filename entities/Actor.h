@@ -21,6 +21,8 @@
 class MonsterArchetype;
 class MonsterBaseInfo;
 class MonsterType;
+class NpcChat;
+class Personality;
 
 // One hate-list entry.
 struct EnemyInfo {
@@ -106,6 +108,20 @@ public:
     bool isQuestMonster() const { return questMonster || rarity >= MonsterRarity::Unique; }
     void setPeaceful(bool value) { peaceful = value; }
     void setAwake(bool value) { awake = value; }
+    // Personalities, chat lines, faction and immunities from the definitions.
+    void addPersonality(Personality* personality);
+    void pickPersonalities();
+    const Array<Personality*>& getPersonalities() const { return personalities; }
+    const Array<NpcChat*>& getNpcChats() const { return npcChats; }
+    const String& getFactionName() const { return factionName; }
+    bool knowsEntry(const DatabaseEntry* entry) const override;
+    void setPet(bool value);
+    bool isPet() const override { return pet || Sentient::isPet(); }
+    void clearGargoyleForm();
+    // The rating of this creature measured against a character of the level,
+    // and its record in a pair of statistics, for the strongest-foe records.
+    int getMonsterRating(int againstLevel) const;
+    void recordMonster(Stats& target, int index, int againstLevel) const;
 
     // SpawnedMonster: how the spawn system finishes a monster.
     bool isNpc() const override { return npc; }
@@ -191,10 +207,25 @@ public:
     void changeMorale(float amount);
     void updateMorale(float seconds);
     void checkWake();
+    void updateVisibility();
     // The least fighting there is until behaviours exist: close in on the
     // target and swing at it whenever the attack timer allows.
     void fight();
     bool isPlayerWithin(float range) const;
+    void updateHunger(float seconds);
+    // Rising again: by its covenant or as its killer's undead, or raised by a skill.
+    bool canBeRaised() const;
+    bool isRaisedByKiller() const;
+    void becomeUndeadOf(Actor* raiser);
+    void riseAgain();
+    bool canRespawn() const { return canRespawnFlag; }
+    // A player's gift may earn the giver (or the actor) a blessing.
+    void giveDonationReward(Entity* donor);
+    // A town person takes up a fight a player asked for; false when it may not.
+    bool requestFight(Entity* player);
+    bool hasPlayerEnemy() const;
+    // Ends the fight once no player is left on its hate list; true when it ended.
+    bool endFightIfOver();
     float getDeathTimeLeft() const { return deathTimer.getRemaining(); }
     bool isLootDropped() const { return lootDropped; }
 
@@ -279,6 +310,11 @@ public:
     bool gargoyle = false;
     bool gargoyleStatue = false;
     Array<DatabaseEntry*> immunities;
+    Array<Personality*> personalities;
+    Skill* deathSkill = nullptr;
+    Array<NpcChat*> npcChats;
+    String factionName;
+    bool pet = false;
     float donationRewardChance = 0.0f;
     WalkResult walkResult = WalkResult::None;
     // The obstacles of the last path search, kept while the search runs.
@@ -286,6 +322,7 @@ public:
 
 private:
     void requestPath(const Position& from);
+    void copyBehaviorStack();
     float difficultyFactor(const float* table) const;
 
     static ClassInfo* classInfo;

@@ -1,22 +1,54 @@
 // The actor's life each tick and its death: waking and sleeping, the least
-// fighting until behaviours exist, morale, the reactions to damage, the kill
-// credit, the dying, corpse, fading and removal states, and the loot.
+// fighting until behaviours exist, morale, hunger, the reactions to damage,
+// the kill credit, the dying, corpse, fading and removal states, rising
+// again, the loot, donations and town fights.
 
+#include <algorithm>
 #include <cmath>
 
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
+#include "foundation/Database.h"
+#include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
+#include "skills/Skill.h"
 #include "world/SpawnSystem.h"
 
 namespace {
 
 constexpr float fadeSeconds = 5.0f;
 constexpr float fadeStateSeconds = 5.5f;
+constexpr int riseRings = 5;
+constexpr float undeadSoundRange = 300.0f;
+
+// How long the actor's covenant lets it lie before it stands up again at
+// the covenant's place. Covenants are later work: no actor has one yet.
+float covenantRespawnTime(const Actor* actor)
+{
+    (void)actor;
+    return 0.0f;
+}
+
+// The strength of an entity's hazard of the type. Entities carry no
+// hazards until hazards exist, so nothing near counts as one.
+float hazardStrength(const Entity* entity, DamageType type)
+{
+    (void)entity, (void)type;
+    return 0.0f;
+}
+
+// Stands a covenant member up at its covenant's respawn place with the
+// covenant's teleport effect and traits; false while covenants do not
+// exist, and the member rises where it fell.
+bool riseWithCovenant(Actor* actor)
+{
+    (void)actor;
+    return false;
+}
 
 }  // namespace
 
@@ -38,7 +70,10 @@ void Actor::think(float seconds)
             playAnimation("dead", AnimationPriority::Dead, AnimationPlayMode::Loop, true, false);
         }
         if (deathState == 2 && deathTimer.isExpired()) {
-            // Covenant respawns and rising as the killer's undead come with covenants.
+            if ((covenantRespawnTime(this) > 0.0f || isRaisedByKiller()) && canBeRaised()) {
+                riseAgain();
+                return;
+            }
             deathState = 3;
             deathTimer.start(fadeStateSeconds);
             fadeTo(0.0f, fadeSeconds);
@@ -68,7 +103,9 @@ void Actor::think(float seconds)
         walk();
     if (!enemy.get() && !moving && !isAnimationPlaying("walk"))
         playIdleAnimation();
+    updateVisibility();
     updateMorale(seconds);
+    updateHunger(seconds);
 }
 
 void Actor::fight()
@@ -112,10 +149,22 @@ void Actor::checkWake()
         if (d > wakeDistance) {
             awake = false;
             clearEnemies();
+            updateVisibility();
         }
     } else if (d < wakeDistance) {
         awake = true;
     }
+}
+
+void Actor::updateVisibility()
+{
+    if (!archetype || archetype->InvisibleDistance <= 0.0f)
+        return;
+    // Shown while a foe is close (or as a gargoyle), unseen otherwise.
+    const Entity* nearest = getNearestHated();
+    const bool shown =
+        gargoyle || (nearest && nearest->position.getDistanceTo(position) <= archetype->InvisibleDistance);
+    fadeTo(shown ? archetype->Alpha : 0.0f, 1.0f);
 }
 
 bool Actor::isPlayerWithin(float range) const
@@ -151,6 +200,29 @@ void Actor::updateMorale(float seconds)
         return;
     moraleTimer.start(Random::vary(1.0f, 0.05f));
     moraleBase = monsterType && monsterType->MoraleBase > 0.0f ? monsterType->MoraleBase : archetype->MoraleBase;
+    // Kin nearby hearten it, hazards nearby unnerve it (or as the data says).
+    const MonsterArchetype& arch = *archetype;
+    const int sources = std::min({arch.moraleSourceTypes.count(), arch.MoraleSourceHazardType.count(),
+                                  arch.MoraleSourceChange.count()});
+    Game* game = Game::instance();
+    if (sources > 0 && game) {
+        Array<Entity*> around;
+        game->findEntitiesAround(this, arch.MoraleSourceRange, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
+                                 false, around);
+        for (int i = 0; i < sources; ++i) {
+            int n = 0;
+            for (const Entity* e : around) {
+                if (!e || !e->isAlive())
+                    continue;
+                const Actor* other = Actor::cast(e);
+                if (arch.moraleSourceTypes[size_t(i)] == MoraleSourceType::Faction)
+                    n += other && !factionName.empty() && other->factionName == factionName ? 1 : 0;
+                else if (arch.moraleSourceTypes[size_t(i)] == MoraleSourceType::Hazard)
+                    n += hazardStrength(e, arch.MoraleSourceHazardType[size_t(i)]) > 0.0f ? 1 : 0;
+            }
+            moraleBase += float(n) * arch.MoraleSourceChange[size_t(i)];
+        }
+    }
     if (morale > archetype->MoraleBonusLevel && !archetype->MoraleBonusName.empty())
         addStatusEffectByName(archetype->MoraleBonusName, this, 1);
     else if (morale < archetype->MoralePenaltyLevel && !archetype->MoralePenaltyName.empty())
@@ -196,6 +268,12 @@ void Actor::onDamageTaken(int amount, Entity* source, bool overTime, bool silent
         if (!enemy.get() && archetype)
             changeMorale(archetype->MoraleChangeWhenHurtNoEnemy);
     }
+    // Town people who come to blows like each other less. The attacker's
+    // standing with this one moves once the faction system keeps opinions.
+    const Actor* attacker = Actor::cast(source);
+    const GameRules* rules = GameRules::instance();
+    if (npc && attacker && attacker->npc && maxHealth >= 1 && rules)
+        changeHappiness(float(amount) / float(maxHealth) * rules->FightHappinessChangeMult);
 }
 
 void Actor::handleBeingAttacked(Entity* attacker)
@@ -249,11 +327,163 @@ void Actor::die()
 void Actor::becomeCorpse()
 {
     deathState = 2;
-    const float fade = archetype ? archetype->DeathFadeTime : 0.0f;
+    const float respawn = covenantRespawnTime(this);
+    const float fade = respawn > 0.0f ? respawn : archetype ? archetype->DeathFadeTime : 0.0f;
     deathTimer.start(gargoyleStatue ? 0.0f : fade);
     Game* game = Game::instance();
-    if (npc && game)
+    if (isRaisedByKiller())
+        becomeUndeadOf(Actor::cast(killer.get()));
+    else if (npc && game && !getCovenant())
         game->removeEntityLeavingBody(this);
+    // Forced: the checks of a use would refuse a user that is dead.
+    if (deathSkill && !gargoyleStatue)
+        deathSkill->use(this, nullptr, SkillUseStage::New, true);
+}
+
+// ---------------------------------------------------------------- rising again
+
+bool Actor::canBeRaised() const
+{
+    return archetype && archetype->CanBeRaised && !gargoyle && rarity < MonsterRarity::Unique && isDead() &&
+           (deathState == 2 || deathState == 3);
+}
+
+bool Actor::isRaisedByKiller() const
+{
+    Actor* raiser = Actor::cast(killer.get());
+    if (!raiser || raiser == this || !raiser->archetype || !canBeRaised())
+        return false;
+    // A player's pets and hirelings leave their kills dead.
+    const Sentient* top = raiser->getLeader(false);
+    if (top && top->isPlayer())
+        return false;
+    return raiser->archetype->VictimRaiseDeadTime > 0.0f;
+}
+
+void Actor::becomeUndeadOf(Actor* raiser)
+{
+    if (!raiser || !raiser->archetype)
+        return;
+    const MonsterArchetype& by = *raiser->archetype;
+    deathTimer.start(by.VictimRaiseDeadTime);
+    Game* game = Game::instance();
+    if (npc && game && by.VictimRaiseDeadStatusEffect == "EnhancementNewUndead")
+        game->queueNpcEventChats("NpcTurnedZombie", game->getEntityDisplayName(this));
+    if (!by.VictimRaiseDeadStatusEffect.empty())
+        addStatusEffectByName(by.VictimRaiseDeadStatusEffect, raiser, 1);
+}
+
+void Actor::riseAgain()
+{
+    if (!canBeRaised())
+        return;
+    if (deathState == 3) {
+        deathTimer.stop();
+        cancelEvents(Entity::fadeToEvent);
+        alpha = archetype->Alpha;
+    }
+    deathState = 0;
+    flags &= ~EntityFlags::Hidden;
+    health = maxHealth;
+    playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::PlayOnce, true, false);
+    Game* game = Game::instance();
+    Position spot;
+    if (!(getCovenant() && riseWithCovenant(this)) && game &&
+        game->findFreePosition(gridPosition, riseRings, spot, this, false, false, false, getCollisionMask()))
+        warpTo(spot);
+    solid = true;
+    canRespawnFlag = false;
+    if (game)
+        game->applyPlagues(this);
+    if (hasStatusEffect("EnhancementNewUndead")) {
+        playSound("Sounds/Monsters/Zombie/onsight.wav", undeadSoundRange, 0);
+        const GameRules* rules = GameRules::instance();
+        if (game && killer.get() && rules && rules->UndeadSpreadUprisingChance > 0.0f &&
+            rules->UndeadSpreadUprisingChance > Random::getFloat(1.0f))
+            game->createQuestAbout("QuestUprisingUndead", killer.get());
+    }
+    clearEnemies();
+}
+
+// ---------------------------------------------------------------- hunger
+
+void Actor::updateHunger(float seconds)
+{
+    const GameRules* rules = GameRules::instance();
+    Game* game = Game::instance();
+    if (!npc || position.level != 0 || !archetype || !archetype->CanBeHurt || !rules || !game)
+        return;
+    const int hungerStat = int(CharacterStat::Hunger);
+    const int moneyStat = int(CharacterStat::Money);
+    const int old = getStat(hungerStat);
+    stats.setStat(hungerStat, old + Random::roundRandomly(Random::vary(seconds * rules->NpcHungerPerSecond, 0.2f)));
+    if (getStat(hungerStat) < rules->MaxHunger)
+        return;
+    const int price = game->getFoodPrice(getLevel());
+    if (getStat(moneyStat) >= price) {
+        stats.setStat(hungerStat, 0);
+        stats.setStat(moneyStat, getStat(moneyStat) - price);
+        return;
+    }
+    // Already hungry and broke last tick: the starving is under way.
+    if (old >= rules->MaxHunger)
+        return;
+    if (rules->FoodOnCreditChance > 0.0f && rules->FoodOnCreditChance > Random::getFloat(1.0f)) {
+        stats.setStat(hungerStat, 0);
+        stats.setStat(moneyStat, getStat(moneyStat) - price);
+        return;
+    }
+    if (!isVendor)
+        game->createQuestAbout("QuestStarving", this);
+}
+
+// ---------------------------------------------------------------- donations and town fights
+
+void Actor::giveDonationReward(Entity* donor)
+{
+    if (!donor || !archetype)
+        return;
+    if (donationRewardChance == 0.0f)
+        donationRewardChance = archetype->DonationRewardChance;
+    if (!(donationRewardChance > 0.0f && donationRewardChance > Random::getFloat(1.0f)))
+        return;
+    const String effect = archetype->getRandomDonationRewardStatusEffect();
+    Sentient* receiver = archetype->DonationRewardOnSelf ? this : Sentient::cast(donor);
+    if (receiver && !effect.empty())
+        receiver->addStatusEffectByName(effect, this, getLevel());
+    if (archetype->DonationRewardChanceSuccessMult > 0.0f)
+        donationRewardChance *= archetype->DonationRewardChanceSuccessMult;
+}
+
+bool Actor::requestFight(Entity* player)
+{
+    Game* game = Game::instance();
+    if (!player || !game || !npc || !archetype || !archetype->CanBeHurt || isDead())
+        return false;
+    game->broadcastMessage(LocSystem::buildKey("FightStarted", "%s %s", game->getEntityDisplayName(player).c_str(),
+                                               game->getEntityDisplayName(this).c_str()),
+                           3, true);
+    game->startNpcFight(this);
+    addEnemy(player);
+    return true;
+}
+
+bool Actor::hasPlayerEnemy() const
+{
+    for (const EnemyInfo& info : hateList)
+        if (const Sentient* s = Sentient::cast(info.entity.get()); s && s->isPlayer())
+            return true;
+    return false;
+}
+
+bool Actor::endFightIfOver()
+{
+    if (hasPlayerEnemy())
+        return false;
+    if (DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry("StatusEffectNpcFight") : nullptr)
+        while (hasStatusEffect("StatusEffectNpcFight"))
+            removeStatusEffect(entry);
+    return true;
 }
 
 void Actor::dropLoot(bool allowWorldLoot)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ai/Personality.h"
 #include "entities/Actor.h"
 #include "entities/StatusEffect.h"
 #include "foundation/Database.h"
@@ -98,7 +99,9 @@ void Actor::writeWorldData(PackedData& stream)
     if (npc)
         writeExtraState(stream);
     writeSavedStatusEffects(stream);
-    stream.writeInt(0);  // personalities: none until personalities are given out
+    stream.writeInt(personalities.count());
+    for (const Personality* personality : personalities)
+        stream.writeString(personality->getEntryName());
     stream.writeBool(rarity == MonsterRarity::Boss);
     stream.writeUInt(uniqueSeed);
     stream.writeBool(canRespawnFlag);
@@ -139,8 +142,12 @@ void Actor::readWorldData(int version, PackedData& stream)
         // Each name takes at least one byte: a larger count is a broken record.
         if (count < 0 || count > stream.getBitsLeft() / 8)
             stream.setReadError();
-        for (int i = 0; i < count && !stream.hasReadError(); ++i)
-            (void)stream.readString();  // personalities are looked up once they exist
+        GameRules* rules = GameRules::instance();
+        for (int i = 0; i < count && !stream.hasReadError(); ++i) {
+            const String name = stream.readString();
+            if (Personality* personality = rules ? rules->findPersonality(name) : nullptr)
+                addPersonality(personality);
+        }
     }
     if (version > 75 && stream.readBool()) {
         rarity = MonsterRarity::Boss;

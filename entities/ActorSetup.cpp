@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "entities/Actor.h"
+#include "ai/Personality.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
@@ -143,6 +144,8 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     monsterType = type;
     archetype = type->archetype;
     const MonsterArchetype& arch = *archetype;
+    npcChats.clear();
+    immunities.clear();
     setClass(arch.classIndex, true);
     stats.setStat(int(CharacterStat::Level), std::max(level, 1));
     setEntry(type->getEntry());
@@ -159,7 +162,9 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     baseSpeed = int(std::floor(float(arch.BaseSpeed) * r->DifficultyMoveSpeedMult[d] + 0.5f));
     sprintSpeed = Random::getIntRange(arch.MinSprintSpeed, arch.MaxSprintSpeed, 0);
     wakeDistance = arch.IdleDistance;
-    // Factions are read by the faction system once it exists.
+    // The faction system turns the name into its index once it exists; the
+    // name is all a faction is until then.
+    factionName = type->getFactionName();
 
     npc = arch.Npc;
     alpha = arch.InvisibleDistance > 0.0f ? 0.0f : arch.Alpha;
@@ -175,7 +180,7 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
         }
     };
     addEnhancements(arch.Enhancement);
-    // The behaviour stack is copied from the archetype here once behaviours exist.
+    copyBehaviorStack();
     for (const String& name : arch.Skill)
         addSkill(name);
     if (!fromRecord) {
@@ -197,6 +202,8 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     addEnhancements(type->Enhancement);
     for (const String& name : type->Skill)
         addSkill(name);
+    const String& deathSkillName = !type->DeathSkill.empty() ? type->DeathSkill : arch.DeathSkill;
+    deathSkill = deathSkillName.empty() ? nullptr : addSkill(deathSkillName);
 
     String model;
     if (!type->RandomModelName.empty())
@@ -261,6 +268,12 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
             updateStats(false);
     }
 
+    for (NpcChat* chat : arch.npcChats)
+        npcChats.push_back(chat);
+    for (NpcChat* chat : type->npcChats)
+        npcChats.push_back(chat);
+    if (!fromRecord)
+        pickPersonalities();
     if (!fromRecord && !npc && !isHidden() && game) {
         const float c = game->getModifiedNumber(ModifiedNumberType::Gargoyles, arch.GargoyleChance);
         if (c > 0.0f && c > Random::getFloat(1.0f, 0)) {
@@ -276,10 +289,109 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
         wakeCheckTimer.start(arch.SensesTime);
     if (arch.StartingMoneyMult > 0.0f)
         changeMoney(int(std::ceil(float(r->getRandomMoneyDrop(getLevel())) * arch.StartingMoneyMult)));
-    // Immunities come from the Immunity keys once monster types read them.
+    // Entries named by the Immunity keys; names that are no entry are skipped.
+    for (const DatabaseEntry* source : {type->getEntry(), arch.getEntry()}) {
+        if (!source)
+            continue;
+        Array<DatabaseEntry*> named;
+        source->getEntryValues("Immunity", named);
+        for (DatabaseEntry* entry : named)
+            if (entry)
+                immunities.push_back(entry);
+    }
     health = maxHealth;
     return true;
 }
+
+void Actor::copyBehaviorStack()
+{
+    // The AI gives each actor its own copy of the behaviour stack named by
+    // the archetype's "BehaviorStack" here; until behaviours exist an actor
+    // has none and fights what it hates (see fight()).
+}
+
+// ---------------------------------------------------------------- personalities and immunities
+
+void Actor::addPersonality(Personality* personality)
+{
+    if (!personality)
+        return;
+    personalities.push_back(personality);
+    // A personality's own chat lines join the actor's.
+    DatabaseEntry* entry = personality->getEntry();
+    GameRules* r = rules();
+    if (!entry || !r)
+        return;
+    Array<String> names;
+    entry->getValues("NpcChat", names);
+    for (const String& name : names)
+        if (NpcChat* chat = r->findNpcChat(name))
+            npcChats.push_back(chat);
+}
+
+void Actor::pickPersonalities()
+{
+    GameRules* r = rules();
+    if (!r || !monsterType || !archetype)
+        return;
+    for (const Array<String>* names : {&monsterType->PersonalityName, &archetype->PersonalityName})
+        for (const String& name : *names)
+            addPersonality(r->findPersonality(name));
+    if (monsterType->MaxPersonalities <= 0 && archetype->MaxPersonalities <= 0)
+        return;
+    const int low = monsterType->MinPersonalities >= 1 ? monsterType->MinPersonalities : archetype->MinPersonalities;
+    const int high = monsterType->MaxPersonalities >= 1 ? monsterType->MaxPersonalities : archetype->MaxPersonalities;
+    const int n = Random::getIntRange(low, high, 0);
+    for (int i = 0; i < n; ++i)
+        addPersonality(r->pickPersonality(personalities));
+}
+
+bool Actor::knowsEntry(const DatabaseEntry* entry) const
+{
+    if (!entry)
+        return false;
+    for (const DatabaseEntry* immune : immunities)
+        if (immune == entry)
+            return true;
+    return false;
+}
+
+void Actor::setPet(bool value)
+{
+    pet = value;
+    if (!value)
+        return;
+    clearGargoyleForm();
+    setSolidType("Pet");
+}
+
+void Actor::clearGargoyleForm()
+{
+    if (!gargoyle)
+        return;
+    if (Database* database = Database::instance())
+        for (const char* name : {"EnhancementGargoyle", "EnhancementGargoyleStatueTemp", "EnhancementGargoyleStatue"})
+            if (DatabaseEntry* entry = database->getEntry(name))
+                removeStatusEffect(entry);
+    gargoyle = false;
+    gargoyleStatue = false;
+}
+
+// ---------------------------------------------------------------- monster ratings
+
+int Actor::getMonsterRating(int againstLevel) const
+{
+    GameRules* r = rules();
+    return r ? r->getMonsterRating(againstLevel, getLevel(), int(rarity), monsterType) : 0;
+}
+
+void Actor::recordMonster(Stats& target, int index, int againstLevel) const
+{
+    if (GameRules* r = rules())
+        r->recordMonster(monsterType, getLevel(), int(rarity), againstLevel, target, index);
+}
+
+// ---------------------------------------------------------------- enhancements
 
 bool Actor::addSelfStatusEffectEntry(DatabaseEntry* effect)
 {

@@ -364,8 +364,8 @@ bool Player::npcDonation(Actor* npc)
                                                    formatMoney(npc->getStat(CharacterStat::Money), false).c_str(),
                                                    formatMoney(cost, false).c_str()),
                                3, false);
-    // The town person's answer to the gift (Actor::giveDonationReward) and
-    // the open quests that wait for a debt paid are called here once they exist.
+    npc->giveDonationReward(this);
+    // The open quests that wait for a debt paid hear of it here once quests exist.
     return true;
 }
 

@@ -212,7 +212,7 @@ public:
     void confirmWin() {}
     void loseGame() {}
     void banishNpc(Entity* npc, bool vote) { (void)npc, (void)vote; }
-    void endNpcFights() {}
+    void endNpcFights();
     bool anyQuestOnLevel(int levelIndex) const { (void)levelIndex; return false; }
     // An object of a definition exactly at a place; null when none was made.
     Entity* spawnObject(const String& entryName, const Position& place);
@@ -226,6 +226,14 @@ public:
     bool startItemQuest(Entity* user, Item* item);
     void notifyQuestsItemUsed(Item* item, Entity* user, Entity* caller) { (void)item, (void)user, (void)caller; }
     bool isActorAwake(const Entity* entity) const;
+    // Town life the actors ask for. Quests, town chats and plagues are later
+    // work: until then no quest is made, no chat queued and no plague caught.
+    int getFoodPrice(int level) const;
+    void createQuestAbout(const String& questName, Entity* subject) { (void)questName, (void)subject; }
+    void queueNpcEventChats(const String& eventName, const String& argument) { (void)eventName, (void)argument; }
+    void applyPlagues(Entity* entity) { (void)entity; }
+    // The news of a town fight and its bookkeeping.
+    void startNpcFight(Entity* npc);
 
     // World tuning.
     float getModifiedNumber(ModifiedNumberType type, float value) const;

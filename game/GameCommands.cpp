@@ -188,6 +188,12 @@ void onNpcDonation(const Array<String>&, ClientData*, Player* player)
     player->npcDonation(Actor::cast(player->getSelectedEntity()));
 }
 
+void onNpcFight(const Array<String>&, ClientData*, Player* player)
+{
+    if (Actor* npc = Actor::cast(player->getSelectedEntity()))
+        npc->requestFight(player);
+}
+
 void onPetStance(const Array<String>& args, ClientData*, Player* player) { player->petStance = arg(args, 0) != 0; }
 
 const GameCommandRow rows[] = {
@@ -267,7 +273,7 @@ const GameCommandRow rows[] = {
     {"teleportStone", "", "", P, "Uses the player's teleport stone", laterSystem},
     {"petStance", "stance", "d", P, "Sets the pets stance", onPetStance},
     {"npcDonation", "", "", P, "Gives the current npc a donation", onNpcDonation},
-    {"npcFight", "", "", P, "Stats a fight with the current npc", laterSystem},
+    {"npcFight", "", "", P, "Stats a fight with the current npc", onNpcFight},
 };
 
 constexpr int rowCount = int(sizeof(rows) / sizeof(rows[0]));

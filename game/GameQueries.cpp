@@ -189,3 +189,11 @@ bool Game::noLivingMonstersLeft() const
     }
     return true;
 }
+
+int Game::getFoodPrice(int level) const
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules)
+        return 0;
+    return int(std::ceil(rules->getExpectedMoneyDrop(level) * rules->NpcFoodCostMult * FoodPriceMult));
+}

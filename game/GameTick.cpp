@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "entities/Actor.h"
 #include "entities/Entity.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
@@ -99,9 +100,31 @@ void Game::update(float dt)
 
 bool Game::isActorAwake(const Entity* entity) const
 {
-    // Actors and their sleep come with the actor issue.
-    (void)entity;
-    return false;
+    const Actor* actor = Actor::cast(entity);
+    return actor && actor->isAwake();
+}
+
+void Game::startNpcFight(Entity* npc)
+{
+    Actor* actor = Actor::cast(npc);
+    if (!actor)
+        return;
+    actor->addStatusEffectByName("StatusEffectNpcFight", actor, 1);
+    for (SafePtr<Entity>& slot : npcFighters)
+        if (!slot.get()) {
+            slot = npc;
+            return;
+        }
+    npcFighters.push_back(SafePtr<Entity>(npc));
+}
+
+void Game::endNpcFights()
+{
+    for (SafePtr<Entity>& slot : npcFighters) {
+        Actor* actor = Actor::cast(slot.get());
+        if (actor && actor->endFightIfOver())
+            slot = nullptr;
+    }
 }
 
 void Game::updateRespawns(GameLevelData& record, float dt)

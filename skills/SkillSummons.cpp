@@ -36,25 +36,8 @@ bool isChosen(const Array<Sentient*>& chosen, const Sentient* s)
     return false;
 }
 
-// A new monster of the type at the place, set in the world; null when the
-// type is missing or the entity table is full.
-Actor* makeMonsterOfType(DatabaseEntry* typeEntry, int level)
-{
-    GameRules* rules = GameRules::instance();
-    MonsterType* type = rules && typeEntry ? rules->getMonsterTypeByEntryId(typeEntry->getId()) : nullptr;
-    return type ? Actor::create(type, level, false) : nullptr;
-}
-
-// Which corpses may rise, and the rising itself, are the actors' own rules
-// (their death states and undead forms); until actors answer them no corpse
-// can be raised.
-bool canCorpseRise(const Actor* corpse)
-{
-    (void)corpse;
-    return false;
-}
-
-void riseAsUndead(Actor* corpse) { (void)corpse; }
+constexpr int summonRings = 6;
+constexpr int levelMonsterTries = 3;
 
 }  // namespace
 
@@ -165,44 +148,42 @@ void Skill::spawnMonsters(Sentient* user, Entity* enemy, Entity* place)
             if (getAimedPoint(user, false, aimed))
                 where = aimed;
         }
+        // The spawn system makes the monster and stands it in the world.
         Actor* monster = nullptr;
-        if (!d.MonsterArchetype.empty()) {
-            // Spawning by archetype comes with the spawn system's archetype
-            // lists; until then no archetype yields a monster.
+        if (!spawner)
             continue;
-        }
-        if (d.MonsterType) {
-            monster = makeMonsterOfType(d.MonsterType, monsterLevel);
-        } else if (spawner) {
-            // A monster of the level is placed by the spawn system itself.
-            for (int t = 0; t < 3 && !monster; ++t) {
-                SpawnedMonster* made = spawner->spawnLevelMonster(where, d.MinMonsterRarity, d.MaxMonsterRarity);
-                monster = dynamic_cast<Actor*>(made);
+        if (!d.MonsterArchetype.empty()) {
+            for (DatabaseEntry* archetype : d.MonsterArchetype) {
+                if (archetype)
+                    monster = dynamic_cast<Actor*>(spawner->spawnMonsterOfArchetype(
+                        where, archetype->getName(), monsterLevel, d.MinMonsterRarity, d.MaxMonsterRarity));
+                if (monster)
+                    break;
+            }
+        } else if (d.MonsterType) {
+            monster = dynamic_cast<Actor*>(
+                spawner->spawnMonsterOfType(where, d.MonsterType, monsterLevel, d.MinMonsterRarity, d.MaxMonsterRarity));
+        } else {
+            for (int t = 0; t < levelMonsterTries && !monster; ++t) {
+                monster = dynamic_cast<Actor*>(spawner->spawnLevelMonster(where, d.MinMonsterRarity, d.MaxMonsterRarity));
                 if (monster && monster->getArchetype() && !monster->getArchetype()->CanBeSpawned) {
                     if (game)
                         game->removeEntity(monster, true);
                     monster = nullptr;
                 }
             }
-            if (monster && enemy && enemy->isSentient())
-                monster->addHate(enemy, 1.0f, 0);
-            if (monster)
-                setupSummonedMonster(monster, user);
-            continue;
         }
         if (!monster || !game)
             continue;
+        // No room beside the place: this one goes and the summoning ends.
         Position free;
-        if (!game->findFreePosition(where, 6, free, monster, false, false, false, monster->getCollisionMask())) {
-            delete monster;
+        if (!game->findFreePosition(where, summonRings, free, monster, false, false, false, monster->getCollisionMask())) {
+            game->removeEntity(monster, true);
             return;
         }
         monster->setPosition(free);
         monster->setGridPosition(free);
-        if (game->addEntity(monster, false, false) == -1) {
-            delete monster;
-            return;
-        }
+        monster->clearGargoyleForm();
         setupSummonedMonster(monster, user);
         if (enemy && enemy->isSentient())
             monster->addHate(enemy, 1.0f, 0);
@@ -230,8 +211,9 @@ void Skill::setupSummonedMonster(Sentient* monster, Entity* summoner)
     if (const float limit = d.getMonsterTimeLimit(level); limit > 0.0f)
         if (Event* event = Entity::makeEvent(Entity::deleteEvent))
             monster->postEvent(event, limit);
-    // Pets and the quests' notice of a new summoned actor come with the pet
-    // and quest rules of actors.
+    if (d.MarkAsPet && actor)
+        actor->setPet(true);
+    // The quests hear of a new summoned actor here once quests exist.
     if (s)
         applySummonEnhancements(s, monster);
     if (DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry("EnhancementNewUndead") : nullptr)
@@ -257,7 +239,7 @@ void Skill::raiseCorpse(Entity* corpse, Entity* summoner)
     Game* game = Game::instance();
     if (!definition || !definition->MonsterResurrect || !actor)
         return;
-    if (!canCorpseRise(actor)) {
+    if (!actor->canBeRaised()) {
         if (game && summoner)
             game->sendMessage(summoner, "$$CantBeRaised$$", 2, true);
         return;
@@ -277,7 +259,7 @@ void Skill::raiseCorpse(Entity* corpse, Entity* summoner)
                 return;
         }
     }
-    riseAsUndead(actor);
+    actor->riseAgain();
     setupSummonedMonster(actor, summoner);
 }
 

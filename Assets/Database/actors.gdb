@@ -39,7 +39,7 @@ ArchetypeTownsfolk
     RandomNameFile male.txt
     IdleSound TownsfolkHum
     PainSound TownsfolkPain
-    BaseSpeed 80
+    BaseSpeed 2
     InitChance 0.1
     SpawnChance 0.1
     XpMult 0
@@ -101,4 +101,19 @@ MonsterApothecary
     Scale 1
     NpcTitle "Apothecary"
     FactionName Townsfolk
+}
+
+// ---------------------------------------------------------------------------
+// A town person in a fight a player started carries this mark until no
+// player is left among its foes.
+
+StatusEffectNpcFight
+{
+    Base StatusEffectCommon
+    Name "$$EffectNpcFight$$"
+    GroupName NpcFight
+    EffectType OnlyOneKeepOld
+    Forever 1
+    Public 0
+    Hide 1
 }

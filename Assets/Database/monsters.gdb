@@ -50,6 +50,10 @@ MonsterAttributesMonsterGeneric
 // ---------------------------------------------------------------------------
 // Archetypes. ArchetypeBase holds what every creature and townsperson shares
 // and is never an archetype of its own.
+//
+// Speeds are world units (one grid cell) per second: a level is 256 cells
+// across. A creature wakes when a player comes within IdleDistance, well
+// before the player is inside its aggression range.
 
 ArchetypeBase
 {
@@ -58,10 +62,10 @@ ArchetypeBase
     Class ClassMonsterGeneric
     BaseAggressionRange 8
     BaseHidingAggressionRange 4
-    BaseSpeed 100
-    MinSprintSpeed 120
-    MaxSprintSpeed 140
-    IdleDistance 3
+    BaseSpeed 3
+    MinSprintSpeed 4
+    MaxSprintSpeed 5
+    IdleDistance 30
     InitChance 1
     SpawnChance 1
     AttackTime 1.5
@@ -116,9 +120,9 @@ ArchetypeFenHound
     OnSightSound FenHoundBark
     IdleSound FenHoundPant
     PainSound FenHoundYelp
-    BaseSpeed 130
-    MinSprintSpeed 160
-    MaxSprintSpeed 190
+    BaseSpeed 5
+    MinSprintSpeed 6
+    MaxSprintSpeed 7
     BaseAggressionRange 10
     InitChance 1.2
     SpawnChance 1.5
@@ -156,9 +160,9 @@ ArchetypeMireShambler
     OnSightSound MireShamblerMoan
     IdleSound MireShamblerGurgle
     PainSound MireShamblerGroan
-    BaseSpeed 70
-    MinSprintSpeed 80
-    MaxSprintSpeed 90
+    BaseSpeed 2
+    MinSprintSpeed 2
+    MaxSprintSpeed 3
     InitChance 0.8
     SpawnChance 1
     AttackTime 2.2
@@ -204,9 +208,9 @@ ArchetypeMarshWisp
     OnSightSound MarshWispChime
     IdleSound MarshWispHum
     PainSound MarshWispCrackle
-    BaseSpeed 110
-    MinSprintSpeed 130
-    MaxSprintSpeed 150
+    BaseSpeed 4
+    MinSprintSpeed 5
+    MaxSprintSpeed 6
     InitChance 0.6
     SpawnChance 0.7
     AttackTime 1.8
@@ -241,7 +245,7 @@ ArchetypePeatTrader
     FactionName Townsfolk
     IdleSound TraderHum
     PainSound TownsfolkPain
-    BaseSpeed 80
+    BaseSpeed 2
     InitChance 0.1
     SpawnChance 0.1
     XpMult 0

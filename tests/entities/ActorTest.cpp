@@ -42,10 +42,10 @@ TEST_F(ActorTest, SetUpFollowsTheTypeAndArchetype)
     EXPECT_EQ(hound->getName(), "Fen Hound");
     EXPECT_EQ(hound->health, hound->maxHealth);
     EXPECT_GT(hound->maxHealth, 0);
-    EXPECT_EQ(hound->getStat(CharacterStat::Movement), 130);
+    EXPECT_EQ(hound->getStat(CharacterStat::Movement), hound->archetype->BaseSpeed);
     const int sprint = hound->sprintSpeed;
-    EXPECT_GE(sprint, 160);
-    EXPECT_LE(sprint, 190);
+    EXPECT_GE(sprint, hound->archetype->MinSprintSpeed);
+    EXPECT_LE(sprint, hound->archetype->MaxSprintSpeed);
     // Its own cold resistance joins the archetype's.
     Actor* mother = spawnActor("MonsterFenHoundPackmother", 5, 12, 8);
     ASSERT_NE(mother, nullptr);
@@ -548,7 +548,9 @@ TEST_F(ActorMoodTest, AMonsterSleepsUntilAPlayerComesNearAndThenSpotsIt)
     ASSERT_NE(player, nullptr);
     tick(20);
     EXPECT_FALSE(hound->isAwake()) << "nobody within its idle distance";
-    player->setPosition(Position(1, Vector2(20 + hound->wakeDistance * 0.5f, 20)));
+    // Near enough to wake it and inside its aggression range.
+    const float near = std::min(hound->wakeDistance, hound->archetype->BaseAggressionRange) * 0.5f;
+    player->setPosition(Position(1, Vector2(20 + near, 20)));
     tick(20);
     EXPECT_TRUE(hound->isAwake());
     EXPECT_EQ(hound->getEnemy(), player) << "seen within its aggression range";

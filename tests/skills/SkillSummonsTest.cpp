@@ -4,6 +4,7 @@
 #include "entities/Player.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
+#include "rules/MonsterArchetype.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
 #include "tests/entities/ActorFixture.h"
@@ -91,6 +92,39 @@ TEST_F(SkillSummonsTest, ACapByArchetypeOnlyLimitsTheCount)
     EXPECT_EQ(followers.count(), 3);
     for (Actor* wisp : wisps)
         EXPECT_FALSE(leaving(wisp));
+}
+
+TEST_F(SkillSummonsTest, SummonsByArchetypeComeUntilTheCapIsReached)
+{
+    Player* summoner = joinPlayer("ClassSeer", 20.0f, 20.0f);
+    ASSERT_NE(summoner, nullptr);
+    Skill* host = make("SkillTestWispHost", summoner);
+    // Two a cast under a cap of three: two, then one more, then none; nobody
+    // already following is sent away to make room.
+    const int expected[] = {2, 3, 3};
+    Array<Sentient*> before;
+    for (int cast = 0; cast < 3; ++cast) {
+        SCOPED_TRACE(cast);
+        host->spawnMonsters(summoner, nullptr, nullptr);
+        Array<Sentient*> followers;
+        summoner->collectFollowers(followers);
+        ASSERT_EQ(followers.count(), expected[cast]);
+        for (Sentient* f : followers) {
+            Actor* actor = Actor::cast(f);
+            ASSERT_NE(actor, nullptr);
+            EXPECT_EQ(actor->getArchetype()->getEntryName(), "ArchetypeMarshWisp");
+            EXPECT_FALSE(leaving(f));
+            EXPECT_LT(f->getPosition().getDistanceTo(summoner->getPosition()), 8.0f);
+            EXPECT_EQ(game->getEntity(f->entityNumber), static_cast<Entity*>(f)) << "stands in the world";
+        }
+        for (Sentient* old : before) {
+            bool kept = false;
+            for (Sentient* f : followers)
+                kept = kept || f == old;
+            EXPECT_TRUE(kept);
+        }
+        before = followers;
+    }
 }
 
 TEST_F(SkillSummonsTest, OnlyCorpsesAreRaised)
