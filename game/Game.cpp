@@ -9,6 +9,7 @@
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
+#include "foundation/PackedDataObject.h"
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
 #include "rules/GameRules.h"
@@ -61,8 +62,8 @@ void Game::create()
     Player::registerClass();
     CombatSystem::create();
     registerGameCommands();
-    // "Trap" registers itself here with its own event table once traps
-    // exist; the replication baselines follow.
+    // "Trap" registers itself here with its own event table once traps exist.
+    instance_->buildBaselines();
 }
 
 void Game::destroy()
@@ -72,6 +73,8 @@ void Game::destroy()
     CombatSystem::destroy();
     delete instance_;
     instance_ = nullptr;
+    // The baselines' child objects went back to the shared pool; nothing else holds them.
+    PackedDataObject::freePool();
     if (EntityBase::getModelCatalog() == getModelLink())
         EntityBase::setModelCatalog(nullptr);
 }
@@ -147,6 +150,9 @@ void Game::reset()
     questsSolved = questsFailed = questsFailedFlagged = townNpcsLost = 0;
     crimeQueue.clear();
     npcFighters.clear();
+    townNpcs.clear();
+    worldModifiers.clear();
+    uniquePlayers.clear();
 }
 
 void Game::sizeLevelRecords(int count)
