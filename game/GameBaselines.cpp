@@ -58,9 +58,30 @@ Entity* makeLaterKindBaselineEntity(NetworkObjectType kind)
 
 }
 
+namespace {
+
+// While the defaults are made no game server names models for clients: the
+// defaults carry no model, and each entity's update sends its own.
+class NoModelsOutbox : public ServerOutbox {
+public:
+    void sendCommandToPlayer(Entity*, const String&) override {}
+    void sendCommandToAll(const String&) override {}
+    void removeEntityFromClients(int) override {}
+    void playSound(const String&, int, const Position&, float, int, Entity*) override {}
+    int registerResourceName(const String&) override { return -1; }
+    String getResourceName(int) const override { return String(); }
+    int getLocalPlayerIndex() const override { return -1; }
+    bool isMultiplayer() const override { return false; }
+};
+
+}
+
 void Game::buildBaselines()
 {
     RandomStateGuard keepRandom;
+    NoModelsOutbox noModels;
+    ServerOutbox* previousOutbox = outbox;
+    outbox = &noModels;
     baselines.clear();
     baselines.resize(size_t(networkObjectTypeCount));
     for (PackedData& stream : baselines)
@@ -144,6 +165,7 @@ void Game::buildBaselines()
     // Client input has no default. The player list is the game server's
     // (its list for no viewing client); until the server exists it is empty.
     write(NetworkObjectType::PlayerList, [](PackedData&) {});
+    outbox = previousOutbox;
 }
 
 PackedDataObject* Game::getBaseline(NetworkObjectType type)

@@ -418,3 +418,17 @@ SetOfTheWarden
     PartialBonusStatusEffect StatusEffectWardensFooting
     FullBonusStatusEffect StatusEffectWardensResolve
 }
+
+// ---------------------------------------------------------------------------
+// The default state items and ground items are sent against: never dropped
+// or sold.
+
+BaseItem
+{
+    Base ItemCommon
+    BaseOnly 0
+    ItemLevel 1
+    BaseValue 1
+    SpawnChance 0
+    CanSpawnOnVendor 0
+}
