@@ -252,11 +252,18 @@ bool Game::writeWorld(PackedData& out)
 
 void Game::writeLevelRecord(const GameLevelData& record, PackedData& out) const
 {
-    out.writeBoolArray(record.spawnedBlocks);
+    // A record never used has its block sets still unsized: they are written
+    // as the cleared sets a read gives back, so a loaded world saves the same.
+    BitArray cleared;
+    if (!record.initialised) {
+        GameRules* rules = GameRules::instance();
+        cleared.resize(rules ? rules->blocksPerLevelX * rules->blocksPerLevelY : 0);
+    }
+    out.writeBoolArray(record.initialised ? record.spawnedBlocks : cleared);
     out.writeInt(record.keptBlockCount);
     out.writeBool(record.cleared);
-    out.writeBoolArray(record.fixedSpawnBlocks);
-    out.writeBoolArray(record.spawnedBeforeBlocks);
+    out.writeBoolArray(record.initialised ? record.fixedSpawnBlocks : cleared);
+    out.writeBoolArray(record.initialised ? record.spawnedBeforeBlocks : cleared);
     out.writeInt(record.pendingRespawns.count());
     for (const MonsterSpawnData& respawn : record.pendingRespawns) {
         writePlace(out, respawn.position);
@@ -535,6 +542,8 @@ Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName,
             return nullptr;
         }
         ground->restoredFromWorld = true;
+        if (!modelPath.empty())
+            ground->setModel(modelPath);
         ground->setFacing(facing);
         return ground;
     }
