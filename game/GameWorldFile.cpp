@@ -7,6 +7,7 @@
 // the program or damaged is refused with a log line, leaving the Game empty
 // as a missing file would.
 
+#include <cmath>
 #include <cstdint>
 
 #include "entities/Actor.h"
@@ -14,6 +15,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
+#include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
@@ -46,6 +48,7 @@ constexpr int firstVersionWithWeather = 10;
 constexpr int firstVersionWithRelationships = 89;
 // The day of a file that has none: midsummer.
 constexpr int dayOfOldFiles = 180;
+constexpr int daysPerYear = 360;
 
 // Smallest stored sizes, in bytes, of the repeated records.
 constexpr int minLevelRecordBytes = 8;     // the block count and the kept count
@@ -135,6 +138,16 @@ void readRelationshipBlock(PackedData& in, int version)
         for (int i = 0; i < records * (relationshipBytes / 4) && !in.hasReadError(); ++i)
             (void)in.readInt();
     }
+}
+
+// Whether a stored place lies on one of the world's levels.
+bool isPlaceOnLevel(const Position& place)
+{
+    const World* levels = World::instance();
+    const WorldGrid& grid = worldGrid();
+    return levels && place.level >= 0 && place.level < levels->getLevelCount() && std::isfinite(place.x) &&
+           std::isfinite(place.y) && place.x >= 0.0f && place.y >= 0.0f && place.x <= grid.levelWidth &&
+           place.y <= grid.levelHeight;
 }
 
 void refuse(const String& fileName)
@@ -350,6 +363,9 @@ bool Game::readWorld(PackedData& in, const String& fileName)
     gameTime.readPackedData(in);
     timeOfDay = in.readDouble();
     day = version >= firstVersionWithDay ? in.readInt() : dayOfOldFiles;
+    // The tick only ever wraps the hour and the day by one step.
+    if (!std::isfinite(timeOfDay) || timeOfDay < 0.0 || timeOfDay > 24.0 || day < 0 || day >= daysPerYear)
+        return fail();
     adventureBegun = in.readBool();
     adventureOver = in.readBool();
     townSavedGiven = version >= firstVersionWithTownSaved ? in.readBool() : false;
@@ -392,6 +408,10 @@ bool Game::readWorld(PackedData& in, const String& fileName)
         Entity::readWorldRecord(version, in, place, facing, modelPath, entryName, savedNumber);
         if (in.hasReadError())
             break;
+        if (!isPlaceOnLevel(place)) {
+            in.setReadError();
+            break;
+        }
         Entity* entity = spawnSavedEntity(modelPath, entryName, place, facing);
         if (!entity) {
             // Its class data cannot be passed over without its class: the rest is lost.
@@ -484,6 +504,9 @@ void Game::readLevelRecord(GameLevelData& record, int version, PackedData& in)
         MonsterSpawnData respawn;
         respawn.position = readPlace(in);
         const float seconds = in.readFloat();
+        // A place off the world's levels names nowhere to respawn.
+        if (!isPlaceOnLevel(respawn.position) || !std::isfinite(seconds))
+            continue;
         if (seconds > 0.0f)
             respawn.timer.start(seconds);
         record.pendingRespawns.push_back(respawn);

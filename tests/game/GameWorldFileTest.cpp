@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -271,7 +272,8 @@ protected:
 
     // A file of an older version: the header, the level records, then the
     // rest with the fields of that version.
-    void writeOldFile(PackedData& out, int version, bool withEntity)
+    void writeOldFile(PackedData& out, int version, bool withEntity,
+                      const Position& entityPlace = Position(1, Vector2(24.0f, 24.0f)))
     {
         World* levels = World::instance();
         out.writeInt(version);
@@ -325,7 +327,7 @@ protected:
         out.writeInt(0);    // world modifiers
         if (withEntity) {
             out.writeBool(true);
-            writePlaceRecord(out, version);
+            writePlaceRecord(out, version, entityPlace);
         }
         out.writeBool(false);
         out.writeInt(1);   // one town NPC slot, empty
@@ -349,11 +351,11 @@ protected:
     }
 
     // The frame of a ground item, then the item when the version stores one.
-    static void writePlaceRecord(PackedData& out, int version)
+    static void writePlaceRecord(PackedData& out, int version, const Position& place)
     {
-        out.writeInt(1);
-        out.writeFloat(24.0f);
-        out.writeFloat(24.0f);
+        out.writeInt(place.level);
+        out.writeFloat(place.x);
+        out.writeFloat(place.y);
         out.writeInt(2);
         out.writeString("Items/sword");
         out.writeString("Sword1-Crude");
@@ -487,6 +489,25 @@ TEST_F(WorldFileVersionTest, DamagedFilesAreRefusedOrReadSafely)
     PackedData again;
     again.writeBytes(bytes.data(), int(bytes.size()));
     EXPECT_TRUE(read(again));
+}
+
+TEST_F(WorldFileVersionTest, AnEntityOffTheWorldIsRefused)
+{
+    const Position places[] = {
+        Position(999, Vector2(24.0f, 24.0f)),
+        Position(-1, Vector2(24.0f, 24.0f)),
+        Position(1, Vector2(std::nanf(""), 24.0f)),
+        Position(1, Vector2(24.0f, 1.0e30f)),
+    };
+    for (const Position& place : places) {
+        SCOPED_TRACE(place.level);
+        restartGame();
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, true, place);
+        CapturedLog log;
+        EXPECT_FALSE(read(file));
+        EXPECT_EQ(game->countEntities(), 0);
+    }
 }
 
 TEST_F(WorldFileVersionTest, RandomBytesNeverCrashOrHang)
