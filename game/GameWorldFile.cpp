@@ -536,7 +536,9 @@ Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName,
         int level = spawn->getSpawnLevel(type, place.level);
         if (type->archetype && type->archetype->Npc)
             level = 1;
-        SpawnedMonster* monster = spawn->createMonster(type, type->Rarity, level, false, false, true);
+        // No enhancements are drawn: the saved ones come back with the actor's
+        // own record, and fresh draws on top would change the monster at every load.
+        SpawnedMonster* monster = spawn->createMonster(type, type->Rarity, level, false, true, true);
         Actor* actor = dynamic_cast<Actor*>(monster);
         if (!actor) {
             delete monster;

@@ -16,6 +16,7 @@
 #include "tests/foundation/CapturedLog.h"
 #include "foundation/FileSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "entities/StatusEffect.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
@@ -33,6 +34,18 @@ public:
 // temporary user folder.
 class WorldFileTest : public ActorFixture {
 protected:
+    // Two minor enhancements that common monsters draw and keep in the world file.
+    std::string extraEntries() const override
+    {
+        std::string entries;
+        for (const char* name : {"EnhancementTestHardy", "EnhancementTestSwift"})
+            entries += std::string(name) +
+                       "\n{\n    Base StatusEffectCommon\n    Type MonsterEnhancement\n    EnhancementType Minor\n"
+                       "    EffectType OnlyOne\n    Forever 1\n    Save 1\n    SpawnChance 1\n    MinLevel 1\n"
+                       "    MaxLevel 105\n    StatChangeMaxHealth 5\n}\n";
+        return entries;
+    }
+
     void SetUp() override
     {
         ActorFixture::SetUp();
@@ -213,6 +226,42 @@ TEST_F(WorldFileTest, ALoadedWorldIsTheSavedOneAndSavesToTheSameBytes)
     EXPECT_TRUE(second == first) << "sizes " << first.size() << " and " << second.size() << ", first difference at "
                                  << (differ.first - first.begin());
     EXPECT_FALSE(std::filesystem::exists(filePath("Tamsin") + ".bak"));
+}
+
+TEST_F(WorldFileTest, LoadedMonstersKeepTheirEnhancementsAndDrawNoNewOnes)
+{
+    auto savedEffects = [](Actor* actor) {
+        std::string names;
+        for (const StatusEffect* effect : actor->getStatusEffectList())
+            if (!effect->isEnded() && effect->Save)
+                names += std::string(effect->getEntryName().c_str()) + " ";
+        return names;
+    };
+    std::string before;
+    for (int i = 0; i < 6; ++i) {
+        SpawnedMonster* made = SpawnSystem::instance()->createMonster(
+            type("MonsterFenHoundWhelp"), MonsterRarity::Common, 2, false, false, false);
+        Actor* actor = dynamic_cast<Actor*>(made);
+        ASSERT_NE(actor, nullptr);
+        ASSERT_TRUE(actor->placeInWorld(Position(1, Vector2(10.5f + 6.0f * float(i), 30.5f)), false));
+        before += savedEffects(actor) + "\n";
+    }
+    ASSERT_NE(before.find("EnhancementTest"), std::string::npos) << "each common monster draws one";
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    const std::string first = readBytes("Tamsin");
+
+    restartGame();
+    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    std::string after;
+    for (int i = 0; i < Game::maxEntities; ++i)
+        if (Actor* actor = Actor::cast(game->getEntity(i)))
+            after += savedEffects(actor) + "\n";
+    EXPECT_EQ(after, before);
+    game->setWorldCreated(true);
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    EXPECT_TRUE(readBytes("Tamsin") == first);
 }
 
 TEST_F(WorldFileTest, NothingIsSavedWithoutAWorldOrALocalPlayer)
