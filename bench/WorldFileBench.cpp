@@ -169,6 +169,8 @@ struct FullWorld {
         World::instance()->generate("World", 1, 0, "Standard", 1);
         game->sizeLevelRecords(World::instance()->getLevelCount());
         game->setWorldCreated(true);
+        // A world that has run a while: freed slots are old enough to take at once.
+        game->setGameTime(Time(0, 2, 0, 0.0f));
     }
 
     // Monsters and items on a grid of cell centres until every slot is taken.

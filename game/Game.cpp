@@ -62,7 +62,8 @@ void Game::create()
     Player::registerClass();
     CombatSystem::create();
     registerGameCommands();
-    // "Trap" registers itself here with its own event table once traps exist.
+    // "Trap" registers itself here with its own event table once traps
+    // exist; the replication baselines follow.
     instance_->buildBaselines();
 }
 

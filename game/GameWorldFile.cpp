@@ -161,16 +161,14 @@ String Game::getWorldFileName(const String& name)
 {
     // The user's name becomes a file name: separators, dots and the other
     // characters a path gives meaning to are dropped, so it never leaves the folder.
+    // A control character is refused outright rather than dropped.
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 32)
+            return String();
     const String path = FileSystem::makeFileName(worldFolder, name, worldExtension, true);
     const size_t prefix = String(worldFolder).size() + 1;
     const size_t suffix = String(worldExtension).size() + 1;
-    if (path.size() <= prefix + suffix)
-        return String();
-    for (char c : name)
-        if (static_cast<unsigned char>(c) < 32) {
-            return String();
-        }
-    return path;
+    return path.size() > prefix + suffix ? path : String();
 }
 
 // ---------------------------------------------------------------- saving
