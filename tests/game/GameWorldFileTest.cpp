@@ -321,6 +321,11 @@ protected:
 
     // A file of an older version: the header, the level records, then the
     // rest with the fields of that version.
+    // Shape of the level records a file may hold: more records than the
+    // world has levels, and block sets of another length.
+    int extraLevelRecords = 0;
+    int blockSetChange = 0;
+
     void writeOldFile(PackedData& out, int version, bool withEntity,
                       const Position& entityPlace = Position(1, Vector2(24.0f, 24.0f)))
     {
@@ -339,13 +344,14 @@ protected:
         levels->reset();
         levels->setSeed(4711u);
         ASSERT_TRUE(levels->generate("World", 1, 0, version >= 97 ? "Standard" : "", version >= 95 ? 1 : 0));
-        const int levelCount = levels->getLevelCount();
+        const int levelCount = levels->getLevelCount() + extraLevelRecords;
         if (version >= 70)
             out.writeInt(levelCount);
         GameRules* r = GameRules::instance();
         BitArray blocks;
-        blocks.resize(r->blocksPerLevelX * r->blocksPerLevelY);
+        blocks.resize(r->blocksPerLevelX * r->blocksPerLevelY + blockSetChange);
         blocks.set(1);
+        blocks.set(blocks.size() - 1);
         for (int i = 0; i < levelCount; ++i) {
             out.writeBoolArray(blocks);
             out.writeInt(i);
@@ -538,6 +544,30 @@ TEST_F(WorldFileVersionTest, DamagedFilesAreRefusedOrReadSafely)
     PackedData again;
     again.writeBytes(bytes.data(), int(bytes.size()));
     EXPECT_TRUE(read(again));
+}
+
+TEST_F(WorldFileVersionTest, LevelRecordsBeyondTheWorldAndOddBlockSetsAreReadSafely)
+{
+    GameRules* r = GameRules::instance();
+    const int blocks = r->blocksPerLevelX * r->blocksPerLevelY;
+    for (int change : {5, -3}) {
+        SCOPED_TRACE(change);
+        restartGame();
+        extraLevelRecords = 2;
+        blockSetChange = change;
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, true);
+        ASSERT_TRUE(read(file));
+        EXPECT_EQ(game->getLevelRecordCount(), World::instance()->getLevelCount());
+        GameLevelData* level = game->getLevelData(2);
+        ASSERT_NE(level, nullptr);
+        ASSERT_EQ(level->spawnedBlocks.size(), blocks);
+        EXPECT_TRUE(level->spawnedBlocks.test(1));
+        // A longer set's extra values are dropped; a shorter one leaves the rest cleared.
+        EXPECT_EQ(level->spawnedBlocks.test(blocks + change - 1), change < 0);
+        EXPECT_FALSE(level->spawnedBlocks.test(blocks - 1));
+        EXPECT_EQ(game->questsSolved, 1) << "the fields after the records are read in place";
+    }
 }
 
 TEST_F(WorldFileVersionTest, AnEntityOffTheWorldIsRefused)
