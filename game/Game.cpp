@@ -11,6 +11,7 @@
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
+#include "foundation/PackedDataObject.h"
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
 #include "rules/GameRules.h"
@@ -65,6 +66,7 @@ void Game::create()
     CombatSystem::create();
     registerGameCommands();
     // The replication baselines follow.
+    instance_->buildBaselines();
 }
 
 void Game::destroy()
@@ -74,6 +76,8 @@ void Game::destroy()
     CombatSystem::destroy();
     delete instance_;
     instance_ = nullptr;
+    // The baselines' child objects went back to the shared pool; nothing else holds them.
+    PackedDataObject::freePool();
     if (EntityBase::getModelCatalog() == getModelLink())
         EntityBase::setModelCatalog(nullptr);
 }
@@ -149,6 +153,9 @@ void Game::reset()
     questsSolved = questsFailed = questsFailedFlagged = townNpcsLost = 0;
     crimeQueue.clear();
     npcFighters.clear();
+    townNpcs.clear();
+    worldModifiers.clear();
+    uniquePlayers.clear();
 }
 
 void Game::sizeLevelRecords(int count)

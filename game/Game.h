@@ -20,6 +20,7 @@
 
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
+#include "foundation/PackedData.h"
 #include "foundation/Position.h"
 #include "foundation/SafePtr.h"
 #include "foundation/Stats.h"
@@ -35,6 +36,7 @@ class Entity;
 class Item;
 class Event;
 class Listener;
+class Sentient;
 class UserVar;
 
 // One slot of the entity table.
@@ -360,8 +362,27 @@ public:
     // A text made safe to stand between the quotes of a notification line.
     static String quoteText(const String& text);
 
-    // Replication baselines: none until the network issue builds them.
-    PackedDataObject* getBaseline(NetworkObjectType type) override { (void)type; return nullptr; }
+    // Replication baselines and the game-state object (GameBaselines.cpp).
+    PackedDataObject* getBaseline(NetworkObjectType type) override;
+    void buildBaselines();
+    void writeGameState(Sentient* viewer, PackedData& stream);
+
+    // The world file (GameWorldFile.cpp). The name is the saving user's;
+    // one that leaves nothing after dropping separators and dots names no file.
+    static String getWorldFileName(const String& name);
+    bool saveWorld(const String& name);
+    bool saveWorldAndPlayers(const String& name);
+    bool loadWorld(const String& name);
+    bool loadWorldAndPlayers(const String& name);
+    // The whole file as a stream; false when no world can be saved.
+    bool writeWorld(PackedData& stream);
+    // Reads a file's stream into the reset game; false (the game reset again)
+    // for a refused or damaged file.
+    bool readWorld(PackedData& stream, const String& fileName);
+    void writeLevelRecord(const GameLevelData& record, PackedData& stream) const;
+    void readLevelRecord(GameLevelData& record, int version, PackedData& stream);
+    // Makes a saved entity again and adds it; null when its kind cannot be made.
+    Entity* spawnSavedEntity(const String& modelPath, const String& entryName, const Position& place, int facing);
 
     // Tuning fields (read by later work).
     Array<Position> covenantPositions;
@@ -446,6 +467,17 @@ public:
     Array<SafePtr<Entity>> npcFighters;
     // The town's main gate, which carries gate travel; null without one.
     SafePtr<Entity> mainGate;
+    // World state kept in the world file.
+    struct UniquePlayer {
+        uint32_t id = 0;
+        bool active = true;
+    };
+    Array<SafePtr<Entity>> townNpcs;
+    // The definitions of the active world modifiers, in list order.
+    Array<DatabaseEntry*> worldModifiers;
+    Array<UniquePlayer> uniquePlayers;
+    // One default state per replicated kind, each a bit-packed stream.
+    Array<PackedData> baselines;
 
 private:
     // Scratch storage per nesting depth: a search that a filter runs (a sight

@@ -463,3 +463,17 @@ ObjectSoulStone
     CanSpawnOnVendor 0
     SpawnChance 0
 }
+
+// ---------------------------------------------------------------------------
+// The default state items and ground items are sent against: never dropped
+// or sold.
+
+BaseItem
+{
+    Base ItemCommon
+    BaseOnly 0
+    ItemLevel 1
+    BaseValue 1
+    SpawnChance 0
+    CanSpawnOnVendor 0
+}

@@ -409,3 +409,24 @@ MonsterPeatTrader
     MinPersonalities 1
     MaxPersonalities 2
 }
+
+// The default state actors are sent against: an archetype that a level
+// draws almost never, and its one type.
+ArchetypeBaseline
+{
+    Base ArchetypeFenHound
+    ArchetypeName Baseline
+    SpawnChance 0.001
+}
+
+MonsterOrc1
+{
+    Type MonsterType
+    Solid 1
+    Archetype ArchetypeBaseline
+    Name "Fen Hound"
+    PluralName "Fen Hounds"
+    Rarity Common
+    MinLevel 1
+    MaxLevel 1
+}

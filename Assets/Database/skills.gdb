@@ -555,3 +555,10 @@ ArchetypeMarshWispSkills addsTo ArchetypeMarshWisp
 {
     Skill SkillMonsterWispSpark
 }
+
+// The default state projectiles are sent against.
+BaseProj
+{
+    Type Projectile
+    ProjectileType Normal
+}

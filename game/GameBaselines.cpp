@@ -1,0 +1,231 @@
+// The default state of every replicated kind, made once when the Game is
+// created, and the game-state object that describes the whole world to each
+// client in every update.
+
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "entities/Projectile.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/PackedDataObject.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+DatabaseEntry* findEntry(const char* name)
+{
+    Database* database = Database::instance();
+    return database ? database->getEntry(name) : nullptr;
+}
+
+// The defaults are made from fresh objects whose construction draws random
+// numbers; the world's random sequences must not depend on whether they were built.
+class RandomStateGuard {
+public:
+    RandomStateGuard()
+    {
+        for (int i = 0; i < Random::streamCount; ++i)
+            states[i] = Random::getState(Random::table(), i);
+    }
+    ~RandomStateGuard()
+    {
+        for (int i = 0; i < Random::streamCount; ++i)
+            Random::setState(Random::table(), i, states[i]);
+    }
+    RandomStateGuard(const RandomStateGuard&) = delete;
+    RandomStateGuard& operator=(const RandomStateGuard&) = delete;
+
+private:
+    uint32_t states[Random::streamCount] = {};
+};
+
+// An entity of a replicated kind whose class is built by later work: none
+// yet, so that kind's default stays an empty object. Chest ("ChestBase"),
+// Gate ("ObjectGate"), Door ("ObjectBaseDoor"), Torch ("ObjectBaseTorch",
+// its two-float vector cleared) and TrapGround ("TrapBase", Solid set) are
+// made here once they exist.
+Entity* makeLaterKindBaselineEntity(NetworkObjectType kind)
+{
+    (void)kind;
+    return nullptr;
+}
+
+}
+
+namespace {
+
+// While the defaults are made no game server names models for clients: the
+// defaults carry no model, and each entity's update sends its own.
+class NoModelsOutbox : public ServerOutbox {
+public:
+    void sendCommandToPlayer(Entity*, const String&) override {}
+    void sendCommandToAll(const String&) override {}
+    void removeEntityFromClients(int) override {}
+    void playSound(const String&, int, const Position&, float, int, Entity*) override {}
+    int registerResourceName(const String&) override { return -1; }
+    String getResourceName(int) const override { return String(); }
+    int getLocalPlayerIndex() const override { return -1; }
+    bool isMultiplayer() const override { return false; }
+};
+
+}
+
+void Game::buildBaselines()
+{
+    RandomStateGuard keepRandom;
+    NoModelsOutbox noModels;
+    ServerOutbox* previousOutbox = outbox;
+    outbox = &noModels;
+    baselines.clear();
+    baselines.resize(size_t(networkObjectTypeCount));
+    for (PackedData& stream : baselines)
+        stream.setBitPacked(true);
+
+    auto write = [this](NetworkObjectType kind, auto&& writer) {
+        PackedData& stream = baselines[size_t(kind)];
+        stream.beginObjectWrite(nullptr, false);
+        writer(stream);
+        stream.endObjectWrite(true);
+    };
+    auto writeEntity = [&write](NetworkObjectType kind, Entity* entity) {
+        write(kind, [entity](PackedData& stream) {
+            if (!entity)
+                return;
+            entity->writeState(stream, true, nullptr);
+            entity->writeKindData(stream, nullptr);
+        });
+    };
+
+    auto* player = new Player;
+    write(NetworkObjectType::PlayerState, [player](PackedData& stream) { player->writeClientState(stream); });
+
+    Item* item = Item::createFromEntry(findEntry("BaseItem"));
+    if (item)
+        item->validate();
+    else
+        logWarning("The default item needs the definition BaseItem\n");
+    write(NetworkObjectType::Item, [item](PackedData& stream) {
+        if (item)
+            item->write(stream, false);
+    });
+
+    // Quests are built by later work: their default is written here, from a
+    // Quest set up from "BaseQuest" at the game clock, once they exist.
+    write(NetworkObjectType::Quest, [](PackedData&) {});
+
+    write(NetworkObjectType::GameState, [this](PackedData& stream) { writeGameState(nullptr, stream); });
+
+    // A missing monster type leaves the actor as constructed (the set-up logs it).
+    auto* actor = new Actor;
+    GameRules* rules = GameRules::instance();
+    actor->setup(rules ? rules->findMonsterType("MonsterOrc1") : nullptr, 0, false);
+    actor->setLight(Color(0.0f, 0.0f, 0.0f), 0.0f);
+    writeEntity(NetworkObjectType::Actor, actor);
+    delete actor;
+
+    auto plainEntity = std::make_unique<Entity>();
+    writeEntity(NetworkObjectType::Entity, plainEntity.get());
+    plainEntity.reset();
+
+    auto* ground = new ItemGround;
+    if (DatabaseEntry* entry = findEntry("BaseItem"))
+        ground->setEntry(entry);
+    if (item) {
+        // The ground entity takes its item through the full record, as from a saved world.
+        PackedData record;
+        item->write(record, true);
+        ground->readWorldData(GameRules::saveFormatVersion, record);
+    }
+    writeEntity(NetworkObjectType::ItemGround, ground);
+    delete ground;
+    delete item;
+
+    auto* projectile = new Projectile;
+    if (DatabaseEntry* entry = findEntry("BaseProj"))
+        projectile->load(entry);
+    writeEntity(NetworkObjectType::Projectile, projectile);
+    delete projectile;
+
+    writeEntity(NetworkObjectType::Player, player);
+    delete player;
+
+    for (NetworkObjectType kind : {NetworkObjectType::Chest, NetworkObjectType::Gate, NetworkObjectType::Door,
+                                   NetworkObjectType::Torch, NetworkObjectType::TrapGround}) {
+        Entity* entity = makeLaterKindBaselineEntity(kind);
+        writeEntity(kind, entity);
+        delete entity;
+    }
+
+    // Client input has no default. The player list is the game server's
+    // (its list for no viewing client); until the server exists it is empty.
+    write(NetworkObjectType::PlayerList, [](PackedData&) {});
+    outbox = previousOutbox;
+}
+
+PackedDataObject* Game::getBaseline(NetworkObjectType type)
+{
+    const int kind = int(type);
+    if (kind < 0 || kind >= baselines.count() || type == NetworkObjectType::ClientInput)
+        return nullptr;
+    return baselines[size_t(kind)].getObject();
+}
+
+void Game::writeGameState(Sentient* viewer, PackedData& stream)
+{
+    (void)viewer;
+    stream.writeInt(gameTime.days, 32, true);
+    stream.writeInt(gameTime.hours, 32, true);
+    stream.writeInt(gameTime.minutes, 32, true);
+    stream.writeFloat(gameTime.seconds);
+    stream.writeInt(covenantDifficulty, 32, true);
+    stream.writeBool(adventureWon, true);
+    stream.writeBool(adventureLost, true);
+    // Each covenant writes its own record here once covenants exist; the list
+    // stays empty until then.
+    stream.writeInt(covenants.count(), 32);
+    stream.writeFloat(float(timeOfDay));
+    stream.writeInt(day, 32);
+
+    stream.beginSubObject(townNpcs.count());
+    for (const SafePtr<Entity>& slot : townNpcs) {
+        Actor* npc = Actor::cast(slot.get());
+        stream.writeInt(npc ? int(npc->getNpcType()) : 0, 32, true);
+        stream.writeString(npc ? npc->getName() : String(), true);
+    }
+    stream.endSubObjectWrite();
+
+    // Quest slots, each an optional record against the quest default, once
+    // quests exist; the list is empty until then.
+    stream.beginSubObject(0);
+    stream.endSubObjectWrite();
+
+    stream.writeFloat(FoodPriceMult, true);
+    stream.writeFloat(DrinkPriceMult, true);
+    stream.writeFloat(ItemPriceMult, true);
+
+    // The weather at the viewer (strength, wind) comes from the weather
+    // system once it exists: calm until then.
+    stream.writeFloat(0.0f);
+    stream.writeFloat(0.0f);
+    stream.writeFloat(0.0f);
+
+    Array<int> shown;
+    for (const DatabaseEntry* modifier : worldModifiers)
+        if (modifier && !modifier->getBool("Secret"))
+            shown.push_back(int(modifier->getId()));
+    stream.beginSubObject(shown.count());
+    for (int id : shown)
+        stream.writeInt(id, 32);
+    stream.endSubObjectWrite();
+
+    stream.writeBool(alliedVictoryOffered, true);
+    stream.writeBool(winPending, true);
+    stream.writeFloat(getModifiedNumber(ModifiedNumberType::WorldLighting, 1.0f), true);
+    stream.writeFloat(getModifiedNumber(ModifiedNumberType::EntityLighting, 1.0f), true);
+}

@@ -1,0 +1,619 @@
+// The world file: a world saved and loaded into a fresh game is the same
+// world, older files are read by their version, and damaged or hostile files
+// are refused or read safely.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/entities/ActorFixture.h"
+#include "tests/foundation/CapturedLog.h"
+#include "foundation/FileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "entities/StatusEffect.h"
+#include "world/World.h"
+
+namespace quellmoor_test {
+namespace {
+
+// The outbox of a game whose first local client plays one entity.
+class LocalOutbox : public SimOutbox {
+public:
+    int getLocalPlayerIndex() const override { return local; }
+    int local = -1;
+};
+
+// The actor fixture's game over a world generated from the starter content
+// (the fake world still answers the spatial questions), saving into a
+// temporary user folder.
+class WorldFileTest : public ActorFixture {
+protected:
+    // Two minor enhancements that common monsters draw and keep in the world file.
+    std::string extraEntries() const override
+    {
+        std::string entries;
+        for (const char* name : {"EnhancementTestHardy", "EnhancementTestSwift"})
+            entries += std::string(name) +
+                       "\n{\n    Base StatusEffectCommon\n    Type MonsterEnhancement\n    EnhancementType Minor\n"
+                       "    EffectType OnlyOne\n    Forever 1\n    Save 1\n    SpawnChance 1\n    MinLevel 1\n"
+                       "    MaxLevel 105\n    StatChangeMaxHealth 5\n}\n";
+        return entries;
+    }
+
+    void SetUp() override
+    {
+        ActorFixture::SetUp();
+        char pattern[] = "/tmp/quellmoor-wld-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        folder = made;
+        auto* files = new LinuxFileSystem();
+        FileSystem::install(files, "Assets");
+        files->setDirectory(DirWritableUser, String(folder.c_str()));
+        World::create();
+        game->setOutbox(&local);
+        ASSERT_TRUE(generateWorld());
+    }
+
+    void TearDown() override
+    {
+        Game::destroy();
+        World::destroy();
+        FileSystem::destroy();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        ActorFixture::TearDown();
+    }
+
+    bool generateWorld()
+    {
+        World* levels = World::instance();
+        levels->setSizeEntryId(-1);
+        levels->setSeed(4711u);
+        if (!levels->generate("World", 1, 0, "Standard", 1))
+            return false;
+        game->sizeLevelRecords(levels->getLevelCount());
+        game->setWorldCreated(true);
+        return true;
+    }
+
+    // The save and load of a fresh game, as a new run of the program has it.
+    void restartGame()
+    {
+        Game::destroy();
+        World::instance()->reset();
+        Game::create();
+        game = Game::instance();
+        game->setOutbox(&local);
+        game->setWorld(&world);
+    }
+
+    Player* addLocalPlayer()
+    {
+        Player* player = joinPlayer("ClassWarden", 20.0f, 20.0f);
+        if (player)
+            local.local = player->entityNumber;
+        return player;
+    }
+
+    std::string filePath(const char* name) const { return folder + "/chars/" + name + ".wld"; }
+    std::string readBytes(const char* name) const
+    {
+        std::ifstream in(filePath(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    ItemGround* dropItem(const char* entryName, float x, float y)
+    {
+        Item* item = Item::createFromEntry(Database::instance()->getEntry(entryName));
+        if (!item)
+            return nullptr;
+        ItemGround* ground = ItemGround::create(Position(1, Vector2(x, y)), item, true, false, false, false);
+        if (!ground)
+            delete item;
+        else
+            ground->setModel("Items/sword");
+        return ground;
+    }
+
+    // What the test compares of every entity in the table, in slot order.
+    std::string describeEntities() const
+    {
+        std::string out;
+        for (int i = 0; i < Game::maxEntities; ++i) {
+            Entity* e = game->getEntity(i);
+            if (!e || e->getNetworkObjectType() == int(NetworkObjectType::Player) || e->getAttachParent())
+                continue;
+            out += formatString("%d %s %d %.2f %.2f f%d h%d", i, e->getEntryName().c_str(), e->position.level,
+                                e->position.x, e->position.y, e->facing, e->health);
+            if (auto* ground = dynamic_cast<ItemGround*>(e); ground && ground->getItem())
+                out += formatString(" item %s x%d", ground->getItem()->getEntryName().c_str(), ground->getItem()->count);
+            out += "\n";
+        }
+        return out;
+    }
+
+    std::string folder;
+    LocalOutbox local;
+};
+
+TEST_F(WorldFileTest, ALoadedWorldIsTheSavedOneAndSavesToTheSameBytes)
+{
+    // Places at cell centres, where the spawning system puts monsters.
+    Actor* hound = spawnActor("MonsterFenHound", 3, 12.5f, 12.5f);
+    Actor* whelp = spawnActor("MonsterFenHoundWhelp", 2, 30.5f, 14.5f);
+    Actor* trader = spawnActor("MonsterPeatTrader", 1, 40.5f, 40.5f);
+    ASSERT_TRUE(hound && whelp && trader);
+    whelp->health = 5;
+    ASSERT_NE(dropItem("Sword1-Crude", 24.0f, 24.0f), nullptr);
+    ASSERT_NE(dropItem("FoodBread", 28.0f, 24.0f), nullptr);
+    Player* player = addLocalPlayer();
+    ASSERT_NE(player, nullptr);
+
+    GameLevelData* level = game->getLevelData(1);
+    ASSERT_NE(level, nullptr);
+    level->initialise();
+    level->spawnedBlocks.set(3);
+    level->fixedSpawnBlocks.set(4);
+    level->spawnedBeforeBlocks.set(5);
+    level->keptBlockCount = 2;
+    level->cleared = true;
+    game->queueRespawn(*level, Position(1, Vector2(10.0f, 10.0f)), 30.0f, false);
+    game->setGameTime(Time(2, 3, 4, 5.5f));
+    game->setTimeOfDay(13.25);
+    game->day = 77;
+    game->adventureBegun = true;
+    game->adventureWon = true;
+    game->unlocks.push_back("UnlockFen");
+    game->uniquePlayers.push_back({77u, true});
+    game->uniquePlayers.push_back({12u, false});
+    game->townNpcs.resize(2);
+    game->townNpcs[0] = trader;
+    game->toughestKillName = "Fen Hound";
+    game->toughestKillScore = 40;
+    game->questsSolved = 3;
+    const std::string entitiesBefore = describeEntities();
+    const int traderNumber = trader->entityNumber;
+
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    const std::string first = readBytes("Tamsin");
+    ASSERT_FALSE(first.empty());
+    EXPECT_FALSE(std::filesystem::exists(filePath("Tamsin") + ".tmp"));
+
+    restartGame();
+    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    EXPECT_EQ(game->getLevelRecordCount(), World::instance()->getLevelCount());
+    GameLevelData* loaded = game->getLevelData(1);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->spawnedBlocks.test(3));
+    EXPECT_FALSE(loaded->spawnedBlocks.test(2));
+    EXPECT_TRUE(loaded->fixedSpawnBlocks.test(4));
+    EXPECT_TRUE(loaded->spawnedBeforeBlocks.test(5));
+    EXPECT_EQ(loaded->keptBlockCount, 2);
+    EXPECT_TRUE(loaded->cleared);
+    ASSERT_EQ(loaded->pendingRespawns.count(), 1);
+    EXPECT_GT(loaded->pendingRespawns[0].timer.getRemaining(), 0.0f);
+    EXPECT_TRUE(game->getGameTime() == Time(2, 3, 4, 5.5f));
+    EXPECT_EQ(game->getTimeOfDay(), 13.25);
+    EXPECT_EQ(game->day, 77);
+    EXPECT_TRUE(game->adventureBegun && game->adventureWon);
+    EXPECT_FALSE(game->adventureLost || game->adventureOver);
+    EXPECT_EQ(game->unlocks, Array<String>{"UnlockFen"});
+    ASSERT_EQ(game->uniquePlayers.count(), 2);
+    EXPECT_EQ(game->uniquePlayers[1].id, 12u);
+    EXPECT_FALSE(game->uniquePlayers[1].active);
+    EXPECT_EQ(game->toughestKillName, "Fen Hound");
+    EXPECT_EQ(game->questsSolved, 3);
+    EXPECT_TRUE(describeEntities() == entitiesBefore) << describeEntities() << "\nwas\n" << entitiesBefore;
+    EXPECT_NE(entitiesBefore.find("item Sword1-Crude"), std::string::npos);
+    ASSERT_EQ(game->townNpcs.count(), 2);
+    ASSERT_NE(game->townNpcs[0].get(), nullptr);
+    EXPECT_EQ(game->townNpcs[0].get()->savedNumber, traderNumber);
+    EXPECT_EQ(game->townNpcs[1].get(), nullptr);
+
+    // The same player joins the loaded world, which then saves to the same bytes.
+    game->setWorldCreated(true);
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    const std::string second = readBytes("Tamsin");
+    const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+    EXPECT_TRUE(second == first) << "sizes " << first.size() << " and " << second.size() << ", first difference at "
+                                 << (differ.first - first.begin());
+    EXPECT_FALSE(std::filesystem::exists(filePath("Tamsin") + ".bak"));
+}
+
+TEST_F(WorldFileTest, LoadedMonstersKeepTheirEnhancementsAndDrawNoNewOnes)
+{
+    auto savedEffects = [](Actor* actor) {
+        std::string names;
+        for (const StatusEffect* effect : actor->getStatusEffectList())
+            if (!effect->isEnded() && effect->Save)
+                names += std::string(effect->getEntryName().c_str()) + " ";
+        return names;
+    };
+    std::string before;
+    for (int i = 0; i < 6; ++i) {
+        SpawnedMonster* made = SpawnSystem::instance()->createMonster(
+            type("MonsterFenHoundWhelp"), MonsterRarity::Common, 2, false, false, false);
+        Actor* actor = dynamic_cast<Actor*>(made);
+        ASSERT_NE(actor, nullptr);
+        ASSERT_TRUE(actor->placeInWorld(Position(1, Vector2(10.5f + 6.0f * float(i), 30.5f)), false));
+        before += savedEffects(actor) + "\n";
+    }
+    ASSERT_NE(before.find("EnhancementTest"), std::string::npos) << "each common monster draws one";
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    const std::string first = readBytes("Tamsin");
+
+    restartGame();
+    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    std::string after;
+    for (int i = 0; i < Game::maxEntities; ++i)
+        if (Actor* actor = Actor::cast(game->getEntity(i)))
+            after += savedEffects(actor) + "\n";
+    EXPECT_EQ(after, before);
+    game->setWorldCreated(true);
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    EXPECT_TRUE(readBytes("Tamsin") == first);
+}
+
+TEST_F(WorldFileTest, NothingIsSavedWithoutAWorldOrALocalPlayer)
+{
+    EXPECT_FALSE(game->saveWorld("Tamsin")) << "no local player";
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    game->setWorldCreated(false);
+    EXPECT_FALSE(game->saveWorld("Tamsin")) << "no world";
+    EXPECT_FALSE(std::filesystem::exists(filePath("Tamsin")));
+}
+
+TEST_F(WorldFileTest, TheFileNameNeverLeavesTheUsersFolder)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"Tamsin", "chars/Tamsin.wld"},
+        {"../../etc/passwd", "chars/etcpasswd.wld"},
+        {"a/b\\c", "chars/abc.wld"},
+        {"..", ""},
+        {"/", ""},
+        {"", ""},
+        {"bad\nname", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Game::getWorldFileName(c.name), c.file) << c.name;
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    EXPECT_FALSE(game->saveWorld(".."));
+    EXPECT_FALSE(game->loadWorld("../x"));
+}
+
+TEST_F(WorldFileTest, AMissingFileLeavesTheGameEmptyAndSilent)
+{
+    restartGame();
+    CapturedLog log;
+    EXPECT_FALSE(game->loadWorld("Nobody"));
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_EQ(game->countEntities(), 0);
+}
+
+// A saved world of the fixture with one actor and one item, as a stream.
+class WorldFileVersionTest : public WorldFileTest {
+protected:
+    PackedData saved()
+    {
+        PackedData out;
+        EXPECT_TRUE(game->writeWorld(out));
+        return out;
+    }
+
+    bool read(PackedData& stream)
+    {
+        stream.rewind();
+        return game->readWorld(stream, "test.wld");
+    }
+
+    // A file of an older version: the header, the level records, then the
+    // rest with the fields of that version.
+    // Shape of the level records a file may hold: more records than the
+    // world has levels, and block sets of another length.
+    int extraLevelRecords = 0;
+    int blockSetChange = 0;
+
+    void writeOldFile(PackedData& out, int version, bool withEntity,
+                      const Position& entityPlace = Position(1, Vector2(24.0f, 24.0f)))
+    {
+        World* levels = World::instance();
+        out.writeInt(version);
+        out.writeString("World");
+        out.writeInt(1);
+        out.writeUInt(4711u);
+        if (version >= 62)
+            out.writeInt(0);
+        if (version >= 95)
+            out.writeInt(1);
+        if (version >= 97)
+            out.writeString("Standard");
+        // The world such a file rebuilds, whose level count older files imply.
+        levels->reset();
+        levels->setSeed(4711u);
+        ASSERT_TRUE(levels->generate("World", 1, 0, version >= 97 ? "Standard" : "", version >= 95 ? 1 : 0));
+        const int levelCount = levels->getLevelCount() + extraLevelRecords;
+        if (version >= 70)
+            out.writeInt(levelCount);
+        GameRules* r = GameRules::instance();
+        BitArray blocks;
+        blocks.resize(r->blocksPerLevelX * r->blocksPerLevelY + blockSetChange);
+        blocks.set(1);
+        blocks.set(blocks.size() - 1);
+        for (int i = 0; i < levelCount; ++i) {
+            out.writeBoolArray(blocks);
+            out.writeInt(i);
+            if (version >= 98)
+                out.writeBool(true);
+            if (version >= 99)
+                out.writeBoolArray(blocks);
+            if (version >= 100)
+                out.writeBoolArray(blocks);
+            if (version >= 61)
+                out.writeInt(0);
+        }
+        Time(1, 2, 3, 4.0f).writePackedData(out);
+        out.writeDouble(6.5);
+        if (version >= 90)
+            out.writeInt(45);
+        out.writeBool(true);
+        out.writeBool(false);
+        if (version >= 72)
+            out.writeBool(true);
+        if (version >= 65) {
+            out.writeBool(false);
+            out.writeBool(true);
+        }
+        out.writeUInt(0);   // factions
+        out.writeInt(0);    // weather fronts
+        out.writeCount(0);  // unlocks
+        out.writeInt(0);    // world modifiers
+        if (withEntity) {
+            out.writeBool(true);
+            writePlaceRecord(out, version, entityPlace);
+        }
+        out.writeBool(false);
+        out.writeInt(1);   // one town NPC slot, empty
+        out.writeInt(-1);
+        if (version >= 89)
+            out.writeBool(false);
+        out.writeUInt(0);  // quests
+        if (version >= 80) {
+            out.writeUInt(1);
+            out.writeUInt(9u);
+            out.writeBool(true);
+        }
+        if (version >= 83) {
+            out.writeInt(7);
+            out.writeString("Reeds");
+            out.writeInt(8);
+            out.writeString("Hound");
+            for (int i = 0; i < 4; ++i)
+                out.writeInt(i + 1);
+        }
+    }
+
+    // The frame of a ground item, then the item when the version stores one.
+    static void writePlaceRecord(PackedData& out, int version, const Position& place)
+    {
+        out.writeInt(place.level);
+        out.writeFloat(place.x);
+        out.writeFloat(place.y);
+        out.writeInt(2);
+        out.writeString("Items/sword");
+        out.writeString("Sword1-Crude");
+        if (version > 53)
+            out.writeInt(33);
+        if (version > 55) {
+            Item* item = Item::createFromEntry(Database::instance()->getEntry("Sword1-Crude"));
+            item->write(out, true);
+            delete item;
+        }
+    }
+};
+
+TEST_F(WorldFileVersionTest, OlderFilesReadTheFieldsOfTheirVersion)
+{
+    struct Case {
+        int version;
+        int day;
+        bool townSaved;
+        bool lost;
+        bool cleared;
+        bool fixedSpawn;
+        int uniquePlayers;
+        int questsSolved;
+    } cases[] = {
+        {61, 180, false, false, false, false, 0, 0},
+        {64, 180, false, false, false, false, 0, 0},
+        {65, 180, false, true, false, false, 0, 0},
+        {71, 180, false, true, false, false, 0, 0},
+        {72, 180, true, true, false, false, 0, 0},
+        {80, 180, true, true, false, false, 1, 0},
+        {83, 180, true, true, false, false, 1, 1},
+        {89, 180, true, true, false, false, 1, 1},
+        {90, 45, true, true, false, false, 1, 1},
+        {98, 45, true, true, true, false, 1, 1},
+        {101, 45, true, true, true, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        restartGame();
+        PackedData file;
+        // An item record is only written in this program's form, so the
+        // entity frame is pinned with the current version.
+        const bool withEntity = c.version == GameRules::saveFormatVersion;
+        writeOldFile(file, c.version, withEntity);
+        ASSERT_TRUE(read(file));
+        EXPECT_EQ(game->day, c.day);
+        EXPECT_EQ(game->townSavedGiven, c.townSaved);
+        EXPECT_EQ(game->adventureLost, c.lost);
+        EXPECT_TRUE(game->adventureBegun);
+        GameLevelData* level = game->getLevelData(2);
+        ASSERT_NE(level, nullptr);
+        EXPECT_TRUE(level->spawnedBlocks.test(1));
+        EXPECT_EQ(level->keptBlockCount, 2);
+        EXPECT_EQ(level->cleared, c.cleared);
+        EXPECT_EQ(level->fixedSpawnBlocks.test(1), c.fixedSpawn);
+        EXPECT_EQ(game->uniquePlayers.count(), c.uniquePlayers);
+        EXPECT_EQ(game->questsSolved, c.questsSolved);
+        EXPECT_EQ(game->townNpcs.count(), 1);
+        EXPECT_EQ(game->townNpcs[0].get(), nullptr) << "an empty slot finds no entity";
+        if (!withEntity)
+            continue;
+        ItemGround* ground = nullptr;
+        for (int i = 0; i < Game::maxEntities && !ground; ++i)
+            ground = dynamic_cast<ItemGround*>(game->getEntity(i));
+        ASSERT_NE(ground, nullptr);
+        EXPECT_EQ(ground->savedNumber, 33);
+        ASSERT_NE(ground->getItem(), nullptr);
+        EXPECT_EQ(ground->getItem()->getEntryName(), "Sword1-Crude");
+    }
+}
+
+TEST_F(WorldFileVersionTest, ANewerFileIsRefusedAndTheProgramGoesOn)
+{
+    for (int version : {102, 200, INT32_MAX}) {
+        restartGame();
+        PackedData file;
+        writeOldFile(file, 101, false);
+        PackedData newer;
+        newer.writeInt(version);
+        newer.append(file, 4);
+        CapturedLog log;
+        EXPECT_FALSE(read(newer));
+        ASSERT_EQ(log.errors().count(), 1);
+        EXPECT_NE(std::string(log.errors()[0].c_str()).find("newer version than the game: test.wld"),
+                  std::string::npos);
+        EXPECT_EQ(game->countEntities(), 0);
+    }
+}
+
+TEST_F(WorldFileVersionTest, DamagedFilesAreRefusedOrReadSafely)
+{
+    ASSERT_NE(dropItem("Sword1-Crude", 24.0f, 24.0f), nullptr);
+    ASSERT_NE(spawnActor("MonsterFenHound", 3, 12.0f, 12.0f), nullptr);
+    PackedData good = saved();
+    const std::string bytes(reinterpret_cast<const char*>(good.getData()), size_t(good.size()));
+    auto patched = [&](size_t at, int32_t value) {
+        std::string copy = bytes;
+        std::memcpy(copy.data() + at, &value, 4);
+        return copy;
+    };
+    // Offset of the level count: version, "World\0", difficulty, seed, offset, expansion, "Standard\0".
+    const size_t levelCountAt = 4 + 6 + 4 + 4 + 4 + 4 + 9;
+    struct Case {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"empty", std::string()},
+        {"only the version", bytes.substr(0, 4)},
+        {"cut in the header", bytes.substr(0, 12)},
+        {"cut in the levels", bytes.substr(0, levelCountAt + 40)},
+        {"cut in the entities", bytes.substr(0, bytes.size() - 120)},
+        {"cut before the record", bytes.substr(0, bytes.size() - 10)},
+        {"negative version", patched(0, -5)},
+        {"huge level count", patched(levelCountAt, 0x7fffffff)},
+        {"negative level count", patched(levelCountAt, -1)},
+        {"impossible difficulty", patched(10, 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartGame();
+        PackedData file;
+        file.writeBytes(c.data.data(), int(c.data.size()));
+        CapturedLog log;
+        EXPECT_FALSE(read(file));
+        EXPECT_EQ(game->countEntities(), 0);
+        EXPECT_EQ(game->getLevelRecordCount(), 0);
+    }
+    // The undamaged file still reads.
+    restartGame();
+    PackedData again;
+    again.writeBytes(bytes.data(), int(bytes.size()));
+    EXPECT_TRUE(read(again));
+}
+
+TEST_F(WorldFileVersionTest, LevelRecordsBeyondTheWorldAndOddBlockSetsAreReadSafely)
+{
+    GameRules* r = GameRules::instance();
+    const int blocks = r->blocksPerLevelX * r->blocksPerLevelY;
+    for (int change : {5, -3}) {
+        SCOPED_TRACE(change);
+        restartGame();
+        extraLevelRecords = 2;
+        blockSetChange = change;
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, true);
+        ASSERT_TRUE(read(file));
+        EXPECT_EQ(game->getLevelRecordCount(), World::instance()->getLevelCount());
+        GameLevelData* level = game->getLevelData(2);
+        ASSERT_NE(level, nullptr);
+        ASSERT_EQ(level->spawnedBlocks.size(), blocks);
+        EXPECT_TRUE(level->spawnedBlocks.test(1));
+        // A longer set's extra values are dropped; a shorter one leaves the rest cleared.
+        EXPECT_EQ(level->spawnedBlocks.test(blocks + change - 1), change < 0);
+        EXPECT_FALSE(level->spawnedBlocks.test(blocks - 1));
+        EXPECT_EQ(game->questsSolved, 1) << "the fields after the records are read in place";
+    }
+}
+
+TEST_F(WorldFileVersionTest, AnEntityOffTheWorldIsRefused)
+{
+    const Position places[] = {
+        Position(999, Vector2(24.0f, 24.0f)),
+        Position(-1, Vector2(24.0f, 24.0f)),
+        Position(1, Vector2(std::nanf(""), 24.0f)),
+        Position(1, Vector2(24.0f, 1.0e30f)),
+    };
+    for (const Position& place : places) {
+        SCOPED_TRACE(place.level);
+        restartGame();
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, true, place);
+        CapturedLog log;
+        EXPECT_FALSE(read(file));
+        EXPECT_EQ(game->countEntities(), 0);
+    }
+}
+
+TEST_F(WorldFileVersionTest, RandomBytesNeverCrashOrHang)
+{
+    PackedData good = saved();
+    const std::string bytes(reinterpret_cast<const char*>(good.getData()), size_t(good.size()));
+    Random::seed(1, 20261212u);
+    CapturedLog log;
+    for (int round = 0; round < 60; ++round) {
+        restartGame();
+        std::string data = bytes;
+        // Flip a few bytes after the version, or replace the body with noise.
+        if (round % 3 == 0) {
+            data.resize(4 + size_t(Random::getInt(400, 1)));
+            for (size_t i = 4; i < data.size(); ++i)
+                data[i] = char(Random::getInt(256, 1));
+        } else {
+            for (int k = 0; k < 4; ++k)
+                data[4 + size_t(Random::getInt(int(data.size()) - 4, 1))] = char(Random::getInt(256, 1));
+        }
+        PackedData file;
+        file.writeBytes(data.data(), int(data.size()));
+        if (!read(file)) {
+            EXPECT_EQ(game->countEntities(), 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quellmoor_test
