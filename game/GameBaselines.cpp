@@ -3,8 +3,13 @@
 // client in every update.
 
 #include "entities/Actor.h"
+#include "entities/Chest.h"
+#include "entities/Door.h"
+#include "entities/Gate.h"
 #include "entities/Player.h"
 #include "entities/Projectile.h"
+#include "entities/Torch.h"
+#include "entities/Trap.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
@@ -45,15 +50,32 @@ private:
     uint32_t states[Random::streamCount] = {};
 };
 
-// An entity of a replicated kind whose class is built by later work: none
-// yet, so that kind's default stays an empty object. Chest ("ChestBase"),
-// Gate ("ObjectGate"), Door ("ObjectBaseDoor"), Torch ("ObjectBaseTorch",
-// its two-float vector cleared) and TrapGround ("TrapBase", Solid set) are
-// made here once they exist.
-Entity* makeLaterKindBaselineEntity(NetworkObjectType kind)
+// The default entity of a world-object kind, from its base definition; null
+// when that definition is missing (the kind's default is then empty).
+Entity* makeObjectBaselineEntity(NetworkObjectType kind)
 {
-    (void)kind;
-    return nullptr;
+    Entity* entity = nullptr;
+    const char* entryName = nullptr;
+    switch (kind) {
+    case NetworkObjectType::Chest: entity = new Chest, entryName = "ChestBase"; break;
+    case NetworkObjectType::Gate: entity = new Gate, entryName = "ObjectGate"; break;
+    case NetworkObjectType::Door: entity = new Door, entryName = "ObjectBaseDoor"; break;
+    case NetworkObjectType::Torch: entity = new Torch, entryName = "ObjectBaseTorch"; break;
+    case NetworkObjectType::TrapGround: entity = new TrapGround, entryName = "TrapBase"; break;
+    default: return nullptr;
+    }
+    DatabaseEntry* entry = findEntry(entryName);
+    if (!entry) {
+        logWarning("The default of a replicated kind needs the definition %s\n", entryName);
+        delete entity;
+        return nullptr;
+    }
+    entity->setEntry(entry);
+    if (kind == NetworkObjectType::Torch)
+        entity->lightOffset = Vector2(0.0f, 0.0f);
+    if (kind == NetworkObjectType::TrapGround)
+        entity->solid = true;
+    return entity;
 }
 
 }
@@ -157,7 +179,7 @@ void Game::buildBaselines()
 
     for (NetworkObjectType kind : {NetworkObjectType::Chest, NetworkObjectType::Gate, NetworkObjectType::Door,
                                    NetworkObjectType::Torch, NetworkObjectType::TrapGround}) {
-        Entity* entity = makeLaterKindBaselineEntity(kind);
+        Entity* entity = makeObjectBaselineEntity(kind);
         writeEntity(kind, entity);
         delete entity;
     }

@@ -515,9 +515,8 @@ void Game::readLevelRecord(GameLevelData& record, int version, PackedData& in)
 
 Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName, const Position& place, int facing)
 {
-    // The spawning system's maker of objects from a model (with the restored
-    // mark) takes this place once it makes every kind; until then the kinds
-    // that exist are made here and the others give none.
+    // Monsters, ground items and plain objects are made here as restored; the
+    // other object kinds come from the spawn system.
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
     if (!entry)
@@ -572,8 +571,15 @@ Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName,
     }
     case DatabaseEntryType::Object: {
         const String& kind = entry->getString("ObjectType");
-        if (!kind.empty() && kind.compareNoCase("Normal") != 0 && kind.compareNoCase("SimpleAnimating") != 0)
-            return nullptr;  // doors, torches, chests, traps, gates and triggers are their own classes
+        if (!kind.empty() && kind.compareNoCase("Normal") != 0 && kind.compareNoCase("SimpleAnimating") != 0) {
+            // Doors, torches, chests, traps, gates and triggers are made by
+            // the spawn system as restored; their own records follow.
+            Entity* object = spawn ? spawn->spawnObjectFromModel(place, nullptr, facing, entryName, true, false)
+                                   : nullptr;
+            if (object && !modelPath.empty())
+                object->setModel(modelPath);
+            return object;
+        }
         auto* entity = new Entity;
         entity->restoredFromWorld = true;
         entity->load(entry);

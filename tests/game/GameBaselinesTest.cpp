@@ -102,10 +102,7 @@ TEST_F(GameBaselinesTest, EveryKindButClientInputHasADefault)
             continue;
         }
         ASSERT_NE(object, nullptr);
-        const bool built = kind != int(NetworkObjectType::Quest) && kind != int(NetworkObjectType::Chest) &&
-                           kind != int(NetworkObjectType::Gate) && kind != int(NetworkObjectType::Door) &&
-                           kind != int(NetworkObjectType::Torch) && kind != int(NetworkObjectType::TrapGround) &&
-                           kind != int(NetworkObjectType::PlayerList);
+        const bool built = kind != int(NetworkObjectType::Quest) && kind != int(NetworkObjectType::PlayerList);
         // Kinds whose classes are not built yet keep an empty default.
         EXPECT_EQ(object->parmCount() > 0, built);
     }
