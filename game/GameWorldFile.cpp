@@ -551,6 +551,14 @@ Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName,
     }
 
     switch (entry->getType()) {
+    case DatabaseEntryType::Chest:
+    case DatabaseEntryType::Trap:
+    case DatabaseEntryType::Door: {
+        Entity* object = spawn ? spawn->spawnObjectFromModel(place, nullptr, facing, entryName, true, false) : nullptr;
+        if (object && !modelPath.empty())
+            object->setModel(modelPath);
+        return object;
+    }
     case DatabaseEntryType::Item:
     case DatabaseEntryType::Money:
     case DatabaseEntryType::QuestItem: {

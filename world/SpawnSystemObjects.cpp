@@ -323,7 +323,10 @@ Entity* SpawnSystem::createChestObject(const ObjectRequest& request)
     chest->setEntry(request.entry);
     chest->setLevel(context->getLevelDifficulty(request.position.level));
     Entity* made = placeNewObject(chest, request);
-    if (made && !request.fromSave)
+    // A new chest turns the way its set-up chose; a restored one the saved way.
+    if (made && request.fromSave)
+        chest->setFacing(request.facing);
+    else if (made)
         chest->collectGroundItems();
     return made;
 }

@@ -15,8 +15,9 @@
 ChestBase
 {
     Type Chest
+    ObjectType Chest
     ModelName Objects/chest
-    Radius 12
+    Radius 0.5
     Solid 1
     UsableObject 1
     TimedAction OpeningChest
@@ -37,7 +38,7 @@ ChestPlain
     CanAttack 1
     MinHealth 4
     MaxHealth 6
-    DamageNoiseRange 150
+    DamageNoiseRange 10
 }
 
 // An iron-bound chest that always wants the common key.
@@ -159,6 +160,7 @@ SkillTrapNeedle
 TrapBase
 {
     Type Trap
+    ObjectType Trap
     ModelName Effects/poisonExplosion
     HideModel 1
     Solid 0
@@ -166,7 +168,7 @@ TrapBase
     TriggerChance 1
     CanBeDisarmed 1
     ThinkTime 0.5
-    TriggerDistance 24
+    TriggerDistance 1
     MaxTouchTime 0.5
     GroundTrapDelayMult 1
 }
@@ -207,7 +209,7 @@ TrapAlarmPlate
     CanBeDisarmed 0
     TriggerChance 1
     AlarmChance 1
-    AlarmRange 400
+    AlarmRange 16
     AlarmSound Sounds/Objects/trapAlarm.ogg
     ThinkTime 1
 }
@@ -221,12 +223,13 @@ TrapAlarmPlate
 ObjectTriggerLever
 {
     Type Object
+    ObjectType Trigger
     Name "$$TriggerLeverName$$"
     ModelName Props/reedLantern
-    Radius 8
+    Radius 0.4
     Solid 1
     UsableObject 1
-    RandomTriggerDistance 160
+    RandomTriggerDistance 8
     CanMonsterUse 0
 }
 

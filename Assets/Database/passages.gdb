@@ -27,7 +27,7 @@ ObjectBaseDoor
     ModelName Objects/door
     Solid 1
     FadeTime 1.5
-    DamageNoiseRange 200
+    DamageNoiseRange 12
 }
 
 // A plain oak door: it can be broken, is sometimes locked by a basic key and
@@ -129,7 +129,7 @@ ObjectBaseTorch
     LightFalloff 160
     FlickerTime 0.15
     FlickerIntensity 0.08
-    FlickerMaxDistance 2
+    FlickerMaxDistance 0.2
     EffectedByFire 1
     EffectedByIce 1
 }

@@ -17,6 +17,7 @@
 #include "foundation/FileSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "entities/StatusEffect.h"
+#include "world/SpawnSystem.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
@@ -613,6 +614,54 @@ TEST_F(WorldFileVersionTest, RandomBytesNeverCrashOrHang)
             EXPECT_EQ(game->countEntities(), 0);
         }
     }
+}
+
+
+TEST_F(WorldFileTest, WorldObjectsComeBackAsTheirOwnKinds)
+{
+    SpawnSystem* spawn = SpawnSystem::instance();
+    ASSERT_NE(spawn, nullptr);
+    struct Placed {
+        const char* entry;
+        const char* model;
+        float x;
+    };
+    const Placed objects[] = {{"ChestLocked", "Objects/chest", 12.5f},      {"ObjectDoorBogIron", "Objects/door", 16.5f},
+                              {"ObjectTorchReed", "Objects/torch", 20.5f},  {"TrapNeedle", "Effects/poisonExplosion", 24.5f},
+                              {"ObjectTriggerLever", "Props/reedLantern", 28.5f}, {"ObjectGate", "Objects/gate", 32.5f}};
+    for (const Placed& object : objects) {
+        Entity* made = spawn->spawnObjectFromModel(Position(1, Vector2(object.x, 40.5f)), nullptr, 2, object.entry,
+                                                   false, false);
+        ASSERT_NE(made, nullptr) << object.entry;
+        made->setModel(object.model);
+    }
+    ASSERT_NE(addLocalPlayer(), nullptr);
+
+    auto describe = [this]() {
+        std::string out;
+        for (int i = 0; i < Game::maxEntities; ++i) {
+            Entity* e = game->getEntity(i);
+            if (!e || e->getNetworkObjectType() == int(NetworkObjectType::Player) || !e->shouldSave())
+                continue;
+            out += formatString("%s kind %d at %.1f f%d\n", e->getEntryName().c_str(), e->getNetworkObjectType(),
+                                e->position.x, e->facing);
+        }
+        return out;
+    };
+    const std::string before = describe();
+    for (const char* kind : {"ChestLocked kind 5", "ObjectDoorBogIron kind 11", "ObjectTorchReed kind 12",
+                             "TrapNeedle kind 13", "ObjectGate kind 7", "ObjectTriggerLever"})
+        EXPECT_NE(before.find(kind), std::string::npos) << kind << " in\n" << before;
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    const std::string first = readBytes("Tamsin");
+
+    restartGame();
+    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    EXPECT_EQ(describe(), before);
+    game->setWorldCreated(true);
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    EXPECT_TRUE(readBytes("Tamsin") == first);
 }
 
 }  // namespace
