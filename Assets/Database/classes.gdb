@@ -9,6 +9,8 @@ ClassBase
 {
     Type Class
     BaseOnly 1
+    // Walking speed in grid cells per second; creatures take theirs from their archetype.
+    BaseSpeed 4
 
     // Derived values per attribute point.
     DamageMultPerStr 1
