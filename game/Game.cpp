@@ -129,10 +129,12 @@ void Game::reset()
     clearEvents();
     levelData.clear();
     players.clear();
-    // The covenant, quest and world-modifier objects are deleted here once
-    // they exist; none can be made before then.
+    // The covenant and quest objects are deleted here once they exist; none
+    // can be made before then.
     covenants.clear();
-    worldModifierNumbers.clear();
+    clearWorldModifiers();
+    townNpcs.clear();
+    mainGate = nullptr;
     timeOfDay = double(Random::getFloat(24.0f));
     day = 0;
     lastRaidTarget = -1;

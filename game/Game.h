@@ -28,13 +28,17 @@
 #include "game/QuadTree.h"
 #include "platform/TimerSystem.h"
 #include "rules/GameBase.h"
+#include "rules/GameEnums.h"
 
+class Actor;
 class Covenant;
 class DatabaseEntry;
 class Entity;
 class Event;
 class Listener;
+class MonsterType;
 class UserVar;
+class WorldModifier;
 
 // One slot of the entity table.
 struct GameEntityData {
@@ -232,6 +236,45 @@ public:
     void addWorldModifierNumbers(const Array<ModifiedNumber>& numbers) { worldModifierNumbers.push_back(numbers); }
     void clearWorldModifierNumbers() { worldModifierNumbers.clear(); }
 
+    // World creation and the adventure start.
+    // Makes a gate (kind 0 or above) or another world object of the named
+    // entry, not yet in the table; null when it cannot be made.
+    using WorldObjectMaker = Entity* (*)(const String& entryName, int gateKind);
+    void setWorldObjectMaker(WorldObjectMaker maker) { worldObjectMaker = maker; }
+    void startAdventure(bool load, int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
+                        int numCovenants, const String& adventureName, const String& worldFileName,
+                        int monsterStartingLevel);
+    void createWorld(int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty, int numCovenants,
+                     const String& adventureName, int monsterStartingLevel);
+    void restartWithPlayers(int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
+                            int numCovenants, int monsterStartingLevel);
+    static String getWorldSizeName(int worldSize);
+    static String getPaceModifierName(int worldPace);
+    static String getNpcPaceModifierName(int worldNpcPace);
+    static int clampMonsterStartingLevel(int level);
+    int chooseAiCovenantCount(int requested) const;
+    void createTownNpcs();
+    Actor* createTownNpc(int slot, MonsterType* monsterType);
+    Actor* spawnTownNpc(NpcType type, int slot, MonsterType* monsterType);
+    bool canFillNpcSlot(int slot) const;
+    void levelTownNpcsTo(int level);
+    int getTownNpcCount() const { return townNpcs.count(); }
+    Actor* getTownNpc(int slot) const;
+    void placeGates();
+    int createGatePair(const Position& a, const Position& b, int kind);
+    void placeStashes();
+    void marryHouseMates();
+    String getSecretChestName(int levelIndex) const;
+    void placeSecretChest(int levelIndex);
+    Entity* getMainGate() const;
+    // The active world modifiers, owned, in list order. Adding never applies:
+    // the whole list is applied once, so a new world and its reloaded copy agree.
+    WorldModifier* addWorldModifier(const String& name);
+    void applyWorldModifiers();
+    void clearWorldModifiers();
+    bool modifiersListNpcType(NpcType type) const;
+    const Array<WorldModifier*>& getWorldModifiers() const { return worldModifiers; }
+
     // Spatial queries.
     void getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out);
     void findEntities(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode,
@@ -405,6 +448,10 @@ private:
     LinkedList<Event*> events;
     Array<GameLevelData> levelData;
     Array<Array<ModifiedNumber>> worldModifierNumbers;
+    Array<WorldModifier*> worldModifiers;
+    Array<SafePtr<Entity>> townNpcs;
+    SafePtr<Entity> mainGate;
+    WorldObjectMaker worldObjectMaker = nullptr;
     ServerOutbox* outbox = nullptr;
     WorldAccess* world = nullptr;
     UserVar* numActiveVar = nullptr;

@@ -762,7 +762,7 @@ GameSystem
     NpcNeedsHouse 1
     NpcType "VendorBasic"
     NpcChance 0.8
-    NpcNeedsHouse 1
+    NpcNeedsHouse 0
     NpcType "Tutor"
     NpcChance 1
     NpcNeedsHouse 0
