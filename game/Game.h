@@ -9,11 +9,12 @@
 // GameTuning.cpp (the "GameSystem" entry and world-modifier numbers),
 // GameTick.cpp (the tick and monster respawns), GameSpatial.cpp (grids and
 // searches, free places, sight lines), GameQueries.cpp (small questions of
-// the other subsystems) and GameMessages.cpp (lines to the players).
+// the other subsystems), GameMessages.cpp (lines to the players) and
+// GameWorldCreation.cpp (a new world, its town and the adventure start).
 //
-// Players, covenants, quests, town NPCs, world modifiers, behaviour stacks,
-// weather and combat are built by later work; until then their lists stay
-// empty, their steps in the tick do nothing and their questions answer none.
+// Covenants, quests, behaviour stacks and weather are built by later work;
+// until then their lists stay empty, their steps in the tick do nothing and
+// their questions answer none.
 
 #include <cstdint>
 #include <memory>

@@ -237,6 +237,7 @@ void Game::restartWithPlayers(int covenantStartingLevel, int covenantDifficultyL
     for (Entity* player : kept) {
         if (addEntity(player, false, true) == -1) {
             // One player that finds no room is dropped; the others play on.
+            // The game server lets go of its client here once it exists.
             logError("Failed to readd players!\n");
             delete player;
             continue;

@@ -422,6 +422,20 @@ TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeopl
     EXPECT_EQ(game->countEntities(), entities);
 }
 
+TEST_F(GameWorldCreationTest, TheTraderKeepsItsStallAtEveryDifficulty)
+{
+    const int traderSlot = game->npcTypes.find("VendorBasic");
+    ASSERT_NE(traderSlot, -1);
+    game->npcChances[size_t(traderSlot)] = 1.0f;
+    for (int difficulty = 0; difficulty < worldDifficultyLevelCount; ++difficulty) {
+        SCOPED_TRACE(difficulty);
+        game->reset();
+        game->startAdventure(false, 1, 1, difficulty, 2, "World", String(), 1);
+        EXPECT_EQ(layout().getDifficulty(), difficulty);
+        EXPECT_NE(game->getTownNpc(traderSlot), nullptr);
+    }
+}
+
 TEST_F(GameWorldCreationTest, WithoutObjectMakersTheWorldHasNoMainGate)
 {
     startStarterWorld();
