@@ -283,6 +283,7 @@ void BM_GameTickWorld(benchmark::State& state)
         game->update(0.05f);
     }
     int64_t ticks = 0;
+    const int64_t searches = Actor::pathSearchCount;
     for (auto _ : state) {
         if (ticks % 10 == 0) {
             state.PauseTiming();
@@ -292,6 +293,7 @@ void BM_GameTickWorld(benchmark::State& state)
         game->update(0.05f);
         ++ticks;
     }
+    state.counters["searchesPerTick"] = double(Actor::pathSearchCount - searches) / double(std::max<int64_t>(ticks, 1));
     state.counters["entities"] = double(game->countEntities());
     state.counters["actorsFighting"] = double(world.countFighting());
     state.counters["levels"] = double(World::instance()->getLevelCount());
