@@ -436,11 +436,18 @@ TEST_F(GameWorldCreationTest, TheTraderKeepsItsStallAtEveryDifficulty)
     }
 }
 
-TEST_F(GameWorldCreationTest, WithoutObjectMakersTheWorldHasNoMainGate)
+TEST_F(GameWorldCreationTest, AWorldWithoutAMainGateSpotOrGateMakerHasNoMainGate)
 {
     startStarterWorld();
     EXPECT_TRUE(game->isWorldCreated());
-    EXPECT_EQ(game->getMainGate(), nullptr);
+    EXPECT_EQ(game->getMainGate(), nullptr) << "no gates can be made";
+
+    game->setWorldObjectMaker(&makePlacedObject);
+    game->placeGates();
+    ASSERT_NE(game->getMainGate(), nullptr);
+    layout().playerGatePosition = Position(0, Vector2(0.0f, 0.0f));
+    game->placeGates();
+    EXPECT_EQ(game->getMainGate(), nullptr) << "no spot for it";
 }
 
 TEST_F(GameWorldCreationTest, ASecretChestIsPlacedOncePerLevelAndNeverInTown)
