@@ -238,9 +238,10 @@ public:
     void clearWorldModifierNumbers() { worldModifierNumbers.clear(); }
 
     // World creation and the adventure start.
-    // Makes a gate (kind 0 or above) or another world object of the named
-    // entry, not yet in the table; null when it cannot be made.
-    using WorldObjectMaker = Entity* (*)(const String& entryName, int gateKind);
+    // Makes a gate (kind 0 or above), a stash or a chest of the named entry
+    // at the place and adds it to the table; null when it cannot be made or
+    // added. None is made until one is installed.
+    using WorldObjectMaker = Entity* (*)(const String& entryName, const Position& place, int gateKind);
     void setWorldObjectMaker(WorldObjectMaker maker) { worldObjectMaker = maker; }
     void startAdventure(bool load, int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
                         int numCovenants, const String& adventureName, const String& worldFileName,

@@ -259,16 +259,7 @@ void Game::placeGates()
     if (!layout)
         return;
     auto stand = [this](const String& entry, int kind, const Position& place) -> Entity* {
-        Entity* gate = worldObjectMaker ? worldObjectMaker(entry, kind) : nullptr;
-        if (!gate)
-            return nullptr;
-        gate->setPosition(place);
-        gate->setGridPosition(place);
-        if (addEntity(gate, false, true) == -1) {
-            delete gate;
-            return nullptr;
-        }
-        return gate;
+        return worldObjectMaker ? worldObjectMaker(entry, place, kind) : nullptr;
     };
     for (int id = 0; id < layout->getLevelCount(); ++id) {
         Level* level = layout->getLevel(id);
@@ -308,30 +299,21 @@ int Game::createGatePair(const Position& a, const Position& b, int kind)
         nameB = layout->getGateName(a.level, b.level, depthA > depthB, kind);
     }
     auto make = [this](const String& entry, int gateKind, const Position& near) -> Entity* {
-        Entity* gate = worldObjectMaker ? worldObjectMaker(entry, gateKind) : nullptr;
-        if (!gate)
+        if (!worldObjectMaker)
             return nullptr;
         Position place = near;
-        findFreePosition(near, 4, place, gate, false, false, true, Entity::maskTeleport);
-        gate->setPosition(place);
-        gate->setGridPosition(place);
-        return gate;
+        findFreePosition(near, 4, place, nullptr, false, false, true, Entity::maskTeleport);
+        return worldObjectMaker(entry, place, gateKind);
     };
     Entity* first = make(nameA, kind, a);
     if (!first)
         return 0;
     Entity* second = make(nameB, kind, b);
-    // Each gate learns the other as its destination here once gates exist.
-    if (addEntity(first, false, true) == -1) {
-        delete first;
-        delete second;
-        return 0;
-    }
-    if (!second || addEntity(second, false, true) == -1) {
-        delete second;
+    if (!second) {
         removeEntity(first, false);
         return 0;
     }
+    // Each gate learns the other as its destination here once gates exist.
     return second->entityNumber + 1;
 }
 
@@ -341,15 +323,8 @@ void Game::placeStashes()
     if (!layout)
         return;
     auto stand = [this](const String& entry, const Position& place) {
-        if (!hasCoordinate(place))
-            return;
-        Entity* stash = worldObjectMaker ? worldObjectMaker(entry, -1) : nullptr;
-        if (!stash)
-            return;
-        stash->setPosition(place);
-        stash->setGridPosition(place);
-        if (addEntity(stash, false, true) == -1)
-            delete stash;
+        if (hasCoordinate(place) && worldObjectMaker)
+            worldObjectMaker(entry, place, -1);
     };
     stand("ObjectPlayerStash", layout->playerStashPosition);
     stand("ObjectSharedStash", layout->sharedStashPosition);
@@ -535,21 +510,17 @@ void Game::placeSecretChest(int levelIndex)
     String entry = getSecretChestName(levelIndex);
     if (entry.empty() || !world)
         return;
-    Entity* chest = worldObjectMaker ? worldObjectMaker(entry, -1) : nullptr;
-    if (!chest)
+    if (!worldObjectMaker)
         return;
-    // The chest reports its opening to the game here once chests exist.
     Position open = world->getRandomOpenPosition(levelIndex);
     Position place = open;
     GameRules* rules = GameRules::instance();
     int rings = rules ? std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize))) : 4;
-    findFreePosition(open, rings, place, chest, false, false, true, Entity::maskTeleport);
-    chest->setPosition(place);
-    chest->setGridPosition(place);
-    chest->setFacing(5);
-    if (addEntity(chest, false, true) == -1) {
-        delete chest;
+    findFreePosition(open, rings, place, nullptr, false, false, true, Entity::maskTeleport);
+    Entity* chest = worldObjectMaker(entry, place, -1);
+    if (!chest)
         return;
-    }
+    // The chest reports its opening to the game here once chests exist.
+    chest->setFacing(5);
     secretChestPlaced.set(levelIndex);
 }

@@ -61,9 +61,15 @@ Array<PlacedObject*>& madeObjects()
     return made;
 }
 
-Entity* makePlacedObject(const String& entryName, int gateKind)
+Entity* makePlacedObject(const String& entryName, const Position& place, int gateKind)
 {
     auto* object = new PlacedObject(entryName, gateKind);
+    object->setPosition(place);
+    object->setGridPosition(place);
+    if (Game::instance()->addEntity(object, false, true) == -1) {
+        delete object;
+        return nullptr;
+    }
     madeObjects().push_back(object);
     return object;
 }
@@ -529,7 +535,7 @@ TEST_F(GameWorldCreationTest, APlayerWithNoRoomAfterARestartIsDroppedAndTheOther
     // The new world's last object fills the table but for one slot: the
     // first player gets it, the second finds none (town objects are never purged).
     game->npcChances.clear();
-    game->setWorldObjectMaker([](const String& entry, int kind) -> Entity* {
+    game->setWorldObjectMaker([](const String& entry, const Position& place, int kind) -> Entity* {
         if (entry == "ObjectSharedStash") {
             Game* g = Game::instance();
             while (g->countEntities() < Game::maxEntities - 2) {
@@ -541,7 +547,7 @@ TEST_F(GameWorldCreationTest, APlayerWithNoRoomAfterARestartIsDroppedAndTheOther
                 }
             }
         }
-        return makePlacedObject(entry, kind);
+        return makePlacedObject(entry, place, kind);
     });
 
     CapturedLog log;
