@@ -135,10 +135,12 @@ void Game::reset()
     clearEvents();
     levelData.clear();
     players.clear();
-    // The covenant, quest and world-modifier objects are deleted here once
-    // they exist; none can be made before then.
+    // The covenant and quest objects are deleted here once they exist; none
+    // can be made before then.
     covenants.clear();
-    worldModifierNumbers.clear();
+    clearWorldModifiers();
+    townNpcs.clear();
+    mainGate = nullptr;
     timeOfDay = double(Random::getFloat(24.0f));
     day = 0;
     lastRaidTarget = -1;
@@ -153,8 +155,6 @@ void Game::reset()
     questsSolved = questsFailed = questsFailedFlagged = townNpcsLost = 0;
     crimeQueue.clear();
     npcFighters.clear();
-    townNpcs.clear();
-    worldModifiers.clear();
     uniquePlayers.clear();
 }
 

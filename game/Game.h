@@ -9,11 +9,12 @@
 // GameTuning.cpp (the "GameSystem" entry and world-modifier numbers),
 // GameTick.cpp (the tick and monster respawns), GameSpatial.cpp (grids and
 // searches, free places, sight lines), GameQueries.cpp (small questions of
-// the other subsystems) and GameMessages.cpp (lines to the players).
+// the other subsystems), GameMessages.cpp (lines to the players) and
+// GameWorldCreation.cpp (a new world, its town and the adventure start).
 //
-// Players, covenants, quests, town NPCs, world modifiers, behaviour stacks,
-// weather and combat are built by later work; until then their lists stay
-// empty, their steps in the tick do nothing and their questions answer none.
+// Covenants, quests, behaviour stacks and weather are built by later work;
+// until then their lists stay empty, their steps in the tick do nothing and
+// their questions answer none.
 
 #include <cstdint>
 #include <memory>
@@ -29,15 +30,19 @@
 #include "game/QuadTree.h"
 #include "platform/TimerSystem.h"
 #include "rules/GameBase.h"
+#include "rules/GameEnums.h"
 
+class Actor;
 class Covenant;
 class DatabaseEntry;
 class Entity;
 class Item;
 class Event;
 class Listener;
+class MonsterType;
 class Sentient;
 class UserVar;
+class WorldModifier;
 
 // One slot of the entity table.
 struct GameEntityData {
@@ -250,6 +255,43 @@ public:
     // The numbers of the active world modifiers, one array of 32 per modifier, in list order.
     void addWorldModifierNumbers(const Array<ModifiedNumber>& numbers) { worldModifierNumbers.push_back(numbers); }
     void clearWorldModifierNumbers() { worldModifierNumbers.clear(); }
+
+    // World creation and the adventure start.
+    void startAdventure(bool load, int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
+                        int numCovenants, const String& adventureName, const String& worldFileName,
+                        int monsterStartingLevel);
+    void createWorld(int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty, int numCovenants,
+                     const String& adventureName, int monsterStartingLevel);
+    void restartWithPlayers(int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
+                            int numCovenants, int monsterStartingLevel);
+    // The two halves of a restart around the players: out of the table before
+    // the reset, back in after it (a player without room is dropped).
+    Array<Entity*> takePlayersOut();
+    void readdPlayers(const Array<Entity*>& kept);
+    static String getWorldSizeName(int worldSize);
+    static String getPaceModifierName(int worldPace);
+    static String getNpcPaceModifierName(int worldNpcPace);
+    static int clampMonsterStartingLevel(int level);
+    int chooseAiCovenantCount(int requested) const;
+    void createTownNpcs();
+    Actor* createTownNpc(int slot, MonsterType* monsterType);
+    Actor* spawnTownNpc(NpcType type, int slot, MonsterType* monsterType);
+    bool canFillNpcSlot(int slot) const;
+    void levelTownNpcsTo(int level);
+    int getTownNpcCount() const { return townNpcs.count(); }
+    Actor* getTownNpc(int slot) const;
+    void placeGates();
+    void placeStashes();
+    void marryHouseMates();
+    String getSecretChestName(int levelIndex) const;
+    void placeSecretChest(int levelIndex);
+    // The active world modifiers, owned, in list order. Adding never applies:
+    // the whole list is applied once, so a new world and its reloaded copy agree.
+    WorldModifier* addWorldModifier(const String& name);
+    void applyWorldModifiers();
+    void clearWorldModifiers();
+    bool modifiersListNpcType(NpcType type) const;
+    const Array<WorldModifier*>& getWorldModifiers() const { return worldModifiers; }
 
     // Spatial queries.
     void getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out);
@@ -473,8 +515,6 @@ public:
         bool active = true;
     };
     Array<SafePtr<Entity>> townNpcs;
-    // The definitions of the active world modifiers, in list order.
-    Array<DatabaseEntry*> worldModifiers;
     Array<UniquePlayer> uniquePlayers;
     // One default state per replicated kind, each a bit-packed stream.
     Array<PackedData> baselines;
@@ -495,6 +535,7 @@ private:
     LinkedList<Event*> events;
     Array<GameLevelData> levelData;
     Array<Array<ModifiedNumber>> worldModifierNumbers;
+    Array<WorldModifier*> worldModifiers;
     ServerOutbox* outbox = nullptr;
     WorldAccess* world = nullptr;
     UserVar* numActiveVar = nullptr;

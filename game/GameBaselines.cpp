@@ -20,6 +20,7 @@
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "rules/GameRules.h"
+#include "world/WorldModifier.h"
 
 namespace {
 
@@ -238,9 +239,9 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
     stream.writeFloat(0.0f);
 
     Array<int> shown;
-    for (const DatabaseEntry* modifier : worldModifiers)
-        if (modifier && !modifier->getBool("Secret"))
-            shown.push_back(int(modifier->getId()));
+    for (const WorldModifier* modifier : worldModifiers)
+        if (modifier->getEntry() && !modifier->isSecret())
+            shown.push_back(int(modifier->getEntry()->getId()));
     stream.beginSubObject(shown.count());
     for (int id : shown)
         stream.writeInt(id, 32);

@@ -1,7 +1,9 @@
 #include "game/Game.h"
+#include "world/WorldModifier.h"
 
 #include "entities/Actor.h"
 #include "entities/Entity.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
@@ -108,8 +110,17 @@ void Game::announceWorldModifiers()
             opening = LocSystem::buildKey(opening, "%s", townName.c_str());
         broadcastMessage(opening, 3, true);
     }
-    // Known world modifiers are listed here once they exist; none is active before.
-    broadcastMessage("$$KnownWorldModifiers$$: $$NoKnownWorldModifiers$$", 3, true);
+    String known;
+    for (const WorldModifier* modifier : worldModifiers) {
+        const String name = modifier->getEntry() ? modifier->getEntry()->getString("Name") : String();
+        if (modifier->isSecret() || name.empty())
+            continue;
+        if (!known.empty())
+            known += ", ";
+        known += name;
+    }
+    broadcastMessage(String("$$KnownWorldModifiers$$: ") + (known.empty() ? String("$$NoKnownWorldModifiers$$") : known),
+                     3, true);
 }
 
 void Game::announcePlayerLeft(Entity* player)

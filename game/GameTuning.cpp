@@ -198,14 +198,3 @@ Position Game::takeCovenantPosition()
     --numCovenantPositions;
     return taken;
 }
-
-void Game::addUserWorldModifiers()
-{
-    UserVarSystemBase* vars = UserVarSystemBase::instance();
-    if (!vars)
-        return;
-    Array<UserVar*> found;
-    vars->collectByPrefix("WorldModifier_", found);
-    // Each true variable names a world modifier that world creation adds once
-    // world modifiers exist.
-}

@@ -27,6 +27,7 @@
 #include "rules/MonsterType.h"
 #include "world/SpawnSystem.h"
 #include "world/World.h"
+#include "world/WorldModifier.h"
 
 namespace {
 
@@ -225,8 +226,8 @@ bool Game::writeWorld(PackedData& out)
     for (const String& unlock : unlocks)
         out.writeString(unlock);
     out.writeInt(worldModifiers.count());
-    for (const DatabaseEntry* modifier : worldModifiers)
-        out.writeString(modifier ? modifier->getName() : String());
+    for (const WorldModifier* modifier : worldModifiers)
+        out.writeString(modifier->getEntryName());
 
     for (const GameEntityData& slot : entities) {
         Entity* entity = slot.entity;
@@ -384,16 +385,14 @@ bool Game::readWorld(PackedData& in, const String& fileName)
     const int modifierCount = in.readInt();
     if (!countFits(in, modifierCount, 1))
         return fail();
-    Database* database = Database::instance();
-    worldModifiers.clear();
+    clearWorldModifiers();
     for (int i = 0; i < modifierCount && !in.hasReadError(); ++i) {
         const String modifierName = in.readString();
-        DatabaseEntry* entry = database && !modifierName.empty() ? database->getEntry(modifierName) : nullptr;
-        if (entry)
-            worldModifiers.push_back(entry);
+        if (!modifierName.empty())
+            addWorldModifier(modifierName);
     }
-    // Every modifier is applied to the world here (Game::applyWorldModifiers,
-    // with world creation) once world modifiers exist.
+    // Added unapplied, then applied once, as a new world does.
+    applyWorldModifiers();
     if (in.hasReadError())
         return fail();
 

@@ -125,6 +125,10 @@ void Game::onLevelLoaded(int level)
     if (!worldCreated)
         return;
     loadedLevels.push_backUnique(level);
+    placeEntitiesOnLevel(level);
+    // The open quests hear of the level here once quests exist.
+    placeSecretChest(level);
+    // The town people remark on the level's special places here once town chats exist.
 }
 
 void Game::onLevelUnloaded(int level)

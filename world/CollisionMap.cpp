@@ -1,5 +1,6 @@
 #include "world/CollisionMap.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/Geometry.h"
@@ -19,6 +20,8 @@ void CollisionMap::reset(const PathEntity* mover, int mask)
     for (int32_t& cell : cells_)
         cell = Untested;
     obstacles_.clear();
+    for (Array<const PathEntity*>& bucket : buckets_)
+        bucket.clear();
     mover_ = mover;
     passThrough_ = mover && mover->passesThrough();
     moverRadius_ = mover ? mover->getRadius() : 0.0f;
@@ -34,6 +37,25 @@ void CollisionMap::addObstacle(const PathEntity* entity)
         return;
     obstacles_.push_back(entity);
     const float cell = worldGrid().cellWidth;
+    // The squares of the window whose cells the obstacle can block, with a
+    // cell to spare; one that reaches no cell of the window is asked by none.
+    if (cell > 0.0f && worldGrid().cellHeight > 0.0f) {
+        const Vector2 offset = entity->getGridPosition() - origin_;
+        const float reach = moverRadius_ + entity->getRadius() + 0.5f;
+        const float fx = float(centre) + offset.x / cell;
+        const float fy = float(centre) + offset.y / worldGrid().cellHeight;
+        const float rx = reach / cell + 1.0f;
+        const float ry = reach / worldGrid().cellHeight + 1.0f;
+        if (fx + rx >= 0.0f && fy + ry >= 0.0f && fx - rx <= float(width - 1) && fy - ry <= float(width - 1)) {
+            const int x0 = std::max(0, int(std::floor(fx - rx)));
+            const int x1 = std::min(width - 1, int(std::ceil(fx + rx)));
+            const int y0 = std::max(0, int(std::floor(fy - ry)));
+            const int y1 = std::min(width - 1, int(std::ceil(fy + ry)));
+            for (int by = y0 / bucketCells; by <= y1 / bucketCells; ++by)
+                for (int bx = x0 / bucketCells; bx <= x1 / bucketCells; ++bx)
+                    buckets_[bx + bucketsPerSide * by].push_back(entity);
+        }
+    }
     Position position = entity->getGridPosition();
     position.snapToGrid();
     Vector2 d = origin_ - position;
@@ -74,7 +96,7 @@ bool CollisionMap::isBlocked(int x, int y, int mask, bool checkClearance)
     if (!checkClearance)
         return false;
 
-    for (const PathEntity* obstacle : obstacles_) {
+    for (const PathEntity* obstacle : buckets_[bucketOf(x, y)]) {
         Position other = obstacle->getGridPosition();
         if (position.getDistanceTo(other) <= moverRadius_ + obstacle->getRadius() + 0.5f) {
             state = Solid;

@@ -71,7 +71,14 @@ public:
     static bool inside(int x, int y) { return x >= 0 && y >= 0 && x < width && y < width; }
 
 private:
+    // Obstacles by the square of the window they can reach, so that a cell
+    // asks only the few that stand near it.
+    static constexpr int bucketCells = 8;
+    static constexpr int bucketsPerSide = (width + bucketCells - 1) / bucketCells;
+    static int bucketOf(int x, int y) { return x / bucketCells + bucketsPerSide * (y / bucketCells); }
+
     int32_t cells_[cellCount];
+    Array<const PathEntity*> buckets_[bucketsPerSide * bucketsPerSide];
     const PathEntity* mover_ = nullptr;
     bool passThrough_ = false;  // the mover's flag, fixed for the search
     float moverRadius_ = 0.0f;

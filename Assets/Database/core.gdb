@@ -653,7 +653,8 @@ GameSystem
     ReputationToHappinessMult 0.5
     LocalHeroMinHappiness 60
     TownAlwaysActive 0
-    NpcStartingMoneyMinMult 2
+    // A town person in debt starts owing up to twice the expected money.
+    NpcStartingMoneyMinMult -2
     NpcStartingMoneyMaxMult 12
     NpcStartingMoneyDebtChance 0.1
     DefaultNpcReputation 0
@@ -762,7 +763,7 @@ GameSystem
     NpcNeedsHouse 1
     NpcType "VendorBasic"
     NpcChance 0.8
-    NpcNeedsHouse 1
+    NpcNeedsHouse 0
     NpcType "Tutor"
     NpcChance 1
     NpcNeedsHouse 0

@@ -404,6 +404,8 @@ MonsterPeatTrader
     Level 1
     Scale 1
     Vendor 1
+    // Keeps the town stall at every world difficulty.
+    DifficultyLevel -1
     NpcTitle "Peat Trader"
     FactionName Townsfolk
     MinPersonalities 1

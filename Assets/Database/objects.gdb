@@ -84,6 +84,46 @@ ChestCoinSack
     FadeTime 3
 }
 
+// The hidden chests a world keeps on its levels, one a level, better the
+// deeper the level; never drawn at random.
+ChestBonusNormal
+{
+    Base ChestBase
+    Name "$$ChestBonusName$$"
+    SpawnChance 0
+    ItemChance 1
+    MinItems 2
+    MaxItems 4
+    IncreasedMagicChance 30
+    AtLeastOneOrAboveRarity Common
+}
+
+ChestBonusDecent
+{
+    Base ChestBonusNormal
+    MinItems 3
+    MaxItems 5
+    IncreasedMagicChance 50
+}
+
+ChestBonusGood
+{
+    Base ChestBonusNormal
+    MinItems 3
+    MaxItems 6
+    IncreasedMagicChance 80
+    AtLeastOneOrAboveRarity Uncommon
+}
+
+ChestBonusGreat
+{
+    Base ChestBonusNormal
+    MinItems 4
+    MaxItems 7
+    IncreasedMagicChance 120
+    AtLeastOneOrAboveRarity Rare
+}
+
 // The bodies town people leave; they hold what the person carried.
 ChestDeadBodyUniqueMale
 {

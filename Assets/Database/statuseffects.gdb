@@ -77,3 +77,14 @@ StatusEffectWardensResolve
     StatChangeVitality 3
     StatMultMaxHealth 0.1
 }
+
+// The mark every town person carries from the day the town is peopled.
+EnhancementTownNpc
+{
+    Base StatusEffectCommon
+    Name "$$EffectTownNpc$$"
+    GroupName TownNpc
+    EffectType OnlyOneKeepOld
+    Forever 1
+    Public 0
+}

@@ -133,9 +133,13 @@ AreaQuellmoorTown
     NpcPosition "104 128"
     NpcPosition "152 128"
     NpcPosition "128 104"
+    NpcPosition "100 152"
+    NpcPosition "156 152"
     NpcDirection East
     NpcDirection West
     NpcDirection NorthEast
+    NpcDirection East
+    NpcDirection West
 }
 
 AreaWildBase
@@ -216,4 +220,82 @@ AreaBarrowCrypt
     MonsterSpawn ArchetypeMarshWisp
     DaySunColor "0.45 0.42 0.4"
     DayAndNightSameColor 1
+}
+
+// ---------------------------------------------------------------------------
+// World modifiers of the world options. None carries a SpawnChance, so a new
+// world never draws them at random: they come only from the player's choice
+// of pace, town pace and danger. A quicker pace brings quests, events and
+// returning monsters sooner; the town pace sets how soon the townsfolk move
+// on to their next activity.
+
+WorldModifierVerySlowPace
+{
+    Type WorldModifier
+    Name "$$WorldModifierVerySlowPace$$"
+    ModifiedNumberMultQuestEventTime 0.5
+    ModifiedNumberMultRespawnTime 0.5
+}
+
+WorldModifierSlowPace
+{
+    Type WorldModifier
+    Name "$$WorldModifierSlowPace$$"
+    ModifiedNumberMultQuestEventTime 0.25
+    ModifiedNumberMultRespawnTime 0.25
+}
+
+// The pace the game is tuned for: changes nothing.
+WorldModifierNormalPace
+{
+    Type WorldModifier
+    Name "$$WorldModifierNormalPace$$"
+    Secret 1
+}
+
+WorldModifierFastPace
+{
+    Type WorldModifier
+    Name "$$WorldModifierFastPace$$"
+    ModifiedNumberMultQuestEventTime -0.25
+    ModifiedNumberMultRespawnTime -0.25
+}
+
+WorldModifierVeryFastPace
+{
+    Type WorldModifier
+    Name "$$WorldModifierVeryFastPace$$"
+    ModifiedNumberMultQuestEventTime -0.5
+    ModifiedNumberMultRespawnTime -0.5
+}
+
+WorldModifierSlowNpcPace
+{
+    Type WorldModifier
+    Name "$$WorldModifierSlowNpcPace$$"
+    ModifiedNumberMultActivityTime 0.5
+}
+
+WorldModifierNormalNpcPace
+{
+    Type WorldModifier
+    Name "$$WorldModifierNormalNpcPace$$"
+    Secret 1
+}
+
+WorldModifierFastNpcPace
+{
+    Type WorldModifier
+    Name "$$WorldModifierFastNpcPace$$"
+    ModifiedNumberMultActivityTime -0.5
+}
+
+// More and rarer monsters, worth more experience.
+WorldModifierDangerousMonsters
+{
+    Type WorldModifier
+    Name "$$WorldModifierDangerousMonsters$$"
+    ModifiedNumberMultMonsters 0.25
+    ModifiedNumberMultMonsterRarity 0.5
+    ModifiedNumberMultExperience 0.25
 }

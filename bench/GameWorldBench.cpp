@@ -1,0 +1,303 @@
+// One tick of a whole starter world: a Standard world made from the starter
+// content with its levels loaded from the block files, every one of the 1,500
+// slots taken, 300 monsters awake and fighting the players and each other,
+// with lingering wounds on them and projectiles in flight.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "entities/Actor.h"
+#include "entities/CombatSystem.h"
+#include "entities/Player.h"
+#include "entities/Projectile.h"
+#include "foundation/ColorSystem.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
+#include "foundation/EventSystem.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Geometry.h"
+#include "foundation/PackedData.h"
+#include "foundation/Random.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/UserVarSystem.h"
+#include "game/Game.h"
+#include "items/InventoryBase.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxPlatformSystem.h"
+#include "render/GraphicsSystem.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterType.h"
+#include "world/PathFinder.h"
+#include "world/ShaderKeywords.h"
+#include "world/SpawnSystem.h"
+#include "world/World.h"
+
+namespace {
+
+std::string readStarterAsset(const std::string& path)
+{
+    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+constexpr int playerCount = 4;
+constexpr int fighterCount = 300;
+constexpr int projectileCount = 40;
+constexpr int sturdy = 1000000;
+
+class StarterWorld {
+public:
+    StarterWorld()
+    {
+        PlatformSystem::setInstance(new LinuxPlatformSystem());
+        PlatformSystem::instance()->setExpansionPresent(1);
+        ColorSystem::create();
+        Database::create();
+        CommandSystem::create();
+        UserVarSystemBase::install(new UserVarSystemBase());
+        FileSystem::install(new LinuxFileSystem(), "Assets");
+        FileSystem* files = FileSystem::instance();
+        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
+            files->setDirectory(kind, String());
+        files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
+        ResourceManager::create();
+        ResourceManager::instance()->init();
+        std::istringstream list(readStarterAsset("Database/database.dbl"));
+        std::string line;
+        while (std::getline(list, line)) {
+            std::istringstream fields(line);
+            std::string name;
+            int index = -1, companion = -1;
+            if (!(fields >> name) || name.rfind("//", 0) == 0)
+                continue;
+            fields >> index;
+            if (!(fields >> companion))
+                companion = -1;
+            const std::string text = readStarterAsset("Database/" + name);
+            Database::instance()->loadSubDatabaseText(name.c_str(), index, companion, text.data(), int(text.size()));
+        }
+        GameRules::create();
+        rules = GameRules::instance();
+        World::create();
+        worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
+        worldGrid().levelWidth = rules->levelWidth;
+        worldGrid().levelHeight = rules->levelHeight;
+        World::registerAreaResourceLoader();
+        ShaderKeywords::create();
+        ShaderKeywords::instance()->loadDefinitions();
+        PathFinder::create();
+        ClassInfoRegistry::create();
+        EventSystem::create();
+        EventSystem::instance()->init();
+        Game::create();
+        SpawnSystem::create();
+        SpawnSystem::instance()->load();
+        ClassInfoRegistry::instance()->initClasses();
+        CombatSystem::instance()->init();
+        game = Game::instance();
+        Random::seed(0, 2024u);
+
+        UserVarSystemBase::instance()->setString("WorldSize", "0");
+        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        World& layout = *World::instance();
+        layout.finishLevelLoads();
+        populate(layout);
+    }
+
+    ~StarterWorld()
+    {
+        Game::destroy();
+        SpawnSystem::destroy();
+        PathFinder::destroy();
+        ShaderKeywords::destroy();
+        World::destroy();
+        EntityBase::setModelCatalog(nullptr);
+        EventSystem::destroy();
+        ClassInfoRegistry::destroy();
+        GameRules::destroy();
+        ResourceManager::destroy();
+        GraphicsSystem::destroyInstance();
+        FileSystem::destroy();
+        UserVarSystemBase::destroy();
+        CommandSystem::destroy();
+        Database::destroy();
+        ColorSystem::destroy();
+        PlatformSystem::destroyInstance();
+    }
+
+    // Health back up, wounds renewed and spent projectiles replaced, so that
+    // every measured tick sees the same fight.
+    void keepTheFightGoing()
+    {
+        for (Sentient* s : fighters) {
+            if (!s->isAlive())
+                continue;
+            s->health = s->maxHealth;
+            if (!s->hasStatusEffect("StatusEffectDeepWound"))
+                s->addStatusEffectByName("StatusEffectDeepWound", s, 1);
+        }
+        int flying = 0;
+        for (int i = 0; i < Game::maxEntities; ++i)
+            if (Entity* e = game->getEntity(i); e && e->getNetworkObjectType() == int(NetworkObjectType::Projectile))
+                ++flying;
+        for (int i = 0; flying < projectileCount && i < fighterCount; ++i) {
+            Actor* shooter = actors[size_t((shot + i) % actors.count())];
+            Actor* target = actors[size_t((shot + i + 7) % actors.count())];
+            if (!shooter->isAlive() || !target->isAlive() || shooter->position.level != target->position.level)
+                continue;
+            DamageList damage;
+            if (Projectile::spawn("ProjectileWispSpark", damage, false, false, shooter, target, shooter->position, nullptr,
+                                  0, 0.0f, damage, nullptr, 0.0f, false))
+                ++flying;
+        }
+        shot += 13;
+    }
+
+    int countFighting() const
+    {
+        int n = 0;
+        for (const Actor* actor : actors)
+            n += actor->isAlive() && actor->getEnemy() ? 1 : 0;
+        return n;
+    }
+
+    GameRules* rules = nullptr;
+    Game* game = nullptr;
+    Array<Sentient*> fighters;
+    Array<Actor*> actors;
+    int shot = 0;
+
+private:
+    Player* join(const String& name, const Position& place)
+    {
+        PackedData record;
+        record.setBitPacked(true);
+        record.writeBool(false);
+        record.writeString(name);
+        record.writeInt(-1);
+        record.writeInt(-1);
+        record.writeInt(rules->getClassIndex("ClassWarden"));
+        record.writeUInt(7u);
+        Player blank;
+        blank.getInventory()->write(record, false);
+        if (rules->UseNewCharSkillBonuses)
+            record.writeInt(0);
+        for (int i = 0; i < 14; ++i)
+            record.writeBool(false);
+        record.rewind();
+        auto* player = new Player;
+        player->setPosition(place);
+        player->setGridPosition(place);
+        if (game->addEntity(player, false, false) == -1) {
+            delete player;
+            return nullptr;
+        }
+        if (!player->readJoinData(record))
+            return nullptr;
+        World::instance()->addViewer(player->entityNumber, place.level);
+        return player;
+    }
+
+    void populate(World& layout)
+    {
+        // The players stand on the wild levels around the town.
+        Array<int> wild;
+        for (int d = 0; d < 8; ++d) {
+            int level = layout.getNeighbourLevel(0, SimpleDirection(d));
+            if (level > 0 && wild.find(level) == -1)
+                wild.push_back(level);
+        }
+        if (wild.empty())
+            wild.push_back(std::min(1, layout.getLevelCount() - 1));
+        Array<Player*> players;
+        for (int i = 0; i < playerCount; ++i) {
+            int level = wild[size_t(i % wild.count())];
+            Player* player = join(formatString("Hero%d", i), layout.getRandomOpenPosition(level));
+            if (!player)
+                continue;
+            player->maxHealth = player->health = sturdy;
+            players.push_back(player);
+            fighters.push_back(player);
+        }
+        layout.finishLevelLoads();
+
+        // Monsters of every wild kind around the players, hating one of them and a neighbour.
+        const char* kinds[] = {"MonsterFenHound", "MonsterFenHoundWhelp", "MonsterMireShambler", "MonsterMarshWisp"};
+        for (int i = 0; i < fighterCount && !players.empty(); ++i) {
+            Player* prey = players[size_t(i % players.count())];
+            Actor* actor = Actor::create(rules->findMonsterType(kinds[i % 4]), 3, false);
+            if (!actor)
+                continue;
+            const float angle = float(i) * 0.37f;
+            const float distance = 4.0f + float(i % 25);
+            Position place(prey->position.level, Vector2(prey->position.x + std::cos(angle) * distance,
+                                                         prey->position.y + std::sin(angle) * distance));
+            if (!actor->placeInWorld(place, false)) {
+                delete actor;
+                continue;
+            }
+            actor->setAwake(true);
+            actor->allowedToSleepFlag = false;
+            actor->maxHealth = actor->health = sturdy;
+            actor->addHate(prey, 1.0f, 0);
+            if (!actors.empty()) {
+                Actor* rival = actors.back();
+                if (rival->position.level == actor->position.level) {
+                    actor->addHate(rival, 2.0f, 0);
+                    rival->addHate(actor, 2.0f, 0);
+                }
+            }
+            actors.push_back(actor);
+            fighters.push_back(actor);
+        }
+
+        // Everything else the slots hold: things lying about the loaded levels.
+        for (int i = 0; game->countEntities() < Game::maxEntities && i < 4 * Game::maxEntities; ++i) {
+            int level = wild[size_t(i % wild.count())];
+            auto* thing = new Entity;
+            thing->radius = 0.5f;
+            Position place = layout.getRandomOpenPosition(level);
+            thing->setPosition(place);
+            thing->setGridPosition(place);
+            if (game->addEntity(thing, false, false) == -1)
+                delete thing;
+        }
+        keepTheFightGoing();
+    }
+};
+
+void BM_GameTickWorld(benchmark::State& state)
+{
+    StarterWorld world;
+    Game* game = world.game;
+    // A few seconds of fighting first, so the hate lists and paths are settled.
+    for (int i = 0; i < 60; ++i) {
+        world.keepTheFightGoing();
+        game->update(0.05f);
+    }
+    int64_t ticks = 0;
+    const int64_t searches = Actor::pathSearchCount;
+    for (auto _ : state) {
+        if (ticks % 10 == 0) {
+            state.PauseTiming();
+            world.keepTheFightGoing();
+            state.ResumeTiming();
+        }
+        game->update(0.05f);
+        ++ticks;
+    }
+    state.counters["searchesPerTick"] = double(Actor::pathSearchCount - searches) / double(std::max<int64_t>(ticks, 1));
+    state.counters["entities"] = double(game->countEntities());
+    state.counters["actorsFighting"] = double(world.countFighting());
+    state.counters["levels"] = double(World::instance()->getLevelCount());
+}
+BENCHMARK(BM_GameTickWorld)->Unit(benchmark::kMillisecond);
+
+}  // namespace

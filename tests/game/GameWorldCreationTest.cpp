@@ -1,0 +1,674 @@
+// New worlds made from the starter content the way the program makes them:
+// the real world layout with its levels loaded from the block files, the
+// world modifiers of the options, the town with its gates, stashes and
+// people, the restart around the players, and two players playing a world
+// through their clients' lines for a few thousand ticks.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "entities/Actor.h"
+#include "entities/CombatSystem.h"
+#include "entities/Gate.h"
+#include "entities/Player.h"
+#include "foundation/ColorSystem.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/EventSystem.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Geometry.h"
+#include "foundation/PackedData.h"
+#include "foundation/Random.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/UserVarSystem.h"
+#include "game/Game.h"
+#include "game/GameCommands.h"
+#include "items/InventoryBase.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxPlatformSystem.h"
+#include "render/GraphicsSystem.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterType.h"
+#include "tests/foundation/CapturedLog.h"
+#include "tests/game/GameFixture.h"
+#include "world/PathFinder.h"
+#include "world/ShaderKeywords.h"
+#include "world/SpawnSystem.h"
+#include "world/World.h"
+#include "world/WorldModifier.h"
+
+namespace quellmoor_test {
+namespace {
+
+bool samePlace(const Position& a, const Position& b) { return a.level == b.level && a.x == b.x && a.y == b.y; }
+
+class GameWorldCreationTest : public ::testing::Test {
+protected:
+    static std::string readAsset(const std::string& path)
+    {
+        std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // Definitions a test adds to the starter content.
+    virtual std::string extraEntries() const { return ""; }
+
+    void SetUp() override
+    {
+        PlatformSystem::setInstance(new LinuxPlatformSystem());
+        PlatformSystem::instance()->setExpansionPresent(1);
+        ColorSystem::create();
+        Database::create();
+        CommandSystem::create();
+        UserVarSystemBase::install(new UserVarSystemBase());
+        FileSystem::install(new LinuxFileSystem(), "Assets");
+        FileSystem* files = FileSystem::instance();
+        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
+            files->setDirectory(kind, String());
+        files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
+        ResourceManager::create();
+        ResourceManager::instance()->init();
+        std::istringstream list(readAsset("Database/database.dbl"));
+        std::string line;
+        while (std::getline(list, line)) {
+            std::istringstream fields(line);
+            std::string name;
+            int index = -1;
+            int companion = -1;
+            if (!(fields >> name) || name.rfind("//", 0) == 0)
+                continue;
+            fields >> index;
+            if (!(fields >> companion))
+                companion = -1;
+            const std::string text = readAsset("Database/" + name);
+            ASSERT_FALSE(text.empty()) << name;
+            Database::instance()->loadSubDatabaseText(name.c_str(), index, companion, text.data(), int(text.size()));
+        }
+        const std::string extra = extraEntries();
+        if (!extra.empty())
+            Database::instance()->loadSubDatabaseText("test.gdb", 40, -1, extra.data(), int(extra.size()));
+        GameRules::create();
+        rules = GameRules::instance();
+        World::create();
+        worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
+        worldGrid().levelWidth = rules->levelWidth;
+        worldGrid().levelHeight = rules->levelHeight;
+        World::registerAreaResourceLoader();
+        ShaderKeywords::create();
+        ShaderKeywords::instance()->loadDefinitions();
+        PathFinder::create();
+        ClassInfoRegistry::create();
+        EventSystem::create();
+        EventSystem::instance()->init();
+        Game::create();
+        SpawnSystem::create();
+        SpawnSystem::instance()->load();
+        ClassInfoRegistry::instance()->initClasses();
+        CombatSystem::instance()->init();
+        game = Game::instance();
+        game->setOutbox(&outbox);
+        Random::seed(0, 4242u);
+    }
+
+    void TearDown() override
+    {
+        Game::destroy();
+        SpawnSystem::destroy();
+        PathFinder::destroy();
+        ShaderKeywords::destroy();
+        World::destroy();
+        EntityBase::setModelCatalog(nullptr);
+        EventSystem::destroy();
+        ClassInfoRegistry::destroy();
+        GameRules::destroy();
+        ResourceManager::destroy();
+        GraphicsSystem::destroyInstance();
+        FileSystem::destroy();
+        UserVarSystemBase::destroy();
+        CommandSystem::destroy();
+        Database::destroy();
+        ColorSystem::destroy();
+        PlatformSystem::destroyInstance();
+        worldGrid() = WorldGrid();
+    }
+
+    static World& layout() { return *World::instance(); }
+    static void setVar(const char* name, const char* value) { UserVarSystemBase::instance()->setString(name, value); }
+
+    // A new adventure of the starter world, its town loaded.
+    void startStarterWorld(int monsterStartingLevel = 1, int covenants = 2)
+    {
+        game->startAdventure(false, 1, 1, 0, covenants, "World", String(), monsterStartingLevel);
+        layout().finishLevelLoads();
+    }
+
+    Array<String> modifierNames() const
+    {
+        Array<String> names;
+        for (const WorldModifier* modifier : game->getWorldModifiers())
+            names.push_back(modifier->getEntryName());
+        return names;
+    }
+
+    // The entities of the entry in the table, in slot order.
+    Array<Entity*> placedOf(const char* entry) const
+    {
+        Array<Entity*> out;
+        for (int i = 0; i < Game::maxEntities; ++i)
+            if (Entity* e = game->getEntity(i); e && e->getEntryName() == entry)
+                out.push_back(e);
+        return out;
+    }
+
+    // A new-form join record of the class, as a client sends it.
+    Player* joinPlayer(const char* name, const char* className, const Position& place)
+    {
+        PackedData join;
+        join.setBitPacked(true);
+        join.writeBool(false);
+        join.writeString(name);
+        join.writeInt(-1);
+        join.writeInt(-1);
+        join.writeInt(rules->getClassIndex(className));
+        join.writeUInt(77u);
+        Player blank;
+        blank.getInventory()->write(join, false);
+        if (rules->UseNewCharSkillBonuses)
+            join.writeInt(0);
+        for (int i = 0; i < 14; ++i)
+            join.writeBool(false);
+        join.rewind();
+        auto* player = new Player;
+        player->setPosition(place);
+        player->setGridPosition(place);
+        if (game->addEntity(player, false, false) == -1) {
+            delete player;
+            return nullptr;
+        }
+        if (!player->readJoinData(join))
+            return nullptr;
+        layout().addViewer(player->entityNumber, place.level);
+        return player;
+    }
+
+    GameRules* rules = nullptr;
+    Game* game = nullptr;
+    SimOutbox outbox;
+};
+
+TEST_F(GameWorldCreationTest, OptionsNameTheirSizeAndPaceModifiers)
+{
+    struct Case {
+        int value;
+        const char* size;
+        const char* pace;
+        const char* npcPace;
+    };
+    const Case cases[] = {
+        {0, "Standard", "WorldModifierVerySlowPace", "WorldModifierSlowNpcPace"},
+        {1, "Small", "WorldModifierSlowPace", "WorldModifierNormalNpcPace"},
+        {2, "Large", "WorldModifierNormalPace", "WorldModifierFastNpcPace"},
+        {3, "", "WorldModifierFastPace", "WorldModifierNormalNpcPace"},
+        {4, "", "WorldModifierVeryFastPace", "WorldModifierNormalNpcPace"},
+        {5, "", "WorldModifierNormalPace", "WorldModifierNormalNpcPace"},
+        {-1, "", "WorldModifierNormalPace", "WorldModifierNormalNpcPace"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Game::getWorldSizeName(c.value), c.size);
+        EXPECT_EQ(Game::getPaceModifierName(c.value), c.pace);
+        EXPECT_EQ(Game::getNpcPaceModifierName(c.value), c.npcPace);
+        // Every modifier an option can name is starter content.
+        EXPECT_NE(Database::instance()->getEntry(c.pace), nullptr);
+        EXPECT_NE(Database::instance()->getEntry(c.npcPace), nullptr);
+    }
+    EXPECT_NE(Database::instance()->getEntry("WorldModifierDangerousMonsters"), nullptr);
+    EXPECT_EQ(Game::clampMonsterStartingLevel(0), 1);
+    EXPECT_EQ(Game::clampMonsterStartingLevel(-5), 1);
+    EXPECT_EQ(Game::clampMonsterStartingLevel(250), 100);
+}
+
+TEST_F(GameWorldCreationTest, ACovenantCountInsideTheRulesRangeStaysAndOneOutsideIsRedrawn)
+{
+    const int low = rules->MinAiCovenants;
+    const int high = rules->MaxAiCovenants;
+    ASSERT_LT(low, high);
+    for (int requested = low; requested <= high; ++requested)
+        EXPECT_EQ(game->chooseAiCovenantCount(requested), requested);
+    for (int requested : {-1, low - 1, high + 1, 99}) {
+        for (int i = 0; i < 20; ++i) {
+            int chosen = game->chooseAiCovenantCount(requested);
+            EXPECT_GE(chosen, low);
+            EXPECT_LE(chosen, high);
+        }
+    }
+    startStarterWorld(1, 99);
+    EXPECT_GE(game->numAiCovenants, low);
+    EXPECT_LE(game->numAiCovenants, high);
+}
+
+class WorldModifierOptionsTest : public GameWorldCreationTest {
+protected:
+    std::string extraEntries() const override
+    {
+        return "WorldModifierDearTimes\n{\n    Type WorldModifier\n    FoodPriceMult 2\n    ItemPriceMult 0.5\n"
+               "    ModifiedNumberMultMonsters 0.5\n    ModifiedNumberChangeNpcMoney 3\n}\n"
+               "WorldModifierNoTraders\n{\n    Type WorldModifier\n    DisallowNpcTypeOnStart VendorBasic\n}\n";
+    }
+};
+
+TEST_F(WorldModifierOptionsTest, EachModifierOfANewWorldIsAppliedOnce)
+{
+    setVar("WorldPace", "4");
+    setVar("WorldNpcPace", "0");
+    setVar("WorldDangerousMonsters", "1");
+    setVar("WorldModifier_WorldModifierDearTimes", "1");
+    setVar("WorldModifier_WorldModifierNoTraders", "0");
+    startStarterWorld();
+
+    EXPECT_EQ(modifierNames(), (Array<String>{"WorldModifierVeryFastPace", "WorldModifierSlowNpcPace",
+                                              "WorldModifierDangerousMonsters", "WorldModifierDearTimes"}));
+    // Applied once: twice would give 4 and 0.25.
+    EXPECT_FLOAT_EQ(game->FoodPriceMult, 2.0f);
+    EXPECT_FLOAT_EQ(game->ItemPriceMult, 0.5f);
+    EXPECT_FLOAT_EQ(game->DrinkPriceMult, 1.0f);
+    std::unique_ptr<WorldModifier> danger(WorldModifier::createFromName("WorldModifierDangerousMonsters"));
+    ASSERT_NE(danger, nullptr);
+    EXPECT_FLOAT_EQ(game->getModifiedNumber(ModifiedNumberType::Monsters, 10.0f),
+                    danger->applyToNumber(ModifiedNumberType::Monsters, 15.0f));
+
+    // The players hear of the modifiers that are neither secret nor nameless.
+    Player* listener = joinPlayer("Tamsin", "ClassWarden", layout().playerGatePosition);
+    ASSERT_NE(listener, nullptr);
+    game->announceWorldModifiers();
+    ASSERT_FALSE(outbox.linesFor(listener).empty());
+    EXPECT_EQ(outbox.linesFor(listener).back(),
+              "msg 3 \"$$KnownWorldModifiers$$: $$WorldModifierVeryFastPace$$, $$WorldModifierSlowNpcPace$$, "
+              "$$WorldModifierDangerousMonsters$$\" 1");
+
+    // A loaded world starts from plain prices and applies its list once: the same numbers.
+    const float food = game->FoodPriceMult;
+    const float item = game->ItemPriceMult;
+    const float money = game->getModifiedNumber(ModifiedNumberType::NpcMoney, 10.0f);
+    game->FoodPriceMult = game->DrinkPriceMult = game->ItemPriceMult = 1.0f;
+    game->applyWorldModifiers();
+    EXPECT_FLOAT_EQ(game->FoodPriceMult, food);
+    EXPECT_FLOAT_EQ(game->ItemPriceMult, item);
+    EXPECT_FLOAT_EQ(game->getModifiedNumber(ModifiedNumberType::NpcMoney, 10.0f), money);
+    EXPECT_FLOAT_EQ(money, 13.0f);
+
+    // A reset forgets the list and its numbers.
+    game->reset();
+    EXPECT_TRUE(game->getWorldModifiers().empty());
+    EXPECT_FLOAT_EQ(game->getModifiedNumber(ModifiedNumberType::Monsters, 10.0f), 10.0f);
+    EXPECT_FLOAT_EQ(game->FoodPriceMult, 1.0f);
+}
+
+TEST_F(WorldModifierOptionsTest, AModifierThatForbidsTradersKeepsTheirSlotEmpty)
+{
+    for (float& chance : game->npcChances)
+        chance = 1.0f;
+    setVar("WorldModifier_WorldModifierNoTraders", "1");
+    startStarterWorld();
+    const int traderSlot = game->npcTypes.find("VendorBasic");
+    ASSERT_NE(traderSlot, -1);
+    EXPECT_EQ(game->getTownNpc(traderSlot), nullptr);
+    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+        EXPECT_EQ(game->getTownNpc(slot), nullptr) << "no other town person exists in the starter content";
+}
+
+TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeople)
+{
+    for (float& chance : game->npcChances)
+        chance = 1.0f;
+    startStarterWorld(3);
+
+    EXPECT_TRUE(game->isWorldCreated());
+    EXPECT_EQ(game->getTownLevel(), 0);
+    EXPECT_EQ(game->getLevelRecordCount(), layout().getLevelCount());
+    EXPECT_GT(layout().getLevelCount(), 1);
+    EXPECT_TRUE(layout().isLevelLoaded(0)) << "the town stays loaded for good";
+    EXPECT_TRUE(game->initialQuestsPending);
+    EXPECT_EQ(game->covenantDifficulty, 1);
+    EXPECT_GE(game->day, 0);
+    EXPECT_LE(game->day, 359);
+    EXPECT_EQ(modifierNames(), (Array<String>{"WorldModifierNormalPace", "WorldModifierNormalNpcPace"}));
+
+    // Town gates of kind 4 at the town's gate spots, the main gate at the players' gate.
+    Array<Entity*> townGates = placedOf("ObjectTownGate");
+    ASSERT_EQ(townGates.count(), layout().getNumTownGatePositions());
+    for (int i = 0; i < townGates.count(); ++i) {
+        ASSERT_NE(dynamic_cast<Gate*>(townGates[size_t(i)]), nullptr);
+        EXPECT_EQ(dynamic_cast<Gate*>(townGates[size_t(i)])->gateKind, 4);
+        EXPECT_TRUE(samePlace(townGates[size_t(i)]->position, layout().getTownGatePosition(i)));
+    }
+    ASSERT_EQ(placedOf("ObjectGateMain").count(), 1);
+    EXPECT_EQ(game->getMainGate(), placedOf("ObjectGateMain")[0]);
+    EXPECT_TRUE(samePlace(game->getMainGate()->position, layout().playerGatePosition));
+    ASSERT_EQ(placedOf("ObjectPlayerStash").count(), 1);
+    EXPECT_TRUE(samePlace(placedOf("ObjectPlayerStash")[0]->position, layout().playerStashPosition));
+    ASSERT_EQ(placedOf("ObjectSharedStash").count(), 1);
+    EXPECT_TRUE(samePlace(placedOf("ObjectSharedStash")[0]->position, layout().sharedStashPosition));
+    // Every gate stands on a level of the world; pairs come as whole pairs.
+    int levelGates = 0;
+    for (int i = 0; i < Game::maxEntities; ++i) {
+        auto* gate = dynamic_cast<Gate*>(game->getEntity(i));
+        if (!gate)
+            continue;
+        EXPECT_GE(gate->position.level, 0);
+        EXPECT_LT(gate->position.level, layout().getLevelCount());
+        if (gate->gateKind == 2)
+            ++levelGates;
+    }
+    EXPECT_EQ(levelGates % 2, 0);
+
+    // The trader keeps the stall of its slot: a town person with its mark,
+    // full health and the money of the town's difficulty.
+    const int traderSlot = game->npcTypes.find("VendorBasic");
+    ASSERT_NE(traderSlot, -1);
+    Actor* trader = game->getTownNpc(traderSlot);
+    ASSERT_NE(trader, nullptr);
+    EXPECT_EQ(trader->getMonsterType(), rules->findMonsterType("MonsterPeatTrader"));
+    EXPECT_EQ(game->getEntity(trader->entityNumber), trader);
+    EXPECT_EQ(trader->position.level, 0);
+    EXPECT_LT(trader->position.getDistanceTo(layout().getNpcPosition(traderSlot)), 4.0f * rules->gridCellWidth + 1.0f);
+    EXPECT_TRUE(trader->hasStatusEffect("EnhancementTownNpc"));
+    EXPECT_EQ(trader->health, trader->maxHealth);
+    const float expected = rules->getExpectedMoneyDrop(layout().getLevelDifficulty(0));
+    EXPECT_LE(trader->getStat(CharacterStat::Money), int(std::floor(expected * rules->NpcStartingMoneyMaxMult)));
+    EXPECT_GE(trader->getStat(CharacterStat::Money), int(std::floor(expected * rules->NpcStartingMoneyMinMult)));
+    EXPECT_NE(trader->getStat(CharacterStat::Money), 0);
+
+    // The players hear that the adventure began, named by the adventure's entry.
+    ASSERT_FALSE(outbox.sent.empty());
+    const std::string last = outbox.sent.back().line.c_str();
+    EXPECT_EQ(last.rfind("msg 7 ", 0), 0u) << last;
+    EXPECT_NE(last.find("AdventureStarted"), std::string::npos) << last;
+    EXPECT_NE(last.find("The Vale of Quellmoor"), std::string::npos) << last;
+
+    // A second creation of a created world does nothing.
+    const int entities = game->countEntities();
+    game->createWorld(1, 1, 0, 2, "World", 1);
+    EXPECT_EQ(game->countEntities(), entities);
+}
+
+TEST_F(GameWorldCreationTest, TheTraderKeepsItsStallAtEveryDifficulty)
+{
+    const int traderSlot = game->npcTypes.find("VendorBasic");
+    ASSERT_NE(traderSlot, -1);
+    game->npcChances[size_t(traderSlot)] = 1.0f;
+    for (int difficulty = 0; difficulty < worldDifficultyLevelCount; ++difficulty) {
+        SCOPED_TRACE(difficulty);
+        game->reset();
+        game->startAdventure(false, 1, 1, difficulty, 2, "World", String(), 1);
+        EXPECT_EQ(layout().getDifficulty(), difficulty);
+        EXPECT_NE(game->getTownNpc(traderSlot), nullptr);
+    }
+}
+
+TEST_F(GameWorldCreationTest, AWorldWithoutAMainGateSpotHasNoMainGate)
+{
+    startStarterWorld();
+    EXPECT_TRUE(game->isWorldCreated());
+    ASSERT_NE(game->getMainGate(), nullptr);
+    layout().playerGatePosition = Position(0, Vector2(0.0f, 0.0f));
+    game->placeGates();
+    EXPECT_EQ(game->getMainGate(), nullptr) << "no spot for it";
+}
+
+TEST_F(GameWorldCreationTest, ASecretChestIsPlacedOncePerLevelAndNeverInTown)
+{
+    startStarterWorld();
+    const int wild = layout().getLevelCount() - 1;
+    ASSERT_GT(wild, 0);
+    const String chestName = game->getSecretChestName(wild);
+    ASSERT_FALSE(chestName.empty());
+    const int before = placedOf(chestName.c_str()).count();
+    game->placeSecretChest(0);
+    game->placeSecretChest(wild);
+    game->placeSecretChest(wild);
+    game->onLevelLoaded(wild);
+    Array<Entity*> chests = placedOf(chestName.c_str());
+    int onWild = 0;
+    for (Entity* chest : chests) {
+        EXPECT_NE(chest->position.level, 0);
+        onWild += chest->position.level == wild ? 1 : 0;
+    }
+    EXPECT_EQ(onWild, 1);
+    EXPECT_EQ(chests.count() - before, 1);
+    EXPECT_EQ(chests.back()->getFacing(), 5);
+    EXPECT_TRUE(game->secretChestPlaced.test(wild));
+    EXPECT_FALSE(game->secretChestPlaced.test(0));
+}
+
+TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
+{
+    for (float& chance : game->npcChances)
+        chance = 1.0f;
+    startStarterWorld();
+    const Position gate = layout().playerGatePosition;
+    Player* first = joinPlayer("Tamsin", "ClassWarden", gate);
+    Player* second = joinPlayer("Odo", "ClassSeer", Position(0, Vector2(gate.x + 4.0f, gate.y)));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    for (int i = 0; i < 3; ++i)
+        first->levelUp();
+    ASSERT_GE(first->getStat(CharacterStat::Level), 4);
+    const int xp = first->getStat(CharacterStat::Xp);
+    Entity* oldGate = game->getMainGate();
+    ASSERT_NE(oldGate, nullptr);
+    const int oldGateNumber = oldGate->entityNumber;
+
+    game->restartWithPlayers(1, 2, 0, 3, 1);
+    layout().finishLevelLoads();
+
+    EXPECT_TRUE(game->isWorldCreated());
+    EXPECT_EQ(game->covenantDifficulty, 2);
+    EXPECT_EQ(game->getNumPlayers(), 2);
+    EXPECT_EQ(game->getEntity(first->entityNumber), first);
+    EXPECT_EQ(game->getEntity(second->entityNumber), second);
+    EXPECT_EQ(first->name, "Tamsin");
+    EXPECT_EQ(first->getStat(CharacterStat::Xp), xp) << "the character is kept";
+    EXPECT_NE(layout().findViewer(first->entityNumber), nullptr);
+    EXPECT_NE(layout().findViewer(second->entityNumber), nullptr);
+    // The old world's objects went with the reset; the new world has its own.
+    EXPECT_NE(game->getMainGate(), nullptr);
+    EXPECT_TRUE(game->getEntity(oldGateNumber) == nullptr || game->getEntity(oldGateNumber) == game->getMainGate() ||
+                game->getEntity(oldGateNumber)->getNetworkObjectType() == int(NetworkObjectType::Player));
+    // The town people came up to the strongest player.
+    const int traderSlot = game->npcTypes.find("VendorBasic");
+    Actor* trader = game->getTownNpc(traderSlot);
+    ASSERT_NE(trader, nullptr);
+    EXPECT_GE(trader->getStat(CharacterStat::Level), 4);
+}
+
+TEST_F(GameWorldCreationTest, APlayerWithNoRoomAfterARestartIsDroppedAndTheOthersPlayOn)
+{
+    startStarterWorld();
+    const Position gate = layout().playerGatePosition;
+    Player* first = joinPlayer("Tamsin", "ClassWarden", gate);
+    Player* second = joinPlayer("Odo", "ClassSeer", Position(0, Vector2(gate.x + 4.0f, gate.y)));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // Out of the table as for the reset; then the table fills but for one
+    // slot: the first player gets it, the second finds none.
+    Array<Entity*> kept = game->takePlayersOut();
+    ASSERT_EQ(kept.count(), 2);
+    while (game->countEntities() < Game::maxEntities - 1) {
+        auto* filler = new Entity;
+        filler->setPosition(Position(0, Vector2(8.0f, 8.0f)));
+        if (game->addEntity(filler, false, false) == -1) {
+            delete filler;
+            break;
+        }
+    }
+
+    CapturedLog log;
+    game->readdPlayers(kept);
+    EXPECT_EQ(log.errors(), Array<String>{"Failed to readd players!\n"});
+    EXPECT_EQ(game->getNumPlayers(), 1);
+    EXPECT_EQ(game->getEntity(first->entityNumber), first);
+    // The game goes on.
+    for (int i = 0; i < 20; ++i)
+        game->update(0.05f);
+    EXPECT_TRUE(first->isAlive());
+}
+
+// Two players join a new starter world, go out onto a wild level and fight
+// and loot there for a few thousand ticks: their clients move them (the
+// position updates the game server applies) and send the server commands
+// to attack, rise and pick up.
+class HeadlessWorldTest : public GameWorldCreationTest {
+protected:
+    bool fromClient(Player* player, const String& line) { return runClientCommand(line, nullptr, player); }
+
+    // One client step of at most a quarter unit towards the target.
+    static void stepTowards(Player* player, const Position& target, float stopAt)
+    {
+        Vector2 delta(target.x - player->position.x, target.y - player->position.y);
+        float length = std::sqrt(delta.x * delta.x + delta.y * delta.y);
+        player->moving = length > stopAt;
+        if (!player->moving)
+            return;
+        float step = std::min(0.25f, length - stopAt);
+        player->setPosition(Position(target.level, Vector2(player->position.x + delta.x / length * step,
+                                                           player->position.y + delta.y / length * step)));
+    }
+
+    Actor* spawnWhelpNear(const Position& place)
+    {
+        Actor* whelp = Actor::create(rules->findMonsterType("MonsterFenHoundWhelp"), 1, false);
+        if (!whelp)
+            return nullptr;
+        Position spot(place.level, Vector2(place.x + 3.0f, place.y));
+        if (!whelp->placeInWorld(spot, false)) {
+            delete whelp;
+            return nullptr;
+        }
+        whelp->setAwake(true);
+        return whelp;
+    }
+
+    ItemGround* nearestLoot(const Position& place, float radius) const
+    {
+        ItemGround* best = nullptr;
+        float bestDistance = radius;
+        for (int i = 0; i < Game::maxEntities; ++i) {
+            Entity* e = game->getEntity(i);
+            if (!e || e->getNetworkObjectType() != int(NetworkObjectType::ItemGround) ||
+                e->position.level != place.level)
+                continue;
+            float d = e->position.getDistanceTo(place);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = static_cast<ItemGround*>(e);
+            }
+        }
+        return best;
+    }
+};
+
+TEST_F(HeadlessWorldTest, TwoJoinedPlayersFightAndLootThroughThousandsOfTicks)
+{
+    startStarterWorld();
+    ASSERT_TRUE(game->isWorldCreated());
+    // The first wild level next to the town.
+    int wild = -1;
+    for (int d = 0; d < 8 && wild == -1; ++d)
+        wild = layout().getNeighbourLevel(0, SimpleDirection(d));
+    ASSERT_NE(wild, -1);
+
+    const Position gate = layout().playerGatePosition;
+    Player* players[2] = {joinPlayer("Tamsin", "ClassWarden", gate),
+                          joinPlayer("Odo", "ClassThornguard", Position(0, Vector2(gate.x + 2.0f, gate.y)))};
+    ASSERT_NE(players[0], nullptr);
+    ASSERT_NE(players[1], nullptr);
+    // A new character finds its weapon in its bag; the client puts it in hand.
+    const int bag = int(InventoryGroupIndex::Bag1);
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    for (Player* player : players) {
+        InventoryBase* inventory = player->getInventory();
+        for (int slot = 0; slot < inventory->getNumSlots(bag); ++slot)
+            if (ItemBase* item = inventory->getItem(bag, slot); item && item->isWeapon()) {
+                fromClient(player, formatString("moveItem %d %d %d %d", bag, slot, equipment,
+                                                int(EquipedLocation::HandPrimary)));
+                break;
+            }
+        ASSERT_NE(inventory->getItem(equipment, int(EquipedLocation::HandPrimary)), nullptr) << player->name.c_str();
+    }
+    game->update(0.05f);
+
+    // Their clients take them through to the wild level.
+    const Position camp = layout().getRandomOpenPosition(wild);
+    ASSERT_EQ(camp.level, wild);
+    for (int i = 0; i < 2; ++i) {
+        players[i]->warpTo(Position(wild, Vector2(camp.x + float(i), camp.y)));
+        layout().updateViewer(players[i]->entityNumber, players[i]->position, nullptr);
+    }
+    layout().finishLevelLoads();
+    EXPECT_NE(game->loadedLevels.find(wild), -1) << "the game heard of the level's load";
+
+    const int purses[2] = {players[0]->getStat(CharacterStat::Money), players[1]->getStat(CharacterStat::Money)};
+    int pickups = 0;
+    int rises = 0;
+    int whelpsKilled = 0;
+    Actor* whelp = nullptr;
+    int ticks = 0;
+    for (; ticks < 4000; ++ticks) {
+        if (!whelp || !whelp->isAlive()) {
+            if (whelp)
+                ++whelpsKilled;
+            whelp = ticks < 3200 ? spawnWhelpNear(players[0]->position) : nullptr;
+        }
+        for (Player* player : players) {
+            if (player->isDead()) {
+                if (ticks % 40 == 0 && fromClient(player, "resurrect") && player->isAlive()) {
+                    ++rises;
+                    player->warpTo(Position(wild, Vector2(camp.x, camp.y)));
+                    layout().updateViewer(player->entityNumber, player->position, nullptr);
+                }
+                continue;
+            }
+            if (ItemGround* loot = nearestLoot(player->position, 12.0f)) {
+                stepTowards(player, loot->position, 0.4f);
+                if (!player->moving && fromClient(player, formatString("pickupEntity %d", loot->entityNumber)) &&
+                    !loot->getItem())
+                    ++pickups;
+            } else if (whelp && whelp->isAlive() && whelp->position.level == player->position.level) {
+                // Side by side is one cell apart: the two never stand closer.
+                stepTowards(player, whelp->position, 1.2f);
+                if (!player->moving && ticks % 5 == 0)
+                    fromClient(player, formatString("useSkill 0 0 %d %d %g %g", whelp->entityNumber, wild,
+                                                    double(whelp->position.x), double(whelp->position.y)));
+            }
+        }
+        game->update(0.05f);
+    }
+
+    EXPECT_GE(ticks, 4000);
+    EXPECT_GE(whelpsKilled, 3);
+    EXPECT_GE(players[0]->getFunStat(CharacterFunStat::Kills) + players[1]->getFunStat(CharacterFunStat::Kills),
+              whelpsKilled);
+    EXPECT_GT(players[0]->getStat(CharacterStat::Xp) + players[1]->getStat(CharacterStat::Xp), 0);
+    // Whelps drop money, which a player picks up on the way without a line
+    // from its client; anything else lying near is picked up by the line.
+    EXPECT_GT(players[0]->getStat(CharacterStat::Money) + players[1]->getStat(CharacterStat::Money),
+              purses[0] + purses[1])
+        << "the loot was picked up";
+    EXPECT_LE(game->countEntities(), Game::maxEntities);
+    RecordProperty("whelpsKilled", whelpsKilled);
+    RecordProperty("pickups", pickups);
+    RecordProperty("rises", rises);
+}
+
+}  // namespace
+}  // namespace quellmoor_test

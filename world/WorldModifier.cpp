@@ -1,0 +1,254 @@
+#include "world/WorldModifier.h"
+
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
+#include "foundation/Random.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
+#include "rules/MonsterType.h"
+#include "world/SpawnSystem.h"
+#include "world/World.h"
+
+namespace {
+
+// The quantity names in ModifiedNumberType order; each key is a prefix plus one.
+const char* const modifiedNumberNames[modifiedNumberTypeCount] = {
+    "WeatherFront", "MonsterIdleSound", "GroundTraps", "Quests", "Events", "TownAttack", "Gargoyles",
+    "ObjectTraps", "Locks", "Money", "Chests", "Objects", "Lightning", "Tornado", "EntityLighting",
+    "WorldLighting", "CursedItemTries", "QuestEventTime", "RespawnTime", "Experience", "Monsters",
+    "MonsterRarity", "StartingQuests", "NpcKilledReputationChange", "QuestFailedReputationChange",
+    "BaseAggressionRange", "NpcMoney", "BanishReputation", "AmbientCreatureChance", "PositiveReputationChange",
+    "ReputationFight", "ActivityTime",
+};
+
+// Paired lists of unequal length are both dropped: neither half can be trusted.
+template <typename A, typename B>
+void matchLists(Array<A>& first, Array<B>& second, const char* message, const String& entryName, bool developer)
+{
+    if (first.count() == second.count())
+        return;
+    if (developer)
+        logDeveloper(message, entryName.c_str());
+    else
+        logPrint(message, entryName.c_str());
+    first.clear();
+    second.clear();
+}
+
+bool changesPrice(float mult) { return mult != 0.0f && mult != 1.0f; }
+
+}
+
+WorldModifier* WorldModifier::createFromEntry(DatabaseEntry* entry)
+{
+    if (!entry)
+        return nullptr;
+    auto* modifier = new WorldModifier;
+    modifier->load(entry);
+    return modifier;
+}
+
+WorldModifier* WorldModifier::createFromName(const String& name)
+{
+    Database* database = Database::instance();
+    return database ? createFromEntry(database->getEntry(name)) : nullptr;
+}
+
+const String& WorldModifier::getEntryName() const
+{
+    static const String none;
+    return entry ? entry->getName() : none;
+}
+
+void WorldModifier::load(DatabaseEntry* from)
+{
+    entry = from;
+    if (!entry)
+        return;
+    maxCopiesOfSelf = entry->getInt("MaxCopiesOfSelf");
+    entry->getValues("IncompatibleModifier", incompatibleModifiers);
+    minPlayerLevel = entry->getInt("MinPlayerLevel");
+    numModifiersChange = entry->getInt("NumModifiersChange");
+    numbers.assign(size_t(modifiedNumberTypeCount), ModifiedNumber());
+    for (int i = 0; i < modifiedNumberTypeCount; ++i) {
+        numbers[size_t(i)].multBonus = entry->getFloat(String("ModifiedNumberMult") + modifiedNumberNames[i]);
+        numbers[size_t(i)].change = entry->getFloat(String("ModifiedNumberChange") + modifiedNumberNames[i]);
+    }
+    entry->getValues("MonsterArchetype", monsterArchetypes);
+    entry->getFloatValues("MonsterChanceMult", monsterChanceMults);
+    entry->getValues("EnhancementType", enhancementTypes);
+    entry->getFloatValues("EnhancementChanceMult", enhancementChanceMults);
+    const String& name = entry->getName();
+    matchLists(monsterArchetypes, monsterChanceMults, "Mismatched MonsterArchetype and MonsterChanceMult list size in %s\n",
+               name, true);
+    matchLists(enhancementTypes, enhancementChanceMults,
+               "Mismatched EnhancementType and EnhancementChanceMult list size in %s\n", name, true);
+    secret = entry->getBool("Secret");
+    foodPriceMult = entry->getFloat("FoodPriceMult");
+    drinkPriceMult = entry->getFloat("DrinkPriceMult");
+    itemPriceMult = entry->getFloat("ItemPriceMult");
+    Array<String> npcNames;
+    entry->getValues("DisallowNpcTypeOnStart", npcNames);
+    disallowedNpcTypes.clear();
+    for (const String& npcName : npcNames)
+        disallowedNpcTypes.push_back(npcTypeNames().nameToNum(npcName, true));
+    // Activities, object chances and quest and event chances are read here
+    // once the systems they change exist.
+}
+
+float WorldModifier::applyToNumber(ModifiedNumberType type, float value) const
+{
+    int index = int(type);
+    if (index < 0 || index >= numbers.count())
+        return value;
+    const ModifiedNumber& number = numbers[size_t(index)];
+    if (number.multBonus != 0.0f)
+        value *= GameRules::bonusToMult(number.multBonus, false);
+    if (number.change != 0.0f)
+        value += number.change;
+    return value;
+}
+
+bool WorldModifier::disallowsNpcType(NpcType type) const { return disallowedNpcTypes.find(type) != -1; }
+
+bool WorldModifier::isCompatibleWith(const WorldModifier& other) const
+{
+    for (const String& name : incompatibleModifiers)
+        if (name.compareNoCase(other.getEntryName()) == 0)
+            return false;
+    return true;
+}
+
+bool WorldModifier::isAllowed(const Array<WorldModifier*>& active, int level) const
+{
+    if (level < minPlayerLevel)
+        return false;
+    int copies = 1;
+    for (const WorldModifier* other : active) {
+        if (!other)
+            continue;
+        if (other->entry == entry) {
+            if (++copies > maxCopiesOfSelf)
+                return false;
+        } else if (!isCompatibleWith(*other) || !other->isCompatibleWith(*this)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WorldModifier::canAdd(const String& name, const Array<WorldModifier*>& active, int level)
+{
+    WorldModifier* candidate = createFromName(name);
+    if (!candidate)
+        return false;
+    bool allowed = candidate->isAllowed(active, level);
+    delete candidate;
+    return allowed;
+}
+
+void WorldModifier::chooseModifiers(Array<WorldModifier*>& active, int level)
+{
+    for (WorldModifier* modifier : active)
+        delete modifier;
+    active.clear();
+    GameRules* rules = GameRules::instance();
+    Database* database = Database::instance();
+    if (!rules || !database)
+        return;
+    int wanted = Random::getIntRange(rules->MinWorldModifiers, rules->MaxWorldModifiers, 0);
+    if (wanted <= 0)
+        return;
+    Array<DatabaseEntry*> candidates;
+    float total = 0.0f;
+    for (DatabaseEntry* e = database->getFirstEntryOfType(DatabaseEntryType::WorldModifier); e;
+         e = database->getNextEntryOfType(e)) {
+        candidates.push_back(e);
+        total += e->getFloat("SpawnChance");
+    }
+    if (candidates.empty() || total <= 0.0f)
+        return;
+    for (int tries = 0; wanted > 0 && tries < 100; ++tries) {
+        float r = Random::getFloat(total, 0);
+        float sum = 0.0f;
+        DatabaseEntry* drawn = nullptr;
+        for (DatabaseEntry* e : candidates) {
+            sum += e->getFloat("SpawnChance");
+            if (sum > r) {
+                drawn = e;
+                break;
+            }
+        }
+        if (!drawn)
+            continue;
+        WorldModifier* modifier = createFromEntry(drawn);
+        if (modifier->isAllowed(active, level)) {
+            active.push_back(modifier);
+            wanted += modifier->numModifiersChange - 1;
+        } else {
+            delete modifier;
+        }
+    }
+}
+
+void WorldModifier::changeMonsterChances(bool add)
+{
+    World* world = World::instance();
+    GameRules* rules = GameRules::instance();
+    if (!world || !rules || monsterArchetypes.empty())
+        return;
+    for (int level = 0; level < world->getLevelCount(); ++level) {
+        if (!add) {
+            world->removeModifierMonsterChances(level, this);
+            continue;
+        }
+        for (int i = 0; i < monsterArchetypes.count(); ++i) {
+            MonsterArchetype* archetype = nullptr;
+            for (MonsterType* type : rules->monsterTypes)
+                if (type->archetype && type->archetype->name.compareNoCase(monsterArchetypes[size_t(i)]) == 0)
+                    archetype = type->archetype;
+            if (!archetype)
+                continue;
+            Array<MonsterType*> types;
+            archetype->getMonsterTypes(types);
+            for (MonsterType* type : types)
+                world->addModifierMonsterChance(level, type, monsterChanceMults[size_t(i)], this);
+        }
+    }
+}
+
+void WorldModifier::apply()
+{
+    // Extra quest and event chances join the quest scheduler here once quests exist.
+    if (SpawnSystem* spawn = SpawnSystem::instance()) {
+        Database* database = Database::instance();
+        for (int i = 0; i < enhancementTypes.count(); ++i) {
+            DatabaseEntry* enhancement = database ? database->getEntry(enhancementTypes[size_t(i)]) : nullptr;
+            if (enhancement)
+                spawn->addWorldModifierEnhancement(enhancement, enhancementChanceMults[size_t(i)]);
+        }
+    }
+    changeMonsterChances(true);
+    if (Game* game = Game::instance()) {
+        if (changesPrice(foodPriceMult))
+            game->FoodPriceMult *= foodPriceMult;
+        if (changesPrice(drinkPriceMult))
+            game->DrinkPriceMult *= drinkPriceMult;
+        if (changesPrice(itemPriceMult))
+            game->ItemPriceMult *= itemPriceMult;
+    }
+}
+
+void WorldModifier::remove()
+{
+    changeMonsterChances(false);
+    if (Game* game = Game::instance()) {
+        if (changesPrice(foodPriceMult))
+            game->FoodPriceMult /= foodPriceMult;
+        if (changesPrice(drinkPriceMult))
+            game->DrinkPriceMult /= drinkPriceMult;
+        if (changesPrice(itemPriceMult))
+            game->ItemPriceMult /= itemPriceMult;
+    }
+}
