@@ -140,6 +140,9 @@ public:
     void onDamageTaken(int amount, Entity* source, bool overTime, bool silent) override;
     void awardBonus(const String& key, int score, const String& extra);
     void onSuccessfulKillEvent(Event* event);
+    // The strongest and toughest monsters beaten, and the strongest and weakest that won.
+    void recordKillRatings(Entity* victim);
+    void recordKillerRatings(Entity* killer);
     void checkKillSprees(Entity* victim);
     bool recordSpreeKill(DatabaseEntry* entry, const Time& now, float window, int count, bool sameEntry,
                          int tracker);

@@ -136,11 +136,44 @@ void Player::onSuccessfulKillEvent(Event* event)
     if (!victim)
         return;
     funStats.changeStat(int(CharacterFunStat::Kills), 1);
-    // The monster rating records join with the monster rating formulas' callers.
+    recordKillRatings(victim);
     checkKillSprees(victim);
     if (victim->getEntry())
         if (Game* game = Game::instance())
             game->sendToPlayer(this, formatString("kill %d", victim->getEntryId()));
+}
+
+void Player::recordKillRatings(Entity* victim)
+{
+    GameRules* r = rules();
+    Actor* actor = Actor::cast(victim);
+    if (!r || !actor)
+        return;
+    const int level = getStat(CharacterStat::Level);
+    const int strongest = int(CharacterFunStat::StrongestMonsterDefeated);
+    if (r->getRecordedMonsterRating(funStats, strongest, false) < actor->getMonsterRating(1))
+        actor->recordMonster(funStats, strongest, level);
+    const int toughest = int(CharacterFunStat::ToughestBattleWon);
+    if (r->getRecordedMonsterRating(funStats, toughest, true) < actor->getMonsterRating(level))
+        actor->recordMonster(funStats, toughest, level);
+}
+
+void Player::recordKillerRatings(Entity* killer)
+{
+    GameRules* r = rules();
+    Actor* actor = Actor::cast(killer);
+    if (!r || !actor)
+        return;
+    const int level = getStat(CharacterStat::Level);
+    const int rating = actor->getMonsterRating(1);
+    const int strongest = int(CharacterFunStat::StrongestMonsterKilledBy);
+    if (r->getRecordedMonsterRating(funStats, strongest, false) < rating)
+        actor->recordMonster(funStats, strongest, level);
+    // An empty record (rating 0) takes the first killer.
+    const int weakest = int(CharacterFunStat::WeakestMonsterKilledBy);
+    const int recorded = r->getRecordedMonsterRating(funStats, weakest, false);
+    if (recorded == 0 || recorded > rating)
+        actor->recordMonster(funStats, weakest, level);
 }
 
 bool Player::recordSpreeKill(DatabaseEntry* entry, const Time& now, float window, int count, bool sameEntry,
@@ -206,6 +239,7 @@ void Player::died(Entity* creditedKiller, Entity* killerEntity, bool meleeKill, 
     Sentient::died(creditedKiller, killerEntity, meleeKill, skill);
     funStats.changeStat(int(CharacterFunStat::Deaths), 1);
     Entity* k = creditedKiller;
+    recordKillerRatings(k);
     // The town's people remark on the death once their chats exist.
     if (!k || k == this || k->covenantId == -1)
         dropSoulStone(addXpDebtForDeath());

@@ -283,12 +283,12 @@ Entity* Item::summonGuard(Sentient* user)
         delete monster;
         return nullptr;
     }
-    monster->gargoyle = monster->gargoyleStatue = false;
+    monster->clearGargoyleForm();
     monster->dontSave = true;
+    monster->setPet(true);
     if (monster->getArchetype() && monster->getArchetype()->HideChance < 1.0f)
         monster->setHidden(false);
     user->addFollower(monster, -1);
-    // The summoned-guard effect is what marks the monster as the user's pet.
     monster->addStatusEffectByName("StatusEffectPlayerSummonedDemon", user, 1);
     return monster;
 }

@@ -120,7 +120,8 @@ public:
     virtual Entity* spawnRandomObject(const Position& position);
     // The object markers of the level's tiles inside the block, columns
     // outer, rows inner; what cannot respawn is removed again on a respawn.
-    virtual void spawnTileObjects(int level, int column, int row, bool respawn);
+    // The doors of a special room (null for none) lock and lead into it.
+    virtual void spawnTileObjects(int level, int column, int row, bool respawn, DatabaseEntry* specialRoom);
     virtual Position getRandomOpenPosition(int level) const;
     // An object entity of the named entry near the position; null when none was made.
     virtual Entity* spawnObject(const String& entryName, const Position& position, bool findFreeSpot);
@@ -210,7 +211,7 @@ public:
     // Copies near the entity while a draw stays below its AddAdditionalChance.
     void addAdditionalObjects(Entity* entity);
     // The tile objects of one block of a loaded level.
-    void spawnTileObjects(int level, int column, int row, bool respawn);
+    void spawnTileObjects(int level, int column, int row, bool respawn, DatabaseEntry* specialRoom);
 
     // Factories of the object kinds that their own systems build: each makes
     // its entity, adds it to the game and returns it. Until a kind exists

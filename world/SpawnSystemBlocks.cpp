@@ -182,7 +182,7 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
     const Position corner(level, Vector2(blockWidth * float(column), blockHeight * float(row)));
     const Position centre = getBlockCentre(level, block);
 
-    context->spawnTileObjects(level, column, row, respawn);
+    context->spawnTileObjects(level, column, row, respawn, room);
     if (room) {
         spawnFromEntry(room, corner, difficulty);
         // The game's record of special-room blocks is kept with its level data.

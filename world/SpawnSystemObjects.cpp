@@ -87,10 +87,10 @@ Entity* SpawnContext::spawnRandomObject(const Position& position)
     return spawner ? spawner->spawnRandomObject(position) : nullptr;
 }
 
-void SpawnContext::spawnTileObjects(int level, int column, int row, bool respawn)
+void SpawnContext::spawnTileObjects(int level, int column, int row, bool respawn, DatabaseEntry* specialRoom)
 {
     if (SpawnSystem* spawner = SpawnSystem::instance())
-        spawner->spawnTileObjects(level, column, row, respawn);
+        spawner->spawnTileObjects(level, column, row, respawn, specialRoom);
 }
 
 Entity* SpawnContext::spawnObject(const String& entryName, const Position& position, bool findFreeSpot)
@@ -391,7 +391,7 @@ void SpawnSystem::addAdditionalObjects(Entity* entity)
     }
 }
 
-void SpawnSystem::spawnTileObjects(int level, int column, int row, bool respawn)
+void SpawnSystem::spawnTileObjects(int level, int column, int row, bool respawn, DatabaseEntry* specialRoom)
 {
     const World* world = World::instance();
     Level* found = world ? world->getLevel(level) : nullptr;
@@ -420,10 +420,15 @@ void SpawnSystem::spawnTileObjects(int level, int column, int row, bool respawn)
                 continue;
             Entity* made = spawnObjectAtTile(level, column * width + x, row * height + y, model, facing, String(),
                                              false, false);
-            if (made && respawn && !made->canRespawn())
+            if (!made)
+                continue;
+            if (respawn && !made->canRespawn()) {
                 if (Game* game = Game::instance())
                     game->removeEntity(made, true);
-            // A special room's doors take its key once doors exist.
+                continue;
+            }
+            if (Door* door = Door::cast(made))
+                door->setSpecialRoom(specialRoom);
         }
 }
 

@@ -39,7 +39,11 @@ public:
     Entity* spawnChestAt(const Position& p) override { return record("chest", p); }
     Entity* spawnTrap(const Position& p, int) override { return record("trap", p); }
     Entity* spawnRandomObject(const Position& p) override { return record("object", p); }
-    void spawnTileObjects(int, int, int, bool) override { ++tileObjectPasses; }
+    void spawnTileObjects(int, int, int, bool, DatabaseEntry* room) override
+    {
+        ++tileObjectPasses;
+        tileObjectRoom = room;
+    }
     Entity* spawnObject(const String& name, const Position& p, bool) override { return record(name.c_str(), p); }
 
     // Only the call is recorded; no entity exists.
@@ -57,6 +61,7 @@ public:
     Array<Position> places;
     Array<String> made;
     int tileObjectPasses = 0;
+    DatabaseEntry* tileObjectRoom = nullptr;
 };
 
 class BlockPopulationTest : public SpawnFixture {
@@ -142,6 +147,7 @@ TEST_F(BlockPopulationTest, GatesAndSpecialRoomsKeepTheRandomSpawnsOut)
     blocks.gateNear = true;
     ASSERT_TRUE(spawn.populateBlock(1, 5, false, false));
     EXPECT_EQ(blocks.tileObjectPasses, 1);
+    EXPECT_EQ(blocks.tileObjectRoom, nullptr);
     EXPECT_TRUE(blocks.places.empty());
 
     // A special room brings what its entry lists, and nothing of the block's own rolls.
@@ -149,6 +155,9 @@ TEST_F(BlockPopulationTest, GatesAndSpecialRoomsKeepTheRandomSpawnsOut)
     blocks.specialRoom = true;
     ASSERT_TRUE(spawn.populateBlock(1, 5, false, false));
     EXPECT_EQ(blocks.tileObjectPasses, 2);
+    // The block's own doors are told which room they lead into.
+    ASSERT_NE(blocks.tileObjectRoom, nullptr);
+    EXPECT_EQ(blocks.tileObjectRoom->getName(), "Crypt");
     ASSERT_EQ(blocks.made.count(), 2);
     EXPECT_EQ(blocks.made[0], "Urn");
     EXPECT_EQ(blocks.made[1], "Urn");
