@@ -47,22 +47,6 @@ void sendTo(Entity* player, const String& text, int type)
 
 // ---------------------------------------------------------------- use
 
-bool Chest::useKey(Sentient* user, const String& keyName)
-{
-    InventoryBase* inventory = user ? user->getInventory() : nullptr;
-    if (!inventory || keyName.empty())
-        return false;
-    for (int g = 0; g < InventoryBase::getNumGroups(); ++g)
-        for (int s = 0; s < inventory->getNumSlots(g); ++s)
-            if (const ItemBase* item = inventory->getItem(g, s); item && item->opensLock(keyName)) {
-                // Only the server's own items know what using them does.
-                if (auto* items = dynamic_cast<Inventory*>(inventory))
-                    items->useItem(g, s, user, user);
-                return true;
-            }
-    return false;
-}
-
 bool Chest::refuseLocked(Sentient* user)
 {
     if (requiredKey.compareNoCase(basicKeyName) == 0)
@@ -81,7 +65,7 @@ void Chest::use(Entity* user)
         playSound(lockedSound, lockSoundRadius, 0);
         return;
     }
-    if (isLocked() && !useKey(sentient, requiredKey)) {
+    if (isLocked() && !(sentient && sentient->useKey(requiredKey))) {
         refuseLocked(sentient);
         return;
     }
@@ -289,10 +273,8 @@ void Chest::notifyOpened(Entity* opener)
 void Chest::handleBeingAttacked(Entity* attacker)
 {
     Game* game = Game::instance();
-    // The noise is heard around the chest; the attacker's surprise penalty
-    // joins it once that status effect exists.
     if (damageNoiseRange > 0.0f && game)
-        game->emitHeardSound(this, attacker, damageNoiseRange);
+        game->makeNoise(this, attacker, damageNoiseRange);
     if (!(maxHealth > 0 && health <= 0) || broken)
         return;
     if (trap)

@@ -155,6 +155,19 @@ bool Trap::isSpent() const
     return done || (hasLaunched && !launched.get());
 }
 
+int Trap::getShownEntryId(const Trap* real, const Trap* decoy, Entity* viewer)
+{
+    if (real && real->isSpent())
+        return -1;
+    const Trap* basis = real ? real : decoy;
+    const int perceptionLevel = basis ? basis->getPerceptionLevel() : 0;
+    GameRules* rules = GameRules::instance();
+    const float sight =
+        float(viewer ? viewer->getStat(CharacterStat::Perception) : 0) * (rules ? rules->PerceptionMult : 1.0f);
+    const Trap* shown = sight >= float(perceptionLevel) ? real : decoy;
+    return shown ? shown->getEntryId() : -1;
+}
+
 bool Trap::isPending() const
 {
     Game* game = Game::instance();

@@ -76,6 +76,11 @@ public:
     Entity* getTarget() const { return target.get(); }
     // How many times the trap has worked (activated); for the owner's questions.
     int getActivationCount() const { return activations; }
+    // The entry id of the trap kind an object shows the viewer: -1 once the
+    // real trap is spent; the real kind to a viewer whose perception reaches
+    // its perception level (the decoy's without a real one), else the decoy's;
+    // -1 when the shown trap does not exist.
+    static int getShownEntryId(const Trap* real, const Trap* decoy, Entity* viewer);
 
     // Event handlers.
     void onTrigger(Event* event);

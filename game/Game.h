@@ -270,6 +270,9 @@ public:
                        const Entity* ignore2, Entity** blocker);
     void sendEventInRadius(Entity* centre, Event* event, float radius, uint32_t flags);
     void emitHeardSound(Entity* centre, Entity* source, float radius);
+    // An object struck loudly: the actor is startled by it, and everything
+    // within the loudness hears the noise.
+    void makeNoise(Entity* object, Entity* actor, float loudness);
     void getLevelEntityNumbers(int levelIndex, Array<int>& out) const;
     Entity* getLevelGate(int levelIndex) const;
     Position getLevelEntryPosition(int levelIndex) const;
