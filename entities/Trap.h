@@ -19,6 +19,7 @@
 
 class DatabaseEntry;
 class Skill;
+class SkillDefinition;
 
 // An object a trigger can lock with its name and set off. Chests, doors and
 // ground traps implement it; Trigger::fireNamed reaches every one of them.
@@ -125,6 +126,10 @@ private:
     // What the skill does when the trap works; true when the trap is used up
     // without its alarm, sounds and effect (a quest monster it spares).
     bool applySkill();
+    void summonMonsters(const SkillDefinition& d, int level);
+    void shutDoors(float distance);
+    Entity* fireProjectile(const SkillDefinition& d, int level);
+    void useOnTarget(const SkillDefinition& d, int level);
 
     bool dud = false;
     bool disarmed = false;
@@ -214,6 +219,9 @@ public:
     int32_t unlockGateMinOffset = 0, unlockGateMaxOffset = 0;
 
 private:
+    // The gate of a level a random number of levels further on (at most the
+    // last level) answers to the activator.
+    void openGateAhead(Entity* activator);
     void makeRandomLink();
     void makeSpawnedLink();
 };

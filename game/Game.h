@@ -306,6 +306,9 @@ public:
     {
         (void)finder, (void)levelIndex, (void)secret, (void)illusion, (void)silent;
     }
+    // The notice, sound and score line of a super secret, to the finder or,
+    // with shared score, to every player.
+    void onSuperSecretFound(Entity* finder);
     bool anyQuestSolvedAt(int worldDifficulty) const { (void)worldDifficulty; return false; }
     void getWeatherAt(const Position& place, float& rain, Vector2& wind) const
     {
