@@ -147,6 +147,8 @@ private:
     bool dropLoot(Entity* opener);
     void dropChestItems(int moneyBonus, int countBonus, int rarityBonus, float breakChance);
     void notifyOpened(Entity* opener);
+    // The passage a chest may hide: a gate pair to the next secret level.
+    bool openSecretPassage();
     // A locked chest's answer to the user; true when it stays shut.
     bool refuseLocked(Sentient* user);
     void deleteItems();

@@ -1,5 +1,6 @@
 #include "entities/Chest.h"
 
+#include "entities/Gate.h"
 #include "entities/Sentient.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -18,6 +19,7 @@ bool passes(float chance) { return chance > 0.0f && Random::getFloat(1.0f) < cha
 
 constexpr const char* lockedSound = "Sounds/Objects/doorLocked.ogg";
 constexpr const char* pickedSound = "Sounds/Objects/lockPicked.ogg";
+constexpr const char* secretFoundSound = "Sounds/secretFound.ogg";
 constexpr float lockSoundRadius = 100.0f;
 
 double clockSeconds()
@@ -196,8 +198,7 @@ void Chest::giveLoot(Entity* opener)
                 delete item;
         items.clear();
     } else if (leadsToSecretLevel) {
-        // The passage to the next secret level opens here once gates link
-        // levels; until then the chest opens empty.
+        openSecretPassage();
     } else if (!dropLoot(opener)) {
         return;
     }
@@ -214,6 +215,23 @@ void Chest::giveLoot(Entity* opener)
                                formatString("dmg %d %s%s$$rp$$", opener->entityNumber, made > 0 ? "+" : "",
                                             LocSystem::formatNumber(made).c_str()));
     }
+}
+
+bool Chest::openSecretPassage()
+{
+    Game* game = Game::instance();
+    WorldAccess* world = game ? game->getWorld() : nullptr;
+    if (!world || position.level < 0 || position.level >= world->getLevelCount())
+        return false;
+    const int secretLevel = game->takeNextSecretLevel();
+    if (secretLevel < 0)
+        return false;
+    const Position inside = world->getRandomOpenPosition(secretLevel);
+    if (game->createGatePair(position, inside, GateKind::SecretPassage) == 0)
+        return false;
+    world->setLevelDifficulty(secretLevel, world->getLevelDifficulty(position.level) + 1);
+    playSound(secretFoundSound, lockSoundRadius, 0);
+    return true;
 }
 
 bool Chest::dropLoot(Entity* opener)

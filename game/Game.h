@@ -289,6 +289,9 @@ public:
     Position getReturnPosition(Entity* player) const;
     void activateGate(int levelIndex, Entity* player);
     void extinguishTorches(const Position& centre, float radius, float strength);
+    // The next secret level that no chest has led to yet (the treasure level
+    // excluded); -1 when every one is taken.
+    int takeNextSecretLevel();
     // Hooks that the quests, the weather and the notices fill: until then
     // every gate lets a player pass, no escort follows, no depth rule or
     // secret notice applies, no quest is solved and the weather is calm.
@@ -460,6 +463,7 @@ public:
     Array<int> loadedLevels;
     BitArray secretChestFound;
     BitArray secretChestPlaced;
+    int32_t secretLevelsLedTo = 0;
     int32_t hardestQuestScore = -1;
     String hardestQuestTitle;
     int32_t toughestKillScore = -1;

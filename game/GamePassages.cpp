@@ -64,3 +64,20 @@ void Game::onSuperSecretFound(Entity* finder)
                                               makeTextCode('f', 6).c_str(), int(rules->ScoreForSuperSecret)));
     }
 }
+
+int Game::takeNextSecretLevel()
+{
+    if (!world)
+        return -1;
+    const int treasure = world->getSuperSecretLevel();
+    int seen = 0;
+    for (int level = 0; level < world->getLevelCount(); ++level) {
+        if (level == treasure || !world->isSecretLevel(level))
+            continue;
+        if (seen++ == secretLevelsLedTo) {
+            ++secretLevelsLedTo;
+            return level;
+        }
+    }
+    return -1;
+}
