@@ -152,6 +152,7 @@ Chest* Chest::createDeadBody(Actor* actor, const Position& position, bool findFr
     if (!chest)
         return nullptr;
     chest->scale = actor->scale;
+    // The body wears the person's model, whose own closed pose starts again.
     chest->setModel(actor->getModelFile());
     chest->playAnimation("closed", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
     chest->setFacing(actor->getFacing());

@@ -276,7 +276,8 @@ bool Trap::applySkill()
         return false;
     if (d->TeleportDown && o->position.level == 0)
         return false;
-    // A trap's skill works at the trap's level: deeper traps hit harder.
+    // A trap's skill has no owner to learn it: it works at the trap's level
+    // (at least its first), so deeper traps hit harder.
     const int level = std::max(1, getLevel());
     skill->setExplicitLevel(level);
     Entity* victim = target.get();
@@ -302,9 +303,9 @@ bool Trap::applySkill()
             if (game)
                 game->findEntitiesAround(o, d->MaxRange, EntitySearchFlags::SearchEnemies, true, around);
             for (Entity* e : around)
-                combat->applyStatusEffect(effect, e, o, level);
+                combat->applyStatusEffect(effect, e, o, getLevel());
         } else if (victim && (d->MaxRange <= 0.0f || o->distanceTo(victim, true) < d->MaxRange)) {
-            combat->applyStatusEffect(effect, victim, o, level);
+            combat->applyStatusEffect(effect, victim, o, getLevel());
         }
     } else {
         const Actor* actor = Actor::cast(victim);
