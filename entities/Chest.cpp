@@ -103,16 +103,28 @@ namespace {
 Chest* addOrDelete(Chest* chest)
 {
     Game* game = Game::instance();
-    if (!game || game->addEntity(chest, false, true) == -1) {
+    if (!chest || !game || game->addEntity(chest, false, true) == -1) {
         delete chest;
         return nullptr;
     }
     return chest;
 }
 
+// The statue, named chest and gift: facing south-east, named by the key and
+// the name it is given.
+Chest* addOrDelete(Chest* chest, const String& nameKey, const String& shownName)
+{
+    if (chest) {
+        chest->setFacing(int(SimpleDirection::SouthEast));
+        chest->name = LocSystem::buildKey(nameKey, "%s", shownName.c_str());
+    }
+    return addOrDelete(chest);
+}
+
 }  // namespace
 
-Chest* Chest::create(DatabaseEntry* entry, const Position& position, int levelValue, bool findFreeSpot)
+Chest* Chest::build(DatabaseEntry* entry, int levelValue, const Position& position, bool findFreeSpot,
+                    const char* animation)
 {
     if (!entry)
         return nullptr;
@@ -122,8 +134,13 @@ Chest* Chest::create(DatabaseEntry* entry, const Position& position, int levelVa
     chest->setPosition(position);
     chest->initForLevel(position.level);
     chest->placeAt(position, findFreeSpot);
-    chest->playAnimation("closed", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
-    return addOrDelete(chest);
+    chest->playAnimation(animation, AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
+    return chest;
+}
+
+Chest* Chest::create(DatabaseEntry* entry, const Position& position, int levelValue, bool findFreeSpot)
+{
+    return addOrDelete(build(entry, levelValue, position, findFreeSpot, "closed"));
 }
 
 Chest* Chest::createDeadBody(Actor* actor, const Position& position, bool findFreeSpot)
@@ -131,15 +148,11 @@ Chest* Chest::createDeadBody(Actor* actor, const Position& position, bool findFr
     if (!actor || !actor->isNpcActor())
         return nullptr;
     DatabaseEntry* entry = findEntry(actor->isMale() ? "ChestDeadBodyUniqueMale" : "ChestDeadBodyUniqueFemale");
-    if (!entry)
+    Chest* chest = build(entry, levelDifficulty(position.level), position, findFreeSpot, "closed");
+    if (!chest)
         return nullptr;
-    auto* chest = new Chest;
-    chest->setEntry(entry);
-    chest->setLevel(levelDifficulty(position.level));
-    chest->setPosition(position);
-    chest->initForLevel(position.level);
-    chest->placeAt(position, findFreeSpot);
     chest->scale = actor->scale;
+    // The body wears the person's model, whose own closed pose starts again.
     chest->setModel(actor->getModelFile());
     chest->playAnimation("closed", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
     chest->setFacing(actor->getFacing());
@@ -165,55 +178,23 @@ Chest* Chest::createStatue(Player* player, const Position& position, bool findFr
     if (!player)
         return nullptr;
     DatabaseEntry* entry = findEntry(player->isMale() ? "ChestStatueMale" : "ChestStatueFemale");
-    if (!entry)
-        return nullptr;
-    auto* chest = new Chest;
-    chest->setEntry(entry);
-    chest->setLevel(1);
-    chest->setPosition(position);
-    chest->initForLevel(position.level);
-    chest->placeAt(position, findFreeSpot);
-    chest->playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
-    chest->setFacing(int(SimpleDirection::SouthEast));
-    chest->name = LocSystem::buildKey("PlayerStatueName", "%s", player->name.c_str());
-    return addOrDelete(chest);
+    return addOrDelete(build(entry, 1, position, findFreeSpot, "idle"), "PlayerStatueName", player->name);
 }
 
 Chest* Chest::createNamedChest(const String& displayName, const String& entryName, const String& nameKey,
                                int levelValue, const Position& position, bool findFreeSpot)
 {
-    DatabaseEntry* entry = findEntry(entryName);
-    if (!entry)
-        return nullptr;
-    auto* chest = new Chest;
-    chest->setEntry(entry);
-    chest->setLevel(levelValue);
-    chest->setPosition(position);
-    chest->initForLevel(position.level);
-    chest->placeAt(position, findFreeSpot);
-    chest->playAnimation("closed", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
-    chest->setFacing(int(SimpleDirection::SouthEast));
-    chest->name = LocSystem::buildKey(nameKey, "%s", displayName.c_str());
-    return addOrDelete(chest);
+    return addOrDelete(build(findEntry(entryName), levelValue, position, findFreeSpot, "closed"), nameKey,
+                       displayName);
 }
 
 Chest* Chest::createPersonalGift(Actor* giver, const Position& position, bool findFreeSpot)
 {
     if (!giver || !giver->isNpcActor())
         return nullptr;
-    DatabaseEntry* entry = findEntry("ChestPersonalGift");
-    if (!entry)
-        return nullptr;
-    auto* chest = new Chest;
-    chest->setEntry(entry);
-    chest->setLevel(giver->getStat(CharacterStat::Level));
-    chest->setPosition(position);
-    chest->initForLevel(position.level);
-    chest->placeAt(position, findFreeSpot);
-    chest->playAnimation("closed", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
-    chest->setFacing(int(SimpleDirection::SouthEast));
-    chest->name = LocSystem::buildKey("PersonalGiftChestName", "%s", giver->getName().c_str());
-    return addOrDelete(chest);
+    return addOrDelete(build(findEntry("ChestPersonalGift"), giver->getStat(CharacterStat::Level), position,
+                             findFreeSpot, "closed"),
+                       "PersonalGiftChestName", giver->getName());
 }
 
 // ---------------------------------------------------------------- definition
@@ -403,19 +384,6 @@ void Chest::think(float seconds)
 
 // ---------------------------------------------------------------- clients and the world file
 
-int Chest::getTrapShownId(Entity* viewer) const
-{
-    if (trap && trap->isSpent())
-        return -1;
-    const Trap* basis = trap ? trap : decoyTrap;
-    const int perceptionLevel = basis ? basis->getPerceptionLevel() : 0;
-    GameRules* rules = GameRules::instance();
-    const float sight =
-        float(viewer ? viewer->getStat(CharacterStat::Perception) : 0) * (rules ? rules->PerceptionMult : 1.0f);
-    const Trap* shown = sight >= float(perceptionLevel) ? trap : decoyTrap;
-    return shown ? shown->getEntryId() : -1;
-}
-
 void Chest::writeKindData(PackedData& stream, Entity* viewer)
 {
     GameRules* rules = GameRules::instance();
@@ -430,7 +398,7 @@ void Chest::writeKindData(PackedData& stream, Entity* viewer)
     stream.writeFloat(!trap && !decoyTrap ? 1.0f
                       : rules ? rules->getPerceptionChance(trapLevel, statOf(CharacterStat::Perception))
                               : 0.0f);
-    stream.writeInt(getTrapShownId(viewer));
+    stream.writeInt(Trap::getShownEntryId(trap, decoyTrap, viewer));
     stream.writeFloat(GameRules::getDisarmTrapChance(trapLevel, statOf(CharacterStat::DisarmTrap)));
 }
 

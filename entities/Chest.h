@@ -62,8 +62,6 @@ public:
     // Opens the chest for the opener: loot, then the opening animation or a fade.
     void open(Entity* opener);
     void addItem(Item* item);
-    // Uses the first item the user carries that opens the lock; false when none.
-    static bool useKey(Sentient* user, const String& keyName);
 
     // ---- Triggers ----
     bool canBeTriggered() const override { return basicKeyChance > 0.0f; }
@@ -139,13 +137,18 @@ public:
     bool questLocked = false;
 
 private:
+    // The steps every creator shares: definition, level, set-up for the
+    // position's level, place and standing animation; not yet in the Game.
+    static Chest* build(DatabaseEntry* entry, int levelValue, const Position& position, bool findFreeSpot,
+                        const char* animation);
     bool placeAt(const Position& position, bool findFreeSpot);
     int getLockLevel() const { return position.level; }
-    int getTrapShownId(Entity* viewer) const;
     // False when a restricted chest's draw fails: it stays shut.
     bool dropLoot(Entity* opener);
     void dropChestItems(int moneyBonus, int countBonus, int rarityBonus, float breakChance);
     void notifyOpened(Entity* opener);
+    // The passage a chest may hide: a gate pair to the next secret level.
+    bool openSecretPassage();
     // A locked chest's answer to the user; true when it stays shut.
     bool refuseLocked(Sentient* user);
     void deleteItems();

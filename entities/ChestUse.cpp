@@ -1,5 +1,6 @@
 #include "entities/Chest.h"
 
+#include "entities/Gate.h"
 #include "entities/Sentient.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -18,6 +19,7 @@ bool passes(float chance) { return chance > 0.0f && Random::getFloat(1.0f) < cha
 
 constexpr const char* lockedSound = "Sounds/Objects/doorLocked.ogg";
 constexpr const char* pickedSound = "Sounds/Objects/lockPicked.ogg";
+constexpr const char* secretFoundSound = "Sounds/secretFound.ogg";
 constexpr float lockSoundRadius = 100.0f;
 
 double clockSeconds()
@@ -47,22 +49,6 @@ void sendTo(Entity* player, const String& text, int type)
 
 // ---------------------------------------------------------------- use
 
-bool Chest::useKey(Sentient* user, const String& keyName)
-{
-    InventoryBase* inventory = user ? user->getInventory() : nullptr;
-    if (!inventory || keyName.empty())
-        return false;
-    for (int g = 0; g < InventoryBase::getNumGroups(); ++g)
-        for (int s = 0; s < inventory->getNumSlots(g); ++s)
-            if (const ItemBase* item = inventory->getItem(g, s); item && item->opensLock(keyName)) {
-                // Only the server's own items know what using them does.
-                if (auto* items = dynamic_cast<Inventory*>(inventory))
-                    items->useItem(g, s, user, user);
-                return true;
-            }
-    return false;
-}
-
 bool Chest::refuseLocked(Sentient* user)
 {
     if (requiredKey.compareNoCase(basicKeyName) == 0)
@@ -81,7 +67,7 @@ void Chest::use(Entity* user)
         playSound(lockedSound, lockSoundRadius, 0);
         return;
     }
-    if (isLocked() && !useKey(sentient, requiredKey)) {
+    if (isLocked() && !(sentient && sentient->useKey(requiredKey))) {
         refuseLocked(sentient);
         return;
     }
@@ -212,8 +198,7 @@ void Chest::giveLoot(Entity* opener)
                 delete item;
         items.clear();
     } else if (leadsToSecretLevel) {
-        // The passage to the next secret level opens here once gates link
-        // levels; until then the chest opens empty.
+        openSecretPassage();
     } else if (!dropLoot(opener)) {
         return;
     }
@@ -230,6 +215,23 @@ void Chest::giveLoot(Entity* opener)
                                formatString("dmg %d %s%s$$rp$$", opener->entityNumber, made > 0 ? "+" : "",
                                             LocSystem::formatNumber(made).c_str()));
     }
+}
+
+bool Chest::openSecretPassage()
+{
+    Game* game = Game::instance();
+    WorldAccess* world = game ? game->getWorld() : nullptr;
+    if (!world || position.level < 0 || position.level >= world->getLevelCount())
+        return false;
+    const int secretLevel = game->takeNextSecretLevel();
+    if (secretLevel < 0)
+        return false;
+    const Position inside = world->getRandomOpenPosition(secretLevel);
+    if (game->createGatePair(position, inside, GateKind::SecretPassage) == 0)
+        return false;
+    world->setLevelDifficulty(secretLevel, world->getLevelDifficulty(position.level) + 1);
+    playSound(secretFoundSound, lockSoundRadius, 0);
+    return true;
 }
 
 bool Chest::dropLoot(Entity* opener)
@@ -289,10 +291,8 @@ void Chest::notifyOpened(Entity* opener)
 void Chest::handleBeingAttacked(Entity* attacker)
 {
     Game* game = Game::instance();
-    // The noise is heard around the chest; the attacker's surprise penalty
-    // joins it once that status effect exists.
     if (damageNoiseRange > 0.0f && game)
-        game->emitHeardSound(this, attacker, damageNoiseRange);
+        game->makeNoise(this, attacker, damageNoiseRange);
     if (!(maxHealth > 0 && health <= 0) || broken)
         return;
     if (trap)

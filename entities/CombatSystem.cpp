@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "entities/Sentient.h"
+#include "entities/Torch.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -22,6 +23,14 @@ namespace {
 GameRules* rules() { return GameRules::instance(); }
 
 bool chanceBeats(float chance, float draw) { return chance > draw; }
+
+// The target's answer to the kind of each part of the damage: fire lights a
+// torch, ice puts it out.
+void reactToDamageType(Entity* target, Entity* attacker, int amount, DamageType type)
+{
+    if (Torch* torch = Torch::cast(target))
+        torch->onDamageType(attacker, amount, type);
+}
 
 }  // namespace
 
@@ -254,6 +263,7 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
         dmg = applyPvpMultiplier(attacker, target, dmg);
         dmg = splitDamageOverTime(target, attacker, dmg, type);
         total += dmg;
+        reactToDamageType(target, attacker, dmg, type);
         if (type != DamageType::Physical && dmg > best) {
             best = dmg;
             bestType = type;
@@ -327,6 +337,7 @@ int CombatSystem::attack(Entity* attacker, Entity* target, const DamageList& lis
         if (!overTime)
             dmg = splitDamageOverTime(target, attacker, dmg, type);
         total += dmg;
+        reactToDamageType(target, attacker, dmg, type);
     }
     if (s)
         s->onDamageDealt(total, target, false, critical, crushing, false, overTime);

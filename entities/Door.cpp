@@ -13,8 +13,6 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
-#include "items/Inventory.h"
-#include "items/ItemBase.h"
 #include "rules/GameRules.h"
 #include "world/SpawnSystem.h"
 
@@ -27,39 +25,10 @@ int levelDifficulty(int levelIndex)
     return world ? world->getLevelDifficulty(levelIndex) : 0;
 }
 
-// Uses the first carried item that opens the lock; false when none does.
-// Where the inventory cannot use items (a plain sentient's), the key is
-// shown and kept.
-bool useKey(Sentient* user, const String& keyName)
-{
-    InventoryBase* inventory = user ? user->getInventory() : nullptr;
-    if (!inventory)
-        return false;
-    for (int g = 0; g < InventoryBase::getNumGroups(); ++g)
-        for (int s = 0; s < inventory->getNumSlots(g); ++s)
-            if (const ItemBase* item = inventory->getItem(g, s); item && item->opensLock(keyName)) {
-                if (auto* usable = dynamic_cast<Inventory*>(inventory))
-                    usable->useItem(g, s, user, user);
-                return true;
-            }
-    return false;
-}
-
-// The attacker is startled by the noise, and everything in range hears it.
-void makeNoise(Entity* object, Entity* attacker, float range)
-{
-    if (Sentient* startled = Sentient::cast(attacker))
-        startled->addStatusEffectByName("StatusEffectSurprisePenalty", object, 1);
-    if (Game* game = Game::instance(); game && range > 0.0f)
-        game->emitHeardSound(object, attacker, range);
-}
-
 }  // namespace
 
 Door::Door() { solid = true; }
 
-// The traps are always null until the trap classes are connected, and those
-// delete what they own.
 Door::~Door()
 {
     delete trap;
@@ -341,7 +310,7 @@ void Door::finishUse(Entity* user)
     Game* game = Game::instance();
     if (!secret && !requiredKey.empty()) {
         Sentient* sentient = Sentient::cast(user);
-        if (sentient && useKey(sentient, requiredKey)) {
+        if (sentient && sentient->useKey(requiredKey)) {
             requiredKey.clear();
         } else {
             if (game) {
@@ -429,7 +398,8 @@ void Door::handleBeingAttacked(Entity* attacker)
         target->handleBeingAttacked(attacker);
         return;
     }
-    makeNoise(this, attacker, damageNoiseRange);
+    if (Game* game = Game::instance())
+        game->makeNoise(this, attacker, damageNoiseRange);
     Door* other = partner.get();
     if (broken || !(isDead() || (other && other->isDead())))
         return;
@@ -485,19 +455,6 @@ void Door::tryDisarmTrap(Entity* picker)
         trap->tryDisarm(picker);
 }
 
-int Door::getTrapShownId(Entity* viewer) const
-{
-    if (trap && trap->isSpent())
-        return -1;
-    const Trap* basis = trap ? trap : decoyTrap;
-    const int perceptionLevel = basis ? basis->getPerceptionLevel() : 0;
-    GameRules* rules = GameRules::instance();
-    const float sight =
-        float(viewer ? viewer->getStat(CharacterStat::Perception) : 0) * (rules ? rules->PerceptionMult : 1.0f);
-    const Trap* shown = sight >= float(perceptionLevel) ? trap : decoyTrap;
-    return shown ? shown->getEntryId() : -1;
-}
-
 void Door::writeKindData(PackedData& stream, Entity* viewer)
 {
     if (Door* target = forwardTarget(); target != this) {
@@ -514,7 +471,7 @@ void Door::writeKindData(PackedData& stream, Entity* viewer)
     const int perception = viewer ? viewer->getStat(CharacterStat::Perception) : 0;
     // Without a real or a decoy trap there is nothing to perceive or show.
     stream.writeFloat(!trap && !decoyTrap ? 1.0f : rules ? rules->getPerceptionChance(trapLevel, perception) : 0.0f);
-    stream.writeInt(getTrapShownId(viewer));
+    stream.writeInt(Trap::getShownEntryId(trap, decoyTrap, viewer));
     stream.writeFloat(GameRules::getDisarmTrapChance(trapLevel, disarming));
 }
 

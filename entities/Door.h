@@ -77,7 +77,6 @@ public:
     void createDecoyTrap(int levelNumber);
     void springTrap(Entity* target, float delay);
     void tryDisarmTrap(Entity* picker);
-    int getTrapShownId(Entity* viewer) const;
 
     // Fields, in declaration order.
     DoorState state = DoorState::Closed;

@@ -300,6 +300,9 @@ public:
     bool meetsItemRequirement(ItemRequirementType kind) const override;
     bool hasFullSetEquipped(const StatusEffectBase* setEffect) const;
     bool hasKey(const String& keyName) const;
+    // Uses the first carried item that opens the lock; false when none does.
+    // Where the inventory cannot use items, the key is shown and kept.
+    bool useKey(const String& keyName);
     // A new item of the definition, equipped where it goes; with replace the
     // items in its way are deleted, without it the new one is dropped.
     void giveNewItem(DatabaseEntry* entry, bool random, int level, bool replace);

@@ -297,6 +297,21 @@ bool Sentient::hasKey(const String& keyName) const
     return false;
 }
 
+bool Sentient::useKey(const String& keyName)
+{
+    if (!inventory || keyName.empty())
+        return false;
+    for (int g = 0; g < InventoryBase::getNumGroups(); ++g)
+        for (int s = 0; s < inventory->getNumSlots(g); ++s)
+            if (const ItemBase* item = inventory->getItem(g, s); item && item->opensLock(keyName)) {
+                // Only the server's own items know what using them does.
+                if (auto* items = dynamic_cast<Inventory*>(inventory))
+                    items->useItem(g, s, this, this);
+                return true;
+            }
+    return false;
+}
+
 namespace {
 
 constexpr int equipmentGroup = int(InventoryGroupIndex::Equipment);

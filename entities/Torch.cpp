@@ -3,6 +3,10 @@
 
 #include "entities/Torch.h"
 
+#include <algorithm>
+
+#include "entities/Chest.h"
+
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -152,6 +156,26 @@ void Torch::damage(int amount, Entity* source)
         replaceWithChest(source);
     if (Game* game = Game::instance())
         game->removeEntity(this, false);
+}
+
+Entity* Torch::replaceWithChest(Entity* attacker)
+{
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database && !breakLikeChest.empty() ? database->getEntry(breakLikeChest) : nullptr;
+    Game* game = Game::instance();
+    WorldAccess* world = game ? game->getWorld() : nullptr;
+    if (!entry)
+        return nullptr;
+    const int difficulty = world ? world->getLevelDifficulty(position.level) : 1;
+    Chest* chest = Chest::create(entry, position, difficulty, false);
+    if (!chest)
+        return nullptr;
+    chest->setFacing(getFacing());
+    // The chest stands broken from the start, whatever health it rolled.
+    chest->maxHealth = std::max(chest->maxHealth, 1);
+    chest->health = 0;
+    chest->handleBeingAttacked(attacker);
+    return chest;
 }
 
 // ---------------------------------------------------------------- world file

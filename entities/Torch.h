@@ -41,9 +41,9 @@ public:
     // Wind of that strength blows out a torch it is strong enough for.
     void applyWind(float strength);
 
-    // Hook: the chest that replaces a broken torch. The chest classes connect
-    // here; until they do a broken torch leaves nothing behind.
-    void replaceWithChest(Entity* attacker) { (void)attacker; }
+    // A broken torch leaves a chest of its BreakLikeChest definition that
+    // breaks at once for the attacker and gives its loot; null when none was made.
+    Entity* replaceWithChest(Entity* attacker);
 
     // Fields, in declaration order. The light colour and strength of the
     // definition are kept apart from the entity's current light.

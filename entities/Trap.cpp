@@ -1,7 +1,11 @@
 #include "entities/Trap.h"
 
+#include <algorithm>
+
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
+#include "entities/Door.h"
+#include "entities/Projectile.h"
 #include "entities/Player.h"
 #include "entities/Sentient.h"
 #include "foundation/DatabaseEntry.h"
@@ -10,6 +14,7 @@
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
+#include "world/SpawnSystem.h"
 
 ClassInfo* Trap::classInfo = nullptr;
 Event* Trap::triggerEvent = nullptr;
@@ -21,6 +26,8 @@ namespace {
 bool passes(float chance) { return chance > 0.0f && Random::getFloat(1.0f) < chance; }
 
 constexpr float trapSoundRadius = 200.0f;
+// Rings searched around the trap for room for each summoned monster.
+constexpr int summonRings = 6;
 constexpr float trapEffectSeconds = 5.0f;
 
 }  // namespace
@@ -155,6 +162,19 @@ bool Trap::isSpent() const
     return done || (hasLaunched && !launched.get());
 }
 
+int Trap::getShownEntryId(const Trap* real, const Trap* decoy, Entity* viewer)
+{
+    if (real && real->isSpent())
+        return -1;
+    const Trap* basis = real ? real : decoy;
+    const int perceptionLevel = basis ? basis->getPerceptionLevel() : 0;
+    GameRules* rules = GameRules::instance();
+    const float sight =
+        float(viewer ? viewer->getStat(CharacterStat::Perception) : 0) * (rules ? rules->PerceptionMult : 1.0f);
+    const Trap* shown = sight >= float(perceptionLevel) ? real : decoy;
+    return shown ? shown->getEntryId() : -1;
+}
+
 bool Trap::isPending() const
 {
     Game* game = Game::instance();
@@ -256,43 +276,142 @@ bool Trap::applySkill()
         return false;
     if (d->TeleportDown && o->position.level == 0)
         return false;
+    // A trap's skill has no owner to learn it: it works at the trap's level
+    // (at least its first), so deeper traps hit harder.
+    const int level = std::max(1, getLevel());
+    skill->setExplicitLevel(level);
     Entity* victim = target.get();
     Game* game = Game::instance();
-    CombatSystem* combat = CombatSystem::instance();
     if (d->MonstersToSpawn > 0 || d->MaxMonstersToSpawn > 0) {
-        // Summoning, wind, shutting doors and projectiles are skill uses by a
-        // sentient user; a trap's owner is an object, so these wait for the
-        // skills to take an object as their user.
-        return false;
-    }
-    if (d->WindDistance > 0.0f && d->WindPower > 0.0f)
-        return false;
-    if (d->ShutDoorDistance > 0.0f)
-        return false;
-    if (!d->Projectile.empty())
-        return false;
-    if (DatabaseEntry* effect = skill->getStatusEffectEntry()) {
+        summonMonsters(*d, level);
+    } else if (d->WindDistance > 0.0f && d->WindPower > 0.0f) {
+        if (game) {
+            game->extinguishTorches(o->position, d->WindDistance, d->WindPower);
+            if (!d->AreaEffect.empty())
+                game->spawnTemporaryEntity(d->AreaEffect, o->position, d->EffectTime);
+        }
+    } else if (d->ShutDoorDistance > 0.0f) {
+        shutDoors(d->ShutDoorDistance);
+    } else if (!d->Projectile.empty()) {
+        launched = fireProjectile(*d, level);
+    } else if (DatabaseEntry* effect = skill->getStatusEffectEntry()) {
+        CombatSystem* combat = CombatSystem::instance();
         if (!combat)
             return false;
-        const int level = getLevel();
         if (d->AllEnemies) {
             Array<Entity*> around;
             if (game)
                 game->findEntitiesAround(o, d->MaxRange, EntitySearchFlags::SearchEnemies, true, around);
             for (Entity* e : around)
-                combat->applyStatusEffect(effect, e, o, level);
+                combat->applyStatusEffect(effect, e, o, getLevel());
         } else if (victim && (d->MaxRange <= 0.0f || o->distanceTo(victim, true) < d->MaxRange)) {
-            combat->applyStatusEffect(effect, victim, o, level);
+            combat->applyStatusEffect(effect, victim, o, getLevel());
         }
-        return false;
-    }
-    if (dontAffectQuestMonsters) {
+    } else {
         const Actor* actor = Actor::cast(victim);
-        if (actor && actor->isQuestMonster())
+        if (dontAffectQuestMonsters && actor && actor->isQuestMonster())
             return true;
+        useOnTarget(*d, level);
     }
-    // A plain skill use on the target also needs a sentient user (see above).
     return false;
+}
+
+// The skill's monsters appear around the trap and turn on its target. They
+// follow nobody: an object leads no followers.
+void Trap::summonMonsters(const SkillDefinition& d, int level)
+{
+    Entity* o = owner.get();
+    Game* game = Game::instance();
+    SpawnSystem* spawner = SpawnSystem::instance();
+    if (!o || !game || !spawner)
+        return;
+    const int count = d.MinMonstersToSpawn > 0 || d.MaxMonstersToSpawn > 0
+                          ? Random::getIntRange(d.MinMonstersToSpawn, d.MaxMonstersToSpawn)
+                          : d.MonstersToSpawn;
+    int monsterLevel = d.getMonsterLevel(level, level);
+    if (monsterLevel <= 0)
+        monsterLevel = level;
+    const Position where = o->position;
+    for (int i = 0; i < count; ++i) {
+        Actor* monster = nullptr;
+        if (!d.MonsterArchetype.empty()) {
+            for (DatabaseEntry* archetype : d.MonsterArchetype)
+                if (archetype && !monster)
+                    monster = dynamic_cast<Actor*>(spawner->spawnMonsterOfArchetype(
+                        where, archetype->getName(), monsterLevel, d.MinMonsterRarity, d.MaxMonsterRarity));
+        } else if (d.MonsterType) {
+            monster = dynamic_cast<Actor*>(
+                spawner->spawnMonsterOfType(where, d.MonsterType, monsterLevel, d.MinMonsterRarity, d.MaxMonsterRarity));
+        } else {
+            monster = dynamic_cast<Actor*>(spawner->spawnLevelMonster(where, d.MinMonsterRarity, d.MaxMonsterRarity));
+        }
+        if (!monster)
+            continue;
+        Position free;
+        if (!game->findFreePosition(where, summonRings, free, monster, false, false, false,
+                                    monster->getCollisionMask())) {
+            game->removeEntity(monster, true);
+            return;
+        }
+        monster->setPosition(free);
+        monster->setGridPosition(free);
+        if (Entity* victim = target.get(); victim && victim->isSentient())
+            monster->addHate(victim, 1.0f, 0);
+    }
+}
+
+void Trap::shutDoors(float distance)
+{
+    Entity* o = owner.get();
+    Game* game = Game::instance();
+    if (!o || !game)
+        return;
+    Array<Entity*> around;
+    game->getEntitiesInRadius(o->position, distance, true, around);
+    for (Entity* e : around)
+        if (Door* door = Door::cast(e))
+            door->closeBySkill();
+}
+
+// The projectile leaves the trap itself: the trap's object is its launcher,
+// and the damage is the skill's own at the trap's level.
+Entity* Trap::fireProjectile(const SkillDefinition& d, int level)
+{
+    Entity* o = owner.get();
+    Entity* victim = target.get();
+    if (!o)
+        return nullptr;
+    DamageList direct;
+    if (d.getProjMaxDamage(level) > 0)
+        d.addProjectileDamage(level, direct);
+    DamageList radius;
+    if (d.getProjRadiusMaxDamage(level) > 0)
+        d.addRadiusDamage(level, radius);
+    DatabaseEntry* carried = d.ProjStatusEffect ? skill->getStatusEffectEntry() : nullptr;
+    if (carried && d.ProjStatusEffectChance > 0.0f && !passes(d.ProjStatusEffectChance))
+        carried = nullptr;
+    const Position aim = victim ? victim->position : o->position;
+    return Projectile::spawn(d.Projectile, direct, d.ProjNormalAttack, d.ProjMagicAttack, o, victim, aim, carried,
+                             level, d.getProjRadius(level), radius, skill, d.ProjEarthquake, d.ProjPhysicalAttack);
+}
+
+// A plain use strikes the target with the skill's damage, from the trap.
+void Trap::useOnTarget(const SkillDefinition& d, int level)
+{
+    Entity* o = owner.get();
+    Entity* victim = target.get();
+    CombatSystem* combat = CombatSystem::instance();
+    if (!o || !victim || !combat || victim->isDead())
+        return;
+    if (d.MaxRange > 0.0f && !(o->distanceTo(victim, true) < d.MaxRange))
+        return;
+    DamageList damage;
+    d.addDamage(level, damage);
+    if (damage.getCount() > 0)
+        combat->attack(o, victim, damage, false, false, skill);
+    if (!d.TargetEffect.empty())
+        if (Game* game = Game::instance())
+            game->spawnTemporaryEntity(d.TargetEffect, victim->position, d.EffectTime);
 }
 
 void Trap::playAtOwner(const String& sound)
@@ -315,9 +434,12 @@ bool Trap::tryDisarm(Entity* disarmer)
     if (!passes(chance))
         return false;
     playAtOwner(disarmSound);
-    // A disarmer learns from it: the experience of a disarmed trap.
-    if (Sentient* s = Sentient::cast(disarmer); s && s->isPlayer())
-        s->addXp(getLevel(), 5, 1.0f);
+    // A player keeps the best trap disarmed and learns from it.
+    if (Player* player = Player::cast(disarmer)) {
+        const int best = int(CharacterFunStat::BestTrapDisarmed);
+        player->funStats.setStat(best, std::max(player->funStats.getStat(best), getLevel()));
+        player->addXp(getLevel(), 5, 1.0f);
+    }
     disarmed = true;
     done = true;
     return true;

@@ -19,6 +19,7 @@
 
 class DatabaseEntry;
 class Skill;
+class SkillDefinition;
 
 // An object a trigger can lock with its name and set off. Chests, doors and
 // ground traps implement it; Trigger::fireNamed reaches every one of them.
@@ -76,6 +77,11 @@ public:
     Entity* getTarget() const { return target.get(); }
     // How many times the trap has worked (activated); for the owner's questions.
     int getActivationCount() const { return activations; }
+    // The entry id of the trap kind an object shows the viewer: -1 once the
+    // real trap is spent; the real kind to a viewer whose perception reaches
+    // its perception level (the decoy's without a real one), else the decoy's;
+    // -1 when the shown trap does not exist.
+    static int getShownEntryId(const Trap* real, const Trap* decoy, Entity* viewer);
 
     // Event handlers.
     void onTrigger(Event* event);
@@ -120,6 +126,10 @@ private:
     // What the skill does when the trap works; true when the trap is used up
     // without its alarm, sounds and effect (a quest monster it spares).
     bool applySkill();
+    void summonMonsters(const SkillDefinition& d, int level);
+    void shutDoors(float distance);
+    Entity* fireProjectile(const SkillDefinition& d, int level);
+    void useOnTarget(const SkillDefinition& d, int level);
 
     bool dud = false;
     bool disarmed = false;
@@ -209,6 +219,9 @@ public:
     int32_t unlockGateMinOffset = 0, unlockGateMaxOffset = 0;
 
 private:
+    // The gate of a level a random number of levels further on (at most the
+    // last level) answers to the activator.
+    void openGateAhead(Entity* activator);
     void makeRandomLink();
     void makeSpawnedLink();
 };

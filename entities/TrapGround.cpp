@@ -1,7 +1,9 @@
 #include "entities/Trap.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "entities/Player.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
@@ -225,13 +227,32 @@ void Trigger::fire(Entity* activator)
     playAnimation("triggered", AnimationPriority::Movement, AnimationPlayMode::PlayOnce, true, false);
     triggered = true;
     fireNamed(activator, this, triggerName);
-    // A super secret, an unlock for the activator and the level gates it
-    // opens are told to the Game here once secrets, unlocks and gates exist.
+    Game* game = Game::instance();
+    if (superSecret && game)
+        game->onSuperSecretFound(activator);
+    // Unlocks are the world's, earned by a player's hand.
+    if (!unlockName.empty() && game && Player::cast(activator))
+        game->addUnlock(unlockName);
+    if ((unlockGateMinOffset > 0 || unlockGateMaxOffset > 0) && game)
+        openGateAhead(activator);
     if (fadeTime > 0.0f)
         fadeAndRemove(fadeTime);
 }
 
 void Trigger::finishUse(Entity* user) { fire(user); }
+
+void Trigger::openGateAhead(Entity* activator)
+{
+    Game* game = Game::instance();
+    WorldAccess* world = game ? game->getWorld() : nullptr;
+    if (!world || world->getLevelCount() <= 0)
+        return;
+    const int low = std::min(unlockGateMinOffset, unlockGateMaxOffset);
+    const int high = std::max(unlockGateMinOffset, unlockGateMaxOffset);
+    const int target = std::min(position.level + Random::getIntRange(low, high), world->getLevelCount() - 1);
+    if (target >= 0)
+        game->activateGate(target, activator);
+}
 
 void Trigger::makeRandomLink()
 {

@@ -119,6 +119,7 @@ void Game::reset()
     loadedLevels.clear();
     secretChestFound.clear();
     secretChestPlaced.clear();
+    secretLevelsLedTo = 0;
 
     // Events go before and after the entities: deleting an entity may post more.
     clearEvents();

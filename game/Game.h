@@ -312,6 +312,9 @@ public:
                        const Entity* ignore2, Entity** blocker);
     void sendEventInRadius(Entity* centre, Event* event, float radius, uint32_t flags);
     void emitHeardSound(Entity* centre, Entity* source, float radius);
+    // An object struck loudly: the actor is startled by it, and everything
+    // within the loudness hears the noise.
+    void makeNoise(Entity* object, Entity* actor, float loudness);
     void getLevelEntityNumbers(int levelIndex, Array<int>& out) const;
     Entity* getLevelGate(int levelIndex) const;
     Position getLevelEntryPosition(int levelIndex) const;
@@ -328,6 +331,9 @@ public:
     Position getReturnPosition(Entity* player) const;
     void activateGate(int levelIndex, Entity* player);
     void extinguishTorches(const Position& centre, float radius, float strength);
+    // The next secret level that no chest has led to yet (the treasure level
+    // excluded); -1 when every one is taken.
+    int takeNextSecretLevel();
     // Hooks that the quests, the weather and the notices fill: until then
     // every gate lets a player pass, no escort follows, no depth rule or
     // secret notice applies, no quest is solved and the weather is calm.
@@ -345,6 +351,9 @@ public:
     {
         (void)finder, (void)levelIndex, (void)secret, (void)illusion, (void)silent;
     }
+    // The notice, sound and score line of a super secret, to the finder or,
+    // with shared score, to every player.
+    void onSuperSecretFound(Entity* finder);
     bool anyQuestSolvedAt(int worldDifficulty) const { (void)worldDifficulty; return false; }
     void getWeatherAt(const Position& place, float& rain, Vector2& wind) const
     {
@@ -496,6 +505,7 @@ public:
     Array<int> loadedLevels;
     BitArray secretChestFound;
     BitArray secretChestPlaced;
+    int32_t secretLevelsLedTo = 0;
     int32_t hardestQuestScore = -1;
     String hardestQuestTitle;
     int32_t toughestKillScore = -1;

@@ -70,6 +70,7 @@ public:
     virtual int getSuperSecretLevel() const { return -1; }
     virtual void setLevelDifficulty(int level, int value) { (void)level, (void)value; }
     virtual bool areTrapsAllowed(int level) const { (void)level; return false; }
+    virtual bool isSecretLevel(int level) const { (void)level; return false; }
 };
 
 // Animation data of a model, read from the model's file without drawing.

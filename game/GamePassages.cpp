@@ -3,6 +3,7 @@
 #include "entities/Gate.h"
 #include "entities/Player.h"
 #include "entities/Torch.h"
+#include "foundation/ColorSystem.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
 
@@ -45,4 +46,38 @@ void Game::extinguishTorches(const Position& centre, float radius, float strengt
     for (Entity* entity : found)
         if (Torch* torch = Torch::cast(entity))
             torch->applyWind(strength);
+}
+
+void Game::onSuperSecretFound(Entity* finder)
+{
+    GameRules* rules = GameRules::instance();
+    Array<Entity*> recipients;
+    if (rules && rules->ShouldShareScore)
+        collectPlayers(recipients);
+    else if (Player::cast(finder))
+        recipients.push_back(finder);
+    for (Entity* player : recipients) {
+        sendMessage(player, "$$SuperSecretFound$$", 2, true);
+        player->playSound("Sounds/secretFound.ogg", 100.0f, 0);
+        if (rules && rules->ScoreForSuperSecret > 0)
+            sendToPlayer(player, formatString("dmg %d %s+%d$$ScorePrint$$", player->entityNumber,
+                                              makeTextCode('f', 6).c_str(), int(rules->ScoreForSuperSecret)));
+    }
+}
+
+int Game::takeNextSecretLevel()
+{
+    if (!world)
+        return -1;
+    const int treasure = world->getSuperSecretLevel();
+    int seen = 0;
+    for (int level = 0; level < world->getLevelCount(); ++level) {
+        if (level == treasure || !world->isSecretLevel(level))
+            continue;
+        if (seen++ == secretLevelsLedTo) {
+            ++secretLevelsLedTo;
+            return level;
+        }
+    }
+    return -1;
 }

@@ -4,6 +4,7 @@
 
 #include "entities/Entity.h"
 #include "entities/Gate.h"
+#include "entities/Sentient.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "rules/GameRules.h"
@@ -387,6 +388,14 @@ void Game::emitHeardSound(Entity* centre, Entity* source, float radius)
     event->writeSafeClass(source);
     sendEventInRadius(centre, event, radius, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf |
                                                   EntitySearchFlags::SkipDead);
+}
+
+void Game::makeNoise(Entity* object, Entity* actor, float loudness)
+{
+    if (Sentient* startled = Sentient::cast(actor))
+        startled->addStatusEffectByName("StatusEffectSurprisePenalty", object, 1);
+    if (loudness > 0.0f)
+        emitHeardSound(object, actor, loudness);
 }
 
 // ---------------------------------------------------------------- levels

@@ -94,6 +94,10 @@ public:
     {
         return World::instance() && World::instance()->areTrapsAllowed(level);
     }
+    bool isSecretLevel(int level) const override
+    {
+        return World::instance() && World::instance()->isSecretLevel(level);
+    }
 };
 
 WorldLink worldLink;

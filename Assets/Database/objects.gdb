@@ -254,6 +254,38 @@ TrapAlarmPlate
     ThinkTime 1
 }
 
+// A gust from a crack in the peat: it blows out the torches around it.
+SkillTrapGust
+{
+    Base SkillCommon
+    Name SkillTrapGust
+    Desc SkillTrapGustDesc
+    SkillType Simple
+    WindDistance 6
+    WindPower 40
+    MaxSkillLevel 1
+}
+
+// A vent under the moss that gusts when stepped on; it gusts again and
+// again and cannot be disarmed.
+TrapGustVent
+{
+    Base TrapBase
+    Name "$$TrapGustVentName$$"
+    SpawnChance 0.3
+    MinLevel 1
+    MaxLevel 105
+    NotAllowedOnObjects 1
+    MultipleTriggers 1
+    CanBeDisarmed 0
+    Skill SkillTrapGust
+    TriggerChance 0.8
+    ShortDelayMin 0
+    ShortDelayMax 0.2
+    TrapSound Sounds/Objects/trapGust.ogg
+    ThinkTime 2
+}
+
 // ---------------------------------------------------------------------------
 // Triggers
 
@@ -290,4 +322,5 @@ AreaWildBaseObjects overrides AreaWildBase
     ChestSpawn ChestCoinSack
     TrapSpawn TrapNeedle
     TrapSpawn TrapAlarmPlate
+    TrapSpawn TrapGustVent
 }

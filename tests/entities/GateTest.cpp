@@ -1,3 +1,4 @@
+#include "entities/Chest.h"
 #include "tests/entities/PassageFixture.h"
 
 namespace quellmoor_test {
@@ -5,6 +6,7 @@ namespace {
 
 class GateTest : public PassageFixture {
 protected:
+    std::string extraEntries() const override { return "GateTestChest { Base ChestBase ItemChance 0 OpenTime 0 }\n"; }
     Player* traveller()
     {
         Player* player = joinPlayer("ClassWarden", 20.5f, 20.5f);
@@ -280,6 +282,40 @@ TEST_F(GateTest, PairsNeedRoomForBothGates)
               0);
     tick();
     EXPECT_EQ(game->countEntities(), before);
+}
+
+TEST_F(GateTest, ChestsLeadToEachSecretLevelInTurnButNeverToTheTreasureLevel)
+{
+    passages.secretLevels = {3, 4, 5};
+    passages.superSecret = 4;
+    Player* opener = joinPlayer("ClassWarden", 20.5f, 20.5f);
+    ASSERT_NE(opener, nullptr);
+    auto gateLevels = [this]() {
+        std::multiset<int> levels;
+        for (int i = 0; i < Game::maxEntities; ++i)
+            if (Gate* g = Gate::cast(game->getEntity(i)))
+                levels.insert(g->position.level);
+        return levels;
+    };
+    const int expected[] = {3, 5, -1};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        Chest* chest = Chest::create(Database::instance()->getEntry("GateTestChest"),
+                                     Position(1, Vector2(24.5f + 4.0f * float(i), 20.5f)), 1, false);
+        ASSERT_NE(chest, nullptr);
+        chest->leadsToSecretLevel = true;
+        const auto before = gateLevels();
+        chest->use(opener);
+        EXPECT_FALSE(chest->isClosed()) << "the chest opens with or without a passage";
+        const auto after = gateLevels();
+        if (expected[i] < 0) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(after.count(1), before.count(1) + 1);
+        EXPECT_EQ(after.count(expected[i]), 1u);
+        EXPECT_EQ(passages.setDifficulties[expected[i]], passages.getLevelDifficulty(1) + 1);
+    }
 }
 
 }  // namespace

@@ -30,11 +30,13 @@ public:
     int getWorldDifficulty() const override { return worldDifficulty; }
     int getSuperSecretLevel() const override { return superSecret; }
     void setLevelDifficulty(int level, int value) override { setDifficulties[level] = value; }
+    bool isSecretLevel(int level) const override { return secretLevels.count(level) != 0; }
 
     std::set<int> gated;
     int worldDifficulty = 1;
     int superSecret = -1;
     std::map<int, int> setDifficulties;
+    std::set<int> secretLevels;
 };
 
 class PassageFixture : public ActorFixture {

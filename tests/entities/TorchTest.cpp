@@ -1,3 +1,5 @@
+#include "entities/Chest.h"
+#include "entities/CombatSystem.h"
 #include "tests/entities/PassageFixture.h"
 
 namespace quellmoor_test {
@@ -11,7 +13,9 @@ protected:
                "    MaxWind 30\n}\n"
                "TestTorchGuttering\n{\n    Base TestTorchSteady\n    FlickerOutChance 1\n    FlickerTime 1\n}\n"
                "TestTorchUnlit\n{\n    Base TestTorchSteady\n    StartOffChance 1\n}\n"
-               "TestTorchBreakable\n{\n    Base TestTorchSteady\n    Breakable 1\n}\n";
+               "TestTorchBreakable\n{\n    Base TestTorchSteady\n    Breakable 1\n}\n"
+               "TestTorchBarrel\n{\n    Base TestTorchBreakable\n    BreakLikeChest TestChestBarrel\n}\n"
+               "TestChestBarrel\n{\n    Base ChestBase\n    ItemChance 0\n    CanAttack 1\n    UsableObject 0\n}\n";
     }
     Torch* torch(const char* entryName, float x = 30.5f, float y = 30.5f)
     {
@@ -105,6 +109,51 @@ TEST_F(TorchTest, StartOffChanceAndBreaking)
     brittle->damage(5, nullptr);
     tick();
     EXPECT_EQ(game->getEntity(number), nullptr) << "a broken torch leaves the game";
+}
+
+TEST_F(TorchTest, FireAndIceInAnAttackSwitchTheTorch)
+{
+    Torch* t = torch("TestTorchSteady");
+    Player* caster = joinPlayer("ClassWarden", 32.5f, 30.5f);
+    ASSERT_TRUE(t && caster);
+    CombatSystem* combat = CombatSystem::instance();
+    struct Case {
+        DamageType type;
+        bool litAfter;
+    };
+    const Case cases[] = {{DamageType::Cold, false}, {DamageType::Physical, false}, {DamageType::Fire, true},
+                          {DamageType::Physical, true}, {DamageType::Cold, false}};
+    for (const Case& c : cases) {
+        combat->attack(caster, t, DamageList(4, 4, c.type), false, false, nullptr);
+        EXPECT_EQ(t->isLit(), c.litAfter) << damageTypeName(c.type).c_str();
+    }
+    EXPECT_TRUE(t->isAlive()) << "an unbreakable torch only changes its light";
+}
+
+TEST_F(TorchTest, BrokenTorchLeavesABrokenChestInItsPlace)
+{
+    Torch* t = torch("TestTorchBarrel", 44.5f, 30.5f);
+    Player* striker = joinPlayer("ClassWarden", 46.5f, 30.5f);
+    ASSERT_TRUE(t && striker);
+    t->setFacing(int(SimpleDirection::North));
+    const Position spot = t->position;
+    t->damage(5, striker);
+    tick();
+    Chest* left = nullptr;
+    for (int i = 0; i < Game::maxEntities; ++i)
+        if (Entity* e = game->getEntity(i); e && e->getNetworkObjectType() == 5)
+            left = static_cast<Chest*>(e);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->getEntry(), Database::instance()->getEntry("TestChestBarrel"));
+    EXPECT_TRUE(left->isBroken());
+    EXPECT_FALSE(left->isClosed()) << "it broke open for the attacker";
+    EXPECT_EQ(left->position.getDistanceTo(spot), 0.0f);
+    EXPECT_EQ(left->getFacing(), int(SimpleDirection::North));
+
+    // Without a chest to leave, a torch just goes.
+    Torch* plain = torch("TestTorchBreakable", 60.5f, 30.5f);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->replaceWithChest(striker), nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "entities/Chest.h"
+#include "entities/Door.h"
+#include "entities/Projectile.h"
+#include "entities/Torch.h"
 #include "entities/Trap.h"
 #include "tests/entities/ActorFixture.h"
 
@@ -35,6 +40,19 @@ TriggerTestLever { Type Object ModelName Props/reedLantern UsableObject 1 Trigge
 TriggerTestUnnamed { Type Object ModelName Props/reedLantern UsableObject 1 }
 TriggerTestRandom { Type Object ModelName Props/reedLantern UsableObject 1 RandomTriggerDistance 200 }
 TriggerTestFading { Base TriggerTestLever FadeTime 2 }
+TriggerTestSecret { Base TriggerTestLever TriggerName "" SuperSecret 1 UnlockName Fenlight UnlockGateMinOffset 9 UnlockGateMaxOffset 9 }
+SkillTrapTestSummon { Base SkillCommon Name SkillTrapTestSummon MonstersToSpawn 2 MonsterType MonsterFenHound }
+SkillTrapTestWind { Base SkillCommon Name SkillTrapTestWind WindDistance 3 WindPower 50 }
+SkillTrapTestShut { Base SkillCommon Name SkillTrapTestShut ShutDoorDistance 3 }
+SkillTrapTestBolt { Base SkillCommon Name SkillTrapTestBolt Projectile ProjectileMarshBolt ProjMinDamage 3 ProjMaxDamage 3 }
+SkillTrapTestStrike { Base SkillCommon Name SkillTrapTestStrike MinDamage 6 MaxDamage 6 DamageType Fire }
+TrapTestSummon { Base TrapTestFires Skill SkillTrapTestSummon }
+TrapTestWind { Base TrapTestFires Skill SkillTrapTestWind }
+TrapTestShut { Base TrapTestFires Skill SkillTrapTestShut }
+TrapTestBolt { Base TrapTestFires Skill SkillTrapTestBolt }
+TrapTestStrike { Base TrapTestFires Skill SkillTrapTestStrike }
+TrapTestSparing { Base TrapTestStrike DontEffectQuestMonsters 1 }
+TorchTestWindy { Base ObjectBaseTorch MaxWind 20 FlickerIntensity 0 FlickerMaxDistance 0 }
 )";
     }
 
@@ -281,6 +299,128 @@ TEST_F(TrapTest, TriggeredTriggerIsSavedOnlyWithoutAFade)
     copy.readWorldData(100, record);
     EXPECT_TRUE(copy.isTriggered());
     EXPECT_EQ(copy.getTriggerName(), String("Sluice"));
+}
+
+// The trap's owner is an object: every kind of skill works from the chest's
+// own place, with the chest as the source of what it does.
+TEST_F(TrapTest, SkillOfATrapWorksFromItsObject)
+{
+    Chest* chest = chestAt("ChestTestShut", 20.5f, 20.5f);
+    Player* victim = player(22.5f, 20.5f);
+    ASSERT_TRUE(chest && victim);
+    auto countActors = [this]() {
+        int n = 0;
+        for (int i = 0; i < Game::maxEntities; ++i)
+            n += Actor::cast(game->getEntity(i)) ? 1 : 0;
+        return n;
+    };
+
+    // Summoned monsters appear by the chest and turn on the target.
+    const int before = countActors();
+    trapOn(chest, "TrapTestSummon")->tryTrigger(0.0f, victim);
+    EXPECT_EQ(countActors(), before + 2);
+    for (int i = 0; i < Game::maxEntities; ++i)
+        if (Actor* hound = Actor::cast(game->getEntity(i))) {
+            EXPECT_GT(hound->getHate(victim), 0.0f);
+            EXPECT_LT(hound->position.getDistanceTo(chest->position), 6.0f);
+        }
+    EXPECT_TRUE(chest->getTrap()->isSpent());
+
+    // Wind puts out the torches in its reach only.
+    Torch* close = Torch::create("TorchTestWindy", Position(1, Vector2(18.5f, 20.5f)));
+    Torch* distant = Torch::create("TorchTestWindy", Position(1, Vector2(30.5f, 20.5f)));
+    ASSERT_TRUE(close && distant);
+    delete chest->trap;
+    trapOn(chest, "TrapTestWind")->tryTrigger(0.0f, victim);
+    EXPECT_FALSE(close->isLit());
+    EXPECT_TRUE(distant->isLit());
+
+    // Open doors around the chest shut.
+    Door* door = Door::create("ObjectDoorBogIron", Position(1, Vector2(20.5f, 18.5f)), 0);
+    ASSERT_NE(door, nullptr);
+    door->requiredKey.clear();  // opened by its key earlier
+    door->setState(DoorState::Open);
+    delete chest->trap;
+    trapOn(chest, "TrapTestShut")->tryTrigger(0.0f, victim);
+    EXPECT_FALSE(door->isOpen());
+}
+
+TEST_F(TrapTest, ProjectileTrapIsSpentOnlyWhenItsProjectileIsGone)
+{
+    Chest* chest = chestAt("ChestTestShut", 20.5f, 20.5f);
+    Player* victim = player(24.5f, 20.5f);
+    ASSERT_TRUE(chest && victim);
+    Trap* trap = trapOn(chest, "TrapTestBolt");
+    trap->tryTrigger(0.0f, victim);
+    auto* bolt = dynamic_cast<Projectile*>(trap->launched.get());
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(bolt->getLauncher(), chest);
+    EXPECT_EQ(bolt->position.getDistanceTo(chest->position), 0.0f);
+    EXPECT_FALSE(trap->isSpent()) << "the trap still works while its projectile flies";
+    game->removeEntity(bolt, true);
+    EXPECT_TRUE(trap->isSpent());
+}
+
+TEST_F(TrapTest, PlainSkillStrikesTheTargetButSparesAQuestMonsterWhenAsked)
+{
+    Chest* chest = chestAt("ChestTestShut", 20.5f, 20.5f);
+    Player* victim = player(22.5f, 20.5f);
+    ASSERT_TRUE(chest && victim);
+    const int health = victim->health;
+    trapOn(chest, "TrapTestStrike")->tryTrigger(0.0f, victim);
+    EXPECT_LT(victim->health, health);
+
+    Chest* other = chestAt("ChestTestShut", 30.5f, 20.5f);
+    Actor* hound = spawnActor("MonsterFenHound", 1, 32.5f, 20.5f, 1);
+    ASSERT_TRUE(other && hound);
+    hound->questMonster = true;
+    const int houndHealth = hound->health;
+    Trap* sparing = trapOn(other, "TrapTestSparing");
+    outbox.sounds.clear();
+    sparing->tryTrigger(0.0f, hound);
+    EXPECT_EQ(hound->health, houndHealth);
+    EXPECT_TRUE(sparing->isSpent());
+    EXPECT_EQ(soundCount("Sounds/test/fired.ogg"), 0) << "a spared quest monster hears nothing either";
+}
+
+TEST_F(TrapTest, DisarmingPlayerKeepsTheBestTrapAndLearnsFromIt)
+{
+    Player* expert = player(20.5f, 22.5f);
+    ASSERT_NE(expert, nullptr);
+    expert->setStat(CharacterStat::DisarmTrap, 1000);
+    const int best = int(CharacterFunStat::BestTrapDisarmed);
+    const int levels[] = {6, 3};
+    const int recorded[] = {6, 6};
+    for (int i = 0; i < 2; ++i) {
+        Chest* chest = Chest::create(entry("ChestTestShut"), Position(1, Vector2(20.5f + 4.0f * float(i), 20.5f)),
+                                     levels[i], false);
+        ASSERT_NE(chest, nullptr);
+        auto progress = [expert]() {
+            return std::make_pair(expert->getStat(CharacterStat::Level), expert->getStat(CharacterStat::Xp));
+        };
+        const auto before = progress();
+        EXPECT_TRUE(trapOn(chest, "TrapTestDisarmable")->tryDisarm(expert));
+        EXPECT_EQ(expert->funStats.getStat(best), recorded[i]);
+        EXPECT_GT(progress(), before);
+    }
+}
+
+TEST_F(TrapTest, TriggerGivesItsSecretUnlockAndGateToAPlayerOnly)
+{
+    Trigger* lever = Trigger::create(entry("TriggerTestSecret"), Position(1, Vector2(20.5f, 20.5f)), false);
+    Trigger* other = Trigger::create(entry("TriggerTestSecret"), Position(1, Vector2(30.5f, 20.5f)), false);
+    Player* puller = player(22.5f, 20.5f);
+    Actor* hound = spawnActor("MonsterFenHound", 1, 32.5f, 20.5f, 1);
+    ASSERT_TRUE(lever && other && puller && hound);
+
+    other->finishUse(hound);
+    EXPECT_EQ(game->getNumUnlocks(), 0) << "unlocks are earned by players";
+
+    lever->finishUse(puller);
+    EXPECT_TRUE(anyLineStarts(linesTo(puller), "msg 2 \"$$SuperSecretFound$$\""));
+    ASSERT_EQ(game->getNumUnlocks(), 1);
+    EXPECT_EQ(game->getUnlock(0), String("Fenlight"));
+    EXPECT_TRUE(puller->hasActivatedGate(2)) << "the gate offset stops at the last level";
 }
 
 }  // namespace
