@@ -4,22 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-#include <string>
 
+#include "bench/BenchWorld.h"
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
 #include "entities/Player.h"
-#include "foundation/ColorSystem.h"
-#include "foundation/CommandSystem.h"
-#include "foundation/Database.h"
-#include "foundation/EventSystem.h"
-#include "foundation/Geometry.h"
-#include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
-#include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 #include "world/CollisionMap.h"
@@ -28,77 +19,14 @@
 
 namespace {
 
-std::string readAsset(const std::string& path)
-{
-    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// One open level in a row of three.
-class OpenWorld : public WorldAccess, public LevelLayout, public CollisionWorld {
-public:
-    int getLevelCount() const override { return 3; }
-    bool isLevelLoaded(int level) const override { return level >= 0 && level < 3; }
-    bool canBePurged(int) const override { return false; }
-    int getLevelDifficulty(int level) const override { return level + 1; }
-    Position getRandomOpenPosition(int level) const override { return Position(level, Vector2(8.0f, 8.0f)); }
-    String getLevelName(int) const override { return "Level"; }
-    bool isPositionBlocked(const Position&) const override { return false; }
-    bool isPositionSightBlocked(const Position&) const override { return false; }
-    bool isAreaBlocked(const Position&, float) const override { return false; }
-    void removeViewer(int) override {}
-    int getNeighbourLevel(int level, LevelDirection direction) const override
-    {
-        if (direction == LevelDirection::SouthEast && level + 1 < 3)
-            return level + 1;
-        if (direction == LevelDirection::NorthWest && level > 0)
-            return level - 1;
-        return -1;
-    }
-    void getLevelGridPosition(int level, int& column, int& row, int& layer) const override
-    {
-        column = level;
-        row = 0;
-        layer = 0;
-    }
-};
-
 struct Hunt {
-    OpenWorld world;
+    bench_world::OpenLevels world;
 
     explicit Hunt(int monsters)
     {
-        PlatformSystem::setInstance(new LinuxPlatformSystem());
-        PlatformSystem::instance()->setExpansionPresent(1);
-        ColorSystem::create();
-        Database::create();
-        CommandSystem::create();
-        std::istringstream list(readAsset("Database/database.dbl"));
-        std::string line;
-        while (std::getline(list, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            int index = -1, companion = -1;
-            if (!(fields >> name) || name.rfind("//", 0) == 0)
-                continue;
-            fields >> index;
-            if (!(fields >> companion))
-                companion = -1;
-            const std::string text = readAsset("Database/" + name);
-            Database::instance()->loadSubDatabaseText(name.c_str(), index, companion, text.data(), int(text.size()));
-        }
-        GameRules::create();
+        bench_world::startDefinitions();
+        bench_world::startGame();
         GameRules* rules = GameRules::instance();
-        worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
-        worldGrid().levelWidth = rules->levelWidth;
-        worldGrid().levelHeight = rules->levelHeight;
-        ClassInfoRegistry::create();
-        EventSystem::create();
-        EventSystem::instance()->init();
-        Game::create();
-        ClassInfoRegistry::instance()->initClasses();
         Game* game = Game::instance();
         game->setWorld(&world);
         LevelLayout::install(&world);
@@ -139,13 +67,7 @@ struct Hunt {
         CollisionWorld::install(nullptr);
         SpawnSystem::destroy();
         LevelLayout::install(nullptr);
-        EventSystem::destroy();
-        ClassInfoRegistry::destroy();
-        GameRules::destroy();
-        CommandSystem::destroy();
-        Database::destroy();
-        ColorSystem::destroy();
-        PlatformSystem::destroyInstance();
+        bench_world::stopServices();
     }
 };
 

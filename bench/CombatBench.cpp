@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/BenchWorld.h"
 #include "entities/CombatSystem.h"
 #include "entities/Sentient.h"
 #include "foundation/ColorSystem.h"
@@ -19,33 +20,6 @@
 namespace {
 
 constexpr int pairCount = 200;
-
-// Open levels side by side; nothing is blocked.
-class OpenWorld : public WorldAccess, public LevelLayout {
-public:
-    int getLevelCount() const override { return 3; }
-    bool isLevelLoaded(int level) const override { return level >= 0 && level < 3; }
-    bool canBePurged(int) const override { return false; }
-    int getLevelDifficulty(int level) const override { return level + 1; }
-    Position getRandomOpenPosition(int level) const override { return Position(level, Vector2(8.0f, 8.0f)); }
-    String getLevelName(int) const override { return "Level"; }
-    bool isPositionBlocked(const Position&) const override { return false; }
-    bool isPositionSightBlocked(const Position&) const override { return false; }
-    bool isAreaBlocked(const Position&, float) const override { return false; }
-    void removeViewer(int) override {}
-    int getNeighbourLevel(int level, LevelDirection direction) const override
-    {
-        if (direction == LevelDirection::SouthEast && level + 1 < 3)
-            return level + 1;
-        if (direction == LevelDirection::NorthWest && level > 0)
-            return level - 1;
-        return -1;
-    }
-    void getLevelGridPosition(int level, int& column, int& row, int& layer) const override
-    {
-        column = level, row = 0, layer = 0;
-    }
-};
 
 const char* const definitions = R"(GameSystem
 {
@@ -177,7 +151,7 @@ public:
         Sentient* a;
         Sentient* b;
     };
-    OpenWorld world;
+    bench_world::OpenLevels world;
     Game* game = nullptr;
     Array<Pair> pairs;
 };

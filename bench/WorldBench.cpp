@@ -33,7 +33,9 @@ std::string readAsset(const std::string& name)
     return text.str();
 }
 
-// The starter content loaded once, with the world and the area files of its Areas.
+// The starter content with the world and the area files of its Areas, for
+// one benchmark: the services go again with it, so that the benchmarks that
+// follow in the same run can start their own.
 struct StarterWorld {
     bool ready = false;
     std::string problem;
@@ -73,6 +75,15 @@ struct StarterWorld {
         ready = true;
     }
 
+    ~StarterWorld()
+    {
+        World::destroy();
+        GameRules::destroy();
+        Database::destroy();
+        ColorSystem::destroy();
+        PlatformSystem::destroyInstance();
+    }
+
     const AreaResource* resourceOf(const Level& level) const
     {
         if (!level.area)
@@ -82,15 +93,9 @@ struct StarterWorld {
     }
 };
 
-StarterWorld& starter()
-{
-    static StarterWorld world;
-    return world;
-}
-
 void BM_GenerateWorld(benchmark::State& state)
 {
-    StarterWorld& s = starter();
+    StarterWorld s;
     if (!s.ready) {
         state.SkipWithError(s.problem.c_str());
         return;
@@ -117,7 +122,7 @@ BENCHMARK(BM_GenerateWorld)->Unit(benchmark::kMillisecond);
 // What one loaded level holds: its block layout and its collision and sight grids.
 void BM_LoadedLevelMemory(benchmark::State& state)
 {
-    StarterWorld& s = starter();
+    StarterWorld s;
     if (!s.ready) {
         state.SkipWithError(s.problem.c_str());
         return;

@@ -7,61 +7,24 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench/BenchWorld.h"
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
 #include "entities/Player.h"
-#include "foundation/ColorSystem.h"
-#include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
-#include "foundation/EventSystem.h"
 #include "foundation/FileSystem.h"
-#include "foundation/Geometry.h"
-#include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "platform/linux/LinuxFileSystem.h"
-#include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 #include "world/SpawnSystem.h"
 #include "world/World.h"
 
 namespace {
-
-std::string readAsset(const std::string& path)
-{
-    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Open levels that answer every spatial question with "free".
-class OpenLevels : public WorldAccess, public LevelLayout, public CollisionWorld {
-public:
-    int getLevelCount() const override { return 3; }
-    bool isLevelLoaded(int level) const override { return level >= 0 && level < 3; }
-    bool canBePurged(int) const override { return false; }
-    int getLevelDifficulty(int level) const override { return level + 1; }
-    Position getRandomOpenPosition(int level) const override { return Position(level, Vector2(8.0f, 8.0f)); }
-    String getLevelName(int) const override { return "Level"; }
-    bool isPositionBlocked(const Position&) const override { return false; }
-    bool isPositionSightBlocked(const Position&) const override { return false; }
-    bool isAreaBlocked(const Position&, float) const override { return false; }
-    void removeViewer(int) override {}
-    int getNeighbourLevel(int, LevelDirection) const override { return -1; }
-    void getLevelGridPosition(int level, int& column, int& row, int& layer) const override
-    {
-        column = level;
-        row = 0;
-        layer = 0;
-    }
-};
 
 // Names models for the entities and makes the one player the local one.
 class LocalOutbox : public ServerOutbox {
@@ -89,46 +52,20 @@ public:
 };
 
 struct FullWorld {
-    OpenLevels levels;
+    // Unlinked: each level of the saved world stands alone.
+    bench_world::OpenLevels levels{false};
     LocalOutbox outbox;
     std::string folder;
 
     FullWorld()
     {
-        PlatformSystem::setInstance(new LinuxPlatformSystem());
-        PlatformSystem::instance()->setExpansionPresent(1);
-        ColorSystem::create();
-        Database::create();
-        CommandSystem::create();
-        std::istringstream list(readAsset("Database/database.dbl"));
-        std::string line;
-        while (std::getline(list, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            int index = -1, companion = -1;
-            if (!(fields >> name) || name.rfind("//", 0) == 0)
-                continue;
-            fields >> index;
-            if (!(fields >> companion))
-                companion = -1;
-            const std::string text = readAsset("Database/" + name);
-            Database::instance()->loadSubDatabaseText(name.c_str(), index, companion, text.data(), int(text.size()));
-        }
-        GameRules::create();
-        GameRules* rules = GameRules::instance();
-        worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
-        worldGrid().levelWidth = rules->levelWidth;
-        worldGrid().levelHeight = rules->levelHeight;
+        bench_world::startDefinitions();
         char pattern[] = "/tmp/quellmoor-bench-XXXXXX";
         folder = mkdtemp(pattern) ? pattern : "/tmp";
         auto* files = new LinuxFileSystem();
         FileSystem::install(files, "Assets");
         files->setDirectory(DirWritableUser, String(folder.c_str()));
-        ClassInfoRegistry::create();
-        EventSystem::create();
-        EventSystem::instance()->init();
-        Game::create();
-        ClassInfoRegistry::instance()->initClasses();
+        bench_world::startGame();
         LevelLayout::install(&levels);
         CollisionWorld::install(&levels);
         CombatSystem::instance()->init();
@@ -147,14 +84,8 @@ struct FullWorld {
         SpawnSystem::destroy();
         CollisionWorld::install(nullptr);
         LevelLayout::install(nullptr);
-        EventSystem::destroy();
-        ClassInfoRegistry::destroy();
         FileSystem::destroy();
-        GameRules::destroy();
-        CommandSystem::destroy();
-        Database::destroy();
-        ColorSystem::destroy();
-        PlatformSystem::destroyInstance();
+        bench_world::stopServices();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }

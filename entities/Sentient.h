@@ -32,6 +32,7 @@ class Skill;
 enum class SkillUseStage : int;
 enum class ItemTimer : int;
 class SkillBase;
+class SkillList;
 class SkillListBase;
 class StatusEffect;
 class StatusEffectBase;
@@ -76,6 +77,14 @@ public:
     void updateStats(bool reset);
     void updateStatsPhase(int phase, bool reset);
     void updateStat(int stat, int phase);
+    // What each statistic of one recalculation asks for, found once per phase
+    // instead of once per statistic.
+    struct StatSources {
+        Array<const Item*> worn;  // the equipment, then the bookshelf
+        const SkillList* skillList = nullptr;
+    };
+    StatSources getStatSources() const;
+    void updateStat(int stat, int phase, const StatSources& sources);
     bool isStatModifiedInPhase(int stat, int phase) const;
     float getCombatChance(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect);
     void applyDynamicStatModifiers(const Skill* skill, const StatusEffectBase* effect, int pass, DynamicStat kind,

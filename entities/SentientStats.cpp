@@ -9,6 +9,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "items/Inventory.h"
+#include "items/Item.h"
 #include "items/ItemBase.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
@@ -122,6 +123,7 @@ void Sentient::updateStatsPhase(int phase, bool reset)
     CharacterClass* cls = characterClass;
     if (!cls)
         return;
+    const StatSources sources = getStatSources();
     auto bonus = [this](CharacterStat s, CharacterStat attribute) {
         return skills ? skills->getStatChangePerAttribute(this, int(s), int(attribute)) : 0.0f;
     };
@@ -130,7 +132,7 @@ void Sentient::updateStatsPhase(int phase, bool reset)
             stats.setStat(i + 5, stats.getStat(i));
         for (int s = 5; s <= 9; ++s)
             for (int p = 0; p < 4; ++p)
-                updateStat(s, p);
+                updateStat(s, p, sources);
         return;
     }
     if (phase == 1) {
@@ -199,10 +201,26 @@ void Sentient::updateStatsPhase(int phase, bool reset)
         stats.setStat(stat(CharacterStat::MaxDamage), maxDamage + int(float(maxDamage) * d));
     }
     for (int s = 10; s < statCount; ++s)
-        updateStat(s, phase);
+        updateStat(s, phase, sources);
+}
+
+Sentient::StatSources Sentient::getStatSources() const
+{
+    StatSources sources;
+    if (const Inventory* items = getServerInventory())
+        items->getWornItems(sources.worn);
+    sources.skillList = dynamic_cast<const SkillList*>(skills);
+    return sources;
 }
 
 void Sentient::updateStat(int s, int phase)
+{
+    if (!characterClass || !isStatModifiedInPhase(s, phase))
+        return;
+    updateStat(s, phase, getStatSources());
+}
+
+void Sentient::updateStat(int s, int phase, const StatSources& sources)
 {
     if (!characterClass || !isStatModifiedInPhase(s, phase))
         return;
@@ -212,21 +230,21 @@ void Sentient::updateStat(int s, int phase)
         for (StatusEffect* effect : statusEffects)
             if (effect->isRunning())
                 sum += float(effect->StatMult.getStat(s)) / 1000.0f;
-        if (const auto* list = dynamic_cast<const SkillList*>(skills))
-            sum += list->getStatMult(this, s);
+        if (sources.skillList)
+            sum += sources.skillList->getStatMult(this, s);
         v = int(std::ceil(float(v) * GameRules::bonusToMult(sum, false)));
-        if (const Inventory* items = getServerInventory())
-            items->addEquipmentStat(s, v, phase);
+        for (const Item* item : sources.worn)
+            item->addStatContribution(s, v, phase);
     } else {
         updateStatSpecific(s, v, phase);
-        if (const Inventory* items = getServerInventory())
-            items->addEquipmentStat(s, v, phase);
+        for (const Item* item : sources.worn)
+            item->addStatContribution(s, v, phase);
         if (phase == 1)
             for (StatusEffect* effect : statusEffects)
                 if (effect->isRunning())
                     v += effect->StatChange.getStat(s);
-        if (const auto* list = dynamic_cast<const SkillList*>(skills))
-            list->addStatChanges(this, s, phase, v);
+        if (sources.skillList)
+            sources.skillList->addStatChanges(this, s, phase, v);
         // The covenant's guard items follow once they exist.
     }
     stats.setStat(s, v);

@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include <algorithm>
+
 #include "entities/Chest.h"
 #include "entities/CombatSystem.h"
 #include "entities/Entity.h"
@@ -133,6 +135,7 @@ void Game::reset()
             delete entity;
         }
     }
+    firstOpenSlot = 0;
     clearEvents();
     levelData.clear();
     players.clear();
@@ -188,7 +191,7 @@ int Game::addEntity(Entity* entity, bool loading, bool allowPurge)
     int chosen = -1;
     Time oldest;
     bool haveOldest = false;
-    for (int i = 0; i < maxEntities; ++i) {
+    for (int i = firstOpenSlot; i < maxEntities; ++i) {
         const GameEntityData& slot = entities[size_t(i)];
         if (slot.entity)
             continue;
@@ -213,6 +216,8 @@ int Game::addEntity(Entity* entity, bool loading, bool allowPurge)
         return -1;
     }
     entities[size_t(chosen)].entity = entity;
+    if (chosen == firstOpenSlot)
+        ++firstOpenSlot;
     if (entity->getNetworkObjectType() == int(NetworkObjectType::Player))
         addPlayer(entity);
     entity->entityNumber = chosen;
@@ -235,6 +240,7 @@ void Game::releaseEntitySlot(Entity* entity)
     if (number >= 0 && number < maxEntities && entities[size_t(number)].entity == entity) {
         entities[size_t(number)].entity = nullptr;
         entities[size_t(number)].freedAt = gameTime;
+        firstOpenSlot = std::min(firstOpenSlot, number);
     }
     cancelEventsOf(entity);
     gridRemove(entity);

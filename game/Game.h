@@ -540,6 +540,8 @@ private:
     static Game* instance_;
 
     Array<GameEntityData> entities;
+    // Every slot below this one is taken: the slot search starts here.
+    int firstOpenSlot = 0;
     Array<Entity*> players;
     Array<Covenant*> covenants;
     LinkedList<Event*> events;

@@ -39,16 +39,32 @@ bool Inventory::useItem(int group, int slot, Sentient* user, Sentient* caller)
 
 void Inventory::addGroupStat(int group, int stat, int& value, int phase) const
 {
-    const int slots = getNumSlots(group);
-    for (int slot = 0; slot < slots; ++slot)
-        if (const Item* item = dynamic_cast<const Item*>(getItem(group, slot)))
-            item->addStatContribution(stat, value, phase);
+    // Asked for every statistic in every phase of each recalculation: the
+    // group is looked up once and empty slots cost no cast.
+    const InventoryGroup* slots = getGroup(group);
+    const int count = slots ? slots->getNumSlots() : 0;
+    for (int slot = 0; slot < count; ++slot)
+        if (const ItemBase* held = slots->getSlot(slot))
+            if (const Item* item = dynamic_cast<const Item*>(held))
+                item->addStatContribution(stat, value, phase);
 }
 
 void Inventory::addEquipmentStat(int stat, int& value, int phase) const
 {
     addGroupStat(int(InventoryGroupIndex::Equipment), stat, value, phase);
     addGroupStat(int(InventoryGroupIndex::Bookshelf), stat, value, phase);
+}
+
+void Inventory::getWornItems(Array<const Item*>& out) const
+{
+    out.clear();
+    for (int group : {int(InventoryGroupIndex::Equipment), int(InventoryGroupIndex::Bookshelf)}) {
+        const InventoryGroup* slots = getGroup(group);
+        const int count = slots ? slots->getNumSlots() : 0;
+        for (int slot = 0; slot < count; ++slot)
+            if (const Item* item = dynamic_cast<const Item*>(slots->getSlot(slot)))
+                out.push_back(item);
+    }
 }
 
 void Inventory::addEquipmentDamage(int kind, DamageList& list) const

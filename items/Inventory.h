@@ -5,6 +5,7 @@
 #include "items/InventoryBase.h"
 
 class DamageList;
+class Item;
 class Sentient;
 
 class Inventory : public InventoryBase {
@@ -27,6 +28,9 @@ public:
     // computation: the equipment, then the bookshelf.
     void addGroupStat(int group, int stat, int& value, int phase) const;
     void addEquipmentStat(int stat, int& value, int phase) const;
+    // The items addEquipmentStat asks, in its order, for a caller that asks
+    // them about many statistics in a row.
+    void getWornItems(Array<const Item*>& out) const;
     // The damage of the items in the 18 equipment slots.
     void addEquipmentDamage(int kind, DamageList& list) const;
 

@@ -1,10 +1,13 @@
 #include "skills/StatusEffectDefinition.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "rules/GameRules.h"
 
@@ -42,8 +45,97 @@ struct StatKeys {
             extraMax[t] = "ExtraMaxDamagePercent" + name;
             damageMult[t] = "DamageMult" + name;
         }
+        auto index = [this](const String* names, int count, int first) {
+            for (int i = 0; i < count; ++i) {
+                tableNames[first + i] = &names[i];
+                byHash.emplace(nameHash(names[i]), first + i);
+            }
+        };
+        index(statChange, StatusEffectBase::statCount, statChangeAt);
+        index(statMult, StatusEffectBase::statCount, statMultAt);
+        index(dynamicChange, dynamicStatCount, dynamicChangeAt);
+        index(dynamicMult, dynamicStatCount, dynamicMultAt);
+        index(defendingChange, dynamicStatCount, defendingChangeAt);
+        index(defendingMult, dynamicStatCount, defendingMultAt);
+        index(extraMin, damageTypeCount, extraMinAt);
+        index(extraMax, damageTypeCount, extraMaxAt);
+        index(damageMult, damageTypeCount, damageMultAt);
     }
+
+    // The keys above as one table, so that an entry's pairs can be matched
+    // against all of them in a single pass.
+    static constexpr int statChangeAt = 0;
+    static constexpr int statMultAt = statChangeAt + StatusEffectBase::statCount;
+    static constexpr int dynamicChangeAt = statMultAt + StatusEffectBase::statCount;
+    static constexpr int dynamicMultAt = dynamicChangeAt + dynamicStatCount;
+    static constexpr int defendingChangeAt = dynamicMultAt + dynamicStatCount;
+    static constexpr int defendingMultAt = defendingChangeAt + dynamicStatCount;
+    static constexpr int extraMinAt = defendingMultAt + dynamicStatCount;
+    static constexpr int extraMaxAt = extraMinAt + damageTypeCount;
+    static constexpr int damageMultAt = extraMaxAt + damageTypeCount;
+    static constexpr int tableSize = damageMultAt + damageTypeCount;
+    const String* tableNames[tableSize] = {};
+    std::unordered_multimap<uint32_t, int> byHash;  // by the database's key hash
 };
+
+using TableValues = std::array<const KeyValue*, StatKeys::tableSize>;
+
+bool sameKey(const String& stored, const String& key)
+{
+    return stored.size() == key.size() && stored.compareNoCase(key) == 0;
+}
+
+// The value each table key would be found with by name: the entries are
+// visited in the order a single lookup visits them (overriding entries
+// depth first, then the entry's own pairs, then its base), and the first
+// pair met for a key wins. One pass instead of one chain walk per key.
+void findTableValues(const StatKeys& keys, const DatabaseEntry* start, TableValues& found)
+{
+    found.fill(nullptr);
+    struct Frame {
+        const DatabaseEntry* entry;
+        size_t next;
+    };
+    Array<Frame> pending;
+    const DatabaseEntry* entry = start;
+    size_t next = 0;
+    for (;;) {
+        if (!entry) {
+            if (pending.empty())
+                return;
+            entry = pending.back().entry;
+            next = pending.back().next;
+            pending.pop_back();
+            continue;
+        }
+        const Array<DatabaseEntry*>& overriding = entry->getOverridingEntries();
+        if (next < overriding.size()) {
+            pending.push_back({entry, next + 1});
+            entry = overriding[next];
+            next = 0;
+            continue;
+        }
+        for (const auto& [hash, pair] : entry->getKeyValues()) {
+            auto range = keys.byHash.equal_range(hash);
+            for (auto it = range.first; it != range.second; ++it)
+                if (!found[size_t(it->second)] && sameKey(pair.key, *keys.tableNames[it->second]))
+                    found[size_t(it->second)] = &pair;
+        }
+        entry = entry->getBase();
+        next = 0;
+    }
+}
+
+// The readings DatabaseEntry::getInt and getFloat give a found pair.
+int pairInt(const KeyValue* pair)
+{
+    return !pair || pair->value.empty() ? 0 : DatabaseEntry::toWholeNumber(pair->value);
+}
+
+float pairFloat(const KeyValue* pair)
+{
+    return !pair || pair->value.empty() ? 0.0f : DatabaseEntry::toDecimal(pair->value);
+}
 
 const StatKeys& statKeys()
 {
@@ -159,15 +251,32 @@ void StatusEffectBase::load(DatabaseEntry* entry)
     ItemSetEffect = entry->getBool("ItemSetEffect");
 
     // Added, not assigned: a combined effect keeps the earlier entry's values underneath.
+    TableValues own;
+    TableValues perLevel;
+    findTableValues(keys, getEntry(), own);
+    const bool scaled = perLevelEntry && level > 1;
+    if (scaled)
+        findTableValues(keys, perLevelEntry, perLevel);
+    // The same sums getInt and getFloat make from the two entries.
+    auto tableInt = [&](int at) {
+        const int base = pairInt(own[size_t(at)]);
+        if (!scaled)
+            return base;
+        return int(uint32_t(base) + uint32_t(pairInt(perLevel[size_t(at)])) * uint32_t(level - 1));
+    };
+    auto tableFloat = [&](int at) {
+        const float base = pairFloat(own[size_t(at)]);
+        return scaled ? base + float(level - 1) * pairFloat(perLevel[size_t(at)]) : base;
+    };
     for (int s = 0; s < statCount; ++s) {
-        StatChange.changeStat(s, getInt(keys.statChange[s]));
-        StatMult.changeStat(s, clampToInt(double(getFloat(keys.statMult[s]) * 1000.0f)));
+        StatChange.changeStat(s, tableInt(StatKeys::statChangeAt + s));
+        StatMult.changeStat(s, clampToInt(double(tableFloat(StatKeys::statMultAt + s) * 1000.0f)));
     }
     for (int d = 0; d < dynamicStatCount; ++d) {
-        DynamicStatChange[size_t(d)] = getFloat(keys.dynamicChange[d]);
-        DynamicStatMult[size_t(d)] = getFloat(keys.dynamicMult[d]);
-        DefendingDynamicStatChange[size_t(d)] = getFloat(keys.defendingChange[d]);
-        DefendingDynamicStatMult[size_t(d)] = getFloat(keys.defendingMult[d]);
+        DynamicStatChange[size_t(d)] = tableFloat(StatKeys::dynamicChangeAt + d);
+        DynamicStatMult[size_t(d)] = tableFloat(StatKeys::dynamicMultAt + d);
+        DefendingDynamicStatChange[size_t(d)] = tableFloat(StatKeys::defendingChangeAt + d);
+        DefendingDynamicStatMult[size_t(d)] = tableFloat(StatKeys::defendingMultAt + d);
     }
 
     CantAttack = entry->getBool("CantAttack");
@@ -198,8 +307,8 @@ void StatusEffectBase::load(DatabaseEntry* entry)
     AbsorbTrapDamageOnly = entry->getBool("AbsorbTrapDamageOnly");
 
     for (int t = 0; t < damageTypeCount; ++t) {
-        ExtraMinDamagePercent[t] = getInt(keys.extraMin[t]);
-        ExtraMaxDamagePercent[t] = getInt(keys.extraMax[t]);
+        ExtraMinDamagePercent[t] = tableInt(StatKeys::extraMinAt + t);
+        ExtraMaxDamagePercent[t] = tableInt(StatKeys::extraMaxAt + t);
     }
     ExtraMinDamagePercentElemental = getInt("ExtraMinDamagePercentElemental");
     ExtraMaxDamagePercentElemental = getInt("ExtraMaxDamagePercentElemental");
@@ -217,7 +326,7 @@ void StatusEffectBase::load(DatabaseEntry* entry)
     }
 
     for (int t = 0; t < damageTypeCount; ++t)
-        DamageMult[t] = getFloat(keys.damageMult[t]);
+        DamageMult[t] = tableFloat(StatKeys::damageMultAt + t);
 
     OnlyWhenRaiding = entry->getBool("OnlyWhenRaiding");
     OnlyWhenBeingRaided = entry->getBool("OnlyWhenBeingRaided");

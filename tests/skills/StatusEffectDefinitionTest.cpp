@@ -38,6 +38,12 @@ Halo { Base EffectBase  Aura 1  AuraDistance 40  AuraStatusEffect Poison  CheckS
        SuccessEndEffect Poison  EffectType OnlyOneExact  GroupName Poison }
 Tonic { Base EffectBase  TickTime 2  TotalTime 120  HealthChange 5  PowerChange 1  StatChangeStrength 2
         StatChangeResistanceFire 4  StatChangeMagicChance 1 }
+WardBase { Base EffectBase  StatChangeStrength 1  statchangedexterity 1  DamageMultFire 0.5
+           DynamicStatMultCastTime 0.2 }
+WardPerLevel { Base EffectBase  StatChangeStrength 2  StatMultVitality 0.1  ExtraMaxDamagePercentCold 5 }
+Ward { Base WardBase  PerLevel WardPerLevel  StatChangeStrength 4  DynamicStatChangeCriticalHit 3
+       ExtraMinDamagePercentFire 6 }
+WardPatch overrides Ward { StatChangeStrength 7 }
 )");
         GameRules::create();
     }
@@ -69,6 +75,43 @@ TEST_F(StatusEffectDefinitionTest, NumbersGrowOnlyAboveLevelOneAndOnlyWithAPerLe
     StatusEffectBase plain;
     plain.setup(entry("PoisonPerLevel"), 5);
     EXPECT_EQ(plain.getPerLevelEntry(), nullptr);
+}
+
+TEST_F(StatusEffectDefinitionTest, PerStatisticTablesReadWhatTheirKeysReadByName)
+{
+    // An overriding entry, an own value, a base value written in other case
+    // and per-level values: the tables hold what a lookup by name finds.
+    for (int level : {1, 4}) {
+        SCOPED_TRACE(level);
+        StatusEffectBase effect;
+        effect.setup(entry("Ward"), level);
+        for (int s = 0; s < StatusEffectBase::statCount; ++s) {
+            const String name = characterStatToName(CharacterStat(s));
+            EXPECT_EQ(effect.StatChange.getStat(s), effect.getInt("StatChange" + name)) << name.c_str();
+            EXPECT_EQ(effect.StatMult.getStat(s), int(effect.getFloat("StatMult" + name) * 1000.0f)) << name.c_str();
+        }
+        for (int d = 0; d < dynamicStatCount; ++d) {
+            const String name = dynamicStatToName(DynamicStat(d));
+            EXPECT_FLOAT_EQ(effect.DynamicStatChange[size_t(d)], effect.getFloat("DynamicStatChange" + name));
+            EXPECT_FLOAT_EQ(effect.DynamicStatMult[size_t(d)], effect.getFloat("DynamicStatMult" + name));
+        }
+        for (int t = 0; t < damageTypeCount; ++t) {
+            const String& name = damageTypeName(DamageType(t));
+            EXPECT_EQ(effect.ExtraMinDamagePercent[t], effect.getInt("ExtraMinDamagePercent" + name));
+            EXPECT_EQ(effect.ExtraMaxDamagePercent[t], effect.getInt("ExtraMaxDamagePercent" + name));
+            EXPECT_FLOAT_EQ(effect.DamageMult[t], effect.getFloat("DamageMult" + name));
+        }
+    }
+    StatusEffectBase effect;
+    effect.setup(entry("Ward"), 4);
+    EXPECT_EQ(effect.StatChange.getStat(int(CharacterStat::Strength)), 7 + 3 * 2) << "the overriding entry wins";
+    EXPECT_EQ(effect.StatChange.getStat(int(CharacterStat::Dexterity)), 1);
+    EXPECT_EQ(effect.StatMult.getStat(int(CharacterStat::Vitality)), 300);
+    EXPECT_EQ(effect.ExtraMinDamagePercent[int(DamageType::Fire)], 6);
+    EXPECT_EQ(effect.ExtraMaxDamagePercent[int(DamageType::Cold)], 15);
+    EXPECT_FLOAT_EQ(effect.DamageMult[int(DamageType::Fire)], 0.5f);
+    EXPECT_FLOAT_EQ(effect.DynamicStatChange[size_t(DynamicStat::CriticalHit)], 3.0f);
+    EXPECT_FLOAT_EQ(effect.DynamicStatMult[size_t(DynamicStat::CastTime)], 0.2f);
 }
 
 TEST_F(StatusEffectDefinitionTest, ReaderDividesTruncatesAndMasksAsStored)

@@ -1,0 +1,124 @@
+#pragma once
+// What the world benchmarks share: the starter database read from the asset
+// folder, levels that are open everywhere, and the engine services a server
+// world runs on, started and stopped in their fixed orders.
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundation/ColorSystem.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
+#include "foundation/EventSystem.h"
+#include "foundation/Geometry.h"
+#include "foundation/Position.h"
+#include "game/Game.h"
+#include "platform/linux/LinuxPlatformSystem.h"
+#include "rules/GameRules.h"
+#include "world/CollisionMap.h"
+
+namespace bench_world {
+
+inline std::string readAsset(const std::string& path)
+{
+    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Every sub-database the starter list names, at its index and companion.
+inline void loadStarterDatabase()
+{
+    std::istringstream list(readAsset("Database/database.dbl"));
+    std::string line;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        int index = -1, companion = -1;
+        if (!(fields >> name) || name.rfind("//", 0) == 0)
+            continue;
+        fields >> index;
+        if (!(fields >> companion))
+            companion = -1;
+        const std::string text = readAsset("Database/" + name);
+        Database::instance()->loadSubDatabaseText(name.c_str(), index, companion, text.data(), int(text.size()));
+    }
+}
+
+// Three levels in a row where nothing is ever blocked.
+class OpenLevels : public WorldAccess, public LevelLayout, public CollisionWorld {
+public:
+    // Without links every level stands alone.
+    explicit OpenLevels(bool linked = true) : linked(linked) {}
+
+    int getLevelCount() const override { return 3; }
+    bool isLevelLoaded(int level) const override { return level >= 0 && level < 3; }
+    bool canBePurged(int) const override { return false; }
+    int getLevelDifficulty(int level) const override { return level + 1; }
+    Position getRandomOpenPosition(int level) const override { return Position(level, Vector2(8.0f, 8.0f)); }
+    String getLevelName(int) const override { return "Level"; }
+    bool isPositionBlocked(const Position&) const override { return false; }
+    bool isPositionSightBlocked(const Position&) const override { return false; }
+    bool isAreaBlocked(const Position&, float) const override { return false; }
+    void removeViewer(int) override {}
+    int getNeighbourLevel(int level, LevelDirection direction) const override
+    {
+        if (linked && direction == LevelDirection::SouthEast && level + 1 < 3)
+            return level + 1;
+        if (linked && direction == LevelDirection::NorthWest && level > 0)
+            return level - 1;
+        return -1;
+    }
+    void getLevelGridPosition(int level, int& column, int& row, int& layer) const override
+    {
+        column = level;
+        row = 0;
+        layer = 0;
+    }
+
+private:
+    bool linked;
+};
+
+// The platform, colours, the starter database, commands, and the rules with
+// the world grid they size.
+inline void startDefinitions()
+{
+    PlatformSystem::setInstance(new LinuxPlatformSystem());
+    PlatformSystem::instance()->setExpansionPresent(1);
+    ColorSystem::create();
+    Database::create();
+    CommandSystem::create();
+    loadStarterDatabase();
+    GameRules::create();
+    GameRules* rules = GameRules::instance();
+    worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
+    worldGrid().levelWidth = rules->levelWidth;
+    worldGrid().levelHeight = rules->levelHeight;
+}
+
+// The listener classes, events and the game, on top of the definitions.
+inline void startGame()
+{
+    ClassInfoRegistry::create();
+    EventSystem::create();
+    EventSystem::instance()->init();
+    Game::create();
+    ClassInfoRegistry::instance()->initClasses();
+}
+
+// What is left once the game and the systems a benchmark added are gone.
+inline void stopServices()
+{
+    EventSystem::destroy();
+    ClassInfoRegistry::destroy();
+    GameRules::destroy();
+    CommandSystem::destroy();
+    Database::destroy();
+    ColorSystem::destroy();
+    PlatformSystem::destroyInstance();
+}
+
+}  // namespace bench_world
