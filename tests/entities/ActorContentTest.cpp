@@ -9,6 +9,7 @@
 #include "rules/MonsterType.h"
 #include "tests/entities/ActorFixture.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/foundation/StarterAssets.h"
 
 namespace quellmoor_test {
 
@@ -63,15 +64,7 @@ TEST_F(ActorContentTest, EveryPlayableClassStartsArmed)
 
 TEST_F(ActorContentTest, TheLinesOfTheFirstPathHaveEnglishTexts)
 {
-    std::set<std::string> keys;
-    std::istringstream lines(readAsset("Loc/English/en.trn"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string key;
-        if (fields >> key && key.rfind("//", 0) != 0)
-            keys.insert(key);
-    }
+    const std::set<std::string> keys = englishKeys();
     for (const char* key :
          {"AdventureStarted", "KnownWorldModifiers", "NoKnownWorldModifiers", "Miss", "Block", "Parry", "Deflection",
           "Dodge", "xp", "ScorePrint", "rp", "NowLevelX", "NoWeaponEquipped", "NoRoomInInventory", "PlayerXHasDied",

@@ -31,6 +31,7 @@
 #include "world/CollisionMap.h"
 #include "world/PathFinder.h"
 #include "world/SpawnSystem.h"
+#include "tests/foundation/StarterAssets.h"
 
 namespace quellmoor_test {
 
@@ -49,13 +50,7 @@ public:
 
 class ActorFixture : public ::testing::Test {
 protected:
-    static std::string readAsset(const std::string& path)
-    {
-        std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    static std::string readAsset(const std::string& path) { return readStarterAsset(path); }
 
     // Keys a test adds to the world's tuning entry.
     virtual std::string extraGameSystem() const { return ""; }

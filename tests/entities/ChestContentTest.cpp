@@ -9,26 +9,13 @@
 #include "entities/Trap.h"
 #include "tests/entities/ActorFixture.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/foundation/StarterAssets.h"
 
 namespace quellmoor_test {
 namespace {
 
 class ChestContentTest : public ActorFixture {
 protected:
-    std::set<std::string> englishKeys() const
-    {
-        std::set<std::string> keys;
-        std::istringstream lines(readAsset("Loc/English/en.trn"));
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::istringstream fields(line);
-            std::string key;
-            if (fields >> key && key.rfind("//", 0) != 0)
-                keys.insert(key);
-        }
-        return keys;
-    }
-
     // "$$Key$$" as the bare key.
     static std::string keyOf(const String& name)
     {

@@ -13,11 +13,13 @@
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "skills/StatusEffectDefinition.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/foundation/StarterAssets.h"
 #include "tests/items/ItemTestSupport.h"
 
 namespace {
 
 using quellmoor_test::CapturedLog;
+using quellmoor_test::englishKeys;
 using quellmoor_test::TestItem;
 
 std::string readFile(const std::string& path)
@@ -153,15 +155,7 @@ TEST_F(ItemStarterContentTest, TheKindsTheGameNamesAreThere)
 
 TEST_F(ItemStarterContentTest, EveryShownKeyHasAnEnglishLine)
 {
-    const std::string english = readFile(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Loc/English/en.trn");
-    std::set<std::string> keys;
-    std::istringstream lines(english);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string key;
-        if (words >> key && key.rfind("//", 0) != 0)
-            keys.insert(key);
-    }
+    const std::set<std::string> keys = englishKeys();
     const std::regex placeholder("\\$\\$([A-Za-z0-9]+)\\$\\$");
     for (const char* file : {"items.gdb", "statuseffects.gdb"}) {
         const std::string text = readFile(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Database/" + file);

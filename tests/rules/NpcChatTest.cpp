@@ -15,6 +15,7 @@
 #include "foundation/TextParser.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/foundation/StarterAssets.h"
 
 namespace {
 
@@ -269,34 +270,13 @@ TEST_F(NpcChatTest, DynamicChatIsSaidOnlyByTheRightSpeakerToTheRightListener)
     EXPECT_TRUE(line.canBeSaidBy(&other, NpcType::Steward, "Corvath"));
 }
 
-std::string readAsset(const std::string& name)
-{
-    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The keys of an English translation file: the first token of each line.
-std::set<std::string> translationKeys(const std::string& text)
-{
-    std::set<std::string> keys;
-    TextParser parser;
-    parser.setBuffer(text.data(), int(text.size()), true);
-    String key;
-    String value;
-    while (parser.readToken(key, true)) {
-        keys.insert(key);
-        parser.readToken(value, false);
-    }
-    return keys;
-}
+std::string readAsset(const std::string& name) { return quellmoor_test::readStarterAsset(name); }
 
 TEST_F(NpcChatTest, StarterChatsSetEveryKeyAndHaveEnglishLines)
 {
     const std::string text = readAsset("Database/chats.gdb");
     ASSERT_FALSE(text.empty());
-    const std::set<std::string> english = translationKeys(readAsset("Loc/English/en.trn"));
+    const std::set<std::string> english = quellmoor_test::englishKeys();
     Database::destroy();
     Database::create();
     load("chats.gdb", text);

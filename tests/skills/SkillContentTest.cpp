@@ -15,6 +15,7 @@
 #include "skills/SkillTree.h"
 #include "skills/StatusEffectDefinition.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/foundation/StarterAssets.h"
 #include "tests/skills/SkillTestSupport.h"
 
 namespace {
@@ -23,13 +24,10 @@ using quellmoor_test::CapturedLog;
 using quellmoor_test::FakeSentient;
 using quellmoor_test::GameRulesFixture;
 
-std::string readAsset(const std::string& path)
-{
-    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using quellmoor_test::englishKeys;
+using quellmoor_test::readStarterAsset;
+
+std::string readAsset(const std::string& path) { return readStarterAsset(path); }
 
 class SkillContentTest : public GameRulesFixture {
 protected:
@@ -53,20 +51,6 @@ protected:
             load(text, index, companion, name.c_str());
         }
         GameRules::create();
-    }
-
-    static std::set<std::string> englishKeys()
-    {
-        std::set<std::string> keys;
-        std::istringstream lines(readAsset("Loc/English/en.trn"));
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::istringstream fields(line);
-            std::string key;
-            if (fields >> key && key.rfind("//", 0) != 0)
-                keys.insert(key);
-        }
-        return keys;
     }
 };
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/foundation/CapturedLog.h"
+#include "tests/foundation/StarterAssets.h"
 #include "world/BlockLayout.h"
 #include "world/ShaderKeywords.h"
 
@@ -18,13 +19,7 @@ namespace {
 
 const std::string assets = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/";
 
-std::string readAsset(const std::string& name)
-{
-    std::ifstream in(assets + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string readAsset(const std::string& name) { return quellmoor_test::readStarterAsset(name); }
 
 struct StarterArea {
     const char* file;
