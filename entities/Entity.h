@@ -61,6 +61,8 @@ public:
     virtual bool canStandAt(const Position& place) { (void)place; return false; }
     virtual void damage(int amount, Entity* source);
     virtual int heal(int amount, Entity* source, bool showText);
+    // The most damage dealt at once, for a player's record; nothing for others.
+    virtual void recordDamageDealtAtOnce(int amount) { (void)amount; }
     virtual bool showDamage() const { return !((flags & EntityFlags::TakeNoDamage) && maxHealth == 1); }
     virtual void handleBeingAttacked(Entity* attacker) { (void)attacker; }
     virtual void addStatusEffect(DatabaseEntry* effect, Entity* inflicter, int effectLevel)

@@ -144,6 +144,8 @@ public:
     void recordKillRatings(Entity* victim);
     void recordKillerRatings(Entity* killer);
     void checkKillSprees(Entity* victim);
+    void recordDamageDealtAtOnce(int amount) override;
+    void recordHealthHealed(int amount) override;
     bool recordSpreeKill(DatabaseEntry* entry, const Time& now, float window, int count, bool sameEntry,
                          int tracker);
     void died(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill) override;

@@ -143,6 +143,18 @@ void Player::onSuccessfulKillEvent(Event* event)
             game->sendToPlayer(this, formatString("kill %d", victim->getEntryId()));
 }
 
+void Player::recordDamageDealtAtOnce(int amount)
+{
+    const int index = int(CharacterFunStat::MaxDamageDealtAtOnce);
+    funStats.setStat(index, std::max(funStats.getStat(index), amount));
+}
+
+void Player::recordHealthHealed(int amount)
+{
+    const int index = int(CharacterFunStat::MaxHealthHealed);
+    funStats.setStat(index, std::max(funStats.getStat(index), amount));
+}
+
 void Player::recordKillRatings(Entity* victim)
 {
     GameRules* r = rules();

@@ -218,7 +218,8 @@ void Projectile::launch()
     }
     if (isType(ProjectileType::Beam) && damage.hasDamage() && combat) {
         damageDealt += combat->attack(from, target.get(), damage, false, false, nullptr);
-        // The launcher's damage meter hears of it once players exist.
+        if (from)
+            from->recordDamageDealtAtOnce(damageDealt);
     }
     if (isType(ProjectileType::Ring) || isType(ProjectileType::MovingRing)) {
         if (isType(ProjectileType::Ring) && speed == 0.0f && from)
@@ -538,7 +539,8 @@ void Projectile::hit(Entity* victim)
         game->spawnObject(explosionSpawn, position);
     if (!hazardExplosionObject.empty() && hazardChance > 0.0f && Random::getFloat(1.0f) < hazardChance)
         makeHazard(hazardExplosionObject, position);
-    // The launcher's damage meter takes damageDealt once players exist.
+    if (from)
+        from->recordDamageDealtAtOnce(damageDealt);
     if (ring) {
         if (victim && !hasStruck(victim))
             hitList.push_back(SafePtr<Entity>(victim));

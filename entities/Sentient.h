@@ -211,6 +211,8 @@ public:
     virtual bool isMale() const;
     virtual Entity* getKiller() const { return nullptr; }
     virtual bool canLifeBeStolen() const { return true; }
+    // The most health healed at once, for a player's record; nothing for others.
+    virtual void recordHealthHealed(int amount) { (void)amount; }
     virtual bool countAsKill() const { return true; }
     virtual float getMorale() const { return 0.0f; }
     virtual bool stealGold(Sentient* victim, int amount);

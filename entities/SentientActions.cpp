@@ -170,8 +170,7 @@ void Sentient::onAttackEvent(Event* event)
 {
     Entity* enemy = static_cast<Entity*>(event->readSafeClass());
     if (CombatSystem* combat = CombatSystem::instance())
-        combat->attackWithWeapon(this, enemy, nullptr, false, 1.0f);
-    // The damage dealt at once is recorded for the damage meter once players exist.
+        recordDamageDealtAtOnce(combat->attackWithWeapon(this, enemy, nullptr, false, 1.0f));
 }
 
 void Sentient::sendTimer(float seconds, TimedAction action)

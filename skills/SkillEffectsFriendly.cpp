@@ -152,9 +152,11 @@ bool Skill::applyFriendlyEffects(Sentient* user, Sentient* target)
         if (combat && own.hasDamage())
             combat->attack(user, e, own, false, false, this);
         const int heal = getHeal(user, e);
-        if (heal != 0 || d.HealPercent > 0.0f)
+        if (heal != 0 || d.HealPercent > 0.0f) {
             e->heal(heal, user, true);
-        // The user's record of health healed joins the statistics once they exist.
+            if (user)
+                user->recordHealthHealed(heal);
+        }
         if (d.Refresh > 0 && s) {
             const int maximum = s->getStat(CharacterStat::MaxStamina);
             s->setStat(CharacterStat::Stamina, std::min(maximum, s->getStat(CharacterStat::Stamina) + d.Refresh));

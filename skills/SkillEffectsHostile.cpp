@@ -275,8 +275,8 @@ bool Skill::applyToEnemies(Sentient* user, Sentient* target, bool& stole)
         }
         total += hit;
     }
-    // The user's record of damage dealt at once joins here with the statistics of kills and hits.
-    (void)total;
+    if (user && total > 0)
+        user->recordDamageDealtAtOnce(total);
     return !gathered.empty();
 }
 

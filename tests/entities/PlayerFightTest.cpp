@@ -84,6 +84,16 @@ TEST_F(PlayerFightTest, AJoinedWardenLosesToAHoundRisesAndWinsTheRematch)
     EXPECT_GT(player->getStat(CharacterStat::Xp), 0);
     EXPECT_TRUE(anyLineStarts(linesTo(player), "kill "));
     EXPECT_EQ(player->getFunStat(CharacterFunStat::Kills), 1);
+    // The player's record of the most damage at once is one of its blows on the hound.
+    std::set<int> blows;
+    const std::string aboutHound = formatString("dmg %d ", houndNumber).c_str();
+    for (const auto& sent : outbox.sent) {
+        const std::string line = sent.line.c_str();
+        if (line.rfind(aboutHound, 0) == 0 && std::isdigit(static_cast<unsigned char>(line[aboutHound.size()])))
+            blows.insert(std::stoi(line.substr(aboutHound.size())));
+    }
+    ASSERT_FALSE(blows.empty());
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::MaxDamageDealtAtOnce), *blows.rbegin());
     EXPECT_TRUE(hound->isLootDropped());
     // The loot lies on the ground around the hound; the player picks up its money.
     Array<ItemGround*> loot = groundItemsNear(hound->position, 8.0f);
