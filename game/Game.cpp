@@ -191,7 +191,12 @@ int Game::addEntity(Entity* entity, bool loading, bool allowPurge)
     int chosen = -1;
     Time oldest;
     bool haveOldest = false;
-    for (int i = firstOpenSlot; i < maxEntities; ++i) {
+    const bool restoring =
+        restoringSlot >= 0 && restoringSlot < maxEntities && !entities[size_t(restoringSlot)].entity;
+    if (restoring)
+        chosen = restoringSlot;
+    restoringSlot = -1;
+    for (int i = firstOpenSlot; i < maxEntities && !restoring; ++i) {
         const GameEntityData& slot = entities[size_t(i)];
         if (slot.entity)
             continue;

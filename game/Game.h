@@ -434,6 +434,8 @@ public:
     void readLevelRecord(GameLevelData& record, int version, PackedData& stream);
     // Makes a saved entity again and adds it; null when its kind cannot be made.
     Entity* spawnSavedEntity(const String& modelPath, const String& entryName, const Position& place, int facing);
+    // A bonus chest read back is its level's secret chest again.
+    void restoreSecretChest(Entity* entity);
 
     // Tuning fields (read by later work).
     Array<Position> covenantPositions;
@@ -542,6 +544,9 @@ private:
     Array<GameEntityData> entities;
     // Every slot below this one is taken: the slot search starts here.
     int firstOpenSlot = 0;
+    // The slot a world file's entity had when saved: the next add takes it
+    // when free, so a loaded world keeps its numbers and saves the same.
+    int restoringSlot = -1;
     Array<Entity*> players;
     Array<Covenant*> covenants;
     LinkedList<Event*> events;

@@ -148,9 +148,8 @@ void Game::startAdventure(bool load, int covenantStartingLevel, int covenantDiff
     if (SpawnSystem* spawn = SpawnSystem::instance())
         spawn->clearWorldModifierEnhancements();
     if (load) {
-        // The world file's reader (loadWorldAndPlayers, which also reads the
-        // persistent player list) is called here once it exists.
-        logWarning("Cannot load the world %s: world files are not available yet\n", worldFileName.c_str());
+        // A missing or refused file leaves the Game empty; the reader has said why.
+        loadWorldAndPlayers(worldFileName);
     } else {
         createWorld(covenantStartingLevel, covenantDifficultyLevel, worldDifficulty, numCovenants, adventureName,
                     monsterStartingLevel);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "entities/Actor.h"
+#include "entities/Chest.h"
 #include "entities/Entity.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -409,7 +410,9 @@ bool Game::readWorld(PackedData& in, const String& fileName)
             in.setReadError();
             break;
         }
+        restoringSlot = savedNumber;
         Entity* entity = spawnSavedEntity(modelPath, entryName, place, facing);
+        restoringSlot = -1;
         if (!entity) {
             // Its class data cannot be passed over without its class: the rest is lost.
             logWarning("World file %s: the saved entity %s cannot be made\n", fileName.c_str(), entryName.c_str());
@@ -423,6 +426,7 @@ bool Game::readWorld(PackedData& in, const String& fileName)
         }
         entity->addedToGame(false);
         entity->savedNumber = savedNumber;
+        restoreSecretChest(entity);
     }
     if (in.hasReadError())
         return fail();
@@ -438,8 +442,10 @@ bool Game::readWorld(PackedData& in, const String& fileName)
         townNpcs[size_t(i)] = Actor::cast(npc);
     }
 
-    // The town's gates and stashes are placed afresh here (Game::placeGates,
-    // Game::placeStashes, with world creation); they are never stored.
+    // Gates and stashes are never stored: they stand afresh where the
+    // rebuilt layout puts them.
+    placeGates();
+    placeStashes();
 
     readRelationshipBlock(in, version);
     const uint32_t questCount = in.readUInt();
@@ -512,6 +518,24 @@ void Game::readLevelRecord(GameLevelData& record, int version, PackedData& in)
 
 // ---------------------------------------------------------------- saved entities
 
+void Game::restoreSecretChest(Entity* entity)
+{
+    // The file keeps neither a level's secret-chest marks nor the chest's own
+    // mark, but the bonus chest entries stand only as secret chests: one that
+    // comes back is its level's, so the level's load places no second one and
+    // opening it still counts as finding it.
+    auto* chest = dynamic_cast<Chest*>(entity);
+    const int level = chest ? chest->position.level : -1;
+    if (!chest || level == townLevel || level < 0 || level >= secretChestPlaced.size())
+        return;
+    const String name = getSecretChestName(level);
+    if (name.empty() || chest->getEntryName() != name)
+        return;
+    chest->secretChest = true;
+    chest->notifyWhenOpened = true;
+    secretChestPlaced.set(level);
+}
+
 Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName, const Position& place, int facing)
 {
     // Monsters, ground items and plain objects are made here as restored; the
@@ -543,8 +567,12 @@ Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName,
         actor->restoredFromWorld = true;
         if (!modelPath.empty())
             actor->setModel(modelPath);
-        // Kept when it cannot be placed: the caller deletes an entity without a number.
-        if (spawn->getContext().placeMonster(actor, place, type, true))
+        // It stands where it was saved: the spot was its own then, and its
+        // level is not loaded yet, so a search for a free spot would find none.
+        // Kept when it cannot be added: the caller deletes an entity without a number.
+        actor->setPosition(place);
+        actor->setGridPosition(place);
+        if (addEntity(actor, true, true) != -1)
             actor->setFacing(facing);
         return actor;
     }

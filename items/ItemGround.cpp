@@ -105,7 +105,9 @@ void ItemGround::writeKindData(PackedData& stream, Entity* viewer)
 
 bool ItemGround::shouldSave() const
 {
-    return Entity::shouldSave();
+    // A lying item is kept whether or not its entry names a model; one whose
+    // item was handed over has no record to write.
+    return item && !released && !dontSave && !const_cast<ItemGround*>(this)->isBeingRemoved();
 }
 
 void ItemGround::writeWorldData(PackedData& stream)

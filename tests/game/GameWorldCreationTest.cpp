@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "entities/Actor.h"
+#include "entities/Chest.h"
 #include "entities/CombatSystem.h"
 #include "entities/Gate.h"
 #include "entities/Player.h"
@@ -34,10 +38,12 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/GraphicsSystem.h"
+#include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/game/GameFixture.h"
+#include "world/Level.h"
 #include "world/PathFinder.h"
 #include "world/ShaderKeywords.h"
 #include "world/SpawnSystem.h"
@@ -48,6 +54,13 @@ namespace quellmoor_test {
 namespace {
 
 bool samePlace(const Position& a, const Position& b) { return a.level == b.level && a.x == b.x && a.y == b.y; }
+
+// The outbox of a game whose first local client plays one entity.
+class LocalOutbox : public SimOutbox {
+public:
+    int getLocalPlayerIndex() const override { return local; }
+    int local = -1;
+};
 
 class GameWorldCreationTest : public ::testing::Test {
 protected:
@@ -202,7 +215,7 @@ protected:
 
     GameRules* rules = nullptr;
     Game* game = nullptr;
-    SimOutbox outbox;
+    LocalOutbox outbox;
 };
 
 TEST_F(GameWorldCreationTest, OptionsNameTheirSizeAndPaceModifiers)
@@ -558,6 +571,130 @@ protected:
         return whelp;
     }
 
+    // The character a returning client sends: the full form of the join record.
+    static void writeCharacter(Player* player, PackedData& out)
+    {
+        out.setBitPacked(true);
+        out.writeBool(true);
+        out.writeString(player->name);
+        out.writeInt(player->maxHealth);
+        out.writeInt(player->health);
+        out.writeInt(player->getStat(CharacterStat::SkillTree1));
+        out.writeInt(player->getStat(CharacterStat::SkillTree2));
+        out.writeInt(player->getCharacterClass()->index);
+        out.writeUInt(player->uniqueId);
+        player->stats.writePackedData(out);
+        player->funStats.writePackedData(out);
+        player->getInventory()->write(out, false);
+        out.writeBoolArray(player->playerFlags);
+        // No gates of its own; the levels it has seen.
+        out.writeBool(true);
+        for (int i = 0; i < 2; ++i) {
+            out.writeInt(-1);
+            out.writeFloat(0.0f);
+            out.writeFloat(0.0f);
+        }
+        out.writeBoolArray(player->visitedLevels);
+        out.writeInt(-1);      // world size id
+        out.writeUInt(0u);     // world seed
+        out.writeBool(false);  // no recruits
+        out.writeBool(false);  // no warp
+    }
+
+    Player* rejoin(PackedData& character, const Position& place)
+    {
+        character.rewind();
+        auto* player = new Player;
+        player->setPosition(place);
+        player->setGridPosition(place);
+        if (game->addEntity(player, false, false) == -1) {
+            delete player;
+            return nullptr;
+        }
+        if (!player->readJoinData(character))
+            return nullptr;
+        layout().addViewer(player->entityNumber, place.level);
+        return player;
+    }
+
+    // What a player carries and what it has become.
+    static std::string describePlayer(Player* player)
+    {
+        std::string out = formatString("%s level %d xp %d money %d\n", player->name.c_str(),
+                                       player->getStat(CharacterStat::Level), player->getStat(CharacterStat::Xp),
+                                       player->getStat(CharacterStat::Money));
+        InventoryBase* inventory = player->getInventory();
+        for (int group = 0; group < InventoryBase::getNumGroups(); ++group)
+            for (int slot = 0; slot < inventory->getNumSlots(group); ++slot)
+                if (ItemBase* item = inventory->getItem(group, slot))
+                    out += formatString("  %d.%d %s x%d\n", group, slot, item->getEntryName().c_str(), item->count);
+        return out;
+    }
+
+    // The world's levels and the game's record of each.
+    std::string describeLevels() const
+    {
+        std::string out;
+        for (int id = 0; id < layout().getLevelCount(); ++id) {
+            Level* level = layout().getLevel(id);
+            out += formatString("%d %s depth %d difficulty %d seed %u", id, layout().getLevelName(id).c_str(),
+                                level ? level->depth : -1, layout().getLevelDifficulty(id), level ? level->seed : 0u);
+            if (GameLevelData* record = game->getLevelData(id)) {
+                PackedData bytes;
+                game->writeLevelRecord(*record, bytes);
+                out += " record";
+                for (int i = 0; i < bytes.size(); ++i)
+                    out += formatString(" %02x", bytes.getData()[i]);
+            }
+            out += "\n";
+        }
+        return out;
+    }
+
+    // Every entity but the players and what hangs on others: those the file
+    // keeps by their numbers, the others (made afresh, numbered as they come)
+    // by what they are.
+    std::string describeEntities() const
+    {
+        std::string kept;
+        Array<std::string> remade;
+        for (int i = 0; i < Game::maxEntities; ++i) {
+            Entity* e = game->getEntity(i);
+            if (!e || e->getNetworkObjectType() == int(NetworkObjectType::Player) || e->getAttachParent())
+                continue;
+            std::string line = formatString("%s %d %.3f %.3f h%d", e->getEntryName().c_str(), e->position.level,
+                                            double(e->position.x), double(e->position.y), e->health);
+            if (auto* ground = dynamic_cast<ItemGround*>(e); ground && ground->getItem())
+                line += formatString(" item %s x%d", ground->getItem()->getEntryName().c_str(),
+                                     ground->getItem()->count);
+            if (e->shouldSave())
+                kept += formatString("%d ", i) + line + "\n";
+            else
+                remade.push_back(line + "\n");
+        }
+        std::sort(remade.begin(), remade.end());
+        for (const std::string& line : remade)
+            kept += line;
+        return kept;
+    }
+
+    // A new run of the program: every world service made again, nothing kept
+    // but the files.
+    void newRun()
+    {
+        Game::destroy();
+        SpawnSystem::destroy();
+        World::destroy();
+        World::create();
+        Game::create();
+        SpawnSystem::create();
+        SpawnSystem::instance()->load();
+        CombatSystem::instance()->init();
+        game = Game::instance();
+        game->setOutbox(&outbox);
+        Random::seed(0, 99u);
+    }
+
     ItemGround* nearestLoot(const Position& place, float radius) const
     {
         ItemGround* best = nullptr;
@@ -577,7 +714,7 @@ protected:
     }
 };
 
-TEST_F(HeadlessWorldTest, TwoJoinedPlayersFightAndLootThroughThousandsOfTicks)
+TEST_F(HeadlessWorldTest, TwoJoinedPlayersPlayThousandsOfTicksAndTheirWorldComesBackFromItsFile)
 {
     startStarterWorld();
     ASSERT_TRUE(game->isWorldCreated());
@@ -668,6 +805,72 @@ TEST_F(HeadlessWorldTest, TwoJoinedPlayersFightAndLootThroughThousandsOfTicks)
     RecordProperty("whelpsKilled", whelpsKilled);
     RecordProperty("pickups", pickups);
     RecordProperty("rises", rises);
+
+    // The host saves the world; the file holds no players, whose characters
+    // are their clients' and come back with them.
+    char pattern[] = "/tmp/quellmoor-headless-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    FileSystem::instance()->setDirectory(DirWritableUser, String(folder.c_str()));
+    auto readFile = [&]() {
+        std::ifstream in(folder + "/chars/Tamsin.wld", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    outbox.local = players[0]->entityNumber;
+    PackedData characters[2];
+    Position places[2];
+    std::string carried[2];
+    for (int i = 0; i < 2; ++i) {
+        writeCharacter(players[i], characters[i]);
+        places[i] = players[i]->position;
+        carried[i] = describePlayer(players[i]);
+    }
+    const std::string levels = describeLevels();
+    const std::string entities = describeEntities();
+    const Array<String> modifiers = modifierNames();
+    ASSERT_TRUE(game->saveWorldAndPlayers("Tamsin"));
+    const std::string first = readFile();
+    ASSERT_FALSE(first.empty());
+
+    // A new run continues the adventure from the file alone.
+    newRun();
+    game->startAdventure(true, 1, 1, 0, 2, String(), "Tamsin", 1);
+    ASSERT_TRUE(game->isWorldCreated());
+    EXPECT_EQ(describeLevels(), levels);
+    EXPECT_EQ(modifierNames(), modifiers);
+    // The players come back with their characters at the town gate, as they
+    // first joined, and their clients take them out to where they stood: the
+    // same levels load as in the first run. The host is the local player again.
+    Player* back[2] = {rejoin(characters[0], gate), rejoin(characters[1], gate)};
+    ASSERT_NE(back[0], nullptr);
+    ASSERT_NE(back[1], nullptr);
+    outbox.local = back[0]->entityNumber;
+    for (int i = 0; i < 2; ++i) {
+        back[i]->warpTo(places[i]);
+        layout().updateViewer(back[i]->entityNumber, back[i]->position, nullptr);
+    }
+    layout().finishLevelLoads();
+    EXPECT_EQ(describeEntities(), entities);
+    // A secret chest that came back is still its level's: opening it counts.
+    int secretChests = 0;
+    for (int i = 0; i < Game::maxEntities; ++i)
+        if (auto* chest = dynamic_cast<Chest*>(game->getEntity(i));
+            chest && chest->getEntryName() == game->getSecretChestName(chest->position.level)) {
+            EXPECT_TRUE(chest->secretChest && chest->notifyWhenOpened) << i;
+            EXPECT_TRUE(game->secretChestPlaced.test(chest->position.level)) << i;
+            ++secretChests;
+        }
+    EXPECT_GT(secretChests, 0);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(describePlayer(back[i]), carried[i]);
+
+    ASSERT_TRUE(game->saveWorldAndPlayers("Tamsin"));
+    const std::string second = readFile();
+    const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+    EXPECT_TRUE(second == first) << "sizes " << first.size() << " and " << second.size() << ", first difference at "
+                                 << (differ.first - first.begin());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ protected:
         if (!levels->generate("World", 1, 0, "Standard", 1))
             return false;
         game->sizeLevelRecords(levels->getLevelCount());
+        // Gates and stashes stand as a new world has them; a load places them afresh.
+        game->placeGates();
+        game->placeStashes();
         game->setWorldCreated(true);
         return true;
     }
@@ -123,21 +126,27 @@ protected:
         return ground;
     }
 
-    // What the test compares of every entity in the table, in slot order.
+    // What the test compares of every entity in the table: those the file
+    // keeps in slot order with their numbers, then those a load makes afresh
+    // (gates, stashes), which take whatever slots are free.
     std::string describeEntities() const
     {
         std::string out;
+        std::string remade;
         for (int i = 0; i < Game::maxEntities; ++i) {
             Entity* e = game->getEntity(i);
             if (!e || e->getNetworkObjectType() == int(NetworkObjectType::Player) || e->getAttachParent())
                 continue;
-            out += formatString("%d %s %d %.2f %.2f f%d h%d", i, e->getEntryName().c_str(), e->position.level,
-                                e->position.x, e->position.y, e->facing, e->health);
+            std::string line = formatString("%s %d %.2f %.2f f%d h%d", e->getEntryName().c_str(), e->position.level,
+                                            e->position.x, e->position.y, e->facing, e->health);
             if (auto* ground = dynamic_cast<ItemGround*>(e); ground && ground->getItem())
-                out += formatString(" item %s x%d", ground->getItem()->getEntryName().c_str(), ground->getItem()->count);
-            out += "\n";
+                line += formatString(" item %s x%d", ground->getItem()->getEntryName().c_str(), ground->getItem()->count);
+            if (e->shouldSave())
+                out += formatString("%d ", i) + line + "\n";
+            else
+                remade += line + "\n";
         }
-        return out;
+        return out + remade;
     }
 
     std::string folder;
