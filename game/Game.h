@@ -547,6 +547,8 @@ private:
     // The slot a world file's entity had when saved: the next add takes it
     // when free, so a loaded world keeps its numbers and saves the same.
     int restoringSlot = -1;
+    // The world file that was there but could not be read; never saved over.
+    String unreadableWorldFile;
     Array<Entity*> players;
     Array<Covenant*> covenants;
     LinkedList<Event*> events;

@@ -185,6 +185,13 @@ bool Game::saveWorld(const String& name)
         logWarning("The world cannot be saved under the name \"%s\"\n", name.c_str());
         return false;
     }
+    // A file this run could not read (newer or damaged) is the player's
+    // world all the same: saving over it would lose it for good.
+    if (fileName == unreadableWorldFile) {
+        logError("The world file %s could not be read; it is kept and this world is not saved over it\n",
+                 fileName.c_str());
+        return false;
+    }
     PackedData stream;
     if (!writeWorld(stream))
         return false;
@@ -299,7 +306,9 @@ bool Game::loadWorld(const String& name)
     if (!files->fileExists(fileName, DirWritableUser) || !files->loadPackedData(fileName, DirWritableUser, stream))
         return false;
     stream.rewind();
-    return readWorld(stream, fileName);
+    const bool loaded = readWorld(stream, fileName);
+    unreadableWorldFile = loaded ? String() : fileName;
+    return loaded;
 }
 
 bool Game::loadWorldAndPlayers(const String& name)

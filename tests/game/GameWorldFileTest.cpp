@@ -511,6 +511,27 @@ TEST_F(WorldFileVersionTest, ANewerFileIsRefusedAndTheProgramGoesOn)
     }
 }
 
+TEST_F(WorldFileVersionTest, AFileThatCouldNotBeReadIsNeverSavedOver)
+{
+    PackedData file;
+    writeOldFile(file, 101, false);
+    PackedData newer;
+    newer.writeInt(150);
+    newer.append(file, 4);
+    ASSERT_TRUE(FileSystem::instance()->savePackedData("chars/Tamsin.wld", DirWritableUser, newer));
+    const std::string before = readBytes("Tamsin");
+    ASSERT_FALSE(before.empty());
+
+    CapturedLog log;
+    EXPECT_FALSE(game->loadWorld("Tamsin"));
+    // The program goes on with a new world, which is not saved over the newer one.
+    ASSERT_TRUE(generateWorld());
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    EXPECT_FALSE(game->saveWorld("Tamsin"));
+    EXPECT_TRUE(readBytes("Tamsin") == before);
+    EXPECT_TRUE(game->saveWorld("Wren")) << "another name saves as usual";
+}
+
 TEST_F(WorldFileVersionTest, DamagedFilesAreRefusedOrReadSafely)
 {
     ASSERT_NE(dropItem("Sword1-Crude", 24.0f, 24.0f), nullptr);
