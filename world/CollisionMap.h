@@ -77,8 +77,15 @@ private:
     static constexpr int bucketsPerSide = (width + bucketCells - 1) / bucketCells;
     static int bucketOf(int x, int y) { return x / bucketCells + bucketsPerSide * (y / bucketCells); }
 
+    // An obstacle's place and size, read once when it joins: the cells ask
+    // them over and over during one search, and nothing moves meanwhile.
+    struct Obstacle {
+        Position position;
+        float radius;
+    };
+
     int32_t cells_[cellCount];
-    Array<const PathEntity*> buckets_[bucketsPerSide * bucketsPerSide];
+    Array<Obstacle> buckets_[bucketsPerSide * bucketsPerSide];
     const PathEntity* mover_ = nullptr;
     bool passThrough_ = false;  // the mover's flag, fixed for the search
     float moverRadius_ = 0.0f;
