@@ -73,18 +73,9 @@ Position CollisionMap::cellToPosition(int x, int y) const
     return origin_ + Vector2(float(x - centre) * grid.cellWidth, float(y - centre) * grid.cellHeight);
 }
 
-bool CollisionMap::isBlocked(int x, int y, int mask, bool checkClearance)
+bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
 {
-    if (passThrough_ || mask == 0)
-        return false;
-    if (!inside(x, y))
-        return true;
     int32_t& state = cells_[x + width * y];
-    if (state == Free)
-        return false;
-    if (state == Solid || state == Narrow)
-        return true;
-
     Position position = cellToPosition(x, y);
     const CollisionWorld* world = CollisionWorld::instance();
     if (!world || !world->isLevelLoaded(position.level)) {
