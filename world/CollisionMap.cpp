@@ -7,6 +7,19 @@
 
 CollisionWorld* CollisionWorld::instance_ = nullptr;
 
+namespace {
+
+// a - b: nearly every obstacle stands on the mover's own level, where no
+// conversion between levels is needed and the call to make one is skipped.
+Vector2 offsetBetween(const Position& a, const Position& b)
+{
+    if (a.level == b.level)
+        return {a.x - b.x, a.y - b.y};
+    return a - b;
+}
+
+}
+
 CollisionMap::CollisionMap()
 {
     for (int32_t& cell : cells_)
@@ -42,7 +55,7 @@ void CollisionMap::addObstacle(const PathEntity* entity)
     // The squares of the window whose cells the obstacle can block, with a
     // cell to spare; one that reaches no cell of the window is asked by none.
     if (cell > 0.0f && worldGrid().cellHeight > 0.0f) {
-        const Vector2 offset = place - origin_;
+        const Vector2 offset = offsetBetween(place, origin_);
         const float reach = moverRadius_ + radius + 0.5f;
         const float fx = float(centre) + offset.x / cell;
         const float fy = float(centre) + offset.y / worldGrid().cellHeight;
@@ -60,7 +73,7 @@ void CollisionMap::addObstacle(const PathEntity* entity)
     }
     Position position = place;
     position.snapToGrid();
-    Vector2 d = origin_ - position;
+    Vector2 d = offsetBetween(origin_, position);
     int x = centre - int(std::floor(d.x / cell + 0.5f));
     int y = centre - int(std::floor(d.y / cell + 0.5f));
     if (inside(x, y))
@@ -90,7 +103,7 @@ bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
         return false;
 
     for (const Obstacle& obstacle : buckets_[bucketOf(x, y)]) {
-        if (position.getDistanceTo(obstacle.position) <= moverRadius_ + obstacle.radius + 0.5f) {
+        if (offsetBetween(obstacle.position, position).length() <= moverRadius_ + obstacle.radius + 0.5f) {
             state = Solid;
             return true;
         }
