@@ -25,7 +25,9 @@ void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float
         return;
     // The map keeps the obstacles for the whole search: their views live in
     // the walking actor until its next search begins.
-    Array<Entity*> found;
+    // One list for every search: searches never nest, and a list made per
+    // search would cost an allocation each time an actor looks for a path.
+    static Array<Entity*> found;
     game->getEntitiesInRadius(entity->position, std::sqrt(width * width + height * height) * 0.5f, false, found);
     owner->obstacleViews.clear();
     for (Entity* other : found) {

@@ -2,6 +2,10 @@
 
 void SafePtrBase::setSafePtr(SafeClass* object)
 {
+    // Pointing again at the same object changes nothing it could see, and a
+    // much-watched object would otherwise have its whole list walked.
+    if (object == target)
+        return;
     if (target)
         target->removeSafePtr(this);
     target = object;

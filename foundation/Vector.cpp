@@ -6,11 +6,6 @@
 
 #include <cmath>
 
-float Vector2::length() const
-{
-    return std::sqrt(x * x + y * y);
-}
-
 float Vector2::normalize()
 {
     float size = length();

@@ -2,6 +2,8 @@
 // Float vectors and quaternions: plain values, no allocation, passed by
 // reference. Angles are in degrees.
 
+#include <cmath>
+
 #include "foundation/String.h"
 
 class TextParser;
@@ -15,7 +17,8 @@ struct Vector2 {
     Vector2() = default;
     Vector2(float xValue, float yValue) : x(xValue), y(yValue) {}
 
-    float length() const;
+    // Inline: every distance test in the spatial searches comes through here.
+    float length() const { return std::sqrt(x * x + y * y); }
     // Returns the old length; a zero vector stays as it is.
     float normalize();
 

@@ -335,18 +335,29 @@ bool Game::traceGridLine(const Position& from, const Position& to, int32_t mask,
         }
     }
     if (ignore1) {
-        Array<Entity*> found;
+        // Searches that only take what they can see trace a line per
+        // candidate: the entities along it go in this depth's scratch list
+        // rather than a list made for each line.
+        ensureScratch();
+        Array<Entity*>& found = *scratchEntities[size_t(scratchDepth)];
+        ++scratchDepth;
         findEntitiesAround(const_cast<Entity*>(ignore1), delta.length(), EntitySearchFlags::SearchAll, true, found);
+        Entity* hit = nullptr;
         for (Entity* other : found) {
             if (!blocksMask(other, mask) || other == ignore1 || other == ignore2)
                 continue;
             if (mask == 1 && !other->blocksSight(false))
                 continue;
             if (from.isNearSegment(to, other->position, other->radius)) {
-                if (blocker)
-                    *blocker = other;
-                return true;
+                hit = other;
+                break;
             }
+        }
+        --scratchDepth;
+        if (hit) {
+            if (blocker)
+                *blocker = hit;
+            return true;
         }
     }
     return false;

@@ -98,14 +98,16 @@ public:
     // centre +- range (unsorted; may lie outside the circle).
     void getLeaves(const Vector2& centre, float range, Array<T>& out) const
     {
+        // A quarter lies inside its parent, so a node the square misses has
+        // nothing below it to give: the walk stays near the square.
+        if (minX > centre.x + range || minY > centre.y + range || centre.x - range > maxX ||
+            centre.y - range > maxY)
+            return;
         if (children[0]) {
             for (QuadTree* child : children)
                 child->getLeaves(centre, range, out);
             return;
         }
-        if (minX > centre.x + range || minY > centre.y + range || centre.x - range > maxX ||
-            centre.y - range > maxY)
-            return;
         for (QuadTreeLeaf<T>* leaf : leaves)
             out.push_back(leaf->value);
     }

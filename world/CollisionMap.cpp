@@ -7,6 +7,19 @@
 
 CollisionWorld* CollisionWorld::instance_ = nullptr;
 
+namespace {
+
+// a - b: nearly every obstacle stands on the mover's own level, where no
+// conversion between levels is needed and the call to make one is skipped.
+Vector2 offsetBetween(const Position& a, const Position& b)
+{
+    if (a.level == b.level)
+        return {a.x - b.x, a.y - b.y};
+    return a - b;
+}
+
+}
+
 CollisionMap::CollisionMap()
 {
     for (int32_t& cell : cells_)
@@ -20,7 +33,7 @@ void CollisionMap::reset(const PathEntity* mover, int mask)
     for (int32_t& cell : cells_)
         cell = Untested;
     obstacles_.clear();
-    for (Array<const PathEntity*>& bucket : buckets_)
+    for (Array<Obstacle>& bucket : buckets_)
         bucket.clear();
     mover_ = mover;
     passThrough_ = mover && mover->passesThrough();
@@ -36,12 +49,14 @@ void CollisionMap::addObstacle(const PathEntity* entity)
     if (!entity)
         return;
     obstacles_.push_back(entity);
+    const Position place = entity->getGridPosition();
+    const float radius = entity->getRadius();
     const float cell = worldGrid().cellWidth;
     // The squares of the window whose cells the obstacle can block, with a
     // cell to spare; one that reaches no cell of the window is asked by none.
     if (cell > 0.0f && worldGrid().cellHeight > 0.0f) {
-        const Vector2 offset = entity->getGridPosition() - origin_;
-        const float reach = moverRadius_ + entity->getRadius() + 0.5f;
+        const Vector2 offset = offsetBetween(place, origin_);
+        const float reach = moverRadius_ + radius + 0.5f;
         const float fx = float(centre) + offset.x / cell;
         const float fy = float(centre) + offset.y / worldGrid().cellHeight;
         const float rx = reach / cell + 1.0f;
@@ -53,12 +68,12 @@ void CollisionMap::addObstacle(const PathEntity* entity)
             const int y1 = std::min(width - 1, int(std::ceil(fy + ry)));
             for (int by = y0 / bucketCells; by <= y1 / bucketCells; ++by)
                 for (int bx = x0 / bucketCells; bx <= x1 / bucketCells; ++bx)
-                    buckets_[bx + bucketsPerSide * by].push_back(entity);
+                    buckets_[bx + bucketsPerSide * by].push_back({place, radius});
         }
     }
-    Position position = entity->getGridPosition();
+    Position position = place;
     position.snapToGrid();
-    Vector2 d = origin_ - position;
+    Vector2 d = offsetBetween(origin_, position);
     int x = centre - int(std::floor(d.x / cell + 0.5f));
     int y = centre - int(std::floor(d.y / cell + 0.5f));
     if (inside(x, y))
@@ -71,18 +86,9 @@ Position CollisionMap::cellToPosition(int x, int y) const
     return origin_ + Vector2(float(x - centre) * grid.cellWidth, float(y - centre) * grid.cellHeight);
 }
 
-bool CollisionMap::isBlocked(int x, int y, int mask, bool checkClearance)
+bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
 {
-    if (passThrough_ || mask == 0)
-        return false;
-    if (!inside(x, y))
-        return true;
     int32_t& state = cells_[x + width * y];
-    if (state == Free)
-        return false;
-    if (state == Solid || state == Narrow)
-        return true;
-
     Position position = cellToPosition(x, y);
     const CollisionWorld* world = CollisionWorld::instance();
     if (!world || !world->isLevelLoaded(position.level)) {
@@ -96,9 +102,8 @@ bool CollisionMap::isBlocked(int x, int y, int mask, bool checkClearance)
     if (!checkClearance)
         return false;
 
-    for (const PathEntity* obstacle : buckets_[bucketOf(x, y)]) {
-        Position other = obstacle->getGridPosition();
-        if (position.getDistanceTo(other) <= moverRadius_ + obstacle->getRadius() + 0.5f) {
+    for (const Obstacle& obstacle : buckets_[bucketOf(x, y)]) {
+        if (offsetBetween(obstacle.position, position).length() <= moverRadius_ + obstacle.radius + 0.5f) {
             state = Solid;
             return true;
         }

@@ -57,7 +57,21 @@ public:
 
     void reset(const PathEntity* mover, int mask);
     // With the clearance check the mover's whole disc must fit.
-    bool isBlocked(int x, int y, int mask, bool checkClearance);
+    // Cells already tested are answered here, without a call: a search asks
+    // each cell many times and tests it only once.
+    bool isBlocked(int x, int y, int mask, bool checkClearance)
+    {
+        if (passThrough_ || mask == 0)
+            return false;
+        if (!inside(x, y))
+            return true;
+        const int32_t state = cells_[x + width * y];
+        if (state == Free)
+            return false;
+        if (state == Solid || state == Narrow)
+            return true;
+        return testCell(x, y, mask, checkClearance);
+    }
     bool isBlockedByWorld(int x, int y, int mask);
     void addObstacle(const PathEntity* entity);
     Position cellToPosition(int x, int y) const;
@@ -77,8 +91,17 @@ private:
     static constexpr int bucketsPerSide = (width + bucketCells - 1) / bucketCells;
     static int bucketOf(int x, int y) { return x / bucketCells + bucketsPerSide * (y / bucketCells); }
 
+    // An obstacle's place and size, read once when it joins: the cells ask
+    // them over and over during one search, and nothing moves meanwhile.
+    struct Obstacle {
+        Position position;
+        float radius;
+    };
+
+    bool testCell(int x, int y, int mask, bool checkClearance);
+
     int32_t cells_[cellCount];
-    Array<const PathEntity*> buckets_[bucketsPerSide * bucketsPerSide];
+    Array<Obstacle> buckets_[bucketsPerSide * bucketsPerSide];
     const PathEntity* mover_ = nullptr;
     bool passThrough_ = false;  // the mover's flag, fixed for the search
     float moverRadius_ = 0.0f;

@@ -282,27 +282,23 @@ bool PathFinder::isGoalReached(PathNode* node, int mask)
 
 void PathFinder::expandNode(PathNode* node, int mask)
 {
+    // Every neighbour is tested before any is updated; a node is taken only
+    // for a cell that has none yet.
+    bool open[8];
     for (int direction = 0; direction < 8; ++direction) {
-        scratch_[direction] = nullptr;
         int x = node->x + stepX[direction];
         int y = node->y + stepY[direction];
-        if (!CollisionMap::inside(x, y) || map_.isBlocked(x, y, mask, true))
-            continue;
-        PathNode* fresh = takeNode();
-        if (!fresh)
-            continue;
-        fresh->x = x;
-        fresh->y = y;
-        scratch_[direction] = fresh;
+        open[direction] = CollisionMap::inside(x, y) && !map_.isBlocked(x, y, mask, true);
     }
     for (int direction = 0; direction < 8; ++direction) {
-        PathNode* s = scratch_[direction];
-        if (!s)
+        if (!open[direction])
             continue;
+        const int x = node->x + stepX[direction];
+        const int y = node->y + stepY[direction];
         float g = node->g + stepCost(direction);
         if (node->parent && node->parent->successors[direction] != node)
             g += turnCost;
-        PathNode* existing = cellNodes_[s->x + CollisionMap::width * s->y];
+        PathNode* existing = cellNodes_[x + CollisionMap::width * y];
         if (existing) {
             if (!existing->closed) {
                 if (existing->g > g) {
@@ -315,9 +311,13 @@ void PathFinder::expandNode(PathNode* node, int mask)
                 updateClosedNode(node, existing, g);
             }
             node->successors[direction] = existing;
-            freeNode(s);
             continue;
         }
+        PathNode* s = takeNode();
+        if (!s)
+            continue;
+        s->x = x;
+        s->y = y;
         s->parent = node;
         s->g = g;
         s->h = cellDistance(s->x, s->y, goalX_, goalY_);

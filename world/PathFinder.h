@@ -88,7 +88,6 @@ private:
 
     PathNode* nodes_ = nullptr;  // the one allocation
     PathNode* freeList_ = nullptr;
-    PathNode* scratch_[8] = {};
     OpenEntry openHeap_[CollisionMap::cellCount + 8] = {};
     int openCount_ = 0;
     uint32_t openOrder_ = 0;

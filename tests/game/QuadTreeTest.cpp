@@ -94,5 +94,53 @@ TEST(QuadTreeTest, GatheringSkipsLeafNodesOutsideTheSquare)
     EXPECT_EQ(near, Array<int>{1});
 }
 
+// Every leaf node whose rectangle meets the square, in walk order: what a
+// gathering must give, however few nodes it visits to find them.
+void leafNodesMeeting(const QuadTree<int>& node, const Vector2& centre, float range, Array<int>& out)
+{
+    if (node.getChild(0)) {
+        for (int i = 0; i < 4; ++i)
+            leafNodesMeeting(*node.getChild(i), centre, range, out);
+        return;
+    }
+    if (node.minX > centre.x + range || node.minY > centre.y + range || centre.x - range > node.maxX ||
+        centre.y - range > node.maxY)
+        return;
+    node.getAllLeaves(out);
+}
+
+TEST(QuadTreeTest, GatheringFindsEveryLeafNodeTheSquareMeetsInOrder)
+{
+    // A deep, uneven tree: a dense corner, a sparse rest, points on the
+    // middle lines and squares touching node edges exactly.
+    QuadTree<int> tree(0, 0, 256, 256, 4, 5);
+    int value = 0;
+    for (int i = 0; i < 60; ++i)
+        tree.add(value++, Vector2(float(i % 8) * 4.0f + 1.0f, float(i / 8) * 4.0f + 1.0f));
+    for (int i = 0; i < 40; ++i)
+        tree.add(value++, Vector2(float((i * 37) % 256), float((i * 91) % 256)));
+    tree.add(value++, Vector2(128, 128));
+    tree.add(value++, Vector2(64, 192));
+
+    struct Query {
+        Vector2 centre;
+        float range;
+    };
+    const Query queries[] = {
+        {{5, 5}, 3},       {{16, 16}, 16},  {{128, 128}, 0}, {{64, 64}, 0},   {{200, 40}, 30},
+        {{-50, -50}, 10},  {{300, 300}, 20}, {{-10, 128}, 10}, {{128, 128}, 500}, {{250, 250}, 5},
+    };
+    for (const Query& q : queries) {
+        Array<int> expected;
+        leafNodesMeeting(tree, q.centre, q.range, expected);
+        Array<int> found;
+        tree.getLeaves(q.centre, q.range, found);
+        EXPECT_EQ(found, expected) << q.centre.x << "," << q.centre.y << " +- " << q.range;
+    }
+    Array<int> everything;
+    tree.getLeaves(Vector2(128, 128), 500, everything);
+    EXPECT_EQ(everything.count(), value);
+}
+
 }  // namespace
 }  // namespace quellmoor_test
