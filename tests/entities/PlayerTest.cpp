@@ -556,3 +556,32 @@ TEST_F(PlayerTest, TakingTheWeaponOffChangesTheSheetAtOnce)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+// The warden's class entry lists a lantern.
+class ClassAttachmentTest : public PlayerTest {
+protected:
+    std::string extraEntries() const override
+    {
+        return "ClassWardenLantern overrides ClassWarden\n{\n    Attachment AttachmentReedLantern\n}\n";
+    }
+};
+
+TEST_F(ClassAttachmentTest, AClassChangeSwapsTheClassAttachmentsUnlessTheyAreKept)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    const int warden = rules->getClassIndex("ClassWarden");
+    const int seer = rules->getClassIndex("ClassSeer");
+    EXPECT_EQ(player->getAttachmentCount(), 1) << "the joining warden carries the lantern";
+    ASSERT_TRUE(player->setClass(warden, true));
+    EXPECT_EQ(player->getAttachmentCount(), 1) << "kept attachments are neither doubled nor dropped";
+    ASSERT_TRUE(player->setClass(seer, false));
+    EXPECT_EQ(player->getAttachmentCount(), 0) << "the seer's class lists none";
+    ASSERT_TRUE(player->setClass(warden, false));
+    ASSERT_TRUE(player->setClass(warden, false));
+    EXPECT_EQ(player->getAttachmentCount(), 1) << "the same class again swaps the lantern for one";
+}
+
+}  // namespace quellmoor_test
