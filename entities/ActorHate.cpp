@@ -35,7 +35,10 @@ void Actor::addEnemy(Entity* e)
     info.reachTimer.restart();
     info.reachable = true;
     hateList.push_back(info);
-    // Fights between town people reach the Game's NPC fights once they exist.
+    // An NPC turning on an NPC of its own faction tells the Game here
+    // (npcAttackedByNpc: reputation changes and the fight news); that waits
+    // for the faction system, which gives NPCs their faction index and
+    // reputations.
 }
 
 void Actor::addHate(Entity* e, float amount, int kind)
@@ -173,7 +176,10 @@ bool Actor::isReachable(EnemyInfo& info)
 
 void Actor::chooseTarget(float seconds)
 {
-    // Fights between town people stop through the Game's NPC fights once they exist.
+    // A fight between two NPCs of one faction is dropped here when it should
+    // stop (shouldStopFighting, then the Game's fightStopped news); deciding
+    // that needs the NPCs' reputations of each other from the faction system,
+    // which is not built.
     float best = -1.0f;
     Entity* chosen = nullptr;
     Entity* current = enemy.get();

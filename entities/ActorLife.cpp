@@ -528,7 +528,8 @@ void Actor::dropLoot(bool allowWorldLoot)
 void Actor::onSuccessfulKillEvent(Event* event)
 {
     (void)event;
-    // The killer's kill upgrade reaches the Game once monster upgrades exist.
+    // The killer's kill upgrade (a stronger monster of its kind) reaches the
+    // Game here; the Game has no monster upgrades yet.
     const GameRules* rules = GameRules::instance();
     if (position.level == 0 && rules)
         changeHappiness(rules->NpcSuccessfullKillHappinessChange);

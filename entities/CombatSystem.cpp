@@ -490,8 +490,9 @@ void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const 
             }
         }
     }
-    // The game systems (statistics, factions) and the covenants hear of the
-    // kill here once they exist.
+    // The registered game systems (kill statistics, factions) and the
+    // covenants hear of the kill here; neither the game-system registry nor
+    // covenants are built.
     if (v)
         v->died(credited, killer, meleeKill, skill);
 }

@@ -36,6 +36,19 @@ int levelCount()
     return world ? world->getLevelCount() : 0;
 }
 
+// The known gates travel as one state per level with a gate, in level order;
+// both sides list them from the same world.
+Array<int> gatedLevels()
+{
+    Array<int> levels;
+    Game* game = Game::instance();
+    const WorldAccess* world = game ? game->getWorld() : nullptr;
+    for (int level = 0; world && level < world->getLevelCount(); ++level)
+        if (world->levelHasGate(level))
+            levels.push_back(level);
+    return levels;
+}
+
 // A level index read from the join: -1 (none) where allowed, or a level of this world.
 bool isKnownLevel(int level, bool noneAllowed)
 {
@@ -79,9 +92,10 @@ bool Player::readJoinData(PackedData& stream)
     if (!rules)
         return refuse("no rules");
     const bool full = stream.readBool();
-    // Known gates belong to the world being joined; the carried states are
-    // read into them once the world's known-gate lists exist.
+    // Known gates belong to the world being joined: none until the record
+    // names them.
     knownGateLevels.clear();
+    knownGateLevels.resize(levelCount(), false);
     visitedLevels.clear();
     visitedLevels.resize(levelCount(), false);
 
@@ -129,7 +143,8 @@ bool Player::readJoinData(PackedData& stream)
                 return refuse("the record ends early");
             if (!isKnownLevel(gate.level, true) || !isKnownLevel(raid.level, true))
                 return refuse("a gate position names no level of this world");
-            // The player and raid gates stand again here once gates exist.
+            // The player and raid gate pairs stand again at these positions
+            // once players can make gate pairs; world gates need no record.
             BitArray visited;
             stream.readBoolArray(visited, true);
             for (int i = 0; i < visitedLevels.size(); ++i)
@@ -138,11 +153,18 @@ bool Player::readJoinData(PackedData& stream)
         (void)stream.readInt(32);   // world size id
         (void)stream.readUInt(32);  // world seed
         if (stream.readBool()) {
-            // The known and carried gate states are read here once gates exist.
+            for (int level : gatedLevels())
+                knownGateLevels.set(level, stream.readBool());
+            // The carried gate states follow in the full record; their count
+            // is the world's per-gate list (four per gated area along each
+            // section), which is not built yet, so none are read here.
             Array<int> recruits;
             stream.readIntArray(recruits);
             // Recruits join the party with covenants.
         }
+        // Without gate states the record carries the per-gate states when the
+        // rules carry gates to the next world; that too waits for the per-gate
+        // list, so a character new to this world knows none of its gates.
         if (stream.readBool()) {
             const Position warp = readPosition(stream);
             if (stream.hasReadError())
@@ -294,7 +316,7 @@ void Player::writeClientState(PackedData& stream)
     stream.writeInt(int(std::floor((float(getStat(CharacterStat::PowerRegen)) +
                                     getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr)) * 100.0f)),
                     32, true);
-    // The player and raid gates stand nowhere until gates exist.
+    // Players cannot make gate pairs yet, so theirs and the raid's stand nowhere.
     writePosition(stream, Position());
     writePosition(stream, Position());
     for (int s = int(CharacterStat::Skill1); s < int(CharacterStat::Skill1) + 60; ++s)
@@ -312,8 +334,15 @@ void Player::writeClientState(PackedData& stream)
         stream.writeInt(value, 32, true);
     }
     stream.writeUInt(getStateFlags());
-    // The six quest slots and the known gates' states are written here once
-    // quests and gates exist.
+    // The six quest slots are written here once quests exist.
+    const Array<int> gated = gatedLevels();
+    const bool asObject = stream.isObjectMode() && !stream.isBypassObject();
+    if (asObject)
+        stream.beginSubObject(int(gated.size()));
+    for (int level : gated)
+        stream.writeBool(hasActivatedGate(level), true);
+    if (asObject)
+        stream.endSubObjectWrite();
     stream.writeInt(numberOf(autoTarget.get()));
     stream.writeInt(-1, 32, true);  // trade requester: trades come later
     stream.writeInt(-1, 32, true);  // trade partner

@@ -545,7 +545,7 @@ void Projectile::hit(Entity* victim)
         if (victim && !hasStruck(victim))
             hitList.push_back(SafePtr<Entity>(victim));
     } else if (!isType(ProjectileType::Beam)) {
-        // An impact quake shakes the ground here once earthquakes exist.
+        // An impact quake shakes the ground here; the Game has no earthquakes yet.
         removeThroughQueue();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "entities/Actor.h"
 #include "entities/CombatSystem.h"
 #include "entities/Projectile.h"
 #include "entities/Sentient.h"
@@ -566,7 +567,14 @@ Entity* Sentient::getNearestAttacker(bool skipHidden, bool skipBreakable, bool s
 
 void Sentient::removeFromEnemyLists()
 {
-    // Actors forget this sentient from their hate lists once actors exist.
+    // Forgetting shortens the attackers list under the walk, so the haters
+    // are gathered first.
+    Array<Actor*> haters;
+    for (const SafePtr<Entity>& entry : attackers)
+        if (Actor* actor = Actor::cast(entry.get()))
+            haters.push_back(actor);
+    for (Actor* actor : haters)
+        actor->removeEnemy(this);
 }
 
 void Sentient::dropEnemiesIfUnseen()

@@ -14,6 +14,7 @@
 #include "skills/Skill.h"
 #include "skills/SkillList.h"
 #include "skills/StatusEffectDefinition.h"
+#include "world/SpawnSystem.h"
 
 // ---------------------------------------------------------------- group
 
@@ -322,14 +323,22 @@ bool isEquipPosition(EquipedLocation place) { return place != EquipedLocation::N
 
 void Sentient::giveNewItem(DatabaseEntry* entry, bool random, int level, bool replace)
 {
-    (void)level;
-    // Random items come from the spawn system (not built yet): nothing is given.
-    if (!entry || random || !inventory)
+    if (!entry || !inventory)
         return;
-    ItemBase* item = inventory->createItem();
-    item->setEntry(entry);
-    item->applyMagicModifiers();
-    item->validate();
+    ItemBase* item = nullptr;
+    if (random) {
+        if (level == 0)
+            level = getStat(CharacterStat::Level);
+        SpawnSystem* spawner = SpawnSystem::instance();
+        item = spawner ? spawner->createItemOfBaseType(level, entry, ItemRarity::Normal) : nullptr;
+        if (!item)
+            return;
+    } else {
+        item = inventory->createItem();
+        item->setEntry(entry);
+        item->applyMagicModifiers();
+        item->validate();
+    }
     const EquipedLocation place = item->getEquipLocation();
     auto clear = [&](EquipedLocation at) {
         if (!isEquipPosition(at) || !inventory->getItem(equipmentGroup, int(at)))
@@ -345,8 +354,14 @@ void Sentient::giveNewItem(DatabaseEntry* entry, bool random, int level, bool re
     }
     const int added = isEquipPosition(place) ? inventory->addItem(item, equipmentGroup, int(place), 1)
                                              : inventory->addItem(item, equipmentGroup);
-    if (added != 0)
-        delete item;
+    if (added == 0)
+        return;
+    // A random item that does not fit makes way for a lower one of the same
+    // base; the level only ever falls, so the retries end.
+    const int lower = item->itemLevel - 2;
+    delete item;
+    if (random && lower > 0 && lower < level)
+        giveNewItem(entry, true, lower, replace);
 }
 
 void Sentient::equipItemCycle(DatabaseEntry* entry)

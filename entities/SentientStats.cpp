@@ -5,12 +5,15 @@
 
 #include "entities/Sentient.h"
 #include "entities/StatusEffect.h"
+#include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
 #include "items/ItemBase.h"
+#include "rules/Attachment.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
@@ -24,13 +27,29 @@ constexpr int equipmentGroup = int(InventoryGroupIndex::Equipment);
 
 int stat(CharacterStat s) { return int(s); }
 
+// The attachment definitions an entry lists under "Attachment", each with one
+// of its alternatives drawn.
+Array<Attachment*> listedAttachments(const DatabaseEntry* entry)
+{
+    Array<Attachment*> found;
+    GameRules* rules = GameRules::instance();
+    if (!entry || !rules)
+        return found;
+    Array<String> names;
+    entry->getValues("Attachment", names);
+    for (const String& name : names)
+        if (Attachment* definition = rules->findAttachment(name))
+            if (Attachment* chosen = definition->pickVariant())
+                found.push_back(chosen);
+    return found;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- class
 
 bool Sentient::setClass(int classIndex, bool keepAttachments)
 {
-    (void)keepAttachments;
     GameRules* rules = GameRules::instance();
     CharacterClass* found = rules ? rules->getClass(classIndex) : nullptr;
     if (!found || !found->getEntry()) {
@@ -38,6 +57,7 @@ bool Sentient::setClass(int classIndex, bool keepAttachments)
         logError("Unknown class index %d", classIndex);
         return false;
     }
+    DatabaseEntry* oldEntry = characterClass ? characterClass->getEntry() : nullptr;
     characterClass = found;
     DatabaseEntry* entry = found->getEntry();
     baseSpeed = entry->getInt("BaseSpeed");
@@ -53,7 +73,20 @@ bool Sentient::setClass(int classIndex, bool keepAttachments)
         setEntry(entry);
     if (!found->ModelName.empty())
         setModel(found->ModelName);
-    // The class's attachments follow the class once definition attachments exist.
+    if (!keepAttachments) {
+        // Worn models are known by their path under the models folder. A
+        // definition with alternatives draws again here, so the removal may
+        // look for another alternative than the one worn.
+        for (Attachment* worn : listedAttachments(oldEntry))
+            if (!worn->ModelName.empty())
+                removeAttachment(FileSystem::prependDirectory("Models", worn->ModelName), worn->TagName);
+        for (Attachment* added : listedAttachments(entry)) {
+            if (!added->ModelName.empty())
+                createAttachment(added->ModelName, added->TagName, added->Scale, added->getEntry());
+            if (!added->ItemName.empty())
+                giveNewItem(Database::instance()->getEntry(added->ItemName), false, 0, false);
+        }
+    }
     return true;
 }
 

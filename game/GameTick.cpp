@@ -148,7 +148,8 @@ void Game::updateRespawns(GameLevelData& record, float dt)
         bool respawned = false;
         float minDistance = rules ? rules->RespawnMinPlayerDistance : 0.0f;
         Entity* closest = getClosestPlayer(place);
-        // The player's own gate joins this test once gates exist.
+        // The closest player's own gate must stand as far away too; players
+        // cannot make gate pairs yet, so only the player is tested.
         if (anyQuestOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance)
             respawned = spawnLevelMonster(place) != nullptr;
         if (!respawned)

@@ -231,6 +231,71 @@ TEST_F(ActorTest, DamageMakesHateAndWakesTheActor)
     EXPECT_GE(hound->getHate(player), 7.0f);
 }
 
+TEST_F(ActorTest, EveryActorThatHatesASentientForgetsItButOtherAttackersStay)
+{
+    Actor* first = spawnActor("MonsterFenHound", 3, 20, 20);
+    Actor* second = spawnActor("MonsterFenHound", 3, 24, 20);
+    Actor* third = spawnActor("MonsterFenHound", 3, 28, 20);
+    Player* player = joinPlayer("ClassWarden", 22, 20);
+    ASSERT_TRUE(first && second && third && player);
+    first->addHate(player, 5.0f, 0);
+    second->addHate(player, 3.0f, 0);
+    third->addHate(player, 1.0f, 0);
+    first->chooseTarget(0.0f);
+    ASSERT_EQ(first->getEnemy(), player);
+    ASSERT_EQ(player->getAttackers().size(), 3u);
+    player->removeFromEnemyLists();
+    for (Actor* hound : {first, second, third}) {
+        EXPECT_EQ(hound->findEnemy(player), nullptr);
+        EXPECT_EQ(hound->getHateListSize(), 0);
+    }
+    EXPECT_EQ(first->getEnemy(), nullptr) << "the forgotten sentient is no target either";
+    EXPECT_TRUE(player->getAttackers().empty());
+
+    // A player that attacks the hound is no hate list: it stays an attacker.
+    second->addHate(first, 1.0f, 0);
+    player->setTarget(first->entityNumber);
+    ASSERT_EQ(first->getAttackers().size(), 2u);
+    first->removeFromEnemyLists();
+    EXPECT_EQ(second->findEnemy(first), nullptr);
+    ASSERT_EQ(first->getAttackers().size(), 1u);
+    EXPECT_EQ(first->getAttackers().front().get(), player);
+}
+
+TEST_F(ActorTest, ARandomNewItemIsTheHighestOfItsBaseThatTheHolderCanWear)
+{
+    DatabaseEntry* crude = Database::instance()->getEntry("Sword1-Crude");
+    ASSERT_NE(crude, nullptr);
+    constexpr int hand = int(EquipedLocation::HandPrimary);
+    constexpr int equipment = int(InventoryGroupIndex::Equipment);
+    auto held = [&](Sentient* s) {
+        const ItemBase* item = s->getInventory()->getItem(equipment, hand);
+        return item ? std::string(item->getEntry()->getName().c_str()) : std::string();
+    };
+    // Level 0 stands for the holder's own level; the fine sword is the only
+    // one above the crude one in the spawn lists.
+    for (const auto& [level, expected] : {std::pair{0, "Sword2-Fine"}, std::pair{5, "Sword1-Crude"}}) {
+        Player* strong = joinPlayer("ClassWarden", 20, 20);
+        ASSERT_TRUE(strong);
+        strong->stats.setStat(int(CharacterStat::Level), 10);
+        strong->stats.setStat(int(CharacterStat::Strength), 40);
+        strong->giveNewItem(crude, true, level, true);
+        EXPECT_EQ(held(strong), expected) << "asked at level " << level;
+    }
+    // Too weak for the fine sword, the warden gets the next lower one of the base;
+    // a seer can wear neither and ends with an empty hand.
+    Player* warden = joinPlayer("ClassWarden", 10, 10);
+    Player* seer = joinPlayer("ClassSeer", 12, 10);
+    ASSERT_TRUE(warden && seer);
+    warden->giveNewItem(crude, true, 10, true);
+    EXPECT_EQ(held(warden), "Sword1-Crude");
+    seer->giveNewItem(crude, true, 10, true);
+    EXPECT_EQ(held(seer), "");
+    // Without replace an occupied hand keeps its item.
+    warden->giveNewItem(crude, true, 10, false);
+    EXPECT_EQ(held(warden), "Sword1-Crude");
+}
+
 TEST_F(ActorTest, AggressionRangeGrowsWithTheLevelLead)
 {
     Actor* hound = spawnActor("MonsterFenHound", 20, 20, 20);

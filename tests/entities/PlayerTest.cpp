@@ -253,7 +253,9 @@ protected:
     std::string extraGameSystem() const override { return "    UseNewCharSkillBonuses 1\n"; }
 
     // A full-form record of a fresh character with the given changes.
-    void writeFullJoin(PackedData& out, const String& name, int classIndex, int level, int gateLevel, int warpLevel)
+    // Gate states, when given, are one per gated level of the world.
+    void writeFullJoin(PackedData& out, const String& name, int classIndex, int level, int gateLevel, int warpLevel,
+                       const Array<bool>* gateStates = nullptr)
     {
         Player blank;
         blank.setClass(rules->getClassIndex("ClassWarden"), false);
@@ -282,7 +284,12 @@ protected:
         out.writeBoolArray(visited);
         out.writeInt(0);
         out.writeUInt(0u);
-        out.writeBool(false);
+        out.writeBool(gateStates != nullptr);
+        if (gateStates) {
+            for (bool known : *gateStates)
+                out.writeBool(known);
+            out.writeIntArray(Array<int>());  // no recruits
+        }
         out.writeBool(warpLevel != -2);
         if (warpLevel != -2) {
             out.writeInt(warpLevel);
@@ -358,6 +365,77 @@ TEST_F(PlayerJoinTest, MalformedJoinsAreRefusedWithALogLine)
             logged |= line.text.find("Join refused") >= 0 && line.text.find(c.reason) >= 0;
         EXPECT_TRUE(logged);
     }
+}
+
+// Levels 1, 3 and 4 of six hold a gate.
+class GatedWorld : public SimWorld {
+public:
+    GatedWorld() : SimWorld(6) {}
+    bool levelHasGate(int level) const override { return level == 1 || level == 3 || level == 4; }
+};
+
+class PlayerGateJoinTest : public PlayerJoinTest {
+protected:
+    void SetUp() override
+    {
+        PlayerJoinTest::SetUp();
+        game->setWorld(&gated);
+        LevelLayout::install(&gated);
+        game->sizeLevelRecords(gated.levelCount);
+    }
+    GatedWorld gated;
+};
+
+TEST_F(PlayerGateJoinTest, KnownGatesComeWithTheJoinAndGoBackInTheLocalState)
+{
+    const int warden = rules->getClassIndex("ClassWarden");
+    PackedData without;
+    without.setBitPacked(true);
+    writeFullJoin(without, "Ada", warden, 3, -1, -2);
+    ASSERT_TRUE(join(without));
+    for (int level : {1, 3, 4})
+        EXPECT_FALSE(last->hasActivatedGate(level)) << "a record without gate states knows no gate";
+
+    // One state per gated level in level order; what follows stays in step.
+    const Array<bool> states{true, false, true};
+    PackedData with;
+    with.setBitPacked(true);
+    writeFullJoin(with, "Ada", warden, 3, -1, 2, &states);
+    ASSERT_TRUE(join(with));
+    EXPECT_TRUE(last->hasActivatedGate(1));
+    EXPECT_FALSE(last->hasActivatedGate(3));
+    EXPECT_TRUE(last->hasActivatedGate(4));
+    EXPECT_EQ(last->position.level, 2) << "the warp after the gate states is read as sent";
+
+    // The local state carries the same states after the state flags.
+    PackedData out;
+    out.setBitPacked(true);
+    last->writeClientState(out);
+    out.rewind();
+    (void)out.readInt();
+    (void)out.readString();
+    for (int i = 0; i < 3 + 10 + 3 + 46 + 9; ++i)
+        (void)out.readInt();
+    for (int i = 0; i < 2; ++i) {
+        (void)out.readInt();
+        (void)out.readFloat();
+        (void)out.readFloat();
+    }
+    for (int i = 0; i < 60; ++i)
+        (void)out.readInt();
+    (void)out.readUInt();
+    Player scratch;
+    ASSERT_TRUE(scratch.getInventory()->read(out, false, false, 0));
+    EXPECT_EQ(out.readString(), "Ada");
+    Array<int> followers;
+    out.readIntArray(followers);
+    for (int i = 0; i < characterFunStatCount; ++i)
+        (void)out.readInt();
+    (void)out.readUInt();
+    for (bool known : states)
+        EXPECT_EQ(out.readBool(), known);
+    EXPECT_EQ(out.readInt(), -1) << "no automatic target follows the states";
+    EXPECT_FALSE(out.hasReadError());
 }
 
 TEST_F(PlayerJoinTest, WellFormedJoinsAreTakenAsSent)
@@ -475,6 +553,35 @@ TEST_F(PlayerTest, TakingTheWeaponOffChangesTheSheetAtOnce)
     EXPECT_EQ(player->getStat(CharacterStat::AttackSpeed), 1500);
     ASSERT_TRUE(fromClient(player, "switchItemSet"));
     EXPECT_EQ(player->getInventoryItem(equipment, hand), sword);
+}
+
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+// The warden's class entry lists a lantern.
+class ClassAttachmentTest : public PlayerTest {
+protected:
+    std::string extraEntries() const override
+    {
+        return "ClassWardenLantern overrides ClassWarden\n{\n    Attachment AttachmentReedLantern\n}\n";
+    }
+};
+
+TEST_F(ClassAttachmentTest, AClassChangeSwapsTheClassAttachmentsUnlessTheyAreKept)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    const int warden = rules->getClassIndex("ClassWarden");
+    const int seer = rules->getClassIndex("ClassSeer");
+    EXPECT_EQ(player->getAttachmentCount(), 1) << "the joining warden carries the lantern";
+    ASSERT_TRUE(player->setClass(warden, true));
+    EXPECT_EQ(player->getAttachmentCount(), 1) << "kept attachments are neither doubled nor dropped";
+    ASSERT_TRUE(player->setClass(seer, false));
+    EXPECT_EQ(player->getAttachmentCount(), 0) << "the seer's class lists none";
+    ASSERT_TRUE(player->setClass(warden, false));
+    ASSERT_TRUE(player->setClass(warden, false));
+    EXPECT_EQ(player->getAttachmentCount(), 1) << "the same class again swaps the lantern for one";
 }
 
 }  // namespace quellmoor_test
