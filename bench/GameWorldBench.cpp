@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +26,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
+#include "foundation/Stats.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "items/InventoryBase.h"
@@ -299,5 +302,60 @@ void BM_GameTickWorld(benchmark::State& state)
     state.counters["levels"] = double(World::instance()->getLevelCount());
 }
 BENCHMARK(BM_GameTickWorld)->Unit(benchmark::kMillisecond);
+
+// Not a timing: 400 ticks of the same fight, hashing everything the tick may
+// change (every entity's place and health, every stat of the living, each
+// actor's target and random stream 0). A speed-up must leave the hash as it
+// was; run with --benchmark_filter=BM_GameTickWorldHash.
+uint64_t mixHash(uint64_t hash, uint64_t value)
+{
+    hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+    return hash * 0x100000001b3ull;
+}
+
+uint64_t floatBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+void BM_GameTickWorldHash(benchmark::State& state)
+{
+    for (auto _ : state) {
+        StarterWorld world;
+        Game* game = world.game;
+        const int64_t searches = Actor::pathSearchCount;
+        uint64_t hash = 1469598103934665603ull;
+        for (int tick = 0; tick < 400; ++tick) {
+            if (tick % 10 == 0)
+                world.keepTheFightGoing();
+            game->update(0.05f);
+            for (int i = 0; i < Game::maxEntities; ++i) {
+                Entity* e = game->getEntity(i);
+                if (!e)
+                    continue;
+                hash = mixHash(hash, uint64_t(i));
+                hash = mixHash(hash, uint64_t(int64_t(e->position.level)));
+                hash = mixHash(hash, floatBits(e->position.x));
+                hash = mixHash(hash, floatBits(e->position.y));
+                hash = mixHash(hash, uint64_t(int64_t(e->health)));
+                if (const Stats* stats = e->getStats())
+                    for (int k = 0; k < stats->getCount(); ++k)
+                        hash = mixHash(hash, uint64_t(int64_t(stats->getStat(k))));
+                if (Entity* enemy = e->getEnemy())
+                    hash = mixHash(hash, uint64_t(enemy->entityNumber) + 1);
+            }
+            hash = mixHash(hash, Random::getState(Random::table(), 0));
+        }
+        state.counters["hashHigh"] = double(hash >> 32);
+        state.counters["hashLow"] = double(hash & 0xffffffffu);
+        state.counters["searches"] = double(Actor::pathSearchCount - searches);
+        state.counters["actorsFighting"] = double(world.countFighting());
+        std::printf("tick hash %016llx searches %lld fighting %d\n", (unsigned long long)hash,
+                    (long long)(Actor::pathSearchCount - searches), world.countFighting());
+    }
+}
+BENCHMARK(BM_GameTickWorldHash)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
