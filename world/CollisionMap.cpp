@@ -70,6 +70,14 @@ void CollisionMap::addObstacle(const PathEntity* entity)
                 for (int bx = x0 / bucketCells; bx <= x1 / bucketCells; ++bx)
                     buckets_[bx + bucketsPerSide * by].push_back({place, radius});
         }
+        // Most obstacles gathered stand well outside the window. Snapping
+        // moves one by half a cell at most, so one on the mover's level more
+        // than a cell and a half beyond the window's edge rounds to no cell of
+        // it: skip the snap and the second offset.
+        const float limitX = float(centre + 2) * cell;
+        const float limitY = float(centre + 2) * cell + worldGrid().cellHeight;
+        if (place.level == origin_.level && (std::fabs(offset.x) > limitX || std::fabs(offset.y) > limitY))
+            return;
     }
     Position position = place;
     position.snapToGrid();
