@@ -398,9 +398,21 @@ private:
     int getSkillIndex(const SkillBase* skill) const;
     // Sends "timer" with the seconds and the action to this sentient's client.
     void sendTimer(float seconds, TimedAction action);
+    // The skill list and worn items a dynamic stat sums over, found once
+    // for all three passes; worn items in slot order, so sums add up alike.
+    struct DynamicStatSources {
+        const SkillList* list = nullptr;
+        const ItemBase* worn[equipmentPositions] = {};
+        int wornCount = 0;
+    };
+    void getDynamicStatSources(DynamicStatSources& sources) const;
+    void applyDynamicStatModifiers(const Skill* skill, const StatusEffectBase* effect, int pass, DynamicStat kind,
+                                   float& value, const DynamicStatSources& sources);
     // Sums of the contributors to a dynamic stat.
-    float sumDynamicStatChanges(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind, bool skip);
-    float sumDynamicStatMults(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind);
+    float sumDynamicStatChanges(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind, bool skip,
+                                const DynamicStatSources& sources);
+    float sumDynamicStatMults(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind,
+                              const DynamicStatSources& sources);
 
     static ClassInfo* classInfo;
 };

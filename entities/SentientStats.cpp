@@ -336,42 +336,59 @@ int Sentient::getBaseResistance(int s)
 
 // ---------------------------------------------------------------- dynamic stats
 
-float Sentient::sumDynamicStatChanges(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind, bool skip)
+void Sentient::getDynamicStatSources(DynamicStatSources& sources) const
+{
+    sources.list = dynamic_cast<const SkillList*>(skills);
+    sources.wornCount = 0;
+    for (int p = 0; p < equipmentPositions; ++p)
+        if (const ItemBase* item = getInventoryItem(equipmentGroup, p))
+            sources.worn[sources.wornCount++] = item;
+}
+
+float Sentient::sumDynamicStatChanges(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind, bool skip,
+                                      const DynamicStatSources& sources)
 {
     float sum = 0.0f;
     // The skill in use counts its own modifiers; the list adds its passive skills'.
     if (skill)
         skill->addDynamicStatChange(true, this, skill, effect, skip ? 2 : 0, kind, sum);
-    if (const auto* list = dynamic_cast<const SkillList*>(skills))
-        list->addDynamicStatChange(this, skill, effect, kind, skip ? 2 : 0, sum);
+    if (sources.list)
+        sources.list->addDynamicStatChange(this, skill, effect, kind, skip ? 2 : 0, sum);
     for (StatusEffect* running : statusEffects)
         running->addDynamicStatChange(skip, kind, sum);
-    for (int p = 0; p < equipmentPositions; ++p)
-        if (const ItemBase* item = getInventoryItem(equipmentGroup, p))
-            item->addDynamicStatChange(skip, kind, &sum);
+    for (int i = 0; i < sources.wornCount; ++i)
+        sources.worn[i]->addDynamicStatChange(skip, kind, &sum);
     return sum;
 }
 
-float Sentient::sumDynamicStatMults(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind)
+float Sentient::sumDynamicStatMults(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind,
+                                    const DynamicStatSources& sources)
 {
     float m = 0.0f;
     if (skill)
         m += skill->getDynamicStatMult(true, this, skill, effect, kind);
-    if (const auto* list = dynamic_cast<const SkillList*>(skills))
-        m += list->getDynamicStatMult(this, skill, effect, kind);
+    if (sources.list)
+        m += sources.list->getDynamicStatMult(this, skill, effect, kind);
     for (StatusEffect* running : statusEffects)
         m += running->getDynamicStatMult(kind);
-    for (int p = 0; p < equipmentPositions; ++p)
-        if (const ItemBase* item = getInventoryItem(equipmentGroup, p))
-            m += item->getDynamicStatMult(kind);
+    for (int i = 0; i < sources.wornCount; ++i)
+        m += sources.worn[i]->getDynamicStatMult(kind);
     return m;
 }
 
 void Sentient::applyDynamicStatModifiers(const Skill* skill, const StatusEffectBase* effect, int pass,
                                          DynamicStat kind, float& value)
 {
+    DynamicStatSources sources;
+    getDynamicStatSources(sources);
+    applyDynamicStatModifiers(skill, effect, pass, kind, value, sources);
+}
+
+void Sentient::applyDynamicStatModifiers(const Skill* skill, const StatusEffectBase* effect, int pass,
+                                         DynamicStat kind, float& value, const DynamicStatSources& sources)
+{
     if (pass == 1) {
-        const float m = sumDynamicStatMults(skill, effect, kind);
+        const float m = sumDynamicStatMults(skill, effect, kind, sources);
         if (m > 0.0f)
             value *= 1.0f + m;
         else if (m < 0.0f)
@@ -379,13 +396,15 @@ void Sentient::applyDynamicStatModifiers(const Skill* skill, const StatusEffectB
         return;
     }
     // Flat changes count once, in the first additive pass.
-    value += sumDynamicStatChanges(skill, effect, kind, pass != 0);
+    value += sumDynamicStatChanges(skill, effect, kind, pass != 0, sources);
 }
 
 void Sentient::modifyDynamicStat(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect, float& value)
 {
+    DynamicStatSources sources;
+    getDynamicStatSources(sources);
     for (int pass = 0; pass < 3; ++pass)
-        applyDynamicStatModifiers(skill, effect, pass, kind, value);
+        applyDynamicStatModifiers(skill, effect, pass, kind, value, sources);
 }
 
 void Sentient::modifyDynamicStatInt(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect, int& value)
