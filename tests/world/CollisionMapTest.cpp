@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "foundation/Random.h"
@@ -46,6 +47,37 @@ TEST(CollisionMapTest, ACrowdBlocksExactlyTheCellsWithinItsReach)
     }
     EXPECT_GT(blocked, 0);
     EXPECT_LT(blocked, CollisionMap::cellCount);
+}
+
+// Without the clearance check only an obstacle's own rounded cell is solid:
+// one just inside the window's edge keeps its edge cell, one that rounds past
+// the edge marks nothing, on every side.
+TEST(CollisionMapTest, ObstaclesAtTheWindowEdgeMarkOnlyTheCellTheyRoundTo)
+{
+    GridWorld world;
+    const float offsets[] = {24.6f, 25.4f, 25.6f, 26.4f, 27.4f, 27.6f, 40.0f};
+    const int sides[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (float offset : offsets) {
+        for (const auto& side : sides) {
+            PathTestEntity mover(500.0f, 500.0f, 0.4f);
+            PathTestEntity obstacle(500.0f + offset * float(side[0]), 500.0f + offset * float(side[1]));
+            mover.near.push_back(&obstacle);
+            CollisionMap map;
+            map.reset(&mover, 1);
+            const int along = int(std::floor(offset + 0.5f));
+            const bool inside = along <= CollisionMap::centre;
+            int solid = 0;
+            for (int y = 0; y < CollisionMap::width; ++y)
+                for (int x = 0; x < CollisionMap::width; ++x)
+                    solid += map.isBlocked(x, y, 1, false) ? 1 : 0;
+            EXPECT_EQ(solid, inside ? 1 : 0) << offset << " side " << side[0] << "," << side[1];
+            if (inside) {
+                EXPECT_TRUE(map.isBlocked(CollisionMap::centre + along * side[0],
+                                          CollisionMap::centre + along * side[1], 1, false))
+                    << offset << " side " << side[0] << "," << side[1];
+            }
+        }
+    }
 }
 
 }
