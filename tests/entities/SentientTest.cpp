@@ -412,6 +412,22 @@ TEST_F(SentientTest, AttackAnimationByWhatIsHeld)
     }
 }
 
+TEST_F(SentientTest, WornItemsChangeAndMultiplyDynamicChances)
+{
+    HandsSentient s;
+    s.weapon = s.shield = true;
+    const size_t crit = size_t(DynamicStat::CriticalHit);
+    s.primary.dynamicStatChange[crit] = 3.0f;
+    s.secondary.dynamicStatChange[crit] = 2.0f;
+    s.primary.dynamicStatMult[crit] = 0.5f;
+    s.secondary.dynamicStatMult[crit] = 0.5f;
+    EXPECT_FLOAT_EQ(s.getCombatChance(DynamicStat::CriticalHit, nullptr, nullptr), 20.0f)
+        << "(5 + 3 + 2) x (1 + 0.5 + 0.5): the flat changes count once";
+    s.shield = false;
+    EXPECT_FLOAT_EQ(s.getCombatChance(DynamicStat::CriticalHit, nullptr, nullptr), 12.0f)
+        << "an item taken off no longer counts";
+}
+
 TEST_F(SentientTest, NewItemsTakeTheirHandsOnlyWhenAskedToReplace)
 {
     TestSentient s;
