@@ -168,30 +168,30 @@ void Animation::setFrameTexture(int index, const String& textureName)
 
 namespace {
 
-AnimationCommandKind frameKind(const String& spec, int& frame)
+AnimationCommandKind frameKind(const String& when, int& frame)
 {
     frame = -1;
-    if (spec.compareNoCase("entry") == 0)
+    if (when.compareNoCase("entry") == 0)
         return AnimationCommandKind::Entry;
-    if (spec.compareNoCase("exit") == 0)
+    if (when.compareNoCase("exit") == 0)
         return AnimationCommandKind::Exit;
-    if (spec.compareNoCase("first") == 0)
+    if (when.compareNoCase("first") == 0)
         return AnimationCommandKind::First;
-    if (spec.compareNoCase("last") == 0)
+    if (when.compareNoCase("last") == 0)
         return AnimationCommandKind::Last;
-    if (spec.compareNoCase("every") == 0)
+    if (when.compareNoCase("every") == 0)
         return AnimationCommandKind::Every;
-    frame = spec.toInt();
+    frame = when.toInt();
     return AnimationCommandKind::Frame;
 }
 
 void parseCommands(TextParser& parser, Array<AnimationCommand>& commands)
 {
     parser.getToken(true);  // the opening brace
-    String spec;
-    while (parser.readToken(spec, true) && spec != "}") {
+    String when;
+    while (parser.readToken(when, true) && when != "}") {
         AnimationCommand command;
-        command.kind = frameKind(spec, command.frame);
+        command.kind = frameKind(when, command.frame);
         parser.readToken(command.name, false);
         String argument;
         while (parser.readToken(argument, false))
