@@ -167,6 +167,37 @@ int CombatSystem::splitDamageOverTime(Entity* target, Entity* attacker, int amou
 
 // ---------------------------------------------------------------- attacks
 
+// One part of a damage list as it reaches the target: rolled (its top for a
+// crushing blow, doubled for a critical one), changed by the victim and cut
+// by resistance. Armour, the PvP factor and the over-time split are the caller's.
+int CombatSystem::rollComponentDamage(const DamageList& list, int index, Entity* attacker, Entity* target,
+                                      bool crushing, bool critical, DamageType& type)
+{
+    Sentient* s = Sentient::cast(attacker);
+    Sentient* victim = Sentient::cast(target);
+    type = DamageType::Physical;
+    int dmg = list.rollComponent(index, &type);
+    if (crushing) {
+        int32_t low = 0, high = 0;
+        list.getComponent(index, low, high, type);
+        dmg = high;
+        if (victim)
+            victim->addCombatEvent(int(EntityState::CrushingBlow), attacker->entityNumber);
+        if (s)
+            s->addCombatEvent(int(EntityState::EnemyCrushingBlow), target->entityNumber);
+    }
+    if (critical) {
+        dmg *= 2;
+        if (victim)
+            victim->addCombatEvent(int(EntityState::CriticalHit), attacker->entityNumber);
+        if (s)
+            s->addCombatEvent(int(EntityState::EnemyCriticalHit), target->entityNumber);
+    }
+    if (victim)
+        dmg = victim->modifyIncomingDamage(attacker, dmg, type);
+    return applyResistance(attacker, target, type, dmg);
+}
+
 int CombatSystem::attackWithWeapon(Sentient* attacker, Entity* target, const Skill* skill, bool forced, float factor)
 {
     if (!attacker || !target || target->isDead())
@@ -238,26 +269,7 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
     DamageType bestType = DamageType::Physical;
     for (int i = 0; i < list.getCount(); ++i) {
         DamageType type = DamageType::Physical;
-        int dmg = list.rollComponent(i, &type);
-        if (crushing) {
-            int32_t low = 0, high = 0;
-            list.getComponent(i, low, high, type);
-            dmg = high;
-            if (victim)
-                victim->addCombatEvent(int(EntityState::CrushingBlow), attacker->entityNumber);
-            if (s)
-                s->addCombatEvent(int(EntityState::EnemyCrushingBlow), target->entityNumber);
-        }
-        if (critical) {
-            dmg *= 2;
-            if (victim)
-                victim->addCombatEvent(int(EntityState::CriticalHit), attacker->entityNumber);
-            if (s)
-                s->addCombatEvent(int(EntityState::EnemyCriticalHit), target->entityNumber);
-        }
-        if (victim)
-            dmg = victim->modifyIncomingDamage(attacker, dmg, type);
-        dmg = applyResistance(attacker, target, type, dmg);
+        int dmg = rollComponentDamage(list, i, attacker, target, crushing, critical, type);
         if (type == DamageType::Physical)
             dmg = applyArmor(attacker, target, dmg);
         dmg = applyPvpMultiplier(attacker, target, dmg);
@@ -313,26 +325,7 @@ int CombatSystem::attack(Entity* attacker, Entity* target, const DamageList& lis
     int total = 0;
     for (int i = 0; i < list.getCount(); ++i) {
         DamageType type = DamageType::Physical;
-        int dmg = list.rollComponent(i, &type);
-        if (crushing) {
-            int32_t low = 0, high = 0;
-            list.getComponent(i, low, high, type);
-            dmg = high;
-            if (victim)
-                victim->addCombatEvent(int(EntityState::CrushingBlow), attacker->entityNumber);
-            if (s)
-                s->addCombatEvent(int(EntityState::EnemyCrushingBlow), target->entityNumber);
-        }
-        if (critical) {
-            dmg *= 2;
-            if (victim)
-                victim->addCombatEvent(int(EntityState::CriticalHit), attacker->entityNumber);
-            if (s)
-                s->addCombatEvent(int(EntityState::EnemyCriticalHit), target->entityNumber);
-        }
-        if (victim)
-            dmg = victim->modifyIncomingDamage(attacker, dmg, type);
-        dmg = applyResistance(attacker, target, type, dmg);
+        int dmg = rollComponentDamage(list, i, attacker, target, crushing, critical, type);
         dmg = applyPvpMultiplier(attacker, target, dmg);
         if (!overTime)
             dmg = splitDamageOverTime(target, attacker, dmg, type);

@@ -43,6 +43,8 @@ public:
     // 0 none; 1 Block, 2 Parry, 3 Deflection, 4 Dodge, 5 Evade.
     int rollAvoidance(Entity* target);
     int applyResistance(Entity* attacker, Entity* target, DamageType type, int amount);
+    int rollComponentDamage(const DamageList& list, int index, Entity* attacker, Entity* target, bool crushing,
+                            bool critical, DamageType& type);
     int applyArmor(Entity* attacker, Entity* target, int amount);
     int applyPvpMultiplier(Entity* attacker, Entity* target, int amount);
     int splitDamageOverTime(Entity* target, Entity* attacker, int amount, DamageType type);
