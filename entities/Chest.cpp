@@ -286,8 +286,8 @@ void Chest::initForLevel(int levelNumber)
 
     if (breakable) {
         const int d = levelDifficulty(levelNumber);
-        const int low = d * healthPerPointMin;
-        const int high = std::max(low, d * healthPerPointMax);
+        const int low = timesDifficulty(d, healthPerPointMin);
+        const int high = std::max(low, timesDifficulty(d, healthPerPointMax));
         const int value = std::max(1, Random::getIntRange(low, high));
         maxHealth = value;
         health = value;

@@ -107,8 +107,8 @@ void Door::initForLevel(int levelNumber)
     }
     if (breakable) {
         const int difficulty = std::max(1, levelDifficulty(levelNumber));
-        const int low = difficulty * minHealthPerPoint;
-        const int high = std::max(low, difficulty * maxHealthPerPoint);
+        const int low = timesDifficulty(difficulty, minHealthPerPoint);
+        const int high = std::max(low, timesDifficulty(difficulty, maxHealthPerPoint));
         maxHealth = Random::getIntRange(low, high);
         health = maxHealth;
     }

@@ -10,6 +10,7 @@
 // EntityTimedActions.cpp (timed changes and attachments) and EntityUpdate.cpp
 // (what goes to the clients and into the world file).
 
+#include <algorithm>
 #include <cstdint>
 
 #include "entities/EntityBase.h"
@@ -61,6 +62,12 @@ public:
     virtual bool canStandAt(const Position& place) { (void)place; return false; }
     virtual void damage(int amount, Entity* source);
     virtual int heal(int amount, Entity* source, bool showText);
+    // A definition's per-point value times a level's difficulty, held to the int range.
+    static int timesDifficulty(int difficulty, int perPoint)
+    {
+        const int64_t product = int64_t(difficulty) * int64_t(perPoint);
+        return int(std::clamp<int64_t>(product, INT32_MIN, INT32_MAX));
+    }
     // The most damage dealt at once, for a player's record; nothing for others.
     virtual void recordDamageDealtAtOnce(int amount) { (void)amount; }
     virtual bool showDamage() const { return !((flags & EntityFlags::TakeNoDamage) && maxHealth == 1); }

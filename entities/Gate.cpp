@@ -162,7 +162,8 @@ bool Gate::findDestination(Player* player, Position& out, bool& nearLinked)
         const int count = world ? world->getLevelCount() : 0;
         if (count < 2)
             return false;
-        const int wanted = std::clamp(getLevel() + teleportLevelOffset, 1, count - 1);
+        const int64_t offsetLevel = int64_t(getLevel()) + teleportLevelOffset;
+        const int wanted = int(std::clamp<int64_t>(offsetLevel, 1, count - 1));
         Entity* target = game->getLevelGate(wanted);
         if (!target)
             return false;

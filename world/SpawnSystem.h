@@ -257,6 +257,8 @@ public:
     void getItemRarityChances(int bonus, float chances[itemRarityCount]) const;
     int rollItemLevel(int level, int minSpread, int maxSpread, ItemRarity rarity, float aboveChance,
                       int aboveBonus, bool forModifier) const;
+    // The most items one drop may hold, whatever a definition asks.
+    static constexpr int maxItemsPerDrop = 100;
     int rollItemCount(int minimum, int maximum, int bonus) const;
     DatabaseEntry* pickMagicModifier(const Item* item, int level, ItemRarity rarity) const;
     bool addMagicModifiers(Item* item, ItemRarity rarity, int level) const;

@@ -78,6 +78,9 @@ int SpawnSystem::rollItemLevel(int level, int minSpread, int maxSpread, ItemRari
 
 int SpawnSystem::rollItemCount(int minimum, int maximum, int bonus) const
 {
+    // Counts come from definitions: a huge one would loop and drop without end.
+    minimum = std::clamp(minimum, 0, maxItemsPerDrop);
+    maximum = std::clamp(maximum, 0, maxItemsPerDrop);
     const int players = context->getNumPlayers();
     if (players > 1) {
         const GameRules* rules = GameRules::instance();
@@ -85,6 +88,8 @@ int SpawnSystem::rollItemCount(int minimum, int maximum, int bonus) const
         minimum += Random::roundRandomly(float(minimum) * extra * float(players - 1));
         maximum += Random::roundRandomly(float(maximum) * extra * float(players - 1));
     }
+    minimum = std::min(minimum, maxItemsPerDrop);
+    maximum = std::min(maximum, maxItemsPerDrop);
     int count = minimum;
     const float chance = 0.5f + float(bonus) * 0.005f;
     for (int i = minimum; i < maximum; ++i)

@@ -25,6 +25,7 @@ ChestTestTimed { Base ChestBase ItemChance 1 MinItems 1 MaxItems 1 OpenTime 1 }
 ChestTestDecoy { Base ChestBase ItemChance 1 OpenTime 0 TrapChance 1 }
 ChestTestBreakable { Base ChestBase ItemChance 0 OpenTime 0 CanAttack 1 MinHealth 2 MaxHealth 2 }
 ChestTestCrumbling { Base ChestTestBreakable ChanceToStartBroken 1 }
+ChestTestHuge { Base ChestBase ItemChance 1 OpenTime 0 CanAttack 1 MinHealth 2000000000 MaxHealth 2000000000 }
 ChestTestCollector { Base ChestBase ItemChance 0 OpenTime 0 CollectDist 50 }
 ChestTestCoinsNever { Base ChestBase ItemChance 0 OpenTime 0 GoldOnly 1 }
 ChestTestReputation { Base ChestBase ItemChance 0 OpenTime 0 ReputationChange 5 }
@@ -371,6 +372,20 @@ TEST_F(ChestTest, LevelStopsAtTheMaximum)
     chest.setLevel(rules->MaxLevel + 40);
     EXPECT_EQ(chest.getStat(CharacterStat::Skill1), rules->MaxLevel);
     EXPECT_EQ(chest.getStat(CharacterStat::Level), 0);
+}
+
+TEST_F(ChestTest, HealthPerPointAtTheEdgeIsHeldToTheIntRange)
+{
+    // Health per point times the level's difficulty must not overflow on a deep level.
+    for (int level : {1, 3}) {
+        Chest* chest = Chest::create(entry("ChestTestHuge"), Position(level, Vector2(40.0f, 40.0f)), 1, false);
+        ASSERT_NE(chest, nullptr);
+        EXPECT_GT(chest->maxHealth, 0) << level;
+        EXPECT_EQ(chest->health, chest->maxHealth);
+    }
+    EXPECT_EQ(Entity::timesDifficulty(40, 2000000000), INT32_MAX);
+    EXPECT_EQ(Entity::timesDifficulty(40, -2000000000), INT32_MIN);
+    EXPECT_EQ(Entity::timesDifficulty(3, 7), 21);
 }
 
 TEST_F(ChestTest, WorldRecordWithAnImpossibleItemCountIsRefused)

@@ -109,6 +109,10 @@ TEST_F(ItemSpawnTest, ItemCountsAddHalfChancesAndGrowWithPlayers)
         EXPECT_EQ(spawn.rollItemCount(2, 5, 100), 5);
         EXPECT_EQ(spawn.rollItemCount(2, 5, -100), 2);
     }
+    // A definition's count at the edge is held to the most one drop may hold.
+    EXPECT_EQ(spawn.rollItemCount(INT32_MAX, INT32_MAX, 0), SpawnSystem::maxItemsPerDrop);
+    EXPECT_LE(spawn.rollItemCount(0, INT32_MAX, 100), SpawnSystem::maxItemsPerDrop);
+    EXPECT_EQ(spawn.rollItemCount(-5, 0, 0), 0);
     // Three players with half an item each: min 2 + 2, max 4 + 4.
     world.players = 3;
     for (int i = 0; i < 50; ++i)
