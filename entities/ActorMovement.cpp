@@ -1,16 +1,13 @@
 // The actor's walk: a goal (a place or an entity to follow), a path from the
 // path finder, and cell-by-cell steps that spend the tick's movement budget.
 
+#include <algorithm>
 #include <cmath>
 
 #include "entities/Actor.h"
 #include "foundation/Geometry.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
-
-namespace {
-
-}  // namespace
 
 int64_t Actor::pathSearchCount = 0;
 
@@ -23,18 +20,30 @@ void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float
     Game* game = Game::instance();
     if (!game || !owner)
         return;
+    // Only what can reach into the search window changes the search: the
+    // box asked for is cut down to that, which spares gathering (and
+    // weighing) most of the level around the mover.
+    const float largestRadius = game->getLargestEntityRadius();
+    const float halfWidth = std::min(width * 0.5f, map.getObstacleReachX(largestRadius));
+    const float halfHeight = std::min(height * 0.5f, map.getObstacleReachY(largestRadius));
     // The map keeps the obstacles for the whole search: their views live in
     // the walking actor until its next search begins.
     // One list for every search: searches never nest, and a list made per
     // search would cost an allocation each time an actor looks for a path.
     static Array<Entity*> found;
-    game->getEntitiesInRadius(entity->position, std::sqrt(width * width + height * height) * 0.5f, false, found);
+    game->getEntitiesInRadius(entity->position, std::sqrt(halfWidth * halfWidth + halfHeight * halfHeight), false,
+                              found);
     owner->obstacleViews.clear();
     for (Entity* other : found) {
         if (other == entity || !other->solid || !(mask & (1 << other->solidType)))
             continue;
-        if (std::fabs(other->position.x - entity->position.x) > width * 0.5f ||
-            std::fabs(other->position.y - entity->position.y) > height * 0.5f)
+        // Measured across a level border too: raw coordinates of two levels
+        // say nothing of how far apart they stand.
+        const Vector2 offset = other->position.level == entity->position.level
+                                   ? Vector2(other->position.x - entity->position.x,
+                                             other->position.y - entity->position.y)
+                                   : other->position - entity->position;
+        if (std::fabs(offset.x) > halfWidth || std::fabs(offset.y) > halfHeight)
             continue;
         owner->obstacleViews.emplace_back(other, nullptr);
         map.addObstacle(&owner->obstacleViews.back());

@@ -136,6 +136,7 @@ void Game::reset()
         }
     }
     firstOpenSlot = 0;
+    largestEntityRadius = 0.0f;
     clearEvents();
     levelData.clear();
     players.clear();
@@ -394,6 +395,7 @@ void Game::gridAdd(Entity* entity)
 {
     if (!entity || entity->entityNumber == -1)
         return;
+    largestEntityRadius = std::max(largestEntityRadius, entity->radius);
     GameLevelData* record = getLevelData(entity->position.level);
     if (record && record->entityGrid)
         record->entityGrid->add(entity->entityNumber, Vector2(entity->position.x, entity->position.y));
@@ -412,6 +414,7 @@ void Game::gridMove(Entity* entity, const Position& oldPlace, const Position& ne
 {
     if (!entity || entity->entityNumber == -1)
         return;
+    largestEntityRadius = std::max(largestEntityRadius, entity->radius);
     GameLevelData* from = getLevelData(oldPlace.level);
     GameLevelData* to = getLevelData(newPlace.level);
     Vector2 oldPoint(oldPlace.x, oldPlace.y);

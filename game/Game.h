@@ -184,6 +184,9 @@ public:
     void gridAdd(Entity* entity);
     void gridRemove(Entity* entity);
     void gridMove(Entity* entity, const Position& oldPlace, const Position& newPlace);
+    // The largest radius of any entity that has joined or moved in the
+    // grids: how far beyond a box an entity can still reach into it.
+    float getLargestEntityRadius() const { return largestEntityRadius; }
 
     // Delayed events.
     void postEvent(Event* event, Listener* listener, float delay);
@@ -559,6 +562,7 @@ private:
     WorldAccess* world = nullptr;
     UserVar* numActiveVar = nullptr;
     float frameTime = 0.0f;
+    float largestEntityRadius = 0.0f;
     Time gameTime;
     double timeOfDay = 0.0;
     bool worldCreated = false;

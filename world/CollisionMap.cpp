@@ -88,6 +88,31 @@ void CollisionMap::addObstacle(const PathEntity* entity)
         cells_[x + width * y] = Solid;
 }
 
+namespace {
+
+// An obstacle blocks a cell whose centre lies within the two radii and half a
+// unit of it, and marks the cell it rounds to, up to half a cell beyond the
+// window's last centre. One more cell covers the mover's unsnapped position,
+// around which it gathers.
+float reachAlong(float cell, float moverRadius, float obstacleRadius)
+{
+    const float touch = float(CollisionMap::centre) * cell + moverRadius + obstacleRadius + 0.5f;
+    const float standOn = float(CollisionMap::centre + 1) * cell;
+    return std::max(touch, standOn) + cell;
+}
+
+}  // namespace
+
+float CollisionMap::getObstacleReachX(float obstacleRadius) const
+{
+    return reachAlong(worldGrid().cellWidth, moverRadius_, obstacleRadius);
+}
+
+float CollisionMap::getObstacleReachY(float obstacleRadius) const
+{
+    return reachAlong(worldGrid().cellHeight, moverRadius_, obstacleRadius);
+}
+
 Position CollisionMap::cellToPosition(int x, int y) const
 {
     const WorldGrid& grid = worldGrid();

@@ -81,6 +81,11 @@ public:
     const Position& getOrigin() const { return origin_; }
     int getState(int x, int y) const { return inside(x, y) ? cells_[x + width * y] : Narrow; }
     int getObstacleCount() const { return obstacles_.count(); }
+    // Half the width (x) or height (y) of the box around the mover beyond
+    // which an obstacle of the given radius can neither block a cell of the
+    // window nor stand on one: a mover may skip gathering anything further.
+    float getObstacleReachX(float obstacleRadius) const;
+    float getObstacleReachY(float obstacleRadius) const;
 
     static bool inside(int x, int y) { return x >= 0 && y >= 0 && x < width && y < width; }
 

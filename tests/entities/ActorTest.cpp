@@ -402,6 +402,43 @@ TEST_F(ActorWalkTest, APathLongerThanTheBufferIsAFailedSearch)
     EXPECT_EQ(a->getPathCount(), 0);
 }
 
+TEST_F(ActorWalkTest, AnActorJustOverALevelBorderStandsInTheWay)
+{
+    // The first cell of level 2, seen from level 1, lies just past level 1's
+    // last: raw coordinates of the two levels are a level's width apart.
+    Position across(2, Vector2(0.5f, 10.5f));
+    Position here = across;
+    here.convertToLevel(1);
+    ASSERT_GT(here.x, 1.0f);
+    Actor* blocker = spawnActor("MonsterFenHound", 2, across.x, across.y, 2);
+    Actor* a = spawnActor("MonsterFenHound", 2, here.x - 3.0f, here.y, 1);
+    ASSERT_TRUE(blocker && a);
+    Actor* goal = spawnActor("MonsterFenHound", 2, here.x - 6.0f, here.y, 1);
+    ASSERT_TRUE(goal);
+    a->canReachWithPath(goal);
+    const CollisionMap& map = PathFinder::instance()->getCollisionMap();
+    EXPECT_EQ(map.getState(CollisionMap::centre + 3, CollisionMap::centre), CollisionMap::Solid);
+}
+
+TEST_F(ActorWalkTest, ABigActorOutsideTheWindowStillBlocksTheCellsItReaches)
+{
+    Actor* a = spawnActor("MonsterFenHound", 2, 40.5f, 40.5f);
+    Actor* goal = spawnActor("MonsterFenHound", 2, 36.5f, 40.5f);
+    // Its centre 30 cells east, 5 past the window's last cell; its disc
+    // reaches 5 cells back in.
+    Actor* giant = Actor::create(type("MonsterFenHound"), 2, false);
+    ASSERT_TRUE(a && goal && giant);
+    giant->radius = 8.0f;
+    giant->setPosition(Position(1, Vector2(70.5f, 40.5f)));
+    giant->setGridPosition(giant->position);
+    ASSERT_NE(game->addEntity(giant, false, false), -1);
+    a->canReachWithPath(goal);
+    CollisionMap& map = PathFinder::instance()->getCollisionMap();
+    const int mask = a->getCollisionMask();
+    EXPECT_TRUE(map.isBlocked(CollisionMap::width - 1, CollisionMap::centre, mask, true));
+    EXPECT_FALSE(map.isBlocked(CollisionMap::centre + 10, CollisionMap::centre, mask, true));
+}
+
 TEST_F(ActorWalkTest, AWalkToAPlaceFollowsThePathFinderAroundAWall)
 {
     Actor* a = walker(40);
