@@ -11,9 +11,6 @@
 
 namespace {
 
-// Gathering reaches this much further in edge mode, for the candidates' radii.
-constexpr float edgeAllowance = 64.0f;
-
 bool isKind(const Entity* entity, NetworkObjectType type)
 {
     return entity->getNetworkObjectType() == int(type);
@@ -56,7 +53,9 @@ void Game::getEntitiesInRadius(const Position& centre, float radius, bool edgeMo
     out.clear();
     if (centre.level < 0 || centre.level >= levelData.count())
         return;
-    float range = edgeMode ? radius + edgeAllowance : radius;
+    // In edge mode a candidate counts by its disc: gathering reaches further
+    // by the largest radius any entity has, and no further.
+    float range = edgeMode ? radius + largestEntityRadius : radius;
     Array<int>& numbers = takeScratch();
     // Level by level (the centre's own, then its neighbours in direction
     // order), measuring in each level's own frame so that the centre is

@@ -106,6 +106,27 @@ TEST_F(GameSpatialTest, EdgeModeReachesEntitiesWhoseEdgeIsInside)
     EXPECT_EQ(found[0], big) << "40 away with radius 45; the small one is 34 away with radius 1";
 }
 
+TEST_F(GameSpatialTest, EdgeModeReachesAnEntityHoweverLargeItsRadius)
+{
+    // 100 units away, a level over, with a radius of 80: its edge is 20 away.
+    auto* huge = new SimEntity;
+    huge->radius = 80.0f;
+    huge->setPosition(Position(2, Vector2(46, 10)));
+    huge->setGridPosition(huge->position);
+    ASSERT_NE(game->addEntity(huge, false, false), -1);
+    // A crowd around it splits the level's tree finely, so that only the
+    // reach of the search decides whether its square is looked at.
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(spawn(2, 44.5f + float(i % 4), 9.0f + float(i / 4)));
+    Array<Entity*> found;
+    const Position centre(1, Vector2(10, 10));
+    game->getEntitiesInRadius(centre, 25.0f, true, found);
+    ASSERT_EQ(found.count(), 1);
+    EXPECT_EQ(found[0], huge);
+    game->getEntitiesInRadius(centre, 15.0f, true, found);
+    EXPECT_TRUE(found.empty());
+}
+
 TEST_F(GameSpatialTest, SearchesReachIntoNeighbourLevels)
 {
     // Level 1's east neighbour is level 2; levels are 64 wide.
