@@ -26,17 +26,6 @@ void Stats::setCount(int newCount)
     values.resize(size_t(count), 0);
 }
 
-void Stats::setStat(int index, int value)
-{
-    if (valid(index))
-        values[index] = value;
-}
-
-int Stats::getStat(int index) const
-{
-    return valid(index) ? values[index] : 0;
-}
-
 void Stats::setAll(int value)
 {
     for (int& v : values)

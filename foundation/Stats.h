@@ -14,8 +14,13 @@ public:
     int getCount() const { return count; }
 
     // An index outside the array reads 0 and changes nothing.
-    void setStat(int index, int value);
-    int getStat(int index) const;
+    // Inline: stat recalculation reads and writes values thousands of times.
+    void setStat(int index, int value)
+    {
+        if (valid(index))
+            values[size_t(index)] = value;
+    }
+    int getStat(int index) const { return valid(index) ? values[size_t(index)] : 0; }
     void setAll(int value);
     // Adds without bounds (wrapping at the 32-bit limits).
     void changeStat(int index, int amount);

@@ -188,6 +188,12 @@ public:
     int getProjRadiusMinDamage(int L) const;
     int getProjRadiusMaxDamage(int L) const;
     int getStatChange(int L, CharacterStat stat) const;
+    // Whether any level of the skill changes the stat: one that does not adds
+    // nothing to it whoever holds it.
+    bool changesStat(CharacterStat stat) const
+    {
+        return StatChange.getStat(int(stat)) != 0 || (perLevel && perLevel->StatChange.getStat(int(stat)) != 0);
+    }
     // 1 at level 0; the stored thousandths as a fraction otherwise.
     float getStatMult(int L, CharacterStat stat) const;
     float getMaxDamageMult(int L, bool none) const;

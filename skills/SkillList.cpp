@@ -4,7 +4,8 @@
 
 SkillBase* SkillList::createSkill() { return new Skill; }
 
-Skill* SkillList::at(int index) const { return dynamic_cast<Skill*>(getSkill(index)); }
+// Every skill of this list was made by createSkill, so each is a Skill.
+Skill* SkillList::at(int index) const { return static_cast<Skill*>(getSkill(index)); }
 
 Skill* SkillList::chooseSkill(Sentient* owner)
 {

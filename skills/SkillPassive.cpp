@@ -87,7 +87,10 @@ bool Skill::isUsableBy(const Sentient* holder) const
 
 void Skill::addStatChange(const Sentient* holder, int stat, int phase, int& value) const
 {
-    if (phase < 2 && isUsableBy(holder) && !definition->ApplyStatsOnIncrease)
+    // The cheap test first: most skills change few stats, and whether the
+    // holder can use one means looking at its gear and its stats.
+    if (phase < 2 && definition && definition->changesStat(CharacterStat(stat)) && isUsableBy(holder) &&
+        !definition->ApplyStatsOnIncrease)
         value += definition->getStatChange(getCurrentLevel(), CharacterStat(stat));
 }
 
