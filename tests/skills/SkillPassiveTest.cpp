@@ -30,6 +30,8 @@ protected:
                skill("BogHide", "    Passive 1\n    StatusEffect Toughness\n") +
                ownSkill("Training", "Simple", "    Passive 1\n    MaxSkillLevel 5\n    ApplyStatsOnIncrease 1\n    StatChangeStrength 3\n") +
                skill("Might", "    Passive 1\n    StatChangeStrength 5\n") +
+               skill("GrowingStep", "    StatChangeStrength 2\n") +
+               skill("Growing", "    Passive 1\n    PerLevel GrowingStep\n") +
                skill("Archery", "    Passive 1\n    StatChangeStrength 7\n    WeaponType Bow\n") +
                skill("Fury", "    NeedsEnemy 1\n    Power 30\n    DamagePerExtraRage 2\n") +
                ownSkill("Finisher", "Finish", "    BasicSkill 1\n    NeedsEnemy 1\n    MaxRange 100\n") +
@@ -108,6 +110,17 @@ TEST_F(SkillPassiveTest, StatsGivenOnIncreaseCountOncePerLevelAndNeverAsAChange)
     // A level past the skill's maximum (which a joining client can send) gives nothing.
     training->applyLevel(500);
     EXPECT_EQ(owner->getStat(CharacterStat::Strength), 16);
+}
+
+TEST_F(SkillPassiveTest, AChangeGivenOnlyPerLevelCountsPastTheFirstLevel)
+{
+    Skill* growing = make("Growing", 3);
+    int strength = 0;
+    int dexterity = 0;
+    growing->addStatChange(owner, int(CharacterStat::Strength), 1, strength);
+    growing->addStatChange(owner, int(CharacterStat::Dexterity), 1, dexterity);
+    EXPECT_EQ(strength, 4) << "nothing at the first level, 2 for each level past it";
+    EXPECT_EQ(dexterity, 0);
 }
 
 TEST_F(SkillPassiveTest, PowerBelowTheCostTakesDamageAway)
