@@ -68,7 +68,7 @@ void CollisionMap::addObstacle(const PathEntity* entity)
             const int y1 = std::min(width - 1, int(std::ceil(fy + ry)));
             for (int by = y0 / bucketCells; by <= y1 / bucketCells; ++by)
                 for (int bx = x0 / bucketCells; bx <= x1 / bucketCells; ++bx)
-                    buckets_[bx + bucketsPerSide * by].push_back({place, radius});
+                    buckets_[bx + bucketsPerSide * by].push_back({place, reach * reach});
         }
         // Most obstacles gathered stand well outside the window. Snapping
         // moves one by half a cell at most, so one on the mover's level more
@@ -136,7 +136,8 @@ bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
         return false;
 
     for (const Obstacle& obstacle : buckets_[bucketOf(x, y)]) {
-        if (offsetBetween(obstacle.position, position).length() <= moverRadius_ + obstacle.radius + 0.5f) {
+        const Vector2 offset = offsetBetween(obstacle.position, position);
+        if (offset.x * offset.x + offset.y * offset.y <= obstacle.reachSquared) {
             state = Solid;
             return true;
         }

@@ -96,11 +96,13 @@ private:
     static constexpr int bucketsPerSide = (width + bucketCells - 1) / bucketCells;
     static int bucketOf(int x, int y) { return x / bucketCells + bucketsPerSide * (y / bucketCells); }
 
-    // An obstacle's place and size, read once when it joins: the cells ask
+    // An obstacle's place and reach, read once when it joins: the cells ask
     // them over and over during one search, and nothing moves meanwhile.
     struct Obstacle {
         Position position;
-        float radius;
+        // How near a cell's centre may come before the cell is blocked,
+        // squared: the cells compare without a square root.
+        float reachSquared;
     };
 
     bool testCell(int x, int y, int mask, bool checkClearance);
