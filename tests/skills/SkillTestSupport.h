@@ -28,6 +28,9 @@ public:
         maxHealth = 100;
         health = 100;
         stats.setStat(int(CharacterStat::MaxHealth), 100);
+        // On level 0 like the places putAt gives: distances to a sentient
+        // left on no level depend on the level size of whatever ran before.
+        putAt({0.0f, 0.0f});
     }
 
     void putAt(Vector2 place) { position = Position(0, place); }
