@@ -62,10 +62,13 @@ void CollisionMap::addObstacle(const PathEntity* entity)
         const float rx = reach / cell + 1.0f;
         const float ry = reach / worldGrid().cellHeight + 1.0f;
         if (fx + rx >= 0.0f && fy + ry >= 0.0f && fx - rx <= float(width - 1) && fy - ry <= float(width - 1)) {
-            const int x0 = std::max(0, int(std::floor(fx - rx)));
-            const int x1 = std::min(width - 1, int(std::ceil(fx + rx)));
-            const int y0 = std::max(0, int(std::floor(fy - ry)));
-            const int y1 = std::min(width - 1, int(std::ceil(fy + ry)));
+            // Held to the window before the conversion: a huge radius from a
+            // definition must not overflow the cast.
+            const float last = float(width - 1);
+            const int x0 = int(std::max(0.0f, std::floor(fx - rx)));
+            const int x1 = int(std::min(last, std::ceil(fx + rx)));
+            const int y0 = int(std::max(0.0f, std::floor(fy - ry)));
+            const int y1 = int(std::min(last, std::ceil(fy + ry)));
             for (int by = y0 / bucketCells; by <= y1 / bucketCells; ++by)
                 for (int bx = x0 / bucketCells; bx <= x1 / bucketCells; ++bx)
                     buckets_[bx + bucketsPerSide * by].push_back({place, reach * reach});

@@ -49,6 +49,21 @@ TEST(CollisionMapTest, ACrowdBlocksExactlyTheCellsWithinItsReach)
     EXPECT_LT(blocked, CollisionMap::cellCount);
 }
 
+// A radius beyond any window (a definition's typo) covers every cell rather
+// than overflowing the window arithmetic and covering none.
+TEST(CollisionMapTest, AnEnormousObstacleBlocksTheWholeWindow)
+{
+    GridWorld world;
+    PathTestEntity mover(500.0f, 500.0f, 0.4f);
+    PathTestEntity giant(540.0f, 500.0f, 1e30f);
+    mover.near.push_back(&giant);
+    CollisionMap map;
+    map.reset(&mover, 1);
+    for (int y = 0; y < CollisionMap::width; y += 5)
+        for (int x = 0; x < CollisionMap::width; x += 5)
+            EXPECT_TRUE(map.isBlocked(x, y, 1, true)) << x << "," << y;
+}
+
 // Without the clearance check only an obstacle's own rounded cell is solid:
 // one just inside the window's edge keeps its edge cell, one that rounds past
 // the edge marks nothing, on every side.
