@@ -3,10 +3,6 @@
 // folder, levels that are open everywhere, and the engine services a server
 // world runs on, started and stopped in their fixed orders.
 
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
@@ -16,36 +12,10 @@
 #include "game/Game.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
+#include "tests/foundation/StarterAssets.h"
 #include "world/CollisionMap.h"
 
 namespace bench_world {
-
-inline std::string readAsset(const std::string& path)
-{
-    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Every sub-database the starter list names, at its index and companion.
-inline void loadStarterDatabase()
-{
-    std::istringstream list(readAsset("Database/database.dbl"));
-    std::string line;
-    while (std::getline(list, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        int index = -1, companion = -1;
-        if (!(fields >> name) || name.rfind("//", 0) == 0)
-            continue;
-        fields >> index;
-        if (!(fields >> companion))
-            companion = -1;
-        const std::string text = readAsset("Database/" + name);
-        Database::instance()->loadSubDatabaseText(name.c_str(), index, companion, text.data(), int(text.size()));
-    }
-}
 
 // Three levels in a row where nothing is ever blocked.
 class OpenLevels : public WorldAccess, public LevelLayout, public CollisionWorld {
@@ -91,7 +61,7 @@ inline void startDefinitions()
     ColorSystem::create();
     Database::create();
     CommandSystem::create();
-    loadStarterDatabase();
+    quellmoor_test::loadStarterDatabase();
     GameRules::create();
     GameRules* rules = GameRules::instance();
     worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);

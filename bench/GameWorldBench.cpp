@@ -9,46 +9,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
 
 #include "entities/Actor.h"
-#include "entities/CombatSystem.h"
 #include "entities/Player.h"
 #include "entities/Projectile.h"
-#include "foundation/ColorSystem.h"
-#include "foundation/CommandSystem.h"
-#include "foundation/Database.h"
-#include "foundation/EventSystem.h"
-#include "foundation/FileSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "foundation/ResourceManager.h"
 #include "foundation/Stats.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "items/InventoryBase.h"
-#include "platform/linux/LinuxFileSystem.h"
-#include "platform/linux/LinuxPlatformSystem.h"
-#include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
-#include "world/PathFinder.h"
-#include "world/ShaderKeywords.h"
-#include "world/SpawnSystem.h"
+#include "tests/game/StarterWorldServices.h"
 #include "world/World.h"
 
 namespace {
-
-std::string readStarterAsset(const std::string& path)
-{
-    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 constexpr int playerCount = 4;
 constexpr int fighterCount = 300;
@@ -59,53 +36,11 @@ class StarterWorld {
 public:
     StarterWorld()
     {
-        PlatformSystem::setInstance(new LinuxPlatformSystem());
-        PlatformSystem::instance()->setExpansionPresent(1);
-        ColorSystem::create();
-        Database::create();
-        CommandSystem::create();
-        UserVarSystemBase::install(new UserVarSystemBase());
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        FileSystem* files = FileSystem::instance();
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            files->setDirectory(kind, String());
-        files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
-        ResourceManager::create();
-        ResourceManager::instance()->init();
-        std::istringstream list(readStarterAsset("Database/database.dbl"));
-        std::string line;
-        while (std::getline(list, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            int index = -1, companion = -1;
-            if (!(fields >> name) || name.rfind("//", 0) == 0)
-                continue;
-            fields >> index;
-            if (!(fields >> companion))
-                companion = -1;
-            const std::string text = readStarterAsset("Database/" + name);
-            Database::instance()->loadSubDatabaseText(name.c_str(), index, companion, text.data(), int(text.size()));
-        }
-        GameRules::create();
+        quellmoor_test::StarterWorldSetup setup;
+        setup.seed = 2024u;
+        quellmoor_test::startStarterWorldServices(setup);
         rules = GameRules::instance();
-        World::create();
-        worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
-        worldGrid().levelWidth = rules->levelWidth;
-        worldGrid().levelHeight = rules->levelHeight;
-        World::registerAreaResourceLoader();
-        ShaderKeywords::create();
-        ShaderKeywords::instance()->loadDefinitions();
-        PathFinder::create();
-        ClassInfoRegistry::create();
-        EventSystem::create();
-        EventSystem::instance()->init();
-        Game::create();
-        SpawnSystem::create();
-        SpawnSystem::instance()->load();
-        ClassInfoRegistry::instance()->initClasses();
-        CombatSystem::instance()->init();
         game = Game::instance();
-        Random::seed(0, 2024u);
 
         UserVarSystemBase::instance()->setString("WorldSize", "0");
         game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
@@ -114,26 +49,7 @@ public:
         populate(layout);
     }
 
-    ~StarterWorld()
-    {
-        Game::destroy();
-        SpawnSystem::destroy();
-        PathFinder::destroy();
-        ShaderKeywords::destroy();
-        World::destroy();
-        EntityBase::setModelCatalog(nullptr);
-        EventSystem::destroy();
-        ClassInfoRegistry::destroy();
-        GameRules::destroy();
-        ResourceManager::destroy();
-        GraphicsSystem::destroyInstance();
-        FileSystem::destroy();
-        UserVarSystemBase::destroy();
-        CommandSystem::destroy();
-        Database::destroy();
-        ColorSystem::destroy();
-        PlatformSystem::destroyInstance();
-    }
+    ~StarterWorld() { quellmoor_test::stopStarterWorldServices(); }
 
     // Health back up, wounds renewed and spent projectiles replaced, so that
     // every measured tick sees the same fight.

@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
@@ -64,22 +63,8 @@ protected:
         ColorSystem::create();
         Database::create();
         CommandSystem::create();
-        std::istringstream list(readAsset("Database/database.dbl"));
-        std::string line;
-        while (std::getline(list, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            int index = -1;
-            int companion = -1;
-            if (!(fields >> name) || name.rfind("//", 0) == 0)
-                continue;
-            fields >> index;
-            if (!(fields >> companion))
-                companion = -1;
-            const std::string text = readAsset("Database/" + name);
-            ASSERT_FALSE(text.empty()) << name;
-            Database::instance()->loadSubDatabaseText(name.c_str(), index, companion, text.data(), int(text.size()));
-        }
+        const std::vector<std::string> unread = loadStarterDatabase();
+        ASSERT_EQ(unread, std::vector<std::string>()) << "starter database files that read empty";
         const std::string extra = "GameSystemTest overrides GameSystem\n{\n" + extraGameSystem() + "}\n" + extraEntries();
         Database::instance()->loadSubDatabaseText("test.gdb", -1, -1, extra.data(), int(extra.size()));
         GameRules::create();

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "entities/Actor.h"
@@ -19,33 +18,25 @@
 #include "entities/CombatSystem.h"
 #include "entities/Gate.h"
 #include "entities/Player.h"
-#include "foundation/ColorSystem.h"
-#include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
-#include "foundation/EventSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "game/GameCommands.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
-#include "platform/linux/LinuxFileSystem.h"
-#include "platform/linux/LinuxPlatformSystem.h"
-#include "render/GraphicsSystem.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/game/GameFixture.h"
+#include "tests/game/StarterWorldServices.h"
 #include "world/Level.h"
-#include "world/PathFinder.h"
-#include "world/ShaderKeywords.h"
 #include "world/SpawnSystem.h"
 #include "world/World.h"
 #include "world/WorldModifier.h"
@@ -64,95 +55,23 @@ public:
 
 class GameWorldCreationTest : public ::testing::Test {
 protected:
-    static std::string readAsset(const std::string& path)
-    {
-        std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     // Definitions a test adds to the starter content.
     virtual std::string extraEntries() const { return ""; }
 
     void SetUp() override
     {
-        PlatformSystem::setInstance(new LinuxPlatformSystem());
-        PlatformSystem::instance()->setExpansionPresent(1);
-        ColorSystem::create();
-        Database::create();
-        CommandSystem::create();
-        UserVarSystemBase::install(new UserVarSystemBase());
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        FileSystem* files = FileSystem::instance();
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            files->setDirectory(kind, String());
-        files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
-        ResourceManager::create();
-        ResourceManager::instance()->init();
-        std::istringstream list(readAsset("Database/database.dbl"));
-        std::string line;
-        while (std::getline(list, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            int index = -1;
-            int companion = -1;
-            if (!(fields >> name) || name.rfind("//", 0) == 0)
-                continue;
-            fields >> index;
-            if (!(fields >> companion))
-                companion = -1;
-            const std::string text = readAsset("Database/" + name);
-            ASSERT_FALSE(text.empty()) << name;
-            Database::instance()->loadSubDatabaseText(name.c_str(), index, companion, text.data(), int(text.size()));
-        }
-        const std::string extra = extraEntries();
-        if (!extra.empty())
-            Database::instance()->loadSubDatabaseText("test.gdb", 40, -1, extra.data(), int(extra.size()));
-        GameRules::create();
+        StarterWorldSetup setup;
+        setup.seed = 4242u;
+        setup.extraText = extraEntries();
+        setup.extraIndex = 40;
+        const std::vector<std::string> unread = startStarterWorldServices(setup);
         rules = GameRules::instance();
-        World::create();
-        worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
-        worldGrid().levelWidth = rules->levelWidth;
-        worldGrid().levelHeight = rules->levelHeight;
-        World::registerAreaResourceLoader();
-        ShaderKeywords::create();
-        ShaderKeywords::instance()->loadDefinitions();
-        PathFinder::create();
-        ClassInfoRegistry::create();
-        EventSystem::create();
-        EventSystem::instance()->init();
-        Game::create();
-        SpawnSystem::create();
-        SpawnSystem::instance()->load();
-        ClassInfoRegistry::instance()->initClasses();
-        CombatSystem::instance()->init();
         game = Game::instance();
         game->setOutbox(&outbox);
-        Random::seed(0, 4242u);
+        ASSERT_EQ(unread, std::vector<std::string>()) << "starter database files that read empty";
     }
 
-    void TearDown() override
-    {
-        Game::destroy();
-        SpawnSystem::destroy();
-        PathFinder::destroy();
-        ShaderKeywords::destroy();
-        World::destroy();
-        EntityBase::setModelCatalog(nullptr);
-        EventSystem::destroy();
-        ClassInfoRegistry::destroy();
-        GameRules::destroy();
-        ResourceManager::destroy();
-        GraphicsSystem::destroyInstance();
-        FileSystem::destroy();
-        UserVarSystemBase::destroy();
-        CommandSystem::destroy();
-        Database::destroy();
-        ColorSystem::destroy();
-        PlatformSystem::destroyInstance();
-        worldGrid() = WorldGrid();
-    }
+    void TearDown() override { stopStarterWorldServices(); }
 
     static World& layout() { return *World::instance(); }
     static void setVar(const char* name, const char* value) { UserVarSystemBase::instance()->setString(name, value); }

@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "rules/CharacterClass.h"
 #include "rules/MonsterArchetype.h"
@@ -25,31 +24,14 @@ using quellmoor_test::FakeSentient;
 using quellmoor_test::GameRulesFixture;
 
 using quellmoor_test::englishKeys;
-using quellmoor_test::readStarterAsset;
-
-std::string readAsset(const std::string& path) { return readStarterAsset(path); }
 
 class SkillContentTest : public GameRulesFixture {
 protected:
     // Every file of the definition list, in its order and with its index.
     void loadStarterDatabase()
     {
-        std::istringstream list(readAsset("Database/database.dbl"));
-        std::string line;
-        while (std::getline(list, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            int index = -1;
-            int companion = -1;
-            if (!(fields >> name) || name.rfind("//", 0) == 0)
-                continue;
-            fields >> index;
-            if (!(fields >> companion))
-                companion = -1;
-            const std::string text = readAsset("Database/" + name);
-            ASSERT_FALSE(text.empty()) << name;
-            load(text, index, companion, name.c_str());
-        }
+        const std::vector<std::string> unread = quellmoor_test::loadStarterDatabase();
+        EXPECT_EQ(unread, std::vector<std::string>()) << "starter database files that read empty";
         GameRules::create();
     }
 };

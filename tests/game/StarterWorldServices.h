@@ -1,0 +1,114 @@
+#pragma once
+// The engine services a whole starter world runs on, for the tests and the
+// benchmarks that make one: the platform, colours, the starter database,
+// commands, user variables, the file system over the source tree's Assets,
+// resources, the rules, the world with its grid and area loader, shader
+// keywords, the path finder, the listener classes, events, the game, the
+// spawn system and combat. They start in the order they lean on one another
+// and stop in the reverse order. Plain C++, so that benchmarks can share it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "entities/CombatSystem.h"
+#include "foundation/ColorSystem.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
+#include "foundation/EventSystem.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Geometry.h"
+#include "foundation/Random.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/UserVarSystem.h"
+#include "game/Game.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxPlatformSystem.h"
+#include "render/GraphicsSystem.h"
+#include "rules/GameRules.h"
+#include "tests/foundation/StarterAssets.h"
+#include "world/PathFinder.h"
+#include "world/ShaderKeywords.h"
+#include "world/SpawnSystem.h"
+#include "world/World.h"
+
+namespace quellmoor_test {
+
+struct StarterWorldSetup {
+    // Random stream 0 is seeded with this once everything has started.
+    uint32_t seed = 0;
+    // Database text of the caller's own, loaded after the starter database
+    // and before the rules read it; nothing is loaded when it is empty.
+    std::string extraText;
+    std::string extraName = "test.gdb";
+    int extraIndex = -1;
+};
+
+// Starts every service; returns the starter database files that read empty
+// (see loadStarterDatabase), for the caller to refuse.
+inline std::vector<std::string> startStarterWorldServices(const StarterWorldSetup& setup)
+{
+    PlatformSystem::setInstance(new LinuxPlatformSystem());
+    PlatformSystem::instance()->setExpansionPresent(1);
+    ColorSystem::create();
+    Database::create();
+    CommandSystem::create();
+    UserVarSystemBase::install(new UserVarSystemBase());
+    FileSystem::install(new LinuxFileSystem(), "Assets");
+    FileSystem* files = FileSystem::instance();
+    for (int kind = 0; kind < FileSystem::kindCount; ++kind)
+        files->setDirectory(kind, String());
+    files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
+    ResourceManager::create();
+    ResourceManager::instance()->init();
+    std::vector<std::string> unread = loadStarterDatabase();
+    if (!setup.extraText.empty())
+        Database::instance()->loadSubDatabaseText(setup.extraName.c_str(), setup.extraIndex, -1,
+                                                  setup.extraText.data(), int(setup.extraText.size()));
+    GameRules::create();
+    GameRules* rules = GameRules::instance();
+    World::create();
+    worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
+    worldGrid().levelWidth = rules->levelWidth;
+    worldGrid().levelHeight = rules->levelHeight;
+    World::registerAreaResourceLoader();
+    ShaderKeywords::create();
+    ShaderKeywords::instance()->loadDefinitions();
+    PathFinder::create();
+    ClassInfoRegistry::create();
+    EventSystem::create();
+    EventSystem::instance()->init();
+    Game::create();
+    SpawnSystem::create();
+    SpawnSystem::instance()->load();
+    ClassInfoRegistry::instance()->initClasses();
+    CombatSystem::instance()->init();
+    Random::seed(0, setup.seed);
+    return unread;
+}
+
+// Stops what startStarterWorldServices started and sets the world grid back
+// to its defaults.
+inline void stopStarterWorldServices()
+{
+    Game::destroy();
+    SpawnSystem::destroy();
+    PathFinder::destroy();
+    ShaderKeywords::destroy();
+    World::destroy();
+    EntityBase::setModelCatalog(nullptr);
+    EventSystem::destroy();
+    ClassInfoRegistry::destroy();
+    GameRules::destroy();
+    ResourceManager::destroy();
+    GraphicsSystem::destroyInstance();
+    FileSystem::destroy();
+    UserVarSystemBase::destroy();
+    CommandSystem::destroy();
+    Database::destroy();
+    ColorSystem::destroy();
+    PlatformSystem::destroyInstance();
+    worldGrid() = WorldGrid();
+}
+
+}  // namespace quellmoor_test
