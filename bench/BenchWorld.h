@@ -64,9 +64,7 @@ inline void startDefinitions()
     quellmoor_test::loadStarterDatabase();
     GameRules::create();
     GameRules* rules = GameRules::instance();
-    worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
-    worldGrid().levelWidth = rules->levelWidth;
-    worldGrid().levelHeight = rules->levelHeight;
+    rules->sizeWorldGrid();
 }
 
 // The listener classes, events and the game, on top of the definitions.

@@ -99,9 +99,7 @@ public:
         Database::instance()->loadSubDatabaseText("bench.gdb", 0, -1, definitions, int(std::string(definitions).size()));
         GameRules::create();
         GameRules* rules = GameRules::instance();
-        worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
-        worldGrid().levelWidth = rules->levelWidth;
-        worldGrid().levelHeight = rules->levelHeight;
+        rules->sizeWorldGrid();
         ClassInfoRegistry::create();
         EventSystem::create();
         EventSystem::instance()->init();

@@ -55,9 +55,7 @@ struct StarterWorld {
         }
         GameRules::create();
         GameRules* rules = GameRules::instance();
-        worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
-        worldGrid().levelWidth = rules->levelWidth;
-        worldGrid().levelHeight = rules->levelHeight;
+        rules->sizeWorldGrid();
         World::create();
         for (DatabaseEntry* entry = Database::instance()->getFirstEntryOfType(DatabaseEntryType::Area); entry;
              entry = Database::instance()->getNextEntryOfType(entry)) {

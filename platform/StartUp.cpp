@@ -184,9 +184,7 @@ void startUp(void* windowContext, void* displayContext)
     // Ends the program when no window can be opened.
     GraphicsSystem::instance()->initGL(displayContext);
     World::create();
-    worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
-    worldGrid().levelWidth = rules->levelWidth;
-    worldGrid().levelHeight = rules->levelHeight;
+    rules->sizeWorldGrid();
     World::registerAreaResourceLoader();
     // Collision reads the ground shaders' keywords through this reader until
     // the renderer's shader system exists.

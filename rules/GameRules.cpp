@@ -10,6 +10,7 @@
 #include "ai/Personality.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
 #include "platform/PlatformSystem.h"
 #include "quests/QuestDefinition.h"
@@ -419,4 +420,11 @@ String GameRules::getClassKey(int classIndex) const
     String key = record->getEntryName();
     key.replaceAll("Class", "");
     return key;
+}
+
+void GameRules::sizeWorldGrid() const
+{
+    worldGrid().setCell(GridSize, GridSize, GridOffset);
+    worldGrid().levelWidth = levelWidth;
+    worldGrid().levelHeight = levelHeight;
 }

@@ -266,6 +266,9 @@ public:
     int getNumCovenantDefinitions() const { return covenantDefinitions.count(); }
     int getNumCovenantTraits() const { return covenantTraits.count(); }
 
+    // Gives the shared world grid these rules' cell size, offset and level size.
+    void sizeWorldGrid() const;
+
     // Lookups by name: the first match in list order.
     int getSkillIndex(const String& name) const;                       // ignoring case; -1
     SkillDefinition* findSkill(const String& name) const;

@@ -69,9 +69,7 @@ protected:
         Database::instance()->loadSubDatabaseText("test.gdb", -1, -1, extra.data(), int(extra.size()));
         GameRules::create();
         rules = GameRules::instance();
-        worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
-        worldGrid().levelWidth = rules->levelWidth;
-        worldGrid().levelHeight = rules->levelHeight;
+        rules->sizeWorldGrid();
         ClassInfoRegistry::create();
         EventSystem::create();
         EventSystem::instance()->init();

@@ -174,9 +174,7 @@ protected:
         Database::instance()->loadSubDatabaseText("test.gdb", 0, -1, text.data(), int(text.size()));
         GameRules::create();
         GameRules* rules = GameRules::instance();
-        worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
-        worldGrid().levelWidth = rules->levelWidth;
-        worldGrid().levelHeight = rules->levelHeight;
+        rules->sizeWorldGrid();
         ClassInfoRegistry::create();
         EventSystem::create();
         EventSystem::instance()->init();

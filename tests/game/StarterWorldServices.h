@@ -68,9 +68,7 @@ inline std::vector<std::string> startStarterWorldServices(const StarterWorldSetu
     GameRules::create();
     GameRules* rules = GameRules::instance();
     World::create();
-    worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
-    worldGrid().levelWidth = rules->levelWidth;
-    worldGrid().levelHeight = rules->levelHeight;
+    rules->sizeWorldGrid();
     World::registerAreaResourceLoader();
     ShaderKeywords::create();
     ShaderKeywords::instance()->loadDefinitions();

@@ -88,9 +88,7 @@ protected:
     {
         GameRules::create();
         GameRules* rules = GameRules::instance();
-        worldGrid().setCell(rules->GridSize, rules->GridSize, rules->GridOffset);
-        worldGrid().levelWidth = rules->levelWidth;
-        worldGrid().levelHeight = rules->levelHeight;
+        rules->sizeWorldGrid();
         World::create();
     }
 
