@@ -23,22 +23,6 @@ namespace {
 
 constexpr float nearbyHaterRange = 300.0f;
 
-void writePosition(PackedData& stream, const Position& place)
-{
-    stream.writeInt(place.level);
-    stream.writeFloat(place.x);
-    stream.writeFloat(place.y);
-}
-
-Position readPosition(PackedData& stream)
-{
-    Position place;
-    place.level = stream.readInt();
-    place.x = stream.readFloat();
-    place.y = stream.readFloat();
-    return place;
-}
-
 }  // namespace
 
 void Actor::writeKindData(PackedData& stream, Entity* viewer)
@@ -106,7 +90,7 @@ void Actor::writeWorldData(PackedData& stream)
     stream.writeUInt(uniqueSeed);
     stream.writeBool(canRespawnFlag);
     stream.writeBool(lootDropped);
-    writePosition(stream, homePosition);
+    homePosition.write(stream);
     stream.writeInt(getStat(CharacterStat::Money));
 }
 
@@ -161,7 +145,7 @@ void Actor::readWorldData(int version, PackedData& stream)
     if (version > 84)
         lootDropped = stream.readBool();
     if (version > 87) {
-        setHomePosition(readPosition(stream));
+        setHomePosition(Position::read(stream));
         stats.setStat(int(CharacterStat::Money), stream.readInt());
     }
     if (hasStatusEffect("EnhancementGargoyle")) {

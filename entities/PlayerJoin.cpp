@@ -55,15 +55,6 @@ bool isKnownLevel(int level, bool noneAllowed)
     return (noneAllowed && level == -1) || (level >= 0 && level < levelCount());
 }
 
-Position readPosition(PackedData& stream)
-{
-    Position place;
-    place.level = stream.readInt(32);
-    place.x = stream.readFloat();
-    place.y = stream.readFloat();
-    return place;
-}
-
 bool isClassIndex(int index)
 {
     const GameRules* rules = GameRules::instance();
@@ -137,8 +128,8 @@ bool Player::readJoinData(PackedData& stream)
         (void)questSlots;
         stream.readBoolArray(playerFlags, false);
         if (stream.readBool()) {
-            const Position gate = readPosition(stream);
-            const Position raid = readPosition(stream);
+            const Position gate = Position::read(stream);
+            const Position raid = Position::read(stream);
             if (stream.hasReadError())
                 return refuse("the record ends early");
             if (!isKnownLevel(gate.level, true) || !isKnownLevel(raid.level, true))
@@ -166,7 +157,7 @@ bool Player::readJoinData(PackedData& stream)
         // rules carry gates to the next world; that too waits for the per-gate
         // list, so a character new to this world knows none of its gates.
         if (stream.readBool()) {
-            const Position warp = readPosition(stream);
+            const Position warp = Position::read(stream);
             if (stream.hasReadError())
                 return refuse("the record ends early");
             if (!isKnownLevel(warp.level, false))
@@ -280,13 +271,6 @@ const DynamicStat chanceRow[] = {
     DynamicStat::CriticalHeal, DynamicStat::MagicCriticalHit, DynamicStat::MagicCrushingBlow,
 };
 
-void writePosition(PackedData& stream, const Position& place)
-{
-    stream.writeInt(place.level);
-    stream.writeFloat(place.x);
-    stream.writeFloat(place.y);
-}
-
 int numberOf(const Entity* e) { return e ? e->entityNumber : -1; }
 
 }  // namespace
@@ -317,8 +301,8 @@ void Player::writeClientState(PackedData& stream)
                                     getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr)) * 100.0f)),
                     32, true);
     // Players cannot make gate pairs yet, so theirs and the raid's stand nowhere.
-    writePosition(stream, Position());
-    writePosition(stream, Position());
+    Position().write(stream);
+    Position().write(stream);
     for (int s = int(CharacterStat::Skill1); s < int(CharacterStat::Skill1) + 60; ++s)
         stream.writeInt(getStat(s), 32, true);
     stream.writeUInt(flags);

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "foundation/PackedData.h"
+
 LevelLayout* LevelLayout::instance_ = nullptr;
 
 namespace {
@@ -280,4 +282,20 @@ Vector3 operator-(const Position3& a, const Position3& b)
 float Position3::getDistanceTo(const Position3& other) const
 {
     return (other - *this).length();
+}
+
+void Position::write(PackedData& stream) const
+{
+    stream.writeInt(level);
+    stream.writeFloat(x);
+    stream.writeFloat(y);
+}
+
+Position Position::read(PackedData& stream)
+{
+    Position place;
+    place.level = stream.readInt();
+    place.x = stream.readFloat();
+    place.y = stream.readFloat();
+    return place;
 }

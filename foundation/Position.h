@@ -26,6 +26,7 @@ private:
     static LevelLayout* instance_;
 };
 
+class PackedData;
 class Position3;
 
 class Position {
@@ -59,6 +60,10 @@ public:
     // in this position's level.
     float distanceToSegment(const Position& end, const Position& point) const;
     bool isNearSegment(const Position& end, const Position& point, float limit) const;
+
+    // The saved form of records and files: level, then x and y.
+    void write(PackedData& stream) const;
+    static Position read(PackedData& stream);
 };
 
 Position operator+(const Position& position, const Vector2& offset);

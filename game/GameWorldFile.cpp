@@ -73,22 +73,6 @@ bool countFits(PackedData& in, int64_t count, int minBytes)
     return false;
 }
 
-void writePlace(PackedData& out, const Position& place)
-{
-    out.writeInt(place.level);
-    out.writeFloat(place.x);
-    out.writeFloat(place.y);
-}
-
-Position readPlace(PackedData& in)
-{
-    Position place;
-    place.level = in.readInt();
-    place.x = in.readFloat();
-    place.y = in.readFloat();
-    return place;
-}
-
 // The faction block with no factions, and the reading of one whose records
 // are passed over: the faction system writes and applies them once it exists.
 void writeFactionBlock(PackedData& out) { out.writeUInt(0); }
@@ -286,7 +270,7 @@ void Game::writeLevelRecord(const GameLevelData& record, PackedData& out) const
     out.writeBoolArray(record.initialised ? record.spawnedBeforeBlocks : cleared);
     out.writeInt(record.pendingRespawns.count());
     for (const MonsterSpawnData& respawn : record.pendingRespawns) {
-        writePlace(out, respawn.position);
+        respawn.position.write(out);
         out.writeFloat(respawn.timer.getRemaining());
     }
 }
@@ -514,7 +498,7 @@ void Game::readLevelRecord(GameLevelData& record, int version, PackedData& in)
     record.pendingRespawns.clear();
     for (int i = 0; i < count && !in.hasReadError(); ++i) {
         MonsterSpawnData respawn;
-        respawn.position = readPlace(in);
+        respawn.position = Position::read(in);
         const float seconds = in.readFloat();
         // A place off the world's levels names nowhere to respawn.
         if (!isPlaceOnLevel(respawn.position) || !std::isfinite(seconds))
