@@ -9,11 +9,6 @@
 
 namespace {
 
-bool sameKey(const String& stored, const String& key)
-{
-    return stored.size() == key.size() && stored.compareNoCase(key) == 0;
-}
-
 const String emptyText;
 
 }
@@ -79,38 +74,17 @@ bool DatabaseEntry::inheritsFrom(const DatabaseEntry* other) const
 
 const KeyValue* DatabaseEntry::findValueHashed(const String& key, uint32_t hash) const
 {
-    // Chains of overriding entries can be as long as the files make them, so
-    // they are walked with a stack of our own: each frame is an entry whose
-    // overriding entries are searched up to next, then its pairs, then its base.
-    struct Frame {
-        const DatabaseEntry* entry;
-        size_t next;
-    };
-    Array<Frame> pending;
-    const DatabaseEntry* entry = this;
-    size_t next = 0;
-    for (;;) {
-        if (!entry) {
-            if (pending.empty())
-                return nullptr;
-            entry = pending.back().entry;
-            next = pending.back().next;
-            pending.pop_back();
-            continue;
-        }
-        if (next < entry->overriding_.size()) {
-            pending.push_back({entry, next + 1});
-            entry = entry->overriding_[next];
-            next = 0;
-            continue;
-        }
-        auto range = entry->values_.equal_range(hash);
+    const KeyValue* found = nullptr;
+    walkLookupOrder([&](const DatabaseEntry& entry) {
+        auto range = entry.values_.equal_range(hash);
         for (auto it = range.first; it != range.second; ++it)
-            if (sameKey(it->second.key, key))
-                return &it->second;
-        entry = entry->base_;
-        next = 0;
-    }
+            if (sameKey(it->second.key, key)) {
+                found = &it->second;
+                return true;
+            }
+        return false;
+    });
+    return found;
 }
 
 const KeyValue* DatabaseEntry::findValue(const String& key) const

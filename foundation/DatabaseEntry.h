@@ -75,6 +75,18 @@ public:
     // the longest decimal prefix (no hex, infinity or NaN forms). 0 when none.
     static int toWholeNumber(const String& text);
     static float toDecimal(const String& text);
+    // Keys match ignoring ASCII case.
+    static bool sameKey(const String& stored, const String& key)
+    {
+        return stored.size() == key.size() && stored.compareNoCase(key) == 0;
+    }
+
+    // Visits the entries a single lookup by key searches, in its order: the
+    // overriding entries depth first, then the entry itself, then its base.
+    // visit(entry) returns true to stop the walk. Chains can be as long as the
+    // files make them, so the walk keeps a stack of its own.
+    template <typename Visit>
+    void walkLookupOrder(Visit&& visit) const;
 
 private:
     friend class Database;
@@ -94,3 +106,36 @@ private:
     bool baseOnly_ = false;
     bool madeAtRunTime_ = false;
 };
+
+template <typename Visit>
+void DatabaseEntry::walkLookupOrder(Visit&& visit) const
+{
+    // Each frame is an entry whose overriding entries are searched up to next.
+    struct Frame {
+        const DatabaseEntry* entry;
+        size_t next;
+    };
+    Array<Frame> pending;
+    const DatabaseEntry* entry = this;
+    size_t next = 0;
+    for (;;) {
+        if (!entry) {
+            if (pending.empty())
+                return;
+            entry = pending.back().entry;
+            next = pending.back().next;
+            pending.pop_back();
+            continue;
+        }
+        if (next < entry->overriding_.size()) {
+            pending.push_back({entry, next + 1});
+            entry = entry->overriding_[next];
+            next = 0;
+            continue;
+        }
+        if (visit(*entry))
+            return;
+        entry = entry->base_;
+        next = 0;
+    }
+}

@@ -80,11 +80,6 @@ struct StatKeys {
 
 using TableValues = std::array<const KeyValue*, StatKeys::tableSize>;
 
-bool sameKey(const String& stored, const String& key)
-{
-    return stored.size() == key.size() && stored.compareNoCase(key) == 0;
-}
-
 // The value each table key would be found with by name: the entries are
 // visited in the order a single lookup visits them (overriding entries
 // depth first, then the entry's own pairs, then its base), and the first
@@ -92,38 +87,17 @@ bool sameKey(const String& stored, const String& key)
 void findTableValues(const StatKeys& keys, const DatabaseEntry* start, TableValues& found)
 {
     found.fill(nullptr);
-    struct Frame {
-        const DatabaseEntry* entry;
-        size_t next;
-    };
-    Array<Frame> pending;
-    const DatabaseEntry* entry = start;
-    size_t next = 0;
-    for (;;) {
-        if (!entry) {
-            if (pending.empty())
-                return;
-            entry = pending.back().entry;
-            next = pending.back().next;
-            pending.pop_back();
-            continue;
-        }
-        const Array<DatabaseEntry*>& overriding = entry->getOverridingEntries();
-        if (next < overriding.size()) {
-            pending.push_back({entry, next + 1});
-            entry = overriding[next];
-            next = 0;
-            continue;
-        }
-        for (const auto& [hash, pair] : entry->getKeyValues()) {
+    if (!start)
+        return;
+    start->walkLookupOrder([&](const DatabaseEntry& entry) {
+        for (const auto& [hash, pair] : entry.getKeyValues()) {
             auto range = keys.byHash.equal_range(hash);
             for (auto it = range.first; it != range.second; ++it)
-                if (!found[size_t(it->second)] && sameKey(pair.key, *keys.tableNames[it->second]))
+                if (!found[size_t(it->second)] && DatabaseEntry::sameKey(pair.key, *keys.tableNames[it->second]))
                     found[size_t(it->second)] = &pair;
         }
-        entry = entry->getBase();
-        next = 0;
-    }
+        return false;
+    });
 }
 
 // The readings DatabaseEntry::getInt and getFloat give a found pair.
