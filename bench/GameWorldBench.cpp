@@ -22,6 +22,7 @@
 #include "items/InventoryBase.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
+#include "tests/entities/JoinRecord.h"
 #include "tests/game/StarterWorldServices.h"
 #include "world/World.h"
 
@@ -98,29 +99,10 @@ private:
     {
         PackedData record;
         record.setBitPacked(true);
-        record.writeBool(false);
-        record.writeString(name);
-        record.writeInt(-1);
-        record.writeInt(-1);
-        record.writeInt(rules->getClassIndex("ClassWarden"));
-        record.writeUInt(7u);
-        Player blank;
-        blank.getInventory()->write(record, false);
-        if (rules->UseNewCharSkillBonuses)
-            record.writeInt(0);
-        for (int i = 0; i < 14; ++i)
-            record.writeBool(false);
-        record.rewind();
-        auto* player = new Player;
-        player->setPosition(place);
-        player->setGridPosition(place);
-        if (game->addEntity(player, false, false) == -1) {
-            delete player;
-            return nullptr;
-        }
-        if (!player->readJoinData(record))
-            return nullptr;
-        World::instance()->addViewer(player->entityNumber, place.level);
+        quellmoor_test::writeNewJoin(record, name, rules->getClassIndex("ClassWarden"), {}, -1, 7u);
+        Player* player = quellmoor_test::addJoinedPlayer(record, place);
+        if (player)
+            World::instance()->addViewer(player->entityNumber, place.level);
         return player;
     }
 

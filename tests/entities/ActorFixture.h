@@ -26,6 +26,7 @@
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
+#include "tests/entities/JoinRecord.h"
 #include "tests/game/GameFixture.h"
 #include "world/CollisionMap.h"
 #include "world/PathFinder.h"
@@ -121,30 +122,6 @@ protected:
             return nullptr;
         }
         return actor;
-    }
-
-    // A new-form join record: name, trees, class, id, an empty inventory,
-    // the skill bonuses when the rules read them, and 14 challenge modes.
-    static void writeNewJoin(PackedData& out, const String& name, int classIndex,
-                             const Array<std::pair<int, int>>& bonuses = {}, int bonusCountOverride = -1)
-    {
-        out.writeBool(false);
-        out.writeString(name);
-        out.writeInt(-1);
-        out.writeInt(-1);
-        out.writeInt(classIndex);
-        out.writeUInt(77u);
-        Player blank;
-        blank.getInventory()->write(out, false);
-        if (GameRules::instance()->UseNewCharSkillBonuses) {
-            out.writeInt(bonusCountOverride >= 0 ? bonusCountOverride : bonuses.count());
-            for (const auto& b : bonuses) {
-                out.writeInt(b.first);
-                out.writeInt(b.second);
-            }
-        }
-        for (int i = 0; i < 14; ++i)
-            out.writeBool(false);
     }
 
     // A player in the table at (x, y) on level 1 made from a new join of the class.

@@ -33,6 +33,7 @@
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
+#include "tests/entities/JoinRecord.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/StarterWorldServices.h"
@@ -106,29 +107,16 @@ protected:
     {
         PackedData join;
         join.setBitPacked(true);
-        join.writeBool(false);
-        join.writeString(name);
-        join.writeInt(-1);
-        join.writeInt(-1);
-        join.writeInt(rules->getClassIndex(className));
-        join.writeUInt(77u);
-        Player blank;
-        blank.getInventory()->write(join, false);
-        if (rules->UseNewCharSkillBonuses)
-            join.writeInt(0);
-        for (int i = 0; i < 14; ++i)
-            join.writeBool(false);
-        join.rewind();
-        auto* player = new Player;
-        player->setPosition(place);
-        player->setGridPosition(place);
-        if (game->addEntity(player, false, false) == -1) {
-            delete player;
-            return nullptr;
-        }
-        if (!player->readJoinData(join))
-            return nullptr;
-        layout().addViewer(player->entityNumber, place.level);
+        writeNewJoin(join, name, rules->getClassIndex(className));
+        return addAndView(join, place);
+    }
+
+    // The player of the record at the place, seen by the world.
+    Player* addAndView(PackedData& record, const Position& place)
+    {
+        Player* player = addJoinedPlayer(record, place);
+        if (player)
+            layout().addViewer(player->entityNumber, place.level);
         return player;
     }
 
@@ -520,21 +508,7 @@ protected:
         out.writeBool(false);  // no warp
     }
 
-    Player* rejoin(PackedData& character, const Position& place)
-    {
-        character.rewind();
-        auto* player = new Player;
-        player->setPosition(place);
-        player->setGridPosition(place);
-        if (game->addEntity(player, false, false) == -1) {
-            delete player;
-            return nullptr;
-        }
-        if (!player->readJoinData(character))
-            return nullptr;
-        layout().addViewer(player->entityNumber, place.level);
-        return player;
-    }
+    Player* rejoin(PackedData& character, const Position& place) { return addAndView(character, place); }
 
     // What a player carries and what it has become.
     static std::string describePlayer(Player* player)
