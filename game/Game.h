@@ -128,6 +128,9 @@ inline constexpr int projectileTypeCount = 7;
 struct ModifiedNumber {
     float multBonus = 0.0f;
     float change = 0.0f;
+
+    // The value scaled by the bonus, then changed.
+    float applyTo(float value) const;
 };
 
 class Game : public GameBase {

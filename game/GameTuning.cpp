@@ -119,15 +119,18 @@ float Game::getModifiedNumber(ModifiedNumberType type, float value) const
     int index = int(type);
     if (index < 0 || index >= modifiedNumberTypeCount)
         return value;
-    for (const Array<ModifiedNumber>& numbers : worldModifierNumbers) {
-        if (index >= numbers.count())
-            continue;
-        const ModifiedNumber& number = numbers[size_t(index)];
-        if (number.multBonus != 0.0f)
-            value *= GameRules::bonusToMult(number.multBonus, false);
-        if (number.change != 0.0f)
-            value += number.change;
-    }
+    for (const Array<ModifiedNumber>& numbers : worldModifierNumbers)
+        if (index < numbers.count())
+            value = numbers[size_t(index)].applyTo(value);
+    return value;
+}
+
+float ModifiedNumber::applyTo(float value) const
+{
+    if (multBonus != 0.0f)
+        value *= GameRules::bonusToMult(multBonus, false);
+    if (change != 0.0f)
+        value += change;
     return value;
 }
 

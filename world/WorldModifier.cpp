@@ -102,12 +102,7 @@ float WorldModifier::applyToNumber(ModifiedNumberType type, float value) const
     int index = int(type);
     if (index < 0 || index >= numbers.count())
         return value;
-    const ModifiedNumber& number = numbers[size_t(index)];
-    if (number.multBonus != 0.0f)
-        value *= GameRules::bonusToMult(number.multBonus, false);
-    if (number.change != 0.0f)
-        value += number.change;
-    return value;
+    return numbers[size_t(index)].applyTo(value);
 }
 
 bool WorldModifier::disallowsNpcType(NpcType type) const { return disallowedNpcTypes.find(type) != -1; }
