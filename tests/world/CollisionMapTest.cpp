@@ -64,6 +64,20 @@ TEST(CollisionMapTest, AnEnormousObstacleBlocksTheWholeWindow)
             EXPECT_TRUE(map.isBlocked(x, y, 1, true)) << x << "," << y;
 }
 
+// A negative radius reaches no cell beyond the one the obstacle stands on.
+TEST(CollisionMapTest, ANegativeRadiusBlocksOnlyItsOwnCell)
+{
+    GridWorld world;
+    PathTestEntity mover(500.0f, 500.0f, 0.4f);
+    PathTestEntity odd(503.0f, 500.0f, -5.0f);
+    mover.near.push_back(&odd);
+    CollisionMap map;
+    map.reset(&mover, 1);
+    EXPECT_TRUE(map.isBlocked(CollisionMap::centre + 3, CollisionMap::centre, 1, true));
+    EXPECT_FALSE(map.isBlocked(CollisionMap::centre + 2, CollisionMap::centre, 1, true));
+    EXPECT_FALSE(map.isBlocked(CollisionMap::centre + 3, CollisionMap::centre + 1, 1, true));
+}
+
 // Without the clearance check only an obstacle's own rounded cell is solid:
 // one just inside the window's edge keeps its edge cell, one that rounds past
 // the edge marks nothing, on every side.
