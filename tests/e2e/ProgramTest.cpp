@@ -3,33 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "tests/e2e/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int status = -1;
-    std::string log;
-    std::string stderrText;
-};
+using RunResult = quellmoor_test::ProgramRun;
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -46,83 +34,20 @@ protected:
 
     fs::path userFolder() const { return dataHome_ / "Quellmoor" / "User"; }
 
-    static std::string readFile(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string readFile(const fs::path& path) { return quellmoor_test::readProgramFile(path.string()); }
 
-    // terminateAfterMs >= 0 sends SIGTERM after that long, as a desktop
-    // session does when it ends; the program must still shut down cleanly.
     static bool displayAvailable()
     {
         const char* display = getenv("DISPLAY");
         return display && *display;
     }
 
+    // withDisplay false hides the display; terminateAfterMs >= 0 sends SIGTERM after that long.
     RunResult run(const std::vector<std::string>& args, bool withDisplay = true, int terminateAfterMs = -1)
     {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            if (entry.rfind("XDG_DATA_HOME=", 0) == 0)
-                continue;
-            if (!withDisplay && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0))
-                continue;
-            env.push_back(entry);
-        }
-        env.push_back("XDG_DATA_HOME=" + dataHome_.string());
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        std::vector<std::string> argStrings = {QUELLMOOR_PROGRAM};
-        argStrings.insert(argStrings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : argStrings)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        fs::path errPath = dataHome_ / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addchdir_np(&actions, QUELLMOOR_SOURCE_DIR);
-
-        RunResult result;
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0) << "cannot start " << argv[0];
-        if (rc != 0)
-            return result;
-
-        auto started = std::chrono::steady_clock::now();
-        auto deadline = started + std::chrono::seconds(60);
-        bool terminated = false;
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (terminateAfterMs >= 0 && !terminated &&
-                std::chrono::steady_clock::now() > started + std::chrono::milliseconds(terminateAfterMs)) {
-                kill(pid, SIGTERM);
-                terminated = true;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                ADD_FAILURE() << "program did not end within 60 s";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.log = readFile(userFolder() / "log.txt");
-        result.stderrText = readFile(errPath);
-        return result;
+        return quellmoor_test::runProgram(
+            {QUELLMOOR_SOURCE_DIR, dataHome_.string(), (dataHome_ / "stderr.txt").string()}, args, withDisplay,
+            terminateAfterMs);
     }
 
     fs::path dataHome_;
@@ -274,7 +199,7 @@ TEST_P(ProgramRunTest, EndsAsExpectedAndLogsWhatItShould)
         std::ofstream(target, std::ios::binary) << make(readFile(fs::path(QUELLMOOR_SOURCE_DIR) / game));
     }
     RunResult r = run(c.args, c.withDisplay, c.terminateAfterMs);
-    EXPECT_EQ(r.status, c.status) << r.stderrText;
+    EXPECT_EQ(r.status, c.status) << r.errors;
     for (std::string text : c.logHas) {
         if (const size_t at = text.find("{userFolder}"); at != std::string::npos)
             text.replace(at, 12, userFolder().string());
@@ -283,7 +208,7 @@ TEST_P(ProgramRunTest, EndsAsExpectedAndLogsWhatItShould)
     for (const std::string& text : c.logLacks)
         EXPECT_EQ(r.log.find(text), std::string::npos) << text << " in:\n" << r.log.substr(0, 20000);
     for (const std::string& text : c.stderrHas)
-        EXPECT_NE(r.stderrText.find(text), std::string::npos) << text << " not in:\n" << r.stderrText;
+        EXPECT_NE(r.errors.find(text), std::string::npos) << text << " not in:\n" << r.errors;
     const std::string userConfig = readFile(userFolder() / "user.cfg");
     for (const std::string& text : c.userConfigLacks)
         EXPECT_EQ(userConfig.find(text), std::string::npos) << text << " in:\n" << userConfig;
@@ -295,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, ProgramRunTest, ::testing::ValuesIn(runCases),
 TEST_F(ProgramTest, SavedVariableComesBackOnTheNextStart)
 {
     RunResult first = run({"+setUserVar PlayerName \"Brisk Tamsin\"", "+setUserVar scratch 7", "+quit"});
-    EXPECT_EQ(first.status, 0) << first.stderrText;
+    EXPECT_EQ(first.status, 0) << first.errors;
     std::string userCfg = readFile(userFolder() / "user.cfg");
     EXPECT_NE(userCfg.find("PlayerName \"Brisk Tamsin\"\n"), std::string::npos) << userCfg;
     EXPECT_EQ(userCfg.find("scratch"), std::string::npos) << "only Save variables belong in user.cfg";
@@ -309,7 +234,7 @@ TEST_F(ProgramTest, SavedVariableComesBackOnTheNextStart)
 TEST_F(ProgramTest, GeneratesNamesFromASeedFile)
 {
     RunResult r = run({"+generateNames male 5", "+quit"});
-    EXPECT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_EQ(r.status, 0) << r.errors;
     // Generated names are plain lower-case words, one a line; nothing else
     // the program logs looks like that.
     int count = 0;
@@ -325,7 +250,7 @@ TEST_F(ProgramTest, GeneratesNamesFromASeedFile)
 TEST_F(ProgramTest, RandomModifiersAndEnchantmentsAreLogged)
 {
     RunResult r = run({"+randomModifier 10 3", "+randomEnchantment 20 2", "+quit"});
-    EXPECT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_EQ(r.status, 0) << r.errors;
     auto count = [&r](const std::string& text) {
         int n = 0;
         for (size_t at = r.log.find(text); at != std::string::npos; at = r.log.find(text, at + 1))
