@@ -42,10 +42,17 @@ inline std::string readProgramFile(const std::string& path)
     return text.str();
 }
 
-// withDisplay false hides the display from it; terminateAfterMs >= 0 sends
-// SIGTERM after that long, as a desktop session does when it ends.
+// When the program is sent SIGTERM, as a desktop session does when it ends:
+// after afterMs (>= 0), and once its log holds logHas when that is given, so
+// a loaded machine that starts it slowly still sees it reach that point.
+struct ProgramTermination {
+    int afterMs = -1;
+    std::string logHas;
+};
+
+// withDisplay false hides the display from it.
 inline ProgramRun runProgram(const ProgramRunPlaces& places, const std::vector<std::string>& lines,
-                             bool withDisplay = true, int terminateAfterMs = -1)
+                             bool withDisplay = true, const ProgramTermination& termination = {})
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -88,8 +95,12 @@ inline ProgramRun runProgram(const ProgramRunPlaces& places, const std::vector<s
     bool terminated = false;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (terminateAfterMs >= 0 && !terminated &&
-            std::chrono::steady_clock::now() > started + std::chrono::milliseconds(terminateAfterMs)) {
+        const bool wantsTermination = termination.afterMs >= 0 || !termination.logHas.empty();
+        if (wantsTermination && !terminated &&
+            std::chrono::steady_clock::now() > started + std::chrono::milliseconds(termination.afterMs) &&
+            (termination.logHas.empty() ||
+             readProgramFile(places.dataHome + "/Quellmoor/User/log.txt").find(termination.logHas) !=
+                 std::string::npos)) {
             kill(pid, SIGTERM);
             terminated = true;
         }

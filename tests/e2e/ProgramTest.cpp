@@ -42,12 +42,13 @@ protected:
         return display && *display;
     }
 
-    // withDisplay false hides the display; terminateAfterMs >= 0 sends SIGTERM after that long.
-    RunResult run(const std::vector<std::string>& args, bool withDisplay = true, int terminateAfterMs = -1)
+    // withDisplay false hides the display; termination says when SIGTERM is sent, if ever.
+    RunResult run(const std::vector<std::string>& args, bool withDisplay = true,
+                  const quellmoor_test::ProgramTermination& termination = {})
     {
         return quellmoor_test::runProgram(
             {QUELLMOOR_SOURCE_DIR, dataHome_.string(), (dataHome_ / "stderr.txt").string()}, args, withDisplay,
-            terminateAfterMs);
+            termination);
     }
 
     fs::path dataHome_;
@@ -64,7 +65,7 @@ struct RunCase {
     // of that name (or, when there is none, the whole text).
     std::vector<std::pair<std::string, std::function<std::string(std::string)>>> files = {};
     bool withDisplay = true;
-    int terminateAfterMs = -1;
+    quellmoor_test::ProgramTermination terminate = {};
     int status = 0;
     std::vector<std::string> logHas = {};
     std::vector<std::string> logLacks = {};
@@ -151,7 +152,7 @@ const RunCase runCases[] = {
      .logLacks = {"Type - General\nBytes allocated : 0\nMax bytes allocated : 0\n"}},
     {.name = "ProfilesFramesAndStopsCleanlyOnTerminate",
      .args = {"+setUserVar profile 2"},
-     .terminateAfterMs = 1500,
+     .terminate = {.logHas = "Profiling Frame Data\n  Total - "},
      .logHas = {"Profiling Frame Data\n  Total - ", "UserVar System Stats"}},
     {.name = "UnknownScriptedCommandIsReported",
      .args = {"+noSuchCommand 1 2", "+quit"},
@@ -179,7 +180,7 @@ const RunCase runCases[] = {
     // The lines would run for half a minute; the system's quit stops them, and the last never runs.
     {.name = "TerminateIsHonouredBetweenScriptedLines",
      .args = manyLines(6000, "+reloadTranslations") + std::vector<std::string>{"+printvars"},
-     .terminateAfterMs = 2000,
+     .terminate = {.afterMs = 2000, .logHas = ""},
      .logHas = {"UserVar System Stats"},
      .logLacks = {" Vars\n"}},
 };
@@ -198,7 +199,7 @@ TEST_P(ProgramRunTest, EndsAsExpectedAndLogsWhatItShould)
         const std::string game = path.substr(path.find("/Assets/") + 1);
         std::ofstream(target, std::ios::binary) << make(readFile(fs::path(QUELLMOOR_SOURCE_DIR) / game));
     }
-    RunResult r = run(c.args, c.withDisplay, c.terminateAfterMs);
+    RunResult r = run(c.args, c.withDisplay, c.terminate);
     EXPECT_EQ(r.status, c.status) << r.errors;
     for (std::string text : c.logHas) {
         if (const size_t at = text.find("{userFolder}"); at != std::string::npos)
