@@ -165,6 +165,12 @@ public:
     void addedToGame(bool loading) override;
     bool canPurge() const override { return !npc && !isPet() && rarity < MonsterRarity::Unique; }
     bool isSentient() const override;
+    bool canBeCriticallyHit() const override;
+    bool canGetDeepWounds() const override;
+    String getHitSoundName(AttackSoundType kind) const override;
+    String getHitEffectName(AttackSoundType kind) const override;
+    float getHitDurabilityMult() const override;
+    bool allowedToSleep() const override { return allowedToSleepFlag; }
 
     // ---- Hate list and targeting ----
     void addEnemy(Entity* entity);
@@ -196,7 +202,9 @@ public:
 
     // ---- Life and death ----
     void think(float seconds) override;
-    void damage(int amount, Entity* source) override;
+    void damageFull(int amount, Entity* source, bool overTime, bool silent, bool critical, bool crushing,
+                    bool stunning, bool deepWounds) override;
+    void onDamageType(Entity* source, int amount, DamageType type) override;
     void onDamageTaken(int amount, Entity* source, bool overTime, bool silent) override;
     void handleBeingAttacked(Entity* attacker) override;
     void died(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill) override;
@@ -204,6 +212,7 @@ public:
     void becomeCorpse();
     void dropLoot(bool allowWorldLoot);
     Entity* chooseKiller(Entity* attacker);
+    int getReputationChangeForKill() const;
     void changeMorale(float amount);
     void updateMorale(float seconds);
     void checkWake();

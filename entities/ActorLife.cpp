@@ -8,6 +8,7 @@
 
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
+#include "entities/Trap.h"
 #include "foundation/Database.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
@@ -139,7 +140,9 @@ void Actor::checkWake()
     const Sentient* top = getLeader(false);
     const Entity* target = enemy.get();
     const GameRules* rules = GameRules::instance();
-    if (!allowedToSleepFlag || (target && Actor::cast(target) && !Actor::cast(target)->allowedToSleepFlag) ||
+    // LATER(covenants): a member its covenant reports busy stays awake.
+    // A foe that may not sleep (a player among them) keeps the hunter awake.
+    if (!allowedToSleep() || (target && !target->allowedToSleep()) ||
         (top && top->isPlayer()) || (rules && rules->TownAlwaysActive && position.level == 0)) {
         awake = true;
         return;
@@ -231,8 +234,10 @@ void Actor::updateMorale(float seconds)
 
 // ---------------------------------------------------------------- damage
 
-void Actor::damage(int amount, Entity* source)
+void Actor::damageFull(int amount, Entity* source, bool overTime, bool silent, bool critical, bool crushing,
+                       bool stunning, bool deepWounds)
 {
+    // Every extra player makes a monster tougher.
     Game* game = Game::instance();
     const GameRules* rules = GameRules::instance();
     const int n = game ? game->getNumPlayers() : 0;
@@ -241,7 +246,14 @@ void Actor::damage(int amount, Entity* source)
         if (divisor > 0.0f)
             amount = int(std::ceil(float(amount) / divisor));
     }
-    Sentient::damage(amount, source);
+    Sentient::damageFull(amount, source, overTime, silent, critical, crushing, stunning, deepWounds);
+}
+
+void Actor::onDamageType(Entity* source, int amount, DamageType type)
+{
+    Sentient::onDamageType(source, amount, type);
+    if (archetype)
+        changeMorale(archetype->getMoraleChangeWhenDamaged(amount, type, maxHealth));
 }
 
 void Actor::onDamageTaken(int amount, Entity* source, bool overTime, bool silent)
@@ -295,7 +307,8 @@ Entity* Actor::chooseKiller(Entity* attacker)
     if (Sentient* s = Sentient::cast(c))
         if (Sentient* top = s->getLeader(false))
             c = top;
-    if (c && c != this)
+    // No attacker credits nobody.
+    if (c != this)
         return c;
     Entity* last = lastAttacker.get();
     return last && last != c ? last : attacker;
@@ -320,8 +333,29 @@ void Actor::die()
     clearEnemies();
     setLeader(nullptr);
     stopMoving(true);
-    // Quests, the death news and the kill statistics hear of it here once they exist.
+    Game* game = Game::instance();
+    if (archetype && (archetype->CanBeRescued || archetype->CanReceiveDelivery || archetype->CanBeEscorted ||
+                      isQuestMonster())) {
+        // LATER(quests): the Game's kill notice tells the quests about this death.
+    } else if (npc && !getCovenant()) {
+        // LATER(quests): the town hears of the death (news, chats and the quests about it).
+    }
+    if (game)
+        game->onActorKilled(this, killer.get());
+    if (monsterType && !monsterType->TriggerOnDeath.empty())
+        Trigger::fireNamed(this, nullptr, monsterType->TriggerOnDeath);
     lootDropped = true;
+}
+
+int Actor::getReputationChangeForKill() const
+{
+    if (!archetype)
+        return 0;
+    const int change = archetype->ReputationChangeForKill;
+    Game* game = Game::instance();
+    if (!npc || !game)
+        return change;
+    return int(std::ceil(game->getModifiedNumber(ModifiedNumberType::NpcKilledReputationChange, float(change))));
 }
 
 void Actor::becomeCorpse()

@@ -505,6 +505,25 @@ bool Actor::isInanimate() const { return archetype && archetype->Inanimate; }
 bool Actor::canMove() const { return archetype && archetype->CanMove; }
 NpcType Actor::getNpcType() const { return archetype ? archetype->npcType : NpcType::None; }
 bool Actor::isSentient() const { return !(archetype && (archetype->Trap || archetype->Inanimate)); }
+bool Actor::canBeCriticallyHit() const { return archetype && archetype->CanBeCriticallyHit; }
+bool Actor::canGetDeepWounds() const { return archetype && archetype->CanGetDeepWounds; }
+float Actor::getHitDurabilityMult() const { return archetype ? archetype->HitDurabilityMult : 1.0f; }
+
+String Actor::getHitSoundName(AttackSoundType kind) const
+{
+    String name;
+    if (archetype)
+        archetype->getAttackSound(kind, name);
+    return name.empty() ? Sentient::getHitSoundName(kind) : name;
+}
+
+String Actor::getHitEffectName(AttackSoundType kind) const
+{
+    String name;
+    if (archetype)
+        archetype->getCombatEffect(kind, name);
+    return name;
+}
 
 float Actor::getMoveSpeed() const
 {

@@ -72,7 +72,7 @@ public:
     void handleBeingAttacked(Entity* attacker) override;
     void think(float seconds) override;
     bool isBreakableObject() const override { return breakable; }
-    float getHitDurabilityMult() const { return hitDurabilityMult; }
+    float getHitDurabilityMult() const override { return hitDurabilityMult; }
 
     // ---- Items lying around ----
     bool collectItem(Item* item, const Position& itemPosition);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "entities/Sentient.h"
-#include "entities/Torch.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -23,14 +22,6 @@ namespace {
 GameRules* rules() { return GameRules::instance(); }
 
 bool chanceBeats(float chance, float draw) { return chance > draw; }
-
-// The target's answer to the kind of each part of the damage: fire lights a
-// torch, ice puts it out.
-void reactToDamageType(Entity* target, Entity* attacker, int amount, DamageType type)
-{
-    if (Torch* torch = Torch::cast(target))
-        torch->onDamageType(attacker, amount, type);
-}
 
 }  // namespace
 
@@ -219,14 +210,14 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
     Sentient* s = Sentient::cast(attacker);
     Sentient* victim = Sentient::cast(target);
     bool critical = false, crushing = false, stunning = false, deepWounds = false;
-    if (s && victim && victim->canBeCriticallyHit()) {
+    if (s && target->canBeCriticallyHit()) {
         float r = Random::getFloat(100.0f);
         critical = chanceBeats(getChance(DynamicStat::CriticalHit, s, target, skill), r);
         r = Random::getFloat(100.0f);
         crushing = chanceBeats(getChance(DynamicStat::CrushingBlow, s, target, skill), r);
         r = Random::getFloat(100.0f);
         stunning = chanceBeats(getChance(DynamicStat::StunningBlow, s, target, skill), r);
-        if (victim->canGetDeepWounds()) {
+        if (target->canGetDeepWounds()) {
             r = Random::getFloat(100.0f);
             deepWounds = chanceBeats(getChance(DynamicStat::DeepWounds, s, target, skill), r);
         }
@@ -275,7 +266,7 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
         dmg = applyPvpMultiplier(attacker, target, dmg);
         dmg = splitDamageOverTime(target, attacker, dmg, type);
         total += dmg;
-        reactToDamageType(target, attacker, dmg, type);
+        target->onDamageType(attacker, dmg, type);
         if (type != DamageType::Physical && dmg > best) {
             best = dmg;
             bestType = type;
@@ -316,7 +307,7 @@ int CombatSystem::attack(Entity* attacker, Entity* target, const DamageList& lis
     Sentient* victim = Sentient::cast(target);
     target->handleBeingAttacked(attacker);
     bool critical = false, crushing = false;
-    if (s && victim && victim->canBeCriticallyHit() && !overTime) {
+    if (s && target->canBeCriticallyHit() && !overTime) {
         float r = Random::getFloat(100.0f);
         critical = chanceBeats(getChance(DynamicStat::MagicCriticalHit, s, target, skill), r);
         r = Random::getFloat(100.0f);
@@ -330,7 +321,7 @@ int CombatSystem::attack(Entity* attacker, Entity* target, const DamageList& lis
         if (!overTime)
             dmg = splitDamageOverTime(target, attacker, dmg, type);
         total += dmg;
-        reactToDamageType(target, attacker, dmg, type);
+        target->onDamageType(attacker, dmg, type);
     }
     if (s)
         s->onDamageDealt(total, target, false, critical, crushing, false, overTime);
@@ -431,7 +422,7 @@ void CombatSystem::applyDamage(Entity* target, int amount, Entity* attacker, int
     target->handleBeingAttacked(attacker);
     if (target->isDead())
         onKill(target, attacker, meleeKill, skill);
-    // The covenant hears of attacks on its members once covenants exist.
+    // LATER(covenants): the target's covenant hears of the attack on its member.
     // Hamstringing needs the attacker's hamstring chance, which items and
     // effects give once they run on the server; none has one yet.
     (void)direction;
@@ -441,7 +432,9 @@ void CombatSystem::showHitEffect(AttackSoundType kind, Entity* attacker, Entity*
 {
     if (!showsCombatEffects() || !attacker || !target || !rules())
         return;
-    const String& name = rules()->getCombatEffect(kind);
+    String name = target->getHitEffectName(kind);
+    if (name.empty())
+        name = rules()->getCombatEffect(kind);
     if (!name.empty())
         if (Game* game = Game::instance())
             if (Entity* effect = game->spawnTemporaryEntity(name, target->position, 5.0f))
@@ -483,9 +476,9 @@ void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const 
             }
         }
     }
-    // The registered game systems (kill statistics, factions) and the
-    // covenants hear of the kill here; neither the game-system registry nor
-    // covenants are built.
+    // The registered game systems (kill statistics, factions) hear of the
+    // kill here once their registry is built.
+    // LATER(covenants): every covenant hears of a kill that concerns one.
     if (v)
         v->died(credited, killer, meleeKill, skill);
 }

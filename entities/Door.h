@@ -60,7 +60,7 @@ public:
     void lockWithBasicKey();
     void setSpecialRoom(DatabaseEntry* entry);
     bool isLocked() const { return !requiredKey.empty(); }
-    float getHitDurabilityMult() const { return hitDurabilityMult; }
+    float getHitDurabilityMult() const override { return hitDurabilityMult; }
 
     // Opening and closing.
     void setState(DoorState value);

@@ -91,6 +91,15 @@ public:
     virtual bool isSentient() const { return false; }
     virtual bool isBreakableObject() const { return false; }
     virtual bool isSelectedEntity(const Entity* object) const { (void)object; return false; }
+    // What a blow does to this entity besides its damage; the answers of an
+    // entity that is not alive.
+    virtual void onDamageType(Entity* source, int amount, DamageType type) { (void)source, (void)amount, (void)type; }
+    virtual bool canBeCriticallyHit() const { return false; }
+    virtual bool canGetDeepWounds() const { return false; }
+    virtual String getHitEffectName(AttackSoundType kind) const { (void)kind; return String(); }
+    // The factor on a weapon's wear when it hits this entity.
+    virtual float getHitDurabilityMult() const { return 1.0f; }
+    virtual bool allowedToSleep() const { return false; }
     virtual bool isValidEntity() const { return true; }
     virtual bool shouldSave() const;
     // The replicated kind (a NetworkObjectType): 6 for a plain entity.

@@ -168,8 +168,9 @@ public:
     void removedAsEnemy(Entity* hater);
 
     // Entity operations with the full combat arguments.
-    void damageFull(int amount, Entity* source, bool overTime, bool silent, bool critical, bool crushing,
-                    bool stunning, bool deepWounds);
+    // Every road into a sentient's damage ends here.
+    virtual void damageFull(int amount, Entity* source, bool overTime, bool silent, bool critical, bool crushing,
+                            bool stunning, bool deepWounds);
     void damage(int amount, Entity* source) override { damageFull(amount, source, false, false, false, false, false, false); }
     int heal(int amount, Entity* source, bool showText) override;
     void handleBeingAttacked(Entity* attacker) override;
@@ -181,9 +182,11 @@ public:
     bool isSentient() const override { return true; }
     bool isInanimate() const override { return false; }
     bool canMove() const override { return true; }
-    bool canBeCriticallyHit() const { return true; }
-    bool canGetDeepWounds() const { return true; }
-    String getHitSoundName(AttackSoundType kind) const;
+    bool canBeCriticallyHit() const override { return true; }
+    bool canGetDeepWounds() const override { return true; }
+    virtual String getHitSoundName(AttackSoundType kind) const;
+    // The class's effect for the kind; an actor answers from its archetype.
+    String getHitEffectName(AttackSoundType kind) const override;
     void writeKindData(PackedData& stream, Entity* viewer) override;
 
     // The virtual slots; "nothing" for a plain sentient.

@@ -749,6 +749,14 @@ String Sentient::getHitSoundName(AttackSoundType kind) const
     return GameRules::instance() ? GameRules::instance()->getAttackSound(kind) : String();
 }
 
+String Sentient::getHitEffectName(AttackSoundType kind) const
+{
+    String name;
+    if (characterClass)
+        characterClass->getCombatEffect(kind, name);
+    return name;
+}
+
 int Sentient::getVisibleEquipmentId(int place, bool hideBroken) const
 {
     const ItemBase* item = getInventoryItem(equipmentGroup, place);

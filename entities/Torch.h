@@ -27,7 +27,7 @@ public:
     bool canBeAttacked() const override { return breakable; }
     void initForLevel(int levelNumber) override;
     void damage(int amount, Entity* source) override;
-    void onDamageType(Entity* source, int amount, DamageType type);
+    void onDamageType(Entity* source, int amount, DamageType type) override;
     bool showDamage() const override { return false; }
     void finishUse(Entity* user) override;
     void writeWorldData(PackedData& stream) override;

@@ -10,7 +10,8 @@
 // GameTick.cpp (the tick and monster respawns), GameSpatial.cpp (grids and
 // searches, free places, sight lines), GameQueries.cpp (small questions of
 // the other subsystems), GameMessages.cpp (lines to the players) and
-// GameWorldCreation.cpp (a new world, its town and the adventure start).
+// GameWorldCreation.cpp (a new world, its town and the adventure start) and
+// GameKills.cpp (what an actor's death changes in the world).
 //
 // Covenants, quests, behaviour stacks and weather are built by later work;
 // until then their lists stay empty, their steps in the tick do nothing and
@@ -239,6 +240,10 @@ public:
     bool startItemQuest(Entity* user, Item* item);
     void notifyQuestsItemUsed(Item* item, Entity* user, Entity* caller) { (void)item, (void)user, (void)caller; }
     bool isActorAwake(const Entity* entity) const;
+    // An actor's death (GameKills.cpp): the players' reputation, the town's
+    // losses and the respawn at its home.
+    void onActorKilled(Actor* actor, Entity* killer);
+    void changePlayersReputation(int points, int level, Entity* source);
     // Town life the actors ask for. Quests, town chats and plagues are later
     // work: until then no quest is made, no chat queued and no plague caught.
     int getFoodPrice(int level) const;

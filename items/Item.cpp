@@ -393,10 +393,10 @@ void Item::wearOnHit(Sentient* owner, Entity* target)
     if (!target)
         return;
     float chance = damageChanceOnHit;
-    // A monster's archetype scales the wear of hitting it; a bow never touches its target.
+    // What is hit scales the wear (a monster by its archetype, chests and
+    // doors by their own); a bow never touches its target.
     if (!isBow())
-        if (const Actor* actor = Actor::cast(target); actor && actor->getArchetype())
-            chance *= actor->getArchetype()->HitDurabilityMult;
+        chance *= target->getHitDurabilityMult();
     wearWithChance(owner, chance);
 }
 
