@@ -253,7 +253,7 @@ bool Skill::applyToEnemies(Sentient* user, Sentient* target, bool& stole)
         if (!d.TargetEffect.empty() && game)
             game->spawnTemporaryEntity(d.TargetEffect, e->getPosition(), d.EffectTime);
         if (!d.DispelEffectName.empty() && s)
-            s->weakenStatusEffect(d.DispelEffectName, d.DispelEffectStrength);
+            s->dispelStatusEffects(d.DispelEffectName, d.DispelEffectStrength);
         if (user && d.PowerAdded > 0 && (!d.PowerAddedOnKill || (hit > 0 && e->isDead()))) {
             addUserPower(user, d.getPowerAdded(level));
             holdPowerDrop(user);
