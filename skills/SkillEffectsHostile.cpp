@@ -329,12 +329,8 @@ void Skill::reverseProjectiles(Sentient* user)
         auto* projectile = dynamic_cast<Projectile*>(e);
         if (!projectile || projectile->getLauncher() != owner || !owner)
             continue;
-        projectile->swapEnds();
-        // The turned projectile strikes harder by the skill's share.
-        if (extra != 0.0f) {
-            projectile->damage.scale(1.0f + extra);
-            projectile->areaDamage.scale(1.0f + extra);
-        }
+        // Each turn adds the skill's share once: turning back twice does not compound.
+        projectile->turnBack(extra);
     }
 }
 
