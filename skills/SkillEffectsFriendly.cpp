@@ -79,7 +79,7 @@ void repairAllFor(Sentient* caster, Sentient* target)
 
 }  // namespace
 
-void Skill::gatherFriends(Sentient* user, Sentient* target, Array<Entity*>& out)
+void Skill::gatherFriends(Sentient* user, Entity* target, Array<Entity*>& out)
 {
     out.clear();
     if (!definition)
@@ -118,7 +118,7 @@ int Skill::getHeal(Sentient* user, const Entity* target) const
     return amount;
 }
 
-bool Skill::applyFriendlyEffects(Sentient* user, Sentient* target)
+bool Skill::applyFriendlyEffects(Sentient* user, Entity* target)
 {
     if (!definition)
         return false;

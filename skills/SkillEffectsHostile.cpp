@@ -50,7 +50,7 @@ int Skill::getAttitude(const Sentient* user, const Entity* entity) const
     return game ? game->getAttitude(user, entity) : 2;
 }
 
-void Skill::gatherEnemies(Sentient* user, Sentient* target, Array<Entity*>& out)
+void Skill::gatherEnemies(Sentient* user, Entity* target, Array<Entity*>& out)
 {
     out.clear();
     if (!definition)
@@ -157,7 +157,7 @@ float Skill::getReduceAllHate(Sentient* user) const
                       : 0.0f;
 }
 
-bool Skill::applyToEnemies(Sentient* user, Sentient* target, bool& stole)
+bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
 {
     stole = false;
     if (!definition)
