@@ -246,11 +246,12 @@ void Skill::useFromEvent(Sentient* user, Event* event)
     if (!user || !event || !user->getSkillList())
         return;
     const int index = event->readInt32();
-    const bool hasTarget = event->readInt32() != 0;
+    event->readInt32();  // whether a target was given
     Entity* target = dynamic_cast<Entity*>(event->readSafeClass());
     const int mode = event->readInt32();
     Skill* skill = dynamic_cast<Skill*>(user->getSkillList()->getSkill(index));
-    // A target that was given but no longer exists makes the use fail its check.
-    if (skill && (!hasTarget || target))
+    // A target that was given but is gone by now reads as none: the use
+    // checks again and fails with its message, as for a dead or distant one.
+    if (skill)
         skill->use(user, target, mode == useModeMarker ? SkillUseStage::Triggered : SkillUseStage::AfterCast, false);
 }
