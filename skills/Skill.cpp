@@ -78,7 +78,8 @@ SkillUseResult Skill::checkUse(Sentient* user, Entity* target, SkillUseStage sta
         return SkillUseResult::Busy;
     if (!definition->meetsHealthShare(float(user->health), float(user->maxHealth)))
         return SkillUseResult::Busy;
-    if (const Sentient* eaten = Sentient::cast(target); definition->TargetMustBeEdible && (!eaten || !eaten->isEdible()))
+    const Sentient* eaten = Sentient::cast(target);
+    if (definition->TargetMustBeEdible && (!eaten || !eaten->isEdible()))
         return SkillUseResult::NotEdible;
     if (!meetsWeaponRequirement(user))
         return SkillUseResult::Requirements;
