@@ -188,7 +188,7 @@ bool Player::useSkill(int tree, int slot, const Position& aim, Entity* target)
         Skill::showUseFailure(this, SkillUseResult::NotLearned);
         return false;
     }
-    const SkillUseResult result = skill->checkUse(this, Sentient::cast(target), SkillUseStage::New, false);
+    const SkillUseResult result = skill->checkUse(this, target, SkillUseStage::New, false);
     if (result != SkillUseResult::Usable) {
         Skill::showUseFailure(this, result);
         return false;

@@ -189,6 +189,20 @@ void Projectile::swapEnds()
     target = from;
 }
 
+void Projectile::turnBack(float extraMult)
+{
+    swapEnds();
+    damageMult += extraMult;
+}
+
+DamageList Projectile::multiplied(const DamageList& list) const
+{
+    DamageList out(list);
+    if (damageMult != 1.0f)
+        out.scale(damageMult);
+    return out;
+}
+
 Position Projectile::getAimPoint()
 {
     if (isType(ProjectileType::Ring) && speed == 0.0f && coneDegrees != 0.0f) {
@@ -217,7 +231,7 @@ void Projectile::launch()
         }
     }
     if (isType(ProjectileType::Beam) && damage.hasDamage() && combat) {
-        damageDealt += combat->attack(from, target.get(), damage, false, false, nullptr);
+        damageDealt += combat->attack(from, target.get(), multiplied(damage), false, false, nullptr);
         if (from)
             from->recordDamageDealtAtOnce(damageDealt);
     }
@@ -513,12 +527,14 @@ void Projectile::hit(Entity* victim)
         if (beamAttack)
             spawnLinked(this, victim, false);
         else if (weaponAttack)
-            dealt = shooter ? combat->attackWithWeapon(shooter, victim, launchingSkill, forcedWeaponAttack, 1.0f) : 0;
+            dealt = shooter ? combat->attackWithWeapon(shooter, victim, launchingSkill, forcedWeaponAttack, damageMult)
+                            : 0;
         else if (skillDamageAttack)
-            dealt = combat->attackWithSkillDamage(from, victim, launchingSkill, false, 1.0f);
+            dealt = combat->attackWithSkillDamage(from, victim, launchingSkill, false, damageMult);
         else if (damage.hasDamage())
-            dealt = forcedWeaponAttack ? combat->resolveWeaponAttack(from, victim, launchingSkill, true, damage)
-                                       : combat->attack(from, victim, damage, constantDamage, false, launchingSkill);
+            dealt = forcedWeaponAttack
+                        ? combat->resolveWeaponAttack(from, victim, launchingSkill, true, multiplied(damage))
+                        : combat->attack(from, victim, multiplied(damage), constantDamage, false, launchingSkill);
         damageDealt += dealt;
     }
     if (victim && statusEffect && combat) {
@@ -530,7 +546,7 @@ void Projectile::hit(Entity* victim)
     const bool ring = isType(ProjectileType::Ring) || isType(ProjectileType::MovingRing);
     const Position impact = ring && victim ? victim->position : position;
     if (areaRadius > 0.0f && areaDamage.hasDamage() && !noDamage && combat)
-        damageDealt += combat->attackArea(from, impact, areaRadius, areaDamage, hitsEverything);
+        damageDealt += combat->attackArea(from, impact, areaRadius, multiplied(areaDamage), hitsEverything);
     if (!explosionName.empty() && (!victim || !(victim->flags & EntityFlags::TakeNoDamage)) && game)
         game->spawnTemporaryEntity(explosionName, impact, 2.0f);
     if (!explodeAtEndOfLife)
@@ -563,8 +579,12 @@ void Projectile::launchExplosionProjectile()
 {
     if (explosionProjectile.empty())
         return;
-    spawn(explosionProjectile, damage, false, !damage.hasDamage(), launcher.get(), nullptr, position, statusEffect,
-          statusEffectLevel, areaRadius, areaDamage, launchingSkill, 0.0f, false);
+    Projectile* child = spawn(explosionProjectile, damage, false, !damage.hasDamage(), launcher.get(), nullptr,
+                              position, statusEffect, statusEffectLevel, areaRadius, areaDamage, launchingSkill, 0.0f,
+                              false);
+    // The explosion strikes as hard as the projectile it came from.
+    if (child)
+        child->damageMult = damageMult;
 }
 
 Projectile* Projectile::spawnLinked(Entity* from, Entity* victim, bool chain)
@@ -583,6 +603,7 @@ Projectile* Projectile::spawnLinked(Entity* from, Entity* victim, bool chain)
     next->setBeamSource(chain ? (previous ? previous->target.get() : nullptr) : from);
     next->setTarget(victim);
     next->damage.assign(damage);
+    next->damageMult = damageMult;
     next->EntityBase::setPosition(victim->position);
     next->setGridPosition(victim->position);
     next->setStatusEffect(statusEffect, statusEffectLevel);

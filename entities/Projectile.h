@@ -42,6 +42,10 @@ public:
     Entity* getLauncher() const { return launcher.get(); }
     Entity* getTarget() const { return target.get(); }
     void swapEnds();
+    // A reversing skill sends the projectile back and adds its share to the
+    // multiplier; the lists themselves stay as launched.
+    void turnBack(float extraMult);
+    float getDamageMult() const { return damageMult; }
     void setStatusEffect(DatabaseEntry* entry, int level) { statusEffect = entry, statusEffectLevel = level; }
     void restartLife(float seconds) { lifeTimer.start(seconds); }
     // A moving player came within touching distance.
@@ -62,6 +66,8 @@ public:
 
     float speed = 0.0f;
     DamageList damage;
+    // Applied to every strike, direct or around; 1 until the projectile is turned back.
+    float damageMult = 1.0f;
     SafePtr<Entity> beamSource;
     int32_t beamSourceTag = -1;
     SafePtr<Entity> target;
@@ -135,6 +141,7 @@ public:
 
 private:
     bool isType(ProjectileType type) const { return projectileType == int32_t(type); }
+    DamageList multiplied(const DamageList& list) const;
     void removeThroughQueue();
     bool hasQueuedDelete();
     void fly(float seconds);

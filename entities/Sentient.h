@@ -247,6 +247,10 @@ public:
     void weakenStatusEffect(const String& name, int amount);
     void cureStatusEffect(const String& name, float amount);
     void cureStatusEffectsOfType(DamageType type, float amount);
+    // By group name: a dispel weakens the group's effects in list order until
+    // one gives way; a cure reaches every effect of the group.
+    void dispelStatusEffects(const String& groupName, int strength);
+    void cureStatusEffects(const String& groupName, float amount);
     void tickStatusEffects(float seconds);
     bool checkStatus(StatusType type) const;
     void processSimpleEvent(SimpleEvent event, Entity* entity);

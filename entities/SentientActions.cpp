@@ -6,6 +6,7 @@
 
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
+#include "entities/Player.h"
 #include "entities/Projectile.h"
 #include "entities/Sentient.h"
 #include "entities/StatusEffect.h"
@@ -274,8 +275,14 @@ void Sentient::useEntity(int number)
 
 void Sentient::onIdentifyItemEvent(Event* event)
 {
-    // Identifying marks the server item once server items exist.
-    (void)event;
+    // The link is empty when the item was destroyed while the timer ran.
+    auto* item = event ? dynamic_cast<ItemBase*>(event->readSafeClass()) : nullptr;
+    if (!item || item->identified)
+        return;
+    item->identified = true;
+    if (auto* player = dynamic_cast<Player*>(this))
+        player->foundUniqueItem(item);
+    inventoryChanged();
 }
 
 void Sentient::onUseSkillEvent(Event* event)

@@ -181,6 +181,29 @@ void Sentient::cureStatusEffectsOfType(DamageType type, float amount)
         effect->cureDamageType(type, amount);
 }
 
+void Sentient::dispelStatusEffects(const String& groupName, int strength)
+{
+    if (groupName.empty())
+        return;
+    for (StatusEffect* effect : statusEffects) {
+        if (effect->getGroupName() != groupName)
+            continue;
+        if (effect->weaken(strength) > 0) {
+            updateStats(false);
+            return;
+        }
+    }
+}
+
+void Sentient::cureStatusEffects(const String& groupName, float amount)
+{
+    if (groupName.empty())
+        return;
+    for (StatusEffect* effect : statusEffects)
+        if (effect->getGroupName() == groupName)
+            effect->cure(amount);
+}
+
 void Sentient::tickStatusEffects(float seconds)
 {
     bool removed = false;

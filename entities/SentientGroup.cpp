@@ -210,7 +210,7 @@ bool Sentient::useSkillAt(int tree, int slot, Entity* target)
         Entity* selected = getSelectedEntity();
         target = selected && skill->acceptsTarget(selected) ? selected : nullptr;
     }
-    skill->use(this, cast(target), SkillUseStage::New, false);
+    skill->use(this, target, SkillUseStage::New, false);
     return true;
 }
 
@@ -219,7 +219,7 @@ bool Sentient::useSkillByName(const String& name, Entity* target, bool useTarget
     Skill* skill = findSkillByName(name);
     if (!skill)
         return false;
-    skill->use(this, useTarget ? cast(target) : nullptr, stage, false);
+    skill->use(this, useTarget ? target : nullptr, stage, false);
     return true;
 }
 

@@ -40,7 +40,7 @@ const String& Skill::getAnimationName() const
     return definition ? definition->Animation : none;
 }
 
-SkillUseResult Skill::checkUse(Sentient* user, Sentient* target, SkillUseStage stage, bool force) const
+SkillUseResult Skill::checkUse(Sentient* user, Entity* target, SkillUseStage stage, bool force) const
 {
     if (!user || !definition)
         return SkillUseResult::NotReady;
@@ -78,7 +78,8 @@ SkillUseResult Skill::checkUse(Sentient* user, Sentient* target, SkillUseStage s
         return SkillUseResult::Busy;
     if (!definition->meetsHealthShare(float(user->health), float(user->maxHealth)))
         return SkillUseResult::Busy;
-    if (definition->TargetMustBeEdible && (!target || !target->isEdible()))
+    const Sentient* eaten = Sentient::cast(target);
+    if (definition->TargetMustBeEdible && (!eaten || !eaten->isEdible()))
         return SkillUseResult::NotEdible;
     if (!meetsWeaponRequirement(user))
         return SkillUseResult::Requirements;

@@ -59,7 +59,7 @@ public:
     virtual void updatePassiveEffect() { updatePassiveEffect(getCurrentLevel() > 0); }
 
     // Changes nothing. force skips every test after the first.
-    SkillUseResult checkUse(Sentient* user, Sentient* target, SkillUseStage stage, bool force) const;
+    SkillUseResult checkUse(Sentient* user, Entity* target, SkillUseStage stage, bool force) const;
     // The message of a code, to the user; codes 1, 2 and unknown ones send nothing.
     static void showUseFailure(Sentient* user, SkillUseResult code);
     // The text and kind of that message; false when the code has none.
@@ -79,9 +79,10 @@ public:
     // Timing of a use: a cast time, an animation marker, or at once.
     static constexpr int useModeCast = 1, useModeMarker = 2, useModeAtOnce = 3;
     // Checks, then schedules or performs; pays, starts the reuse timer and
-    // tells a player's client on success.
-    void use(Sentient* user, Sentient* target, SkillUseStage stage, bool force);
-    int perform(Sentient* user, Sentient* target, SkillUseStage stage, bool force);
+    // tells a player's client on success. The target is any entity the
+    // skill's kind of target allows (a lockable object is no sentient).
+    void use(Sentient* user, Entity* target, SkillUseStage stage, bool force);
+    int perform(Sentient* user, Entity* target, SkillUseStage stage, bool force);
     int getUseMode(SkillUseStage stage, Sentient* user) const;
     float getTotalTime(Sentient* user) const;
     float getCastTime(Sentient* user) const;
@@ -106,8 +107,8 @@ public:
     // player's request.
     bool acceptsTarget(const Entity* entity) const;
     // Hostile effects on every gathered enemy; true when any was gathered.
-    bool applyToEnemies(Sentient* user, Sentient* target, bool& stole);
-    void gatherEnemies(Sentient* user, Sentient* target, Array<Entity*>& out);
+    bool applyToEnemies(Sentient* user, Entity* target, bool& stole);
+    void gatherEnemies(Sentient* user, Entity* target, Array<Entity*>& out);
     bool isValidTarget(const Sentient* user, const Entity* entity) const;
     void getDamage(Sentient* user, DamageList& out) const;
     float getHateChange(Sentient* user) const;
@@ -118,11 +119,11 @@ public:
     void reverseProjectiles(Sentient* user);
     void consumeStates(Sentient* user, Entity* other) const;
     // Friendly effects on every gathered friend; true when any was gathered.
-    bool applyFriendlyEffects(Sentient* user, Sentient* target);
-    void gatherFriends(Sentient* user, Sentient* target, Array<Entity*>& out);
+    bool applyFriendlyEffects(Sentient* user, Entity* target);
+    void gatherFriends(Sentient* user, Entity* target, Array<Entity*>& out);
     int getHeal(Sentient* user, const Entity* target) const;
     // The steps of a use after the target groups, in their order.
-    void applyOtherEffects(Sentient* user, Sentient* target, Sentient* resolved);
+    void applyOtherEffects(Sentient* user, Entity* target, Entity* resolved);
     void rerollPowerups(Sentient* user, int tries);
     // Summoning and raising.
     void spawnMonsters(Sentient* user, Entity* enemy, Entity* place);
@@ -172,14 +173,14 @@ protected:
     virtual void applyLevelGains(int level);
 
     // The effects of a use in their order; false when a required one reached nobody.
-    bool applyEffects(Sentient* user, Sentient* target, Sentient* resolved);
+    bool applyEffects(Sentient* user, Entity* target, Entity* resolved);
     // Effect groups, each its own set of rules: hostile, friendly, raising the
     // dead, and the rest (area, summons, projectiles, movement, sounds).
-    virtual bool applyToEnemies(Sentient* user, Sentient* target);
-    virtual bool applyToFriends(Sentient* user, Sentient* target);
-    virtual bool raiseTarget(Sentient* user, Sentient* target);
-    virtual void runOtherEffects(Sentient* user, Sentient* target, Sentient* resolved);
-    static void destroyBody(Sentient* target);
+    virtual bool applyToEnemies(Sentient* user, Entity* target);
+    virtual bool applyToFriends(Sentient* user, Entity* target);
+    virtual bool raiseTarget(Sentient* user, Entity* target);
+    virtual void runOtherEffects(Sentient* user, Entity* target, Entity* resolved);
+    static void destroyBody(Entity* target);
     static float getAnimationLength(const Sentient* user, const String& name);
     // The attitude of the user's faction towards the entity, 0 hate .. 4 love.
     virtual int getAttitude(const Sentient* user, const Entity* entity) const;

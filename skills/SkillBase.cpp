@@ -125,7 +125,7 @@ bool SkillBase::hasItemRequirement(ItemRequirementType kind) const
     return definition && definition->hasItemRequirement(kind);
 }
 
-int SkillBase::checkUse(const Sentient* user, const Stats& stats, const Sentient* target, uint32_t stateFlags,
+int SkillBase::checkUse(const Sentient* user, const Stats& stats, const Entity* target, uint32_t stateFlags,
                         bool ignoreStates) const
 {
     if (!definition)

@@ -9,6 +9,7 @@
 #include "rules/GameEnums.h"
 
 class DatabaseEntry;
+class Entity;
 class Sentient;
 class SkillDefinition;
 
@@ -57,7 +58,7 @@ public:
     bool meetsWeaponRequirement(const Sentient* who) const;
     bool hasItemRequirement(ItemRequirementType kind) const;
     // 16 when the weapon requirement fails, else the definition's check at the skill's level.
-    int checkUse(const Sentient* user, const Stats& stats, const Sentient* target, uint32_t stateFlags,
+    int checkUse(const Sentient* user, const Stats& stats, const Entity* target, uint32_t stateFlags,
                  bool ignoreStates) const;
 
     // The definition's flags seen through the skill.

@@ -16,6 +16,7 @@
 
 class DamageList;
 class DatabaseEntry;
+class Entity;
 class Sentient;
 class SkillBase;
 class StatusEffectBase;
@@ -217,9 +218,9 @@ public:
     int getLevelFromStats(const Stats& stats, int statIndex) const;
     int getStatPointsMissing(const Stats& stats, int n) const;
     // 0 or the result code (6 to 13) of the first test that fails.
-    int checkUse(const Sentient* user, const Stats& stats, const Sentient* target, uint32_t stateFlags, int L,
+    int checkUse(const Sentient* user, const Stats& stats, const Entity* target, uint32_t stateFlags, int L,
                  bool ignoreStates) const;
-    bool isTargetInRange(const Sentient* user, const Sentient* target) const;
+    bool isTargetInRange(const Sentient* user, const Entity* target) const;
     bool isSafelyInRange(const Sentient* user, const Sentient* target) const;
     bool meetsStateRequirements(uint32_t stateFlags) const;
     void clearRequiredStates(Sentient* entity) const;

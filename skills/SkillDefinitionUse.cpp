@@ -51,7 +51,7 @@ int SkillDefinition::getStatPointsMissing(const Stats& stats, int n) const
     return missing > 0 ? missing : 0;
 }
 
-int SkillDefinition::checkUse(const Sentient* user, const Stats& stats, const Sentient* target, uint32_t stateFlags,
+int SkillDefinition::checkUse(const Sentient* user, const Stats& stats, const Entity* target, uint32_t stateFlags,
                               int L, bool ignoreStates) const
 {
     if (stats.getStat(int(CharacterStat::Power)) < getPower(L))
@@ -73,7 +73,7 @@ int SkillDefinition::checkUse(const Sentient* user, const Stats& stats, const Se
     return 0;
 }
 
-bool SkillDefinition::isTargetInRange(const Sentient* user, const Sentient* target) const
+bool SkillDefinition::isTargetInRange(const Sentient* user, const Entity* target) const
 {
     if (AlwaysWorks || Self)
         return true;

@@ -79,7 +79,7 @@ void repairAllFor(Sentient* caster, Sentient* target)
 
 }  // namespace
 
-void Skill::gatherFriends(Sentient* user, Sentient* target, Array<Entity*>& out)
+void Skill::gatherFriends(Sentient* user, Entity* target, Array<Entity*>& out)
 {
     out.clear();
     if (!definition)
@@ -118,7 +118,7 @@ int Skill::getHeal(Sentient* user, const Entity* target) const
     return amount;
 }
 
-bool Skill::applyFriendlyEffects(Sentient* user, Sentient* target)
+bool Skill::applyFriendlyEffects(Sentient* user, Entity* target)
 {
     if (!definition)
         return false;
@@ -162,11 +162,11 @@ bool Skill::applyFriendlyEffects(Sentient* user, Sentient* target)
             s->setStat(CharacterStat::Stamina, std::min(maximum, s->getStat(CharacterStat::Stamina) + d.Refresh));
         }
         if (!d.DispelEffectName.empty() && s)
-            s->weakenStatusEffect(d.DispelEffectName, d.DispelEffectStrength);
+            s->dispelStatusEffects(d.DispelEffectName, d.DispelEffectStrength);
         if (d.CureEffectStrength != 0.0f && s) {
             const float strength = d.getCureEffectStrength(level);
             if (!d.CureEffectName.empty())
-                s->cureStatusEffect(d.CureEffectName, strength);
+                s->cureStatusEffects(d.CureEffectName, strength);
             else
                 for (DamageType type : d.CureEffectDamageType)
                     s->cureStatusEffectsOfType(type, strength);

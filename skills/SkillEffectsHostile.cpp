@@ -50,7 +50,7 @@ int Skill::getAttitude(const Sentient* user, const Entity* entity) const
     return game ? game->getAttitude(user, entity) : 2;
 }
 
-void Skill::gatherEnemies(Sentient* user, Sentient* target, Array<Entity*>& out)
+void Skill::gatherEnemies(Sentient* user, Entity* target, Array<Entity*>& out)
 {
     out.clear();
     if (!definition)
@@ -157,7 +157,7 @@ float Skill::getReduceAllHate(Sentient* user) const
                       : 0.0f;
 }
 
-bool Skill::applyToEnemies(Sentient* user, Sentient* target, bool& stole)
+bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
 {
     stole = false;
     if (!definition)
@@ -253,7 +253,7 @@ bool Skill::applyToEnemies(Sentient* user, Sentient* target, bool& stole)
         if (!d.TargetEffect.empty() && game)
             game->spawnTemporaryEntity(d.TargetEffect, e->getPosition(), d.EffectTime);
         if (!d.DispelEffectName.empty() && s)
-            s->weakenStatusEffect(d.DispelEffectName, d.DispelEffectStrength);
+            s->dispelStatusEffects(d.DispelEffectName, d.DispelEffectStrength);
         if (user && d.PowerAdded > 0 && (!d.PowerAddedOnKill || (hit > 0 && e->isDead()))) {
             addUserPower(user, d.getPowerAdded(level));
             holdPowerDrop(user);
@@ -329,12 +329,8 @@ void Skill::reverseProjectiles(Sentient* user)
         auto* projectile = dynamic_cast<Projectile*>(e);
         if (!projectile || projectile->getLauncher() != owner || !owner)
             continue;
-        projectile->swapEnds();
-        // The turned projectile strikes harder by the skill's share.
-        if (extra != 0.0f) {
-            projectile->damage.scale(1.0f + extra);
-            projectile->areaDamage.scale(1.0f + extra);
-        }
+        // Each turn adds the skill's share once: turning back twice does not compound.
+        projectile->turnBack(extra);
     }
 }
 

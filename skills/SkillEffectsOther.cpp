@@ -15,7 +15,7 @@
 #include "skills/SkillDefinition.h"
 #include "world/SpawnSystem.h"
 
-void Skill::applyOtherEffects(Sentient* user, Sentient* target, Sentient* resolved)
+void Skill::applyOtherEffects(Sentient* user, Entity* target, Entity* resolved)
 {
     if (!definition || !user)
         return;

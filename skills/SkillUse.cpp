@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "entities/Chest.h"
+#include "entities/Door.h"
 #include "entities/Sentient.h"
 #include "foundation/EventSystem.h"
 #include "skills/SkillListBase.h"
@@ -16,6 +18,15 @@
 namespace {
 
 const char* const skillMarker = "skillMarker";
+
+// The lockable kinds of object each pick their own locks.
+void pickLockOf(Entity* target, Sentient* user)
+{
+    if (auto* chest = dynamic_cast<Chest*>(target))
+        chest->pickLock(user);
+    else if (auto* door = dynamic_cast<Door*>(target))
+        door->pickLock(user);
+}
 
 }  // namespace
 
@@ -89,12 +100,12 @@ void Skill::sendUsedSkill(Sentient* user, bool success) const
     game->sendToPlayer(user, formatString("usedSkill %d %d %d", treeIndex, slotIndex, success ? 1 : 0));
 }
 
-void Skill::use(Sentient* user, Sentient* target, SkillUseStage stage, bool force)
+void Skill::use(Sentient* user, Entity* target, SkillUseStage stage, bool force)
 {
     if (!definition)
         return;
     const GameRules* rules = GameRules::instance();
-    Sentient* checked = rules && rules->AutoAttack && user ? Sentient::cast(user->getEnemy()) : target;
+    Entity* checked = rules && rules->AutoAttack && user ? user->getEnemy() : target;
     int result = performFailed;
     const SkillUseResult code = checkUse(user, checked, stage, force);
     if (code != SkillUseResult::Usable) {
@@ -121,15 +132,14 @@ void Skill::use(Sentient* user, Sentient* target, SkillUseStage stage, bool forc
     }
 }
 
-int Skill::perform(Sentient* user, Sentient* target, SkillUseStage stage, bool force)
+int Skill::perform(Sentient* user, Entity* target, SkillUseStage stage, bool force)
 {
     if (!user || !definition)
         return performFailed;
     const SkillDefinition& d = *definition;
     const int level = getCurrentLevel();
-    Sentient* resolved = target && (d.NeedsEnemy || d.NeedsDeadBody || d.NeedsLockAbleObject)
-                             ? target
-                             : Sentient::cast(user->getEnemy());
+    Entity* resolved =
+        target && (d.NeedsEnemy || d.NeedsDeadBody || d.NeedsLockAbleObject) ? target : user->getEnemy();
     if (checkUse(user, resolved, stage, force) != SkillUseResult::Usable)
         return performFailed;
     Stats* stats = user->getStats();
@@ -190,7 +200,7 @@ int Skill::perform(Sentient* user, Sentient* target, SkillUseStage stage, bool f
     return performDone;
 }
 
-bool Skill::applyEffects(Sentient* user, Sentient* target, Sentient* resolved)
+bool Skill::applyEffects(Sentient* user, Entity* target, Entity* resolved)
 {
     const SkillDefinition& d = *definition;
     if (d.NeedsEnemy || d.AllEnemies) {
@@ -203,7 +213,8 @@ bool Skill::applyEffects(Sentient* user, Sentient* target, Sentient* resolved)
     }
     if (d.NeedsDeadBody && !raiseTarget(user, target) && !d.AlwaysWorks)
         return false;
-    // Picking a lock is the lockable object's, which no sentient is.
+    if (d.NeedsLockAbleObject && target)
+        pickLockOf(target, user);
     // The area, summoning, projectile and movement effects follow in their
     // order; each is a hook of its own group.
     runOtherEffects(user, target, resolved);
@@ -212,15 +223,19 @@ bool Skill::applyEffects(Sentient* user, Sentient* target, Sentient* resolved)
 
 // ---- Effect groups: each reports whether it reached a target ----
 
-bool Skill::applyToEnemies(Sentient* user, Sentient* target) { return applyToEnemies(user, target, stoleOnUse); }
+bool Skill::applyToEnemies(Sentient* user, Entity* target) { return applyToEnemies(user, target, stoleOnUse); }
 
-bool Skill::applyToFriends(Sentient* user, Sentient* target) { return applyFriendlyEffects(user, target); }
+bool Skill::applyToFriends(Sentient* user, Entity* target) { return applyFriendlyEffects(user, target); }
 
-bool Skill::raiseTarget(Sentient* user, Sentient* target) { return raiseDeadTarget(user, target); }
+// Only a sentient leaves a body to raise.
+bool Skill::raiseTarget(Sentient* user, Entity* target) { return raiseDeadTarget(user, Sentient::cast(target)); }
 
-void Skill::runOtherEffects(Sentient* user, Sentient* target, Sentient* resolved) { applyOtherEffects(user, target, resolved); }
+void Skill::runOtherEffects(Sentient* user, Entity* target, Entity* resolved)
+{
+    applyOtherEffects(user, target, resolved);
+}
 
-void Skill::destroyBody(Sentient* target)
+void Skill::destroyBody(Entity* target)
 {
     if (Game* game = Game::instance())
         game->removeEntity(target, false);
@@ -231,11 +246,12 @@ void Skill::useFromEvent(Sentient* user, Event* event)
     if (!user || !event || !user->getSkillList())
         return;
     const int index = event->readInt32();
-    const bool hasTarget = event->readInt32() != 0;
-    Sentient* target = Sentient::cast(dynamic_cast<Entity*>(event->readSafeClass()));
+    event->readInt32();  // whether a target was given
+    Entity* target = dynamic_cast<Entity*>(event->readSafeClass());
     const int mode = event->readInt32();
     Skill* skill = dynamic_cast<Skill*>(user->getSkillList()->getSkill(index));
-    // A target that was given but no longer exists makes the use fail its check.
-    if (skill && (!hasTarget || target))
+    // A target that was given but is gone by now reads as none: the use
+    // checks again and fails with its message, as for a dead or distant one.
+    if (skill)
         skill->use(user, target, mode == useModeMarker ? SkillUseStage::Triggered : SkillUseStage::AfterCast, false);
 }

@@ -1,6 +1,7 @@
 // Projectiles: the tick of a hit, rings that strike each enemy once, walls,
 // beams that chain on, stack limits, and lost targets.
 
+#include "skills/Skill.h"
 #include "tests/entities/CombatFixture.h"
 
 namespace quellmoor_test {
@@ -20,7 +21,12 @@ protected:
                "ProjField\n{\n    ProjectileType Ring\n    StartDistance 10\n    ConstantDamage 1\n    Life 4\n"
                "    DamageTime 1\n}\n"
                "ProjPausedField\n{\n    ProjectileType Ring\n    StartDistance 10\n    ConstantDamage 1\n    Life 4\n"
-               "    DamageTime 1\n    DamagePause 1\n}\n";
+               "    DamageTime 1\n    DamagePause 1\n}\n"
+               "SkillTurnBack\n{\n    Type Skill\n    SkillType DirectDamage\n    RequiredEnemyStatus Normal\n"
+               "    EnemyEvent None\n    ProjDamageType Physical\n    DamageType Physical\n    StatReq None\n"
+               "    StatChangePerAttributeStat None\n    StatChangePerAttributeAttribute None\n"
+               "    UpgradeItemType Other\n    BasicSkill 1\n    ReverseProjectile 1\n    DamageMultAll 0.5\n"
+               "    MaxRange 50\n}\n";
     }
 
     // A non-sentient launcher, so that no outcome roll changes the damage.
@@ -196,6 +202,44 @@ TEST_F(ProjectileTest, AStackLimitRemovesTheSurplus)
     EXPECT_EQ(countProjectiles(), 3);
     tick(2);
     EXPECT_EQ(countProjectiles(), 2);
+}
+
+TEST_F(ProjectileTest, EachTurnBackAddsTheSkillsShareOnce)
+{
+    GameRules::instance()->loadSkills();
+    // A skill turns back only its owner's shots, so the two sides take turns;
+    // turned back an odd number of times the shot flies at its shooter.
+    const struct {
+        int turns;
+        bool shooterStruck;
+        int damage;
+    } cases[] = {{0, false, 10}, {1, true, 15}, {2, false, 20}, {4, false, 30}};
+    for (const auto& c : cases) {
+        TestSentient* shooter = spawnSentient(10, 10);
+        TestSentient* victim = spawnSentient(40, 10, 0, 100);
+        ASSERT_TRUE(shooter && victim);
+        for (TestSentient* s : {shooter, victim})
+            s->addStatusEffectByName("EffectNoLuck", s, 1);
+        Skill shooterTurns, victimTurns;
+        shooterTurns.setDefinition(GameRules::instance()->findSkill("SkillTurnBack"));
+        shooterTurns.setParent(shooter);
+        victimTurns.setDefinition(GameRules::instance()->findSkill("SkillTurnBack"));
+        victimTurns.setParent(victim);
+        const int shooterFull = shooter->health, victimFull = victim->health;
+        Projectile* shot = fire("ProjArrow", shooter, victim, 10);
+        ASSERT_NE(shot, nullptr);
+        for (int i = 0; i < c.turns; ++i) {
+            if (i % 2 == 0)
+                shooterTurns.reverseProjectiles(shooter);
+            else
+                victimTurns.reverseProjectiles(victim);
+        }
+        tick(20);
+        EXPECT_EQ(shooterFull - shooter->health, c.shooterStruck ? c.damage : 0) << c.turns << " turns";
+        EXPECT_EQ(victimFull - victim->health, c.shooterStruck ? 0 : c.damage) << c.turns << " turns";
+        game->removeEntity(shooter, true);
+        game->removeEntity(victim, true);
+    }
 }
 
 TEST_F(ProjectileTest, CreationNeedsALauncherAndAKnownName)

@@ -51,6 +51,14 @@ protected:
         return effect("StatusEffectTeleportSurprise", "    GroupName Surprise\n    TotalTime 1\n") +
                effect("Poison", "    GroupName Poison\n    TotalTime 10\n    HealthChange -10\n") +
                effect("Ward", "    GroupName Ward\n    Forever 1\n    AbsorbDamage 25\n") +
+               // Two of a group under names of their own, and one whose entry
+               // name is the group's name while it belongs to another group.
+               effect("Venom", "    GroupName Toxin\n    TotalTime 10\n    HealthChange -10\n") +
+               effect("Blight", "    GroupName Toxin\n    TotalTime 10\n    HealthChange -8\n") +
+               effect("Toxin", "    GroupName Rot\n    TotalTime 10\n    HealthChange -10\n") +
+               effect("Hex", "    GroupName Curse\n    Forever 1\n    Strength 10\n") +
+               effect("Jinx", "    GroupName Curse\n    Forever 1\n    Strength 10\n") +
+               effect("Curse", "    GroupName Omen\n    Forever 1\n    Strength 10\n") +
                skill("Cleave", "    NeedsEnemy 1\n    ExtraEnemies 3\n    MaxRange 10\n") +
                skill("Quake", "    NeedsEnemy 1\n    AllEnemies 1\n    MaxRange 10\n") +
                skill("Bless", "    NeedsFriend 1\n    MaxRange 10\n") +
@@ -67,7 +75,11 @@ protected:
                skill("Storm", "    NeedsEnemy 1\n    AllEnemies 1\n    UseMousePosition 1\n    MaxRange 10\n") +
                skill("WideStorm", "    NeedsEnemy 1\n    AllEnemies 1\n    UseMousePosition 1\n    MaxRange 25\n") +
                skill("Tinker", "    NeedsFriend 1\n    RepairAll 1\n") +
-               skill("Appraise", "    NeedsFriend 1\n    Self 1\n    IdentifyAll 1\n");
+               skill("Appraise", "    NeedsFriend 1\n    Self 1\n    IdentifyAll 1\n") +
+               skill("Antidote", "    Self 1\n    CureEffectName Toxin\n    CureEffectStrength 4\n") +
+               skill("Unhex", "    Self 1\n    DispelEffectName Curse\n    DispelEffectStrength 4\n") +
+               skill("Exorcise", "    NeedsEnemy 1\n    MaxRange 10\n    DispelEffectName Curse\n"
+                                 "    DispelEffectStrength 4\n");
     }
     void SetUp() override
     {
@@ -206,6 +218,58 @@ TEST_F(SkillEffectsTest, HealAndCureAmounts)
     EXPECT_FALSE(poison->isEnded());
     make("Cleanse")->applyFriendlyEffects(user, nullptr);
     EXPECT_TRUE(poison->isEnded());
+}
+
+TEST_F(SkillEffectsTest, ACureReachesEveryEffectOfItsGroupAndNoOther)
+{
+    for (const char* name : {"Venom", "Blight", "Toxin"})
+        user->addStatusEffectByName(name, user, 1);
+    make("Antidote")->applyFriendlyEffects(user, nullptr);
+    std::map<String, float> left;
+    for (StatusEffect* e : user->getStatusEffectList())
+        left[e->getEntry()->getName()] = e->HealthChange;
+    EXPECT_FLOAT_EQ(left["Venom"], -6.0f);
+    EXPECT_FLOAT_EQ(left["Blight"], -4.0f);
+    EXPECT_FLOAT_EQ(left["Toxin"], -10.0f) << "named like the group, but of another";
+}
+
+TEST_F(SkillEffectsTest, ADispelWeakensItsGroupInTurnHostileOrFriendly)
+{
+    // The dispel takes the group's effects in list order and stops at the first
+    // that gives way; a second of the same strength moves on to the next.
+    struct Case {
+        const char* skill;
+        bool onEnemy;
+    };
+    const Case cases[] = {{"Exorcise", true}, {"Unhex", false}};
+    for (const Case& c : cases) {
+        EffectHolder* holder = c.onEnemy ? spawnHolder(12.0f, 10.0f) : spawnHolder(30.0f, 30.0f);
+        ASSERT_NE(holder, nullptr);
+        for (const char* name : {"Hex", "Jinx", "Curse"})
+            holder->addStatusEffectByName(name, holder, 1);
+        auto strengths = [&] {
+            std::map<String, int> out;
+            for (StatusEffect* e : holder->getStatusEffectList())
+                out[e->getEntry()->getName()] = e->getStrengthLeft();
+            return out;
+        };
+        const std::map<String, int> expected[] = {
+            {{"Hex", 6}, {"Jinx", 10}, {"Curse", 10}},
+            {{"Hex", 6}, {"Jinx", 6}, {"Curse", 10}},
+            {{"Hex", 6}, {"Jinx", 6}, {"Curse", 10}},
+        };
+        for (int round = 0; round < 3; ++round) {
+            AttitudeSkill* dispel = make(c.skill);
+            if (c.onEnemy) {
+                bool stole = false;
+                EXPECT_TRUE(dispel->applyToEnemies(user, holder, stole)) << c.skill;
+            } else {
+                dispel->setParent(holder);
+                EXPECT_TRUE(dispel->applyFriendlyEffects(holder, nullptr)) << c.skill;
+            }
+            EXPECT_EQ(strengths(), expected[round]) << c.skill << " round " << round;
+        }
+    }
 }
 
 TEST_F(SkillEffectsTest, AFriendsShieldAbsorbsAndAStrangerIsNotReached)

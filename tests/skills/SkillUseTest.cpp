@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "skills/Skill.h"
+#include "skills/SkillListBase.h"
 #include "skills/SkillDefinition.h"
 #include "tests/entities/ServerEffectSupport.h"
 
@@ -21,7 +22,10 @@ protected:
                skill("Costly", "    Self 1\n    Power 80\n") +
                skill("Chant", "    Self 1\n    Power 5\n    TotalTime 2\n    ReuseTime 1\n") +
                skill("Leap", "    Self 1\n    Teleport 1\n    MaxRange 20\n") +
-               skill("FarLeap", "    Self 1\n    Teleport 1\n");
+               skill("FarLeap", "    Self 1\n    Teleport 1\n") +
+               skill("Smite", "    NeedsEnemy 1\n    MaxRange 100\n    Power 5\n    TotalTime 2\n") +
+               "Focus {\n    Type StatusEffect\n    EffectType Normal\n    StatusType Normal\n    DamageType Physical\n"
+               "    RemoveOnEvent SkillFinished\n    Alpha 1\n    Forever 1\n}\n";
     }
     void SetUp() override
     {
@@ -117,6 +121,42 @@ TEST_F(SkillUseTest, ACastTimeSchedulesOnceAndPaysWhenItPerforms)
     EXPECT_EQ(power(), 45);
     // A triggered use never waits.
     EXPECT_EQ(chant->getUseMode(SkillUseStage::Triggered, user), Skill::useModeAtOnce);
+}
+
+TEST_F(SkillUseTest, AScheduledUseWhoseTargetIsGoneOrDeadFailsItsCheckAtTheEvent)
+{
+    // Either way the use checks again when its time comes: the message, a
+    // failed use for the client, and the end of the use for the user.
+    user->getSkillList()->addSkill(GameRules::instance()->findSkill("Smite"), user, 1, 7, false);
+    auto* smite = dynamic_cast<Skill*>(user->getSkillList()->findSkill(1, 7));
+    ASSERT_NE(smite, nullptr);
+    enum class Fate { Removed, Killed };
+    for (Fate fate : {Fate::Removed, Fate::Killed}) {
+        EffectHolder* foe = spawnHolder(20.0f, 10.0f);
+        ASSERT_NE(foe, nullptr);
+        user->addStatusEffectByName("Focus", user, 1);
+        ASSERT_TRUE(user->hasStatusEffect("Focus"));
+        user->getStats()->setStat(int(CharacterStat::Power), 50);
+        smite->use(user, foe, SkillUseStage::New, false);
+        ASSERT_TRUE(user->isUsingSkill(smite));
+
+        if (fate == Fate::Removed)
+            game->removeEntity(foe, true);
+        else
+            foe->setHealth(0);
+        outbox.sent.clear();
+        user->messages.clear();
+        tick(42);
+        EXPECT_FALSE(user->isUsingSkill(smite));
+        ASSERT_EQ(lines().count(), 1) << int(fate);
+        EXPECT_EQ(lines()[0], "usedSkill 1 7 0");
+        ASSERT_EQ(user->messages.count(), 1) << int(fate);
+        EXPECT_EQ(user->messages[0], "$$NeedAnEnemy$$ #5");
+        EXPECT_FALSE(user->hasStatusEffect("Focus")) << "the user finished its skill";
+        EXPECT_EQ(power(), 50) << "nothing paid";
+        if (fate == Fate::Killed)
+            game->removeEntity(foe, true);
+    }
 }
 
 TEST_F(SkillUseTest, AimedPointsCountOnlyOnTheUsersLevelWithinReach)
