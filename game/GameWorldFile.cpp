@@ -638,8 +638,13 @@ bool Game::readWorld(PackedData& in, const String& fileName)
         if (in.hasReadError())
             break;
         if (!isPlaceOnLevel(place)) {
-            in.setReadError();
-            break;
+            logWarning("World file %s: the saved entity %s stands off the world and is dropped\n", fileName.c_str(),
+                       entryName.c_str());
+            if (!skipToNextEntityRecord(in, version)) {
+                in.setReadError();
+                break;
+            }
+            continue;
         }
         if (!modelPath.empty() && !isSafeModelPath(modelPath)) {
             logWarning("World file %s: model path of %s is not a path inside the assets; its own model is used\n",

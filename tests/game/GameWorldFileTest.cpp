@@ -642,25 +642,6 @@ TEST_F(WorldFileVersionTest, LevelRecordsBeyondTheWorldAndOddBlockSetsAreReadSaf
     }
 }
 
-TEST_F(WorldFileVersionTest, AnEntityOffTheWorldIsRefused)
-{
-    const Position places[] = {
-        Position(999, Vector2(24.0f, 24.0f)),
-        Position(-1, Vector2(24.0f, 24.0f)),
-        Position(1, Vector2(std::nanf(""), 24.0f)),
-        Position(1, Vector2(24.0f, 1.0e30f)),
-    };
-    for (const Position& place : places) {
-        SCOPED_TRACE(place.level);
-        restartGame();
-        PackedData file;
-        writeOldFile(file, GameRules::saveFormatVersion, true, place);
-        CapturedLog log;
-        EXPECT_FALSE(read(file));
-        EXPECT_EQ(game->countEntities(), 0);
-    }
-}
-
 TEST_F(WorldFileVersionTest, RandomBytesNeverCrashOrHang)
 {
     PackedData good = saved();
@@ -1068,6 +1049,32 @@ TEST_F(WorldFileVersionTest, AnEntityThatCannotBeMadeIsDroppedAndTheRestLoads)
         EXPECT_TRUE(warned(log, "cannot be made and is dropped"));
         EXPECT_EQ(game->questsSolved, 1) << "the fields after the entities are read in place";
         EXPECT_EQ(game->townNpcs.count(), std::min(1, game->npcTypes.count()));
+    }
+}
+
+TEST_F(WorldFileVersionTest, AnEntityOffTheWorldIsDroppedAndTheRestLoads)
+{
+    const Position places[] = {
+        Position(999, Vector2(24.0f, 24.0f)),
+        Position(-1, Vector2(24.0f, 24.0f)),
+        Position(1, Vector2(std::nanf(""), 24.0f)),
+        Position(1, Vector2(24.0f, 1.0e30f)),
+    };
+    for (const Position& place : places) {
+        SCOPED_TRACE(place.level);
+        restartGame();
+        moreEntities = [](PackedData& out) {
+            writeFrame(out, Position(1, Vector2(30.0f, 30.0f)), "Items/sword", "Sword1-Crude", 41);
+            writeItemRecord(out, "Sword1-Crude", {}, 1);
+        };
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, true, place);
+        CapturedLog log;
+        ASSERT_TRUE(read(file));
+        const std::vector<ItemGround*> found = groundItems(*game);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NEAR(found[0]->position.x, 30.0f, 1.0f) << "the item after it";
+        EXPECT_TRUE(warned(log, "stands off the world and is dropped"));
     }
 }
 
