@@ -2,6 +2,8 @@
 // for the world file (its part of the entity record, read back by the
 // file's version), with a town person's extra state.
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "ai/Personality.h"
@@ -146,7 +148,10 @@ void Actor::readWorldData(int version, PackedData& stream)
         lootDropped = stream.readBool();
     if (version > 87) {
         setHomePosition(Position::read(stream));
-        stats.setStat(int(CharacterStat::Money), stream.readInt());
+        // A purse is never negative nor above what any purse may hold.
+        const GameRules* rules = GameRules::instance();
+        const int most = rules && rules->MaxMoney > 0 ? rules->MaxMoney : INT32_MAX;
+        stats.setStat(int(CharacterStat::Money), std::clamp(stream.readInt(), 0, most));
     }
     if (hasStatusEffect("EnhancementGargoyle")) {
         setHidden(false);

@@ -249,11 +249,14 @@ bool Player::pickupEntity(int number)
             return true;
         }
     } else if (type == DatabaseEntryType::Money) {
-        // Money past the purse's limit is lost.
-        const int64_t total = int64_t(getStat(CharacterStat::Money)) + item->count;
-        const int64_t limit = rules && rules->MaxMoney > 0 ? rules->MaxMoney : total;
-        stats.setStat(int(CharacterStat::Money), int(std::min(total, limit)));
-        funStats.changeStat(int(CharacterFunStat::GoldFound), item->count);
+        // Money past the purse's limit is lost. A pile read from outside is
+        // never taken as negative, and the sum cannot wrap round.
+        const int64_t amount = std::max(0, item->count);
+        const int64_t purse = getStat(CharacterStat::Money);
+        const int64_t limit = rules && rules->MaxMoney > 0 ? rules->MaxMoney : int64_t(INT32_MAX);
+        const int64_t total = std::max(purse, std::min(purse + amount, limit));
+        stats.setStat(int(CharacterStat::Money), int(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX)));
+        funStats.addStat(int(CharacterFunStat::GoldFound), int(amount), 0);
         delete ground->takeItem();
         taken = true;
     } else if (item->linkedEntry && item->linkedEntry->getType() == DatabaseEntryType::Class) {

@@ -5,6 +5,7 @@
 #include "entities/StatusEffect.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 
 namespace {
@@ -333,13 +334,24 @@ void Sentient::writeSavedStatusEffects(PackedData& stream) const
 void Sentient::readSavedStatusEffects(PackedData& stream)
 {
     const int count = stream.readInt();
-    if (count < 0 || count > maxSavedEffects)
+    if (count < 0 || count > maxSavedEffects) {
+        stream.setReadError();
         return;
+    }
+    Database* database = Database::instance();
     for (int i = 0; i < count && !stream.hasReadError(); ++i) {
         const String name = stream.readString();
         const int level = stream.readInt();
         if (stream.hasReadError())
             return;
-        addStatusEffectByName(name, this, level);
+        // Only status effects and the monster enhancements built on them: an
+        // entry of another kind would be set up from keys it does not have.
+        DatabaseEntry* entry = database && !name.empty() ? database->getEntry(name) : nullptr;
+        const DatabaseEntryType type = entry ? entry->getType() : DatabaseEntryType::None;
+        if (type != DatabaseEntryType::StatusEffect && type != DatabaseEntryType::MonsterEnhancement) {
+            logWarning("Saved status effect %s is no status effect; it is dropped\n", name.c_str());
+            continue;
+        }
+        addStatusEffect(entry, this, level);
     }
 }

@@ -443,6 +443,8 @@ public:
     bool readWorld(PackedData& stream, const String& fileName);
     void writeLevelRecord(const GameLevelData& record, PackedData& stream) const;
     void readLevelRecord(GameLevelData& record, int version, PackedData& stream);
+    // The world modifier names of a file: only modifiers, within their copies.
+    void readWorldModifierNames(PackedData& stream, int count, const String& fileName);
     // Makes a saved entity again and adds it; null when its kind cannot be made.
     Entity* spawnSavedEntity(const String& modelPath, const String& entryName, const Position& place, int facing);
     // A bonus chest read back is its level's secret chest again.

@@ -7,8 +7,12 @@
 // the program or damaged is refused with a log line, leaving the Game empty
 // as a missing file would.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <unordered_map>
 
 #include "entities/Actor.h"
 #include "entities/Chest.h"
@@ -60,7 +64,23 @@ constexpr int relationshipBytes = 24;      // five numbers and a flag
 constexpr int factionRecordBytes = 9;      // a name, a reputation, a flag
 constexpr int uniquePlayerBytes = 8;       // an id and a flag
 
+// What a world can hold of the lists a file sizes: far above what play makes,
+// far below what would cost memory or time.
+constexpr int maxUnlocks = 1024;
+constexpr int maxUnlockBytes = 64 * 1024;
+constexpr int maxWorldModifiers = 256;
+constexpr int maxModelPathLength = 255;
+constexpr int maxEntryNameLength = 255;
+// The clock of a world played for about 27 centuries at most; the tick adds
+// seconds to it and must not overflow the days.
+constexpr int maxGameDays = 1000000;
+constexpr int maxLevelOffset = 100;
+// A few dropped names are logged one by one, the rest counted.
+constexpr int namedDrops = 8;
+
 const char* const worldFolder = "chars";
+// The adventure a file that names none of this program's is read as.
+const char* const defaultAdventure = "World";
 const char* const worldExtension = "wld";
 
 // Whether count records of at least minBytes each can still be in the stream;
@@ -134,6 +154,192 @@ bool isPlaceOnLevel(const Position& place)
     return levels && place.level >= 0 && place.level < levels->getLevelCount() && std::isfinite(place.x) &&
            std::isfinite(place.y) && place.x >= 0.0f && place.y >= 0.0f && place.x <= grid.levelWidth &&
            place.y <= grid.levelHeight;
+}
+
+// A model path from a file: relative, inside the asset folders, printable
+// and of a bounded length. Anything else is not used.
+bool isSafeModelPath(const String& path)
+{
+    if (path.size() > size_t(maxModelPathLength) || path[0] == '/' || path[0] == '\\')
+        return false;
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        const char c = i < path.size() ? path[i] : '/';
+        if (i < path.size() && (static_cast<unsigned char>(c) < 32 || c == ':' || c == 127))
+            return false;
+        if (c != '/' && c != '\\')
+            continue;
+        const String part = path.substr(start, i - start);
+        if (part == "..")
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+// Whether an entry is one a saved entity can be made from.
+bool isSavedEntityEntry(const String& entryName)
+{
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
+    if (!entry)
+        return false;
+    GameRules* rules = GameRules::instance();
+    if (rules && rules->findMonsterType(entryName))
+        return true;
+    switch (entry->getType()) {
+    case DatabaseEntryType::Chest:
+    case DatabaseEntryType::Trap:
+    case DatabaseEntryType::Door:
+    case DatabaseEntryType::Item:
+    case DatabaseEntryType::Money:
+    case DatabaseEntryType::QuestItem:
+    case DatabaseEntryType::Object:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads the plain stream's bytes in place, for looking ahead without moving it.
+struct ByteCursor {
+    const uint8_t* data;
+    int64_t size;
+    int64_t at;
+
+    bool has(int64_t count) const { return count >= 0 && at + count <= size; }
+    bool skip(int64_t count)
+    {
+        if (!has(count))
+            return false;
+        at += count;
+        return true;
+    }
+    bool readInt(int32_t& value)
+    {
+        if (!has(4))
+            return false;
+        uint32_t raw = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+                       uint32_t(data[at + 3]) << 24;
+        value = int32_t(raw);
+        at += 4;
+        return true;
+    }
+    bool readFloat(float& value)
+    {
+        int32_t raw = 0;
+        if (!readInt(raw))
+            return false;
+        std::memcpy(&value, &raw, 4);
+        return true;
+    }
+    // A printable string of at most maxLength bytes and its 0 byte.
+    bool readString(String& value, int maxLength)
+    {
+        for (int64_t i = at; i < size && i - at <= maxLength; ++i) {
+            if (data[i] == 0) {
+                value.assign(reinterpret_cast<const char*>(data + at), size_t(i - at));
+                at = i + 1;
+                return true;
+            }
+            if (data[i] < 32 || data[i] == 127)
+                return false;
+        }
+        return false;
+    }
+};
+
+// Whether an entity record whose entity can be made starts here.
+bool entityRecordStartsAt(ByteCursor cursor, int version)
+{
+    int32_t flag = 0;
+    Position place;
+    int32_t facing = 0;
+    String model;
+    String entryName;
+    if (!cursor.readInt(flag) || flag != 1 || !cursor.readInt(place.level) || !cursor.readFloat(place.x) ||
+        !cursor.readFloat(place.y) || !cursor.readInt(facing) || !cursor.readString(model, maxModelPathLength) ||
+        !cursor.readString(entryName, maxEntryNameLength))
+        return false;
+    if (version > 53 && !cursor.has(4))
+        return false;
+    // The writer never stores a denormal coordinate; other numbers read as
+    // floats often are one.
+    auto plausible = [](float value) { return value == 0.0f || std::isnormal(value); };
+    return plausible(place.x) && plausible(place.y) && isPlaceOnLevel(place) && isSavedEntityEntry(entryName);
+}
+
+// Whether the end of the entity list starts here: the false flag, then the
+// rest of the file in its shape, ending with the stream.
+bool entityListEndsAt(ByteCursor cursor, int version)
+{
+    int32_t value = 0;
+    if (!cursor.readInt(value) || value != 0)
+        return false;
+    int32_t npcSlots = 0;
+    if (!cursor.readInt(npcSlots) || npcSlots < 0 || !cursor.skip(int64_t(npcSlots) * 4))
+        return false;
+    if (version >= firstVersionWithRelationships) {
+        for (;;) {
+            int32_t present = 0;
+            if (!cursor.readInt(present) || (present != 0 && present != 1))
+                return false;
+            if (present == 0)
+                break;
+            int32_t records = 0;
+            if (!cursor.skip(4) || !cursor.readInt(records) || records < 0 ||
+                !cursor.skip(int64_t(records) * relationshipBytes))
+                return false;
+        }
+    }
+    // Quests cannot be read yet: a file with any is refused after all, so
+    // only their room is checked here.
+    int32_t quests = 0;
+    if (!cursor.readInt(quests) || quests < 0 || !cursor.skip(int64_t(quests) * 4))
+        return false;
+    if (version >= firstVersionWithUniquePlayers) {
+        int32_t players = 0;
+        if (!cursor.readInt(players) || players < 0 || !cursor.skip(int64_t(players) * uniquePlayerBytes))
+            return false;
+    }
+    if (version >= firstVersionWithAdventureRecord) {
+        String text;
+        if (!cursor.skip(4) || !cursor.readString(text, 1 << 16) || !cursor.skip(4) ||
+            !cursor.readString(text, 1 << 16) || !cursor.skip(16))
+            return false;
+    }
+    return cursor.at == cursor.size;
+}
+
+// After a record whose entity cannot be made: its class data carries no
+// length, so the stream is moved to the next place where a record of an
+// entity that can be made, or the end of the list, begins. False when there is
+// none: the rest of the file cannot be read.
+bool skipToNextEntityRecord(PackedData& in, int version)
+{
+    if (in.isBitPacked() || in.getBitPosition() != 0 || in.hasReadError())
+        return false;
+    ByteCursor cursor{in.getData(), int64_t(in.size()), int64_t(in.getBytePosition())};
+    const int64_t from = cursor.at;
+    for (int64_t at = from; at + 4 <= cursor.size; ++at) {
+        ByteCursor here = cursor;
+        here.at = at;
+        if (!entityRecordStartsAt(here, version) && !entityListEndsAt(here, version))
+            continue;
+        for (int64_t i = from; i + 4 <= at; i += 4)
+            (void)in.readInt();
+        for (int64_t i = from + (at - from) / 4 * 4; i < at; ++i)
+            (void)in.readByte();
+        return !in.hasReadError();
+    }
+    return false;
+}
+
+bool isClockInRange(const Time& clock)
+{
+    return clock.days >= 0 && clock.days <= maxGameDays && clock.hours >= 0 && clock.hours < 24 &&
+           clock.minutes >= 0 && clock.minutes < 60 && std::isfinite(clock.seconds) && clock.seconds >= 0.0f &&
+           clock.seconds < 60.0f;
 }
 
 void refuse(const String& fileName)
@@ -332,11 +538,30 @@ bool Game::readWorld(PackedData& in, const String& fileName)
     const String sizeName = version >= firstVersionWithSizeName ? in.readString() : String();
     if (in.hasReadError())
         return fail();
+    // A header that names no adventure or size of this program's content, or
+    // an offset no new world gets, is read as the nearest world it can build.
+    String adventureUsed = adventure;
+    Database* database = Database::instance();
+    DatabaseEntry* adventureEntry = database ? database->getEntry(adventure) : nullptr;
+    if (!adventureEntry || adventureEntry->getType() != DatabaseEntryType::Adventure) {
+        adventureUsed = defaultAdventure;
+        logWarning("World file %s: adventure \"%s\" is unknown; %s is used instead\n", fileName.c_str(),
+                   adventure.c_str(), adventureUsed.c_str());
+    }
+    int levelOffsetUsed = levelOffset;
+    if (levelOffset < 0 || levelOffset > maxLevelOffset) {
+        levelOffsetUsed = std::clamp(levelOffset, 0, maxLevelOffset);
+        logWarning("World file %s: monster level offset %d is out of range; %d is used instead\n", fileName.c_str(),
+                   levelOffset, levelOffsetUsed);
+    }
     if (!sizeName.empty())
         levels->setSizeEntryId(-1);
     levels->setSeed(seed);
-    if (!levels->generate(adventure, difficulty, levelOffset, sizeName, expansion))
+    if (!levels->generate(adventureUsed, difficulty, levelOffsetUsed, sizeName, expansion))
         return fail();
+    if (!sizeName.empty() && levels->getWorldSizeName().compareNoCase(sizeName) != 0)
+        logWarning("World file %s: world size \"%s\" is unknown; %s is used instead\n", fileName.c_str(),
+                   sizeName.c_str(), levels->getWorldSizeName().c_str());
     levels->setSecretLevelSeed(int(Random::getUInt(0)));
     levels->addPermanentViewer(0);
     sizeLevelRecords(levels->getLevelCount());
@@ -356,7 +581,13 @@ bool Game::readWorld(PackedData& in, const String& fileName)
     gameTime.readPackedData(in);
     timeOfDay = in.readDouble();
     day = version >= firstVersionWithDay ? in.readInt() : dayOfOldFiles;
-    // The tick only ever wraps the hour and the day by one step.
+    // The tick only ever wraps the hour and the day by one step, and adds
+    // seconds to the clock: every field must already be in its range.
+    if (!isClockInRange(gameTime)) {
+        logWarning("World file %s: the game clock %d days %d:%d:%g is out of range\n", fileName.c_str(),
+                   gameTime.days, gameTime.hours, gameTime.minutes, double(gameTime.seconds));
+        return fail();
+    }
     if (!std::isfinite(timeOfDay) || timeOfDay < 0.0 || timeOfDay > 24.0 || day < 0 || day >= daysPerYear)
         return fail();
     adventureBegun = in.readBool();
@@ -373,18 +604,25 @@ bool Game::readWorld(PackedData& in, const String& fileName)
     if (!countFits(in, unlockCount, 1))
         return fail();
     unlocks.clear();
-    for (int i = 0; i < unlockCount && !in.hasReadError(); ++i)
-        unlocks.push_back(in.readString());
+    int unlockBytes = 0;
+    int droppedUnlocks = 0;
+    for (int i = 0; i < unlockCount && !in.hasReadError(); ++i) {
+        String unlock = in.readString();
+        if (unlocks.count() >= maxUnlocks || unlockBytes + int(unlock.size()) > maxUnlockBytes) {
+            ++droppedUnlocks;
+            continue;
+        }
+        unlockBytes += int(unlock.size());
+        unlocks.push_back(std::move(unlock));
+    }
+    if (droppedUnlocks > 0)
+        logWarning("World file %s: %d unlocks beyond the first %d dropped\n", fileName.c_str(), droppedUnlocks,
+                   unlocks.count());
 
     const int modifierCount = in.readInt();
     if (!countFits(in, modifierCount, 1))
         return fail();
-    clearWorldModifiers();
-    for (int i = 0; i < modifierCount && !in.hasReadError(); ++i) {
-        const String modifierName = in.readString();
-        if (!modifierName.empty())
-            addWorldModifier(modifierName);
-    }
+    readWorldModifierNames(in, modifierCount, fileName);
     // Added unapplied, then applied once, as a new world does.
     applyWorldModifiers();
     if (in.hasReadError())
@@ -400,17 +638,30 @@ bool Game::readWorld(PackedData& in, const String& fileName)
         if (in.hasReadError())
             break;
         if (!isPlaceOnLevel(place)) {
-            in.setReadError();
-            break;
+            logWarning("World file %s: the saved entity %s stands off the world and is dropped\n", fileName.c_str(),
+                       entryName.c_str());
+            if (!skipToNextEntityRecord(in, version)) {
+                in.setReadError();
+                break;
+            }
+            continue;
+        }
+        if (!modelPath.empty() && !isSafeModelPath(modelPath)) {
+            logWarning("World file %s: model path of %s is not a path inside the assets; its own model is used\n",
+                       fileName.c_str(), entryName.c_str());
+            modelPath.clear();
         }
         restoringSlot = savedNumber;
         Entity* entity = spawnSavedEntity(modelPath, entryName, place, facing);
         restoringSlot = -1;
         if (!entity) {
-            // Its class data cannot be passed over without its class: the rest is lost.
-            logWarning("World file %s: the saved entity %s cannot be made\n", fileName.c_str(), entryName.c_str());
-            in.setReadError();
-            break;
+            logWarning("World file %s: the saved entity %s cannot be made and is dropped\n", fileName.c_str(),
+                       entryName.c_str());
+            if (!skipToNextEntityRecord(in, version)) {
+                in.setReadError();
+                break;
+            }
+            continue;
         }
         entity->readWorldData(version, in);
         if (entity->entityNumber == -1) {
@@ -427,12 +678,25 @@ bool Game::readWorld(PackedData& in, const String& fileName)
     const int npcSlots = in.readInt();
     if (!countFits(in, npcSlots, 4))
         return fail();
+    // The roster has one slot per town NPC kind; a file's extra slots are
+    // read and dropped. Saved numbers are looked up once each, in slot order,
+    // so the entity of the lowest slot answers for a number.
+    const int keptSlots = std::min(npcSlots, std::max(npcTypes.count(), 0));
+    if (keptSlots < npcSlots)
+        logWarning("World file %s: %d town NPC slots, of which the %d the roster has are kept\n", fileName.c_str(),
+                   npcSlots, keptSlots);
+    std::unordered_map<int, Entity*> bySavedNumber;
+    for (const GameEntityData& slot : entities)
+        if (slot.entity)
+            bySavedNumber.emplace(slot.entity->savedNumber, slot.entity);
     townNpcs.clear();
-    townNpcs.resize(size_t(npcSlots));
+    townNpcs.resize(size_t(keptSlots));
     for (int i = 0; i < npcSlots && !in.hasReadError(); ++i) {
         const int number = in.readInt();
-        Entity* npc = number >= 0 ? findEntityByUniqueId(number) : nullptr;
-        townNpcs[size_t(i)] = Actor::cast(npc);
+        if (i >= keptSlots || number < 0)
+            continue;
+        const auto found = bySavedNumber.find(number);
+        townNpcs[size_t(i)] = Actor::cast(found == bySavedNumber.end() ? nullptr : found->second);
     }
 
     // Gates and stashes are never stored: they stand afresh where the
@@ -478,12 +742,51 @@ bool Game::readWorld(PackedData& in, const String& fileName)
     return true;
 }
 
+void Game::readWorldModifierNames(PackedData& in, int count, const String& fileName)
+{
+    // A shared file may list anything: only world modifier entries are
+    // added, each no more often than its definition allows, so repeated
+    // names can neither compound a modifier nor grow the list without end.
+    clearWorldModifiers();
+    Database* database = Database::instance();
+    std::map<const DatabaseEntry*, int> copies;
+    int dropped = 0;
+    auto drop = [&](const String& name, const char* why) {
+        if (++dropped <= namedDrops)
+            logWarning("World file %s: world modifier \"%s\" dropped: %s\n", fileName.c_str(), name.c_str(), why);
+    };
+    for (int i = 0; i < count && !in.hasReadError(); ++i) {
+        const String name = in.readString();
+        if (name.empty())
+            continue;
+        DatabaseEntry* entry = database ? database->getEntry(name) : nullptr;
+        if (!entry || entry->getType() != DatabaseEntryType::WorldModifier) {
+            drop(name, "no world modifier has this name");
+            continue;
+        }
+        int& held = copies[entry];
+        if (held >= std::max(1, entry->getInt("MaxCopiesOfSelf"))) {
+            drop(name, "more copies than it allows");
+            continue;
+        }
+        if (worldModifiers.count() >= maxWorldModifiers) {
+            drop(name, "too many world modifiers");
+            continue;
+        }
+        if (addWorldModifier(name))
+            ++held;
+    }
+    if (dropped > namedDrops)
+        logWarning("World file %s: %d world modifier names dropped in all\n", fileName.c_str(), dropped);
+}
+
 void Game::readLevelRecord(GameLevelData& record, int version, PackedData& in)
 {
     // The stored sets may be longer or shorter than this program's blocks per level.
     record.initialise();
     in.readBoolArray(record.spawnedBlocks, false);
-    record.keptBlockCount = in.readInt();
+    // No more blocks are kept than a level has.
+    record.keptBlockCount = std::clamp(in.readInt(), 0, record.spawnedBlocks.size());
     if (version >= firstVersionWithCleared)
         record.cleared = in.readBool();
     if (version >= firstVersionWithFixedSpawns)
@@ -502,6 +805,9 @@ void Game::readLevelRecord(GameLevelData& record, int version, PackedData& in)
         const float seconds = in.readFloat();
         // A place off the world's levels names nowhere to respawn.
         if (!isPlaceOnLevel(respawn.position) || !std::isfinite(seconds))
+            continue;
+        // No more can wait than the entity table holds.
+        if (record.pendingRespawns.count() >= maxEntities)
             continue;
         if (seconds > 0.0f)
             respawn.timer.start(seconds);

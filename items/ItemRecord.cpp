@@ -7,6 +7,7 @@
 // their ranges, and a record naming no definition leaves an item the caller
 // discards.
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/Database.h"
@@ -53,6 +54,25 @@ float clampQuality(float quality)
 
 constexpr int firstEgoLevelVersion = 93;
 
+bool isItemDefinition(const DatabaseEntry* entry)
+{
+    const DatabaseEntryType type = entry->getType();
+    return type == DatabaseEntryType::Item || type == DatabaseEntryType::Money || type == DatabaseEntryType::QuestItem;
+}
+
+bool isMagicModifier(const DatabaseEntry* entry) { return entry->getType() == DatabaseEntryType::MagicModifier; }
+
+// A record's reference to an entry of another kind than the place wants is
+// dropped: a monster read as an item or a status effect as a modifier would
+// be built from keys it does not have.
+DatabaseEntry* expectKind(DatabaseEntry* entry, bool (*fits)(const DatabaseEntry*), const char* what)
+{
+    if (!entry || fits(entry))
+        return entry;
+    logWarning("Item record names %s as %s; it is dropped\n", entry->getName().c_str(), what);
+    return nullptr;
+}
+
 }  // namespace
 
 int ItemBase::getMaxRecordModifiers()
@@ -91,7 +111,8 @@ void ItemBase::write(PackedData& stream, bool toFile) const
 
 bool ItemBase::read(PackedData& stream, bool fromFile, int fileVersion)
 {
-    const DatabaseEntry* definition = readRef(stream, fromFile, fileVersion);
+    const DatabaseEntry* definition =
+        expectKind(readRef(stream, fromFile, fileVersion), isItemDefinition, "an item definition");
     const int entryId = definition ? definition->getId() : -1;
     const bool readIdentified = stream.readBool();
     const int n = stream.readSubObjectId();
@@ -108,9 +129,16 @@ bool ItemBase::read(PackedData& stream, bool fromFile, int fileVersion)
     if (n > 16)
         spill.resize(size_t(n));
     ItemModifier* list = n > 16 ? spill.data() : local;
+    int kept = 0;
     for (int i = 0; i < n && !stream.hasReadError(); ++i) {
-        list[i].entry = readRef(stream, fromFile, fileVersion);
-        list[i].quality = clampQuality(stream.readFloat());
+        DatabaseEntry* const named = readRef(stream, fromFile, fileVersion);
+        const float quality = clampQuality(stream.readFloat());
+        DatabaseEntry* modifier = expectKind(named, isMagicModifier, "a magic modifier");
+        if (named && !modifier)
+            continue;
+        list[kept].entry = modifier;
+        list[kept].quality = quality;
+        ++kept;
     }
     stream.endSubObjectRead();
     const int readArmor = stream.readInt();
@@ -126,15 +154,16 @@ bool ItemBase::read(PackedData& stream, bool fromFile, int fileVersion)
     if (stream.hasReadError())
         return false;
 
-    if (differsFromRecord(entryId, list, n, readArmor, readDefense, readMin, readMax))
-        rebuild(entryId, list, n, readArmor, readDefense, readMin, readMax);
+    if (differsFromRecord(entryId, list, kept, readArmor, readDefense, readMin, readMax))
+        rebuild(entryId, list, kept, readArmor, readDefense, readMin, readMax);
     if (!getEntry()) {
         logPrint("Item record names no definition; the item is discarded\n");
         return false;
     }
     identified = readIdentified;
     // Money and quest starters count an amount or a level, not a stack.
-    int newCount = readCount;
+    // An amount of money is never negative: picking it up must not take from a purse.
+    int newCount = isMoney() ? std::max(0, readCount) : readCount;
     if (!isMoney() && itemType != ItemType::QuestStart)
         newCount = std::max(1, std::min(newCount, std::max(1, maxStack)));
     if (newCount != count) {

@@ -9,8 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "tests/entities/ActorFixture.h"
 #include "tests/foundation/CapturedLog.h"
@@ -44,6 +47,9 @@ protected:
                        "\n{\n    Base StatusEffectCommon\n    Type MonsterEnhancement\n    EnhancementType Minor\n"
                        "    EffectType OnlyOne\n    Forever 1\n    Save 1\n    SpawnChance 1\n    MinLevel 1\n"
                        "    MaxLevel 105\n    StatChangeMaxHealth 5\n}\n";
+        // Two world modifiers that raise item prices, one allowed once, one twice.
+        entries += "WorldModifierTestDear\n{\n    Type WorldModifier\n    ItemPriceMult 2\n}\n";
+        entries += "WorldModifierTestTwice\n{\n    Type WorldModifier\n    MaxCopiesOfSelf 2\n    ItemPriceMult 3\n}\n";
         return entries;
     }
 
@@ -335,25 +341,53 @@ protected:
     // world has levels, and block sets of another length.
     int extraLevelRecords = 0;
     int blockSetChange = 0;
+public:
+    // The other fields a test may set; the defaults are a good file's.
+    std::string adventureName = "World";
+    std::string sizeName = "Standard";
+    int levelOffset = 0;
+    int keptBlocks = -1;  // -1: each record keeps its index
+    Time clock = Time(1, 2, 3, 4.0f);
+    std::vector<std::string> unlockNames;
+    std::vector<std::string> modifierNames;
+    std::vector<int32_t> npcSlots = {-1};
+    // Entity records after the optional ground item, each with its true flag.
+    std::function<void(PackedData&)> moreEntities;
+
+    void resetShape()
+    {
+        adventureName = "World";
+        sizeName = "Standard";
+        levelOffset = 0;
+        keptBlocks = -1;
+        clock = Time(1, 2, 3, 4.0f);
+        unlockNames.clear();
+        modifierNames.clear();
+        npcSlots = {-1};
+        moreEntities = nullptr;
+    }
+
+protected:
 
     void writeOldFile(PackedData& out, int version, bool withEntity,
                       const Position& entityPlace = Position(1, Vector2(24.0f, 24.0f)))
     {
         World* levels = World::instance();
         out.writeInt(version);
-        out.writeString("World");
+        out.writeString(adventureName.c_str());
         out.writeInt(1);
         out.writeUInt(4711u);
         if (version >= 62)
-            out.writeInt(0);
+            out.writeInt(levelOffset);
         if (version >= 95)
             out.writeInt(1);
         if (version >= 97)
-            out.writeString("Standard");
+            out.writeString(sizeName.c_str());
         // The world such a file rebuilds, whose level count older files imply.
         levels->reset();
         levels->setSeed(4711u);
-        ASSERT_TRUE(levels->generate("World", 1, 0, version >= 97 ? "Standard" : "", version >= 95 ? 1 : 0));
+        ASSERT_TRUE(levels->generate("World", 1, 0, version >= 97 ? String(sizeName.c_str()) : "",
+                                     version >= 95 ? 1 : 0));
         const int levelCount = levels->getLevelCount() + extraLevelRecords;
         if (version >= 70)
             out.writeInt(levelCount);
@@ -364,7 +398,7 @@ protected:
         blocks.set(blocks.size() - 1);
         for (int i = 0; i < levelCount; ++i) {
             out.writeBoolArray(blocks);
-            out.writeInt(i);
+            out.writeInt(keptBlocks == -1 ? i : keptBlocks);
             if (version >= 98)
                 out.writeBool(true);
             if (version >= 99)
@@ -374,7 +408,7 @@ protected:
             if (version >= 61)
                 out.writeInt(0);
         }
-        Time(1, 2, 3, 4.0f).writePackedData(out);
+        clock.writePackedData(out);
         out.writeDouble(6.5);
         if (version >= 90)
             out.writeInt(45);
@@ -388,15 +422,22 @@ protected:
         }
         out.writeUInt(0);   // factions
         out.writeInt(0);    // weather fronts
-        out.writeCount(0);  // unlocks
-        out.writeInt(0);    // world modifiers
+        out.writeCount(uint32_t(unlockNames.size()));
+        for (const std::string& name : unlockNames)
+            out.writeString(name.c_str());
+        out.writeInt(int(modifierNames.size()));
+        for (const std::string& name : modifierNames)
+            out.writeString(name.c_str());
         if (withEntity) {
             out.writeBool(true);
             writePlaceRecord(out, version, entityPlace);
         }
+        if (moreEntities)
+            moreEntities(out);
         out.writeBool(false);
-        out.writeInt(1);   // one town NPC slot, empty
-        out.writeInt(-1);
+        out.writeInt(int(npcSlots.size()));
+        for (int32_t number : npcSlots)
+            out.writeInt(number);
         if (version >= 89)
             out.writeBool(false);
         out.writeUInt(0);  // quests
@@ -601,25 +642,6 @@ TEST_F(WorldFileVersionTest, LevelRecordsBeyondTheWorldAndOddBlockSetsAreReadSaf
     }
 }
 
-TEST_F(WorldFileVersionTest, AnEntityOffTheWorldIsRefused)
-{
-    const Position places[] = {
-        Position(999, Vector2(24.0f, 24.0f)),
-        Position(-1, Vector2(24.0f, 24.0f)),
-        Position(1, Vector2(std::nanf(""), 24.0f)),
-        Position(1, Vector2(24.0f, 1.0e30f)),
-    };
-    for (const Position& place : places) {
-        SCOPED_TRACE(place.level);
-        restartGame();
-        PackedData file;
-        writeOldFile(file, GameRules::saveFormatVersion, true, place);
-        CapturedLog log;
-        EXPECT_FALSE(read(file));
-        EXPECT_EQ(game->countEntities(), 0);
-    }
-}
-
 TEST_F(WorldFileVersionTest, RandomBytesNeverCrashOrHang)
 {
     PackedData good = saved();
@@ -646,6 +668,433 @@ TEST_F(WorldFileVersionTest, RandomBytesNeverCrashOrHang)
     }
 }
 
+
+// Whether any warning of the log holds the text.
+bool warned(const CapturedLog& log, const char* text)
+{
+    for (const String& line : log.warnings())
+        if (std::string(line.c_str()).find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(WorldFileVersionTest, WorldModifiersKeepOnlyTheCopiesTheirDefinitionsAllow)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        int kept;
+        float itemPriceMult;
+        const char* logged;
+    } cases[] = {
+        {"once allowed, listed 5000 times", std::vector<std::string>(5000, "WorldModifierTestDear"), 1, 2.0f,
+         "more copies than it allows"},
+        {"twice allowed, listed three times", std::vector<std::string>(3, "WorldModifierTestTwice"), 2, 9.0f,
+         "more copies than it allows"},
+        {"a monster named as a modifier", {"MonsterFenHound", "WorldModifierTestDear"}, 1, 2.0f,
+         "no world modifier has this name"},
+        {"an item and an unknown name", {"Sword1-Crude", "NoSuchModifier"}, 0, 1.0f, "no world modifier has this name"},
+        {"each within its copies", {"WorldModifierTestDear", "WorldModifierTestTwice", "WorldModifierTestTwice"}, 3,
+         18.0f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartGame();
+        modifierNames = c.names;
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, false);
+        CapturedLog log;
+        ASSERT_TRUE(read(file));
+        EXPECT_EQ(game->getWorldModifiers().count(), c.kept);
+        EXPECT_FLOAT_EQ(game->ItemPriceMult, c.itemPriceMult) << "each kept copy applied once";
+        EXPECT_EQ(c.logged != nullptr, c.logged && warned(log, c.logged));
+        EXPECT_LE(log.warnings().count(), 10) << "thousands of drops make a few lines";
+    }
+}
+
+TEST_F(WorldFileVersionTest, CountsAreHeldToWhatTheWorldHolds)
+{
+    const int blocks = GameRules::instance()->blocksPerLevelX * GameRules::instance()->blocksPerLevelY;
+    const int roster = game->npcTypes.count();
+    struct Case {
+        const char* what;
+        std::function<void(WorldFileVersionTest&)> shape;
+        std::function<void(Game&)> check;
+    } cases[] = {
+        {"town NPC slots far past the roster",
+         [](WorldFileVersionTest& t) { t.npcSlots.assign(200000, 7); },
+         [roster](Game& g) { EXPECT_EQ(g.townNpcs.count(), std::min(roster, 200000)); }},
+        {"thousands of unlocks", [](WorldFileVersionTest& t) { t.unlockNames.assign(5000, "UnlockSomething"); },
+         [](Game& g) {
+             EXPECT_GT(g.unlocks.count(), 0);
+             EXPECT_LE(g.unlocks.count(), 1024);
+         }},
+        {"a few huge unlocks",
+         [](WorldFileVersionTest& t) { t.unlockNames.assign(40, std::string(20000, 'u')); },
+         [](Game& g) { EXPECT_LE(g.unlocks.count() * 20000, 64 * 1024); }},
+        {"kept blocks past the level's", [](WorldFileVersionTest& t) { t.keptBlocks = INT32_MAX; },
+         [blocks](Game& g) { EXPECT_EQ(g.getLevelData(2)->keptBlockCount, blocks); }},
+        {"negative kept blocks", [](WorldFileVersionTest& t) { t.keptBlocks = -7; },
+         [](Game& g) { EXPECT_EQ(g.getLevelData(2)->keptBlockCount, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartGame();
+        resetShape();
+        c.shape(*this);
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, false);
+        CapturedLog log;
+        ASSERT_TRUE(read(file));
+        c.check(*game);
+        EXPECT_EQ(game->questsSolved, 1) << "the fields after the lists are read in place";
+    }
+}
+
+TEST_F(WorldFileVersionTest, AClockOutOfRangeIsRefused)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    // The fields as a file holds them, not normalised.
+    struct Case {
+        int days;
+        int hours;
+        int minutes;
+        float seconds;
+        bool loads;
+    } cases[] = {
+        {0, 23, 59, 59.5f, true}, {-1, 0, 0, 0.0f, false}, {INT32_MAX, 0, 0, 0.0f, false}, {0, 24, 0, 0.0f, false},
+        {0, -1, 0, 0.0f, false},  {0, 0, 60, 0.0f, false},  {0, 0, -3, 0.0f, false},        {0, 0, 0, nan, false},
+        {0, 0, 0, inf, false},    {0, 0, 0, -1.0f, false},  {0, 0, 0, 1.0e30f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(formatString("%d %d %d %g", c.days, c.hours, c.minutes, double(c.seconds)).c_str());
+        restartGame();
+        clock.days = c.days;
+        clock.hours = c.hours;
+        clock.minutes = c.minutes;
+        clock.seconds = c.seconds;
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, false);
+        CapturedLog log;
+        EXPECT_EQ(read(file), c.loads);
+        EXPECT_EQ(c.loads, !warned(log, "game clock"));
+    }
+}
+
+TEST_F(WorldFileVersionTest, AHeaderOfNoKnownWorldSaysWhatIsUsedInstead)
+{
+    struct Case {
+        const char* adventure;
+        const char* size;
+        int levelOffset;
+        const char* logged;
+    } cases[] = {
+        {"NoSuchAdventure", "Standard", 0, "adventure \"NoSuchAdventure\" is unknown; World is used instead"},
+        {"MonsterFenHound", "Standard", 0, "adventure \"MonsterFenHound\" is unknown; World is used instead"},
+        {"World", "Gigantic", 0, "world size \"Gigantic\" is unknown; "},
+        {"World", "Standard", 1000000, "offset 1000000 is out of range; 100 is used instead"},
+        {"World", "Standard", -4, "offset -4 is out of range; 0 is used instead"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        restartGame();
+        adventureName = c.adventure;
+        sizeName = c.size;
+        levelOffset = c.levelOffset;
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, false);
+        CapturedLog log;
+        ASSERT_TRUE(read(file));
+        EXPECT_TRUE(warned(log, c.logged));
+        EXPECT_EQ(World::instance()->getWorldName(), "World");
+        EXPECT_GE(World::instance()->getStartLevelOffset(), 0);
+        EXPECT_LE(World::instance()->getStartLevelOffset(), 100);
+    }
+}
+
+// An entity record's frame in the current form, with its true flag.
+void writeFrame(PackedData& out, const Position& place, const char* model, const char* entry, int savedNumber)
+{
+    out.writeBool(true);
+    out.writeInt(place.level);
+    out.writeFloat(place.x);
+    out.writeFloat(place.y);
+    out.writeInt(2);
+    out.writeString(model);
+    out.writeString(entry);
+    out.writeInt(savedNumber);
+}
+
+// An item record as a file holds it, written field by field.
+void writeItemRecord(PackedData& out, const char* entry, const std::vector<const char*>& modifiers, int count)
+{
+    out.writeString(entry);
+    out.writeBool(true);
+    out.writeInt(int(modifiers.size()));
+    for (const char* modifier : modifiers) {
+        out.writeString(modifier);
+        out.writeFloat(0.5f);
+    }
+    for (int i = 0; i < 4; ++i)
+        out.writeInt(0);  // armour, defence, damage
+    out.writeInt(count);
+    out.writeString("");  // linked entry
+    out.writeInt(10);
+    out.writeInt(10);
+    out.writeBool(false);
+    out.writeInt(0);
+}
+
+std::vector<ItemGround*> groundItems(Game& game)
+{
+    std::vector<ItemGround*> found;
+    for (int i = 0; i < Game::maxEntities; ++i)
+        if (auto* ground = dynamic_cast<ItemGround*>(game.getEntity(i)))
+            found.push_back(ground);
+    return found;
+}
+
+TEST_F(WorldFileVersionTest, ItemRecordsNameOnlyItemsAndMagicModifiers)
+{
+    struct Case {
+        const char* what;
+        const char* definition;
+        std::vector<const char*> modifiers;
+        const char* logged;
+    } cases[] = {
+        {"a monster as the item", "MonsterFenHound", {}, "names MonsterFenHound as an item definition"},
+        {"a world modifier as the item", "WorldModifierTestDear", {}, "as an item definition"},
+        {"a status effect as a modifier", "Sword1-Crude", {"StatusEffectBasicRegen", "ModifierKeen"},
+         "names StatusEffectBasicRegen as a magic modifier"},
+        {"an item as a modifier", "Sword1-Crude", {"Sword1-Crude"}, "names Sword1-Crude as a magic modifier"},
+        {"a sound record", "Sword1-Crude", {"ModifierKeen"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartGame();
+        moreEntities = [&c](PackedData& out) {
+            writeFrame(out, Position(1, Vector2(30.0f, 30.0f)), "Items/sword", "Sword1-Crude", 40);
+            writeItemRecord(out, c.definition, c.modifiers, 1);
+        };
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, false);
+        CapturedLog log;
+        ASSERT_TRUE(read(file));
+        const std::vector<ItemGround*> found = groundItems(*game);
+        ASSERT_EQ(found.size(), 1u);
+        const ItemBase* item = found[0]->getItem();
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->getEntry(), nullptr);
+        EXPECT_EQ(item->getEntry()->getType(), DatabaseEntryType::Item);
+        for (const ItemModifier& modifier : item->modifiers) {
+            if (modifier.entry) {
+                EXPECT_EQ(modifier.entry->getType(), DatabaseEntryType::MagicModifier) << modifier.entry->getName();
+            }
+        }
+        EXPECT_EQ(c.logged != nullptr, c.logged && warned(log, c.logged));
+    }
+}
+
+TEST_F(WorldFileTest, SavedStatusEffectsNameOnlyStatusEffects)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 3, 12.5f, 12.5f);
+    ASSERT_NE(hound, nullptr);
+    PackedData record;
+    const char* names[] = {"Sword1-Crude", "WorldModifierTestDear", "MonsterFenHound", "EnhancementTestHardy"};
+    record.writeInt(4);
+    for (const char* name : names) {
+        record.writeString(name);
+        record.writeInt(1);
+    }
+    record.rewind();
+    CapturedLog log;
+    hound->readSavedStatusEffects(record);
+    EXPECT_FALSE(record.hasReadError());
+    EXPECT_TRUE(hound->hasStatusEffect("EnhancementTestHardy"));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(hound->hasStatusEffect(names[i])) << names[i];
+        EXPECT_TRUE(warned(log, names[i])) << names[i];
+    }
+}
+
+TEST_F(WorldFileVersionTest, ModelPathsStayInsideTheAssets)
+{
+    const std::string longPath = "Items/" + std::string(300, 'a');
+    struct Case {
+        std::string path;
+        bool kept;
+    } cases[] = {
+        {"Items/sword", true},
+        {"/etc/passwd", false},
+        {"\\etc\\passwd", false},
+        {"../../../etc/passwd", false},
+        {"Items/../../../x", false},
+        {"Items\\..\\..\\x", false},
+        {"C:/Windows/x", false},
+        {"Items/sw\x01ord", false},
+        {longPath, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        restartGame();
+        moreEntities = [&c](PackedData& out) {
+            writeFrame(out, Position(1, Vector2(30.0f, 30.0f)), c.path.c_str(), "Sword1-Crude", 40);
+            writeItemRecord(out, "Sword1-Crude", {}, 1);
+        };
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, false);
+        CapturedLog log;
+        ASSERT_TRUE(read(file));
+        const std::vector<ItemGround*> found = groundItems(*game);
+        ASSERT_EQ(found.size(), 1u);
+        const String asGiven = FileSystem::prependDirectory("Models", String(c.path.c_str()));
+        EXPECT_EQ(found[0]->getModelFile() == asGiven, c.kept) << found[0]->getModelFile().c_str();
+        EXPECT_EQ(warned(log, "model path"), !c.kept);
+    }
+}
+
+TEST_F(WorldFileTest, MoneyNeverWrapsAPurseOrMakesItNegative)
+{
+    Player* player = addLocalPlayer();
+    ASSERT_NE(player, nullptr);
+    GameRules* rules = GameRules::instance();
+    struct Case {
+        const char* what;
+        int purse;
+        int maxMoney;
+        int pile;
+        int after;
+    } cases[] = {
+        {"a negative pile from a record", 100, 1000000, -500, 100},
+        {"the lowest pile from a record", 100, 1000000, INT32_MIN, 100},
+        {"a pile past the integer limit without a cap", INT32_MAX - 10, 0, 1000, INT32_MAX},
+        {"a pile past the purse's cap", 900, 1000, 500, 1000},
+        {"a plain pile", 900, 1000, 50, 950},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rules->MaxMoney = c.maxMoney;
+        player->setStat(CharacterStat::Money, c.purse);
+        // The pile as a shared file or a peer hands it over: through its record.
+        Item* made = Item::createFromEntry(Database::instance()->getEntry("Money"));
+        ASSERT_NE(made, nullptr);
+        made->count = c.pile;
+        PackedData record;
+        made->write(record, true);
+        delete made;
+        record.rewind();
+        auto* pile = new Item;
+        ASSERT_TRUE(pile->read(record, true, GameRules::saveFormatVersion));
+        EXPECT_GE(pile->count, 0);
+        ItemGround* ground = ItemGround::create(Position(1, Vector2(20.5f, 20.5f)), pile, true, false, false, false);
+        ASSERT_NE(ground, nullptr);
+        EXPECT_TRUE(player->pickupEntity(ground->entityNumber));
+        EXPECT_EQ(player->getStat(CharacterStat::Money), c.after);
+    }
+}
+
+TEST_F(WorldFileVersionTest, AnEntityThatCannotBeMadeIsDroppedAndTheRestLoads)
+{
+    const Position second(1, Vector2(30.0f, 30.0f));
+    auto goodItem = [second](PackedData& out) {
+        writeFrame(out, second, "Items/sword", "Sword1-Crude", 41);
+        writeItemRecord(out, "Sword1-Crude", {}, 1);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(PackedData&)> records;
+        size_t items;
+    } cases[] = {
+        {"an unknown entry with class data, then an item",
+         [&](PackedData& out) {
+             writeFrame(out, second, "Monsters/gone", "MonsterRemovedByAMod", 40);
+             for (int v : {17, 0, 1, -1, 3})
+                 out.writeInt(v);
+             out.writeString("leftover");
+             goodItem(out);
+         },
+         2},
+        {"an entry of another kind without class data, then an item",
+         [&](PackedData& out) {
+             writeFrame(out, second, "", "WorldModifierTestDear", 40);
+             goodItem(out);
+         },
+         2},
+        {"an unknown entry as the last record",
+         [&](PackedData& out) {
+             writeFrame(out, second, "", "NoSuchThing", 40);
+             out.writeInt(0);
+             out.writeFloat(1.5f);
+         },
+         1},
+        {"two unknown entries in a row",
+         [&](PackedData& out) {
+             writeFrame(out, second, "", "NoSuchThing", 40);
+             out.writeInt(1);
+             writeFrame(out, second, "", "NoSuchThingEither", 42);
+             goodItem(out);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartGame();
+        moreEntities = c.records;
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, true);
+        CapturedLog log;
+        ASSERT_TRUE(read(file));
+        EXPECT_EQ(groundItems(*game).size(), c.items);
+        EXPECT_TRUE(warned(log, "cannot be made and is dropped"));
+        EXPECT_EQ(game->questsSolved, 1) << "the fields after the entities are read in place";
+        EXPECT_EQ(game->townNpcs.count(), std::min(1, game->npcTypes.count()));
+    }
+}
+
+TEST_F(WorldFileVersionTest, AnEntityOffTheWorldIsDroppedAndTheRestLoads)
+{
+    const Position places[] = {
+        Position(999, Vector2(24.0f, 24.0f)),
+        Position(-1, Vector2(24.0f, 24.0f)),
+        Position(1, Vector2(std::nanf(""), 24.0f)),
+        Position(1, Vector2(24.0f, 1.0e30f)),
+    };
+    for (const Position& place : places) {
+        SCOPED_TRACE(place.level);
+        restartGame();
+        moreEntities = [](PackedData& out) {
+            writeFrame(out, Position(1, Vector2(30.0f, 30.0f)), "Items/sword", "Sword1-Crude", 41);
+            writeItemRecord(out, "Sword1-Crude", {}, 1);
+        };
+        PackedData file;
+        writeOldFile(file, GameRules::saveFormatVersion, true, place);
+        CapturedLog log;
+        ASSERT_TRUE(read(file));
+        const std::vector<ItemGround*> found = groundItems(*game);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NEAR(found[0]->position.x, 30.0f, 1.0f) << "the item after it";
+        EXPECT_TRUE(warned(log, "stands off the world and is dropped"));
+    }
+}
+
+TEST_F(WorldFileVersionTest, AWorldWithAnEntityThatCannotBeMadeLoadsAndSavesAgain)
+{
+    moreEntities = [](PackedData& out) {
+        writeFrame(out, Position(1, Vector2(30.0f, 30.0f)), "", "MonsterRemovedByAMod", 40);
+        out.writeInt(5);
+    };
+    PackedData file;
+    writeOldFile(file, GameRules::saveFormatVersion, true);
+    ASSERT_TRUE(FileSystem::instance()->savePackedData("chars/Tamsin.wld", DirWritableUser, file));
+    restartGame();
+    CapturedLog log;
+    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    EXPECT_EQ(groundItems(*game).size(), 1u);
+    game->setWorldCreated(true);
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    EXPECT_TRUE(game->saveWorld("Tamsin")) << "the loaded world is saved as usual";
+}
 
 TEST_F(WorldFileTest, WorldObjectsComeBackAsTheirOwnKinds)
 {
