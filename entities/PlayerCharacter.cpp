@@ -195,6 +195,11 @@ bool Player::useSkill(int tree, int slot, const Position& aim, Entity* target)
     Entity* selected = selectedEntity.get();
     if ((actionMode == ActionMode::Use || actionMode == ActionMode::UseOther) && selected)
         selected->stopUsing(this);
+    // A target the client names becomes the enemy, as its packets would make it.
+    if (target && target != enemy.get() && canAttack(target)) {
+        setTarget(target->entityNumber);
+        considerEnemy(target);
+    }
     // The skill use itself falls back on the selection and checks what it may.
     return useSkillAt(tree, slot, target);
 }
