@@ -493,11 +493,16 @@ void Game::placeSecretChest(int levelIndex)
     DatabaseEntry* definition = database && !entry.empty() ? database->getEntry(entry) : nullptr;
     if (!definition || !spawn)
         return;
+    // The spot is searched around a random open place within the rings of a block.
+    const Position open = world->getRandomOpenPosition(levelIndex);
     SpawnSystem::ObjectRequest request;
     request.entry = definition;
-    request.position = world->getRandomOpenPosition(levelIndex);
+    request.position = open;
     request.facing = 5;
-    request.findFreeSpot = true;
+    GameRules* rules = GameRules::instance();
+    const int rings =
+        rules ? std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize))) : 4;
+    findFreePosition(open, rings, request.position, nullptr, false, false, true, Entity::maskTeleport);
     auto* chest = dynamic_cast<Chest*>(spawn->createObjectOfType(ObjectType::Chest, request));
     if (!chest)
         return;
