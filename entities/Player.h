@@ -10,7 +10,9 @@
 // PlayerItemUse.cpp (using, splitting, throwing, filling, giving,
 // identifying, repairing), PlayerLife.cpp (bonuses, sprees, death and soul
 // stones, resurrection, the end of a game, gifts to the town, level-up,
-// points, stamina, hunger) and PlayerJoin.cpp (the join data and its checks).
+// points, stamina, hunger), PlayerWorld.cpp (entering a world: preparing for
+// it, the standard effects, the move into the next world) and PlayerJoin.cpp
+// (the join data and its checks).
 
 #include <cstdint>
 
@@ -91,6 +93,9 @@ public:
     bool isClumsyMode() const override { return getPlayerFlag(PlayerFlag::Clumsy); }
     bool isUnluckyMode() const override { return getPlayerFlag(PlayerFlag::Unlucky); }
     bool isPovertyMode() const override { return getPlayerFlag(PlayerFlag::Poverty); }
+    bool isCursed() const override { return getPlayerFlag(PlayerFlag::Cursed); }
+    bool isPrimaDonnaMode() const override { return getPlayerFlag(PlayerFlag::PrimaDonna); }
+    bool isEgoMode() const { return getPlayerFlag(PlayerFlag::Ego); }
     int getFunStat(CharacterFunStat stat) const { return funStats.getStat(int(stat)); }
 
     // ---- Action mode, targeting, skill use ----
@@ -99,6 +104,8 @@ public:
     int getActionMode() const { return actionMode; }
     bool useSkill(int tree, int slot, const Position& aim, Entity* target);
     void autoAttack();
+    // A skill use, an object use, an identification, a gate or a resurrection under way.
+    bool isRunningTimedAction();
     Entity* findAutoTarget();
     void autoTargetAttacker(Entity* attacker);
     // Whether the entity lies within what the player can touch from where it stands.
@@ -111,6 +118,8 @@ public:
     bool confirmWarp(const Position& place);
     bool isAwaitingWarpConfirm() const { return awaitingWarpConfirm; }
     void markLevelVisited(int level);
+    // Projectiles close by learn that the player stepped near them (traps that fire when trodden on).
+    void alertProjectiles();
     bool isLevelVisited(int level) const { return visitedLevels.test(level); }
     bool canAttack(const EntityBase* target) const override;
     bool isAlly(const Entity* other) const override;
@@ -133,6 +142,10 @@ public:
     void sendMessage(const String& text, int kind) override;
     float getBaseSize() override;
     void changeStamina(int amount) override;
+    // Ego mode halves what lower-level sources give.
+    int addXp(int sourceLevel, int kind, float amount) override;
+    float getMultiplayerXpSplit() const override;
+    float getKillUpgradeChance() const override;
 
     // ---- Life ----
     void onDamageDealt(int amount, Entity* target, bool melee, bool critical, bool crushing, bool deepWounds,
@@ -226,6 +239,16 @@ public:
     bool gateTown(int index);
     bool gateToCovenant(int index);
     bool isAtGate() const;
+
+    // ---- Entering a world (PlayerWorld.cpp) ----
+    // A character arriving in a world it has not played: risen, healed, the
+    // standard effects, a full pool and the world-bound items gone.
+    void prepareForWorld();
+    // Every running effect ends; the effects every character carries start.
+    void applyStandardEffects();
+    // Into the world built around the players: world state reset, prepared,
+    // and warped to the start of the town.
+    void moveToNextWorld();
 
     // ---- Join data ----
     // False, with a log line, for data that would crash, hang or corrupt the

@@ -7,6 +7,7 @@
 
 #include "entities/Actor.h"
 #include "entities/Player.h"
+#include "entities/Projectile.h"
 #include "foundation/EventSystem.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
@@ -88,25 +89,36 @@ Player::Player()
 Player::~Player()
 {
     reset();
+    // LATER(covenants): the player's covenant forgets its player.
+    // LATER(player gates): the raid gate pair and then the player gate pair are removed.
+    // LATER(quests): each held quest is given up in the world and deleted.
 }
 
 void Player::reset()
 {
     actionMode = 0;
+    // LATER(player gates): both gate pairs are forgotten (not removed) and their positions go back to level -1.
     viewCentreLevel = -1;
+    // LATER(quests): the six quest slots are cleared.
     if (Sentient* old = Sentient::cast(enemy.get()))
         old->removedAsEnemy(this);
     enemy = nullptr;
     selectedEntity = nullptr;
     autoTarget = nullptr;
+    // LATER(covenants): the covenant chosen in the covenant action mode is none.
+    // The known gates belong to a world: forgotten with it.
+    knownGateLevels.clear();
     awaitingWarpConfirm = false;
     for (int i = 0; i < spreeTrackers; ++i) {
         spreeKills[i].clear();
         spreeTimes[i].clear();
     }
     lowestRecentHealth = 0;
+    // LATER(music): the combat-music tracker is reset.
     moving = false;
     winConfirmed = false;
+    // LATER(npc chats): the heard NPC introductions are forgotten.
+    // LATER(trades): the trade offer versions go back to 0 and -1 and the trade requests and partner are let go.
 }
 
 // ---------------------------------------------------------------- flags
@@ -183,20 +195,12 @@ bool Player::useSkill(int tree, int slot, const Position& aim, Entity* target)
     Entity* selected = selectedEntity.get();
     if ((actionMode == ActionMode::Use || actionMode == ActionMode::UseOther) && selected)
         selected->stopUsing(this);
-    Skill* skill = getSkillAt(tree, slot);
-    if (!skill) {
-        Skill::showUseFailure(this, SkillUseResult::NotLearned);
-        return false;
-    }
-    const SkillUseResult result = skill->checkUse(this, target, SkillUseStage::New, false);
-    if (result != SkillUseResult::Usable) {
-        Skill::showUseFailure(this, result);
-        return false;
-    }
+    // A target the client names becomes the enemy, as its packets would make it.
     if (target && target != enemy.get() && canAttack(target)) {
         setTarget(target->entityNumber);
         considerEnemy(target);
     }
+    // The skill use itself falls back on the selection and checks what it may.
     return useSkillAt(tree, slot, target);
 }
 
@@ -313,6 +317,27 @@ void Player::changeStamina(int amount)
         staminaTimer.start(characterClass->StaminaPauseTime);
 }
 
+int Player::addXp(int sourceLevel, int kind, float amount)
+{
+    if (isEgoMode() && sourceLevel < getStat(CharacterStat::Level))
+        amount *= 0.5f;
+    return Sentient::addXp(sourceLevel, kind, amount);
+}
+
+float Player::getMultiplayerXpSplit() const
+{
+    const GameRules* rules = GameRules::instance();
+    const Game* game = Game::instance();
+    const int count = game ? game->getNumPlayers() : 0;
+    return rules && rules->ShouldSplitXP && count > 1 ? 1.0f / float(count) : 1.0f;
+}
+
+float Player::getKillUpgradeChance() const
+{
+    const GameRules* rules = GameRules::instance();
+    return rules ? rules->MonsterKillPlayerUpgradeChance : 0.0f;
+}
+
 // ---------------------------------------------------------------- moving
 
 void Player::setPosition(const Position& value)
@@ -329,6 +354,20 @@ void Player::setPosition(const Position& value)
     autoTarget = nullptr;
     markLevelVisited(value.level);
     autoPickupMoney();
+    alertProjectiles();
+}
+
+void Player::alertProjectiles()
+{
+    constexpr float reach = 16.0f;
+    Game* game = Game::instance();
+    if (!game)
+        return;
+    Array<Entity*> found;
+    game->findEntitiesAround(this, reach, EntitySearchFlags::SearchProjectiles, false, found);
+    for (Entity* entity : found)
+        if (auto* projectile = dynamic_cast<Projectile*>(entity))
+            projectile->onSteppedOn(this);
 }
 
 void Player::markLevelVisited(int level)
@@ -362,6 +401,15 @@ bool Player::confirmWarp(const Position& place)
 }
 
 // ---------------------------------------------------------------- per tick
+
+bool Player::isRunningTimedAction()
+{
+    for (Event* kind : {Sentient::useSkillEvent, Sentient::useEntityEvent, Sentient::identifyItemEvent,
+                        Sentient::createGateEvent, Sentient::resurrectEvent})
+        if (kind && hasQueuedEvent(kind))
+            return true;
+    return false;
+}
 
 void Player::think(float seconds)
 {
@@ -398,7 +446,7 @@ void Player::think(float seconds)
                       getAnimationPriority() == AnimationPriority::Movement, false);
     const GameRules* rules = GameRules::instance();
     if (rules && rules->AutoAttack && actionMode == ActionMode::AutoAttacking &&
-        !hasStateFlag(int(EntityState::Stealthed)) && !hasQueuedEvent(Sentient::useSkillEvent))
+        !hasStateFlag(int(EntityState::Stealthed)) && !isRunningTimedAction())
         autoAttack();
     // Quest slots update here once quests exist.
     updateNearDeathBonuses();

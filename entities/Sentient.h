@@ -220,6 +220,8 @@ public:
     virtual float getMorale() const { return 0.0f; }
     virtual bool stealGold(Sentient* victim, int amount);
     virtual float getMultiplayerXpSplit() const { return 1.0f; }
+    // The chance that a monster killing this sentient grows stronger.
+    virtual float getKillUpgradeChance() const { return 0.0f; }
     virtual void inventoryChanged() {}
     virtual bool useDpsForSkills() const { return false; }
     virtual bool knowsEntry(const DatabaseEntry* entry) const { (void)entry; return false; }

@@ -261,8 +261,7 @@ void Sentient::updateStat(int s, int phase, const StatSources& sources)
     if (phase == 2) {
         float sum = 0.0f;
         for (StatusEffect* effect : statusEffects)
-            if (effect->isRunning())
-                sum += float(effect->StatMult.getStat(s)) / 1000.0f;
+            sum += effect->getStatMult(s);
         if (sources.skillList)
             sum += sources.skillList->getStatMult(this, s);
         v = int(std::ceil(float(v) * GameRules::bonusToMult(sum, false)));
@@ -272,10 +271,10 @@ void Sentient::updateStat(int s, int phase, const StatSources& sources)
         updateStatSpecific(s, v, phase);
         for (const Item* item : sources.worn)
             item->addStatContribution(s, v, phase);
-        if (phase == 1)
-            for (StatusEffect* effect : statusEffects)
-                if (effect->isRunning())
-                    v += effect->StatChange.getStat(s);
+        // Each effect says what it adds in the phase: attributes in phase 0,
+        // everything in phase 1, and a stop to movement under any phase.
+        for (StatusEffect* effect : statusEffects)
+            effect->addStatChange(s, v, phase);
         if (sources.skillList)
             sources.skillList->addStatChanges(this, s, phase, v);
         // The covenant's guard items follow once they exist.

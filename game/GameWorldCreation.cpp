@@ -254,8 +254,9 @@ void Game::readdPlayers(const Array<Entity*>& kept)
             delete player;
             continue;
         }
-        // The player moves to the new world, its covenant is prepared for it
-        // and it rejoins its covenant here once those exist.
+        if (Player* character = Player::cast(player))
+            character->moveToNextWorld();
+        // LATER(covenants): the player's covenant is prepared for the new world and the player rejoins it.
         levelTownNpcsTo(player->getStat(CharacterStat::Level));
         if (layout)
             layout->addViewer(player->entityNumber, townLevel);
@@ -483,17 +484,26 @@ void Game::placeSecretChest(int levelIndex)
     if (levelIndex == townLevel || levelIndex < 0 || levelIndex >= secretChestFound.size() ||
         secretChestFound.test(levelIndex) || secretChestPlaced.test(levelIndex))
         return;
-    String entry = getSecretChestName(levelIndex);
-    if (entry.empty() || !world)
+    // A secret level is itself the find: its area allows no secret chest.
+    if (!world || world->isSecretLevel(levelIndex))
         return;
-    Position open = world->getRandomOpenPosition(levelIndex);
-    Position place = open;
-    GameRules* rules = GameRules::instance();
-    int rings = rules ? std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize))) : 4;
-    findFreePosition(open, rings, place, nullptr, false, false, true, Entity::maskTeleport);
+    String entry = getSecretChestName(levelIndex);
+    SpawnSystem* spawn = SpawnSystem::instance();
     Database* database = Database::instance();
-    Chest* chest = Chest::create(database ? database->getEntry(entry) : nullptr, place,
-                                 world->getLevelDifficulty(levelIndex), false);
+    DatabaseEntry* definition = database && !entry.empty() ? database->getEntry(entry) : nullptr;
+    if (!definition || !spawn)
+        return;
+    // The spot is searched around a random open place within the rings of a block.
+    const Position open = world->getRandomOpenPosition(levelIndex);
+    SpawnSystem::ObjectRequest request;
+    request.entry = definition;
+    request.position = open;
+    request.facing = 5;
+    GameRules* rules = GameRules::instance();
+    const int rings =
+        rules ? std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize))) : 4;
+    findFreePosition(open, rings, request.position, nullptr, false, false, true, Entity::maskTeleport);
+    auto* chest = dynamic_cast<Chest*>(spawn->createObjectOfType(ObjectType::Chest, request));
     if (!chest)
         return;
     // The game learns of its opening: a secret chest is found once per level.

@@ -2,6 +2,8 @@
 // and fights it: the monster wins the first round, the player rises in town
 // through its client's command, comes back and wins the second.
 
+#include <functional>
+
 #include "tests/entities/ActorFixture.h"
 
 namespace quellmoor_test {
@@ -111,6 +113,45 @@ TEST_F(PlayerFightTest, AJoinedWardenLosesToAHoundRisesAndWinsTheRematch)
     // The corpse fades and leaves the table.
     tick(200);
     EXPECT_EQ(game->getEntity(houndNumber), nullptr);
+}
+
+TEST_F(PlayerFightTest, ASkillWithoutATargetFallsBackOnTheSelection)
+{
+    Player* player = joinPlayer("ClassWarden", 15.0f, 10.0f);
+    Actor* hound = spawnActor("MonsterFenHound", 1, 16.0f, 10.0f);
+    ASSERT_TRUE(player && hound);
+    player->setTarget(hound->entityNumber);
+    EXPECT_TRUE(player->useSkill(0, 0, hound->position, nullptr)) << "the selected hound is the target";
+    EXPECT_TRUE(anyLineStarts(linesTo(player), "usedSkill 0 0 1"));
+    EXPECT_LT(hound->health, hound->maxHealth) << "the blow landed on the selection";
+    EXPECT_EQ(player->getTargetPosition().x, 16.0f);
+}
+
+TEST_F(PlayerFightTest, AutoAttackWaitsWhileATimedActionRuns)
+{
+    Player* player = joinPlayer("ClassWarden", 15.0f, 10.0f);
+    Actor* hound = spawnActor("MonsterFenHound", 1, 16.0f, 10.0f);
+    ASSERT_TRUE(player && hound);
+    player->setAction(ActionMode::AutoAttacking, hound->entityNumber);
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"opening", [&] { player->startTimedAction(TimedAction::OpeningChest, 5.0f, Sentient::useEntityEvent); }},
+        {"identifying", [&] { player->startIdentify(nullptr, 5.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->attackTimer.stop();
+        player->cancelEvents(Sentient::attackEvent);
+        c.start();
+        player->think(0.05f);
+        EXPECT_FALSE(player->hasQueuedEvent(Sentient::attackEvent)) << "no blow while busy";
+        player->cancelActions();
+        player->think(0.05f);
+        EXPECT_TRUE(player->hasQueuedEvent(Sentient::attackEvent)) << "the blow comes once the action is over";
+    }
 }
 
 }  // namespace quellmoor_test

@@ -2,6 +2,7 @@
 // sprees, level-up and points, resurrection rules, and the join records
 // that are refused.
 
+#include "entities/Projectile.h"
 #include "foundation/DatabaseEntry.h"
 #include "rules/CharacterClass.h"
 #include "tests/entities/ActorFixture.h"
@@ -246,6 +247,117 @@ TEST_F(PlayerTest, ResurrectionFollowsTheModes)
     // Flags outside the 80 bits are neither set nor read.
     player->setPlayerFlag(80, true);
     EXPECT_FALSE(player->getPlayerFlag(80));
+}
+
+TEST_F(PlayerTest, CursedAndPrimaDonnaModesRefuseOrdinaryItems)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    const ItemBase* weapon =
+        player->getInventoryItem(int(InventoryGroupIndex::Equipment), int(EquipedLocation::HandPrimary));
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_FALSE(weapon->cursed);
+    ASSERT_TRUE(weapon->meetsRequirements(player, false));
+    for (int flag : {PlayerFlag::Cursed, PlayerFlag::PrimaDonna}) {
+        SCOPED_TRACE(flag);
+        player->setPlayerFlag(flag, true);
+        EXPECT_FALSE(weapon->meetsRequirements(player, false)) << "an ordinary weapon is not for this mode";
+        player->setPlayerFlag(flag, false);
+        EXPECT_TRUE(weapon->meetsRequirements(player, false));
+    }
+}
+
+TEST_F(PlayerTest, EgoModeHalvesExperienceFromLowerLevels)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    player->stats.setStat(int(CharacterStat::Level), 5);
+    player->updateStats(false);
+    const int lower = player->addXp(4, 0, 0.5f);
+    const int even = player->addXp(5, 0, 0.5f);
+    ASSERT_GT(lower, 3);
+    player->setPlayerFlag(PlayerFlag::Ego, true);
+    EXPECT_NEAR(player->addXp(4, 0, 0.5f), lower / 2.0, 1.0) << "a weaker source gives half";
+    EXPECT_EQ(player->addXp(5, 0, 0.5f), even) << "a source of the player's own level gives it all";
+    EXPECT_EQ(player->getStat(CharacterStat::Level), 5) << "no level was gained on the way";
+}
+
+TEST_F(PlayerTest, SplitExperienceAndTheKillUpgradeChanceFollowTheRules)
+{
+    Player* first = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(first, nullptr);
+    rules->ShouldSplitXP = true;
+    EXPECT_FLOAT_EQ(first->getMultiplayerXpSplit(), 1.0f) << "alone nothing is split";
+    Player* second = joinPlayer("ClassWarden", 12, 10);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FLOAT_EQ(first->getMultiplayerXpSplit(), 0.5f);
+    rules->ShouldSplitXP = false;
+    EXPECT_FLOAT_EQ(first->getMultiplayerXpSplit(), 1.0f);
+
+    rules->MonsterKillPlayerUpgradeChance = 0.25f;
+    EXPECT_FLOAT_EQ(first->getKillUpgradeChance(), 0.25f);
+    Actor* hound = spawnActor("MonsterFenHound", 1, 30, 10);
+    ASSERT_NE(hound, nullptr);
+    EXPECT_NE(hound->getKillUpgradeChance(), 0.25f) << "the player's own chance, not every sentient's";
+}
+
+TEST_F(PlayerTest, ResetForgetsTheWorldState)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    Actor* hound = spawnActor("MonsterFenHound", 1, 12, 10);
+    ASSERT_TRUE(player && hound);
+    player->setAction(ActionMode::AutoAttacking, hound->entityNumber);
+    player->activateGate(1);
+    ASSERT_TRUE(player->hasActivatedGate(1));
+    player->autoTarget = hound;
+    player->viewCentreLevel = 1;
+    player->awaitingWarpConfirm = true;
+    player->lowestRecentHealth = 3;
+    player->moving = player->winConfirmed = true;
+    player->reset();
+    EXPECT_EQ(player->getActionMode(), 0);
+    EXPECT_EQ(player->viewCentreLevel, -1);
+    EXPECT_EQ(player->selectedEntity.get(), nullptr);
+    EXPECT_EQ(player->getEnemy(), nullptr);
+    EXPECT_EQ(hound->getAttackers().size(), 0u) << "the old enemy is told";
+    EXPECT_FALSE(player->hasActivatedGate(1)) << "the gates known belong to the world left";
+    EXPECT_FALSE(player->awaitingWarpConfirm);
+    EXPECT_EQ(player->lowestRecentHealth, 0);
+    EXPECT_FALSE(player->moving || player->winConfirmed);
+}
+
+class PlayerStepTest : public PlayerTest {
+protected:
+    std::string extraEntries() const override
+    {
+        return "ProjSnare\n{\n    ProjectileType Ring\n    Speed 0\n    Life 5\n    SteppedOnEffect snap.mdl\n}\n";
+    }
+    // A snare starts at its launcher; it is laid at x afterwards.
+    Projectile* lay(Entity* launcher, float x)
+    {
+        const Position place(1, Vector2(x, 10.0f));
+        Projectile* snare = Projectile::spawn("ProjSnare", DamageList(), false, false, launcher, nullptr, place,
+                                              nullptr, 0, 0.0f, DamageList(), nullptr, 0.0f, false);
+        if (snare) {
+            snare->setPosition(place);
+            snare->setGridPosition(place);
+        }
+        return snare;
+    }
+};
+
+TEST_F(PlayerStepTest, AMoveSetsOffTheSnaresWithinReach)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    Projectile* near = lay(player, 22.0f);
+    Projectile* far = lay(player, 40.0f);
+    ASSERT_TRUE(near && far);
+    const int nearNumber = near->entityNumber, farNumber = far->entityNumber;
+    player->setPosition(Position(1, Vector2(12.0f, 10.0f)));
+    tick();
+    EXPECT_EQ(game->getEntity(nearNumber), nullptr) << "10 away: stepped on";
+    EXPECT_EQ(game->getEntity(farNumber), far) << "28 away: out of reach";
 }
 
 class PlayerJoinTest : public PlayerTest {

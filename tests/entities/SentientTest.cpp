@@ -31,6 +31,10 @@ protected:
         text += effect("EffectKeen", "    GroupName Keen\n    Forever 1\n    DynamicStatMultCriticalHit 1\n");
         text += effect("EffectDull", "    GroupName Dull\n    Forever 1\n    DynamicStatMultCriticalHit -1\n");
         text += effect("EffectWary", "    GroupName Wary\n    Forever 1\n    DefendingDynamicStatChangeCriticalHit -4\n");
+        text += effect("EffectNimble", "    GroupName Nimble\n    Forever 1\n    StatChangeDexterity 4\n");
+        text += effect("EffectRooted", "    GroupName Rooted\n    Forever 1\n    CantMove 1\n    StatChangeMovement 20\n");
+        text += effect("EffectSetBonus", "    GroupName SetBonus\n    Forever 1\n    ItemSetEffect 1\n"
+                                         "    StatChangeArmor 5\n    StatMultMaxHealth 0.5\n");
         text += effect("EffectWard", "    GroupName Ward\n    EffectType OnlyOne\n    Strength 10\n    TotalTime 10\n");
         text += "ItemCommon { Type Item  BaseOnly 1  ItemType Other  ItemRequirement None  ItemTimer None  MaxStack 1 }\n"
                 "Sword { Base ItemCommon  ItemType HandPrimary  ItemRequirement WeaponSword  MinDamageBase 4 "
@@ -97,6 +101,28 @@ TEST_F(SentientTest, EffectStatChangesComeAndGoWithTheEffect)
     EXPECT_EQ(s->getStatusEffectList().size(), 0u);
     EXPECT_EQ(s->getStat(CharacterStat::Armor), 0);
     EXPECT_EQ(s->getStat(CharacterStat::MaxHealth), 100);
+}
+
+TEST_F(SentientTest, EffectsChangeAttributesStopMovementAndNeedTheirWholeSet)
+{
+    TestSentient* s = spawnSentient(10, 10, 10, 10);
+    s->addStatusEffectByName("EffectNimble", s, 1);
+    EXPECT_EQ(s->getStat(CharacterStat::Dexterity), 14) << "an attribute change counts in the attribute phase";
+    EXPECT_EQ(s->getStat(CharacterStat::Defense), 14) << "and what derives from the attribute follows";
+    EXPECT_EQ(s->getStat(CharacterStat::Attack), 28);
+
+    TestSentient* rooted = spawnSentient(20, 10);
+    ASSERT_EQ(rooted->getStat(CharacterStat::Movement), 50);
+    rooted->addStatusEffectByName("EffectRooted", rooted, 1);
+    EXPECT_EQ(rooted->getStat(CharacterStat::Movement), 0) << "a held sentient does not move, whatever it adds";
+    EXPECT_FLOAT_EQ(rooted->getMoveSpeed(), 0.0f);
+
+    // Nothing of the set here is worn: the set's effect adds and multiplies nothing.
+    TestSentient* bare = spawnSentient(30, 10);
+    bare->addStatusEffectByName("EffectSetBonus", bare, 1);
+    ASSERT_EQ(bare->getStatusEffectList().size(), 1u);
+    EXPECT_EQ(bare->getStat(CharacterStat::Armor), 0);
+    EXPECT_EQ(bare->getStat(CharacterStat::MaxHealth), 100);
 }
 
 TEST_F(SentientTest, StackingRules)

@@ -18,6 +18,7 @@
 #include "entities/CombatSystem.h"
 #include "entities/Gate.h"
 #include "entities/Player.h"
+#include "entities/StatusEffect.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
@@ -368,6 +369,54 @@ TEST_F(GameWorldCreationTest, ASecretChestIsPlacedOncePerLevelAndNeverInTown)
     EXPECT_EQ(chests.back()->getFacing(), 5);
     EXPECT_TRUE(game->secretChestPlaced.test(wild));
     EXPECT_FALSE(game->secretChestPlaced.test(0));
+}
+
+TEST_F(GameWorldCreationTest, NoSecretChestOnALevelItsAreaKeepsSecret)
+{
+    startStarterWorld();
+    const int wild = layout().getLevelCount() - 1;
+    ASSERT_GT(wild, 0);
+    Level* level = layout().getLevel(wild);
+    ASSERT_TRUE(level && level->area);
+    const String chestName = game->getSecretChestName(wild);
+    const int before = placedOf(chestName.c_str()).count();
+    level->area->SecretLevel = true;
+    game->placeSecretChest(wild);
+    EXPECT_FALSE(game->secretChestPlaced.test(wild));
+    EXPECT_EQ(placedOf(chestName.c_str()).count(), before);
+    level->area->SecretLevel = false;
+    game->placeSecretChest(wild);
+    EXPECT_TRUE(game->secretChestPlaced.test(wild)) << "the same level as an ordinary one gets its chest";
+}
+
+TEST_F(GameWorldCreationTest, ARestartMovesEachPlayerIntoTheNewWorld)
+{
+    startStarterWorld();
+    const Position gate = layout().playerGatePosition;
+    Player* player = joinPlayer("Tamsin", "ClassWarden", gate);
+    ASSERT_NE(player, nullptr);
+    player->addStatusEffectByName("StatusEffectWellFed", player, 1);
+    player->activateGate(1);
+    player->setPosition(layout().getRandomOpenPosition(1));
+    player->health = 1;
+    ASSERT_TRUE(player->isLevelVisited(1));
+
+    game->restartWithPlayers(1, 2, 0, 3, 1);
+    layout().finishLevelLoads();
+
+    const Vector2 start = layout().getAreaPosition(0, String());
+    EXPECT_TRUE(samePlace(player->lastWarpPosition, Position(0, start))) << "warped to the start of the town";
+    EXPECT_TRUE(player->isAwaitingWarpConfirm());
+    EXPECT_EQ(player->position.level, 0);
+    EXPECT_EQ(player->visitedLevels.size(), layout().getLevelCount());
+    EXPECT_FALSE(player->hasActivatedGate(1));
+    EXPECT_TRUE(player->getPlayerFlag(PlayerFlag::TeleportStone));
+    EXPECT_EQ(player->health, player->maxHealth);
+    Array<String> effects;
+    for (StatusEffect* effect : player->getStatusEffectList())
+        if (!effect->isEnded())
+            effects.push_back(effect->getEntryName());
+    EXPECT_EQ(effects, Array<String>{"StatusEffectBasicRegen"}) << "only the standard effects";
 }
 
 TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
