@@ -312,7 +312,7 @@ int getFrameSleepMs()
     if (info && (!info->isActive() || info->isMinimized()))
         return 100;
     GraphicsSystem* graphics = GraphicsSystem::instance();
-    return graphics ? graphics->getFrameWaitTime() : 0;
+    return graphics ? graphics->getFrameWaitTime(frameClock().deltaMs) : 0;
 }
 
 void onFrameTimer()
