@@ -28,7 +28,7 @@
 #include "platform/TimerSystem.h"
 #include "world/PathFinder.h"
 #include "world/ShaderKeywords.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 // Systems that are not part of the program yet have no step below; each

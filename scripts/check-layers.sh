@@ -37,8 +37,6 @@ items/InventoryOwner.h            3
 covenants/CovenantBase.h          3
 world/                            4
 world/spawn/                      5
-world/SpawnSystem                 5
-world/WorldModifier.              5
 game/                             5
 entities/                         5
 items/                            5
