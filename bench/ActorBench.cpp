@@ -15,7 +15,7 @@
 #include "rules/MonsterType.h"
 #include "world/CollisionMap.h"
 #include "world/PathFinder.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "items/Item.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 

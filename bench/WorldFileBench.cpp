@@ -21,7 +21,7 @@
 #include "items/ItemGround.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "rules/GameRules.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "foundation/Containers.h"
 #include "foundation/SafePtr.h"
 #include "world/PathFinder.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 class MonsterArchetype;
 class MonsterBaseInfo;

@@ -17,7 +17,7 @@
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 #include "skills/Skill.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 

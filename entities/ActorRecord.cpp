@@ -19,7 +19,7 @@
 #include "game/Game.h"
 #include "items/InventoryBase.h"
 #include "rules/MonsterArchetype.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 

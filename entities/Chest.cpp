@@ -14,7 +14,7 @@
 #include "items/Inventory.h"
 #include "items/Item.h"
 #include "rules/GameRules.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "rules/GameRules.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "skills/Skill.h"
 #include "skills/SkillList.h"
 #include "skills/StatusEffectDefinition.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 // ---------------------------------------------------------------- group
 

@@ -14,7 +14,7 @@
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 ClassInfo* Trap::classInfo = nullptr;
 Event* Trap::triggerEvent = nullptr;

@@ -8,7 +8,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "rules/GameRules.h"
-#include "world/WorldModifier.h"
+#include "world/spawn/WorldModifier.h"
 
 namespace {
 

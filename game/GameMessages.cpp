@@ -1,5 +1,5 @@
 #include "game/Game.h"
-#include "world/WorldModifier.h"
+#include "world/spawn/WorldModifier.h"
 
 #include "entities/Actor.h"
 #include "entities/Entity.h"

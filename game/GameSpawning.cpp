@@ -6,7 +6,7 @@
 #include "game/Game.h"
 #include "items/Item.h"
 #include "world/Level.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 void Game::spawnAroundPlayers()

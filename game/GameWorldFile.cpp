@@ -30,9 +30,9 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
-#include "world/WorldModifier.h"
+#include "world/spawn/WorldModifier.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
 #include "skills/StatusEffectDefinition.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 

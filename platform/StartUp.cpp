@@ -28,7 +28,7 @@
 #include "platform/TimerSystem.h"
 #include "world/PathFinder.h"
 #include "world/ShaderKeywords.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 // Systems that are not part of the program yet have no step below; each
@@ -312,7 +312,7 @@ int getFrameSleepMs()
     if (info && (!info->isActive() || info->isMinimized()))
         return 100;
     GraphicsSystem* graphics = GraphicsSystem::instance();
-    return graphics ? graphics->getFrameWaitTime() : 0;
+    return graphics ? graphics->getFrameWaitTime(frameClock().deltaMs) : 0;
 }
 
 void onFrameTimer()

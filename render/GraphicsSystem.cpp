@@ -6,7 +6,6 @@
 #include "foundation/CommandSystem.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/LogSystem.h"
-#include "platform/StartUp.h"
 
 GraphicsSystem* GraphicsSystem::instance_ = nullptr;
 
@@ -210,7 +209,7 @@ int GraphicsSystem::getViewHeight() const
     return fullScreen_ ? screenHeight_ : int(std::lround(viewHeight_));
 }
 
-int GraphicsSystem::getFrameWaitTime()
+int GraphicsSystem::getFrameWaitTime(uint32_t frameDeltaMs)
 {
     const int maxFps = maxFpsVar_.isValid(false) ? maxFpsVar_.getInt() : 0;
     if (maxFps < 1) {
@@ -221,7 +220,7 @@ int GraphicsSystem::getFrameWaitTime()
     // The delta holds the previous wait; what is left is this frame's work.
     // A delta shorter than the wait (a clock that stepped) counts as no work,
     // so the wait never exceeds one frame's time.
-    int64_t work = int64_t(frameClock().deltaMs) - frameWait_;
+    int64_t work = int64_t(frameDeltaMs) - frameWait_;
     if (work < 0)
         work = 0;
     frameWait_ = double(work) > target ? 0 : int(target - double(work));

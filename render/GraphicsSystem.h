@@ -110,8 +110,9 @@ public:
 
     // Milliseconds to sleep at the end of this frame to keep to maxFps: 0
     // when maxFps is below 1; else 1000 / maxFps less this frame's work (the
-    // frame delta less the previous wait), never below 0.
-    int getFrameWaitTime();
+    // frame delta less the previous wait), never below 0. The delta is the
+    // frame clock's, which the program's frame keeps.
+    int getFrameWaitTime(uint32_t frameDeltaMs);
 
     // Whether the name occurs in the OpenGL extension text (or, when second
     // is set, in the platform's own extension text).

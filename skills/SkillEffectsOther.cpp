@@ -13,7 +13,7 @@
 #include "items/Item.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 void Skill::applyOtherEffects(Sentient* user, Entity* target, Entity* resolved)
 {

@@ -15,7 +15,7 @@
 #include "rules/MonsterType.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "tests/game/GameFixture.h"
 #include "world/CollisionMap.h"
 #include "world/PathFinder.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "tests/foundation/StarterAssets.h"
 
 namespace quellmoor_test {

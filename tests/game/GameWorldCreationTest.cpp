@@ -39,9 +39,9 @@
 #include "tests/game/GameFixture.h"
 #include "tests/game/StarterWorldServices.h"
 #include "world/Level.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
-#include "world/WorldModifier.h"
+#include "world/spawn/WorldModifier.h"
 
 namespace quellmoor_test {
 namespace {

@@ -20,7 +20,7 @@
 #include "foundation/FileSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "entities/StatusEffect.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 namespace quellmoor_test {

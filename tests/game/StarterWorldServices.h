@@ -29,7 +29,7 @@
 #include "tests/foundation/StarterAssets.h"
 #include "world/PathFinder.h"
 #include "world/ShaderKeywords.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 namespace quellmoor_test {

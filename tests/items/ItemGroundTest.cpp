@@ -6,7 +6,7 @@
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "tests/entities/ServerEffectSupport.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace quellmoor_test {
 namespace {

@@ -119,8 +119,7 @@ TEST_F(GraphicsSystemTest, FrameWaitKeepsToMaxFps)
     };
     for (const auto& frame : frames) {
         setVar("maxFps", frame.maxFps);
-        frameClock().deltaMs = frame.deltaMs;
-        EXPECT_EQ(graphics->getFrameWaitTime(), frame.wait) << frame.maxFps << " " << frame.deltaMs;
+        EXPECT_EQ(graphics->getFrameWaitTime(frame.deltaMs), frame.wait) << frame.maxFps << " " << frame.deltaMs;
     }
 }
 

@@ -13,7 +13,7 @@
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 #include "tests/rules/GameRulesFixture.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 namespace quellmoor_test {

@@ -1,4 +1,4 @@
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "entities/Actor.h"
 
 #include <algorithm>

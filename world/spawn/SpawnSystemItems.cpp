@@ -8,7 +8,7 @@
 #include "foundation/Random.h"
 #include "items/Item.h"
 #include "rules/GameRules.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 
 void SpawnSystem::getItemRarityChances(int bonus, float chances[itemRarityCount]) const
 {

@@ -1,4 +1,4 @@
-#include "world/WorldModifier.h"
+#include "world/spawn/WorldModifier.h"
 
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -7,7 +7,7 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "rules/MonsterType.h"
 #include "world/AreaFile.h"
 #include "world/Level.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 #include "entities/Actor.h"
-#include "world/SpawnSystem.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 // ---- Default block answers: the running world and game ----
