@@ -1,6 +1,9 @@
 #include "entities/Entity.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
@@ -240,10 +243,12 @@ int Entity::heal(int amount, Entity* source, bool showText)
     (void)source;
     if (isDead())
         return 0;
-    int healed = health + amount < 0 ? 0 : health + amount;
+    // In 64 bits: a heal from a definition or a record may be near the integer limit.
+    const int64_t sum = int64_t(health) + amount;
+    const int healed = sum < 0 ? 0 : sum > INT32_MAX ? INT32_MAX : int(sum);
     int gain = amount;
     if (healed > maxHealth) {
-        gain = amount - (healed - maxHealth);
+        gain = int(std::max<int64_t>(INT32_MIN, int64_t(maxHealth) - health));
         health = maxHealth;
     } else {
         health = healed;

@@ -12,6 +12,7 @@
 #include "game/Game.h"
 #include "items/DamageList.h"
 #include "items/InventoryBase.h"
+#include "rules/DefinitionLimits.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
@@ -354,8 +355,9 @@ void Item::addStatContribution(int stat, int& value, int phase) const
                 value += getDefense();
             break;
         case CharacterStat::Armor: value += getArmor(); break;
-        case CharacterStat::MinDamage: value += getMinDamage(7); break;
-        case CharacterStat::MaxDamage: value += getMaxDamage(7); break;
+        // Saturated: damage summed over every equipped item.
+        case CharacterStat::MinDamage: value = definition_limits::addSaturated(value, getMinDamage(7)); break;
+        case CharacterStat::MaxDamage: value = definition_limits::addSaturated(value, getMaxDamage(7)); break;
         default: value += stats.getStat(stat); break;
         }
     } else if (phase == 2 && stat == int(CharacterStat::AttackSpeed) && !isWeapon() && weaponSpeed > 0.0f) {

@@ -8,6 +8,8 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "items/InventoryOwner.h"
+#include "rules/DefinitionLimits.h"
+#include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
 #include "skills/StatusEffectDefinition.h"
 
@@ -247,7 +249,11 @@ void ItemBase::load(DatabaseEntry* entry)
 
     readBaseCombatValues(entry, itemLevel, armor, defense, speed, minDamage[0], maxDamage[0]);
 
-    maxDurability = floorToInt(double(entry->getInt("DurabilityBase")) + level * entry->getFloat("DurabilityPerLevel"));
+    // Durability wears by whole points: held to a range after the per-level sum.
+    maxDurability = key_table::holdInt(
+        *entry, "DurabilityBase",
+        floorToInt(double(entry->getInt("DurabilityBase")) + level * entry->getFloat("DurabilityPerLevel")), 0,
+        int(definition_limits::maxItemAmount));
     damageChanceOnHit = entry->getFloat("DamageChanceOnHit") / 100.0f;
     damageChanceOnHardMiss = entry->getFloat("DamageChanceOnHardMiss") / 100.0f;
     damageChanceWhenHit = entry->getFloat("DamageChanceWhenHit") / 100.0f;
@@ -307,10 +313,20 @@ void ItemBase::readBaseCombatValues(const DatabaseEntry* entry, int level, int& 
         armorOut = floorToInt(at * entry->getFloat("ArmorPerLevel") + entry->getFloat("ArmorBase"));
     }
     defenseOut = floorToInt(at * entry->getFloat("DefensePerLevel") + entry->getFloat("DefenseBase"));
-    speedOut = entry->getFloat("Speed");
+    // Speed, damage, armour and defence become whole points of sums over the
+    // equipment: each is finite and held to a range before it is one.
+    using definition_limits::maxItemAmount;
+    const int most = int(maxItemAmount);
+    armorOut = key_table::holdInt(*entry, "ArmorBase", armorOut, -most, most);
+    defenseOut = key_table::holdInt(*entry, "DefenseBase", defenseOut, -most, most);
+    speedOut = key_table::readFloatInRange(*entry, "Speed", 0.0f, definition_limits::maxItemSpeed);
     // The database gives damage per second; the item keeps damage per attack.
-    minOut = floorToInt((entry->getFloat("MinDamageBase") + at * entry->getFloat("MinDamagePerLevel")) * speedOut);
-    maxOut = floorToInt((entry->getFloat("MaxDamageBase") + at * entry->getFloat("MaxDamagePerLevel")) * speedOut);
+    auto damage = [&](const char* baseKey, const char* perLevelKey) {
+        const float perAttack = (entry->getFloat(baseKey) + at * entry->getFloat(perLevelKey)) * speedOut;
+        return key_table::holdInt(*entry, baseKey, floorToInt(perAttack), 0, most);
+    };
+    minOut = damage("MinDamageBase", "MinDamagePerLevel");
+    maxOut = damage("MaxDamageBase", "MaxDamagePerLevel");
 }
 
 float ItemBase::getCovenantMult(CovenantMultiplierType type) const

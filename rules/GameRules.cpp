@@ -18,6 +18,7 @@
 #include "rules/CharacterClass.h"
 #include "rules/CovenantDefinition.h"
 #include "rules/CovenantTrait.h"
+#include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterBaseInfo.h"
 #include "rules/MonsterType.h"
@@ -173,6 +174,7 @@ void GameRules::create()
     if (instance_)
         return;
     // Stored before loading: the loaders look definitions up through it.
+    key_table::forgetHeldKeyReports();
     instance_ = new GameRules();
     instance_->loadDefinitions();
 }
@@ -181,6 +183,7 @@ void GameRules::destroy()
 {
     delete instance_;
     instance_ = nullptr;
+    key_table::forgetHeldKeyReports();
 }
 
 GameRules::GameRules()

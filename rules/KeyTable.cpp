@@ -1,5 +1,9 @@
 #include "rules/KeyTable.h"
 
+#include <cmath>
+#include <set>
+#include <utility>
+
 #include "foundation/Database.h"
 #include "rules/GameRules.h"
 
@@ -67,6 +71,57 @@ String attackSoundTypeKeyName(int kind)
 {
     // Empty until the game rules fill the table.
     return attackSoundTypeNames().numToName(AttackSoundType(kind));
+}
+
+namespace {
+
+String fileOf(const DatabaseEntry& entry)
+{
+    const Database* database = Database::instance();
+    const SubDatabase* file = database ? database->getSubDatabaseOfEntry(&entry) : nullptr;
+    return file ? file->name : String("(no file)");
+}
+
+// Items and effects are read again for every copy: a typo is reported once
+// for the life of the game rules (their create and destroy clear the set).
+std::set<std::pair<const DatabaseEntry*, String>>& reportedKeys()
+{
+    static std::set<std::pair<const DatabaseEntry*, String>> reported;
+    return reported;
+}
+
+bool firstReport(const DatabaseEntry& entry, const String& key)
+{
+    return reportedKeys().emplace(&entry, key).second;
+}
+
+}  // namespace
+
+void forgetHeldKeyReports()
+{
+    reportedKeys().clear();
+}
+
+int holdInt(const DatabaseEntry& entry, const String& key, int value, int lo, int hi)
+{
+    if (value >= lo && value <= hi)
+        return value;
+    const int used = value < lo ? lo : hi;
+    if (firstReport(entry, key))
+        logWarning("Definition %s in %s: %s %d is outside %d to %d; %d is used\n", entry.getName().c_str(),
+                   fileOf(entry).c_str(), key.c_str(), value, lo, hi, used);
+    return used;
+}
+
+float holdFloat(const DatabaseEntry& entry, const String& key, float value, float lo, float hi, float fallback)
+{
+    if (value >= lo && value <= hi)
+        return value;
+    const float used = !std::isfinite(value) ? fallback : value < lo ? lo : hi;
+    if (firstReport(entry, key))
+        logWarning("Definition %s in %s: %s %g is outside %g to %g; %g is used\n", entry.getName().c_str(),
+                   fileOf(entry).c_str(), key.c_str(), double(value), double(lo), double(hi), double(used));
+    return used;
 }
 
 }  // namespace key_table

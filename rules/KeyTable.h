@@ -91,6 +91,24 @@ void readNpcChats(const DatabaseEntry& entry, const String& key, Array<NpcChat*>
 // The kind's name; empty until the game rules fill their name tables.
 String attackSoundTypeKeyName(int kind);
 
+// Definition numbers that size a grid, a loop or a count, or that flow into
+// integer arithmetic, are held to a range (the limits of
+// rules/DefinitionLimits.h). A value outside gives one warning naming the
+// entry, the key, the file, the value and what is used instead: the nearest
+// bound, or fallback for a decimal that is not finite.
+int holdInt(const DatabaseEntry& entry, const String& key, int value, int lo, int hi);
+float holdFloat(const DatabaseEntry& entry, const String& key, float value, float lo, float hi, float fallback = 0.0f);
+// Forgets which held keys were reported; the game rules' create and destroy call it.
+void forgetHeldKeyReports();
+inline int readIntInRange(const DatabaseEntry& entry, const String& key, int lo, int hi)
+{
+    return holdInt(entry, key, entry.getInt(key), lo, hi);
+}
+inline float readFloatInRange(const DatabaseEntry& entry, const String& key, float lo, float hi, float fallback = 0.0f)
+{
+    return holdFloat(entry, key, entry.getFloat(key), lo, hi, fallback);
+}
+
 // Runs apply on the record's member when the row holds a member of type M.
 template <typename M, typename R, typename Apply>
 bool applyTo(R& record, const typename KeyRow<R>::Member& member, Apply apply)

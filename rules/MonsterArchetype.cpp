@@ -2,6 +2,7 @@
 
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
+#include "rules/DefinitionLimits.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 
@@ -240,6 +241,9 @@ void MonsterArchetype::load(DatabaseEntry* entry)
     const DatabaseEntry& source = entry ? *entry : key_table::emptyEntry();
     name = entry ? entry->getName() : String();
     readKeyTable(*this, source, keyRows());
+    // Weights of the level's and the spawner's picks: NaN or infinite count as 0.
+    InitChance = key_table::holdFloat(source, "InitChance", InitChance, 0.0f, definition_limits::maxWeight);
+    SpawnChance = key_table::holdFloat(source, "SpawnChance", SpawnChance, 0.0f, definition_limits::maxWeight);
     usesSkillWaits = MaxSkillWaitFullHealth > 0.0f || MaxSkillWaitLowHealth > 0.0f;
 }
 

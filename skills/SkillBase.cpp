@@ -2,6 +2,7 @@
 
 #include "entities/Sentient.h"
 #include "items/ItemBase.h"
+#include "rules/DefinitionLimits.h"
 #include "skills/SkillDefinition.h"
 #include "skills/StatusEffectDefinition.h"
 
@@ -64,7 +65,9 @@ int SkillBase::getCost(int level) const
 {
     if (!definition || definition->StatReq != CharacterStat::None)
         return 0;
-    return definition->BaseCost + level * definition->CostIncreasePerLevel;
+    // Never below 0: raising a skill never pays the player.
+    const int64_t cost = int64_t(definition->BaseCost) + int64_t(level) * int64_t(definition->CostIncreasePerLevel);
+    return cost < 0 ? 0 : definition_limits::toInt32Saturated(double(cost));
 }
 
 void SkillBase::startReuseTimer()

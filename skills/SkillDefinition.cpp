@@ -1,8 +1,12 @@
 #include "skills/SkillDefinition.h"
 
+#include <cstdint>
+
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "rules/DefinitionLimits.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 #include "skills/StatusEffectDefinition.h"
 
 namespace {
@@ -177,12 +181,14 @@ void SkillDefinition::load(DatabaseEntry* entry)
     TargetEffect = str("TargetEffect");
     AreaEffect = str("AreaEffect");
     EffectTime = num("EffectTime");
-    BaseCost = whole("BaseCost");
-    CostIncreasePerLevel = whole("CostIncreasePerLevel");
+    // A negative cost would pay the player for raising the skill.
+    BaseCost = key_table::readIntInRange(e, "BaseCost", 0, definition_limits::maxSkillCost);
+    CostIncreasePerLevel = key_table::readIntInRange(e, "CostIncreasePerLevel", 0, definition_limits::maxSkillCost);
     StopAttacking = flag("StopAttacking");
-    MonstersToSpawn = whole("MonstersToSpawn");
-    MinMonstersToSpawn = whole("MinMonstersToSpawn");
-    MaxMonstersToSpawn = whole("MaxMonstersToSpawn");
+    using definition_limits::maxSummonsPerUse;
+    MonstersToSpawn = key_table::readIntInRange(e, "MonstersToSpawn", 0, maxSummonsPerUse);
+    MinMonstersToSpawn = key_table::readIntInRange(e, "MinMonstersToSpawn", 0, maxSummonsPerUse);
+    MaxMonstersToSpawn = key_table::readIntInRange(e, "MaxMonstersToSpawn", 0, maxSummonsPerUse);
     // The monster choice matters only to a skill that summons.
     if (MonstersToSpawn > 0 || MaxMonstersToSpawn > 0) {
         readEntryList(e, "MonsterArchetype", MonsterArchetype, false);
@@ -223,7 +229,7 @@ void SkillDefinition::load(DatabaseEntry* entry)
     }
     RequiresShield = flag("RequiresShield");
     StatReq = characterStatFromName(str("StatReq"));
-    PointsReq = whole("PointsReq");
+    PointsReq = key_table::readIntInRange(e, "PointsReq", 0, INT32_MAX);
     MaxSkillLevel = whole("MaxSkillLevel");
     StartingSkillLevel = whole("StartingSkillLevel");
     Steal = whole("Steal");

@@ -5,12 +5,14 @@
 
 #include "entities/Sentient.h"
 #include "items/DamageList.h"
+#include "rules/DefinitionLimits.h"
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
 
 namespace {
 
-int floorToInt(float v) { return int(std::floor(v)); }
+// Saturated: a definition's value times a level may pass the integer limits.
+int floorToInt(float v) { return definition_limits::floorSaturated(double(v)); }
 
 }  // namespace
 
@@ -28,7 +30,7 @@ int SkillDefinition::levelI(int SkillDefinition::*key, int L) const
     const int base = this->*key;
     if (!perLevel || L == 0)
         return base;
-    return base + perLevel->*key * (L - 1);
+    return definition_limits::addSaturated(base, definition_limits::mulSaturated(perLevel->*key, L - 1));
 }
 
 int SkillDefinition::levelFL(float SkillDefinition::*key, int L) const { return floorToInt(levelF(key, L)); }
@@ -62,7 +64,7 @@ int SkillDefinition::getHeal(int L, const Sentient* target) const
 {
     int heal = levelI(&SkillDefinition::Heal, L);
     if (HealPercent > 0.0f && target)
-        heal += int(HealPercent * float(target->maxHealth));
+        heal = definition_limits::toInt32Saturated(double(heal) + double(HealPercent) * double(target->maxHealth));
     return heal;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/ColorSystem.h"
 #include "items/Money.h"
 #include "rules/GameRules.h"
+#include "rules/DefinitionLimits.h"
 #include "skills/SkillBase.h"
 #include "skills/SkillDefinition.h"
 
@@ -19,7 +20,7 @@ int SkillDefinition::getLevelFromStatPoints(int points) const
     if (!perLevel)
         return 1;
     const int step = perLevel->PointsReq > 0 ? perLevel->PointsReq : PointsReq;
-    int level = int((int64_t(points) - PointsReq) / step + 1);
+    int level = definition_limits::toInt32Saturated(double((int64_t(points) - PointsReq) / step + 1));
     const int cap = BasicSkill ? 1 : MaxSkillLevel;
     if (cap > 0 && level >= cap)
         level = cap;
@@ -46,9 +47,9 @@ int SkillDefinition::getLevelFromStats(const Stats& stats, int statIndex) const
 
 int SkillDefinition::getStatPointsMissing(const Stats& stats, int n) const
 {
-    const int need = PointsReq + (perLevel && n > 0 ? n * perLevel->PointsReq : 0);
-    const int missing = need - stats.getStat(int(StatReq));
-    return missing > 0 ? missing : 0;
+    const int64_t need = int64_t(PointsReq) + (perLevel && n > 0 ? int64_t(n) * perLevel->PointsReq : 0);
+    const int64_t missing = need - stats.getStat(int(StatReq));
+    return missing > 0 ? definition_limits::toInt32Saturated(double(missing)) : 0;
 }
 
 int SkillDefinition::checkUse(const Sentient* user, const Stats& stats, const Entity* target, uint32_t stateFlags,
@@ -215,7 +216,10 @@ void SkillDefinition::appendRequiredLevelText(bool onlyIfConstant, int L, const 
 void SkillDefinition::appendDecreaseCostText(const Stats& stats, int statIndex, String& text) const
 {
     const int L = getLevelFromStats(stats, statIndex);
-    const int regained = StatReq == CharacterStat::None ? BaseCost + (L - 1) * CostIncreasePerLevel : 0;
+    const int regained =
+        StatReq == CharacterStat::None
+            ? definition_limits::addSaturated(BaseCost, definition_limits::mulSaturated(L - 1, CostIncreasePerLevel))
+            : 0;
     const GameRules* rules = GameRules::instance();
     const int money =
         3 * int(std::floor(rules ? rules->getPointsValueInt(ItemValueType::Training, regained) : 0.0f));

@@ -10,6 +10,7 @@
 #include "entities/Sentient.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
+#include "rules/DefinitionLimits.h"
 #include "game/Game.h"
 #include "items/DamageList.h"
 #include "items/InventoryBase.h"
@@ -114,7 +115,7 @@ int Skill::getHeal(Sentient* user, const Entity* target) const
         return 0;
     int amount = definition->getHeal(getCurrentLevel(), Sentient::cast(target));
     if (user && Random::getFloat(100.0f) < user->getCombatChance(DynamicStat::CriticalHeal, this, nullptr))
-        amount *= 2;
+        amount = definition_limits::mulSaturated(amount, 2);
     return amount;
 }
 

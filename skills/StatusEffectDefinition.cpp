@@ -9,7 +9,9 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
+#include "rules/DefinitionLimits.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 
 namespace {
 
@@ -181,14 +183,21 @@ void StatusEffectBase::load(DatabaseEntry* entry)
 
     Name = entry->getString("Name");
     Desc = entry->getString("Desc");
-    HealthChange = getFloat("HealthChange");
-    HealthChangeInflation = getFloat("HealthChangeInflation");
-    HealthChangePercent = getFloat("HealthChangePercent") / 100.0f;
+    // Changes per tick become whole health, power and stamina points: finite
+    // and held to a range first, after the per-level sum.
+    using definition_limits::maxEffectAmount;
+    auto amount = [&](const char* key, float lo, float hi) {
+        return key_table::holdFloat(*entry, key, getFloat(key), lo, hi);
+    };
+    HealthChange = amount("HealthChange", -maxEffectAmount, maxEffectAmount);
+    HealthChangeInflation =
+        amount("HealthChangeInflation", -definition_limits::maxEffectInflation, definition_limits::maxEffectInflation);
+    HealthChangePercent = amount("HealthChangePercent", -1000.0f, 1000.0f) / 100.0f;
     DamageType = damageTypeFromName(entry->getString("DamageType"));
     DamageOthersRange = getFloat("DamageOthersRange");
-    PowerChange = getFloat("PowerChange");
-    PowerChangePercent = getFloat("PowerChangePercent") / 100.0f;
-    StaminaChange = getFloat("StaminaChange");
+    PowerChange = amount("PowerChange", -maxEffectAmount, maxEffectAmount);
+    PowerChangePercent = amount("PowerChangePercent", -1000.0f, 1000.0f) / 100.0f;
+    StaminaChange = amount("StaminaChange", -maxEffectAmount, maxEffectAmount);
     TickTime = getFloat("TickTime");
     RandomizeTickTime = getFloat("RandomizeTickTime");
     TotalTime = getFloat("TotalTime");

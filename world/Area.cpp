@@ -9,8 +9,10 @@
 #include "foundation/NameGenerator.h"
 #include "foundation/Random.h"
 #include "foundation/TextParser.h"
+#include "rules/DefinitionLimits.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 #include "world/Level.h"
@@ -69,39 +71,43 @@ void Area::load(DatabaseEntry* source)
     if (!source)
         return;
     const DatabaseEntry& e = *source;
+    using namespace definition_limits;
+    // Counts that size placement, chains and spawn loops are held to their limits.
+    auto count = [&e](const char* key, int lo, int hi) { return key_table::readIntInRange(e, key, lo, hi); };
+    auto weight = [&e](const char* key) { return key_table::readFloatInRange(e, key, 0.0f, maxWeight); };
     Name = e.getString("Name");
     RandomNameFile = e.getString("RandomNameFile");
     RandomNamePrefixFile = e.getString("RandomNamePrefixFile");
     RandomNameSuffixFile = e.getString("RandomNameSuffixFile");
     AreaFileName = e.getString("AreaFileName");
     SoundFileName = e.getString("SoundFileName");
-    MinWidth = e.getInt("MinWidth");
-    MaxWidth = e.getInt("MaxWidth");
-    MinHeight = e.getInt("MinHeight");
-    MaxHeight = e.getInt("MaxHeight");
-    MinDepth = e.getInt("MinDepth");
-    MaxDepth = e.getInt("MaxDepth");
+    MinWidth = count("MinWidth", 0, maxAreaLevelsAlong);
+    MaxWidth = count("MaxWidth", 0, maxAreaLevelsAlong);
+    MinHeight = count("MinHeight", 0, maxAreaLevelsAlong);
+    MaxHeight = count("MaxHeight", 0, maxAreaLevelsAlong);
+    MinDepth = count("MinDepth", 0, maxLinkDepth);
+    MaxDepth = count("MaxDepth", 0, maxLinkDepth);
     MaxBlockWidth = e.getInt("MaxBlockWidth");
     MaxBlockHeight = e.getInt("MaxBlockHeight");
     MinBlocks = e.getInt("MinBlocks");
     MonsterChancePerBlock = e.getFloat("MonsterChancePerBlock");
-    MinMonstersPerBlock = e.getInt("MinMonstersPerBlock");
-    MaxMonstersPerBlock = e.getInt("MaxMonstersPerBlock");
+    MinMonstersPerBlock = count("MinMonstersPerBlock", 0, maxSpawnsPerBlock);
+    MaxMonstersPerBlock = count("MaxMonstersPerBlock", 0, maxSpawnsPerBlock);
     ChestChancePerBlock = e.getFloat("ChestChancePerBlock");
-    MinChestsPerBlock = e.getInt("MinChestsPerBlock");
-    MaxChestsPerBlock = e.getInt("MaxChestsPerBlock");
+    MinChestsPerBlock = count("MinChestsPerBlock", 0, maxSpawnsPerBlock);
+    MaxChestsPerBlock = count("MaxChestsPerBlock", 0, maxSpawnsPerBlock);
     TrapChancePerBlock = e.getFloat("TrapChancePerBlock");
-    MinTrapsPerBlock = e.getInt("MinTrapsPerBlock");
-    MaxTrapsPerBlock = e.getInt("MaxTrapsPerBlock");
+    MinTrapsPerBlock = count("MinTrapsPerBlock", 0, maxSpawnsPerBlock);
+    MaxTrapsPerBlock = count("MaxTrapsPerBlock", 0, maxSpawnsPerBlock);
     ObjectChancePerBlock = e.getFloat("ObjectChancePerBlock");
-    MinObjectsPerBlock = e.getInt("MinObjectsPerBlock");
-    MaxObjectsPerBlock = e.getInt("MaxObjectsPerBlock");
+    MinObjectsPerBlock = count("MinObjectsPerBlock", 0, maxSpawnsPerBlock);
+    MaxObjectsPerBlock = count("MaxObjectsPerBlock", 0, maxSpawnsPerBlock);
     AdditionalObjectPerBlockChance = e.getFloat("AdditionalObjectPerBlockChance");
     // A chance of 1 or more would add objects for ever.
     if (AdditionalObjectPerBlockChance >= 1.0f)
         AdditionalObjectPerBlockChance = 0.0f;
     QuestItemChancePerBlock = e.getFloat("QuestItemChancePerBlock");
-    MaxQuestItemsPerBlock = e.getInt("MaxQuestItemsPerBlock");
+    MaxQuestItemsPerBlock = count("MaxQuestItemsPerBlock", 0, maxSpawnsPerBlock);
     Database* database = Database::instance();
     const String& questItemName = e.getString("QuestItem");
     questItem = (!questItemName.empty() && database) ? database->getEntry(questItemName) : nullptr;
@@ -111,14 +117,14 @@ void Area::load(DatabaseEntry* source)
     for (const String& name : questItemNames)
         if (DatabaseEntry* found = database ? database->getEntry(name) : nullptr)
             questItems.push_back(found);
-    NumMonsterTypesToUse = e.getInt("NumMonsterTypesToUse");
-    MinMonsterLevelOffset = e.getInt("MinMonsterLevelOffset");
-    MaxMonsterLevelOffset = e.getInt("MaxMonsterLevelOffset");
-    MinDesiredMonsterLevelOffset = e.getInt("MinDesiredMonsterLevelOffset");
-    MaxDesiredMonsterLevelOffset = e.getInt("MaxDesiredMonsterLevelOffset");
+    NumMonsterTypesToUse = count("NumMonsterTypesToUse", 0, maxMonsterTypesPerLevel);
+    MinMonsterLevelOffset = count("MinMonsterLevelOffset", -maxMonsterLevelOffset, maxMonsterLevelOffset);
+    MaxMonsterLevelOffset = count("MaxMonsterLevelOffset", -maxMonsterLevelOffset, maxMonsterLevelOffset);
+    MinDesiredMonsterLevelOffset = count("MinDesiredMonsterLevelOffset", -maxMonsterLevelOffset, maxMonsterLevelOffset);
+    MaxDesiredMonsterLevelOffset = count("MaxDesiredMonsterLevelOffset", -maxMonsterLevelOffset, maxMonsterLevelOffset);
     NpcSpawnChance = e.getFloat("NpcSpawnChance");
     DungeonChance = e.getFloat("DungeonChance");
-    SpawnChance = e.getFloat("SpawnChance");
+    SpawnChance = weight("SpawnChance");
     SpawnGate = e.getBool("SpawnGate");
     daySunColor = readColor(e.getString("DaySunColor")) * e.getFloat("DaySunIntensity");
     nightSunColor = readColor(e.getString("NightSunColor")) * e.getFloat("NightSunIntensity");
@@ -130,7 +136,7 @@ void Area::load(DatabaseEntry* source)
     desiredMonsterSpawn.clear();
     readArchetypes(e, "MonsterSpawn", monsterSpawn);
     readArchetypes(e, "DesiredMonsterSpawn", desiredMonsterSpawn);
-    DesiredChanceMult = e.getFloat("DesiredChanceMult");
+    DesiredChanceMult = weight("DesiredChanceMult");
     for (int i = 0; i < areaMonsterRarityCount; ++i) {
         monsterChances[i] = e.getFloat(String("MonsterChance") + rarityNames[i]);
         monsterNightChances[i] = e.getFloat(String("MonsterNightChance") + rarityNames[i]);

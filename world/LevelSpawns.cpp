@@ -8,6 +8,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
+#include "rules/DefinitionLimits.h"
 #include "rules/GameEnums.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
@@ -16,7 +17,7 @@
 
 void Level::setDifficulty(float value)
 {
-    setDifficultyCapped(int(std::floor(value)));
+    setDifficultyCapped(definition_limits::floorSaturated(double(value)));
     if (monsterTypesChosen)
         return;
     if (area) {

@@ -7,6 +7,8 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
+#include "rules/DefinitionLimits.h"
+#include "rules/KeyTable.h"
 #include "world/Area.h"
 #include "world/Level.h"
 #include "world/World.h"
@@ -14,8 +16,8 @@
 namespace {
 
 constexpr int layoutStream = 1;
-constexpr int maxLinkDepth = 64;
-constexpr int maxWorldLevels = 4096;
+using definition_limits::maxLinkDepth;
+using definition_limits::maxWorldLevels;
 
 World& world()
 {
@@ -50,9 +52,11 @@ void Section::load(DatabaseEntry* entry, int mask)
         return;
     lockedSize = entry->getInt("LockedSize");
     baseSize = entry->getInt("BaseSize");
-    monsterLevelsFromDepth = entry->getFloat("MonsterLevelsFromDepth");
-    monsterLevelsFromWidth = entry->getFloat("MonsterLevelsFromWidth");
-    monsterLevelsFromLength = entry->getFloat("MonsterLevelsFromLength");
+    // Steps of monster levels become whole difficulties: finite and held to a range first.
+    const float step = definition_limits::maxMonsterLevelsPerStep;
+    monsterLevelsFromDepth = key_table::readFloatInRange(*entry, "MonsterLevelsFromDepth", -step, step);
+    monsterLevelsFromWidth = key_table::readFloatInRange(*entry, "MonsterLevelsFromWidth", -step, step);
+    monsterLevelsFromLength = key_table::readFloatInRange(*entry, "MonsterLevelsFromLength", -step, step);
     startArea = loadArea(entry->getString("StartArea"));
     if (startArea) {
         linkAreas.remove(startArea);
@@ -70,7 +74,7 @@ void Section::load(DatabaseEntry* entry, int mask)
     entry->getValues("Dungeon", names);
     for (const String& name : names)
         addArea(name, true);
-    minLevels = entry->getInt("MinLevels");
+    minLevels = key_table::readIntInRange(*entry, "MinLevels", 0, maxWorldLevels);
     needExtraStartArea = entry->getBool("NeedExtraStartArea");
 }
 
@@ -366,8 +370,9 @@ void Section::addAreaLinks(Level* level)
     // Areas that name each other below or beside would add levels for ever.
     if (level->depth >= maxLinkDepth || world().getLevelCount() >= maxWorldLevels) {
         if (!linkLimitLogged)
-            logWarning("Area %s: links below and beside levels stop at %d levels\n", level->area->Name.c_str(),
-                       world().getLevelCount());
+            logWarning("Area %s: the chain of AreaDown, AreaNorth, AreaSouth, AreaWest and AreaEast stops at %d "
+                       "levels (at most %d deep, %d in the world)\n",
+                       level->area->Name.c_str(), world().getLevelCount(), maxLinkDepth, maxWorldLevels);
         linkLimitLogged = true;
         return;
     }

@@ -9,8 +9,10 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
+#include "rules/DefinitionLimits.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 #include "world/Area.h"
 #include "world/Section.h"
 #include "world/World.h"
@@ -143,19 +145,21 @@ bool World::generateIfChanged(int newSizeEntryId, uint32_t newSeed, const String
 
 void World::addWorldSize(DatabaseEntry* entry)
 {
+    using namespace definition_limits;
+    using key_table::readFloatInRange;
+    using key_table::readIntInRange;
+    const DatabaseEntry& e = *entry;
     WorldSize size;
-    size.Name = entry->getString("Name");
-    size.Width = entry->getInt("Width");
-    size.Height = entry->getInt("Height");
-    size.SectionLevelDepth = entry->getInt("SectionLevelDepth");
-    size.SectionMinLevelsMult = entry->getFloat("SectionMinLevelsMult");
-    size.DepthMult = entry->getFloat("DepthMult");
+    size.Name = e.getString("Name");
+    // A size without cells lays out nothing; the grid and its row searches are held to a side.
+    size.Width = readIntInRange(e, "Width", 0, maxWorldGridSide);
+    size.Height = readIntInRange(e, "Height", 0, maxWorldGridSide);
+    size.SectionLevelDepth = readIntInRange(e, "SectionLevelDepth", 0, maxWorldGridSide);
+    size.SectionMinLevelsMult = readFloatInRange(e, "SectionMinLevelsMult", 0.0f, maxWorldSizeMult);
+    size.DepthMult = readFloatInRange(e, "DepthMult", 0.0f, maxWorldSizeMult, 1.0f);
     if (size.DepthMult == 0.0f)
         size.DepthMult = 1.0f;
-    size.entryId = entry->getId();
-    // A size without cells would lay out nothing; negative sizes are data faults.
-    size.Width = std::max(size.Width, 0);
-    size.Height = std::max(size.Height, 0);
+    size.entryId = e.getId();
     worldSizes.push_back(size);
 }
 

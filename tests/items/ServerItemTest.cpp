@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "foundation/EventSystem.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
@@ -74,6 +76,17 @@ TEST_F(ServerItemTest, PotionsFromAStackAreUsedUpOneByOneAndTheLastIsDeleted)
     EXPECT_TRUE(inventory.useItem(int(InventoryGroupIndex::Main), 0, user, user));
     EXPECT_EQ(inventory.getItem(int(InventoryGroupIndex::Main), 0), nullptr);
     EXPECT_FALSE(inventory.useItem(int(InventoryGroupIndex::Main), 0, user, user));
+}
+
+TEST_F(ServerItemTest, DamageAddedToAWearersSumSaturates)
+{
+    Item* blade = make("Blade");
+    ASSERT_NE(blade, nullptr);
+    for (int stat : {int(CharacterStat::MinDamage), int(CharacterStat::MaxDamage)}) {
+        int value = INT_MAX - 1;
+        blade->addStatContribution(stat, value, 1);
+        EXPECT_EQ(value, INT_MAX) << "a sum of other equipment near the limit";
+    }
 }
 
 TEST_F(ServerItemTest, WearBreaksItemsAndBrokenItemsAddNothing)

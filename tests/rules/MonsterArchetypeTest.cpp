@@ -291,3 +291,26 @@ TEST(MonsterArchetypeDrawTest, DonationRewardAndMorale)
 }
 
 }  // namespace
+
+TEST(MonsterArchetypeWeightTest, WeightsThatAreNotFiniteOrBelowZeroCountAsZeroWithOneWarning)
+{
+    CapturedLog log;
+    RulesTestDatabase database(R"(
+ClassMonsterGeneric { Type Class  Name Creature  Scale 1 }
+Wisp { Type MonsterArchetype  InitChance 1e39  SpawnChance -3 }
+Moth { Type MonsterArchetype  InitChance 2.5  SpawnChance 1 }
+)");
+    RulesTestDatabase::createRules();
+    const MonsterArchetype* wisp = GameRules::instance()->findMonsterArchetype("Wisp");
+    const MonsterArchetype* moth = GameRules::instance()->findMonsterArchetype("Moth");
+    ASSERT_NE(wisp, nullptr);
+    ASSERT_NE(moth, nullptr);
+    EXPECT_FLOAT_EQ(wisp->InitChance, 0.0f);
+    EXPECT_FLOAT_EQ(wisp->SpawnChance, 0.0f);
+    EXPECT_FLOAT_EQ(moth->InitChance, 2.5f);
+    EXPECT_FLOAT_EQ(moth->SpawnChance, 1.0f);
+    const Array<String> warnings = log.warnings();
+    EXPECT_NE(warnings.find("Definition Wisp in test.gdb: InitChance inf is outside 0 to 1e+09; 0 is used\n"), -1);
+    EXPECT_NE(warnings.find("Definition Wisp in test.gdb: SpawnChance -3 is outside 0 to 1e+09; 0 is used\n"), -1);
+    EXPECT_EQ(warnings.count(), 2);
+}
