@@ -159,7 +159,7 @@ Range statRange(int stat, const GameRules& rules, const CharacterClass& cls, con
     case CharacterStat::SkillTree2:
         return {-1, treeIndexCeiling};
     case CharacterStat::LastSkillRaised:
-        return {0, Sentient::statCount - 1};
+        return {-1, Sentient::statCount - 1};  // -1: none raised yet
     default:
         return {-sheetCeiling, sheetCeiling};
     }

@@ -249,10 +249,12 @@ struct FullJoin {
     }
 };
 
-// A new-form join record: name, trees, class, id, an empty inventory, the
-// skill bonuses when the rules read them (pairs of skill and points; the
-// count written may be overridden to build a lying record), and 14 challenge
-// modes, all off.
+// A new-form join record: name, trees, class, id, the empty inventory of a
+// blank player (its own record form), the skill bonuses when the rules read
+// them (pairs of skill and points; the count written may be overridden to
+// build a lying record), and 14 challenge modes, all off. The blank player
+// is made as before, so the random draws of every test and benchmark that
+// joins this way stay as they were.
 inline void writeNewJoin(PackedData& out, const String& name, int classIndex,
                          const Array<std::pair<int, int>>& bonuses = {}, int bonusCountOverride = -1,
                          uint32_t seed = 77u)
@@ -263,7 +265,8 @@ inline void writeNewJoin(PackedData& out, const String& name, int classIndex,
     out.writeInt(-1);
     out.writeInt(classIndex);
     out.writeUInt(seed);
-    writeHandInventory(out);
+    Player blank;
+    blank.getInventory()->write(out, false);
     if (GameRules::instance()->UseNewCharSkillBonuses) {
         out.writeInt(bonusCountOverride >= 0 ? bonusCountOverride : bonuses.count());
         for (const auto& b : bonuses) {
