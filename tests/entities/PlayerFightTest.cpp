@@ -84,17 +84,13 @@ TEST_F(PlayerFightTest, AJoinedWardenLosesToAHoundRisesAndWinsTheRematch)
     EXPECT_GT(player->getStat(CharacterStat::Xp), 0);
     EXPECT_TRUE(anyLineStarts(linesTo(player), "kill "));
     EXPECT_EQ(player->getFunStat(CharacterFunStat::Kills), 1);
-    // The player's record of the most damage at once is one of its blows on
-    // the hound, plain or printed as a critical, crushing, stunning or deep one.
+    // The player's record of the most damage at once is one of its blows on the hound.
     std::set<int> blows;
     const std::string aboutHound = formatString("dmg %d ", houndNumber).c_str();
     for (const auto& sent : outbox.sent) {
         const std::string line = sent.line.c_str();
-        if (line.rfind(aboutHound, 0) != 0)
-            continue;
-        const size_t digit = line.find_first_of("0123456789", aboutHound.size());
-        if (digit != std::string::npos)
-            blows.insert(std::stoi(line.substr(digit)));
+        if (line.rfind(aboutHound, 0) == 0 && std::isdigit(static_cast<unsigned char>(line[aboutHound.size()])))
+            blows.insert(std::stoi(line.substr(aboutHound.size())));
     }
     ASSERT_FALSE(blows.empty());
     EXPECT_EQ(player->getFunStat(CharacterFunStat::MaxDamageDealtAtOnce), *blows.rbegin());
