@@ -21,10 +21,12 @@
 #include "foundation/Containers.h"
 #include "foundation/SafePtr.h"
 #include "foundation/Stats.h"
+#include "quests/QuestRecord.h"
 #include "rules/GameEnums.h"
 
 class Actor;
 class PackedData;
+struct PlayerJoinData;
 
 
 // Bits of the player flag word that the server reads.
@@ -251,9 +253,15 @@ public:
     void moveToNextWorld();
 
     // ---- Join data ----
-    // False, with a log line, for data that would crash, hang or corrupt the
-    // world; the character is then not to be used.
+    // The record is read and checked whole first: false, with a log line, for
+    // a record that is cut, out of range or names nothing of this world, and
+    // the player is then left as it was.
     bool readJoinData(PackedData& stream);
+    static bool readJoinRecord(PackedData& stream, PlayerJoinData& out);
+    void applyJoinRecord(PlayerJoinData& record);
+    // Printable, 1 to maxNameLength characters, nothing that would end a
+    // quoted line or start a text code, and nothing a file name would lose.
+    static constexpr int maxNameLength = 32;
     static bool isAcceptableName(const String& name);
     // The character sheet for the owning client, every row every time.
     void writeClientState(PackedData& stream);
@@ -284,6 +292,12 @@ public:
     // The levels whose gate the player has activated; the world's known-gate
     // lists take this over when they exist.
     BitArray knownGateLevels;
+    // The per-gate list carried from world to world, one state per entry.
+    BitArray carriedGateStates;
+    Position playerGatePosition;
+    Position raidGatePosition;
+    static constexpr int questSlotCount = 6;
+    QuestRecord quests[questSlotCount];
 
 private:
     static ClassInfo* classInfo;

@@ -1,27 +1,45 @@
 // The character a client sends when it joins, in its full form (a character
 // that has played) or its new form (one just made). The character is the
-// client's and is taken as sent, except what would crash, hang or corrupt
-// the world: such a join is refused with a log line.
+// client's, but every byte of it comes from outside: the record is read and
+// checked whole first (every number within what the rules allow, every
+// place inside this world), and only a record that passes changes the
+// player. A refused join leaves the player as it was, with a log line.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "entities/Player.h"
+#include "entities/PlayerJoinData.h"
+#include "foundation/Database.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "game/Game.h"
 #include "items/InventoryBase.h"
+#include "items/ItemBase.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
 #include "skills/SkillListBase.h"
+#include "skills/SkillTree.h"
 
 namespace {
 
-constexpr int questSlots = 6;
-constexpr int maxCharacterLevel = 100;
-constexpr int challengeModeFlags[14] = {65, 66, 67, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79};
+constexpr int challengeModeFlags[PlayerJoinData::challengeModes] = {65, 66, 67, 69, 70, 71, 72,
+                                                                     73, 74, 75, 76, 77, 78, 79};
+// The ceilings of a sheet from outside. Each keeps the sums that the sheet
+// feeds (several stats added, multiplied by a percentage) far from the
+// integer limits.
+constexpr int levelFallback = 100;          // when the rules set no MaxLevel
+constexpr int sheetCeiling = 1 << 24;       // any value of the sheet not named below
+constexpr int growingCeiling = 1 << 30;     // experience, score, reputation, money: they grow all game
+constexpr int unlimitedSkillLevel = 1000;   // a skill whose definition sets no maximum
+constexpr int itemNumberCeiling = 1000000;  // armour, defence or damage of one item
+constexpr int treeIndexCeiling = 1 << 16;
+constexpr float levelExtentFallback = 65536.0f;  // when the grid's level size is not set
 
 bool refuse(const char* reason)
 {
@@ -29,42 +47,235 @@ bool refuse(const char* reason)
     return false;
 }
 
-int levelCount()
+const WorldAccess* world()
 {
     Game* game = Game::instance();
-    const WorldAccess* world = game ? game->getWorld() : nullptr;
-    return world ? world->getLevelCount() : 0;
+    return game ? game->getWorld() : nullptr;
 }
+
+int levelCount() { return world() ? world()->getLevelCount() : 0; }
 
 // The known gates travel as one state per level with a gate, in level order;
 // both sides list them from the same world.
 Array<int> gatedLevels()
 {
     Array<int> levels;
-    Game* game = Game::instance();
-    const WorldAccess* world = game ? game->getWorld() : nullptr;
-    for (int level = 0; world && level < world->getLevelCount(); ++level)
-        if (world->levelHasGate(level))
+    for (int level = 0; world() && level < world()->getLevelCount(); ++level)
+        if (world()->levelHasGate(level))
             levels.push_back(level);
     return levels;
 }
 
-// A level index read from the join: -1 (none) where allowed, or a level of this world.
-bool isKnownLevel(int level, bool noneAllowed)
+// A finite place inside a level of this world; -1 (none) where allowed.
+bool isPlaceInWorld(const Position& place, bool noneAllowed)
 {
-    return (noneAllowed && level == -1) || (level >= 0 && level < levelCount());
+    if (!std::isfinite(place.x) || !std::isfinite(place.y))
+        return false;
+    if (noneAllowed && place.level == -1)
+        return true;
+    if (place.level < 0 || place.level >= levelCount())
+        return false;
+    const WorldGrid& grid = worldGrid();
+    const float width = grid.levelWidth > 0.0f ? grid.levelWidth : levelExtentFallback;
+    const float height = grid.levelHeight > 0.0f ? grid.levelHeight : levelExtentFallback;
+    return place.x >= 0.0f && place.y >= 0.0f && place.x <= width && place.y <= height;
 }
 
 bool isClassIndex(int index)
 {
     const GameRules* rules = GameRules::instance();
-    return rules && index >= 0 && index < rules->getNumClasses();
+    return rules && index >= 0 && index < rules->getNumClasses() && rules->getClass(index) &&
+           rules->getClass(index)->getEntry();
+}
+
+int clampToInt(int64_t value) { return int(std::clamp<int64_t>(value, 0, growingCeiling)); }
+
+int maxCharacterLevel(const GameRules& rules) { return rules.MaxLevel > 0 ? rules.MaxLevel : levelFallback; }
+
+int maxMoney(const GameRules& rules) { return rules.MaxMoney > 0 ? rules.MaxMoney : growingCeiling; }
+
+// The sheet being checked, as the class's chosen skill trees ask it.
+struct RecordSheet {
+    const Stats& stats;
+    int getStat(CharacterStat stat) const { return stats.getStat(int(stat)); }
+};
+
+// The highest level the skill stat (10..69) can hold for this class: its
+// definition's maximum. A slot without a skill still keeps what is added to
+// it (a new character's bonus may name one), within the general bound.
+int skillLevelCap(const CharacterClass& cls, const Stats& sheet, int stat)
+{
+    const int tree = (stat - int(CharacterStat::Skill1)) / 20;
+    const int slot = (stat - int(CharacterStat::Skill1)) % 20;
+    const RecordSheet owner{sheet};
+    const SkillTree* skillTree = cls.getSkillTree(tree, &owner);
+    const SkillDefinition* definition = skillTree ? skillTree->getSkillDefinition(slot) : nullptr;
+    const int maximum = definition ? definition->getMaxLevel() : 0;
+    return maximum > 0 ? maximum : unlimitedSkillLevel;
+}
+
+struct Range {
+    int low;
+    int high;
+};
+
+Range statRange(int stat, const GameRules& rules, const CharacterClass& cls, const Stats& sheet)
+{
+    if (stat >= int(CharacterStat::BaseStrength) && stat <= int(CharacterStat::BaseSpirit)) {
+        const int maximum = rules.getMaxAttribute(stat);
+        return {0, maximum > 0 ? maximum : sheetCeiling};
+    }
+    if (stat >= int(CharacterStat::Skill1) && stat < int(CharacterStat::Skill1) + 60)
+        return {0, skillLevelCap(cls, sheet, stat)};
+    const int levels = maxCharacterLevel(rules);
+    switch (CharacterStat(stat)) {
+    case CharacterStat::Level:
+        return {1, levels};
+    case CharacterStat::Class:
+        return {0, rules.getNumClasses() - 1};
+    case CharacterStat::Money:
+        return {0, maxMoney(rules)};
+    case CharacterStat::AttributePointsLeft:
+        return {0, clampToInt(int64_t(std::max(0, rules.AttributePointsPerLevel)) * levels)};
+    case CharacterStat::SkillPointsLeft:
+        return {0, clampToInt(int64_t(std::max(0, rules.StartingSkillPoints)) +
+                              std::max(0, rules.getTotalSkillPointsForLevel(levels)))};
+    case CharacterStat::ReputationLevel:
+        return {0, rules.MaxReputationLevel > 0 ? rules.MaxReputationLevel : sheetCeiling};
+    case CharacterStat::Xp:
+    case CharacterStat::XpNeeded:
+    case CharacterStat::XpDebt:
+    case CharacterStat::ReputationPoints:
+    case CharacterStat::ReputationPointsNeeded:
+        return {0, growingCeiling};
+    case CharacterStat::Score:
+        return {-growingCeiling, growingCeiling};
+    case CharacterStat::Lives:
+    case CharacterStat::SecretsFound:
+    case CharacterStat::SpecificSecrets:
+    case CharacterStat::Hunger:
+        return {0, sheetCeiling};
+    case CharacterStat::SkillTree1:
+    case CharacterStat::SkillTree2:
+        return {-1, treeIndexCeiling};
+    case CharacterStat::LastSkillRaised:
+        return {-1, Sentient::statCount - 1};  // -1: none raised yet
+    default:
+        return {-sheetCeiling, sheetCeiling};
+    }
+}
+
+// The first stat of the sheet outside its range; -1 when all are inside.
+int findStatOutOfRange(const Stats& sheet, const GameRules& rules, const CharacterClass& cls)
+{
+    for (int s = 0; s < Sentient::statCount; ++s) {
+        const Range range = statRange(s, rules, cls, sheet);
+        const int value = sheet.getStat(s);
+        if (value < range.low || value > range.high)
+            return s;
+    }
+    return -1;
+}
+
+bool isItemNumber(int value) { return value >= -itemNumberCeiling && value <= itemNumberCeiling; }
+
+// Why an item of the inventory cannot be taken; null when all can.
+const char* checkItems(const InventoryBase& inventory, const GameRules& rules)
+{
+    for (int g = 0; g < InventoryBase::groupCount; ++g)
+        for (int slot = 0; slot < inventory.getNumSlots(g); ++slot) {
+            const ItemBase* item = inventory.getItem(g, slot);
+            if (!item)
+                continue;
+            if (!isItemNumber(item->armor) || !isItemNumber(item->defense))
+                return "an item's armour is out of range";
+            for (int kind = 0; kind < damageTypeCount; ++kind)
+                if (!isItemNumber(item->minDamage[kind]) || !isItemNumber(item->maxDamage[kind]))
+                    return "an item's damage is out of range";
+            if (item->isMoney() && (item->count < 0 || item->count > maxMoney(rules)))
+                return "an amount of money is out of range";
+        }
+    return nullptr;
+}
+
+// Reads a state list of a known length: in object mode its own count comes
+// first and states beyond the list are dropped.
+void readStates(PackedData& stream, int length, BitArray& out)
+{
+    const bool asObject = stream.isObjectMode() && !stream.isBypassObject();
+    const int stored = asObject ? stream.readSubObjectId() : length;
+    out.clear();
+    out.resize(length, false);
+    for (int i = 0; i < stored && !stream.hasReadError(); ++i) {
+        const bool known = stream.readBool();
+        if (i < length)
+            out.set(i, known);
+    }
+    if (asObject)
+        stream.endSubObjectRead();
+}
+
+// The new form's skill bonuses and challenge modes.
+bool readNewForm(PackedData& stream, const GameRules& rules, PlayerJoinData& out)
+{
+    if (rules.UseNewCharSkillBonuses) {
+        const int count = stream.readInt(32);
+        // Each bonus takes at least two values: a count beyond what is
+        // left would loop without end.
+        if (stream.hasReadError() || count < 0 || count > stream.getBitsLeft() / 2)
+            return refuse("the skill bonus count is larger than the record");
+        for (int i = 0; i < count; ++i) {
+            const int stat = stream.readInt(32);
+            const int points = stream.readInt(32);
+            if (stream.hasReadError())
+                return refuse("the record ends early");
+            if (stat < 0 || stat >= Sentient::statCount)
+                return refuse("a skill bonus names no character stat");
+            if (points < 0)
+                return refuse("a skill bonus is negative");
+            out.skillBonuses.push_back({stat, points});
+        }
+    }
+    for (bool& mode : out.challenge)
+        mode = stream.readBool();
+    return !stream.hasReadError() || refuse("the record ends early");
+}
+
+// The sheet a new character starts with: the class's starting skills and
+// attributes, then the bonuses. Every value must stay within its range.
+bool checkNewSheet(const PlayerJoinData& record, const GameRules& rules, const CharacterClass& cls)
+{
+    Stats sheet;
+    sheet.setCount(Sentient::statCount);
+    sheet.setStat(int(CharacterStat::SkillTree1), record.skillTree1);
+    sheet.setStat(int(CharacterStat::SkillTree2), record.skillTree2);
+    sheet.setStat(int(CharacterStat::Level), 1);
+    sheet.setStat(int(CharacterStat::Class), record.classIndex);
+    const RecordSheet owner{sheet};
+    for (int t = 0; t < 3; ++t)
+        if (const SkillTree* tree = cls.getSkillTree(t, &owner))
+            for (int s = 0; s < 20; ++s)
+                sheet.setStat(int(CharacterStat::Skill1) + 20 * t + s, s < tree->StartingSkills ? 1 : 0);
+    for (int i = 0; i < CharacterClass::attributeCount; ++i)
+        sheet.setStat(i, cls.getBaseAttribute(i));
+    for (const auto& [stat, points] : record.skillBonuses) {
+        const Range range = statRange(stat, rules, cls, sheet);
+        if (int64_t(sheet.getStat(stat)) + points > range.high) {
+            const bool skill = stat >= int(CharacterStat::Skill1) && stat < int(CharacterStat::Skill1) + 60;
+            return refuse(skill ? "a skill bonus is above the skill's maximum level"
+                                : "a skill bonus is above the rules' limit");
+        }
+        sheet.addStat(stat, points, 0);
+    }
+    return true;
 }
 
 }  // namespace
 
 bool Player::isAcceptableName(const String& name)
 {
+    if (name.empty() || name.size() > size_t(maxNameLength))
+        return false;
     for (char ch : name) {
         const unsigned char c = static_cast<unsigned char>(ch);
         // Quotes would end the quoted notifications that carry the name,
@@ -74,174 +285,235 @@ bool Player::isAcceptableName(const String& name)
             return false;
     }
     // Placeholder markers would be expanded as translation keys or arguments.
-    return name.find("$$") < 0 && name.find("##") < 0 && name.find("@@") < 0;
+    if (name.find("$$") >= 0 || name.find("##") >= 0 || name.find("@@") >= 0)
+        return false;
+    // The character's files are named after it: a name that would lose
+    // characters on the way would share another character's files.
+    return FileSystem::isCleanFileName(name);
+}
+
+bool Player::readJoinRecord(PackedData& stream, PlayerJoinData& out)
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules)
+        return refuse("no rules");
+    out.full = stream.readBool();
+    out.name = stream.readString();
+    if (stream.hasReadError())
+        return refuse("the record ends early");
+    if (!isAcceptableName(out.name))
+        return refuse("the name holds quotes, line breaks, text codes, placeholder markers or characters a file "
+                      "name cannot hold, or is empty or too long");
+    if (out.full) {
+        out.maxHealth = stream.readInt(32);
+        out.health = stream.readInt(32);
+    }
+    out.skillTree1 = stream.readInt(32);
+    out.skillTree2 = stream.readInt(32);
+    out.classIndex = stream.readInt(32);
+    out.uniqueId = stream.readUInt(32);
+    if (stream.hasReadError())
+        return refuse("the record ends early");
+    if (!isClassIndex(out.classIndex))
+        return refuse("the class index names no class");
+    const CharacterClass& cls = *rules->getClass(out.classIndex);
+
+    if (!out.full) {
+        if (!out.inventory.read(stream, false, false, 0))
+            return refuse("the inventory record is broken");
+        if (const char* reason = checkItems(out.inventory, *rules))
+            return refuse(reason);
+        return readNewForm(stream, *rules, out) && checkNewSheet(out, *rules, cls);
+    }
+
+    out.stats.setCount(statCount);
+    out.stats.readPackedData(stream, 0);
+    out.funStats.setCount(characterFunStatCount);
+    out.funStats.readPackedData(stream, 0);
+    if (stream.hasReadError())
+        return refuse("the record ends early");
+    if (out.maxHealth < 0 || out.maxHealth > sheetCeiling || out.health < -sheetCeiling ||
+        out.health > sheetCeiling)
+        return refuse("the health is out of range");
+    const int level = out.stats.getStat(int(CharacterStat::Level));
+    if (level < 1 || level > maxCharacterLevel(*rules))
+        return refuse("the character level does not exist");
+    const int wrong = findStatOutOfRange(out.stats, *rules, cls);
+    if (wrong >= 0) {
+        logWarning("Join refused: character stat %d (%s) holds %d, out of its range\n", wrong,
+                   characterStatToName(CharacterStat(wrong)).c_str(), out.stats.getStat(wrong));
+        return false;
+    }
+    for (int i = 0; i < characterFunStatCount; ++i)
+        if (out.funStats.getStat(i) < -1)
+            return refuse("a record of the character's deeds is negative");
+    if (!out.inventory.read(stream, false, false, 0))
+        return refuse("the inventory record is broken");
+    if (const char* reason = checkItems(out.inventory, *rules))
+        return refuse(reason);
+    for (QuestRecord& quest : out.quests)
+        if (!quest.read(stream))
+            return refuse("a quest record is broken");
+    out.playerFlags.resize(PlayerFlag::count, false);
+    stream.readBoolArray(out.playerFlags, false);
+    out.worldState = stream.readBool();
+    if (out.worldState) {
+        out.playerGatePosition = Position::read(stream);
+        out.raidGatePosition = Position::read(stream);
+        if (stream.hasReadError())
+            return refuse("the record ends early");
+        if (!isPlaceInWorld(out.playerGatePosition, true) || !isPlaceInWorld(out.raidGatePosition, true))
+            return refuse("a gate position is no place of this world");
+        stream.readBoolArray(out.visitedLevels, true);
+    }
+    out.worldSizeId = stream.readInt(32);
+    out.worldSeed = stream.readUInt(32);
+    out.gateStates = stream.readBool();
+    Array<int> carriedLevels;
+    if (world())
+        world()->getCarriedGateLevels(carriedLevels);
+    if (out.gateStates) {
+        readStates(stream, gatedLevels().count(), out.knownGates);
+        readStates(stream, carriedLevels.count(), out.carriedGates);
+        out.carriedGatesRead = true;
+        stream.readIntArray(out.recruits);
+    } else if (rules->CarryGatesToNextWorld) {
+        readStates(stream, carriedLevels.count(), out.carriedGates);
+        out.carriedGatesRead = true;
+    }
+    out.warp = stream.readBool();
+    if (out.warp) {
+        out.warpPosition = Position::read(stream);
+        if (stream.hasReadError())
+            return refuse("the record ends early");
+        if (!isPlaceInWorld(out.warpPosition, false))
+            return refuse("the warp position is no place of this world");
+    }
+    if (stream.hasReadError())
+        return refuse("the record ends early");
+    return true;
 }
 
 bool Player::readJoinData(PackedData& stream)
 {
+    PlayerJoinData record;
+    if (!readJoinRecord(stream, record))
+        return false;
+    applyJoinRecord(record);
+    return true;
+}
+
+void Player::applyJoinRecord(PlayerJoinData& record)
+{
     GameRules* rules = GameRules::instance();
-    if (!rules)
-        return refuse("no rules");
-    const bool full = stream.readBool();
-    // Known gates belong to the world being joined: none until the record
-    // names them.
+    // Gate lists and visited levels belong to the world being joined.
     knownGateLevels.clear();
     knownGateLevels.resize(levelCount(), false);
     visitedLevels.clear();
     visitedLevels.resize(levelCount(), false);
+    Array<int> carriedLevels;
+    if (world())
+        world()->getCarriedGateLevels(carriedLevels);
+    carriedGateStates.clear();
+    carriedGateStates.resize(carriedLevels.count(), false);
+    name = record.name;
+    stats.setStat(int(CharacterStat::SkillTree1), record.skillTree1);
+    stats.setStat(int(CharacterStat::SkillTree2), record.skillTree2);
 
-    const String joinName = stream.readString();
-    if (stream.hasReadError())
-        return refuse("the record ends early");
-    if (!isAcceptableName(joinName))
-        return refuse("the name holds quotes, line breaks, text codes or placeholder markers");
-    name = joinName;
-
-    if (full) {
-        const int maximum = stream.readInt(32);
-        const int current = stream.readInt(32);
-        const int tree1 = stream.readInt(32);
-        const int tree2 = stream.readInt(32);
-        const int classIndex = stream.readInt(32);
-        const uint32_t id = stream.readUInt(32);
-        if (stream.hasReadError())
-            return refuse("the record ends early");
-        if (!isClassIndex(classIndex))
-            return refuse("the class index names no class");
-        setClass(classIndex, false);
-        maxHealth = maximum;
-        health = std::min(current, maximum);
-        stats.setStat(int(CharacterStat::SkillTree1), tree1);
-        stats.setStat(int(CharacterStat::SkillTree2), tree2);
-        uniqueId = id;
-        stats.readPackedData(stream, 0);
-        funStats.readPackedData(stream, 0);
-        if (stream.hasReadError())
-            return refuse("the record ends early");
-        const int level = getStat(CharacterStat::Level);
-        if (level < 1 || level > maxCharacterLevel)
-            return refuse("the character level does not exist");
-        if (!inventory->read(stream, false, false, 0))
-            return refuse("the inventory record is broken");
+    // The items pass over in their own record form, so the player's
+    // inventory gets them as if it had read them itself.
+    auto takeItems = [this, &record]() {
+        PackedData items;
+        record.inventory.write(items, false);
+        inventory->read(items, false, false, 0);
         applyInventoryGroupSizes();
-        // The six quest records are read here into the quest slots once quests exist.
-        (void)questSlots;
-        stream.readBoolArray(playerFlags, false);
-        if (stream.readBool()) {
-            const Position gate = Position::read(stream);
-            const Position raid = Position::read(stream);
-            if (stream.hasReadError())
-                return refuse("the record ends early");
-            if (!isKnownLevel(gate.level, true) || !isKnownLevel(raid.level, true))
-                return refuse("a gate position names no level of this world");
-            // The player and raid gate pairs stand again at these positions
-            // once players can make gate pairs; world gates need no record.
-            BitArray visited;
-            stream.readBoolArray(visited, true);
+    };
+
+    if (record.full) {
+        maxHealth = record.maxHealth;
+        health = std::min(record.health, record.maxHealth);
+        setClass(record.classIndex, false);
+        uniqueId = record.uniqueId;
+        for (int s = 0; s < statCount; ++s)
+            stats.setStat(s, record.stats.getStat(s));
+        for (int i = 0; i < characterFunStatCount; ++i)
+            funStats.setStat(i, record.funStats.getStat(i));
+        takeItems();
+        // LATER(quests): a quest copy links to the game's quest in its slot
+        // when that holds the same definition, level and seed.
+        for (int i = 0; i < questSlotCount; ++i)
+            quests[i] = record.quests[i];
+        for (int i = 0; i < PlayerFlag::count; ++i)
+            playerFlags.set(i, record.playerFlags.test(i));
+        if (record.worldState) {
+            // LATER(player gates): the player's and the raid's gate pairs
+            // stand again at these places (level -1: none).
+            playerGatePosition = record.playerGatePosition;
+            raidGatePosition = record.raidGatePosition;
             for (int i = 0; i < visitedLevels.size(); ++i)
-                visitedLevels.set(i, visited.test(i));
+                visitedLevels.set(i, record.visitedLevels.test(i));
         }
-        (void)stream.readInt(32);   // world size id
-        (void)stream.readUInt(32);  // world seed
-        if (stream.readBool()) {
-            for (int level : gatedLevels())
-                knownGateLevels.set(level, stream.readBool());
-            // The carried gate states follow in the full record; their count
-            // is the world's per-gate list (four per gated area along each
-            // section), which is not built yet, so none are read here.
-            Array<int> recruits;
-            stream.readIntArray(recruits);
-            // Recruits join the party with covenants.
+        const Array<int> gated = gatedLevels();
+        if (record.carriedGatesRead)
+            for (int i = 0; i < carriedGateStates.size(); ++i)
+                carriedGateStates.set(i, record.carriedGates.test(i));
+        if (record.gateStates) {
+            for (int i = 0; i < gated.count(); ++i)
+                knownGateLevels.set(gated[size_t(i)], record.knownGates.test(i));
+            // LATER(covenants): with a covenant, each recruit number joins
+            // the party, up to the world's MaxRaidGroupSize.
+        } else {
+            // The known gates take what the carried list knows of this
+            // world's gates at the world's difficulty; without carried
+            // states, none.
+            const int difficulty = world() ? world()->getWorldDifficulty() : 0;
+            for (int i = 0; i < carriedLevels.count(); ++i)
+                if (i % 4 == difficulty && gated.find(carriedLevels[size_t(i)]) >= 0)
+                    knownGateLevels.set(carriedLevels[size_t(i)], carriedGateStates.test(i));
         }
-        // Without gate states the record carries the per-gate states when the
-        // rules carry gates to the next world; that too waits for the per-gate
-        // list, so a character new to this world knows none of its gates.
-        if (stream.readBool()) {
-            const Position warp = Position::read(stream);
-            if (stream.hasReadError())
-                return refuse("the record ends early");
-            if (!isKnownLevel(warp.level, false))
-                return refuse("the warp position names no level of this world");
-            warpTo(warp);
-        }
-        if (stream.hasReadError())
-            return refuse("the record ends early");
+        if (record.warp)
+            warpTo(record.warpPosition);
         think(0.0f);
         const int keptHealth = health;
         const int keptPower = getStat(CharacterStat::Power);
         updateStats(false);
         health = std::min(keptHealth, maxHealth);
         stats.setStat(int(CharacterStat::Power), std::min(keptPower, getStat(CharacterStat::MaxPower)));
-        // Whether the character rejoins the world it played is told by the
-        // world's size and seed once the game server sends them; until then
-        // every character is prepared for the world.
-        resurrect(false);
-        if (!isDead())
-            health = maxHealth;
-        endAllStatusEffects();
-        addStatusEffectByName("StatusEffectBasicRegen", this, 1);
+        const bool sameWorld = world() && record.worldSizeId == world()->getWorldSizeId() &&
+                               record.worldSeed == world()->getWorldSeed();
+        if (sameWorld)
+            applyStandardEffects();
+        else
+            prepareForWorld();
     } else {
-        const int tree1 = stream.readInt(32);
-        const int tree2 = stream.readInt(32);
-        const int classIndex = stream.readInt(32);
-        const uint32_t id = stream.readUInt(32);
-        if (stream.hasReadError())
-            return refuse("the record ends early");
-        if (!isClassIndex(classIndex))
-            return refuse("the class index names no class");
-        stats.setStat(int(CharacterStat::SkillTree1), tree1);
-        stats.setStat(int(CharacterStat::SkillTree2), tree2);
-        setClass(classIndex, false);
-        uniqueId = id;
+        setClass(record.classIndex, false);
+        uniqueId = record.uniqueId;
         if (skills)
             skills->update(0.0f, this, characterClass);
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < CharacterClass::attributeCount; ++i)
             stats.setStat(i, characterClass->getBaseAttribute(i));
-        if (!inventory->read(stream, false, false, 0))
-            return refuse("the inventory record is broken");
-        applyInventoryGroupSizes();
-        if (rules->UseNewCharSkillBonuses) {
-            const int count = stream.readInt(32);
-            // Each bonus takes at least two values: a count beyond what is
-            // left would loop without end.
-            if (stream.hasReadError() || count < 0 || count > stream.getBitsLeft() / 2)
-                return refuse("the skill bonus count is larger than the record");
-            for (int i = 0; i < count; ++i) {
-                const int stat = stream.readInt(32);
-                const int points = stream.readInt(32);
-                if (stream.hasReadError())
-                    return refuse("the record ends early");
-                if (stat < 0 || stat >= statCount)
-                    return refuse("a skill bonus names no character stat");
-                Skill* skill = stat >= 10 && stat < 30 ? getSkillAt(0, stat - 10) : nullptr;
-                const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
-                if (definition && points > definition->getMaxLevel())
-                    return refuse("a skill bonus is above the skill's maximum level");
-                stats.addStat(stat, points, 0x7fffffff);
-                if (skill)
-                    for (int level = 2; level <= points + 1; ++level)
-                        skill->applyLevel(level);
-            }
+        takeItems();
+        for (const auto& [stat, points] : record.skillBonuses) {
+            stats.addStat(stat, points, 0);
+            Skill* skill = stat >= 10 && stat < 30 ? getSkillAt(0, stat - 10) : nullptr;
+            if (skill)
+                for (int level = 2; level <= points + 1; ++level)
+                    skill->applyLevel(level);
         }
-        for (int flag : challengeModeFlags)
-            if (stream.readBool())
-                setPlayerFlag(flag, true);
-        if (stream.hasReadError())
-            return refuse("the record ends early");
-        // Lives for the world are set here once the world answers them.
-        stats.changeStat(int(CharacterStat::SkillPointsLeft), rules->StartingSkillPoints);
+        for (int i = 0; i < PlayerJoinData::challengeModes; ++i)
+            if (record.challenge[i])
+                setPlayerFlag(challengeModeFlags[i], true);
+        if (rules && rules->LimitedLives)
+            stats.setStat(int(CharacterStat::Lives), (world() ? world()->getLivesForWorld() : 1) - 1);
+        if (rules)
+            stats.changeStat(int(CharacterStat::SkillPointsLeft), rules->StartingSkillPoints);
         giveStartingItems();
         updateStats(true);
-        health = maxHealth;
-        if (characterClass->CanRegenPower)
-            stats.setStat(int(CharacterStat::Power), getStat(CharacterStat::MaxPower));
-        endAllStatusEffects();
-        addStatusEffectByName("StatusEffectBasicRegen", this, 1);
+        prepareForWorld();
     }
     if (health < 1)
         playAnimation("dead", AnimationPriority::HighestPriority, AnimationPlayMode::Loop, false, false);
     inventoryChanged();
-    return true;
 }
 
 // ---------------------------------------------------------------- the local player state
@@ -300,9 +572,8 @@ void Player::writeClientState(PackedData& stream)
     stream.writeInt(int(std::floor((float(getStat(CharacterStat::PowerRegen)) +
                                     getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr)) * 100.0f)),
                     32, true);
-    // Players cannot make gate pairs yet, so theirs and the raid's stand nowhere.
-    Position().write(stream);
-    Position().write(stream);
+    playerGatePosition.write(stream);
+    raidGatePosition.write(stream);
     for (int s = int(CharacterStat::Skill1); s < int(CharacterStat::Skill1) + 60; ++s)
         stream.writeInt(getStat(s), 32, true);
     stream.writeUInt(flags);
@@ -318,7 +589,8 @@ void Player::writeClientState(PackedData& stream)
         stream.writeInt(value, 32, true);
     }
     stream.writeUInt(getStateFlags());
-    // The six quest slots are written here once quests exist.
+    for (const QuestRecord& quest : quests)
+        quest.write(stream);
     const Array<int> gated = gatedLevels();
     const bool asObject = stream.isObjectMode() && !stream.isBypassObject();
     if (asObject)

@@ -478,20 +478,29 @@ bool Player::increaseSkill(int tree, int slot)
     Skill* skill = getSkillAt(tree, slot);
     if (!skill)
         return false;
+    // Basic skills and skills without a definition have no level of their
+    // own: their level stat index is 0, which is not a skill level.
     const int s = skill->getLevelStatIndex(false);
-    if (s < 0 || s >= statCount)
+    if (s < int(CharacterStat::Skill1) || s >= int(CharacterStat::Skill1) + 60)
         return false;
-    const int cost = skill->getCost(getStat(s));
+    const SkillDefinition* definition = skill->getDefinition();
+    const int current = getStat(s);
+    const int maximum = definition ? definition->getMaxLevel() : 0;
+    if (current < 0 || (maximum > 0 && current >= maximum))
+        return false;
+    // A definition's cost below 0 would pay the player for the level.
+    const int cost = std::max(0, skill->getCost(current));
     if (getStat(CharacterStat::SkillPointsLeft) < cost)
         return false;
     GameRules* r = rules();
-    const int money = r ? int(std::floor(r->getPointsValue(ItemValueType(25), float(cost)))) : 0;
+    // The price is held between nothing and what a purse can hold before it becomes a whole number.
+    const float price = r ? std::floor(r->getPointsValue(ItemValueType(25), float(cost))) : 0.0f;
+    const int money = price > 0.0f ? int(std::min(price, 1.0e9f)) : 0;
     if (getStat(CharacterStat::Money) < money) {
         sendMessage("$$NotEnoughMoney$$", 4);
         return false;
     }
-    const SkillDefinition* definition = skill->getDefinition();
-    if (definition && getStat(CharacterStat::Level) < definition->getMinCharLevel(getStat(s) + 1)) {
+    if (definition && getStat(CharacterStat::Level) < definition->getMinCharLevel(current + 1)) {
         sendMessage("$$NotHighEnoughLevel$$", 4);
         return false;
     }

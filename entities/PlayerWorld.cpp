@@ -2,6 +2,9 @@
 // effects every character carries, and the move into a new world built
 // around the players already in the game.
 
+#include <algorithm>
+#include <cstdint>
+
 #include "entities/Player.h"
 #include "foundation/Database.h"
 #include "game/Game.h"
@@ -9,11 +12,16 @@
 #include "skills/SkillBase.h"
 #include "skills/SkillDefinition.h"
 #include "skills/SkillListBase.h"
-#include "world/World.h"
+
+namespace {
+// Far below the integer limit, so the lives stat stays safe to add to.
+constexpr int64_t maxLivesFromSkills = 1 << 24;
+}  // namespace
 
 void Player::prepareForWorld()
 {
-    // LATER(quests): the six quest slots are cleared.
+    for (QuestRecord& quest : quests)
+        quest.clear();
     resurrect(false);
     if (!isDead())
         health = maxHealth;
@@ -22,20 +30,23 @@ void Player::prepareForWorld()
         stats.setStat(int(CharacterStat::Power), getStat(CharacterStat::MaxPower));
     // LATER(covenants): the player's covenant is reset for the world.
     removeLinkedItemsFromBags();
-    if (skills) {
-        for (int i = 0; i < skills->getNumSkills(); ++i) {
-            SkillBase* skill = skills->getSkill(i);
-            const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
-            if (!definition)
-                continue;
-            // A passive skill's extra lives come back with every world.
-            if (definition->Passive) {
-                const int lives = definition->getStatChange(skill->getLevel(false), CharacterStat::Lives);
-                if (lives > 0)
-                    stats.changeStat(int(CharacterStat::Lives), lives);
-            }
-            skill->clearReuseTimer();
+    for (int i = 0; skills && i < skills->getNumSkills(); ++i) {
+        SkillBase* skill = skills->getSkill(i);
+        const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
+        if (!definition)
+            continue;
+        if (definition->Passive) {
+            // A passive skill's lives at its level: its value plus the per-level value for each level above 1.
+            const int lives = int(CharacterStat::Lives);
+            const SkillDefinition* perLevel = definition->getPerLevel();
+            const int64_t extra = int64_t(definition->StatChange.getStat(lives)) +
+                                  (perLevel ? int64_t(perLevel->StatChange.getStat(lives)) *
+                                                  (int64_t(skill->getLevel(false)) - 1)
+                                            : 0);
+            if (extra > 0)
+                stats.addStat(lives, int(std::min<int64_t>(extra, maxLivesFromSkills)), 0);
         }
+        skill->clearReuseTimer();
     }
     inventoryChanged();
 }
@@ -45,12 +56,12 @@ void Player::applyStandardEffects()
     endAllStatusEffects();
     playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::Loop, true, false);
     addStatusEffectByName("StatusEffectBasicRegen", this, 1);
-    const World* layout = World::instance();
+    Array<String> adventureEffects;
+    if (world())
+        world()->getPlayerStatusEffects(adventureEffects);
     Database* database = Database::instance();
-    if (!layout || !database)
-        return;
-    for (int i = 0; i < layout->getNumPlayerStatusEffects(); ++i)
-        if (DatabaseEntry* entry = database->getEntry(layout->getPlayerStatusEffect(i)))
+    for (const String& effect : adventureEffects)
+        if (DatabaseEntry* entry = database ? database->getEntry(effect) : nullptr)
             addStatusEffect(entry, this, 1);
 }
 

@@ -159,6 +159,10 @@ public:
     static bool removeExtension(String& path);
     static void changeExtension(const String& extension, String& path);
     static String makeFileName(const String& folder, const String& name, const String& extension, bool sanitize);
+    // Whether makeFileName's cleaning keeps the name as it is. Cleaning drops
+    // characters, so two names that differ only in them would share a file:
+    // a name that cleaning would change is refused where it enters.
+    static bool isCleanFileName(const String& name);
     static String stripPath(const String& path);
     static String getPath(const String& path);
     static String makeRelativePath(const String& folder, const String& path);

@@ -112,11 +112,26 @@ void FileSystem::changeExtension(const String& extension, String& path)
     appendExtension(extension, path);
 }
 
+namespace {
+
+// The characters a path gives meaning to, dropped from names made into files.
+const char* const fileNameDropped = ".\\/?*<>:\"|";
+
+}  // namespace
+
+bool FileSystem::isCleanFileName(const String& name)
+{
+    for (char c : name)
+        if (c == 0 || std::strchr(fileNameDropped, c))
+            return false;
+    return true;
+}
+
 String FileSystem::makeFileName(const String& folder, const String& name, const String& extension, bool sanitize)
 {
     String cleanName;
     for (char c : name) {
-        if (sanitize && c != 0 && std::strchr(".\\/?*<>:\"|", c))
+        if (sanitize && c != 0 && std::strchr(fileNameDropped, c))
             continue;
         cleanName += c;
     }

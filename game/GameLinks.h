@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "foundation/Containers.h"
 #include "foundation/Position.h"
 #include "foundation/String.h"
 
@@ -71,6 +72,16 @@ public:
     virtual void setLevelDifficulty(int level, int value) { (void)level, (void)value; }
     virtual bool areTrapsAllowed(int level) const { (void)level; return false; }
     virtual bool isSecretLevel(int level) const { (void)level; return false; }
+    // What a joining character is held against: the two numbers that name
+    // this world (its size entry's id and its seed), the lives and the status
+    // effects its adventure gives every player, and the levels of the
+    // per-gate known-gate list (four entries per gated area, walking each
+    // section upwards; the i-th entry is of difficulty i % 4).
+    virtual int getWorldSizeId() const { return -1; }
+    virtual uint32_t getWorldSeed() const { return 0; }
+    virtual int getLivesForWorld() const { return 1; }
+    virtual void getPlayerStatusEffects(Array<String>& out) const { out.clear(); }
+    virtual void getCarriedGateLevels(Array<int>& out) const { out.clear(); }
 };
 
 // Animation data of a model, read from the model's file without drawing.

@@ -351,9 +351,12 @@ void refuse(const String& fileName)
 
 String Game::getWorldFileName(const String& name)
 {
-    // The user's name becomes a file name: separators, dots and the other
-    // characters a path gives meaning to are dropped, so it never leaves the folder.
-    // A control character is refused outright rather than dropped.
+    // The user's name becomes a file name. A name holding a separator, a dot
+    // or another character a path gives meaning to is refused rather than
+    // cleaned: cleaned, "Tam/sin" would be "Tamsin" and save over that
+    // player's world. A control character is refused as well.
+    if (!FileSystem::isCleanFileName(name))
+        return String();
     for (char c : name)
         if (static_cast<unsigned char>(c) < 32)
             return String();

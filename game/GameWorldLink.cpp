@@ -3,6 +3,9 @@
 // are the quiet ones (no levels loaded, nothing blocked).
 
 #include "game/Game.h"
+#include "world/Area.h"
+#include "world/Level.h"
+#include "world/Section.h"
 #include "world/World.h"
 
 namespace {
@@ -98,7 +101,47 @@ public:
     {
         return World::instance() && World::instance()->isSecretLevel(level);
     }
+    int getWorldSizeId() const override { return World::instance() ? World::instance()->getSizeEntryId() : -1; }
+    uint32_t getWorldSeed() const override { return World::instance() ? World::instance()->getSeed() : 0; }
+    int getLivesForWorld() const override { return World::instance() ? World::instance()->getPlayerLives() : 1; }
+    void getPlayerStatusEffects(Array<String>& out) const override
+    {
+        out.clear();
+        World* levels = World::instance();
+        for (int i = 0; levels && i < levels->getNumPlayerStatusEffects(); ++i)
+            out.push_back(levels->getPlayerStatusEffect(i));
+    }
+    void getCarriedGateLevels(Array<int>& out) const override;
 };
+
+void WorldLink::getCarriedGateLevels(Array<int>& out) const
+{
+    out.clear();
+    World* levels = World::instance();
+    for (int s = 0; levels && s < levels->getNumSections(); ++s) {
+        Section* section = levels->getSection(s);
+        Area* area = section ? section->getFirstArea() : nullptr;
+        // An area taller than one row whose gate is not in its top row would
+        // lead the walk back to itself: the walk ends at an area met before.
+        Array<Area*> met;
+        while (area && area->section == section && met.find(area) < 0) {
+            met.push_back(area);
+            Level* gated = nullptr;
+            for (Level* level : area->levels)
+                if (level && level->hasGate) {
+                    gated = level;
+                    break;
+                }
+            if (!gated)
+                break;
+            for (int kind = 0; kind < 4; ++kind)
+                out.push_back(gated->getIndex());
+            const int next = levels->getNeighbourLevel(gated->getIndex(), LevelDirection::NorthEast);
+            Level* above = next >= 0 ? levels->getLevel(next) : nullptr;
+            area = above ? above->area : nullptr;
+        }
+    }
+}
 
 WorldLink worldLink;
 

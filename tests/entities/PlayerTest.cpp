@@ -2,6 +2,9 @@
 // sprees, level-up and points, resurrection rules, and the join records
 // that are refused.
 
+#include <functional>
+#include <limits>
+
 #include "entities/Projectile.h"
 #include "foundation/DatabaseEntry.h"
 #include "rules/CharacterClass.h"
@@ -369,45 +372,17 @@ protected:
     void writeFullJoin(PackedData& out, const String& name, int classIndex, int level, int gateLevel, int warpLevel,
                        const Array<bool>* gateStates = nullptr)
     {
-        Player blank;
-        blank.setClass(rules->getClassIndex("ClassWarden"), false);
-        blank.updateStats(true);
-        blank.stats.setStat(int(CharacterStat::Level), level);
-        out.writeBool(true);
-        out.writeString(name);
-        out.writeInt(blank.maxHealth);
-        out.writeInt(blank.maxHealth);
-        out.writeInt(-1);
-        out.writeInt(-1);
-        out.writeInt(classIndex);
-        out.writeUInt(5u);
-        blank.stats.writePackedData(out);
-        blank.funStats.writePackedData(out);
-        blank.getInventory()->write(out, false);
-        out.writeBoolArray(blank.playerFlags);
-        out.writeBool(true);
-        out.writeInt(gateLevel);
-        out.writeFloat(1.0f);
-        out.writeFloat(1.0f);
-        out.writeInt(-1);
-        out.writeFloat(0.0f);
-        out.writeFloat(0.0f);
-        BitArray visited(3, false);
-        out.writeBoolArray(visited);
-        out.writeInt(0);
-        out.writeUInt(0u);
-        out.writeBool(gateStates != nullptr);
-        if (gateStates) {
-            for (bool known : *gateStates)
-                out.writeBool(known);
-            out.writeIntArray(Array<int>());  // no recruits
-        }
-        out.writeBool(warpLevel != -2);
-        if (warpLevel != -2) {
-            out.writeInt(warpLevel);
-            out.writeFloat(5.0f);
-            out.writeFloat(5.0f);
-        }
+        FullJoin record(classIndex);
+        record.name = name;
+        record.stats[int(CharacterStat::Level)] = level;
+        record.playerGate = Position(gateLevel, Vector2(1.0f, 1.0f));
+        record.visited.assign(3, false);
+        record.gateStates = gateStates != nullptr;
+        if (gateStates)
+            record.knownGates = *gateStates;
+        record.warp = warpLevel != -2;
+        record.warpPlace = Position(warpLevel, Vector2(5.0f, 5.0f));
+        record.write(out);
     }
     bool join(PackedData& record)
     {
@@ -544,6 +519,8 @@ TEST_F(PlayerGateJoinTest, KnownGatesComeWithTheJoinAndGoBackInTheLocalState)
     for (int i = 0; i < characterFunStatCount; ++i)
         (void)out.readInt();
     (void)out.readUInt();
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_EQ(readHandQuest(out).level, -1) << "quest slot " << slot;
     for (bool known : states)
         EXPECT_EQ(out.readBool(), known);
     EXPECT_EQ(out.readInt(), -1) << "no automatic target follows the states";
@@ -572,6 +549,409 @@ TEST_F(PlayerJoinTest, WellFormedJoinsAreTakenAsSent)
     EXPECT_EQ(p->getStat(CharacterStat::Level), 7);
     EXPECT_EQ(p->position.level, 2) << "the warp flag carried it";
     EXPECT_TRUE(log.warnings().empty());
+}
+
+// Whether the player is still as a newly made one: a refused record changed nothing.
+void expectUntouched(const Player& player)
+{
+    Player fresh;
+    EXPECT_EQ(player.name, fresh.name);
+    for (int s = 0; s < Sentient::statCount; ++s)
+        EXPECT_EQ(player.getStat(s), fresh.getStat(s)) << "stat " << s;
+    EXPECT_EQ(player.uniqueId, fresh.uniqueId);
+    for (int g = 0; g < InventoryBase::groupCount; ++g)
+        for (int i = 0; i < player.getInventory()->getNumSlots(g); ++i)
+            EXPECT_EQ(player.getInventory()->getItem(g, i), nullptr) << "group " << g << " slot " << i;
+}
+
+TEST_F(PlayerJoinTest, HostileNumbersInAFullRecordAreRefusedAndChangeNothing)
+{
+    const int warden = rules->getClassIndex("ClassWarden");
+    const int sword = Database::instance()->getEntry("Sword1-Crude")->getId();
+    const int money = Database::instance()->getEntry("Money")->getId();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const int cleave = int(CharacterStat::Skill1) + 1;  // tree 0 slot 1, at most level 10
+    struct Case {
+        const char* what;
+        std::function<void(FullJoin&)> change;
+    };
+    auto stat = [](CharacterStat which, int value) {
+        return [which, value](FullJoin& r) { r.stats[int(which)] = value; };
+    };
+    auto skill = [](int index, int value) { return [index, value](FullJoin& r) { r.stats[index] = value; }; };
+    auto item = [](HandItem it) { return [it](FullJoin& r) { r.items.push_back(it); }; };
+    auto warp = [](float x, float y, int level) {
+        return [x, y, level](FullJoin& r) {
+            r.warp = true;
+            r.warpPlace = Position(level, Vector2(x, y));
+        };
+    };
+    auto quest = [](std::function<void(HandQuest&)> change) {
+        return [change](FullJoin& r) {
+            r.quests[2].level = 3;
+            change(r.quests[2]);
+        };
+    };
+    const Case cases[] = {
+        {"a skill level near 1e9", skill(cleave, 1000000000)},
+        {"a skill level at the integer limit", skill(cleave, std::numeric_limits<int>::max())},
+        {"a skill level at the lowest integer", skill(cleave, std::numeric_limits<int>::min())},
+        {"a negative skill level", skill(cleave, -1)},
+        {"a skill one level past its maximum", skill(cleave, 11)},
+        {"a slot without a skill near 1e9", skill(int(CharacterStat::Skill1) + 45, 999999999)},
+        {"an attribute past the rules' maximum", stat(CharacterStat::BaseStrength, 251)},
+        {"an attribute at the integer limit", stat(CharacterStat::BaseVitality, std::numeric_limits<int>::max())},
+        {"a negative attribute", stat(CharacterStat::BaseSpirit, -3)},
+        {"a level at the integer limit", stat(CharacterStat::Level, std::numeric_limits<int>::max())},
+        {"negative money", stat(CharacterStat::Money, -1)},
+        {"money past the purse", stat(CharacterStat::Money, std::numeric_limits<int>::max())},
+        {"attribute points at the integer limit", stat(CharacterStat::AttributePointsLeft, 2000000000)},
+        {"negative skill points", stat(CharacterStat::SkillPointsLeft, std::numeric_limits<int>::min())},
+        {"experience at the integer limit", stat(CharacterStat::Xp, std::numeric_limits<int>::max())},
+        {"armour at the lowest integer", stat(CharacterStat::Armor, std::numeric_limits<int>::min())},
+        {"a class stat naming no class", stat(CharacterStat::Class, 77)},
+        {"health at the integer limit", [](FullJoin& r) { r.maxHealth = r.health = std::numeric_limits<int>::max(); }},
+        {"a negative deed count", [](FullJoin& r) { r.funStats[0] = -1000; }},
+        {"a sword with damage near the integer limit",
+         item({1, 14, sword, 0, 0, 2147483000, std::numeric_limits<int>::max(), 1, 10, 10})},
+        {"a sword with armour at the lowest integer",
+         item({1, 14, sword, std::numeric_limits<int>::min(), 0, 1, 3, 1, 10, 10})},
+        {"money past the purse in the bags", item({0, 0, money, 0, 0, 0, 0, std::numeric_limits<int>::max(), 0, 0})},
+        {"a warp to a NaN place", warp(nan, 5.0f, 1)},
+        {"a warp to an infinite place", warp(5.0f, inf, 1)},
+        {"a warp to 1e30", warp(1e30f, 5.0f, 1)},
+        {"a warp to level -1", warp(5.0f, 5.0f, -1)},
+        {"a player gate at a NaN place", [nan](FullJoin& r) { r.playerGate = Position(1, Vector2(nan, 1.0f)); }},
+        {"a quest level at the integer limit", quest([](HandQuest& q) { q.level = std::numeric_limits<int>::max(); })},
+        {"a quest with a million goals", quest([](HandQuest& q) { q.goalCount = 1000000; })},
+        {"a quest goal with a negative count", quest([](HandQuest& q) { q.goals = {{-1, -5}}; })},
+        {"a quest failing for no reason known", quest([](HandQuest& q) { q.failReason = 99; })},
+        {"a quest clock that is not a number", quest([nan](HandQuest& q) { q.seconds = nan; })},
+        {"a quest naming no definition", quest([](HandQuest& q) { q.definitionId = 123456789; })},
+        {"a quest naming no monster type", quest([](HandQuest& q) { q.monsterType = 999999; })},
+    };
+    const int entitiesBefore = game->countEntities();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FullJoin record(warden);
+        c.change(record);
+        PackedData stream;
+        stream.setBitPacked(true);
+        record.write(stream);
+        CapturedLog log;
+        Player player;
+        stream.rewind();
+        EXPECT_FALSE(player.readJoinData(stream));
+        expectUntouched(player);
+        bool logged = false;
+        for (const auto& line : log.lines)
+            logged |= line.text.find("Join refused") >= 0;
+        EXPECT_TRUE(logged);
+        EXPECT_EQ(addJoinedPlayer(stream, Position(1, Vector2(10, 10))), nullptr);
+        EXPECT_EQ(game->countEntities(), entitiesBefore) << "a refused join leaves no player in the table";
+    }
+    // The same record unchanged is taken.
+    FullJoin sound(warden);
+    sound.items.push_back({1, 14, sword, 0, 0, 2, 5, 1, 10, 10});
+    PackedData stream;
+    stream.setBitPacked(true);
+    sound.write(stream);
+    ASSERT_TRUE(join(stream));
+    ASSERT_NE(last->getInventory()->getItem(1, 14), nullptr);
+    EXPECT_EQ(last->getInventory()->getItem(1, 14)->maxDamage[0], 5);
+}
+
+TEST_F(PlayerJoinTest, HostileBonusesOfANewCharacterAreRefused)
+{
+    const int warden = rules->getClassIndex("ClassWarden");
+    const int cleave = int(CharacterStat::Skill1) + 1;
+    const int biggest = std::numeric_limits<int>::max();
+    const Array<std::pair<int, int>> cases[] = {
+        {{cleave, biggest}},
+        {{cleave, 6}, {cleave, 6}},  // twice, together past the maximum of 10
+        {{cleave, -1}},
+        {{int(CharacterStat::BaseStrength), biggest}},
+        {{int(CharacterStat::Money), biggest}},
+        {{int(CharacterStat::Skill1) + 30, biggest}},
+        {{int(CharacterStat::Level), 1000}},
+    };
+    for (const auto& bonuses : cases) {
+        SCOPED_TRACE(::testing::Message() << "bonus " << bonuses[0].first << " " << bonuses[0].second);
+        PackedData stream;
+        stream.setBitPacked(true);
+        writeNewJoin(stream, "Ada", warden, bonuses);
+        CapturedLog log;
+        Player player;
+        stream.rewind();
+        EXPECT_FALSE(player.readJoinData(stream));
+        expectUntouched(player);
+    }
+}
+
+TEST_F(PlayerJoinTest, NamesAreShortPrintableAndSafeAsFileNames)
+{
+    const int warden = rules->getClassIndex("ClassWarden");
+    struct Case {
+        String name;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"", false},
+        {String(33, 'a'), false},
+        {String(5000, 'b'), false},
+        {String(32, 'c'), true},
+        {"Ada Fenwright", true},
+        {"Tam/sin", false},
+        {"Tam.sin", false},
+        {"Tam:sin", false},
+        {"Tam*sin", false},
+        {"Tam|sin", false},
+        {"..", false},
+        {"Tam\x7fsin", false},
+        {"Tam\tsin", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 40));
+        PackedData stream;
+        stream.setBitPacked(true);
+        writeNewJoin(stream, c.name, warden);
+        CapturedLog log;
+        EXPECT_EQ(join(stream), c.taken);
+        EXPECT_EQ(last->name, c.taken ? c.name : String());
+    }
+}
+
+TEST_F(PlayerTest, RaisingASkillStopsAtItsMaximumAndAtThePointsLeft)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    player->stats.setStat(int(CharacterStat::Level), 40);
+    player->stats.setStat(int(CharacterStat::Money), 1000000);
+    player->stats.setStat(int(CharacterStat::SkillPointsLeft), 100000);
+    const int strength = player->getStat(CharacterStat::BaseStrength);
+    const int cleave = int(CharacterStat::Skill1) + 1;
+    struct Case {
+        const char* what;
+        int slot;
+        int startLevel;    // -2: as the join left it
+        int points;        // skill points left before the tries
+        int tries;
+        int expectedStat;  // the level stat afterwards
+        int stat;
+    };
+    const Case cases[] = {
+        {"a basic skill has no level to raise", 0, -2, 100000, 300, strength, int(CharacterStat::BaseStrength)},
+        {"a skill stops at its maximum", 1, 0, 100000, 300, 10, cleave},
+        {"a skill already past its maximum stays", 1, 14, 100000, 5, 14, cleave},
+        {"a negative level is not raised", 1, -7, 100000, 5, -7, cleave},
+        {"no points, no level", 1, 0, 0, 5, 0, cleave},
+        {"the points run out", 1, 0, 3, 5, 2, cleave},  // costs 1, then 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.startLevel != -2)
+            player->stats.setStat(c.stat, c.startLevel);
+        player->stats.setStat(int(CharacterStat::SkillPointsLeft), c.points);
+        for (int i = 0; i < c.tries; ++i)
+            (void)player->increaseSkill(0, c.slot);
+        EXPECT_EQ(player->getStat(c.stat), c.expectedStat);
+        EXPECT_GE(player->getStat(CharacterStat::SkillPointsLeft), 0);
+    }
+}
+
+// A world of three levels with gates on levels 1 and 2, known by its size
+// id and seed, whose adventure gives players four lives and two status
+// effects (one unknown).
+class JoinWorld : public SimWorld {
+public:
+    JoinWorld() : SimWorld(3) {}
+    bool levelHasGate(int level) const override { return level == 1 || level == 2; }
+    int getWorldSizeId() const override { return 7; }
+    uint32_t getWorldSeed() const override { return 99u; }
+    int getLivesForWorld() const override { return 4; }
+    void getPlayerStatusEffects(Array<String>& out) const override
+    {
+        out = {"StatusEffectWellFed", "NoSuchEffect"};
+    }
+    void getCarriedGateLevels(Array<int>& out) const override { out = {1, 1, 1, 1, 2, 2, 2, 2}; }
+};
+
+class PlayerWorldJoinTest : public PlayerJoinTest {
+protected:
+    void SetUp() override
+    {
+        PlayerJoinTest::SetUp();
+        game->setWorld(&joined);
+        LevelLayout::install(&joined);
+        game->sizeLevelRecords(joined.levelCount);
+    }
+    FullJoin veteran(bool sameWorld, int health)
+    {
+        FullJoin record(rules->getClassIndex("ClassWarden"));
+        record.maxHealth = 100;
+        record.health = health;
+        record.worldSizeId = sameWorld ? 7 : 8;
+        record.worldSeed = 99u;
+        record.quests[0].level = 3;
+        record.quests[0].seed = 42u;
+        record.quests[0].count = 2;
+        record.quests[0].goals = {{-1, 1}};
+        record.quests[5].level = 5;
+        record.quests[5].seed = 43u;
+        return record;
+    }
+    bool joinWith(const FullJoin& record)
+    {
+        PackedData stream;
+        stream.setBitPacked(true);
+        record.write(stream);
+        return join(stream);
+    }
+    JoinWorld joined;
+};
+
+TEST_F(PlayerWorldJoinTest, TheWorldPlayedKeepsHealthQuestsAndDeathAnotherStartsFresh)
+{
+    struct Case {
+        const char* what;
+        bool sameWorld;
+        int health;
+        bool dead;          // afterwards
+        bool questsKept;
+    };
+    const Case cases[] = {
+        {"the world played, wounded", true, 40, false, true},
+        {"the world played, dead", true, 0, true, true},
+        {"another world, wounded", false, 40, false, false},
+        {"another world, dead: risen and healed", false, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(joinWith(veteran(c.sameWorld, c.health)));
+        EXPECT_EQ(last->isDead(), c.dead);
+        if (c.sameWorld)
+            EXPECT_EQ(last->health, std::min(c.health, last->maxHealth)) << "health as it was";
+        else
+            EXPECT_EQ(last->health, last->maxHealth) << "healed for the new world";
+        EXPECT_EQ(last->quests[0].isValid(), c.questsKept);
+        EXPECT_EQ(last->quests[5].isValid(), c.questsKept);
+        if (c.questsKept) {
+            EXPECT_EQ(last->quests[0].seed, 42u);
+            EXPECT_EQ(last->quests[0].count, 2);
+            ASSERT_EQ(last->quests[0].goals.count(), 1);
+            EXPECT_EQ(last->quests[0].goals[0].count, 1);
+        }
+        // The living carry the standard effects and the adventure's known
+        // ones; the dead take no effect at all.
+        EXPECT_EQ(last->hasStatusEffect("StatusEffectBasicRegen"), !c.dead);
+        EXPECT_EQ(last->hasStatusEffect("StatusEffectWellFed"), !c.dead);
+    }
+}
+
+TEST_F(PlayerWorldJoinTest, QuestsAndGatePlacesGoBackInTheLocalStateInTheirPlace)
+{
+    FullJoin record = veteran(true, 100);
+    record.playerGate = Position(2, Vector2(3.0f, 4.0f));
+    ASSERT_TRUE(joinWith(record));
+    PackedData out;
+    out.setBitPacked(true);
+    last->writeClientState(out);
+    out.rewind();
+    (void)out.readInt();
+    (void)out.readString();
+    for (int i = 0; i < 3 + 10 + 3 + 46 + 9; ++i)
+        (void)out.readInt();
+    EXPECT_EQ(out.readInt(), 2) << "the player gate's level";
+    EXPECT_EQ(out.readFloat(), 3.0f);
+    EXPECT_EQ(out.readFloat(), 4.0f);
+    EXPECT_EQ(out.readInt(), -1) << "no raid gate";
+    (void)out.readFloat();
+    (void)out.readFloat();
+    for (int i = 0; i < 60; ++i)
+        (void)out.readInt();
+    (void)out.readUInt();
+    Player scratch;
+    ASSERT_TRUE(scratch.getInventory()->read(out, false, false, 0));
+    (void)out.readString();
+    Array<int> followers;
+    out.readIntArray(followers);
+    for (int i = 0; i < characterFunStatCount; ++i)
+        (void)out.readInt();
+    (void)out.readUInt();
+    // Six quest records in the join's own form, field by field.
+    for (int slot = 0; slot < 6; ++slot) {
+        SCOPED_TRACE(slot);
+        const HandQuest& sent = record.quests[slot];
+        const HandQuest back = readHandQuest(out);
+        EXPECT_EQ(back.level, sent.level);
+        EXPECT_EQ(back.seed, sent.seed);
+        EXPECT_EQ(back.count, sent.count);
+        EXPECT_EQ(back.definitionId, sent.definitionId);
+        EXPECT_EQ(back.monsterType, sent.monsterType);
+        EXPECT_EQ(back.goals, sent.goals);
+        EXPECT_EQ(back.idle, sent.idle);
+    }
+    EXPECT_FALSE(out.readBool()) << "gate of level 1 unknown";
+    EXPECT_FALSE(out.readBool()) << "gate of level 2 unknown";
+    EXPECT_EQ(out.readInt(), -1) << "no automatic target follows the gate states";
+    EXPECT_FALSE(out.hasReadError());
+}
+
+TEST_F(PlayerWorldJoinTest, CarriedGatesAreReadInTheirPlaceAndTeachTheKnownGates)
+{
+    struct Case {
+        const char* what;
+        bool gateStates;
+        bool carryRule;
+        Array<bool> known;
+        Array<bool> carried;
+        bool knowsLevel1, knowsLevel2;
+    };
+    // The carried list holds four entries per gated level, one per
+    // difficulty; the world is of difficulty 0.
+    const Case cases[] = {
+        {"gate states: both lists, the known ones rule", true, false, {true, false},
+         {false, false, false, false, true, true, true, true}, true, false},
+        {"no gate states, gates carried: known from the carried list", false, true, {},
+         {true, false, false, false, false, true, true, true}, true, false},
+        {"no gate states, nothing carried: none known", false, false, {}, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rules->CarryGatesToNextWorld = c.carryRule;
+        FullJoin record = veteran(true, 100);
+        record.gateStates = c.gateStates;
+        record.knownGates = c.known;
+        record.carriedGates = c.carried;
+        record.carriedAlone = !c.gateStates && c.carryRule;
+        record.recruits = {3, 4};
+        record.warp = true;
+        record.warpPlace = Position(2, Vector2(6.0f, 7.0f));
+        ASSERT_TRUE(joinWith(record));
+        EXPECT_EQ(last->hasActivatedGate(1), c.knowsLevel1);
+        EXPECT_EQ(last->hasActivatedGate(2), c.knowsLevel2);
+        for (int i = 0; i < c.carried.count(); ++i)
+            EXPECT_EQ(last->carriedGateStates.test(i), c.carried[size_t(i)]) << "carried entry " << i;
+        EXPECT_EQ(last->position.level, 2) << "the warp after the gates is read in step";
+        EXPECT_NEAR(last->position.x, 6.0f, 1.0f);
+    }
+}
+
+TEST_F(PlayerWorldJoinTest, ANewCharacterGetsTheWorldsLivesOnlyWithLimitedLives)
+{
+    const int warden = rules->getClassIndex("ClassWarden");
+    for (bool limited : {true, false}) {
+        SCOPED_TRACE(limited ? "limited lives" : "lives not limited");
+        rules->LimitedLives = limited;
+        PackedData stream;
+        stream.setBitPacked(true);
+        writeNewJoin(stream, "Ada", warden);
+        ASSERT_TRUE(join(stream));
+        EXPECT_EQ(last->getStat(CharacterStat::Lives), limited ? 3 : 0);
+        EXPECT_TRUE(last->hasStatusEffect("StatusEffectWellFed")) << "the adventure's effect";
+        EXPECT_EQ(last->health, last->maxHealth);
+    }
 }
 
 }  // namespace quellmoor_test
@@ -625,6 +1005,13 @@ TEST_F(PlayerTest, TheLocalStateCarriesEveryRowInOrder)
     EXPECT_EQ(fun[int(CharacterFunStat::Kills)], 4);
     EXPECT_EQ(fun[int(CharacterFunStat::TimePlayedMilliSeconds)], 12000) << "whole seconds only";
     (void)first.readUInt();  // state flags
+    for (int slot = 0; slot < 6; ++slot) {
+        // An empty quest slot: level -1, no definition, no goals.
+        const HandQuest quest = readHandQuest(first);
+        EXPECT_EQ(quest.level, -1);
+        EXPECT_EQ(quest.definitionId, -1);
+        EXPECT_TRUE(quest.goals.empty());
+    }
     EXPECT_EQ(first.readInt(), -1);  // no automatic target
     for (int expected : {-1, -1, 0, -1})
         EXPECT_EQ(first.readInt(), expected);  // no trade

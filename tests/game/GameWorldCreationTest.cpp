@@ -542,6 +542,8 @@ protected:
         player->stats.writePackedData(out);
         player->funStats.writePackedData(out);
         player->getInventory()->write(out, false);
+        for (int slot = 0; slot < 6; ++slot)
+            HandQuest().write(out);  // no quests
         out.writeBoolArray(player->playerFlags);
         // No gates of its own; the levels it has seen.
         out.writeBool(true);

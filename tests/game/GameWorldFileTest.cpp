@@ -296,8 +296,8 @@ TEST_F(WorldFileTest, TheFileNameNeverLeavesTheUsersFolder)
         const char* file;
     } cases[] = {
         {"Tamsin", "chars/Tamsin.wld"},
-        {"../../etc/passwd", "chars/etcpasswd.wld"},
-        {"a/b\\c", "chars/abc.wld"},
+        {"../../etc/passwd", ""},
+        {"a/b\\c", ""},
         {"..", ""},
         {"/", ""},
         {"", ""},
@@ -308,6 +308,24 @@ TEST_F(WorldFileTest, TheFileNameNeverLeavesTheUsersFolder)
     ASSERT_NE(addLocalPlayer(), nullptr);
     EXPECT_FALSE(game->saveWorld(".."));
     EXPECT_FALSE(game->loadWorld("../x"));
+}
+
+TEST_F(WorldFileTest, NamesThatCleaningWouldChangeNeverSaveOverAnotherPlayersWorld)
+{
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    const std::string tamsins = readBytes("Tamsin");
+    ASSERT_FALSE(tamsins.empty());
+    game->day = 901;  // another world's state, which must not land in Tamsin's file
+    for (const char* name : {"Tam/sin", "Tam.sin", "Tam\\sin", "Tam:sin", "Tam*sin", "Tam?sin", "Tam<sin", "Tam>sin",
+                             "Tam|sin", "Tam\"sin", "Tamsin."}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Game::getWorldFileName(name), "") << "no file is named after it";
+        CapturedLog log;
+        EXPECT_FALSE(game->saveWorld(name));
+        EXPECT_FALSE(log.warnings().empty()) << "the refusal is said";
+        EXPECT_TRUE(readBytes("Tamsin") == tamsins) << "Tamsin's world is as it was";
+    }
 }
 
 TEST_F(WorldFileTest, AMissingFileLeavesTheGameEmptyAndSilent)

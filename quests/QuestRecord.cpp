@@ -1,0 +1,126 @@
+// The network form of a player's quest copy, field by field, and the checks
+// a record from a client must pass before anything keeps it.
+
+#include "quests/QuestRecord.h"
+
+#include <cmath>
+
+#include "foundation/Database.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+// Quest levels follow monster levels; no level or count goes past this.
+constexpr int maxQuestNumber = 1000000;
+constexpr int lastFailReason = 8;  // NpcRenegade
+
+bool inRange(int value, int low, int high) { return value >= low && value <= high; }
+
+bool namesMonsterType(int index)
+{
+    const GameRules* rules = GameRules::instance();
+    return index == -1 || (rules && rules->getMonsterType(index));
+}
+
+bool namesEntry(int id)
+{
+    return id == -1 || (Database::instance() && Database::instance()->getEntryById(id));
+}
+
+bool namesQuestDefinition(int id)
+{
+    if (id == -1)
+        return true;
+    const GameRules* rules = GameRules::instance();
+    const DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntryById(id) : nullptr;
+    return entry && rules && rules->getQuestDefinitionOfEntry(entry);
+}
+
+bool isClockTime(const Time& time)
+{
+    return inRange(time.days, 0, maxQuestNumber) && inRange(time.hours, 0, 23) && inRange(time.minutes, 0, 59) &&
+           std::isfinite(time.seconds) && time.seconds >= 0.0f && time.seconds < 60.0f;
+}
+
+}  // namespace
+
+void QuestRecord::clear() { *this = QuestRecord(); }
+
+void QuestRecord::write(PackedData& stream) const
+{
+    stream.writeInt(level);
+    stream.writeUInt(seed);
+    stream.writeInt(count);
+    stream.writeInt(definitionId);
+    startTime.writePackedData(stream);
+    stream.writeInt(id);
+    stream.writeBool(failed);
+    stream.writeInt(failReason);
+    stream.writeBool(obsolete);
+    stream.writeUInt(npcNameSeed);
+    stream.writeBool(npcMale);
+    stream.writeUInt(secondNpcNameSeed);
+    stream.writeBool(secondNpcMale);
+    stream.writeInt(monsterType);
+    stream.writeInt(itemEntryId);
+    stream.writeInt(secondEntryId);
+    stream.beginSubObject(goals.count());
+    for (const QuestGoalRecord& goal : goals) {
+        stream.writeInt(goal.monsterType);
+        stream.writeInt(goal.count);
+    }
+    stream.endSubObjectWrite();
+    stream.writeBool(idle);
+}
+
+bool QuestRecord::read(PackedData& stream)
+{
+    level = stream.readInt();
+    seed = stream.readUInt();
+    count = stream.readInt();
+    definitionId = stream.readInt();
+    startTime.readPackedData(stream);
+    id = stream.readInt();
+    failed = stream.readBool();
+    failReason = stream.readInt();
+    obsolete = stream.readBool();
+    npcNameSeed = stream.readUInt();
+    npcMale = stream.readBool();
+    secondNpcNameSeed = stream.readUInt();
+    secondNpcMale = stream.readBool();
+    monsterType = stream.readInt();
+    itemEntryId = stream.readInt();
+    secondEntryId = stream.readInt();
+    const int goalCount = stream.readSubObjectId();
+    if (stream.hasReadError())
+        return false;
+    if (!inRange(goalCount, 0, maxGoals)) {
+        logPrint("Quest record with %d goals refused\n", goalCount);
+        stream.setReadError();
+        return false;
+    }
+    goals.assign(size_t(goalCount), QuestGoalRecord());
+    for (QuestGoalRecord& goal : goals) {
+        goal.monsterType = stream.readInt();
+        goal.count = stream.readInt();
+    }
+    stream.endSubObjectRead();
+    idle = stream.readBool();
+    if (stream.hasReadError())
+        return false;
+
+    bool sound = (level == -1 || inRange(level, 1, maxQuestNumber)) && inRange(count, 0, maxQuestNumber) &&
+                 namesQuestDefinition(definitionId) && isClockTime(startTime) && inRange(id, -1, maxQuestNumber) &&
+                 inRange(failReason, 0, lastFailReason) && namesMonsterType(monsterType) &&
+                 namesEntry(itemEntryId) && namesEntry(secondEntryId);
+    for (const QuestGoalRecord& goal : goals)
+        sound = sound && namesMonsterType(goal.monsterType) && inRange(goal.count, 0, maxQuestNumber);
+    if (!sound) {
+        logPrint("Quest record with numbers out of range refused\n");
+        stream.setReadError();
+        return false;
+    }
+    return true;
+}
