@@ -62,6 +62,38 @@ void BM_BuildLayout_Cave(benchmark::State& state)
 }
 BENCHMARK(BM_BuildLayout_Cave);
 
+// A block file of 10,000 one-tile blocks, their sides drawn from three edge
+// kinds, laid out by the Normal generator on an 8 x 8 grid: the cost of a
+// level should grow with the blocks once, not once per cell.
+void BM_BuildLayout_ManyBlocks(benchmark::State& state)
+{
+    const char* edges[] = {"levelEdgeClosed", "closed", "passage", "ground"};
+    std::string text = "1\nTextures/Ground/grass.sdr\n4\n";
+    for (const char* edge : edges)
+        text += std::string(edge) + "\n";
+    text += "0\n";
+    uint32_t draw = 7;
+    auto next = [&draw]() {
+        draw = draw * 1664525u + 1013904223u;
+        return int((draw >> 8) % 4u);
+    };
+    const int blocks = int(state.range(0));
+    for (int i = 0; i < blocks; ++i)
+        text += "block b 1 15\n{\n0\n" + std::to_string(next()) + " " + std::to_string(next()) + " " +
+                std::to_string(next()) + " " + std::to_string(next()) + "\n}\n";
+    AreaResource area(1, 1);
+    area.parse(text.data(), int(text.size()), "many.ara");
+    BlockLayoutSettings settings = starterSettings(RandomLevelGenerator::Normal, 0);
+    uint32_t seed = 1;
+    for (auto _ : state) {
+        settings.seed = seed++;
+        BlockLayout layout;
+        layout.build(&area, settings);
+        benchmark::DoNotOptimize(layout.getGrid().data());
+    }
+}
+BENCHMARK(BM_BuildLayout_ManyBlocks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // Every block of a 64 x 64 tile level with 4 cells per tile built by first questions.
 void BM_BuildAllBlockCollision(benchmark::State& state)
 {

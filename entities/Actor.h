@@ -63,8 +63,8 @@ public:
     ~Actor() override;
 
     // A set-up actor of the type at the level; null, with a log line, when the
-    // type does not exist.
-    static Actor* create(MonsterType* type, int level, bool fromRecord);
+    // type does not exist. With keepModel the type's model is not applied.
+    static Actor* create(MonsterType* type, int level, bool fromRecord, bool keepModel = false);
     static Actor* createByName(const String& typeName, int level);
 
     static void registerClass();

@@ -111,13 +111,14 @@ Actor::~Actor()
     clearEnemies();
 }
 
-Actor* Actor::create(MonsterType* type, int level, bool fromRecord)
+Actor* Actor::create(MonsterType* type, int level, bool fromRecord, bool keepModel)
 {
     if (!type || !type->archetype) {
         logWarning("Actor refused: its monster type does not exist\n");
         return nullptr;
     }
     auto* actor = new Actor;
+    actor->modelPreset = keepModel;
     actor->setup(type, level, fromRecord);
     return actor;
 }
@@ -212,7 +213,7 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
         model = type->ModelName;
     else
         model = arch.ModelName;
-    if (!model.empty())
+    if (!model.empty() && !modelPreset)
         setModel(model);
     radius = arch.Radius;
     nameSeed = Random::next(0);

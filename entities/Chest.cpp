@@ -163,7 +163,8 @@ Chest* Chest::createDeadBody(Actor* actor, const Position& position, bool findFr
             const int g = int(group);
             for (int s = 0; s < inventory->getNumSlots(g); ++s) {
                 auto* item = dynamic_cast<Item*>(inventory->getItem(g, s));
-                if (!item)
+                // What a full body cannot hold stays with the person.
+                if (!item || chest->isFull())
                     continue;
                 inventory->removeItem(g, s);
                 chest->addItem(item);
@@ -417,8 +418,8 @@ void Chest::readWorldData(int version, PackedData& stream)
 {
     deleteItems();
     const int count = stream.readInt();
-    // A count the record cannot hold is refused rather than looped over.
-    if (count < 0 || count > stream.getBitsLeft() / 8) {
+    // A count above what a chest holds, or than the record can carry, is refused.
+    if (count < 0 || count > maxHeldItems || count > stream.getBitsLeft() / 8) {
         stream.setReadError();
         return;
     }

@@ -26,6 +26,9 @@ class Chest : public Entity, public Triggerable {
 public:
     // The key every basic lock asks for.
     static constexpr const char* basicKeyName = "KeyBasic";
+    // The most items a chest or dead body holds; a world record asking for
+    // more is refused.
+    static constexpr int maxHeldItems = 256;
 
     Chest();
     ~Chest() override;
@@ -61,7 +64,9 @@ public:
     void giveLoot(Entity* opener);
     // Opens the chest for the opener: loot, then the opening animation or a fade.
     void open(Entity* opener);
-    void addItem(Item* item);
+    // False (the caller keeps the item) when the chest is full.
+    bool addItem(Item* item);
+    bool isFull() const { return items.count() >= maxHeldItems; }
 
     // ---- Triggers ----
     bool canBeTriggered() const override { return basicKeyChance > 0.0f; }

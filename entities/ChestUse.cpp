@@ -182,10 +182,12 @@ void Chest::onTriggered(Entity* activator, const String& triggerName)
 
 // ---------------------------------------------------------------- loot
 
-void Chest::addItem(Item* item)
+bool Chest::addItem(Item* item)
 {
-    if (item)
-        items.push_back(item);
+    if (!item || isFull())
+        return false;
+    items.push_back(item);
+    return true;
 }
 
 void Chest::giveLoot(Entity* opener)
@@ -193,10 +195,14 @@ void Chest::giveLoot(Entity* opener)
     if (!closed)
         return;
     if (!items.empty()) {
-        for (Item* item : items)
-            if (!ItemGround::create(position, item, false, false, true, false))
-                delete item;
-        items.clear();
+        // What finds no spot stays inside, and so does the chest: once one
+        // item finds none, the later ones would search the same full ground.
+        size_t placed = 0;
+        while (placed < items.size() && ItemGround::create(position, items[placed], false, false, true, false))
+            ++placed;
+        items.erase(items.begin(), items.begin() + long(placed));
+        if (!items.empty())
+            return;
     } else if (leadsToSecretLevel) {
         openSecretPassage();
     } else if (!dropLoot(opener)) {
@@ -249,13 +255,15 @@ bool Chest::dropLoot(Entity* opener)
     if (!spawn)
         return true;
     const int n = spawn->rollItemCount(minItems, maxItems, count);
+    const int moneyBonus = spawnLevels::bounded(int64_t(money) + extraMoney);
+    const int magicBonus = spawnLevels::bounded(int64_t(magic) + increasedMagicChance);
     for (int i = 0; i < n; ++i) {
         if (goldOnly)
-            spawn->dropMoney(level, money + extraMoney, position);
+            spawn->dropMoney(level, moneyBonus, position);
         else if (weaponOnly)
-            spawn->dropWeaponItem(level, magic + increasedMagicChance, position);
+            spawn->dropWeaponItem(level, magicBonus, position);
         else if (armorOnly)
-            spawn->dropArmorItem(level, magic + increasedMagicChance, position);
+            spawn->dropArmorItem(level, magicBonus, position);
         else
             spawn->dropFoodItem(level, position);
     }
@@ -318,8 +326,7 @@ bool Chest::collectItem(Item* item, const Position& itemPosition)
         return false;
     if (itemPosition.getDistanceTo(position) > collectDist)
         return false;
-    items.push_back(item);
-    return true;
+    return addItem(item);
 }
 
 void Chest::collectGroundItems()
@@ -330,6 +337,8 @@ void Chest::collectGroundItems()
     Array<Entity*> around;
     game->getEntitiesInRadius(position, collectDist, false, around);
     for (Entity* e : around) {
+        if (isFull())
+            return;
         if (e->getNetworkObjectType() != int(NetworkObjectType::ItemGround))
             continue;
         auto* ground = static_cast<ItemGround*>(e);

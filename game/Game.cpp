@@ -33,6 +33,7 @@ void GameLevelData::initialise()
     spawnedBlocks.resize(blocks);
     spawnedBeforeBlocks.resize(blocks);
     fixedSpawnBlocks.resize(blocks);
+    specialRoomBlocks.resize(blocks);
     initialised = true;
 }
 

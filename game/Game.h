@@ -72,12 +72,14 @@ public:
     bool hasBeenSpawnedBefore(int block) const;
     void markFixedSpawn(int block);
     bool isFixedSpawn(int block) const;
+    bool isSpecialRoomBlock(int block) const { return specialRoomBlocks.test(block); }
 
     bool initialised = false;
     BitArray spawnedBlocks;
     int32_t keptBlockCount = 0;
     BitArray spawnedBeforeBlocks;
     BitArray fixedSpawnBlocks;
+    BitArray specialRoomBlocks;
     std::unique_ptr<QuadTree<int>> entityGrid;
     Array<MonsterSpawnData> pendingRespawns;
     Time lastVisited;
@@ -235,6 +237,10 @@ public:
     // The blocks on the grid of points around a place; one block unless already spawned.
     void spawnBlocksAround(const Position& place);
     void spawnBlock(int levelIndex, int block, bool forced);
+    // A block the spawn system filled with a special room.
+    void markSpecialRoomBlock(int levelIndex, int block);
+    // No slot of the entity table is free; spawning more only fails.
+    bool isEntityTableFull() const;
     // Quest hooks of items: no quest starts ("ItemQuestStartBad", false) and
     // no quest hears of a use until the quests exist.
     bool startItemQuest(Entity* user, Item* item);

@@ -2,6 +2,8 @@
 // once (and again after a level was let go), objects and monsters are made
 // on request, and the quest hooks of items answer until quests exist.
 
+#include <algorithm>
+
 #include "entities/Actor.h"
 #include "game/Game.h"
 #include "items/Item.h"
@@ -45,6 +47,23 @@ void Game::spawnBlock(int levelIndex, int block, bool forced)
         return;
     if (spawner->populateBlock(levelIndex, block, forced, record->hasBeenSpawnedBefore(block)))
         markBlockSpawned(*record, block);
+}
+
+void Game::markSpecialRoomBlock(int levelIndex, int block)
+{
+    GameLevelData* record = getLevelData(levelIndex);
+    if (!record || block < 0 || block >= Level::getBlocksPerRow() * Level::getBlocksPerColumn())
+        return;
+    record->initialise();
+    record->specialRoomBlocks.set(block);
+}
+
+bool Game::isEntityTableFull() const
+{
+    for (int i = std::max(firstOpenSlot, 0); i < maxEntities && i < entities.count(); ++i)
+        if (!entities[size_t(i)].entity)
+            return false;
+    return true;
 }
 
 Entity* Game::spawnObject(const String& entryName, const Position& place)

@@ -3,6 +3,7 @@
 // what using it does, its durability and repair, the skills it carries, and
 // what it adds to and how it reacts in its wearer's fights.
 
+#include "foundation/SafePtr.h"
 #include "items/ItemBase.h"
 
 class DamageList;
@@ -60,6 +61,10 @@ public:
     void onOwnerEvent(Event* event, Sentient* owner);
     // The multiplier against a monster of an enemy or friend archetype; 0 otherwise.
     float getTypeDamageMult(const Entity* target) const;
+
+    // ---- Lying in the world ----
+    // The ground entity that shows the item while it lies; null otherwise.
+    SafePtr<Entity> ground;
 
     Skill* getOnUseSkill() const { return onUseSkillObject; }
     Skill* getOnHitSkill() const { return onHitSkillObject; }

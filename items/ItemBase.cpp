@@ -12,6 +12,7 @@
 #include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
 #include "skills/StatusEffectDefinition.h"
+#include "world/World.h"
 
 namespace {
 
@@ -402,17 +403,6 @@ EquipedLocation ItemBase::getPairedEquipLocation(EquipedLocation location)
     }
 }
 
-int32_t ItemBase::packItemLocation(int group, int slot)
-{
-    return int32_t((uint32_t(group) & 0xFFFFu) | (uint32_t(slot) << 16));
-}
-
-void ItemBase::unpackItemLocation(int32_t packed, int& group, int& slot)
-{
-    group = int(uint32_t(packed) & 0xFFFFu);
-    slot = int(int16_t(uint32_t(packed) >> 16));
-}
-
 float ItemBase::getTimeOnGround() const
 {
     if (timeOnGround != 0.0f)
@@ -485,8 +475,11 @@ int ItemBase::getLinkedLevel() const
 {
     const int level = linkedEntry ? linkedEntry->getInt("Level") : 0;
     const GameRules* rules = GameRules::instance();
-    // The world's difficulty is not known here yet: the normal difficulty stands in.
-    return level + (rules ? rules->getDifficultyMonsterLevelStart(WorldDifficultyLevel::Normal) : 0);
+    // The world's difficulty; Normal where no world is running.
+    const World* world = World::instance();
+    const WorldDifficultyLevel difficulty = world ? WorldDifficultyLevel(world->getDifficulty()) : WorldDifficultyLevel::Normal;
+    const int start = rules ? rules->getDifficultyMonsterLevelStart(difficulty) : 0;
+    return int(std::clamp<int64_t>(int64_t(level) + start, INT32_MIN, INT32_MAX));
 }
 
 String ItemBase::getDisplayName(bool decorated) const

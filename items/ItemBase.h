@@ -89,9 +89,9 @@ public:
     bool isMoney() const;
     EquipedLocation getEquipLocation() const { return GameRules::getEquipLocationForItemType(itemType); }
     static EquipedLocation getPairedEquipLocation(EquipedLocation location);
-    // Group in the low 16 bits, slot in the high 16 bits.
-    static int32_t packItemLocation(int group, int slot);
-    static void unpackItemLocation(int32_t packed, int& group, int& slot);
+    // LATER(covenants): trade lines carry an inventory place packed in one
+    // word (group in the low 16 bits, slot in the high 16); the packing comes
+    // with the trade that reads it.
     float getTimeOnGround() const;
     String getBasicTypeName() const;
     static DatabaseEntry* getRarityBaseEntry(DatabaseEntry* entry, ItemRarity rarity);

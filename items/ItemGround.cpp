@@ -43,22 +43,28 @@ ItemGround* ItemGround::create(const Position& position, ItemBase* item, bool no
         return nullptr;
     ItemGround* ground = new ItemGround;
     ground->item = item;
+    Item* serverItem = dynamic_cast<Item*>(item);
+    if (serverItem)
+        serverItem->ground = ground;
     ground->setPosition(spot);
     ground->setGridPosition(spot);
     ground->setFacing(item->randomDirection ? Random::getInt(8) : 4);
-    ground->setEntry(item->getEntry());
-    if (game->addEntity(ground, false, true) == -1) {
-        if (keep)
-            return ground;
-        ground->item = nullptr;  // the caller keeps the item
-        delete ground;
-        return nullptr;
-    }
+    // Life and expiry are the entity's before the game holds it.
     if (!noExpiry) {
         ground->life = item->getTimeOnGround();
         if (ground->life > 0.0f)
             if (Event* event = makeEvent(deleteEvent))
                 ground->postEvent(event, ground->life);
+    }
+    ground->setEntry(item->getEntry());
+    if (game->addEntity(ground, false, true) == -1) {
+        // Outside the game the entity hears no events, kept or not.
+        game->cancelEventsOf(ground);
+        if (keep)
+            return ground;
+        ground->takeItem();  // the caller keeps the item
+        delete ground;
+        return nullptr;
     }
     if (fall)
         ground->playFall();
@@ -68,6 +74,8 @@ ItemGround* ItemGround::create(const Position& position, ItemBase* item, bool no
 ItemBase* ItemGround::takeItem()
 {
     ItemBase* taken = item;
+    if (Item* serverItem = dynamic_cast<Item*>(taken); serverItem && serverItem->ground.get() == this)
+        serverItem->ground = nullptr;
     item = nullptr;
     return taken;
 }
@@ -105,9 +113,10 @@ void ItemGround::writeKindData(PackedData& stream, Entity* viewer)
 
 bool ItemGround::shouldSave() const
 {
-    // A lying item is kept whether or not its entry names a model; one whose
-    // item was handed over has no record to write.
-    return item && !released && !dontSave && !const_cast<ItemGround*>(this)->isBeingRemoved();
+    // A lying item is kept whether or not its entry names a model, and so is
+    // one shown for another owner unless it is marked not to be; one whose
+    // item was taken has no record to write.
+    return item && !dontSave && !const_cast<ItemGround*>(this)->isBeingRemoved();
 }
 
 void ItemGround::writeWorldData(PackedData& stream)

@@ -199,7 +199,10 @@ void Skill::setupSummonedMonster(Sentient* monster, Entity* summoner)
     const int level = getCurrentLevel();
     Sentient* s = Sentient::cast(summoner);
     Actor* actor = Actor::cast(monster);
-    // No longer a monster its level spawned: the level's counts leave it out.
+    // No longer a monster its level spawned: the level's counts leave it out
+    // and its death queues no respawn.
+    if (actor)
+        actor->canRespawnFlag = false;
     if (actor && actor->getArchetype() && actor->getArchetype()->HideChance < 1.0f)
         monster->setHidden(false);
     if (!d.MonsterStatusEffect.empty())

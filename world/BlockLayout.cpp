@@ -1,6 +1,7 @@
 #include "world/BlockLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
@@ -32,6 +33,7 @@ void BlockLayout::prepareGrid(const AreaResource* resource, const BlockLayoutSet
     // A new build on the same data keeps reach bits and use counts that exist.
     grid_.resize(size_t(cells), 0);
     reach_.resize(cells, true);
+    candidates_.clear();
     clearBlockLayout();
     Random::seed(layoutStream, settings_.seed);
 }
@@ -158,6 +160,65 @@ void BlockLayout::getRequiredEdges(int column, int row, int required[blockEdgeCo
 }
 
 // ---------------------------------------------------------------------------
+// Choosing blocks
+
+void BlockLayout::collectCandidates(const int required[blockEdgeCount], Candidates& candidates)
+{
+    candidates.blocks.clear();
+    candidates.sums.clear();
+    candidates.ordered = true;
+    float sum = 0.0f;
+    for (int i = 0; i < resource_->getBlockCount(); ++i) {
+        const AreaBlock* block = resource_->getBlock(i);
+        if (block->maxUse > 0 && useCounts_[size_t(i)] >= block->maxUse)
+            continue;
+        bool fits = true;
+        for (int side = 0; side < blockEdgeCount && fits; ++side)
+            fits = resource_->connectionMatches(required[side], block->edges[side]);
+        if (!fits)
+            continue;
+        if (!(block->weight >= 0.0f) || !std::isfinite(block->weight))
+            candidates.ordered = false;
+        sum += block->weight;
+        candidates.blocks.push_back(i);
+        candidates.sums.push_back(sum);
+    }
+    candidates.usedUpGeneration = usedUpGeneration_;
+    candidates.built = true;
+}
+
+int BlockLayout::chooseBlock(const int required[blockEdgeCount])
+{
+    if (useCounts_.count() != resource_->getBlockCount())
+        useCounts_.resize(size_t(resource_->getBlockCount()), 0);
+    std::array<int, blockEdgeCount> key;
+    std::copy(required, required + blockEdgeCount, key.begin());
+    Candidates& candidates = candidates_[key];
+    if (!candidates.built || candidates.usedUpGeneration != usedUpGeneration_)
+        collectCandidates(required, candidates);
+    if (candidates.blocks.empty())
+        return -1;
+    const float r = Random::getFloat(candidates.sums.back(), layoutStream);
+    int found = -1;
+    if (candidates.ordered) {
+        auto at = std::lower_bound(candidates.sums.begin(), candidates.sums.end(), r);
+        if (at != candidates.sums.end())
+            found = int(at - candidates.sums.begin());
+    } else {
+        for (int i = 0; i < candidates.sums.count() && found == -1; ++i)
+            if (candidates.sums[size_t(i)] >= r)
+                found = i;
+    }
+    if (found == -1)
+        return -1;
+    const int block = candidates.blocks[size_t(found)];
+    const int maxUse = resource_->getBlock(block)->maxUse;
+    if (++useCounts_[size_t(block)] >= maxUse && maxUse > 0)
+        ++usedUpGeneration_;
+    return block;
+}
+
+// ---------------------------------------------------------------------------
 // Generators
 
 void BlockLayout::clearBlockLayout()
@@ -176,7 +237,7 @@ void BlockLayout::fillBlockLayout()
                 continue;
             }
             getRequiredEdges(column, row, required);
-            cell = resource_->chooseBlock(required, useCounts_);
+            cell = chooseBlock(required);
         }
 }
 
@@ -238,12 +299,12 @@ bool BlockLayout::generateOnce(int attempt, int& levelFailures)
         getRequiredEdges(column, row, required);
         if (!isBlockInUse(column, row))
             continue;
-        int block = resource_->chooseBlock(required, useCounts_);
+        int block = chooseBlock(required);
         if (block == -1) {
             logError("Added closed block: %d %d %d %d\n", required[0], required[1], required[2], required[3]);
             for (int& edge : required)
                 edge = resource_->getSpecialEdge(SpecialEdge::Closed);
-            block = resource_->chooseBlock(required, useCounts_);
+            block = chooseBlock(required);
         }
         grid_[size_t(cell)] = block;
         if (block == -1)

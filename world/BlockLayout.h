@@ -4,8 +4,10 @@
 // Built from the level seed alone (random stream 2), so every machine that
 // loads a level builds the same grid.
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
@@ -88,6 +90,20 @@ private:
     void clearBlockLayout();
     bool inGrid(int column, int row) const;
 
+    // The blocks that fit one set of required edges, kept per layout so that
+    // a cell costs a look-up, not a scan of the whole block file. Drawn by
+    // weight exactly as a scan in block order would: running sums in that
+    // order, the first at or above the draw.
+    struct Candidates {
+        Array<int> blocks;   // fitting and not used up, in block order
+        Array<float> sums;   // running weight sums in that order
+        bool ordered = true; // every weight finite and not negative: the sums only grow
+        uint32_t usedUpGeneration = 0;
+        bool built = false;
+    };
+    int chooseBlock(const int required[blockEdgeCount]);
+    void collectCandidates(const int required[blockEdgeCount], Candidates& candidates);
+
     BlockLayoutSettings settings_;
     const AreaResource* resource_ = nullptr;
     bool built_ = false;
@@ -98,4 +114,7 @@ private:
     BitArray reach_;
     Array<int> useCounts_;
     int floodCount_ = 0;
+    std::map<std::array<int, blockEdgeCount>, Candidates> candidates_;
+    // Grows each time a block reaches its use limit: the lists drop it when next used.
+    uint32_t usedUpGeneration_ = 0;
 };

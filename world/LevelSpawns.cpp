@@ -7,6 +7,7 @@
 
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "rules/DefinitionLimits.h"
 #include "rules/GameEnums.h"
@@ -171,6 +172,23 @@ void Level::removeModifierSpawns(const void* owner)
     }
 }
 
+namespace {
+
+// The entry kinds each table spawns: a chest table makes chests, a trap
+// table traps, an object table world objects of any of these kinds.
+bool spawnsKind(const char* key, DatabaseEntryType type)
+{
+    const String table(key);
+    if (table == "ChestSpawn")
+        return type == DatabaseEntryType::Chest;
+    if (table == "TrapSpawn")
+        return type == DatabaseEntryType::Trap;
+    return type == DatabaseEntryType::Object || type == DatabaseEntryType::Chest ||
+           type == DatabaseEntryType::Trap || type == DatabaseEntryType::Door;
+}
+
+}  // namespace
+
 void Level::readSpawnList(const char* key, bool baseOnlyWhenNone, Array<SimpleSpawnInfo*>& list, float& total)
 {
     if (!area || !area->entry)
@@ -180,14 +198,26 @@ void Level::readSpawnList(const char* key, bool baseOnlyWhenNone, Array<SimpleSp
         return;
     Array<String> names;
     area->entry->getValues(key, names, true, baseOnlyWhenNone);
+    const char* areaName = area->entry->getName().c_str();
     for (const String& name : names) {
         DatabaseEntry* found = database->getEntry(name);
         if (!found)
             continue;
+        // One bad entry is left out; the rest of the table still spawns.
+        if (!spawnsKind(key, found->getType())) {
+            logPrint("Area %s: %s entry %s is not of the kind it spawns, left out\n", areaName, key, name.c_str());
+            continue;
+        }
+        const float chance = found->getFloat("SpawnChance", 0.0f);
+        if (!std::isfinite(chance) || chance < 0.0f) {
+            logPrint("Area %s: %s entry %s has SpawnChance %g, left out\n", areaName, key, name.c_str(),
+                     double(chance));
+            continue;
+        }
         if (difficulty < found->getInt("MinLevel", 0))
             continue;
         SimpleSpawnInfo* info = new SimpleSpawnInfo();
-        info->chance = found->getFloat("SpawnChance", 0.0f);
+        info->chance = chance;
         info->entry = found;
         list.push_back(info);
         total += info->chance;
@@ -234,6 +264,10 @@ DatabaseEntry* Level::getRandomObjectSpawn()
 
 void Level::scaleSpawnChance(const DatabaseEntry* entry, float multiplier)
 {
+    if (!std::isfinite(multiplier) || multiplier < 0.0f) {
+        logPrint("Spawn chance multiplier %g is negative or not finite, left out\n", double(multiplier));
+        return;
+    }
     auto scale = [entry, multiplier](Array<SimpleSpawnInfo*>& list, float& total) {
         for (SimpleSpawnInfo* info : list) {
             if (info->entry != entry)

@@ -400,5 +400,58 @@ TEST_F(ChestTest, WorldRecordWithAnImpossibleItemCountIsRefused)
     EXPECT_TRUE(chest.getItems().empty());
 }
 
+TEST_F(ChestTest, HoldsABoundedNumberOfItemsAndRefusesARecordOfMore)
+{
+    Chest* chest = chestAt("ChestTestOpen");
+    ASSERT_TRUE(chest);
+    for (int i = 0; i < Chest::maxHeldItems; ++i)
+        ASSERT_TRUE(chest->addItem(newItem("Dagger1-Crude")));
+    Item* extra = newItem("Dagger1-Crude");
+    EXPECT_FALSE(chest->addItem(extra));  // the caller keeps it
+    delete extra;
+    EXPECT_EQ(chest->getItems().count(), Chest::maxHeldItems);
+
+    struct Case {
+        int count;
+        bool accepted;
+    };
+    for (const Case c : {Case{Chest::maxHeldItems, true}, Case{Chest::maxHeldItems + 1, false},
+                         Case{-1, false}}) {
+        SCOPED_TRACE(c.count);
+        PackedData record;
+        record.writeInt(c.count);
+        Item* sample = newItem("Dagger1-Crude");
+        for (int i = 0; i < c.count; ++i)
+            sample->write(record, true);
+        delete sample;
+        record.writeString("");
+        record.writeString("");
+        record.rewind();
+        Chest copy;
+        copy.readWorldData(100, record);
+        EXPECT_EQ(record.hasReadError(), !c.accepted);
+        EXPECT_EQ(copy.getItems().count(), c.accepted ? c.count : 0);
+    }
+}
+
+TEST_F(ChestTest, OpeningKeepsInsideWhatFindsNoSpotOnTheGround)
+{
+    Chest* chest = chestAt("ChestTestOpen");
+    ASSERT_TRUE(chest);
+    for (int i = 0; i < Chest::maxHeldItems; ++i)
+        ASSERT_TRUE(chest->addItem(newItem("Dagger1-Crude")));
+    Player* player = playerNear(chest);
+    ASSERT_TRUE(player);
+
+    chest->giveLoot(player);
+    const int lying = groundItemsNear(chest->position, 1000.0f).count();
+    const int kept = chest->getItems().count();
+    EXPECT_GT(lying, 0);
+    EXPECT_GT(kept, 0);  // the ground round the chest is full
+    EXPECT_EQ(lying + kept, Chest::maxHeldItems);
+    EXPECT_TRUE(chest->isClosed());
+    EXPECT_TRUE(chest->shouldSave());
+}
+
 }  // namespace
 }  // namespace quellmoor_test

@@ -91,20 +91,6 @@ TEST_F(ItemBaseTest, UseEffectIsSetUpWithItsPerLevelTwin)
     EXPECT_EQ(tonic->maxHealthGain, 20);
 }
 
-TEST_F(ItemBaseTest, LocationsPackIntoOneWord)
-{
-    const int32_t packed = ItemBase::packItemLocation(3, 7);
-    EXPECT_EQ(packed & 0xFFFF, 3);
-    EXPECT_EQ(packed >> 16, 7);
-    int group = -1, slot = -1;
-    ItemBase::unpackItemLocation(packed, group, slot);
-    EXPECT_EQ(group, 3);
-    EXPECT_EQ(slot, 7);
-    ItemBase::unpackItemLocation(ItemBase::packItemLocation(36, -1), group, slot);
-    EXPECT_EQ(group, 36);
-    EXPECT_EQ(slot, -1);
-}
-
 // ---------------------------------------------------------------------------
 // Modifiers and computed statistics
 

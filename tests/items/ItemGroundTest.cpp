@@ -85,5 +85,34 @@ TEST_F(ItemGroundTest, TheSpawnerDropsOntoTheGround)
     EXPECT_EQ(game->countEntities(), before + 2);
 }
 
+TEST_F(ItemGroundTest, TheItemKnowsItsGroundAndAKeptEntityHasItsLifeBeforeTheGameHoldsIt)
+{
+    Item* pebble = make("Pebble");
+    ItemGround* ground = ItemGround::create(Position(1, Vector2(10.0f, 10.0f)), pebble, false, false, false, false);
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(pebble->ground.get(), ground);
+    // Shown for another owner it is still saved, unless marked not to be.
+    ground->setReleased(true);
+    EXPECT_TRUE(ground->shouldSave());
+    ground->dontSave = true;
+    EXPECT_FALSE(ground->shouldSave());
+    EXPECT_EQ(ground->takeItem(), pebble);
+    EXPECT_EQ(pebble->ground.get(), nullptr);
+    delete pebble;
+
+    while (!game->isEntityTableFull())
+        ASSERT_NE(game->addEntity(new Entity, false, false), -1);
+    // Not added: the caller keeps the item, or (kept) the entity with its life already set.
+    Item* lost = make("Pebble");
+    EXPECT_EQ(ItemGround::create(Position(1, Vector2(14.0f, 10.0f)), lost, false, false, false, false), nullptr);
+    EXPECT_EQ(lost->ground.get(), nullptr);
+    delete lost;
+    ItemGround* kept = ItemGround::create(Position(1, Vector2(14.0f, 10.0f)), make("Pebble"), false, false, false,
+                                          true);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FLOAT_EQ(kept->getLife(), 5.0f);
+    delete kept;
+}
+
 }  // namespace
 }  // namespace quellmoor_test

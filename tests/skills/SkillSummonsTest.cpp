@@ -74,8 +74,10 @@ TEST_F(SkillSummonsTest, ACapByTypeRemovesTheWeakestToMakeRoom)
         EXPECT_EQ(actor->getMonsterType(), wisps[0]->getMonsterType());
         if (actor == wisps[0] || actor == wisps[1] || actor == wisps[2])
             continue;
-        // New summons come at full health, near the summoner, and not saved with the world.
+        // New summons come at full health, near the summoner, not saved with
+        // the world, and no longer counted as their level's (no respawn).
         EXPECT_EQ(f->health, f->maxHealth);
+        EXPECT_FALSE(actor->canRespawn());
         EXPECT_LT(f->getPosition().getDistanceTo(summoner->getPosition()), 8.0f);
         EXPECT_TRUE(f->dontSave);
     }

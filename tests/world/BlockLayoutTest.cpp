@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/Random.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/world/AreaTestSupport.h"
 
@@ -294,3 +295,72 @@ TEST(BlockLayout, MangledBlockFilesLoadOrAreRefusedAndAlwaysLayOut)
 }
 
 }
+
+namespace {
+
+// The layout keeps the blocks that fit each requirement between cells; its
+// draws must be the ones a scan of the whole block file makes (the area's own
+// choice), also once blocks reach their use limits and with weights of 0 or
+// below. The Normal generator fills row by row, so the reference knows what
+// each cell asked for.
+TEST(BlockLayout, KeptChoicesDrawWhatAScanOfEveryBlockDraws)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> weights;
+        int limitEvery;  // every n-th block may be used once
+    };
+    const Case cases[] = {
+        {"plain weights", {"1", "0.5", "3", "2"}, 0},
+        {"use limits", {"1", "0.5", "3", "2"}, 3},
+        {"zero and negative weights", {"0", "-1", "2", "0.25"}, 4},
+    };
+    const std::vector<const char*> names = {"closed", "passage", "ground"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BlockText> blocks;
+        int k = 0;
+        for (const char* top : names)
+            for (const char* left : names)
+                for (const char* right : names)
+                    for (const char* bottom : names) {
+                        std::string header = std::string("b ") + c.weights[size_t(k) % c.weights.size()] + " 15";
+                        if (c.limitEvery > 0 && k % c.limitEvery == 0)
+                            header += " 1";
+                        blocks.emplace_back(top, left, right, bottom, header);
+                        ++k;
+                    }
+        AreaResource area(1, 1);
+        ASSERT_TRUE(parseArea(area, areaText(blocks, 1, 1)));
+        const int columns = 7, rows = 6;
+        for (uint32_t seed = 1; seed <= 10; ++seed) {
+            BlockLayout layout;
+            layout.build(&area, settingsFor(RandomLevelGenerator::Normal, columns, rows, seed));
+
+            Random::seed(2, seed);
+            Array<int> uses;
+            std::vector<int> grid(size_t(columns * rows), -1);
+            auto edgeOf = [&](int column, int row, BlockEdge side) {
+                const int block = grid[size_t(row * columns + column)];
+                return block == -1 ? -1 : area.getBlockConnection(block, side);
+            };
+            for (int row = 0; row < rows; ++row)
+                for (int column = 0; column < columns; ++column) {
+                    int required[blockEdgeCount];
+                    required[int(BlockEdge::Top)] = row < rows - 1 ? -1 : layout.getBorderRequirement(BlockEdge::Top, column);
+                    required[int(BlockEdge::Left)] = column > 0 ? edgeOf(column - 1, row, BlockEdge::Right)
+                                                                : layout.getBorderRequirement(BlockEdge::Left, row);
+                    required[int(BlockEdge::Right)] =
+                        column < columns - 1 ? -1 : layout.getBorderRequirement(BlockEdge::Right, row);
+                    required[int(BlockEdge::Bottom)] = row > 0 ? edgeOf(column, row - 1, BlockEdge::Top)
+                                                               : layout.getBorderRequirement(BlockEdge::Bottom, column);
+                    grid[size_t(row * columns + column)] = area.chooseBlock(required, uses);
+                    ASSERT_EQ(layout.getBlock(column, row), grid[size_t(row * columns + column)])
+                        << "seed " << seed << " cell " << column << ", " << row;
+                }
+            EXPECT_EQ(layout.getUseCounts(), uses);
+        }
+    }
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tests/world/SpawnTestSupport.h"
 
 namespace quellmoor_test {
@@ -30,8 +32,12 @@ public:
         difficultyOut = difficulty;
         return type;
     }
+    bool isEntityTableFull() const override { return slotsLeft == 0; }
+    bool hasRoomFromSameArchetype(const SpawnedMonster*, const Position&) const override { return roomFromKind; }
+    void markSpecialRoomBlock(int level, int block) override { markedRooms.push_back({level, block}); }
     bool placeMonster(SpawnedMonster* monster, const Position& position, MonsterType*, bool) override
     {
+        takeSlot();
         placed.push_back(monster);
         places.push_back(position);
         return true;
@@ -49,11 +55,21 @@ public:
     // Only the call is recorded; no entity exists.
     Entity* record(const char* what, const Position& p)
     {
+        takeSlot();
         made.push_back(what);
         places.push_back(p);
         return nullptr;
     }
 
+    void takeSlot()
+    {
+        if (slotsLeft > 0)
+            --slotsLeft;
+    }
+
+    int slotsLeft = -1;  // -1: never full
+    bool roomFromKind = true;
+    Array<std::pair<int, int>> markedRooms;
     bool loaded = true, used = true, empty = false, reachable = true, specialRoom = false, gateNear = false;
     int monsters = 3, chests = 2, traps = 1, objects = 1;
     MonsterType* type = nullptr;
@@ -149,6 +165,7 @@ TEST_F(BlockPopulationTest, GatesAndSpecialRoomsKeepTheRandomSpawnsOut)
     EXPECT_EQ(blocks.tileObjectPasses, 1);
     EXPECT_EQ(blocks.tileObjectRoom, nullptr);
     EXPECT_TRUE(blocks.places.empty());
+    EXPECT_TRUE(blocks.markedRooms.empty());
 
     // A special room brings what its entry lists, and nothing of the block's own rolls.
     blocks.gateNear = false;
@@ -164,6 +181,47 @@ TEST_F(BlockPopulationTest, GatesAndSpecialRoomsKeepTheRandomSpawnsOut)
     EXPECT_EQ(blocks.ground.count(), 3);  // money piles
     for (Item* pile : blocks.ground)
         EXPECT_TRUE(pile->isMoney());
+    EXPECT_EQ(blocks.placed.count(), 2);
+    // The game records the block as a special room.
+    ASSERT_EQ(blocks.markedRooms.count(), 1);
+    EXPECT_EQ(blocks.markedRooms[0], std::make_pair(1, 5));
+}
+
+TEST_F(BlockPopulationTest, AFullEntityTableEndsEveryLoop)
+{
+    // Counts as a modifier gone wild could roll them; three slots are left.
+    blocks.monsters = blocks.chests = blocks.traps = blocks.objects = 1000000000;
+    blocks.slotsLeft = 3;
+    ASSERT_TRUE(spawn.populateBlock(1, 5, false, false));
+    EXPECT_EQ(blocks.placed.count() + blocks.made.count(), 3);
+
+    // A special room's own counts stop the same way.
+    blocks.specialRoom = true;
+    blocks.slotsLeft = 0;
+    blocks.made.clear();
+    ASSERT_TRUE(spawn.populateBlock(1, 5, false, false));
+    EXPECT_TRUE(blocks.made.empty());
+}
+
+TEST_F(BlockPopulationTest, PlacedMonstersWearTheirRarityModelAndKeepFromTheirKind)
+{
+    spawn.MonsterEffectModel[int(MonsterRarity::Rare)] = "glowRare.mdl";
+    type.Rarity = MonsterRarity::Rare;
+    const Position at(1, Vector2(5.0f, 5.0f));
+    auto* rare = static_cast<TestMonster*>(spawn.spawnLevelMonster(at, MonsterRarity::Normal, MonsterRarity::Boss));
+    ASSERT_NE(rare, nullptr);
+    ASSERT_EQ(rare->models.count(), 1);
+    EXPECT_EQ(rare->models[0], "+glowRare.mdl");
+
+    // A town person shows no rarity model.
+    blocks.npcMonsters = true;
+    auto* npc = static_cast<TestMonster*>(spawn.spawnLevelMonster(at, MonsterRarity::Normal, MonsterRarity::Boss));
+    ASSERT_NE(npc, nullptr);
+    EXPECT_TRUE(npc->models.empty());
+
+    // Too close to another of its archetype: not placed at all.
+    blocks.roomFromKind = false;
+    EXPECT_EQ(spawn.spawnLevelMonster(at, MonsterRarity::Normal, MonsterRarity::Boss), nullptr);
     EXPECT_EQ(blocks.placed.count(), 2);
 }
 

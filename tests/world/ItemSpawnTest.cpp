@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <string>
 
 #include "foundation/DatabaseEntry.h"
@@ -254,6 +256,136 @@ TEST_F(ItemSpawnTest, AnItemThatCannotBePlacedIsDeleted)
     EXPECT_FALSE(spawn.dropMoney(3, 0, Position()));
     EXPECT_TRUE(world.ground.empty());
     // Leak checking of the sanitizer build catches an item left behind.
+}
+
+// Every setting that enters item-level arithmetic, at the integer limits or
+// (for the spread multiplier) not finite: the rolls stay in range and
+// nothing overflows.
+TEST_F(ItemSpawnTest, LevelSettingsAtTheLimitsNeverOverflow)
+{
+    struct Case {
+        const char* key;
+        int32_t* field;
+    };
+    const Case cases[] = {
+        {"MinLevelSpread", &spawn.MinLevelSpread},
+        {"MaxLevelSpread", &spawn.MaxLevelSpread},
+        {"MaxItemDropLevelAboveBase", &spawn.MaxItemDropLevelAboveBase},
+        {"NormalItemAboveLevelBonus", &spawn.NormalItemAboveLevelBonus},
+        {"CommonModifierAboveLevelBonus", &spawn.CommonModifierAboveLevelBonus},
+        {"MinModifierLevelSpread", &spawn.MinModifierLevelSpread},
+        {"MaxModifierLevelSpread", &spawn.MaxModifierLevelSpread},
+        {"MonsterRareLevelIncrease", &spawn.MonsterLevelIncrease[int(MonsterRarity::Rare)]},
+        {"MonsterRareIncreasedMagicChance", &spawn.monsterDrops[int(MonsterRarity::Rare)].increasedMagicChance},
+    };
+    const float mults[] = {1.0f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), 1e30f};
+    spawn.ItemDropAboveBaseLevel = 50.0f;  // both branches of the level roll
+    spawn.NormalItemAboveLevelChance = 0.0f;
+    spawn.CommonModifierAboveLevelChance = 0.0f;
+    for (const Case& c : cases)
+        for (int32_t value : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()})
+            for (float mult : mults) {
+                SCOPED_TRACE(testing::Message() << c.key << " " << value << " mult " << mult);
+                const int32_t saved = *c.field;
+                *c.field = value;
+                std::fill(std::begin(spawn.ItemLevelSpreadMult), std::end(spawn.ItemLevelSpreadMult), mult);
+                for (int i = 0; i < 20; ++i)
+                    for (ItemRarity rarity : {ItemRarity::Normal, ItemRarity::Common, ItemRarity::Rare}) {
+                        const int level = spawn.rollItemLevel(std::numeric_limits<int32_t>::max() - i, -7, 2,
+                                                              rarity, -1.0f, value, i % 2 == 0);
+                        EXPECT_GE(level, 1);
+                        EXPECT_LE(level, 100);
+                    }
+                spawn.dropMonsterLoot(MonsterRarity::Rare, std::numeric_limits<int32_t>::max(), Position(), nullptr,
+                                      1.0f, value, 0, value);
+                (void)spawn.pickMagicModifier(nullptr, std::numeric_limits<int32_t>::min(), ItemRarity::Common);
+                *c.field = saved;
+            }
+    EXPECT_FALSE(world.ground.empty());
+}
+
+// Definitions at the limits fill the lists without overflow: item and
+// modifier levels and the spreads.
+class ItemSpawnLimitsTest : public SpawnFixture {
+protected:
+    std::string extraText() const override
+    {
+        return "Summit { Base ItemBase  Name SummitName  ItemLevel 2147483647 }\n"
+               "Abyss { Base ItemBase  Name AbyssName  ItemLevel -2147483648  Set SetOfLimits }\n"
+               "OfLimits { Base ModBase  Name OfLimitsName  ItemLevel 2147483647 }\n";
+    }
+    std::string settingsText() const override
+    {
+        std::string text = settings;
+        return text.insert(text.find('}'), "    MinLevelSpread -2147483648\n    MaxLevelSpread 2147483647\n"
+                                           "    MinSetItemLevelSpread 2147483647\n"
+                                           "    MaxSetItemLevelSpread -2147483648\n");
+    }
+};
+
+TEST_F(ItemSpawnLimitsTest, ListsFillWithinTheirLevels)
+{
+    ASSERT_TRUE(loaded);
+    for (const SpawnList* list : {&spawn.normalItems, &spawn.setItems, &spawn.prefixes, &spawn.suffixes}) {
+        EXPECT_GT(list->count(), 0);
+        for (int i = 0; i < list->count(); ++i) {
+            const SpawnInfo* info = list->get(i);
+            EXPECT_GE(info->minLevel, 1);
+            EXPECT_LE(info->minLevel, info->maxLevel);
+            EXPECT_LE(info->maxLevel, SpawnList::maxLevel);
+        }
+    }
+    std::unique_ptr<Item> item(spawn.generateItem(100, false, 0, 0, -1, -1, -1.0f, -1, nullptr, ItemRarity::Normal));
+    EXPECT_NE(item, nullptr);
+}
+
+TEST_F(ItemSpawnTest, RareDropsSoundAtTheirGroundItem)
+{
+    setChances({0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Item* plain = spawn.dropRandomItem(7, Position(), nullptr, 0, 0, true, ItemRarity::Normal);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(world.sounds.empty());
+    Item* unique = spawn.dropRandomItem(5, Position(), nullptr, 0, 0, true, ItemRarity::Unique);
+    ASSERT_NE(unique, nullptr);
+    ASSERT_EQ(world.sounds.count(), 1);
+    EXPECT_EQ(world.sounds[0], "Sounds/Items/uniqueSpawn.ogg");
+    EXPECT_EQ(world.soundItems[0], unique);
+    EXPECT_FLOAT_EQ(world.soundRange, 150.0f);
+}
+
+// A spawned item takes its random modifiers before it is validated, so what
+// validation rolls sees them: an ego modifier's level requirement, and a
+// durability roll of the modified maximum.
+class SpawnedItemOrderTest : public SpawnFixture {
+protected:
+    std::string extraText() const override
+    {
+        return "Blade { Base Sword  Name BladeName  DurabilityBase 20 }\n"
+               "OfPride { Base ModBase  Name OfPrideName  ItemLevel 1  AvailableAtAllLevels 1  Ego 1\n"
+               "          DurabilityMultBase 1 }\n";
+    }
+};
+
+TEST_F(SpawnedItemOrderTest, ModifiersComeBeforeValidation)
+{
+    ASSERT_TRUE(loaded);
+    spawn.prefixes.clear();
+    spawn.suffixes.clear();
+    spawn.prefixes.add(entry("OfPride"), 1.0f, 1, 105);
+    spawn.suffixes.add(entry("OfPride"), 1.0f, 1, 105);
+    std::fill(std::begin(spawn.ItemRarityChance), std::end(spawn.ItemRarityChance), 0);
+    spawn.ItemRarityChance[int(ItemRarity::Common)] = 100;
+    for (int i = 0; i < 10; ++i) {
+        std::unique_ptr<Item> item(
+            spawn.generateItem(5, false, 0, 0, -1, -1, -1.0f, -1, entry("Blade"), ItemRarity::Normal));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->ego);
+        EXPECT_EQ(item->egoLevelRequirement, item->itemLevel);
+        EXPECT_GT(item->itemLevel, 0);
+        EXPECT_EQ(item->durability, item->getMaxDurability());  // the rules start items whole
+        EXPECT_GT(item->getMaxDurability(), item->maxDurability);
+    }
 }
 
 }  // namespace

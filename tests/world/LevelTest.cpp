@@ -1,4 +1,7 @@
+#include <limits>
 #include <memory>
+
+#include "tests/foundation/CapturedLog.h"
 
 #include "rules/MonsterType.h"
 #include "tests/world/AreaTestSupport.h"
@@ -109,6 +112,61 @@ TEST_F(LevelTest, SpawnListsFollowDifficultyAndScale)
     level.scaleSpawnChance(Database::instance()->getEntry("TrapSpike"), 2.0f);
     EXPECT_FLOAT_EQ(level.trapSpawnTotal, 6.0f);
     EXPECT_EQ(level.getRandomObjectSpawn(), nullptr);
+}
+
+// A table naming entries of another kind, or a weight that is negative or not
+// finite, loses that entry only, with a log line each; the rest still spawns.
+TEST_F(LevelTest, SpawnListsLeaveOutEntriesOfTheWrongKindOrWeight)
+{
+    loadStarterContent(R"(
+ChestGood { Type Chest  SpawnChance 2 }
+ChestNegative { Type Chest  SpawnChance -1 }
+ChestInfinite { Type Chest  SpawnChance 1e39 }
+ChestNegativeInfinite { Type Chest  SpawnChance -1e39 }
+TrapGood { Type Trap  SpawnChance 1 }
+ObjectGood { Type Object  SpawnChance 1 }
+LooseDagger { Type Item  SpawnChance 1 }
+AreaHostileSpawns
+{
+    Base AreaFenwood
+    Type Area
+    ChestSpawn AreaFenwood
+    ChestSpawn MonsterFenHoundWhelp
+    ChestSpawn LooseDagger
+    ChestSpawn ChestNegative
+    ChestSpawn ChestInfinite
+    ChestSpawn ChestNegativeInfinite
+    ChestSpawn TrapGood
+    ChestSpawn ChestGood
+    TrapSpawn ChestGood
+    TrapSpawn TrapGood
+    ObjectSpawn LooseDagger
+    ObjectSpawn ObjectGood
+}
+)");
+    CapturedLog log;
+    Level level;
+    level.index = 0;
+    level.area = &makeArea("AreaHostileSpawns");
+    level.difficulty = 4;
+    level.readSpawnInfo();
+    DatabaseEntry* good = Database::instance()->getEntry("ChestGood");
+    ASSERT_EQ(level.chestSpawns.count(), 1);
+    EXPECT_FLOAT_EQ(level.chestSpawnTotal, 2.0f);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(level.getRandomChestSpawn(), good);
+    ASSERT_EQ(level.trapSpawns.count(), 1);
+    EXPECT_EQ(level.getRandomTrapSpawn(), Database::instance()->getEntry("TrapGood"));
+    ASSERT_EQ(level.objectSpawns.count(), 1);
+    EXPECT_EQ(level.getRandomObjectSpawn(), Database::instance()->getEntry("ObjectGood"));
+    int leftOut = 0;
+    for (const auto& line : log.lines)
+        leftOut += line.text.find("left out") != -1;
+    EXPECT_EQ(leftOut, 9);
+
+    // A multiplier that is not finite leaves the weights as they were.
+    level.scaleSpawnChance(good, std::numeric_limits<float>::infinity());
+    EXPECT_FLOAT_EQ(level.chestSpawnTotal, 2.0f);
 }
 
 TEST_F(LevelTest, AreaResourceGivesBlocksFlagsAndOpenPositions)

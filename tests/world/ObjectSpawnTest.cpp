@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "entities/Actor.h"
 #include "entities/Door.h"
 #include "entities/Gate.h"
@@ -50,7 +52,9 @@ protected:
                "ReedTorch { Type Object  ObjectType Torch }\n"
                "StairGate { Type Object  ObjectType Gate  TeleportLevelOffset 2 }\n"
                "NamedStartGate { Type Object  ObjectType Gate  TeleportStart 1  TeleportLevelOffset 2 }\n"
-               "PlainGateDown { Type Object  ObjectType Gate }\n";
+               "PlainGateDown { Type Object  ObjectType Gate }\n"
+               "ArchetypeLoner { Base ArchetypeFenHound  ArchetypeName Loner  MinDistanceFromSameType 20 }\n"
+               "MonsterLoner { Type MonsterType  Archetype ArchetypeLoner  Rarity Normal  MinLevel 3  MaxLevel 9 }\n";
     }
     void SetUp() override
     {
@@ -168,6 +172,55 @@ TEST_F(ObjectSpawnTest, TheGamePopulatesBlocksNearPlayersOnceAndWaitsWithoutThem
     game->spawnBlock(-1, 0, false);
     game->spawnBlock(1, 1 << 20, false);
     EXPECT_EQ(blocks.tries, first);
+}
+
+TEST_F(ObjectSpawnTest, MonstersOfAnArchetypeKeepTheirDistanceFromOneAnother)
+{
+    Actor* first = spawnActor("MonsterLoner", 5, 20.0f, 20.0f);
+    ASSERT_NE(first, nullptr);
+    std::unique_ptr<Actor> second(Actor::create(type("MonsterLoner"), 5, false));
+    std::unique_ptr<Actor> hound(Actor::create(type("MonsterFenHound"), 5, false));
+    ASSERT_TRUE(second && hound);
+    SpawnContext context;
+    struct Case {
+        Actor* who;
+        float x;
+        bool room;
+    };
+    const Case cases[] = {
+        {second.get(), 30.0f, false},  // 10 from the first, closer than 20
+        {second.get(), 45.0f, true},   // 25 away
+        {hound.get(), 21.0f, true},    // another archetype keeps no distance
+        {nullptr, 45.0f, false},       // no monster, no room
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(context.hasRoomFromSameArchetype(c.who, Position(1, Vector2(c.x, 20.0f))), c.room);
+    }
+    first->health = 0;  // the dead keep nothing away
+    EXPECT_TRUE(context.hasRoomFromSameArchetype(second.get(), Position(1, Vector2(30.0f, 20.0f))));
+}
+
+TEST_F(ObjectSpawnTest, AMonsterMadeToKeepItsModelDoesNotTakeItsTypes)
+{
+    SpawnSystem* spawn = SpawnSystem::instance();
+    std::unique_ptr<Actor> own(dynamic_cast<Actor*>(
+        spawn->createMonster(type("MonsterFenHound"), MonsterRarity::Normal, 5, false, true, false)));
+    std::unique_ptr<Actor> kept(dynamic_cast<Actor*>(
+        spawn->createMonster(type("MonsterFenHound"), MonsterRarity::Normal, 5, true, true, false)));
+    ASSERT_TRUE(own && kept);
+    // The type's model is not applied; the class's plain figure stays.
+    EXPECT_EQ(own->getModelFile(), "Models/Monsters/fenHound");
+    EXPECT_NE(kept->getModelFile(), own->getModelFile());
+}
+
+TEST_F(ObjectSpawnTest, ALevelWithoutATrapListGetsNoTraps)
+{
+    // The spawn system lists traps of its own; they are for chests and doors.
+    ASSERT_NE(SpawnSystem::instance()->pickTrapEntry(5), nullptr);
+    const int before = game->countEntities();
+    EXPECT_EQ(blocks.spawnTrap(Position(1, Vector2(20.0f, 20.0f)), 5), nullptr);
+    EXPECT_EQ(game->countEntities(), before);
 }
 
 }  // namespace

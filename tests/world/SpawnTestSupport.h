@@ -92,6 +92,12 @@ public:
         loot.push_back(item);
         return true;
     }
+    void playSoundAtItem(Item* item, const String& sound, float range) override
+    {
+        sounds.push_back(sound);
+        soundItems.push_back(item);
+        soundRange = range;
+    }
 
     int difficulty = 10;
     float monsterChance[monsterRarityCount] = {};
@@ -103,6 +109,9 @@ public:
     MonsterType* madeFrom = nullptr;
     Array<Item*> ground;
     Array<Item*> loot;
+    Array<String> sounds;
+    Array<Item*> soundItems;
+    float soundRange = 0.0f;
 };
 
 class SpawnFixture : public GameRulesFixture {

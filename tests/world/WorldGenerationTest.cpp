@@ -1,7 +1,14 @@
+#include <memory>
 #include <set>
 #include <utility>
 
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
+#include "items/Item.h"
+#include "rules/GameRules.h"
+#include "world/Level.h"
+#include "world/WorldModifier.h"
 #include "tests/world/WorldFixture.h"
 
 namespace quellmoor_test {
@@ -251,6 +258,53 @@ TEST_F(WorldGenerationTest, GenerateIfChangedLeavesAnEqualWorldAlone)
     EXPECT_TRUE(world().generateIfChanged(sizeId, 22, "World", 0, 0, 1));
     EXPECT_EQ(world().getSeed(), 22u);
     EXPECT_FALSE(world().isLevelLoaded(0));
+}
+
+// An item linked to a monster type (a guard's token) takes the type's level
+// at the world's difficulty, whichever the world was made with.
+TEST_F(WorldGenerationTest, LinkedItemLevelsFollowTheWorldsDifficulty)
+{
+    loadStarterContent();
+    DatabaseEntry* type = Database::instance()->getEntry("MonsterFenHoundWhelp");
+    ASSERT_NE(type, nullptr);
+    const int own = type->getInt("Level");
+    Item item;
+    item.setLinkedEntry(type);
+    for (int difficulty = 0; difficulty < worldDifficultyLevelCount; ++difficulty) {
+        SCOPED_TRACE(difficulty);
+        ASSERT_TRUE(generate("World", "Small", 7, difficulty));
+        EXPECT_EQ(item.getLinkedLevel(),
+                  own + GameRules::instance()->getDifficultyMonsterLevelStart(WorldDifficultyLevel(difficulty)));
+    }
+}
+
+// A world modifier naming an object multiplies that entry's spawn chances on
+// every level while it is active.
+TEST_F(WorldGenerationTest, AWorldModifierScalesTheObjectChancesOfEveryLevel)
+{
+    loadStarterContent("ChestPlain { Type Chest  SpawnChance 1 }\n"
+                       "AreaWildBaseChests overrides AreaWildBase { ChestSpawn ChestPlain }\n"
+                       "ModifierMoreChests { Type WorldModifier  ObjectType ChestPlain  ObjectChanceMult 4 }\n");
+    ASSERT_TRUE(generate("World", "Small", 7));
+    const DatabaseEntry* plain = Database::instance()->getEntry("ChestPlain");
+    auto chance = [&]() {
+        float sum = 0.0f;
+        for (int id = 0; id < world().getLevelCount(); ++id)
+            if (const Level* level = world().getLevel(id))
+                for (const SimpleSpawnInfo* info : level->chestSpawns)
+                    if (info->entry == plain)
+                        sum += info->chance;
+        return sum;
+    };
+    const float before = chance();
+    ASSERT_GT(before, 0.0f);
+    std::unique_ptr<WorldModifier> modifier(
+        WorldModifier::createFromEntry(Database::instance()->getEntry("ModifierMoreChests")));
+    ASSERT_NE(modifier, nullptr);
+    modifier->apply();
+    EXPECT_FLOAT_EQ(chance(), 4.0f * before);
+    modifier->remove();
+    EXPECT_FLOAT_EQ(chance(), before);
 }
 
 }  // namespace

@@ -27,10 +27,28 @@ int rollPercent()
     return p >= 100 ? 99 : p;
 }
 
+int spawnLevels::bounded(int64_t value)
+{
+    return int(std::clamp<int64_t>(value, -bound, bound));
+}
+
+int spawnLevels::floorBounded(float value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return int(std::clamp<double>(std::floor(double(value)), double(-bound), double(bound)));
+}
+
 // ---- SpawnList ----
 
 void SpawnList::add(DatabaseEntry* entry, float chance, int minLevel, int maxLevel)
 {
+    // One bad weight would poison every total it joins: that entry is left out.
+    if (!std::isfinite(chance) || chance < 0.0f) {
+        logPrint("SpawnChance %g of %s is negative or not finite, left out\n", double(chance),
+                 entry ? entry->getName().c_str() : "an entry");
+        return;
+    }
     SpawnInfo* info = new SpawnInfo;
     info->entry = entry;
     info->spawnChance = chance;
@@ -123,9 +141,9 @@ int SpawnContext::getMaxLevelDifficulty() const
     return world ? world->getMaxLevelDifficulty() : 1;
 }
 
-SpawnedMonster* SpawnContext::createActor(MonsterType* type, int level, bool, bool fromSave)
+SpawnedMonster* SpawnContext::createActor(MonsterType* type, int level, bool keepModel, bool fromSave)
 {
-    return Actor::create(type, level, fromSave);
+    return Actor::create(type, level, fromSave, keepModel);
 }
 
 bool SpawnContext::dropOnGround(Item* item, const Position& position, bool expires, bool searchWidely)
@@ -140,6 +158,12 @@ bool SpawnContext::addToLoot(Entity* holder, Item* item)
         return false;
     // Merged into a stack, the item is deleted by the inventory.
     return sentient->addItemToInventory(item, int(InventoryGroupIndex::Loot), true) != 1;
+}
+
+void SpawnContext::playSoundAtItem(Item* item, const String& sound, float range)
+{
+    if (Entity* ground = item ? item->ground.get() : nullptr)
+        ground->playSound(sound, range, 0);
 }
 
 // ---- Singleton, settings, lists ----
@@ -225,7 +249,9 @@ void SpawnSystem::readSettings(const DatabaseEntry* s)
 
 int SpawnSystem::levelSpread(int level, int low, int high) const
 {
-    return low + int(std::floor(float(high - low) * float(level) / float(MaxNormalItemLevel) + 0.5f));
+    using namespace spawnLevels;
+    const float slope = float(bounded(int64_t(high) - low)) * float(bounded(level)) / float(MaxNormalItemLevel);
+    return bounded(int64_t(low) + floorBounded(slope + 0.5f));
 }
 
 void SpawnSystem::loadSpawnLists()
@@ -242,7 +268,7 @@ void SpawnSystem::loadSpawnLists()
             else if (e->getBool("AvailableAtMaxLevel"))
                 high = SpawnList::maxLevel;
             else
-                high = level + levelSpread(level, MinLevelSpread, MaxLevelSpread);
+                high = spawnLevels::bounded(int64_t(level) + levelSpread(level, MinLevelSpread, MaxLevelSpread));
         }
         (e->getBool("Prefix") ? prefixes : suffixes).add(e, e->getFloat("SpawnChance"), low, high);
     }
@@ -256,8 +282,8 @@ void SpawnSystem::loadSpawnLists()
         int low = e->getInt("MinLevel"), high = e->getInt("MaxLevel");
         if (low == 0 && high == 0) {
             low = e->getInt("ItemLevel");
-            high = set ? low + levelSpread(low, MinSetItemLevelSpread, MaxSetItemLevelSpread)
-                       : low + levelSpread(low, MinLevelSpread, MaxLevelSpread);
+            high = spawnLevels::bounded(int64_t(low) + (set ? levelSpread(low, MinSetItemLevelSpread, MaxSetItemLevelSpread)
+                                                            : levelSpread(low, MinLevelSpread, MaxLevelSpread)));
         }
         if (e->getBool("AvailableAtMaxLevel"))
             high = SpawnList::maxLevel;
@@ -504,7 +530,7 @@ SpawnedMonster* SpawnSystem::spawnMonster(const Position& position, MonsterType*
     if (level == -1)
         level = getSpawnLevel(type, position.level);
     SpawnedMonster* monster = createMonsterOfType(type, level, position.level, false, lowest, highest);
-    if (monster && !context->placeMonster(monster, position, type, false)) {
+    if (monster && !placeMonster(monster, position, type, false)) {
         delete monster;
         return nullptr;
     }
@@ -519,7 +545,7 @@ SpawnedMonster* SpawnSystem::spawnMonsterOfType(const Position& position, Databa
     if (!type)
         return nullptr;
     SpawnedMonster* monster = createMonsterOfType(type, level, position.level, false, lowest, highest);
-    if (monster && !context->placeMonster(monster, position, type, false)) {
+    if (monster && !placeMonster(monster, position, type, false)) {
         delete monster;
         return nullptr;
     }
@@ -534,11 +560,24 @@ SpawnedMonster* SpawnSystem::spawnMonsterOfArchetype(const Position& position, c
     if (!type)
         return nullptr;
     SpawnedMonster* monster = createMonsterOfType(type, level, position.level, false, lowest, highest);
-    if (monster && !context->placeMonster(monster, position, nullptr, false)) {
+    if (monster && !placeMonster(monster, position, nullptr, false)) {
         delete monster;
         return nullptr;
     }
     return monster;
+}
+
+bool SpawnSystem::placeMonster(SpawnedMonster* monster, const Position& position, MonsterType* requested,
+                               bool fromSave)
+{
+    if (!monster || !context->placeMonster(monster, position, requested, fromSave))
+        return false;
+    // LATER(quests): a rolled unique or legend whose type a quest already uses
+    // is removed again, otherwise it may get a quest about it.
+    const int r = int(monster->getMonsterRarity());
+    if (!monster->isNpc() && r >= 0 && r < monsterRarityCount && !MonsterEffectModel[r].empty())
+        monster->attachModel(MonsterEffectModel[r], true);
+    return true;
 }
 
 void SpawnSystem::changeMonsterRarity(SpawnedMonster& monster, MonsterRarity rarity)

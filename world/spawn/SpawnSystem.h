@@ -94,6 +94,8 @@ public:
     // Puts an item into the holder's loot; false (the caller keeps the item)
     // when there is no room.
     virtual bool addToLoot(Entity* holder, Item* item);
+    // A sound at the ground entity of an item that was just dropped.
+    virtual void playSoundAtItem(Item* item, const String& sound, float range);
 
     // ---- Blocks of a level ----
     virtual bool isLevelLoaded(int level) const;
@@ -106,12 +108,22 @@ public:
     virtual int rollTrapCount(int level, float multiplier) const;
     virtual int rollObjectCount(int level, float multiplier) const;
     virtual bool isGateNear(const Position& centre, float radius) const;
+    // No entity slot is free: a populate loop stops, as every spawn would fail.
+    virtual bool isEntityTableFull() const;
+    // The game's record of the blocks that hold a special room.
+    virtual void markSpecialRoomBlock(int level, int block);
     // A monster type of the level's draw and the level's difficulty; null when none.
     virtual MonsterType* getRandomMonsterType(int level, int& difficulty) const;
     virtual float getNpcSpawnChance(int level) const;
-    // Puts a made monster into the world near the position; false when there is no room.
+    // Puts a made monster into the world at a free spot near the position
+    // (searched as far as a level row of cells, twice over); false when
+    // there is none or the entity table is full.
     virtual bool placeMonster(SpawnedMonster* monster, const Position& position, MonsterType* requested,
                               bool fromSave);
+    // False when a living monster of the same archetype stands within the
+    // archetype's MinDistanceFromSameType of the position (a distance below
+    // a tile keeps nothing away).
+    virtual bool hasRoomFromSameArchetype(const SpawnedMonster* monster, const Position& position) const;
     // Chests and traps are entities of their own kinds; none is made until
     // those exist. The made entity (in the game) or null.
     virtual Entity* spawnChestAt(const Position& position);
@@ -189,8 +201,13 @@ public:
     MonsterType* pickGuardType(int lowestLevel, int highestLevel) const;
     SpawnedMonster* createLevelMonster(int level, float factor, bool keepModel, MonsterRarity lowest,
                                        MonsterRarity highest);
-    // Made and placed, or null (the monster deleted).
+    // Made and placed, or null (the monster deleted); none comes too close
+    // to another of its archetype.
     SpawnedMonster* spawnLevelMonster(const Position& position, MonsterRarity lowest, MonsterRarity highest);
+    // Into the world through the context, then a monster that is not an NPC
+    // wears its rarity's effect model; false (the caller deletes it) when it
+    // could not be placed.
+    bool placeMonster(SpawnedMonster* monster, const Position& position, MonsterType* requested, bool fromSave);
 
     // ---- Objects ----
     // The entity the entry (or, with no name, the model's object entry) makes
@@ -265,7 +282,9 @@ public:
     Item* generateItem(int level, bool allowMoney, int moneyBonus, int rarityBonus, int minDropSpread,
                        int maxDropSpread, float aboveChance, int aboveBonus, DatabaseEntry* base,
                        ItemRarity lowest) const;
-    Item* createRandomItem(const SpawnList& list, int level) const;
+    // Random modifiers for the rarity at the level, applied, then the item
+    // validated; false (the caller deletes the item) when that fails.
+    bool finishItem(Item* item, ItemRarity rarity, int level) const;
     Item* createItemOfBaseType(int level, DatabaseEntry* base, ItemRarity rarity) const;
     Item* createMoney(int level, int bonus) const;
     Item* createItemAt(DatabaseEntry* entry, const Position& position, DatabaseEntry* linked, bool searchWidely);
@@ -288,6 +307,9 @@ public:
     bool dropFoodItem(int level, const Position& position);
     bool dropArmorItem(int level, int rarityBonus, const Position& position);
     bool dropWeaponItem(int level, int rarityBonus, const Position& position);
+    // The sound of a rare drop (Set or better) at its ground entity.
+    static constexpr const char* rareDropSound = "Sounds/Items/uniqueSpawn.ogg";
+    static constexpr float rareDropSoundRange = 150.0f;
 
     // ---- Settings ----
     struct MonsterDrops {
@@ -338,3 +360,12 @@ private:
 
 // Percent roll: an integer in [0, 100) of stream 0.
 int rollPercent();
+
+// Level arithmetic on whatever the definitions say: sums are made in 64 bits
+// and held to this bound, far above any level or bonus, before they become an
+// int again; a float that is not finite counts as 0.
+namespace spawnLevels {
+constexpr int64_t bound = 1000000;
+int bounded(int64_t value);
+int floorBounded(float value);
+}  // namespace spawnLevels

@@ -6,7 +6,9 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
+#include "world/Level.h"
 #include "entities/Actor.h"
 #include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
@@ -73,6 +75,18 @@ bool SpawnContext::isGateNear(const Position& centre, float radius) const
     return game && game->isGateNear(centre, radius);
 }
 
+bool SpawnContext::isEntityTableFull() const
+{
+    const Game* game = Game::instance();
+    return game && game->isEntityTableFull();
+}
+
+void SpawnContext::markSpecialRoomBlock(int level, int block)
+{
+    if (Game* game = Game::instance())
+        game->markSpecialRoomBlock(level, block);
+}
+
 MonsterType* SpawnContext::getRandomMonsterType(int level, int& difficulty) const
 {
     const World* world = World::instance();
@@ -89,7 +103,39 @@ float SpawnContext::getNpcSpawnChance(int level) const
 bool SpawnContext::placeMonster(SpawnedMonster* monster, const Position& position, MonsterType*, bool fromSave)
 {
     Actor* actor = dynamic_cast<Actor*>(monster);
-    return actor && actor->placeInWorld(position, fromSave);
+    Game* game = Game::instance();
+    if (!actor || !game)
+        return false;
+    const World* world = World::instance();
+    const Level* level = world ? world->getLevel(position.level) : nullptr;
+    const int rings = 2 * (level ? level->getCellsPerRow() : 4);
+    Position spot = position;
+    if (!game->findFreePosition(position, rings, spot, actor, false, false, false, actor->getCollisionMask()))
+        return false;
+    actor->setPosition(spot);
+    actor->setGridPosition(spot);
+    return game->addEntity(actor, fromSave, true) != -1;
+}
+
+bool SpawnContext::hasRoomFromSameArchetype(const SpawnedMonster* monster, const Position& position) const
+{
+    const Actor* actor = dynamic_cast<const Actor*>(monster);
+    if (!actor)
+        return false;
+    const MonsterArchetype* archetype = actor->getArchetype();
+    const GameRules* rules = GameRules::instance();
+    const float distance = archetype ? archetype->MinDistanceFromSameType : 0.0f;
+    Game* game = Game::instance();
+    if (!rules || !game || !(distance >= float(rules->TileSize)))
+        return true;
+    Array<Entity*> near;
+    game->getEntitiesInRadius(position, distance, false, near);
+    for (Entity* entity : near) {
+        const Actor* other = Actor::cast(entity);
+        if (other && other != actor && !other->isDead() && other->getArchetype() == archetype)
+            return false;
+    }
+    return true;
 }
 
 bool SpawnContext::createQuest(const String&, int)
@@ -125,7 +171,7 @@ SpawnedMonster* SpawnSystem::spawnLevelMonster(const Position& position, Monster
     SpawnedMonster* monster = createLevelMonster(position.level, 1.0f, false, lowest, highest);
     if (!monster)
         return nullptr;
-    if (!context->placeMonster(monster, position, nullptr, false)) {
+    if (!context->hasRoomFromSameArchetype(monster, position) || !placeMonster(monster, position, nullptr, false)) {
         delete monster;
         return nullptr;
     }
@@ -185,7 +231,7 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
     context->spawnTileObjects(level, column, row, respawn, room);
     if (room) {
         spawnFromEntry(room, corner, difficulty);
-        // The game's record of special-room blocks is kept with its level data.
+        context->markSpecialRoomBlock(level, block);
         return true;
     }
     if (MinSpawnDistFromGates > 0.0f && context->isGateNear(centre, MinSpawnDistFromGates))
@@ -201,14 +247,16 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
         }
         addAdditionalObjects(made);
     };
-    for (int i = 0; i < monsters; ++i)
+    // A full entity table ends every loop: what is left could only fail.
+    auto hasRoom = [&]() { return !context->isEntityTableFull(); };
+    for (int i = 0; i < monsters && hasRoom(); ++i)
         finish(dynamic_cast<Entity*>(
             spawnLevelMonster(getRandomPositionInBlock(corner, false), MonsterRarity::Normal, MonsterRarity::Boss)));
-    for (int i = 0; i < chests; ++i)
+    for (int i = 0; i < chests && hasRoom(); ++i)
         finish(context->spawnChestAt(getRandomPositionInBlock(corner, false)));
-    for (int i = 0; i < traps; ++i)
+    for (int i = 0; i < traps && hasRoom(); ++i)
         finish(context->spawnTrap(getRandomPositionInBlock(corner, false), -1));
-    for (int i = 0; i < objects; ++i)
+    for (int i = 0; i < objects && hasRoom(); ++i)
         finish(context->spawnRandomObject(getRandomPositionInBlock(corner, false)));
     return true;
 }
@@ -252,11 +300,11 @@ void SpawnSystem::spawnFromEntry(DatabaseEntry* entry, const Position& corner, i
     if (low.count() == high.count() && low.count() == names.count())
         for (int i = 0; i < names.count(); ++i) {
             const int n = Random::getIntRange(low[size_t(i)], high[size_t(i)]);
-            for (int k = 0; k < n; ++k)
+            for (int k = 0; k < n && !context->isEntityTableFull(); ++k)
                 context->spawnObject(names[size_t(i)], getRandomPositionInBlock(corner, true), true);
         }
     int n = Random::getIntRange(entry->getInt("MoneyDropsMin"), entry->getInt("MoneyDropsMax"));
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n && !context->isEntityTableFull(); ++k)
         dropMoney(level, entry->getInt("MoneyDropsExtra"), getRandomPositionInBlock(corner, true));
     n = Random::getIntRange(entry->getInt("MonstersMin"), entry->getInt("MonstersMax"));
     if (n > 0) {
@@ -264,7 +312,7 @@ void SpawnSystem::spawnFromEntry(DatabaseEntry* entry, const Position& corner, i
         int difficulty = level;
         MonsterType* type = context->getRandomMonsterType(corner.level, difficulty);
         level = difficulty;
-        for (int k = 0; k < n && type; ++k)
+        for (int k = 0; k < n && type && !context->isEntityTableFull(); ++k)
             spawnMonster(getRandomPositionInBlock(corner, true), type, -1, lowest, MonsterRarity::Boss);
     }
     entry->getIntValues("QuestMinCount", low);

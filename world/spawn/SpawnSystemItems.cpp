@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -52,28 +53,31 @@ ItemRarity SpawnSystem::rollItemRarity(int bonus, ItemRarity lowest, ItemRarity 
 int SpawnSystem::rollItemLevel(int level, int minSpread, int maxSpread, ItemRarity rarity, float aboveChance,
                                int aboveBonus, bool forModifier) const
 {
+    using namespace spawnLevels;
+    int64_t bonus = aboveBonus;
     if (rarity == ItemRarity::Normal) {
         aboveChance += NormalItemAboveLevelChance;
-        aboveBonus += NormalItemAboveLevelBonus;
+        bonus += NormalItemAboveLevelBonus;
     }
     if (forModifier && (rarity == ItemRarity::Common || rarity == ItemRarity::Uncommon)) {
         aboveChance += CommonModifierAboveLevelChance;
-        aboveBonus += CommonModifierAboveLevelBonus;
+        bonus += CommonModifierAboveLevelBonus;
     }
-    int low = level, high = level;
+    const int64_t at = bounded(level);
+    int64_t low = at, high = at;
     if (aboveChance > float(rollPercent())) {
-        low = level + 1;
-        high = level + aboveBonus;
+        low = at + 1;
+        high = at + bounded(bonus);
     } else {
-        const int spread = MinLevelSpread + int(std::floor(float(maxSpread - minSpread) * float(level) /
-                                                               float(MaxNormalItemLevel) + 0.5f));
+        const float slope = float(bounded(int64_t(maxSpread) - minSpread)) * float(at) / float(MaxNormalItemLevel);
+        const int spread = bounded(int64_t(MinLevelSpread) + floorBounded(slope + 0.5f));
         const int r = std::clamp(int(rarity), 0, itemRarityCount - 1);
-        low = level - int(std::floor(float(spread) * ItemLevelSpreadMult[r]));
+        low = at - floorBounded(float(spread) * ItemLevelSpreadMult[r]);
     }
-    constexpr int maxItemLevel = 100;
-    low = std::clamp(low, 1, maxItemLevel);
-    high = std::clamp(high, low, maxItemLevel);
-    return Random::getIntRange(low, high);
+    constexpr int64_t maxItemLevel = 100;
+    low = std::clamp<int64_t>(low, 1, maxItemLevel);
+    high = std::clamp<int64_t>(high, low, maxItemLevel);
+    return Random::getIntRange(int(low), int(high));
 }
 
 int SpawnSystem::rollItemCount(int minimum, int maximum, int bonus) const
@@ -85,11 +89,11 @@ int SpawnSystem::rollItemCount(int minimum, int maximum, int bonus) const
     if (players > 1) {
         const GameRules* rules = GameRules::instance();
         const float extra = rules ? rules->ExtraItemsPerExtraPlayer : 0.0f;
-        minimum += Random::roundRandomly(float(minimum) * extra * float(players - 1));
-        maximum += Random::roundRandomly(float(maximum) * extra * float(players - 1));
+        const int64_t moreMin = Random::roundRandomly(float(minimum) * extra * float(players - 1));
+        const int64_t moreMax = Random::roundRandomly(float(maximum) * extra * float(players - 1));
+        minimum = int(std::clamp<int64_t>(minimum + moreMin, 0, maxItemsPerDrop));
+        maximum = int(std::clamp<int64_t>(maximum + moreMax, 0, maxItemsPerDrop));
     }
-    minimum = std::min(minimum, maxItemsPerDrop);
-    maximum = std::min(maximum, maxItemsPerDrop);
     int count = minimum;
     const float chance = 0.5f + float(bonus) * 0.005f;
     for (int i = minimum; i < maximum; ++i)
@@ -115,8 +119,10 @@ DatabaseEntry* SpawnSystem::pickMagicModifier(const Item* item, int level, ItemR
 
 bool SpawnSystem::addMagicModifiers(Item* item, ItemRarity rarity, int level) const
 {
+    // An item holds few modifiers; a larger count would only spin the tries.
+    constexpr int maxRandomModifiers = 32;
     const GameRules* rules = GameRules::instance();
-    int wanted = rules ? rules->getItemRarityRandomMagicModifiers(rarity) : 0;
+    int wanted = std::min(rules ? rules->getItemRarityRandomMagicModifiers(rarity) : 0, maxRandomModifiers);
     if (wanted <= 0 && int(rarity) <= int(ItemRarity::VeryRare) && item->alwaysMagic)
         wanted = 1;
     int added = 0;
@@ -139,10 +145,28 @@ const SpawnList& SpawnSystem::itemListOf(ItemRarity rarity) const
     }
 }
 
-Item* SpawnSystem::createRandomItem(const SpawnList& list, int level) const
+namespace {
+
+// An item of the entry, loaded but not validated: its random modifiers come
+// first, then they are applied and the item is validated once, so that what
+// validation rolls (spreads, durability, the ego level) sees the modifiers.
+Item* loadItem(DatabaseEntry* entry)
 {
-    SpawnInfo* info = list.pick(level);
-    return info ? Item::createFromEntry(info->entry) : nullptr;
+    if (!entry)
+        return nullptr;
+    Item* item = new Item;
+    item->setEntry(entry);
+    return item;
+}
+
+}  // namespace
+
+bool SpawnSystem::finishItem(Item* item, ItemRarity rarity, int level) const
+{
+    if (!addMagicModifiers(item, rarity, level))
+        return false;
+    item->applyMagicModifiers();
+    return item->validate();
 }
 
 Item* SpawnSystem::generateItem(int level, bool allowMoney, int moneyBonus, int rarityBonus, int minDropSpread,
@@ -168,32 +192,28 @@ Item* SpawnSystem::generateItem(int level, bool allowMoney, int moneyBonus, int 
     }
     Item* item = nullptr;
     if (base) {
-        item = Item::createFromEntry(base);
-        if (!item)
-            return nullptr;
+        item = loadItem(base);
         if (!item->modifiersAllowed)
             rarity = ItemRarity::Normal;
         else if (int(rarity) > int(ItemRarity::VeryRare))
             rarity = ItemRarity::VeryRare;
     } else {
         const SpawnList& list = itemListOf(rarity);
-        item = createRandomItem(list, itemLevel);
+        SpawnInfo* info = list.pick(itemLevel);
+        item = loadItem(info ? info->entry : nullptr);
         if (item && &list == &normalItems && rarity != ItemRarity::Normal && !item->modifiersAllowed) {
             delete item;
-            item = createRandomItem(normalItems, itemLevel);
+            info = normalItems.pick(itemLevel);
+            item = loadItem(info ? info->entry : nullptr);
         }
         if (!item)
             return nullptr;
     }
     // The level asked for, not the rolled item level, sets the modifiers'.
-    if (!addMagicModifiers(item, rarity, level)) {
+    if (!finishItem(item, rarity, level)) {
         delete item;
         return nullptr;
     }
-    // The spreads were rolled when the item was made; a second validation
-    // would roll them again on top, so only the modifiers' skills are made anew.
-    item->applyMagicModifiers();
-    item->buildSkills();
     if (item->itemType == ItemType::QuestStart)
         item->count = std::clamp(itemLevel, context->getMinLevelDifficulty(),
                                  std::max(context->getMinLevelDifficulty(), context->getMaxLevelDifficulty()));
@@ -212,15 +232,13 @@ Item* SpawnSystem::createItemOfBaseType(int level, DatabaseEntry* base, ItemRari
         if (!best || info->minLevel > best->minLevel)
             best = info;
     }
-    Item* item = best ? Item::createFromEntry(best->entry) : nullptr;
+    Item* item = best ? loadItem(best->entry) : nullptr;
     if (!item)
         return nullptr;
-    if (!addMagicModifiers(item, rarity, level)) {
+    if (!finishItem(item, rarity, level)) {
         delete item;
         return nullptr;
     }
-    item->applyMagicModifiers();
-    item->buildSkills();
     return item;
 }
 
@@ -231,7 +249,9 @@ Item* SpawnSystem::createMoney(int level, int bonus) const
     if (amount <= 0)
         return nullptr;
     if (bonus != 0) {
-        amount += int(std::floor(float(amount) * float(bonus) * 0.01f));
+        const float extra = std::floor(float(amount) * float(bonus) * 0.01f);
+        const double sum = double(amount) + (std::isfinite(extra) ? double(extra) : 0.0);
+        amount = int(std::clamp<double>(sum, 0.0, double(INT32_MAX)));
         if (amount <= 0)
             return nullptr;
     }
@@ -312,6 +332,8 @@ Item* SpawnSystem::dropRandomItem(int level, const Position& position, Entity* h
         return nullptr;
     }
     // Quests are not built: an item that starts one starts none yet.
+    if (item->rarity >= ItemRarity::Set)
+        context->playSoundAtItem(item, rareDropSound, rareDropSoundRange);
     if (item->rarity == ItemRarity::Set)
         dropExtraSetItems(item, position);
     return item;
@@ -339,8 +361,10 @@ void SpawnSystem::dropMonsterLoot(MonsterRarity rarity, int level, const Positio
 {
     const int r = std::clamp(int(rarity), 0, monsterRarityCount - 1);
     const MonsterDrops& drops = monsterDrops[r];
-    dropItems(drops.itemChance, drops.minItems, drops.maxItems, level + MonsterLevelIncrease[r], moneyBonus,
-              countBonus, rarityBonus + drops.increasedMagicChance, groundChance, position, holder, true, nullptr);
+    using spawnLevels::bounded;
+    dropItems(drops.itemChance, drops.minItems, drops.maxItems, bounded(int64_t(level) + MonsterLevelIncrease[r]),
+              moneyBonus, countBonus, bounded(int64_t(rarityBonus) + drops.increasedMagicChance), groundChance,
+              position, holder, true, nullptr);
     // The quest item drop waits for quests.
 }
 
@@ -370,7 +394,7 @@ void SpawnSystem::dropExtraSetItems(const Item* item, const Position& position)
     if (n == 0)
         return;
     const int level = itemEntry->getInt("ItemLevel");
-    const int limit = level + levelSpread(level, MinSetItemLevelSpread, MaxSetItemLevelSpread);
+    const int limit = spawnLevels::bounded(int64_t(level) + levelSpread(level, MinSetItemLevelSpread, MaxSetItemLevelSpread));
     Array<DatabaseEntry*> candidates;
     for (const String& name : pieces) {
         DatabaseEntry* piece = database->getEntry(name);
@@ -398,6 +422,8 @@ bool SpawnSystem::dropItemOfKind(int level, int rarityBonus, const Position& pos
             delete item;
             return false;
         }
+        if (item->rarity >= ItemRarity::Set)
+            context->playSoundAtItem(item, rareDropSound, rareDropSoundRange);
         return true;
     }
     return false;

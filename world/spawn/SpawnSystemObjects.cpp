@@ -59,8 +59,8 @@ Entity* SpawnContext::spawnChestAt(const Position& position)
     return Chest::create(entry, position, level, true);
 }
 
-// A ground trap of the level's trap list (the spawn system's list when the
-// level has none); level -1 means the level's own difficulty.
+// A ground trap of the level's trap list: an area without one gets no
+// traps. Level -1 means the level's own difficulty.
 Entity* SpawnContext::spawnTrap(const Position& position, int level)
 {
     SpawnSystem* spawner = SpawnSystem::instance();
@@ -70,8 +70,6 @@ Entity* SpawnContext::spawnTrap(const Position& position, int level)
     if (level < 0)
         level = getLevelDifficulty(position.level);
     DatabaseEntry* entry = world ? world->getRandomTrapSpawn(position.level) : nullptr;
-    if (!entry)
-        entry = spawner->pickTrapEntry(level);
     if (!entry || entry->getString("ModelName").empty())
         return nullptr;
     const int trapLevel = spawner->rollItemLevel(level, spawner->MinItemDropLevelSpread,
@@ -214,7 +212,7 @@ Entity* SpawnSystem::createObjectOfType(ObjectType type, const ObjectRequest& re
             return nullptr;
         if (actor && !request.modelFile.empty())
             actor->setModel(request.modelFile);
-        if (!context->placeMonster(monster, request.position, type_, request.fromSave)) {
+        if (!placeMonster(monster, request.position, type_, request.fromSave)) {
             if (request.fromSave && actor)
                 return actor;
             delete monster;

@@ -84,6 +84,10 @@ void WorldModifier::load(DatabaseEntry* from)
                name, true);
     matchLists(enhancementTypes, enhancementChanceMults,
                "Mismatched EnhancementType and EnhancementChanceMult list size in %s\n", name, true);
+    entry->getValues("ObjectType", objectTypes);
+    entry->getFloatValues("ObjectChanceMult", objectChanceMults);
+    matchLists(objectTypes, objectChanceMults, "Mismatched ObjectType and ObjectChanceMult list size in %s\n", name,
+               true);
     secret = entry->getBool("Secret");
     foodPriceMult = entry->getFloat("FoodPriceMult");
     drinkPriceMult = entry->getFloat("DrinkPriceMult");
@@ -93,8 +97,8 @@ void WorldModifier::load(DatabaseEntry* from)
     disallowedNpcTypes.clear();
     for (const String& npcName : npcNames)
         disallowedNpcTypes.push_back(npcTypeNames().nameToNum(npcName, true));
-    // Activities, object chances and quest and event chances are read here
-    // once the systems they change exist.
+    // Activities and quest and event chances are read here once the systems
+    // they change exist.
 }
 
 float WorldModifier::applyToNumber(ModifiedNumberType type, float value) const
@@ -213,6 +217,23 @@ void WorldModifier::changeMonsterChances(bool add)
     }
 }
 
+void WorldModifier::changeObjectChances(bool add)
+{
+    World* world = World::instance();
+    Database* database = Database::instance();
+    if (!world || !database)
+        return;
+    for (int i = 0; i < objectTypes.count(); ++i) {
+        const float mult = objectChanceMults[size_t(i)];
+        const DatabaseEntry* object = database->getEntry(objectTypes[size_t(i)]);
+        if (mult == 0.0f || !object)
+            continue;
+        for (int id = 0; id < world->getLevelCount(); ++id)
+            if (Level* level = world->getLevel(id))
+                level->scaleSpawnChance(object, add ? mult : 1.0f / mult);
+    }
+}
+
 void WorldModifier::apply()
 {
     // Extra quest and event chances join the quest scheduler here once quests exist.
@@ -225,6 +246,7 @@ void WorldModifier::apply()
         }
     }
     changeMonsterChances(true);
+    changeObjectChances(true);
     if (Game* game = Game::instance()) {
         if (changesPrice(foodPriceMult))
             game->FoodPriceMult *= foodPriceMult;
@@ -238,6 +260,7 @@ void WorldModifier::apply()
 void WorldModifier::remove()
 {
     changeMonsterChances(false);
+    changeObjectChances(false);
     if (Game* game = Game::instance()) {
         if (changesPrice(foodPriceMult))
             game->FoodPriceMult /= foodPriceMult;

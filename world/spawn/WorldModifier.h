@@ -45,6 +45,9 @@ public:
 private:
     WorldModifier() = default;
     void changeMonsterChances(bool add);
+    // Every level's chest, trap and object chances of the listed entries,
+    // multiplied on apply and divided again on remove.
+    void changeObjectChances(bool add);
 
     DatabaseEntry* entry = nullptr;
     int maxCopiesOfSelf = 0;
@@ -56,6 +59,8 @@ private:
     Array<float> monsterChanceMults;
     Array<String> enhancementTypes;
     Array<float> enhancementChanceMults;
+    Array<String> objectTypes;
+    Array<float> objectChanceMults;
     bool secret = false;
     float foodPriceMult = 0.0f;
     float drinkPriceMult = 0.0f;
