@@ -8,7 +8,7 @@
 #include "items/Item.h"
 #include "rules/GameRules.h"
 #include "world/Level.h"
-#include "world/WorldModifier.h"
+#include "world/spawn/WorldModifier.h"
 #include "tests/world/WorldFixture.h"
 
 namespace quellmoor_test {
