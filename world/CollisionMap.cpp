@@ -81,7 +81,16 @@ void CollisionMap::addObstacle(const PathEntity* entity)
                 // next to the column nearest it. Cells another obstacle has
                 // marked already are passed over without a test.
                 const int nearest = int(std::clamp(std::floor(fx + 0.5f), float(x0), float(x1)));
+                const bool sameLevel = place.level == origin_.level;
                 for (int y = y0; y <= y1; ++y) {
+                    // A row further off than the reach has no cell in it.
+                    if (sameLevel) {
+                        float cy = origin_.y;
+                        cy += float(y - centre) * worldGrid().cellHeight;
+                        const float dy = place.y - cy;
+                        if (cy >= 0.0f && cy < worldGrid().levelHeight && dy * dy > reachSquared)
+                            continue;
+                    }
                     int seed = -1;
                     for (int x : {nearest, nearest - 1, nearest + 1}) {
                         if (x < x0 || x > x1)
@@ -152,6 +161,19 @@ float CollisionMap::getObstacleReachY(float obstacleRadius) const
 
 bool CollisionMap::reaches(const Position& place, float reachSquared, int x, int y) const
 {
+    // A cell inside the mover's own level, asked of an obstacle on that
+    // level, needs no move into a neighbour level: the same sums, inline.
+    const WorldGrid& grid = worldGrid();
+    const Vector2 step(float(x - centre) * grid.cellWidth, float(y - centre) * grid.cellHeight);
+    float cx = origin_.x;
+    float cy = origin_.y;
+    cx += step.x;
+    cy += step.y;
+    if (place.level == origin_.level && cx >= 0.0f && cy >= 0.0f && cx < grid.levelWidth && cy < grid.levelHeight) {
+        const float dx = place.x - cx;
+        const float dy = place.y - cy;
+        return dx * dx + dy * dy <= reachSquared;
+    }
     const Vector2 offset = offsetBetween(place, cellToPosition(x, y));
     return offset.x * offset.x + offset.y * offset.y <= reachSquared;
 }
