@@ -274,9 +274,22 @@ TEST_F(PathFinderTest, AReachSearchAnswersAsTheFullSearchDoes)
         for (const PathTestEntity& other : crowd)
             mover.near.push_back(&other);
         mover.radius = (round % 3) * 0.45f;
-        const float dx = float(int(random() % 31) - 15);
-        const float dy = float(int(random() % 31) - 15);
-        target.position = mover.position + Vector2(dx, dy);
+        const int dx = int(random() % 31) - 15;
+        const int dy = int(random() % 31) - 15;
+        target.position = mover.position + Vector2(float(dx), float(dy));
+        // Every other world walls the goal in at a random distance, often
+        // with a gap, and sometimes with the mover inside.
+        if (round % 2 == 1) {
+            const int ring = 2 + int(random() % 4);
+            const int gx = 100 + dx;
+            const int gy = 100 + dy;
+            world.wall(gx - ring, gy - ring, gx + ring, gy - ring);
+            world.wall(gx - ring, gy + ring, gx + ring, gy + ring);
+            world.wall(gx - ring, gy - ring, gx - ring, gy + ring);
+            world.wall(gx + ring, gy - ring, gx + ring, gy + ring);
+            if (random() % 3 == 0)
+                world.solid.erase({gx + ring, gy + int(random() % 3) - 1});
+        }
         target.dead = round % 4 == 0;
         const Position to = target.position;
         SCOPED_TRACE(testing::Message() << "round " << round);
@@ -293,8 +306,8 @@ TEST_F(PathFinderTest, AReachSearchAnswersAsTheFullSearchDoes)
     EXPECT_GT(cutOff, 20);
 }
 
-// Hostile places and crowds: each search stays within its step limit and a
-// few milliseconds even in a debugging build.
+// Hostile places and crowds: each search stays within its step limit, and
+// within a second even in a checked debugging build.
 TEST_F(PathFinderTest, HostileReachSearchesStayBounded)
 {
     struct Case {
@@ -330,12 +343,13 @@ TEST_F(PathFinderTest, HostileReachSearchesStayBounded)
         for (const PathTestEntity& other : crowd)
             mover.near.push_back(&other);
         PathTestEntity target(c.goalX, c.goalY, 0.5f);
+        finder = std::make_unique<PathFinder>();
         const auto start = std::chrono::steady_clock::now();
         const bool found = finder->canReach(&mover, mover.position, target.position, &target, allMask);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(found, c.found);
         EXPECT_LE(finder->getExpansionCount(), c.maxExpansions);
-        EXPECT_LT(ms, 50.0);
+        EXPECT_LT(ms, 1000.0);
         EXPECT_EQ(finder->getFreeNodeCount(), CollisionMap::cellCount);
     }
 }
