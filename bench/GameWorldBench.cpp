@@ -1,7 +1,9 @@
 // One tick of a whole starter world: a Standard world made from the starter
 // content with its levels loaded from the block files, every one of the 1,500
 // slots taken, 300 monsters awake and fighting the players and each other,
-// with lingering wounds on them and projectiles in flight.
+// with lingering wounds on them and projectiles in flight. The timed ticks
+// follow a warm-up of a fixed number of ticks, so that every run measures the
+// same settled fight whatever the number of ticks it times.
 
 #include <benchmark/benchmark.h>
 
@@ -33,9 +35,16 @@ constexpr int fighterCount = 300;
 constexpr int projectileCount = 40;
 constexpr int sturdy = 1000000;
 
+// Ticks run before the timed ones: the first few hundred ticks settle hate
+// lists, paths and the projectiles, and cost far more than the later ones.
+constexpr int warmUpTicks = 700;
+
 class StarterWorld {
 public:
-    StarterWorld()
+    // A world of the given number of entities, a fifth of them monsters, or
+    // the 300 monsters of the full table.
+    explicit StarterWorld(int entityCount = Game::maxEntities, int monsterCount = fighterCount)
+        : entityCount(std::min(entityCount, Game::maxEntities)), monsterCount(monsterCount)
     {
         quellmoor_test::StarterWorldSetup setup;
         setup.seed = 2024u;
@@ -67,7 +76,7 @@ public:
         for (int i = 0; i < Game::maxEntities; ++i)
             if (Entity* e = game->getEntity(i); e && e->getNetworkObjectType() == int(NetworkObjectType::Projectile))
                 ++flying;
-        for (int i = 0; flying < projectileCount && i < fighterCount; ++i) {
+        for (int i = 0; flying < projectileCount && i < actors.count(); ++i) {
             Actor* shooter = actors[size_t((shot + i) % actors.count())];
             Actor* target = actors[size_t((shot + i + 7) % actors.count())];
             if (!shooter->isAlive() || !target->isAlive() || shooter->position.level != target->position.level)
@@ -95,6 +104,9 @@ public:
     int shot = 0;
 
 private:
+    int entityCount;
+    int monsterCount;
+
     Player* join(const String& name, const Position& place)
     {
         PackedData record;
@@ -131,7 +143,7 @@ private:
 
         // Monsters of every wild kind around the players, hating one of them and a neighbour.
         const char* kinds[] = {"MonsterFenHound", "MonsterFenHoundWhelp", "MonsterMireShambler", "MonsterMarshWisp"};
-        for (int i = 0; i < fighterCount && !players.empty(); ++i) {
+        for (int i = 0; i < monsterCount && !players.empty(); ++i) {
             Player* prey = players[size_t(i % players.count())];
             Actor* actor = Actor::create(rules->findMonsterType(kinds[i % 4]), 3, false);
             if (!actor)
@@ -160,7 +172,7 @@ private:
         }
 
         // Everything else the slots hold: things lying about the loaded levels.
-        for (int i = 0; game->countEntities() < Game::maxEntities && i < 4 * Game::maxEntities; ++i) {
+        for (int i = 0; game->countEntities() < entityCount && i < 4 * Game::maxEntities; ++i) {
             int level = wild[size_t(i % wild.count())];
             auto* thing = new Entity;
             thing->radius = 0.5f;
@@ -174,13 +186,13 @@ private:
     }
 };
 
-void BM_GameTickWorld(benchmark::State& state)
+// Times ticks of a settled world; one iteration is one tick.
+void runSteadyTicks(benchmark::State& state, StarterWorld& world)
 {
-    StarterWorld world;
     Game* game = world.game;
-    // A few seconds of fighting first, so the hate lists and paths are settled.
-    for (int i = 0; i < 60; ++i) {
-        world.keepTheFightGoing();
+    for (int i = 0; i < warmUpTicks; ++i) {
+        if (i % 10 == 0)
+            world.keepTheFightGoing();
         game->update(0.05f);
     }
     int64_t ticks = 0;
@@ -199,7 +211,23 @@ void BM_GameTickWorld(benchmark::State& state)
     state.counters["actorsFighting"] = double(world.countFighting());
     state.counters["levels"] = double(World::instance()->getLevelCount());
 }
+
+void BM_GameTickWorld(benchmark::State& state)
+{
+    StarterWorld world;
+    runSteadyTicks(state, world);
+}
 BENCHMARK(BM_GameTickWorld)->Unit(benchmark::kMillisecond);
+
+// The fight grows with the world: a fifth of the entities are monsters
+// around the same four players. The table holds 1,500 entities at most.
+void BM_GameTickWorldScaled(benchmark::State& state)
+{
+    const int entities = int(state.range(0));
+    StarterWorld world(entities, entities / 5);
+    runSteadyTicks(state, world);
+}
+BENCHMARK(BM_GameTickWorldScaled)->Arg(300)->Arg(750)->Arg(1500)->Unit(benchmark::kMillisecond);
 
 // Not a timing: 400 ticks of the same fight, hashing everything the tick may
 // change (every entity's place and health, every stat of the living, each

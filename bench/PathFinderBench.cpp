@@ -1,6 +1,7 @@
 // Speed of local path finding in its worst cases: an open field whose goal is
-// walled in just out of reach (the search runs to its expansion limit), and a
-// maze. Each search also counts the allocations it makes, which should be none.
+// walled in just out of reach (the search runs to its expansion limit), a
+// maze, and reach searches among a crowd of 1,400 on one cell. Each search
+// also counts the allocations it makes, which should be none.
 
 #include <benchmark/benchmark.h>
 
@@ -46,11 +47,20 @@ public:
 
 class BenchMover : public PathEntity {
 public:
-    float getRadius() const override { return 0.4f; }
-    Position getGridPosition() const override { return Position(0, Vector2(100.0f, 100.0f)); }
+    BenchMover(float x = 100.0f, float y = 100.0f, float radius = 0.4f) : place(0, Vector2(x, y)), radius(radius) {}
+    float getRadius() const override { return radius; }
+    Position getGridPosition() const override { return place; }
     bool passesThrough() const override { return false; }
     bool isDead() const override { return false; }
-    void addCollidingEntities(CollisionMap&, float, float, int) const override {}
+    void addCollidingEntities(CollisionMap& map, float, float, int) const override
+    {
+        for (const PathEntity* other : near)
+            map.addObstacle(other);
+    }
+
+    Position place;
+    float radius;
+    std::vector<const PathEntity*> near;
 };
 
 void runSearches(benchmark::State& state, BenchWorld& world, const Vector2& goal, bool expectFound)
@@ -137,5 +147,37 @@ void BM_FindPath_Maze(benchmark::State& state)
     runSearches(state, world, Vector2(24.0f, 24.0f), false);
 }
 BENCHMARK(BM_FindPath_Maze);
+
+// A living target 8 cells east amid 1,400 others spread over one cell: on its
+// own cell (argument 0: the cell next to it is in reach), with large ones
+// there that close off every cell in reach (1), or between it and the mover (2).
+void BM_CanReach_Crowd(benchmark::State& state)
+{
+    BenchWorld world;
+    const int layout = int(state.range(0));
+    const float crowdX = layout == 2 ? 104.0f : 108.0f;
+    const float crowdRadius = layout == 1 ? 2.5f : 0.5f;
+    std::vector<BenchMover> crowd;
+    crowd.reserve(1400);
+    for (int i = 0; i < 1400; ++i)
+        crowd.emplace_back(crowdX - 0.45f + 0.025f * float(i % 37), 99.55f + 0.025f * float(i / 37), crowdRadius);
+    BenchMover mover(100.0f, 100.0f, 0.5f);
+    for (const BenchMover& other : crowd)
+        mover.near.push_back(&other);
+    BenchMover target(108.0f, 100.0f, 0.5f);
+    auto finder = std::make_unique<PathFinder>();
+    long allocations = 0;
+    bool found = false;
+    for (auto _ : state) {
+        long before = allocationsSoFar();
+        found = finder->canReach(&mover, mover.place, target.place, &target, 1);
+        allocations += allocationsSoFar() - before;
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = found ? 1 : 0;
+    state.counters["expansions"] = finder->getExpansionCount();
+    state.counters["allocsPerSearch"] = double(allocations) / double(state.iterations());
+}
+BENCHMARK(BM_CanReach_Crowd)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }

@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "entities/Entity.h"
@@ -306,6 +307,11 @@ bool Game::findFreePosition(const Position& start, int largestRing, Position& ou
 
 // ---------------------------------------------------------------- sight lines
 
+namespace {
+// The longest line traced, in cells, where the level's size is not known.
+constexpr int maxTracedCells = 1 << 16;
+}
+
 bool Game::traceGridLine(const Position& from, const Position& to, int32_t mask, const Entity* ignore1,
                          const Entity* ignore2, Entity** blocker)
 {
@@ -315,6 +321,13 @@ bool Game::traceGridLine(const Position& from, const Position& to, int32_t mask,
     const WorldGrid& grid = worldGrid();
     float d = std::fabs(delta.x) >= std::fabs(delta.y) ? std::fabs(delta.x) / grid.cellWidth
                                                         : std::fabs(delta.y) / grid.cellHeight;
+    // Nothing sees further than across its own level into the next one: a
+    // longer line (or one between places that are not numbers) is blocked
+    // without walking it, however far apart its ends are.
+    const float levelCells = std::max(grid.levelWidth / grid.cellWidth, grid.levelHeight / grid.cellHeight);
+    const float longest = levelCells > 0.0f ? 2.0f * levelCells : float(maxTracedCells);
+    if (!(d <= longest) || !(d <= float(maxTracedCells)))
+        return true;
     if (d != 0.0f) {
         Vector2 step = delta * (1.0f / d);
         int count = int(std::ceil(d));

@@ -33,8 +33,9 @@ void CollisionMap::reset(const PathEntity* mover, int mask)
     for (int32_t& cell : cells_)
         cell = Untested;
     obstacles_.clear();
-    for (Array<Obstacle>& bucket : buckets_)
-        bucket.clear();
+    for (uint64_t& word : covered_)
+        word = 0;
+    lastReachSquared_ = -1.0f;
     mover_ = mover;
     passThrough_ = mover && mover->passesThrough();
     moverRadius_ = mover ? mover->getRadius() : 0.0f;
@@ -69,9 +70,51 @@ void CollisionMap::addObstacle(const PathEntity* entity)
             const int x1 = int(std::min(last, std::ceil(fx + rx)));
             const int y0 = int(std::max(0.0f, std::floor(fy - ry)));
             const int y1 = int(std::min(last, std::ceil(fy + ry)));
-            for (int by = y0 / bucketCells; by <= y1 / bucketCells; ++by)
-                for (int bx = x0 / bucketCells; bx <= x1 / bucketCells; ++bx)
-                    buckets_[bx + bucketsPerSide * by].push_back({place, reach * reach});
+            const float reachSquared = reach * reach;
+            // A crowd standing on one spot marks the same cells again: once is enough.
+            const bool repeat = reachSquared == lastReachSquared_ && place.level == lastPlace_.level &&
+                                place.x == lastPlace_.x && place.y == lastPlace_.y;
+            lastPlace_ = place;
+            lastReachSquared_ = reachSquared;
+            if (!repeat) {
+                // Row by row: the cells an obstacle reaches in a row are a run
+                // next to the column nearest it. Cells another obstacle has
+                // marked already are passed over without a test.
+                const int nearest = int(std::clamp(std::floor(fx + 0.5f), float(x0), float(x1)));
+                const bool sameLevel = place.level == origin_.level;
+                for (int y = y0; y <= y1; ++y) {
+                    // A row further off than the reach has no cell in it.
+                    if (sameLevel) {
+                        float cy = origin_.y;
+                        cy += float(y - centre) * worldGrid().cellHeight;
+                        const float dy = place.y - cy;
+                        if (cy >= 0.0f && cy < worldGrid().levelHeight && dy * dy > reachSquared)
+                            continue;
+                    }
+                    int seed = -1;
+                    for (int x : {nearest, nearest - 1, nearest + 1}) {
+                        if (x < x0 || x > x1)
+                            continue;
+                        if (isCoveredAt(x + width * y) || reaches(place, reachSquared, x, y)) {
+                            seed = x;
+                            break;
+                        }
+                    }
+                    if (seed < 0)
+                        continue;
+                    cover(seed + width * y);
+                    for (int x = seed - 1; x >= x0; --x) {
+                        if (!isCoveredAt(x + width * y) && !reaches(place, reachSquared, x, y))
+                            break;
+                        cover(x + width * y);
+                    }
+                    for (int x = seed + 1; x <= x1; ++x) {
+                        if (!isCoveredAt(x + width * y) && !reaches(place, reachSquared, x, y))
+                            break;
+                        cover(x + width * y);
+                    }
+                }
+            }
         }
         // Most obstacles gathered stand well outside the window. Snapping
         // moves one by half a cell at most, so one on the mover's level more
@@ -116,6 +159,25 @@ float CollisionMap::getObstacleReachY(float obstacleRadius) const
     return reachAlong(worldGrid().cellHeight, moverRadius_, obstacleRadius);
 }
 
+bool CollisionMap::reaches(const Position& place, float reachSquared, int x, int y) const
+{
+    // A cell inside the mover's own level, asked of an obstacle on that
+    // level, needs no move into a neighbour level: the same sums, inline.
+    const WorldGrid& grid = worldGrid();
+    const Vector2 step(float(x - centre) * grid.cellWidth, float(y - centre) * grid.cellHeight);
+    float cx = origin_.x;
+    float cy = origin_.y;
+    cx += step.x;
+    cy += step.y;
+    if (place.level == origin_.level && cx >= 0.0f && cy >= 0.0f && cx < grid.levelWidth && cy < grid.levelHeight) {
+        const float dx = place.x - cx;
+        const float dy = place.y - cy;
+        return dx * dx + dy * dy <= reachSquared;
+    }
+    const Vector2 offset = offsetBetween(place, cellToPosition(x, y));
+    return offset.x * offset.x + offset.y * offset.y <= reachSquared;
+}
+
 Position CollisionMap::cellToPosition(int x, int y) const
 {
     const WorldGrid& grid = worldGrid();
@@ -138,12 +200,9 @@ bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
     if (!checkClearance)
         return false;
 
-    for (const Obstacle& obstacle : buckets_[bucketOf(x, y)]) {
-        const Vector2 offset = offsetBetween(obstacle.position, position);
-        if (offset.x * offset.x + offset.y * offset.y <= obstacle.reachSquared) {
-            state = Solid;
-            return true;
-        }
+    if (isCoveredByObstacle(x, y)) {
+        state = Solid;
+        return true;
     }
 
     const float cell = worldGrid().cellWidth;

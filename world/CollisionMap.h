@@ -89,26 +89,29 @@ public:
 
     static bool inside(int x, int y) { return x >= 0 && y >= 0 && x < width && y < width; }
 
-private:
-    // Obstacles by the square of the window they can reach, so that a cell
-    // asks only the few that stand near it.
-    static constexpr int bucketCells = 8;
-    static constexpr int bucketsPerSide = (width + bucketCells - 1) / bucketCells;
-    static int bucketOf(int x, int y) { return x / bucketCells + bucketsPerSide * (y / bucketCells); }
+    bool passesThrough() const { return passThrough_; }
+    // Some gathered obstacle stands within reach of the cell's centre.
+    bool isCoveredByObstacle(int x, int y) const
+    {
+        const int index = x + width * y;
+        return (covered_[index / 64] >> (index % 64)) & 1u;
+    }
 
-    // An obstacle's place and reach, read once when it joins: the cells ask
-    // them over and over during one search, and nothing moves meanwhile.
-    struct Obstacle {
-        Position position;
-        // How near a cell's centre may come before the cell is blocked,
-        // squared: the cells compare without a square root.
-        float reachSquared;
-    };
+private:
+    static constexpr int coverWords = (cellCount + 63) / 64;
+
+    void cover(int index) { covered_[index / 64] |= uint64_t(1) << (index % 64); }
+    bool isCoveredAt(int index) const { return (covered_[index / 64] >> (index % 64)) & 1u; }
+    bool reaches(const Position& place, float reachSquared, int x, int y) const;
 
     bool testCell(int x, int y, int mask, bool checkClearance);
 
     int32_t cells_[cellCount];
-    Array<Obstacle> buckets_[bucketsPerSide * bucketsPerSide];
+    // The cells some obstacle reaches, marked once when it joins: a search
+    // then asks one bit per cell however many stand around it.
+    uint64_t covered_[coverWords] = {};
+    Position lastPlace_;
+    float lastReachSquared_ = -1.0f;
     const PathEntity* mover_ = nullptr;
     bool passThrough_ = false;  // the mover's flag, fixed for the search
     float moverRadius_ = 0.0f;

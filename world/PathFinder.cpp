@@ -113,6 +113,175 @@ bool PathFinder::isGoalEnclosed(int mask)
     return blocked == 8 || map_.isBlocked(goalX_, goalY_, mask, true);
 }
 
+// Marks of the cut-off test: what the world says of a cell (bits 0-1), and
+// that the flood has taken the cell (bit 2).
+namespace {
+constexpr uint8_t worldUnknown = 0;
+constexpr uint8_t worldOpen = 1;
+constexpr uint8_t worldSolid = 2;
+constexpr uint8_t worldUnloaded = 3;
+constexpr uint8_t worldMask = 3;
+constexpr uint8_t flooded = 4;
+}
+
+int PathFinder::worldState(int x, int y)
+{
+    const int index = x + CollisionMap::width * y;
+    uint8_t& mark = cutOffMarks_[index];
+    if ((mark & worldMask) == worldUnknown) {
+        // Remembered for clearing: every cell marked is in the list once.
+        if (mark == 0)
+            cutOffCells_[cutOffCount_++] = int16_t(index);
+        const Position position = map_.cellToPosition(x, y);
+        const CollisionWorld* world = CollisionWorld::instance();
+        uint8_t state = worldUnloaded;
+        if (world && world->isLevelLoaded(position.level))
+            state = world->isPositionBlocked(position) ? worldSolid : worldOpen;
+        mark = uint8_t(mark | state);
+    }
+    return mark & worldMask;
+}
+
+// What the search's own test would find blocked whatever order it tests the
+// cells in: a cell it has decided already, a cell off the loaded world or
+// solid in it, one an obstacle covers, or one too narrow for the mover beside
+// solid ground. Anything less certain counts as open.
+bool PathFinder::isSurelyBlocked(int x, int y, int mask)
+{
+    if (!CollisionMap::inside(x, y))
+        return true;
+    const int state = map_.getState(x, y);
+    if (state != CollisionMap::Untested)
+        return state != CollisionMap::Free;
+    const int world = worldState(x, y);
+    if (world != worldOpen)
+        return true;
+    if (map_.isCoveredByObstacle(x, y))
+        return true;
+    const float cell = worldGrid().cellWidth;
+    const float radius = map_.getMoverRadius();
+    const int r = int(std::floor(radius / cell));
+    const bool skipCorners = radius < std::sqrt(2.0f) * float(r) * cell;
+    for (int j = -r; j <= r; ++j)
+        for (int i = -r; i <= r; ++i) {
+            if ((i == 0 && j == 0) || (skipCorners && std::abs(i) == r && std::abs(j) == r))
+                continue;
+            const int nx = x + i;
+            const int ny = y + j;
+            if (!CollisionMap::inside(nx, ny))
+                return true;
+            if (map_.getState(nx, ny) == CollisionMap::Solid)
+                return true;
+            if (map_.getState(nx, ny) == CollisionMap::Untested && worldState(nx, ny) == worldSolid)
+                return true;
+        }
+    (void)mask;
+    return false;
+}
+
+// The goal test of a popped node, without keeping the nearest place.
+bool PathFinder::isGoalCell(int x, int y, int mask)
+{
+    if (exactGoal_)
+        return x == goalX_ && y == goalY_;
+    const float distance = cellDistance(x, y, goalX_, goalY_) * worldGrid().cellWidth;
+    if (!(distance < reach_))
+        return false;
+    const int dx = std::abs(x - goalX_);
+    const int dy = std::abs(y - goalY_);
+    const int mx = (x + goalX_) / 2;
+    const int my = (y + goalY_) / 2;
+    // The cells between are the search's own question: count them open
+    // unless they are surely blocked.
+    if (dx == 2 && dy == 2)
+        return !isSurelyBlocked(mx, my, mask);
+    if (dx == 2 && dy == 1)
+        return !isSurelyBlocked(mx, my, mask) && !isSurelyBlocked(mx, my + 1, mask);
+    if (dx == 1 && dy == 2)
+        return !isSurelyBlocked(mx, my, mask) && !isSurelyBlocked(mx + 1, my, mask);
+    return true;
+}
+
+// True when no search from the mover can reach the goal: the open cells from
+// which the goal counts as reached, with every open cell joined to them, are
+// few, and none of them is the mover's cell or next to it. Monsters crowding
+// round one player fill every cell near it, and without this each of their
+// searches would run to the expansion limit before failing.
+bool PathFinder::isGoalCutOff(int mask)
+{
+    if (map_.passesThrough() || mask == 0)
+        return false;
+    const int cx = CollisionMap::centre;
+    const float cell = worldGrid().cellWidth;
+    int r = 0;
+    if (!exactGoal_) {
+        const float cells = std::ceil(reach_ / cell);
+        if (!(cells <= float(cutOffReachCells)))
+            return false;
+        r = int(cells);
+    }
+    bool cutOff = true;
+    int head = 0;
+    int taken = 0;
+    cutOffCount_ = 0;
+    auto take = [&](int x, int y) {
+        const int index = x + CollisionMap::width * y;
+        if (cutOffMarks_[index] & flooded)
+            return true;
+        if (isSurelyBlocked(x, y, mask))
+            return true;
+        if (taken >= cutOffCellLimit)
+            return false;
+        if (cutOffMarks_[index] == 0)
+            cutOffCells_[cutOffCount_++] = int16_t(index);
+        cutOffMarks_[index] |= flooded;
+        ++taken;
+        return true;
+    };
+    // The goal cells first, in a list of their own at the front.
+    static_assert(cutOffCellLimit <= CollisionMap::cellCount, "flood list");
+    int queue[cutOffCellLimit];
+    for (int y = goalY_ - r; y <= goalY_ + r && cutOff; ++y)
+        for (int x = goalX_ - r; x <= goalX_ + r && cutOff; ++x) {
+            if (!CollisionMap::inside(x, y) || !isGoalCell(x, y, mask))
+                continue;
+            // The mover stands on a goal cell: the search succeeds at once.
+            if (x == cx && y == cx) {
+                cutOff = false;
+                break;
+            }
+            const int before = taken;
+            if (!take(x, y))
+                cutOff = false;
+            else if (taken > before)
+                queue[taken - 1] = x + CollisionMap::width * y;
+        }
+    while (cutOff && head < taken) {
+        const int index = queue[head++];
+        const int x = index % CollisionMap::width;
+        const int y = index / CollisionMap::width;
+        for (int direction = 0; direction < 8 && cutOff; ++direction) {
+            const int nx = x + stepX[direction];
+            const int ny = y + stepY[direction];
+            if (nx == cx && ny == cx) {
+                cutOff = false;
+                break;
+            }
+            if (!CollisionMap::inside(nx, ny))
+                continue;
+            const int before = taken;
+            if (!take(nx, ny))
+                cutOff = false;
+            else if (taken > before)
+                queue[taken - 1] = nx + CollisionMap::width * ny;
+        }
+    }
+    for (int i = 0; i < cutOffCount_; ++i)
+        cutOffMarks_[cutOffCells_[i]] = 0;
+    cutOffCount_ = 0;
+    return cutOff;
+}
+
 bool PathFinder::findPath(int goalX, int goalY, bool exactGoal, float reach, int mask, Path* path, Position* best)
 {
     goalX_ = goalX;
@@ -126,6 +295,11 @@ bool PathFinder::findPath(int goalX, int goalY, bool exactGoal, float reach, int
     bestDistance_ = -1.0f;
     trackBest_ = best != nullptr;
     closedList_ = nullptr;
+
+    // Only a bare yes-or-no search may stop early: one that wants a path or
+    // the nearest place keeps every step it took before.
+    if (!path && !best && isGoalCutOff(mask))
+        return false;
 
     PathNode* start = takeNode();
     if (!start)

@@ -33,6 +33,12 @@ public:
     static constexpr int maxExpansions = 500;
     static constexpr float diagonalCost = 1.4142135f;
     static constexpr float turnCost = 0.1f;
+    // A reach search first looks, from the goal's side, at the free cells
+    // around the goal; when this few or fewer are all there is and none of
+    // them touches the mover, the search fails at once.
+    static constexpr int cutOffCellLimit = 96;
+    // Goals whose reach spans more cells than this across are not checked.
+    static constexpr int cutOffReachCells = 8;
 
     // The step count, then 0 (the caller's index of its next step), then the
     // compass directions (0 = +y, even = straight) from the mover outwards.
@@ -70,6 +76,10 @@ private:
     PathNode* takeNode();
     void freeNode(PathNode* node);
     bool isGoalEnclosed(int mask);
+    bool isGoalCutOff(int mask);
+    bool isGoalCell(int x, int y, int mask);
+    bool isSurelyBlocked(int x, int y, int mask);
+    int worldState(int x, int y);
     bool isGoalReached(PathNode* node, int mask);
     void expandNode(PathNode* node, int mask);
     void updateClosedNode(PathNode* node, PathNode* closedNode, float g);
@@ -94,6 +104,11 @@ private:
     PathNode* closedList_ = nullptr;
     PathNode* cellNodes_[CollisionMap::cellCount] = {};  // the node of each cell in a list
     int expansions_ = 0;
+    // The cut-off test's own marks: it must leave the map's cells untested,
+    // since the order in which a search tests them decides some of them.
+    uint8_t cutOffMarks_[CollisionMap::cellCount] = {};
+    int16_t cutOffCells_[CollisionMap::cellCount] = {};
+    int cutOffCount_ = 0;
     CollisionMap map_;
     Position goal_;
     Position bestPosition_;

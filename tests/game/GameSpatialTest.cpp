@@ -201,6 +201,42 @@ TEST_F(GameSpatialTest, SightTraces)
                                      nullptr, nullptr, nullptr));
 }
 
+// Sight lines between hostile places: each tests at most the cells across
+// two levels (64 cells each here), and a longer one is blocked.
+TEST_F(GameSpatialTest, SightLinesStayBoundedWhateverTheirEnds)
+{
+    // Counts the cells a line tests; past a limit it stops any line.
+    class CountingWorld : public SimWorld {
+    public:
+        CountingWorld() : SimWorld(3) {}
+        bool isPositionSightBlocked(const Position& p) const override
+        {
+            return ++queries > 100000 || SimWorld::isPositionSightBlocked(p);
+        }
+        mutable long queries = 0;
+    } counting;
+    game->setWorld(&counting);
+    struct Case {
+        const char* name;
+        Position from;
+        Position to;
+        bool blocked;
+    } cases[] = {
+        {"next door", Position(0, Vector2(60, 10)), Position(1, Vector2(4, 10)), false},
+        {"across a level", Position(0, Vector2(2, 10)), Position(0, Vector2(62, 50)), false},
+        {"far apart", Position(1, Vector2(10, 10)), Position(1, Vector2(1.0e6f, 10)), true},
+        {"huge", Position(1, Vector2(-3.0e38f, 3.0e38f)), Position(1, Vector2(3.0e38f, -3.0e38f)), true},
+        {"huge end", Position(1, Vector2(10, 10)), Position(1, Vector2(10, 1.0e30f)), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        counting.queries = 0;
+        EXPECT_EQ(game->traceGridLine(c.from, c.to, Entity::maskSight, nullptr, nullptr, nullptr), c.blocked);
+        EXPECT_LE(counting.queries, 128);
+    }
+    game->setWorld(&world);
+}
+
 TEST_F(GameSpatialTest, EntitiesBlockSightWhenSolidNormalAndSightBlocking)
 {
     SimEntity* looker = spawn(1, 10, 30);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "tests/world/PathTestSupport.h"
 
@@ -244,6 +247,111 @@ TEST_F(PathFinderTest, AWideMoverKeepsClearOfWalls)
         EXPECT_GT(wide.path[0], 6);
     }
     EXPECT_EQ(finder->getCollisionMap().getState(28, 25), CollisionMap::Narrow);
+}
+
+// A bare reach search that gives up before searching, when the goal's side
+// is closed off, answers as the whole search would.
+TEST_F(PathFinderTest, AReachSearchAnswersAsTheFullSearchDoes)
+{
+    std::mt19937 random(7);
+    PathTestEntity target(0.0f, 0.0f, 0.5f);
+    std::vector<PathTestEntity> crowd;
+    crowd.reserve(40);
+    int cutOff = 0;
+    for (int round = 0; round < 300; ++round) {
+        world.solid.clear();
+        crowd.clear();
+        mover.near.clear();
+        const int density = int(random() % 45);
+        for (int y = 78; y <= 122; ++y)
+            for (int x = 78; x <= 122; ++x)
+                if (int(random() % 100) < density && !(x == 100 && y == 100))
+                    world.solid.insert({x, y});
+        const int obstacles = int(random() % 30);
+        for (int i = 0; i < obstacles; ++i)
+            crowd.emplace_back(float(90 + int(random() % 20)) + 0.25f * float(random() % 4),
+                               float(90 + int(random() % 20)), 0.5f);
+        for (const PathTestEntity& other : crowd)
+            mover.near.push_back(&other);
+        mover.radius = (round % 3) * 0.45f;
+        const int dx = int(random() % 31) - 15;
+        const int dy = int(random() % 31) - 15;
+        target.position = mover.position + Vector2(float(dx), float(dy));
+        // Every other world walls the goal in at a random distance, often
+        // with a gap, and sometimes with the mover inside.
+        if (round % 2 == 1) {
+            const int ring = 2 + int(random() % 4);
+            const int gx = 100 + dx;
+            const int gy = 100 + dy;
+            world.wall(gx - ring, gy - ring, gx + ring, gy - ring);
+            world.wall(gx - ring, gy + ring, gx + ring, gy + ring);
+            world.wall(gx - ring, gy - ring, gx - ring, gy + ring);
+            world.wall(gx + ring, gy - ring, gx + ring, gy + ring);
+            if (random() % 3 == 0)
+                world.solid.erase({gx + ring, gy + int(random() % 3) - 1});
+        }
+        target.dead = round % 4 == 0;
+        const Position to = target.position;
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Position best;
+        const bool full = finder->findPathTo(&mover, mover.position, to, &target, allMask, nullptr, &best);
+        const int fullExpansions = finder->getExpansionCount();
+        const bool quick = finder->canReach(&mover, mover.position, to, &target, allMask);
+        EXPECT_EQ(quick, full);
+        EXPECT_LE(finder->getExpansionCount(), fullExpansions);
+        cutOff += finder->getExpansionCount() < fullExpansions ? 1 : 0;
+        EXPECT_EQ(finder->getFreeNodeCount(), CollisionMap::cellCount);
+    }
+    // The worlds close off enough goals for the early answer to be tried.
+    EXPECT_GT(cutOff, 20);
+}
+
+// Hostile places and crowds: each search stays within its step limit, and
+// within a second even in a checked debugging build.
+TEST_F(PathFinderTest, HostileReachSearchesStayBounded)
+{
+    struct Case {
+        const char* name;
+        float goalX;
+        float goalY;
+        float crowdX;
+        float crowdY;
+        float crowdRadius;
+        bool found;
+        int maxExpansions;
+    } cases[] = {
+        // 1,400 monsters on the target's own cell: the nearest free cell in reach.
+        {"crowd on the target", 108.0f, 100.0f, 108.0f, 100.0f, 0.5f, true, 10},
+        // Large ones there close every cell in reach off: no search.
+        {"large crowd on the target", 108.0f, 100.0f, 108.0f, 100.0f, 2.5f, false, 0},
+        // The crowd between the mover and its target: the way round it.
+        {"crowd in the way", 112.0f, 100.0f, 105.0f, 100.0f, 0.5f, true, PathFinder::maxExpansions - 1},
+        // Far apart and huge, but numbers: off the window, no search at all.
+        {"far apart", 100000.0f, 100.0f, 105.0f, 100.0f, 0.5f, false, 0},
+        {"huge", 3.0e38f, -3.0e38f, 105.0f, 100.0f, 0.5f, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Spread over one cell, so that no two stand on the same spot.
+        std::vector<PathTestEntity> crowd;
+        crowd.reserve(1400);
+        for (int i = 0; i < 1400; ++i)
+            crowd.emplace_back(c.crowdX - 0.45f + 0.025f * float(i % 37), c.crowdY - 0.45f + 0.025f * float(i / 37),
+                               c.crowdRadius);
+        mover.radius = 0.5f;
+        mover.near.clear();
+        for (const PathTestEntity& other : crowd)
+            mover.near.push_back(&other);
+        PathTestEntity target(c.goalX, c.goalY, 0.5f);
+        finder = std::make_unique<PathFinder>();
+        const auto start = std::chrono::steady_clock::now();
+        const bool found = finder->canReach(&mover, mover.position, target.position, &target, allMask);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(found, c.found);
+        EXPECT_LE(finder->getExpansionCount(), c.maxExpansions);
+        EXPECT_LT(ms, 1000.0);
+        EXPECT_EQ(finder->getFreeNodeCount(), CollisionMap::cellCount);
+    }
 }
 
 }
