@@ -59,18 +59,21 @@ void load()
     db->loadSubDatabaseText("itemsExp.gdb", 2, -1, overrides.data(), int(overrides.size()));
 }
 
-// The loaded database of the lookup benchmarks; made again after the load benchmark dropped it.
-Database* loaded()
-{
-    Database* db = Database::instance();
-    if (!db || db->getEntryCount() != entryCount + overrideCount) {
+// The loaded database of one lookup benchmark, dropped when it ends so that
+// the benchmarks after it start without it.
+class LoadedDatabase {
+public:
+    LoadedDatabase()
+    {
         Database::destroy();
         Database::create();
         load();
-        db = Database::instance();
     }
-    return db;
-}
+    ~LoadedDatabase() { Database::destroy(); }
+    LoadedDatabase(const LoadedDatabase&) = delete;
+    LoadedDatabase& operator=(const LoadedDatabase&) = delete;
+    Database* get() const { return Database::instance(); }
+};
 
 Array<String> namesToFind(const char* suffix)
 {
@@ -92,6 +95,7 @@ void BM_LoadDatabase(benchmark::State& state)
         Database::destroy();
         state.ResumeTiming();
     }
+    Database::destroy();
     state.SetItemsProcessed(state.iterations() * int64_t(entryCount + overrideCount));
     state.SetBytesProcessed(state.iterations() * int64_t(mainText().size() + overrideText().size()));
 }
@@ -99,7 +103,8 @@ BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
 
 void BM_GetEntryByName(benchmark::State& state)
 {
-    Database* db = loaded();
+    LoadedDatabase database;
+    Database* db = database.get();
     const Array<String> names = namesToFind("");
     size_t i = 0;
     for (auto _ : state) {
@@ -110,7 +115,8 @@ BENCHMARK(BM_GetEntryByName);
 
 void BM_GetEntryByNameMiss(benchmark::State& state)
 {
-    Database* db = loaded();
+    LoadedDatabase database;
+    Database* db = database.get();
     const Array<String> names = namesToFind("x");
     size_t i = 0;
     for (auto _ : state) {
@@ -121,7 +127,8 @@ BENCHMARK(BM_GetEntryByNameMiss);
 
 void BM_GetEntryById(benchmark::State& state)
 {
-    Database* db = loaded();
+    LoadedDatabase database;
+    Database* db = database.get();
     int i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(db->getEntryById((i++ * 7919) % entryCount));
@@ -130,9 +137,8 @@ void BM_GetEntryById(benchmark::State& state)
 BENCHMARK(BM_GetEntryById);
 
 // Entries with an overriding entry first, then plain ones.
-Array<DatabaseEntry*> entriesToRead()
+Array<DatabaseEntry*> entriesToRead(Database* db)
 {
-    Database* db = loaded();
     Array<DatabaseEntry*> entries;
     for (int i = 0; i < 1024; ++i)
         entries.push_back(db->getEntry("Item" + std::to_string(baseCount + (i * 7919) % (entryCount - baseCount))));
@@ -141,7 +147,8 @@ Array<DatabaseEntry*> entriesToRead()
 
 void BM_GetIntOwnValue(benchmark::State& state)
 {
-    const Array<DatabaseEntry*> entries = entriesToRead();
+    LoadedDatabase database;
+    const Array<DatabaseEntry*> entries = entriesToRead(database.get());
     const String key = "Level";
     size_t i = 0;
     for (auto _ : state) {
@@ -152,7 +159,8 @@ BENCHMARK(BM_GetIntOwnValue);
 
 void BM_GetIntFromBase(benchmark::State& state)
 {
-    const Array<DatabaseEntry*> entries = entriesToRead();
+    LoadedDatabase database;
+    const Array<DatabaseEntry*> entries = entriesToRead(database.get());
     const String key = "Weight";
     size_t i = 0;
     for (auto _ : state) {
@@ -163,7 +171,8 @@ BENCHMARK(BM_GetIntFromBase);
 
 void BM_GetIntMissing(benchmark::State& state)
 {
-    const Array<DatabaseEntry*> entries = entriesToRead();
+    LoadedDatabase database;
+    const Array<DatabaseEntry*> entries = entriesToRead(database.get());
     const String key = "NoSuchKey";
     size_t i = 0;
     for (auto _ : state) {
@@ -174,7 +183,8 @@ BENCHMARK(BM_GetIntMissing);
 
 void BM_GetFloat(benchmark::State& state)
 {
-    const Array<DatabaseEntry*> entries = entriesToRead();
+    LoadedDatabase database;
+    const Array<DatabaseEntry*> entries = entriesToRead(database.get());
     const String key = "Speed";
     size_t i = 0;
     for (auto _ : state) {
@@ -185,7 +195,8 @@ BENCHMARK(BM_GetFloat);
 
 void BM_GetString(benchmark::State& state)
 {
-    const Array<DatabaseEntry*> entries = entriesToRead();
+    LoadedDatabase database;
+    const Array<DatabaseEntry*> entries = entriesToRead(database.get());
     const String key = "Description";
     size_t i = 0;
     for (auto _ : state) {
@@ -196,7 +207,8 @@ BENCHMARK(BM_GetString);
 
 void BM_GetValuesList(benchmark::State& state)
 {
-    const Array<DatabaseEntry*> entries = entriesToRead();
+    LoadedDatabase database;
+    const Array<DatabaseEntry*> entries = entriesToRead(database.get());
     const String key = "Tag";
     Array<String> values;
     size_t i = 0;
@@ -209,7 +221,8 @@ BENCHMARK(BM_GetValuesList);
 
 void BM_GetIntValuesList(benchmark::State& state)
 {
-    const Array<DatabaseEntry*> entries = entriesToRead();
+    LoadedDatabase database;
+    const Array<DatabaseEntry*> entries = entriesToRead(database.get());
     const String key = "Damage";
     Array<int> values;
     size_t i = 0;
@@ -222,7 +235,8 @@ BENCHMARK(BM_GetIntValuesList);
 
 void BM_WalkEntriesOfType(benchmark::State& state)
 {
-    Database* db = loaded();
+    LoadedDatabase database;
+    Database* db = database.get();
     for (auto _ : state) {
         int count = 0;
         for (DatabaseEntry* e = db->getFirstEntryOfType(DatabaseEntryType::Item); e; e = db->getNextEntryOfType(e))

@@ -1,6 +1,5 @@
 #include "foundation/FileSystem.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,16 +29,6 @@ String resolveFolderCase(const String& path)
     if (folder.empty())
         return path;
     return joinPath(FileSystem::resolveCase(folder), leaf);
-}
-
-bool syncFolder(const String& folder)
-{
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    bool ok = fsync(fd) == 0;
-    close(fd);
-    return ok;
 }
 
 bool callerIsLoaderThread()
@@ -480,12 +469,11 @@ bool FileSystem::saveBytes(const String& name, int kind, const void* data, int c
             logWarning("Could not save %s\n", name.c_str());
         return false;
     }
-    String targetFolder, leaf;
-    splitLast(target, targetFolder, leaf);
-    if (!syncFolder(targetFolder)) {
-        logWarning("Could not flush the folder of %s; its backup is kept\n", name.c_str());
-        return false;
-    }
+    // One flush per file: the new bytes reached the device before the renames,
+    // and each rename is atomic, so a crash from here on leaves a whole file,
+    // old (under the name or as the .bak) or new, never a torn one. The folder
+    // is not flushed: at worst a crash undoes the save with the last seconds
+    // before it.
     removePath(bakPath);
     return true;
 }

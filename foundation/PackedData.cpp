@@ -33,14 +33,6 @@ uint32_t loadLittle32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-bool isShortFloat(float value)
-{
-    // Range first: converting an out-of-range float to an integer is undefined.
-    if (!std::isfinite(value) || value < -32768.0f || value > 32767.0f)
-        return false;
-    return float(int32_t(value)) == value;
-}
-
 }
 
 PackedData::PackedData() = default;
@@ -189,13 +181,6 @@ uint64_t PackedData::peekBits(int count) const
     for (int b = 0; b * 8 < total; ++b)
         gathered |= uint64_t(p[b]) << (8 * b);
     return (gathered >> bitPosition_) & ((uint64_t(1) << count) - 1u);
-}
-
-void PackedData::skipBits(int count)
-{
-    int total = bitPosition_ + count;
-    bytePosition_ += total >> 3;
-    bitPosition_ = total & 7;
 }
 
 uint32_t PackedData::readBits(int count, bool isSigned)
@@ -600,7 +585,7 @@ void PackedData::readRawBoolArray(BitArray& values, bool resize)
 
 PackedDataObject* PackedData::innermostObject() const { return object_ ? object_->innermost() : nullptr; }
 
-void PackedData::writeBool(bool value, bool resend)
+void PackedData::writeBoolGeneral(bool value, bool resend)
 {
     if (inObject())
         innermostObject()->addBool(value, resend);
@@ -608,7 +593,7 @@ void PackedData::writeBool(bool value, bool resend)
         writeRawBool(value);
 }
 
-void PackedData::writeInt(int32_t value, int bits, bool resend)
+void PackedData::writeIntGeneral(int32_t value, int bits, bool resend)
 {
     if (inObject())
         innermostObject()->addInt(uint32_t(value), clampBits(bits), true, resend);
@@ -616,7 +601,7 @@ void PackedData::writeInt(int32_t value, int bits, bool resend)
         writeRawInt(value, bits);
 }
 
-void PackedData::writeUInt(uint32_t value, int bits, bool resend)
+void PackedData::writeUIntGeneral(uint32_t value, int bits, bool resend)
 {
     if (inObject())
         innermostObject()->addInt(value, clampBits(bits), false, resend);
@@ -624,7 +609,7 @@ void PackedData::writeUInt(uint32_t value, int bits, bool resend)
         writeRawUInt(value, bits);
 }
 
-void PackedData::writeFloat(float value, bool resend)
+void PackedData::writeFloatGeneral(float value, bool resend)
 {
     if (inObject())
         innermostObject()->addFloat(value, resend);
@@ -718,23 +703,23 @@ void PackedData::writeBoolArray(const Array<bool>& values, bool resend)
 
 // ---------------------------------------------------------------- typed readers
 
-bool PackedData::readBool() { return inObject() ? innermostObject()->readBoolParm() : readRawBool(); }
+bool PackedData::readBoolGeneral() { return inObject() ? innermostObject()->readBoolParm() : readRawBool(); }
 
-int32_t PackedData::readInt(int bits)
+int32_t PackedData::readIntGeneral(int bits)
 {
     if (inObject())
         return int32_t(innermostObject()->readIntParm(clampBits(bits), true));
     return readRawInt(bits);
 }
 
-uint32_t PackedData::readUInt(int bits)
+uint32_t PackedData::readUIntGeneral(int bits)
 {
     if (inObject())
         return innermostObject()->readIntParm(clampBits(bits), false);
     return readRawUInt(bits);
 }
 
-float PackedData::readFloat() { return inObject() ? innermostObject()->readFloatParm() : readRawFloat(); }
+float PackedData::readFloatGeneral() { return inObject() ? innermostObject()->readFloatParm() : readRawFloat(); }
 
 double PackedData::readDouble() { return inObject() ? innermostObject()->readDoubleParm() : readRawDouble(); }
 

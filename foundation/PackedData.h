@@ -18,7 +18,9 @@
 // what is left in the stream before anything is sized by it; either failure
 // sets a sticky read error the caller tests with hasReadError().
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
@@ -48,7 +50,8 @@ public:
     uint32_t readBits(int count, bool isSigned);
     uint64_t readBits64(int count);
 
-    // Typed writers. The resend flag matters only in object mode.
+    // Typed writers. The resend flag matters only in object mode. The four
+    // most used ones, and their readers, are inline: see the end of this file.
     void writeBool(bool value, bool resend = false);
     void writeInt(int32_t value, int bits = 32, bool resend = false);
     void writeUInt(uint32_t value, int bits = 32, bool resend = false);
@@ -146,6 +149,23 @@ public:
     void endOptionalSubObjectRead();
 
 private:
+    // The inline typed values' way when the quick one does not apply.
+    void writeBoolGeneral(bool value, bool resend);
+    void writeIntGeneral(int32_t value, int bits, bool resend);
+    void writeUIntGeneral(uint32_t value, int bits, bool resend);
+    void writeFloatGeneral(float value, bool resend);
+    bool readBoolGeneral();
+    int32_t readIntGeneral(int bits);
+    uint32_t readUIntGeneral(int bits);
+    float readFloatGeneral();
+    // The quick way: a bit-packed stream outside object mode, written at its
+    // end with a word of spare storage, or read with a whole word still in it.
+    bool isPackedDirect() const { return bitPacked_ && !objectMode_; }
+    bool putAtEnd(uint64_t value, int count);
+    bool peekWord(uint64_t& word) const;
+    static uint64_t flaggedBits(bool shortForm, uint32_t value);
+    static bool isShortFloat(float value);
+
     // Attaches a fresh (or reset) object to the stream for one object write or read.
     void startObject(const PackedDataObject* baseline, bool bisection);
     friend class PackedDataObject;
@@ -204,3 +224,152 @@ private:
     int32_t acknowledgedPacketNumber_ = -1;
     bool readError_ = false;
 };
+
+// ---------------------------------------------------------------- inline quick paths
+// Messages are mostly these four kinds of value; each goes in or out as one
+// word operation here, with the same bits as the general path would give.
+
+inline bool PackedData::putAtEnd(uint64_t value, int count)
+{
+    // value holds no bits above count (at most 33).
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    if (used_ != bytePosition_ + (bitPosition_ > 0 ? 1 : 0) || bytes_.size() < size_t(bytePosition_) + 8)
+        return false;
+    // Every byte after the position is zero, so the bits go in as one word
+    // with only the partial first byte read back (a byte of the last store,
+    // which the processor hands on at once; a word across it would stall).
+    uint8_t* p = bytes_.data() + bytePosition_;
+    const uint64_t word = (value << bitPosition_) | p[0];
+    std::memcpy(p, &word, 8);
+    const int total = bitPosition_ + count;
+    bitsWritten_ += count;
+    bytePosition_ += total >> 3;
+    bitPosition_ = total & 7;
+    used_ = bytePosition_ + (bitPosition_ > 0 ? 1 : 0);
+    return true;
+}
+
+inline bool PackedData::peekWord(uint64_t& word) const
+{
+    // Eight bytes from the position: at least 57 bits after the bit position.
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    if (bytePosition_ < 0 || int64_t(bytePosition_) + 8 > int64_t(used_))
+        return false;
+    std::memcpy(&word, bytes_.data() + bytePosition_, 8);
+    word >>= bitPosition_;
+    return true;
+}
+
+inline uint64_t PackedData::flaggedBits(bool shortForm, uint32_t value)
+{
+    return shortForm ? (uint64_t(value & 0xFFFFu) << 1) | 1u : uint64_t(value) << 1;
+}
+
+inline bool PackedData::isShortFloat(float value)
+{
+    // Range first: converting an out-of-range float to an integer is undefined.
+    if (!(value >= -32768.0f && value <= 32767.0f))
+        return false;
+    return float(int32_t(value)) == value;
+}
+
+inline void PackedData::writeBool(bool value, bool resend)
+{
+    if (!isPackedDirect() || !putAtEnd(value ? 1u : 0u, 1))
+        writeBoolGeneral(value, resend);
+}
+
+inline void PackedData::writeInt(int32_t value, int bits, bool resend)
+{
+    if (bits == 32 && isPackedDirect()) {
+        const bool shortForm = value >= -32768 && value <= 32767;
+        if (putAtEnd(flaggedBits(shortForm, uint32_t(value)), shortForm ? 17 : 33))
+            return;
+    }
+    writeIntGeneral(value, bits, resend);
+}
+
+inline void PackedData::writeUInt(uint32_t value, int bits, bool resend)
+{
+    if (bits == 32 && isPackedDirect()) {
+        const bool shortForm = value <= 65535u;
+        if (putAtEnd(flaggedBits(shortForm, value), shortForm ? 17 : 33))
+            return;
+    }
+    writeUIntGeneral(value, bits, resend);
+}
+
+inline void PackedData::writeFloat(float value, bool resend)
+{
+    if (isPackedDirect()) {
+        const bool shortForm = isShortFloat(value);
+        uint32_t raw;
+        if (shortForm)
+            raw = uint32_t(int32_t(value));
+        else
+            std::memcpy(&raw, &value, 4);
+        if (putAtEnd(flaggedBits(shortForm, raw), shortForm ? 17 : 33))
+            return;
+    }
+    writeFloatGeneral(value, resend);
+}
+
+inline bool PackedData::readBool()
+{
+    uint64_t word;
+    if (!isPackedDirect() || !peekWord(word))
+        return readBoolGeneral();
+    skipBits(1);
+    return (word & 1u) != 0;
+}
+
+inline int32_t PackedData::readInt(int bits)
+{
+    uint64_t word;
+    if (bits != 32 || !isPackedDirect() || !peekWord(word))
+        return readIntGeneral(bits);
+    if (word & 1u) {
+        skipBits(17);
+        return int32_t(int16_t(uint16_t(word >> 1)));
+    }
+    skipBits(33);
+    return int32_t(uint32_t(word >> 1));
+}
+
+inline uint32_t PackedData::readUInt(int bits)
+{
+    uint64_t word;
+    if (bits != 32 || !isPackedDirect() || !peekWord(word))
+        return readUIntGeneral(bits);
+    if (word & 1u) {
+        skipBits(17);
+        return uint32_t(word >> 1) & 0xFFFFu;
+    }
+    skipBits(33);
+    return uint32_t(word >> 1);
+}
+
+inline float PackedData::readFloat()
+{
+    uint64_t word;
+    if (!isPackedDirect() || !peekWord(word))
+        return readFloatGeneral();
+    if (word & 1u) {
+        skipBits(17);
+        return float(int16_t(uint16_t(word >> 1)));
+    }
+    skipBits(33);
+    const uint32_t raw = uint32_t(word >> 1);
+    float value;
+    std::memcpy(&value, &raw, 4);
+    return value;
+}
+
+inline void PackedData::skipBits(int count)
+{
+    const int total = bitPosition_ + count;
+    bytePosition_ += total >> 3;
+    bitPosition_ = total & 7;
+}

@@ -6,7 +6,7 @@
 
 namespace {
 
-bool isQuote(uint32_t c)
+constexpr bool isQuote(uint32_t c)
 {
     return c == '"' || c == 0x93 || c == 0x94;
 }
@@ -22,15 +22,42 @@ bool isSeparator(uint32_t c)
 }
 
 // Characters that end or change a run of token characters: blanks, line
-// ends, a possible comment mark, quotes, the escape and the end byte.
+// ends, a possible comment mark, quotes, the escape and the end byte. Looked
+// up in a table, since every byte of a token passes through here.
+struct RunStops {
+    bool bare[256];
+    bool quoted[256];
+};
+
+constexpr RunStops makeRunStops()
+{
+    RunStops stops{};
+    for (uint32_t c = 0; c < 256; ++c) {
+        stops.bare[c] = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || isQuote(c) || c == 0xFF;
+        stops.quoted[c] = c == '\n' || c == '\r' || c == '\\' || isQuote(c) || c == 0xFF;
+    }
+    return stops;
+}
+
+constexpr RunStops runStops = makeRunStops();
+
 bool endsBareRun(uint32_t c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || isQuote(c) || c == 0xFF;
+    return c < 256 && runStops.bare[c];
 }
 
 bool endsQuotedRun(uint32_t c)
 {
-    return c == '\n' || c == '\r' || c == '\\' || isQuote(c) || c == 0xFF;
+    return c < 256 && runStops.quoted[c];
+}
+
+// Past a run of narrow token characters; the table holds the end byte, so
+// only the end of the text needs a test of its own.
+const unsigned char* skipRun(const unsigned char* p, const unsigned char* end, const bool (&stops)[256])
+{
+    while (p < end && !stops[*p])
+        ++p;
+    return p;
 }
 
 } // namespace
@@ -200,7 +227,9 @@ bool TextParser::findToken(bool crossLines, const unsigned char*& tokenStart, co
         // A token character: the run of those that need no further thought is passed in one go.
         started = true;
         position_ = next;
-        if (inQuote_) {
+        if constexpr (!Wide) {
+            position_ = skipRun(position_, end, inQuote_ ? runStops.quoted : runStops.bare);
+        } else if (inQuote_) {
             while (!atEnd(position_) && !endsQuotedRun(unitAt<Wide>(position_)))
                 position_ += step;
         } else {
