@@ -124,7 +124,7 @@ bool Player::readJoinData(PackedData& stream)
         if (!inventory->read(stream, false, false, 0))
             return refuse("the inventory record is broken");
         applyInventoryGroupSizes();
-        // The six quest records are read here into the quest slots once quests exist.
+        // LATER(quests): the six quest records are read here into the quest slots.
         (void)questSlots;
         stream.readBoolArray(playerFlags, false);
         if (stream.readBool()) {
@@ -146,12 +146,11 @@ bool Player::readJoinData(PackedData& stream)
         if (stream.readBool()) {
             for (int level : gatedLevels())
                 knownGateLevels.set(level, stream.readBool());
-            // The carried gate states follow in the full record; their count
-            // is the world's per-gate list (four per gated area along each
-            // section), which is not built yet, so none are read here.
+            // LATER(known gates): the carried gate states follow in the full record; their count is
+            // the world's per-gate list (four per gated area along each section); none are read.
             Array<int> recruits;
             stream.readIntArray(recruits);
-            // Recruits join the party with covenants.
+            // LATER(covenants): the recruits join the party.
         }
         // Without gate states the record carries the per-gate states when the
         // rules carry gates to the next world; that too waits for the per-gate
@@ -172,9 +171,8 @@ bool Player::readJoinData(PackedData& stream)
         updateStats(false);
         health = std::min(keptHealth, maxHealth);
         stats.setStat(int(CharacterStat::Power), std::min(keptPower, getStat(CharacterStat::MaxPower)));
-        // Whether the character rejoins the world it played is told by the
-        // world's size and seed once the game server sends them; until then
-        // every character is prepared for the world.
+        // LATER(network): the world's size and seed that the game server sends tell whether
+        // the character rejoins the world it played; every character is prepared for the world.
         resurrect(false);
         if (!isDead())
             health = maxHealth;
@@ -300,7 +298,7 @@ void Player::writeClientState(PackedData& stream)
     stream.writeInt(int(std::floor((float(getStat(CharacterStat::PowerRegen)) +
                                     getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr)) * 100.0f)),
                     32, true);
-    // Players cannot make gate pairs yet, so theirs and the raid's stand nowhere.
+    // LATER(player gates): the player's and the raid's gate pairs; they stand nowhere.
     Position().write(stream);
     Position().write(stream);
     for (int s = int(CharacterStat::Skill1); s < int(CharacterStat::Skill1) + 60; ++s)
@@ -318,7 +316,7 @@ void Player::writeClientState(PackedData& stream)
         stream.writeInt(value, 32, true);
     }
     stream.writeUInt(getStateFlags());
-    // The six quest slots are written here once quests exist.
+    // LATER(quests): the six quest slots are written here.
     const Array<int> gated = gatedLevels();
     const bool asObject = stream.isObjectMode() && !stream.isBypassObject();
     if (asObject)
@@ -328,13 +326,13 @@ void Player::writeClientState(PackedData& stream)
     if (asObject)
         stream.endSubObjectWrite();
     stream.writeInt(numberOf(autoTarget.get()));
-    stream.writeInt(-1, 32, true);  // trade requester: trades come later
+    stream.writeInt(-1, 32, true);  // trade requester; LATER(trades)
     stream.writeInt(-1, 32, true);  // trade partner
     stream.writeInt(0, 32, true);   // trade offer version
     stream.writeInt(-1, 32, true);  // partner's agreed version
     stream.writeBoolArray(visitedLevels);
     stream.writeBoolArray(playerFlags, true);
-    stream.writeInt(-1);  // combat music: none until the music tracker exists
+    stream.writeInt(-1);  // combat music; LATER(music)
     stream.writeFloat(0.0f);
     stream.writeBool(petStance);
 }

@@ -469,7 +469,7 @@ int ItemBase::getLinkedLevel() const
 {
     const int level = linkedEntry ? linkedEntry->getInt("Level") : 0;
     const GameRules* rules = GameRules::instance();
-    // The world's difficulty is not known here yet: the normal difficulty stands in.
+    // LATER(world link): the world's difficulty; the normal difficulty stands in.
     return level + (rules ? rules->getDifficultyMonsterLevelStart(WorldDifficultyLevel::Normal) : 0);
 }
 
