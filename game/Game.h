@@ -353,7 +353,6 @@ public:
     Entity* getClosestPlayer(const Position& place) const;
     bool isPlayerOnScreen(const Position& place) const;
     float getDistanceToClosestPlayer(const Position& place) const;
-    void giveMoneyToPlayers(int amount);
     bool isPlayerSide(const Entity* entity) const;
     Covenant* getCovenant(int index) const;
     int getNumCovenants() const { return covenants.count(); }
