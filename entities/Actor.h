@@ -217,8 +217,8 @@ public:
     void updateMorale(float seconds);
     void checkWake();
     void updateVisibility();
-    // The least fighting there is until behaviours exist: close in on the
-    // target and swing at it whenever the attack timer allows.
+    // The least fighting there is: close in on the target and swing at it
+    // whenever the attack timer allows. LATER(behaviours): the behaviour stack fights.
     void fight();
     bool isPlayerWithin(float range) const;
     void updateHunger(float seconds);

@@ -176,10 +176,8 @@ bool Actor::isReachable(EnemyInfo& info)
 
 void Actor::chooseTarget(float seconds)
 {
-    // A fight between two NPCs of one faction is dropped here when it should
-    // stop (shouldStopFighting, then the Game's fightStopped news); deciding
-    // that needs the NPCs' reputations of each other from the faction system,
-    // which is not built.
+    // LATER(factions): a fight between two NPCs of one faction is dropped here when it should
+    // stop (shouldStopFighting, then the Game's fightStopped news), by their reputations.
     float best = -1.0f;
     Entity* chosen = nullptr;
     Entity* current = enemy.get();
@@ -227,7 +225,7 @@ bool Actor::canAttack(const EntityBase* target) const
         return false;
     if (npc && other && other->peaceful)
         return false;
-    // Covenant membership is asked here once covenants exist.
+    // LATER(covenants): covenant membership is asked here.
     const Sentient* top = const_cast<Actor*>(this)->getLeader(false);
     const bool playerLed = top && top->isPlayer();
     if (isPlayer && playerLed)
@@ -324,8 +322,7 @@ bool Actor::sense()
     for (Entity* e : found) {
         if (!e->isAlive() || (e->flags & (0x10u | EntityFlags::Hidden)))
             continue;
-        // Faction attitudes pick out friends here once factions exist: until
-        // then an actor looks only for players and what hates it.
+        // LATER(factions): attitudes pick out friends; an actor looks only for players and what hates it.
         if (game->getAttitude(this, e) >= 2 && e->getNetworkObjectType() != int(NetworkObjectType::Player))
             continue;
         if (position.getDistanceTo(e->position) > getAggressionRange(e))
@@ -403,8 +400,7 @@ void Actor::onHeardSoundEvent(Event* event)
     if (!source || source == this || hurtOnlyHate || !canAttackNow())
         return;
     Game* game = Game::instance();
-    // Faction attitudes keep friends out here once factions exist; until
-    // then only players are worth turning to.
+    // LATER(factions): attitudes keep friends out; only players are worth turning to.
     if (game && game->getAttitude(this, source) >= 2 &&
         source->getNetworkObjectType() != int(NetworkObjectType::Player))
         return;

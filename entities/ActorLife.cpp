@@ -1,5 +1,5 @@
 // The actor's life each tick and its death: waking and sleeping, the least
-// fighting until behaviours exist, morale, hunger, the reactions to damage,
+// fighting (no behaviours), morale, hunger, the reactions to damage,
 // the kill credit, the dying, corpse, fading and removal states, rising
 // again, the loot, donations and town fights.
 
@@ -27,15 +27,15 @@ constexpr int riseRings = 5;
 constexpr float undeadSoundRange = 300.0f;
 
 // How long the actor's covenant lets it lie before it stands up again at
-// the covenant's place. Covenants are later work: no actor has one yet.
+// the covenant's place. LATER(covenants): no actor has one.
 float covenantRespawnTime(const Actor* actor)
 {
     (void)actor;
     return 0.0f;
 }
 
-// The strength of an entity's hazard of the type. Entities carry no
-// hazards until hazards exist, so nothing near counts as one.
+// The strength of an entity's hazard of the type.
+// LATER(hazards): entities carry none, so nothing near counts as one.
 float hazardStrength(const Entity* entity, DamageType type)
 {
     (void)entity, (void)type;
@@ -43,8 +43,8 @@ float hazardStrength(const Entity* entity, DamageType type)
 }
 
 // Stands a covenant member up at its covenant's respawn place with the
-// covenant's teleport effect and traits; false while covenants do not
-// exist, and the member rises where it fell.
+// covenant's teleport effect and traits.
+// LATER(covenants): false, and the member rises where it fell.
 bool riseWithCovenant(Actor* actor)
 {
     (void)actor;
@@ -96,8 +96,7 @@ void Actor::think(float seconds)
         game)
         if (Entity* object = game->findNearestBreakableObject(position, 400.0f, true))
             addEnemy(object);
-    // The behaviour stack drives the actor here once behaviours exist; until
-    // then it fights what it hates.
+    // LATER(behaviours): the behaviour stack drives the actor here; it fights what it hates.
     fight();
     const WorldAccess* world = game ? game->getWorld() : nullptr;
     if (!world || world->isLevelLoaded(position.level))
@@ -300,7 +299,7 @@ void Actor::handleBeingAttacked(Entity* attacker)
 
 Entity* Actor::chooseKiller(Entity* attacker)
 {
-    // Covenant damage tallies choose among covenants once covenants exist.
+    // LATER(covenants): covenant damage tallies choose among covenants.
     Entity* c = attacker;
     if (c && c->getOwner())
         c = c->getOwner();
@@ -402,7 +401,7 @@ void Actor::becomeUndeadOf(Actor* raiser)
     deathTimer.start(by.VictimRaiseDeadTime);
     Game* game = Game::instance();
     if (npc && game && by.VictimRaiseDeadStatusEffect == "EnhancementNewUndead")
-        game->queueNpcEventChats("NpcTurnedZombie", game->getEntityDisplayName(this));
+        game->townChats.queueEventChats("NpcTurnedZombie", game->getEntityDisplayName(this));
     if (!by.VictimRaiseDeadStatusEffect.empty())
         addStatusEffectByName(by.VictimRaiseDeadStatusEffect, raiser, 1);
 }
@@ -428,13 +427,13 @@ void Actor::riseAgain()
     solid = true;
     canRespawnFlag = false;
     if (game)
-        game->applyPlagues(this);
+        game->quests.applyPlagues(this);
     if (hasStatusEffect("EnhancementNewUndead")) {
         playSound("Sounds/Monsters/Zombie/onsight.wav", undeadSoundRange, 0);
         const GameRules* rules = GameRules::instance();
         if (game && killer.get() && rules && rules->UndeadSpreadUprisingChance > 0.0f &&
             rules->UndeadSpreadUprisingChance > Random::getFloat(1.0f))
-            game->createQuestAbout("QuestUprisingUndead", killer.get());
+            game->quests.createAbout("QuestUprisingUndead", killer.get());
     }
     clearEnemies();
 }
@@ -468,7 +467,7 @@ void Actor::updateHunger(float seconds)
         return;
     }
     if (!isVendor)
-        game->createQuestAbout("QuestStarving", this);
+        game->quests.createAbout("QuestStarving", this);
 }
 
 // ---------------------------------------------------------------- donations and town fights
@@ -540,7 +539,7 @@ void Actor::dropLoot(bool allowWorldLoot)
     Entity* k = killer.get();
     float w = 0.0f;
     if (k && allowWorldLoot)
-        w = 1.0f;  // Covenants lower the share left in the world once they exist.
+        w = 1.0f;  // LATER(covenants): covenants lower the share left in the world.
     int extraMoney = archetype->LootExtraMoney;
     int items = archetype->LootExtraItemsChance;
     int magic = archetype->LootExtraMagicChance;
@@ -562,8 +561,7 @@ void Actor::dropLoot(bool allowWorldLoot)
 void Actor::onSuccessfulKillEvent(Event* event)
 {
     (void)event;
-    // The killer's kill upgrade (a stronger monster of its kind) reaches the
-    // Game here; the Game has no monster upgrades yet.
+    // LATER(monster upgrades): the killer's kill upgrade (a stronger monster of its kind) reaches the Game here.
     const GameRules* rules = GameRules::instance();
     if (position.level == 0 && rules)
         changeHappiness(rules->NpcSuccessfullKillHappinessChange);

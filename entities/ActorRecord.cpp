@@ -31,9 +31,9 @@ void Actor::writeKindData(PackedData& stream, Entity* viewer)
 {
     Sentient::writeKindData(stream, viewer);
     stream.writeInt(int(std::ceil(getMoveSpeed())), 32, true);
-    stream.writeBool(false);  // recruited: covenant recruits come with covenants
+    stream.writeBool(false);  // LATER(covenants): recruited
     stream.writeInt(int(rarity));
-    // The quests it offers the viewer, once quests exist.
+    // LATER(quests): the quests it offers the viewer.
     stream.writeIntArray(Array<int>(), true);
     stream.writeUInt(nameSeed, 32, true);
     stream.writeInt(getLevel());

@@ -163,8 +163,7 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     baseSpeed = int(std::floor(float(arch.BaseSpeed) * r->DifficultyMoveSpeedMult[d] + 0.5f));
     sprintSpeed = Random::getIntRange(arch.MinSprintSpeed, arch.MaxSprintSpeed, 0);
     wakeDistance = arch.IdleDistance;
-    // The faction system turns the name into its index once it exists; the
-    // name is all a faction is until then.
+    // LATER(factions): the faction system turns the name into its index.
     factionName = type->getFactionName();
 
     npc = arch.Npc;
@@ -306,9 +305,8 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
 
 void Actor::copyBehaviorStack()
 {
-    // The AI gives each actor its own copy of the behaviour stack named by
-    // the archetype's "BehaviorStack" here; until behaviours exist an actor
-    // has none and fights what it hates (see fight()).
+    // LATER(behaviours): each actor gets its own copy of the archetype's "BehaviorStack";
+    // without one it fights what it hates (see fight()).
 }
 
 // ---------------------------------------------------------------- personalities and immunities
@@ -528,7 +526,7 @@ String Actor::getHitEffectName(AttackSoundType kind) const
 
 float Actor::getMoveSpeed() const
 {
-    // Behaviours that walk slowly (activities, the way home) arrive with the AI.
+    // LATER(behaviours): behaviours that walk slowly (activities, the way home).
     return Sentient::getMoveSpeed();
 }
 

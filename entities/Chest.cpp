@@ -332,8 +332,7 @@ void Chest::rollHazard()
     const int index = Random::pickWeighted(weights);
     if (index < 0 || index >= names.count())
         return;
-    // The hazard itself attaches here once hazards exist; its chest gives no
-    // loot all the same.
+    // LATER(hazards): the hazard itself attaches here; its chest gives no loot all the same.
     if (noLootIfTrap)
         itemChance = 0.0f;
 }

@@ -31,8 +31,8 @@ double clockSeconds()
     return double(t.days) * 86400.0 + double(t.hours) * 3600.0 + double(t.minutes) * 60.0 + double(t.seconds);
 }
 
-// Quests that are not complete keep their chests shut; none exist yet, so
-// every quest-locked chest may be opened until quests answer here.
+// Quests that are not complete keep their chests shut.
+// LATER(quests): the quests answer here; every quest-locked chest may be opened.
 bool questAllowsOpening(const Chest* chest)
 {
     (void)chest;
@@ -291,7 +291,7 @@ void Chest::notifyOpened(Entity* opener)
             game->secretChestFound.set(position.level);
         return;
     }
-    // Every valid quest hears of the opening here once quests exist.
+    // LATER(quests): every valid quest hears of the opening here.
 }
 
 // ---------------------------------------------------------------- attacks

@@ -136,7 +136,7 @@ int CombatSystem::applyPvpMultiplier(Entity* attacker, Entity* target, int amoun
     if (amount < 0)
         return amount;
     float dmg = float(amount);
-    // A covenant's lifestone is never scaled; there is none until covenants exist.
+    // LATER(covenants): a covenant's lifestone is never scaled.
     if (attacker && target && attacker->covenantId != -1 && target->covenantId != -1 && rules())
         dmg *= rules()->PvpDamageMult;
     return int(std::floor(dmg + 0.5f));
@@ -423,8 +423,7 @@ void CombatSystem::applyDamage(Entity* target, int amount, Entity* attacker, int
     if (target->isDead())
         onKill(target, attacker, meleeKill, skill);
     // LATER(covenants): the target's covenant hears of the attack on its member.
-    // Hamstringing needs the attacker's hamstring chance, which items and
-    // effects give once they run on the server; none has one yet.
+    // LATER(hamstring): the attacker's hamstring chance from items and effects; none has one.
     (void)direction;
 }
 
@@ -476,8 +475,7 @@ void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const 
             }
         }
     }
-    // The registered game systems (kill statistics, factions) hear of the
-    // kill here once their registry is built.
+    // LATER(factions): the registered game systems (kill statistics, factions) hear of the kill here.
     // LATER(covenants): every covenant hears of a kill that concerns one.
     if (v)
         v->died(credited, killer, meleeKill, skill);
@@ -497,7 +495,7 @@ void CombatSystem::awardKill(Sentient* killer, Sentient* victim)
             continue;
         const float amount = d * member->getXpSplit() * member->getLeaderLevelMultiplier();
         member->addXp(level, 0, amount);
-        // The quest scheduler shares experience with the party once it exists.
+        // LATER(quests): the quest scheduler shares experience with the party here.
         const int s = victim->getScoreForKill();
         if (s > 0) {
             const int score = int(std::floor(float(s) * killer->getCombatChance(DynamicStat::ScoreKillMult, nullptr, nullptr) + 0.5f));
@@ -530,7 +528,7 @@ bool CombatSystem::simulateRecruitFight(Sentient* recruit, Sentient* opponent)
     else
         return false;
     const bool won = chance > Random::getFloat(1.0f);
-    // The recruit's record of wins and losses is the covenants' (not built).
+    // LATER(covenants): the recruit's record of wins and losses.
     if (won)
         recruit->addXp(b, 0, 1.0f);
     return won;

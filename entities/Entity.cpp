@@ -134,7 +134,7 @@ void Entity::load(DatabaseEntry* entry)
         relocatable = false;
     if (entry->getBool("DontSave"))
         dontSave = true;
-    // Hazards (key Hazard) attach here once hazards exist.
+    // LATER(hazards): hazards (key Hazard) attach here.
     if (entry->getBool("TakeNoDamage"))
         flags |= EntityFlags::TakeNoDamage;
     float maxLife = entry->getFloat("MaxLife");
@@ -190,12 +190,12 @@ void Entity::think(float seconds)
 {
     EntityBase::think(seconds);
     clearStateFlags();
-    // Each hazard thinks here once hazards exist.
+    // LATER(hazards): each hazard thinks here.
 }
 
 int Entity::getStat(CharacterStat stat)
 {
-    // The one object a covenant keeps answers its covenant's defences once covenants exist.
+    // LATER(covenants): the one object a covenant keeps answers its covenant's defences.
     (void)stat;
     return 0;
 }
@@ -232,7 +232,7 @@ void Entity::damage(int amount, Entity* source)
         return;
     health = health - amount < 0 ? 0 : health - amount;
     if (isDead()) {
-        // Each hazard hears of the death here once hazards exist.
+        // LATER(hazards): each hazard hears of the death here.
         if (disappearOnDeath)
             fadeAndRemove(5.0f);
     }
@@ -277,7 +277,7 @@ void Entity::finishUse(Entity* user)
         return;
     if (user && useStatusEffect)
         user->addStatusEffect(useStatusEffect, nullptr, 1);
-    // The use skill fires here once skills can be built from useSkillName.
+    // LATER(use skills): the skill named by useSkillName fires here.
     if (disappearAfterUse)
         fadeAndRemove(5.0f);
     if (user && !useSoundName.empty())

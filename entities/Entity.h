@@ -183,7 +183,7 @@ public:
     int32_t level = 0;
     DatabaseEntry* useStatusEffect = nullptr;
     String useSoundName;
-    // The skill a user triggers: the skill issue builds it from UseSkill.
+    // The skill a user triggers, by its UseSkill name.
     String useSkillName;
     bool disappearAfterUse = false;
     bool disappearOnDeath = false;

@@ -267,7 +267,7 @@ void Entity::onSpreadEvent(Event* event)
 void Entity::onDeleteEvent(Event* event)
 {
     (void)event;
-    // Each hazard hears of the removal here once hazards exist.
+    // LATER(hazards): each hazard hears of the removal here.
     if (Game* game = Game::instance())
         game->removeEntity(this, true);
 }

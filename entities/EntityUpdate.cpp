@@ -89,7 +89,6 @@ bool Entity::isNetworkRelevantTo(Entity* viewerPlayer) const
     (void)viewerPlayer;
     if (questEntity)
         return true;
-    // Whether the client sees the parent is the game server's view test;
-    // a child hanging on any parent goes with it until that test exists.
+    // LATER(network): the game server's view test of the parent; a child goes with any parent.
     return getAttachParent() != nullptr;
 }

@@ -191,7 +191,7 @@ void Gate::use(Entity* user)
             player->cancelActions();
             const bool moved = teleport(player, destination);
             if (moved && gateKind == GateKind::ConnectingPair)
-                game->bringEscortsThroughGate(player, position, destination);
+                game->quests.bringEscortsThroughGate(player, position, destination);
             if (moved && gateKind == GateKind::GateDown)
                 game->applyDungeonDepthRules(player);
             if (moved && gateKind == GateKind::SecretPassage && !used) {
@@ -218,14 +218,14 @@ bool Gate::teleport(Player* player, const Position& destination)
     Position target = destination;
     if (gateKind == GateKind::LevelGate) {
         String refusal;
-        if (!game->canPassGate(this, target, refusal)) {
+        if (!game->quests.canPassGate(this, target, refusal)) {
             bool passed = false;
             // Refused on the way to town: the first level on the way that the quests allow.
             if (target.level == 0)
                 for (int level = 1; level < getLevel() && !passed; ++level) {
                     const Position entry = game->getLevelEntryPosition(level);
                     String ignored;
-                    if (game->canPassGate(this, entry, ignored)) {
+                    if (game->quests.canPassGate(this, entry, ignored)) {
                         target = entry;
                         passed = true;
                     }

@@ -289,8 +289,8 @@ public:
     uint32_t uniqueId = 0;
     bool petStance = true;
     bool freeAttack = false;
-    // The levels whose gate the player has activated; the world's known-gate
-    // lists take this over when they exist.
+    // The levels whose gate the player has activated.
+    // LATER(known gates): the world's known-gate lists take this over.
     BitArray knownGateLevels;
     // The per-gate list carried from world to world, one state per entry.
     BitArray carriedGateStates;

@@ -117,7 +117,7 @@ void Player::reset()
     // LATER(music): the combat-music tracker is reset.
     moving = false;
     winConfirmed = false;
-    // LATER(npc chats): the heard NPC introductions are forgotten.
+    // LATER(town chats): the heard NPC introductions are forgotten.
     // LATER(trades): the trade offer versions go back to 0 and -1 and the trade requests and partner are let go.
 }
 
@@ -141,7 +141,7 @@ void Player::setAction(int mode, int target)
     Game* game = Game::instance();
     if (!game)
         return;
-    // Covenants (mode 30) arrive with the covenant work; the entity is none then.
+    // LATER(covenants): a covenant (mode 30) is the target; the entity is none.
     Entity* entity = mode == ActionMode::Covenant ? nullptr : game->getEntity(target);
     if (mode == actionMode && entity == selectedEntity.get())
         return;
@@ -274,7 +274,7 @@ bool Player::canAttack(const EntityBase* target) const
     const Entity* e = static_cast<const Entity*>(target);
     if (const_cast<Entity*>(e)->isBeingRemoved())
         return false;
-    // Covenant wars decide over covenant members once covenants exist.
+    // LATER(covenants): covenant wars decide over covenant members.
     if (const Actor* actor = Actor::cast(e)) {
         if (actor->isNpcActor())
             return (actor->archetype && actor->archetype->CanBeAttacked && actor->archetype->CanPlayerAttack) ||
@@ -448,7 +448,7 @@ void Player::think(float seconds)
     if (rules && rules->AutoAttack && actionMode == ActionMode::AutoAttacking &&
         !hasStateFlag(int(EntityState::Stealthed)) && !isRunningTimedAction())
         autoAttack();
-    // Quest slots update here once quests exist.
+    // LATER(quests): the quest slots update here.
     updateNearDeathBonuses();
     updateStamina(seconds);
     updateHunger(seconds);

@@ -47,7 +47,7 @@ bool Player::getGatePosition(int index, Position& out) const
         out = gate->position;
         return true;
     }
-    // Near the covenant's gate once player covenants exist; the town until then.
+    // LATER(covenants): near the covenant's gate; the town stands in.
     out = game->getReturnPosition(const_cast<Player*>(this));
     return out.level != -1;
 }
@@ -86,7 +86,6 @@ bool Player::gateToCovenant(int index)
     Game* game = Game::instance();
     if (!isAtGate() || !game || !game->getCovenant(index))
         return false;
-    // Hook: the covenant's lifestone front position is where this goes once
-    // covenants exist; until then no covenant can be reached.
+    // LATER(covenants): the covenant's lifestone front position; no covenant can be reached.
     return false;
 }

@@ -306,7 +306,7 @@ bool Player::identifyAll(bool free)
 
 void Player::foundUniqueItem(ItemBase* item)
 {
-    // The town's people remark on set and better finds once their chats exist.
+    // LATER(town chats): the town's people remark on set and better finds.
     (void)item;
 }
 

@@ -70,7 +70,7 @@ InventoryBase* Player::resolveGroup(int& group)
         return container;
     }
     if (group >= firstPartnerGroup && group <= lastPartnerGroup) {
-        // A trade partner's bags: not open until trades exist.
+        // LATER(trades): a trade partner's bags; none is open.
         group = -1;
         return nullptr;
     }
@@ -105,8 +105,8 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
     InventoryBase* to = resolveGroup(toGroup);
     if (!from || !to)
         return false;
-    // A selected sentient's say over moves through its loot (handleItemMove)
-    // and a vendor's over its stock are asked here once they exist.
+    // LATER(vendors): a selected sentient's say over moves through its loot
+    // (handleItemMove) and a vendor's over its stock.
     // A tome has its own place on the shelf, whatever place was asked for.
     ItemBase* shelved = nullptr;
     if (toGroup == bookshelfGroup && to == inventory) {
@@ -141,8 +141,7 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
     if (otherFrom || otherTo)
         if (Sentient* other = Sentient::cast(selectedEntity.get()))
             other->updateStats(false);
-    // The covenant's member stats follow the house once covenants exist;
-    // the warmaster's donations arrive with the town's people.
+    // LATER(covenants): the covenant's member stats follow the house; the warmaster's donations come with them.
     if (shelved)
         sendMessage(formatString("%s $$AddedToBookshelf$$", shelved->getDisplayName(false).c_str()), 2);
     return true;
@@ -278,7 +277,7 @@ bool Player::pickupEntity(int number)
             placed = addToMain(rules->InventoryPowerupsStart, powerups);
         } else if (item->isKey() && keys > 0) {
             placed = addToMain(rules->InventoryKeysStart, keys);
-            // The copies other players get come with the game's key sharing.
+            // LATER(key sharing): the copies other players get.
         } else {
             placed = addItemToInventory(item, int(InventoryGroupIndex::Bag1), false);
             // The main group holds the bags themselves.
@@ -296,8 +295,7 @@ bool Player::pickupEntity(int number)
             taken = true;
         }
     }
-    // A quest item goes to the quest that waits for it once quests exist;
-    // until then no quest takes it.
+    // LATER(quests): a quest item goes to the quest that waits for it; none takes it.
     if (!taken) {
         ground->playFall();
         sendMessage(type == DatabaseEntryType::QuestItem ? "$$AlreadyHaveAllWeNeed$$" : "$$NoRoomInInventory$$", 4);

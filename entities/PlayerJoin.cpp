@@ -600,13 +600,13 @@ void Player::writeClientState(PackedData& stream)
     if (asObject)
         stream.endSubObjectWrite();
     stream.writeInt(numberOf(autoTarget.get()));
-    stream.writeInt(-1, 32, true);  // trade requester: trades come later
+    stream.writeInt(-1, 32, true);  // trade requester; LATER(trades)
     stream.writeInt(-1, 32, true);  // trade partner
     stream.writeInt(0, 32, true);   // trade offer version
     stream.writeInt(-1, 32, true);  // partner's agreed version
     stream.writeBoolArray(visitedLevels);
     stream.writeBoolArray(playerFlags, true);
-    stream.writeInt(-1);  // combat music: none until the music tracker exists
+    stream.writeInt(-1);  // combat music; LATER(music)
     stream.writeFloat(0.0f);
     stream.writeBool(petStance);
 }

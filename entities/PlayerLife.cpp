@@ -252,13 +252,13 @@ void Player::died(Entity* creditedKiller, Entity* killerEntity, bool meleeKill, 
     funStats.changeStat(int(CharacterFunStat::Deaths), 1);
     Entity* k = creditedKiller;
     recordKillerRatings(k);
-    // The town's people remark on the death once their chats exist.
+    // LATER(town chats): the town's people remark on the death.
     if (!k || k == this || k->covenantId == -1)
         dropSoulStone(addXpDebtForDeath());
     Game* game = Game::instance();
     if (k && k->getEntry() && game)
         game->sendToPlayer(this, formatString("death %d", k->getEntryId()));
-    // The world news of the death comes with the news of deaths.
+    // LATER(notices): the world news of the death.
 }
 
 void Player::dropSoulStone(int debt)
@@ -362,8 +362,7 @@ void Player::onGameLost()
 void Player::onGameEnded(bool won)
 {
     funStats.changeStat(int(won ? CharacterFunStat::GamesWon : CharacterFunStat::GamesPartiallyWon), 1);
-    // Every completed world quest the player holds is solved here with
-    // ShouldSolveAllQuestsOnWin once quests exist.
+    // LATER(quests): with ShouldSolveAllQuestsOnWin every completed world quest the player holds is solved.
     Game* game = Game::instance();
     const World* world = World::instance();
     const GameRules* r = rules();
@@ -411,7 +410,7 @@ bool Player::npcDonation(Actor* npc)
                                                    formatMoney(cost, false).c_str()),
                                3, false);
     npc->giveDonationReward(this);
-    // The open quests that wait for a debt paid hear of it here once quests exist.
+    // LATER(quests): the open quests that wait for a debt paid hear of it here.
     return true;
 }
 

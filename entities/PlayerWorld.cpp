@@ -68,7 +68,7 @@ void Player::applyStandardEffects()
 
 void Player::moveToNextWorld()
 {
-    // LATER(known-gate lists): the carried per-gate states cross into the new
+    // LATER(known gates): the carried per-gate states cross into the new
     // world's lists; the per-level marks kept until then mean nothing there.
     reset();
     Game* game = Game::instance();

@@ -284,7 +284,7 @@ void Projectile::onSteppedOn(Entity* player)
     Game* game = Game::instance();
     if (!game || hasQueuedDelete())
         return;
-    // Open quests hear of the infestation here once quests exist.
+    // LATER(quests): the open quests hear of the infestation here.
     if (steppedOnEffect.empty())
         return;
     game->spawnTemporaryEntity(steppedOnEffect, position, 2.0f);
@@ -561,7 +561,7 @@ void Projectile::hit(Entity* victim)
         if (victim && !hasStruck(victim))
             hitList.push_back(SafePtr<Entity>(victim));
     } else if (!isType(ProjectileType::Beam)) {
-        // An impact quake shakes the ground here; the Game has no earthquakes yet.
+        // LATER(world effects): an impact quake shakes the ground here.
         removeThroughQueue();
     }
 }

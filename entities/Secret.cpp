@@ -41,7 +41,7 @@ bool Secret::canReveal(Player* player)
         return false;
     if ((player->getStat(foundStat) >> foundBit) & 1)
         return false;
-    if (!game->isNight() || game->anyQuestSolvedAt(foundBit))
+    if (!game->isNight() || game->quests.anySolvedAt(foundBit))
         return false;
     Array<Entity*> found;
     game->findEntities(this, torchRange, EntitySearchFlags::SearchTorches, position, false, found);

@@ -311,7 +311,6 @@ public:
     bool useSkillByName(const String& name, Entity* target, bool useTarget, SkillUseStage stage);
     // Every skill rates itself; the best becomes the list's chosen skill (none when none scores).
     Skill* chooseBestSkill();
-    void onSkillUsedOn(Entity* target, const Skill* skill);
     InventoryBase* getInventory() const override { return inventory; }
     // Virtual so that tests of the skill checks can hand items in directly.
     virtual ItemBase* getInventoryItem(int group, int slot) const;
@@ -354,7 +353,6 @@ public:
     int addXpDebtForDeath();
     void reduceXpDebt(int amount);
     bool canLevelUp() const { return getStat(CharacterStat::Level) < 100; }
-    void notifyLevelChanged(bool flag) { (void)flag; }
     int changeReputationPoints(int amount, int otherLevel);
     int gainReputation(int amount, int otherLevel);
     int loseReputation(int amount, int otherLevel);

@@ -684,7 +684,7 @@ void Sentient::updateCombatEvents(float seconds)
 void Sentient::died(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill)
 {
     (void)killer, (void)meleeKill, (void)skill;
-    // The covenant hears of the death here once covenants exist.
+    // LATER(covenants): the covenant hears of the death here.
     stopSkillUse();
     stopTimedAction();
     cancelActions();

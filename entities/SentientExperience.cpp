@@ -66,7 +66,7 @@ int Sentient::addXp(int sourceLevel, int kind, float amount)
         }
     }
     stats.setStat(stat(CharacterStat::Xp), int(xp));
-    // The covenant takes its share and its raid progress here once covenants exist.
+    // LATER(covenants): the covenant takes its share and its raid progress here.
     if (x > 0 && game)
         if (Entity* client = getClientPlayer())
             game->sendToPlayer(client, formatString("dmg %d %s+%s$$xp$$", entityNumber, makeTextCode('f', 6).c_str(),

@@ -229,13 +229,6 @@ Skill* Sentient::chooseBestSkill()
     return list ? list->chooseSkill(this) : nullptr;
 }
 
-void Sentient::onSkillUsedOn(Entity* target, const Skill* skill)
-{
-    // The quests hear of a skill used between two actors once quests exist;
-    // the skill list keeps no record of such uses.
-    (void)target, (void)skill;
-}
-
 // ---------------------------------------------------------------- inventory
 
 ItemBase* Sentient::getInventoryItem(int group, int slot) const

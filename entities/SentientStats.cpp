@@ -120,7 +120,7 @@ void Sentient::updateStats(bool reset)
     setLight(sentientLightColor, float(getStat(CharacterStat::LightIntensity)));
     const int size = getStat(CharacterStat::Size);
     scale = size == 100 ? 1.0f : float(size) / 100.0f;
-    // The covenant recomputes its guard boosts here once covenants exist.
+    // LATER(covenants): the covenant recomputes its guard boosts here.
 }
 
 bool Sentient::isStatModifiedInPhase(int s, int phase) const
@@ -277,7 +277,7 @@ void Sentient::updateStat(int s, int phase, const StatSources& sources)
             effect->addStatChange(s, v, phase);
         if (sources.skillList)
             sources.skillList->addStatChanges(this, s, phase, v);
-        // The covenant's guard items follow once they exist.
+        // LATER(covenants): the covenant's guard items add their changes here.
     }
     stats.setStat(s, v);
 }

@@ -56,7 +56,7 @@ InventoryBase* Stash::getContainer(int group, Sentient* player) const
         return nullptr;
     if (playerStash || sharedStash)
         return player->getInventory();
-    // The covenant's own stash opens with the covenants; until then a stash
-    // that is neither the player's nor shared shows nothing.
+    // LATER(covenants): the covenant's own stash; a stash that is neither the
+    // player's nor shared shows nothing.
     return nullptr;
 }

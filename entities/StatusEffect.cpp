@@ -268,14 +268,14 @@ void StatusEffect::pulseAura()
     if (!owner || !isActive() || !game)
         return;
     Array<Entity*> found;
-    // Projectiles carry no speed multiplier yet: a slowing aura does nothing else.
+    // LATER(projectile speed): projectiles carry no speed multiplier; a slowing aura does nothing else.
     if (AuraProjectileSpeedMult > 0.0f)
         return;
     uint32_t flags = 0;
     if (AuraOffensive) {
         flags = SearchEnemies | SkipDead;
     } else {
-        // Guards that a covenant makes spread no friendly auras; covenants are not built.
+        // LATER(covenants): guards that a covenant makes spread no friendly auras.
         flags = AuraFriends || AuraPets ? SearchFriendly | SkipSelf | SkipDead : SearchNotHostile | SkipSelf;
         if (AuraPets)
             flags |= SkipNonPets;

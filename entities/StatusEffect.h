@@ -39,7 +39,7 @@ public:
     bool think(float seconds);
     // Undoes what the effect changed on its owner; the owner then deletes it.
     void end();
-    // Raiding conditions are the covenants' (not built): a raid-only effect is never active.
+    // LATER(covenants): the raiding conditions; a raid-only effect is never active.
     bool isActive() const { return !OnlyWhenRaiding && !OnlyWhenBeingRaided; }
     bool isRunning() const { return !isEnded() && isActive(); }
     // Whether the effect leaves its holder open to harm: ended, or no shield

@@ -110,7 +110,7 @@ void Torch::think(float seconds)
         float rain = 0.0f;
         Vector2 wind;
         if (game)
-            game->getWeatherAt(position, rain, wind);
+            game->weather.getWeatherAt(position, rain, wind);
         if (game && game->isWinter())
             rain *= 0.5f;
         if ((maxRain > 0.0f && rain >= maxRain) || (maxWind > 0.0f && wind.length() >= maxWind))

@@ -105,7 +105,7 @@ void TrapGround::think(float seconds)
     if (isBeingRemoved())
         return;
     if (!multipleTriggers && (!trap || trap->isSpent())) {
-        // Quests hear of a quest trap that is gone once quests exist.
+        // LATER(quests): the quests hear of a quest trap that is gone.
         if (Game* game = Game::instance())
             game->removeEntity(this, false);
         return;
@@ -205,7 +205,7 @@ void Trigger::load(DatabaseEntry* entry)
 void Trigger::fireNamed(Entity* activator, Entity* trigger, const String& name)
 {
     (void)trigger;
-    // Quests hear of every trigger here once quests exist.
+    // LATER(quests): the quests hear of every trigger here.
     Game* game = Game::instance();
     if (!game || name.empty())
         return;

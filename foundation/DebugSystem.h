@@ -49,9 +49,8 @@ public:
     void printWarning(const String& text) { printLine(LineKind::Warning, text); }
     void printError(const String& text) { printLine(LineKind::Error, text); }
 
-    // The per-frame step. Opening and closing with the console key and the
-    // panel's scroll bar come with the input system and the interface; until
-    // then there is nothing to do each frame.
+    // The per-frame step.
+    // LATER(ui): opening and closing with the console key and the panel's scroll bar.
     void update(float elapsedSeconds) { (void)elapsedSeconds; }
 
     // The key hook while the console is open: takes every key. character is
@@ -71,8 +70,8 @@ private:
     DebugSystem() = default;
     ~DebugSystem();
 
-    // Where translation of the text's keys takes place; the text stays as it
-    // is until the localisation system exists.
+    // Where translation of the text's keys takes place.
+    // LATER(localisation): the keys are translated; the text stays as it is.
     String translate(const String& text) const;
     void addLine(const String& text);
     void addOneLine(const String& text);

@@ -202,8 +202,7 @@ protected:
     virtual bool renameOnDisk(const String& oldPath, const String& newPath);
 
 private:
-    // Where the language marker of a path will be replaced by the current
-    // language's folder; paths pass unchanged until translation exists.
+    // LATER(localisation): the language marker of a path becomes the language's folder; paths pass unchanged.
     String translatePath(const String& path) const;
     GenericFile* openOnDisk(const String& path, int mode, const char* modeText);
     // resolveCase, telling whether every component was found on disk.

@@ -166,9 +166,8 @@ public:
     bool isStopRequested() const { return stopRequested_; }
     bool isLoaderRunning() const { return threadStarted_ && running_; }
 
-    // Released resources are unloaded only while memory use is above the
-    // limit. The memory statistics will supply the figure; until they exist
-    // the query reports 0 bytes, so the limit is never passed.
+    // Released resources are unloaded only while memory use is above the limit.
+    // LATER(memory statistics): they supply the figure; the query reports 0 bytes, so the limit is never passed.
     using MemoryUseQuery = uint64_t (*)();
     void setMemoryUseQuery(MemoryUseQuery query);
     // Bytes; 0 means no limit.

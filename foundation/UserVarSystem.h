@@ -76,7 +76,6 @@ public:
         (void)path;
         return false;
     }
-    virtual void extraHook() {}
 
     UserVar* find(const String& name, const String& defaultText, bool create);
     bool loadConfigFile(const String& fileName, bool allowFlags, bool userFolder);

@@ -58,8 +58,7 @@ void Game::create()
     instance_ = new Game;
     if (!EntityBase::getModelCatalog())
         EntityBase::setModelCatalog(getModelLink());
-    // The game-system registry, factions and statistics are created here
-    // once they exist.
+    // LATER(factions): the game-system registry, the factions and the statistics are created here.
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
     Entity::registerClass();
     Sentient::registerClass();
@@ -141,8 +140,7 @@ void Game::reset()
     clearEvents();
     levelData.clear();
     players.clear();
-    // The covenant and quest objects are deleted here once they exist; none
-    // can be made before then.
+    // LATER(covenants): the covenant and quest objects are deleted here.
     covenants.clear();
     clearWorldModifiers();
     townNpcs.clear();

@@ -13,9 +13,8 @@
 // GameWorldCreation.cpp (a new world, its town and the adventure start) and
 // GameKills.cpp (what an actor's death changes in the world).
 //
-// Covenants, quests, behaviour stacks and weather are built by later work;
-// until then their lists stay empty, their steps in the tick do nothing and
-// their questions answer none.
+// The systems the world waits for are quiet stand-ins (game/WaitingSystems.h)
+// that the Game holds and calls where those systems go.
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +28,7 @@
 #include "foundation/String.h"
 #include "game/GameLinks.h"
 #include "game/QuadTree.h"
+#include "game/WaitingSystems.h"
 #include "platform/TimerSystem.h"
 #include "rules/GameBase.h"
 #include "rules/GameEnums.h"
@@ -210,27 +210,9 @@ public:
     void update(float dt);
     void updateRespawns(GameLevelData& record, float dt);
     void queueRespawn(GameLevelData& record, const Position& place, float time, bool kill);
-    // Steps that later work fills; each does nothing here.
     // Populates the blocks near every present player (GameSpawning.cpp).
     void spawnAroundPlayers();
-    void spawnAmbientCreature() {}
-    void thinkCovenants(float dt) { (void)dt; }
-    void updateQuestScheduler(float dt) { (void)dt; }
-    void updateDynamicChats(float dt) { (void)dt; }
-    void rainChats(float dt) { (void)dt; }
-    void payCovenantUpkeep() {}
-    bool checkWinConditions(bool ignoreConfirm) { (void)ignoreConfirm; return false; }
-    bool checkAlliedVictory() { return false; }
-    bool checkLossConditions() { return false; }
-    bool isWinConfirmed() { return false; }
-    Covenant* getStrongestCovenant() { return nullptr; }
-    void winGame(bool confirmed) { (void)confirmed; }
-    void townSaved() {}
-    void confirmWin() {}
-    void loseGame() {}
-    void banishNpc(Entity* npc, bool vote) { (void)npc, (void)vote; }
     void endNpcFights();
-    bool anyQuestOnLevel(int levelIndex) const { (void)levelIndex; return false; }
     // An object of a definition exactly at a place; null when none was made.
     Entity* spawnObject(const String& entryName, const Position& place);
     // A monster of the place's level for a respawn; null when none was placed.
@@ -242,21 +224,15 @@ public:
     void markSpecialRoomBlock(int levelIndex, int block);
     // No slot of the entity table is free; spawning more only fails.
     bool isEntityTableFull() const;
-    // Quest hooks of items: no quest starts ("ItemQuestStartBad", false) and
-    // no quest hears of a use until the quests exist.
+    // An item that starts a quest: refused with "ItemQuestStartBad" (false).
     bool startItemQuest(Entity* user, Item* item);
-    void notifyQuestsItemUsed(Item* item, Entity* user, Entity* caller) { (void)item, (void)user, (void)caller; }
     bool isActorAwake(const Entity* entity) const;
     // An actor's death (GameKills.cpp): the players' reputation, the town's
     // losses and the respawn at its home.
     void onActorKilled(Actor* actor, Entity* killer);
     void changePlayersReputation(int points, int level, Entity* source);
-    // Town life the actors ask for. Quests, town chats and plagues are later
-    // work: until then no quest is made, no chat queued and no plague caught.
+    // Town life the actors ask for.
     int getFoodPrice(int level) const;
-    void createQuestAbout(const String& questName, Entity* subject) { (void)questName, (void)subject; }
-    void queueNpcEventChats(const String& eventName, const String& argument) { (void)eventName, (void)argument; }
-    void applyPlagues(Entity* entity) { (void)entity; }
     // The news of a town fight and its bookkeeping.
     void startNpcFight(Entity* npc);
 
@@ -352,34 +328,14 @@ public:
     // The next secret level that no chest has led to yet (the treasure level
     // excluded); -1 when every one is taken.
     int takeNextSecretLevel();
-    // Hooks that the quests, the weather and the notices fill: until then
-    // every gate lets a player pass, no escort follows, no depth rule or
-    // secret notice applies, no quest is solved and the weather is calm.
-    bool canPassGate(Entity* gate, const Position& destination, String& refusal)
-    {
-        (void)gate, (void)destination, (void)refusal;
-        return true;
-    }
-    void bringEscortsThroughGate(Entity* player, const Position& gatePlace, const Position& arrival)
-    {
-        (void)player, (void)gatePlace, (void)arrival;
-    }
-    void applyDungeonDepthRules(Entity* player) { (void)player; }
-    void onSecretFound(Entity* finder, int levelIndex, bool secret, bool illusion, bool silent)
-    {
-        (void)finder, (void)levelIndex, (void)secret, (void)illusion, (void)silent;
-    }
+    // What a trip down a gate changes for the player, and the notice of a
+    // found secret (GamePassages.cpp).
+    void applyDungeonDepthRules(Entity* player);
+    void onSecretFound(Entity* finder, int levelIndex, bool secret, bool illusion, bool silent);
     // The notice, sound and score line of a super secret, to the finder or,
     // with shared score, to every player.
     void onSuperSecretFound(Entity* finder);
-    bool anyQuestSolvedAt(int worldDifficulty) const { (void)worldDifficulty; return false; }
-    void getWeatherAt(const Position& place, float& rain, Vector2& wind) const
-    {
-        (void)place;
-        rain = 0.0f;
-        wind = Vector2();
-    }
-    // Attitude of a towards b, 0 hate .. 4 love; neutral (2) until factions exist.
+    // Attitude of a towards b, 0 hate .. 4 love.
     int getAttitude(const Entity* a, const Entity* b) const;
 
     // World queries.
@@ -404,11 +360,9 @@ public:
     Entity* getClosestPlayer(const Position& place) const;
     bool isPlayerOnScreen(const Position& place) const;
     float getDistanceToClosestPlayer(const Position& place) const;
-    void giveMoneyToPlayers(int amount);
     bool isPlayerSide(const Entity* entity) const;
     Covenant* getCovenant(int index) const;
     int getNumCovenants() const { return covenants.count(); }
-    Covenant* getPlayerCovenant(int slot) const { (void)slot; return nullptr; }
     bool isLevelCleared(int levelIndex) const;
     void setLevelCleared(int levelIndex);
     void markBlockFixedSpawn(int levelIndex, int block);
@@ -457,7 +411,15 @@ public:
     // A bonus chest read back is its level's secret chest again.
     void restoreSecretChest(Entity* entity);
 
-    // Tuning fields (read by later work).
+    // The systems the world waits for; each does nothing and answers none.
+    QuestsStandIn quests;
+    CovenantsStandIn covenantSystem;
+    VictoryStandIn victory;
+    TownChatsStandIn townChats;
+    AmbientCreaturesStandIn ambientCreatures;
+    WeatherStandIn weather;
+
+    // Tuning fields; the quest, covenant and town chat ones wait for their readers.
     Array<Position> covenantPositions;
     int32_t numCovenantPositions = 0;
     Array<Vector2> pedestalOffsets;

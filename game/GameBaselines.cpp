@@ -138,8 +138,7 @@ void Game::buildBaselines()
             item->write(stream, false);
     });
 
-    // Quests are built by later work: their default is written here, from a
-    // Quest set up from "BaseQuest" at the game clock, once they exist.
+    // LATER(quests): the default of a Quest set up from "BaseQuest" at the game clock.
     write(NetworkObjectType::Quest, [](PackedData&) {});
 
     write(NetworkObjectType::GameState, [this](PackedData& stream) { writeGameState(nullptr, stream); });
@@ -185,8 +184,8 @@ void Game::buildBaselines()
         delete entity;
     }
 
-    // Client input has no default. The player list is the game server's
-    // (its list for no viewing client); until the server exists it is empty.
+    // Client input has no default.
+    // LATER(network): the game server's player list (its list for no viewing client); empty here.
     write(NetworkObjectType::PlayerList, [](PackedData&) {});
     outbox = previousOutbox;
 }
@@ -209,8 +208,7 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
     stream.writeInt(covenantDifficulty, 32, true);
     stream.writeBool(adventureWon, true);
     stream.writeBool(adventureLost, true);
-    // Each covenant writes its own record here once covenants exist; the list
-    // stays empty until then.
+    // LATER(covenants): each covenant writes its own record here; the list is empty.
     stream.writeInt(covenants.count(), 32);
     stream.writeFloat(float(timeOfDay));
     stream.writeInt(day, 32);
@@ -223,8 +221,7 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
     }
     stream.endSubObjectWrite();
 
-    // Quest slots, each an optional record against the quest default, once
-    // quests exist; the list is empty until then.
+    // LATER(quests): the quest slots, each an optional record against the quest default; none.
     stream.beginSubObject(0);
     stream.endSubObjectWrite();
 
@@ -232,8 +229,7 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
     stream.writeFloat(DrinkPriceMult, true);
     stream.writeFloat(ItemPriceMult, true);
 
-    // The weather at the viewer (strength, wind) comes from the weather
-    // system once it exists: calm until then.
+    // LATER(weather): the weather at the viewer (strength, wind); calm.
     stream.writeFloat(0.0f);
     stream.writeFloat(0.0f);
     stream.writeFloat(0.0f);

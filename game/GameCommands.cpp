@@ -1,7 +1,6 @@
 // The server commands of the world: their table, the handlers that reach the
 // sending player's operations, and the checks a client's line passes first.
-// Commands whose systems (trade, covenants, quests, vendors, gates, chat)
-// are built later do nothing yet: their handlers are the places those calls go.
+// Commands whose systems are not built yet go to a handler that does nothing.
 
 #include <cstdlib>
 
@@ -42,8 +41,23 @@ Entity* reachableEntityArg(const Array<String>& args, int index, Player* player)
     return e && player && player->isWithinReach(e) ? e : nullptr;
 }
 
-// Handlers whose systems are built later: the call goes here.
-void laterSystem(const Array<String>&, ClientData*, Player*) {}
+// Commands whose systems are not built yet: each does nothing.
+// LATER(covenants): offers, treaties, wars, raids, rumours and the party of recruits.
+void waitsForCovenants(const Array<String>&, ClientData*, Player*) {}
+// LATER(victory): the confirmed win.
+void waitsForVictory(const Array<String>&, ClientData*, Player*) {}
+// LATER(vendors): buying and selling.
+void waitsForVendors(const Array<String>&, ClientData*, Player*) {}
+// LATER(quests): taking, declining, skipping, solving and answering quests.
+void waitsForQuests(const Array<String>&, ClientData*, Player*) {}
+// LATER(town chats): an NPC's introduction and chat.
+void waitsForTownChats(const Array<String>&, ClientData*, Player*) {}
+// LATER(network): chat lines and the end of a shared adventure.
+void waitsForNetwork(const Array<String>&, ClientData*, Player*) {}
+// LATER(trades): trades between players.
+void waitsForTrades(const Array<String>&, ClientData*, Player*) {}
+// LATER(player gates): the teleport stone's gate pair.
+void waitsForPlayerGates(const Array<String>&, ClientData*, Player*) {}
 
 void onSkipTutorial(const Array<String>&, ClientData*, Player* player)
 {
@@ -127,8 +141,8 @@ void onForcePotion(const Array<String>& args, ClientData*, Player* player)
 }
 
 // Recruiting, rescues, escorts, deliveries and removals act only on an
-// entity within the player's reach; their operations come with the
-// player's dealings with the world.
+// entity within the player's reach.
+// LATER(quests): rescues, escorts and deliveries. LATER(covenants): recruiting and removals.
 void onReachedEntityCommand(const Array<String>& args, ClientData*, Player* player)
 {
     if (!reachableEntityArg(args, 0, player))
@@ -154,8 +168,7 @@ void onEntityInfo(const Array<String>& args, ClientData* client, Player* player)
 
 void onHostOnly(const Array<String>&, ClientData* client, Player* player)
 {
-    // The allied victory offer concerns the host's covenant; its answer
-    // reaches the victory code once covenants exist.
+    // LATER(victory): the host's answer to the allied victory offer reaches the victory code.
     if (!isHostSender(client, player))
         return;
 }
@@ -197,17 +210,18 @@ void onNpcFight(const Array<String>&, ClientData*, Player* player)
 void onPetStance(const Array<String>& args, ClientData*, Player* player) { player->petStance = arg(args, 0) != 0; }
 
 const GameCommandRow rows[] = {
-    {"offer", "", "", PRU, "Trade offer from the player to a covenant", laterSystem},
-    {"acceptOffer", "", "", PRU, "Player accepted the offer", laterSystem},
-    {"rejectOffer", "", "", PRU, "Player rejected the offer", laterSystem},
-    {"cancelTreaty", "covenantIndex", "d", PR, "Cancels the current treaty with the specified covenant", laterSystem},
+    {"offer", "", "", PRU, "Trade offer from the player to a covenant", waitsForCovenants},
+    {"acceptOffer", "", "", PRU, "Player accepted the offer", waitsForCovenants},
+    {"rejectOffer", "", "", PRU, "Player rejected the offer", waitsForCovenants},
+    {"cancelTreaty", "covenantIndex", "d", PR, "Cancels the current treaty with the specified covenant",
+     waitsForCovenants},
     {"cancelTradeRoute", "covenantIndex", "d", PR, "Cancels the current trade route with the specified covenant",
-     laterSystem},
-    {"declareWar", "covenantIndex", "d", PR, "Declares war with the specified covenant", laterSystem},
-    {"suggestTrade", "", "", PR, "Asks the ai to suggest a trade", laterSystem},
+     waitsForCovenants},
+    {"declareWar", "covenantIndex", "d", PR, "Declares war with the specified covenant", waitsForCovenants},
+    {"suggestTrade", "", "", PR, "Asks the ai to suggest a trade", waitsForCovenants},
     {"alliedVictoryAccept", "", "", PR, "Accepts the allied victory", onHostOnly},
     {"alliedVictoryReject", "", "", PR, "Accepts the allied victory", onHostOnly},
-    {"confirmWin", "", "", PR, "Confirms the win", laterSystem},
+    {"confirmWin", "", "", PR, "Confirms the win", waitsForVictory},
     {"switchItemSet", "", "", PR, "Switches the player items", onSwitchItemSet},
     {"IdentifyAll", "", "", PR, "Identifies all of the players items", onIdentifyAll},
     {"RepairAll", "", "", PR, "Repairds all of the players items", onRepairAll},
@@ -223,8 +237,8 @@ const GameCommandRow rows[] = {
     {"moveItem", "oldGroup oldSlot newGroup newSlot", "dddd", PR, "Moves items around", onMoveItem},
     {"useItem", "group slot", "dd", PR, "Uses the specified item", onUseItem},
     {"dropItem", "group slot", "dd", PR, "Drop the specified item", onDropItem},
-    {"sellItem", "group slot", "dd", PR, "Sell the specified item", laterSystem},
-    {"buyItem", "group slot newGroup newSlot", "dddd", PR, "Buy the specified item", laterSystem},
+    {"sellItem", "group slot", "dd", PR, "Sell the specified item", waitsForVendors},
+    {"buyItem", "group slot newGroup newSlot", "dddd", PR, "Buy the specified item", waitsForVendors},
     {"repairItem", "group slot", "dd", PR, "Repairs the specified item", onRepairItem},
     {"splitItem", "group slot", "dd", PR, "Splits the specified item", onSplitItem},
     {"forceUse", "entnum group slot", "ddd", PR, "Forces the entity to use the players item", onForceUse},
@@ -235,42 +249,43 @@ const GameCommandRow rows[] = {
     {"rescue", "entnum", "d", PR, "Tries to rescue the specified entity", onReachedEntityCommand},
     {"delivery", "entnum", "d", PR, "Tries to delivery a package to the specified entity", onReachedEntityCommand},
     {"escort", "entnum", "d", PR, "Tries to escort the specified entity", onReachedEntityCommand},
-    {"invite", "recruitNum", "d", PR, "Invites a recruited npc to join the party", laterSystem},
+    {"invite", "recruitNum", "d", PR, "Invites a recruited npc to join the party", waitsForCovenants},
     {"removeNpc", "entnum", "d", PR, "Removes the specified npc from the group", onReachedEntityCommand},
-    {"kickout", "entnum", "d", PR, "Kicks out the specified entity from the group", laterSystem},
-    {"switchPlaces", "", "", PR, "Switches places with the current friendlt target", laterSystem},
+    {"kickout", "entnum", "d", PR, "Kicks out the specified entity from the group", waitsForCovenants},
+    {"switchPlaces", "", "", PR, "Switches places with the current friendlt target", waitsForCovenants},
     {"resurrect", "", "", PR, "Tells the server to resurrect the player back in the covenant", onResurrect},
     {"useEntity", "entnum", "d", PR, "Uses the specified entity", onUseEntity},
     {"pickupEntity", "entnum", "d", PR, "Picks up the specified entity", onPickupEntity},
-    {"acceptQuest", "questIndex", "d", PR, "Accepts the quest from the current npc", laterSystem},
-    {"declineQuest", "questToDecline", "d", PR, "Declines the current quest", laterSystem},
-    {"skipQuest", "questToSkip", "d", PR, "Skips the current quest", laterSystem},
-    {"solveQuest", "", "", PR, "Solves the quest from the current npc", laterSystem},
-    {"completeQuest", "questIndex", "d", PR, "Completes the specified quest", laterSystem},
-    {"questAnswer", "answerIndex", "d", PR, "Answers the quest question", laterSystem},
+    {"acceptQuest", "questIndex", "d", PR, "Accepts the quest from the current npc", waitsForQuests},
+    {"declineQuest", "questToDecline", "d", PR, "Declines the current quest", waitsForQuests},
+    {"skipQuest", "questToSkip", "d", PR, "Skips the current quest", waitsForQuests},
+    {"solveQuest", "", "", PR, "Solves the quest from the current npc", waitsForQuests},
+    {"completeQuest", "questIndex", "d", PR, "Completes the specified quest", waitsForQuests},
+    {"questAnswer", "answerIndex", "d", PR, "Answers the quest question", waitsForQuests},
     {"gate", "gateNum", "d", PR, "Teleports to the specified gate", onGate},
     {"gateToCovenant", "covenantNum", "d", PR, "Teleports to the specified covenant", onGateToCovenant},
     {"gateTown", "townGateNum", "d", PR, "Teleports to the specified town gate", onGateTown},
     {"entityInfo", "entityNum", "d", 0, "Prints out info about the specified entity", onEntityInfo},
     {"Raid", "covenantIndex npc1 npc2 npc3 npc4 npc5 npc6 npc7 npc8 npc9 npc10", "iIIIIIIIIII", PR,
-     "Starts a raid on the specified covenant", laterSystem},
-    {"stopRaid", "", "", PR, "Stops the current raid", laterSystem},
-    {"resetNpcIntro", "", "", PR, "Resets the intro on the current npc", laterSystem},
-    {"getNpcChat", "", "", PR, "Gets the npc chat from the current npc", laterSystem},
-    {"stopSharedAdventure", "", "", P, "Stops the shared adventure", laterSystem},
-    {"startRumor", "covenantIndex rumorLevel", "dd", P, "Starts a rumor against the current covenant", laterSystem},
+     "Starts a raid on the specified covenant", waitsForCovenants},
+    {"stopRaid", "", "", PR, "Stops the current raid", waitsForCovenants},
+    {"resetNpcIntro", "", "", PR, "Resets the intro on the current npc", waitsForTownChats},
+    {"getNpcChat", "", "", PR, "Gets the npc chat from the current npc", waitsForTownChats},
+    {"stopSharedAdventure", "", "", P, "Stops the shared adventure", waitsForNetwork},
+    {"startRumor", "covenantIndex rumorLevel", "dd", P, "Starts a rumor against the current covenant",
+     waitsForCovenants},
     {"shiftPowerupsDown", "", "", P, "Shifts the players powerups down", onShiftPowerupsDown},
     {"shiftPowerupsUp", "", "", P, "Shifts the players powerups up", onShiftPowerupsUp},
-    {"chat", "chatMessage", "s", 0, "Sends a chat message to everyone", laterSystem},
+    {"chat", "chatMessage", "s", 0, "Sends a chat message to everyone", waitsForNetwork},
     {"ThrowObject", "group item level x y", "ddddd", P, "Throws the specified object", onThrowObject},
     {"FillObject", "group item target", "ddd", P, "Fills the specified object with the target", onFillObject},
-    {"requestTrade", "", "", P, "Requests trade with current player target", laterSystem},
-    {"cancelTradeRequest", "", "", P, "Cancels the outstanding trade request", laterSystem},
-    {"startTrade", "", "", P, "Starts a trade with the requester", laterSystem},
-    {"rejectTrade", "", "", P, "Rejects a trade with the requester", laterSystem},
-    {"cancelTrade", "", "", P, "Cancels a trade with the requester", laterSystem},
-    {"finalizeTrade", "tradeCount", "d", P, "Finalizes a trade with the requester", laterSystem},
-    {"teleportStone", "", "", P, "Uses the player's teleport stone", laterSystem},
+    {"requestTrade", "", "", P, "Requests trade with current player target", waitsForTrades},
+    {"cancelTradeRequest", "", "", P, "Cancels the outstanding trade request", waitsForTrades},
+    {"startTrade", "", "", P, "Starts a trade with the requester", waitsForTrades},
+    {"rejectTrade", "", "", P, "Rejects a trade with the requester", waitsForTrades},
+    {"cancelTrade", "", "", P, "Cancels a trade with the requester", waitsForTrades},
+    {"finalizeTrade", "tradeCount", "d", P, "Finalizes a trade with the requester", waitsForTrades},
+    {"teleportStone", "", "", P, "Uses the player's teleport stone", waitsForPlayerGates},
     {"petStance", "stance", "d", P, "Sets the pets stance", onPetStance},
     {"npcDonation", "", "", P, "Gives the current npc a donation", onNpcDonation},
     {"npcFight", "", "", P, "Stats a fight with the current npc", onNpcFight},

@@ -1,9 +1,10 @@
 #pragma once
-// What the world simulation asks of the systems around it that later work
-// builds: the game server that carries lines and sounds to the clients, the
-// world of levels, and the model data that times animations. Each is an
-// interface the real system implements and installs; until one is installed
-// the Game uses a quiet stand-in (no clients, no levels blocked, no models).
+// What the world simulation asks of the systems around it: the game server
+// that carries lines and sounds to the clients, the world of levels, and the
+// model data that times animations. Each is an interface the real system
+// implements and installs; until one is installed the Game uses a quiet
+// stand-in (no clients, no levels blocked, no models).
+// LATER(network): the game server installs its outbox.
 
 #include <cstdint>
 

@@ -20,8 +20,7 @@ Position Game::getReturnPosition(Entity* player) const
 {
     if (!player)
         return Position();
-    // Near the player's covenant gate once player covenants exist; the town's
-    // arrival place until then.
+    // LATER(covenants): near the player's covenant gate; the town's arrival place stands in.
     return world ? world->getDefaultTownPosition() : Position();
 }
 
@@ -46,6 +45,18 @@ void Game::extinguishTorches(const Position& centre, float radius, float strengt
     for (Entity* entity : found)
         if (Torch* torch = Torch::cast(entity))
             torch->applyWind(strength);
+}
+
+void Game::applyDungeonDepthRules(Entity* player)
+{
+    // LATER(dungeon rules): LevelUpOnDungeonDepth levels the player up, ClearKeysOnDungeonDepth clears its keys.
+    (void)player;
+}
+
+void Game::onSecretFound(Entity* finder, int levelIndex, bool secret, bool illusion, bool silent)
+{
+    // LATER(notices): the finder's (or every player's) notice, sound, stat, experience and score line.
+    (void)finder, (void)levelIndex, (void)secret, (void)illusion, (void)silent;
 }
 
 void Game::onSuperSecretFound(Entity* finder)

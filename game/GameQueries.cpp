@@ -122,15 +122,9 @@ float Game::getDistanceToClosestPlayer(const Position& place) const
     return closest ? closest->position.getDistanceTo(place) : 10000.0f;
 }
 
-void Game::giveMoneyToPlayers(int amount)
-{
-    // Money lives in the sentient's statistics; the sentient issue adds it here.
-    (void)amount;
-}
-
 bool Game::isPlayerSide(const Entity* entity) const
 {
-    // Player-run covenants join this test once covenants exist.
+    // LATER(covenants): player-run covenants join this test.
     return entity && entity->getNetworkObjectType() == int(NetworkObjectType::Player);
 }
 

@@ -96,8 +96,7 @@ void Game::getEntitiesInRadius(const Position& centre, float radius, bool edgeMo
 
 int Game::getAttitude(const Entity* a, const Entity* b) const
 {
-    // Reputation between sentients comes with the faction system; until then
-    // everyone is neutral to everyone.
+    // LATER(factions): the reputation between sentients; everyone is neutral to everyone.
     (void)a, (void)b;
     return 2;
 }

@@ -1,6 +1,6 @@
 // Spawning for the running game: the blocks near the players are populated
 // once (and again after a level was let go), objects and monsters are made
-// on request, and the quest hooks of items answer until quests exist.
+// on request, and an item that starts a quest is refused.
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ void Game::spawnAroundPlayers()
     collectPlayers(present);
     for (Entity* player : present)
         spawnBlocksAround(player->position);
-    // The tutor of a player new to the game comes with the town's people.
+    // LATER(tutor): the tutor of a player new to the game is placed here.
 }
 
 void Game::spawnBlocksAround(const Position& place)
@@ -82,6 +82,7 @@ Entity* Game::spawnLevelMonster(const Position& place)
 
 bool Game::startItemQuest(Entity* user, Item* item)
 {
+    // LATER(quests): the item's quest starts here.
     (void)item;
     if (user)
         sendMessage(user, "$$ItemQuestStartBad$$", 2, true);

@@ -33,7 +33,7 @@ void Game::update(float dt)
 
     if (worldCreated)
         spawnAroundPlayers();
-    spawnAmbientCreature();
+    ambientCreatures.spawn();
     for (GameLevelData& record : levelData)
         updateRespawns(record, dt);
     purgeEntities(false);
@@ -44,37 +44,37 @@ void Game::update(float dt)
             entity->think(dt);
     }
 
-    thinkCovenants(dt);
-    updateQuestScheduler(dt);
-    updateDynamicChats(dt);
-    rainChats(dt);
+    covenantSystem.think(dt);
+    quests.updateScheduler(dt);
+    townChats.updateDynamicChats(dt);
+    townChats.rainChats(dt);
     if (taxTimer.isExpired() || !taxTimer.isActive()) {
-        payCovenantUpkeep();
+        covenantSystem.payUpkeep();
         taxTimer.start(rules ? rules->TaxPeriod : 0.0f);
     }
 
     gameTime.addSeconds(dt);
 
     if (!adventureOver && !alliedVictoryOffered) {
-        bool won = checkWinConditions(false) ||
-                   (checkAlliedVictory() && getStrongestCovenant() == getPlayerCovenant(0) &&
-                    getStrongestCovenant() != nullptr);
+        bool won = victory.checkWinConditions(false) ||
+                   (victory.checkAlliedVictory() && covenantSystem.strongest() == covenantSystem.ofPlayer(0) &&
+                    covenantSystem.strongest() != nullptr);
         if (won) {
             if (!(rules && rules->ConfirmWin) || winConfirmed) {
-                winGame(true);
+                victory.winGame(true);
             } else {
                 winPending = true;
-                townSaved();
+                victory.townSaved();
             }
         }
     }
-    if (isWinConfirmed())
-        confirmWin();
-    if (!alliedVictoryOffered && !adventureOver && checkAlliedVictory() &&
-        getStrongestCovenant() != getPlayerCovenant(0))
+    if (victory.isWinConfirmed())
+        victory.confirmWin();
+    if (!alliedVictoryOffered && !adventureOver && victory.checkAlliedVictory() &&
+        covenantSystem.strongest() != covenantSystem.ofPlayer(0))
         alliedVictoryOffered = true;
-    if (worldCreated && checkLossConditions() && !adventureOver)
-        loseGame();
+    if (worldCreated && victory.checkLossConditions() && !adventureOver)
+        victory.loseGame();
 
     // The day's hour: the step is formed in single precision and added to the double.
     float hours = dt * (rules ? rules->RealToWorldTimeFactor : 0.0f) / 3600.0f;
@@ -85,7 +85,7 @@ void Game::update(float dt)
     }
 
     for (SafePtr<Entity>& npc : crimeQueue)
-        banishNpc(npc.get(), true);
+        townChats.banishNpc(npc.get(), true);
     crimeQueue.clear();
     endNpcFights();
 
@@ -148,9 +148,8 @@ void Game::updateRespawns(GameLevelData& record, float dt)
         bool respawned = false;
         float minDistance = rules ? rules->RespawnMinPlayerDistance : 0.0f;
         Entity* closest = getClosestPlayer(place);
-        // The closest player's own gate must stand as far away too; players
-        // cannot make gate pairs yet, so only the player is tested.
-        if (anyQuestOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance)
+        // LATER(player gates): the closest player's own gate must stand as far away too.
+        if (quests.anyOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance)
             respawned = spawnLevelMonster(place) != nullptr;
         if (!respawned)
             again.push_back(place);

@@ -61,7 +61,7 @@ void Game::loadGameSystem()
     pedestalOffsets.clear();
     for (const String& value : values)
         pedestalOffsets.push_back(parsePair(value));
-    // The behaviour stacks per monster archetype are built here once behaviours exist.
+    // LATER(behaviours): the behaviour stacks per monster archetype are built here.
 
     maxRaidGroupSize = entry->getInt("MaxRaidGroupSize");
     maxAdventureGroupSize = entry->getInt("MaxAdventureGroupSize");

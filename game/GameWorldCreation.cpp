@@ -155,7 +155,7 @@ void Game::startAdventure(bool load, int covenantStartingLevel, int covenantDiff
                     monsterStartingLevel);
         createTownNpcs();
         marryHouseMates();
-        // The persistent player list is read here once it exists.
+        // LATER(player list): the persistent player list is read here.
     }
     worldCreated = true;
     // A loaded world is announced only when its adventure was named.
@@ -189,7 +189,7 @@ void Game::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, i
         layout->addPermanentViewer(0);
     }
     sizeLevelRecords(world ? world->getLevelCount() : 0);
-    // The faction system learns the level count here once it exists.
+    // LATER(factions): the faction system learns the level count here.
 
     WorldModifier::chooseModifiers(worldModifiers, startingLevel);
     worldModifierNumbers.clear();
@@ -203,10 +203,9 @@ void Game::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, i
     applyWorldModifiers();
 
     numAiCovenants = chooseAiCovenantCount(numCovenants);
-    // The computer-run covenants (drawn from the rules' covenant definitions
-    // the world difficulty allows, each given a town spot and set up with
-    // the covenant starting level and difficulty) are made here once
-    // covenants exist.
+    // LATER(covenants): the computer-run covenants (drawn from the rules' covenant definitions
+    // the world difficulty allows, each given a town spot and set up with the covenant
+    // starting level and difficulty) are made here.
     (void)covenantStartingLevel;
 
     placeGates();
@@ -230,9 +229,8 @@ void Game::restartWithPlayers(int covenantStartingLevel, int covenantDifficultyL
 
 Array<Entity*> Game::takePlayersOut()
 {
-    // The players leave the table so that a reset does not delete them. A
-    // player's covenant keeps its recruits and leaves the list here once
-    // covenants exist.
+    // The players leave the table so that a reset does not delete them.
+    // LATER(covenants): a player's covenant keeps its recruits and leaves the list here.
     Array<Entity*> kept;
     for (Entity* player : players) {
         if (!player)
@@ -249,7 +247,7 @@ void Game::readdPlayers(const Array<Entity*>& kept)
     for (Entity* player : kept) {
         if (addEntity(player, false, true) == -1) {
             // One player that finds no room is dropped; the others play on.
-            // The game server lets go of its client here once it exists.
+            // LATER(network): the game server lets go of its client here.
             logError("Failed to readd players!\n");
             delete player;
             continue;
@@ -399,7 +397,7 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
         if (!monsterType)
             return nullptr;
     }
-    // A vendor type is made as a vendor here once vendors exist.
+    // LATER(vendors): a vendor type is made as a vendor here.
     Actor* npc = Actor::create(monsterType, std::max(monsterType->MinLevel, 1), false);
     if (!npc)
         return nullptr;
@@ -455,7 +453,7 @@ void Game::marryHouseMates()
             if (otherLevel != level || otherBlock != block)
                 continue;
             if (chance > 0.0f && chance > Random::getFloat(1.0f, 0)) {
-                // The faction system makes the two spouses here once it exists.
+                // LATER(factions): the faction system makes the two spouses here.
             }
         }
     }

@@ -94,7 +94,8 @@ bool countFits(PackedData& in, int64_t count, int minBytes)
 }
 
 // The faction block with no factions, and the reading of one whose records
-// are passed over: the faction system writes and applies them once it exists.
+// are passed over.
+// LATER(factions): the faction system writes and applies the records.
 void writeFactionBlock(PackedData& out) { out.writeUInt(0); }
 
 void readFactionBlock(PackedData& in)
@@ -292,7 +293,7 @@ bool entityListEndsAt(ByteCursor cursor, int version)
                 return false;
         }
     }
-    // Quests cannot be read yet: a file with any is refused after all, so
+    // LATER(quests): the quests are read; a file with any is refused after all, so
     // only their room is checked here.
     int32_t quests = 0;
     if (!cursor.readInt(quests) || quests < 0 || !cursor.skip(int64_t(quests) * 4))
@@ -394,7 +395,7 @@ bool Game::saveWorld(const String& name)
 bool Game::saveWorldAndPlayers(const String& name)
 {
     const bool saved = saveWorld(name);
-    // The persistent player list is written here once it exists.
+    // LATER(player list): the persistent player list is written here.
     return saved;
 }
 
@@ -444,8 +445,7 @@ bool Game::writeWorld(PackedData& out)
     for (const SafePtr<Entity>& npc : townNpcs)
         out.writeInt(npc.get() ? npc.get()->entityNumber : -1);
     writeRelationshipBlock(out);
-    // Quest slots (a present flag and the quest's record each) are written
-    // here once quests exist; the list is empty until then.
+    // LATER(quests): the quest slots (a present flag and the quest's record each); the list is empty.
     out.writeUInt(0);
     out.writeUInt(uint32_t(uniquePlayers.count()));
     for (const UniquePlayer& player : uniquePlayers) {
@@ -507,7 +507,7 @@ bool Game::loadWorld(const String& name)
 bool Game::loadWorldAndPlayers(const String& name)
 {
     const bool loaded = loadWorld(name);
-    // The persistent player list is read here once it exists.
+    // LATER(player list): the persistent player list is read here.
     return loaded;
 }
 

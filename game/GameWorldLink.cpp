@@ -173,9 +173,9 @@ void Game::onLevelLoaded(int level)
         return;
     loadedLevels.push_backUnique(level);
     placeEntitiesOnLevel(level);
-    // The open quests hear of the level here once quests exist.
+    // LATER(quests): the open quests hear of the level here.
     placeSecretChest(level);
-    // The town people remark on the level's special places here once town chats exist.
+    // LATER(town chats): the town people remark on the level's special places here.
 }
 
 void Game::onLevelUnloaded(int level)

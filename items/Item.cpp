@@ -220,7 +220,7 @@ bool Item::use(Sentient* user, Sentient* caller)
     if (itemType == ItemType::Guard)
         summonGuard(user);
     if (game && caller && user != caller)
-        game->notifyQuestsItemUsed(this, user, caller);
+        game->quests.hearItemUsed(this, user, caller);
     if (count <= 1)
         return true;
     --count;

@@ -57,8 +57,8 @@ UserVarSystemBase* vars()
 
 void returnToMainMenu()
 {
-    // Releasing the player, stopping the server and the menus belong to
-    // systems that are not built yet.
+    // LATER(network): the player is released and the server stopped.
+    // LATER(ui): the main menu comes back.
     if (World::instance())
         World::instance()->reset();
 }
@@ -138,8 +138,7 @@ void commandStart(const Array<String>& args)
     const String& startWhat = args.size() > 0 ? args[0] : String();
     bool multiplayer = args.size() > 2 && args[2].toInt() != 0;
     if (startWhat == "client" || startWhat == "both") {
-        // Loading a character and starting a world need the client and server
-        // game objects, which this build does not have yet.
+        // LATER(client): a character is loaded and a world started with the client and server game objects.
         logWarning("Cannot start a game: the game itself is not available yet\n");
         return;
     }
@@ -228,8 +227,8 @@ void initSystems()
     // The random streams have nothing to register.
     PlatformSystem::instance()->init();
     ResourceManager::instance()->init();
-    // Released resources unload only over a limit; the client front end sets
-    // it from its variable, and until then (always, on a server) this holds.
+    // Released resources unload only over a limit; on a server this one holds.
+    // LATER(client): the client front end sets the limit from its variable.
     MemorySystem::setMemoryLimit(defaultMemoryLimitMegabytes);
     GraphicsSystem::instance()->registerCommands();
     registerModelProcessors();
@@ -306,8 +305,8 @@ void shutDown(bool saveGame)
 
 int getFrameSleepMs()
 {
-    // No multiplayer server or movie exists yet to keep the full rate in the
-    // background, so an inactive or minimised program always rests.
+    // LATER(network): a multiplayer server (or a movie) keeps the full rate in the
+    // background; an inactive or minimised program always rests.
     SystemInfo* info = SystemInfo::instance();
     if (info && (!info->isActive() || info->isMinimized()))
         return 100;

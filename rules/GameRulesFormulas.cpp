@@ -240,8 +240,7 @@ Position GameRules::getStartPosition() const
     Position position;
     position.level = 0;
     if (UseLevelStartPosition) {
-        // The area position of level 0 comes from the world once it exists;
-        // until then level 0 has none and its position is the origin.
+        // LATER(world link): the area position of level 0 comes from the world; the origin stands in.
         position.x = 0.0f;
         position.y = 0.0f;
     } else {

@@ -140,7 +140,7 @@ void MonsterType::resolveLinks()
 
 WorldDifficultyLevel MonsterType::getWorldDifficulty()
 {
-    // Normal until the world exists to say otherwise.
+    // LATER(world link): the world's difficulty; Normal stands in.
     return WorldDifficultyLevel::Normal;
 }
 

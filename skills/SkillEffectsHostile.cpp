@@ -226,7 +226,7 @@ bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
             if (!skipped) {
                 if (combat)
                     combat->applyStatusEffect(effect, e, user, level);
-                // The victim's covenant hears of the attack once covenants exist.
+                // LATER(covenants): the victim's covenant hears of the attack.
                 if (d.MonsterAddAsFollower && s && user)
                     user->addFollower(s, -1);
             }

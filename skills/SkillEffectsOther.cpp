@@ -2,8 +2,7 @@
 // summons, projectiles at the aimed point, turned projectiles, explosions,
 // suicide, turning, new power-ups, disappearing, hiding, the use's sound and
 // the states it consumes. Rallying factions, morale, placed objects, area
-// effects, wind and doors belong to the area effects of skills, whose
-// operations are called where they go once they exist.
+// effects, wind and doors belong to the world effects of skills.
 
 #include "entities/CombatSystem.h"
 #include "entities/Sentient.h"
@@ -42,7 +41,7 @@ void Skill::applyOtherEffects(Sentient* user, Entity* target, Entity* resolved)
         if (CombatSystem* combat = CombatSystem::instance())
             combat->attackAreaWithDamage(user, user->getPosition(), d.getExplosionRange(level),
                                          d.getExplosionDamage(level), d.ExplosionDamageType, false);
-    // Earthquakes, area effects, wind and doors join here with the world effects of skills.
+    // LATER(world effects): earthquakes, area effects, wind and doors join here.
     if (d.Suicide && game)
         game->removeEntity(user, false);
     if (d.TurnLeft)

@@ -14,7 +14,7 @@
 namespace {
 
 // Players, pets and monsters above the common rarity are worth saving a
-// skill for; covenant members join them once covenants exist.
+// skill for. LATER(covenants): covenant members join them.
 bool isImportant(const Entity* entity)
 {
     const Sentient* s = Sentient::cast(entity);

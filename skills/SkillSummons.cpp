@@ -216,7 +216,7 @@ void Skill::setupSummonedMonster(Sentient* monster, Entity* summoner)
             monster->postEvent(event, limit);
     if (d.MarkAsPet && actor)
         actor->setPet(true);
-    // The quests hear of a new summoned actor here once quests exist.
+    // LATER(quests): the quests hear of a new summoned actor here.
     if (s)
         applySummonEnhancements(s, monster);
     if (DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry("EnhancementNewUndead") : nullptr)

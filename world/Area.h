@@ -118,7 +118,7 @@ public:
     float monsterNightChances[areaMonsterRarityCount] = {};
     float monsterChances[areaMonsterRarityCount] = {};
     RandomLevelGenerator randomLevelGenerator = RandomLevelGenerator::Normal;
-    // Shader names; the shader handles come with the renderer's shader list.
+    // Shader names. LATER(renderer): the shader handles from the renderer's shader list.
     String DefaultShader;
     String DefaultMapShader;
     String EntranceGateName;

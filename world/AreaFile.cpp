@@ -294,7 +294,7 @@ void AreaResource::registerLoader()
 }
 
 // ---------------------------------------------------------------------------
-// Graphics (the renderer loads the handles; until then users are only counted)
+// Graphics. LATER(renderer): the renderer loads the handles; users are only counted.
 
 void AreaResource::prepare()
 {
@@ -597,7 +597,7 @@ bool AreaResource::save(const String& path)
     bool written = files && FileSystem::checkName(path) &&
                    files->writeTextFile(path, files->getExpansionKind(path), text);
     if (!written) {
-        // The debug beep belongs to the sound system, which does not exist yet.
+        // LATER(sound): the debug beep.
         logWarning("%s not saved correctly\n", path.c_str());
         return false;
     }

@@ -112,8 +112,8 @@ public:
     static Resource* makePlaceholder(const String& fileName);
     static void registerLoader();
 
-    // Graphics users. Loading shaders and models belongs to the renderer:
-    // until it exists these only count users.
+    // Graphics users.
+    // LATER(renderer): the renderer loads shaders and models here; these only count users.
     void prepare();
     void release();
     void applyGroundDetail();
@@ -126,8 +126,8 @@ public:
     int getBlockTileWidth() const { return blockTileWidth_; }
     int getBlockTileHeight() const { return blockTileHeight_; }
     int getBlockConnection(int block, BlockEdge edge) const;
-    // Index of the tile's shader, -1 for none. The ground-detail replacement
-    // belongs to the renderer; until it exists a tile keeps its own shader.
+    // Index of the tile's shader, -1 for none.
+    // LATER(renderer): the ground-detail replacement; a tile keeps its own shader.
     int getTileShader(int block, int x, int y) const;
     const String& getShaderName(int shader) const;
     int getShaderCount() const { return shaders_.count(); }

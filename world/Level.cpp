@@ -225,7 +225,7 @@ void Level::prepareGraphics()
 {
     if (!loadedData)
         return;
-    // The area resource loads its shaders and models once the renderer exists.
+    // LATER(renderer): the area resource loads its shaders and models here.
     if (AreaResource* resource = const_cast<AreaResource*>(getAreaResource()))
         resource->prepare();
     loadedData->graphicsPrepared = true;

@@ -80,7 +80,7 @@ public:
     virtual bool isNight() const;
     virtual int getNumPlayers() const;
     virtual float getModifiedNumber(ModifiedNumberType type, float value) const;
-    // Quests are not built: a rarity multiplier of 1, no type in a quest.
+    // LATER(quests): the quests' rarity multiplier (1) and monster types (none).
     virtual float getQuestRarityMult(int level, const MonsterType* type) const;
     virtual bool isMonsterTypeInQuest(const MonsterType* type) const;
     virtual int getMinLevelDifficulty() const;
@@ -137,7 +137,7 @@ public:
     virtual Position getRandomOpenPosition(int level) const;
     // An object entity of the named entry near the position; null when none was made.
     virtual Entity* spawnObject(const String& entryName, const Position& position, bool findFreeSpot);
-    // Quests are not built: a quest of the entry at the level makes nothing.
+    // LATER(quests): a quest of the entry at the level; nothing is made.
     virtual bool createQuest(const String& entryName, int level);
 };
 

@@ -331,7 +331,7 @@ Item* SpawnSystem::dropRandomItem(int level, const Position& position, Entity* h
         delete item;
         return nullptr;
     }
-    // Quests are not built: an item that starts one starts none yet.
+    // LATER(quests): an item that starts a quest starts none.
     if (item->rarity >= ItemRarity::Set)
         context->playSoundAtItem(item, rareDropSound, rareDropSoundRange);
     if (item->rarity == ItemRarity::Set)

@@ -97,8 +97,7 @@ void WorldModifier::load(DatabaseEntry* from)
     disallowedNpcTypes.clear();
     for (const String& npcName : npcNames)
         disallowedNpcTypes.push_back(npcTypeNames().nameToNum(npcName, true));
-    // Activities and quest and event chances are read here once the systems
-    // they change exist.
+    // LATER(quests): activities and quest and event chances are read here.
 }
 
 float WorldModifier::applyToNumber(ModifiedNumberType type, float value) const
@@ -236,7 +235,7 @@ void WorldModifier::changeObjectChances(bool add)
 
 void WorldModifier::apply()
 {
-    // Extra quest and event chances join the quest scheduler here once quests exist.
+    // LATER(quests): extra quest and event chances join the quest scheduler here.
     if (SpawnSystem* spawn = SpawnSystem::instance()) {
         Database* database = Database::instance();
         for (int i = 0; i < enhancementTypes.count(); ++i) {

@@ -1,0 +1,83 @@
+#pragma once
+// The systems the world waits for, each a quiet stand-in that the Game holds
+// and calls where the real system goes: its steps do nothing and its
+// questions answer none. A stand-in goes when its system lands.
+//
+// Every place that waits for a system not built yet carries the LATER marker
+// with the system's name, so one grep for it lists what is left. The names:
+//   quests, covenants, factions, behaviours, hazards, weather, victory,
+//   town chats, ambient creatures, trades, vendors, tutor, player gates,
+//   known gates, player list, notices, music, world effects, monster upgrades,
+//   dungeon rules, key sharing, hamstring, projectile speed, use skills, world link,
+//   network, client, renderer, ui, sound, localisation, memory statistics.
+
+#include "foundation/String.h"
+#include "foundation/Vector.h"
+
+class Covenant;
+class Entity;
+class Item;
+class Position;
+
+// LATER(quests): the quest scheduler, the open quests and their plagues.
+struct QuestsStandIn {
+    void updateScheduler(float dt) { (void)dt; }
+    bool anyOnLevel(int levelIndex) const { (void)levelIndex; return false; }
+    bool anySolvedAt(int worldDifficulty) const { (void)worldDifficulty; return false; }
+    void createAbout(const String& questName, Entity* subject) { (void)questName, (void)subject; }
+    void hearItemUsed(Item* item, Entity* user, Entity* caller) { (void)item, (void)user, (void)caller; }
+    void applyPlagues(Entity* entity) { (void)entity; }
+    // Every gate lets a player pass and no escort follows.
+    bool canPassGate(Entity* gate, const Position& destination, String& refusal) const
+    {
+        (void)gate, (void)destination, (void)refusal;
+        return true;
+    }
+    void bringEscortsThroughGate(Entity* player, const Position& gatePlace, const Position& arrival)
+    {
+        (void)player, (void)gatePlace, (void)arrival;
+    }
+};
+
+// LATER(covenants): the covenants' thinking, upkeep and standing.
+struct CovenantsStandIn {
+    void think(float dt) { (void)dt; }
+    void payUpkeep() {}
+    Covenant* strongest() const { return nullptr; }
+    Covenant* ofPlayer(int slot) const { (void)slot; return nullptr; }
+};
+
+// LATER(victory): the tests that end an adventure and what a win or a loss does.
+struct VictoryStandIn {
+    bool checkWinConditions(bool ignoreConfirm) const { (void)ignoreConfirm; return false; }
+    bool checkAlliedVictory() const { return false; }
+    bool checkLossConditions() const { return false; }
+    bool isWinConfirmed() const { return false; }
+    void winGame(bool confirmed) { (void)confirmed; }
+    void townSaved() {}
+    void confirmWin() {}
+    void loseGame() {}
+};
+
+// LATER(town chats): the town's remarks and its banishment votes.
+struct TownChatsStandIn {
+    void updateDynamicChats(float dt) { (void)dt; }
+    void rainChats(float dt) { (void)dt; }
+    void queueEventChats(const String& eventName, const String& argument) { (void)eventName, (void)argument; }
+    void banishNpc(Entity* npc, bool vote) { (void)npc, (void)vote; }
+};
+
+// LATER(ambient creatures): the harmless creatures placed near the players.
+struct AmbientCreaturesStandIn {
+    void spawn() {}
+};
+
+// LATER(weather): the weather fronts; calm everywhere until then.
+struct WeatherStandIn {
+    void getWeatherAt(const Position& place, float& rain, Vector2& wind) const
+    {
+        (void)place;
+        rain = 0.0f;
+        wind = Vector2();
+    }
+};
