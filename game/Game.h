@@ -161,7 +161,6 @@ public:
     ServerOutbox* getOutbox() const { return outbox; }
     void setWorld(WorldAccess* value) { world = value; }
     WorldAccess* getWorld() const { return world; }
-    int getWorldDifficulty() const override { return world ? world->getWorldDifficulty() : 0; }
     // The view of the running world that a Game starts with.
     static WorldAccess* getWorldLink();
     // The animation data of the model files; installed for entities by create.

@@ -19,6 +19,7 @@
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
 #include "skills/StatusEffectDefinition.h"
+#include "world/World.h"
 #include "world/spawn/SpawnSystem.h"
 
 namespace {
@@ -74,6 +75,12 @@ void Item::deleteSkills()
 GameBase* Item::getGame() const
 {
     return Game::instance();
+}
+
+int Item::getWorldDifficulty() const
+{
+    const World* world = World::instance();
+    return world ? world->getDifficulty() : 0;
 }
 
 bool Item::validate()

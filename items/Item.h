@@ -18,6 +18,7 @@ public:
     ~Item() override;
 
     GameBase* getGame() const override;
+    int getWorldDifficulty() const override;
     // The definition's checks and rolls, then the skills it names.
     bool validate() override;
 

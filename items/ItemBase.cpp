@@ -9,7 +9,6 @@
 #include "foundation/DatabaseEntry.h"
 #include "items/InventoryOwner.h"
 #include "rules/DefinitionLimits.h"
-#include "rules/GameBase.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
@@ -476,10 +475,7 @@ int ItemBase::getLinkedLevel() const
 {
     const int level = linkedEntry ? linkedEntry->getInt("Level") : 0;
     const GameRules* rules = GameRules::instance();
-    // The world's difficulty; Normal where no world is running.
-    const GameBase* game = getGame();
-    const WorldDifficultyLevel difficulty =
-        game ? WorldDifficultyLevel(game->getWorldDifficulty()) : WorldDifficultyLevel::Normal;
+    const WorldDifficultyLevel difficulty = WorldDifficultyLevel(getWorldDifficulty());
     const int start = rules ? rules->getDifficultyMonsterLevelStart(difficulty) : 0;
     return int(std::clamp<int64_t>(int64_t(level) + start, INT32_MIN, INT32_MAX));
 }

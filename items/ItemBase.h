@@ -102,6 +102,9 @@ public:
     void setLinkedEntry(DatabaseEntry* entry);
     // The linked entry's Level plus the difficulty's monster level start.
     int getLinkedLevel() const;
+    // The difficulty (a WorldDifficultyLevel) of the world the item lives
+    // in; Normal where the side holding it knows no world.
+    virtual int getWorldDifficulty() const { return 0; }
     String getDisplayName(bool decorated) const;
     void setLost(bool isLost) { lost = isLost; }
     void deleteStatusEffects();

@@ -31,9 +31,6 @@ public:
 
     // The default baseline of a kind; the base has none.
     virtual PackedDataObject* getBaseline(NetworkObjectType type);
-    // The running world's difficulty (a WorldDifficultyLevel); Normal where
-    // no world runs.
-    virtual int getWorldDifficulty() const { return 0; }
 
     // Winter is the first quarter of the year.
     bool isWinter() const { return day < 90; }
