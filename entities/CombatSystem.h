@@ -17,8 +17,9 @@
 //     (SentientGroup.cpp, items/Item.cpp). Magic rolls only its own
 //     critical and crushing chances and never misses.
 //  3. Each part of the damage list is rolled, changed by the victim, cut by
-//     resistance and (physical, weapon only) armour, scaled for PvP, and split
-//     into a direct part and damage over time (a status effect).
+//     resistance and (physical, weapon only) armour, scaled for PvP, and,
+//     unless it is already over time, split into a direct part and damage
+//     over time (a status effect).
 //  4. applyDamage tells the players near by, then hands a Hit (Hit.h) to
 //     Entity::takeHit: Entity.cpp takes the health, Door.cpp and Torch.cpp
 //     break, Sentient::takeHit (SentientActions.cpp) reacts and wears a
