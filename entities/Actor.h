@@ -202,13 +202,13 @@ public:
 
     // ---- Life and death ----
     void think(float seconds) override;
-    void damageFull(int amount, Entity* source, bool overTime, bool silent, bool critical, bool crushing,
-                    bool stunning, bool deepWounds) override;
+    void takeHit(const Hit& hit) override;
     void onDamageType(Entity* source, int amount, DamageType type) override;
     void onDamageTaken(int amount, Entity* source, bool overTime, bool silent) override;
     void handleBeingAttacked(Entity* attacker) override;
-    void died(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill) override;
-    void die();
+    void onKilled(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill) override;
+    // The first think after the killing blow: loot, notices, DeathState::Dying.
+    void beginDying();
     void becomeCorpse();
     void dropLoot(bool allowWorldLoot);
     Entity* chooseKiller(Entity* attacker);

@@ -62,28 +62,28 @@ void Actor::think(float seconds)
     if (isDead()) {
         if (archetype && archetype->HiddenWhenDead)
             flags |= EntityFlags::Hidden;
-        if (deathState == 0) {
-            die();
+        if (deathState == DeathState::Alive) {
+            beginDying();
             if (!playAnimation("dying", AnimationPriority::Dying, AnimationPlayMode::HoldLastFrame, false, false))
                 becomeCorpse();
-        } else if (deathState == 1 && holdingLastFrame) {
+        } else if (deathState == DeathState::Dying && holdingLastFrame) {
             becomeCorpse();
             playAnimation("dead", AnimationPriority::Dead, AnimationPlayMode::Loop, true, false);
         }
-        if (deathState == 2 && deathTimer.isExpired()) {
+        if (deathState == DeathState::Corpse && deathTimer.isExpired()) {
             if ((covenantRespawnTime(this) > 0.0f || isRaisedByKiller()) && canBeRaised()) {
                 riseAgain();
                 return;
             }
-            deathState = 3;
+            deathState = DeathState::Fading;
             deathTimer.start(fadeStateSeconds);
             fadeTo(0.0f, fadeSeconds);
-        } else if (deathState == 3) {
+        } else if (deathState == DeathState::Fading) {
             playAnimation("dead", AnimationPriority::Dead, AnimationPlayMode::Loop, false, false);
             if (deathTimer.isExpired())
-                deathState = 4;
+                deathState = DeathState::ToBeRemoved;
         }
-        if (deathState == 4 && game && !isBeingRemoved())
+        if (deathState == DeathState::ToBeRemoved && game && !isBeingRemoved())
             game->removeEntity(this, false);
         return;
     }
@@ -233,19 +233,19 @@ void Actor::updateMorale(float seconds)
 
 // ---------------------------------------------------------------- damage
 
-void Actor::damageFull(int amount, Entity* source, bool overTime, bool silent, bool critical, bool crushing,
-                       bool stunning, bool deepWounds)
+void Actor::takeHit(const Hit& hit)
 {
     // Every extra player makes a monster tougher.
+    Hit taken = hit;
     Game* game = Game::instance();
     const GameRules* rules = GameRules::instance();
     const int n = game ? game->getNumPlayers() : 0;
     if (n > 1 && rules) {
         const float divisor = float(n - 1) * rules->MonsterHealthIncreasePerExtraPlayer + 1.0f;
         if (divisor > 0.0f)
-            amount = int(std::ceil(float(amount) / divisor));
+            taken.amount = int(std::ceil(float(hit.amount) / divisor));
     }
-    Sentient::damageFull(amount, source, overTime, silent, critical, crushing, stunning, deepWounds);
+    Sentient::takeHit(taken);
 }
 
 void Actor::onDamageType(Entity* source, int amount, DamageType type)
@@ -313,19 +313,19 @@ Entity* Actor::chooseKiller(Entity* attacker)
     return last && last != c ? last : attacker;
 }
 
-void Actor::died(Entity* creditedKiller, Entity* killerEntity, bool meleeKill, const Skill* skill)
+void Actor::onKilled(Entity* creditedKiller, Entity* killerEntity, bool meleeKill, const Skill* skill)
 {
     if (creditedKiller && !killer.get())
         killer = creditedKiller;
-    Sentient::died(creditedKiller, killerEntity, meleeKill, skill);
+    Sentient::onKilled(creditedKiller, killerEntity, meleeKill, skill);
 }
 
 // ---------------------------------------------------------------- death
 
-void Actor::die()
+void Actor::beginDying()
 {
     dropLoot(true);
-    deathState = 1;
+    deathState = DeathState::Dying;
     cancelEvents(Sentient::identifyItemEvent);
     stopSkillUse();
     cancelEvents(Sentient::attackEvent);
@@ -359,7 +359,7 @@ int Actor::getReputationChangeForKill() const
 
 void Actor::becomeCorpse()
 {
-    deathState = 2;
+    deathState = DeathState::Corpse;
     const float respawn = covenantRespawnTime(this);
     const float fade = respawn > 0.0f ? respawn : archetype ? archetype->DeathFadeTime : 0.0f;
     deathTimer.start(gargoyleStatue ? 0.0f : fade);
@@ -378,7 +378,7 @@ void Actor::becomeCorpse()
 bool Actor::canBeRaised() const
 {
     return archetype && archetype->CanBeRaised && !gargoyle && rarity < MonsterRarity::Unique && isDead() &&
-           (deathState == 2 || deathState == 3);
+           (deathState == DeathState::Corpse || deathState == DeathState::Fading);
 }
 
 bool Actor::isRaisedByKiller() const
@@ -410,12 +410,12 @@ void Actor::riseAgain()
 {
     if (!canBeRaised())
         return;
-    if (deathState == 3) {
+    if (deathState == DeathState::Fading) {
         deathTimer.stop();
         cancelEvents(Entity::fadeToEvent);
         alpha = archetype->Alpha;
     }
-    deathState = 0;
+    deathState = DeathState::Alive;
     flags &= ~EntityFlags::Hidden;
     health = maxHealth;
     playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::PlayOnce, true, false);

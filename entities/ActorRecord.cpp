@@ -114,7 +114,7 @@ void Actor::readWorldData(int version, PackedData& stream)
             playIdleAnimation();
     }
     if (isDead()) {
-        deathState = 2;
+        deathState = DeathState::Corpse;
         solid = false;
         playAnimation("dead", AnimationPriority::Dead, AnimationPlayMode::Loop, false, false);
         deathTimer.start(archetype ? archetype->DeathFadeTime : 0.0f);

@@ -375,7 +375,7 @@ void Chest::think(float seconds)
 
     if (breakable && chanceToStartBroken > 0.0f) {
         if (passes(chanceToStartBroken)) {
-            damage(health, nullptr);
+            takeHit(Hit{.amount = health});
             handleBeingAttacked(nullptr);
         }
         chanceToStartBroken = 0.0f;

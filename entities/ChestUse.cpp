@@ -175,7 +175,7 @@ void Chest::onTriggered(Entity* activator, const String& triggerName)
         return;
     }
     if (breakable) {
-        damage(health, activator);
+        takeHit(Hit{.amount = health, .source = activator});
         handleBeingAttacked(activator);
     }
 }

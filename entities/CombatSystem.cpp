@@ -84,23 +84,29 @@ bool CombatSystem::rollHit(Entity* attacker, Entity* target, const Skill* skill)
     return p > 0.0f && p > Random::getFloat(1.0f);
 }
 
-int CombatSystem::rollAvoidance(Entity* target)
+AvoidanceKind CombatSystem::rollAvoidance(Entity* target)
 {
     if (!target || !target->canMove() || !(target->getMoveSpeed() > 0.0f))
-        return 0;
+        return AvoidanceKind::None;
     const int defense = target->getStat(CharacterStat::Defense);
     // Without defence there is nothing to avoid with (a draw below 0 would read as a block).
     if (defense <= 0)
-        return 0;
+        return AvoidanceKind::None;
     int r = Random::getInt(defense);
-    static const CharacterStat order[] = {CharacterStat::Block, CharacterStat::Parry, CharacterStat::Deflection,
-                                          CharacterStat::Dodge, CharacterStat::Evade};
-    for (int i = 0; i < 5; ++i) {
-        r -= target->getStat(order[i]);
+    static const struct {
+        CharacterStat stat;
+        AvoidanceKind kind;
+    } order[] = {
+        {CharacterStat::Block, AvoidanceKind::Block},           {CharacterStat::Parry, AvoidanceKind::Parry},
+        {CharacterStat::Deflection, AvoidanceKind::Deflection}, {CharacterStat::Dodge, AvoidanceKind::Dodge},
+        {CharacterStat::Evade, AvoidanceKind::Evade},
+    };
+    for (const auto& way : order) {
+        r -= target->getStat(way.stat);
         if (r < 0)
-            return i + 1;
+            return way.kind;
     }
-    return 0;
+    return AvoidanceKind::None;
 }
 
 // ---------------------------------------------------------------- damage steps
@@ -225,17 +231,19 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
     target->handleBeingAttacked(attacker);
 
     if (!rollHit(attacker, target, skill)) {
-        const int m = rollAvoidance(target);
-        if (m != 0) {
+        const AvoidanceKind m = rollAvoidance(target);
+        if (m != AvoidanceKind::None) {
+            // The combat event kinds list the avoidances in their order, from Block.
+            const int offset = int(m) - int(AvoidanceKind::Block);
             if (victim)
-                victim->addCombatEvent(m - 1, attacker->entityNumber);
+                victim->addCombatEvent(int(EntityState::Block) + offset, attacker->entityNumber);
             if (s)
-                s->addCombatEvent(int(EntityState::EnemyBlock) + m - 1, target->entityNumber);
+                s->addCombatEvent(int(EntityState::EnemyBlock) + offset, target->entityNumber);
             sendNearTarget(target, formatString("dmg %d $$%s$$", target->entityNumber,
-                                                missTypeName(MissType(m)).c_str()),
+                                                missTypeName(MissType(int(m))).c_str()),
                            nullptr);
         }
-        const AttackSoundType kind = GameRules::getAttackSoundType(false, critical, crushing, deepWounds, MissType(m));
+        const AttackSoundType kind = GameRules::getAttackSoundType(false, critical, crushing, deepWounds, MissType(int(m)));
         if (s)
             target->playSound(s->getHitSoundName(kind), 400.0f, 0);
         showHitEffect(kind, attacker, target);
@@ -280,8 +288,9 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
         // A negative weapon total heals, quietly.
         target->heal(-total, nullptr, false);
     } else {
-        applyDamage(target, total, attacker, target->getRelativeDirectionOf(attacker), critical, crushing, stunning,
-                    deepWounds, false, false, true, skill);
+        const Hit hit{.amount = total, .source = attacker, .critical = critical, .crushing = crushing,
+                      .stunning = stunning, .deepWounds = deepWounds};
+        applyDamage(target, hit, target->getRelativeDirectionOf(attacker), true, skill);
         if (total >= 1 && victim)
             victim->onHitByAttack(attacker, false);
     }
@@ -326,8 +335,9 @@ int CombatSystem::attack(Entity* attacker, Entity* target, const DamageList& lis
     if (s)
         s->onDamageDealt(total, target, false, critical, crushing, false, overTime);
     if (total > 0) {
-        applyDamage(target, total, attacker, target->getRelativeDirectionOf(attacker), critical, crushing, false,
-                    false, overTime, silent, false, skill);
+        const Hit hit{.amount = total, .source = attacker, .overTime = overTime, .silent = silent,
+                      .critical = critical, .crushing = crushing};
+        applyDamage(target, hit, target->getRelativeDirectionOf(attacker), false, skill);
         if (!overTime && victim)
             victim->onHitByAttack(s, silent);
     }
@@ -361,7 +371,9 @@ int CombatSystem::attackArea(Entity* attacker, const Position& centre, float rad
     if (!game)
         return 0;
     Array<Entity*> found;
-    game->findEntities(attacker, radius, everyone ? 65u : 0x8044u, centre, true, found);
+    using namespace EntitySearchFlags;
+    const uint32_t flags = everyone ? SearchAll | SkipDead : SearchEnemies | SkipDead | SearchTorches;
+    game->findEntities(attacker, radius, flags, centre, true, found);
     int sum = 0;
     for (Entity* entity : found)
         if (entity != attacker)
@@ -392,22 +404,22 @@ void CombatSystem::applyStatusEffectByName(const String& name, Entity* target, E
 
 // ---------------------------------------------------------------- damage, effects, kills
 
-void CombatSystem::applyDamage(Entity* target, int amount, Entity* attacker, int direction, bool critical,
-                               bool crushing, bool stunning, bool deepWounds, bool overTime, bool silent,
-                               bool meleeKill, const Skill* skill)
+void CombatSystem::applyDamage(Entity* target, const Hit& hit, int direction, bool meleeKill, const Skill* skill)
 {
     Game* game = Game::instance();
     if ((game && game->adventureLost) || !target || target->isDead())
         return;
+    Entity* attacker = hit.source;
+    const int amount = hit.amount;
     if (target->showDamage()) {
         String text;
-        if (critical)
+        if (hit.critical)
             text = LocSystem::buildKey("CritHitPrint", "%d", amount);
-        else if (crushing)
+        else if (hit.crushing)
             text = LocSystem::buildKey("CrushHitPrint", "%d", amount);
-        else if (stunning)
+        else if (hit.stunning)
             text = LocSystem::buildKey("StunHitPrint", "%d", amount);
-        else if (deepWounds)
+        else if (hit.deepWounds)
             text = LocSystem::buildKey("DeepHitPrint", "%d", amount);
         else
             text = formatString("%d", amount);
@@ -415,10 +427,7 @@ void CombatSystem::applyDamage(Entity* target, int amount, Entity* attacker, int
     }
     if (amount == 0)
         return;
-    if (Sentient* victim = Sentient::cast(target))
-        victim->damageFull(amount, attacker, overTime, silent, critical, crushing, stunning, deepWounds);
-    else
-        target->damage(amount, attacker);
+    target->takeHit(hit);
     target->handleBeingAttacked(attacker);
     if (target->isDead())
         onKill(target, attacker, meleeKill, skill);
@@ -478,7 +487,7 @@ void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const 
     // LATER(factions): the registered game systems (kill statistics, factions) hear of the kill here.
     // LATER(covenants): every covenant hears of a kill that concerns one.
     if (v)
-        v->died(credited, killer, meleeKill, skill);
+        v->onKilled(credited, killer, meleeKill, skill);
 }
 
 void CombatSystem::awardKill(Sentient* killer, Sentient* victim)

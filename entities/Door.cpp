@@ -379,13 +379,13 @@ void Door::pickLock(Entity* picker)
 
 // ---------------------------------------------------------------- damage
 
-void Door::damage(int amount, Entity* source)
+void Door::takeHit(const Hit& hit)
 {
     if (Door* target = forwardTarget(); target != this) {
-        target->damage(amount, source);
+        target->takeHit(hit);
         return;
     }
-    Entity::damage(amount, source);
+    Entity::takeHit(hit);
     if (Door* other = partner.get()) {
         other->maxHealth = maxHealth;
         other->health = health;

@@ -43,7 +43,7 @@ public:
     bool isLockable() const override { return true; }
     void initForLevel(int levelNumber) override;
     void writeKindData(PackedData& stream, Entity* viewer) override;
-    void damage(int amount, Entity* source) override;
+    void takeHit(const Hit& hit) override;
     void handleBeingAttacked(Entity* attacker) override;
     void finishUse(Entity* user) override;
     bool shouldSave() const override;

@@ -225,12 +225,11 @@ void Entity::initForLevel(int levelNumber)
     health = maxHealth;
 }
 
-void Entity::damage(int amount, Entity* source)
+void Entity::takeHit(const Hit& hit)
 {
-    (void)source;
     if (isDead() || (flags & EntityFlags::TakeNoDamage))
         return;
-    health = health - amount < 0 ? 0 : health - amount;
+    health = health - hit.amount < 0 ? 0 : health - hit.amount;
     if (isDead()) {
         // LATER(hazards): each hazard hears of the death here.
         if (disappearOnDeath)

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "entities/EntityBase.h"
+#include "entities/Hit.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/SafePtr.h"
 
@@ -60,7 +61,8 @@ public:
     virtual void initForLevel(int levelNumber);
     virtual void setLevel(int levelNumber) { level = levelNumber; }
     virtual bool canStandAt(const Position& place) { (void)place; return false; }
-    virtual void damage(int amount, Entity* source);
+    // Every hit any entity takes comes in here; subclasses add to it.
+    virtual void takeHit(const Hit& hit);
     virtual int heal(int amount, Entity* source, bool showText);
     // A definition's per-point value times a level's difficulty, held to the int range.
     static int timesDifficulty(int difficulty, int perPoint)

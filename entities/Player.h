@@ -163,7 +163,7 @@ public:
     void recordHealthHealed(int amount) override;
     bool recordSpreeKill(DatabaseEntry* entry, const Time& now, float window, int count, bool sameEntry,
                          int tracker);
-    void died(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill) override;
+    void onKilled(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill) override;
     bool resurrect(bool atHome);
     void onResurrectEvent(Event* event);
     void resurrectAtCovenant();

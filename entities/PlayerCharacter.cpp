@@ -428,13 +428,13 @@ void Player::think(float seconds)
     }
     funStats.setStat(int(CharacterFunStat::TimePlayedMilliSeconds), int(played));
     if (isDead()) {
-        if (deathState == 0) {
+        if (deathState == DeathState::Alive) {
             playAnimation(isWieldingBow() ? "dyingBow" : "dying", AnimationPriority::Dying,
                           AnimationPlayMode::HoldLastFrame, false, false);
-            deathState = 1;
-        } else if (deathState == 1 && holdingLastFrame) {
+            deathState = DeathState::Dying;
+        } else if (deathState == DeathState::Dying && holdingLastFrame) {
             if (playAnimation("dead", AnimationPriority::HighestPriority, AnimationPlayMode::Loop, false, false))
-                deathState = 2;
+                deathState = DeathState::Corpse;
         }
         return;
     }

@@ -246,9 +246,9 @@ void Player::checkKillSprees(Entity* victim)
 
 // ---------------------------------------------------------------- death and resurrection
 
-void Player::died(Entity* creditedKiller, Entity* killerEntity, bool meleeKill, const Skill* skill)
+void Player::onKilled(Entity* creditedKiller, Entity* killerEntity, bool meleeKill, const Skill* skill)
 {
-    Sentient::died(creditedKiller, killerEntity, meleeKill, skill);
+    Sentient::onKilled(creditedKiller, killerEntity, meleeKill, skill);
     funStats.changeStat(int(CharacterFunStat::Deaths), 1);
     Entity* k = creditedKiller;
     recordKillerRatings(k);
@@ -313,7 +313,7 @@ bool Player::resurrect(bool atHome)
     stats.setStat(int(CharacterStat::Stamina), getStat(CharacterStat::MaxStamina));
     stats.setStat(int(CharacterStat::Hunger), 0);
     playAnimation("idle", AnimationPriority::Override, AnimationPlayMode::PlayOnce, true, false);
-    deathState = 0;
+    deathState = DeathState::Alive;
     solid = true;
     playSound("Sounds/Player/resurrect.ogg", 100.0f, 0);
     if (r && r->LimitedLives) {

@@ -47,6 +47,16 @@ struct CombatEvent {
 // A neutralised combat event record: its kind sets no flag.
 inline constexpr int combatEventIgnored = 27;
 
+// Where a sentient is on its way from the killing blow to its removal; a
+// player stops at Corpse until it is resurrected.
+enum class DeathState : int32_t {
+    Alive,        // alive, or dead this tick and not yet handled
+    Dying,        // the dying animation plays
+    Corpse,       // lies dead until its timer runs out
+    Fading,       // fades away
+    ToBeRemoved,  // the same think takes it out of the game
+};
+
 class Sentient : public Entity, public InventoryOwner {
 public:
     static constexpr int statCount = 135;
@@ -158,8 +168,8 @@ public:
     bool isInTown() const { return position.level == 0; }
     void setHidden(bool hidden) { flags = hidden ? (flags | EntityFlags::Hidden) : (flags & ~EntityFlags::Hidden); }
     bool isHidden() const { return (flags & EntityFlags::Hidden) != 0; }
-    int getDeathState() const { return deathState; }
-    void setDeathState(int value) { deathState = value; }
+    DeathState getDeathState() const { return deathState; }
+    void setDeathState(DeathState value) { deathState = value; }
     int getFactionId() const { return factionId; }
     bool getSharesWithAllies() const { return sharesWithAllies; }
     void setSharesWithAllies(bool value) { sharesWithAllies = value; }
@@ -167,15 +177,12 @@ public:
     void addedAsEnemy(Entity* hater);
     void removedAsEnemy(Entity* hater);
 
-    // Entity operations with the full combat arguments.
-    // Every road into a sentient's damage ends here.
-    virtual void damageFull(int amount, Entity* source, bool overTime, bool silent, bool critical, bool crushing,
-                            bool stunning, bool deepWounds);
-    void damage(int amount, Entity* source) override { damageFull(amount, source, false, false, false, false, false, false); }
+    // Entity operations a sentient answers for itself.
+    void takeHit(const Hit& hit) override;
     int heal(int amount, Entity* source, bool showText) override;
     void handleBeingAttacked(Entity* attacker) override;
     void onHitByAttack(Entity* attacker, bool silent);
-    void onAttackAvoided(Entity* attacker, int missKind);
+    void onAttackAvoided(Entity* attacker, AvoidanceKind missKind);
     bool isAlly(const Entity* other) const override;
     bool isEnemy(const Entity* other) const override;
     void warpTo(const Position& place) override;
@@ -198,7 +205,8 @@ public:
     virtual void considerEnemy(Entity* enemy) { (void)enemy; }
     virtual void chooseEnemy(Entity* enemy) { (void)enemy; }
     virtual bool isAllyOf(const Entity* other) const { (void)other; return false; }
-    virtual void died(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill);
+    // The killing blow, heard at once; the slow stages of a death run in think.
+    virtual void onKilled(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill);
     virtual void clearDamageList(DamageList& list);
     virtual void scaleOutgoingDamage(DamageList& list) { (void)list; }
     virtual float getLeaderLevelMultiplier() { return 1.0f; }
@@ -339,8 +347,8 @@ public:
     // crushing, stunning, deep wounds as bits 0-3), an attack it avoided, and
     // its own attack that was avoided.
     void wearEquipmentWhenHit(uint32_t hitFlags);
-    void wearEquipmentOnAvoid(int missKind);
-    void wearWeaponOnMiss(int missKind);
+    void wearEquipmentOnAvoid(AvoidanceKind missKind);
+    void wearWeaponOnMiss(AvoidanceKind missKind);
     // Shared item cooldowns (potions, food): a player keeps them; others never wait.
     virtual bool canUseItemTimer(ItemTimer timer) const { (void)timer; return true; }
     virtual void startItemTimer(ItemTimer timer, float seconds) { (void)timer, (void)seconds; }
@@ -382,7 +390,7 @@ public:
     Stats stats;
     InventoryBase* inventory = nullptr;  // owned
     SkillListBase* skills = nullptr;     // owned
-    int32_t deathState = 0;
+    DeathState deathState = DeathState::Alive;
     LinkedList<StatusEffect*> statusEffects;  // owned
     int32_t factionId = -1;
     CharacterClass* characterClass = nullptr;

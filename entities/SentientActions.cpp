@@ -374,14 +374,13 @@ void Sentient::onDamageTaken(int amount, Entity* source, bool overTime, bool sil
         processSimpleEvent(SimpleEvent::Hit, source);
 }
 
-void Sentient::damageFull(int amount, Entity* source, bool overTime, bool silent, bool critical, bool crushing,
-                          bool stunning, bool deepWounds)
+void Sentient::takeHit(const Hit& hit)
 {
-    Entity::damage(amount, source);
-    onDamageTaken(amount, source, overTime, silent);
+    Entity::takeHit(hit);
+    onDamageTaken(hit.amount, hit.source, hit.overTime, hit.silent);
     if (isPlayer())
-        wearEquipmentWhenHit((critical ? 1u : 0u) | (crushing ? 2u : 0u) | (stunning ? 4u : 0u) |
-                             (deepWounds ? 8u : 0u));
+        wearEquipmentWhenHit((hit.critical ? 1u : 0u) | (hit.crushing ? 2u : 0u) | (hit.stunning ? 4u : 0u) |
+                             (hit.deepWounds ? 8u : 0u));
 }
 
 void Sentient::onDamageDealt(int amount, Entity* target, bool melee, bool critical, bool crushing, bool deepWounds,
@@ -426,9 +425,10 @@ void Sentient::onHitByAttack(Entity* attacker, bool silent)
     }
 }
 
-void Sentient::onAttackAvoided(Entity* attacker, int missKind)
+void Sentient::onAttackAvoided(Entity* attacker, AvoidanceKind missKind)
 {
-    float x = (missKind == 1 || missKind == 2) && characterClass ? characterClass->PowerGainOnBlockOrParry : 0.0f;
+    const bool blockOrParry = missKind == AvoidanceKind::Block || missKind == AvoidanceKind::Parry;
+    float x = blockOrParry && characterClass ? characterClass->PowerGainOnBlockOrParry : 0.0f;
     if (skills)
         x += skills->getPowerGainWhenDefending(this, missKind);
     gainPower(x);
@@ -436,7 +436,7 @@ void Sentient::onAttackAvoided(Entity* attacker, int missKind)
         wearEquipmentOnAvoid(missKind);
     if (Event* event = makeEvent(whenMissedEvent)) {
         event->writeSafeClass(attacker);
-        event->writeInt32(missKind);
+        event->writeInt32(int(missKind));
         fireEventToEffects(event, true);
     }
 }
@@ -681,7 +681,7 @@ void Sentient::updateCombatEvents(float seconds)
 
 // ---------------------------------------------------------------- death, gold, moving
 
-void Sentient::died(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill)
+void Sentient::onKilled(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill)
 {
     (void)killer, (void)meleeKill, (void)skill;
     // LATER(covenants): the covenant hears of the death here.

@@ -457,7 +457,7 @@ void Sentient::wearEquipmentWhenHit(uint32_t hitFlags)
         item->wearWhenHit(this, hitFlags);
 }
 
-void Sentient::wearEquipmentOnAvoid(int missKind)
+void Sentient::wearEquipmentOnAvoid(AvoidanceKind missKind)
 {
     Item* shield = getEquippedItem(int(EquipedLocation::HandSecondary));
     if (shield && shield->wearsOnAvoid(missKind))
@@ -466,7 +466,7 @@ void Sentient::wearEquipmentOnAvoid(int missKind)
         weapon->wearOnAvoid(this, missKind);
 }
 
-void Sentient::wearWeaponOnMiss(int missKind)
+void Sentient::wearWeaponOnMiss(AvoidanceKind missKind)
 {
     if (Item* weapon = getEquippedItem(int(EquipedLocation::HandPrimary)))
         weapon->wearOnAvoid(this, missKind);

@@ -145,15 +145,15 @@ void Torch::onDamageType(Entity* source, int amount, DamageType type)
         setLit(false);
 }
 
-void Torch::damage(int amount, Entity* source)
+void Torch::takeHit(const Hit& hit)
 {
     if (!breakable)
         return;
-    Entity::damage(amount, source);
+    Entity::takeHit(hit);
     if (!isDead())
         return;
     if (!breakLikeChest.empty())
-        replaceWithChest(source);
+        replaceWithChest(hit.source);
     if (Game* game = Game::instance())
         game->removeEntity(this, false);
 }

@@ -26,7 +26,7 @@ public:
     void think(float seconds) override;
     bool canBeAttacked() const override { return breakable; }
     void initForLevel(int levelNumber) override;
-    void damage(int amount, Entity* source) override;
+    void takeHit(const Hit& hit) override;
     void onDamageType(Entity* source, int amount, DamageType type) override;
     bool showDamage() const override { return false; }
     void finishUse(Entity* user) override;

@@ -409,18 +409,28 @@ void Item::wearOnHit(Sentient* owner, Entity* target)
     wearWithChance(owner, chance);
 }
 
-bool Item::wearsOnAvoid(int kind) const
+namespace {
+
+// The avoidances that take the blow on a weapon or shield.
+bool isHardAvoidance(AvoidanceKind kind)
+{
+    return kind == AvoidanceKind::Block || kind == AvoidanceKind::Parry || kind == AvoidanceKind::Deflection;
+}
+
+}  // namespace
+
+bool Item::wearsOnAvoid(AvoidanceKind kind) const
 {
     if (isBroken())
         return false;
     if (isShield())
-        return kind == 1 || kind == 3;
-    return isWeapon() && kind >= 1 && kind <= 3;
+        return kind == AvoidanceKind::Block || kind == AvoidanceKind::Deflection;
+    return isWeapon() && isHardAvoidance(kind);
 }
 
-void Item::wearOnAvoid(Sentient* owner, int kind)
+void Item::wearOnAvoid(Sentient* owner, AvoidanceKind kind)
 {
-    if (kind >= 1 && kind <= 3)
+    if (isHardAvoidance(kind))
         wearWithChance(owner, damageChanceOnHardMiss);
 }
 

@@ -55,8 +55,8 @@ public:
     bool applySetBonus(StatusEffectBase* effect, Sentient* wearer);
     bool applySetBonuses(Sentient* wearer);
     void wearOnHit(Sentient* owner, Entity* target);
-    bool wearsOnAvoid(int kind) const;
-    void wearOnAvoid(Sentient* owner, int kind);
+    bool wearsOnAvoid(AvoidanceKind kind) const;
+    void wearOnAvoid(Sentient* owner, AvoidanceKind kind);
     // flags: bit 0, 1 and 3 are the special hits that wear harder.
     void wearWhenHit(Sentient* owner, uint32_t specialFlags);
     void onOwnerEvent(Event* event, Sentient* owner);

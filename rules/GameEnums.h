@@ -29,6 +29,12 @@ enum class MissType : int {
 inline constexpr int missTypeCount = 6;
 const String& missTypeName(MissType value);
 
+// How a defender avoided a blow that missed; None is a plain miss. Block to
+// Dodge share MissType's numbers, and Block to Evade follow EntityState's.
+enum class AvoidanceKind : int {
+    None, Block, Parry, Deflection, Dodge, Evade,
+};
+
 enum class DynamicStat : int {
     CriticalHit, CrushingBlow, StunningBlow, DeepWounds, ExtraDamage,
     HealthChange = 5, TotalTime, ExtraPowerGainChance, PowerGainMult, InCombatPowerGainMult,

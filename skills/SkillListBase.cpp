@@ -145,11 +145,11 @@ float SkillListBase::getPowerGainWhenHit(const Sentient* owner) const
     return sumUsable(*this, owner, [](const SkillDefinition& d, int L) { return d.getPowerGainWhenHit(L); });
 }
 
-float SkillListBase::getPowerGainWhenDefending(const Sentient* owner, int kind) const
+float SkillListBase::getPowerGainWhenDefending(const Sentient* owner, AvoidanceKind kind) const
 {
-    if (kind == 1)
+    if (kind == AvoidanceKind::Block)
         return sumUsable(*this, owner, [](const SkillDefinition& d, int L) { return d.getPowerGainWhenBlock(L); });
-    if (kind == 2)
+    if (kind == AvoidanceKind::Parry)
         return sumUsable(*this, owner, [](const SkillDefinition& d, int L) { return d.getPowerGainWhenParry(L); });
     return 0.0f;
 }

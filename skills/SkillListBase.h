@@ -11,6 +11,7 @@ class CharacterClass;
 class Sentient;
 class SkillBase;
 class SkillDefinition;
+enum class AvoidanceKind : int;
 
 class SkillListBase {
 public:
@@ -42,7 +43,7 @@ public:
     float getPowerGainOnKill(const Sentient* owner) const;
     float getPowerGainWhenHit(const Sentient* owner) const;
     // kind 1 block, 2 parry; any other kind gives 0.
-    float getPowerGainWhenDefending(const Sentient* owner, int kind) const;
+    float getPowerGainWhenDefending(const Sentient* owner, AvoidanceKind kind) const;
     float getPowerGainOnHit(const Sentient* owner, bool hit, bool critical, bool crushing, bool deep) const;
     float getStatChangePerAttribute(const Sentient* owner, int stat, int attribute) const;
 

@@ -214,7 +214,7 @@ TEST_F(ActorCombatTest, ExtraPlayersToughenAMonsterOnEveryRoadIntoDamage)
         Actor* hound = sturdy("MonsterFenHound", 30, 20);
         ASSERT_NE(hound, nullptr);
         int health = hound->health;
-        hound->damage(c.hit, players[0]);
+        hound->takeHit(Hit{.amount = c.hit, .source = players[0]});
         EXPECT_EQ(health - hound->health, c.taken) << "the plain road";
         health = hound->health;
         combat->attackWithDamage(players[0], hound, c.hit, DamageType::Physical, true, true);

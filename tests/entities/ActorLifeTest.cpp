@@ -64,7 +64,7 @@ protected:
         victim->killer = by;
         victim->health = 0;
         tick();
-        ASSERT_EQ(victim->getDeathState(), 2);
+        ASSERT_EQ(victim->getDeathState(), DeathState::Corpse);
     }
     static bool holds(const Array<Personality*>& list, const char* name)
     {
@@ -196,7 +196,7 @@ TEST_F(ActorLifeTest, AVictimOfARaiserRisesAsItsUndeadAfterTheRaiseTime)
     EXPECT_FLOAT_EQ(shambler->getDeathTimeLeft(), 2.0f) << "the raiser's time, not the fade time";
     tick(int(std::ceil(2.0f / 0.05f)) + 1);
     EXPECT_TRUE(shambler->isAlive());
-    EXPECT_EQ(shambler->getDeathState(), 0);
+    EXPECT_EQ(shambler->getDeathState(), DeathState::Alive);
     EXPECT_EQ(shambler->health, shambler->maxHealth);
     EXPECT_TRUE(shambler->solid);
     EXPECT_FALSE(shambler->canRespawn()) << "a risen creature is not respawned again";
@@ -233,7 +233,7 @@ TEST_F(ActorLifeTest, NoRisingWithoutARaiserOrABodyThatCanRise)
         EXPECT_FALSE(victim->hasStatusEffect("StatusEffectTestRisen"));
         EXPECT_FLOAT_EQ(victim->getDeathTimeLeft(), victim->archetype->DeathFadeTime);
         tick(int(std::ceil(victim->archetype->DeathFadeTime / 0.05f)) + 1);
-        EXPECT_EQ(victim->getDeathState(), 3) << "it fades instead";
+        EXPECT_EQ(victim->getDeathState(), DeathState::Fading) << "it fades instead";
         x += 6;
     }
 }

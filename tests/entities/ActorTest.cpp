@@ -122,7 +122,7 @@ TEST_F(ActorTest, AMonsterLiesAsACorpseFadesAndLeavesTheTable)
     hound->health = 0;
     tick();
     // Without a dying animation it becomes a corpse in the same think.
-    EXPECT_EQ(hound->getDeathState(), 2);
+    EXPECT_EQ(hound->getDeathState(), DeathState::Corpse);
     EXPECT_TRUE(hound->isLootDropped());
     EXPECT_EQ(hound->getStat(CharacterStat::Money), 0);
     EXPECT_FLOAT_EQ(hound->getDeathTimeLeft(), hound->archetype->DeathFadeTime);
@@ -137,7 +137,7 @@ TEST_F(ActorTest, AMonsterLiesAsACorpseFadesAndLeavesTheTable)
     EXPECT_GE(copper, 51);
     const int fadeTicks = int(std::ceil(hound->archetype->DeathFadeTime / 0.05f)) + 1;
     tick(fadeTicks);
-    EXPECT_EQ(hound->getDeathState(), 3);
+    EXPECT_EQ(hound->getDeathState(), DeathState::Fading);
     tick(int(std::ceil(5.5f / 0.05f)) + 2);
     EXPECT_EQ(game->getEntity(number), nullptr);
 }
@@ -225,7 +225,7 @@ TEST_F(ActorTest, DamageMakesHateAndWakesTheActor)
     Player* player = joinPlayer("ClassWarden", 21, 20);
     ASSERT_TRUE(hound && player);
     EXPECT_FALSE(hound->isAwake());
-    hound->damage(7, player);
+    hound->takeHit(Hit{.amount = 7, .source = player});
     EXPECT_TRUE(hound->isAwake());
     EXPECT_EQ(hound->getEnemy(), player);
     EXPECT_GE(hound->getHate(player), 7.0f);
@@ -523,7 +523,7 @@ TEST_F(ActorRecordTest, ADeadActorReadFromTheFileLiesAsACorpse)
     ASSERT_NE(copy, nullptr);
     saved.rewind();
     copy->readWorldData(101, saved);
-    EXPECT_EQ(copy->getDeathState(), 2);
+    EXPECT_EQ(copy->getDeathState(), DeathState::Corpse);
     EXPECT_FALSE(copy->solid);
     EXPECT_FLOAT_EQ(copy->getDeathTimeLeft(), copy->archetype->DeathFadeTime);
     delete copy;

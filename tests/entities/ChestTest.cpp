@@ -300,7 +300,7 @@ TEST_F(ChestTest, BreakingANamedChestSpillsItsItemsAndTellsEveryone)
     EXPECT_EQ(chest->maxHealth, 2 * world.getLevelDifficulty(1));
     chest->addItem(newItem("Dagger1-Crude"));
     outbox.sent.clear();
-    chest->damage(chest->health, attacker);
+    chest->takeHit(Hit{.amount = chest->health, .source = attacker});
     chest->handleBeingAttacked(attacker);
     EXPECT_TRUE(chest->isBroken());
     EXPECT_FALSE(chest->isClosed());

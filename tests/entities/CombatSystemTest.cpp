@@ -41,17 +41,17 @@ TEST_F(CombatSystemTest, AvoidanceKindsInTheirOrder)
         const char* what;
         int defense, block, parry, deflection, dodge, evade;
         int movement;
-        int kind;
+        AvoidanceKind kind;
     } cases[] = {
-        {"block first", 10, 10, 10, 0, 0, 0, 50, 1},
-        {"parry", 10, 0, 10, 0, 0, 0, 50, 2},
-        {"deflection", 10, 0, 0, 10, 0, 0, 50, 3},
-        {"dodge before evade", 10, 0, 0, 0, 10, 10, 50, 4},
-        {"evade", 10, 0, 0, 0, 0, 10, 50, 5},
-        {"nothing left to avoid with", 10, 0, 0, 0, 0, 0, 50, 0},
-        {"no defence", 0, 10, 10, 10, 10, 10, 50, 0},
-        {"negative defence", -5, 10, 10, 10, 10, 10, 50, 0},
-        {"cannot move", 10, 10, 10, 10, 10, 10, -50, 0},
+        {"block first", 10, 10, 10, 0, 0, 0, 50, AvoidanceKind::Block},
+        {"parry", 10, 0, 10, 0, 0, 0, 50, AvoidanceKind::Parry},
+        {"deflection", 10, 0, 0, 10, 0, 0, 50, AvoidanceKind::Deflection},
+        {"dodge before evade", 10, 0, 0, 0, 10, 10, 50, AvoidanceKind::Dodge},
+        {"evade", 10, 0, 0, 0, 0, 10, 50, AvoidanceKind::Evade},
+        {"nothing left to avoid with", 10, 0, 0, 0, 0, 0, 50, AvoidanceKind::None},
+        {"no defence", 0, 10, 10, 10, 10, 10, 50, AvoidanceKind::None},
+        {"negative defence", -5, 10, 10, 10, 10, 10, 50, AvoidanceKind::None},
+        {"cannot move", 10, 10, 10, 10, 10, 10, -50, AvoidanceKind::None},
     };
     for (const auto& c : cases) {
         target->extra.setStat(int(CharacterStat::Defense), c.defense);

@@ -44,7 +44,7 @@ TEST_F(EntityTest, DamageFloorsAtZeroAndDisappearOnDeathFadesOutOverFiveSeconds)
     entity->health = 20;
     entity->disappearOnDeath = true;
     int number = entity->entityNumber;
-    entity->damage(30, nullptr);
+    entity->takeHit(Hit{.amount = 30});
     EXPECT_EQ(entity->health, 0);
     EXPECT_FALSE(entity->solid);
     tick(2);
@@ -60,7 +60,7 @@ TEST_F(EntityTest, TakeNoDamageKeepsHealth)
     SimEntity* entity = spawn(1, 5, 5);
     entity->maxHealth = entity->health = 1;
     entity->flags |= EntityFlags::TakeNoDamage;
-    entity->damage(100, nullptr);
+    entity->takeHit(Hit{.amount = 100});
     EXPECT_EQ(entity->health, 1);
     EXPECT_FALSE(entity->showDamage());
 }

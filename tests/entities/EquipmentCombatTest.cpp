@@ -110,8 +110,8 @@ TEST_F(EquipmentCombatTest, APlayersArmourWearsWhenHitAndOtherSentientsDoNot)
     ASSERT_GT(full, 60);
     // One position in 18 is drawn per hit: over 60 hits the chest is all but sure to come up.
     for (int i = 0; i < 60; ++i) {
-        player->damageFull(0, monster, false, false, false, false, false, false);
-        monster->damageFull(0, player, false, false, false, false, false, false);
+        player->takeHit(Hit{.amount = 0, .source = monster});
+        monster->takeHit(Hit{.amount = 0, .source = player});
     }
     EXPECT_LT(worn->durability, full);
     EXPECT_GT(worn->durability, full - 60);
@@ -127,10 +127,10 @@ TEST_F(EquipmentCombatTest, AnAvoidedBlowWearsTheShieldForItsKindsElseTheWeapon)
     ASSERT_TRUE(sword && targe);
     sword->damageChanceOnHardMiss = 1.0f;
     const int swordFull = sword->durability, targeFull = targe->durability;
-    player->onAttackAvoided(nullptr, 1);  // a block: the shield
+    player->onAttackAvoided(nullptr, AvoidanceKind::Block);  // a block: the shield
     EXPECT_EQ(targe->durability, targeFull - 1);
     EXPECT_EQ(sword->durability, swordFull);
-    player->onAttackAvoided(nullptr, 2);  // a parry: not the shield's kind, so the weapon
+    player->onAttackAvoided(nullptr, AvoidanceKind::Parry);  // a parry: not the shield's kind, so the weapon
     EXPECT_EQ(targe->durability, targeFull - 1);
     EXPECT_EQ(sword->durability, swordFull - 1);
 }

@@ -454,7 +454,7 @@ TEST_F(PlayerItemsTest, ADeathLeavesASoulStoneOnlyItsOwnerMayTakeBack)
     Player* other = joinPlayer("ClassSeer", 10.6f, 10.6f);
     ASSERT_TRUE(player && other);
     player->health = 0;
-    player->died(nullptr, nullptr, false, nullptr);
+    player->onKilled(nullptr, nullptr, false, nullptr);
     const int debt = player->getStat(CharacterStat::XpDebt);
     ASSERT_GT(debt, 1);
     ItemGround* stone = nullptr;
@@ -477,7 +477,7 @@ TEST_F(PlayerItemsTest, ADeathLeavesASoulStoneOnlyItsOwnerMayTakeBack)
     hound->covenantId = 1;
     const int stones = groundItemsNear(player->position, 5.0f).count();
     player->health = 0;
-    player->died(hound, hound, true, nullptr);
+    player->onKilled(hound, hound, true, nullptr);
     EXPECT_EQ(groundItemsNear(player->position, 5.0f).count(), stones);
     EXPECT_EQ(player->getStat(CharacterStat::XpDebt), debt - debt / 2);
 }

@@ -72,14 +72,14 @@ TEST_F(PlayerKillRecordTest, DeathsKeepTheStrongestAndWeakestKillers)
         x += 4.0f;
         ASSERT_NE(killer, nullptr);
         player->health = 0;
-        player->died(killer, killer, true, nullptr);
+        player->onKilled(killer, killer, true, nullptr);
         EXPECT_EQ(recordedLevel(player, CharacterFunStat::StrongestMonsterKilledBy), d.strongest) << d.killerLevel;
         EXPECT_EQ(recordedLevel(player, CharacterFunStat::WeakestMonsterKilledBy), d.weakest) << d.killerLevel;
         ASSERT_TRUE(player->resurrect(false));
     }
     // A death without a monster behind it leaves the records alone.
     player->health = 0;
-    player->died(nullptr, nullptr, false, nullptr);
+    player->onKilled(nullptr, nullptr, false, nullptr);
     EXPECT_EQ(recordedLevel(player, CharacterFunStat::WeakestMonsterKilledBy), 2);
 }
 

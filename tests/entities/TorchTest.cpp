@@ -102,11 +102,11 @@ TEST_F(TorchTest, StartOffChanceAndBreaking)
     Torch* brittle = torch("TestTorchBreakable", 50.5f, 30.5f);
     ASSERT_TRUE(sturdy && brittle);
     EXPECT_FALSE(sturdy->canBeAttacked());
-    sturdy->damage(5, nullptr);
+    sturdy->takeHit(Hit{.amount = 5});
     EXPECT_TRUE(sturdy->isAlive());
     EXPECT_FALSE(sturdy->showDamage());
     const int number = brittle->entityNumber;
-    brittle->damage(5, nullptr);
+    brittle->takeHit(Hit{.amount = 5});
     tick();
     EXPECT_EQ(game->getEntity(number), nullptr) << "a broken torch leaves the game";
 }
@@ -137,7 +137,7 @@ TEST_F(TorchTest, BrokenTorchLeavesABrokenChestInItsPlace)
     ASSERT_TRUE(t && striker);
     t->setFacing(int(SimpleDirection::North));
     const Position spot = t->position;
-    t->damage(5, striker);
+    t->takeHit(Hit{.amount = 5, .source = striker});
     tick();
     Chest* left = nullptr;
     for (int i = 0; i < Game::maxEntities; ++i)

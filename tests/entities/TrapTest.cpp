@@ -128,7 +128,7 @@ TEST_F(TrapTest, TrapThatNeverTriggersStaysQuietWhenItsLockFailsOrItsChestBreaks
     for (int i = 0; i < 5; ++i)
         chest->pickLock(picker);
     EXPECT_TRUE(chest->isClosed());
-    chest->damage(chest->health, picker);
+    chest->takeHit(Hit{.amount = chest->health, .source = picker});
     chest->handleBeingAttacked(picker);
     EXPECT_TRUE(chest->isBroken());
     EXPECT_FALSE(trap->isTriggered());

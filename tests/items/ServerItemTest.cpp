@@ -141,8 +141,8 @@ TEST_F(ServerItemTest, ShieldsAndWeaponsWearOnTheirAvoidanceKinds)
     const bool weapon[] = {false, true, true, true, false};
     const bool shield[] = {false, true, false, true, false};
     for (int kind = 0; kind <= 4; ++kind) {
-        EXPECT_EQ(blade->wearsOnAvoid(kind), weapon[kind]) << kind;
-        EXPECT_EQ(buckler->wearsOnAvoid(kind), shield[kind]) << kind;
+        EXPECT_EQ(blade->wearsOnAvoid(AvoidanceKind(kind)), weapon[kind]) << kind;
+        EXPECT_EQ(buckler->wearsOnAvoid(AvoidanceKind(kind)), shield[kind]) << kind;
     }
 }
 

@@ -335,9 +335,9 @@ TEST_F(SkillListTest, SumsCountOnlyLearnedSkillsWithTheirWeapon)
     EXPECT_FLOAT_EQ(list.getPowerGainOnKill(&owner), 100.0f) << "A, B and C share C's level, now 0";
 
     owner.stats.setStat(int(CharacterStat::Skill1) + 21, 1);
-    EXPECT_FLOAT_EQ(list.getPowerGainWhenDefending(&owner, 1), 3.0f);
-    EXPECT_FLOAT_EQ(list.getPowerGainWhenDefending(&owner, 2), 0.0f);
-    EXPECT_FLOAT_EQ(list.getPowerGainWhenDefending(&owner, 3), 0.0f);
+    EXPECT_FLOAT_EQ(list.getPowerGainWhenDefending(&owner, AvoidanceKind::Block), 3.0f);
+    EXPECT_FLOAT_EQ(list.getPowerGainWhenDefending(&owner, AvoidanceKind::Parry), 0.0f);
+    EXPECT_FLOAT_EQ(list.getPowerGainWhenDefending(&owner, AvoidanceKind::Deflection), 0.0f);
     EXPECT_FLOAT_EQ(list.getStatChangePerAttribute(&owner, int(CharacterStat::MaxHealth),
                                                    int(CharacterStat::Vitality)),
                     2.5f);
