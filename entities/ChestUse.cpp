@@ -330,9 +330,9 @@ void Chest::collectGroundItems()
     Array<Entity*> around;
     game->getEntitiesInRadius(position, collectDist, false, around);
     for (Entity* e : around) {
-        if (e->getNetworkObjectType() != int(NetworkObjectType::ItemGround))
+        auto* ground = ItemGround::cast(e);
+        if (!ground)
             continue;
-        auto* ground = static_cast<ItemGround*>(e);
         auto* item = dynamic_cast<Item*>(ground->getItem());
         if (!item)
             continue;

@@ -48,7 +48,7 @@ Entity* Game::getSaveLocalPlayer() const
     if (!outbox)
         return nullptr;
     Entity* entity = getEntity(outbox->getLocalPlayerIndex());
-    return entity && entity->getNetworkObjectType() == int(NetworkObjectType::Player) ? entity : nullptr;
+    return entity && entity->kind() == NetworkObjectType::Player ? entity : nullptr;
 }
 
 void Game::collectPlayers(Array<Entity*>& out) const
@@ -131,7 +131,7 @@ void Game::giveMoneyToPlayers(int amount)
 bool Game::isPlayerSide(const Entity* entity) const
 {
     // Player-run covenants join this test once covenants exist.
-    return entity && entity->getNetworkObjectType() == int(NetworkObjectType::Player);
+    return entity && entity->kind() == NetworkObjectType::Player;
 }
 
 Covenant* Game::getCovenant(int index) const
