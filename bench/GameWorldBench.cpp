@@ -74,7 +74,7 @@ public:
         }
         int flying = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->getNetworkObjectType() == int(NetworkObjectType::Projectile))
+            if (Entity* e = game->getEntity(i); e && e->kind() == NetworkObjectType::Projectile)
                 ++flying;
         for (int i = 0; flying < projectileCount && i < actors.count(); ++i) {
             Actor* shooter = actors[size_t((shot + i) % actors.count())];

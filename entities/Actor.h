@@ -71,15 +71,8 @@ public:
     static void registerEvents();
     static void registerHandlers();
     ClassInfo* getEventMap() const override { return classInfo; }
-    EventHandler<Listener> findEventHandler(const Event* event) const override;
-    static Actor* cast(Entity* entity)
-    {
-        return entity && entity->getNetworkObjectType() == 4 ? static_cast<Actor*>(entity) : nullptr;
-    }
-    static const Actor* cast(const Entity* entity)
-    {
-        return entity && entity->getNetworkObjectType() == 4 ? static_cast<const Actor*>(entity) : nullptr;
-    }
+    static Actor* cast(Entity* entity) { return kindCast<Actor>(entity); }
+    static const Actor* cast(const Entity* entity) { return kindCast<Actor>(entity); }
 
     // ---- Set-up ----
     bool setup(MonsterType* type, int level, bool fromRecord);
@@ -161,7 +154,8 @@ public:
     bool canMove() const override;
     float getMoveSpeed() const override;
     NpcType getNpcType() const override;
-    int getNetworkObjectType() const override { return 4; }
+    static constexpr NetworkObjectType ownKind = NetworkObjectType::Actor;
+    NetworkObjectType kind() const override { return ownKind; }
     void addedToGame(bool loading) override;
     bool canPurge() const override { return !npc && !isPet() && rarity < MonsterRarity::Unique; }
     bool isSentient() const override;

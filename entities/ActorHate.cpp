@@ -220,7 +220,7 @@ bool Actor::canAttack(const EntityBase* target) const
     if (npc && !e->canBeAttacked())
         return false;
     const Actor* other = Actor::cast(e);
-    const bool isPlayer = e->getNetworkObjectType() == int(NetworkObjectType::Player);
+    const bool isPlayer = e->kind() == NetworkObjectType::Player;
     if (peaceful && (isPlayer || (other && (other->npc || other->isPet()))))
         return false;
     if (npc && other && other->peaceful)
@@ -230,7 +230,7 @@ bool Actor::canAttack(const EntityBase* target) const
     const bool playerLed = top && top->isPlayer();
     if (isPlayer && playerLed)
         return false;
-    if (e->getNetworkObjectType() == int(NetworkObjectType::TrapGround))
+    if (e->kind() == NetworkObjectType::TrapGround)
         return false;
     if (!other)
         return true;
@@ -291,7 +291,7 @@ float Actor::getAggressionRange(Entity* target)
     if (!isHidden())
         a = game ? game->getModifiedNumber(ModifiedNumberType::BaseAggressionRange, archetype->BaseAggressionRange)
                  : archetype->BaseAggressionRange;
-    else if (target->getNetworkObjectType() == int(NetworkObjectType::Player))
+    else if (target->kind() == NetworkObjectType::Player)
         a = archetype->BaseHidingAggressionRange;
     float b = 1.0f;
     if (!isHidden() && !isPet() && !isQuestMonster()) {
@@ -323,7 +323,7 @@ bool Actor::sense()
         if (!e->isAlive() || (e->flags & (0x10u | EntityFlags::Hidden)))
             continue;
         // LATER(factions): attitudes pick out friends; an actor looks only for players and what hates it.
-        if (game->getAttitude(this, e) >= 2 && e->getNetworkObjectType() != int(NetworkObjectType::Player))
+        if (game->getAttitude(this, e) >= 2 && e->kind() != NetworkObjectType::Player)
             continue;
         if (position.getDistanceTo(e->position) > getAggressionRange(e))
             continue;
@@ -402,7 +402,7 @@ void Actor::onHeardSoundEvent(Event* event)
     Game* game = Game::instance();
     // LATER(factions): attitudes keep friends out; only players are worth turning to.
     if (game && game->getAttitude(this, source) >= 2 &&
-        source->getNetworkObjectType() != int(NetworkObjectType::Player))
+        source->kind() != NetworkObjectType::Player)
         return;
     if (hearingTimer.isActive() && !hearingTimer.isExpired())
         return;

@@ -76,12 +76,6 @@ void Actor::registerHandlers()
         classInfo->addHandler(heardSoundEvent, &Actor::onHeardSoundEvent);
 }
 
-EventHandler<Listener> Actor::findEventHandler(const Event* event) const
-{
-    ClassInfo* info = getEventMap();
-    return info ? info->findHandler(event) : nullptr;
-}
-
 // ---------------------------------------------------------------- life cycle
 
 Actor::Actor()

@@ -84,7 +84,9 @@ public:
     void collectGroundItems();
 
     // ---- Clients and the world file ----
-    int getNetworkObjectType() const override { return 5; }
+    static constexpr NetworkObjectType ownKind = NetworkObjectType::Chest;
+    NetworkObjectType kind() const override { return ownKind; }
+    static Chest* cast(Entity* entity) { return kindCast<Chest>(entity); }
     void writeKindData(PackedData& stream, Entity* viewer) override;
     bool shouldSave() const override;
     void writeWorldData(PackedData& stream) override;

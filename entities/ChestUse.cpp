@@ -339,9 +339,9 @@ void Chest::collectGroundItems()
     for (Entity* e : around) {
         if (isFull())
             return;
-        if (e->getNetworkObjectType() != int(NetworkObjectType::ItemGround))
+        auto* ground = ItemGround::cast(e);
+        if (!ground)
             continue;
-        auto* ground = static_cast<ItemGround*>(e);
         auto* item = dynamic_cast<Item*>(ground->getItem());
         if (!item)
             continue;

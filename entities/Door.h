@@ -30,11 +30,7 @@ public:
     // A door of the definition standing at place, added to the game; null
     // when the definition does not exist or no slot is free.
     static Door* create(const String& entryName, const Position& place, int facingValue);
-    static Door* cast(Entity* entity)
-    {
-        return entity && entity->getNetworkObjectType() == int(NetworkObjectType::Door) ? static_cast<Door*>(entity)
-                                                                                         : nullptr;
-    }
+    static Door* cast(Entity* entity) { return kindCast<Door>(entity); }
 
     // Entity operations.
     void load(DatabaseEntry* entry) override;
@@ -49,7 +45,8 @@ public:
     bool shouldSave() const override;
     void writeWorldData(PackedData& stream) override;
     void readWorldData(int version, PackedData& stream) override;
-    int getNetworkObjectType() const override { return int(NetworkObjectType::Door); }
+    static constexpr NetworkObjectType ownKind = NetworkObjectType::Door;
+    NetworkObjectType kind() const override { return ownKind; }
     bool isBreakableObject() const override { return breakable; }
 
     // Locks, picks and triggers.

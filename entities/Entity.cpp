@@ -85,12 +85,6 @@ void Entity::registerHandlers()
     classInfo->addHandler(spreadEvent, &Entity::onSpreadEvent);
 }
 
-EventHandler<Listener> Entity::findEventHandler(const Event* event) const
-{
-    ClassInfo* info = getEventMap();
-    return info ? info->findHandler(event) : nullptr;
-}
-
 // ---------------------------------------------------------------- definition
 
 void Entity::load(DatabaseEntry* entry)

@@ -17,6 +17,7 @@
 #include "entities/Hit.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/SafePtr.h"
+#include "rules/GameBase.h"
 
 class Covenant;
 class DatabaseEntry;
@@ -45,7 +46,6 @@ public:
     static void registerHandlers();
     static ClassInfo* getClassInfo() { return classInfo; }
     ClassInfo* getEventMap() const override { return classInfo; }
-    EventHandler<Listener> findEventHandler(const Event* event) const override;
 
     // Definition and placement.
     void load(DatabaseEntry* entry) override;
@@ -104,8 +104,9 @@ public:
     virtual bool allowedToSleep() const { return false; }
     virtual bool isValidEntity() const { return true; }
     virtual bool shouldSave() const;
-    // The replicated kind (a NetworkObjectType): 6 for a plain entity.
-    virtual int getNetworkObjectType() const { return 6; }
+    // The replicated kind; each class with a kind of its own answers it (the
+    // table of kinds is entities/EntityKinds.h). A plain entity is Entity.
+    virtual NetworkObjectType kind() const { return NetworkObjectType::Entity; }
     virtual void writeKindData(PackedData& stream, Entity* viewer) { (void)stream, (void)viewer; }
     virtual void writeWorldData(PackedData& stream) { (void)stream; }
     virtual void readWorldData(int version, PackedData& stream) { (void)version, (void)stream; }
@@ -207,3 +208,16 @@ public:
 private:
     static ClassInfo* classInfo;
 };
+
+// The one checked cast from an entity to the class of its kind (T::cast calls
+// it): null unless the entity's kind is T::ownKind.
+template <typename T>
+T* kindCast(Entity* entity)
+{
+    return entity && entity->kind() == T::ownKind ? static_cast<T*>(entity) : nullptr;
+}
+template <typename T>
+const T* kindCast(const Entity* entity)
+{
+    return entity && entity->kind() == T::ownKind ? static_cast<const T*>(entity) : nullptr;
+}

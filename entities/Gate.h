@@ -39,11 +39,7 @@ public:
     // entry names come from the world for the pair of levels. The second
     // gate's number + 1, or 0 when the pair could not be made.
     static int createPair(const Position& first, const Position& second, int kind);
-    static Gate* cast(Entity* entity)
-    {
-        return entity && entity->getNetworkObjectType() == int(NetworkObjectType::Gate) ? static_cast<Gate*>(entity)
-                                                                                         : nullptr;
-    }
+    static Gate* cast(Entity* entity) { return kindCast<Gate>(entity); }
 
     // Entity operations.
     void load(DatabaseEntry* entry) override;
@@ -53,7 +49,8 @@ public:
     bool shouldSave() const override;
     void writeWorldData(PackedData& stream) override;
     void readWorldData(int version, PackedData& stream) override;
-    int getNetworkObjectType() const override { return int(NetworkObjectType::Gate); }
+    static constexpr NetworkObjectType ownKind = NetworkObjectType::Gate;
+    NetworkObjectType kind() const override { return ownKind; }
 
     // Gate operations.
     void setLinkedGate(Gate* gate) { linkedGate = gate; }

@@ -79,11 +79,7 @@ public:
     static void registerEvents();
     static void registerHandlers();
     ClassInfo* getEventMap() const override { return classInfo; }
-    EventHandler<Listener> findEventHandler(const Event* event) const override;
-    static Player* cast(Entity* entity)
-    {
-        return entity && entity->getNetworkObjectType() == 10 ? static_cast<Player*>(entity) : nullptr;
-    }
+    static Player* cast(Entity* entity) { return kindCast<Player>(entity); }
 
     // ---- Flags ----
     void setPlayerFlag(int flag, bool on);
@@ -132,7 +128,8 @@ public:
     bool isInanimate() const override { return false; }
     bool canPurge() const override { return false; }
     bool shouldSave() const override { return false; }
-    int getNetworkObjectType() const override { return 10; }
+    static constexpr NetworkObjectType ownKind = NetworkObjectType::Player;
+    NetworkObjectType kind() const override { return ownKind; }
     bool isSelectedEntity(const Entity* object) const override { return object && object == selectedEntity.get(); }
     bool isPlayer() const override { return true; }
     bool canUseItemTimer(ItemTimer timer) const override;

@@ -55,12 +55,6 @@ void Player::registerHandlers()
     // "CreateGate" reaches its handler with the player's gates.
 }
 
-EventHandler<Listener> Player::findEventHandler(const Event* event) const
-{
-    ClassInfo* info = getEventMap();
-    return info ? info->findHandler(event) : nullptr;
-}
-
 // ---------------------------------------------------------------- life cycle
 
 Player::Player()
@@ -285,7 +279,7 @@ bool Player::canAttack(const EntityBase* target) const
     }
     if (!e->isAlive() || !e->canBeAttacked())
         return false;
-    if (e->getNetworkObjectType() == int(NetworkObjectType::Player)) {
+    if (e->kind() == NetworkObjectType::Player) {
         const GameRules* rules = GameRules::instance();
         return !(rules && rules->ShouldShareXP);
     }
@@ -294,7 +288,7 @@ bool Player::canAttack(const EntityBase* target) const
 
 bool Player::isAlly(const Entity* other) const
 {
-    if (other && other != this && other->getNetworkObjectType() == int(NetworkObjectType::Player))
+    if (other && other != this && other->kind() == NetworkObjectType::Player)
         return true;
     return Sentient::isAlly(other);
 }
@@ -366,7 +360,7 @@ void Player::alertProjectiles()
     Array<Entity*> found;
     game->findEntitiesAround(this, reach, EntitySearchFlags::SearchProjectiles, false, found);
     for (Entity* entity : found)
-        if (auto* projectile = dynamic_cast<Projectile*>(entity))
+        if (auto* projectile = Projectile::cast(entity))
             projectile->onSteppedOn(this);
 }
 

@@ -218,9 +218,9 @@ bool Player::pickupEntity(int number)
 {
     Game* game = Game::instance();
     Entity* e = game ? game->getEntity(number) : nullptr;
-    if (!e || isDead() || e->getNetworkObjectType() != int(NetworkObjectType::ItemGround) || !isWithinReach(e))
+    auto* ground = ItemGround::cast(e);
+    if (!ground || isDead() || !isWithinReach(e))
         return false;
-    auto* ground = static_cast<ItemGround*>(e);
     if (ground->isBeingRemoved() || (ground->getSpecificPlayer() && ground->getSpecificPlayer() != this))
         return false;
     ItemBase* item = ground->getItem();
@@ -316,9 +316,9 @@ void Player::autoPickupMoney()
     Array<Entity*> near;
     game->findEntitiesAround(this, 70.0f, EntitySearchFlags::SearchAll, false, near);
     for (Entity* e : near) {
-        if (e->getNetworkObjectType() != int(NetworkObjectType::ItemGround))
+        auto* ground = ItemGround::cast(e);
+        if (!ground)
             continue;
-        auto* ground = static_cast<ItemGround*>(e);
         const ItemBase* item = ground->getItem();
         if (!item || !item->getEntry() || item->getEntry()->getType() != DatabaseEntryType::Money)
             continue;

@@ -236,7 +236,7 @@ void Player::checkKillSprees(Entity* victim)
         if (r->BonusMassacreScore > 0 &&
             recordSpreeKill(e, now, r->BonusMassacreTime, r->BonusMassacreCount, false, 3))
             awardBonus("BonusMassacre", r->BonusMassacreScore, String());
-    } else if (victim->getNetworkObjectType() == int(NetworkObjectType::Chest)) {
+    } else if (victim->kind() == NetworkObjectType::Chest) {
         if (r->BonusObjectKillingSpreeScore > 0 &&
             recordSpreeKill(victim->getEntry(), now, r->BonusObjectKillingSpreeTime, r->BonusObjectKillingSpreeCount,
                             false, 2))

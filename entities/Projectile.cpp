@@ -17,7 +17,7 @@ namespace {
 
 const char* const projectileTypeNames[] = {"Normal", "Ring", "Beam", "Lob", "Straight", "StraightLob", "MovingRing"};
 
-bool isTorch(const Entity* entity) { return entity && entity->getNetworkObjectType() == int(NetworkObjectType::Torch); }
+bool isTorch(const Entity* entity) { return entity && entity->kind() == NetworkObjectType::Torch; }
 
 Vector2 unitVector(float degrees)
 {
@@ -313,9 +313,7 @@ void Projectile::think(float seconds)
             game->getEntitiesInRadius(position, 5.0f, false, near);
             int n = 0;
             for (Entity* other : near) {
-                auto* same = other && other->getNetworkObjectType() == int(NetworkObjectType::Projectile)
-                                 ? static_cast<Projectile*>(other)
-                                 : nullptr;
+                auto* same = Projectile::cast(other);
                 if (same && same->getEntry() == getEntry() && !same->hasQueuedDelete())
                     ++n;
             }
@@ -597,9 +595,7 @@ Projectile* Projectile::spawnLinked(Entity* from, Entity* victim, bool chain)
     next->setEntry(definition);
     next->setLauncher(launcher.get());
     next->launchingSkill = launchingSkill;
-    auto* previous = chain && from && from->getNetworkObjectType() == int(NetworkObjectType::Projectile)
-                         ? static_cast<Projectile*>(from)
-                         : nullptr;
+    auto* previous = chain ? Projectile::cast(from) : nullptr;
     next->setBeamSource(chain ? (previous ? previous->target.get() : nullptr) : from);
     next->setTarget(victim);
     next->damage.assign(damage);

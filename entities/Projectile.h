@@ -34,7 +34,9 @@ public:
     void think(float seconds) override;
     void writeKindData(PackedData& stream, Entity* viewer) override;
     bool shouldSave() const override { return false; }
-    int getNetworkObjectType() const override { return int(NetworkObjectType::Projectile); }
+    static constexpr NetworkObjectType ownKind = NetworkObjectType::Projectile;
+    NetworkObjectType kind() const override { return ownKind; }
+    static Projectile* cast(Entity* entity) { return kindCast<Projectile>(entity); }
 
     void setLauncher(Entity* entity);
     void setTarget(Entity* entity);

@@ -71,7 +71,6 @@ public:
     static void registerEvents();
     static void registerHandlers();
     ClassInfo* getEventMap() const override { return classInfo; }
-    EventHandler<Listener> findEventHandler(const Event* event) const override;
     // The entity as a sentient; null for none or another kind.
     static Sentient* cast(Entity* entity) { return entity && entity->isSentient() ? static_cast<Sentient*>(entity) : nullptr; }
     static const Sentient* cast(const Entity* entity)

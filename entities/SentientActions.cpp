@@ -108,12 +108,6 @@ void Sentient::registerHandlers()
     classInfo->addHandler(attackEvent, &Sentient::onAttackEvent);
 }
 
-EventHandler<Listener> Sentient::findEventHandler(const Event* event) const
-{
-    ClassInfo* info = getEventMap();
-    return info ? info->findHandler(event) : nullptr;
-}
-
 // ---------------------------------------------------------------- per tick
 
 void Sentient::think(float seconds)
@@ -280,7 +274,7 @@ void Sentient::onIdentifyItemEvent(Event* event)
     if (!item || item->identified)
         return;
     item->identified = true;
-    if (auto* player = dynamic_cast<Player*>(this))
+    if (auto* player = Player::cast(this))
         player->foundUniqueItem(item);
     inventoryChanged();
 }
@@ -732,8 +726,7 @@ void Sentient::removeOwnProjectiles()
     Array<Entity*> found;
     game->findEntitiesAround(this, 500.0f, EntitySearchFlags::SearchProjectiles, false, found);
     for (Entity* entity : found)
-        if (entity->getNetworkObjectType() == int(NetworkObjectType::Projectile) &&
-            static_cast<Projectile*>(entity)->getLauncher() == this)
+        if (Projectile* projectile = Projectile::cast(entity); projectile && projectile->getLauncher() == this)
             game->removeEntity(entity, false);
 }
 

@@ -15,11 +15,7 @@ public:
     // A torch of the definition at place, added to the game; null when the
     // definition does not exist or no slot is free.
     static Torch* create(const String& entryName, const Position& place);
-    static Torch* cast(Entity* entity)
-    {
-        return entity && entity->getNetworkObjectType() == int(NetworkObjectType::Torch) ? static_cast<Torch*>(entity)
-                                                                                          : nullptr;
-    }
+    static Torch* cast(Entity* entity) { return kindCast<Torch>(entity); }
 
     // Entity operations.
     void load(DatabaseEntry* entry) override;
@@ -32,7 +28,8 @@ public:
     void finishUse(Entity* user) override;
     void writeWorldData(PackedData& stream) override;
     void readWorldData(int version, PackedData& stream) override;
-    int getNetworkObjectType() const override { return int(NetworkObjectType::Torch); }
+    static constexpr NetworkObjectType ownKind = NetworkObjectType::Torch;
+    NetworkObjectType kind() const override { return ownKind; }
 
     // Light.
     void updateLight();

@@ -69,12 +69,6 @@ void Trap::registerHandlers()
     classInfo->addHandler(activateEvent, &Trap::activate);
 }
 
-EventHandler<Listener> Trap::findEventHandler(const Event* event) const
-{
-    ClassInfo* info = getEventMap();
-    return info ? info->findHandler(event) : nullptr;
-}
-
 Event* Trap::makeEvent(const Event* kind)
 {
     EventSystem* system = EventSystem::instance();

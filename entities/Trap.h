@@ -47,7 +47,6 @@ public:
     static void registerEvents();
     static void registerHandlers();
     ClassInfo* getEventMap() const override { return classInfo; }
-    EventHandler<Listener> findEventHandler(const Event* event) const override;
 
     // ---- What an owner calls (chests, doors, ground traps) ----
     // A trap attached to the owner and given the definition: the owner first,
@@ -159,7 +158,9 @@ public:
     bool shouldSave() const override;
     void writeWorldData(PackedData& stream) override;
     void readWorldData(int version, PackedData& stream) override;
-    int getNetworkObjectType() const override { return 13; }
+    static constexpr NetworkObjectType ownKind = NetworkObjectType::TrapGround;
+    NetworkObjectType kind() const override { return ownKind; }
+    static TrapGround* cast(Entity* entity) { return kindCast<TrapGround>(entity); }
 
     bool canBeTriggered() const override { return true; }
     void setTriggerName(const String& name) override { triggerName = name; }

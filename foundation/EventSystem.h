@@ -182,8 +182,9 @@ public:
     // The record of the object's class.
     virtual ClassInfo* getEventMap() const { return classInfo; }
     // The handler for event up the class chain; null when the class has no
-    // record yet or nothing handles it.
-    virtual EventHandler<Listener> findEventHandler(const Event* event) const;
+    // record yet or nothing handles it. A class adds handlers to its record,
+    // never by overriding this.
+    EventHandler<Listener> findEventHandler(const Event* event) const;
 
     // Delivers event from its first argument; with release, returns it to the
     // pool afterwards whether or not a handler ran. A handler may delete the

@@ -5,6 +5,7 @@
 #include "entities/Chest.h"
 #include "entities/CombatSystem.h"
 #include "entities/Entity.h"
+#include "entities/EntityKinds.h"
 #include "entities/Sentient.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
@@ -60,11 +61,7 @@ void Game::create()
         EntityBase::setModelCatalog(getModelLink());
     // LATER(factions): the game-system registry, the factions and the statistics are created here.
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
-    Entity::registerClass();
-    Sentient::registerClass();
-    Actor::registerClass();
-    Player::registerClass();
-    Trap::registerClass();
+    registerEntityClasses();
     CombatSystem::create();
     registerGameCommands();
     // The replication baselines follow.
@@ -223,7 +220,7 @@ int Game::addEntity(Entity* entity, bool loading, bool allowPurge)
     entities[size_t(chosen)].entity = entity;
     if (chosen == firstOpenSlot)
         ++firstOpenSlot;
-    if (entity->getNetworkObjectType() == int(NetworkObjectType::Player))
+    if (entity->kind() == NetworkObjectType::Player)
         addPlayer(entity);
     entity->entityNumber = chosen;
     entity->addedToGame(loading);

@@ -3,13 +3,8 @@
 // client in every update.
 
 #include "entities/Actor.h"
-#include "entities/Chest.h"
-#include "entities/Door.h"
-#include "entities/Gate.h"
+#include "entities/EntityKinds.h"
 #include "entities/Player.h"
-#include "entities/Projectile.h"
-#include "entities/Torch.h"
-#include "entities/Trap.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
@@ -18,7 +13,6 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "items/Item.h"
-#include "items/ItemGround.h"
 #include "rules/GameRules.h"
 #include "world/spawn/WorldModifier.h"
 
@@ -50,34 +44,6 @@ public:
 private:
     uint32_t states[Random::streamCount] = {};
 };
-
-// The default entity of a world-object kind, from its base definition; null
-// when that definition is missing (the kind's default is then empty).
-Entity* makeObjectBaselineEntity(NetworkObjectType kind)
-{
-    Entity* entity = nullptr;
-    const char* entryName = nullptr;
-    switch (kind) {
-    case NetworkObjectType::Chest: entity = new Chest, entryName = "ChestBase"; break;
-    case NetworkObjectType::Gate: entity = new Gate, entryName = "ObjectGate"; break;
-    case NetworkObjectType::Door: entity = new Door, entryName = "ObjectBaseDoor"; break;
-    case NetworkObjectType::Torch: entity = new Torch, entryName = "ObjectBaseTorch"; break;
-    case NetworkObjectType::TrapGround: entity = new TrapGround, entryName = "TrapBase"; break;
-    default: return nullptr;
-    }
-    DatabaseEntry* entry = findEntry(entryName);
-    if (!entry) {
-        logWarning("The default of a replicated kind needs the definition %s\n", entryName);
-        delete entity;
-        return nullptr;
-    }
-    entity->setEntry(entry);
-    if (kind == NetworkObjectType::Torch)
-        entity->lightOffset = Vector2(0.0f, 0.0f);
-    if (kind == NetworkObjectType::TrapGround)
-        entity->solid = true;
-    return entity;
-}
 
 }
 
@@ -127,6 +93,7 @@ void Game::buildBaselines()
 
     auto* player = new Player;
     write(NetworkObjectType::PlayerState, [player](PackedData& stream) { player->writeClientState(stream); });
+    delete player;
 
     Item* item = Item::createFromEntry(findEntry("BaseItem"));
     if (item)
@@ -143,46 +110,17 @@ void Game::buildBaselines()
 
     write(NetworkObjectType::GameState, [this](PackedData& stream) { writeGameState(nullptr, stream); });
 
-    // A missing monster type leaves the actor as constructed (the set-up logs it).
-    auto* actor = new Actor;
-    GameRules* rules = GameRules::instance();
-    actor->setup(rules ? rules->findMonsterType("MonsterOrc1") : nullptr, 0, false);
-    actor->setLight(Color(0.0f, 0.0f, 0.0f), 0.0f);
-    writeEntity(NetworkObjectType::Actor, actor);
-    delete actor;
-
-    auto plainEntity = std::make_unique<Entity>();
-    writeEntity(NetworkObjectType::Entity, plainEntity.get());
-    plainEntity.reset();
-
-    auto* ground = new ItemGround;
-    if (DatabaseEntry* entry = findEntry("BaseItem"))
-        ground->setEntry(entry);
-    if (item) {
-        // The ground entity takes its item through the full record, as from a saved world.
-        PackedData record;
-        item->write(record, true);
-        ground->readWorldData(GameRules::saveFormatVersion, record);
-    }
-    writeEntity(NetworkObjectType::ItemGround, ground);
-    delete ground;
-    delete item;
-
-    auto* projectile = new Projectile;
-    if (DatabaseEntry* entry = findEntry("BaseProj"))
-        projectile->load(entry);
-    writeEntity(NetworkObjectType::Projectile, projectile);
-    delete projectile;
-
-    writeEntity(NetworkObjectType::Player, player);
-    delete player;
-
-    for (NetworkObjectType kind : {NetworkObjectType::Chest, NetworkObjectType::Gate, NetworkObjectType::Door,
-                                   NetworkObjectType::Torch, NetworkObjectType::TrapGround}) {
-        Entity* entity = makeObjectBaselineEntity(kind);
-        writeEntity(kind, entity);
+    // Every entity kind's default is a fresh entity set up by its row.
+    for (const EntityKind& row : entityKinds()) {
+        Entity* entity = row.make();
+        if (!row.setUpDefault(entity, item)) {
+            delete entity;
+            entity = nullptr;
+        }
+        writeEntity(row.kind, entity);
         delete entity;
     }
+    delete item;
 
     // Client input has no default.
     // LATER(network): the game server's player list (its list for no viewing client); empty here.

@@ -48,7 +48,7 @@ Entity* Game::getSaveLocalPlayer() const
     if (!outbox)
         return nullptr;
     Entity* entity = getEntity(outbox->getLocalPlayerIndex());
-    return entity && entity->getNetworkObjectType() == int(NetworkObjectType::Player) ? entity : nullptr;
+    return entity && entity->kind() == NetworkObjectType::Player ? entity : nullptr;
 }
 
 void Game::collectPlayers(Array<Entity*>& out) const
@@ -125,7 +125,7 @@ float Game::getDistanceToClosestPlayer(const Position& place) const
 bool Game::isPlayerSide(const Entity* entity) const
 {
     // LATER(covenants): player-run covenants join this test.
-    return entity && entity->getNetworkObjectType() == int(NetworkObjectType::Player);
+    return entity && entity->kind() == NetworkObjectType::Player;
 }
 
 Covenant* Game::getCovenant(int index) const

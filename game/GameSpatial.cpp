@@ -14,7 +14,7 @@ namespace {
 
 bool isKind(const Entity* entity, NetworkObjectType type)
 {
-    return entity->getNetworkObjectType() == int(type);
+    return entity->kind() == type;
 }
 
 bool blocksMask(const Entity* entity, int32_t mask)

@@ -826,7 +826,7 @@ void Game::restoreSecretChest(Entity* entity)
     // mark, but the bonus chest entries stand only as secret chests: one that
     // comes back is its level's, so the level's load places no second one and
     // opening it still counts as finding it.
-    auto* chest = dynamic_cast<Chest*>(entity);
+    auto* chest = Chest::cast(entity);
     const int level = chest ? chest->position.level : -1;
     if (!chest || level == townLevel || level < 0 || level >= secretChestPlaced.size())
         return;

@@ -26,7 +26,9 @@ public:
     bool shouldSave() const override;
     void writeWorldData(PackedData& stream) override;
     void readWorldData(int version, PackedData& stream) override;
-    int getNetworkObjectType() const override { return 8; }
+    static constexpr NetworkObjectType ownKind = NetworkObjectType::ItemGround;
+    NetworkObjectType kind() const override { return ownKind; }
+    static ItemGround* cast(Entity* entity) { return kindCast<ItemGround>(entity); }
 
     ItemBase* getItem() const { return item; }
     // Hands the item over: the ground entity forgets it.

@@ -326,7 +326,7 @@ void Skill::reverseProjectiles(Sentient* user)
     game->getEntitiesInRadius(user->getPosition(), definition->MaxRange, true, found);
     const float extra = definition->getDamageMultAll(getCurrentLevel());
     for (Entity* e : found) {
-        auto* projectile = dynamic_cast<Projectile*>(e);
+        auto* projectile = Projectile::cast(e);
         if (!projectile || projectile->getLauncher() != owner || !owner)
             continue;
         // Each turn adds the skill's share once: turning back twice does not compound.

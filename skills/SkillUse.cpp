@@ -22,9 +22,9 @@ const char* const skillMarker = "skillMarker";
 // The lockable kinds of object each pick their own locks.
 void pickLockOf(Entity* target, Sentient* user)
 {
-    if (auto* chest = dynamic_cast<Chest*>(target))
+    if (auto* chest = Chest::cast(target))
         chest->pickLock(user);
-    else if (auto* door = dynamic_cast<Door*>(target))
+    else if (auto* door = Door::cast(target))
         door->pickLock(user);
 }
 

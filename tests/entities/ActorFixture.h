@@ -160,7 +160,7 @@ protected:
         Array<ItemGround*> out;
         for (int i = 0; i < Game::maxEntities; ++i) {
             Entity* e = game->getEntity(i);
-            if (e && e->getNetworkObjectType() == int(NetworkObjectType::ItemGround) &&
+            if (e && e->kind() == NetworkObjectType::ItemGround &&
                 e->position.level == place.level && e->position.getDistanceTo(place) <= radius)
                 out.push_back(static_cast<ItemGround*>(e));
         }

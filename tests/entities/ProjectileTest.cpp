@@ -53,7 +53,7 @@ protected:
     {
         int n = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->getNetworkObjectType() == int(NetworkObjectType::Projectile))
+            if (Entity* e = game->getEntity(i); e && e->kind() == NetworkObjectType::Projectile)
                 ++n;
         return n;
     }

@@ -588,11 +588,8 @@ TEST_F(SentientTest, WeakeningAndDropping)
 // An entity that hates and records what it is told of its enemies.
 class Watcher : public SimEntity {
 public:
-    EventHandler<Listener> findEventHandler(const Event* event) const override
-    {
-        return event && event->getName() == "EnemyHealed" ? static_cast<EventHandler<Listener>>(&Watcher::onHealed)
-                                                          : nullptr;
-    }
+    Watcher() { map.addHandler(EventSystem::instance()->findEvent("EnemyHealed"), &Watcher::onHealed); }
+    ClassInfo* getEventMap() const override { return &map; }
     void onHealed(Event* event)
     {
         event->readSafeClass();
@@ -600,6 +597,7 @@ public:
         told.push_back(event->readInt32());
     }
     Array<int> told;
+    mutable ClassInfo map{"Watcher", nullptr, nullptr};
 };
 
 TEST_F(SentientTest, HealingShownToTheAttackersIsToldToThem)

@@ -141,7 +141,7 @@ TEST_F(TorchTest, BrokenTorchLeavesABrokenChestInItsPlace)
     tick();
     Chest* left = nullptr;
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (Entity* e = game->getEntity(i); e && e->getNetworkObjectType() == 5)
+        if (Entity* e = game->getEntity(i); e && e->kind() == NetworkObjectType::Chest)
             left = static_cast<Chest*>(e);
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->getEntry(), Database::instance()->getEntry("TestChestBarrel"));

@@ -138,7 +138,7 @@ public:
 // An entity whose kind and allegiance a test sets.
 class SimEntity : public Entity {
 public:
-    int getNetworkObjectType() const override { return kind; }
+    NetworkObjectType kind() const override { return NetworkObjectType(simKind); }
     bool isSentient() const override { return sentient; }
     bool isAlly(const Entity* other) const override { return allies.count(other) != 0; }
     bool isEnemy(const Entity* other) const override { return enemies.count(other) != 0; }
@@ -147,7 +147,7 @@ public:
     bool isInanimate() const override { return !sentient; }
     int getStat(CharacterStat stat) override { return stat == CharacterStat::Level ? levelStat : 0; }
 
-    int kind = int(NetworkObjectType::Entity);
+    int simKind = int(NetworkObjectType::Entity);
     bool sentient = false;
     bool pet = false;
     int levelStat = 1;
@@ -205,7 +205,7 @@ protected:
     SimEntity* spawn(int level, float x, float y, int kind = int(NetworkObjectType::Entity))
     {
         auto* entity = new SimEntity;
-        entity->kind = kind;
+        entity->simKind = kind;
         entity->setPosition(Position(level, Vector2(x, y)));
         entity->setGridPosition(entity->position);
         if (game->addEntity(entity, false, false) == -1) {

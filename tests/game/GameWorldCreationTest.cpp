@@ -452,7 +452,7 @@ TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
     // The old world's objects went with the reset; the new world has its own.
     EXPECT_NE(game->getMainGate(), nullptr);
     EXPECT_TRUE(game->getEntity(oldGateNumber) == nullptr || game->getEntity(oldGateNumber) == game->getMainGate() ||
-                game->getEntity(oldGateNumber)->getNetworkObjectType() == int(NetworkObjectType::Player));
+                game->getEntity(oldGateNumber)->kind() == NetworkObjectType::Player);
     // The town people came up to the strongest player.
     const int traderSlot = game->npcTypes.find("VendorBasic");
     Actor* trader = game->getTownNpc(traderSlot);
@@ -604,7 +604,7 @@ protected:
         Array<std::string> remade;
         for (int i = 0; i < Game::maxEntities; ++i) {
             Entity* e = game->getEntity(i);
-            if (!e || e->getNetworkObjectType() == int(NetworkObjectType::Player) || e->getAttachParent())
+            if (!e || e->kind() == NetworkObjectType::Player || e->getAttachParent())
                 continue;
             std::string line = formatString("%s %d %.3f %.3f h%d", e->getEntryName().c_str(), e->position.level,
                                             double(e->position.x), double(e->position.y), e->health);
@@ -645,7 +645,7 @@ protected:
         float bestDistance = radius;
         for (int i = 0; i < Game::maxEntities; ++i) {
             Entity* e = game->getEntity(i);
-            if (!e || e->getNetworkObjectType() != int(NetworkObjectType::ItemGround) ||
+            if (!e || e->kind() != NetworkObjectType::ItemGround ||
                 e->position.level != place.level)
                 continue;
             float d = e->position.getDistanceTo(place);

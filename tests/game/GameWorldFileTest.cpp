@@ -141,7 +141,7 @@ protected:
         std::string remade;
         for (int i = 0; i < Game::maxEntities; ++i) {
             Entity* e = game->getEntity(i);
-            if (!e || e->getNetworkObjectType() == int(NetworkObjectType::Player) || e->getAttachParent())
+            if (!e || e->kind() == NetworkObjectType::Player || e->getAttachParent())
                 continue;
             std::string line = formatString("%s %d %.2f %.2f f%d h%d", e->getEntryName().c_str(), e->position.level,
                                             e->position.x, e->position.y, e->facing, e->health);
@@ -1138,9 +1138,9 @@ TEST_F(WorldFileTest, WorldObjectsComeBackAsTheirOwnKinds)
         std::string out;
         for (int i = 0; i < Game::maxEntities; ++i) {
             Entity* e = game->getEntity(i);
-            if (!e || e->getNetworkObjectType() == int(NetworkObjectType::Player) || !e->shouldSave())
+            if (!e || e->kind() == NetworkObjectType::Player || !e->shouldSave())
                 continue;
-            out += formatString("%s kind %d at %.1f f%d\n", e->getEntryName().c_str(), e->getNetworkObjectType(),
+            out += formatString("%s kind %d at %.1f f%d\n", e->getEntryName().c_str(), int(e->kind()),
                                 e->position.x, e->facing);
         }
         return out;
