@@ -14,6 +14,7 @@
 #include "items/Inventory.h"
 #include "items/Item.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 #include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
@@ -205,43 +206,58 @@ void Chest::load(DatabaseEntry* entry)
     Entity::load(entry);
     if (!entry)
         return;
-    // An absent key reads as 0: a definition without ItemChance gives no loot.
-    itemChance = entry->getFloat("ItemChance");
-    trapChance = entry->getFloat("TrapChance");
-    hazardChance = entry->getFloat("HazardChance");
-    minItems = entry->getInt("MinItems");
-    maxItems = entry->getInt("MaxItems");
-    increasedMagicChance = entry->getInt("IncreasedMagicChance");
-    extraMoney = entry->getInt("ExtraMoney");
-    secretLevelChance = entry->getFloat("SecretLevelChance");
-    anyDirection = entry->getBool("AnyDirection");
-    timedAction = timedActionFromName(entry->getString("TimedAction"));
-    if (entry->getBool("CanAttack"))
-        breakable = true;
-    if (entry->getBool("UsableObject"))
-        usable = true;
-    fadeTime = entry->getFloat("FadeTime");
-    collectDist = entry->getFloat("CollectDist");
-    requiredKey = entry->getString("RequiresKey");
-    healthPerPointMin = entry->getInt("MinHealth");
-    healthPerPointMax = entry->getInt("MaxHealth");
-    damageNoiseRange = entry->getFloat("DamageNoiseRange");
-    save = entry->getBool("Save");
-    noLootIfTrap = entry->getBool("NoLootIfTrap");
-    basicKeyChance = entry->getFloat("BasicKeyChance");
-    goldOnly = entry->getBool("GoldOnly");
-    weaponOnly = entry->getBool("WeaponOnly");
-    armorOnly = entry->getBool("ArmorOnly");
-    foodOnly = entry->getBool("FoodOnly");
+    // The definition's keys, one row each, read in order. An absent key reads
+    // as 0: a definition without ItemChance gives no loot.
+    using C = Chest;
+    static const Array<KeyRow<C>> rows = [] {
+        Array<KeyRow<C>> r;
+        auto add = [&r](KeyRow<C> row) { r.push_back(row); };
+        add({"ItemChance", &C::itemChance});
+        add({"TrapChance", &C::trapChance});
+        add({"HazardChance", &C::hazardChance});
+        add({"MinItems", &C::minItems});
+        add({"MaxItems", &C::maxItems});
+        add({"IncreasedMagicChance", &C::increasedMagicChance});
+        add({"ExtraMoney", &C::extraMoney});
+        add({"SecretLevelChance", &C::secretLevelChance});
+        add({"AnyDirection", &C::anyDirection});
+        add({"TimedAction", &key_table::readNamed<C, &C::timedAction, &timedActionFromName>});
+        // These only switch on what the entity keys may have set.
+        add({"CanAttack", +[](C& chest, const DatabaseEntry& e, const String& k) {
+                 if (e.getBool(k))
+                     chest.breakable = true;
+             }});
+        add({"UsableObject", +[](C& chest, const DatabaseEntry& e, const String& k) {
+                 if (e.getBool(k))
+                     chest.usable = true;
+             }});
+        add({"FadeTime", &C::fadeTime});
+        add({"CollectDist", &C::collectDist});
+        add({"RequiresKey", &C::requiredKey});
+        add({"MinHealth", &C::healthPerPointMin});
+        add({"MaxHealth", &C::healthPerPointMax});
+        add({"DamageNoiseRange", &C::damageNoiseRange});
+        add({"Save", &C::save});
+        add({"NoLootIfTrap", &C::noLootIfTrap});
+        add({"BasicKeyChance", &C::basicKeyChance});
+        add({"GoldOnly", &C::goldOnly});
+        add({"WeaponOnly", &C::weaponOnly});
+        add({"ArmorOnly", &C::armorOnly});
+        add({"FoodOnly", &C::foodOnly});
+        add({"ChanceToStartBroken", &C::chanceToStartBroken});
+        add({"HitDurabilityMult", &C::hitDurabilityMult});
+        add({"OpenTime", &C::openTime});
+        add({"ReputationChange", &C::reputationChange});
+        add({"AtLeastOneOrAboveRarity", +[](C& chest, const DatabaseEntry& e, const String& k) {
+                 const String& rarity = e.getString(k);
+                 chest.atLeastOneOrAboveRarity = rarity.empty() ? ItemRarity::Normal : itemRarityFromName(rarity);
+             }});
+        add({"ChestItemBreakChance", &C::chestItemBreakChance});
+        add({"QuestLocked", &C::questLocked});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
     restricted = goldOnly || weaponOnly || armorOnly || foodOnly;
-    chanceToStartBroken = entry->getFloat("ChanceToStartBroken");
-    hitDurabilityMult = entry->getFloat("HitDurabilityMult");
-    openTime = entry->getFloat("OpenTime");
-    reputationChange = entry->getInt("ReputationChange");
-    const String& rarity = entry->getString("AtLeastOneOrAboveRarity");
-    atLeastOneOrAboveRarity = rarity.empty() ? ItemRarity::Normal : itemRarityFromName(rarity);
-    chestItemBreakChance = entry->getFloat("ChestItemBreakChance");
-    questLocked = entry->getBool("QuestLocked");
 }
 
 void Chest::setLevel(int value)

@@ -10,6 +10,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
 #include "game/Game.h"
+#include "rules/KeyTable.h"
 
 namespace {
 
@@ -88,11 +89,19 @@ void Gate::load(DatabaseEntry* entry)
     Entity::load(entry);
     if (!entry)
         return;
-    gateName = entry->getString("GateName");
-    soundName = entry->getString("SoundName");
-    effectName = entry->getString("EffectName");
-    teleportLevelOffset = entry->getInt("TeleportLevelOffset");
-    replaceWhenUsed = findEntry(entry->getString("ReplaceWhenUsed"));
+    // The definition's keys, one row each, read in order.
+    using G = Gate;
+    static const Array<KeyRow<G>> rows = [] {
+        Array<KeyRow<G>> r;
+        auto add = [&r](KeyRow<G> row) { r.push_back(row); };
+        add({"GateName", &G::gateName});
+        add({"SoundName", &G::soundName});
+        add({"EffectName", &G::effectName});
+        add({"TeleportLevelOffset", &G::teleportLevelOffset});
+        add({"ReplaceWhenUsed", &G::replaceWhenUsed});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
 }
 
 // ---------------------------------------------------------------- travel

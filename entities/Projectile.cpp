@@ -11,6 +11,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "rules/KeyTable.h"
 #include "skills/Skill.h"
 
 namespace {
@@ -81,75 +82,93 @@ void Projectile::load(DatabaseEntry* entry)
     Entity::load(entry);
     if (!entry)
         return;
-    speed = entry->getFloat("Speed");
-    const float life = entry->getFloat("Life");
-    if (life > 0.0f)
-        lifeTimer.start(life);
-    removeIfNoEnemy = entry->getBool("RemoveIfNoEnemy");
-    const float chainTime = entry->getFloat("ChainTime");
-    if (chainTime > 0.0f)
-        chainTimer.start(chainTime);
-    explosionName = entry->getString("Explosion");
-    const String& typeName = entry->getString("ProjectileType");
-    projectileType = int32_t(ProjectileType::Normal);
-    if (!typeName.empty()) {
-        bool known = false;
-        for (int i = 0; i < projectileTypeCount; ++i)
-            if (typeName == projectileTypeNames[i]) {
-                projectileType = i;
-                known = true;
-            }
-        if (!known)
-            logPrint("Unknown %s name %s\n", "ProjectileType", typeName.c_str());
-    }
-    maxChains = entry->getInt("MaxChains");
-    chainDistance = entry->getFloat("ChainDistance");
-    coneDegrees = entry->getFloat("ConeDegrees");
-    randomForwardMinDistance = entry->getFloat("RandomForwardMinDistance");
-    randomForwardMaxDistance = entry->getFloat("RandomForwardMaxDistance");
-    ringRadius = entry->getFloat("StartDistance");
-    constantDamage = entry->getBool("ConstantDamage");
-    damageTime = entry->getFloat("DamageTime");
-    damagePause = entry->getBool("DamagePause");
-    startsAtTarget = entry->getBool("StartsAtTarget");
-    beamAttack = entry->getBool("BeamAttack");
-    const String& beamName = entry->getString("Beam");
-    beam = nullptr;
-    if (!beamName.empty()) {
-        beam = Database::instance() ? Database::instance()->getEntry(beamName) : nullptr;
-        if (!beam)
-            logError("Unknown beam - %s!", beamName.c_str());
-    }
-    const float intensity = entry->getFloat("LightIntensity");
-    if (intensity > 0.0f)
-        setLight(lightColor, intensity);
-    sourceTag = entry->getString("SourceTag");
-    destTag = entry->getString("DestTag");
-    hitsEverything = entry->getBool("HitsEverything");
-    canHitTorches = entry->getBool("CanHitTorches");
-    lobSpeed = entry->getFloat("LobSpeed");
-    lobVerticalAccel = entry->getFloat("LobVerticalAccel");
-    explosionProjectile = entry->getString("ExplosionProjectile");
-    explosionSpawn = entry->getString("ExplosionSpawn");
-    useOriginalPositions = entry->getBool("UseOriginalPositions");
-    directionChangeChance = entry->getFloat("DirectionChangeChance");
-    randomEnemyTarget = entry->getBool("RandomEnemyTarget");
-    randomStartDirection = entry->getBool("RandomStartDirection");
-    turnSpeed = entry->getFloat("TurnSpeed");
-    noDamage = entry->getBool("NoDamage");
-    alwaysHit = entry->getBool("AlwaysHit");
-    touchDistance = entry->getFloat("TouchDistance");
-    hazardObject = entry->getString("HazardObject");
-    hazardExplosionObject = entry->getString("HazardExplosionObject");
-    hazardChance = entry->getFloat("HazardChance");
-    hazardLifeTime = entry->getFloat("HazardLifeTime");
-    useDirectionToTarget = entry->getBool("UseDirectionToTarget");
-    dontExpireInView = entry->getBool("DontExpireInView");
-    fadeOut = entry->getBool("FadeOut");
-    dontFindVictims = entry->getBool("DontFindVictims");
-    maxStack = entry->getInt("MaxStack");
-    explodeAtEndOfLife = entry->getBool("ExplodeAtEndOfLife");
-    steppedOnEffect = entry->getString("SteppedOnEffect");
+    // The definition's keys, one row each, read in order.
+    using P = Projectile;
+    static const Array<KeyRow<P>> rows = [] {
+        Array<KeyRow<P>> r;
+        auto add = [&r](KeyRow<P> row) { r.push_back(row); };
+        add({"Speed", &P::speed});
+        add({"Life", +[](P& p, const DatabaseEntry& e, const String& k) {
+                 const float life = e.getFloat(k);
+                 if (life > 0.0f)
+                     p.lifeTimer.start(life);
+             }});
+        add({"RemoveIfNoEnemy", &P::removeIfNoEnemy});
+        add({"ChainTime", +[](P& p, const DatabaseEntry& e, const String& k) {
+                 const float chainTime = e.getFloat(k);
+                 if (chainTime > 0.0f)
+                     p.chainTimer.start(chainTime);
+             }});
+        add({"Explosion", &P::explosionName});
+        add({"ProjectileType", +[](P& p, const DatabaseEntry& e, const String& k) {
+                 const String& typeName = e.getString(k);
+                 p.projectileType = int32_t(ProjectileType::Normal);
+                 if (typeName.empty())
+                     return;
+                 bool known = false;
+                 for (int i = 0; i < projectileTypeCount; ++i)
+                     if (typeName == projectileTypeNames[i]) {
+                         p.projectileType = i;
+                         known = true;
+                     }
+                 if (!known)
+                     logPrint("Unknown %s name %s\n", k.c_str(), typeName.c_str());
+             }});
+        add({"MaxChains", &P::maxChains});
+        add({"ChainDistance", &P::chainDistance});
+        add({"ConeDegrees", &P::coneDegrees});
+        add({"RandomForwardMinDistance", &P::randomForwardMinDistance});
+        add({"RandomForwardMaxDistance", &P::randomForwardMaxDistance});
+        add({"StartDistance", &P::ringRadius});
+        add({"ConstantDamage", &P::constantDamage});
+        add({"DamageTime", &P::damageTime});
+        add({"DamagePause", &P::damagePause});
+        add({"StartsAtTarget", &P::startsAtTarget});
+        add({"BeamAttack", &P::beamAttack});
+        add({"Beam", +[](P& p, const DatabaseEntry& e, const String& k) {
+                 const String& beamName = e.getString(k);
+                 p.beam = nullptr;
+                 if (beamName.empty())
+                     return;
+                 p.beam = Database::instance() ? Database::instance()->getEntry(beamName) : nullptr;
+                 if (!p.beam)
+                     logError("Unknown beam - %s!", beamName.c_str());
+             }});
+        add({"LightIntensity", +[](P& p, const DatabaseEntry& e, const String& k) {
+                 const float intensity = e.getFloat(k);
+                 if (intensity > 0.0f)
+                     p.setLight(p.lightColor, intensity);
+             }});
+        add({"SourceTag", &P::sourceTag});
+        add({"DestTag", &P::destTag});
+        add({"HitsEverything", &P::hitsEverything});
+        add({"CanHitTorches", &P::canHitTorches});
+        add({"LobSpeed", &P::lobSpeed});
+        add({"LobVerticalAccel", &P::lobVerticalAccel});
+        add({"ExplosionProjectile", &P::explosionProjectile});
+        add({"ExplosionSpawn", &P::explosionSpawn});
+        add({"UseOriginalPositions", &P::useOriginalPositions});
+        add({"DirectionChangeChance", &P::directionChangeChance});
+        add({"RandomEnemyTarget", &P::randomEnemyTarget});
+        add({"RandomStartDirection", &P::randomStartDirection});
+        add({"TurnSpeed", &P::turnSpeed});
+        add({"NoDamage", &P::noDamage});
+        add({"AlwaysHit", &P::alwaysHit});
+        add({"TouchDistance", &P::touchDistance});
+        add({"HazardObject", &P::hazardObject});
+        add({"HazardExplosionObject", &P::hazardExplosionObject});
+        add({"HazardChance", &P::hazardChance});
+        add({"HazardLifeTime", &P::hazardLifeTime});
+        add({"UseDirectionToTarget", &P::useDirectionToTarget});
+        add({"DontExpireInView", &P::dontExpireInView});
+        add({"FadeOut", &P::fadeOut});
+        add({"DontFindVictims", &P::dontFindVictims});
+        add({"MaxStack", &P::maxStack});
+        add({"ExplodeAtEndOfLife", &P::explodeAtEndOfLife});
+        add({"SteppedOnEffect", &P::steppedOnEffect});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
     playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
 }
 

@@ -7,6 +7,7 @@
 #include "entities/Torch.h"
 #include "foundation/DatabaseEntry.h"
 #include "game/Game.h"
+#include "rules/KeyTable.h"
 
 namespace {
 
@@ -19,7 +20,15 @@ void Secret::load(DatabaseEntry* entry)
     Entity::load(entry);
     if (!entry)
         return;
-    secretIndex = entry->getInt("SecretIndex");
+    // The definition's keys, one row each, read in order.
+    using S = Secret;
+    static const Array<KeyRow<S>> rows = [] {
+        Array<KeyRow<S>> r;
+        auto add = [&r](KeyRow<S> row) { r.push_back(row); };
+        add({"SecretIndex", &S::secretIndex});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
     if (secretIndex != 0 && secretIndex != 1)
         secretIndex = 0;
 }

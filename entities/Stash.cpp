@@ -6,6 +6,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "game/Game.h"
+#include "rules/KeyTable.h"
 
 namespace {
 
@@ -39,8 +40,16 @@ void Stash::load(DatabaseEntry* entry)
     Entity::load(entry);
     if (!entry)
         return;
-    playerStash = entry->getInt("PlayerStash", 1) != 0;
-    sharedStash = entry->getInt("SharedStash", 1) != 0;
+    // The definition's keys, one row each, read in order.
+    using S = Stash;
+    static const Array<KeyRow<S>> rows = [] {
+        Array<KeyRow<S>> r;
+        auto add = [&r](KeyRow<S> row) { r.push_back(row); };
+        add({"PlayerStash", &S::playerStash, true});
+        add({"SharedStash", &S::sharedStash, true});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
 }
 
 int Stash::mapGroup(int group) const

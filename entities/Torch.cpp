@@ -13,6 +13,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "rules/KeyTable.h"
 
 Torch::Torch()
 {
@@ -46,22 +47,33 @@ void Torch::load(DatabaseEntry* entry)
     Entity::load(entry);
     if (!entry)
         return;
-    const String& colorText = entry->getString("LightColor");
-    baseLightColor = colorText.empty() || !ColorSystem::instance() ? Color() : ColorSystem::instance()->parseColor(colorText);
-    baseLightFalloff = entry->getFloat("LightFalloff");
-    flickerTime = entry->getFloat("FlickerTime");
-    flickerIntensity = entry->getFloat("FlickerIntensity");
-    flickerMaxDistance = entry->getFloat("FlickerMaxDistance");
-    flickerOutChance = entry->getFloat("FlickerOutChance");
-    maxWind = entry->getFloat("MaxWind");
-    maxRain = entry->getFloat("MaxRain");
-    weatherTime = entry->getFloat("WeatherTime");
-    // The key names are spelt as the definitions spell them.
-    affectedByFire = entry->getBool("EffectedByFire");
-    affectedByIce = entry->getBool("EffectedByIce");
-    startOffChance = entry->getFloat("StartOffChance");
-    breakable = entry->getBool("Breakable");
-    breakLikeChest = entry->getString("BreakLikeChest");
+    // The definition's keys, one row each, read in order.
+    using T = Torch;
+    static const Array<KeyRow<T>> rows = [] {
+        Array<KeyRow<T>> r;
+        auto add = [&r](KeyRow<T> row) { r.push_back(row); };
+        add({"LightColor", +[](T& torch, const DatabaseEntry& e, const String& k) {
+                 const String& colorText = e.getString(k);
+                 torch.baseLightColor =
+                     colorText.empty() || !ColorSystem::instance() ? Color() : ColorSystem::instance()->parseColor(colorText);
+             }});
+        add({"LightFalloff", &T::baseLightFalloff});
+        add({"FlickerTime", &T::flickerTime});
+        add({"FlickerIntensity", &T::flickerIntensity});
+        add({"FlickerMaxDistance", &T::flickerMaxDistance});
+        add({"FlickerOutChance", &T::flickerOutChance});
+        add({"MaxWind", &T::maxWind});
+        add({"MaxRain", &T::maxRain});
+        add({"WeatherTime", &T::weatherTime});
+        // The key names are spelt as the definitions spell them.
+        add({"EffectedByFire", &T::affectedByFire});
+        add({"EffectedByIce", &T::affectedByIce});
+        add({"StartOffChance", &T::startOffChance});
+        add({"Breakable", &T::breakable});
+        add({"BreakLikeChest", &T::breakLikeChest});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
     updateLight();
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "rules/KeyTable.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
@@ -100,37 +101,47 @@ void Trap::load(DatabaseEntry* definition)
 {
     if (!definition)
         return;
-    triggerChance = definition->getFloat("TriggerChance");
-    triggerSound = definition->getString("TriggerSound");
-    alarmSound = definition->getString("AlarmSound");
-    disarmSound = definition->getString("DisarmSound");
-    trapSound = definition->getString("TrapSound");
-    trapEffect = definition->getString("TrapEffect");
-    shortDelayMin = definition->getFloat("ShortDelayMin");
-    shortDelayMax = definition->getFloat("ShortDelayMax");
-    longDelayMin = definition->getFloat("LongDelayMin");
-    longDelayMax = definition->getFloat("LongDelayMax");
-    groundTrapDelayMult = definition->getFloat("GroundTrapDelayMult");
-    dudChance = definition->getFloat("DudChance");
-    longDelayChance = definition->getFloat("LongDelayChance");
-    alarmChance = definition->getFloat("AlarmChance");
-    alarmRange = definition->getFloat("AlarmRange");
-    silent = definition->getBool("Silent");
-    multipleTriggers = definition->getBool("MultipleTriggers");
-    allowedOnObjects = !definition->getBool("NotAllowedOnObjects");
-    dontAffectQuestMonsters = definition->getBool("DontEffectQuestMonsters");
-    canBeDisarmed = definition->getBool("CanBeDisarmed");
-
-    delete skill;
-    skill = nullptr;
-    const String& skillName = definition->getString("Skill");
-    GameRules* rules = GameRules::instance();
-    if (SkillDefinition* found = skillName.empty() || !rules ? nullptr : rules->findSkill(skillName)) {
-        skill = new Skill;
-        skill->setDefinition(found);
-        skill->build();
-        skill->setParent(Sentient::cast(owner.get()));
-    }
+    // The definition's keys, one row each, read in order.
+    using T = Trap;
+    static const Array<KeyRow<T>> rows = [] {
+        Array<KeyRow<T>> r;
+        auto add = [&r](KeyRow<T> row) { r.push_back(row); };
+        add({"TriggerChance", &T::triggerChance});
+        add({"TriggerSound", &T::triggerSound});
+        add({"AlarmSound", &T::alarmSound});
+        add({"DisarmSound", &T::disarmSound});
+        add({"TrapSound", &T::trapSound});
+        add({"TrapEffect", &T::trapEffect});
+        add({"ShortDelayMin", &T::shortDelayMin});
+        add({"ShortDelayMax", &T::shortDelayMax});
+        add({"LongDelayMin", &T::longDelayMin});
+        add({"LongDelayMax", &T::longDelayMax});
+        add({"GroundTrapDelayMult", &T::groundTrapDelayMult});
+        add({"DudChance", &T::dudChance});
+        add({"LongDelayChance", &T::longDelayChance});
+        add({"AlarmChance", &T::alarmChance});
+        add({"AlarmRange", &T::alarmRange});
+        add({"Silent", &T::silent});
+        add({"MultipleTriggers", &T::multipleTriggers});
+        add({"NotAllowedOnObjects", &T::allowedOnObjects, KeyKind::InverseFlag});
+        add({"DontEffectQuestMonsters", &T::dontAffectQuestMonsters});
+        add({"CanBeDisarmed", &T::canBeDisarmed});
+        // The trap's own copy of the skill it uses, made afresh.
+        add({"Skill", +[](T& trap, const DatabaseEntry& e, const String& k) {
+                 delete trap.skill;
+                 trap.skill = nullptr;
+                 const String& skillName = e.getString(k);
+                 GameRules* rules = GameRules::instance();
+                 if (SkillDefinition* found = skillName.empty() || !rules ? nullptr : rules->findSkill(skillName)) {
+                     trap.skill = new Skill;
+                     trap.skill->setDefinition(found);
+                     trap.skill->build();
+                     trap.skill->setParent(Sentient::cast(trap.owner.get()));
+                 }
+             }});
+        return r;
+    }();
+    readKeyTable(*this, *definition, rows);
 }
 
 void Trap::setOwner(Entity* entity)

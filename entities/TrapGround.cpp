@@ -8,6 +8,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "rules/KeyTable.h"
 #include "world/spawn/SpawnSystem.h"
 
 namespace {
@@ -80,12 +81,22 @@ void TrapGround::load(DatabaseEntry* entry)
     solid = false;
     if (!entry)
         return;
-    thinkTimer.setRange(entry->getFloat("ThinkTime"), 0.1f);
-    maxTouchTime = entry->getFloat("MaxTouchTime");
-    triggerDistance = entry->getFloat("TriggerDistance");
-    triggerName = entry->getString("TriggerName");
-    hitEverything = entry->getBool("HitEverything");
-    multipleTriggers = entry->getBool("MultipleTriggers");
+    // The definition's keys, one row each, read in order.
+    using G = TrapGround;
+    static const Array<KeyRow<G>> rows = [] {
+        Array<KeyRow<G>> r;
+        auto add = [&r](KeyRow<G> row) { r.push_back(row); };
+        add({"ThinkTime", +[](G& trap, const DatabaseEntry& e, const String& k) {
+                 trap.thinkTimer.setRange(e.getFloat(k), 0.1f);
+             }});
+        add({"MaxTouchTime", &G::maxTouchTime});
+        add({"TriggerDistance", &G::triggerDistance});
+        add({"TriggerName", &G::triggerName});
+        add({"HitEverything", &G::hitEverything});
+        add({"MultipleTriggers", &G::multipleTriggers});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
 }
 
 int TrapGround::getStat(CharacterStat stat)
@@ -189,17 +200,25 @@ void Trigger::load(DatabaseEntry* entry)
     Entity::load(entry);
     if (!entry)
         return;
-    triggerName = entry->getString("TriggerName");
-    triggerDistance = entry->getFloat("TriggerDistance");
-    randomTriggerDistance = entry->getFloat("RandomTriggerDistance");
-    superSecret = entry->getBool("SuperSecret");
-    unlockName = entry->getString("UnlockName");
-    fadeTime = entry->getFloat("FadeTime");
-    spawnObjectName = entry->getString("SpawnObjectName");
-    spawnObjectDistance = entry->getFloat("SpawnObjectDistance");
-    canMonsterUse = entry->getBool("CanMonsterUse");
-    unlockGateMinOffset = entry->getInt("UnlockGateMinOffset");
-    unlockGateMaxOffset = entry->getInt("UnlockGateMaxOffset");
+    // The definition's keys, one row each, read in order.
+    using T = Trigger;
+    static const Array<KeyRow<T>> rows = [] {
+        Array<KeyRow<T>> r;
+        auto add = [&r](KeyRow<T> row) { r.push_back(row); };
+        add({"TriggerName", &T::triggerName});
+        add({"TriggerDistance", &T::triggerDistance});
+        add({"RandomTriggerDistance", &T::randomTriggerDistance});
+        add({"SuperSecret", &T::superSecret});
+        add({"UnlockName", &T::unlockName});
+        add({"FadeTime", &T::fadeTime});
+        add({"SpawnObjectName", &T::spawnObjectName});
+        add({"SpawnObjectDistance", &T::spawnObjectDistance});
+        add({"CanMonsterUse", &T::canMonsterUse});
+        add({"UnlockGateMinOffset", &T::unlockGateMinOffset});
+        add({"UnlockGateMaxOffset", &T::unlockGateMaxOffset});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
 }
 
 void Trigger::fireNamed(Entity* activator, Entity* trigger, const String& name)

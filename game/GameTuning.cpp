@@ -7,6 +7,7 @@
 #include "foundation/UserVarSystem.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 
 namespace {
 
@@ -44,74 +45,98 @@ void Game::loadGameSystem()
         logError("GameSystem database entry not found!\n");
         return;
     }
-    GameRules* rules = GameRules::instance();
-    float levelWidth = rules ? float(rules->LevelTileWidth) * rules->TileSize : 0.0f;
-    float levelHeight = rules ? float(rules->LevelTileHeight) * rules->TileSize : 0.0f;
-
-    Array<String> values;
-    entry->getValues("CovenantPosition", values);
-    covenantPositions.clear();
-    numCovenantPositions = 0;
-    for (const String& value : values) {
-        Vector2 fraction = parsePair(value);
-        covenantPositions.push_back(Position(0, Vector2(fraction.x * levelWidth, fraction.y * levelHeight)));
-    }
-    numCovenantPositions = covenantPositions.count();
-    entry->getValues("PedestalOffset", values);
-    pedestalOffsets.clear();
-    for (const String& value : values)
-        pedestalOffsets.push_back(parsePair(value));
-    // LATER(behaviours): the behaviour stacks per monster archetype are built here.
-
-    maxRaidGroupSize = entry->getInt("MaxRaidGroupSize");
-    maxAdventureGroupSize = entry->getInt("MaxAdventureGroupSize");
-    potentialRecruitArriveTime = entry->getFloat("PotentialRecruitArriveTime");
-    potentialRecruitArriveChance = entry->getFloat("PotentialRecruitArriveChance");
-    xpDebtPerDeath = entry->getFloat("XpDebtPerDeath");
-    soulStoneXpReduction = entry->getFloat("SoulStoneXpReduction");
-    minInitialQuests = entry->getInt("MinInitialQuests");
-    maxInitialQuests = entry->getInt("MaxInitialQuests");
-    createQuestTries = entry->getInt("CreateQuestTries");
-    entry->getValues("BeginningQuest", beginningQuests);
-    entry->getIntValues("QuestThreshold", questThresholds);
-    entry->getFloatValues("QuestChance", questChances);
-    initialQuestsMinLevelOffset = entry->getInt("InitialQuestsMinLevelOffset");
-    initialQuestsMaxLevelOffset = entry->getInt("InitialQuestsMaxLevelOffset");
-    eventChance = entry->getFloat("EventChance");
-    newQuestTimer.setMinMax(entry->getFloat("NewQuestMinTime"), entry->getFloat("NewQuestMaxTime"));
-    newEventTimer.setMinMax(entry->getFloat("NewEventMinTime"), entry->getFloat("NewEventMaxTime"));
-    deleteOldQuestsThreshold = entry->getInt("DeleteOldQuestsThreshold");
-    deleteOldQuestsLevelDiff = entry->getInt("DeleteOldQuestsLevelDiff");
-    easyQuestLevelDiff = entry->getInt("EasyQuestLevelDiff");
-    hardQuestLevelDiff = entry->getInt("HardQuestLevelDiff");
-    minLevelForHardQuests = entry->getInt("MinLevelForHardQuests");
-    deleteOldQuestsTime = entry->getFloat("DeleteOldQuestsTime");
-    deleteOldQuestsTimer.setDuration(deleteOldQuestsTime);
-    entry->getValues("NpcType", npcTypes);
-    entry->getFloatValues("NpcChance", npcChances);
-    entry->getBoolValues("NpcNeedsHouse", npcNeedsHouse);
-    spawnSteps = entry->getInt("SpawnSteps");
-    spawnStepDistance = entry->getFloat("SpawnStepDistance");
-    minIdentifyTime = entry->getFloat("MinIdentifyTime");
-    baseIdentifyTime = entry->getFloat("BaseIdentifyTime");
-    identifyTimeIncreasePerLevel = entry->getFloat("IdentifyTimeIncreasePerLevel");
-    identifyTimeDecreasePerLevel = entry->getFloat("IdentifyTimeDecreasePerLevel");
-    minChestOpenTime = entry->getFloat("MinChestOpenTime");
-    baseChestOpenTime = entry->getFloat("BaseChestOpenTime");
-    chestOpenTimeIncreasePerLevel = entry->getFloat("ChestOpenTimeIncreasePerLevel");
-    chestOpenTimeDecreasePerLevel = entry->getFloat("ChestOpenTimeDecreasePerLevel");
-    dynamicChatChance = entry->getFloat("DynamicChatChance");
-    relationshipChatChance = entry->getFloat("RelationshipChatChance");
-    purgeTimer.setDuration(entry->getFloat("PurgeEntitiesTime"));
-    purgeThreshold = entry->getFloat("PurgeEntitiesThreshold");
-
-    entry->getValues("ItemEffectItemSlot", values);
-    itemEffectSlots.clear();
-    for (const String& value : values)
-        itemEffectSlots.push_back(int(equipedLocationFromName(value)));
-    entry->getEntryValues("ItemEffectModifier", itemEffectModifiers);
-    entry->getEntryValues("ItemEffectStatusEffect", itemEffectStatusEffects);
-    entry->getIntValues("ItemEffectBatch", itemEffectBatches);
+    // The entry's keys, one row each, read in order.
+    using G = Game;
+    static const Array<KeyRow<G>> rows = [] {
+        Array<KeyRow<G>> r;
+        auto add = [&r](KeyRow<G> row) { r.push_back(row); };
+        // Fractions of the level's size.
+        add({"CovenantPosition", +[](G& game, const DatabaseEntry& e, const String& k) {
+                 GameRules* rules = GameRules::instance();
+                 float levelWidth = rules ? float(rules->LevelTileWidth) * rules->TileSize : 0.0f;
+                 float levelHeight = rules ? float(rules->LevelTileHeight) * rules->TileSize : 0.0f;
+                 Array<String> values;
+                 e.getValues(k, values);
+                 game.covenantPositions.clear();
+                 game.numCovenantPositions = 0;
+                 for (const String& value : values) {
+                     Vector2 fraction = parsePair(value);
+                     game.covenantPositions.push_back(
+                         Position(0, Vector2(fraction.x * levelWidth, fraction.y * levelHeight)));
+                 }
+                 game.numCovenantPositions = game.covenantPositions.count();
+             }});
+        add({"PedestalOffset", +[](G& game, const DatabaseEntry& e, const String& k) {
+                 Array<String> values;
+                 e.getValues(k, values);
+                 game.pedestalOffsets.clear();
+                 for (const String& value : values)
+                     game.pedestalOffsets.push_back(parsePair(value));
+             }});
+        // LATER(behaviours): the behaviour stacks per monster archetype are built here.
+        add({"MaxRaidGroupSize", &G::maxRaidGroupSize});
+        add({"MaxAdventureGroupSize", &G::maxAdventureGroupSize});
+        add({"PotentialRecruitArriveTime", &G::potentialRecruitArriveTime});
+        add({"PotentialRecruitArriveChance", &G::potentialRecruitArriveChance});
+        add({"XpDebtPerDeath", &G::xpDebtPerDeath});
+        add({"SoulStoneXpReduction", &G::soulStoneXpReduction});
+        add({"MinInitialQuests", &G::minInitialQuests});
+        add({"MaxInitialQuests", &G::maxInitialQuests});
+        add({"CreateQuestTries", &G::createQuestTries});
+        add({"BeginningQuest", &G::beginningQuests});
+        add({"QuestThreshold", &G::questThresholds});
+        add({"QuestChance", &G::questChances});
+        add({"InitialQuestsMinLevelOffset", &G::initialQuestsMinLevelOffset});
+        add({"InitialQuestsMaxLevelOffset", &G::initialQuestsMaxLevelOffset});
+        add({"EventChance", &G::eventChance});
+        // The key followed by MinTime and MaxTime.
+        add({"NewQuest", +[](G& game, const DatabaseEntry& e, const String& k) {
+                 game.newQuestTimer.setMinMax(e.getFloat(k + "MinTime"), e.getFloat(k + "MaxTime"));
+             }});
+        add({"NewEvent", +[](G& game, const DatabaseEntry& e, const String& k) {
+                 game.newEventTimer.setMinMax(e.getFloat(k + "MinTime"), e.getFloat(k + "MaxTime"));
+             }});
+        add({"DeleteOldQuestsThreshold", &G::deleteOldQuestsThreshold});
+        add({"DeleteOldQuestsLevelDiff", &G::deleteOldQuestsLevelDiff});
+        add({"EasyQuestLevelDiff", &G::easyQuestLevelDiff});
+        add({"HardQuestLevelDiff", &G::hardQuestLevelDiff});
+        add({"MinLevelForHardQuests", &G::minLevelForHardQuests});
+        add({"DeleteOldQuestsTime", +[](G& game, const DatabaseEntry& e, const String& k) {
+                 game.deleteOldQuestsTime = e.getFloat(k);
+                 game.deleteOldQuestsTimer.setDuration(game.deleteOldQuestsTime);
+             }});
+        add({"NpcType", &G::npcTypes});
+        add({"NpcChance", &G::npcChances});
+        add({"NpcNeedsHouse", +[](G& game, const DatabaseEntry& e, const String& k) { e.getBoolValues(k, game.npcNeedsHouse); }});
+        add({"SpawnSteps", &G::spawnSteps});
+        add({"SpawnStepDistance", &G::spawnStepDistance});
+        add({"MinIdentifyTime", &G::minIdentifyTime});
+        add({"BaseIdentifyTime", &G::baseIdentifyTime});
+        add({"IdentifyTimeIncreasePerLevel", &G::identifyTimeIncreasePerLevel});
+        add({"IdentifyTimeDecreasePerLevel", &G::identifyTimeDecreasePerLevel});
+        add({"MinChestOpenTime", &G::minChestOpenTime});
+        add({"BaseChestOpenTime", &G::baseChestOpenTime});
+        add({"ChestOpenTimeIncreasePerLevel", &G::chestOpenTimeIncreasePerLevel});
+        add({"ChestOpenTimeDecreasePerLevel", &G::chestOpenTimeDecreasePerLevel});
+        add({"DynamicChatChance", &G::dynamicChatChance});
+        add({"RelationshipChatChance", &G::relationshipChatChance});
+        add({"PurgeEntitiesTime", +[](G& game, const DatabaseEntry& e, const String& k) {
+                 game.purgeTimer.setDuration(e.getFloat(k));
+             }});
+        add({"PurgeEntitiesThreshold", &G::purgeThreshold});
+        add({"ItemEffectItemSlot", +[](G& game, const DatabaseEntry& e, const String& k) {
+                 Array<String> values;
+                 e.getValues(k, values);
+                 game.itemEffectSlots.clear();
+                 for (const String& value : values)
+                     game.itemEffectSlots.push_back(int(equipedLocationFromName(value)));
+             }});
+        add({"ItemEffectModifier", &G::itemEffectModifiers, KeyKind::EntryListWithGaps});
+        add({"ItemEffectStatusEffect", &G::itemEffectStatusEffects, KeyKind::EntryListWithGaps});
+        add({"ItemEffectBatch", &G::itemEffectBatches});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
 }
 
 float Game::getModifiedNumber(ModifiedNumberType type, float value) const

@@ -135,164 +135,214 @@ void ItemBase::resetStats()
     requirementsMult = 1.0f;
 }
 
+namespace {
+
+using IB = ItemBase;
+using IBRow = KeyRow<ItemBase>;
+
+// A number that grows with the item level: the key followed by Base, plus
+// the key followed by PerLevel times the level, floored to a whole number.
+template <auto Member>
+void readLevelled(IB& item, const DatabaseEntry& entry, const String& key)
+{
+    item.*Member = floorToInt(entry.getFloat(key + "Base") + entry.getFloat(key + "PerLevel") * float(item.itemLevel));
+}
+
+// A percentage kept as a fraction.
+template <auto Member>
+void readPercent(IB& item, const DatabaseEntry& entry, const String& key)
+{
+    item.*Member = entry.getFloat(key) / 100.0f;
+}
+
+// A set flag raises the rarity; a later one wins.
+template <ItemRarity Rarity>
+void readRarityFlag(IB& item, const DatabaseEntry& entry, const String& key)
+{
+    if (entry.getBool(key))
+        item.rarity = Rarity;
+}
+
+void readSet(IB& item, const DatabaseEntry& entry, const String& key)
+{
+    const String setName = entry.getString(key);
+    if (setName.empty())
+        return;
+    Database* database = Database::instance();
+    item.itemSetEntry = database ? database->getEntry(setName) : nullptr;
+    const DatabaseEntry* set = item.itemSetEntry;
+    if (!set)
+        return;
+    // The set entry's own keys.
+    item.partialBonusCount = set->getInt("PartialBonusCount");
+    const String partial = set->getString("PartialBonusStatusEffect");
+    if (!partial.empty())
+        item.partialBonusEffect = makeEffect(partial, 1);
+    item.partialBonusCount2 = set->getInt("PartialBonusCount2");
+    const String partial2 = set->getString("PartialBonusStatusEffect2");
+    if (!partial2.empty())
+        item.partialBonusEffect2 = makeEffect(partial2, 1);
+    Array<String> pieces;
+    set->getValues("Item", pieces);
+    item.setItemCount = pieces.count();
+    const String full = set->getString("FullBonusStatusEffect");
+    if (!full.empty())
+        item.fullBonusEffect = makeEffect(full, 1);
+    item.rarity = ItemRarity::Set;
+}
+
+}  // namespace
+
+const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
+{
+    using key_table::readNamed;
+    static const Array<IBRow> rows = [] {
+        Array<IBRow> r;
+        auto add = [&r](IBRow row) { r.push_back(row); };
+        add({"TextureName", &IB::textureName});
+        add({"Color", +[](IB& item, const DatabaseEntry& e, const String& k) {
+                 if (const ColorSystem* colors = ColorSystem::instance())
+                     item.color = colors->parseColor(e.getString(k));
+             }});
+        add({"DropSoundName", &IB::dropSoundName});
+        add({"Name", &IB::name});
+        add({"Desc", &IB::desc});
+        add({"QualityName", &IB::qualityName});
+        // The level first: the levelled numbers below read at it.
+        add({"ItemLevel", &IB::itemLevel});
+        add({"ItemType", &readNamed<IB, &IB::itemType, &itemTypeFromName>});
+        add({"CanBeUsed", &IB::canBeUsed});
+        add({"UsedAutomatically", &IB::usedAutomatically});
+        add({"StatusEffectUseLevel", &IB::statusEffectUseLevel});  // before the effect is made
+        add({"StatusEffect", +[](IB& item, const DatabaseEntry& e, const String& k) {
+                 item.statusEffectName = e.getString(k);
+                 item.deleteStatusEffects();
+                 if (item.statusEffectName.empty())
+                     return;
+                 item.statusEffect = makeEffect(item.statusEffectName, item.statusEffectUseLevel ? item.itemLevel : 1);
+                 if (DatabaseEntry* perLevel = item.statusEffect->getPerLevelEntry()) {
+                     item.statusEffectPerLevel = new StatusEffectBase();
+                     item.statusEffectPerLevel->setup(perLevel, 1);
+                 }
+             }});
+        add({"MinHealthGain", &readLevelled<&IB::minHealthGain>});
+        add({"MaxHealthGain", &readLevelled<&IB::maxHealthGain>});
+        add({"HealthGainPercent", &IB::healthGainPercent});
+        add({"PowerGainPercent", &IB::powerGainPercent});
+        add({"MinPowerGain", &readLevelled<&IB::minPowerGain>});
+        add({"MaxPowerGain", &readLevelled<&IB::maxPowerGain>});
+        add({"ItemRequirement", &readNamed<IB, &IB::itemRequirement, &itemRequirementTypeFromName>});
+        // Each attribute's name followed by ReqBase and ReqPerLevel.
+        add({"Req", +[](IB& item, const DatabaseEntry& e, const String&) {
+                 const RequirementKeys& keys = requirementKeys();
+                 const float level = float(item.itemLevel);
+                 for (int a = 0; a < IB::attributeCount; ++a)
+                     item.attributeRequirements[a] = floorToInt(level * e.getFloat(keys.perLevel[a]) + e.getFloat(keys.base[a]));
+             }});
+        // With LevelRequirement the item's level plus LevelRequirementDiff, else MinLevel; never below 0.
+        add({"LevelRequirement", +[](IB& item, const DatabaseEntry& e, const String& k) {
+                 if (e.getBool(k))
+                     item.levelRequirement = floorToInt(double(item.itemLevel) + double(e.getInt(k + "Diff")));
+                 else
+                     item.levelRequirement = e.getInt("MinLevel");
+                 if (item.levelRequirement < 0)
+                     item.levelRequirement = 0;
+             }});
+        add({"ModifierLevelRequirement", &IB::modifierLevelRequirement});
+        add({"ModifiersAllowed", &IB::modifiersAllowed});
+        add({"Size", &IB::size});
+        add({"TeleportHome", &IB::teleportHome});
+        add({"Unique", &readRarityFlag<ItemRarity::Unique>});
+        add({"Artifact", &readRarityFlag<ItemRarity::Artifact>});
+        add({"Legendary", &readRarityFlag<ItemRarity::Legendary>});
+        add({"Set", &readSet});
+        add({"AlwaysMagic", &IB::alwaysMagic});
+        // Lists are read afresh: a rebuilt item reads its entry again.
+        add({"MagicRequirement", +[](IB& item, const DatabaseEntry& e, const String& k) {
+                 item.magicRequirements.clear();
+                 Array<String> names;
+                 e.getValues(k, names);
+                 for (const String& requirement : names)
+                     item.magicRequirements.push_back(magicRequirementTypeFromName(requirement));
+             }});
+        // Fixed modifiers sit in the middle of their spreads and skip the permission checks.
+        add({"MagicModifier", +[](IB& item, const DatabaseEntry& e, const String& k) {
+                 Array<DatabaseEntry*> fixed;
+                 e.getEntryValues(k, fixed);
+                 for (DatabaseEntry* modifier : fixed)
+                     item.addMagicModifier(modifier, 0.5f, true);
+             }});
+        add({"MaxStack", &IB::maxStack});
+        add({"ItemTimer", +[](IB& item, const DatabaseEntry& e, const String& k) {
+                 item.itemTimer = itemTimerNames().nameToNum(e.getString(k));
+             }});
+        add({"ItemTimerTime", &IB::itemTimerTime});
+        // The key followed by each attack sound kind's name.
+        add({"AttackSound", +[](IB& item, const DatabaseEntry& e, const String&) {
+                 const RequirementKeys& keys = requirementKeys();
+                 for (int t = 0; t < attackSoundTypeCount; ++t)
+                     item.attackSounds[t] = e.getString(keys.attackSound[t]);
+             }});
+        add({"TextFile", &IB::textFile});
+        add({"NoDrop", &IB::noDrop});
+        add({"NoStash", &IB::noStash});
+        add({"CanForceUse", &IB::canForceUse});
+        add({"ValueMult", &IB::valueMult});
+        // Durability wears by whole points: held to a range after the per-level sum.
+        add({"DurabilityBase", +[](IB& item, const DatabaseEntry& e, const String& k) {
+                 item.maxDurability = key_table::holdInt(
+                     e, k,
+                     floorToInt(double(e.getInt(k)) + float(item.itemLevel) * e.getFloat("DurabilityPerLevel")), 0,
+                     int(definition_limits::maxItemAmount));
+             }});
+        add({"DamageChanceOnHit", &readPercent<&IB::damageChanceOnHit>});
+        add({"DamageChanceOnHardMiss", &readPercent<&IB::damageChanceOnHardMiss>});
+        add({"DamageChanceWhenHit", &readPercent<&IB::damageChanceWhenHit>});
+        add({"DamageChanceWhenSpecialHit", &readPercent<&IB::damageChanceWhenSpecialHit>});
+        add({"ForcedItemSlot", &IB::forcedItemSlot});
+        add({"AlwaysIdentified", &IB::alwaysIdentified});
+        add({"CanSpawnOnVendor", &IB::canSpawnOnVendor});
+        add({"UseEffectName", &IB::useEffectName});
+        add({"UseEffectTime", &IB::useEffectTime});
+        add({"UseSoundName", &IB::useSoundName});
+        add({"DisappearSoundName", &IB::disappearSoundName});
+        add({"UseOnPickup", &IB::useOnPickup});
+        add({"UseStatChanges", &IB::useStatChanges});
+        add({"OnUseSkill", &IB::onUseSkill});
+        add({"OnHitSkill", &IB::onHitSkill});
+        add({"WhenHitSkill", &IB::whenHitSkill});
+        add({"NextItemInCycle", &IB::nextItemInCycle});
+        add({"KeyName", &IB::keyNames});
+        add({"Gem", &IB::gem});
+        add({"SpawnChance", &IB::spawnChance});
+        add({"RandomDirection", &IB::randomDirection});
+        add({"Disappear", &IB::disappear});
+        add({"FadeOnPickup", &IB::fadeOnPickup});
+        add({"TimeOnGround", &IB::timeOnGround});
+        add({"PickupText", &IB::pickupText});
+        add({"OnlySpawnFromKills", &IB::onlySpawnFromKills});
+        add({"BaseValue", &IB::baseValue});
+        add({"PerLevelCost", &IB::perLevelCost});
+        add({"RandomHalfSpread", &IB::randomHalfSpread});
+        add({"QuestName", &IB::questName});
+        add({"StartQuestOnDrop", &IB::startQuestOnDrop});
+        add({"CanBeThrown", &IB::canBeThrown});
+        add({"CanBeFilled", &IB::canBeFilled});
+        return r;
+    }();
+    return rows;
+}
+
 void ItemBase::load(DatabaseEntry* entry)
 {
     if (!entry)
         return;
-    const RequirementKeys& keys = requirementKeys();
-    Database* database = Database::instance();
-
-    textureName = entry->getString("TextureName");
-    if (const ColorSystem* colors = ColorSystem::instance())
-        color = colors->parseColor(entry->getString("Color"));
-    dropSoundName = entry->getString("DropSoundName");
-    name = entry->getString("Name");
-    desc = entry->getString("Desc");
-    qualityName = entry->getString("QualityName");
-
-    itemLevel = entry->getInt("ItemLevel");
-    itemType = itemTypeFromName(entry->getString("ItemType"));
-    canBeUsed = entry->getBool("CanBeUsed");
-    usedAutomatically = entry->getBool("UsedAutomatically");
-
-    statusEffectName = entry->getString("StatusEffect");
-    statusEffectUseLevel = entry->getBool("StatusEffectUseLevel");
-    deleteStatusEffects();
-    if (!statusEffectName.empty()) {
-        statusEffect = makeEffect(statusEffectName, statusEffectUseLevel ? itemLevel : 1);
-        if (DatabaseEntry* perLevel = statusEffect->getPerLevelEntry()) {
-            statusEffectPerLevel = new StatusEffectBase();
-            statusEffectPerLevel->setup(perLevel, 1);
-        }
-    }
-
-    const float level = float(itemLevel);
-    minHealthGain = floorToInt(entry->getFloat("MinHealthGainBase") + entry->getFloat("MinHealthGainPerLevel") * level);
-    maxHealthGain = floorToInt(entry->getFloat("MaxHealthGainBase") + entry->getFloat("MaxHealthGainPerLevel") * level);
-    healthGainPercent = entry->getFloat("HealthGainPercent");
-    powerGainPercent = entry->getFloat("PowerGainPercent");
-    minPowerGain = floorToInt(entry->getFloat("MinPowerGainBase") + entry->getFloat("MinPowerGainPerLevel") * level);
-    maxPowerGain = floorToInt(entry->getFloat("MaxPowerGainBase") + entry->getFloat("MaxPowerGainPerLevel") * level);
-
-    itemRequirement = itemRequirementTypeFromName(entry->getString("ItemRequirement"));
-    for (int a = 0; a < attributeCount; ++a)
-        attributeRequirements[a] = floorToInt(level * entry->getFloat(keys.perLevel[a]) + entry->getFloat(keys.base[a]));
-
-    if (entry->getBool("LevelRequirement"))
-        levelRequirement = floorToInt(double(itemLevel) + double(entry->getInt("LevelRequirementDiff")));
-    else
-        levelRequirement = entry->getInt("MinLevel");
-    if (levelRequirement < 0)
-        levelRequirement = 0;
-
-    modifierLevelRequirement = entry->getFloat("ModifierLevelRequirement");
-    modifiersAllowed = entry->getBool("ModifiersAllowed");
-    size = entry->getInt("Size");
-    teleportHome = entry->getBool("TeleportHome");
-
-    if (entry->getBool("Unique"))
-        rarity = ItemRarity::Unique;
-    if (entry->getBool("Artifact"))
-        rarity = ItemRarity::Artifact;
-    if (entry->getBool("Legendary"))
-        rarity = ItemRarity::Legendary;
-
-    const String setName = entry->getString("Set");
-    if (!setName.empty()) {
-        itemSetEntry = database ? database->getEntry(setName) : nullptr;
-        if (itemSetEntry) {
-            partialBonusCount = itemSetEntry->getInt("PartialBonusCount");
-            const String partial = itemSetEntry->getString("PartialBonusStatusEffect");
-            if (!partial.empty())
-                partialBonusEffect = makeEffect(partial, 1);
-            partialBonusCount2 = itemSetEntry->getInt("PartialBonusCount2");
-            const String partial2 = itemSetEntry->getString("PartialBonusStatusEffect2");
-            if (!partial2.empty())
-                partialBonusEffect2 = makeEffect(partial2, 1);
-            Array<String> pieces;
-            itemSetEntry->getValues("Item", pieces);
-            setItemCount = pieces.count();
-            const String full = itemSetEntry->getString("FullBonusStatusEffect");
-            if (!full.empty())
-                fullBonusEffect = makeEffect(full, 1);
-            rarity = ItemRarity::Set;
-        }
-    }
-
-    alwaysMagic = entry->getBool("AlwaysMagic");
-    // Lists are read afresh: a rebuilt item reads its entry again.
-    magicRequirements.clear();
-    keyNames.clear();
-    Array<String> names;
-    entry->getValues("MagicRequirement", names);
-    for (const String& requirement : names)
-        magicRequirements.push_back(magicRequirementTypeFromName(requirement));
-
-    // Fixed modifiers sit in the middle of their spreads and skip the permission checks.
-    Array<DatabaseEntry*> fixed;
-    entry->getEntryValues("MagicModifier", fixed);
-    for (DatabaseEntry* modifier : fixed)
-        addMagicModifier(modifier, 0.5f, true);
-
-    maxStack = entry->getInt("MaxStack");
-    itemTimer = itemTimerNames().nameToNum(entry->getString("ItemTimer"));
-    itemTimerTime = entry->getFloat("ItemTimerTime");
-    for (int t = 0; t < attackSoundTypeCount; ++t)
-        attackSounds[t] = entry->getString(keys.attackSound[t]);
-    textFile = entry->getString("TextFile");
-    noDrop = entry->getBool("NoDrop");
-    noStash = entry->getBool("NoStash");
-    canForceUse = entry->getBool("CanForceUse");
-    valueMult = entry->getFloat("ValueMult");
-
+    readKeyTable(*this, *entry, keyRows());
+    // The set-or-better name is the base item's; the combat values are read
+    // again at other levels, so they keep their own reader.
     const DatabaseEntry* baseEntry = isSetOrBetter() ? getBaseItemEntry() : nullptr;
     baseName = baseEntry ? baseEntry->getString("Name") : name;
-
     readBaseCombatValues(entry, itemLevel, armor, defense, speed, minDamage[0], maxDamage[0]);
-
-    // Durability wears by whole points: held to a range after the per-level sum.
-    maxDurability = key_table::holdInt(
-        *entry, "DurabilityBase",
-        floorToInt(double(entry->getInt("DurabilityBase")) + level * entry->getFloat("DurabilityPerLevel")), 0,
-        int(definition_limits::maxItemAmount));
-    damageChanceOnHit = entry->getFloat("DamageChanceOnHit") / 100.0f;
-    damageChanceOnHardMiss = entry->getFloat("DamageChanceOnHardMiss") / 100.0f;
-    damageChanceWhenHit = entry->getFloat("DamageChanceWhenHit") / 100.0f;
-    damageChanceWhenSpecialHit = entry->getFloat("DamageChanceWhenSpecialHit") / 100.0f;
-
-    forcedItemSlot = entry->getInt("ForcedItemSlot");
-    alwaysIdentified = entry->getBool("AlwaysIdentified");
-    canSpawnOnVendor = entry->getBool("CanSpawnOnVendor");
-    useEffectName = entry->getString("UseEffectName");
-    useEffectTime = entry->getFloat("UseEffectTime");
-    useSoundName = entry->getString("UseSoundName");
-    disappearSoundName = entry->getString("DisappearSoundName");
-    useOnPickup = entry->getBool("UseOnPickup");
-    useStatChanges = entry->getBool("UseStatChanges");
-    onUseSkill = entry->getString("OnUseSkill");
-    onHitSkill = entry->getString("OnHitSkill");
-    whenHitSkill = entry->getString("WhenHitSkill");
-    const String next = entry->getString("NextItemInCycle");
-    nextItemInCycle = database && !next.empty() ? database->getEntry(next) : nullptr;
-    Array<String> locks;
-    entry->getValues("KeyName", locks);
-    for (const String& lock : locks)
-        keyNames.push_back(lock);
-    gem = entry->getBool("Gem");
-    spawnChance = entry->getFloat("SpawnChance");
-    randomDirection = entry->getBool("RandomDirection");
-    disappear = entry->getBool("Disappear");
-    fadeOnPickup = entry->getBool("FadeOnPickup");
-    timeOnGround = entry->getFloat("TimeOnGround");
-    pickupText = entry->getString("PickupText");
-    onlySpawnFromKills = entry->getBool("OnlySpawnFromKills");
-    baseValue = entry->getFloat("BaseValue");
-    perLevelCost = entry->getBool("PerLevelCost");
-    randomHalfSpread = entry->getFloat("RandomHalfSpread");
-    questName = entry->getString("QuestName");
-    startQuestOnDrop = entry->getBool("StartQuestOnDrop");
-    canBeThrown = entry->getBool("CanBeThrown");
-    canBeFilled = entry->getBool("CanBeFilled");
 }
 
 void ItemBase::readBaseCombatValues(const DatabaseEntry* entry, int level, int& armorOut, int& defenseOut,

@@ -35,6 +35,9 @@ struct ItemModifier {
 
 inline bool isSetOrBetterRarity(ItemRarity rarity) { return int(rarity) >= int(ItemRarity::Set); }
 
+template <typename R>
+struct KeyRow;
+
 class ItemBase : public SafeClass {
 public:
     static constexpr int statCount = 135;  // every CharacterStat but Num and None
@@ -49,6 +52,8 @@ public:
 
     // ---- Virtual operations ----
     void load(DatabaseEntry* entry) override;
+    // The entry's keys, one row each, read in order by load.
+    static const Array<KeyRow<ItemBase>>& keyRows();
     virtual bool hasRightClickAction() const;
     virtual float getPriceMult() const { return 1.0f; }
     // Finishes a new item: rolls the spreads and the durability. False, with a

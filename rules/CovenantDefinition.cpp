@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -9,6 +11,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 
 static_assert(CovenantDefinition::treatyCount == covenantTreatyCount);
 static_assert(CovenantDefinition::routeCount == tradeRouteCount);
@@ -17,41 +20,60 @@ namespace {
 
 using Def = CovenantDefinition;
 
-// How a row's key is read. A per-enum kind reads the key followed by each
-// value's name into an array of that enum's length.
-enum class KeyKind { Float, Int, Minutes, PerLevel, PerTreaty, PerRoute };
+using Row = KeyRow<Def>;
 
-struct KeyRow {
-    const char* key;
-    KeyKind kind;
-    float Def::*floatMember = nullptr;
-    int32_t Def::*intMember = nullptr;
-    Time Def::*timeMember = nullptr;
-    float (Def::*levelMember)[Def::levelCount] = nullptr;
-    Array<float> Def::*arrayMember = nullptr;
-};
+void readPerName(const DatabaseEntry& entry, const String& key, Array<float>& out, int count,
+                 String (*nameOf)(int));
+String treatyName(int i);
+String routeName(int i);
 
-constexpr KeyRow row(const char* key, float Def::*member) { return {key, KeyKind::Float, member}; }
-constexpr KeyRow row(const char* key, int32_t Def::*member) { return {key, KeyKind::Int, nullptr, member}; }
-constexpr KeyRow row(const char* key, Time Def::*member)
+// Whole minutes.
+template <auto Member>
+void readMinutes(Def& def, const DatabaseEntry& entry, const String& key)
 {
-    return {key, KeyKind::Minutes, nullptr, nullptr, member};
+    def.*Member = Time(0, 0, entry.getInt(key), 0.0f);
 }
-constexpr KeyRow row(const char* key, float (Def::*member)[Def::levelCount])
+
+// The key followed by each difficulty level's name.
+template <auto Member>
+void readPerLevel(Def& def, const DatabaseEntry& entry, const String& key)
 {
-    return {key, KeyKind::PerLevel, nullptr, nullptr, nullptr, member};
+    for (int i = 0; i < Def::levelCount; ++i)
+        (def.*Member)[i] = entry.getFloat(key + covenantDifficultyLevelName(CovenantDifficultyLevel(i)));
 }
-constexpr KeyRow row(const char* key, Array<float> Def::*member, KeyKind kind)
+
+// The key followed by each treaty's or trade route's name.
+template <auto Member>
+void readPerTreaty(Def& def, const DatabaseEntry& entry, const String& key)
 {
-    return {key, kind, nullptr, nullptr, nullptr, nullptr, member};
+    readPerName(entry, key, def.*Member, Def::treatyCount, treatyName);
+}
+
+template <auto Member>
+void readPerRoute(Def& def, const DatabaseEntry& entry, const String& key)
+{
+    readPerName(entry, key, def.*Member, Def::routeCount, routeName);
+}
+
+// A plain row for a decimal or whole number, a reader for minutes or one value per difficulty level.
+template <auto Member>
+Row row(const char* key)
+{
+    using M = std::remove_cvref_t<decltype(std::declval<Def&>().*Member)>;
+    if constexpr (std::is_same_v<M, Time>)
+        return Row(key, &readMinutes<Member>);
+    else if constexpr (std::is_array_v<M>)
+        return Row(key, &readPerLevel<Member>);
+    else
+        return Row(key, Member);
 }
 
 // Every key is the name of the member it fills.
-#define KEY(name) row(#name, &Def::name)
-#define TREATY_KEY(name) row(#name, &Def::name, KeyKind::PerTreaty)
-#define ROUTE_KEY(name) row(#name, &Def::name, KeyKind::PerRoute)
+#define KEY(name) row<&Def::name>(#name)
+#define TREATY_KEY(name) Row(#name, &readPerTreaty<&Def::name>)
+#define ROUTE_KEY(name) Row(#name, &readPerRoute<&Def::name>)
 
-const KeyRow keyRows[] = {
+const Row keyRows[] = {
     KEY(TimeBetweenSimilatedBattles),
     KEY(PositiveRelationMult),
     KEY(NegativeRelationMult),
@@ -317,32 +339,6 @@ void readPerName(const DatabaseEntry& entry, const String& key, Array<float>& ou
 String treatyName(int i) { return covenantTreatyNames().numToName(CovenantTreaty(i)); }
 String routeName(int i) { return tradeRouteNames().numToName(TradeRoute(i)); }
 
-void readRow(Def& def, const DatabaseEntry& entry, const KeyRow& row)
-{
-    const String key(row.key);
-    switch (row.kind) {
-    case KeyKind::Float:
-        def.*row.floatMember = entry.getFloat(key);
-        break;
-    case KeyKind::Int:
-        def.*row.intMember = entry.getInt(key);
-        break;
-    case KeyKind::Minutes:
-        def.*row.timeMember = Time(0, 0, entry.getInt(key), 0.0f);
-        break;
-    case KeyKind::PerLevel:
-        for (int i = 0; i < Def::levelCount; ++i)
-            (def.*row.levelMember)[i] = entry.getFloat(key + covenantDifficultyLevelName(CovenantDifficultyLevel(i)));
-        break;
-    case KeyKind::PerTreaty:
-        readPerName(entry, key, def.*row.arrayMember, Def::treatyCount, treatyName);
-        break;
-    case KeyKind::PerRoute:
-        readPerName(entry, key, def.*row.arrayMember, Def::routeCount, routeName);
-        break;
-    }
-}
-
 float valueAt(const Array<float>& values, int index)
 {
     if (index < 0 || index >= values.count())
@@ -406,8 +402,7 @@ void CovenantDefinition::load(DatabaseEntry* entry)
     CrestName = source.getString("CrestName");
     Color = colorTypeFromName(source.getString("Color"));
 
-    for (const KeyRow& row : keyRows)
-        readRow(*this, source, row);
+    readKeyTable(*this, source, keyRows);
 
     // Trait and start-item lists add up along the base chain; the mood bands
     // come whole from the nearest level that gives any.

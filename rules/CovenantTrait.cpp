@@ -4,6 +4,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 
 static_assert(CovenantTrait::multiplierCount == covenantMultiplierTypeCount);
 
@@ -48,26 +49,39 @@ void CovenantTrait::load(DatabaseEntry* entry)
     if (!entry)
         return;
 
-    Name = entry->getString("Name");
-    Desc = entry->getString("Desc");
-    TextureName = entry->getString("TextureName");
-    statusEffect = findNamedEntry(*entry, "StatusEffect");
-
-    // A factor given as 0 is kept: only an absent, empty or unreadable value leaves 1.
-    for (int i = 0; i < multiplierCount; ++i) {
-        const String key = "CovMult" + covenantMultiplierTypeNames().numToName(CovenantMultiplierType(i));
-        const String& text = entry->getString(key);
-        if (text.empty())
-            continue;
-        if (!isNumberText(text)) {
-            logWarning("Covenant trait %s: %s is not a number: %s\n", entry->getName().c_str(), key.c_str(),
-                       text.c_str());
-            continue;
-        }
-        covMults[size_t(i)] = DatabaseEntry::toDecimal(text);
-    }
-
-    conflictingTrait = findNamedEntry(*entry, "ConflictingTrait");
+    // The entry's keys, one row each, read in order.
+    using T = CovenantTrait;
+    static const Array<KeyRow<T>> rows = [] {
+        Array<KeyRow<T>> r;
+        auto add = [&r](KeyRow<T> row) { r.push_back(row); };
+        add({"Name", &T::Name});
+        add({"Desc", &T::Desc});
+        add({"TextureName", &T::TextureName});
+        add({"StatusEffect", +[](T& trait, const DatabaseEntry& e, const String& k) {
+                 trait.statusEffect = findNamedEntry(e, k);
+             }});
+        // The key followed by each multiplier's name. A factor given as 0 is
+        // kept: only an absent, empty or unreadable value leaves 1.
+        add({"CovMult", +[](T& trait, const DatabaseEntry& e, const String& k) {
+                 for (int i = 0; i < multiplierCount; ++i) {
+                     const String key = k + covenantMultiplierTypeNames().numToName(CovenantMultiplierType(i));
+                     const String& text = e.getString(key);
+                     if (text.empty())
+                         continue;
+                     if (!isNumberText(text)) {
+                         logWarning("Covenant trait %s: %s is not a number: %s\n", e.getName().c_str(), key.c_str(),
+                                    text.c_str());
+                         continue;
+                     }
+                     trait.covMults[size_t(i)] = DatabaseEntry::toDecimal(text);
+                 }
+             }});
+        add({"ConflictingTrait", +[](T& trait, const DatabaseEntry& e, const String& k) {
+                 trait.conflictingTrait = findNamedEntry(e, k);
+             }});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
 }
 
 float CovenantTrait::getCovMult(CovenantMultiplierType type) const

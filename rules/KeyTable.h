@@ -1,7 +1,8 @@
 #pragma once
 // Reads a definition record's keys from a table of (key, member, kind) rows,
 // so each key is spelled once. An absent key leaves the member's zero value
-// (0, false, empty text or list, no reference); a list is cleared first and
+// (0, false, empty text or list, no reference), or the row's default for a
+// whole number, decimal or flag that has one; a list is cleared first and
 // gathers the values of the entry chain, the base entries' after the own.
 
 #include <array>
@@ -53,8 +54,14 @@ struct KeyRow {
                                 CustomReader>;
 
     KeyRow(const char* key, int R::*member) : key(key), member(member), kind(KeyKind::Int) {}
+    KeyRow(const char* key, int R::*member, int defaultInt)
+        : key(key), member(member), kind(KeyKind::Int), defaultInt(defaultInt) {}
     KeyRow(const char* key, float R::*member) : key(key), member(member), kind(KeyKind::Float) {}
+    KeyRow(const char* key, float R::*member, float defaultFloat)
+        : key(key), member(member), kind(KeyKind::Float), defaultFloat(defaultFloat) {}
     KeyRow(const char* key, bool R::*member, KeyKind kind = KeyKind::Flag) : key(key), member(member), kind(kind) {}
+    KeyRow(const char* key, bool R::*member, bool defaultFlag)
+        : key(key), member(member), kind(KeyKind::Flag), defaultInt(defaultFlag ? 1 : 0) {}
     KeyRow(const char* key, String R::*member) : key(key), member(member), kind(KeyKind::Text) {}
     KeyRow(const char* key, Color R::*member) : key(key), member(member), kind(KeyKind::Color) {}
     KeyRow(const char* key, Array<String> R::*member, KeyKind kind = KeyKind::TextList)
@@ -76,6 +83,9 @@ struct KeyRow {
     const char* key;
     Member member;
     KeyKind kind;
+    // What an absent or empty key gives an Int, Float or Flag row.
+    int defaultInt = 0;
+    float defaultFloat = 0.0f;
 };
 
 // Readings shared by the rows and by records' own code.
@@ -109,6 +119,14 @@ inline float readFloatInRange(const DatabaseEntry& entry, const String& key, flo
     return holdFloat(entry, key, entry.getFloat(key), lo, hi, fallback);
 }
 
+// A Custom row's reader for an enumeration member read by its name:
+// add({"DamageType", &key_table::readNamed<T, &T::DamageType, &damageTypeFromName>}).
+template <typename R, auto Member, auto FromName>
+void readNamed(R& record, const DatabaseEntry& entry, const String& key)
+{
+    record.*Member = FromName(entry.getString(key));
+}
+
 // Runs apply on the record's member when the row holds a member of type M.
 template <typename M, typename R, typename Apply>
 bool applyTo(R& record, const typename KeyRow<R>::Member& member, Apply apply)
@@ -134,13 +152,13 @@ void readKeyTable(R& record, const DatabaseEntry& entry, const Rows& rows)
         bool fits = false;
         switch (row.kind) {
         case KeyKind::Int:
-            fits = applyTo<int>(record, m, [&](int& v) { v = entry.getInt(key); });
+            fits = applyTo<int>(record, m, [&](int& v) { v = entry.getInt(key, row.defaultInt); });
             break;
         case KeyKind::Float:
-            fits = applyTo<float>(record, m, [&](float& v) { v = entry.getFloat(key); });
+            fits = applyTo<float>(record, m, [&](float& v) { v = entry.getFloat(key, row.defaultFloat); });
             break;
         case KeyKind::Flag:
-            fits = applyTo<bool>(record, m, [&](bool& v) { v = entry.getBool(key); });
+            fits = applyTo<bool>(record, m, [&](bool& v) { v = entry.getInt(key, row.defaultInt) != 0; });
             break;
         case KeyKind::InverseFlag:
             fits = applyTo<bool>(record, m, [&](bool& v) { v = !entry.getBool(key); });

@@ -8,6 +8,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "rules/GameEnums.h"
+#include "rules/KeyTable.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ int valueAtLevel(float base, float growth, int level)
     return truncateToInt(float(level - 1) * growth + base);
 }
 
+String attributeName(int i) { return characterStatToName(CharacterStat(int(CharacterStat::Strength) + i)); }
+
 }  // namespace
 
 void MonsterBaseInfo::load(const String& classKey)
@@ -44,19 +47,31 @@ void MonsterBaseInfo::load(const String& classKey)
     if (!entry)
         return;
 
-    for (int i = 0; i < attributeCount; ++i) {
-        const String name = characterStatToName(CharacterStat(int(CharacterStat::Strength) + i));
-        baseAttributes[size_t(i)] = entry->getInt("Base" + name);
-        attributeGrowth[size_t(i)] = entry->getFloat(name + "PerLevel");
-    }
-    MinDamage = entry->getFloat("MinDamage");
-    MaxDamage = entry->getFloat("MaxDamage");
-    MinDamagePerLevel = entry->getFloat("MinDamagePerLevel");
-    MaxDamagePerLevel = entry->getFloat("MaxDamagePerLevel");
-    BaseArmor = entry->getFloat("BaseArmor");
-    ArmorPerLevel = entry->getFloat("ArmorPerLevel");
-    BaseResistance = entry->getFloat("BaseResistance");
-    ResistancePerLevel = entry->getFloat("ResistancePerLevel");
+    // The entry's keys, one row each, read in order.
+    using M = MonsterBaseInfo;
+    static const Array<KeyRow<M>> rows = [] {
+        Array<KeyRow<M>> r;
+        auto add = [&r](KeyRow<M> row) { r.push_back(row); };
+        // Base followed by each attribute's name; each attribute's name followed by PerLevel.
+        add({"Base", +[](M& info, const DatabaseEntry& e, const String& k) {
+                 for (int i = 0; i < attributeCount; ++i)
+                     info.baseAttributes[size_t(i)] = e.getInt(k + attributeName(i));
+             }});
+        add({"PerLevel", +[](M& info, const DatabaseEntry& e, const String& k) {
+                 for (int i = 0; i < attributeCount; ++i)
+                     info.attributeGrowth[size_t(i)] = e.getFloat(attributeName(i) + k);
+             }});
+        add({"MinDamage", &M::MinDamage});
+        add({"MaxDamage", &M::MaxDamage});
+        add({"MinDamagePerLevel", &M::MinDamagePerLevel});
+        add({"MaxDamagePerLevel", &M::MaxDamagePerLevel});
+        add({"BaseArmor", &M::BaseArmor});
+        add({"ArmorPerLevel", &M::ArmorPerLevel});
+        add({"BaseResistance", &M::BaseResistance});
+        add({"ResistancePerLevel", &M::ResistancePerLevel});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
 }
 
 int MonsterBaseInfo::getAttribute(int attribute, int level) const

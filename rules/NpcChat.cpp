@@ -3,23 +3,30 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
+#include "rules/KeyTable.h"
 
 void NpcChat::load(DatabaseEntry* entry)
 {
-    dialogType_ = entry ? entry->getString("DialogType") : String();
+    // The entry's keys, one row each; a chat without an entry reads nothing.
+    using C = NpcChat;
+    static const Array<KeyRow<C>> rows = [] {
+        Array<KeyRow<C>> r;
+        auto add = [&r](KeyRow<C> row) { r.push_back(row); };
+        add({"DialogType", &C::dialogType_});
+        add({"MinLevel", &C::minLevel_});
+        add({"MaxLevel", &C::maxLevel_});
+        add({"MinReputationLevel", &C::minReputationLevel_});
+        add({"MaxReputationLevel", &C::maxReputationLevel_});
+        add({"DynamicChance", &C::dynamicChance_});
+        add({"DynamicTimeLimit", &C::dynamicTimeLimit_});
+        add({"ChanceEachChat", &C::chanceEachChat_});
+        add({"ChatText", &C::chatText_});
+        add({"Dynamic", &C::dynamic_});
+        return r;
+    }();
+    readKeyTable(*this, entry ? *entry : key_table::emptyEntry(), rows);
     dialogTypeHash_ = nameHash(dialogType_);
     normal_ = dialogType_.compareNoCase("Normal") == 0;
-    minLevel_ = getFloat("MinLevel");
-    maxLevel_ = getFloat("MaxLevel");
-    minReputationLevel_ = getFloat("MinReputationLevel");
-    maxReputationLevel_ = getFloat("MaxReputationLevel");
-    dynamicChance_ = getFloat("DynamicChance");
-    dynamicTimeLimit_ = getFloat("DynamicTimeLimit");
-    chanceEachChat_ = getFloat("ChanceEachChat");
-    chatText_.clear();
-    if (entry)
-        entry->getValues("ChatText", chatText_);
-    dynamic_ = getBool("Dynamic");
 }
 
 bool NpcChat::matches(bool normalOnly, const String& name, uint32_t hash, int level, int reputation) const

@@ -13,7 +13,7 @@ namespace {
 
 // The entries the key's values name, in key order; names not found are left
 // out, or kept as null slots with keepMissing.
-void readEntryList(const DatabaseEntry& entry, const char* key, Array<DatabaseEntry*>& out, bool keepMissing)
+void readEntryList(const DatabaseEntry& entry, const String& key, Array<DatabaseEntry*>& out, bool keepMissing)
 {
     out.clear();
     Array<String> names;
@@ -26,15 +26,43 @@ void readEntryList(const DatabaseEntry& entry, const char* key, Array<DatabaseEn
     }
 }
 
-uint32_t readStateMask(const DatabaseEntry& entry, const char* key)
+using D = SkillDefinition;
+
+template <auto Member>
+void readStateMask(D& skill, const DatabaseEntry& entry, const String& key)
 {
     Array<String> names;
     entry.getValues(key, names);
     uint32_t mask = 0;
     for (const String& name : names)
         mask |= 1u << unsigned(entityStateFromName(name));
-    return mask;
+    skill.*Member = mask;
 }
+
+template <auto Member, int Lo, int Hi>
+void readHeldInt(D& skill, const DatabaseEntry& entry, const String& key)
+{
+    skill.*Member = key_table::readIntInRange(entry, key, Lo, Hi);
+}
+
+template <auto Member>
+void readRequirements(D& skill, const DatabaseEntry& entry, const String& key)
+{
+    Array<String> names;
+    entry.getValues(key, names);
+    for (const String& name : names)
+        (skill.*Member).push_back(itemRequirementTypeFromName(name));
+}
+
+// The key followed by each dynamic statistic's name.
+template <auto Member>
+void readPerDynamicStat(D& skill, const DatabaseEntry& entry, const String& key)
+{
+    for (int d = 0; d < dynamicStatCount; ++d)
+        (skill.*Member)[size_t(d)] = entry.getFloat(key + dynamicStatToName(DynamicStat(d)), 0.0f);
+}
+
+bool summons(const D& skill) { return skill.MonstersToSpawn > 0 || skill.MaxMonstersToSpawn > 0; }
 
 }  // namespace
 
@@ -46,6 +74,282 @@ SkillDefinition::SkillDefinition()
 
 SkillDefinition::~SkillDefinition() { deleteStatusEffects(); }
 
+const Array<KeyRow<SkillDefinition>>& SkillDefinition::keyRows()
+{
+    using definition_limits::maxSummonsPerUse;
+    using key_table::readNamed;
+    using Row = KeyRow<SkillDefinition>;
+    static const Array<Row> rows = [] {
+        Array<Row> r;
+        auto add = [&r](Row row) { r.push_back(row); };
+        add({"Name", &D::Name});
+        add({"Desc", &D::Desc});
+        add({"BaseName", &D::BaseName});
+        add({"TextureName", &D::TextureName});
+        add({"SoundName", &D::SoundName});
+        add({"SoundOnlyOnSuccess", &D::SoundOnlyOnSuccess});
+        // Only a definition read earlier can be found: the per-level entry comes first.
+        add({"PerLevel", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 GameRules* rules = GameRules::instance();
+                 d.perLevel = rules ? rules->findSkill(e.getString(k)) : nullptr;
+             }});
+        add({"Power", &D::Power});
+        add({"Stamina", &D::Stamina});
+        add({"PowerAdded", &D::PowerAdded});
+        add({"PowerAddedOnKill", &D::PowerAddedOnKill});
+        add({"NeedsEnemy", &D::NeedsEnemy});
+        add({"NeedsDeadBody", &D::NeedsDeadBody});
+        add({"NeedsFriend", &D::NeedsFriend});
+        add({"NeedsLockAbleObject", &D::NeedsLockAbleObject});
+        add({"Animation", &D::Animation});
+        add({"CastingAnimation", &D::CastingAnimation});
+        add({"Attack", &D::Attack});
+        add({"BasicAttack", &D::BasicAttack});
+        add({"MagicAttack", &D::MagicAttack});
+        add({"RequiredEnemyStatus", &readNamed<D, &D::RequiredEnemyStatus, &statusTypeFromName>});
+        add({"EnemyEvent", &readNamed<D, &D::EnemyEvent, &simpleEventFromName>});
+        add({"Projectile", &D::Projectile});
+        add({"ProjectileExtra", &D::ProjectileExtra});
+        add({"ProjMinDamage", &D::ProjMinDamage});
+        add({"ProjMaxDamage", &D::ProjMaxDamage});
+        add({"ProjDamageInflation", &D::ProjDamageInflation});
+        add({"ProjRadiusMinDamage", &D::ProjRadiusMinDamage});
+        add({"ProjRadiusMaxDamage", &D::ProjRadiusMaxDamage});
+        add({"ProjRadiusDamageInflation", &D::ProjRadiusDamageInflation});
+        add({"ProjDamageType", &readNamed<D, &D::ProjDamageType, &damageTypeFromName>});
+        add({"ProjRadius", &D::ProjRadius});
+        add({"ProjNormalAttack", &D::ProjNormalAttack});
+        add({"ProjMagicAttack", &D::ProjMagicAttack});
+        add({"ProjPhysicalAttack", &D::ProjPhysicalAttack});
+        add({"ProjStatusEffect", &D::ProjStatusEffect});
+        add({"ProjStatusEffectChance", &D::ProjStatusEffectChance});
+        add({"ProjAdditionalDir", &D::ProjAdditionalDir});
+        add({"ProjExtras", &D::ProjExtras});
+        add({"ProjEarthquake", &D::ProjEarthquake});
+        add({"ProjectileOnKill", &D::ProjectileOnKill});
+        add({"TotalTime", &D::TotalTime});
+        add({"Self", &D::Self});
+        add({"Heal", &D::Heal});
+        add({"HealPercent", &D::HealPercent});
+        add({"Refresh", &D::Refresh});
+        add({"Explosion", &D::Explosion});
+        // The explosion keys are read only for a skill that explodes.
+        add({"ExplosionDamage", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 if (d.Explosion)
+                     d.ExplosionDamage = e.getInt(k, 0);
+             }});
+        add({"ExplosionRange", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 if (d.Explosion)
+                     d.ExplosionRange = e.getFloat(k, 0.0f);
+             }});
+        add({"ExplosionDamageType", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 if (d.Explosion)
+                     d.ExplosionDamageType = damageTypeFromName(e.getString(k));
+             }});
+        add({"Earthquake", &D::Earthquake});
+        add({"SkillType", &readNamed<D, &D::SkillType_, &skillTypeFromName>});
+        add({"BasePriority", &D::BasePriority});
+        add({"SaveForToughEnemies", &D::SaveForToughEnemies});
+        add({"CombatOnly", &D::CombatOnly});
+        add({"MinRange", &D::MinRange});
+        add({"MaxRange", &D::MaxRange});
+        add({"LineOfSightDegrees", &D::LineOfSightDegrees});
+        add({"MinMorale", &D::MinMorale});
+        add({"MaxMorale", &D::MaxMorale});
+        add({"MinHealthPercent", &D::MinHealthPercent});
+        add({"MaxHealthPercent", &D::MaxHealthPercent});
+        add({"StatusEffect", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 d.readStatusEffect(e.getString(k), d.statusEffect, d.statusEffectPerLevel);
+             }});
+        add({"StatusEffectChance", &D::StatusEffectChance});
+        add({"DamagePerExtraRage", &D::DamagePerExtraRage});
+        add({"MinDamage", &D::MinDamage});
+        add({"MaxDamage", &D::MaxDamage});
+        add({"DamageInflation", &D::DamageInflation});
+        add({"DamageType", &readNamed<D, &D::DamageType_, &damageTypeFromName>});
+        add({"ExtraEnemies", &D::ExtraEnemies});
+        add({"AllEnemies", &D::AllEnemies});
+        add({"VictimMustMove", &D::VictimMustMove});
+        add({"AllAllies", &D::AllAllies});
+        add({"AllPets", &D::AllPets});
+        add({"AllObjects", &D::AllObjects});
+        add({"HateChange", &D::HateChange});
+        add({"SilentHateChange", &D::SilentHateChange});
+        add({"ReduceAllHate", &D::ReduceAllHate});
+        add({"RandomHateVictim", &D::RandomHateVictim});
+        add({"UseAllRage", &D::UseAllRage});
+        add({"Interrupt", &D::Interrupt});
+        add({"AlwaysWorks", &D::AlwaysWorks});
+        add({"DontLookAtTarget", &D::DontLookAtTarget});
+        add({"RequiredEntityState-One", &readStateMask<&D::RequiredEntityStateOne>});
+        add({"RequiredEntityState-All", &readStateMask<&D::RequiredEntityStateAll>});
+        add({"ReuseTime", &D::ReuseTime});
+        add({"UseCheckTime", &D::UseCheckTime});
+        add({"UseCheckChance", &D::UseCheckChance});
+        add({"DispelEffectName", &D::DispelEffectName});
+        add({"DispelEffectStrength", &D::DispelEffectStrength});
+        add({"CureEffectName", &D::CureEffectName});
+        add({"CureEffectDamageType", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 Array<String> names;
+                 e.getValues(k, names);
+                 for (const String& name : names)
+                     d.CureEffectDamageType.push_back(damageTypeFromName(name));
+             }});
+        add({"CureEffectStrength", &D::CureEffectStrength});
+        add({"AlertFaction", &D::AlertFaction});
+        add({"AlertHateMult", &D::AlertHateMult});
+        add({"MoraleChange", &D::MoraleChange});
+        add({"MoraleFaction", &D::MoraleFaction});
+        add({"MoraleEveryone", &D::MoraleEveryone});
+        add({"Blink", &D::Blink});
+        add({"BlinkMinDist", &D::BlinkMinDist});
+        add({"BlinkMaxDist", &D::BlinkMaxDist});
+        add({"Teleport", &D::Teleport});
+        add({"TeleportDown", &D::TeleportDown});
+        add({"TeleportDownMinLevels", &D::TeleportDownMinLevels});
+        add({"TeleportDownMaxLevels", &D::TeleportDownMaxLevels});
+        add({"TeleportRandom", &D::TeleportRandom});
+        add({"TargetEffect", &D::TargetEffect});
+        add({"AreaEffect", &D::AreaEffect});
+        add({"EffectTime", &D::EffectTime});
+        // A negative cost would pay the player for raising the skill.
+        add({"BaseCost", &readHeldInt<&D::BaseCost, 0, definition_limits::maxSkillCost>});
+        add({"CostIncreasePerLevel", &readHeldInt<&D::CostIncreasePerLevel, 0, definition_limits::maxSkillCost>});
+        add({"StopAttacking", &D::StopAttacking});
+        add({"MonstersToSpawn", &readHeldInt<&D::MonstersToSpawn, 0, maxSummonsPerUse>});
+        add({"MinMonstersToSpawn", &readHeldInt<&D::MinMonstersToSpawn, 0, maxSummonsPerUse>});
+        add({"MaxMonstersToSpawn", &readHeldInt<&D::MaxMonstersToSpawn, 0, maxSummonsPerUse>});
+        // The monster choice matters only to a skill that summons.
+        add({"MonsterArchetype", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 if (summons(d))
+                     readEntryList(e, k, d.MonsterArchetype, false);
+             }});
+        add({"MonsterType", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 const String& typeName = e.getString(k);
+                 if (summons(d) && !typeName.empty())
+                     d.MonsterType = key_table::readEntry(e, k);
+             }});
+        add({"MinMonsterRarity", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 const String& name = e.getString(k);
+                 if (summons(d))
+                     d.MinMonsterRarity = name.empty() ? MonsterRarity::Normal : monsterRarityFromName(name);
+             }});
+        add({"MaxMonsterRarity", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 const String& name = e.getString(k);
+                 if (summons(d))
+                     d.MaxMonsterRarity = name.empty() ? MonsterRarity::Legend : monsterRarityFromName(name);
+             }});
+        add({"MonsterStatusEffect", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 d.MonsterStatusEffect = e.getString(k);
+                 d.readStatusEffect(d.MonsterStatusEffect, d.monsterStatusEffectData, d.monsterStatusEffectPerLevel);
+             }});
+        add({"MonsterNoSave", &D::MonsterNoSave});
+        add({"MonsterAddAsFollower", &D::MonsterAddAsFollower});
+        add({"MonsterTimeLimit", &D::MonsterTimeLimit});
+        add({"MonsterLevel", &D::MonsterLevel});
+        add({"MonsterLevelPerUserLevel", &D::MonsterLevelPerUserLevel});
+        add({"MonsterMaxCount", &D::MonsterMaxCount});
+        add({"MonsterSpawnAtMouse", &D::MonsterSpawnAtMouse});
+        add({"MonsterResurrect", &D::MonsterResurrect});
+        add({"MarkAsPet", &D::MarkAsPet});
+        add({"DespawnMonsterType", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 readEntryList(e, k, d.DespawnMonsterType, true);
+             }});
+        add({"SpawnObject", &D::SpawnObject});
+        add({"SpawnObjectTime", &D::SpawnObjectTime});
+        add({"SpawnFromBaseItemType", &D::SpawnFromBaseItemType});
+        add({"DamageMult", &D::DamageMult});
+        add({"DamageMultAll", &D::DamageMultAll});
+        add({"ItemRequirement", &readRequirements<&D::ItemRequirement>});
+        add({"WeaponType", &readRequirements<&D::WeaponType>});
+        add({"RequiresShield", &D::RequiresShield});
+        add({"StatReq", &readNamed<D, &D::StatReq, &characterStatFromName>});
+        add({"PointsReq", &readHeldInt<&D::PointsReq, 0, INT32_MAX>});
+        add({"MaxSkillLevel", &D::MaxSkillLevel});
+        add({"StartingSkillLevel", &D::StartingSkillLevel});
+        add({"Steal", &D::Steal});
+        // The key followed by each statistic's name; a statistic without its key keeps its value.
+        add({"StatChange", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 for (int s = 0; s < int(CharacterStat::Num); ++s) {
+                     const String key = k + characterStatToName(CharacterStat(s));
+                     if (e.hasValue(key))
+                         d.StatChange.setStat(s, e.getInt(key, 0));
+                 }
+             }});
+        add({"StatMult", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 for (int s = 0; s < int(CharacterStat::Num); ++s) {
+                     const String key = k + characterStatToName(CharacterStat(s));
+                     if (e.hasValue(key))
+                         d.StatMult.setStat(s, int(e.getFloat(key, 0.0f) * 1000.0f));  // thousandths, toward zero
+                 }
+             }});
+        add({"DynamicStatChange", &readPerDynamicStat<&D::DynamicStatChange>});
+        add({"DynamicStatMult", &readPerDynamicStat<&D::DynamicStatMult>});
+        add({"DefendingDynamicStatChange", &readPerDynamicStat<&D::DefendingDynamicStatChange>});
+        add({"DefendingDynamicStatMult", &readPerDynamicStat<&D::DefendingDynamicStatMult>});
+        add({"StatChangePerAttributeChange", &D::StatChangePerAttributeChange});
+        add({"StatChangePerAttributeStat", &readNamed<D, &D::StatChangePerAttributeStat, &characterStatFromName>});
+        add({"StatChangePerAttributeAttribute", &readNamed<D, &D::StatChangePerAttributeAttribute, &characterStatFromName>});
+        add({"Passive", &D::Passive});
+        add({"EnhanceStatusEffect", +[](D& d, const DatabaseEntry& e, const String& k) {
+                 readEntryList(e, k, d.EnhanceStatusEffect, false);
+             }});
+        add({"ReverseProjectile", &D::ReverseProjectile});
+        add({"Linked", &D::Linked});
+        add({"LinkedEnd", &D::LinkedEnd});
+        add({"HaltsPowerDrop", &D::HaltsPowerDrop});
+        add({"ProjectileDamage", &D::ProjectileDamage});
+        add({"RadiusDamage", &D::RadiusDamage});
+        add({"BasicSkill", &D::BasicSkill});
+        add({"HardCodedLocation", &D::HardCodedLocation});
+        add({"CanAutoAttack", &D::CanAutoAttack});
+        add({"WindDistance", &D::WindDistance});
+        add({"WindPower", &D::WindPower});
+        add({"ShutDoorDistance", &D::ShutDoorDistance});
+        add({"LockDoorDistance", &D::LockDoorDistance});
+        add({"Unhide", &D::Unhide});
+        add({"Hide", &D::Hide});
+        add({"IdentifyAll", &D::IdentifyAll});
+        add({"RepairAll", &D::RepairAll});
+        add({"Suicide", &D::Suicide});
+        add({"ShowAttackTime", &D::ShowAttackTime});
+        add({"ShowSkillHint", &D::ShowSkillHint});
+        add({"NoAttackers", &D::NoAttackers});
+        add({"NoiseRange", &D::NoiseRange});
+        add({"ComparePointsMult", &D::ComparePointsMult});
+        add({"TurnLeft", &D::TurnLeft});
+        add({"TurnRight", &D::TurnRight});
+        add({"StatusEffectOnSelf", &D::StatusEffectOnSelf});
+        add({"ChangePowerupTries", &D::ChangePowerupTries});
+        add({"UpgradeItemType", &readNamed<D, &D::UpgradeItemType, &itemTypeFromName>});
+        add({"AddItemInList", &D::AddItemInList});
+        add({"ApplyStatsOnIncrease", &D::ApplyStatsOnIncrease});
+        add({"WaitForAnim", &D::WaitForAnim});
+        add({"LowPriority", &D::LowPriority});
+        add({"TryToDisappear", &D::TryToDisappear});
+        add({"PowerGainOnHit", &D::PowerGainOnHit});
+        add({"PowerGainOnCriticalHit", &D::PowerGainOnCriticalHit});
+        add({"PowerGainOnCrushingBlow", &D::PowerGainOnCrushingBlow});
+        add({"PowerGainOnDeepWounds", &D::PowerGainOnDeepWounds});
+        add({"PowerGainWhenHit", &D::PowerGainWhenHit});
+        add({"PowerGainWhenBlock", &D::PowerGainWhenBlock});
+        add({"PowerGainWhenParry", &D::PowerGainWhenParry});
+        add({"PowerGainOnKill", &D::PowerGainOnKill});
+        add({"DestroysBody", &D::DestroysBody});
+        add({"TargetMustBeEdible", &D::TargetMustBeEdible});
+        add({"SuccessChance", &D::SuccessChance});
+        add({"EffectCancelEffect", &D::EffectCancelEffect});
+        add({"Spell", &D::Spell});
+        add({"StandStillToCast", &D::StandStillToCast});
+        add({"UseMousePosition", &D::UseMousePosition});
+        add({"CheckMousePosition", &D::CheckMousePosition});
+        add({"ClearEnemies", &D::ClearEnemies});
+        add({"MinCharLevel", &D::MinCharLevel});
+        return r;
+    }();
+    return rows;
+}
+
 void SkillDefinition::load(DatabaseEntry* entry)
 {
     deleteStatusEffects();
@@ -56,258 +360,7 @@ void SkillDefinition::load(DatabaseEntry* entry)
     enhancedSkills.clear();
     if (!entry)
         return;
-    const DatabaseEntry& e = *entry;
-    auto str = [&e](const char* key) { return e.getString(key); };
-    auto flag = [&e](const char* key) { return e.getInt(key, 0) != 0; };
-    auto whole = [&e](const char* key) { return e.getInt(key, 0); };
-    auto num = [&e](const char* key) { return e.getFloat(key, 0.0f); };
-    GameRules* rules = GameRules::instance();
-    Database* database = Database::instance();
-
-    Name = str("Name");
-    Desc = str("Desc");
-    BaseName = str("BaseName");
-    TextureName = str("TextureName");
-    SoundName = str("SoundName");
-    SoundOnlyOnSuccess = flag("SoundOnlyOnSuccess");
-    // Only a definition read earlier can be found: the per-level entry comes first.
-    perLevel = rules ? rules->findSkill(str("PerLevel")) : nullptr;
-    Power = num("Power");
-    Stamina = whole("Stamina");
-    PowerAdded = whole("PowerAdded");
-    PowerAddedOnKill = flag("PowerAddedOnKill");
-    NeedsEnemy = flag("NeedsEnemy");
-    NeedsDeadBody = flag("NeedsDeadBody");
-    NeedsFriend = flag("NeedsFriend");
-    NeedsLockAbleObject = flag("NeedsLockAbleObject");
-    Animation = str("Animation");
-    CastingAnimation = str("CastingAnimation");
-    Attack = flag("Attack");
-    BasicAttack = flag("BasicAttack");
-    MagicAttack = flag("MagicAttack");
-    RequiredEnemyStatus = statusTypeFromName(str("RequiredEnemyStatus"));
-    EnemyEvent = simpleEventFromName(str("EnemyEvent"));
-    Projectile = str("Projectile");
-    ProjectileExtra = str("ProjectileExtra");
-    ProjMinDamage = num("ProjMinDamage");
-    ProjMaxDamage = num("ProjMaxDamage");
-    ProjDamageInflation = num("ProjDamageInflation");
-    ProjRadiusMinDamage = num("ProjRadiusMinDamage");
-    ProjRadiusMaxDamage = num("ProjRadiusMaxDamage");
-    ProjRadiusDamageInflation = num("ProjRadiusDamageInflation");
-    ProjDamageType = damageTypeFromName(str("ProjDamageType"));
-    ProjRadius = num("ProjRadius");
-    ProjNormalAttack = flag("ProjNormalAttack");
-    ProjMagicAttack = flag("ProjMagicAttack");
-    ProjPhysicalAttack = flag("ProjPhysicalAttack");
-    ProjStatusEffect = flag("ProjStatusEffect");
-    ProjStatusEffectChance = num("ProjStatusEffectChance");
-    e.getIntValues("ProjAdditionalDir", ProjAdditionalDir);
-    ProjExtras = num("ProjExtras");
-    ProjEarthquake = num("ProjEarthquake");
-    ProjectileOnKill = flag("ProjectileOnKill");
-    TotalTime = num("TotalTime");
-    Self = flag("Self");
-    Heal = whole("Heal");
-    HealPercent = num("HealPercent");
-    Refresh = whole("Refresh");
-    Explosion = flag("Explosion");
-    if (Explosion) {
-        ExplosionDamage = whole("ExplosionDamage");
-        ExplosionRange = num("ExplosionRange");
-        ExplosionDamageType = damageTypeFromName(str("ExplosionDamageType"));
-    }
-    Earthquake = num("Earthquake");
-    SkillType_ = skillTypeFromName(str("SkillType"));
-    BasePriority = num("BasePriority");
-    SaveForToughEnemies = flag("SaveForToughEnemies");
-    CombatOnly = flag("CombatOnly");
-    MinRange = num("MinRange");
-    MaxRange = num("MaxRange");
-    LineOfSightDegrees = num("LineOfSightDegrees");
-    MinMorale = num("MinMorale");
-    MaxMorale = num("MaxMorale");
-    MinHealthPercent = num("MinHealthPercent");
-    MaxHealthPercent = num("MaxHealthPercent");
-    readStatusEffect(str("StatusEffect"), statusEffect, statusEffectPerLevel);
-    StatusEffectChance = num("StatusEffectChance");
-    DamagePerExtraRage = num("DamagePerExtraRage");
-    MinDamage = num("MinDamage");
-    MaxDamage = num("MaxDamage");
-    DamageInflation = num("DamageInflation");
-    DamageType_ = damageTypeFromName(str("DamageType"));
-    ExtraEnemies = whole("ExtraEnemies");
-    AllEnemies = flag("AllEnemies");
-    VictimMustMove = flag("VictimMustMove");
-    AllAllies = flag("AllAllies");
-    AllPets = flag("AllPets");
-    AllObjects = flag("AllObjects");
-    HateChange = num("HateChange");
-    SilentHateChange = num("SilentHateChange");
-    ReduceAllHate = num("ReduceAllHate");
-    RandomHateVictim = flag("RandomHateVictim");
-    UseAllRage = flag("UseAllRage");
-    Interrupt = flag("Interrupt");
-    AlwaysWorks = flag("AlwaysWorks");
-    DontLookAtTarget = flag("DontLookAtTarget");
-    RequiredEntityStateOne = readStateMask(e, "RequiredEntityState-One");
-    RequiredEntityStateAll = readStateMask(e, "RequiredEntityState-All");
-    ReuseTime = num("ReuseTime");
-    UseCheckTime = num("UseCheckTime");
-    UseCheckChance = num("UseCheckChance");
-    DispelEffectName = str("DispelEffectName");
-    DispelEffectStrength = whole("DispelEffectStrength");
-    CureEffectName = str("CureEffectName");
-    {
-        Array<String> names;
-        e.getValues("CureEffectDamageType", names);
-        for (const String& name : names)
-            CureEffectDamageType.push_back(damageTypeFromName(name));
-    }
-    CureEffectStrength = num("CureEffectStrength");
-    AlertFaction = str("AlertFaction");
-    AlertHateMult = num("AlertHateMult");
-    MoraleChange = num("MoraleChange");
-    MoraleFaction = str("MoraleFaction");
-    MoraleEveryone = flag("MoraleEveryone");
-    Blink = flag("Blink");
-    BlinkMinDist = num("BlinkMinDist");
-    BlinkMaxDist = num("BlinkMaxDist");
-    Teleport = flag("Teleport");
-    TeleportDown = flag("TeleportDown");
-    TeleportDownMinLevels = whole("TeleportDownMinLevels");
-    TeleportDownMaxLevels = whole("TeleportDownMaxLevels");
-    TeleportRandom = flag("TeleportRandom");
-    TargetEffect = str("TargetEffect");
-    AreaEffect = str("AreaEffect");
-    EffectTime = num("EffectTime");
-    // A negative cost would pay the player for raising the skill.
-    BaseCost = key_table::readIntInRange(e, "BaseCost", 0, definition_limits::maxSkillCost);
-    CostIncreasePerLevel = key_table::readIntInRange(e, "CostIncreasePerLevel", 0, definition_limits::maxSkillCost);
-    StopAttacking = flag("StopAttacking");
-    using definition_limits::maxSummonsPerUse;
-    MonstersToSpawn = key_table::readIntInRange(e, "MonstersToSpawn", 0, maxSummonsPerUse);
-    MinMonstersToSpawn = key_table::readIntInRange(e, "MinMonstersToSpawn", 0, maxSummonsPerUse);
-    MaxMonstersToSpawn = key_table::readIntInRange(e, "MaxMonstersToSpawn", 0, maxSummonsPerUse);
-    // The monster choice matters only to a skill that summons.
-    if (MonstersToSpawn > 0 || MaxMonstersToSpawn > 0) {
-        readEntryList(e, "MonsterArchetype", MonsterArchetype, false);
-        const String& typeName = str("MonsterType");
-        if (!typeName.empty())
-            MonsterType = database ? database->getEntry(typeName) : nullptr;
-        const String& minRarity = str("MinMonsterRarity");
-        MinMonsterRarity = minRarity.empty() ? MonsterRarity::Normal : monsterRarityFromName(minRarity);
-        const String& maxRarity = str("MaxMonsterRarity");
-        MaxMonsterRarity = maxRarity.empty() ? MonsterRarity::Legend : monsterRarityFromName(maxRarity);
-    }
-    MonsterStatusEffect = str("MonsterStatusEffect");
-    readStatusEffect(MonsterStatusEffect, monsterStatusEffectData, monsterStatusEffectPerLevel);
-    MonsterNoSave = flag("MonsterNoSave");
-    MonsterAddAsFollower = flag("MonsterAddAsFollower");
-    MonsterTimeLimit = num("MonsterTimeLimit");
-    MonsterLevel = num("MonsterLevel");
-    MonsterLevelPerUserLevel = num("MonsterLevelPerUserLevel");
-    MonsterMaxCount = num("MonsterMaxCount");
-    MonsterSpawnAtMouse = flag("MonsterSpawnAtMouse");
-    MonsterResurrect = flag("MonsterResurrect");
-    MarkAsPet = flag("MarkAsPet");
-    readEntryList(e, "DespawnMonsterType", DespawnMonsterType, true);
-    SpawnObject = str("SpawnObject");
-    SpawnObjectTime = num("SpawnObjectTime");
-    SpawnFromBaseItemType = str("SpawnFromBaseItemType");
-    for (int t = 0; t < damageTypeCount; ++t)
-        DamageMult[size_t(t)] = e.getFloat("DamageMult" + damageTypeName(DamageType(t)), 0.0f);
-    DamageMultAll = num("DamageMultAll");
-    {
-        Array<String> names;
-        e.getValues("ItemRequirement", names);
-        for (const String& name : names)
-            ItemRequirement.push_back(itemRequirementTypeFromName(name));
-        e.getValues("WeaponType", names);
-        for (const String& name : names)
-            WeaponType.push_back(itemRequirementTypeFromName(name));
-    }
-    RequiresShield = flag("RequiresShield");
-    StatReq = characterStatFromName(str("StatReq"));
-    PointsReq = key_table::readIntInRange(e, "PointsReq", 0, INT32_MAX);
-    MaxSkillLevel = whole("MaxSkillLevel");
-    StartingSkillLevel = whole("StartingSkillLevel");
-    Steal = whole("Steal");
-    for (int s = 0; s < int(CharacterStat::Num); ++s) {
-        const String name = characterStatToName(CharacterStat(s));
-        const String change = "StatChange" + name;
-        if (e.hasValue(change))
-            StatChange.setStat(s, e.getInt(change, 0));
-        const String mult = "StatMult" + name;
-        if (e.hasValue(mult))
-            StatMult.setStat(s, int(e.getFloat(mult, 0.0f) * 1000.0f));  // thousandths, toward zero
-    }
-    for (int d = 0; d < dynamicStatCount; ++d) {
-        const String name = dynamicStatToName(DynamicStat(d));
-        DynamicStatChange[size_t(d)] = e.getFloat("DynamicStatChange" + name, 0.0f);
-        DynamicStatMult[size_t(d)] = e.getFloat("DynamicStatMult" + name, 0.0f);
-        DefendingDynamicStatChange[size_t(d)] = e.getFloat("DefendingDynamicStatChange" + name, 0.0f);
-        DefendingDynamicStatMult[size_t(d)] = e.getFloat("DefendingDynamicStatMult" + name, 0.0f);
-    }
-    StatChangePerAttributeChange = num("StatChangePerAttributeChange");
-    StatChangePerAttributeStat = characterStatFromName(str("StatChangePerAttributeStat"));
-    StatChangePerAttributeAttribute = characterStatFromName(str("StatChangePerAttributeAttribute"));
-    Passive = flag("Passive");
-    readEntryList(e, "EnhanceStatusEffect", EnhanceStatusEffect, false);
-    ReverseProjectile = flag("ReverseProjectile");
-    Linked = str("Linked");
-    LinkedEnd = flag("LinkedEnd");
-    HaltsPowerDrop = flag("HaltsPowerDrop");
-    ProjectileDamage = flag("ProjectileDamage");
-    RadiusDamage = flag("RadiusDamage");
-    BasicSkill = flag("BasicSkill");
-    HardCodedLocation = flag("HardCodedLocation");
-    CanAutoAttack = flag("CanAutoAttack");
-    WindDistance = num("WindDistance");
-    WindPower = num("WindPower");
-    ShutDoorDistance = num("ShutDoorDistance");
-    LockDoorDistance = num("LockDoorDistance");
-    Unhide = flag("Unhide");
-    Hide = flag("Hide");
-    IdentifyAll = flag("IdentifyAll");
-    RepairAll = flag("RepairAll");
-    Suicide = flag("Suicide");
-    ShowAttackTime = flag("ShowAttackTime");
-    ShowSkillHint = flag("ShowSkillHint");
-    NoAttackers = flag("NoAttackers");
-    NoiseRange = num("NoiseRange");
-    ComparePointsMult = num("ComparePointsMult");
-    TurnLeft = flag("TurnLeft");
-    TurnRight = flag("TurnRight");
-    StatusEffectOnSelf = flag("StatusEffectOnSelf");
-    ChangePowerupTries = whole("ChangePowerupTries");
-    UpgradeItemType = itemTypeFromName(str("UpgradeItemType"));
-    {
-        const String& itemName = str("AddItemInList");
-        AddItemInList = database && !itemName.empty() ? database->getEntry(itemName) : nullptr;
-    }
-    ApplyStatsOnIncrease = flag("ApplyStatsOnIncrease");
-    WaitForAnim = flag("WaitForAnim");
-    LowPriority = flag("LowPriority");
-    TryToDisappear = flag("TryToDisappear");
-    PowerGainOnHit = num("PowerGainOnHit");
-    PowerGainOnCriticalHit = num("PowerGainOnCriticalHit");
-    PowerGainOnCrushingBlow = num("PowerGainOnCrushingBlow");
-    PowerGainOnDeepWounds = num("PowerGainOnDeepWounds");
-    PowerGainWhenHit = num("PowerGainWhenHit");
-    PowerGainWhenBlock = num("PowerGainWhenBlock");
-    PowerGainWhenParry = num("PowerGainWhenParry");
-    PowerGainOnKill = num("PowerGainOnKill");
-    DestroysBody = flag("DestroysBody");
-    TargetMustBeEdible = flag("TargetMustBeEdible");
-    SuccessChance = num("SuccessChance");
-    EffectCancelEffect = str("EffectCancelEffect");
-    Spell = flag("Spell");
-    StandStillToCast = flag("StandStillToCast");
-    UseMousePosition = flag("UseMousePosition");
-    CheckMousePosition = flag("CheckMousePosition");
-    ClearEnemies = flag("ClearEnemies");
-    MinCharLevel = whole("MinCharLevel");
+    readKeyTable(*this, *entry, keyRows());
 }
 
 void SkillDefinition::linkSkills()

@@ -131,6 +131,9 @@ struct SkillKeys {
 
 };
 
+template <typename R>
+struct KeyRow;
+
 class SkillDefinition : public SimpleData, public SkillKeys {
 public:
     SkillDefinition();
@@ -247,6 +250,8 @@ private:
     int levelD(float SkillDefinition::*key, float SkillDefinition::*inflation, int L) const;
     float levelM(float base, float step, int L) const;
 
+    // The entry's keys, one row each.
+    static const Array<KeyRow<SkillDefinition>>& keyRows();
     void readStatusEffect(const String& name, StatusEffectBase*& data, StatusEffectBase*& dataPerLevel);
     void deleteStatusEffects();
 

@@ -2,6 +2,7 @@
 
 #include "foundation/DatabaseEntry.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 
 void SkillTree::load(DatabaseEntry* entry)
 {
@@ -11,14 +12,25 @@ void SkillTree::load(DatabaseEntry* entry)
     skills.clear();
     if (!entry)
         return;
-    Name = entry->getString("Name");
-    Desc = entry->getString("Desc");
-    Array<String> names;
-    entry->getValues("Skill", names);
-    GameRules* rules = GameRules::instance();
-    for (const String& name : names)
-        skills.push_back(rules ? rules->findSkill(name) : nullptr);
-    StartingSkills = entry->getInt("StartingSkills", 0);
+    // The entry's keys, one row each, read in order.
+    using T = SkillTree;
+    static const Array<KeyRow<T>> rows = [] {
+        Array<KeyRow<T>> r;
+        auto add = [&r](KeyRow<T> row) { r.push_back(row); };
+        add({"Name", &T::Name});
+        add({"Desc", &T::Desc});
+        // A name without a skill keeps an empty slot.
+        add({"Skill", +[](T& tree, const DatabaseEntry& e, const String& k) {
+                 Array<String> names;
+                 e.getValues(k, names);
+                 GameRules* rules = GameRules::instance();
+                 for (const String& name : names)
+                     tree.skills.push_back(rules ? rules->findSkill(name) : nullptr);
+             }});
+        add({"StartingSkills", &T::StartingSkills});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
 }
 
 SkillDefinition* SkillTree::getSkillDefinition(int slot) const

@@ -173,67 +173,197 @@ void StatusEffectBase::setup(DatabaseEntry* entry, int newLevel)
     setEntry(entry);
 }
 
+namespace {
+
+using SE = StatusEffectBase;
+using SERow = KeyRow<StatusEffectBase>;
+
+// Level-scaled keys go through the effect's own getInt and getFloat.
+template <auto Member>
+void readScaledInt(SE& effect, const DatabaseEntry&, const String& key)
+{
+    effect.*Member = effect.getInt(key);
+}
+
+template <auto Member>
+void readScaledFloat(SE& effect, const DatabaseEntry&, const String& key)
+{
+    effect.*Member = effect.getFloat(key);
+}
+
+// Changes per tick become whole health, power and stamina points: finite and
+// held to a range first, after the per-level sum.
+float readAmount(SE& effect, const DatabaseEntry& entry, const String& key, float lo, float hi)
+{
+    return key_table::holdFloat(entry, key, effect.getFloat(key), lo, hi);
+}
+
+}  // namespace
+
+const Array<KeyRow<StatusEffectBase>>& StatusEffectBase::keyRows()
+{
+    using definition_limits::maxEffectAmount;
+    using definition_limits::maxEffectInflation;
+    using key_table::readNamed;
+    static const Array<SERow> rows = [] {
+        Array<SERow> r;
+        auto add = [&r](SERow row) { r.push_back(row); };
+        // First: the scaled keys below read at it.
+        add({"PerLevel", +[](SE& t, const DatabaseEntry& e, const String& k) { t.perLevelEntry = lookUp(e.getString(k)); }});
+        add({"Name", &SE::Name});
+        add({"Desc", &SE::Desc});
+        add({"HealthChange", +[](SE& t, const DatabaseEntry& e, const String& k) {
+                 t.HealthChange = readAmount(t, e, k, -maxEffectAmount, maxEffectAmount);
+             }});
+        add({"HealthChangeInflation", +[](SE& t, const DatabaseEntry& e, const String& k) {
+                 t.HealthChangeInflation = readAmount(t, e, k, -maxEffectInflation, maxEffectInflation);
+             }});
+        add({"HealthChangePercent", +[](SE& t, const DatabaseEntry& e, const String& k) {
+                 t.HealthChangePercent = readAmount(t, e, k, -1000.0f, 1000.0f) / 100.0f;
+             }});
+        add({"DamageType", &readNamed<SE, &SE::DamageType, &damageTypeFromName>});
+        add({"DamageOthersRange", &readScaledFloat<&SE::DamageOthersRange>});
+        add({"PowerChange", +[](SE& t, const DatabaseEntry& e, const String& k) {
+                 t.PowerChange = readAmount(t, e, k, -maxEffectAmount, maxEffectAmount);
+             }});
+        add({"PowerChangePercent", +[](SE& t, const DatabaseEntry& e, const String& k) {
+                 t.PowerChangePercent = readAmount(t, e, k, -1000.0f, 1000.0f) / 100.0f;
+             }});
+        add({"StaminaChange", +[](SE& t, const DatabaseEntry& e, const String& k) {
+                 t.StaminaChange = readAmount(t, e, k, -maxEffectAmount, maxEffectAmount);
+             }});
+        add({"TickTime", &readScaledFloat<&SE::TickTime>});
+        add({"RandomizeTickTime", &readScaledFloat<&SE::RandomizeTickTime>});
+        add({"TotalTime", &readScaledFloat<&SE::TotalTime>});
+        add({"BasicRegen", &SE::BasicRegen});
+        add({"Public", &SE::Public});
+        add({"Forever", &SE::Forever});
+        add({"MustFocus", &SE::MustFocus});
+        add({"MustPartiallyFocus", &SE::MustPartiallyFocus});
+        add({"MustRemainUnknown", &SE::MustRemainUnknown});
+        add({"MustHaveNoEnemy", &SE::MustHaveNoEnemy});
+        add({"MustHaveLeader", &SE::MustHaveLeader});
+        add({"PrintFailure", &SE::PrintFailure});
+        add({"EffectType", &readNamed<SE, &SE::EffectType, &statusEffectTypeFromName>});
+        add({"CombinedStatusEffect", &SE::CombinedStatusEffect});
+        add({"GroupName", &SE::GroupName});
+        add({"StatusType", &readNamed<SE, &SE::StatusType, &statusTypeFromName>});
+        add({"RemoveOnEvent", &readNamed<SE, &SE::RemoveOnEvent, &simpleEventFromName>});
+        add({"DamageOnHit", &readScaledInt<&SE::DamageOnHit>});
+        add({"DamageOnHitPercent", &readScaledFloat<&SE::DamageOnHitPercent>});
+        add({"DamageOnHitRange", &readScaledFloat<&SE::DamageOnHitRange>});
+        add({"RemoveOnDeath", &SE::RemoveOnDeath});
+        add({"EffectModelName", &SE::EffectModelName});  // one tag per model: checked after
+        add({"EffectTagName", &SE::EffectTagName});
+        add({"OnHitEffectModelName", &SE::OnHitEffectModelName});
+        add({"WhenHitEffectModelName", &SE::WhenHitEffectModelName});
+        add({"EffectTime", &SE::EffectTime});
+        add({"ItemSetEffect", &SE::ItemSetEffect});
+        add({"CantAttack", &SE::CantAttack});
+        add({"CantSee", &SE::CantSee});
+        add({"CantUseSkills", &SE::CantUseSkills});
+        add({"CantUseSpells", &SE::CantUseSpells});
+        add({"CantMove", &SE::CantMove});
+        add({"CantFightNpcs", &SE::CantFightNpcs});
+        add({"EntityState", +[](SE& t, const DatabaseEntry& e, const String& k) {
+                 t.entityStates = 0;
+                 Array<String> states;
+                 e.getValues(k, states);
+                 for (const String& state : states)
+                     t.entityStates |= 1u << (int(entityStateFromName(state)) % 32);
+             }});
+        add({"DamageBreaks", &SE::DamageBreaks});
+        add({"SkillUseBreaks", &SE::SkillUseBreaks});
+        add({"AttackedBreaks", &SE::AttackedBreaks});
+        add({"PowerLeechPerHit", &readScaledInt<&SE::PowerLeechPerHit>});
+        add({"PowerBurnPerHitPercent", &readScaledFloat<&SE::PowerBurnPerHitPercent>});
+        add({"StaminaBurnPerHitPercent", &readScaledFloat<&SE::StaminaBurnPerHitPercent>});
+        add({"Strength", +[](SE& t, const DatabaseEntry&, const String& k) {
+                 t.Strength = t.getInt(k);
+                 t.strengthLeft = t.Strength;
+             }});
+        add({"AbsorbDamage", &readScaledInt<&SE::AbsorbDamage>});
+        add({"AbsorbAllDamage", &SE::AbsorbAllDamage});
+        add({"AbsorbDamageAwayFromPlayer", &readScaledFloat<&SE::AbsorbDamageAwayFromPlayer>});
+        add({"AbsorbDamagePercent", &readScaledFloat<&SE::AbsorbDamagePercent>});
+        add({"AbsorbTrapDamageOnly", &SE::AbsorbTrapDamageOnly});
+        add({"ExtraMinDamagePercentElemental", &readScaledInt<&SE::ExtraMinDamagePercentElemental>});
+        add({"ExtraMaxDamagePercentElemental", &readScaledInt<&SE::ExtraMaxDamagePercentElemental>});
+        add({"LifeSteal", +[](SE& t, const DatabaseEntry&, const String& k) { t.LifeSteal = t.getFloat(k) / 100.0f; }});
+        add({"Alpha", &SE::Alpha});
+        add({"Aura", &SE::Aura});
+        add({"AuraOffensive", &SE::AuraOffensive});
+        add({"AuraFriends", &SE::AuraFriends});
+        add({"AuraPets", &SE::AuraPets});
+        add({"AuraSentientsOnly", &SE::AuraSentientsOnly});
+        add({"AuraProjectileSpeedMult", &SE::AuraProjectileSpeedMult});
+        // Read only for an aura: otherwise the earlier values stay.
+        add({"AuraDistance", +[](SE& t, const DatabaseEntry&, const String& k) {
+                 if (t.Aura)
+                     t.AuraDistance = t.getFloat(k);
+             }});
+        add({"AuraStatusEffect", +[](SE& t, const DatabaseEntry& e, const String& k) {
+                 if (t.Aura)
+                     t.AuraStatusEffect = lookUp(e.getString(k));
+             }});
+        add({"OnlyWhenRaiding", &SE::OnlyWhenRaiding});
+        add({"OnlyWhenBeingRaided", &SE::OnlyWhenBeingRaided});
+        add({"isPowerRegen", &SE::isPowerRegen});
+        add({"InformOthers", &SE::InformOthers});
+        add({"OnHitSkill", &SE::OnHitSkill});
+        add({"WhenHitSkill", &SE::WhenHitSkill});
+        add({"WhenMissedSkill", &SE::WhenMissedSkill});
+        add({"WhenKilledSkill", &SE::WhenKilledSkill});
+        add({"SkillChance", &readScaledFloat<&SE::SkillChance>});
+        add({"StrengthTime", &readScaledFloat<&SE::StrengthTime>});
+        add({"StrengthEffectEasy", &SE::StrengthEffectEasy});
+        add({"StrengthEffectHard", &SE::StrengthEffectHard});
+        add({"CheckSuccess", &SE::CheckSuccess});
+        add({"SuccessEndEffect", +[](SE& t, const DatabaseEntry& e, const String& k) {
+                 if (t.CheckSuccess)
+                     t.SuccessEndEffect = lookUp(e.getString(k));
+             }});
+        add({"ItemDamageChance", &SE::ItemDamageChance});
+        add({"CanAddToDead", &SE::CanAddToDead});
+        add({"FactionChange", &SE::FactionChange});
+        add({"ModelChange", &SE::ModelChange});
+        add({"StartSound", &SE::StartSound});
+        add({"EndSound", &SE::EndSound});
+        add({"Save", &SE::Save});
+        add({"Hide", &SE::Hide});
+        add({"EntityName", &SE::EntityName});
+        add({"EntityNamePrefix", &SE::EntityNamePrefix});
+        add({"EntityNameSuffix", &SE::EntityNameSuffix});
+        add({"CanEat", &SE::CanEat});
+        add({"MaxCount", &SE::MaxCount});
+        // Added to the values already there.
+        add({"ShowSurface", +[](SE& t, const DatabaseEntry& e, const String& k) { e.getIntValues(k, t.ShowSurface, false); }});
+        add({"AllowsPlayerToAttack", &SE::AllowsPlayerToAttack});
+        add({"DisallowsPlayerToAttack", &SE::DisallowsPlayerToAttack});
+        add({"GroundMovementOnly", &SE::GroundMovementOnly});
+        add({"AnimateOnly", &SE::AnimateOnly});
+        add({"Pet", &SE::Pet});
+        add({"HideFromMiniMap", &SE::HideFromMiniMap});
+        add({"Drunk", &SE::Drunk});
+        return r;
+    }();
+    return rows;
+}
+
 void StatusEffectBase::load(DatabaseEntry* entry)
 {
     if (!entry)
         return;
-    const StatKeys& keys = statKeys();
-
-    perLevelEntry = lookUp(entry->getString("PerLevel"));
-
-    Name = entry->getString("Name");
-    Desc = entry->getString("Desc");
-    // Changes per tick become whole health, power and stamina points: finite
-    // and held to a range first, after the per-level sum.
-    using definition_limits::maxEffectAmount;
-    auto amount = [&](const char* key, float lo, float hi) {
-        return key_table::holdFloat(*entry, key, getFloat(key), lo, hi);
-    };
-    HealthChange = amount("HealthChange", -maxEffectAmount, maxEffectAmount);
-    HealthChangeInflation =
-        amount("HealthChangeInflation", -definition_limits::maxEffectInflation, definition_limits::maxEffectInflation);
-    HealthChangePercent = amount("HealthChangePercent", -1000.0f, 1000.0f) / 100.0f;
-    DamageType = damageTypeFromName(entry->getString("DamageType"));
-    DamageOthersRange = getFloat("DamageOthersRange");
-    PowerChange = amount("PowerChange", -maxEffectAmount, maxEffectAmount);
-    PowerChangePercent = amount("PowerChangePercent", -1000.0f, 1000.0f) / 100.0f;
-    StaminaChange = amount("StaminaChange", -maxEffectAmount, maxEffectAmount);
-    TickTime = getFloat("TickTime");
-    RandomizeTickTime = getFloat("RandomizeTickTime");
-    TotalTime = getFloat("TotalTime");
-    BasicRegen = entry->getBool("BasicRegen");
-    Public = entry->getBool("Public");
-    Forever = entry->getBool("Forever");
-    MustFocus = entry->getBool("MustFocus");
-    MustPartiallyFocus = entry->getBool("MustPartiallyFocus");
-    MustRemainUnknown = entry->getBool("MustRemainUnknown");
-    MustHaveNoEnemy = entry->getBool("MustHaveNoEnemy");
-    MustHaveLeader = entry->getBool("MustHaveLeader");
-    PrintFailure = entry->getBool("PrintFailure");
-    EffectType = statusEffectTypeFromName(entry->getString("EffectType"));
-    CombinedStatusEffect = entry->getString("CombinedStatusEffect");
-    GroupName = entry->getString("GroupName");
-    StatusType = statusTypeFromName(entry->getString("StatusType"));
-    RemoveOnEvent = simpleEventFromName(entry->getString("RemoveOnEvent"));
-    DamageOnHit = getInt("DamageOnHit");
-    DamageOnHitPercent = getFloat("DamageOnHitPercent");
-    DamageOnHitRange = getFloat("DamageOnHitRange");
-    RemoveOnDeath = entry->getBool("RemoveOnDeath");
-
-    entry->getValues("EffectModelName", EffectModelName);
-    entry->getValues("EffectTagName", EffectTagName);
+    readKeyTable(*this, *entry, keyRows());
     if (EffectModelName.count() != EffectTagName.count()) {
         logPrint("Effect name count doesn't match tag count in %s\n", entry->getName().c_str());
         EffectModelName.clear();
         EffectTagName.clear();
     }
 
-    OnHitEffectModelName = entry->getString("OnHitEffectModelName");
-    WhenHitEffectModelName = entry->getString("WhenHitEffectModelName");
-    EffectTime = entry->getFloat("EffectTime");
-    ItemSetEffect = entry->getBool("ItemSetEffect");
-
+    // The per-statistic keys are matched in one pass over the entry chain.
     // Added, not assigned: a combined effect keeps the earlier entry's values underneath.
+    const StatKeys& keys = statKeys();
     TableValues own;
     TableValues perLevel;
     findTableValues(keys, getEntry(), own);
@@ -261,93 +391,12 @@ void StatusEffectBase::load(DatabaseEntry* entry)
         DefendingDynamicStatChange[size_t(d)] = tableFloat(StatKeys::defendingChangeAt + d);
         DefendingDynamicStatMult[size_t(d)] = tableFloat(StatKeys::defendingMultAt + d);
     }
-
-    CantAttack = entry->getBool("CantAttack");
-    CantSee = entry->getBool("CantSee");
-    CantUseSkills = entry->getBool("CantUseSkills");
-    CantUseSpells = entry->getBool("CantUseSpells");
-    CantMove = entry->getBool("CantMove");
-    CantFightNpcs = entry->getBool("CantFightNpcs");
-
-    entityStates = 0;
-    Array<String> states;
-    entry->getValues("EntityState", states);
-    for (const String& state : states)
-        entityStates |= 1u << (int(entityStateFromName(state)) % 32);
-
-    DamageBreaks = entry->getBool("DamageBreaks");
-    SkillUseBreaks = entry->getBool("SkillUseBreaks");
-    AttackedBreaks = entry->getBool("AttackedBreaks");
-    PowerLeechPerHit = getInt("PowerLeechPerHit");
-    PowerBurnPerHitPercent = getFloat("PowerBurnPerHitPercent");
-    StaminaBurnPerHitPercent = getFloat("StaminaBurnPerHitPercent");
-    Strength = getInt("Strength");
-    strengthLeft = Strength;
-    AbsorbDamage = getInt("AbsorbDamage");
-    AbsorbAllDamage = entry->getBool("AbsorbAllDamage");
-    AbsorbDamageAwayFromPlayer = getFloat("AbsorbDamageAwayFromPlayer");
-    AbsorbDamagePercent = getFloat("AbsorbDamagePercent");
-    AbsorbTrapDamageOnly = entry->getBool("AbsorbTrapDamageOnly");
-
     for (int t = 0; t < damageTypeCount; ++t) {
         ExtraMinDamagePercent[t] = tableInt(StatKeys::extraMinAt + t);
         ExtraMaxDamagePercent[t] = tableInt(StatKeys::extraMaxAt + t);
     }
-    ExtraMinDamagePercentElemental = getInt("ExtraMinDamagePercentElemental");
-    ExtraMaxDamagePercentElemental = getInt("ExtraMaxDamagePercentElemental");
-    LifeSteal = getFloat("LifeSteal") / 100.0f;
-    Alpha = entry->getFloat("Alpha");
-    Aura = entry->getBool("Aura");
-    AuraOffensive = entry->getBool("AuraOffensive");
-    AuraFriends = entry->getBool("AuraFriends");
-    AuraPets = entry->getBool("AuraPets");
-    AuraSentientsOnly = entry->getBool("AuraSentientsOnly");
-    AuraProjectileSpeedMult = entry->getFloat("AuraProjectileSpeedMult");
-    if (Aura) {
-        AuraDistance = getFloat("AuraDistance");
-        AuraStatusEffect = lookUp(entry->getString("AuraStatusEffect"));
-    }
-
     for (int t = 0; t < damageTypeCount; ++t)
         DamageMult[t] = tableFloat(StatKeys::damageMultAt + t);
-
-    OnlyWhenRaiding = entry->getBool("OnlyWhenRaiding");
-    OnlyWhenBeingRaided = entry->getBool("OnlyWhenBeingRaided");
-    isPowerRegen = entry->getBool("isPowerRegen");
-    InformOthers = entry->getBool("InformOthers");
-    OnHitSkill = entry->getString("OnHitSkill");
-    WhenHitSkill = entry->getString("WhenHitSkill");
-    WhenMissedSkill = entry->getString("WhenMissedSkill");
-    WhenKilledSkill = entry->getString("WhenKilledSkill");
-    SkillChance = getFloat("SkillChance");
-    StrengthTime = getFloat("StrengthTime");
-    StrengthEffectEasy = entry->getFloat("StrengthEffectEasy");
-    StrengthEffectHard = entry->getFloat("StrengthEffectHard");
-    CheckSuccess = entry->getBool("CheckSuccess");
-    if (CheckSuccess)
-        SuccessEndEffect = lookUp(entry->getString("SuccessEndEffect"));
-
-    ItemDamageChance = entry->getFloat("ItemDamageChance");
-    CanAddToDead = entry->getBool("CanAddToDead");
-    FactionChange = entry->getString("FactionChange");
-    ModelChange = entry->getString("ModelChange");
-    StartSound = entry->getString("StartSound");
-    EndSound = entry->getString("EndSound");
-    Save = entry->getBool("Save");
-    Hide = entry->getBool("Hide");
-    EntityName = entry->getString("EntityName");
-    EntityNamePrefix = entry->getString("EntityNamePrefix");
-    EntityNameSuffix = entry->getString("EntityNameSuffix");
-    CanEat = entry->getBool("CanEat");
-    MaxCount = entry->getInt("MaxCount");
-    entry->getIntValues("ShowSurface", ShowSurface, false);
-    AllowsPlayerToAttack = entry->getBool("AllowsPlayerToAttack");
-    DisallowsPlayerToAttack = entry->getBool("DisallowsPlayerToAttack");
-    GroundMovementOnly = entry->getBool("GroundMovementOnly");
-    AnimateOnly = entry->getBool("AnimateOnly");
-    Pet = entry->getBool("Pet");
-    HideFromMiniMap = entry->getBool("HideFromMiniMap");
-    Drunk = entry->getBool("Drunk");
 }
 
 bool StatusEffectBase::isDistracting() const

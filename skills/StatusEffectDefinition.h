@@ -25,6 +25,9 @@ struct StatusEffectTarget {
     bool canBeStunned = true;
 };
 
+template <typename R>
+struct KeyRow;
+
 class StatusEffectBase : public SimpleData {
 public:
     static constexpr int statCount = 135;  // every CharacterStat but Num and None
@@ -209,6 +212,9 @@ public:
     bool Drunk = false;
 
 protected:
+    // The entry's keys, one row each; the per-statistic keys are read apart.
+    static const Array<KeyRow<StatusEffectBase>>& keyRows();
+
     DatabaseEntry* perLevelEntry = nullptr;  // not owned
     int level = 0;
     bool ended = false;
