@@ -16,6 +16,12 @@
 namespace {
 // Far below the integer limit, so the lives stat stays safe to add to.
 constexpr int64_t maxLivesFromSkills = 1 << 24;
+
+const WorldAccess* world()
+{
+    Game* game = Game::instance();
+    return game ? game->getWorld() : nullptr;
+}
 }  // namespace
 
 void Player::prepareForWorld()
