@@ -365,11 +365,13 @@ void Player::onGameEnded(bool won)
     // Every completed world quest the player holds is solved here with
     // ShouldSolveAllQuestsOnWin once quests exist.
     Game* game = Game::instance();
-    const World* world = World::instance();
+    const WorldAccess* world = Game::runningWorld();
     const GameRules* r = rules();
     if (game) {
-        for (int i = 0; world && i < world->getNumUnlockOnWin(); ++i)
-            game->addUnlock(world->getUnlockOnWin(i));
+        Array<String> unlocks;
+        world->getWinUnlocks(unlocks);
+        for (const String& unlock : unlocks)
+            game->addUnlock(unlock);
         for (int i = 0; i < game->getNumUnlocks(); ++i)
             game->sendToPlayer(this, formatString("unlock %s", game->getUnlock(i).c_str()));
     }
@@ -378,7 +380,7 @@ void Player::onGameEnded(bool won)
             stats.setStat(int(CharacterStat::Score),
                           int(std::floor(double(getStat(CharacterStat::Score)) * double(mult))));
     };
-    if (world && game)
+    if (world->hasAreas() && game)
         scaleScore(world->getTimeScoreMult(game->getGameTime()));
     if (r)
         scaleScore(r->getDeathScoreMult(getFunStat(CharacterFunStat::Deaths)));
@@ -386,7 +388,7 @@ void Player::onGameEnded(bool won)
     if (cleared && r)
         scaleScore(r->KillAllMonstersScoreMult);
     funStats.setStat(int(CharacterFunStat::DestroyedByMonsters), cleared ? 1 : 0);
-    if (world && r && getStat(CharacterStat::SecretsFound) >= world->getNumSecrets())
+    if (world->hasAreas() && r && getStat(CharacterStat::SecretsFound) >= world->getSecretCount())
         scaleScore(r->FoundAllSecretsScoreMult);
 }
 

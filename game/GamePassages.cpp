@@ -22,7 +22,7 @@ Position Game::getReturnPosition(Entity* player) const
         return Position();
     // Near the player's covenant gate once player covenants exist; the town's
     // arrival place until then.
-    return world ? world->getDefaultTownPosition() : Position();
+    return getWorld()->getDefaultTownPosition();
 }
 
 void Game::activateGate(int levelIndex, Entity* player)
@@ -67,8 +67,7 @@ void Game::onSuperSecretFound(Entity* finder)
 
 int Game::takeNextSecretLevel()
 {
-    if (!world)
-        return -1;
+    const WorldAccess* world = getWorld();
     const int treasure = world->getSuperSecretLevel();
     int seen = 0;
     for (int level = 0; level < world->getLevelCount(); ++level) {
