@@ -35,7 +35,8 @@ void startServerServices(const ServerServiceOptions& options)
 
     // Ends the program when the database's version is not this program's.
     GameRules::create();
-    GameRules::instance()->sizeWorldGrid();
+    if (options.worldGrid)
+        GameRules::instance()->sizeWorldGrid();
     if (options.afterRules)
         options.afterRules();
     if (options.world) {

@@ -20,6 +20,9 @@ struct ServerServiceOptions {
     // stands in its own world for the levels leaves out the World and gives
     // the game its stand-in with setWorld.
     bool world = true;
+    // The world grid sized from the rules' level sizes (a global that a
+    // fixture of definitions alone leaves at its defaults).
+    bool worldGrid = true;
     // The area files' resource loader and the shader keywords: they read the
     // resource manager and the file system.
     bool worldFiles = true;
@@ -40,6 +43,19 @@ struct ServerServiceOptions {
     // and its frame clock there).
     std::function<void()> afterRules;
     std::function<void()> beforeGame;
+
+    // The rules alone: what the fixtures of definitions read.
+    static ServerServiceOptions rulesOnly()
+    {
+        ServerServiceOptions options;
+        options.world = false;
+        options.worldGrid = false;
+        options.worldFiles = false;
+        options.pathFinder = false;
+        options.game = false;
+        options.spawnSystem = false;
+        return options;
+    }
 };
 
 // Starts the services the options name, in dependency order. Only one set
