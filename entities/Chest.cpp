@@ -41,14 +41,14 @@ int levelDifficulty(int levelIndex)
 bool trapsAllowed(int levelIndex)
 {
     // Without a world of areas (a bare game) every level allows traps.
-    World* world = World::instance();
-    return !world || world->areTrapsAllowed(levelIndex);
+    const WorldAccess* world = Game::runningWorld();
+    return !world->hasAreas() || world->areTrapsAllowed(levelIndex);
 }
 
 bool isSecretLevel(int levelIndex)
 {
-    World* world = World::instance();
-    return world && world->isSecretLevel(levelIndex);
+    const WorldAccess* world = Game::runningWorld();
+    return world->hasAreas() && world->isSecretLevel(levelIndex);
 }
 
 // The groups whose items a dead town person leaves in the body; the bag

@@ -364,11 +364,13 @@ void Player::onGameEnded(bool won)
     funStats.changeStat(int(won ? CharacterFunStat::GamesWon : CharacterFunStat::GamesPartiallyWon), 1);
     // LATER(quests): with ShouldSolveAllQuestsOnWin every completed world quest the player holds is solved.
     Game* game = Game::instance();
-    const World* world = World::instance();
+    const WorldAccess* world = Game::runningWorld();
     const GameRules* r = rules();
     if (game) {
-        for (int i = 0; world && i < world->getNumUnlockOnWin(); ++i)
-            game->addUnlock(world->getUnlockOnWin(i));
+        Array<String> unlocks;
+        world->getWinUnlocks(unlocks);
+        for (const String& unlock : unlocks)
+            game->addUnlock(unlock);
         for (int i = 0; i < game->getNumUnlocks(); ++i)
             game->sendToPlayer(this, formatString("unlock %s", game->getUnlock(i).c_str()));
     }
@@ -377,7 +379,7 @@ void Player::onGameEnded(bool won)
             stats.setStat(int(CharacterStat::Score),
                           int(std::floor(double(getStat(CharacterStat::Score)) * double(mult))));
     };
-    if (world && game)
+    if (world->hasAreas() && game)
         scaleScore(world->getTimeScoreMult(game->getGameTime()));
     if (r)
         scaleScore(r->getDeathScoreMult(getFunStat(CharacterFunStat::Deaths)));
@@ -385,7 +387,7 @@ void Player::onGameEnded(bool won)
     if (cleared && r)
         scaleScore(r->KillAllMonstersScoreMult);
     funStats.setStat(int(CharacterFunStat::DestroyedByMonsters), cleared ? 1 : 0);
-    if (world && r && getStat(CharacterStat::SecretsFound) >= world->getNumSecrets())
+    if (world->hasAreas() && r && getStat(CharacterStat::SecretsFound) >= world->getSecretCount())
         scaleScore(r->FoundAllSecretsScoreMult);
 }
 

@@ -81,7 +81,7 @@ void Game::destroy()
         EntityBase::setModelCatalog(nullptr);
 }
 
-Game::Game() : entities(size_t(maxEntities)), world(getWorldLink())
+Game::Game() : entities(size_t(maxEntities))
 {
     if (UserVarSystemBase* vars = UserVarSystemBase::instance())
         numActiveVar = vars->find("ai_numActive", "0", true);
@@ -235,8 +235,7 @@ void Game::releaseEntitySlot(Entity* entity)
     int index = players.find(entity);
     if (index != -1) {
         players[size_t(index)] = nullptr;
-        if (world)
-            world->removeViewer(entity->entityNumber);
+        getWorld()->removeViewer(entity->entityNumber);
     }
     int number = entity->entityNumber;
     if (number >= 0 && number < maxEntities && entities[size_t(number)].entity == entity) {
@@ -325,7 +324,7 @@ void Game::purgeEntities(bool force)
                 continue;
             if (record.lastVisited == gameTime || loadedLevels.find(i) != -1)
                 continue;
-            if (world && !world->canBePurged(i))
+            if (!getWorld()->canBePurged(i))
                 continue;
             // The smallest stamp; on equal stamps the later level.
             if (chosen == -1 || !(levelData[size_t(chosen)].lastVisited < record.lastVisited))

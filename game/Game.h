@@ -160,9 +160,12 @@ public:
     void setOutbox(ServerOutbox* value) { outbox = value; }
     ServerOutbox* getOutbox() const { return outbox; }
     void setWorld(WorldAccess* value) { world = value; }
-    WorldAccess* getWorld() const { return world; }
-    // The view of the running world that a Game starts with.
-    static WorldAccess* getWorldLink();
+    // Never null: the world set here, else the running World, else a quiet
+    // stand-in (no levels loaded, nothing blocked).
+    WorldAccess* getWorld() const;
+    // The running game's world; without a game, the running World or the
+    // quiet stand-in.
+    static WorldAccess* runningWorld();
     // The animation data of the model files; installed for entities by create.
     static ModelCatalog* getModelLink();
     void registerLevelCallbacks();

@@ -13,6 +13,7 @@
 #include "foundation/String.h"
 
 class Entity;
+class Time;
 
 // The game server's side of the world: queues for the clients.
 class ServerOutbox {
@@ -83,6 +84,16 @@ public:
     virtual int getLivesForWorld() const { return 1; }
     virtual void getPlayerStatusEffects(Array<String>& out) const { out.clear(); }
     virtual void getCarriedGateLevels(Array<int>& out) const { out.clear(); }
+    // The unlocks a player is given when the world is won.
+    virtual void getWinUnlocks(Array<String>& out) const { out.clear(); }
+    // A won world's score: the factor for the game time it took, and the
+    // number of secrets that finding them all takes.
+    virtual float getTimeScoreMult(const Time& gameTime) const { (void)gameTime; return 1.0f; }
+    virtual int getSecretCount() const { return 0; }
+    // Whether this is a world of areas built from the definitions; the quiet
+    // stand-ins and a test's own levels are not, and the few callers whose
+    // answer differs there ask this first.
+    virtual bool hasAreas() const { return false; }
 };
 
 // Animation data of a model, read from the model's file without drawing.

@@ -101,7 +101,7 @@ void Game::announceWorldModifiers()
     GameRules* rules = GameRules::instance();
     if (!rules)
         return;
-    String townName = world ? world->getLevelName(0) : String();
+    String townName = getWorld()->getLevelName(0);
     // A line is a translation key taking the town's name, or (with a space
     // in it, which no key has) the text itself.
     String opening = rules->getRandomStartGameText();

@@ -21,7 +21,7 @@ Position Game::getReturnPosition(Entity* player) const
     if (!player)
         return Position();
     // LATER(covenants): near the player's covenant gate; the town's arrival place stands in.
-    return world ? world->getDefaultTownPosition() : Position();
+    return getWorld()->getDefaultTownPosition();
 }
 
 void Game::activateGate(int levelIndex, Entity* player)
@@ -78,8 +78,7 @@ void Game::onSuperSecretFound(Entity* finder)
 
 int Game::takeNextSecretLevel()
 {
-    if (!world)
-        return -1;
+    const WorldAccess* world = getWorld();
     const int treasure = world->getSuperSecretLevel();
     int seen = 0;
     for (int level = 0; level < world->getLevelCount(); ++level) {

@@ -235,7 +235,7 @@ bool Game::isPositionFree(const Position& place, Entity* entity, int32_t mask, b
         mask = entity->collisionMask;
     Position snapped(place);
     snapped.snapToGrid();
-    if (!skipWorld && (mask & 1) && world && world->isAreaBlocked(snapped, entity->radius))
+    if (!skipWorld && (mask & 1) && getWorld()->isAreaBlocked(snapped, entity->radius))
         return false;
     Array<Entity*> found;
     findEntities(entity, 0.1f, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, snapped, true, found);
@@ -249,7 +249,7 @@ bool Game::isItemSpotFree(const Position& place)
 {
     Position snapped(place);
     snapped.snapToGrid();
-    if (world && world->isPositionBlocked(snapped))
+    if (getWorld()->isPositionBlocked(snapped))
         return false;
     Array<Entity*> found;
     findEntities(nullptr, 0.05f, EntitySearchFlags::SearchAll, snapped, false, found);
@@ -284,7 +284,7 @@ bool Game::findFreePositionInRing(const Position& start, int ring, Position& out
 bool Game::findFreePosition(const Position& start, int largestRing, Position& out, Entity* entity, bool itemMode,
                             bool anyLevel, bool fallBack, int32_t mask)
 {
-    bool loaded = world ? world->isLevelLoaded(start.level) : (start.level >= 0 && start.level < levelData.count());
+    bool loaded = getWorld()->isLevelLoaded(start.level);
     if (loaded || anyLevel) {
         Position snapped(start);
         snapped.snapToGrid();
@@ -338,9 +338,8 @@ bool Game::traceGridLine(const Position& from, const Position& to, int32_t mask,
                 point += step;
             Position cell(point);
             cell.snapToGrid();
-            bool blocked = false;
-            if (world)
-                blocked = mask == 1 ? world->isPositionSightBlocked(cell) : world->isAreaBlocked(cell, 0.0f);
+            const WorldAccess* world = getWorld();
+            bool blocked = mask == 1 ? world->isPositionSightBlocked(cell) : world->isAreaBlocked(cell, 0.0f);
             if (blocked)
                 return true;
         }
@@ -447,7 +446,7 @@ Position Game::getLevelEntryPosition(int levelIndex) const
 {
     if (Entity* gate = getLevelGate(levelIndex))
         return gate->position;
-    return world ? world->getRandomOpenPosition(levelIndex) : Position();
+    return getWorld()->getRandomOpenPosition(levelIndex);
 }
 
 void Game::placeEntitiesOnLevel(int levelIndex)

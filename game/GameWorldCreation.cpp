@@ -188,7 +188,7 @@ void Game::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, i
         layout->setSecretLevelSeed(int(Random::getUInt(0)));
         layout->addPermanentViewer(0);
     }
-    sizeLevelRecords(world ? world->getLevelCount() : 0);
+    sizeLevelRecords(getWorld()->getLevelCount());
     // LATER(factions): the faction system learns the level count here.
 
     WorldModifier::chooseModifiers(worldModifiers, startingLevel);
@@ -361,7 +361,7 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
     World* layout = World::instance();
     if (!rules)
         return nullptr;
-    const int townDifficulty = world ? world->getLevelDifficulty(townLevel) : 1;
+    const int townDifficulty = getWorld()->getLevelDifficulty(townLevel);
     if (!monsterType) {
         int reputation = 0;
         for (Entity* player : players)
@@ -483,7 +483,8 @@ void Game::placeSecretChest(int levelIndex)
         secretChestFound.test(levelIndex) || secretChestPlaced.test(levelIndex))
         return;
     // A secret level is itself the find: its area allows no secret chest.
-    if (!world || world->isSecretLevel(levelIndex))
+    WorldAccess* world = getWorld();
+    if (world->isSecretLevel(levelIndex))
         return;
     String entry = getSecretChestName(levelIndex);
     SpawnSystem* spawn = SpawnSystem::instance();

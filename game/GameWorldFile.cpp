@@ -846,7 +846,7 @@ Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName,
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
     if (!entry)
         return nullptr;
-    const int levelCount = world ? world->getLevelCount() : 0;
+    const int levelCount = getWorld()->getLevelCount();
     if (place.level < 0 || place.level >= levelCount)
         return nullptr;
     GameRules* rules = GameRules::instance();

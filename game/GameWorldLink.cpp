@@ -1,153 +1,48 @@
-// The Game's view of the world of levels when the real world is running:
-// every question goes to the world singleton, and without one the answers
-// are the quiet ones (no levels loaded, nothing blocked).
+// The Game's link to the world of levels: the world a test set, else the
+// running World (which answers the game's questions itself), else the quiet
+// answers (no levels loaded, nothing blocked); and the world's level events.
 
 #include "game/Game.h"
-#include "world/Area.h"
-#include "world/Level.h"
-#include "world/Section.h"
 #include "world/World.h"
 
 namespace {
 
-class WorldLink : public WorldAccess {
+// What the game hears from no world at all.
+class QuietWorld : public WorldAccess {
 public:
-    int getLevelCount() const override { return World::instance() ? World::instance()->getLevelCount() : 0; }
-    bool isLevelLoaded(int level) const override
-    {
-        return World::instance() && World::instance()->isLevelLoaded(level);
-    }
-    bool canBePurged(int level) const override { return World::instance() && World::instance()->canBePurged(level); }
-    int getLevelDifficulty(int level) const override
-    {
-        return World::instance() ? World::instance()->getLevelDifficulty(level) : 0;
-    }
-    Position getRandomOpenPosition(int level) const override
-    {
-        return World::instance() ? World::instance()->getRandomOpenPosition(level) : Position();
-    }
-    String getLevelName(int level) const override
-    {
-        return World::instance() ? World::instance()->getLevelName(level) : String();
-    }
-    bool isPositionBlocked(const Position& place) const override
-    {
-        return World::instance() && World::instance()->isPositionBlocked(place);
-    }
-    bool isPositionSightBlocked(const Position& place) const override
-    {
-        return World::instance() && World::instance()->isPositionSightBlocked(place);
-    }
-    bool isAreaBlocked(const Position& place, float radius) const override
-    {
-        return World::instance() && World::instance()->isAreaBlocked(place, radius);
-    }
-    void removeViewer(int entityNumber) override
-    {
-        if (World::instance())
-            World::instance()->removeViewer(entityNumber);
-    }
-    bool levelHasGate(int level) const override
-    {
-        Level* found = World::instance() ? World::instance()->getLevel(level) : nullptr;
-        return found && found->hasGate;
-    }
-    int getLevelBelow(int level) const override
-    {
-        return World::instance() ? World::instance()->getLevelBelow(level) : -1;
-    }
-    Vector2 getAreaPosition(int level, const String& name) const override
-    {
-        return World::instance() ? World::instance()->getAreaPosition(level, name) : Vector2();
-    }
-    int getTownGateCount() const override
-    {
-        return World::instance() ? World::instance()->getNumTownGatePositions() : 0;
-    }
-    Position getTownGatePosition(int index) const override
-    {
-        return World::instance() ? World::instance()->getTownGatePosition(index) : Position();
-    }
-    Position getDefaultTownPosition() const override
-    {
-        // An index outside the town gates answers the town's own default place.
-        return World::instance() ? World::instance()->getTownGatePosition(-1) : Position();
-    }
-    String getGateEntryName(int otherLevel, int level, int kind) const override
-    {
-        World* levels = World::instance();
-        if (!levels)
-            return "ObjectGate";
-        const bool down = levels->getLevelBelow(level) == otherLevel;
-        String name = levels->getGateName(otherLevel, level, down, kind);
-        return name.empty() ? String("ObjectGate") : name;
-    }
-    int getWorldDifficulty() const override { return World::instance() ? World::instance()->getDifficulty() : 0; }
-    int getSuperSecretLevel() const override
-    {
-        // The treasure level is the one secret level no chest or door leads to.
-        return World::instance() ? World::instance()->getTreasureLevel() : -1;
-    }
-    void setLevelDifficulty(int level, int value) override
-    {
-        if (Level* found = World::instance() ? World::instance()->getLevel(level) : nullptr)
-            found->setDifficulty(float(value));
-    }
-    bool areTrapsAllowed(int level) const override
-    {
-        return World::instance() && World::instance()->areTrapsAllowed(level);
-    }
-    bool isSecretLevel(int level) const override
-    {
-        return World::instance() && World::instance()->isSecretLevel(level);
-    }
-    int getWorldSizeId() const override { return World::instance() ? World::instance()->getSizeEntryId() : -1; }
-    uint32_t getWorldSeed() const override { return World::instance() ? World::instance()->getSeed() : 0; }
-    int getLivesForWorld() const override { return World::instance() ? World::instance()->getPlayerLives() : 1; }
-    void getPlayerStatusEffects(Array<String>& out) const override
-    {
-        out.clear();
-        World* levels = World::instance();
-        for (int i = 0; levels && i < levels->getNumPlayerStatusEffects(); ++i)
-            out.push_back(levels->getPlayerStatusEffect(i));
-    }
-    void getCarriedGateLevels(Array<int>& out) const override;
+    int getLevelCount() const override { return 0; }
+    bool isLevelLoaded(int) const override { return false; }
+    bool canBePurged(int) const override { return false; }
+    int getLevelDifficulty(int) const override { return 0; }
+    Position getRandomOpenPosition(int) const override { return Position(); }
+    String getLevelName(int) const override { return String(); }
+    bool isPositionBlocked(const Position&) const override { return false; }
+    bool isPositionSightBlocked(const Position&) const override { return false; }
+    bool isAreaBlocked(const Position&, float) const override { return false; }
+    void removeViewer(int) override {}
 };
 
-void WorldLink::getCarriedGateLevels(Array<int>& out) const
+QuietWorld quietWorld;
+
+}
+
+WorldAccess* Game::getWorld() const
 {
-    out.clear();
-    World* levels = World::instance();
-    for (int s = 0; levels && s < levels->getNumSections(); ++s) {
-        Section* section = levels->getSection(s);
-        Area* area = section ? section->getFirstArea() : nullptr;
-        // An area taller than one row whose gate is not in its top row would
-        // lead the walk back to itself: the walk ends at an area met before.
-        Array<Area*> met;
-        while (area && area->section == section && met.find(area) < 0) {
-            met.push_back(area);
-            Level* gated = nullptr;
-            for (Level* level : area->levels)
-                if (level && level->hasGate) {
-                    gated = level;
-                    break;
-                }
-            if (!gated)
-                break;
-            for (int kind = 0; kind < 4; ++kind)
-                out.push_back(gated->getIndex());
-            const int next = levels->getNeighbourLevel(gated->getIndex(), LevelDirection::NorthEast);
-            Level* above = next >= 0 ? levels->getLevel(next) : nullptr;
-            area = above ? above->area : nullptr;
-        }
-    }
+    if (world)
+        return world;
+    if (World* levels = World::instance())
+        return levels;
+    return &quietWorld;
 }
 
-WorldLink worldLink;
-
+WorldAccess* Game::runningWorld()
+{
+    if (instance_)
+        return instance_->getWorld();
+    if (World* levels = World::instance())
+        return levels;
+    return &quietWorld;
 }
-
-WorldAccess* Game::getWorldLink() { return &worldLink; }
 
 void Game::registerLevelCallbacks()
 {

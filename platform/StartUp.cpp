@@ -18,6 +18,7 @@
 #include "foundation/UserVarSystem.h"
 #include "foundation/VirtualKeySystem.h"
 #include "game/Game.h"
+#include "game/ServerServices.h"
 #include "net/NetworkSystem.h"
 #include "platform/InputSystem.h"
 #include "platform/PlatformSystem.h"
@@ -26,9 +27,6 @@
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
 #include "platform/TimerSystem.h"
-#include "world/PathFinder.h"
-#include "world/ShaderKeywords.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 // Systems that are not part of the program yet have no step below; each
@@ -176,34 +174,26 @@ void startUp(void* windowContext, void* displayContext)
     PlatformSystem::instance()->setExpansionPresent(1);
     initSystems();
     Database::instance()->initialize();
-    // Ends the program when the database's version is not this program's.
-    GameRules::create();
-    GameRules* rules = GameRules::instance();
-    logPrint("Version %s\n\n", rules->Version.c_str());
-    // Ends the program when no window can be opened.
-    GraphicsSystem::instance()->initGL(displayContext);
-    World::create();
-    rules->sizeWorldGrid();
-    World::registerAreaResourceLoader();
-    // Collision reads the ground shaders' keywords through this reader until
-    // the renderer's shader system exists.
-    ShaderKeywords::create();
-    ShaderKeywords::instance()->loadDefinitions();
-    PathFinder::create();
-    SystemInfo::instance()->init();
-    if (!InputSystem::instance()->init(windowContext)) {
-        setRunning(false);
-        PlatformSystem::instance()->fatalError("Input system failed to initialize!  See User/log.txt for more info.");
-    }
-    // Frame clock: the first frame measures only the time since here.
-    uint32_t now = TimerSystem::instance()->getMilliseconds();
-    frameClock().previousMs = now;
-    frameClock().currentMs = now;
-    Game::create();
-    SpawnSystem::create();
-    SpawnSystem::instance()->load();
-    SpawnSystem::instance()->registerCommands();
-    ClassInfoRegistry::instance()->initClasses();
+    ServerServiceOptions server;
+    server.commands = true;
+    server.afterRules = [displayContext] {
+        logPrint("Version %s\n\n", GameRules::instance()->Version.c_str());
+        // Ends the program when no window can be opened.
+        GraphicsSystem::instance()->initGL(displayContext);
+    };
+    server.beforeGame = [windowContext] {
+        SystemInfo::instance()->init();
+        if (!InputSystem::instance()->init(windowContext)) {
+            setRunning(false);
+            PlatformSystem::instance()->fatalError(
+                "Input system failed to initialize!  See User/log.txt for more info.");
+        }
+        // Frame clock: the first frame measures only the time since here.
+        uint32_t now = TimerSystem::instance()->getMilliseconds();
+        frameClock().previousMs = now;
+        frameClock().currentMs = now;
+    };
+    startServerServices(server);
     registerTopLevelCommands();
     GraphicsSystem::instance()->showCursor();
 }
@@ -267,16 +257,11 @@ void shutDown(bool saveGame)
     if (Profiler::instance())
         Profiler::instance()->printOverall();
 
-    SpawnSystem::destroy();
-    Game::destroy();
+    stopServerServices();
     NetworkSystem::destroyInstance();
     VirtualKeySystem::destroy();
     InputSystem::destroyInstance();
     Database::destroy();
-    GameRules::destroy();
-    World::destroy();
-    PathFinder::destroy();
-    ShaderKeywords::destroy();
 
     if (GraphicsSystem::instance())
         GraphicsSystem::instance()->shutDown();

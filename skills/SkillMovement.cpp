@@ -47,8 +47,9 @@ void Skill::moveEntity(Entity* entity)
         if (!owner || !owner->isPlayer() || !getAimedPoint(owner, true, destination))
             return;
     } else if (d.TeleportDown) {
-        World* world = World::instance();
-        if (!world)
+        // Only a world of areas has levels below one another.
+        const WorldAccess* world = Game::runningWorld();
+        if (!world->hasAreas())
             return;
         const int steps = Random::getIntRange(d.TeleportDownMinLevels, d.TeleportDownMaxLevels);
         int level = destination.level;
@@ -67,7 +68,8 @@ void Skill::moveEntity(Entity* entity)
                                                        world->getLevelName(level).c_str()),
                                    3, true);
     } else if (d.TeleportRandom) {
-        if (World* world = World::instance())
+        const WorldAccess* world = Game::runningWorld();
+        if (world->hasAreas())
             destination = world->getRandomOpenPosition(destination.level);
     }
     destination.snapToGrid();

@@ -14,6 +14,7 @@
 #include "foundation/EnumNames.h"
 #include "foundation/Position.h"
 #include "foundation/String.h"
+#include "game/GameLinks.h"
 #include "platform/TimerSystem.h"
 #include "world/Area.h"
 #include "world/CollisionMap.h"
@@ -56,7 +57,8 @@ struct TempWorldData {
 
 using LevelCallback = std::function<void(int level)>;
 
-class World : public LevelLayout, public CollisionWorld {
+// The world answers the game's questions about levels itself (WorldAccess).
+class World : public LevelLayout, public CollisionWorld, public WorldAccess {
 public:
     static void create();
     static void destroy();
@@ -66,6 +68,26 @@ public:
     ~World() override;
     World(const World&) = delete;
     World& operator=(const World&) = delete;
+
+    // The game's questions (game/GameLinks.h) that the world answers under
+    // other names or from its levels and sections.
+    bool hasAreas() const override { return true; }
+    bool levelHasGate(int id) const override;
+    int getTownGateCount() const override { return getNumTownGatePositions(); }
+    // An index outside the town gates answers the town's own default place.
+    Position getDefaultTownPosition() const override { return getTownGatePosition(-1); }
+    String getGateEntryName(int otherLevel, int level, int kind) const override;
+    int getWorldDifficulty() const override { return getDifficulty(); }
+    // The treasure level is the one secret level no chest or door leads to.
+    int getSuperSecretLevel() const override { return getTreasureLevel(); }
+    void setLevelDifficulty(int id, int value) override;
+    int getWorldSizeId() const override { return getSizeEntryId(); }
+    uint32_t getWorldSeed() const override { return getSeed(); }
+    int getLivesForWorld() const override { return getPlayerLives(); }
+    void getPlayerStatusEffects(Array<String>& out) const override;
+    void getCarriedGateLevels(Array<int>& out) const override;
+    void getWinUnlocks(Array<String>& out) const override;
+    int getSecretCount() const override { return getNumSecrets(); }
 
     // Life cycle and settings.
     void reset();
@@ -114,7 +136,7 @@ public:
     int getRowsUsed() const;
     int getGridWidth() const;
     int getGridHeight() const;
-    int getLevelCount() const { return levelCount; }
+    int getLevelCount() const override { return levelCount; }
     int getMaxLevelDifficulty() const { return maxLevelDifficulty; }
     int getMinLevelDifficulty() const { return minLevelDifficulty; }
 
@@ -132,23 +154,23 @@ public:
     Level* getLevel(int id) const;
     bool isLevelLoaded(int id) const override;
     bool isDungeonLevel(int id) const;
-    int getLevelBelow(int id) const;
+    int getLevelBelow(int id) const override;
     Level* getSurfaceLevel(int id) const;
-    int getLevelDifficulty(int id) const;
+    int getLevelDifficulty(int id) const override;
     void getLevelGridPosition(int id, int& column, int& row, int& depth) const override;
     int getNeighbourLevel(int id, LevelDirection direction) const override;
     int getNeighbourLevel(int id, SimpleDirection direction) const;
     Position getGatePosition(int id) const;
-    Position getRandomOpenPosition(int id) const;
+    Position getRandomOpenPosition(int id) const override;
     Position getRandomBlockPosition(int id, int blockColumn, int blockRow) const;
-    Vector2 getAreaPosition(int id, const String& name) const;
+    Vector2 getAreaPosition(int id, const String& name) const override;
 
     // Per-level queries.
     DatabaseEntry* getRandomQuestItem(int id) const;
     String getDefaultMapShader(int id) const;
-    bool areTrapsAllowed(int id) const;
-    bool canBePurged(int id) const;
-    bool isSecretLevel(int id) const;
+    bool areTrapsAllowed(int id) const override;
+    bool canBePurged(int id) const override;
+    bool isSecretLevel(int id) const override;
     String getLevelTextFile(int id) const;
     String getLevelSoundFileName(int id) const;
     bool areUniqueMonstersAllowed(int id) const;
@@ -174,7 +196,7 @@ public:
     DatabaseEntry* getRandomTrapSpawn(int id) const;
     DatabaseEntry* getRandomObjectSpawn(int id) const;
     String getMusicName(int id) const;
-    String getLevelName(int id) const;
+    String getLevelName(int id) const override;
     String getLevelNameOfPosition(const Position& position) const;
     Level* findLevelOfAreaEntry(const DatabaseEntry* entry) const;
     String getGateName(int otherId, int id, bool down, int kind) const;
@@ -186,8 +208,8 @@ public:
     int wrapTileCoords(int id, int& tileX, int& tileY) const;
     int wrapCellCoords(int id, int& cellX, int& cellY) const;
     bool isPositionBlocked(const Position& position) const override;
-    bool isPositionSightBlocked(const Position& position) const;
-    bool isAreaBlocked(const Position& position, float radius) const;
+    bool isPositionSightBlocked(const Position& position) const override;
+    bool isAreaBlocked(const Position& position, float radius) const override;
 
     // Difficulty, lives and time scores.
     Level* pickLevelForDifficulty(int wanted, float fraction, bool skipDungeons) const;
@@ -196,7 +218,7 @@ public:
     static int getPlaySeconds(const Time& time);
     bool isWithinGreatTime(const Time& time) const { return getPlaySeconds(time) < greatTimeInSeconds; }
     bool isWithinGoodTime(const Time& time) const { return getPlaySeconds(time) < goodTimeInSeconds; }
-    float getTimeScoreMult(const Time& time) const;
+    float getTimeScoreMult(const Time& time) const override;
     void getTimeScoreText(const Time& time, String& out) const;
     int getNumBeginningQuests() const { return beginningQuests.count(); }
     const String& getBeginningQuest(int i) const { return beginningQuests[size_t(i)]; }
@@ -211,7 +233,7 @@ public:
     // Town layout (positions on level 0).
     void readTownLayout();
     int getNumTownGatePositions() const { return townGatePositions.count(); }
-    Position getTownGatePosition(int index) const;
+    Position getTownGatePosition(int index) const override;
     Position getNpcPosition(int index) const;
     bool hasNpcPosition(int index) const;
     SimpleDirection getNpcDirection(int index) const;
@@ -222,7 +244,7 @@ public:
     void addViewer(int id, int level);
     void updateViewer(int id, const Position& position, int* centreOut);
     void addPermanentViewer(int level);
-    void removeViewer(int id);
+    void removeViewer(int id) override;
     const PlayerLevelInfo* findViewer(int id) const;
     int getNumViewers() const { return int(viewers.size()); }
     void addLevelCallbacks(LevelCallback loaded, LevelCallback unloaded, bool presentation);

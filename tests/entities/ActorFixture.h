@@ -20,6 +20,7 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "game/GameCommands.h"
+#include "game/ServerServices.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
@@ -68,39 +69,33 @@ protected:
         ASSERT_EQ(unread, std::vector<std::string>()) << "starter database files that read empty";
         const std::string extra = "GameSystemTest overrides GameSystem\n{\n" + extraGameSystem() + "}\n" + extraEntries();
         Database::instance()->loadSubDatabaseText("test.gdb", -1, -1, extra.data(), int(extra.size()));
-        GameRules::create();
-        rules = GameRules::instance();
-        rules->sizeWorldGrid();
         ClassInfoRegistry::create();
         EventSystem::create();
         EventSystem::instance()->init();
-        Game::create();
-        ClassInfoRegistry::instance()->initClasses();
+        ServerServiceOptions server;
+        server.world = false;
+        server.worldFiles = false;
+        server.combatEffectsOff = true;
+        startServerServices(server);
+        rules = GameRules::instance();
         game = Game::instance();
         game->setOutbox(&outbox);
         game->setWorld(&world);
         LevelLayout::install(&world);
         game->sizeLevelRecords(world.levelCount);
-        CombatSystem::instance()->init();
-        SpawnSystem::create();
-        SpawnSystem::instance()->load();
         SpawnSystem::instance()->setContext(&spawnContext);
         CollisionWorld::install(&collision);
-        PathFinder::create();
         Random::seed(0, 4242u);
     }
 
     void TearDown() override
     {
-        Game::destroy();
-        PathFinder::destroy();
+        stopServerServices();
         CollisionWorld::install(nullptr);
-        SpawnSystem::destroy();
         EntityBase::setModelCatalog(nullptr);
         LevelLayout::install(nullptr);
         EventSystem::destroy();
         ClassInfoRegistry::destroy();
-        GameRules::destroy();
         CommandSystem::destroy();
         Database::destroy();
         ColorSystem::destroy();

@@ -18,6 +18,7 @@
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "game/Game.h"
+#include "game/ServerServices.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 
@@ -164,6 +165,17 @@ protected:
 
     virtual std::string extraKeys() const { return ""; }
 
+    // The rules and the game over the fixture's own world of levels.
+    static ServerServiceOptions gameOnly()
+    {
+        ServerServiceOptions server;
+        server.world = false;
+        server.worldFiles = false;
+        server.pathFinder = false;
+        server.spawnSystem = false;
+        return server;
+    }
+
     void SetUp() override
     {
         PlatformSystem::setInstance(new LinuxPlatformSystem());
@@ -172,14 +184,10 @@ protected:
         Database::create();
         std::string text = std::string("GameSystem\n{\n") + defaultKeys + extraKeys() + "}\n";
         Database::instance()->loadSubDatabaseText("test.gdb", 0, -1, text.data(), int(text.size()));
-        GameRules::create();
-        GameRules* rules = GameRules::instance();
-        rules->sizeWorldGrid();
         ClassInfoRegistry::create();
         EventSystem::create();
         EventSystem::instance()->init();
-        Game::create();
-        ClassInfoRegistry::instance()->initClasses();
+        startServerServices(gameOnly());
         EventSystem::instance()->registerEvent("HeardSound");
         game = Game::instance();
         game->setOutbox(&outbox);
@@ -190,12 +198,11 @@ protected:
 
     void TearDown() override
     {
-        Game::destroy();
+        stopServerServices();
         EntityBase::setModelCatalog(nullptr);
         LevelLayout::install(nullptr);
         EventSystem::destroy();
         ClassInfoRegistry::destroy();
-        GameRules::destroy();
         Database::destroy();
         ColorSystem::destroy();
         PlatformSystem::destroyInstance();

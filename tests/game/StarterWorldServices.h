@@ -2,10 +2,9 @@
 // The engine services a whole starter world runs on, for the tests and the
 // benchmarks that make one: the platform, colours, the starter database,
 // commands, user variables, the file system over the source tree's Assets,
-// resources, the rules, the world with its grid and area loader, shader
-// keywords, the path finder, the listener classes, events, the game, the
-// spawn system and combat. They start in the order they lean on one another
-// and stop in the reverse order. Plain C++, so that benchmarks can share it.
+// resources, the listener classes and events, then every server service
+// through the server's one start-up (game/ServerServices.h). They stop in
+// the reverse order. Plain C++, so that benchmarks can share it.
 
 #include <cstdint>
 #include <string>
@@ -22,6 +21,7 @@
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
+#include "game/ServerServices.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/GraphicsSystem.h"
@@ -65,22 +65,12 @@ inline std::vector<std::string> startStarterWorldServices(const StarterWorldSetu
     if (!setup.extraText.empty())
         Database::instance()->loadSubDatabaseText(setup.extraName.c_str(), setup.extraIndex, -1,
                                                   setup.extraText.data(), int(setup.extraText.size()));
-    GameRules::create();
-    GameRules* rules = GameRules::instance();
-    World::create();
-    rules->sizeWorldGrid();
-    World::registerAreaResourceLoader();
-    ShaderKeywords::create();
-    ShaderKeywords::instance()->loadDefinitions();
-    PathFinder::create();
     ClassInfoRegistry::create();
     EventSystem::create();
     EventSystem::instance()->init();
-    Game::create();
-    SpawnSystem::create();
-    SpawnSystem::instance()->load();
-    ClassInfoRegistry::instance()->initClasses();
-    CombatSystem::instance()->init();
+    ServerServiceOptions server;
+    server.combatEffectsOff = true;
+    startServerServices(server);
     Random::seed(0, setup.seed);
     return unread;
 }
@@ -89,15 +79,10 @@ inline std::vector<std::string> startStarterWorldServices(const StarterWorldSetu
 // to its defaults.
 inline void stopStarterWorldServices()
 {
-    Game::destroy();
-    SpawnSystem::destroy();
-    PathFinder::destroy();
-    ShaderKeywords::destroy();
-    World::destroy();
+    stopServerServices();
     EntityBase::setModelCatalog(nullptr);
     EventSystem::destroy();
     ClassInfoRegistry::destroy();
-    GameRules::destroy();
     ResourceManager::destroy();
     GraphicsSystem::destroyInstance();
     FileSystem::destroy();

@@ -9,6 +9,7 @@
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "game/ServerServices.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 
@@ -36,6 +37,7 @@ protected:
     }
     void TearDown() override
     {
+        stopServerServices();
         GameRules::destroy();
         Database::destroy();
         ColorSystem::destroy();

@@ -8,6 +8,7 @@
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "game/ServerServices.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 
@@ -42,6 +43,7 @@ GameSystem
     }
     ~RulesTestDatabase()
     {
+        stopServerServices();
         GameRules::destroy();
         Database::destroy();
         ColorSystem::destroy();
@@ -50,7 +52,7 @@ GameSystem
     RulesTestDatabase(const RulesTestDatabase&) = delete;
     RulesTestDatabase& operator=(const RulesTestDatabase&) = delete;
 
-    static void createRules() { GameRules::create(); }
+    static void createRules() { startServerServices(ServerServiceOptions::rulesOnly()); }
     static DatabaseEntry* entry(const char* name) { return Database::instance()->getEntry(name); }
 };
 

@@ -194,7 +194,7 @@ SpawnSystem {
     {
         GameRulesFixture::SetUp();
         load(gameSystem(std::string(basicKeys) + rulesKeys) + definitions + extraText() + settingsText());
-        GameRules::create();
+        startServerServices(ServerServiceOptions::rulesOnly());
         Random::seed(0, 2024u);
         spawn.setContext(&world);
         loaded = spawn.load();

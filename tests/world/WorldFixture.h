@@ -15,6 +15,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Geometry.h"
+#include "game/ServerServices.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 #include "world/Area.h"
@@ -48,8 +49,7 @@ protected:
 
     void TearDown() override
     {
-        World::destroy();
-        GameRules::destroy();
+        stopServerServices();
         Database::destroy();
         ColorSystem::destroy();
         PlatformSystem::destroyInstance();
@@ -86,10 +86,13 @@ protected:
 
     static void startRules()
     {
-        GameRules::create();
-        GameRules* rules = GameRules::instance();
-        rules->sizeWorldGrid();
-        World::create();
+        // The rules and the world alone: no game runs over it.
+        ServerServiceOptions server;
+        server.worldFiles = false;
+        server.pathFinder = false;
+        server.game = false;
+        server.spawnSystem = false;
+        startServerServices(server);
     }
 
     static World& world() { return *World::instance(); }
