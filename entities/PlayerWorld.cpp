@@ -57,8 +57,9 @@ void Player::applyStandardEffects()
     playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::Loop, true, false);
     addStatusEffectByName("StatusEffectBasicRegen", this, 1);
     Array<String> adventureEffects;
-    if (world())
-        world()->getPlayerStatusEffects(adventureEffects);
+    Game* game = Game::instance();
+    if (const WorldAccess* layout = game ? game->getWorld() : nullptr)
+        layout->getPlayerStatusEffects(adventureEffects);
     Database* database = Database::instance();
     for (const String& effect : adventureEffects)
         if (DatabaseEntry* entry = database ? database->getEntry(effect) : nullptr)
