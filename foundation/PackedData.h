@@ -236,12 +236,15 @@ inline bool PackedData::putAtEnd(uint64_t value, int count)
         return false;
     if (used_ != bytePosition_ + (bitPosition_ > 0 ? 1 : 0) || bytes_.size() < size_t(bytePosition_) + 8)
         return false;
-    // Every byte after the position is zero, so the bits go in as one word
-    // with only the partial first byte read back (a byte of the last store,
-    // which the processor hands on at once; a word across it would stall).
+    // Every byte after the position is zero. The bits past the partial first
+    // byte (at most 32) are stored whole without reading anything back; only
+    // the partial byte takes its bits by an OR. So one write never waits for
+    // the store of the one before: a value's store depends on no load.
     uint8_t* p = bytes_.data() + bytePosition_;
-    const uint64_t word = (value << bitPosition_) | p[0];
-    std::memcpy(p, &word, 8);
+    const uint64_t shifted = value << bitPosition_;
+    const uint32_t rest = uint32_t(shifted >> 8);
+    std::memcpy(p + 1, &rest, 4);
+    p[0] |= uint8_t(shifted);
     const int total = bitPosition_ + count;
     bitsWritten_ += count;
     bytePosition_ += total >> 3;

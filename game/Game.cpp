@@ -430,11 +430,30 @@ void Game::postEvent(Event* event, Listener* listener, float delay)
         return;
     event->setDelay(delay);
     event->setListener(listener);
-    // The held mark is the queue's "new" mark: posted during this walk.
-    event->setHeld(true);
+    event->setHeld(false);
     event->setCancelled(false);
     events.push_back(event);
 }
+
+namespace {
+
+// The game whose runEvents is walking its events (the game runs on one
+// thread), and the events cancelled during that walk.
+const Game* walkingGame = nullptr;
+Array<Event*> cancelledDuringWalk;
+
+void cancelQueued(const Game* game, Event* queued)
+{
+    queued->setCancelled(true);
+    // One cancelled while the events run stays queued until the next walk,
+    // even when the walk has yet to reach it; the held mark says so.
+    if (walkingGame == game) {
+        queued->setHeld(true);
+        cancelledDuringWalk.push_back(queued);
+    }
+}
+
+} // namespace
 
 bool Game::cancelEvents(Event* event, Listener* listener)
 {
@@ -443,7 +462,7 @@ bool Game::cancelEvents(Event* event, Listener* listener)
         if (queued->isCancelled() || queued->getListener() != listener)
             continue;
         if (Event::areSameEvents(queued, event)) {
-            queued->setCancelled(true);
+            cancelQueued(this, queued);
             any = true;
         }
     }
@@ -466,8 +485,8 @@ Event* Game::findQueuedEvent(Event* event, Listener* listener)
 void Game::cancelEventsOf(Listener* listener)
 {
     for (Event* queued : events)
-        if (queued->getListener() == listener)
-            queued->setCancelled(true);
+        if (queued->getListener() == listener && !queued->isCancelled())
+            cancelQueued(this, queued);
 }
 
 void Game::deliverEventTo(Event* event, const Array<Listener*>& listeners)
@@ -484,23 +503,19 @@ void Game::deliverEventTo(Event* event, const Array<Listener*>& listeners)
 void Game::runEvents(float dt)
 {
     EventSystem* system = EventSystem::instance();
-    for (auto it = events.begin(); it != events.end();) {
-        if ((*it)->isCancelled()) {
-            if (system)
-                system->releaseEvent(*it);
-            it = events.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (Event* queued : events)
-        queued->setHeld(false);
-    // Handlers post to the back of the list; std::list iterators stay valid,
-    // and what they post carries the new mark until the next tick.
-    for (auto it = events.begin(); it != events.end();) {
+    // One walk over the events queued when it starts. Handlers post to the
+    // back of the list (std::list iterators stay valid), so the walk stops
+    // after the ones it started with: what they post waits for the next tick.
+    // An event cancelled before the walk is released as it is met; one
+    // cancelled during the walk carries the held mark and stays until the next.
+    size_t left = events.size();
+    walkingGame = this;
+    for (auto it = events.begin(); left > 0; --left) {
         Event* queued = *it;
-        if (queued->isHeld()) {
-            ++it;
+        if (queued->isCancelled() && !queued->isHeld()) {
+            it = events.erase(it);
+            if (system)
+                system->releaseEvent(queued);
             continue;
         }
         queued->setDelay(queued->getDelay() - dt);
@@ -515,6 +530,10 @@ void Game::runEvents(float dt)
         else if (system)
             system->releaseEvent(queued);
     }
+    walkingGame = nullptr;
+    for (Event* queued : cancelledDuringWalk)
+        queued->setHeld(false);
+    cancelledDuringWalk.clear();
 }
 
 void Game::clearEvents()

@@ -147,6 +147,26 @@ TEST_F(GameTableTest, CancelledEventIsNeverDelivered)
     EXPECT_EQ(game->getQueuedEventCount(), 0) << "swept back to the pool";
 }
 
+TEST_F(GameTableTest, EventsFireInQueueOrderAndOneCancelledMidTickWaitsForTheNextSweep)
+{
+    SimEntity* first = spawn(1, 4, 4);
+    SimEntity* second = spawn(1, 8, 4);
+    SimEntity* third = spawn(1, 12, 4);
+    const int firstNumber = first->entityNumber, secondNumber = second->entityNumber,
+              thirdNumber = third->entityNumber;
+    for (SimEntity* entity : {third, first, second})
+        entity->postEvent(Entity::makeEvent(Entity::deleteEvent), 0.0f);
+    // Queued behind the removals: the first removal cancels it before the
+    // walk reaches it, so it is neither delivered nor released in this tick.
+    first->fadeTo(0.0f, 1.0f);
+    ASSERT_EQ(game->getQueuedEventCount(), 4);
+    tick(1);
+    EXPECT_EQ(outbox.forgotten, (Array<int>{thirdNumber, firstNumber, secondNumber}));
+    EXPECT_EQ(game->getQueuedEventCount(), 1) << "cancelled during the walk: kept until the next";
+    tick(1);
+    EXPECT_EQ(game->getQueuedEventCount(), 0) << "swept back to the pool";
+}
+
 TEST_F(GameTableTest, ReleasingAnEntityCancelsItsEvents)
 {
     SimEntity* entity = spawn(1, 4, 4);
