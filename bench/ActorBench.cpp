@@ -7,15 +7,13 @@
 
 #include "bench/BenchWorld.h"
 #include "entities/Actor.h"
-#include "entities/CombatSystem.h"
 #include "entities/Player.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerServices.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 #include "world/CollisionMap.h"
-#include "world/PathFinder.h"
-#include "world/spawn/SpawnSystem.h"
 
 namespace {
 
@@ -24,18 +22,19 @@ struct Hunt {
 
     explicit Hunt(int monsters)
     {
-        bench_world::startDefinitions();
-        bench_world::startGame();
+        bench_world::startFoundation();
+        // The open levels stand in for the World.
+        ServerServiceOptions server;
+        server.world = false;
+        server.worldFiles = false;
+        server.combatEffectsOff = true;
+        startServerServices(server);
         GameRules* rules = GameRules::instance();
         Game* game = Game::instance();
         game->setWorld(&world);
         LevelLayout::install(&world);
         CollisionWorld::install(&world);
         game->sizeLevelRecords(3);
-        CombatSystem::instance()->init();
-        SpawnSystem::create();
-        SpawnSystem::instance()->load();
-        PathFinder::create();
         Random::seed(0, 99u);
         for (int i = 0; i < 2; ++i) {
             auto* player = new Player;
@@ -62,12 +61,10 @@ struct Hunt {
     }
     ~Hunt()
     {
-        Game::destroy();
-        PathFinder::destroy();
+        stopServerServices();
         CollisionWorld::install(nullptr);
-        SpawnSystem::destroy();
         LevelLayout::install(nullptr);
-        bench_world::stopServices();
+        bench_world::stopFoundation();
     }
 };
 

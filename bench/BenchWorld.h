@@ -1,7 +1,7 @@
 #pragma once
 // What the world benchmarks share: the starter database read from the asset
-// folder, levels that are open everywhere, and the engine services a server
-// world runs on, started and stopped in their fixed orders.
+// folder, levels that are open everywhere, and the foundation services a
+// server world stands on (the server's own start through game/ServerServices.h).
 
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
@@ -10,8 +10,8 @@
 #include "foundation/Geometry.h"
 #include "foundation/Position.h"
 #include "game/Game.h"
+#include "game/ServerServices.h"
 #include "platform/linux/LinuxPlatformSystem.h"
-#include "rules/GameRules.h"
 #include "tests/foundation/StarterAssets.h"
 #include "world/CollisionMap.h"
 
@@ -52,9 +52,10 @@ private:
     bool linked;
 };
 
-// The platform, colours, the starter database, commands, and the rules with
-// the world grid they size.
-inline void startDefinitions()
+// The foundation a server world stands on: the platform, colours, the
+// starter database, commands, the listener classes and events. The server's
+// services start on top of it through startServerServices.
+inline void startFoundation()
 {
     PlatformSystem::setInstance(new LinuxPlatformSystem());
     PlatformSystem::instance()->setExpansionPresent(1);
@@ -62,27 +63,16 @@ inline void startDefinitions()
     Database::create();
     CommandSystem::create();
     quellmoor_test::loadStarterDatabase();
-    GameRules::create();
-    GameRules* rules = GameRules::instance();
-    rules->sizeWorldGrid();
-}
-
-// The listener classes, events and the game, on top of the definitions.
-inline void startGame()
-{
     ClassInfoRegistry::create();
     EventSystem::create();
     EventSystem::instance()->init();
-    Game::create();
-    ClassInfoRegistry::instance()->initClasses();
 }
 
-// What is left once the game and the systems a benchmark added are gone.
-inline void stopServices()
+// Stops what startFoundation started, once the server's services are gone.
+inline void stopFoundation()
 {
     EventSystem::destroy();
     ClassInfoRegistry::destroy();
-    GameRules::destroy();
     CommandSystem::destroy();
     Database::destroy();
     ColorSystem::destroy();

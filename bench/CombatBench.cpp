@@ -14,6 +14,7 @@
 #include "foundation/Position.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerServices.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 
@@ -97,14 +98,14 @@ public:
         ColorSystem::create();
         Database::create();
         Database::instance()->loadSubDatabaseText("bench.gdb", 0, -1, definitions, int(std::string(definitions).size()));
-        GameRules::create();
-        GameRules* rules = GameRules::instance();
-        rules->sizeWorldGrid();
         ClassInfoRegistry::create();
         EventSystem::create();
         EventSystem::instance()->init();
-        Game::create();
-        ClassInfoRegistry::instance()->initClasses();
+        // The rules and the game alone; the open levels stand in for the World.
+        ServerServiceOptions server = ServerServiceOptions::rulesOnly();
+        server.worldGrid = true;
+        server.game = true;
+        startServerServices(server);
         game = Game::instance();
         game->setWorld(&world);
         LevelLayout::install(&world);
@@ -120,11 +121,10 @@ public:
     }
     ~CombatWorld()
     {
-        Game::destroy();
+        stopServerServices();
         LevelLayout::install(nullptr);
         EventSystem::destroy();
         ClassInfoRegistry::destroy();
-        GameRules::destroy();
         Database::destroy();
         ColorSystem::destroy();
         PlatformSystem::destroyInstance();

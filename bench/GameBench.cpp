@@ -3,12 +3,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 
 #include "entities/Entity.h"
+#include "foundation/Database.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerServices.h"
+#include "platform/linux/LinuxPlatformSystem.h"
 
 namespace {
 
@@ -38,6 +42,8 @@ public:
 
 constexpr float levelSize = 256.0f;
 
+const char* const gameSystem = "GameSystem { Version \"1.025\" }\n";
+
 struct World {
     SquareWorld layout;
 
@@ -47,11 +53,17 @@ struct World {
         worldGrid().levelWidth = levelSize;
         worldGrid().levelHeight = levelSize;
         LevelLayout::install(&layout);
+        // The rules read no more than the version here: the grid above is the
+        // table's, and the game runs on the square of levels alone.
+        PlatformSystem::setInstance(new LinuxPlatformSystem());
+        Database::create();
+        Database::instance()->loadSubDatabaseText("bench.gdb", 0, -1, gameSystem, int(std::strlen(gameSystem)));
         ClassInfoRegistry::create();
         EventSystem::create();
         EventSystem::instance()->init();
-        Game::create();
-        ClassInfoRegistry::instance()->initClasses();
+        ServerServiceOptions server = ServerServiceOptions::rulesOnly();
+        server.game = true;
+        startServerServices(server);
         Game::instance()->sizeLevelRecords(9);
         Random::seed(0, 12345);
         for (int i = 0; i < Game::maxEntities; ++i) {
@@ -64,9 +76,11 @@ struct World {
     }
     ~World()
     {
-        Game::destroy();
+        stopServerServices();
         EventSystem::destroy();
         ClassInfoRegistry::destroy();
+        Database::destroy();
+        PlatformSystem::destroyInstance();
         LevelLayout::install(nullptr);
     }
 };

@@ -19,6 +19,7 @@
 #include "foundation/Database.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
+#include "game/ServerServices.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "platform/linux/LinuxPlatformSystem.h"
@@ -64,12 +65,12 @@ struct World {
         ColorSystem::create();
         Database::create();
         Database::instance()->loadSubDatabaseText("bench.gdb", 0, -1, definitions, int(std::strlen(definitions)));
-        GameRules::create();
+        startServerServices(ServerServiceOptions::rulesOnly());
         Random::seed(0, 7u);
     }
     ~World()
     {
-        GameRules::destroy();
+        stopServerServices();
         Database::destroy();
         ColorSystem::destroy();
         PlatformSystem::destroyInstance();

@@ -12,6 +12,7 @@
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/Random.h"
+#include "game/ServerServices.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
@@ -38,11 +39,11 @@ public:
             text += "Skill" + std::to_string(i) + " { Base SkillRoot  BasePriority " + std::to_string(0.1 * (i + 1)) +
                     " }\n";
         Database::instance()->loadSubDatabaseText("bench.gdb", 0, -1, text.data(), int(text.size()));
-        GameRules::create();
+        startServerServices(ServerServiceOptions::rulesOnly());
     }
     ~SkillWorld()
     {
-        GameRules::destroy();
+        stopServerServices();
         Database::destroy();
         ColorSystem::destroy();
         PlatformSystem::destroyInstance();

@@ -12,6 +12,7 @@
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/Random.h"
+#include "game/ServerServices.h"
 #include "items/Item.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
@@ -60,12 +61,12 @@ public:
             text += "Mod" + std::to_string(i) + " { Base ModRoot  ItemLevel " + std::to_string(1 + i * 3 / 2) +
                     (i % 2 ? "  Prefix 1" : "") + " }\n";
         Database::instance()->loadSubDatabaseText("bench.gdb", 0, -1, text.data(), int(text.size()));
-        GameRules::create();
+        startServerServices(ServerServiceOptions::rulesOnly());
         spawn.load();
     }
     ~SpawnWorld()
     {
-        GameRules::destroy();
+        stopServerServices();
         Database::destroy();
         ColorSystem::destroy();
         PlatformSystem::destroyInstance();

@@ -14,6 +14,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Geometry.h"
+#include "game/ServerServices.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 #include "world/AreaFile.h"
@@ -53,10 +54,13 @@ struct StarterWorld {
             std::string text = readAsset(std::string("Database/") + file);
             Database::instance()->loadSubDatabaseText(file, index++, -1, text.data(), int(text.size()));
         }
-        GameRules::create();
+        // The rules, the world grid they size and the World; the area files
+        // are read here, not through the resource loader.
+        ServerServiceOptions server = ServerServiceOptions::rulesOnly();
+        server.worldGrid = true;
+        server.world = true;
+        startServerServices(server);
         GameRules* rules = GameRules::instance();
-        rules->sizeWorldGrid();
-        World::create();
         for (DatabaseEntry* entry = Database::instance()->getFirstEntryOfType(DatabaseEntryType::Area); entry;
              entry = Database::instance()->getNextEntryOfType(entry)) {
             std::string name = entry->getString("AreaFileName");
@@ -75,8 +79,7 @@ struct StarterWorld {
 
     ~StarterWorld()
     {
-        World::destroy();
-        GameRules::destroy();
+        stopServerServices();
         Database::destroy();
         ColorSystem::destroy();
         PlatformSystem::destroyInstance();

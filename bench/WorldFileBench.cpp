@@ -11,17 +11,16 @@
 
 #include "bench/BenchWorld.h"
 #include "entities/Actor.h"
-#include "entities/CombatSystem.h"
 #include "entities/Player.h"
 #include "foundation/Database.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerServices.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "rules/GameRules.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
 namespace {
@@ -59,19 +58,19 @@ struct FullWorld {
 
     FullWorld()
     {
-        bench_world::startDefinitions();
+        bench_world::startFoundation();
         char pattern[] = "/tmp/quellmoor-bench-XXXXXX";
         folder = mkdtemp(pattern) ? pattern : "/tmp";
         auto* files = new LinuxFileSystem();
         FileSystem::install(files, "Assets");
         files->setDirectory(DirWritableUser, String(folder.c_str()));
-        bench_world::startGame();
-        LevelLayout::install(&levels);
-        CollisionWorld::install(&levels);
-        CombatSystem::instance()->init();
-        SpawnSystem::create();
-        SpawnSystem::instance()->load();
-        World::create();
+        // The World is the levels' layout and collision; the game reads the
+        // open levels (see start). No area files, shaders or paths.
+        ServerServiceOptions server;
+        server.worldFiles = false;
+        server.pathFinder = false;
+        server.combatEffectsOff = true;
+        startServerServices(server);
         Random::seed(0, 7u);
         start();
         populate();
@@ -79,13 +78,9 @@ struct FullWorld {
 
     ~FullWorld()
     {
-        Game::destroy();
-        World::destroy();
-        SpawnSystem::destroy();
-        CollisionWorld::install(nullptr);
-        LevelLayout::install(nullptr);
+        stopServerServices();
         FileSystem::destroy();
-        bench_world::stopServices();
+        bench_world::stopFoundation();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
