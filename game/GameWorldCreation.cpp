@@ -502,7 +502,7 @@ void Game::placeSecretChest(int levelIndex)
     const int rings =
         rules ? std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize))) : 4;
     findFreePosition(open, rings, request.position, nullptr, false, false, true, Entity::maskTeleport);
-    auto* chest = dynamic_cast<Chest*>(spawn->createObjectOfType(ObjectType::Chest, request));
+    auto* chest = Chest::cast(spawn->createObjectOfType(ObjectType::Chest, request));
     if (!chest)
         return;
     // The game learns of its opening: a secret chest is found once per level.

@@ -17,6 +17,7 @@
 #include "entities/Actor.h"
 #include "entities/Chest.h"
 #include "entities/Entity.h"
+#include "entities/EntityKinds.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
@@ -917,7 +918,8 @@ Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName,
                 object->setModel(modelPath);
             return object;
         }
-        auto* entity = new Entity;
+        // A plain object is exactly the table's plain entity kind.
+        Entity* entity = makeEntityOfKind(NetworkObjectType::Entity);
         entity->restoredFromWorld = true;
         entity->load(entry);
         if (!modelPath.empty())

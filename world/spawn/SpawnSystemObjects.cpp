@@ -353,7 +353,7 @@ bool SpawnSystem::putItemIntoNearbyChest(Item* item, const Position& position)
     Chest* nearest = nullptr;
     float best = 0.0f;
     for (Entity* entity : found) {
-        auto* chest = dynamic_cast<Chest*>(entity);
+        auto* chest = Chest::cast(entity);
         if (!chest)
             continue;
         const float distance = chest->position.getDistanceTo(position);
