@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "covenants/FactionSystem.h"
 #include "entities/Chest.h"
 #include "entities/CombatSystem.h"
 #include "entities/Entity.h"
@@ -56,10 +57,12 @@ void Game::create()
 {
     if (instance_)
         return;
+    // The factions come first: the world's reset reloads them.
+    FactionSystem::create();
     instance_ = new Game;
     if (!EntityBase::getModelCatalog())
         EntityBase::setModelCatalog(getModelLink());
-    // LATER(factions): the game-system registry, the factions and the statistics are created here.
+    // LATER(game systems): the game-system registry and the statistics are created here.
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
     registerEntityClasses();
     CombatSystem::create();
@@ -75,6 +78,7 @@ void Game::destroy()
     CombatSystem::destroy();
     delete instance_;
     instance_ = nullptr;
+    FactionSystem::destroy();
     // The baselines' child objects went back to the shared pool; nothing else holds them.
     PackedDataObject::freePool();
     if (EntityBase::getModelCatalog() == getModelLink())
@@ -137,8 +141,11 @@ void Game::reset()
     clearEvents();
     levelData.clear();
     players.clear();
-    // LATER(covenants): the covenant and quest objects are deleted here.
-    covenants.clear();
+    // LATER(quests): the quest objects are deleted here.
+    deleteCovenants();
+    // Every world starts from the database's factions; a loaded one lays its own over them.
+    if (FactionSystem* factions = FactionSystem::instance())
+        factions->reloadFactions();
     clearWorldModifiers();
     townNpcs.clear();
     mainGate = nullptr;

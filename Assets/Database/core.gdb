@@ -482,7 +482,7 @@ GameSystem
     SpawnConnectingGates 1
     LevelUpOnDungeonDepth 0
     ClearKeysOnDungeonDepth 1
-    UsingCovenants 1
+    UsingCovenants 0
     WinConditionCovenantsEliminated 0
     WinConditionAllPlayerQuestsSolved 0
     WinConditionAllWorldQuestsSolved 1
