@@ -12,6 +12,14 @@
 
 FactionSystem* FactionSystem::instance_ = nullptr;
 
+namespace {
+
+// Only a true sentient carries a faction; an entity that merely answers as
+// one (a stand-in) counts as none.
+const Sentient* asSentient(const Entity* entity) { return dynamic_cast<const Sentient*>(entity); }
+
+}
+
 // ---------------------------------------------------------------- Faction
 
 Faction::~Faction()
@@ -254,10 +262,10 @@ int FactionSystem::levelOfReputation(float r) const
 
 int FactionSystem::getReputationLevel(const Entity* observer, const Entity* target) const
 {
-    const Sentient* watcher = Sentient::cast(observer);
+    const Sentient* watcher = asSentient(observer);
     if (!watcher || !target)
         return Neutral;
-    const Sentient* targetSentient = Sentient::cast(target);
+    const Sentient* targetSentient = asSentient(target);
     if (watcher->covenantId != -1) {
         if (target->covenantId != -1) {
             Game* game = Game::instance();
@@ -287,8 +295,8 @@ void FactionSystem::entityKilled(Entity* killer, Entity* victim, bool flag)
 {
     if (flag)
         return;
-    const Sentient* k = Sentient::cast(killer);
-    const Sentient* v = Sentient::cast(victim);
+    const Sentient* k = asSentient(killer);
+    const Sentient* v = asSentient(victim);
     if (!k || !v || (k->covenantId != -1 && v->covenantId != -1))
         return;
     const int fk = k->getFactionId();

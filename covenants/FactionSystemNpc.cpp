@@ -252,7 +252,7 @@ void FactionSystem::writeNpcRelationships(PackedData& out) const
 {
     Game* game = Game::instance();
     for (int number = 0; game && number < Game::maxEntities; ++number) {
-        const Actor* actor = Actor::cast(game->getEntity(number));
+        const Actor* actor = dynamic_cast<const Actor*>(game->getEntity(number));
         if (!actor || actor->npcRelationships.empty())
             continue;
         out.writeBool(true);
@@ -278,7 +278,7 @@ void FactionSystem::readNpcRelationships(PackedData& in, int version)
     Game* game = Game::instance();
     std::unordered_map<int, Actor*> bySavedNumber;
     for (int number = 0; game && number < Game::maxEntities; ++number)
-        if (Actor* actor = Actor::cast(game->getEntity(number)))
+        if (Actor* actor = dynamic_cast<Actor*>(game->getEntity(number)))
             bySavedNumber.emplace(actor->savedNumber, actor);
     auto find = [&](int savedNumber) -> Actor* {
         const auto found = bySavedNumber.find(savedNumber);

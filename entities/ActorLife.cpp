@@ -140,7 +140,11 @@ void Actor::checkWake()
     const Sentient* top = getLeader(false);
     const Entity* target = enemy.get();
     const GameRules* rules = GameRules::instance();
-    // LATER(covenants): a member its covenant reports busy stays awake.
+    Covenant* covenant = getCovenant();
+    if (covenant && covenant->isMemberBusy(this)) {
+        awake = true;
+        return;
+    }
     // A foe that may not sleep (a player among them) keeps the hunter awake.
     if (!allowedToSleep() || (target && !target->allowedToSleep()) ||
         (top && top->isPlayer()) || (rules && rules->TownAlwaysActive && position.level == 0)) {
