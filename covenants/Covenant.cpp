@@ -188,7 +188,7 @@ void Covenant::setLifestone(Entity* entity)
         return;
     position = entity->getPosition();
     entity->covenantId = index;
-    // LATER(entities): the flag the entity layer clears when it places an entity is cleared here.
+    // No flag of the entity layer marks an entity as not yet placed, so none is cleared here.
 }
 
 float Covenant::getHealthFraction() const

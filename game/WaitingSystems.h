@@ -10,6 +10,8 @@
 //   known gates, player list, notices, music, world effects, monster upgrades,
 //   dungeon rules, key sharing, hamstring, projectile speed, use skills, world link,
 //   network, client, renderer, ui, sound, localisation, memory statistics.
+//   Covenant parts still to come: guards, recruits, offers, stores, raids,
+//   covenant news; and game systems (the kill observers).
 
 #include "foundation/String.h"
 #include "foundation/Vector.h"

@@ -135,6 +135,32 @@ TEST_F(FactionSystemTest, KillsMoveReputationsWithoutClamping)
     EXPECT_FLOAT_EQ(factions->getFactionReputation(c, b), 100.0f) << "a quest's change is clamped";
 }
 
+TEST_F(FactionSystemTest, ACombatKillReachesTheFactionsAndTheVictimsCovenant)
+{
+    Actor* hound = spawnActor("MonsterFenHound", 1, 10.0f, 10.0f);
+    Actor* townsman = npc(12.0f);
+    ASSERT_TRUE(hound && townsman);
+    auto* covenant = new MemberCovenant;
+    game->addCovenant(covenant);
+    auto* stone = new SimEntity;
+    stone->setPosition(Position(1, Vector2(30.0f, 30.0f)));
+    stone->setGridPosition(stone->position);
+    ASSERT_NE(game->addEntity(stone, false, false), -1);
+    stone->maxHealth = 1000;
+    stone->health = 300;
+    covenant->setLifestone(stone);
+    townsman->covenantId = covenant->index;
+    townsman->maxHealth = 200;
+    townsman->health = 0;
+
+    CombatSystem::instance()->onKill(townsman, hound, true, nullptr);
+    EXPECT_FLOAT_EQ(factions->getFactionReputation(index("Townsfolk"), index("Wilds")), 9.0f) << "10 - 1";
+    EXPECT_FLOAT_EQ(factions->getFactionReputation(index("Players"), index("Wilds")), 9.3f)
+        << "the players like the town (70): 10 + 70 x -1 x 0.01";
+    EXPECT_FLOAT_EQ(factions->getFactionReputation(index("Drowned"), index("Wilds")), 50.0f) << "no friend of the town";
+    EXPECT_EQ(stone->health, 250) << "the member's death wears the lifestone down";
+}
+
 TEST_F(FactionSystemTest, OpinionChangesAreScaledClampedAndMayBanish)
 {
     Actor* a = npc(10.0f);
