@@ -295,10 +295,11 @@ void NetworkSystem::receivePacket(NetworkSocket& socket, PackedData& stream, Net
     }
     if (localOnly_ || !socket.open)
         return;
-    Array<uint8_t> buffer(receiveBufferBytes);
-    const int received = receivePlatformDatagram(socket, buffer.data(), receiveBufferBytes - 1, sender);
+    if (receiveBuffer_.size() < size_t(receiveBufferBytes))
+        receiveBuffer_.resize(size_t(receiveBufferBytes));
+    const int received = receivePlatformDatagram(socket, receiveBuffer_.data(), receiveBufferBytes - 1, sender);
     if (received > 0)
-        stream.writeBytes(buffer.data(), received);
+        stream.writeBytes(receiveBuffer_.data(), received);
     else
         sender = NetworkAddress();
 }

@@ -211,6 +211,8 @@ protected:
     float clientBytesPerSecond_ = 0.0f;
     int clientBytesSinceRoll_ = 0;
     int32_t messageCounter_ = 0;
+    // Room for one datagram, made at the first receive.
+    Array<uint8_t> receiveBuffer_;
 
 private:
     static NetworkSystem* instance_;
