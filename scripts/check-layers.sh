@@ -20,6 +20,8 @@ layer_table='
 foundation/                       1
 platform/                         2
 net/NetworkSystem.                2
+net/FragmentBuffer.               2
+net/MessageFields.                2
 render/GraphicsSystem.            6
 rules/                            3
 render/model/                     3
