@@ -461,6 +461,12 @@ void GraphicsSystem::buildProjectedShadowMatrix(const Vector3& position, const M
     out = placementMatrix(position, rotation) * shadow * worldModelView_;
 }
 
+// LATER(render surfaces): addGroundDecal (shader, position, size, colour, alpha), a tile
+// surface of that size centred on the position one unit above it, for selection and
+// target markers.
+// LATER(textures): drawSpriteModel and drawSpriteModelAt, an upright quad with the
+// animation frame's texture for the direction, lit from the lighting system unless unlit.
+
 // ---- debug grids ----
 
 void GraphicsSystem::beginDebugGrid()

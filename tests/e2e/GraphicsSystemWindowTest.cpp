@@ -41,6 +41,29 @@ bool onPath(const char* program)
     return false;
 }
 
+// Puts an environment variable back as it was.
+class SavedVariable {
+public:
+    explicit SavedVariable(const char* name) : name_(name)
+    {
+        const char* value = getenv(name);
+        had_ = value != nullptr;
+        value_ = value ? value : "";
+    }
+    ~SavedVariable()
+    {
+        if (had_)
+            setenv(name_, value_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string value_;
+};
+
 // A display of the test's own, ended with it.
 class OwnDisplay {
 public:
@@ -145,6 +168,9 @@ TEST(GraphicsSystemWindow, FramesShowTheClearColourAndTheCursor)
 {
     if (!onPath("Xvfb") || !onPath("xwd"))
         GTEST_SKIP() << "needs Xvfb and xwd";
+    // Later tests of this process keep the display they were given.
+    const SavedVariable savedDisplay("DISPLAY");
+    const SavedVariable savedWayland("WAYLAND_DISPLAY");
     OwnDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     setenv("DISPLAY", display.name().c_str(), 1);
