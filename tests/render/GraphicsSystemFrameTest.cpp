@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/linux/LinuxSystemInfo.h"
+#include "tests/foundation/CapturedLog.h"
 #include "tests/render/GraphicsSystemFake.h"
 
 namespace {
@@ -164,15 +165,49 @@ TEST_F(GraphicsSystemFrameTest, LostContextGoesBackToTheMainMenuAndTheFrameEnds)
 {
     int backToMenu = 0;
     graphics->frameSystems().returnToMainMenu = [&] { ++backToMenu; };
+    quellmoor_test::CapturedLog log;
     GLRecorder recorder;
     recorder.queueError(GL_INVALID_ENUM);  // logged and passed over
     recorder.queueError(0x0507);           // context lost
     graphics->drawFrame(0.02f);
     EXPECT_EQ(backToMenu, 1);
+    const int frame = graphics->getFrameNumber();
+    ASSERT_EQ(log.errors().size(), 2u);
+    EXPECT_EQ(log.errors()[0], formatString("OpenGL reported invalid enum (0x0500) in the settings of frame %d\n", frame));
+    EXPECT_EQ(log.errors()[1], formatString("OpenGL reported context lost (0x0507) in the settings of frame %d\n", frame));
     EXPECT_EQ(recorder.count("swapBuffers"), 1);
     EXPECT_EQ(graphics->getContextHolds(), 0);
 }
 #endif
+
+TEST_F(GraphicsSystemFrameTest, DebugGridsColourTheirPointsAfterTheScene)
+{
+    mode.gameStarted = true;
+    setVar("showCollisionGrid", "1");
+    setVar("showSightGrid", "1");
+    // The client sees only east of the camera target.
+    graphics->frameSystems().isPositionVisible = [](const Position& p) { return p.x > 0.5f; };
+    GLRecorder recorder;
+    graphics->drawFrame(0.02f);
+    const int entities = recorder.find("drawEntities");
+    const int firstGrid = recorder.find("Begin");
+    const int secondGrid = recorder.find("Begin", firstGrid + 1);
+    ASSERT_GE(secondGrid, 0);
+    EXPECT_LT(entities, firstGrid);
+    EXPECT_LT(secondGrid, recorder.find("drawMiniMap"));
+    int white = 0;
+    int red = 0;
+    for (int i = firstGrid; i < int(recorder.calls().size()); ++i) {
+        const GLCall& call = recorder.calls()[size_t(i)];
+        if (call.name == "Color4f")
+            (call.args[1] == 1.0 ? white : red) += 1;
+    }
+    // Without a world no collision cell is blocked: 31 by 31 white; then 49 by 49 of
+    // which the 24 columns east of the target are seen.
+    EXPECT_EQ(white, 31 * 31 + 24 * 49);
+    EXPECT_EQ(red, 25 * 49);
+    EXPECT_EQ(recorder.count("Vertex3f"), 4 * (31 * 31 + 49 * 49));
+}
 
 TEST_F(GraphicsSystemFrameTest, NoDisplayNoFrame)
 {
