@@ -320,6 +320,8 @@ void runFrame()
     // The client's receive step runs the input system's per-frame update.
     InputSystem::instance()->update();
     DebugSystem::instance()->update(elapsedSeconds);
+    // LATER(client): the client front end's render step draws the frame.
+    GraphicsSystem::instance()->drawFrame(elapsedSeconds);
     // The client's draw step ends by clearing this frame's presses.
     InputSystem::instance()->clearFrameState();
     Profiler::instance()->endFrame();
