@@ -86,6 +86,7 @@ Game::Game() : entities(size_t(maxEntities))
     if (UserVarSystemBase* vars = UserVarSystemBase::instance())
         numActiveVar = vars->find("ai_numActive", "0", true);
     registerLevelCallbacks();
+    setRunningWorldLookup(&Game::runningWorld);
     numCovenantPositions = 0;
     taxTimer.setRegistered();
     newQuestTimer.setRegistered();

@@ -25,7 +25,7 @@ net/MessageFields.                2
 render/GraphicsSystem.            6
 rules/                            3
 render/model/                     3
-game/GameLinks.h                  3
+game/GameLinks.                   3
 ai/Activity.h                     3
 ai/Crime.h                        3
 ai/Personality.                   3
