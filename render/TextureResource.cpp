@@ -95,12 +95,13 @@ int64_t TextureUploader::levelSize(GLenum format, int width, int height, int lev
         return w * h * 3;
     case GL_RGBA:
         return w * h * 4;
+    // Whole blocks: a side of 2 still takes one block, a side of 6 two.
     case GL_COMPRESSED_RGB_S3TC_DXT1_EXT:
     case GL_COMPRESSED_RGBA_S3TC_DXT1_EXT:
-        return std::max<int64_t>(4, w) * std::max<int64_t>(4, h) * 4 / 8;
+        return (w + 3) / 4 * ((h + 3) / 4) * 8;
     case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT:
     case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT:
-        return std::max<int64_t>(4, w) * std::max<int64_t>(4, h) * 4 / 4;
+        return (w + 3) / 4 * ((h + 3) / 4) * 16;
     default:
         return 0;
     }
