@@ -147,6 +147,7 @@ public:
     Array<Vector3>& getPositions() { return positions_; }
     Array<Vector3>& getNormals() { return normals_; }
     Array<TexCoords>& getTexCoords() { return texCoords_; }
+    const Array<TexCoords>& getStageTexCoords() const { return stageTexCoords_; }
     Array<PackedRGBAColor>& getCodeColors() { return codeColors_; }
     Array<PackedRGBAColor>& getVertexColors() { return vertexColors_; }
     Array<uint8_t>& getStageAlpha(int stage) { return stageAlpha_[stage]; }
