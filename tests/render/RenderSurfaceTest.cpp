@@ -217,3 +217,27 @@ TEST_F(RenderSurfaceFixture, FlatParticleLiesOnTheGroundWhateverTheCamera)
     }
     EXPECT_TRUE(tilted);
 }
+
+TEST_F(RenderSurfaceFixture, ScreenQuadsPutTheirFirstCornerAtTheTopOfTheTexture)
+{
+    batch.beginBatch(&shader);
+    batch.addScreenQuadUV(10, 20, 30, 40, Color(1, 1, 1), 1, 0.25f, 0.5f, 0.75f, 1.0f);
+    const Array<Vector3>& p = batch.getPositions();
+    const Array<TexCoords>& t = batch.getTexCoords();
+    ASSERT_EQ(p.size(), 4u);
+    // Stored from p0's corner round to (p0 x, p1 y).
+    EXPECT_EQ(p[0], Vector3(10, 20, 0));
+    EXPECT_EQ(t[0].u, 0.25f);
+    EXPECT_EQ(t[0].v, 1.0f);
+    EXPECT_EQ(p[2], Vector3(30, 40, 0));
+    EXPECT_EQ(t[2].v, 0.5f);
+    EXPECT_EQ(batch.getIndices(), (Array<int32_t> {0, 2, 1, 0, 3, 2}));
+
+    Vertex a {Vector3(0, 0, 0), 0, 0, 1, Color(1, 1, 1)};
+    Vertex b {Vector3(1, 0, 0), 1, 0, 0.5f, Color(1, 1, 1)};
+    Vertex c {Vector3(0, 1, 0), 0, 1, 1, Color(1, 1, 1)};
+    batch.addScreenTriangle(a, b, c);
+    EXPECT_EQ(batch.getIndices().size(), 9u);
+    EXPECT_EQ(batch.getIndices()[7], 6);
+    EXPECT_EQ(batch.getCodeColors()[5] >> 24, 127u);
+}
