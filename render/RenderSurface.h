@@ -14,6 +14,7 @@
 #include "foundation/ResourceManager.h"
 #include "foundation/Vector.h"
 
+class BatchEnvironment;
 class EntityClient;
 class Shader;
 class SurfaceBatch;
@@ -185,7 +186,7 @@ public:
 
     Array<RenderSurface*>& getSurfaces() { return surfaces_; }
     // The environment answers the tile culling; null culls nothing.
-    void setCulling(class BatchEnvironment* environment, bool cullTiles)
+    void setCulling(BatchEnvironment* environment, bool cullTiles)
     {
         environment_ = environment;
         cullTiles_ = cullTiles;

@@ -25,11 +25,6 @@ PackedRGBAColor withAlphaByte(PackedRGBAColor color, uint8_t alpha)
     return (color & 0x00ffffffu) | uint32_t(alpha) << 24;
 }
 
-float grey(float value)
-{
-    return value;
-}
-
 bool isSphereKind(ColorGen kind)
 {
     return kind == ColorGen::Sphere || kind == ColorGen::SphereAndConstant || kind == ColorGen::SphereAndEntityLight;
@@ -325,12 +320,12 @@ void SurfaceBatch::computeStageColors(int mode, const ShaderStage& stage, bool n
         single = pulse(originLight(unlit)) * constant;
         break;
     case ColorGen::Wave: {
-        const float value = grey(stage.colorData.wave.evaluate(settings.minuteTime, 0.0f));
+        const float value = stage.colorData.wave.evaluate(settings.minuteTime, 0.0f);
         single = Color(value, value, value);
         break;
     }
     case ColorGen::WaveAndLineOfSight: {
-        const float value = grey(stage.colorData.wave.evaluate(settings.minuteTime, 0.0f)) *
+        const float value = stage.colorData.wave.evaluate(settings.minuteTime, 0.0f) *
                             environment_.getLineOfSightFactor(lightingOrigin_);
         single = Color(value, value, value);
         break;

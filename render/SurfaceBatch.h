@@ -31,9 +31,8 @@ public:
     virtual ~BatchEnvironment() = default;
 
     // LATER(lighting): the lighting system's light at a point, its six axis
-    // colours at an entity (-y, +y, +x, -x, +z, -z order of its table:
-    // 0 for negative y, 1 positive y, 2 positive x, 3 negative x, 4 positive
-    // z, 5 negative z) and its line-of-sight factor.
+    // colours at an entity (0 -y, 1 +y, 2 +x, 3 -x, 4 +z, 5 -z), kept per
+    // entity for a frame, and its line-of-sight factor.
     virtual Color getLight(const Vector3& /*point*/) { return Color(1.0f, 1.0f, 1.0f); }
     virtual void getAxisColors(EntityClient* /*entity*/, Color colors[6])
     {
