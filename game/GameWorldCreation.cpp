@@ -399,7 +399,7 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
         if (!monsterType)
             return nullptr;
     }
-    // LATER(vendors): a vendor type is made as a vendor here.
+    // A vendor type makes a vendor.
     Actor* npc = Actor::create(monsterType, std::max(monsterType->MinLevel, 1), false);
     if (!npc)
         return nullptr;

@@ -435,9 +435,8 @@ TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
         first->levelUp();
     ASSERT_GE(first->getStat(CharacterStat::Level), 4);
     const int xp = first->getStat(CharacterStat::Xp);
-    Entity* oldGate = game->getMainGate();
-    ASSERT_NE(oldGate, nullptr);
-    const int oldGateNumber = oldGate->entityNumber;
+    SafePtr<Entity> oldGate(game->getMainGate());
+    ASSERT_NE(oldGate.get(), nullptr);
 
     game->restartWithPlayers(1, 2, 0, 3, 1);
     layout().finishLevelLoads();
@@ -453,8 +452,7 @@ TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
     EXPECT_NE(layout().findViewer(second->entityNumber), nullptr);
     // The old world's objects went with the reset; the new world has its own.
     EXPECT_NE(game->getMainGate(), nullptr);
-    EXPECT_TRUE(game->getEntity(oldGateNumber) == nullptr || game->getEntity(oldGateNumber) == game->getMainGate() ||
-                game->getEntity(oldGateNumber)->kind() == NetworkObjectType::Player);
+    EXPECT_EQ(oldGate.get(), nullptr);
     // The town people came up to the strongest player.
     const int traderSlot = game->npcTypes.find("VendorBasic");
     Actor* trader = game->getTownNpc(traderSlot);
@@ -608,8 +606,11 @@ protected:
             Entity* e = game->getEntity(i);
             if (!e || e->kind() == NetworkObjectType::Player || e->getAttachParent())
                 continue;
-            std::string line = formatString("%s %d %.3f %.3f h%d", e->getEntryName().c_str(), e->position.level,
-                                            double(e->position.x), double(e->position.y), e->health);
+            std::string line = formatString("%s %d %.3f %.3f", e->getEntryName().c_str(), e->position.level,
+                                            double(e->position.x), double(e->position.y));
+            // A chest's health is rolled afresh when it is made again; the file does not keep it.
+            if (e->kind() != NetworkObjectType::Chest)
+                line += formatString(" h%d", e->health);
             if (auto* ground = dynamic_cast<ItemGround*>(e); ground && ground->getItem())
                 line += formatString(" item %s x%d", ground->getItem()->getEntryName().c_str(),
                                      ground->getItem()->count);
