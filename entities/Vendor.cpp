@@ -204,7 +204,7 @@ void Vendor::fillSlot(int slot)
     ++randomItemsGenerated;
 }
 
-bool Vendor::keepsRandomItem(const Item* item, const Sentient* customer)
+bool Vendor::keepsRandomItem(const Item* item, Sentient* customer)
 {
     const bool weapon = item->isWeapon();
     const bool armor = item->isArmor() || item->isShield();
@@ -216,7 +216,7 @@ bool Vendor::keepsRandomItem(const Item* item, const Sentient* customer)
     if (!allowed && !listed)
         return false;
     // The class skew keeps what the customer could use off the shelf.
-    const Player* player = Player::cast(const_cast<Sentient*>(customer));
+    const Player* player = Player::cast(customer);
     if (player && player->isSuitableArmor(item) && classSkewChance > 0.0f &&
         classSkewChance > Random::getFloat(1.0f, 0))
         return false;

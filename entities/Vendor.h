@@ -78,7 +78,7 @@ public:
     // The item of a guard monster drawn for the vendor's level; null when none.
     Item* makePetItem() const;
     // The random slot's candidate passes the vendor's tests.
-    bool keepsRandomItem(const Item* item, const Sentient* customer);
+    bool keepsRandomItem(const Item* item, Sentient* customer);
     int getVendorLevel() const { return vendorLevel; }
 
     // ---- Fields ----
