@@ -296,16 +296,17 @@ protected:
         }
     }
 
-    // Lines both ways under loss and duplication: each client line runs once
-    // at the server (an unknown line is logged once per run) and each server
-    // line once at the client.
+    // The handshake and then lines both ways under loss and duplication:
+    // each client line runs once at the server (an unknown line is logged
+    // once per run) and each server line once at the client.
     void checkLinesRunOnce(ScriptedClient& client)
     {
+        setVar("n_simulatePacketLoss", "0.2");
+        setVar("n_simulateDuplicateMessages", "1");
+        joinGame(client, "Ada");
         ClientData* record = recordOf(client);
         ASSERT_NE(record, nullptr);
         CapturedLog log;
-        setVar("n_simulatePacketLoss", "0.2");
-        setVar("n_simulateDuplicateMessages", "1");
         constexpr int lineCount = 30;
         for (int i = 0; i < lineCount; ++i) {
             client.queueCommand(formatString("probeLine%d", i));
@@ -373,6 +374,14 @@ TEST_F(GameServerTest, LocalClientJoinsAndIsServedUpdates)
     EXPECT_GE(client.serverUpdates - before, 19);
     EXPECT_EQ(client.lastServerPacket, record->serverPacketNumber - 1);
     EXPECT_EQ(client.serverAcknowledged, client.nextPacketNumber() - 1);
+
+    // Stopping a game on one machine sends no Disconnect but takes the players out.
+    server->stop();
+    frame();
+    EXPECT_FALSE(client.disconnected);
+    EXPECT_FALSE(server->isRunning());
+    EXPECT_EQ(server->getPlayerCount(), 0);
+    EXPECT_EQ(Game::instance()->getNumPlayers(), 0);
 }
 
 TEST_F(GameServerTest, TickBudgetFromTheAccumulator)
@@ -566,17 +575,13 @@ TEST_F(GameServerTest, EntitiesOutOfViewAreRemovedUntilAcknowledged)
 TEST_F(GameServerTest, ReliableLinesRunOnceOverTheLocalQueue)
 {
     startWorld(false);
-    ScriptedClient& client = addClient();
-    joinGame(client, "Ada");
-    checkLinesRunOnce(client);
+    checkLinesRunOnce(addClient());
 }
 
 TEST_F(GameServerTest, ReliableLinesRunOnceOverUdp)
 {
     startWorld(true);
-    ScriptedClient& client = addClient();
-    joinGame(client, "Ada");
-    checkLinesRunOnce(client);
+    checkLinesRunOnce(addClient());
 }
 
 TEST_F(GameServerTest, ServerCommandsFollowTheirSenders)
