@@ -644,6 +644,11 @@ TEST_F(GameServerTest, BrokenPacketsFromOneClientCostOnlyThatClient)
     ScriptedClient& attacker = addClient();
     joinGame(attacker, "Attacker");
     ScriptedClient& stranger = addClient();
+    Player* attackerPlayer = recordOf(attacker)->getPlayer();
+    ASSERT_NE(attackerPlayer, nullptr);
+    // Its arrival is confirmed, so that places it sends would be taken.
+    attackerPlayer->awaitingWarpConfirm = false;
+    const Position start = attackerPlayer->position;
     CapturedLog log;
 
     std::mt19937 bytes(1234u);
@@ -720,14 +725,18 @@ TEST_F(GameServerTest, BrokenPacketsFromOneClientCostOnlyThatClient)
     ASSERT_NE(recordOf(honest), nullptr);
     EXPECT_EQ(recordOf(honest)->dataRate, 4321);
     ASSERT_NE(recordOf(honest)->getPlayer(), nullptr);
-    // The attacker's player never left the world's levels.
-    if (ClientData* record = recordOf(attacker)) {
-        if (Player* player = record->getPlayer()) {
-            EXPECT_TRUE(std::isfinite(player->position.x));
-            EXPECT_TRUE(std::isfinite(player->position.y));
-            EXPECT_GE(player->position.level, 0);
-        }
-    }
+    // The attacker's player never left the world's levels, and its record
+    // still takes its lines (numbered after the ones it sent by hand).
+    ASSERT_NE(recordOf(attacker), nullptr);
+    ASSERT_EQ(recordOf(attacker)->getPlayer(), attackerPlayer);
+    EXPECT_TRUE(std::isfinite(attackerPlayer->position.x));
+    EXPECT_TRUE(std::isfinite(attackerPlayer->position.y));
+    EXPECT_EQ(attackerPlayer->position.level, start.level);
+    attacker.setNextPacketNumber(30000);
+    attacker.queueCommand("dataRate 777");
+    attacker.sendCommands();
+    frame();
+    EXPECT_EQ(recordOf(attacker)->dataRate, 777);
 }
 
 }  // namespace
