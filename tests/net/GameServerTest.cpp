@@ -229,9 +229,11 @@ protected:
         udp = multiplayer;
     }
 
-    ScriptedClient& addClient()
+    // A client over UDP in a multiplayer game, else (or when asked: the
+    // host's own client beside a multiplayer server) over the local queue.
+    ScriptedClient& addClient(bool localQueue = false)
     {
-        if (udp)
+        if (udp && !localQueue)
             clients.push_back(std::make_unique<ScriptedClient>(ScriptedClient::loopbackAddress(0),
                                                                ScriptedClient::loopbackAddress(serverPort)));
         else
@@ -485,8 +487,10 @@ TEST_F(GameServerTest, RemoteClientsNeedThePasswordAndFollowTheStates)
     PackedData again;
     writeCharacter(again, "Remote");
     client.join(again);
-    frame();
+    frames(8);
     EXPECT_EQ(client.joinReplies, 1);
+    // No update before the client has entered the game.
+    EXPECT_EQ(client.serverUpdates, 0);
     client.enterGame();
     frames(3);
     // The updates are scrambled for a remote client, and it reads them.
@@ -587,11 +591,14 @@ TEST_F(GameServerTest, ReliableLinesRunOnceOverUdp)
 TEST_F(GameServerTest, ServerCommandsFollowTheirSenders)
 {
     startWorld(true);
-    ScriptedClient& host = addClient();
+    // The host plays on the server's machine, the guest over UDP.
+    ScriptedClient& host = addClient(true);
     joinGame(host, "Host");
     ScriptedClient& guest = addClient();
     joinGame(guest, "Guest");
     ClientData* guestRecord = recordOf(guest);
+    ASSERT_TRUE(recordOf(host)->isLocal());
+    ASSERT_FALSE(guestRecord->isLocal());
 
     // dataRate and lowBand set the sender's own record.
     guest.queueCommand("dataRate 3000");
@@ -600,7 +607,7 @@ TEST_F(GameServerTest, ServerCommandsFollowTheirSenders)
     EXPECT_EQ(guestRecord->dataRate, 3000);
     EXPECT_TRUE(guestRecord->lowBandwidth);
 
-    // Over UDP no client is local: a kick and a new world from a client do nothing.
+    // A kick and a new world from a remote client do nothing.
     const uint32_t seed = World::instance()->getSeed();
     guest.queueCommand("kick Host");
     guest.queueCommand("newWorld 1 Normal Normal 0 1");
@@ -612,8 +619,14 @@ TEST_F(GameServerTest, ServerCommandsFollowTheirSenders)
     // Two players share the world: it never pauses.
     setVar("paused", "1");
     EXPECT_FALSE(server->isPaused());
-    guest.disconnect();
-    frame();
+
+    // The host kicks the guest (by any case of its name), but never itself.
+    host.queueCommand("kick HOST");
+    host.queueCommand("kick guest");
+    play(host, 3);
+    EXPECT_TRUE(guest.disconnected);
+    EXPECT_EQ(recordOf(guest), nullptr);
+    EXPECT_NE(recordOf(host), nullptr);
     EXPECT_TRUE(server->isPaused());
 }
 
