@@ -368,6 +368,21 @@ TEST_F(GameServerTest, LocalClientJoinsAndIsServedUpdates)
         warped |= line.find("warp ") == 0;
     EXPECT_TRUE(warped);
 
+    // A sound at the player goes to its client in the next update, once,
+    // and every client learns the number of its file once.
+    const String soundFile = "Models/Characters/creature.mdl";
+    server->playSound(soundFile, player->entityNumber, player->position, 10.0f, 1, nullptr);
+    server->playSound(soundFile, player->entityNumber, player->position, 10.0f, 1, nullptr);
+    ASSERT_EQ(record->pendingSounds.count(), 2);
+    frame();
+    EXPECT_EQ(record->pendingSounds.count(), 0);
+    const int index = server->getSoundNames().find(soundFile);
+    ASSERT_GE(index, 0);
+    int named = 0;
+    for (const String& line : client.linesRun)
+        named += line == formatString("hnd %d %s", index, soundFile.c_str()) ? 1 : 0;
+    EXPECT_EQ(named, 1);
+
     // A local client gets one update per 50 ms tick at most, numbered in order.
     const int before = client.serverUpdates;
     const uint32_t ticks = server->getTickCount();
