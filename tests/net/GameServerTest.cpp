@@ -103,7 +103,7 @@ TEST(GameServerNames, PeerNamesAreCleaned)
         EXPECT_EQ(cleanPeerName(c.given), String(c.kept)) << c.given;
 }
 
-class ClientDataTest : public ::testing::Test {
+class GameServerClientData : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -113,7 +113,7 @@ protected:
     void TearDown() override { NetworkSystem::destroyInstance(); }
 };
 
-TEST_F(ClientDataTest, DataRateTable)
+TEST_F(GameServerClientData, DataRateTable)
 {
     const struct {
         int asked;
@@ -142,7 +142,7 @@ TEST_F(ClientDataTest, DataRateTable)
     }
 }
 
-TEST_F(ClientDataTest, LinesAndRemovalsStayUntilAcknowledged)
+TEST_F(GameServerClientData, LinesAndRemovalsStayUntilAcknowledged)
 {
     ClientData client;
     client.serverPacketNumber = 3;
