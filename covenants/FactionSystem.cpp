@@ -6,6 +6,7 @@
 #include "entities/Sentient.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "game/GameSystems.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
@@ -72,12 +73,19 @@ void FactionSystem::destroy()
 
 FactionSystem::FactionSystem()
 {
-    // LATER(game systems): the system joins the registry of kill observers here.
+    if (GameEventData* systems = GameEventData::instance())
+        systems->add(this);
     readTuning();
     loadFactions();
 }
 
-FactionSystem::~FactionSystem() { deleteFactions(); }
+FactionSystem::~FactionSystem()
+{
+    // The registry may already be gone: the game takes it down first.
+    if (GameEventData* systems = GameEventData::instance())
+        systems->forget(this);
+    deleteFactions();
+}
 
 void FactionSystem::readTuning()
 {

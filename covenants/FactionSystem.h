@@ -19,6 +19,7 @@
 #include "foundation/Containers.h"
 #include "foundation/SafePtr.h"
 #include "foundation/String.h"
+#include "game/GameSystems.h"
 
 class Actor;
 class Entity;
@@ -69,7 +70,7 @@ struct NpcRelationship {
     bool reservedFlag = false;
 };
 
-class FactionSystem {
+class FactionSystem : public GameSystem {
 public:
     // The attitude levels.
     enum Attitude : int { Hate = 0, Dislike, Neutral, Like, Love };
@@ -119,7 +120,7 @@ public:
     int levelOfReputation(float value) const;
 
     // A kill moves the reputations towards the killer's faction; a set flag ignores it.
-    void entityKilled(Entity* killer, Entity* victim, bool flag);
+    void entityKilled(Entity* killer, Entity* victim, bool flag) override;
 
     // NPC opinions (FactionSystemNpc.cpp).
     NpcRelationship* findNpcRelationship(Actor* npc, Actor* other, bool create);

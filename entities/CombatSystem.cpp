@@ -13,6 +13,7 @@
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
+#include "game/GameSystems.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
@@ -487,10 +488,9 @@ void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const 
             }
         }
     }
-    // LATER(game systems): the registered kill observers (kill statistics) hear of the kill here;
-    // the factions hear of it directly until they join that registry.
-    if (FactionSystem* factions = FactionSystem::instance())
-        factions->entityKilled(credited, victim, false);
+    // The registered game systems (kill statistics, factions) hear of the kill.
+    if (GameEventData* systems = GameEventData::instance())
+        systems->notifyKill(creditedSentient, v, false);
     for (int i = 0; game && i < game->getNumCovenants(); ++i)
         game->getCovenant(i)->onEntityKilled(victim, credited);
     if (v)

@@ -12,6 +12,8 @@
 #include "entities/Player.h"
 #include "entities/Trap.h"
 #include "game/GameCommands.h"
+#include "game/GameSystems.h"
+#include "game/PersistentPlayerList.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
@@ -57,15 +59,18 @@ void Game::create()
 {
     if (instance_)
         return;
-    // The factions come first: the world's reset reloads them.
+    // The registry first: the systems register themselves when made. Then
+    // the factions, before the game: the world's reset reloads them.
+    GameEventData::create();
     FactionSystem::create();
     instance_ = new Game;
     if (!EntityBase::getModelCatalog())
         EntityBase::setModelCatalog(getModelLink());
-    // LATER(game systems): the game-system registry and the statistics are created here.
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
     registerEntityClasses();
     CombatSystem::create();
+    StatSystem::create();
+    PersistentPlayerList::create();
     registerGameCommands();
     // The replication baselines follow.
     instance_->buildBaselines();
@@ -75,7 +80,10 @@ void Game::destroy()
 {
     if (!instance_)
         return;
+    PersistentPlayerList::destroy();
+    StatSystem::destroy();
     CombatSystem::destroy();
+    GameEventData::destroy();
     delete instance_;
     instance_ = nullptr;
     FactionSystem::destroy();
@@ -90,6 +98,7 @@ Game::Game() : entities(size_t(maxEntities))
     if (UserVarSystemBase* vars = UserVarSystemBase::instance())
         numActiveVar = vars->find("ai_numActive", "0", true);
     registerLevelCallbacks();
+    setRunningWorldLookup(&Game::runningWorld);
     numCovenantPositions = 0;
     taxTimer.setRegistered();
     newQuestTimer.setRegistered();
