@@ -22,6 +22,7 @@ class MonsterArchetype;
 class MonsterBaseInfo;
 class MonsterType;
 class NpcChat;
+struct NpcRelationship;
 class Personality;
 
 // One hate-list entry.
@@ -320,6 +321,8 @@ public:
     Skill* deathSkill = nullptr;
     Array<NpcChat*> npcChats;
     String factionName;
+    // This NPC's opinions of other NPCs (owned); only the faction system touches them.
+    Array<NpcRelationship*> npcRelationships;
     bool pet = false;
     float donationRewardChance = 0.0f;
     WalkResult walkResult = WalkResult::None;

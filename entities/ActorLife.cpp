@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
 #include "entities/Trap.h"
@@ -27,11 +28,11 @@ constexpr int riseRings = 5;
 constexpr float undeadSoundRange = 300.0f;
 
 // How long the actor's covenant lets it lie before it stands up again at
-// the covenant's place. LATER(covenants): no actor has one.
+// the covenant's place; 0 without a covenant, -1 when it was destroyed.
 float covenantRespawnTime(const Actor* actor)
 {
-    (void)actor;
-    return 0.0f;
+    Covenant* covenant = actor ? actor->getCovenant() : nullptr;
+    return covenant ? covenant->getRespawnTime(const_cast<Actor*>(actor)) : 0.0f;
 }
 
 // The strength of an entity's hazard of the type.
@@ -139,7 +140,11 @@ void Actor::checkWake()
     const Sentient* top = getLeader(false);
     const Entity* target = enemy.get();
     const GameRules* rules = GameRules::instance();
-    // LATER(covenants): a member its covenant reports busy stays awake.
+    Covenant* covenant = getCovenant();
+    if (covenant && covenant->isMemberBusy(this)) {
+        awake = true;
+        return;
+    }
     // A foe that may not sleep (a player among them) keeps the hunter awake.
     if (!allowedToSleep() || (target && !target->allowedToSleep()) ||
         (top && top->isPlayer()) || (rules && rules->TownAlwaysActive && position.level == 0)) {

@@ -8,6 +8,7 @@
 #include "entities/Actor.h"
 #include "entities/Vendor.h"
 #include "ai/Personality.h"
+#include "covenants/FactionSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
@@ -104,6 +105,7 @@ Actor::Actor()
 Actor::~Actor()
 {
     clearEnemies();
+    FactionSystem::freeNpcRelationships(this);
 }
 
 Actor* Actor::create(MonsterType* type, int level, bool fromRecord, bool keepModel)
@@ -158,8 +160,9 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     baseSpeed = int(std::floor(float(arch.BaseSpeed) * r->DifficultyMoveSpeedMult[d] + 0.5f));
     sprintSpeed = Random::getIntRange(arch.MinSprintSpeed, arch.MaxSprintSpeed, 0);
     wakeDistance = arch.IdleDistance;
-    // LATER(factions): the faction system turns the name into its index.
     factionName = type->getFactionName();
+    if (FactionSystem* factionSystem = FactionSystem::instance(); factionSystem && !factionName.empty())
+        factionId = factionSystem->getOrCreateFactionIndex(factionName);
 
     npc = arch.Npc;
     alpha = arch.InvisibleDistance > 0.0f ? 0.0f : arch.Alpha;

@@ -36,6 +36,7 @@
 class Actor;
 class Covenant;
 class DatabaseEntry;
+enum class CovenantTreaty : int;
 class Entity;
 class Item;
 class Event;
@@ -369,6 +370,19 @@ public:
     bool isPlayerSide(const Entity* entity) const;
     Covenant* getCovenant(int index) const;
     int getNumCovenants() const { return covenants.count(); }
+    // The covenant list and what keeps both sides of a pair equal (GameCovenants.cpp).
+    void addCovenant(Covenant* covenant);
+    void deleteCovenants();
+    void thinkCovenants(float dt);
+    Covenant* getStrongestCovenant() const;
+    Covenant* getPlayerCovenant(int slot) const;
+    void setTreaty(int a, int b, CovenantTreaty treaty, bool forced);
+    void makePeaceWithAll(int index);
+    void clearTradeRoutesOf(int index);
+    void announceLifestoneDanger(int index, float healthFraction);
+    void townDestroyed(Covenant* destroyed, Covenant* destroyer);
+    // Adds the NPC, once, to the candidates the town may banish.
+    void considerBanishment(Entity* npc, bool decideNow);
     bool isLevelCleared(int levelIndex) const;
     void setLevelCleared(int levelIndex);
     void markBlockFixedSpawn(int levelIndex, int block);

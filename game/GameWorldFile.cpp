@@ -14,6 +14,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "entities/Chest.h"
 #include "entities/Entity.h"
@@ -95,13 +96,22 @@ bool countFits(PackedData& in, int64_t count, int minBytes)
     return false;
 }
 
-// The faction block with no factions, and the reading of one whose records
-// are passed over.
-// LATER(factions): the faction system writes and applies the records.
-void writeFactionBlock(PackedData& out) { out.writeUInt(0); }
+// The faction block: the faction system's, or none without one (its records
+// are then read and dropped).
+void writeFactionBlock(PackedData& out)
+{
+    if (FactionSystem* factions = FactionSystem::instance())
+        factions->writeFactions(out);
+    else
+        out.writeUInt(0);
+}
 
 void readFactionBlock(PackedData& in)
 {
+    if (FactionSystem* factions = FactionSystem::instance()) {
+        factions->readFactions(in);
+        return;
+    }
     const int factions = in.readInt();
     if (!countFits(in, factions, 5))
         return;
@@ -132,11 +142,22 @@ void readWeatherBlock(PackedData& in, int version)
         (void)in.readInt();
 }
 
-// The NPC relationship block: none until the faction system keeps them.
-void writeRelationshipBlock(PackedData& out) { out.writeBool(false); }
+// The NPC relationship block: the faction system's, or none without one
+// (its records are then read and dropped).
+void writeRelationshipBlock(PackedData& out)
+{
+    if (FactionSystem* factions = FactionSystem::instance())
+        factions->writeNpcRelationships(out);
+    else
+        out.writeBool(false);
+}
 
 void readRelationshipBlock(PackedData& in, int version)
 {
+    if (FactionSystem* factions = FactionSystem::instance()) {
+        factions->readNpcRelationships(in, version);
+        return;
+    }
     if (version < firstVersionWithRelationships)
         return;
     while (!in.hasReadError() && in.readBool()) {

@@ -38,6 +38,7 @@ items/ItemBase.                   3
 items/InventoryBase.              3
 items/InventoryOwner.h            3
 covenants/CovenantBase.h          3
+covenants/CovenantBase.cpp        3
 world/                            4
 world/spawn/                      5
 game/                             5
