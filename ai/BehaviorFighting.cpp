@@ -96,7 +96,8 @@ void BehaviorMelee::think(float seconds)
     // A hunter that stands within striking range and is not walking is
     // already where a walk to the target would leave it: a path search
     // would only confirm it, at the cost of a search every think.
-    if (actor->isMoving() ? !isWalkingTo(chased) : !actor->isInAttackRange(chased))
+    // A creature rooted to its spot (CanMove 0) only strikes.
+    if (actor->canMove() && (actor->isMoving() ? !isWalkingTo(chased) : !actor->isInAttackRange(chased)))
         actor->moveToEntity(chased);
     tryAttack();
     if (Entity* still = target.get())
@@ -282,7 +283,7 @@ void BehaviorApproach::think(float seconds)
 {
     (void)seconds;
     // moveToEntity leaves a goal that is already set alone.
-    if (actor)
+    if (actor && actor->canMove())
         actor->moveToEntity(enemyOf(actor));
 }
 
@@ -354,6 +355,11 @@ void BehaviorRetreat::start()
 {
     if (!actor)
         return;
+    if (!actor->canMove()) {
+        // Nowhere to go: the retreat is over before it began.
+        finished = true;
+        return;
+    }
     Position goal = actor->position;
     Game* game = Game::instance();
     if (const Entity* enemy = enemyOf(actor)) {

@@ -144,7 +144,7 @@ const Position& BehaviorIdle::patrolEnd() const { return goingHome ? actor->getH
 
 void BehaviorIdle::wanderStep()
 {
-    if (dontMove || actor->isGuard() || actor->isPlayerAlly())
+    if (dontMove || actor->isGuard() || actor->isPlayerAlly() || !actor->canMove())
         return;
     const Entity* enemy = actor->getEnemy();
     if (dontRunWhenTargeted && enemy && enemy->getEnemy() == actor) {
