@@ -1,5 +1,5 @@
-// The actor's life each tick and its death: waking and sleeping, the least
-// fighting (no behaviours), morale, hunger, the reactions to damage,
+// The actor's life each tick and its death: waking and sleeping, the
+// behaviours' turn, morale, hunger, the reactions to damage,
 // the kill credit, the dying, corpse, fading and removal states, rising
 // again, the loot, donations and town fights.
 
@@ -97,8 +97,7 @@ void Actor::think(float seconds)
         game)
         if (Entity* object = game->findNearestBreakableObject(position, 400.0f, true))
             addEnemy(object);
-    // LATER(behaviours): the behaviour stack drives the actor here; it fights what it hates.
-    fight();
+    driveBehaviors(seconds);
     const WorldAccess* world = game ? game->getWorld() : nullptr;
     if (!world || world->isLevelLoaded(position.level))
         walk();
@@ -107,28 +106,6 @@ void Actor::think(float seconds)
     updateVisibility();
     updateMorale(seconds);
     updateHunger(seconds);
-}
-
-void Actor::fight()
-{
-    Entity* target = enemy.get();
-    if (!target) {
-        // A chase ends with its target; other walks go on.
-        if (moveGoalEntity.get() && moveGoalEntity.get() != getLeader(false))
-            stopMoving(false);
-        return;
-    }
-    if (isInAttackRange(target)) {
-        if (moving)
-            stopMoving(false);
-        if (!attackTimer.isActive() || attackTimer.isExpired()) {
-            startMeleeAttack();
-            attackTimer.start(float(getStat(CharacterStat::AttackSpeed)) / 1000.0f);
-        }
-        return;
-    }
-    if (canMove() && (!moving || moveGoalEntity.get() != target))
-        moveToEntity(target);
 }
 
 void Actor::checkWake()
@@ -153,7 +130,8 @@ void Actor::checkWake()
     }
     const float d = game ? game->getDistanceToClosestPlayer(position) : 1e30f;
     if (awake) {
-        if (d > wakeDistance) {
+        // Only an actor with nothing to do, or asleep in its stack, drops off.
+        if (d > wakeDistance && (!currentBehavior || isCurrentBehavior(ActorBehavior::Sleep))) {
             awake = false;
             clearEnemies();
             updateVisibility();

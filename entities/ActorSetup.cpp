@@ -76,6 +76,8 @@ void Actor::registerHandlers()
         classInfo->addHandler(enemyBuffedEvent, &Actor::onEnemyBuffedEvent);
     if (classInfo && heardSoundEvent)
         classInfo->addHandler(heardSoundEvent, &Actor::onHeardSoundEvent);
+    if (classInfo && passToBehaviorEvent)
+        classInfo->addHandler(passToBehaviorEvent, &Actor::passEventToBehavior);
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -105,6 +107,7 @@ Actor::Actor()
 Actor::~Actor()
 {
     clearEnemies();
+    clearBehaviors();
     FactionSystem::freeNpcRelationships(this);
 }
 
@@ -299,12 +302,6 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     }
     health = maxHealth;
     return true;
-}
-
-void Actor::copyBehaviorStack()
-{
-    // LATER(behaviours): each actor gets its own copy of the archetype's "BehaviorStack";
-    // without one it fights what it hates (see fight()).
 }
 
 // ---------------------------------------------------------------- personalities and immunities
@@ -525,8 +522,8 @@ String Actor::getHitEffectName(AttackSoundType kind) const
 
 float Actor::getMoveSpeed() const
 {
-    // LATER(behaviours): behaviours that walk slowly (activities, the way home).
-    return Sentient::getMoveSpeed();
+    // A town person on its way home or to an activity strolls.
+    return isWalkingSlowly() ? 0.33f * Sentient::getMoveSpeed() : Sentient::getMoveSpeed();
 }
 
 float Actor::getBaseSize()

@@ -11,7 +11,8 @@
 // searches, free places, sight lines), GameQueries.cpp (small questions of
 // the other subsystems), GameMessages.cpp (lines to the players) and
 // GameWorldCreation.cpp (a new world, its town and the adventure start) and
-// GameKills.cpp (what an actor's death changes in the world).
+// GameKills.cpp (what an actor's death changes in the world). Its behaviour
+// stacks are built and handed out in ai/ActorBehaviors.cpp.
 //
 // The systems the world waits for are quiet stand-ins (game/WaitingSystems.h)
 // that the Game holds and calls where those systems go.
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ai/Behavior.h"
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
 #include "foundation/PackedData.h"
@@ -41,6 +43,7 @@ class Entity;
 class Item;
 class Event;
 class Listener;
+class MonsterArchetype;
 class MonsterType;
 class Sentient;
 class UserVar;
@@ -156,6 +159,10 @@ public:
     void reset();
     void resetWorld() { reset(); }
     virtual void loadGameSystem();
+    // One prototype stack per monster archetype that names a "BehaviorStack";
+    // an actor gets clones of its archetype's stack, or no behaviours.
+    void buildBehaviorStacks();
+    void applyBehaviorStack(const MonsterArchetype* archetype, Actor* actor, Array<BehaviorBase*>& out) const;
 
     // The systems around the world (not owned); null gives the quiet stand-ins.
     void setOutbox(ServerOutbox* value) { outbox = value; }
@@ -557,6 +564,7 @@ private:
     Array<GameLevelData> levelData;
     Array<Array<ModifiedNumber>> worldModifierNumbers;
     Array<WorldModifier*> worldModifiers;
+    Array<std::unique_ptr<BehaviorStack>> behaviorStacks;
     ServerOutbox* outbox = nullptr;
     WorldAccess* world = nullptr;
     UserVar* numActiveVar = nullptr;
