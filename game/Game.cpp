@@ -94,6 +94,7 @@ Game::Game() : entities(size_t(maxEntities))
     purgeTimer.setRegistered();
     winConfirmTimer.setRegistered();
     loadGameSystem();
+    weather.load();
     reset();
 }
 
@@ -140,6 +141,7 @@ void Game::reset()
     // LATER(covenants): the covenant and quest objects are deleted here.
     covenants.clear();
     clearWorldModifiers();
+    weather.reset();
     townNpcs.clear();
     mainGate = nullptr;
     timeOfDay = double(Random::getFloat(24.0f));

@@ -5,7 +5,7 @@
 //
 // Every place that waits for a system not built yet carries the LATER marker
 // with the system's name, so one grep for it lists what is left. The names:
-//   quests, covenants, factions, behaviours, hazards, weather, victory,
+//   quests, covenants, factions, behaviours, hazards, victory,
 //   town chats, ambient creatures, trades, vendors, tutor, player gates,
 //   known gates, player list, notices, music, world effects, monster upgrades,
 //   dungeon rules, key sharing, hamstring, projectile speed, use skills, world link,
@@ -72,12 +72,3 @@ struct AmbientCreaturesStandIn {
     void spawn() {}
 };
 
-// LATER(weather): the weather fronts; calm everywhere until then.
-struct WeatherStandIn {
-    void getWeatherAt(const Position& place, float& rain, Vector2& wind) const
-    {
-        (void)place;
-        rain = 0.0f;
-        wind = Vector2();
-    }
-};
