@@ -311,7 +311,7 @@ ObjectEmberPatch
     Type Object
     ObjectType Normal
     Name "$$ObjectEmberPatchName$$"
-    ModelName Effects/fireExplosion.mdl
+    ModelName Effects/fireExplosion
     Radius 0.4
     Solid 0
     Hazard HazardEmberPatch

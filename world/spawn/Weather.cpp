@@ -285,9 +285,26 @@ Weather::Front* Weather::getFront(int slot) const
     return slot >= 0 && slot < fronts.count() ? fronts[size_t(slot)].get() : nullptr;
 }
 
+namespace {
+
+// Whether any level of the world allows weather and a front has a slot.
+bool canStartFronts(const WeatherSettings& settings)
+{
+    const World* world = World::instance();
+    if (!world || settings.MaxFronts <= 0)
+        return false;
+    for (int id = 0; id < world->getLevelCount(); ++id)
+        if (const Level* level = world->getLevel(id); level && level->getWeatherIntensityMult() > 0.0f)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void Weather::update(float seconds)
 {
-    if (!frontStart.isActive()) {
+    // A world where no front can start draws nothing for the start timer.
+    if (!frontStart.isActive() && canStartFronts(settings)) {
         frontStart.setMinMax(settings.MinFrontStartTime, settings.MaxFrontStartTime);
         frontStart.restart();
     }
@@ -324,11 +341,11 @@ Position Weather::pickFrontLocation() const
 
 Weather::Front* Weather::startFront(const Position& location)
 {
-    const float chance = modified(ModifiedNumberType::WeatherFront, settings.FrontChance);
-    if (!chanceHolds(chance) || frontCount >= fronts.count())
-        return nullptr;
     // A front that lies on no level would only run out its timers.
     if (location.level < 0)
+        return nullptr;
+    const float chance = modified(ModifiedNumberType::WeatherFront, settings.FrontChance);
+    if (!chanceHolds(chance) || frontCount >= fronts.count())
         return nullptr;
     auto slot = std::find_if(fronts.begin(), fronts.end(), [](const auto& f) { return !f; });
     if (slot == fronts.end())
