@@ -26,6 +26,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/PersistentPlayerList.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "rules/GameRules.h"
@@ -380,7 +381,8 @@ bool Game::saveWorld(const String& name)
 bool Game::saveWorldAndPlayers(const String& name)
 {
     const bool saved = saveWorld(name);
-    // LATER(player list): the persistent player list is written here.
+    if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
+        fallen->save();
     return saved;
 }
 
@@ -490,7 +492,8 @@ bool Game::loadWorld(const String& name)
 bool Game::loadWorldAndPlayers(const String& name)
 {
     const bool loaded = loadWorld(name);
-    // LATER(player list): the persistent player list is read here.
+    if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
+        fallen->load();
     return loaded;
 }
 

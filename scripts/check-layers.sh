@@ -20,10 +20,13 @@ layer_table='
 foundation/                       1
 platform/                         2
 net/NetworkSystem.                2
+net/FragmentBuffer.               2
+net/MessageFields.                2
+net/NetworkMessageType.h          2
 render/GraphicsSystem.            6
 rules/                            3
 render/model/                     3
-game/GameLinks.h                  3
+game/GameLinks.                   3
 ai/Activity.h                     3
 ai/Crime.h                        3
 ai/Personality.                   3
