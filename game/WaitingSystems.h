@@ -5,10 +5,10 @@
 //
 // Every place that waits for a system not built yet carries the LATER marker
 // with the system's name, so one grep for it lists what is left. The names:
-//   quests, covenants, factions, behaviours, hazards, victory,
+//   quests, covenants, factions, behaviours, victory,
 //   town chats, ambient creatures, trades, equipment swaps, tutor, player gates,
 //   known gates, notices, music, world effects, monster upgrades,
-//   dungeon rules, key sharing, hamstring, projectile speed, use skills, world link,
+//   dungeon rules, key sharing, hamstring, projectile speed, use skills,
 //   network, client, renderer, ui, sound, localisation, memory statistics.
 
 #include "foundation/String.h"
