@@ -36,11 +36,9 @@ float covenantRespawnTime(const Actor* actor)
 }
 
 // The strength of an entity's hazard of the type.
-// LATER(hazards): entities carry none, so nothing near counts as one.
 float hazardStrength(const Entity* entity, DamageType type)
 {
-    (void)entity, (void)type;
-    return 0.0f;
+    return entity ? float(entity->hazards.getSourceStrength(type)) : 0.0f;
 }
 
 // Stands a covenant member up at its covenant's respawn place with the

@@ -278,6 +278,7 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
         dmg = splitDamageOverTime(target, attacker, dmg, type);
         total += dmg;
         target->onDamageType(attacker, dmg, type);
+        target->hazards.onDamageType(attacker, type);
         if (type != DamageType::Physical && dmg > best) {
             best = dmg;
             bestType = type;
@@ -334,6 +335,7 @@ int CombatSystem::attack(Entity* attacker, Entity* target, const DamageList& lis
             dmg = splitDamageOverTime(target, attacker, dmg, type);
         total += dmg;
         target->onDamageType(attacker, dmg, type);
+        target->hazards.onDamageType(attacker, type);
     }
     if (s)
         s->onDamageDealt(total, target, false, critical, crushing, false, overTime);

@@ -107,6 +107,7 @@ Game::Game() : entities(size_t(maxEntities))
     purgeTimer.setRegistered();
     winConfirmTimer.setRegistered();
     loadGameSystem();
+    weather.load();
     reset();
 }
 
@@ -156,6 +157,7 @@ void Game::reset()
     if (FactionSystem* factions = FactionSystem::instance())
         factions->reloadFactions();
     clearWorldModifiers();
+    weather.reset();
     townNpcs.clear();
     mainGate = nullptr;
     timeOfDay = double(Random::getFloat(24.0f));

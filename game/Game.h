@@ -34,6 +34,7 @@
 #include "platform/TimerSystem.h"
 #include "rules/GameBase.h"
 #include "rules/GameEnums.h"
+#include "world/spawn/Weather.h"
 
 class Actor;
 class Covenant;
@@ -444,7 +445,7 @@ public:
     VictoryStandIn victory;
     TownChatsStandIn townChats;
     AmbientCreaturesStandIn ambientCreatures;
-    WeatherStandIn weather;
+    Weather weather;
 
     // Tuning fields; the quest, covenant and town chat ones wait for their readers.
     Array<Position> covenantPositions;

@@ -169,10 +169,7 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
     stream.writeFloat(DrinkPriceMult, true);
     stream.writeFloat(ItemPriceMult, true);
 
-    // LATER(weather): the weather at the viewer (strength, wind); calm.
-    stream.writeFloat(0.0f);
-    stream.writeFloat(0.0f);
-    stream.writeFloat(0.0f);
+    weather.writeStateFor(viewer, stream);
 
     Array<int> shown;
     for (const WorldModifier* modifier : worldModifiers)

@@ -53,7 +53,6 @@ constexpr int firstVersionWithCleared = 98;
 constexpr int firstVersionWithFixedSpawns = 99;
 constexpr int firstVersionWithSpawnedBefore = 100;
 constexpr int firstVersionWithRespawns = 61;
-constexpr int firstVersionWithWeather = 10;
 constexpr int firstVersionWithRelationships = 89;
 // The day of a file that has none: midsummer.
 constexpr int dayOfOldFiles = 180;
@@ -62,7 +61,6 @@ constexpr int daysPerYear = 360;
 // Smallest stored sizes, in bytes, of the repeated records.
 constexpr int minLevelRecordBytes = 8;     // the block count and the kept count
 constexpr int respawnBytes = 16;           // a position and the seconds left
-constexpr int weatherFrontBytes = 132;     // four timers, then 13 numbers
 constexpr int relationshipBytes = 24;      // five numbers and a flag
 constexpr int factionRecordBytes = 9;      // a name, a reputation, a flag
 constexpr int uniquePlayerBytes = 8;       // an id and a flag
@@ -126,20 +124,6 @@ void readFactionBlock(PackedData& in)
             (void)in.readBool();
         }
     }
-}
-
-// The weather block: no fronts until the weather system keeps them.
-void writeWeatherBlock(PackedData& out) { out.writeInt(0); }
-
-void readWeatherBlock(PackedData& in, int version)
-{
-    if (version < firstVersionWithWeather)
-        return;
-    const int fronts = in.readInt();
-    if (!countFits(in, fronts, weatherFrontBytes))
-        return;
-    for (int i = 0; i < fronts * (weatherFrontBytes / 4) && !in.hasReadError(); ++i)
-        (void)in.readInt();
 }
 
 // The NPC relationship block: the faction system's, or none without one
@@ -447,13 +431,11 @@ bool Game::writeWorld(PackedData& out)
     out.writeBool(adventureWon);
     out.writeBool(adventureLost);
     writeFactionBlock(out);
-    writeWeatherBlock(out);
+    weather.write(out);
     out.writeCount(uint32_t(unlocks.count()));
     for (const String& unlock : unlocks)
         out.writeString(unlock);
-    out.writeInt(worldModifiers.count());
-    for (const WorldModifier* modifier : worldModifiers)
-        out.writeString(modifier->getEntryName());
+    WorldModifier::writeList(worldModifiers, out);
 
     for (const GameEntityData& slot : entities) {
         Entity* entity = slot.entity;
@@ -626,7 +608,7 @@ bool Game::readWorld(PackedData& in, const String& fileName)
         adventureLost = in.readBool();
     }
     readFactionBlock(in);
-    readWeatherBlock(in, version);
+    weather.read(in, version);
 
     const int unlockCount = in.readInt();
     if (!countFits(in, unlockCount, 1))

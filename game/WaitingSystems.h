@@ -5,10 +5,10 @@
 //
 // Every place that waits for a system not built yet carries the LATER marker
 // with the system's name, so one grep for it lists what is left. The names:
-//   quests, covenants, factions, behaviours, hazards, weather, victory,
+//   quests, covenants, factions, behaviours, victory,
 //   town chats, ambient creatures, trades, equipment swaps, tutor, player gates,
 //   known gates, notices, music, world effects, monster upgrades,
-//   dungeon rules, key sharing, hamstring, projectile speed, use skills, world link,
+//   dungeon rules, key sharing, hamstring, projectile speed, use skills,
 //   network, client, renderer, ui, sound, localisation, memory statistics.
 //   Covenant parts still to come: guards, recruits, offers, stores, raids,
 //   covenant news; and game systems (the kill observers).
@@ -75,12 +75,3 @@ struct AmbientCreaturesStandIn {
     void spawn() {}
 };
 
-// LATER(weather): the weather fronts; calm everywhere until then.
-struct WeatherStandIn {
-    void getWeatherAt(const Position& place, float& rain, Vector2& wind) const
-    {
-        (void)place;
-        rain = 0.0f;
-        wind = Vector2();
-    }
-};

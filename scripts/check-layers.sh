@@ -34,6 +34,7 @@ quests/QuestDefinition.           3
 skills/SkillDefinition.           3
 skills/SkillTree.                 3
 skills/StatusEffectDefinition.    3
+skills/StatusEffectDescription.   3
 items/ItemBase.                   3
 items/InventoryBase.              3
 items/InventoryOwner.h            3
