@@ -18,6 +18,12 @@ void FragmentBuffer::reset()
 
 FragmentBuffer::PieceResult FragmentBuffer::addPiece(PackedData& datagram)
 {
+    // A message put together here that is itself a fragment names this
+    // buffer's own bytes: refuse it before emptying them.
+    if (&datagram == &bytes_) {
+        reset();
+        return PieceResult::Malformed;
+    }
     if (complete_)
         reset();
     if (datagram.getBitsLeft() < headerFieldBits) {

@@ -158,8 +158,13 @@ bool NetworkSystem::makeAddress(NetworkAddress& address, int port, bool broadcas
         address.ip = broadcastIp;
     else if (any)
         address.ip = 0;
-    else
-        makeAddressFromText(address, getLocalHostAddressText(), port);
+    else {
+        const String text = getLocalHostAddressText();
+        makeAddressFromText(address, text, port);
+        // This host's name does not resolve: there is no address to bind.
+        if (!isNumericAddress(text))
+            return false;
+    }
     setPort(address, port);
     return true;
 }

@@ -124,7 +124,8 @@ public:
     // other port comes back unchanged.
     int getConfiguredPort(int defaultPort) const;
     // An endpoint's own address: 127.0.0.1 in local-only mode, else the
-    // broadcast address, else any address (0.0.0.0), else this host's address.
+    // broadcast address, else any address (0.0.0.0), else this host's
+    // address; false (and 255.255.255.255) when this host's name does not resolve.
     bool makeAddress(NetworkAddress& address, int port, bool broadcast, bool any);
     // From dotted IPv4 text; text that is not an address gives 255.255.255.255.
     static bool makeAddressFromText(NetworkAddress& address, const String& text, int port);

@@ -166,6 +166,22 @@ TEST_F(FragmentBufferTest, LostRepeatedOrReorderedPiecesDropTheMessage)
     EXPECT_EQ(buffer.getMessage().getData()[2600], uint8_t(2600 & 255));
     EXPECT_EQ(add(buffer, p1), Result::Dropped);
     EXPECT_EQ(buffer.getMessage().size(), 0);
+
+    // A message put together that is itself a fragment is not fed back into its own buffer.
+    const auto inner = piece(8, 0, 3, 3);
+    PackedData outer;
+    outer.setBitPacked(true);
+    outer.writeUInt(16, 8);
+    outer.writeInt(7, 16);
+    outer.writeInt(0, 16);
+    outer.writeInt(int(inner.size()), 16);
+    outer.writeBytes(inner.data(), int(inner.size()));
+    ASSERT_EQ(add(buffer, std::vector<uint8_t>(outer.getData(), outer.getData() + outer.size())), Result::Completed);
+    PackedData& message = buffer.getMessage();
+    message.rewind();
+    ASSERT_EQ(message.readUInt(8), 16u);
+    EXPECT_EQ(buffer.addPiece(message), Result::Malformed);
+    EXPECT_FALSE(buffer.isComplete());
 }
 
 TEST_F(FragmentBufferTest, PiecesThatLieAboutThemselvesAreRefused)

@@ -30,6 +30,16 @@ public:
         return failSends ? -1 : size;
     }
 
+    // With fakeHost set, this host is hostName and every name resolves to hostAddress.
+    String getPlatformHostName() override { return fakeHost ? hostName : LinuxNetworkSystem::getPlatformHostName(); }
+    String resolvePlatformHostAddress(const String& name) override
+    {
+        return fakeHost ? hostAddress : LinuxNetworkSystem::resolvePlatformHostAddress(name);
+    }
+
+    bool fakeHost = false;
+    String hostName;
+    String hostAddress;
     bool realSockets = false;
     bool failSends = false;
     std::vector<SentDatagram> sent;

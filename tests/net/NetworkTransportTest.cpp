@@ -252,6 +252,15 @@ TEST_F(NetworkTransportTest, AddressesConvertToTextAndStreams)
     EXPECT_EQ(NetworkSystem::getAddressText(own), "255.255.255.255");
     network->makeAddress(own, 7000, false, true);
     EXPECT_EQ(NetworkSystem::getAddressText(own), "0.0.0.0");
+    network->fakeHost = true;
+    network->hostName = "quellmoor-host";
+    network->hostAddress = "192.168.7.9";
+    EXPECT_TRUE(network->makeAddress(own, 7000, false, false));
+    EXPECT_EQ(NetworkSystem::getAddressText(own), "192.168.7.9");
+    network->hostAddress = "";
+    EXPECT_FALSE(network->makeAddress(own, 7000, false, false)) << "an unresolved host has no address";
+    network->hostName = "";
+    EXPECT_EQ(network->getLocalHostAddressText(), "");
     network->setLocalOnly(true);
     network->makeAddress(own, 7000, true, true);
     EXPECT_EQ(NetworkSystem::getAddressText(own), "127.0.0.1");
