@@ -542,7 +542,8 @@ void GameServer::handleJoin(ClientData* client, PackedData& stream)
     const bool wasJoined = client->state == ClientState::Joined && client->getPlayer();
     if (!wasJoined) {
         // LATER(covenants): with UsingCovenants the Join begins with the player covenant's join data,
-        // read into a PlayerCovenant that the game adds and that takes the definition "Human".
+        // read into a PlayerCovenant that the game adds and that takes the definition "Human". Until
+        // the player covenant exists the Join carries the character alone, as without covenants.
         // The character is read and checked whole before anything is made, so
         // a broken record leaves nothing behind; the client may send it again.
         PlayerJoinData record;

@@ -357,13 +357,17 @@ void GameServer::readClientUpdate(ClientData* client, PackedData& stream)
     }
     client->storeBaseline(NetworkObjectType::ClientInput, -1, received);
 
+    // An input object whose places are not numbers on this world's levels is
+    // ignored whole; the lines after it still run.
     const bool usable = isUsablePlace(place) && isUsablePlace(grid);
     const bool warpWasPending = player->isAwaitingWarpConfirm();
-    if (!warpWasPending && usable)
-        applyClientPlaces(client, player, place, grid);
-    player->setFacing(facing);
-    player->setAction(mode, target);
-    player->moving = moving;
+    if (usable) {
+        if (!warpWasPending)
+            applyClientPlaces(client, player, place, grid);
+        player->setFacing(facing);
+        player->setAction(mode, target);
+        player->moving = moving;
+    }
 
     readCommands(client, player, stream);
     // A line may have changed the world and the players in it.

@@ -253,8 +253,8 @@ void saveRunningGame()
     GameRules* rules = GameRules::instance();
     if (!rules || !rules->UsesSaveGames)
         return;
-    // The character and the world are saved by the client front end and the
-    // game server, which this build does not have: nothing runs to save.
+    // LATER(client): the client front end saves its character and has the
+    // game server save the world under that name (GameServer::saveGame).
 }
 
 void shutDown(bool saveGame)

@@ -103,7 +103,7 @@ TEST(GameServerNames, PeerNamesAreCleaned)
         EXPECT_EQ(cleanPeerName(c.given), String(c.kept)) << c.given;
 }
 
-class ClientDataTest : public ::testing::Test {
+class GameServerClientData : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -113,7 +113,7 @@ protected:
     void TearDown() override { NetworkSystem::destroyInstance(); }
 };
 
-TEST_F(ClientDataTest, DataRateTable)
+TEST_F(GameServerClientData, DataRateTable)
 {
     const struct {
         int asked;
@@ -142,7 +142,7 @@ TEST_F(ClientDataTest, DataRateTable)
     }
 }
 
-TEST_F(ClientDataTest, LinesAndRemovalsStayUntilAcknowledged)
+TEST_F(GameServerClientData, LinesAndRemovalsStayUntilAcknowledged)
 {
     ClientData client;
     client.serverPacketNumber = 3;
@@ -229,9 +229,11 @@ protected:
         udp = multiplayer;
     }
 
-    ScriptedClient& addClient()
+    // A client over UDP in a multiplayer game, else (or when asked: the
+    // host's own client beside a multiplayer server) over the local queue.
+    ScriptedClient& addClient(bool localQueue = false)
     {
-        if (udp)
+        if (udp && !localQueue)
             clients.push_back(std::make_unique<ScriptedClient>(ScriptedClient::loopbackAddress(0),
                                                                ScriptedClient::loopbackAddress(serverPort)));
         else
@@ -296,16 +298,17 @@ protected:
         }
     }
 
-    // Lines both ways under loss and duplication: each client line runs once
-    // at the server (an unknown line is logged once per run) and each server
-    // line once at the client.
+    // The handshake and then lines both ways under loss and duplication:
+    // each client line runs once at the server (an unknown line is logged
+    // once per run) and each server line once at the client.
     void checkLinesRunOnce(ScriptedClient& client)
     {
+        setVar("n_simulatePacketLoss", "0.2");
+        setVar("n_simulateDuplicateMessages", "1");
+        joinGame(client, "Ada");
         ClientData* record = recordOf(client);
         ASSERT_NE(record, nullptr);
         CapturedLog log;
-        setVar("n_simulatePacketLoss", "0.2");
-        setVar("n_simulateDuplicateMessages", "1");
         constexpr int lineCount = 30;
         for (int i = 0; i < lineCount; ++i) {
             client.queueCommand(formatString("probeLine%d", i));
@@ -365,6 +368,21 @@ TEST_F(GameServerTest, LocalClientJoinsAndIsServedUpdates)
         warped |= line.find("warp ") == 0;
     EXPECT_TRUE(warped);
 
+    // A sound at the player goes to its client in the next update, once,
+    // and every client learns the number of its file once.
+    const String soundFile = "Models/Characters/creature.mdl";
+    server->playSound(soundFile, player->entityNumber, player->position, 10.0f, 1, nullptr);
+    server->playSound(soundFile, player->entityNumber, player->position, 10.0f, 1, nullptr);
+    ASSERT_EQ(record->pendingSounds.count(), 2);
+    frame();
+    EXPECT_EQ(record->pendingSounds.count(), 0);
+    const int index = server->getSoundNames().find(soundFile);
+    ASSERT_GE(index, 0);
+    int named = 0;
+    for (const String& line : client.linesRun)
+        named += line == formatString("hnd %d %s", index, soundFile.c_str()) ? 1 : 0;
+    EXPECT_EQ(named, 1);
+
     // A local client gets one update per 50 ms tick at most, numbered in order.
     const int before = client.serverUpdates;
     const uint32_t ticks = server->getTickCount();
@@ -373,6 +391,14 @@ TEST_F(GameServerTest, LocalClientJoinsAndIsServedUpdates)
     EXPECT_GE(client.serverUpdates - before, 19);
     EXPECT_EQ(client.lastServerPacket, record->serverPacketNumber - 1);
     EXPECT_EQ(client.serverAcknowledged, client.nextPacketNumber() - 1);
+
+    // Stopping a game on one machine sends no Disconnect but takes the players out.
+    server->stop();
+    frame();
+    EXPECT_FALSE(client.disconnected);
+    EXPECT_FALSE(server->isRunning());
+    EXPECT_EQ(server->getPlayerCount(), 0);
+    EXPECT_EQ(Game::instance()->getNumPlayers(), 0);
 }
 
 TEST_F(GameServerTest, TickBudgetFromTheAccumulator)
@@ -476,8 +502,10 @@ TEST_F(GameServerTest, RemoteClientsNeedThePasswordAndFollowTheStates)
     PackedData again;
     writeCharacter(again, "Remote");
     client.join(again);
-    frame();
+    frames(8);
     EXPECT_EQ(client.joinReplies, 1);
+    // No update before the client has entered the game.
+    EXPECT_EQ(client.serverUpdates, 0);
     client.enterGame();
     frames(3);
     // The updates are scrambled for a remote client, and it reads them.
@@ -566,27 +594,26 @@ TEST_F(GameServerTest, EntitiesOutOfViewAreRemovedUntilAcknowledged)
 TEST_F(GameServerTest, ReliableLinesRunOnceOverTheLocalQueue)
 {
     startWorld(false);
-    ScriptedClient& client = addClient();
-    joinGame(client, "Ada");
-    checkLinesRunOnce(client);
+    checkLinesRunOnce(addClient());
 }
 
 TEST_F(GameServerTest, ReliableLinesRunOnceOverUdp)
 {
     startWorld(true);
-    ScriptedClient& client = addClient();
-    joinGame(client, "Ada");
-    checkLinesRunOnce(client);
+    checkLinesRunOnce(addClient());
 }
 
 TEST_F(GameServerTest, ServerCommandsFollowTheirSenders)
 {
     startWorld(true);
-    ScriptedClient& host = addClient();
+    // The host plays on the server's machine, the guest over UDP.
+    ScriptedClient& host = addClient(true);
     joinGame(host, "Host");
     ScriptedClient& guest = addClient();
     joinGame(guest, "Guest");
     ClientData* guestRecord = recordOf(guest);
+    ASSERT_TRUE(recordOf(host)->isLocal());
+    ASSERT_FALSE(guestRecord->isLocal());
 
     // dataRate and lowBand set the sender's own record.
     guest.queueCommand("dataRate 3000");
@@ -595,7 +622,7 @@ TEST_F(GameServerTest, ServerCommandsFollowTheirSenders)
     EXPECT_EQ(guestRecord->dataRate, 3000);
     EXPECT_TRUE(guestRecord->lowBandwidth);
 
-    // Over UDP no client is local: a kick and a new world from a client do nothing.
+    // A kick and a new world from a remote client do nothing.
     const uint32_t seed = World::instance()->getSeed();
     guest.queueCommand("kick Host");
     guest.queueCommand("newWorld 1 Normal Normal 0 1");
@@ -607,8 +634,14 @@ TEST_F(GameServerTest, ServerCommandsFollowTheirSenders)
     // Two players share the world: it never pauses.
     setVar("paused", "1");
     EXPECT_FALSE(server->isPaused());
-    guest.disconnect();
-    frame();
+
+    // The host kicks the guest (by any case of its name), but never itself.
+    host.queueCommand("kick HOST");
+    host.queueCommand("kick guest");
+    play(host, 3);
+    EXPECT_TRUE(guest.disconnected);
+    EXPECT_EQ(recordOf(guest), nullptr);
+    EXPECT_NE(recordOf(host), nullptr);
     EXPECT_TRUE(server->isPaused());
 }
 
@@ -639,6 +672,11 @@ TEST_F(GameServerTest, BrokenPacketsFromOneClientCostOnlyThatClient)
     ScriptedClient& attacker = addClient();
     joinGame(attacker, "Attacker");
     ScriptedClient& stranger = addClient();
+    Player* attackerPlayer = recordOf(attacker)->getPlayer();
+    ASSERT_NE(attackerPlayer, nullptr);
+    // Its arrival is confirmed, so that places it sends would be taken.
+    attackerPlayer->awaitingWarpConfirm = false;
+    const Position start = attackerPlayer->position;
     CapturedLog log;
 
     std::mt19937 bytes(1234u);
@@ -715,14 +753,18 @@ TEST_F(GameServerTest, BrokenPacketsFromOneClientCostOnlyThatClient)
     ASSERT_NE(recordOf(honest), nullptr);
     EXPECT_EQ(recordOf(honest)->dataRate, 4321);
     ASSERT_NE(recordOf(honest)->getPlayer(), nullptr);
-    // The attacker's player never left the world's levels.
-    if (ClientData* record = recordOf(attacker)) {
-        if (Player* player = record->getPlayer()) {
-            EXPECT_TRUE(std::isfinite(player->position.x));
-            EXPECT_TRUE(std::isfinite(player->position.y));
-            EXPECT_GE(player->position.level, 0);
-        }
-    }
+    // The attacker's player never left the world's levels, and its record
+    // still takes its lines (numbered after the ones it sent by hand).
+    ASSERT_NE(recordOf(attacker), nullptr);
+    ASSERT_EQ(recordOf(attacker)->getPlayer(), attackerPlayer);
+    EXPECT_TRUE(std::isfinite(attackerPlayer->position.x));
+    EXPECT_TRUE(std::isfinite(attackerPlayer->position.y));
+    EXPECT_EQ(attackerPlayer->position.level, start.level);
+    attacker.setNextPacketNumber(30000);
+    attacker.queueCommand("dataRate 777");
+    attacker.sendCommands();
+    frame();
+    EXPECT_EQ(recordOf(attacker)->dataRate, 777);
 }
 
 }  // namespace

@@ -118,6 +118,8 @@ public:
     // Messages that came in pieces.
     int fragmentedMessages = 0;
     int32_t nextPacketNumber() const { return packetNumber; }
+    // The number the next packet carries (a test that sent numbered packets by hand goes on after them).
+    void setNextPacketNumber(int32_t number) { packetNumber = number; }
     int pendingCommandCount() const { return pending.count(); }
 
 private:
