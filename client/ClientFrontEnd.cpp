@@ -295,8 +295,12 @@ void ClientFrontEnd::sendJoinRequest(const NetworkAddress& address)
     int classIndex = rules ? rules->getClassIndex(userVar("PlayerClass")) : 0;
     if (rules && classIndex == 0)
         classIndex = rules->getClassIndex("ClassWarrior");
+    // A character needs a name; without a chosen one it is the peer names' own fallback.
+    String name = userVar("PlayerName");
+    if (name.empty())
+        name = "Player";
     packet.writeBool(false);
-    packet.writeString(userVar("PlayerName"));
+    packet.writeString(name);
     packet.writeInt(-1);
     packet.writeInt(-1);
     packet.writeInt(classIndex);
