@@ -67,9 +67,11 @@ void readEntityState(PackedData& stream, EntityRecord& record)
         stream.readBool();
     stream.readBool();  // quest entity
     const int effects = stream.readSubObjectId();
-    // LATER(status-effect replicas): each visible status effect's record; the server sends none yet.
-    if (!checkCount(stream, effects, 0, 1, "status effects"))
+    if (!checkCount(stream, effects, maxStatusEffects, 3, "status effects"))
         return;
+    // LATER(status-effect replicas): each effect's entry id, level and whole seconds left update
+    // the replica's list.
+    readInts(stream, effects * 3);
     stream.endSubObjectRead();
 }
 

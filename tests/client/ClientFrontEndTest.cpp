@@ -236,10 +236,10 @@ TEST_F(ClientFrontEndTest, RequestsReachTheServerOnceAndAreDroppedWhenAcknowledg
 // A message 3 from the local queue: type byte, then plain words.
 class BrokenUpdate {
 public:
-    explicit BrokenUpdate(int32_t frame) : packet(message(NetworkMessageType::ServerUpdate))
+    explicit BrokenUpdate(int32_t frame, int32_t ack = -1) : packet(message(NetworkMessageType::ServerUpdate))
     {
         packet.setBitPacked(false);
-        packet.writeInt(-1);
+        packet.writeInt(ack);
         packet.writeInt(frame);
     }
     BrokenUpdate& noLines()
@@ -336,6 +336,26 @@ TEST_F(ClientFrontEndTest, BrokenUpdatesAreDroppedWithALogLineAndTheGameGoesOn)
         frame();
     EXPECT_GT(game->getUpdatesApplied(), applied);
     EXPECT_EQ(game->getEntityCount(), entitiesSent());
+}
+
+TEST_F(ClientFrontEndTest, AStaleUpdateStillAcknowledgesRequestsButRunsNothingElse)
+{
+    startGame(false);
+    ASSERT_TRUE(frameUntilInGame(40));
+    client->queueCommand("first");
+    const int32_t sequence = client->getCommandQueue().back().sequence;
+    NetworkAddress sender = loopback(ClientFrontEnd::serverPort);
+    NetworkSystem::markLoopback(sender);
+    // The same frame again, acknowledging the request, with a line and nothing after it.
+    BrokenUpdate stale(client->getLastServerFrame(), sequence);
+    stale.word(1).word(1).word(client->getLastServerFrame() + 50);
+    stale.packet.writeString("hnd 9 Sounds/stale.ogg");
+    const int refused = client->getRefusedUpdates();
+    client->handlePacket(sender, stale.packet);
+    EXPECT_EQ(client->getLastAckedPacket(), sequence);
+    EXPECT_TRUE(client->getCommandQueue().empty());
+    EXPECT_TRUE(client->getHandleName(9).empty());
+    EXPECT_EQ(client->getRefusedUpdates(), refused);
 }
 
 // ---------------------------------------------------------------- the handshake on a turned clock
