@@ -358,6 +358,31 @@ TEST_F(ClientFrontEndTest, AStaleUpdateStillAcknowledgesRequestsButRunsNothingEl
     EXPECT_EQ(client->getRefusedUpdates(), refused);
 }
 
+TEST_F(ClientFrontEndTest, TheServerEndsTheGameOnlyWithTheConnectionValue)
+{
+    startGame(false);
+    ASSERT_TRUE(frameUntilInGame(40));
+    NetworkAddress sender = loopback(ClientFrontEnd::serverPort);
+    NetworkSystem::markLoopback(sender);
+    PackedData wrong = message(NetworkMessageType::LeaveGame);
+    wrong.writeUInt(client->getConnectionValue() + 1u);
+    client->handlePacket(sender, wrong);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::InGame);
+    EXPECT_GT(GameClient::instance()->getEntityCount(), 0);
+
+    PackedData leave = message(NetworkMessageType::LeaveGame);
+    leave.writeUInt(client->getConnectionValue());
+    client->handlePacket(sender, leave);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Connected);
+    EXPECT_FALSE(client->isActive());
+    EXPECT_EQ(GameClient::instance()->getEntityCount(), 0);
+
+    PackedData gone = message(NetworkMessageType::Disconnect);
+    gone.writeUInt(client->getConnectionValue());
+    client->handlePacket(sender, gone);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Idle);
+}
+
 // ---------------------------------------------------------------- the handshake on a turned clock
 
 TEST_F(ClientFrontEndTest, HandshakeStepsAreResentAfterFiveThenEveryFourSecondsUntilTheTimeOut)
