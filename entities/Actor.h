@@ -149,6 +149,9 @@ public:
     bool isGuard() const override { return guard; }
     Entity* getKiller() const override { return killer.get(); }
     float getMorale() const override { return morale; }
+    bool countAsKill() const override;
+    // A merchant (Vendor.h), made instead of a plain actor for a vendor type.
+    virtual bool isVendorActor() const { return false; }
     bool canUseItemType(ItemType type) const;
     bool isInanimate() const override;
     bool canMove() const override;

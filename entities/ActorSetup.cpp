@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "entities/Actor.h"
+#include "entities/Vendor.h"
 #include "ai/Personality.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -111,7 +112,7 @@ Actor* Actor::create(MonsterType* type, int level, bool fromRecord, bool keepMod
         logWarning("Actor refused: its monster type does not exist\n");
         return nullptr;
     }
-    auto* actor = new Actor;
+    Actor* actor = type->Vendor ? new Vendor : new Actor;
     actor->modelPreset = keepModel;
     actor->setup(type, level, fromRecord);
     return actor;
@@ -497,6 +498,7 @@ bool Actor::canUseItemType(ItemType type) const
 bool Actor::isInanimate() const { return archetype && archetype->Inanimate; }
 bool Actor::canMove() const { return archetype && archetype->CanMove; }
 NpcType Actor::getNpcType() const { return archetype ? archetype->npcType : NpcType::None; }
+bool Actor::countAsKill() const { return monsterType && monsterType->CountAsKill; }
 bool Actor::isSentient() const { return !(archetype && (archetype->Trap || archetype->Inanimate)); }
 bool Actor::canBeCriticallyHit() const { return archetype && archetype->CanBeCriticallyHit; }
 bool Actor::canGetDeepWounds() const { return archetype && archetype->CanGetDeepWounds; }

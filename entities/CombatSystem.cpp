@@ -11,6 +11,7 @@
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
+#include "game/GameSystems.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
@@ -484,7 +485,8 @@ void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const 
             }
         }
     }
-    // LATER(factions): the registered game systems (kill statistics, factions) hear of the kill here.
+    if (GameEventData* systems = GameEventData::instance())
+        systems->notifyKill(creditedSentient, v, false);
     // LATER(covenants): every covenant hears of a kill that concerns one.
     if (v)
         v->onKilled(credited, killer, meleeKill, skill);

@@ -11,6 +11,8 @@
 #include "entities/Player.h"
 #include "entities/Trap.h"
 #include "game/GameCommands.h"
+#include "game/GameSystems.h"
+#include "game/PersistentPlayerList.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
@@ -59,10 +61,14 @@ void Game::create()
     instance_ = new Game;
     if (!EntityBase::getModelCatalog())
         EntityBase::setModelCatalog(getModelLink());
-    // LATER(factions): the game-system registry, the factions and the statistics are created here.
+    // The registry first: the systems register themselves when made.
+    GameEventData::create();
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
     registerEntityClasses();
     CombatSystem::create();
+    // LATER(factions): the faction system is made here, before the statistics.
+    StatSystem::create();
+    PersistentPlayerList::create();
     registerGameCommands();
     // The replication baselines follow.
     instance_->buildBaselines();
@@ -72,7 +78,10 @@ void Game::destroy()
 {
     if (!instance_)
         return;
+    PersistentPlayerList::destroy();
+    StatSystem::destroy();
     CombatSystem::destroy();
+    GameEventData::destroy();
     delete instance_;
     instance_ = nullptr;
     // The baselines' child objects went back to the shared pool; nothing else holds them.
@@ -86,6 +95,7 @@ Game::Game() : entities(size_t(maxEntities))
     if (UserVarSystemBase* vars = UserVarSystemBase::instance())
         numActiveVar = vars->find("ai_numActive", "0", true);
     registerLevelCallbacks();
+    setRunningWorldLookup(&Game::runningWorld);
     numCovenantPositions = 0;
     taxTimer.setRegistered();
     newQuestTimer.setRegistered();

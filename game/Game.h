@@ -359,6 +359,10 @@ public:
     void collectPlayers(Array<Entity*>& out) const;
     void addPlayer(Entity* player);
     void getPlayerLevels(int* minLevel, int* meanLevel, int* maxLevel, Entity* excluded);
+    // A present player drawn evenly; null when none.
+    Entity* getRandomPlayer() const;
+    // Whether some player has the entity selected.
+    bool isAnyPlayerTargeting(const Entity* entity) const;
     Entity* getClosestPlayer(const Position& place) const;
     bool isPlayerOnScreen(const Position& place) const;
     float getDistanceToClosestPlayer(const Position& place) const;

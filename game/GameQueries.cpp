@@ -4,6 +4,8 @@
 
 #include "entities/Actor.h"
 #include "entities/Entity.h"
+#include "entities/Sentient.h"
+#include "foundation/Random.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
@@ -92,6 +94,24 @@ void Game::getPlayerLevels(int* minLevel, int* meanLevel, int* maxLevel, Entity*
         *maxLevel = high;
     if (meanLevel)
         *meanLevel = count ? int(std::floor(float(sum) / float(count) + 0.5f)) : 0;
+}
+
+Entity* Game::getRandomPlayer() const
+{
+    Array<Entity*> present;
+    collectPlayers(present);
+    const int pick = Random::getInt(present.count(), 0);
+    return pick < 0 ? nullptr : present[size_t(pick)];
+}
+
+bool Game::isAnyPlayerTargeting(const Entity* entity) const
+{
+    if (!entity)
+        return false;
+    for (Entity* player : players)
+        if (const Sentient* sentient = Sentient::cast(player); sentient && sentient->getSelectedEntity() == entity)
+            return true;
+    return false;
 }
 
 Entity* Game::getClosestPlayer(const Position& place) const

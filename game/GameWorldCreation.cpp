@@ -18,6 +18,7 @@
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
+#include "game/PersistentPlayerList.h"
 #include "platform/PlatformSystem.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -155,7 +156,8 @@ void Game::startAdventure(bool load, int covenantStartingLevel, int covenantDiff
                     monsterStartingLevel);
         createTownNpcs();
         marryHouseMates();
-        // LATER(player list): the persistent player list is read here.
+        if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
+            fallen->load();
     }
     worldCreated = true;
     // A loaded world is announced only when its adventure was named.
@@ -397,7 +399,7 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
         if (!monsterType)
             return nullptr;
     }
-    // LATER(vendors): a vendor type is made as a vendor here.
+    // A vendor type makes a vendor.
     Actor* npc = Actor::create(monsterType, std::max(monsterType->MinLevel, 1), false);
     if (!npc)
         return nullptr;

@@ -26,6 +26,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/PersistentPlayerList.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "rules/GameRules.h"
@@ -396,7 +397,8 @@ bool Game::saveWorld(const String& name)
 bool Game::saveWorldAndPlayers(const String& name)
 {
     const bool saved = saveWorld(name);
-    // LATER(player list): the persistent player list is written here.
+    if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
+        fallen->save();
     return saved;
 }
 
@@ -508,7 +510,8 @@ bool Game::loadWorld(const String& name)
 bool Game::loadWorldAndPlayers(const String& name)
 {
     const bool loaded = loadWorld(name);
-    // LATER(player list): the persistent player list is read here.
+    if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
+        fallen->load();
     return loaded;
 }
 

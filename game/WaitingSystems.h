@@ -6,8 +6,8 @@
 // Every place that waits for a system not built yet carries the LATER marker
 // with the system's name, so one grep for it lists what is left. The names:
 //   quests, covenants, factions, behaviours, hazards, weather, victory,
-//   town chats, ambient creatures, trades, vendors, tutor, player gates,
-//   known gates, player list, notices, music, world effects, monster upgrades,
+//   town chats, ambient creatures, trades, equipment swaps, tutor, player gates,
+//   known gates, notices, music, world effects, monster upgrades,
 //   dungeon rules, key sharing, hamstring, projectile speed, use skills, world link,
 //   network, client, renderer, ui, sound, localisation, memory statistics.
 

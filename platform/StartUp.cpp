@@ -360,6 +360,8 @@ void runFrame()
     if (client)
         client->render(elapsedSeconds);
     DebugSystem::instance()->update(elapsedSeconds);
+    // LATER(client): the client front end's render step draws the frame.
+    GraphicsSystem::instance()->drawFrame(elapsedSeconds);
     // The client's draw step ends by clearing this frame's presses.
     InputSystem::instance()->clearFrameState();
     if (server)

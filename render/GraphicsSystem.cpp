@@ -1,11 +1,16 @@
 #include "render/GraphicsSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "foundation/CommandSystem.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/LogSystem.h"
+#include "foundation/VirtualKeySystem.h"
+#include "platform/InputSystem.h"
+#include "render/GLFunctions.h"
+#include "rules/GameRules.h"
 
 GraphicsSystem* GraphicsSystem::instance_ = nullptr;
 
@@ -13,6 +18,38 @@ namespace {
 
 // Larger than any display; sizes beyond it come from a damaged setting.
 constexpr int maxScreenSide = 16384;
+
+Info makeInfo(const String& text, const String& value)
+{
+    Info info;
+    info.text = text;
+    info.value = value;
+    return info;
+}
+
+void addInfos(Array<Info>& list, std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    for (const auto& entry : entries)
+        list.push_back(makeInfo(entry.first, entry.second));
+}
+
+void vidRestartCommand(const Array<String>&)
+{
+    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+        graphics->vidRestart();
+}
+
+void setHighestAntiAliasingModeCommand(const Array<String>&)
+{
+    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+        graphics->setHighestAntiAliasingMode();
+}
+
+void setHighestResolutionCommand(const Array<String>&)
+{
+    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+        graphics->setHighestResolution();
+}
 
 // What the settings menus offer: true-colour modes of at least 800 by 600.
 bool isListedMode(const DisplayFormat& mode)
@@ -22,8 +59,23 @@ bool isListedMode(const DisplayFormat& mode)
 
 }
 
+// Eye minus target for a camera that looks along the ground direction (-1, 1).
+static Vector3 cameraOffset(float distance, float height)
+{
+    Vector3 offset(-0.70710677f, 0.70710677f, -height);
+    offset.normalize();
+    return offset * -distance;
+}
+
 GraphicsSystem::GraphicsSystem() : contextLock_(CriticalSection::create())
 {
+    defaultOffset_ = cameraOffset(1000.0f, 1.0f);
+    overheadOffset_ = cameraOffset(1000.0f, 100.0f);
+    farOffset_ = cameraOffset(700.0f, 1.4f);
+    closeOffset_ = cameraOffset(400.0f, 0.7f);
+    rotation_.setIdentity();
+    projection_.setIdentity();
+    worldModelView_.setIdentity();
 }
 
 GraphicsSystem::~GraphicsSystem()
@@ -49,21 +101,95 @@ void GraphicsSystem::destroyInstance()
 
 void GraphicsSystem::registerCommands()
 {
+    CommandSystem* commands = CommandSystem::instance();
+    if (commands) {
+        // LATER(texture building): convertTexture "sii", convertTextureDirectory "ssiii",
+        // buildRtxs, buildCtxs, buildTgas, reloadTextures.
+        // LATER(screenshots): generateTextures, written with the screenshot's TGA writer.
+        commands->addCommand("vidRestart", vidRestartCommand, "", "", "Restarts the graphics system");
+        // LATER(text events): nextTextEvent, resetTextEvent, hideTextEvents, prevTextEvent.
+        commands->addCommand("setHighestAntiAliasingMode", setHighestAntiAliasingModeCommand, "", "",
+                             "Sets the highest anti-aliasing mode available");
+        commands->addCommand("setHighestResolution", setHighestResolutionCommand, "", "",
+                             "Sets the highest resolution available");
+    }
+
     fullScreenVar_.bind("r_fullscreen", "0");
     widthVar_.bind("r_width", "800");
     heightVar_.bind("r_height", "600");
     freqVar_.bind("r_freq", "0");
     modeVar_.bind("r_mode", "-1");
+    fpsVar_.bind("fps", "0");
+    bpsVar_.bind("bps", "0");
     maxFpsVar_.bind("maxFps", "0");
+    smoothFpsVar_.bind("smoothFps", "0.0");
+    showCollisionGridVar_.bind("showCollisionGrid", "0");
+    showSightCollisionGridVar_.bind("showSightCollisionGrid", "0");
+    showSightGridVar_.bind("showSightGrid", "0");
     monitorSyncVar_.bind("monitorSync", "1");
+    shadowsVar_.bind("r_shadows", "1");
+    showSkelVar_.bind("showSkel", "0");
+    showTagsVar_.bind("showTags", "0");
+    showNormalsVar_.bind("showNormals", "0");
+    showTrisVar_.bind("showTris", "0");
+    drawModelVar_.bind("drawModel", "1");
+    drawPlayerVar_.bind("drawPlayer", "1");
+    zoomVar_.bind("zoom", "1.0");
+    zoomMinVar_.bind("zoomMin", "0.6");
+    zoomMaxVar_.bind("zoomMax", "1.4");
+    blendedTilesVar_.bind("blendedTiles", "1");
+    autoBuildTexturesVar_.bind("autoBuildTextures", "1");
+    compressedTexturesVar_.bind("compressedTextures", "1");
+    filteringQualityVar_.bind("filteringQuality", "1");
+    maxLightsVar_.bind("r_maxLights", "16");
+    textureUsageVar_.bind("r_textureUsage", "0");
+    trisRenderedVar_.bind("r_trisRendered", "0");
+    cullModelsVar_.bind("r_CullModels", "1");
+    cullTilesVar_.bind("r_CullTiles", "1");
+    anisotropicVar_.bind("r_anisotropic", "0");
+    anisotropicValueVar_.bind("r_anisotropicValue", "0");
+    groundDetailVar_.bind("r_groundDetail", "2");
+    screenshotTypeVar_.bind("r_screenshotType", "0");
+    fullUseSlotsVar_.bind("fullUseSlots", "0");
     antiAliasingSamplesVar_.bind("r_antiAliasingSamples", "0");
+    betterLightingVar_.bind("r_betterLighting", "0");
+    overheadViewVar_.bind("r_overheadView", "0");
+    perspectiveViewVar_.bind("r_perspectiveView", "0");
+    bloomVar_.bind("r_bloom", "0");
+    bloomDarkenPassesVar_.bind("r_bloomDarkenPasses", "1");
+    bloomBlurVar_.bind("r_bloomBlur", "2");
+    bloomBlurDistanceVar_.bind("r_bloomBlurDistance", "1.0");
+    bloomIntensityVar_.bind("r_bloomIntensity", "1.4");
+    bloomTextureSizeVar_.bind("r_bloomTextureSize", "256");
+    detailModelsVar_.bind("r_detailModels", "1");
+    detailModelMovementVar_.bind("r_detailModelMovement", "1");
+    topWindowVar_.bind("r_topWindow", "1");
+    higherResFontsVar_.bind("r_higherResFonts", "1");
     gammaVar_.bind("r_gamma", "1.0");
+    modelDetailVar_.bind("r_modelDetail", "1.0");
+    effectsDetailVar_.bind("r_effectsDetail", "1.0");
+    fovVar_.bind("r_fov", "60.0");
+    viewCloseDistVar_.bind("r_viewCloseDist", "400.0");
+    viewCloseZVar_.bind("r_viewCloseZ", "0.7");
+    viewFarDistVar_.bind("r_viewFarDist", "700.0");
+    viewFarZVar_.bind("r_viewFarZ", "1.4");
+    maxTextEventsSavedVar_.bind("ui_maxTextEventsSaved", "100");
+    textEventsTimeVar_.bind("ui_textEventsTime", "30.0");
+    zoom_ = zoomVar_.isValid(false) ? zoomVar_.getFloat() : 1.0f;
 
-    if (CommandSystem* commands = CommandSystem::instance()) {
+    if (commands) {
+        commands->addInfoProc("getShadowTypes", getShadowTypes);
+        commands->addInfoProc("getFilteringQualityTypes", getFilteringQualityTypes);
+        commands->addInfoProc("getTextureQualityTypes", getTextureQualityTypes);
         commands->addInfoProc("getAvailableDisplayModes", getAvailableDisplayModes);
         commands->addInfoProc("getAvailableScreenFrequencies", getAvailableScreenFrequencies);
+        commands->addInfoProc("getScreenshotTypes", getScreenshotTypes);
+        commands->addInfoProc("getGroundDetailTypes", getGroundDetailTypes);
         commands->addInfoProc("getAntiAliasingModes", getAntiAliasingModes);
     }
+
+    if (VirtualKeySystem* keys = VirtualKeySystem::instance())
+        screenshotKey_ = keys->findVirtualKey("VirtualTakeScreenshot", true);
 }
 
 void GraphicsSystem::chooseDisplaySize()
@@ -93,6 +219,29 @@ void GraphicsSystem::chooseDisplaySize()
 void GraphicsSystem::initGL(void* displayContext)
 {
     displayContext_ = displayContext;
+    // At start-up a program without a window cannot go on; a restart that
+    // loses the display leaves a running program that draws nothing.
+    if (!openDisplay(!restarting_))
+        return;
+
+    // LATER(texture building): with autoBuildTextures set, build the .ctx files of the
+    // asset and expansion folders (.rtx when compressed textures are off or unsupported).
+    // LATER(fonts): the seven fonts of the game rules' font list into the first seven handles.
+    // LATER(shaders): the named textures through ShaderSystem::getShader; until then
+    // every named handle stays empty and what draws with one draws nothing.
+    // LATER(lighting): the light list resized to r_maxLights.
+    updateShadowType();
+
+    GameRules* rules = GameRules::instance();
+    const float halfCell = (rules ? float(rules->TileSize) : worldGrid().cellWidth) / 2.0f;
+    tileCullRadius_ = 1.1f * std::sqrt(2.0f * halfCell * halfCell);
+
+    loadCursors();
+    initialised_ = true;
+}
+
+bool GraphicsSystem::openDisplay(bool fatalOnFailure)
+{
     listDisplayModes();
     listAntiAliasingFormats();
     chooseDisplaySize();
@@ -100,35 +249,236 @@ void GraphicsSystem::initGL(void* displayContext)
     createWindow();
     if (!displayReady_) {
         String reason = displayError_.empty() ? String("unknown error") : displayError_;
-        if (PlatformSystem* platform = PlatformSystem::instance())
+        PlatformSystem* platform = PlatformSystem::instance();
+        if (platform && fatalOnFailure)
             platform->fatalError("Couldn't open a window: " + reason);
         logError("Couldn't open a window: %s\n", reason.c_str());
-        return;
+        return false;
     }
 
+    const GLFunctions& g = gl();
     if (multisampleActive_)
-        glEnable(GL_MULTISAMPLE);
+        g.Enable(GL_MULTISAMPLE);
     else if (antiAliasingAvailable_)
-        glDisable(GL_MULTISAMPLE);
+        g.Disable(GL_MULTISAMPLE);
 
     // Both buffers start black, so nothing stale shows before the first frame.
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    g.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     for (int i = 0; i < 2; ++i) {
-        glDrawBuffer(GL_BACK);
-        glClear(GL_COLOR_BUFFER_BIT);
+        g.DrawBuffer(GL_BACK);
+        g.Clear(GL_COLOR_BUFFER_BIT);
         swapBuffers();
     }
-    glFlush();
+    g.Flush();
     setSwapInterval();
+    setFixedState();
 
     getGamma();
     setGamma(gammaVar_.isValid(false) ? gammaVar_.getFloat() : 1.0f);
 
     // The hold createWindow took.
     releaseContext();
+    return true;
+}
 
-    loadCursors();
-    initialised_ = true;
+void GraphicsSystem::setFixedState()
+{
+    const GLFunctions& g = gl();
+    g.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    g.ClearDepth(1.0);
+    g.CullFace(GL_BACK);
+    g.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    g.Enable(GL_TEXTURE_2D);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    g.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    g.ShadeModel(GL_SMOOTH);
+    g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    g.Disable(GL_LIGHTING);
+    g.StencilMask(0xffffffffu);
+    g.ClearStencil(0);
+    // LATER(render surfaces): these go through the state cache, each forced to the
+    // hardware, so that the cache's record starts true.
+    g.DepthFunc(GL_LEQUAL);
+    g.DepthMask(GL_TRUE);
+    g.Enable(GL_DEPTH_TEST);
+    g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    g.Disable(GL_ALPHA_TEST);
+    g.Disable(GL_CULL_FACE);
+    g.Disable(GL_BLEND);
+    g.Disable(GL_STENCIL_TEST);
+    g.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void GraphicsSystem::vidRestart()
+{
+    // LATER(ui): UISystem::setBusy without drawing the loading screen.
+    acquireContext(false);
+    if (ResourceManager* resources = ResourceManager::instance()) {
+        resources->reloadExtension("tga", false, -1);
+        resources->reloadExtension("rtx", false, -1);
+        resources->reloadExtension("ctx", false, -1);
+    }
+    shutDown();
+    restarting_ = true;
+    initGL(displayContext_);
+    restarting_ = false;
+    bloomScreenTexture_ = -1;
+    bloomTexture_ = -1;
+    releaseContext();
+    if (InputSystem* input = InputSystem::instance())
+        input->restart();
+    // LATER(world map): WorldMap::recreateTextures and MiniMap::createMapTexture.
+    // LATER(shaders): ShaderSystem::reloadShaders.
+}
+
+void GraphicsSystem::setHighestAntiAliasingMode()
+{
+    int best = 0;
+    for (const AntiAliasingPixelFormat& format : antiAliasingFormats_)
+        best = std::max(best, int(format.samples));
+    antiAliasingSamplesVar_.setString(formatString("%d", best));
+}
+
+void GraphicsSystem::setHighestResolution()
+{
+    int bestWidth = 0;
+    int bestHeight = 0;
+    for (const DisplayFormat& mode : displayModes_) {
+        if (mode.width > bestWidth) {
+            bestWidth = mode.width;
+            bestHeight = mode.height;
+        } else if (mode.width == bestWidth && mode.height > bestHeight) {
+            bestHeight = mode.height;
+        }
+    }
+    // An empty list leaves the settings as they are.
+    if (bestWidth < 1 || bestHeight < 1)
+        return;
+    widthVar_.setString(formatString("%d", bestWidth));
+    heightVar_.setString(formatString("%d", bestHeight));
+}
+
+bool GraphicsSystem::isScreenshotKeyPressed() const
+{
+    VirtualKeySystem* keys = VirtualKeySystem::instance();
+    InputSystem* input = InputSystem::instance();
+    if (!keys || !input || screenshotKey_ < 0)
+        return false;
+    const int key = keys->getMappedKey(screenshotKey_);
+    return key >= 0 && input->getKeyState(unsigned(key), true);
+}
+
+// ---- settings ----
+
+void GraphicsSystem::setZoom(float value)
+{
+    const float low = std::clamp(zoomMinVar_.getFloat(), 0.1f, 1.0f);
+    const float high = std::clamp(zoomMaxVar_.getFloat(), 1.0f, 3.0f);
+    zoomMinVar_.setString(formatString("%f", low));
+    zoomMaxVar_.setString(formatString("%f", high));
+    // A value that is not a number takes the low end.
+    const float zoom = value >= low ? std::min(value, high) : low;
+    zoomVar_.setString(formatString("%f", zoom));
+}
+
+void GraphicsSystem::increaseZoom()
+{
+    setZoom(zoomVar_.getFloat() + 0.08f);
+}
+
+void GraphicsSystem::decreaseZoom()
+{
+    setZoom(zoomVar_.getFloat() - 0.08f);
+}
+
+float GraphicsSystem::getZoom(bool raw) const
+{
+    return raw || !isPerspectiveView() ? zoom_ : 1.0f;
+}
+
+float GraphicsSystem::getZoomFraction() const
+{
+    const float low = zoomMinVar_.getFloat();
+    const float high = zoomMaxVar_.getFloat();
+    if (!(high > low))
+        return 1.0f;
+    return (zoomVar_.getFloat() - low) / (high - low);
+}
+
+float GraphicsSystem::getWidescreenScale() const
+{
+    if (screenHeight_ < 1)
+        return 1.0f;
+    const float ratio = float(screenWidth_) / float(screenHeight_);
+    return ratio > 1.4f ? ratio / 1.3333334f : 1.0f;
+}
+
+void GraphicsSystem::setCursor(int kind, bool countFrame)
+{
+    if (kind == BusyCursor) {
+        busyFrames_ = 0;
+    } else if (cursorKind_ == BusyCursor) {
+        if (countFrame)
+            ++busyFrames_;
+        // The busy cursor shows for a few frames at least, so it never flickers.
+        if (busyFrames_ <= askFrameSystem(frameSystems_.minBusyFrames, 0))
+            return;
+    }
+    cursorKind_ = kind;
+    setPlatformCursor(kind);
+}
+
+const ResourceHandle& GraphicsSystem::getNamedTexture(int kind) const
+{
+    // Handle positions: fonts 0-6 (small default 0, default 1), then the textures from 7.
+    switch (kind) {
+    case 1: return namedHandles_[7];   // UIBlack
+    case 2: return namedHandles_[0];   // small default font
+    case 3: return namedHandles_[1];   // default font
+    case 4: return namedHandles_[9];   // Circle
+    case 5: return namedHandles_[16];  // Shadow
+    case 6: return namedHandles_[10];  // X
+    case 7: return namedHandles_[11];  // Plus
+    case 8: return namedHandles_[12];  // Minus
+    case 9: return namedHandles_[13];  // MissingTile
+    case 10: return namedHandles_[14]; // EmptyTile
+    case 11: return namedHandles_[15]; // GradiantWhite
+    default: return namedHandles_[8];  // White
+    }
+}
+
+const ResourceHandle& GraphicsSystem::getOutlineTexture(int colorType) const
+{
+    switch (colorType) {
+    case 1: return namedHandles_[24];  // Red
+    case 2: return namedHandles_[20];  // Green
+    case 3: return namedHandles_[23];  // Blue
+    case 6: return namedHandles_[22];  // Orange
+    case 8: return namedHandles_[19];  // Cyan
+    default: return namedHandles_[21]; // White
+    }
+}
+
+const ResourceHandle& GraphicsSystem::getGlowTexture(int rarity) const
+{
+    switch (rarity) {
+    case 5: return namedHandles_[25];
+    case 6: return namedHandles_[26];
+    case 7: return namedHandles_[27];
+    case 8: return namedHandles_[28];
+    default: return namedHandles_[21];
+    }
+}
+
+int GraphicsSystem::getShadowType() const
+{
+    return askFrameSystem(frameSystems_.isModelEditorActive, false) ? 0 : shadowType_;
+}
+
+void GraphicsSystem::updateShadowType()
+{
+    shadowType_ = std::clamp(shadowsVar_.getInt(), 0, 4);
 }
 
 void GraphicsSystem::shutDown()
@@ -175,7 +525,7 @@ bool GraphicsSystem::ownsContext() const
 
 void GraphicsSystem::setViewport(float x, float y, float width, float height, bool remember)
 {
-    glViewport(GLint(std::lround(x)), GLint(std::lround(y)), GLsizei(std::lround(width)),
+    gl().Viewport(GLint(std::lround(x)), GLint(std::lround(y)), GLsizei(std::lround(width)),
                GLsizei(std::lround(height)));
     if (remember) {
         viewX_ = x;
@@ -311,4 +661,33 @@ void GraphicsSystem::getAntiAliasingModes(Array<Info>& list)
         entry.value = formatString("%d", format.samples);
         list.push_back(entry);
     }
+}
+
+void GraphicsSystem::getShadowTypes(Array<Info>& list)
+{
+    addInfos(list, {{"$$ShadowsNone$$", "0"},
+                    {"$$ShadowsSimple$$", "1"},
+                    {"$$ShadowsComplexLowRes$$", "3"},
+                    {"$$ShadowsComplex$$", "2"},
+                    {"$$ShadowsAdvanced$$", "4"}});
+}
+
+void GraphicsSystem::getFilteringQualityTypes(Array<Info>& list)
+{
+    addInfos(list, {{"$$FilteringNone$$", "0"}, {"$$FilteringBilinear$$", "1"}, {"$$FilteringTrilinear$$", "2"}});
+}
+
+void GraphicsSystem::getTextureQualityTypes(Array<Info>& list)
+{
+    addInfos(list, {{"High", "0"}, {"Medium", "1"}, {"Low", "2"}});
+}
+
+void GraphicsSystem::getScreenshotTypes(Array<Info>& list)
+{
+    addInfos(list, {{"png", "1"}, {"tga", "2"}, {"$$JpgLow$$", "3"}, {"$$JpgMedium$$", "0"}, {"$$JpgHigh$$", "4"}});
+}
+
+void GraphicsSystem::getGroundDetailTypes(Array<Info>& list)
+{
+    addInfos(list, {{"$$GroundDetailLow$$", "0"}, {"$$GroundDetailNormal$$", "1"}, {"$$GroundDetailHigh$$", "2"}});
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The renderer singleton. A portable base whose platform half opens the
 // display and the OpenGL context, lists display modes and anti-aliasing
-// formats, sets gamma and keeps the system cursor. So far it holds what the
-// platform layer and the frame need: the display, the context lock, the view
-// rectangle, the display settings and the frame wait. The drawing grows here.
+// formats, sets gamma and keeps the system cursor. The operations live in:
+//   GraphicsSystem.cpp        the object, its settings, commands, lists, start-up and restart
+//   GraphicsSystemFrame.cpp   the frame: its order, the per-frame settings, the world's cells
+//   GraphicsSystemCamera.cpp  the camera, projections, view planes, culling, fading, debug grids
+// Every GL call goes through gl() (render/GLFunctions.h).
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -12,12 +14,17 @@
 #include <cstdint>
 
 #include "foundation/Containers.h"
+#include "foundation/Geometry.h"
+#include "foundation/Matrix.h"
+#include "foundation/Position.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/String.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/PlatformSystem.h"
+#include "render/FrameSystems.h"
 
 class CriticalSection;
+class ModelResource;
 struct Info;
 
 struct DisplayFormat {
@@ -138,6 +145,154 @@ public:
     static void getAvailableScreenFrequencies(Array<Info>& list);
     static void getAntiAliasingModes(Array<Info>& list);
 
+    // ---- settings, commands and named resources (GraphicsSystem.cpp) ----
+
+    // Cursor kind 7 is the busy cursor: it stays until more than the
+    // interface's MinBusyFrames counted frames have passed.
+    static constexpr int BusyCursor = 7;
+    // Thirty named handles: seven fonts, then the named textures.
+    static constexpr int NamedHandleCount = 30;
+
+    // Zoom: zoomMin kept within 0.1..1 and zoomMax within 1..3 (written
+    // back), then zoom := value within them, written as "%f".
+    void setZoom(float value);
+    void increaseZoom();
+    void decreaseZoom();
+    // The cached zoom; 1 in perspective unless raw is asked.
+    float getZoom(bool raw) const;
+    // (zoom - zoomMin) / (zoomMax - zoomMin); 1 when zoomMax <= zoomMin.
+    float getZoomFraction() const;
+    // Width over height over 4:3 when that ratio exceeds 1.4, else 1.
+    float getWidescreenScale() const;
+
+    void setCursor(int kind, bool countFrame);
+    int getCursorKind() const { return cursorKind_; }
+
+    // 1 UIBlack, 2 the small default font, 3 the default font, 4 Circle,
+    // 5 Shadow, 6 X, 7 Plus, 8 Minus, 9 MissingTile, 10 EmptyTile,
+    // 11 GradiantWhite, any other White.
+    const ResourceHandle& getNamedTexture(int kind) const;
+    // By ColorType: Red, Green, Blue, Orange and Cyan outlines, else White.
+    const ResourceHandle& getOutlineTexture(int colorType) const;
+    // By ItemRarity: Set, Unique, Artifact and Legendary glows, else the white outline.
+    const ResourceHandle& getGlowTexture(int rarity) const;
+
+    // 0 while the model editor is active.
+    int getShadowType() const;
+    void updateShadowType();
+
+    // Reopens the display with the same start argument; the textures reload.
+    void vidRestart();
+    // r_antiAliasingSamples := the largest listed sample count (0 without any).
+    void setHighestAntiAliasingMode();
+    // r_width / r_height := the widest listed mode, the tallest of that width.
+    void setHighestResolution();
+    bool isScreenshotKeyPressed() const;
+
+    int getShowCollisionGrid() const { return showCollisionGridVar_.getInt(); }
+    int getShowSightCollisionGrid() const { return showSightCollisionGridVar_.getInt(); }
+    int getShowSightGrid() const { return showSightGridVar_.getInt(); }
+    bool isPerspectiveView() const { return perspectiveViewVar_.isValid(false) && perspectiveViewVar_.getBool(); }
+    bool isOverheadView() const { return overheadViewVar_.isValid(false) && overheadViewVar_.getBool(); }
+    bool useBlendedTiles() const { return blendedTilesVar_.getInt() != 0; }
+    int getShowTags() const { return showTagsVar_.getInt(); }
+    bool getDrawPlayer() const { return drawPlayerVar_.getBool(); }
+    int getGroundDetail() const { return groundDetailVar_.getInt(); }
+    float getEffectsDetail() const { return effectsDetailVar_.getFloat(); }
+    bool useBetterLighting() const { return betterLightingVar_.isValid(false) && betterLightingVar_.getBool(); }
+    bool useCompressedTextures() const { return compressedTexturesVar_.getInt() != 0 && compressedTexImage2D; }
+    int getFrameNumber() const { return frameNumber_; }
+    float getTileCullRadius() const { return tileCullRadius_; }
+
+    // The settings lists.
+    static void getShadowTypes(Array<Info>& list);
+    static void getFilteringQualityTypes(Array<Info>& list);
+    static void getTextureQualityTypes(Array<Info>& list);
+    static void getScreenshotTypes(Array<Info>& list);
+    static void getGroundDetailTypes(Array<Info>& list);
+
+    // ---- the frame (GraphicsSystemFrame.cpp) ----
+
+    // What the frame asks of the systems around it.
+    FrameSystems& frameSystems() { return frameSystems_; }
+
+    void drawFrame(float frameSeconds);
+    void updateFiltering();
+    void clearBuffers();
+    void setClearColor(float red, float green, float blue, float alpha);
+    void clearDepthBuffer();
+    void drawWorld(float frameSeconds);
+    bool isLoadingScreenShown() const { return loadingScreenShown_; }
+    void endLoadingScreen() { loadingScreenShown_ = false; }
+
+    // The cells the world draws around the camera target: columns
+    // firstColumn..endColumn-1 and rows firstRow..lastRow.
+    struct CellRange {
+        int firstColumn = 0;
+        int endColumn = 0;
+        int firstRow = 0;
+        int lastRow = -1;
+    };
+    // Half-extents in world units of what the world draws around the target.
+    Vector2 getVisibleHalfExtents() const;
+    // drawDistance times the wide-screen scale; in perspective also times
+    // 1.5 * (1 + 1.5 * (1 - zoom fraction)).
+    static Vector2 visibleHalfExtents(const Vector2& drawDistance, float widescreenScale, bool perspective,
+                                      float zoomFraction);
+    CellRange getVisibleCells(float tileSize) const;
+    // One frame's step of a cell object's alpha towards its target: at
+    // (1 - minFade) * 4 per second, never past the target.
+    static float stepFadeAlpha(float alpha, float target, float minFade, float frameSeconds);
+
+    // ---- the camera (GraphicsSystemCamera.cpp) ----
+
+    void setPlayerCamera(float zoom, bool clear, bool noPerspective);
+    void setCamera(const Position3& target, const Position3& eye, float zoom, bool noPerspective);
+    // The offset of the eye from the target for the current view settings.
+    Vector3 getCameraOffset(float zoom, bool noPerspective) const;
+    void setOrthoProjection(float zoom);
+    void setPerspectiveProjection(float zoom);
+    void buildProjection(float zoom, Matrix4x4& out) const;
+    void buildWorldModelView();
+    void buildFrustumPlanes(bool orthographic, float zoom);
+    void loadWorldModelView();
+    void loadMatrix(const Matrix4x4& matrix);
+    void loadIdentity();
+    const Matrix3x3& getCameraRotation() const { return rotation_; }
+    const Matrix4x4& getProjection() const { return projection_; }
+    const Matrix4x4& getWorldModelView() const { return worldModelView_; }
+    const Array<Plane>& getFrustumPlanes() const { return frustum_; }
+    const Position& getCameraTarget() const { return cameraTarget_; }
+    const Position3& getCameraEye() const { return cameraEye_; }
+
+    bool isSphereOutsideView(const Vector3& centre, float radius) const;
+    bool isBoxOutsideView(const Vector3& min, const Vector3& max) const;
+    bool shouldCullTile(const Vector3& min, const Vector3& max) const;
+    // rotation may be null.
+    bool shouldCullModel(const ModelResource* model, const Vector3& position, int animation, int frame, float scale,
+                         const Matrix3x3* rotation) const;
+    // Whether p lies behind the eye, seen along the ground.
+    bool isBehindCamera(const Vector3& p) const;
+    // The UI-space bounds of the model's frame box; false (bounds untouched)
+    // without the model or the animation.
+    bool getModelScreenBounds(const ModelResource* model, const Vector3& position, int animation, int frame,
+                              float scale, Bounds2& bounds) const;
+    bool shouldFadeObject(const ModelResource* model, const Position& p, int direction, float scale,
+                          const Position* player, const Bounds2& playerBounds) const;
+
+    void buildModelMatrix(const Vector3& position, const Matrix3x3& rotation, Matrix4x4& out) const;
+    static void buildShadowMatrix(const Vector4& light, const Plane& plane, Matrix4x4& out);
+    void buildProjectedShadowMatrix(const Vector3& position, const Matrix3x3& rotation, const Vector4& light,
+                                    Matrix4x4& out) const;
+
+    // The debug grids: collision (or, with sight set, sight-blocking) cells
+    // and the client's visibility grid.
+    void drawCollisionGrid(bool sight);
+    void drawSightGrid();
+    // World to UI space (640 by 480, y down) through the camera; with no
+    // client front end yet the renderer answers it itself.
+    Vector2 worldToScreen(const Vector3& p) const;
+
     // Optional extension entry points, null when absent.
     PFNGLLOCKARRAYSEXTPROC lockArrays = nullptr;
     PFNGLUNLOCKARRAYSEXTPROC unlockArrays = nullptr;
@@ -161,6 +316,60 @@ protected:
     UserVarHandle monitorSyncVar_;
     UserVarHandle antiAliasingSamplesVar_;
     UserVarHandle gammaVar_;
+
+    // Settings read by the frame and other renderer parts, in registration order.
+    UserVarHandle fpsVar_;
+    UserVarHandle bpsVar_;
+    UserVarHandle smoothFpsVar_;
+    UserVarHandle showCollisionGridVar_;
+    UserVarHandle showSightCollisionGridVar_;
+    UserVarHandle showSightGridVar_;
+    UserVarHandle shadowsVar_;
+    UserVarHandle showSkelVar_;
+    UserVarHandle showTagsVar_;
+    UserVarHandle showNormalsVar_;
+    UserVarHandle showTrisVar_;
+    UserVarHandle drawModelVar_;
+    UserVarHandle drawPlayerVar_;
+    UserVarHandle zoomVar_;
+    UserVarHandle zoomMinVar_;
+    UserVarHandle zoomMaxVar_;
+    UserVarHandle blendedTilesVar_;
+    UserVarHandle autoBuildTexturesVar_;
+    UserVarHandle compressedTexturesVar_;
+    UserVarHandle filteringQualityVar_;
+    UserVarHandle maxLightsVar_;
+    UserVarHandle textureUsageVar_;
+    UserVarHandle trisRenderedVar_;
+    UserVarHandle cullModelsVar_;
+    UserVarHandle cullTilesVar_;
+    UserVarHandle anisotropicVar_;
+    UserVarHandle anisotropicValueVar_;
+    UserVarHandle groundDetailVar_;
+    UserVarHandle screenshotTypeVar_;
+    UserVarHandle fullUseSlotsVar_;
+    UserVarHandle betterLightingVar_;
+    UserVarHandle overheadViewVar_;
+    UserVarHandle perspectiveViewVar_;
+    UserVarHandle bloomVar_;
+    UserVarHandle bloomDarkenPassesVar_;
+    UserVarHandle bloomBlurVar_;
+    UserVarHandle bloomBlurDistanceVar_;
+    UserVarHandle bloomIntensityVar_;
+    UserVarHandle bloomTextureSizeVar_;
+    UserVarHandle detailModelsVar_;
+    UserVarHandle detailModelMovementVar_;
+    UserVarHandle topWindowVar_;
+    UserVarHandle higherResFontsVar_;
+    UserVarHandle modelDetailVar_;
+    UserVarHandle effectsDetailVar_;
+    UserVarHandle fovVar_;
+    UserVarHandle viewCloseDistVar_;
+    UserVarHandle viewCloseZVar_;
+    UserVarHandle viewFarDistVar_;
+    UserVarHandle viewFarZVar_;
+    UserVarHandle maxTextEventsSavedVar_;
+    UserVarHandle textEventsTimeVar_;
     Array<DisplayFormat> displayModes_;
     Array<AntiAliasingPixelFormat> antiAliasingFormats_;
     bool antiAliasingAvailable_ = false;
@@ -175,6 +384,55 @@ protected:
 
 private:
     static ThreadId currentThread();
+
+    // One frame's drawing between taking and giving back the context.
+    void drawFrameHeld(float frameSeconds);
+    void draw3DScene(float frameSeconds);
+    void draw2DLayer(float frameSeconds);
+    void drawStandInCursor();
+    // Debug builds: logs what GL reports after a stage; a lost context
+    // sends the game back to the main menu.
+    void checkGLErrors(const char* stage);
+    // Step 6 of start-up: the fixed state every frame relies on.
+    void setFixedState();
+    bool openDisplay(bool fatalOnFailure);
+    // The camera offsets of the view distances in the settings.
+    void updatePerspectiveOffsets();
+    // A position in the coordinates of the camera target's level.
+    Vector3 toRenderVector(const Position3& position) const;
+    // Points the grid squares of the debug grids.
+    void beginDebugGrid();
+    void endDebugGrid();
+
+    FrameSystems frameSystems_;
+    UserVarHandle uiHardwareCursorVar_;
+    int frameNumber_ = 0;
+    int trianglesThisFrame_ = 0;
+    int trianglePassesThisFrame_ = 0;
+    int shadowType_ = 0;
+    float zoom_ = 1.0f;
+    bool loadingScreenShown_ = false;
+    int busyFrames_ = 0;
+    int cursorKind_ = 0;
+    int screenshotKey_ = -1;
+    bool restarting_ = false;
+    float tileCullRadius_ = 0.0f;
+    // Their textures die with the context.
+    int bloomScreenTexture_ = -1;
+    int bloomTexture_ = -1;
+    ResourceHandle namedHandles_[NamedHandleCount];
+
+    // The camera.
+    Position cameraTarget_;
+    Position3 cameraEye_;
+    Matrix3x3 rotation_;
+    Matrix4x4 projection_;
+    Matrix4x4 worldModelView_;
+    Array<Plane> frustum_;
+    Vector3 defaultOffset_;
+    Vector3 overheadOffset_;
+    Vector3 farOffset_;
+    Vector3 closeOffset_;
 
     bool initialised_ = false;
     void* displayContext_ = nullptr;

@@ -26,7 +26,7 @@ net/NetworkMessageType.h          2
 render/GraphicsSystem.            6
 rules/                            3
 render/model/                     3
-game/GameLinks.h                  3
+game/GameLinks.                   3
 ai/Activity.h                     3
 ai/Crime.h                        3
 ai/Personality.                   3

@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libminizip-dev
   libogg-dev libvorbis-dev libtheora-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth x11-apps
 )
 
 missing=()

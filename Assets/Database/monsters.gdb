@@ -279,10 +279,13 @@ ArchetypePeatTrader
 // ---------------------------------------------------------------------------
 // Monster types. Every type sets its Rarity; a Unique names its ordinary
 // version as its Base.
+// The wild creatures set CountAsKill: their deaths count in the players'
+// kill statistics; the townsfolk's do not.
 
 MonsterFenHoundWhelp
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeFenHound
     Name "Fen Hound Whelp"
@@ -296,6 +299,7 @@ MonsterFenHoundWhelp
 MonsterFenHound
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeFenHound
     Name "Fen Hound"
@@ -309,6 +313,7 @@ MonsterFenHound
 MonsterFenHoundPackmother
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeFenHound
     Name "Fen Hound Packmother"
@@ -324,6 +329,7 @@ MonsterFenHoundPackmother
 MonsterMireShambler
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeMireShambler
     Name "Mire Shambler"
@@ -338,6 +344,7 @@ MonsterMireShambler
 MonsterMireShamblerElder
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeMireShambler
     Name "Elder Mire Shambler"
@@ -368,6 +375,7 @@ MonsterGorrowTheSunken
 MonsterMarshWisp
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeMarshWisp
     Name "Marsh Wisp"
@@ -381,6 +389,7 @@ MonsterMarshWisp
 MonsterMarshWispBright
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeMarshWisp
     Name "Bright Wisp"
@@ -404,6 +413,18 @@ MonsterPeatTrader
     Level 1
     Scale 1
     Vendor 1
+    // The stall: potions and bread that never run out on the first shelves,
+    // and on the others weapons and armour made for the customers' level,
+    // one shelf changing every minute and a half while nobody looks.
+    ItemChangeTime 90
+    MagicChance 0
+    MinSpread 1
+    MaxSpread 1
+    AboveLevelChance 0.1
+    AboveLevelSpread 1
+    MaxItemGenerationTries 20
+    AllowWeapons 1
+    AllowArmor 1
     // Keeps the town stall at every world difficulty.
     DifficultyLevel -1
     NpcTitle "Peat Trader"
@@ -424,6 +445,7 @@ ArchetypeBaseline
 MonsterOrc1
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeBaseline
     Name "Fen Hound"

@@ -5,6 +5,27 @@
 // so no environment setting is needed.
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+// Mesa's software renderer keeps memory of what it compiled for a draw until
+// the process ends, and is unloaded with the display before the leak check
+// runs, which then cannot name it. Kept loaded, it is named in the report
+// and the suppressions below pass over it. Called once a context exists.
+inline void keepGraphicsDriverLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 #define QM_LEAK_SUPPRESSIONS                                                    \
     extern "C" const char* __lsan_default_suppressions()                       \
     {                                                                          \
@@ -21,5 +42,6 @@
                "leak:libSDL2\n";                                               \
     }
 #else
+inline void keepGraphicsDriverLoaded() {}
 #define QM_LEAK_SUPPRESSIONS
 #endif

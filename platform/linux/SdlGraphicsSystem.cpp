@@ -9,6 +9,7 @@
 #include "platform/InputSystem.h"
 #include "platform/SystemInfo.h"
 #include "platform/linux/GlxFormatQuery.h"
+#include "platform/linux/LeakSuppressions.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ bool SdlGraphicsSystem::openWindow(int samples)
         closeWindow();
         return false;
     }
+    keepGraphicsDriverLoaded();
     return true;
 }
 

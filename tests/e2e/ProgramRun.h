@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,6 +49,8 @@ inline std::string readProgramFile(const std::string& path)
 struct ProgramTermination {
     int afterMs = -1;
     std::string logHas;
+    // When set, SIGTERM also waits until it answers true.
+    std::function<bool()> ready = nullptr;
 };
 
 // withDisplay false hides the display from it.
@@ -100,7 +103,8 @@ inline ProgramRun runProgram(const ProgramRunPlaces& places, const std::vector<s
             std::chrono::steady_clock::now() > started + std::chrono::milliseconds(termination.afterMs) &&
             (termination.logHas.empty() ||
              readProgramFile(places.dataHome + "/Quellmoor/User/log.txt").find(termination.logHas) !=
-                 std::string::npos)) {
+                 std::string::npos) &&
+            (!termination.ready || termination.ready())) {
             kill(pid, SIGTERM);
             terminated = true;
         }

@@ -10,6 +10,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Random.h"
 #include "foundation/Stats.h"
+#include "game/GameLinks.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "platform/TimerSystem.h"
@@ -482,6 +483,28 @@ TEST_F(GameRulesLookupTest, StartPositionIsTheRowAboveTheStartTileSnappedToTheGr
     EXPECT_EQ(start.level, 0);
     EXPECT_FLOAT_EQ(start.x, 16.5f);
     EXPECT_FLOAT_EQ(start.y, 12.5f);
+}
+
+TEST_F(GameRulesLookupTest, LevelStartPositionComesFromTheRunningWorld)
+{
+    create("UseLevelStartPosition 1\n");
+    struct TownWorld : QuietWorld {
+        Vector2 getAreaPosition(int level, const String& name) const override
+        {
+            return level == 0 && name.length() == 0 ? Vector2(40.5f, 20.5f) : Vector2(-1.0f, -1.0f);
+        }
+    };
+    static TownWorld town;
+    setRunningWorldLookup([]() -> WorldAccess* { return &town; });
+    const Position start = rules().getStartPosition();
+    setRunningWorldLookup(nullptr);
+    // The area's start, put on the grid like every start position.
+    Position expected(0, Vector2(40.5f, 20.5f));
+    expected.snapToGrid();
+    EXPECT_EQ(start.level, 0);
+    EXPECT_FLOAT_EQ(start.x, expected.x);
+    EXPECT_FLOAT_EQ(start.y, expected.y);
+    EXPECT_GT(start.x, 30.0f) << "not the origin";
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// What the frame asks of the systems around the renderer: the interface,
+// the client, the maps, the editors, the effects and the console. Each
+// system fills its entries when it is built; an empty entry does nothing
+// and answers false (or nothing), so the frame runs with whatever exists.
+
+#include <functional>
+#include <utility>
+
+#include "foundation/Position.h"
+
+struct FrameSystems {
+    // LATER(ui): UISystem::isBusy, hasFullScreenMenu, MinBusyFrames, drawHelpBottom,
+    // updateAndDraw, drawHelpTop, drawHeldWidget (the carried item and the cursor).
+    std::function<bool()> isUiBusy;
+    std::function<bool()> hasFullScreenMenu;
+    std::function<int()> minBusyFrames;
+    std::function<void(float)> drawHelpBottom;
+    std::function<void(float)> updateAndDrawUi;
+    std::function<void(float)> drawHelpTop;
+    std::function<void()> drawHeldWidget;
+
+    // LATER(client): ClientFrontEnd::isActive, getPlayer / getPlayerPosition,
+    // the client game's started flag, drawEntities, drawEntityOverlays, and
+    // the way back to the main menu.
+    std::function<bool()> isGameStarted;
+    std::function<bool()> isClientActive;
+    // False when there is no local player.
+    std::function<bool(Position&)> getPlayerPosition;
+    std::function<void()> drawEntities;
+    std::function<void()> drawEntityOverlays;
+    std::function<void()> returnToMainMenu;
+
+    // LATER(world map): WorldMap::update, isOpen, draw; MiniMap::draw.
+    std::function<void()> updateWorldMap;
+    std::function<bool()> isWorldMapOpen;
+    std::function<void()> drawWorldMap;
+    std::function<void()> drawMiniMap;
+
+    // LATER(editor): Editor::isActive, Editor::draw, ModelEditor::draw, ModelEditor::isActive.
+    std::function<bool()> isAreaEditorActive;
+    std::function<bool()> isModelEditorActive;
+    std::function<void()> drawEditors;
+
+    // LATER(effects): EffectSystem::draw.
+    std::function<void()> drawEffects;
+
+    // LATER(debug console): the console's draw.
+    std::function<void()> drawConsole;
+
+    // LATER(client): GameClient::isPositionVisible, for the sight grid.
+    std::function<bool(const Position&)> isPositionVisible;
+};
+
+// Calls f when it is set; otherwise answers fallback.
+template <typename R, typename... A, typename... B>
+R askFrameSystem(const std::function<R(A...)>& f, R fallback, B&&... args)
+{
+    return f ? f(std::forward<B>(args)...) : fallback;
+}
+
+template <typename... A, typename... B>
+void runFrameSystem(const std::function<void(A...)>& f, B&&... args)
+{
+    if (f)
+        f(std::forward<B>(args)...);
+}

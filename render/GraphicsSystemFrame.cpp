@@ -1,0 +1,307 @@
+// The frame: its fixed order, the per-frame settings step and the world's
+// visible cells.
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/LogSystem.h"
+#include "foundation/Profiler.h"
+#include "platform/InputSystem.h"
+#include "platform/SystemInfo.h"
+#include "render/GLFunctions.h"
+#include "render/GraphicsSystem.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+const char* glErrorName(GLenum error)
+{
+    switch (error) {
+    case GL_INVALID_ENUM: return "invalid enum";
+    case GL_INVALID_VALUE: return "invalid value";
+    case GL_INVALID_OPERATION: return "invalid operation";
+    case GL_STACK_OVERFLOW: return "stack overflow";
+    case GL_STACK_UNDERFLOW: return "stack underflow";
+    case GL_OUT_OF_MEMORY: return "out of memory";
+    case 0x0507: return "context lost";
+    default: return "unknown error";
+    }
+}
+
+}
+
+void GraphicsSystem::drawFrame(float frameSeconds)
+{
+    // A minimised renderer draws nothing at all; nor does one without a display.
+    SystemInfo* info = SystemInfo::instance();
+    if ((info && info->isMinimized()) || fullScreenSuspended_ || !initialised_ || !displayReady_)
+        return;
+    const bool gameStarted = askFrameSystem(frameSystems_.isGameStarted, false);
+    const bool uiBusy = askFrameSystem(frameSystems_.isUiBusy, false);
+    // The loading screen stays on screen until the game has started.
+    if (uiBusy && loadingScreenShown_ && !gameStarted)
+        return;
+    loadingScreenShown_ = false;
+
+    Profiler* profiler = Profiler::instance();
+    if (profiler)
+        profiler->beginSection(ProfilerSection::Rend);
+    acquireContext(false);
+    drawFrameHeld(frameSeconds);
+    releaseContext();
+    if (profiler)
+        profiler->endSection(ProfilerSection::Rend);
+
+    // LATER(render statistics): printTextureUsage.
+    // LATER(screenshots): takeScreenshot when isScreenshotKeyPressed().
+}
+
+void GraphicsSystem::drawFrameHeld(float frameSeconds)
+{
+    const GLFunctions& g = gl();
+    updateFiltering();
+    g.DrawBuffer(GL_BACK);
+    g.Enable(GL_TEXTURE_2D);
+    // LATER(render surfaces): clearRenderSurfaces, so the frame's surface lists start empty.
+    checkGLErrors("settings");
+
+    draw3DScene(frameSeconds);
+    checkGLErrors("3-D scene");
+
+    runFrameSystem(frameSystems_.drawEditors);
+    draw2DLayer(frameSeconds);
+    checkGLErrors("2-D layer");
+
+    g.BindTexture(GL_TEXTURE_2D, 0);
+    swapBuffers();
+    checkGLErrors("buffer swap");
+}
+
+void GraphicsSystem::draw3DScene(float frameSeconds)
+{
+    runFrameSystem(frameSystems_.updateWorldMap);
+    if (askFrameSystem(frameSystems_.isWorldMapOpen, false)) {
+        runFrameSystem(frameSystems_.drawWorldMap);
+        return;
+    }
+    const float zoom = getZoom(false);
+    if (askFrameSystem(frameSystems_.hasFullScreenMenu, false) ||
+        askFrameSystem(frameSystems_.isAreaEditorActive, false)) {
+        setPlayerCamera(zoom, true, false);
+        clearBuffers();
+        return;
+    }
+
+    const bool gameStarted = askFrameSystem(frameSystems_.isGameStarted, false);
+    // Before the first game a busy interface keeps the previous picture under it.
+    const bool keepPicture = !gameStarted && askFrameSystem(frameSystems_.isUiBusy, false);
+    setPlayerCamera(zoom, !keepPicture, false);
+    if (!gameStarted)
+        return;
+    drawWorld(frameSeconds);
+    runFrameSystem(frameSystems_.drawEntities);
+    runFrameSystem(frameSystems_.drawEffects);
+    // LATER(render surfaces): drawSurfaces, every queued surface sorted and drawn in one pass.
+    // LATER(bloom): drawBloom.
+    if (getShowCollisionGrid() != 0)
+        drawCollisionGrid(false);
+    if (getShowSightCollisionGrid() != 0)
+        drawCollisionGrid(true);
+    if (getShowSightGrid() != 0)
+        drawSightGrid();
+    runFrameSystem(frameSystems_.drawMiniMap);
+}
+
+void GraphicsSystem::draw2DLayer(float frameSeconds)
+{
+    // LATER(screen drawing): begin2D, the 640 by 480 interface space from here on.
+    runFrameSystem(frameSystems_.drawEntityOverlays);
+    runFrameSystem(frameSystems_.drawHelpBottom, frameSeconds);
+    // LATER(text events): drawTextEvents for the layer below the menus.
+    runFrameSystem(frameSystems_.updateAndDrawUi, frameSeconds);
+    // LATER(text events): drawTextEvents for the layer above the menus.
+    runFrameSystem(frameSystems_.drawConsole);
+    runFrameSystem(frameSystems_.drawHelpTop, frameSeconds);
+    // LATER(screen drawing): drawFps, then drawBps.
+    if (frameSystems_.drawHeldWidget)
+        frameSystems_.drawHeldWidget();
+    else
+        drawStandInCursor();
+}
+
+void GraphicsSystem::drawStandInCursor()
+{
+    // LATER(ui): the interface's held-widget step draws the software cursor from
+    // getCursorTexture; until it exists an arrow stands in, so that a picture of the
+    // window shows where the pointer is. Only with software cursors: otherwise the
+    // platform shows the cursor itself.
+    if (!uiHardwareCursorVar_.isValid(false))
+        uiHardwareCursorVar_.bind("ui_hardwareCursor", "1");
+    InputSystem* input = InputSystem::instance();
+    if (cursorHidden_ || !input || uiHardwareCursorVar_.getBool())
+        return;
+    int x = 0;
+    int y = 0;
+    input->getMousePosition(&x, &y);
+    const GLFunctions& g = gl();
+    g.MatrixMode(GL_PROJECTION);
+    g.LoadIdentity();
+    g.Ortho(0.0, double(InputSystem::screenWidth), double(InputSystem::screenHeight), 0.0, -1.0, 1.0);
+    g.MatrixMode(GL_MODELVIEW);
+    g.LoadIdentity();
+    g.Disable(GL_TEXTURE_2D);
+    g.Disable(GL_DEPTH_TEST);
+    g.Disable(GL_BLEND);
+    // A white arrow with a black rim, its point at the pointer.
+    const float fx = float(x);
+    const float fy = float(y);
+    g.Begin(GL_TRIANGLES);
+    g.Color4f(0.0f, 0.0f, 0.0f, 1.0f);
+    g.Vertex3f(fx - 1.0f, fy - 2.0f, 0.0f);
+    g.Vertex3f(fx - 1.0f, fy + 19.0f, 0.0f);
+    g.Vertex3f(fx + 14.0f, fy + 13.0f, 0.0f);
+    g.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    g.Vertex3f(fx, fy, 0.0f);
+    g.Vertex3f(fx, fy + 16.0f, 0.0f);
+    g.Vertex3f(fx + 11.0f, fy + 11.0f, 0.0f);
+    g.End();
+    g.Enable(GL_DEPTH_TEST);
+    g.Enable(GL_TEXTURE_2D);
+}
+
+void GraphicsSystem::checkGLErrors(const char* stage)
+{
+#ifndef NDEBUG
+    // A bounded loop: a lost context may answer with an error forever.
+    for (int i = 0; i < 8; ++i) {
+        const GLenum error = gl().GetError();
+        if (error == GL_NO_ERROR)
+            return;
+        logError("OpenGL reported %s (0x%04x) in the %s of frame %d\n", glErrorName(error), unsigned(error), stage,
+                 frameNumber_);
+        if (error == 0x0507) {
+            // The picture cannot come back; the game goes back to the main menu.
+            runFrameSystem(frameSystems_.returnToMainMenu);
+            return;
+        }
+    }
+#else
+    (void)stage;
+#endif
+}
+
+void GraphicsSystem::updateFiltering()
+{
+    ++frameNumber_;
+    trianglesThisFrame_ = 0;
+    trianglePassesThisFrame_ = 0;
+    if (monitorSyncVar_.hasChanged()) {
+        setSwapInterval();
+        monitorSyncVar_.clearChanged();
+    }
+    if (maxLightsVar_.hasChanged()) {
+        // LATER(lighting): the light list resized to r_maxLights.
+        maxLightsVar_.clearChanged();
+    }
+    if (shadowsVar_.hasChanged()) {
+        updateShadowType();
+        shadowsVar_.clearChanged();
+    }
+    if (zoomVar_.hasChanged()) {
+        zoom_ = zoomVar_.getFloat();
+        zoomVar_.clearChanged();
+    }
+    if (anisotropicVar_.hasChanged() || anisotropicValueVar_.hasChanged()) {
+        // LATER(textures): the anisotropy recomputed and applied to every loaded texture.
+        anisotropicVar_.clearChanged();
+        anisotropicValueVar_.clearChanged();
+    }
+    if (groundDetailVar_.hasChanged()) {
+        // LATER(ground tiles): Level::applyGroundDetail for every level in index order,
+        // then the area editor's refresh.
+        groundDetailVar_.clearChanged();
+    }
+    if (gammaVar_.hasChanged()) {
+        setGamma(gammaVar_.getFloat());
+        gammaVar_.clearChanged();
+    }
+    // LATER(text events): updateTextEvents.
+}
+
+void GraphicsSystem::clearBuffers()
+{
+    gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void GraphicsSystem::setClearColor(float red, float green, float blue, float alpha)
+{
+    gl().ClearColor(red, green, blue, alpha);
+}
+
+void GraphicsSystem::clearDepthBuffer()
+{
+    gl().Clear(GL_DEPTH_BUFFER_BIT);
+}
+
+Vector2 GraphicsSystem::visibleHalfExtents(const Vector2& drawDistance, float widescreenScale, bool perspective,
+                                           float zoomFraction)
+{
+    Vector2 half = drawDistance * widescreenScale;
+    // The perspective camera sees further the further it stands back.
+    if (perspective)
+        half *= 1.5f * (1.0f + 1.5f * (1.0f - zoomFraction));
+    return half;
+}
+
+Vector2 GraphicsSystem::getVisibleHalfExtents() const
+{
+    GameRules* rules = GameRules::instance();
+    const Vector2 distance = rules ? Vector2(rules->DrawDistance) : Vector2();
+    return visibleHalfExtents(distance, getWidescreenScale(), isPerspectiveView(), getZoomFraction());
+}
+
+GraphicsSystem::CellRange GraphicsSystem::getVisibleCells(float tileSize) const
+{
+    CellRange range;
+    if (!(tileSize > 0.0f))
+        return range;
+    const Vector2 half = getVisibleHalfExtents();
+    const float z = zoom_;
+    const float left = cameraTarget_.x - z * half.x;
+    const float bottom = cameraTarget_.y - z * half.y;
+    // Bounded, so a damaged setting cannot make the loop run for ever.
+    auto cell = [](double value) { return int(std::clamp(value, -1.0e6, 1.0e6)); };
+    range.firstColumn = cell(std::floor(left / tileSize));
+    range.endColumn = cell(std::ceil((left + 2.0f * z * half.x) / tileSize));
+    range.firstRow = cell(std::floor(bottom / tileSize));
+    range.lastRow = cell(std::ceil((bottom + 2.0f * z * half.y) / tileSize)) - 1;
+    return range;
+}
+
+float GraphicsSystem::stepFadeAlpha(float alpha, float target, float minFade, float frameSeconds)
+{
+    const float step = (1.0f - minFade) * frameSeconds * 4.0f;
+    if (alpha < target)
+        return std::min(alpha + step, target);
+    return std::max(alpha - step, target);
+}
+
+void GraphicsSystem::drawWorld(float frameSeconds)
+{
+    (void)frameSeconds;
+    // LATER(entity drawing): the local player's screen rectangle
+    // (getModelScreenBounds of its model's first frame, scaled) for the fade test.
+    Position player;
+    const bool havePlayer = askFrameSystem(frameSystems_.getPlayerPosition, false, player);
+    if (!havePlayer || !askFrameSystem(frameSystems_.isClientActive, false) || player.level == -1)
+        return;
+    GameRules* rules = GameRules::instance();
+    if (!rules)
+        return;
+    const CellRange cells = getVisibleCells(float(rules->TileSize));
+    (void)cells;
+    // LATER(ground tiles): rows from cells.lastRow down to cells.firstRow, columns from
+    // firstColumn up to endColumn: each cell's blended-tile or tile surface, and its
+    // object model faded with stepFadeAlpha towards InWayMinFade when shouldFadeObject,
+    // queued with addModel, its advanced shadow and its light.
+}

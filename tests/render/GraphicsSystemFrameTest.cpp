@@ -1,0 +1,259 @@
+// The frame's order in each of its modes, read from the recorded GL calls
+// and the steps of the systems around the renderer.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "platform/linux/LinuxSystemInfo.h"
+#include "tests/foundation/CapturedLog.h"
+#include "tests/render/GraphicsSystemFake.h"
+
+namespace {
+
+using quellmoor_test::GraphicsSystemFake;
+using quellmoor_test::GraphicsSystemFixture;
+
+// The steps that tell the modes apart; the camera's matrix calls and the
+// fixed state are left out.
+const std::set<String> stageNames = {
+    "makeContextCurrent", "clearContext", "swapBuffers", "Clear", "Ortho",
+    "updateWorldMap", "drawWorldMap", "drawEntities", "drawEffects", "drawMiniMap", "drawEditors",
+    "drawEntityOverlays", "drawHelpBottom", "updateAndDrawUi", "drawConsole", "drawHelpTop", "drawHeldWidget",
+};
+
+struct Mode {
+    const char* name;
+    bool gameStarted = false;
+    bool worldMapOpen = false;
+    bool fullScreenMenu = false;
+    bool uiBusy = false;
+    std::vector<String> stages;
+};
+
+class GraphicsSystemFrameTest : public GraphicsSystemFixture {
+protected:
+    void SetUp() override
+    {
+        GraphicsSystemFixture::SetUp();
+        startDisplay();
+        FrameSystems& f = graphics->frameSystems();
+        auto noting = [](const char* step) { return [step] { GraphicsSystemFake::note(step); }; };
+        auto notingTimed = [](const char* step) { return [step](float) { GraphicsSystemFake::note(step); }; };
+        f.updateWorldMap = noting("updateWorldMap");
+        f.drawWorldMap = noting("drawWorldMap");
+        f.drawEntities = noting("drawEntities");
+        f.drawEffects = noting("drawEffects");
+        f.drawMiniMap = noting("drawMiniMap");
+        f.drawEditors = noting("drawEditors");
+        f.drawEntityOverlays = noting("drawEntityOverlays");
+        f.drawHelpBottom = notingTimed("drawHelpBottom");
+        f.updateAndDrawUi = notingTimed("updateAndDrawUi");
+        f.drawConsole = noting("drawConsole");
+        f.drawHelpTop = notingTimed("drawHelpTop");
+        f.drawHeldWidget = noting("drawHeldWidget");
+        f.isGameStarted = [this] { return mode.gameStarted; };
+        f.isWorldMapOpen = [this] { return mode.worldMapOpen; };
+        f.hasFullScreenMenu = [this] { return mode.fullScreenMenu; };
+        f.isUiBusy = [this] { return mode.uiBusy; };
+    }
+
+    std::vector<String> drawStages()
+    {
+        GLRecorder recorder;
+        graphics->drawFrame(0.02f);
+        std::vector<String> stages;
+        for (const String& name : recorder.names())
+            if (stageNames.count(name))
+                stages.push_back(name);
+        return stages;
+    }
+
+    Mode mode;
+};
+
+const std::vector<String> twoDLayer = {"drawEntityOverlays", "drawHelpBottom", "updateAndDrawUi", "drawConsole",
+                                       "drawHelpTop", "drawHeldWidget", "swapBuffers", "clearContext"};
+
+std::vector<String> joined(std::vector<String> head, const std::vector<String>& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+TEST_F(GraphicsSystemFrameTest, EachModeDrawsItsStagesInOrder)
+{
+    const Mode modes[] = {
+        {"in game", true, false, false, false,
+         joined({"makeContextCurrent", "updateWorldMap", "Ortho", "Clear", "drawEntities", "drawEffects",
+                 "drawMiniMap", "drawEditors"},
+                twoDLayer)},
+        // No world, entities, effects or mini map; the editors, the 2-D layer and the swap still come.
+        {"world map open", true, true, false, false,
+         joined({"makeContextCurrent", "updateWorldMap", "drawWorldMap", "drawEditors"}, twoDLayer)},
+        // The cleared background shows under the menu.
+        {"full-screen menu", true, false, true, false,
+         joined({"makeContextCurrent", "updateWorldMap", "Ortho", "Clear", "Clear", "drawEditors"}, twoDLayer)},
+        {"main menu", false, false, false, false,
+         joined({"makeContextCurrent", "updateWorldMap", "Ortho", "Clear", "drawEditors"}, twoDLayer)},
+        // Busy before the first game: the previous picture stays under the interface.
+        {"loading", false, false, false, true,
+         joined({"makeContextCurrent", "updateWorldMap", "Ortho", "drawEditors"}, twoDLayer)},
+    };
+    for (const Mode& m : modes) {
+        mode = m;
+        EXPECT_EQ(drawStages(), m.stages) << m.name;
+        EXPECT_EQ(graphics->getContextHolds(), 0) << m.name;
+    }
+}
+
+TEST_F(GraphicsSystemFrameTest, MinimisedMakesNoGlCallAndNoSwap)
+{
+    mode.gameStarted = true;
+    SystemInfo::setInstance(new LinuxSystemInfo());
+    SystemInfo::instance()->setMinimized(true);
+    {
+        GLRecorder recorder;
+        graphics->drawFrame(0.02f);
+        EXPECT_TRUE(recorder.calls().empty());
+    }
+    // A full-screen display given up while inactive is minimised as well.
+    SystemInfo::instance()->setMinimized(false);
+    graphics->setFullScreenSuspended(true);
+    {
+        GLRecorder recorder;
+        graphics->drawFrame(0.02f);
+        EXPECT_TRUE(recorder.calls().empty());
+    }
+    SystemInfo::destroyInstance();
+    const int frame = graphics->getFrameNumber();
+    graphics->setFullScreenSuspended(false);
+    EXPECT_FALSE(drawStages().empty());
+    EXPECT_EQ(graphics->getFrameNumber(), frame + 1);
+}
+
+TEST_F(GraphicsSystemFrameTest, SettingsStepAppliesOnlyWhatChanged)
+{
+    graphics->drawFrame(0.02f);  // the first frame takes the settings as they start
+    {
+        GLRecorder recorder;
+        graphics->drawFrame(0.02f);
+        EXPECT_EQ(recorder.count("setSwapInterval"), 0);
+        EXPECT_EQ(recorder.count("setGamma"), 0);
+    }
+    setVar("monitorSync", "0");
+    setVar("r_gamma", "1.5");
+    setVar("r_shadows", "7");
+    {
+        GLRecorder recorder;
+        graphics->drawFrame(0.02f);
+        EXPECT_EQ(recorder.count("setSwapInterval"), 1);
+        EXPECT_EQ(recorder.count("setGamma"), 1);
+        EXPECT_LT(recorder.find("setSwapInterval"), recorder.find("setGamma"));
+    }
+    EXPECT_FLOAT_EQ(graphics->lastGamma, 1.5f);
+    EXPECT_EQ(graphics->getShadowType(), 4);
+    GLRecorder recorder;
+    graphics->drawFrame(0.02f);
+    EXPECT_EQ(recorder.count("setSwapInterval"), 0);
+}
+
+#ifndef NDEBUG
+TEST_F(GraphicsSystemFrameTest, LostContextGoesBackToTheMainMenuAndTheFrameEnds)
+{
+    int backToMenu = 0;
+    graphics->frameSystems().returnToMainMenu = [&] { ++backToMenu; };
+    quellmoor_test::CapturedLog log;
+    GLRecorder recorder;
+    recorder.queueError(GL_INVALID_ENUM);  // logged and passed over
+    recorder.queueError(0x0507);           // context lost
+    graphics->drawFrame(0.02f);
+    EXPECT_EQ(backToMenu, 1);
+    const int frame = graphics->getFrameNumber();
+    ASSERT_EQ(log.errors().size(), 2u);
+    EXPECT_EQ(log.errors()[0], formatString("OpenGL reported invalid enum (0x0500) in the settings of frame %d\n", frame));
+    EXPECT_EQ(log.errors()[1], formatString("OpenGL reported context lost (0x0507) in the settings of frame %d\n", frame));
+    EXPECT_EQ(recorder.count("swapBuffers"), 1);
+    EXPECT_EQ(graphics->getContextHolds(), 0);
+}
+#endif
+
+TEST_F(GraphicsSystemFrameTest, DebugGridsColourTheirPointsAfterTheScene)
+{
+    mode.gameStarted = true;
+    setVar("showCollisionGrid", "1");
+    setVar("showSightGrid", "1");
+    // The client sees only east of the camera target.
+    graphics->frameSystems().isPositionVisible = [](const Position& p) { return p.x > 0.5f; };
+    GLRecorder recorder;
+    graphics->drawFrame(0.02f);
+    const int entities = recorder.find("drawEntities");
+    const int firstGrid = recorder.find("Begin");
+    const int secondGrid = recorder.find("Begin", firstGrid + 1);
+    ASSERT_GE(secondGrid, 0);
+    EXPECT_LT(entities, firstGrid);
+    EXPECT_LT(secondGrid, recorder.find("drawMiniMap"));
+    int white = 0;
+    int red = 0;
+    for (int i = firstGrid; i < int(recorder.calls().size()); ++i) {
+        const GLCall& call = recorder.calls()[size_t(i)];
+        if (call.name == "Color4f")
+            (call.args[1] == 1.0 ? white : red) += 1;
+    }
+    // Without a world no collision cell is blocked: 31 by 31 white; then 49 by 49 of
+    // which the 24 columns east of the target are seen.
+    EXPECT_EQ(white, 31 * 31 + 24 * 49);
+    EXPECT_EQ(red, 25 * 49);
+    EXPECT_EQ(recorder.count("Vertex3f"), 4 * (31 * 31 + 49 * 49));
+}
+
+TEST_F(GraphicsSystemFrameTest, NoDisplayNoFrame)
+{
+    GraphicsSystemFake closed;
+    GLRecorder recorder;
+    closed.drawFrame(0.02f);
+    EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST_F(GraphicsSystemFrameTest, ObjectFadesInAQuarterSecondEachWay)
+{
+    // InWayMinFade 0.3: in the way, down to 0.3; out of it, back to 1, at 60 frames a second.
+    float alpha = 1.0f;
+    int frames = 0;
+    while (alpha > 0.3f && frames < 100) {
+        alpha = GraphicsSystem::stepFadeAlpha(alpha, 0.3f, 0.3f, 1.0f / 60.0f);
+        ++frames;
+    }
+    EXPECT_FLOAT_EQ(alpha, 0.3f);
+    EXPECT_EQ(frames, 15);
+    for (frames = 0; alpha < 1.0f && frames < 100; ++frames)
+        alpha = GraphicsSystem::stepFadeAlpha(alpha, 1.0f, 0.3f, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(alpha, 1.0f);
+    EXPECT_EQ(frames, 15);
+    // A long frame stops at the target.
+    EXPECT_FLOAT_EQ(GraphicsSystem::stepFadeAlpha(1.0f, 0.3f, 0.3f, 2.0f), 0.3f);
+}
+
+TEST_F(GraphicsSystemFrameTest, VisibleAreaGrowsWithThePerspectiveCameraDistance)
+{
+    const Vector2 distance(400.0f, 300.0f);
+    const struct {
+        float widescreen;
+        bool perspective;
+        float fraction;
+        float factor;
+    } cases[] = {
+        {1.0f, false, 0.0f, 1.0f}, {1.25f, false, 0.5f, 1.25f},
+        {1.0f, true, 0.0f, 3.75f},  // zoomMin
+        {1.0f, true, 1.0f, 1.5f},   // zoomMax
+    };
+    for (const auto& c : cases) {
+        const Vector2 half = GraphicsSystem::visibleHalfExtents(distance, c.widescreen, c.perspective, c.fraction);
+        EXPECT_FLOAT_EQ(half.x, 400.0f * c.factor) << c.perspective << " " << c.fraction;
+        EXPECT_FLOAT_EQ(half.y, 300.0f * c.factor) << c.perspective << " " << c.fraction;
+    }
+}
+
+}  // namespace
