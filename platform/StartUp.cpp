@@ -1,5 +1,7 @@
 #include "platform/StartUp.h"
 
+#include "client/ClientFrontEnd.h"
+#include "client/GameClient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
@@ -144,8 +146,13 @@ void commandStart(const Array<String>& args)
     const String& startWhat = args.size() > 0 ? args[0] : String();
     bool multiplayer = args.size() > 2 && args[2].toInt() != 0;
     if (startWhat == "client" || startWhat == "both") {
-        // LATER(client): a character is loaded and a world started with the client and server game objects.
-        logWarning("Cannot start a game: the game itself is not available yet\n");
+        // LATER(character file): the chosen character is loaded before the join.
+        if (startWhat == "both" && GameServer::instance()) {
+            // LATER(world creation): the adventure chosen in the set-up menus.
+            GameServer::instance()->startGame(AdventureSettings(), multiplayer);
+        }
+        if (ClientFrontEnd* client = ClientFrontEnd::instance())
+            client->startGame(multiplayer, false);
         return;
     }
     if (!multiplayer && vars())
@@ -203,6 +210,9 @@ void startUp(void* windowContext, void* displayContext)
         frameClock().currentMs = now;
     };
     startServerServices(server);
+    ClientFrontEnd::create();
+    ClientFrontEnd::instance()->registerCommands();
+    GameClient::create();
     GameServer::create();
     GameServer::instance()->registerCommands();
     registerTopLevelCommands();
@@ -269,6 +279,8 @@ void shutDown(bool saveGame)
         Profiler::instance()->printOverall();
 
     GameServer::destroy();
+    ClientFrontEnd::destroy();
+    GameClient::destroy();
     stopServerServices();
     NetworkSystem::destroyInstance();
     VirtualKeySystem::destroy();
@@ -338,8 +350,15 @@ void runFrame()
         server->update(clock.deltaMs, false);
     // The client's receive step runs the input system's per-frame update.
     InputSystem::instance()->update();
+    ClientFrontEnd* client = ClientFrontEnd::instance();
+    if (client) {
+        client->receive();
+        client->update(elapsedSeconds);
+    }
     if (server)
         server->runTicks(elapsedSeconds);
+    if (client)
+        client->render(elapsedSeconds);
     DebugSystem::instance()->update(elapsedSeconds);
     // LATER(client): the client front end's render step draws the frame.
     GraphicsSystem::instance()->drawFrame(elapsedSeconds);
