@@ -10,6 +10,7 @@
 #include "foundation/ResourceManager.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "render/Shader.h"
+#include "render/TextureResource.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/render/GraphicsSystemFake.h"
 
@@ -179,6 +180,30 @@ TEST_F(GraphicsSystemFrameTest, SettingsStepAppliesOnlyWhatChanged)
     GLRecorder recorder;
     graphics->drawFrame(0.02f);
     EXPECT_EQ(recorder.count("setSwapInterval"), 0);
+}
+
+TEST_F(GraphicsSystemFrameTest, SettingsStepReachesTheUploaderAndTheBatch)
+{
+    // The display reopened with both texture extensions: the uploader takes them.
+    graphics->setExtensions("GL_EXT_texture_compression_s3tc GL_EXT_texture_filter_anisotropic");
+    GLRecorder recorder;
+    recorder.answerFloat(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
+    graphics->vidRestart();
+    TextureUploader* uploader = TextureUploader::instance();
+    ASSERT_NE(uploader, nullptr);
+    EXPECT_TRUE(uploader->hasCompressedTextures());
+    EXPECT_TRUE(uploader->isAnisotropySupported());
+
+    setVar("filteringQuality", "0");
+    setVar("r_anisotropicValue", "0.5");
+    setVar("showTris", "2");
+    graphics->drawFrame(0.02f);
+    EXPECT_EQ(uploader->getFilteringQuality(), 0);
+    EXPECT_FLOAT_EQ(uploader->getCurrentAnisotropy(), 8.5f);
+    const BatchSettings& settings = graphics->getSurfaceBatch()->settings;
+    EXPECT_EQ(settings.filteringQuality, 0);
+    EXPECT_EQ(settings.showTris, 2);
+    EXPECT_EQ(settings.frameNumber, graphics->getFrameNumber());
 }
 
 #ifndef NDEBUG
