@@ -179,7 +179,7 @@ QuestNoType
     // A quest entry made for one test, appended to the rules' definitions.
     QuestDefinition* addDefinition(const std::string& name, const std::string& keys)
     {
-        load(name + "\n{\n    Type Quest\n" + keys + "}\n", 2, -1, ("extra" + name + ".gdb").c_str());
+        load(name + "\n{\n    Type Quest\n" + keys + "}\n", nextIndex++, -1, ("extra" + name + ".gdb").c_str());
         auto* definition = new QuestDefinition();
         definition->setEntry(entry(name.c_str()));
         rules().questDefinitions.push_back(definition);
@@ -192,6 +192,7 @@ QuestNoType
     static MonsterType* monster(const char* name) { return rules().findMonsterType(name); }
 
     FakeQuestGame game;
+    int nextIndex = 2;
 };
 
 TEST_F(QuestTest, DefinitionKeysFollowTheirReadingRules)
@@ -562,11 +563,88 @@ TEST_F(QuestTest, BadRecordsAreRefusedOrReadSafely)
         noise.rewind();
         TestQuest quest(&game);
         const bool fromFile = round % 2 == 1;
-        if (quest.read(noise, true, fromFile, QuestBase::recordVersion))
+        if (quest.read(noise, true, fromFile, QuestBase::recordVersion)) {
             EXPECT_TRUE(quest.isValid());
-        else if (noise.hasReadError())
+        } else if (noise.hasReadError()) {
             EXPECT_FALSE(quest.isValid());
+        }
     }
+}
+
+TEST_F(QuestTest, TitlesAndLinesOfTheEdgeCases)
+{
+    TestQuest empty(&game);
+    int here = 3;
+    EXPECT_EQ(empty.getTitle(false, here, true, false), "$$QuestSlotEmpty$$");
+    EXPECT_EQ(empty.getTitle(false, here, false, false), "");
+
+    TestQuest hunt(&game, monster("Wolf"));
+    hunt.create(3, 1, entry("QuestHunt"), Time(), 0, nullptr);
+    ASSERT_EQ(hunt.getLevelId(), 3);
+    const String kill = LocSystem::buildKey("QuestHuntTitle", "%d %s", hunt.targetCount, "Wolf");
+    EXPECT_EQ(hunt.getTitle(false, here, true, false), "$$QuestTitlePlayerInQuestLevel$$" + kill);
+    EXPECT_EQ(hunt.getTitle(true, here, true, false), kill) << "the short title has no prefix";
+    int elsewhere = 1;
+    EXPECT_EQ(hunt.getTitle(false, elsewhere, true, true), kill + LocSystem::buildKey("QuestLevelInTitle", "%d", 3));
+    hunt.fail(true);
+    EXPECT_EQ(hunt.getTitle(false, here, true, false), kill + " $$QuestObsolete$$");
+    TestQuest unnamed(&game);
+    unnamed.create(3, 1, entry("QuestHunt"), Time(), 0, nullptr);
+    EXPECT_EQ(unnamed.getTitle(false, here, true, false), "$$QuestSlotEmpty$$") << "needs a monster type";
+
+    // Goal lines.
+    QuestGoal goal;
+    goal.monsterType = monster("Wolf");
+    goal.targetCount = 1;
+    EXPECT_EQ(hunt.getGoalLine(goal), "$$Kill$$ Wolf\n") << "no number for one";
+    hunt.goals.assign(1, QuestGoal());
+    goal.targetCount = 5;
+    goal.count = 3;
+    EXPECT_EQ(hunt.getGoalLine(goal), "$$Kill$$ 5 Wolf(3 $$killed$$)\n");
+    goal.count = 5;
+    EXPECT_EQ(hunt.getGoalLine(goal), "$$Kill$$ 5 Wolf$$QuestTextPartCompleted$$\n");
+
+    // Failure lines.
+    const struct {
+        int reason;
+        const char* text;
+    } failures[] = {
+        {0, "$$QuestProgressFailed$$\n"},
+        {2, "$$QuestProgressFailed$$ ^c001($$QuestFailNpcDied$$)^c145\n"},
+        {8, "$$QuestProgressFailed$$ ^c001($$QuestFailNpcRenegade$$)^c145\n"},
+        {42, "$$QuestProgressFailed$$ ^c001()^c145\n"},
+    };
+    for (const auto& f : failures) {
+        hunt.failReason = f.reason;
+        EXPECT_EQ(hunt.getFailureText(), f.text) << f.reason;
+    }
+    hunt.failed = false;
+    hunt.goals.clear();
+    hunt.count = 1;
+    EXPECT_EQ(hunt.getProgressText(false),
+              LocSystem::buildKey("QuestProgressKillMonsterPartial", "%d", hunt.targetCount - 1));
+}
+
+TEST_F(QuestTest, NpcNamesAreMadeOnceAndKeysRefined)
+{
+    addDefinition("QDeadly", "    QuestType DeadlyPoison\n    AnnounceText PoisonNews\n");
+    TestQuest deadly(&game, nullptr, 3);
+    deadly.create(3, 1, entry("QDeadly"), Time(), 0, nullptr);
+    ASSERT_GE(deadly.subjectIndex, 0);
+    const String first = deadly.getNpcNameText(0);
+    EXPECT_EQ(first, deadly.getNpcTitle(0) + " ($$NpcTypeWarmaster$$)");
+    EXPECT_EQ(deadly.getNpcNameText(0), first) << "the suffix is added once";
+
+    TestQuest rescue(&game, nullptr, 3);
+    rescue.create(3, 1, entry("QuestRescue"), Time(), 0, nullptr);
+    EXPECT_EQ(rescue.getNpcNameText(0), "Npc" + std::to_string(rescue.subjectIndex) + " ($$NpcTypeWarmaster$$)");
+    EXPECT_EQ(rescue.getQuestionText(),
+              LocSystem::buildKey("PayRansom", "%s %s", rescue.getNpcNameText(0).c_str(),
+                                  (std::to_string(rescue.cost) + "c").c_str()));
+    EXPECT_EQ(rescue.getAnswerText(0), "") << "no AnswerFormat";
+
+    EXPECT_EQ(deadly.getAnnounceKey(nullptr), "PoisonNews");
+    EXPECT_EQ(deadly.getAnnounceKey(&rescue), "PoisonNews") << "no refined key is known";
 }
 
 }  // namespace
