@@ -25,7 +25,9 @@ void readNpcType(QuestDefinition& quest, const DatabaseEntry& entry, const Strin
 
 void readItemRarity(QuestDefinition& quest, const DatabaseEntry& entry, const String& key)
 {
-    quest.MinItemRarity = itemRarityFromName(entry.getString(key));
+    // Absent is Normal without a report; only a name that is given is looked up.
+    const String& name = entry.getString(key);
+    quest.MinItemRarity = name.empty() ? ItemRarity::Normal : itemRarityFromName(name);
 }
 
 void readRequiredDifficulty(QuestDefinition& quest, const DatabaseEntry& entry, const String& key)

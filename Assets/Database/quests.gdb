@@ -21,6 +21,9 @@ QuestKillMonsters
     Text QuestKillMonstersText
     ReturnForReward 1
     ReturnNpcType Warmaster
+    // The NpcType keys report an empty name, so each is given.
+    NpcReward None
+    NeedNpcType None
     RandomQuestChance 1
     QuestSolvedBit -1
     QuestSolvedBitExact -1
@@ -45,6 +48,9 @@ QuestClearLevel
     Text QuestClearLevelText
     ReturnForReward 1
     ReturnNpcType Warmaster
+    // The NpcType keys report an empty name, so each is given.
+    NpcReward None
+    NeedNpcType None
     RandomQuestChance 0.5
     QuestSolvedBit -1
     QuestSolvedBitExact -1
@@ -66,6 +72,9 @@ QuestScoutLocation
     Text QuestScoutLocationText
     ReturnForReward 1
     ReturnNpcType Warmaster
+    // The NpcType keys report an empty name, so each is given.
+    NpcReward None
+    NeedNpcType None
     RandomQuestChance 0.5
     QuestSolvedBit -1
     QuestSolvedBitExact -1
