@@ -143,7 +143,8 @@ bool QuestBase::read(PackedData& stream, bool recompute, bool fromFile, int vers
     const int goalCount = stream.readSubObjectId();
     if (stream.hasReadError() || goalCount < 0 || goalCount > maxGoals ||
         (!stream.isObjectMode() && int64_t(goalCount) * minGoalBits(file) > stream.getBitsLeft())) {
-        logPrint("Quest record with %d goals refused\n", goalCount);
+        if (!stream.hasReadError())
+            logPrint("Quest record with %d goals refused\n", goalCount);
         stream.setReadError();
         clear();
         return false;
