@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "covenants/FactionSystem.h"
 #include "entities/Chest.h"
 #include "entities/CombatSystem.h"
 #include "entities/Entity.h"
@@ -58,15 +59,16 @@ void Game::create()
 {
     if (instance_)
         return;
+    // The registry first: the systems register themselves when made. Then
+    // the factions, before the game: the world's reset reloads them.
+    GameEventData::create();
+    FactionSystem::create();
     instance_ = new Game;
     if (!EntityBase::getModelCatalog())
         EntityBase::setModelCatalog(getModelLink());
-    // The registry first: the systems register themselves when made.
-    GameEventData::create();
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
     registerEntityClasses();
     CombatSystem::create();
-    // LATER(factions): the faction system is made here, before the statistics.
     StatSystem::create();
     PersistentPlayerList::create();
     registerGameCommands();
@@ -84,6 +86,7 @@ void Game::destroy()
     GameEventData::destroy();
     delete instance_;
     instance_ = nullptr;
+    FactionSystem::destroy();
     // The baselines' child objects went back to the shared pool; nothing else holds them.
     PackedDataObject::freePool();
     if (EntityBase::getModelCatalog() == getModelLink())
@@ -104,6 +107,7 @@ Game::Game() : entities(size_t(maxEntities))
     purgeTimer.setRegistered();
     winConfirmTimer.setRegistered();
     loadGameSystem();
+    weather.load();
     reset();
 }
 
@@ -147,9 +151,13 @@ void Game::reset()
     clearEvents();
     levelData.clear();
     players.clear();
-    // LATER(covenants): the covenant and quest objects are deleted here.
-    covenants.clear();
+    // LATER(quests): the quest objects are deleted here.
+    deleteCovenants();
+    // Every world starts from the database's factions; a loaded one lays its own over them.
+    if (FactionSystem* factions = FactionSystem::instance())
+        factions->reloadFactions();
     clearWorldModifiers();
+    weather.reset();
     townNpcs.clear();
     mainGate = nullptr;
     timeOfDay = double(Random::getFloat(24.0f));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/Entity.h"
 #include "entities/Sentient.h"
@@ -144,8 +145,10 @@ float Game::getDistanceToClosestPlayer(const Position& place) const
 
 bool Game::isPlayerSide(const Entity* entity) const
 {
-    // LATER(covenants): player-run covenants join this test.
-    return entity && entity->kind() == NetworkObjectType::Player;
+    if (!entity)
+        return false;
+    const Covenant* covenant = entity->getCovenant();
+    return entity->kind() == NetworkObjectType::Player || (covenant && covenant->playerControlled());
 }
 
 Covenant* Game::getCovenant(int index) const

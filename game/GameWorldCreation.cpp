@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "entities/Chest.h"
 #include "entities/Gate.h"
@@ -454,9 +455,9 @@ void Game::marryHouseMates()
             World::getBlockIndex(mate->position, otherLevel, otherBlock);
             if (otherLevel != level || otherBlock != block)
                 continue;
-            if (chance > 0.0f && chance > Random::getFloat(1.0f, 0)) {
-                // LATER(factions): the faction system makes the two spouses here.
-            }
+            FactionSystem* factions = FactionSystem::instance();
+            if (chance > 0.0f && chance > Random::getFloat(1.0f, 0) && factions)
+                factions->makeSpouses(npc, mate, true);
         }
     }
 }

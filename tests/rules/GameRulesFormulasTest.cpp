@@ -204,16 +204,18 @@ TEST_F(GameRulesFormulasTest, TreatyTradeRouteAndCovenantTexts)
               ColorSystem::getColorCode(ColorType::Gold) + "$$TradeRouteLarge$$" + pop +
                   " Trade Route\n\nStart value: 32 Taxes\nMax value: 45% of Base Taxes\nIncrease Per Hour: 10.0\n");
 
-    CovenantBase town;
-    town.color = ColorType::Red;
+    // Without a definition a covenant is white and its short name is its own name.
+    struct Town : CovenantBase {
+        bool playerControlled() const override { return player; }
+        bool player = false;
+    } town;
     town.name = "CovenantFenwardens";
-    town.shortName = "Fen";
-    const String red = ColorSystem::getColorCode(ColorType::Red);
-    EXPECT_EQ(rules.getCovenantNameText(&town), red + "$$CovenantFenwardens$$" + pop);
-    town.isPlayerControlled = true;
+    const String white = ColorSystem::getColorCode(ColorType(0));
+    EXPECT_EQ(rules.getCovenantNameText(&town), white + "$$CovenantFenwardens$$" + pop);
+    town.player = true;
     town.name = "Mirela's Band";
-    EXPECT_EQ(rules.getCovenantNameText(&town), red + "Mirela's Band" + pop);
-    EXPECT_EQ(rules.getCovenantShortNameText(&town), red + "Fen" + pop);
+    EXPECT_EQ(rules.getCovenantNameText(&town), white + "Mirela's Band" + pop);
+    EXPECT_EQ(rules.getCovenantShortNameText(&town), white + "Mirela's Band" + pop);
     EXPECT_EQ(rules.getCovenantNameText(nullptr), "");
 }
 
