@@ -459,6 +459,23 @@ bool PackedDataObject::hasChangesAgainst(const PackedDataObject* baseline, int32
     return false;
 }
 
+bool PackedDataObject::isSameRecordAs(const PackedDataObject& other) const
+{
+    if (!hasSameValuesAs(other))
+        return false;
+    for (size_t i = 0; i < parms_.size(); ++i) {
+        const PackedDataParm& a = parms_[i];
+        const PackedDataParm& b = other.parms_[i];
+        if (a.type != b.type || a.index != b.index || a.bits != b.bits || a.isSigned != b.isSigned ||
+            a.countOrId != b.countOrId || a.present != b.present || a.resend != b.resend)
+            return false;
+    }
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (!children_[i]->isSameRecordAs(*other.children_[i]))
+            return false;
+    return true;
+}
+
 int PackedDataObject::countChangedParms() const
 {
     int count = 0;

@@ -78,6 +78,9 @@ public:
     // change; changes nothing. Answers true when it cannot tell (an optional
     // child, whose baseline depends on the writer's default).
     bool hasChangesAgainst(const PackedDataObject* baseline, int32_t acknowledged) const;
+    // The same parameters (all but their stamps) with the same values, and
+    // children alike: any baseline compares the same with both.
+    bool isSameRecordAs(const PackedDataObject& other) const;
     int countChangedParms() const;
     bool hasParmChanged(int position) const;
     // Writes the change set and every changed value.

@@ -162,7 +162,8 @@ private:
     void writeEntity(ClientData* client, Player* player, PackedData& stream, Entity* entity);
     // The entity's state as written for viewers like this one, recorded once
     // per round; null outside a round or when the viewer sees a state of its own.
-    const PackedDataObject* findCommonRecord(Entity* entity, Player* viewer);
+    // steady tells whether it is the same record as the last round's.
+    const PackedDataObject* findCommonRecord(Entity* entity, Player* viewer, bool& steady);
     void writeSounds(ClientData* client, PackedData& stream);
     void applyClientPlaces(ClientData* client, Player* player, const Position& place, const Position& grid);
 
@@ -191,6 +192,9 @@ private:
         std::unique_ptr<PackedData> stream;
         const Entity* entity = nullptr;
         uint32_t round = 0;
+        // The record before this one, kept to tell whether this one is the same.
+        std::unique_ptr<PackedData> previous;
+        bool steady = false;
     };
     Array<CommonRecord> commonRecords;
     uint32_t updateRound = 0;

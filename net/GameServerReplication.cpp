@@ -165,20 +165,28 @@ void GameServer::beginUpdateRound()
 
 void GameServer::endUpdateRound() { roundOpen = false; }
 
-const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* viewer)
+const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* viewer, bool& steady)
 {
+    steady = false;
     const int number = entity->entityNumber;
     if (!roundOpen || number < 0 || number >= Game::maxEntities || !writesCommonState(entity, viewer))
         return nullptr;
     if (commonRecords.count() < Game::maxEntities)
         commonRecords.resize(Game::maxEntities);
     CommonRecord& record = commonRecords[size_t(number)];
-    if (record.round == updateRound && record.entity == entity)
+    if (record.round == updateRound && record.entity == entity) {
+        steady = record.steady;
         return record.stream->getObject();
+    }
     if (!record.stream) {
         record.stream = std::make_unique<PackedData>();
         record.stream->setBitPacked(true);
+        record.previous = std::make_unique<PackedData>();
+        record.previous->setBitPacked(true);
     }
+    // The last record becomes the previous one; its storage takes the new one.
+    const bool follows = record.entity == entity && record.round + 1 == updateRound;
+    std::swap(record.stream, record.previous);
     // Recorded as for a client without a kept object. In object mode every
     // value goes to the object, so the stream's bytes stay empty.
     PackedData& stream = *record.stream;
@@ -186,8 +194,11 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
     entity->writeState(stream, false, viewer);
     entity->writeKindData(stream, viewer);
     stream.endObjectWrite(false);
+    const PackedDataObject* before = record.previous->getObject();
+    record.steady = follows && before && stream.getObject()->isSameRecordAs(*before);
     record.entity = entity;
     record.round = updateRound;
+    steady = record.steady;
     return stream.getObject();
 }
 
@@ -287,10 +298,27 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
     // An entity unchanged against the client's kept object writes nothing and
     // keeps that object, as below; the round's shared record tells so without
     // recording the entity for this client.
-    if (packed && kept)
-        if (const PackedDataObject* common = findCommonRecord(entity, player))
-            if (!common->hasChangesAgainst(kept, stream.getAcknowledgedPacketNumber()))
+    if (packed && kept) {
+        bool steady = false;
+        if (const PackedDataObject* common = findCommonRecord(entity, player, steady)) {
+            // Found unchanged in the last round against this very kept object:
+            // a record the same as that round's is unchanged again, as long as
+            // the acknowledgement has not gone back (every change waiting for
+            // one was acknowledged by then).
+            const int32_t acknowledged = stream.getAcknowledgedPacketNumber();
+            ClientData::SharedCheck& check = client->sharedCheckFor(number);
+            if (steady && check.kept == kept && check.round + 1 == updateRound && acknowledged >= check.acknowledged) {
+                check.round = updateRound;
                 return;
+            }
+            if (!common->hasChangesAgainst(kept, acknowledged)) {
+                check.kept = kept;
+                check.round = updateRound;
+                check.acknowledged = acknowledged;
+                return;
+            }
+        }
+    }
     stream.beginObjectWrite(kept ? kept : client->findBaseline(type, number), false);
     entity->writeState(stream, false, player);
     entity->writeKindData(stream, player);
