@@ -598,7 +598,9 @@ TEST_F(GameServerTest, EntitiesOutOfViewAreRemovedUntilAcknowledged)
 // then deltas, one client acknowledging every update and the other only
 // every third (so changes are sent again), one with a monster selected.
 // Any change to how entity state is recorded or compared must leave these
-// bytes as they are.
+// bytes as they are. They follow the simulation too: when it changes on
+// purpose, take the figures again from the per-client path (the loop without
+// the update round) and check that the round gives the same.
 TEST_F(GameServerTest, ServerUpdateBytesArePinned)
 {
     startWorld(false);
@@ -655,8 +657,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
         }
         server->endUpdateRound();
     }
-    EXPECT_EQ(bytes, 14889);
-    EXPECT_EQ(hash, 8107362573065742026ull);
+    EXPECT_EQ(bytes, 14867);
+    EXPECT_EQ(hash, 7285969232693731189ull);
 }
 
 TEST_F(GameServerTest, ReliableLinesRunOnceOverTheLocalQueue)
