@@ -1,0 +1,126 @@
+#include "render/GLStateCache.h"
+
+#include "render/GLCalls.h"
+
+void GLStateCache::setCullFace(bool enabled, GLenum face, bool force)
+{
+    if (!force && enabled == cullEnabled_ && (!enabled || face == cullFace_))
+        return;
+    if (enabled) {
+        gl().enable(GL_CULL_FACE);
+        gl().cullFace(face);
+    } else {
+        gl().disable(GL_CULL_FACE);
+    }
+    cullEnabled_ = enabled;
+    cullFace_ = face;
+}
+
+void GLStateCache::setDepthTest(bool enabled, bool force)
+{
+    if (!force && enabled == depthTestEnabled_)
+        return;
+    if (enabled)
+        gl().enable(GL_DEPTH_TEST);
+    else
+        gl().disable(GL_DEPTH_TEST);
+    depthTestEnabled_ = enabled;
+}
+
+void GLStateCache::setDepthMask(bool enabled, bool force)
+{
+    if (!force && enabled == depthWritesEnabled_)
+        return;
+    gl().depthMask(enabled ? GL_TRUE : GL_FALSE);
+    depthWritesEnabled_ = enabled;
+}
+
+void GLStateCache::setColorMask(bool enabled, bool force)
+{
+    if (!force && enabled == colorWritesEnabled_)
+        return;
+    const GLboolean value = enabled ? GL_TRUE : GL_FALSE;
+    gl().colorMask(value, value, value, value);
+    colorWritesEnabled_ = enabled;
+}
+
+void GLStateCache::setDepthFunc(GLenum function, bool force)
+{
+    if (!force && function == depthFunction_)
+        return;
+    gl().depthFunc(function);
+    depthFunction_ = function;
+}
+
+void GLStateCache::setBlend(bool enabled, GLenum source, GLenum destination, bool force)
+{
+    if (!force && enabled == blendEnabled_ &&
+        (!enabled || (source == blendSource_ && destination == blendDestination_)))
+        return;
+    if (enabled) {
+        gl().enable(GL_BLEND);
+        gl().blendFunc(source, destination);
+    } else {
+        gl().disable(GL_BLEND);
+    }
+    blendEnabled_ = enabled;
+    blendSource_ = source;
+    blendDestination_ = destination;
+}
+
+void GLStateCache::setAlphaTest(bool enabled, GLenum function, float reference, bool force)
+{
+    if (!force && enabled == alphaTestEnabled_ &&
+        (!enabled || (function == alphaFunction_ && reference == alphaReference_)))
+        return;
+    if (enabled) {
+        gl().enable(GL_ALPHA_TEST);
+        gl().alphaFunc(function, reference);
+    } else {
+        gl().disable(GL_ALPHA_TEST);
+    }
+    alphaTestEnabled_ = enabled;
+    alphaFunction_ = function;
+    alphaReference_ = reference;
+}
+
+void GLStateCache::setStencil(bool enabled, GLenum function, int32_t reference, bool force)
+{
+    if (!force && enabled == stencilEnabled_ &&
+        (!enabled || (function == stencilFunction_ && reference == stencilReference_)))
+        return;
+    if (enabled) {
+        gl().enable(GL_STENCIL_TEST);
+        gl().stencilFunc(function, reference, ~GLuint(0));
+    } else {
+        gl().disable(GL_STENCIL_TEST);
+    }
+    stencilEnabled_ = enabled;
+    stencilFunction_ = function;
+    stencilReference_ = reference;
+}
+
+void GLStateCache::setStencilOp(GLenum fail, GLenum depthFail, GLenum depthPass, bool force)
+{
+    if (!force && (!stencilEnabled_ ||
+                   (fail == stencilFail_ && depthFail == stencilDepthFail_ && depthPass == stencilDepthPass_)))
+        return;
+    gl().stencilOp(fail, depthFail, depthPass);
+    stencilFail_ = fail;
+    stencilDepthFail_ = depthFail;
+    stencilDepthPass_ = depthPass;
+}
+
+void GLStateCache::setTextureWrap(GLenum wrapS, GLenum wrapT)
+{
+    gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(wrapS));
+    gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(wrapT));
+    wrapS_ = wrapS;
+    wrapT_ = wrapT;
+}
+
+void GLStateCache::setTextureFilter(GLenum minification, GLenum magnification)
+{
+    gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minification));
+    gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(magnification));
+}

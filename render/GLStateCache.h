@@ -1,0 +1,56 @@
+#pragma once
+// Fixed-function OpenGL state changed only through this cache. It keeps the
+// last value sent for each state and skips the calls when a request asks for
+// what is already set. Every setter takes a force flag that makes its calls
+// whatever the cache holds; the renderer forces each state when it starts or
+// resets OpenGL, which brings the driver and the cache into agreement (the
+// initial values below are not the driver's own).
+//
+// Used only while the caller holds the graphics context.
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+class GLStateCache {
+public:
+    void setCullFace(bool enabled, GLenum face, bool force);
+    void setDepthTest(bool enabled, bool force);
+    void setDepthMask(bool enabled, bool force);
+    void setColorMask(bool enabled, bool force);
+    void setDepthFunc(GLenum function, bool force);
+    void setBlend(bool enabled, GLenum source, GLenum destination, bool force);
+    void setAlphaTest(bool enabled, GLenum function, float reference, bool force);
+    void setStencil(bool enabled, GLenum function, int32_t reference, bool force);
+    // While the stencil test is cached as off a changed triple is neither
+    // sent nor kept, so the first call after the test is on again sends it.
+    void setStencilOp(GLenum fail, GLenum depthFail, GLenum depthPass, bool force);
+    // Texture parameters belong to the bound texture, not to the context:
+    // the wrap modes are always sent (and kept), the filters never kept.
+    void setTextureWrap(GLenum wrapS, GLenum wrapT);
+    void setTextureFilter(GLenum minification, GLenum magnification);
+
+    bool isStencilEnabled() const { return stencilEnabled_; }
+
+private:
+    bool cullEnabled_ = false;
+    GLenum cullFace_ = 0;
+    bool depthTestEnabled_ = false;
+    bool depthWritesEnabled_ = false;
+    GLenum depthFunction_ = 0;
+    bool colorWritesEnabled_ = true;
+    bool blendEnabled_ = false;
+    GLenum blendSource_ = 0;
+    GLenum blendDestination_ = 0;
+    GLenum wrapS_ = 0;
+    GLenum wrapT_ = 0;
+    bool alphaTestEnabled_ = false;
+    GLenum alphaFunction_ = 0;
+    float alphaReference_ = 0.0f;
+    bool stencilEnabled_ = false;
+    GLenum stencilFunction_ = GL_ALWAYS;
+    int32_t stencilReference_ = 0;
+    GLenum stencilFail_ = GL_KEEP;
+    GLenum stencilDepthFail_ = GL_KEEP;
+    GLenum stencilDepthPass_ = GL_KEEP;
+};

@@ -1,0 +1,835 @@
+#include "render/SurfaceBatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/Geometry.h"
+#include "foundation/Random.h"
+#include "render/GLCalls.h"
+#include "render/GLStateCache.h"
+#include "render/TextureResource.h"
+
+namespace {
+
+constexpr int beamRandomStream = 3;
+constexpr float degreesToRadians = 0.0174532925f;
+const Color white(1.0f, 1.0f, 1.0f);
+
+uint8_t alphaByte(float alpha)
+{
+    return uint8_t(std::clamp(std::floor(255.0f * alpha + 0.5f), 0.0f, 255.0f));
+}
+
+PackedRGBAColor withAlphaByte(PackedRGBAColor color, uint8_t alpha)
+{
+    return (color & 0x00ffffffu) | uint32_t(alpha) << 24;
+}
+
+bool isSphereKind(ColorGen kind)
+{
+    return kind == ColorGen::Sphere || kind == ColorGen::SphereAndConstant || kind == ColorGen::SphereAndEntityLight;
+}
+
+Vector3 cross(const Vector3& a, const Vector3& b)
+{
+    Vector3 result;
+    result.setCross(a, b);
+    return result;
+}
+
+}
+
+SurfaceBatch::SurfaceBatch(GLStateCache& stateCache, BatchEnvironment& environment)
+    : stateCache_(stateCache), environment_(environment)
+{
+    rotation_.setIdentity();
+}
+
+// ---------------------------------------------------------------------------
+// Sorting and batching
+
+void SurfaceBatch::drawSurfaces(Array<RenderSurface*>& surfaces)
+{
+    if (surfaces.empty())
+        return;
+    std::sort(surfaces.begin(), surfaces.end(), renderSurfaceSortCompare);
+
+    RenderSurface* previous = nullptr;
+    for (RenderSurface* surface : surfaces) {
+        const Shader* shader = surface->shader;
+        if (!previous) {
+            beginBatch(shader);
+            surface->start();
+        } else if (surface->sortKey != previous->sortKey || shader != previous->shader ||
+                   (previous->shader && previous->shader->useShaderTime)) {
+            flushBatch(previous, false);
+            beginBatch(shader);
+            surface->start();
+        }
+        const bool needsNormals = (shader && (shader->deformsVertices || (shader->sphereLit && settings.betterLighting))) ||
+                                  settings.showNormals != 0;
+        if (surface->shouldCull()) {
+            if (EntityClient* entity = surface->getEntity())
+                environment_.markEntityCulled(entity);
+        } else {
+            surface->draw(*this, needsNormals, shader);
+        }
+        previous = surface;
+    }
+    flushBatch(previous, false);
+}
+
+void SurfaceBatch::beginBatch(const Shader* shader)
+{
+    shader_ = shader;
+    lightingOrigin_ = Vector3();
+    hasRotation_ = false;
+    rotation_.setIdentity();
+    entity_ = nullptr;
+    shaderTime_ = 0.0f;
+    indices_.clear();
+    positions_.clear();
+    normals_.clear();
+    texCoords_.clear();
+    stageTexCoords_.clear();
+    vertexColors_.clear();
+    savedColors_.clear();
+    codeColors_.clear();
+    const int stages = shader ? std::min(int(shader->stages.size()), Shader::maxStages) : 0;
+    for (int i = 0; i < stages; ++i)
+        stageAlpha_[i].clear();
+}
+
+// ---------------------------------------------------------------------------
+// The flush
+
+void SurfaceBatch::flushBatch(RenderSurface* surface, bool noLighting)
+{
+    if (indices_.empty() || !shader_) {
+        if (surface)
+            surface->end();
+        return;
+    }
+    currentSurface_ = surface;
+    const int pass = surface ? surface->pass : 0;
+    applyDeformVerts();
+    applyRenderState(pass);
+
+    const GLCalls& calls = gl();
+    calls.enableClientState(GL_VERTEX_ARRAY);
+    calls.vertexPointer(3, GL_FLOAT, 0, positions_.data());
+    calls.lockArrays(0, GLsizei(positions_.size()));
+
+    const int stages = std::min(int(shader_->stages.size()), Shader::maxStages);
+    for (int i = 0; i < stages; ++i)
+        if (const ShaderStage* stage = shader_->stages[size_t(i)])
+            drawStage(*stage, i, pass, noLighting);
+
+    calls.unlockArrays();
+    calls.disableClientState(GL_COLOR_ARRAY);
+    calls.disableClientState(GL_VERTEX_ARRAY);
+    calls.disableClientState(GL_TEXTURE_COORD_ARRAY);
+
+    if (settings.showNormals != 0)
+        drawNormalsOverlay();
+    if (settings.showTris != 0)
+        drawWireframeOverlay();
+
+    const int32_t triangles = int32_t(indices_.size() / 3);
+    counters.batches += 1;
+    counters.triangles += triangles;
+    counters.trianglePasses += stages * triangles;
+
+    if (surface)
+        surface->end();
+    currentSurface_ = nullptr;
+}
+
+void SurfaceBatch::applyRenderState(int pass)
+{
+    const Shader& shader = *shader_;
+    stateCache_.setCullFace(pass == 3 ? false : shader.cullEnabled, shader.cullFace, false);
+    stateCache_.setDepthFunc(shader.depthFunction, false);
+    stateCache_.setDepthTest(shader.depthTest, false);
+    stateCache_.setDepthMask(pass == 2 || pass == 3 ? false : shader.depthWrite, false);
+    stateCache_.setColorMask(pass == 1 || pass == 3 ? false : shader.colorWrite, false);
+    if (pass == 3) {
+        stateCache_.setStencil(true, GL_ALWAYS, 4, false);
+        stateCache_.setStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE, false);
+    } else {
+        stateCache_.setStencil(shader.stencilEnabled, shader.stencilFunction, shader.stencilReference, false);
+        stateCache_.setStencilOp(shader.stencilFail, shader.stencilDepthFail, shader.stencilDepthPass, false);
+    }
+}
+
+void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass, bool noLighting)
+{
+    const GLCalls& calls = gl();
+    calls.enableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (!stage.uvMods.empty()) {
+        applyUVMods(stage);
+        calls.texCoordPointer(2, GL_FLOAT, 0, stageTexCoords_.data());
+    } else {
+        calls.texCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+    }
+
+    if (currentSurface_ && currentSurface_->alpha != 1.0f)
+        stateCache_.setBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false);
+    else
+        stateCache_.setBlend(stage.blendEnabled, stage.blendSource, stage.blendDestination, false);
+
+    const int mode = getStageColorMode(stage);
+    computeStageColors(mode, stage, noLighting);
+    computeStageAlpha(mode, stage, stageIndex);
+    switch (mode) {
+    case 0:
+        calls.enableClientState(GL_COLOR_ARRAY);
+        calls.colorPointer(3, GL_UNSIGNED_BYTE, 4, vertexColors_.data());
+        break;
+    case 1:
+        calls.enableClientState(GL_COLOR_ARRAY);
+        calls.colorPointer(4, GL_UNSIGNED_BYTE, 0, vertexColors_.data());
+        break;
+    case 2:
+        calls.disableClientState(GL_COLOR_ARRAY);
+        calls.color3f(constantColor_.r, constantColor_.g, constantColor_.b);
+        break;
+    default:
+        calls.disableClientState(GL_COLOR_ARRAY);
+        calls.color4f(constantColor_.r, constantColor_.g, constantColor_.b, constantAlpha_);
+        break;
+    }
+
+    if (pass == 3)
+        stateCache_.setAlphaTest(true, GL_GREATER, 0.1f, false);
+    else
+        stateCache_.setAlphaTest(stage.alphaTestEnabled, stage.alphaTestFunction, stage.alphaTestReference, false);
+
+    const float time = shader_->useShaderTime ? shaderTime_ : settings.seconds;
+    bindStageTexture(stage.getTexture(time));
+    stateCache_.setTextureWrap(stage.clampU, stage.clampV);
+
+    if (shader_->useFiltering) {
+        GLenum minification = GL_LINEAR;
+        if (shader_->useMipMaps && settings.filteringQuality == 1)
+            minification = GL_LINEAR_MIPMAP_NEAREST;
+        else if (shader_->useMipMaps && settings.filteringQuality == 2)
+            minification = GL_LINEAR_MIPMAP_LINEAR;
+        stateCache_.setTextureFilter(minification, GL_LINEAR);
+    } else {
+        stateCache_.setTextureFilter(GL_NEAREST, GL_NEAREST);
+    }
+
+    calls.drawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
+    counters.drawCalls += 1;
+}
+
+int SurfaceBatch::getStageColorMode(const ShaderStage& stage) const
+{
+    bool perVertex = false;
+    switch (stage.colorGen) {
+    case ColorGen::Vertex:
+    case ColorGen::VertexAndConstant:
+    case ColorGen::CodeGenerated:
+    case ColorGen::Saved:
+    case ColorGen::SavedAndConstant:
+        perVertex = true;
+        break;
+    default:
+        perVertex = isSphereKind(stage.colorGen) && settings.betterLighting;
+        break;
+    }
+    bool needsAlpha = stage.alphaGen != AlphaGen::Identity;
+    if (stage.alphaGen == AlphaGen::CodeGenerated || stage.alphaGen == AlphaGen::StageGenerated)
+        perVertex = true;
+    if (currentSurface_ && currentSurface_->alpha != 1.0f)
+        needsAlpha = true;
+    if (needsAlpha)
+        return perVertex ? 1 : 3;
+    return perVertex ? 0 : 2;
+}
+
+float SurfaceBatch::getHighlightPulse() const
+{
+    return (std::sin(float(settings.milliseconds) / 150.0f) + 1.0f) * 0.2f + 0.6f;
+}
+
+Color SurfaceBatch::pulse(const Color& color) const
+{
+    if (entity_ && environment_.isEntityHighlighted(entity_))
+        return color * getHighlightPulse();
+    return color;
+}
+
+Vector3 SurfaceBatch::lightPoint(const Vector3& position) const
+{
+    return (hasRotation_ ? rotation_ * position : position) + lightingOrigin_;
+}
+
+Color SurfaceBatch::originLight(bool unlit) const
+{
+    return unlit ? white : environment_.getLight(lightingOrigin_);
+}
+
+void SurfaceBatch::fillVertexColors(const Color& color)
+{
+    const PackedRGBAColor packed = color.toPackedRGBA(0.0f);
+    vertexColors_.assign(positions_.size(), packed);
+}
+
+void SurfaceBatch::computeStageColors(int mode, const ShaderStage& stage, bool noLighting)
+{
+    const bool unlit = noLighting || (currentSurface_ && currentSurface_->fullyLit);
+    const size_t count = positions_.size();
+    const Color& constant = stage.colorData.constant;
+    bool perVertexResult = false;
+    Color single = white;
+
+    switch (stage.colorGen) {
+    case ColorGen::Identity:
+        single = white;
+        break;
+    case ColorGen::Vertex:
+    case ColorGen::VertexAndConstant: {
+        const bool withConstant = stage.colorGen == ColorGen::VertexAndConstant;
+        const bool useOrigin = !settings.betterLighting && !(lightingOrigin_ == Vector3());
+        const Color origin = unlit || !useOrigin ? white : environment_.getLight(lightingOrigin_);
+        vertexColors_.resize(count);
+        if (stage.saveColors)
+            savedColors_.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            Color light = white;
+            if (!unlit)
+                light = useOrigin ? origin : environment_.getLight(lightPoint(positions_[i]));
+            if (stage.saveColors)
+                savedColors_[i] = light;
+            if (withConstant)
+                light *= constant;
+            vertexColors_[i] = light.toPackedRGBA(0.0f);
+        }
+        perVertexResult = true;
+        break;
+    }
+    case ColorGen::Constant:
+        single = constant;
+        break;
+    case ColorGen::Origin:
+        single = unlit ? white : pulse(originLight(false));
+        break;
+    case ColorGen::OriginAndConstant:
+        single = pulse(originLight(unlit)) * constant;
+        break;
+    case ColorGen::Wave: {
+        const float value = stage.colorData.wave.evaluate(settings.minuteTime, 0.0f);
+        single = Color(value, value, value);
+        break;
+    }
+    case ColorGen::WaveAndLineOfSight: {
+        const float value = stage.colorData.wave.evaluate(settings.minuteTime, 0.0f) *
+                            environment_.getLineOfSightFactor(lightingOrigin_);
+        single = Color(value, value, value);
+        break;
+    }
+    case ColorGen::CodeGenerated:
+        vertexColors_.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            vertexColors_[i] = i < codeColors_.size() ? codeColors_[i] : 0xffffffffu;
+        perVertexResult = true;
+        break;
+    case ColorGen::SameAsPreviousStage:
+        return;
+    case ColorGen::EntityLight:
+        single = unlit || !entity_ ? white : environment_.getEntityLight(entity_);
+        break;
+    case ColorGen::Saved:
+    case ColorGen::SavedAndConstant: {
+        const bool withConstant = stage.colorGen == ColorGen::SavedAndConstant;
+        vertexColors_.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            Color saved = i < savedColors_.size() ? savedColors_[i] : white;
+            if (withConstant)
+                saved *= constant;
+            vertexColors_[i] = saved.toPackedRGBA(0.0f);
+        }
+        perVertexResult = true;
+        break;
+    }
+    case ColorGen::Sphere:
+        if (entity_ && settings.betterLighting) {
+            computeSphereLighting(unlit, false, white);
+            perVertexResult = true;
+        } else {
+            single = originLight(unlit);
+        }
+        break;
+    case ColorGen::SphereAndConstant:
+        if (entity_ && settings.betterLighting) {
+            computeSphereLighting(unlit, true, constant);
+            perVertexResult = true;
+        } else {
+            single = originLight(false) * constant;
+        }
+        break;
+    case ColorGen::SphereAndEntityLight: {
+        const Color light = entity_ ? environment_.getEntityLight(entity_) : white;
+        if (entity_ && settings.betterLighting) {
+            computeSphereLighting(unlit, true, light);
+            perVertexResult = true;
+        } else {
+            single = originLight(false) * light;
+        }
+        break;
+    }
+    }
+
+    if (!perVertexResult) {
+        constantColor_ = single;
+        if (mode == 0 || mode == 1)
+            fillVertexColors(single);
+    } else if (vertexColors_.size() != count) {
+        vertexColors_.resize(count, 0xffffffffu);
+    }
+}
+
+void SurfaceBatch::computeStageAlpha(int mode, const ShaderStage& stage, int stageIndex)
+{
+    if (mode != 1 && mode != 3)
+        return;
+    const size_t count = positions_.size();
+    if (mode == 1 && vertexColors_.size() != count)
+        vertexColors_.resize(count, 0xffffffffu);
+    const float base = currentSurface_ ? currentSurface_->alpha : 1.0f;
+    switch (stage.alphaGen) {
+    case AlphaGen::CodeGenerated:
+        for (size_t i = 0; i < count; ++i)
+            vertexColors_[i] = withAlphaByte(vertexColors_[i], i < codeColors_.size() ? uint8_t(codeColors_[i] >> 24)
+                                                                                     : uint8_t(255));
+        return;
+    case AlphaGen::StageGenerated: {
+        const Array<uint8_t>& alphas = stageAlpha_[std::clamp(stageIndex, 0, Shader::maxStages - 1)];
+        for (size_t i = 0; i < count; ++i)
+            vertexColors_[i] = withAlphaByte(vertexColors_[i], i < alphas.size() ? alphas[i] : uint8_t(255));
+        return;
+    }
+    case AlphaGen::Constant:
+        constantAlpha_ = base * stage.alphaConstant;
+        break;
+    case AlphaGen::Wave:
+        constantAlpha_ = base * stage.alphaWave.evaluate(settings.minuteTime, 0.0f);
+        break;
+    case AlphaGen::Identity:
+        constantAlpha_ = base;
+        break;
+    }
+    if (mode == 1) {
+        const uint8_t byte = alphaByte(constantAlpha_);
+        for (PackedRGBAColor& color : vertexColors_)
+            color = withAlphaByte(color, byte);
+    }
+}
+
+void SurfaceBatch::computeSphereLighting(bool unlit, bool multiply, const Color& color)
+{
+    Color axes[6];
+    if (unlit) {
+        for (Color& axis : axes)
+            axis = white;
+    } else {
+        environment_.getAxisColors(entity_, axes);
+        for (Color& axis : axes)
+            axis = pulse(axis);
+    }
+    if (multiply)
+        for (Color& axis : axes)
+            axis *= color;
+
+    const size_t count = positions_.size();
+    vertexColors_.resize(count);
+    bool allEqual = true;
+    for (int i = 1; i < 6 && allEqual; ++i)
+        allEqual = std::fabs(axes[i].r - axes[0].r) <= 0.01f && std::fabs(axes[i].g - axes[0].g) <= 0.01f &&
+                   std::fabs(axes[i].b - axes[0].b) <= 0.01f;
+    if (allEqual || normals_.size() < count) {
+        const PackedRGBAColor packed = axes[0].toPackedRGBA(0.0f);
+        for (PackedRGBAColor& vertexColor : vertexColors_)
+            vertexColor = packed;
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const Vector3& n = normals_[i];
+        const Color& cy = axes[n.y < 0.0f ? 0 : 1];
+        const Color& cx = axes[n.x < 0.0f ? 3 : 2];
+        const Color& cz = axes[n.z < 0.0f ? 5 : 4];
+        const Color lit = cy * std::fabs(n.y) + cx * std::fabs(n.x) + cz * std::fabs(n.z);
+        vertexColors_[i] = lit.toPackedRGBA(0.0f);
+    }
+}
+
+void SurfaceBatch::applyUVMods(const ShaderStage& stage)
+{
+    stageTexCoords_.assign(texCoords_.begin(), texCoords_.end());
+    const float s = settings.minuteTime;
+    for (const UVModData& mod : stage.uvMods) {
+        switch (mod.kind) {
+        case UVMod::Scroll: {
+            const float du = s * mod.scrollU - std::trunc(s * mod.scrollU);
+            const float dv = s * mod.scrollV - std::trunc(s * mod.scrollV);
+            for (TexCoords& t : stageTexCoords_) {
+                t.u += du;
+                t.v += dv;
+            }
+            break;
+        }
+        case UVMod::Scale:
+            for (TexCoords& t : stageTexCoords_) {
+                t.u *= mod.scale;
+                t.v *= mod.scale;
+            }
+            break;
+        case UVMod::Offset:
+            for (TexCoords& t : stageTexCoords_) {
+                t.u += mod.offsetU;
+                t.v += mod.offsetV;
+            }
+            break;
+        case UVMod::Rotate: {
+            const float c = std::cos(mod.rotation * degreesToRadians);
+            const float sn = std::sin(mod.rotation * degreesToRadians);
+            for (TexCoords& t : stageTexCoords_) {
+                const float u = t.u;
+                const float v = t.v;
+                t.u = c * u - sn * v + (0.5f - 0.5f * c + 0.5f * sn);
+                t.v = sn * u + c * v + (0.5f - 0.5f * c - 0.5f * sn);
+            }
+            break;
+        }
+        case UVMod::None:
+            break;
+        }
+    }
+}
+
+void SurfaceBatch::applyDeformVerts()
+{
+    const bool haveNormals = normals_.size() >= positions_.size();
+    for (const DeformVertsData& deform : shader_->deformations) {
+        switch (deform.type) {
+        case DeformVertsType::Offset:
+            if (haveNormals)
+                for (size_t i = 0; i < positions_.size(); ++i)
+                    positions_[i] += normals_[i] * deform.distance;
+            break;
+        case DeformVertsType::Wave:
+            if (haveNormals)
+                for (size_t i = 0; i < positions_.size(); ++i) {
+                    const Vector3& p = positions_[i];
+                    // y squared, not x + y + z: the ripple runs across the ground.
+                    const float input = (p.x + p.y * p.y + p.z) * deform.wave.frequency;
+                    positions_[i] += normals_[i] * deform.wave.evaluate(settings.minuteTime, input);
+                }
+            break;
+        case DeformVertsType::Wind: {
+            if (!settings.detailModelMovement)
+                return;
+            const float w =
+                deform.wave.evaluate(settings.minuteTime, (lightingOrigin_.x + lightingOrigin_.y) * 0.11f);
+            Vector3 wind = environment_.getWeatherWind();
+            Vector3 direction(wind.x, wind.y, 0.0f);
+            if (direction.normalize() == 0.0f)
+                direction.set(1.0f, 0.0f, 0.0f);
+            if (hasRotation_)
+                direction = rotation_.transposeMultiply(direction);
+            const Vector3 offset = direction * (w * (environment_.getWeatherIntensity() + 1.0f));
+            for (Vector3& p : positions_)
+                p += offset * p.z;
+            break;
+        }
+        case DeformVertsType::MinZ:
+            for (Vector3& p : positions_)
+                p.z = std::max(p.z, deform.minimumHeight);
+            break;
+        case DeformVertsType::None:
+            break;
+        }
+    }
+}
+
+void SurfaceBatch::bindStageTexture(const ResourceHandle& handle)
+{
+    auto* texture = dynamic_cast<TextureResource*>(resolveHandle(handle));
+    const int32_t name = texture ? texture->glTexture : 0;
+    gl().bindTexture(GL_TEXTURE_2D, GLuint(std::max(0, name)));
+    gl().getError();
+    if (texture && settings.textureUsage)
+        texture->lastUsedFrame = settings.frameNumber;
+}
+
+void SurfaceBatch::drawNormalsOverlay()
+{
+    if (normals_.size() < positions_.size())
+        return;
+    for (size_t i = 0; i < positions_.size(); ++i) {
+        const Vector3 from = positions_[i] - normals_[i] * 0.25f;
+        environment_.drawLine3D(from, from + normals_[i] * 5.0f);
+    }
+}
+
+void SurfaceBatch::drawWireframeOverlay()
+{
+    const GLCalls& calls = gl();
+    calls.bindTexture(GL_TEXTURE_2D, GLuint(std::max(0, environment_.getWhiteTexture())));
+    calls.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    if (settings.showTris == 2)
+        stateCache_.setDepthTest(false, false);
+    calls.polygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    calls.enableClientState(GL_VERTEX_ARRAY);
+    calls.vertexPointer(3, GL_FLOAT, 0, positions_.data());
+    calls.drawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
+    calls.disableClientState(GL_VERTEX_ARRAY);
+    calls.polygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+size_t SurfaceBatch::growVertices(size_t count)
+{
+    const size_t first = positions_.size();
+    // Surfaces that give no code colours leave white ones, so the code
+    // colours always line up with the positions.
+    if (codeColors_.size() < first)
+        codeColors_.resize(first, 0xffffffffu);
+    positions_.resize(first + count);
+    texCoords_.resize(first + count);
+    codeColors_.resize(first + count, 0xffffffffu);
+    return first;
+}
+
+void SurfaceBatch::drawTileSurface(const TileRenderSurface& tile, bool withNormals)
+{
+    const Vector3& lo = tile.lower;
+    const Vector3& hi = tile.upper;
+    const size_t first = growVertices(4);
+    positions_[first + 0].set(lo.x, hi.y, hi.z);
+    positions_[first + 1].set(hi.x, hi.y, hi.z);
+    positions_[first + 2].set(hi.x, lo.y, lo.z);
+    positions_[first + 3].set(lo.x, lo.y, lo.z);
+    texCoords_[first + 0] = {0.0f, 1.0f};
+    texCoords_[first + 1] = {1.0f, 1.0f};
+    texCoords_[first + 2] = {1.0f, 0.0f};
+    texCoords_[first + 3] = {0.0f, 0.0f};
+    const int32_t base = int32_t(first);
+    for (int32_t index : {0, 2, 1, 0, 3, 2})
+        indices_.push_back(base + index);
+    if (withNormals) {
+        normals_.resize(first);
+        normals_.insert(normals_.end(), 4, Vector3(0.0f, 0.0f, 1.0f));
+    }
+    if (tile.useColors) {
+        const PackedRGBAColor packed = tile.color.toPackedRGBA(tile.tileAlpha);
+        for (size_t i = 0; i < 4; ++i)
+            codeColors_[first + i] = packed;
+    }
+}
+
+void SurfaceBatch::drawBlendedTileSurface(const BlendedTileRenderSurface& tile, bool withNormals,
+                                          const Shader* batchShader)
+{
+    const Vector3& lo = tile.lower;
+    const Vector3& hi = tile.upper;
+    const size_t first = growVertices(4);
+    positions_[first + 0].set(lo.x, hi.y, hi.z);
+    positions_[first + 1].set(hi.x, hi.y, hi.z);
+    positions_[first + 2].set(hi.x, lo.y, lo.z);
+    positions_[first + 3].set(lo.x, lo.y, lo.z);
+    texCoords_[first + 0] = {0.0f, 1.0f};
+    texCoords_[first + 1] = {1.0f, 1.0f};
+    texCoords_[first + 2] = {1.0f, 0.0f};
+    texCoords_[first + 3] = {0.0f, 0.0f};
+    const int32_t base = int32_t(first);
+    for (int32_t index : {0, 2, 1, 0, 3, 2})
+        indices_.push_back(base + index);
+    if (withNormals) {
+        normals_.resize(first);
+        normals_.insert(normals_.end(), 4, Vector3(0.0f, 0.0f, 1.0f));
+    }
+    if (!batchShader || !tile.tile)
+        return;
+    const int stages = std::min(int(batchShader->stages.size()), Shader::maxStages);
+    for (int s = 0; s < stages; ++s) {
+        Array<uint8_t>& alphas = stageAlpha_[s];
+        alphas.resize(first + 4, 255);
+        for (int corner = 0; corner < 4; ++corner) {
+            const Array<uint8_t>& list = tile.tile->cornerAlpha[corner];
+            alphas[first + size_t(corner)] = size_t(s) < list.size() ? list[size_t(s)] : uint8_t(255);
+        }
+    }
+}
+
+void SurfaceBatch::generateQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d,
+                                const Color& color, float alpha, size_t firstVertex, size_t firstIndex)
+{
+    positions_[firstVertex + 0] = b;
+    positions_[firstVertex + 1] = c;
+    positions_[firstVertex + 2] = d;
+    positions_[firstVertex + 3] = a;
+    texCoords_[firstVertex + 0] = {0.0f, 1.0f};
+    texCoords_[firstVertex + 1] = {1.0f, 1.0f};
+    texCoords_[firstVertex + 2] = {1.0f, 0.0f};
+    texCoords_[firstVertex + 3] = {0.0f, 0.0f};
+    const PackedRGBAColor packed = color.toPackedRGBA(alpha);
+    for (size_t i = 0; i < 4; ++i)
+        codeColors_[firstVertex + i] = packed;
+    const int32_t base = int32_t(firstVertex);
+    const int32_t order[6] = {0, 2, 1, 0, 3, 2};
+    for (size_t i = 0; i < 6; ++i)
+        indices_[firstIndex + i] = base + order[i];
+}
+
+void SurfaceBatch::generateQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d)
+{
+    const size_t first = growVertices(4);
+    const Vertex* corners[4] = {&b, &c, &d, &a};
+    for (size_t i = 0; i < 4; ++i) {
+        positions_[first + i] = corners[i]->position;
+        texCoords_[first + i] = {corners[i]->u, corners[i]->v};
+        codeColors_[first + i] = corners[i]->color.toPackedRGBA(corners[i]->alpha);
+    }
+    const int32_t base = int32_t(first);
+    for (int32_t index : {0, 2, 1, 0, 3, 2})
+        indices_.push_back(base + index);
+}
+
+void SurfaceBatch::addScreenQuad(float x0, float y0, float x1, float y1, const Color& color, float alpha)
+{
+    const size_t firstVertex = growVertices(4);
+    const size_t firstIndex = indices_.size();
+    indices_.resize(firstIndex + 6);
+    // b is p0's corner, so that it gets (0, 1).
+    const Vector3 b = environment_.uiToScreen(x0, y0);
+    const Vector3 c = environment_.uiToScreen(x1, y0);
+    const Vector3 d = environment_.uiToScreen(x1, y1);
+    const Vector3 a = environment_.uiToScreen(x0, y1);
+    generateQuad(a, b, c, d, color, alpha, firstVertex, firstIndex);
+}
+
+void SurfaceBatch::addScreenQuadUV(float x0, float y0, float x1, float y1, const Color& color, float alpha, float u0,
+                                   float vBottom, float u1, float vTop)
+{
+    Vertex b {environment_.uiToScreen(x0, y0), u0, vTop, alpha, color};
+    Vertex c {environment_.uiToScreen(x1, y0), u1, vTop, alpha, color};
+    Vertex d {environment_.uiToScreen(x1, y1), u1, vBottom, alpha, color};
+    Vertex a {environment_.uiToScreen(x0, y1), u0, vBottom, alpha, color};
+    generateQuad(a, b, c, d);
+}
+
+void SurfaceBatch::addScreenTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
+{
+    const size_t first = growVertices(3);
+    const Vertex* corners[3] = {&a, &b, &c};
+    for (size_t i = 0; i < 3; ++i) {
+        positions_[first + i] = environment_.uiToScreen(corners[i]->position.x, corners[i]->position.y);
+        texCoords_[first + i] = {corners[i]->u, corners[i]->v};
+        codeColors_[first + i] = corners[i]->color.toPackedRGBA(corners[i]->alpha);
+    }
+    const int32_t base = int32_t(first);
+    indices_.push_back(base + 0);
+    indices_.push_back(base + 2);
+    indices_.push_back(base + 1);
+}
+
+void SurfaceBatch::drawParticleSurface(const ParticleRenderSurface& particle)
+{
+    const Vector3 centre = environment_.toRenderVector(particle.position);
+    const float hw = particle.width / 2.0f;
+    const float hh = particle.height / 2.0f;
+    Vector3 forward;
+    Vector3 right;
+    Vector3 up;
+    if (particle.flat) {
+        Math::anglesToVectors(forward, right, up, 0.0f, -90.0f, particle.rotation);
+    } else {
+        // The roll's matrix times the camera's: its rows in the camera's axes.
+        Vector3 rollForward;
+        Vector3 rollRight;
+        Vector3 rollUp;
+        Math::anglesToVectors(rollForward, rollRight, rollUp, 0.0f, 0.0f, particle.rotation);
+        const Matrix3x3 camera = environment_.getCameraRotation();
+        const Vector3 axes[3] = {camera.getRow(0), camera.getRow(1), camera.getRow(2)};
+        right = axes[0] * rollRight.x + axes[1] * rollRight.y + axes[2] * rollRight.z;
+        up = axes[0] * rollUp.x + axes[1] * rollUp.y + axes[2] * rollUp.z;
+    }
+    const size_t firstVertex = growVertices(4);
+    const size_t firstIndex = indices_.size();
+    indices_.resize(firstIndex + 6);
+    generateQuad(centre + right * hw - up * hh, centre + right * hw + up * hh, centre - right * hw + up * hh,
+                 centre - right * hw - up * hh, particle.color, particle.particleAlpha, firstVertex, firstIndex);
+    shaderTime_ = particle.shaderTime;
+}
+
+void SurfaceBatch::drawBeamSurface(const BeamRenderSurface& beam)
+{
+    if (beam.segments < 1)
+        return;
+    Random::seed(beamRandomStream, uint32_t(beam.seed));
+    const Vector3 start = environment_.toRenderVector(beam.start);
+    const Vector3 end = environment_.toRenderVector(beam.end);
+    const Vector3 eye = environment_.getEyePosition();
+    const Vector3 span = end - start;
+    const int n = beam.segments;
+    Vector3 startMinus;
+    Vector3 startPlus;
+    for (int i = 0; i < n; ++i) {
+        const Vector3 p = start + span * (float(i) / float(n));
+        Vector3 q = end;
+        if (i != n - 1) {
+            q = start + span * (float(i + 1) / float(n));
+            if (beam.jitterMaximum > 0.0f) {
+                const float amount = Random::getFloatRange(beam.jitterMinimum, beam.jitterMaximum, beamRandomStream);
+                Vector3 direction(Random::getFloatRange(-1.0f, 1.0f, beamRandomStream),
+                                  Random::getFloatRange(-1.0f, 1.0f, beamRandomStream),
+                                  Random::getFloatRange(-1.0f, 1.0f, beamRandomStream));
+                if (direction.normalize() == 0.0f)
+                    direction.set(0.0f, 0.0f, 1.0f);
+                q += direction * amount;
+            }
+        }
+        Vector3 side = cross(p - eye, q - eye);
+        side.normalize();
+        const float endWidth = i == n - 1 ? beam.endWidth : beam.middleWidth;
+        if (i == 0) {
+            startMinus = p - side * beam.startWidth;
+            startPlus = p + side * beam.startWidth;
+        }
+        const Vector3 endMinus = q - side * endWidth;
+        const Vector3 endPlus = q + side * endWidth;
+        const size_t firstVertex = growVertices(4);
+        const size_t firstIndex = indices_.size();
+        indices_.resize(firstIndex + 6);
+        generateQuad(startMinus, startPlus, endPlus, endMinus, beam.color, beam.beamAlpha, firstVertex, firstIndex);
+        // Neighbouring quads share their corners.
+        startMinus = endMinus;
+        startPlus = endPlus;
+    }
+}
+
+void SurfaceBatch::drawSwipeSurface(const SwipeRenderSurface& swipe)
+{
+    if (!swipe.lines)
+        return;
+    const Array<Line3d>& lines = *swipe.lines;
+    const size_t n = lines.size();
+    for (size_t k = 0; k + 1 < n; ++k) {
+        const Line3d& previous = lines[k];
+        const Line3d& current = lines[k + 1];
+        const float uPrevious = 1.0f - float(k) / float(n);
+        const float uCurrent = 1.0f - float(k + 1) / float(n);
+        const Color previousColor = swipe.color * previous.alpha;
+        const Color currentColor = swipe.color * current.alpha;
+        Vertex a {environment_.toRenderVector(previous.end), uPrevious, 0.0f, previous.alpha, previousColor};
+        Vertex b {environment_.toRenderVector(previous.start), uPrevious, 1.0f, previous.alpha, previousColor};
+        Vertex c {environment_.toRenderVector(current.start), uCurrent, 1.0f, current.alpha, currentColor};
+        Vertex d {environment_.toRenderVector(current.end), uCurrent, 0.0f, current.alpha, currentColor};
+        generateQuad(a, b, c, d);
+    }
+}

@@ -1,0 +1,198 @@
+#pragma once
+// Surface batching and the flush. The frame's surfaces are sorted once by
+// key and walked: consecutive surfaces with one key and one shader append
+// their geometry into one set of arrays, drawn with one glDrawElements per
+// shader stage. The flush makes each stage's vertex colours, alpha and
+// texture coordinates, deforms the vertices and sets the shader's render
+// state through the state cache. 2-D drawing uses the same batch.
+//
+// The arrays keep their capacity between batches, so a steady scene
+// allocates nothing per frame.
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+#include "foundation/Color.h"
+#include "foundation/Containers.h"
+#include "foundation/Matrix.h"
+#include "foundation/Position.h"
+#include "foundation/Vector.h"
+#include "render/RenderSurface.h"
+#include "render/Shader.h"
+
+class GLStateCache;
+
+// What the batch asks of the systems around it. Each answer here is the
+// quiet one a scene without those systems gets; the renderer's owner gives
+// a subclass that asks the real systems.
+class BatchEnvironment {
+public:
+    virtual ~BatchEnvironment() = default;
+
+    // LATER(lighting): the lighting system's light at a point, its six axis
+    // colours at an entity (0 -y, 1 +y, 2 +x, 3 -x, 4 +z, 5 -z), kept per
+    // entity for a frame, and its line-of-sight factor.
+    virtual Color getLight(const Vector3& /*point*/) { return Color(1.0f, 1.0f, 1.0f); }
+    virtual void getAxisColors(EntityClient* /*entity*/, Color colors[6])
+    {
+        for (int i = 0; i < 6; ++i)
+            colors[i] = Color(1.0f, 1.0f, 1.0f);
+    }
+    virtual float getLineOfSightFactor(const Vector3& /*origin*/) { return 1.0f; }
+    // LATER(entity replica): the entity's own light, its highlight and the
+    // mark of an entity culled this frame.
+    virtual Color getEntityLight(EntityClient* /*entity*/) { return Color(1.0f, 1.0f, 1.0f); }
+    virtual bool isEntityHighlighted(EntityClient* /*entity*/) { return false; }
+    virtual void markEntityCulled(EntityClient* /*entity*/) {}
+    // LATER(client weather): the weather's wind and intensity.
+    virtual Vector3 getWeatherWind() { return Vector3(); }
+    virtual float getWeatherIntensity() { return 0.0f; }
+    // LATER(camera): the view test of a box, render coordinates of a
+    // position, the camera's rotation (rows forward, right, up) and eye.
+    virtual bool isBoxOutsideView(const Vector3& /*lower*/, const Vector3& /*upper*/) { return false; }
+    virtual Vector3 toRenderVector(const Position3& position) { return Vector3(position.x, position.y, position.z); }
+    virtual Matrix3x3 getCameraRotation()
+    {
+        Matrix3x3 rotation;
+        rotation.setIdentity();
+        return rotation;
+    }
+    virtual Vector3 getEyePosition() { return Vector3(); }
+    // LATER(screen drawing): a point of the 640 x 480 user-interface space
+    // on the screen.
+    virtual Vector3 uiToScreen(float x, float y) { return Vector3(x, y, 0.0f); }
+    // LATER(graphics system): the GL name of TextureNameWhite.
+    virtual int32_t getWhiteTexture() { return 0; }
+    // LATER(screen drawing): a white 3-D line of width 1.
+    virtual void drawLine3D(const Vector3& /*from*/, const Vector3& /*to*/) {}
+};
+
+// The settings and clocks the flush reads each frame.
+// LATER(graphics system): filled from showNormals, showTris,
+// r_betterLighting, filteringQuality, r_detailModelMovement, r_textureUsage,
+// the frame number and the timer.
+struct BatchSettings {
+    int showNormals = 0;
+    int showTris = 0;
+    bool betterLighting = false;
+    int filteringQuality = 2;
+    bool detailModelMovement = true;
+    bool textureUsage = false;
+    int32_t frameNumber = 0;
+    // The clock's place in its current minute, 0 to 1 (scrolling and waves).
+    float minuteTime = 0.0f;
+    // The clock in seconds (animated textures).
+    float seconds = 0.0f;
+    // The timer's milliseconds (the highlight pulse).
+    uint32_t milliseconds = 0;
+};
+
+// What the frame's flushes did.
+struct BatchCounters {
+    int32_t batches = 0;
+    int32_t drawCalls = 0;
+    int32_t triangles = 0;
+    int32_t trianglePasses = 0;
+};
+
+class SurfaceBatch {
+public:
+    SurfaceBatch(GLStateCache& stateCache, BatchEnvironment& environment);
+
+    BatchSettings settings;
+    BatchCounters counters;
+
+    // Sorts the list and draws it in batches.
+    void drawSurfaces(Array<RenderSurface*>& surfaces);
+    void beginBatch(const Shader* shader);
+    // Draws the batch; the surface's end runs last, also when nothing was drawn.
+    void flushBatch(RenderSurface* surface, bool noLighting);
+
+    // Appending geometry (the surfaces call these).
+    void drawTileSurface(const TileRenderSurface& tile, bool withNormals);
+    void drawBlendedTileSurface(const BlendedTileRenderSurface& tile, bool withNormals, const Shader* batchShader);
+    void drawParticleSurface(const ParticleRenderSurface& particle);
+    void drawBeamSurface(const BeamRenderSurface& beam);
+    void drawSwipeSurface(const SwipeRenderSurface& swipe);
+
+    // Quad builders. The first fills one quad of arrays already grown by the
+    // caller: b, c, d, a with coordinates (0, 1), (1, 1), (1, 0), (0, 0).
+    void generateQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, const Color& color,
+                      float alpha, size_t firstVertex, size_t firstIndex);
+    // Grows the arrays itself; each vertex keeps its own coordinates and colour.
+    void generateQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d);
+    void addScreenQuad(float x0, float y0, float x1, float y1, const Color& color, float alpha);
+    void addScreenQuadUV(float x0, float y0, float x1, float y1, const Color& color, float alpha, float u0,
+                         float vBottom, float u1, float vTop);
+    void addScreenTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
+
+    // Grows positions, coordinates and code colours (white) by count and
+    // returns the first new vertex.
+    size_t growVertices(size_t count);
+
+    // The batch's state, for the surfaces and the tests.
+    const Shader* getShader() const { return shader_; }
+    void setLightingOrigin(const Vector3& origin) { lightingOrigin_ = origin; }
+    void setRotation(const Matrix3x3& rotation)
+    {
+        rotation_ = rotation;
+        hasRotation_ = true;
+    }
+    void setEntity(EntityClient* entity) { entity_ = entity; }
+    void setShaderTime(float time) { shaderTime_ = time; }
+
+    Array<int32_t>& getIndices() { return indices_; }
+    Array<Vector3>& getPositions() { return positions_; }
+    Array<Vector3>& getNormals() { return normals_; }
+    Array<TexCoords>& getTexCoords() { return texCoords_; }
+    const Array<TexCoords>& getStageTexCoords() const { return stageTexCoords_; }
+    Array<PackedRGBAColor>& getCodeColors() { return codeColors_; }
+    Array<PackedRGBAColor>& getVertexColors() { return vertexColors_; }
+    Array<uint8_t>& getStageAlpha(int stage) { return stageAlpha_[stage]; }
+    const Color& getConstantColor() const { return constantColor_; }
+    float getConstantAlpha() const { return constantAlpha_; }
+
+    // The flush's steps.
+    // 0 per vertex, 1 per vertex with alpha, 2 one colour, 3 one colour with alpha.
+    int getStageColorMode(const ShaderStage& stage) const;
+    void computeStageColors(int mode, const ShaderStage& stage, bool noLighting);
+    void computeStageAlpha(int mode, const ShaderStage& stage, int stageIndex);
+    void applyUVMods(const ShaderStage& stage);
+    void applyDeformVerts();
+    void computeSphereLighting(bool unlit, bool multiply, const Color& color);
+    void bindStageTexture(const ResourceHandle& handle);
+    float getHighlightPulse() const;
+
+private:
+    void applyRenderState(int pass);
+    void drawStage(const ShaderStage& stage, int stageIndex, int pass, bool noLighting);
+    void drawWireframeOverlay();
+    void drawNormalsOverlay();
+    void fillVertexColors(const Color& color);
+    Color pulse(const Color& color) const;
+    Vector3 lightPoint(const Vector3& position) const;
+    Color originLight(bool unlit) const;
+
+    GLStateCache& stateCache_;
+    BatchEnvironment& environment_;
+
+    const Shader* shader_ = nullptr;
+    RenderSurface* currentSurface_ = nullptr;
+    Array<int32_t> indices_;
+    Array<Vector3> positions_;
+    Array<Vector3> normals_;
+    Array<TexCoords> texCoords_;
+    Array<TexCoords> stageTexCoords_;
+    Array<PackedRGBAColor> vertexColors_;
+    Array<Color> savedColors_;
+    Array<PackedRGBAColor> codeColors_;
+    Array<uint8_t> stageAlpha_[Shader::maxStages];
+    Color constantColor_ {1.0f, 1.0f, 1.0f};
+    float constantAlpha_ = 1.0f;
+    Vector3 lightingOrigin_;
+    Matrix3x3 rotation_;
+    bool hasRotation_ = false;
+    EntityClient* entity_ = nullptr;
+    float shaderTime_ = 0.0f;
+};

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include "render/GLStateCache.h"
+#include "render/RenderSurface.h"
+#include "render/Shader.h"
+#include "render/SurfaceBatch.h"
+#include "tests/render/GLCallRecorder.h"
+
+using gltest::line;
+
+namespace {
+
+// A surface that records its start and end and adds one quad.
+class CountingSurface final : public RenderSurface {
+public:
+    void start() override { ++starts; }
+    bool shouldCull() override { return culled; }
+    void draw(SurfaceBatch& batch, bool withNormals, const Shader*) override
+    {
+        const size_t first = batch.growVertices(4);
+        for (int32_t index : {0, 2, 1, 0, 3, 2})
+            batch.getIndices().push_back(int32_t(first) + index);
+        if (withNormals)
+            for (size_t i = 0; i < 4; ++i)
+                batch.getNormals().push_back(normal);
+        sawNormals = withNormals;
+    }
+    void end() override { ++ends; }
+    EntityClient* getEntity() override { return entity; }
+
+    int starts = 0;
+    int ends = 0;
+    bool culled = false;
+    bool sawNormals = false;
+    Vector3 normal {0, 0, 1};
+    EntityClient* entity = nullptr;
+};
+
+class LitEnvironment : public BatchEnvironment {
+public:
+    void getAxisColors(EntityClient*, Color colors[6]) override
+    {
+        for (int i = 0; i < 6; ++i)
+            colors[i] = axes[i];
+    }
+    void markEntityCulled(EntityClient* entity) override { culled.push_back(entity); }
+
+    Color axes[6];
+    std::vector<EntityClient*> culled;
+};
+
+class SurfaceBatchFixture : public ::testing::Test {
+protected:
+    Shader& makeShader(int index)
+    {
+        shaders.emplace_back(std::make_unique<Shader>());
+        Shader& shader = *shaders.back();
+        shader.index = index;
+        shader.addStage(new ShaderStage());
+        return shader;
+    }
+    CountingSurface& add(Shader& shader, float alpha = 1.0f, int pass = 0, int model = -1)
+    {
+        surfaces.emplace_back(std::make_unique<CountingSurface>());
+        queue.addSurface(surfaces.back().get(), &shader, model, alpha, pass);
+        return *surfaces.back();
+    }
+    void draw() { batch.drawSurfaces(queue.getSurfaces()); }
+
+    gltest::RecordingGL gl;
+    LitEnvironment environment;
+    GLStateCache cache;
+    SurfaceBatch batch {cache, environment};
+    RenderSurfaceQueue queue;
+    std::vector<std::unique_ptr<Shader>> shaders;
+    std::vector<std::unique_ptr<CountingSurface>> surfaces;
+};
+
+}
+
+TEST_F(SurfaceBatchFixture, SurfacesOfOneKeyAndShaderShareOneDrawPerStage)
+{
+    Shader& shader = makeShader(3);
+    shader.addStage(new ShaderStage());
+    CountingSurface& a = add(shader);
+    CountingSurface& b = add(shader);
+    draw();
+    EXPECT_EQ(gl.count("drawElements"), 2);
+    EXPECT_EQ(gl.count(line("drawElements", GL_TRIANGLES, 12)), 2);
+    EXPECT_EQ(batch.counters.batches, 1);
+    EXPECT_EQ(batch.counters.triangles, 4);
+    EXPECT_EQ(batch.counters.trianglePasses, 8);
+    // One batch: one start, one end.
+    EXPECT_EQ(a.starts + b.starts, 1);
+    EXPECT_EQ(a.ends + b.ends, 1);
+}
+
+TEST_F(SurfaceBatchFixture, KeyShaderOrShaderTimeChangesStartNewBatches)
+{
+    {
+        SCOPED_TRACE("different keys");
+        Shader& shader = makeShader(1);
+        add(shader, 1.0f, 0, 1);
+        add(shader, 1.0f, 0, 2);
+        draw();
+        EXPECT_EQ(batch.counters.batches, 2);
+    }
+    queue.clearRenderSurfaces();
+    batch.counters = BatchCounters();
+    {
+        SCOPED_TRACE("per-surface time");
+        Shader& timed = makeShader(2);
+        timed.useShaderTime = true;
+        add(timed);
+        add(timed);
+        draw();
+        EXPECT_EQ(batch.counters.batches, 2);
+    }
+    queue.clearRenderSurfaces();
+    batch.counters = BatchCounters();
+    {
+        SCOPED_TRACE("two shaders under one key");
+        Shader& one = makeShader(4);
+        Shader& other = makeShader(4);
+        add(one);
+        add(other);
+        draw();
+        EXPECT_EQ(batch.counters.batches, 2);
+    }
+}
+
+TEST_F(SurfaceBatchFixture, SurfacesDrawInKeyOrderOpaqueFirst)
+{
+    Shader& transparent = makeShader(1);
+    transparent.sort = SortType::Transparent;
+    Shader& opaque = makeShader(9);
+    add(transparent);
+    add(opaque);
+    Array<RenderSurface*>& list = queue.getSurfaces();
+    draw();
+    EXPECT_EQ(list[0]->shader, &opaque);
+    EXPECT_EQ(list[1]->shader, &transparent);
+}
+
+TEST_F(SurfaceBatchFixture, EmptyBatchDrawsNothingButEndsItsSurface)
+{
+    Shader& shader = makeShader(1);
+    CountingSurface& culled = add(shader);
+    culled.culled = true;
+    culled.entity = reinterpret_cast<EntityClient*>(&culled);
+    draw();
+    EXPECT_EQ(gl.count("drawElements"), 0);
+    EXPECT_EQ(culled.ends, 1);
+    EXPECT_EQ(environment.culled, std::vector<EntityClient*> {culled.entity});
+}
+
+TEST_F(SurfaceBatchFixture, FadedSurfaceBlendsWithItsAlphaWhateverTheStage)
+{
+    Shader& shader = makeShader(1);
+    shader.stages[0]->blendEnabled = false;
+    add(shader, 0.5f);
+    draw();
+    EXPECT_EQ(gl.count(line("blendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)), 1);
+    EXPECT_EQ(gl.count(line("color4f", 1, 1, 1, 0.5)), 1);
+
+    // Per-vertex colours carry the alpha in every vertex.
+    queue.clearRenderSurfaces();
+    Shader& vertexLit = makeShader(2);
+    vertexLit.stages[0]->colorGen = ColorGen::Vertex;
+    add(vertexLit, 0.5f);
+    draw();
+    ASSERT_EQ(batch.getVertexColors().size(), 4u);
+    for (PackedRGBAColor color : batch.getVertexColors())
+        EXPECT_EQ(color >> 24, 128u);
+}
+
+TEST_F(SurfaceBatchFixture, StencilShadowPassSetsItsOwnState)
+{
+    Shader& shader = makeShader(1);
+    // A normal pass first culls back faces and writes depth.
+    add(shader);
+    add(shader, 0.5f, 3);
+    draw();
+    const std::vector<std::string>& calls = gl.calls();
+    for (const std::string& expected :
+         {line("disable", GL_CULL_FACE), line("stencilFunc", GL_ALWAYS, 4, ~0u),
+          line("stencilOp", GL_KEEP, GL_KEEP, GL_REPLACE), line("colorMask", 0), line("alphaFunc", GL_GREATER, 0.1f)})
+        EXPECT_NE(std::find(calls.begin(), calls.end(), expected), calls.end()) << expected;
+    EXPECT_EQ(gl.count(line("depthMask", 0)), 1);
+}
+
+TEST_F(SurfaceBatchFixture, SecondBatchWithTheSameStateChangesNoState)
+{
+    Shader& shader = makeShader(1);
+    add(shader, 1.0f, 0, 1);
+    add(shader, 1.0f, 0, 2);
+    draw();
+    // Everything between the first batch's draw and the second's is array
+    // set-up and the texture: no state setter call.
+    const std::vector<std::string>& calls = gl.calls();
+    auto first = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("drawElements", 0) == 0; });
+    ASSERT_NE(first, calls.end());
+    for (auto it = first + 1; it != calls.end(); ++it) {
+        if (it->rfind("enableClientState", 0) == 0 || it->rfind("disableClientState", 0) == 0)
+            continue;
+        for (const char* setter : {"enable", "disable", "blendFunc", "depthFunc", "depthMask", "colorMask", "cullFace",
+                                   "alphaFunc", "stencil"})
+            EXPECT_NE(it->rfind(setter, 0), 0u) << *it;
+    }
+}
+
+TEST_F(SurfaceBatchFixture, WindStopsTheDeformationListWhenDetailMovementIsOff)
+{
+    Shader& shader = makeShader(1);
+    shader.deformsVertices = true;
+    DeformVertsData wind;
+    wind.type = DeformVertsType::Wind;
+    wind.wave.base = 5.0f;
+    DeformVertsData minZ;
+    minZ.type = DeformVertsType::MinZ;
+    minZ.minimumHeight = 10.0f;
+    shader.deformations = {wind, minZ};
+    add(shader);
+    batch.settings.detailModelMovement = false;
+    draw();
+    for (const Vector3& p : batch.getPositions())
+        EXPECT_EQ(p.z, 0.0f);
+
+    batch.settings.detailModelMovement = true;
+    draw();
+    for (const Vector3& p : batch.getPositions())
+        EXPECT_EQ(p.z, 10.0f);
+}
+
+TEST_F(SurfaceBatchFixture, SphereLightingFollowsNormalsUnlessAllAxesAgree)
+{
+    Shader& shader = makeShader(1);
+    shader.sphereLit = true;
+    shader.stages[0]->colorGen = ColorGen::Sphere;
+    batch.settings.betterLighting = true;
+    const Color axes[6] = {Color(0.1f, 0, 0), Color(0.2f, 0, 0), Color(0.3f, 0, 0),
+                           Color(0.4f, 0, 0), Color(0.5f, 0, 0), Color(0.6f, 0, 0)};
+    for (int i = 0; i < 6; ++i)
+        environment.axes[i] = Color(0.5f, 0.5f, 0.5f);
+
+    CountingSurface& surface = add(shader);
+    surface.normal = Vector3(0, -1, 0);
+    // The entity comes with the surface's start in a model batch.
+    batch.beginBatch(&shader);
+    batch.setEntity(reinterpret_cast<EntityClient*>(&surface));
+    surface.draw(batch, true, &shader);
+    batch.computeStageColors(0, *shader.stages[0], false);
+    for (PackedRGBAColor color : batch.getVertexColors())
+        EXPECT_EQ(color, Color(0.5f, 0.5f, 0.5f).toPackedRGBA(0.0f));
+
+    for (int i = 0; i < 6; ++i)
+        environment.axes[i] = axes[i];
+    batch.computeStageColors(0, *shader.stages[0], false);
+    // A normal along -y takes colour 0.
+    for (PackedRGBAColor color : batch.getVertexColors())
+        EXPECT_EQ(color, axes[0].toPackedRGBA(0.0f));
+}
+
+TEST_F(SurfaceBatchFixture, WireframeThroughWallsTurnsTheDepthTestOff)
+{
+    Shader& shader = makeShader(1);
+    add(shader);
+    batch.settings.showTris = 2;
+    draw();
+    const std::vector<std::string>& calls = gl.calls();
+    auto lines = std::find(calls.begin(), calls.end(), line("polygonMode", GL_FRONT_AND_BACK, GL_LINE));
+    ASSERT_NE(lines, calls.end());
+    EXPECT_NE(std::find(calls.begin(), lines, line("disable", GL_DEPTH_TEST)), lines);
+    EXPECT_EQ(*(lines + 3), line("drawElements", GL_TRIANGLES, 6));
+    EXPECT_EQ(calls.back(), line("polygonMode", GL_FRONT_AND_BACK, GL_FILL));
+}
+
+TEST_F(SurfaceBatchFixture, StageCoordinatesRotateAboutTheCentreAfterScaling)
+{
+    ShaderStage stage;
+    UVModData scale;
+    scale.kind = UVMod::Scale;
+    scale.scale = 0.5f;
+    UVModData rotate;
+    rotate.kind = UVMod::Rotate;
+    rotate.rotation = 90.0f;
+    stage.uvMods = {scale, rotate};
+    Shader& shader = makeShader(1);
+    batch.beginBatch(&shader);
+    batch.growVertices(1);
+    batch.getTexCoords()[0] = {1.0f, 0.0f};
+    batch.applyUVMods(stage);
+    // (1, 0) scaled to (0.5, 0) turns a quarter about (0.5, 0.5) to (1, 0.5).
+    EXPECT_NEAR(batch.getStageTexCoords()[0].u, 1.0f, 1e-6f);
+    EXPECT_NEAR(batch.getStageTexCoords()[0].v, 0.5f, 1e-6f);
+    EXPECT_EQ(batch.getTexCoords()[0].u, 1.0f);
+}
+
+TEST_F(SurfaceBatchFixture, FilteringFollowsTheShaderAndTheQuality)
+{
+    struct Case {
+        bool filtering;
+        bool mipMaps;
+        int quality;
+        GLenum minification;
+        GLenum magnification;
+    };
+    const Case cases[] = {
+        {true, true, 0, GL_LINEAR, GL_LINEAR},
+        {true, true, 1, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR},
+        {true, true, 2, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+        {true, false, 2, GL_LINEAR, GL_LINEAR},
+        {false, true, 2, GL_NEAREST, GL_NEAREST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "quality " << c.quality);
+        queue.clearRenderSurfaces();
+        gl.clear();
+        Shader& shader = makeShader(1);
+        shader.useFiltering = c.filtering;
+        shader.useMipMaps = c.mipMaps;
+        add(shader);
+        batch.settings.filteringQuality = c.quality;
+        draw();
+        EXPECT_EQ(gl.count(line("texParameteri", GL_TEXTURE_MIN_FILTER, c.minification)), 1);
+        EXPECT_EQ(gl.count(line("texParameteri", GL_TEXTURE_MAG_FILTER, c.magnification)), 1);
+    }
+}
