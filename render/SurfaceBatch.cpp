@@ -52,7 +52,14 @@ void SurfaceBatch::drawSurfaces(Array<RenderSurface*>& surfaces)
 {
     if (surfaces.empty())
         return;
-    std::sort(surfaces.begin(), surfaces.end(), renderSurfaceSortCompare);
+    // Keys sorted beside their surfaces: the comparisons read no surface.
+    sortScratch_.resize(surfaces.size());
+    for (size_t i = 0; i < surfaces.size(); ++i)
+        sortScratch_[i] = {surfaces[i]->sortKey, surfaces[i]};
+    std::sort(sortScratch_.begin(), sortScratch_.end(),
+              [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
+    for (size_t i = 0; i < surfaces.size(); ++i)
+        surfaces[i] = sortScratch_[i].surface;
 
     RenderSurface* previous = nullptr;
     for (RenderSurface* surface : surfaces) {

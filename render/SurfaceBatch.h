@@ -174,8 +174,14 @@ private:
     Vector3 lightPoint(const Vector3& position) const;
     Color originLight(bool unlit) const;
 
+    struct SortEntry {
+        uint32_t key;
+        RenderSurface* surface;
+    };
+
     GLStateCache& stateCache_;
     BatchEnvironment& environment_;
+    Array<SortEntry> sortScratch_;
 
     const Shader* shader_ = nullptr;
     RenderSurface* currentSurface_ = nullptr;

@@ -11,6 +11,8 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/GLStateCache.h"
+#include "render/Shader.h"
+#include "render/SurfaceBatch.h"
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
 #include "tests/foundation/FileTestSupport.h"
@@ -294,6 +296,22 @@ TEST(TextureProcessors, MissingFilesFallBackToTheTgaThenThePlaceholder)
         EXPECT_EQ(stoneTexture->height(), 2);
         EXPECT_EQ(grassTexture->width(), 8);
         EXPECT_EQ(missingTexture->width(), 16);
+
+        // A stage binds its texture's GL name and, with usage stamps on,
+        // marks the frame.
+        Shader shader;
+        auto* stage = new ShaderStage();
+        stage->texture = grass;
+        shader.addStage(stage);
+        BatchEnvironment environment;
+        SurfaceBatch batch(cache, environment);
+        batch.settings.textureUsage = true;
+        batch.settings.frameNumber = 42;
+        gl.clear();
+        batch.bindStageTexture(stage->getTexture(0.0f));
+        EXPECT_EQ(gl.calls().front(), line("bindTexture", grassTexture->glTexture));
+        EXPECT_EQ(grassTexture->lastUsedFrame, 42);
+        EXPECT_EQ(getTextureGLId(ResourceHandle()), -1);
 
         // Anisotropy reaches every loaded texture; off means 1.
         TextureUploader::instance()->initAnisotropy(true, 0.5f);
