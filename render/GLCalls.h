@@ -55,7 +55,9 @@ private:
     static const GLCalls* current_;
 };
 
-inline const GLCalls& gl()
+// Internal to each file: the graphics system's own gl() (GLFunctions.h)
+// has the same linker name, so an external one here would replace it.
+static inline const GLCalls& gl()
 {
     return GLCalls::current();
 }

@@ -9,6 +9,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/VirtualKeySystem.h"
 #include "platform/InputSystem.h"
+#include "render/FontResource.h"
 #include "render/GLFunctions.h"
 #include "rules/GameRules.h"
 
@@ -80,6 +81,7 @@ GraphicsSystem::GraphicsSystem() : contextLock_(CriticalSection::create())
 
 GraphicsSystem::~GraphicsSystem()
 {
+    destroyScreenLayer();
     delete contextLock_;
 }
 
@@ -212,6 +214,8 @@ void GraphicsSystem::chooseDisplaySize()
         screenHeight_ = 600;
     }
     refreshRate_ = freqVar_.getInt();
+    if (ResourceManager::instance())
+        registerFontProcessor();
     if (refreshRate_ < 0)
         refreshRate_ = 0;
 }
@@ -226,7 +230,7 @@ void GraphicsSystem::initGL(void* displayContext)
 
     // LATER(texture building): with autoBuildTextures set, build the .ctx files of the
     // asset and expansion folders (.rtx when compressed textures are off or unsupported).
-    // LATER(fonts): the seven fonts of the game rules' font list into the first seven handles.
+    loadFonts();
     // LATER(shaders): the named textures through ShaderSystem::getShader; until then
     // every named handle stays empty and what draws with one draws nothing.
     // LATER(lighting): the light list resized to r_maxLights.

@@ -74,7 +74,8 @@ protected:
     Mode mode;
 };
 
-const std::vector<String> twoDLayer = {"drawEntityOverlays", "drawHelpBottom", "updateAndDrawUi", "drawConsole",
+// The 2-D layer begins with its own projection.
+const std::vector<String> twoDLayer = {"Ortho", "drawEntityOverlays", "drawHelpBottom", "updateAndDrawUi", "drawConsole",
                                        "drawHelpTop", "drawHeldWidget", "swapBuffers", "clearContext"};
 
 std::vector<String> joined(std::vector<String> head, const std::vector<String>& tail)

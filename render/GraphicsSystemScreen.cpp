@@ -1,0 +1,84 @@
+// The graphics system's screen layer: the fonts it loads at start-up, the
+// 2-D state of the frame's last steps and the frame counters, drawn through
+// ScreenDrawing.
+
+#include "render/GraphicsSystem.h"
+
+#include "render/GLStateCache.h"
+#include "render/ScreenDrawing.h"
+#include "render/SurfaceBatch.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+// The seven fonts of the named handles, in their order.
+const FontType namedFonts[] = {FontType::Default,           FontType::SmallDefault,      FontType::LargeDefault,
+                               FontType::VeryLargeDefault,  FontType::VeryLargeDefault2, FontType::VeryLargeDefault3,
+                               FontType::VeryLargeDefault4};
+
+class ScreenEnvironment : public BatchEnvironment {
+public:
+    Vector3 uiToScreen(float x, float y) override { return screen ? screen->uiToScreen(x, y) : Vector3(x, y, 0); }
+    ScreenDrawing* screen = nullptr;
+};
+
+}
+
+// LATER(graphics system): the frame's one state cache and batch take the
+// place of these when the graphics system owns its surfaces.
+struct GraphicsSystem::ScreenLayer {
+    GLStateCache cache;
+    ScreenEnvironment environment;
+    SurfaceBatch batch {cache, environment};
+    ScreenDrawing screen {batch, cache};
+
+    ScreenLayer() { environment.screen = &screen; }
+};
+
+ScreenDrawing* GraphicsSystem::getScreenDrawing() const
+{
+    return screenLayer_ ? &screenLayer_->screen : nullptr;
+}
+
+void GraphicsSystem::destroyScreenLayer()
+{
+    delete screenLayer_;
+    screenLayer_ = nullptr;
+}
+
+void GraphicsSystem::loadFonts()
+{
+    if (!screenLayer_)
+        screenLayer_ = new ScreenLayer();
+    GameRules* rules = GameRules::instance();
+    if (!rules || !ResourceManager::instance())
+        return;
+    for (int i = 0; i < 7; ++i) {
+        namedHandles_[i].loadResource(rules->getFontName(namedFonts[i]));
+        screenLayer_->screen.setFont(namedFonts[i], namedHandles_[i]);
+    }
+}
+
+void GraphicsSystem::begin2D()
+{
+    if (!screenLayer_)
+        return;
+    ScreenSettings& settings = screenLayer_->screen.settings;
+    settings.screenWidth = screenWidth_;
+    settings.screenHeight = screenHeight_;
+    settings.higherResFonts = higherResFontsVar_.isValid(false) && higherResFontsVar_.getBool();
+    screenLayer_->screen.begin2D();
+}
+
+void GraphicsSystem::drawFps(float frameSeconds)
+{
+    fpsClock_ += double(frameSeconds);
+    if (screenLayer_ && fpsVar_.isValid(false))
+        screenLayer_->screen.drawFps(fpsVar_.getInt(), smoothFpsVar_.getFloat(), fpsClock_, frameSeconds * 1000.0f);
+}
+
+void GraphicsSystem::drawBps()
+{
+    if (screenLayer_ && bpsVar_.isValid(false))
+        screenLayer_->screen.drawBps(bpsVar_.getBool());
+}
