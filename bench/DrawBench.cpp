@@ -17,7 +17,7 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/FontResource.h"
-#include "render/GLCalls.h"
+#include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/ModelSurfaces.h"
 #include "render/ScreenDrawing.h"
@@ -29,18 +29,62 @@
 
 namespace {
 
-const GLCalls silentTable = {
-    [](GLenum) {}, [](GLenum) {}, [](GLenum) {}, [](GLboolean) {},
-    [](GLboolean, GLboolean, GLboolean, GLboolean) {}, [](GLenum) {}, [](GLenum, GLenum) {},
-    [](GLenum, GLclampf) {}, [](GLenum, GLint, GLuint) {}, [](GLenum, GLenum, GLenum) {},
-    [](GLenum, GLenum, GLint) {}, [](GLenum, GLenum, GLfloat) {}, [](GLenum, GLuint) {}, [](GLenum, GLint) {},
-    [](GLsizei, const GLuint*) {}, [](GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) {},
-    [](GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*) {},
-    []() -> GLenum { return GL_NO_ERROR; }, [](GLenum, GLfloat* values) { values[0] = 16.0f; }, [](GLenum) {},
-    [](GLenum) {}, [](GLint, GLenum, GLsizei, const void*) {}, [](GLint, GLenum, GLsizei, const void*) {},
-    [](GLint, GLenum, GLsizei, const void*) {}, [](GLfloat, GLfloat, GLfloat) {},
-    [](GLfloat, GLfloat, GLfloat, GLfloat) {}, [](GLenum, GLsizei, GLenum, const void*) {},
-    [](GLenum, GLenum) {}, [](GLint, GLsizei) {}, []() {},
+// Every entry does nothing; GetFloatv answers 16 (the largest anisotropy).
+const GLFunctions silentTable = {
+    .Enable = [](GLenum) {},
+    .Disable = [](GLenum) {},
+    .ClearColor = [](GLclampf, GLclampf, GLclampf, GLclampf) {},
+    .ClearDepth = [](GLclampd) {},
+    .ClearStencil = [](GLint) {},
+    .Clear = [](GLbitfield) {},
+    .DrawBuffer = [](GLenum) {},
+    .Flush = []() {},
+    .Finish = []() {},
+    .GetError = []() -> GLenum { return GL_NO_ERROR; },
+    .Viewport = [](GLint, GLint, GLsizei, GLsizei) {},
+    .MatrixMode = [](GLenum) {},
+    .LoadIdentity = []() {},
+    .LoadMatrixf = [](const GLfloat*) {},
+    .Ortho = [](GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble) {},
+    .PixelStorei = [](GLenum, GLint) {},
+    .CullFace = [](GLenum) {},
+    .FrontFace = [](GLenum) {},
+    .Color4f = [](GLfloat, GLfloat, GLfloat, GLfloat) {},
+    .Color4ub = [](GLubyte, GLubyte, GLubyte, GLubyte) {},
+    .TexParameteri = [](GLenum, GLenum, GLint) {},
+    .TexEnvi = [](GLenum, GLenum, GLint) {},
+    .ShadeModel = [](GLenum) {},
+    .PolygonMode = [](GLenum, GLenum) {},
+    .StencilMask = [](GLuint) {},
+    .StencilFunc = [](GLenum, GLint, GLuint) {},
+    .StencilOp = [](GLenum, GLenum, GLenum) {},
+    .DepthFunc = [](GLenum) {},
+    .DepthMask = [](GLboolean) {},
+    .ColorMask = [](GLboolean, GLboolean, GLboolean, GLboolean) {},
+    .AlphaFunc = [](GLenum, GLclampf) {},
+    .BlendFunc = [](GLenum, GLenum) {},
+    .BindTexture = [](GLenum, GLuint) {},
+    .Begin = [](GLenum) {},
+    .End = []() {},
+    .Vertex3f = [](GLfloat, GLfloat, GLfloat) {},
+    .TexCoord2f = [](GLfloat, GLfloat) {},
+    .PushMatrix = []() {},
+    .PopMatrix = []() {},
+    .ReadPixels = [](GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*) {},
+    .TexParameterf = [](GLenum, GLenum, GLfloat) {},
+    .DeleteTextures = [](GLsizei, const GLuint*) {},
+    .TexImage2D = [](GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) {},
+    .CompressedTexImage2D = [](GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*) {},
+    .GetFloatv = [](GLenum, GLfloat* values) { values[0] = 16.0f; },
+    .EnableClientState = [](GLenum) {},
+    .DisableClientState = [](GLenum) {},
+    .VertexPointer = [](GLint, GLenum, GLsizei, const void*) {},
+    .TexCoordPointer = [](GLint, GLenum, GLsizei, const void*) {},
+    .ColorPointer = [](GLint, GLenum, GLsizei, const void*) {},
+    .Color3f = [](GLfloat, GLfloat, GLfloat) {},
+    .DrawElements = [](GLenum, GLsizei, GLenum, const void*) {},
+    .LockArrays = [](GLint, GLsizei) {},
+    .UnlockArrays = []() {},
 };
 
 class QuietLog : public LogSystemBase {
@@ -89,7 +133,7 @@ struct AssetSystems {
 // every character's bones are posed and all its surfaces skinned.
 void BM_SkinModels(benchmark::State& state)
 {
-    GLCalls::install(&silentTable);
+    installGLFunctions(&silentTable);
     {
         AssetSystems systems;
         ResourceHandle handle;
@@ -134,7 +178,7 @@ void BM_SkinModels(benchmark::State& state)
         state.counters["vertices"] = double(vertices);
         state.counters["surfaces"] = double(surfaces);
     }
-    GLCalls::install(nullptr);
+    installGLFunctions(nullptr);
 }
 BENCHMARK(BM_SkinModels)->Unit(benchmark::kMillisecond);
 
@@ -147,7 +191,7 @@ Resource* emptyTexture(const String&, char*, int, int)
 // laid out, queued into the batch and flushed through the silent table.
 void BM_DrawText(benchmark::State& state)
 {
-    GLCalls::install(&silentTable);
+    installGLFunctions(&silentTable);
     {
         AssetSystems systems;
         // The glyph image only has to count as loaded.
@@ -183,7 +227,7 @@ void BM_DrawText(benchmark::State& state)
         }
         state.counters["characters"] = characters;
     }
-    GLCalls::install(nullptr);
+    installGLFunctions(nullptr);
 }
 BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
 

@@ -16,7 +16,7 @@
 #include "AllocationCounter.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
-#include "render/GLCalls.h"
+#include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/ImageFiles.h"
 #include "render/RenderSurface.h"
@@ -37,39 +37,70 @@ CallCounts counts;
 void state1(GLenum) { ++counts.stateChanges; }
 void stateBool(GLboolean) { ++counts.stateChanges; }
 void state2(GLenum, GLenum) { ++counts.stateChanges; }
+void other0() { ++counts.other; }
+void other1(GLenum) { ++counts.other; }
+void other2(GLenum, GLenum) { ++counts.other; }
+void otherColor(GLfloat, GLfloat, GLfloat, GLfloat) { ++counts.other; }
+void otherPointer(GLint, GLenum, GLsizei, const void*) { ++counts.other; }
 
 // Counts state changes and draws; everything else does nothing.
-const GLCalls countingTable = {
-    state1,
-    state1,
-    state1,
-    stateBool,
-    [](GLboolean, GLboolean, GLboolean, GLboolean) { ++counts.stateChanges; },
-    state1,
-    state2,
-    [](GLenum, GLclampf) { ++counts.stateChanges; },
-    [](GLenum, GLint, GLuint) { ++counts.stateChanges; },
-    [](GLenum, GLenum, GLenum) { ++counts.stateChanges; },
-    [](GLenum, GLenum, GLint) { ++counts.other; },
-    [](GLenum, GLenum, GLfloat) { ++counts.other; },
-    [](GLenum, GLuint) { ++counts.other; },
-    [](GLenum, GLint) { ++counts.other; },
-    [](GLsizei, const GLuint*) { ++counts.other; },
-    [](GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) { ++counts.other; },
-    [](GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*) { ++counts.other; },
-    []() -> GLenum { return GL_NO_ERROR; },
-    [](GLenum, GLfloat* values) { values[0] = 16.0f; },
-    [](GLenum) { ++counts.other; },
-    [](GLenum) { ++counts.other; },
-    [](GLint, GLenum, GLsizei, const void*) { ++counts.other; },
-    [](GLint, GLenum, GLsizei, const void*) { ++counts.other; },
-    [](GLint, GLenum, GLsizei, const void*) { ++counts.other; },
-    [](GLfloat, GLfloat, GLfloat) { ++counts.other; },
-    [](GLfloat, GLfloat, GLfloat, GLfloat) { ++counts.other; },
-    [](GLenum, GLsizei, GLenum, const void*) { ++counts.draws; },
-    [](GLenum, GLenum) { ++counts.other; },
-    [](GLint, GLsizei) { ++counts.other; },
-    []() { ++counts.other; },
+const GLFunctions countingTable = {
+    .Enable = state1,
+    .Disable = state1,
+    .ClearColor = otherColor,
+    .ClearDepth = [](GLclampd) { ++counts.other; },
+    .ClearStencil = [](GLint) { ++counts.other; },
+    .Clear = [](GLbitfield) { ++counts.other; },
+    .DrawBuffer = other1,
+    .Flush = other0,
+    .Finish = other0,
+    .GetError = []() -> GLenum { return GL_NO_ERROR; },
+    .Viewport = [](GLint, GLint, GLsizei, GLsizei) { ++counts.other; },
+    .MatrixMode = other1,
+    .LoadIdentity = other0,
+    .LoadMatrixf = [](const GLfloat*) { ++counts.other; },
+    .Ortho = [](GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble) { ++counts.other; },
+    .PixelStorei = [](GLenum, GLint) { ++counts.other; },
+    .CullFace = state1,
+    .FrontFace = other1,
+    .Color4f = otherColor,
+    .Color4ub = [](GLubyte, GLubyte, GLubyte, GLubyte) { ++counts.other; },
+    .TexParameteri = [](GLenum, GLenum, GLint) { ++counts.other; },
+    .TexEnvi = [](GLenum, GLenum, GLint) { ++counts.other; },
+    .ShadeModel = other1,
+    .PolygonMode = other2,
+    .StencilMask = [](GLuint) { ++counts.other; },
+    .StencilFunc = [](GLenum, GLint, GLuint) { ++counts.stateChanges; },
+    .StencilOp = [](GLenum, GLenum, GLenum) { ++counts.stateChanges; },
+    .DepthFunc = state1,
+    .DepthMask = stateBool,
+    .ColorMask = [](GLboolean, GLboolean, GLboolean, GLboolean) { ++counts.stateChanges; },
+    .AlphaFunc = [](GLenum, GLclampf) { ++counts.stateChanges; },
+    .BlendFunc = state2,
+    .BindTexture = [](GLenum, GLuint) { ++counts.other; },
+    .Begin = other1,
+    .End = other0,
+    .Vertex3f = [](GLfloat, GLfloat, GLfloat) { ++counts.other; },
+    .TexCoord2f = [](GLfloat, GLfloat) { ++counts.other; },
+    .PushMatrix = other0,
+    .PopMatrix = other0,
+    .ReadPixels = [](GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*) { ++counts.other; },
+    .TexParameterf = [](GLenum, GLenum, GLfloat) { ++counts.other; },
+    .DeleteTextures = [](GLsizei, const GLuint*) { ++counts.other; },
+    .TexImage2D = [](GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) { ++counts.other; },
+    .CompressedTexImage2D = [](GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*) {
+        ++counts.other;
+    },
+    .GetFloatv = [](GLenum, GLfloat* values) { values[0] = 16.0f; },
+    .EnableClientState = other1,
+    .DisableClientState = other1,
+    .VertexPointer = otherPointer,
+    .TexCoordPointer = otherPointer,
+    .ColorPointer = otherPointer,
+    .Color3f = [](GLfloat, GLfloat, GLfloat) { ++counts.other; },
+    .DrawElements = [](GLenum, GLsizei, GLenum, const void*) { ++counts.draws; },
+    .LockArrays = [](GLint, GLsizei) { ++counts.other; },
+    .UnlockArrays = other0,
 };
 
 class QuietLog : public LogSystemBase {
@@ -107,7 +138,7 @@ std::vector<std::unique_ptr<Shader>> makeShaders()
 
 void BM_FlushSurfaces(benchmark::State& state)
 {
-    GLCalls::install(&countingTable);
+    installGLFunctions(&countingTable);
     std::vector<std::unique_ptr<Shader>> shaders = makeShaders();
     BatchEnvironment environment;
     GLStateCache cache;
@@ -156,7 +187,7 @@ void BM_FlushSurfaces(benchmark::State& state)
     state.counters["drawCalls"] = double(counts.draws) / frames;
     state.counters["stateChanges"] = double(counts.stateChanges) / frames;
     state.counters["allocationsPerFrame"] = double(allocations) / frames;
-    GLCalls::install(nullptr);
+    installGLFunctions(nullptr);
 }
 BENCHMARK(BM_FlushSurfaces)->Unit(benchmark::kMillisecond);
 
@@ -230,7 +261,7 @@ void BM_LoadTexture(benchmark::State& state)
 {
     const int kind = int(state.range(0));
     LogSystemBase::install(new QuietLog());
-    GLCalls::install(&countingTable);
+    installGLFunctions(&countingTable);
     GLStateCache cache;
     TextureUploader::create();
     TextureUploader::instance()->setStateCache(&cache);
@@ -258,7 +289,7 @@ void BM_LoadTexture(benchmark::State& state)
     }
     std::filesystem::remove(path);
     TextureUploader::destroy();
-    GLCalls::install(nullptr);
+    installGLFunctions(nullptr);
     LogSystemBase::destroy();
 }
 BENCHMARK(BM_LoadTexture)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);

@@ -6,12 +6,14 @@
 //
 // The operations live in ActorSetup.cpp (construction, set-up, names, stat
 // bases, outgoing damage), ActorHate.cpp (hate list, targeting, senses),
-// ActorLife.cpp (think, fighting, damage reactions, death, loot) and
-// ActorMovement.cpp (walking toward places and entities).
+// ActorLife.cpp (think, damage reactions, death, loot),
+// ActorMovement.cpp (walking toward places and entities) and
+// ai/ActorBehaviors.cpp (its behaviours: choosing, running, events).
 
 #include <cstdint>
 #include <deque>
 
+#include "ai/Behavior.h"
 #include "entities/Sentient.h"
 #include "foundation/Containers.h"
 #include "foundation/SafePtr.h"
@@ -22,6 +24,7 @@ class MonsterArchetype;
 class MonsterBaseInfo;
 class MonsterType;
 class NpcChat;
+struct NpcRelationship;
 class Personality;
 
 // One hate-list entry.
@@ -149,6 +152,9 @@ public:
     bool isGuard() const override { return guard; }
     Entity* getKiller() const override { return killer.get(); }
     float getMorale() const override { return morale; }
+    bool countAsKill() const override;
+    // A merchant (Vendor.h), made instead of a plain actor for a vendor type.
+    virtual bool isVendorActor() const { return false; }
     bool canUseItemType(ItemType type) const;
     bool isInanimate() const override;
     bool canMove() const override;
@@ -211,9 +217,6 @@ public:
     void updateMorale(float seconds);
     void checkWake();
     void updateVisibility();
-    // The least fighting there is: close in on the target and swing at it
-    // whenever the attack timer allows. LATER(behaviours): the behaviour stack fights.
-    void fight();
     bool isPlayerWithin(float range) const;
     void updateHunger(float seconds);
     // Rising again: by its covenant or as its killer's undead, or raised by a skill.
@@ -231,6 +234,34 @@ public:
     bool endFightIfOver();
     float getDeathTimeLeft() const { return deathTimer.getRemaining(); }
     bool isLootDropped() const { return lootDropped; }
+
+    // ---- Behaviours ----
+    // Each think of a living, awake actor: timers, the choice, the current one's think.
+    void driveBehaviors(float seconds);
+    void updateBehaviorTimers(float seconds);
+    void selectBehavior();
+    // Ends the old current behaviour and starts the new one; nothing when unchanged.
+    void setCurrentBehavior(BehaviorBase* behavior);
+    BehaviorBase* getCurrentBehavior() const { return currentBehavior; }
+    bool isCurrentBehavior(ActorBehavior type) const;
+    const Array<BehaviorBase*>& getBehaviors() const { return behaviors; }
+    void clearBehaviors();
+    void processSimpleEvent(SimpleEvent event, Entity* other) override;
+    void fireEventToEffects(Event* event, bool release) override;
+    void passEventToBehavior(Event* event);
+    bool isSelectedEntity(const Entity* object) const override;
+    void printDebugInfo() override;
+    bool isWalkingSlowly() const;
+    void setSprinting(bool value);
+    bool isSprinting() const { return sprinting; }
+    // A chase given up leaves the actor blind to new enemies until it is hurt or home.
+    void setGaveUpChase(bool value) { ignoringEnemies = value; }
+    bool hasGivenUpChase() const { return ignoringEnemies; }
+    bool isBlinded() const override;
+    void setPlayerAlly(bool value) { playerAlly = value; }
+    bool isPlayerAlly() const { return playerAlly; }
+    DatabaseEntry* getIdleCallGroup() const;
+    static Event* getPassToBehaviorEvent() { return passToBehaviorEvent; }
 
     // ---- Records ----
     void writeKindData(PackedData& stream, Entity* viewer) override;
@@ -317,9 +348,15 @@ public:
     Skill* deathSkill = nullptr;
     Array<NpcChat*> npcChats;
     String factionName;
+    // This NPC's opinions of other NPCs (owned); only the faction system touches them.
+    Array<NpcRelationship*> npcRelationships;
     bool pet = false;
     float donationRewardChance = 0.0f;
     WalkResult walkResult = WalkResult::None;
+    // Clones of the archetype's stack, owned, in priority order; the current one is among them.
+    Array<BehaviorBase*> behaviors;
+    BehaviorBase* currentBehavior = nullptr;
+    bool playerAlly = false;
     // The obstacles of the last path search, kept while the search runs.
     mutable std::deque<PathView> obstacleViews;
 

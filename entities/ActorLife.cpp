@@ -1,11 +1,12 @@
-// The actor's life each tick and its death: waking and sleeping, the least
-// fighting (no behaviours), morale, hunger, the reactions to damage,
+// The actor's life each tick and its death: waking and sleeping, the
+// behaviours' turn, morale, hunger, the reactions to damage,
 // the kill credit, the dying, corpse, fading and removal states, rising
 // again, the loot, donations and town fights.
 
 #include <algorithm>
 #include <cmath>
 
+#include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
 #include "entities/Trap.h"
@@ -27,19 +28,17 @@ constexpr int riseRings = 5;
 constexpr float undeadSoundRange = 300.0f;
 
 // How long the actor's covenant lets it lie before it stands up again at
-// the covenant's place. LATER(covenants): no actor has one.
+// the covenant's place; 0 without a covenant, -1 when it was destroyed.
 float covenantRespawnTime(const Actor* actor)
 {
-    (void)actor;
-    return 0.0f;
+    Covenant* covenant = actor ? actor->getCovenant() : nullptr;
+    return covenant ? covenant->getRespawnTime(const_cast<Actor*>(actor)) : 0.0f;
 }
 
 // The strength of an entity's hazard of the type.
-// LATER(hazards): entities carry none, so nothing near counts as one.
 float hazardStrength(const Entity* entity, DamageType type)
 {
-    (void)entity, (void)type;
-    return 0.0f;
+    return entity ? float(entity->hazards.getSourceStrength(type)) : 0.0f;
 }
 
 // Stands a covenant member up at its covenant's respawn place with the
@@ -96,8 +95,7 @@ void Actor::think(float seconds)
         game)
         if (Entity* object = game->findNearestBreakableObject(position, 400.0f, true))
             addEnemy(object);
-    // LATER(behaviours): the behaviour stack drives the actor here; it fights what it hates.
-    fight();
+    driveBehaviors(seconds);
     const WorldAccess* world = game ? game->getWorld() : nullptr;
     if (!world || world->isLevelLoaded(position.level))
         walk();
@@ -106,28 +104,6 @@ void Actor::think(float seconds)
     updateVisibility();
     updateMorale(seconds);
     updateHunger(seconds);
-}
-
-void Actor::fight()
-{
-    Entity* target = enemy.get();
-    if (!target) {
-        // A chase ends with its target; other walks go on.
-        if (moveGoalEntity.get() && moveGoalEntity.get() != getLeader(false))
-            stopMoving(false);
-        return;
-    }
-    if (isInAttackRange(target)) {
-        if (moving)
-            stopMoving(false);
-        if (!attackTimer.isActive() || attackTimer.isExpired()) {
-            startMeleeAttack();
-            attackTimer.start(float(getStat(CharacterStat::AttackSpeed)) / 1000.0f);
-        }
-        return;
-    }
-    if (canMove() && (!moving || moveGoalEntity.get() != target))
-        moveToEntity(target);
 }
 
 void Actor::checkWake()
@@ -139,7 +115,11 @@ void Actor::checkWake()
     const Sentient* top = getLeader(false);
     const Entity* target = enemy.get();
     const GameRules* rules = GameRules::instance();
-    // LATER(covenants): a member its covenant reports busy stays awake.
+    Covenant* covenant = getCovenant();
+    if (covenant && covenant->isMemberBusy(this)) {
+        awake = true;
+        return;
+    }
     // A foe that may not sleep (a player among them) keeps the hunter awake.
     if (!allowedToSleep() || (target && !target->allowedToSleep()) ||
         (top && top->isPlayer()) || (rules && rules->TownAlwaysActive && position.level == 0)) {
@@ -148,7 +128,8 @@ void Actor::checkWake()
     }
     const float d = game ? game->getDistanceToClosestPlayer(position) : 1e30f;
     if (awake) {
-        if (d > wakeDistance) {
+        // Only an actor with nothing to do, or asleep in its stack, drops off.
+        if (d > wakeDistance && (!currentBehavior || isCurrentBehavior(ActorBehavior::Sleep))) {
             awake = false;
             clearEnemies();
             updateVisibility();

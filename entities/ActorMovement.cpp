@@ -204,7 +204,8 @@ void Actor::walk()
     }
     if (moved) {
         setPosition(pos);
-        playAnimation("walk", AnimationPriority::Movement, AnimationPlayMode::Loop, false, false);
+        playAnimation(isWalkingSlowly() ? "walkSlow" : "walk", AnimationPriority::Movement, AnimationPlayMode::Loop,
+                      false, false);
     } else if (isAnimationPlaying("walk") || isAnimationPlaying("walkSlow")) {
         stopAnimation("walk");
         stopAnimation("walkSlow");

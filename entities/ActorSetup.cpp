@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "entities/Actor.h"
+#include "entities/Vendor.h"
 #include "ai/Personality.h"
+#include "covenants/FactionSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
@@ -74,6 +76,8 @@ void Actor::registerHandlers()
         classInfo->addHandler(enemyBuffedEvent, &Actor::onEnemyBuffedEvent);
     if (classInfo && heardSoundEvent)
         classInfo->addHandler(heardSoundEvent, &Actor::onHeardSoundEvent);
+    if (classInfo && passToBehaviorEvent)
+        classInfo->addHandler(passToBehaviorEvent, &Actor::passEventToBehavior);
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -103,6 +107,8 @@ Actor::Actor()
 Actor::~Actor()
 {
     clearEnemies();
+    clearBehaviors();
+    FactionSystem::freeNpcRelationships(this);
 }
 
 Actor* Actor::create(MonsterType* type, int level, bool fromRecord, bool keepModel)
@@ -111,7 +117,7 @@ Actor* Actor::create(MonsterType* type, int level, bool fromRecord, bool keepMod
         logWarning("Actor refused: its monster type does not exist\n");
         return nullptr;
     }
-    auto* actor = new Actor;
+    Actor* actor = type->Vendor ? new Vendor : new Actor;
     actor->modelPreset = keepModel;
     actor->setup(type, level, fromRecord);
     return actor;
@@ -157,8 +163,9 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     baseSpeed = int(std::floor(float(arch.BaseSpeed) * r->DifficultyMoveSpeedMult[d] + 0.5f));
     sprintSpeed = Random::getIntRange(arch.MinSprintSpeed, arch.MaxSprintSpeed, 0);
     wakeDistance = arch.IdleDistance;
-    // LATER(factions): the faction system turns the name into its index.
     factionName = type->getFactionName();
+    if (FactionSystem* factionSystem = FactionSystem::instance(); factionSystem && !factionName.empty())
+        factionId = factionSystem->getOrCreateFactionIndex(factionName);
 
     npc = arch.Npc;
     alpha = arch.InvisibleDistance > 0.0f ? 0.0f : arch.Alpha;
@@ -295,12 +302,6 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     }
     health = maxHealth;
     return true;
-}
-
-void Actor::copyBehaviorStack()
-{
-    // LATER(behaviours): each actor gets its own copy of the archetype's "BehaviorStack";
-    // without one it fights what it hates (see fight()).
 }
 
 // ---------------------------------------------------------------- personalities and immunities
@@ -497,6 +498,7 @@ bool Actor::canUseItemType(ItemType type) const
 bool Actor::isInanimate() const { return archetype && archetype->Inanimate; }
 bool Actor::canMove() const { return archetype && archetype->CanMove; }
 NpcType Actor::getNpcType() const { return archetype ? archetype->npcType : NpcType::None; }
+bool Actor::countAsKill() const { return monsterType && monsterType->CountAsKill; }
 bool Actor::isSentient() const { return !(archetype && (archetype->Trap || archetype->Inanimate)); }
 bool Actor::canBeCriticallyHit() const { return archetype && archetype->CanBeCriticallyHit; }
 bool Actor::canGetDeepWounds() const { return archetype && archetype->CanGetDeepWounds; }
@@ -520,8 +522,8 @@ String Actor::getHitEffectName(AttackSoundType kind) const
 
 float Actor::getMoveSpeed() const
 {
-    // LATER(behaviours): behaviours that walk slowly (activities, the way home).
-    return Sentient::getMoveSpeed();
+    // A town person on its way home or to an activity strolls.
+    return isWalkingSlowly() ? 0.33f * Sentient::getMoveSpeed() : Sentient::getMoveSpeed();
 }
 
 float Actor::getBaseSize()

@@ -348,7 +348,7 @@ void Chest::rollHazard()
     const int index = Random::pickWeighted(weights);
     if (index < 0 || index >= names.count())
         return;
-    // LATER(hazards): the hazard itself attaches here; its chest gives no loot all the same.
+    hazards.add(names[size_t(index)], this);
     if (noLootIfTrap)
         itemChance = 0.0f;
 }

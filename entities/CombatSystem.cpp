@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "covenants/Covenant.h"
+#include "covenants/FactionSystem.h"
 #include "entities/Sentient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
@@ -11,6 +13,7 @@
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
+#include "game/GameSystems.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
@@ -275,6 +278,7 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
         dmg = splitDamageOverTime(target, attacker, dmg, type);
         total += dmg;
         target->onDamageType(attacker, dmg, type);
+        target->hazards.onDamageType(attacker, type);
         if (type != DamageType::Physical && dmg > best) {
             best = dmg;
             bestType = type;
@@ -331,6 +335,7 @@ int CombatSystem::attack(Entity* attacker, Entity* target, const DamageList& lis
             dmg = splitDamageOverTime(target, attacker, dmg, type);
         total += dmg;
         target->onDamageType(attacker, dmg, type);
+        target->hazards.onDamageType(attacker, type);
     }
     if (s)
         s->onDamageDealt(total, target, false, critical, crushing, false, overTime);
@@ -431,7 +436,8 @@ void CombatSystem::applyDamage(Entity* target, const Hit& hit, int direction, bo
     target->handleBeingAttacked(attacker);
     if (target->isDead())
         onKill(target, attacker, meleeKill, skill);
-    // LATER(covenants): the target's covenant hears of the attack on its member.
+    if (Covenant* covenant = target->getCovenant())
+        covenant->memberAttacked(target, attacker, float(amount), false);
     // LATER(hamstring): the attacker's hamstring chance from items and effects; none has one.
     (void)direction;
 }
@@ -484,8 +490,11 @@ void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const 
             }
         }
     }
-    // LATER(factions): the registered game systems (kill statistics, factions) hear of the kill here.
-    // LATER(covenants): every covenant hears of a kill that concerns one.
+    // The registered game systems (kill statistics, factions) hear of the kill.
+    if (GameEventData* systems = GameEventData::instance())
+        systems->notifyKill(creditedSentient, v, false);
+    for (int i = 0; game && i < game->getNumCovenants(); ++i)
+        game->getCovenant(i)->onEntityKilled(victim, credited);
     if (v)
         v->onKilled(credited, killer, meleeKill, skill);
 }

@@ -128,7 +128,7 @@ void Entity::load(DatabaseEntry* entry)
         relocatable = false;
     if (entry->getBool("DontSave"))
         dontSave = true;
-    // LATER(hazards): hazards (key Hazard) attach here.
+    hazards.addFromEntry(entry, this);
     if (entry->getBool("TakeNoDamage"))
         flags |= EntityFlags::TakeNoDamage;
     float maxLife = entry->getFloat("MaxLife");
@@ -184,7 +184,7 @@ void Entity::think(float seconds)
 {
     EntityBase::think(seconds);
     clearStateFlags();
-    // LATER(hazards): each hazard thinks here.
+    hazards.think();
 }
 
 int Entity::getStat(CharacterStat stat)
@@ -225,7 +225,7 @@ void Entity::takeHit(const Hit& hit)
         return;
     health = health - hit.amount < 0 ? 0 : health - hit.amount;
     if (isDead()) {
-        // LATER(hazards): each hazard hears of the death here.
+        hazards.onDeath(hit.source);
         if (disappearOnDeath)
             fadeAndRemove(5.0f);
     }

@@ -18,6 +18,7 @@
 #include "foundation/ResourceManager.h"
 #include "foundation/SafePtr.h"
 #include "rules/GameBase.h"
+#include "world/spawn/Hazard.h"
 
 class Covenant;
 class DatabaseEntry;
@@ -197,6 +198,8 @@ public:
     // Made as an extra copy near another object of its entry.
     bool additionalObject = false;
     bool dontSave = false;
+    // The hazards the entity carries, from its definition or a chest's pick.
+    HazardList hazards;
     int32_t collisionMask = maskNormal;
     bool noRespawn = false;
     bool forceDetail = false;

@@ -267,7 +267,7 @@ void Entity::onSpreadEvent(Event* event)
 void Entity::onDeleteEvent(Event* event)
 {
     (void)event;
-    // LATER(hazards): each hazard hears of the removal here.
+    hazards.onDelete();
     if (Game* game = Game::instance())
         game->removeEntity(this, true);
 }

@@ -8,7 +8,8 @@
 // modes, targeting, skill use, moving, the per-tick life), PlayerItems.cpp
 // (inventory places, moves, the starting equipment, picking up),
 // PlayerItemUse.cpp (using, splitting, throwing, filling, giving,
-// identifying, repairing), PlayerLife.cpp (bonuses, sprees, death and soul
+// identifying, repairing), PlayerVendors.cpp (buying and selling at a
+// vendor), PlayerLife.cpp (bonuses, sprees, death and soul
 // stones, resurrection, the end of a game, gifts to the town, level-up,
 // points, stamina, hunger), PlayerWorld.cpp (entering a world: preparing for
 // it, the standard effects, the move into the next world) and PlayerJoin.cpp
@@ -26,6 +27,7 @@
 
 class Actor;
 class PackedData;
+class Vendor;
 struct PlayerJoinData;
 
 
@@ -219,6 +221,16 @@ public:
     void foundUniqueItem(ItemBase* item);
     bool repairAll(bool free);
     bool repairItem(int group, int slot);
+
+    // ---- Vendors (PlayerVendors.cpp) ----
+    Vendor* getSelectedVendor() const;
+    // The selected vendor when the player trades with it (action mode 22)
+    // and can reach it; null otherwise.
+    Vendor* getTradingVendor() const;
+    bool sellItem(int group, int slot);
+    bool buyItem(int group, int slot, int wantedGroup, int wantedSlot);
+    // Usable by the player and, for armour, of its best armour class or the one below.
+    bool isSuitableArmor(const ItemBase* item) const;
     // A two-handed weapon and a shield: the inventory moved the other away.
     void onItemEquipped(ItemBase* placed, ItemBase* displaced) override;
     // Guard and recruit tokens leave the bags, keys the main group.

@@ -7,6 +7,7 @@
 
 #include "entities/Player.h"
 #include "entities/Stash.h"
+#include "entities/Vendor.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
@@ -90,7 +91,13 @@ InventoryBase* Player::resolveGroup(int& group)
         group = int(InventoryGroupIndex::Equipment);
         return other->getInventory();
     }
-    // Covenant houses, vendors and covenant stores open with their systems.
+    if (Vendor* vendor = actionMode == ActionMode::Vendor ? Vendor::cast(other) : nullptr) {
+        // The first look at the shelf stocks it for this customer.
+        vendor->greet(this);
+        group = Vendor::stockGroup;
+        return vendor->getInventory();
+    }
+    // Covenant houses and covenant stores open with their systems.
     group = -1;
     return nullptr;
 }
@@ -101,12 +108,18 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
         return false;
     const bool otherFrom = fromGroup == otherContainerGroup;
     const bool otherTo = toGroup == otherContainerGroup;
+    // At a vendor the shelf only rearranges, as the vendor allows; buying and
+    // selling go through their own requests.
+    if (Vendor* vendor = getSelectedVendor(); vendor && (otherFrom || otherTo)) {
+        if (!otherFrom || !otherTo || !vendor->canMoveStock(fromSlot, toSlot))
+            return false;
+    }
     InventoryBase* from = resolveGroup(fromGroup);
     InventoryBase* to = resolveGroup(toGroup);
     if (!from || !to)
         return false;
-    // LATER(vendors): a selected sentient's say over moves through its loot
-    // (handleItemMove) and a vendor's over its stock.
+    // LATER(equipment swaps): a selected sentient's say over moves through
+    // its equipment (handleItemMove).
     // A tome has its own place on the shelf, whatever place was asked for.
     ItemBase* shelved = nullptr;
     if (toGroup == bookshelfGroup && to == inventory) {

@@ -11,6 +11,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/PersistentPlayerList.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "items/Money.h"
@@ -135,7 +136,7 @@ void Player::onSuccessfulKillEvent(Event* event)
     Entity* victim = static_cast<Entity*>(event->readSafeClass());
     if (!victim)
         return;
-    funStats.changeStat(int(CharacterFunStat::Kills), 1);
+    // Kills and deaths are counted by the statistics system, once per kill.
     recordKillRatings(victim);
     checkKillSprees(victim);
     if (victim->getEntry())
@@ -249,7 +250,6 @@ void Player::checkKillSprees(Entity* victim)
 void Player::onKilled(Entity* creditedKiller, Entity* killerEntity, bool meleeKill, const Skill* skill)
 {
     Sentient::onKilled(creditedKiller, killerEntity, meleeKill, skill);
-    funStats.changeStat(int(CharacterFunStat::Deaths), 1);
     Entity* k = creditedKiller;
     recordKillerRatings(k);
     // LATER(town chats): the town's people remark on the death.
@@ -259,6 +259,9 @@ void Player::onKilled(Entity* creditedKiller, Entity* killerEntity, bool meleeKi
     if (k && k->getEntry() && game)
         game->sendToPlayer(this, formatString("death %d", k->getEntryId()));
     // LATER(notices): the world news of the death.
+    // A hardcore character is gone for good: later worlds remember it.
+    if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
+        fallen->addFallenPlayer(this, k);
 }
 
 void Player::dropSoulStone(int debt)

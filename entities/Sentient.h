@@ -262,12 +262,12 @@ public:
     void cureStatusEffects(const String& groupName, float amount);
     void tickStatusEffects(float seconds);
     bool checkStatus(StatusType type) const;
-    void processSimpleEvent(SimpleEvent event, Entity* entity);
+    virtual void processSimpleEvent(SimpleEvent event, Entity* entity);
     int modifyIncomingDamage(Entity* attacker, int amount, DamageType type);
     bool allStatusEffectsExpired() const;
     void getStatusEffects(Array<StatusEffect*>& out) const;
     const LinkedList<StatusEffect*>& getStatusEffectList() const { return statusEffects; }
-    bool isBlinded() const;
+    virtual bool isBlinded() const;
     bool isPet() const override;
     // Virtual so that tests of the use check can answer without effects.
     virtual bool canUseSkill(bool spell, bool attack) const;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
 #include "entities/Player.h"
@@ -678,7 +679,8 @@ void Sentient::updateCombatEvents(float seconds)
 void Sentient::onKilled(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill)
 {
     (void)killer, (void)meleeKill, (void)skill;
-    // LATER(covenants): the covenant hears of the death here.
+    if (Covenant* covenant = getCovenant())
+        covenant->onMemberDied(this);
     stopSkillUse();
     stopTimedAction();
     cancelActions();

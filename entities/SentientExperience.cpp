@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "covenants/Covenant.h"
 #include "entities/Sentient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/LocSystem.h"
@@ -33,6 +34,8 @@ int Sentient::addXp(int sourceLevel, int kind, float amount)
 {
     if (!canGainExperience())
         return 0;
+    // The covenant's influence grows from the experience as given.
+    const float given = amount;
     GameRules* rules = GameRules::instance();
     if (rules) {
         switch (kind) {
@@ -66,7 +69,9 @@ int Sentient::addXp(int sourceLevel, int kind, float amount)
         }
     }
     stats.setStat(stat(CharacterStat::Xp), int(xp));
-    // LATER(covenants): the covenant takes its share and its raid progress here.
+    if (Covenant* covenant = getCovenant())
+        covenant->addInfluenceFromXp(sourceLevel, kind, clampToInt(std::floor(double(given))));
+    // LATER(raids): the covenant's raid progress here.
     if (x > 0 && game)
         if (Entity* client = getClientPlayer())
             game->sendToPlayer(client, formatString("dmg %d %s+%s$$xp$$", entityNumber, makeTextCode('f', 6).c_str(),

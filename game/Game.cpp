@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "covenants/FactionSystem.h"
 #include "entities/Chest.h"
 #include "entities/CombatSystem.h"
 #include "entities/Entity.h"
@@ -11,6 +12,8 @@
 #include "entities/Player.h"
 #include "entities/Trap.h"
 #include "game/GameCommands.h"
+#include "game/GameSystems.h"
+#include "game/PersistentPlayerList.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
@@ -56,13 +59,18 @@ void Game::create()
 {
     if (instance_)
         return;
+    // The registry first: the systems register themselves when made. Then
+    // the factions, before the game: the world's reset reloads them.
+    GameEventData::create();
+    FactionSystem::create();
     instance_ = new Game;
     if (!EntityBase::getModelCatalog())
         EntityBase::setModelCatalog(getModelLink());
-    // LATER(factions): the game-system registry, the factions and the statistics are created here.
     Listener::registerClass("Listener", String(), &Listener::registerEvents, &Listener::registerHandlers);
     registerEntityClasses();
     CombatSystem::create();
+    StatSystem::create();
+    PersistentPlayerList::create();
     registerGameCommands();
     // The replication baselines follow.
     instance_->buildBaselines();
@@ -72,9 +80,13 @@ void Game::destroy()
 {
     if (!instance_)
         return;
+    PersistentPlayerList::destroy();
+    StatSystem::destroy();
     CombatSystem::destroy();
+    GameEventData::destroy();
     delete instance_;
     instance_ = nullptr;
+    FactionSystem::destroy();
     // The baselines' child objects went back to the shared pool; nothing else holds them.
     PackedDataObject::freePool();
     if (EntityBase::getModelCatalog() == getModelLink())
@@ -86,6 +98,7 @@ Game::Game() : entities(size_t(maxEntities))
     if (UserVarSystemBase* vars = UserVarSystemBase::instance())
         numActiveVar = vars->find("ai_numActive", "0", true);
     registerLevelCallbacks();
+    setRunningWorldLookup(&Game::runningWorld);
     numCovenantPositions = 0;
     taxTimer.setRegistered();
     newQuestTimer.setRegistered();
@@ -94,6 +107,7 @@ Game::Game() : entities(size_t(maxEntities))
     purgeTimer.setRegistered();
     winConfirmTimer.setRegistered();
     loadGameSystem();
+    weather.load();
     reset();
 }
 
@@ -137,9 +151,13 @@ void Game::reset()
     clearEvents();
     levelData.clear();
     players.clear();
-    // LATER(covenants): the covenant and quest objects are deleted here.
-    covenants.clear();
+    // LATER(quests): the quest objects are deleted here.
+    deleteCovenants();
+    // Every world starts from the database's factions; a loaded one lays its own over them.
+    if (FactionSystem* factions = FactionSystem::instance())
+        factions->reloadFactions();
     clearWorldModifiers();
+    weather.reset();
     townNpcs.clear();
     mainGate = nullptr;
     timeOfDay = double(Random::getFloat(24.0f));

@@ -11,7 +11,8 @@
 // searches, free places, sight lines), GameQueries.cpp (small questions of
 // the other subsystems), GameMessages.cpp (lines to the players) and
 // GameWorldCreation.cpp (a new world, its town and the adventure start) and
-// GameKills.cpp (what an actor's death changes in the world).
+// GameKills.cpp (what an actor's death changes in the world). Its behaviour
+// stacks are built and handed out in ai/ActorBehaviors.cpp.
 //
 // The systems the world waits for are quiet stand-ins (game/WaitingSystems.h)
 // that the Game holds and calls where those systems go.
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ai/Behavior.h"
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
 #include "foundation/PackedData.h"
@@ -32,14 +34,17 @@
 #include "platform/TimerSystem.h"
 #include "rules/GameBase.h"
 #include "rules/GameEnums.h"
+#include "world/spawn/Weather.h"
 
 class Actor;
 class Covenant;
 class DatabaseEntry;
+enum class CovenantTreaty : int;
 class Entity;
 class Item;
 class Event;
 class Listener;
+class MonsterArchetype;
 class MonsterType;
 class Sentient;
 class UserVar;
@@ -155,6 +160,10 @@ public:
     void reset();
     void resetWorld() { reset(); }
     virtual void loadGameSystem();
+    // One prototype stack per monster archetype that names a "BehaviorStack";
+    // an actor gets clones of its archetype's stack, or no behaviours.
+    void buildBehaviorStacks();
+    void applyBehaviorStack(const MonsterArchetype* archetype, Actor* actor, Array<BehaviorBase*>& out) const;
 
     // The systems around the world (not owned); null gives the quiet stand-ins.
     void setOutbox(ServerOutbox* value) { outbox = value; }
@@ -359,12 +368,29 @@ public:
     void collectPlayers(Array<Entity*>& out) const;
     void addPlayer(Entity* player);
     void getPlayerLevels(int* minLevel, int* meanLevel, int* maxLevel, Entity* excluded);
+    // A present player drawn evenly; null when none.
+    Entity* getRandomPlayer() const;
+    // Whether some player has the entity selected.
+    bool isAnyPlayerTargeting(const Entity* entity) const;
     Entity* getClosestPlayer(const Position& place) const;
     bool isPlayerOnScreen(const Position& place) const;
     float getDistanceToClosestPlayer(const Position& place) const;
     bool isPlayerSide(const Entity* entity) const;
     Covenant* getCovenant(int index) const;
     int getNumCovenants() const { return covenants.count(); }
+    // The covenant list and what keeps both sides of a pair equal (GameCovenants.cpp).
+    void addCovenant(Covenant* covenant);
+    void deleteCovenants();
+    void thinkCovenants(float dt);
+    Covenant* getStrongestCovenant() const;
+    Covenant* getPlayerCovenant(int slot) const;
+    void setTreaty(int a, int b, CovenantTreaty treaty, bool forced);
+    void makePeaceWithAll(int index);
+    void clearTradeRoutesOf(int index);
+    void announceLifestoneDanger(int index, float healthFraction);
+    void townDestroyed(Covenant* destroyed, Covenant* destroyer);
+    // Adds the NPC, once, to the candidates the town may banish.
+    void considerBanishment(Entity* npc, bool decideNow);
     bool isLevelCleared(int levelIndex) const;
     void setLevelCleared(int levelIndex);
     void markBlockFixedSpawn(int levelIndex, int block);
@@ -419,7 +445,7 @@ public:
     VictoryStandIn victory;
     TownChatsStandIn townChats;
     AmbientCreaturesStandIn ambientCreatures;
-    WeatherStandIn weather;
+    Weather weather;
 
     // Tuning fields; the quest, covenant and town chat ones wait for their readers.
     Array<Position> covenantPositions;
@@ -539,6 +565,7 @@ private:
     Array<GameLevelData> levelData;
     Array<Array<ModifiedNumber>> worldModifierNumbers;
     Array<WorldModifier*> worldModifiers;
+    Array<std::unique_ptr<BehaviorStack>> behaviorStacks;
     ServerOutbox* outbox = nullptr;
     WorldAccess* world = nullptr;
     UserVar* numActiveVar = nullptr;

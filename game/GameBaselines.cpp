@@ -2,6 +2,7 @@
 // created, and the game-state object that describes the whole world to each
 // client in every update.
 
+#include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/EntityKinds.h"
 #include "entities/Player.h"
@@ -146,8 +147,9 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
     stream.writeInt(covenantDifficulty, 32, true);
     stream.writeBool(adventureWon, true);
     stream.writeBool(adventureLost, true);
-    // LATER(covenants): each covenant writes its own record here; the list is empty.
     stream.writeInt(covenants.count(), 32);
+    for (Covenant* covenant : covenants)
+        covenant->writeState(stream);
     stream.writeFloat(float(timeOfDay));
     stream.writeInt(day, 32);
 
@@ -167,10 +169,7 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
     stream.writeFloat(DrinkPriceMult, true);
     stream.writeFloat(ItemPriceMult, true);
 
-    // LATER(weather): the weather at the viewer (strength, wind); calm.
-    stream.writeFloat(0.0f);
-    stream.writeFloat(0.0f);
-    stream.writeFloat(0.0f);
+    weather.writeStateFor(viewer, stream);
 
     Array<int> shown;
     for (const WorldModifier* modifier : worldModifiers)

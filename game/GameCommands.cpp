@@ -46,8 +46,6 @@ Entity* reachableEntityArg(const Array<String>& args, int index, Player* player)
 void waitsForCovenants(const Array<String>&, ClientData*, Player*) {}
 // LATER(victory): the confirmed win.
 void waitsForVictory(const Array<String>&, ClientData*, Player*) {}
-// LATER(vendors): buying and selling.
-void waitsForVendors(const Array<String>&, ClientData*, Player*) {}
 // LATER(quests): taking, declining, skipping, solving and answering quests.
 void waitsForQuests(const Array<String>&, ClientData*, Player*) {}
 // LATER(town chats): an NPC's introduction and chat.
@@ -104,6 +102,13 @@ void onUseItem(const Array<String>& args, ClientData*, Player* player) { player-
 void onDropItem(const Array<String>& args, ClientData*, Player* player)
 {
     player->dropItem(arg(args, 0), arg(args, 1), player->getSelectedEntity());
+}
+
+void onSellItem(const Array<String>& args, ClientData*, Player* player) { player->sellItem(arg(args, 0), arg(args, 1)); }
+
+void onBuyItem(const Array<String>& args, ClientData*, Player* player)
+{
+    player->buyItem(arg(args, 0), arg(args, 1), arg(args, 2), arg(args, 3));
 }
 
 void onRepairItem(const Array<String>& args, ClientData*, Player* player)
@@ -237,8 +242,8 @@ const GameCommandRow rows[] = {
     {"moveItem", "oldGroup oldSlot newGroup newSlot", "dddd", PR, "Moves items around", onMoveItem},
     {"useItem", "group slot", "dd", PR, "Uses the specified item", onUseItem},
     {"dropItem", "group slot", "dd", PR, "Drop the specified item", onDropItem},
-    {"sellItem", "group slot", "dd", PR, "Sell the specified item", waitsForVendors},
-    {"buyItem", "group slot newGroup newSlot", "dddd", PR, "Buy the specified item", waitsForVendors},
+    {"sellItem", "group slot", "dd", PR, "Sell the specified item", onSellItem},
+    {"buyItem", "group slot newGroup newSlot", "dddd", PR, "Buy the specified item", onBuyItem},
     {"repairItem", "group slot", "dd", PR, "Repairs the specified item", onRepairItem},
     {"splitItem", "group slot", "dd", PR, "Splits the specified item", onSplitItem},
     {"forceUse", "entnum group slot", "ddd", PR, "Forces the entity to use the players item", onForceUse},

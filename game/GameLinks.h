@@ -96,6 +96,30 @@ public:
     virtual bool hasAreas() const { return false; }
 };
 
+// What the game hears from no world at all: no levels, nothing blocked,
+// Normal difficulty. A test derives from it to answer one question.
+class QuietWorld : public WorldAccess {
+public:
+    int getLevelCount() const override { return 0; }
+    bool isLevelLoaded(int) const override { return false; }
+    bool canBePurged(int) const override { return false; }
+    int getLevelDifficulty(int) const override { return 0; }
+    Position getRandomOpenPosition(int) const override { return Position(); }
+    String getLevelName(int) const override { return String(); }
+    bool isPositionBlocked(const Position&) const override { return false; }
+    bool isPositionSightBlocked(const Position&) const override { return false; }
+    bool isAreaBlocked(const Position&, float) const override { return false; }
+    void removeViewer(int) override {}
+};
+
+// The world the running game asks, for the shared rules below the game that
+// depend on it (a monster type's level range by the world's difficulty, the
+// start position of level 0). The game installs its lookup when it is made;
+// until then, and when the lookup finds nothing, the quiet world answers.
+WorldAccess& runningWorldAccess();
+WorldAccess& quietWorldAccess();
+void setRunningWorldLookup(WorldAccess* (*lookup)());
+
 // Animation data of a model, read from the model's file without drawing.
 struct AnimationInfo {
     String name;

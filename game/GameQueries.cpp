@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/Entity.h"
+#include "entities/Sentient.h"
+#include "foundation/Random.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
@@ -94,6 +97,24 @@ void Game::getPlayerLevels(int* minLevel, int* meanLevel, int* maxLevel, Entity*
         *meanLevel = count ? int(std::floor(float(sum) / float(count) + 0.5f)) : 0;
 }
 
+Entity* Game::getRandomPlayer() const
+{
+    Array<Entity*> present;
+    collectPlayers(present);
+    const int pick = Random::getInt(present.count(), 0);
+    return pick < 0 ? nullptr : present[size_t(pick)];
+}
+
+bool Game::isAnyPlayerTargeting(const Entity* entity) const
+{
+    if (!entity)
+        return false;
+    for (Entity* player : players)
+        if (const Sentient* sentient = Sentient::cast(player); sentient && sentient->getSelectedEntity() == entity)
+            return true;
+    return false;
+}
+
 Entity* Game::getClosestPlayer(const Position& place) const
 {
     Entity* closest = nullptr;
@@ -124,8 +145,10 @@ float Game::getDistanceToClosestPlayer(const Position& place) const
 
 bool Game::isPlayerSide(const Entity* entity) const
 {
-    // LATER(covenants): player-run covenants join this test.
-    return entity && entity->kind() == NetworkObjectType::Player;
+    if (!entity)
+        return false;
+    const Covenant* covenant = entity->getCovenant();
+    return entity->kind() == NetworkObjectType::Player || (covenant && covenant->playerControlled());
 }
 
 Covenant* Game::getCovenant(int index) const

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "covenants/FactionSystem.h"
 #include "entities/Entity.h"
 #include "entities/Gate.h"
 #include "entities/Sentient.h"
@@ -96,9 +97,8 @@ void Game::getEntitiesInRadius(const Position& centre, float radius, bool edgeMo
 
 int Game::getAttitude(const Entity* a, const Entity* b) const
 {
-    // LATER(factions): the reputation between sentients; everyone is neutral to everyone.
-    (void)a, (void)b;
-    return 2;
+    const FactionSystem* factions = FactionSystem::instance();
+    return factions ? factions->getReputationLevel(a, b) : FactionSystem::Neutral;
 }
 
 bool Game::acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags)

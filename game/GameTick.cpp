@@ -47,6 +47,7 @@ void Game::update(float dt)
     covenantSystem.think(dt);
     quests.updateScheduler(dt);
     townChats.updateDynamicChats(dt);
+    weather.update(dt);
     townChats.rainChats(dt);
     if (taxTimer.isExpired() || !taxTimer.isActive()) {
         covenantSystem.payUpkeep();

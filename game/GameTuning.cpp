@@ -73,7 +73,6 @@ void Game::loadGameSystem()
                  for (const String& value : values)
                      game.pedestalOffsets.push_back(parsePair(value));
              }});
-        // LATER(behaviours): the behaviour stacks per monster archetype are built here.
         add({"MaxRaidGroupSize", &G::maxRaidGroupSize});
         add({"MaxAdventureGroupSize", &G::maxAdventureGroupSize});
         add({"PotentialRecruitArriveTime", &G::potentialRecruitArriveTime});
@@ -137,6 +136,7 @@ void Game::loadGameSystem()
         return r;
     }();
     readKeyTable(*this, *entry, rows);
+    buildBehaviorStacks();
 }
 
 float Game::getModifiedNumber(ModifiedNumberType type, float value) const

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "entities/Chest.h"
 #include "entities/Gate.h"
@@ -18,6 +19,7 @@
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
+#include "game/PersistentPlayerList.h"
 #include "platform/PlatformSystem.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -155,7 +157,8 @@ void Game::startAdventure(bool load, int covenantStartingLevel, int covenantDiff
                     monsterStartingLevel);
         createTownNpcs();
         marryHouseMates();
-        // LATER(player list): the persistent player list is read here.
+        if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
+            fallen->load();
     }
     worldCreated = true;
     // A loaded world is announced only when its adventure was named.
@@ -397,7 +400,7 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
         if (!monsterType)
             return nullptr;
     }
-    // LATER(vendors): a vendor type is made as a vendor here.
+    // A vendor type makes a vendor.
     Actor* npc = Actor::create(monsterType, std::max(monsterType->MinLevel, 1), false);
     if (!npc)
         return nullptr;
@@ -452,9 +455,9 @@ void Game::marryHouseMates()
             World::getBlockIndex(mate->position, otherLevel, otherBlock);
             if (otherLevel != level || otherBlock != block)
                 continue;
-            if (chance > 0.0f && chance > Random::getFloat(1.0f, 0)) {
-                // LATER(factions): the faction system makes the two spouses here.
-            }
+            FactionSystem* factions = FactionSystem::instance();
+            if (chance > 0.0f && chance > Random::getFloat(1.0f, 0) && factions)
+                factions->makeSpouses(npc, mate, true);
         }
     }
 }

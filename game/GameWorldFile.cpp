@@ -14,6 +14,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "entities/Chest.h"
 #include "entities/Entity.h"
@@ -26,6 +27,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/PersistentPlayerList.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "rules/GameRules.h"
@@ -51,7 +53,6 @@ constexpr int firstVersionWithCleared = 98;
 constexpr int firstVersionWithFixedSpawns = 99;
 constexpr int firstVersionWithSpawnedBefore = 100;
 constexpr int firstVersionWithRespawns = 61;
-constexpr int firstVersionWithWeather = 10;
 constexpr int firstVersionWithRelationships = 89;
 // The day of a file that has none: midsummer.
 constexpr int dayOfOldFiles = 180;
@@ -60,7 +61,6 @@ constexpr int daysPerYear = 360;
 // Smallest stored sizes, in bytes, of the repeated records.
 constexpr int minLevelRecordBytes = 8;     // the block count and the kept count
 constexpr int respawnBytes = 16;           // a position and the seconds left
-constexpr int weatherFrontBytes = 132;     // four timers, then 13 numbers
 constexpr int relationshipBytes = 24;      // five numbers and a flag
 constexpr int factionRecordBytes = 9;      // a name, a reputation, a flag
 constexpr int uniquePlayerBytes = 8;       // an id and a flag
@@ -94,13 +94,22 @@ bool countFits(PackedData& in, int64_t count, int minBytes)
     return false;
 }
 
-// The faction block with no factions, and the reading of one whose records
-// are passed over.
-// LATER(factions): the faction system writes and applies the records.
-void writeFactionBlock(PackedData& out) { out.writeUInt(0); }
+// The faction block: the faction system's, or none without one (its records
+// are then read and dropped).
+void writeFactionBlock(PackedData& out)
+{
+    if (FactionSystem* factions = FactionSystem::instance())
+        factions->writeFactions(out);
+    else
+        out.writeUInt(0);
+}
 
 void readFactionBlock(PackedData& in)
 {
+    if (FactionSystem* factions = FactionSystem::instance()) {
+        factions->readFactions(in);
+        return;
+    }
     const int factions = in.readInt();
     if (!countFits(in, factions, 5))
         return;
@@ -117,25 +126,22 @@ void readFactionBlock(PackedData& in)
     }
 }
 
-// The weather block: no fronts until the weather system keeps them.
-void writeWeatherBlock(PackedData& out) { out.writeInt(0); }
-
-void readWeatherBlock(PackedData& in, int version)
+// The NPC relationship block: the faction system's, or none without one
+// (its records are then read and dropped).
+void writeRelationshipBlock(PackedData& out)
 {
-    if (version < firstVersionWithWeather)
-        return;
-    const int fronts = in.readInt();
-    if (!countFits(in, fronts, weatherFrontBytes))
-        return;
-    for (int i = 0; i < fronts * (weatherFrontBytes / 4) && !in.hasReadError(); ++i)
-        (void)in.readInt();
+    if (FactionSystem* factions = FactionSystem::instance())
+        factions->writeNpcRelationships(out);
+    else
+        out.writeBool(false);
 }
-
-// The NPC relationship block: none until the faction system keeps them.
-void writeRelationshipBlock(PackedData& out) { out.writeBool(false); }
 
 void readRelationshipBlock(PackedData& in, int version)
 {
+    if (FactionSystem* factions = FactionSystem::instance()) {
+        factions->readNpcRelationships(in, version);
+        return;
+    }
     if (version < firstVersionWithRelationships)
         return;
     while (!in.hasReadError() && in.readBool()) {
@@ -396,7 +402,8 @@ bool Game::saveWorld(const String& name)
 bool Game::saveWorldAndPlayers(const String& name)
 {
     const bool saved = saveWorld(name);
-    // LATER(player list): the persistent player list is written here.
+    if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
+        fallen->save();
     return saved;
 }
 
@@ -424,13 +431,11 @@ bool Game::writeWorld(PackedData& out)
     out.writeBool(adventureWon);
     out.writeBool(adventureLost);
     writeFactionBlock(out);
-    writeWeatherBlock(out);
+    weather.write(out);
     out.writeCount(uint32_t(unlocks.count()));
     for (const String& unlock : unlocks)
         out.writeString(unlock);
-    out.writeInt(worldModifiers.count());
-    for (const WorldModifier* modifier : worldModifiers)
-        out.writeString(modifier->getEntryName());
+    WorldModifier::writeList(worldModifiers, out);
 
     for (const GameEntityData& slot : entities) {
         Entity* entity = slot.entity;
@@ -508,7 +513,8 @@ bool Game::loadWorld(const String& name)
 bool Game::loadWorldAndPlayers(const String& name)
 {
     const bool loaded = loadWorld(name);
-    // LATER(player list): the persistent player list is read here.
+    if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
+        fallen->load();
     return loaded;
 }
 
@@ -602,7 +608,7 @@ bool Game::readWorld(PackedData& in, const String& fileName)
         adventureLost = in.readBool();
     }
     readFactionBlock(in);
-    readWeatherBlock(in, version);
+    weather.read(in, version);
 
     const int unlockCount = in.readInt();
     if (!countFits(in, unlockCount, 1))

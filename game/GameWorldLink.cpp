@@ -1,30 +1,9 @@
 // The Game's link to the world of levels: the world a test set, else the
 // running World (which answers the game's questions itself), else the quiet
-// answers (no levels loaded, nothing blocked); and the world's level events.
+// answers (game/GameLinks.cpp); and the world's level events.
 
 #include "game/Game.h"
 #include "world/World.h"
-
-namespace {
-
-// What the game hears from no world at all.
-class QuietWorld : public WorldAccess {
-public:
-    int getLevelCount() const override { return 0; }
-    bool isLevelLoaded(int) const override { return false; }
-    bool canBePurged(int) const override { return false; }
-    int getLevelDifficulty(int) const override { return 0; }
-    Position getRandomOpenPosition(int) const override { return Position(); }
-    String getLevelName(int) const override { return String(); }
-    bool isPositionBlocked(const Position&) const override { return false; }
-    bool isPositionSightBlocked(const Position&) const override { return false; }
-    bool isAreaBlocked(const Position&, float) const override { return false; }
-    void removeViewer(int) override {}
-};
-
-QuietWorld quietWorld;
-
-}
 
 WorldAccess* Game::getWorld() const
 {
@@ -32,7 +11,7 @@ WorldAccess* Game::getWorld() const
         return world;
     if (World* levels = World::instance())
         return levels;
-    return &quietWorld;
+    return &quietWorldAccess();
 }
 
 WorldAccess* Game::runningWorld()
@@ -41,7 +20,7 @@ WorldAccess* Game::runningWorld()
         return instance_->getWorld();
     if (World* levels = World::instance())
         return levels;
-    return &quietWorld;
+    return &quietWorldAccess();
 }
 
 void Game::registerLevelCallbacks()

@@ -5,11 +5,13 @@
 //
 // Every place that waits for a system not built yet carries the LATER marker
 // with the system's name, so one grep for it lists what is left. The names:
-//   quests, covenants, factions, behaviours, hazards, weather, victory,
-//   town chats, ambient creatures, trades, vendors, tutor, player gates,
-//   known gates, player list, notices, music, world effects, monster upgrades,
-//   dungeon rules, key sharing, hamstring, projectile speed, use skills, world link,
+//   quests, covenants, factions, behaviours, victory,
+//   town chats, ambient creatures, trades, equipment swaps, tutor, player gates,
+//   known gates, notices, music, world effects, monster upgrades,
+//   dungeon rules, key sharing, hamstring, projectile speed, use skills,
 //   network, client, renderer, ui, sound, localisation, memory statistics.
+//   Covenant parts still to come: guards, recruits, offers, stores, raids,
+//   covenant news; and game systems (the kill observers).
 
 #include "foundation/String.h"
 #include "foundation/Vector.h"
@@ -39,12 +41,13 @@ struct QuestsStandIn {
     }
 };
 
-// LATER(covenants): the covenants' thinking, upkeep and standing.
+// The covenants as the tick asks for them: the Game's list (GameCovenants.cpp).
 struct CovenantsStandIn {
-    void think(float dt) { (void)dt; }
+    void think(float dt);
+    // LATER(guards): each covenant collects its taxes and pays its guards.
     void payUpkeep() {}
-    Covenant* strongest() const { return nullptr; }
-    Covenant* ofPlayer(int slot) const { (void)slot; return nullptr; }
+    Covenant* strongest() const;
+    Covenant* ofPlayer(int slot) const;
 };
 
 // LATER(victory): the tests that end an adventure and what a win or a loss does.
@@ -72,12 +75,3 @@ struct AmbientCreaturesStandIn {
     void spawn() {}
 };
 
-// LATER(weather): the weather fronts; calm everywhere until then.
-struct WeatherStandIn {
-    void getWeatherAt(const Position& place, float& rain, Vector2& wind) const
-    {
-        (void)place;
-        rain = 0.0f;
-        wind = Vector2();
-    }
-};

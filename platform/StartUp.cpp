@@ -1,5 +1,7 @@
 #include "platform/StartUp.h"
 
+#include "client/ClientFrontEnd.h"
+#include "client/GameClient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
@@ -19,6 +21,7 @@
 #include "foundation/VirtualKeySystem.h"
 #include "game/Game.h"
 #include "game/ServerServices.h"
+#include "net/GameServer.h"
 #include "net/NetworkSystem.h"
 #include "platform/InputSystem.h"
 #include "platform/PlatformSystem.h"
@@ -55,7 +58,7 @@ UserVarSystemBase* vars()
 
 void returnToMainMenu()
 {
-    // LATER(network): the player is released and the server stopped.
+    // LATER(client): the client front end lets go of its player.
     // LATER(ui): the main menu comes back.
     if (World::instance())
         World::instance()->reset();
@@ -74,21 +77,28 @@ void commandExitWithoutSave(const Array<String>&)
 
 void commandStartServer(const Array<String>&)
 {
-    logWarning("Cannot start a server: networking is not available\n");
+    if (GameServer* server = GameServer::instance())
+        server->startNetwork(true);
 }
 
 void commandStartInternetServer(const Array<String>&)
 {
-    logWarning("Cannot start a server: networking is not available\n");
+    if (GameServer* server = GameServer::instance())
+        server->startNetwork(true);
+    // LATER(master server): the server is listed with the master server of its zone.
 }
 
 void commandDisconnect(const Array<String>&)
 {
+    if (GameServer* server = GameServer::instance())
+        server->disconnect();
     returnToMainMenu();
 }
 
 void commandLeaveGame(const Array<String>&)
 {
+    if (GameServer* server = GameServer::instance())
+        server->stop();
     returnToMainMenu();
 }
 
@@ -136,8 +146,13 @@ void commandStart(const Array<String>& args)
     const String& startWhat = args.size() > 0 ? args[0] : String();
     bool multiplayer = args.size() > 2 && args[2].toInt() != 0;
     if (startWhat == "client" || startWhat == "both") {
-        // LATER(client): a character is loaded and a world started with the client and server game objects.
-        logWarning("Cannot start a game: the game itself is not available yet\n");
+        // LATER(character file): the chosen character is loaded before the join.
+        if (startWhat == "both" && GameServer::instance()) {
+            // LATER(world creation): the adventure chosen in the set-up menus.
+            GameServer::instance()->startGame(AdventureSettings(), multiplayer);
+        }
+        if (ClientFrontEnd* client = ClientFrontEnd::instance())
+            client->startGame(multiplayer, false);
         return;
     }
     if (!multiplayer && vars())
@@ -163,8 +178,9 @@ void commandResumeGame(const Array<String>&)
 
 void commandTryAutoStart(const Array<String>&)
 {
-    // Only a running multiplayer server auto-starts its world; there is no
-    // game server in this build, so there is never one running.
+    // Only a running multiplayer server auto-starts its world.
+    // LATER(ui): with autoStartServer set, it starts the new world through
+    // the set-up menu's lines, which do not exist yet.
 }
 
 void startUp(void* windowContext, void* displayContext)
@@ -194,6 +210,11 @@ void startUp(void* windowContext, void* displayContext)
         frameClock().currentMs = now;
     };
     startServerServices(server);
+    ClientFrontEnd::create();
+    ClientFrontEnd::instance()->registerCommands();
+    GameClient::create();
+    GameServer::create();
+    GameServer::instance()->registerCommands();
     registerTopLevelCommands();
     GraphicsSystem::instance()->showCursor();
 }
@@ -232,8 +253,8 @@ void saveRunningGame()
     GameRules* rules = GameRules::instance();
     if (!rules || !rules->UsesSaveGames)
         return;
-    // The character and the world are saved by the client front end and the
-    // game server, which this build does not have: nothing runs to save.
+    // LATER(client): the client front end saves its character and has the
+    // game server save the world under that name (GameServer::saveGame).
 }
 
 void shutDown(bool saveGame)
@@ -257,6 +278,9 @@ void shutDown(bool saveGame)
     if (Profiler::instance())
         Profiler::instance()->printOverall();
 
+    GameServer::destroy();
+    ClientFrontEnd::destroy();
+    GameClient::destroy();
     stopServerServices();
     NetworkSystem::destroyInstance();
     VirtualKeySystem::destroy();
@@ -290,10 +314,13 @@ void shutDown(bool saveGame)
 
 int getFrameSleepMs()
 {
-    // LATER(network): a multiplayer server (or a movie) keeps the full rate in the
-    // background; an inactive or minimised program always rests.
+    // A multiplayer server keeps the full rate in the background; otherwise
+    // an inactive or minimised program rests.
+    // LATER(client): a movie keeps the full rate too.
+    GameServer* server = GameServer::instance();
+    const bool serving = server && server->isNetworkStarted() && server->isMultiplayer();
     SystemInfo* info = SystemInfo::instance();
-    if (info && (!info->isActive() || info->isMinimized()))
+    if (!serving && info && (!info->isActive() || info->isMinimized()))
         return 100;
     GraphicsSystem* graphics = GraphicsSystem::instance();
     return graphics ? graphics->getFrameWaitTime(frameClock().deltaMs) : 0;
@@ -317,13 +344,28 @@ void runFrame()
     World::instance()->finishLevelLoads();
     if (!PlatformSystem::instance()->isActive())
         setRunning(false);
+    GameServer* server = GameServer::instance();
+    // LATER(client): the client front end's pause state goes to the server.
+    if (server)
+        server->update(clock.deltaMs, false);
     // The client's receive step runs the input system's per-frame update.
     InputSystem::instance()->update();
+    ClientFrontEnd* client = ClientFrontEnd::instance();
+    if (client) {
+        client->receive();
+        client->update(elapsedSeconds);
+    }
+    if (server)
+        server->runTicks(elapsedSeconds);
+    if (client)
+        client->render(elapsedSeconds);
     DebugSystem::instance()->update(elapsedSeconds);
     // LATER(client): the client front end's render step draws the frame.
     GraphicsSystem::instance()->drawFrame(elapsedSeconds);
     // The client's draw step ends by clearing this frame's presses.
     InputSystem::instance()->clearFrameState();
+    if (server)
+        server->endFrame();
     Profiler::instance()->endFrame();
     PlatformSystem::instance()->sleep(getFrameSleepMs());
 }

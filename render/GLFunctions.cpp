@@ -2,7 +2,32 @@
 
 #include <cstring>
 
+#include "render/GraphicsSystem.h"
+
 namespace {
+
+// The extension entry points come from the platform with the context.
+void compressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width, GLsizei height,
+                          GLint border, GLsizei size, const void* data)
+{
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    if (graphics && graphics->compressedTexImage2D)
+        graphics->compressedTexImage2D(target, level, internalFormat, width, height, border, size, data);
+}
+
+void lockArrays(GLint first, GLsizei count)
+{
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    if (graphics && graphics->lockArrays)
+        graphics->lockArrays(first, count);
+}
+
+void unlockArrays()
+{
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    if (graphics && graphics->unlockArrays)
+        graphics->unlockArrays();
+}
 
 const GLFunctions realTable = {
     glEnable,      glDisable,     glClearColor, glClearDepth,   glClearStencil, glClear,       glDrawBuffer,
@@ -11,8 +36,12 @@ const GLFunctions realTable = {
     glTexEnvi,     glShadeModel,  glPolygonMode, glStencilMask, glStencilFunc,  glStencilOp,   glDepthFunc,
     glDepthMask,   glColorMask,   glAlphaFunc,  glBlendFunc,    glBindTexture,  glBegin,       glEnd,
     glVertex3f,    glTexCoord2f,  glPushMatrix, glPopMatrix,    glReadPixels,
+    glTexParameterf, glDeleteTextures, glTexImage2D, compressedTexImage2D, glGetFloatv,
+    glEnableClientState, glDisableClientState, glVertexPointer, glTexCoordPointer, glColorPointer,
+    glColor3f, glDrawElements, lockArrays, unlockArrays,
 };
 
+const GLFunctions* installed = &realTable;
 GLRecorder* recorder = nullptr;
 
 void put(const char* name, std::initializer_list<double> args)
@@ -71,18 +100,60 @@ const GLFunctions recordingTable = {
     [](GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid*) {
         put("ReadPixels", {double(x), double(y), double(w), double(h), double(format), double(type)});
     },
+    [](GLenum target, GLenum pname, GLfloat param) { put("TexParameterf", {double(target), double(pname), param}); },
+    [](GLsizei n, const GLuint* textures) { put("DeleteTextures", {double(n), n > 0 ? double(textures[0]) : 0.0}); },
+    [](GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h, GLint border, GLenum format,
+       GLenum type, const void* pixels) {
+        put("TexImage2D", {double(target), double(level), double(internalFormat), double(w), double(h),
+                           double(border), double(format), double(type)});
+        if (recorder)
+            recorder->keepUpload(level, w, h, format, w * h * (format == GL_RGBA ? 4 : 3), pixels);
+    },
+    [](GLenum target, GLint level, GLenum format, GLsizei w, GLsizei h, GLint border, GLsizei size,
+       const void* data) {
+        put("CompressedTexImage2D", {double(target), double(level), double(format), double(w), double(h),
+                                     double(border), double(size)});
+        if (recorder)
+            recorder->keepUpload(level, w, h, format, size, data);
+    },
+    [](GLenum pname, GLfloat* params) {
+        if (params)
+            params[0] = recorder ? recorder->floatAnswer(pname) : 0.0f;
+    },
+    [](GLenum array) { put("EnableClientState", {double(array)}); },
+    [](GLenum array) { put("DisableClientState", {double(array)}); },
+    [](GLint size, GLenum type, GLsizei stride, const void*) {
+        put("VertexPointer", {double(size), double(type), double(stride)});
+    },
+    [](GLint size, GLenum type, GLsizei stride, const void*) {
+        put("TexCoordPointer", {double(size), double(type), double(stride)});
+    },
+    [](GLint size, GLenum type, GLsizei stride, const void*) {
+        put("ColorPointer", {double(size), double(type), double(stride)});
+    },
+    [](GLfloat r, GLfloat g, GLfloat b) { put("Color3f", {r, g, b}); },
+    [](GLenum mode, GLsizei count, GLenum type, const void*) {
+        put("DrawElements", {double(mode), double(count), double(type)});
+    },
+    [](GLint first, GLsizei count) { put("LockArrays", {double(first), double(count)}); },
+    [] { put("UnlockArrays", {}); },
 };
 
 }
 
 const GLFunctions& gl()
 {
-    return recorder ? recordingTable : realTable;
+    return recorder ? recordingTable : *installed;
 }
 
 const GLFunctions& realGLFunctions()
 {
     return realTable;
+}
+
+void installGLFunctions(const GLFunctions* table)
+{
+    installed = table ? table : &realTable;
 }
 
 GLRecorder::GLRecorder() : previous_(recorder)
@@ -152,4 +223,57 @@ void GLRecorder::setLastMatrix(const GLfloat* m)
 {
     if (m)
         std::memcpy(lastMatrix_, m, sizeof lastMatrix_);
+}
+
+Array<String> GLRecorder::lines() const
+{
+    Array<String> list;
+    for (const GLCall& call : calls_) {
+        std::ostringstream out;
+        out << call.name;
+        for (double arg : call.args)
+            out << ' ' << arg;
+        list.push_back(out.str());
+    }
+    return list;
+}
+
+int GLRecorder::countLine(const String& text) const
+{
+    int n = 0;
+    for (const String& each : lines())
+        n += each == text ? 1 : 0;
+    return n;
+}
+
+void GLRecorder::keepUpload(int level, int width, int height, GLenum format, int size, const void* data)
+{
+    GLUpload upload;
+    upload.level = level;
+    upload.width = width;
+    upload.height = height;
+    upload.format = format;
+    upload.size = size;
+    upload.address = data;
+    if (data && size > 0)
+        upload.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    uploads_.push_back(std::move(upload));
+}
+
+void GLRecorder::answerFloat(GLenum name, float value)
+{
+    for (auto& answer : floatAnswers_)
+        if (answer.first == name) {
+            answer.second = value;
+            return;
+        }
+    floatAnswers_.push_back({name, value});
+}
+
+float GLRecorder::floatAnswer(GLenum name) const
+{
+    for (const auto& answer : floatAnswers_)
+        if (answer.first == name)
+            return answer.second;
+    return 0.0f;
 }

@@ -5,6 +5,10 @@
 // and arguments of the calls with no display. gl() is the table in use.
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+#include <sstream>
 
 #include "foundation/Containers.h"
 #include "foundation/String.h"
@@ -50,12 +54,36 @@ struct GLFunctions {
     void (*PushMatrix)();
     void (*PopMatrix)();
     void (*ReadPixels)(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
+    // Texture uploads and parameters.
+    void (*TexParameterf)(GLenum target, GLenum pname, GLfloat param);
+    void (*DeleteTextures)(GLsizei n, const GLuint* textures);
+    void (*TexImage2D)(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                       GLint border, GLenum format, GLenum type, const void* pixels);
+    // An extension entry point the platform looks up with the context; without it nothing is uploaded.
+    void (*CompressedTexImage2D)(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
+                                 GLsizei height, GLint border, GLsizei size, const void* data);
+    void (*GetFloatv)(GLenum pname, GLfloat* params);
+    // Client arrays and the batched draw.
+    void (*EnableClientState)(GLenum array);
+    void (*DisableClientState)(GLenum array);
+    void (*VertexPointer)(GLint size, GLenum type, GLsizei stride, const void* pointer);
+    void (*TexCoordPointer)(GLint size, GLenum type, GLsizei stride, const void* pointer);
+    void (*ColorPointer)(GLint size, GLenum type, GLsizei stride, const void* pointer);
+    void (*Color3f)(GLfloat red, GLfloat green, GLfloat blue);
+    void (*DrawElements)(GLenum mode, GLsizei count, GLenum type, const void* indices);
+    // Compiled vertex arrays; they do nothing when the driver lacks the extension.
+    void (*LockArrays)(GLint first, GLsizei count);
+    void (*UnlockArrays)();
 };
 
 // The table in use: the real one unless a recorder is installed.
 const GLFunctions& gl();
 // The driver's own entry points.
 const GLFunctions& realGLFunctions();
+// Puts a table of the caller's own in place of the driver's (a benchmark
+// that only counts calls); null puts the driver's back. A recorder still
+// comes first while one exists.
+void installGLFunctions(const GLFunctions* table);
 
 // One recorded call: its name without the "gl" prefix and its arguments as
 // numbers (enums and bit masks as their values, pointers as 0). A step of a
@@ -64,6 +92,28 @@ struct GLCall {
     String name;
     Array<double> args;
 };
+
+// One texture level that reached TexImage2D or CompressedTexImage2D, with a
+// copy of its bytes (width x height x 3 or 4 for plain uploads).
+struct GLUpload {
+    int level = 0;
+    int width = 0;
+    int height = 0;
+    GLenum format = 0;
+    int size = 0;
+    const void* address = nullptr;
+    Array<uint8_t> bytes;
+};
+
+// A call as GLRecorder::lines() writes it: glLine("Enable", GL_BLEND).
+template <typename... Args>
+String glLine(const char* name, Args... args)
+{
+    std::ostringstream out;
+    out << name;
+    ((out << ' ' << double(args)), ...);
+    return out.str();
+}
 
 // Installs the recording table while it lives; the previous table comes
 // back on destruction. One recorder at a time, on the thread that draws.
@@ -78,7 +128,11 @@ public:
 
     void record(const char* name, std::initializer_list<double> args);
     void note(const String& step);
-    void clear() { calls_.clear(); }
+    void clear()
+    {
+        calls_.clear();
+        uploads_.clear();
+    }
 
     const Array<GLCall>& calls() const { return calls_; }
     // The names in order. GetError is answered, never recorded: debug
@@ -87,6 +141,18 @@ public:
     // The first call of that name at or after from; -1 when none.
     int find(const String& name, int from = 0) const;
     int count(const String& name) const;
+
+    // Each call as one line of text, "Name arg arg", numbers printed the
+    // way glLine() prints them, so a test compares whole calls.
+    Array<String> lines() const;
+    int countLine(const String& text) const;
+
+    const Array<GLUpload>& uploads() const { return uploads_; }
+    void keepUpload(int level, int width, int height, GLenum format, int size, const void* data);
+
+    // What GetFloatv answers for that name; 0 for any other.
+    void answerFloat(GLenum name, float value);
+    float floatAnswer(GLenum name) const;
 
     // What GetError answers next; it answers GL_NO_ERROR after that.
     void queueError(GLenum error) { queuedErrors_.push_back(error); }
@@ -98,6 +164,8 @@ public:
 
 private:
     Array<GLCall> calls_;
+    Array<GLUpload> uploads_;
+    Array<std::pair<GLenum, float>> floatAnswers_;
     Array<GLenum> queuedErrors_;
     float lastMatrix_[16] = {};
     GLRecorder* previous_ = nullptr;

@@ -1,16 +1,16 @@
 #include "render/GLStateCache.h"
 
-#include "render/GLCalls.h"
+#include "render/GLFunctions.h"
 
 void GLStateCache::setCullFace(bool enabled, GLenum face, bool force)
 {
     if (!force && enabled == cullEnabled_ && (!enabled || face == cullFace_))
         return;
     if (enabled) {
-        gl().enable(GL_CULL_FACE);
-        gl().cullFace(face);
+        gl().Enable(GL_CULL_FACE);
+        gl().CullFace(face);
     } else {
-        gl().disable(GL_CULL_FACE);
+        gl().Disable(GL_CULL_FACE);
     }
     cullEnabled_ = enabled;
     cullFace_ = face;
@@ -21,9 +21,9 @@ void GLStateCache::setDepthTest(bool enabled, bool force)
     if (!force && enabled == depthTestEnabled_)
         return;
     if (enabled)
-        gl().enable(GL_DEPTH_TEST);
+        gl().Enable(GL_DEPTH_TEST);
     else
-        gl().disable(GL_DEPTH_TEST);
+        gl().Disable(GL_DEPTH_TEST);
     depthTestEnabled_ = enabled;
 }
 
@@ -31,7 +31,7 @@ void GLStateCache::setDepthMask(bool enabled, bool force)
 {
     if (!force && enabled == depthWritesEnabled_)
         return;
-    gl().depthMask(enabled ? GL_TRUE : GL_FALSE);
+    gl().DepthMask(enabled ? GL_TRUE : GL_FALSE);
     depthWritesEnabled_ = enabled;
 }
 
@@ -40,7 +40,7 @@ void GLStateCache::setColorMask(bool enabled, bool force)
     if (!force && enabled == colorWritesEnabled_)
         return;
     const GLboolean value = enabled ? GL_TRUE : GL_FALSE;
-    gl().colorMask(value, value, value, value);
+    gl().ColorMask(value, value, value, value);
     colorWritesEnabled_ = enabled;
 }
 
@@ -48,7 +48,7 @@ void GLStateCache::setDepthFunc(GLenum function, bool force)
 {
     if (!force && function == depthFunction_)
         return;
-    gl().depthFunc(function);
+    gl().DepthFunc(function);
     depthFunction_ = function;
 }
 
@@ -58,10 +58,10 @@ void GLStateCache::setBlend(bool enabled, GLenum source, GLenum destination, boo
         (!enabled || (source == blendSource_ && destination == blendDestination_)))
         return;
     if (enabled) {
-        gl().enable(GL_BLEND);
-        gl().blendFunc(source, destination);
+        gl().Enable(GL_BLEND);
+        gl().BlendFunc(source, destination);
     } else {
-        gl().disable(GL_BLEND);
+        gl().Disable(GL_BLEND);
     }
     blendEnabled_ = enabled;
     blendSource_ = source;
@@ -74,10 +74,10 @@ void GLStateCache::setAlphaTest(bool enabled, GLenum function, float reference, 
         (!enabled || (function == alphaFunction_ && reference == alphaReference_)))
         return;
     if (enabled) {
-        gl().enable(GL_ALPHA_TEST);
-        gl().alphaFunc(function, reference);
+        gl().Enable(GL_ALPHA_TEST);
+        gl().AlphaFunc(function, reference);
     } else {
-        gl().disable(GL_ALPHA_TEST);
+        gl().Disable(GL_ALPHA_TEST);
     }
     alphaTestEnabled_ = enabled;
     alphaFunction_ = function;
@@ -90,10 +90,10 @@ void GLStateCache::setStencil(bool enabled, GLenum function, int32_t reference, 
         (!enabled || (function == stencilFunction_ && reference == stencilReference_)))
         return;
     if (enabled) {
-        gl().enable(GL_STENCIL_TEST);
-        gl().stencilFunc(function, reference, ~GLuint(0));
+        gl().Enable(GL_STENCIL_TEST);
+        gl().StencilFunc(function, reference, ~GLuint(0));
     } else {
-        gl().disable(GL_STENCIL_TEST);
+        gl().Disable(GL_STENCIL_TEST);
     }
     stencilEnabled_ = enabled;
     stencilFunction_ = function;
@@ -105,7 +105,7 @@ void GLStateCache::setStencilOp(GLenum fail, GLenum depthFail, GLenum depthPass,
     if (!force && (!stencilEnabled_ ||
                    (fail == stencilFail_ && depthFail == stencilDepthFail_ && depthPass == stencilDepthPass_)))
         return;
-    gl().stencilOp(fail, depthFail, depthPass);
+    gl().StencilOp(fail, depthFail, depthPass);
     stencilFail_ = fail;
     stencilDepthFail_ = depthFail;
     stencilDepthPass_ = depthPass;
@@ -113,14 +113,14 @@ void GLStateCache::setStencilOp(GLenum fail, GLenum depthFail, GLenum depthPass,
 
 void GLStateCache::setTextureWrap(GLenum wrapS, GLenum wrapT)
 {
-    gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(wrapS));
-    gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(wrapT));
+    gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(wrapS));
+    gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(wrapT));
     wrapS_ = wrapS;
     wrapT_ = wrapT;
 }
 
 void GLStateCache::setTextureFilter(GLenum minification, GLenum magnification)
 {
-    gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minification));
-    gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(magnification));
+    gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minification));
+    gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(magnification));
 }

@@ -10,7 +10,10 @@
 #include "foundation/VirtualKeySystem.h"
 #include "platform/InputSystem.h"
 #include "render/FontResource.h"
+#include "platform/TimerSystem.h"
 #include "render/GLFunctions.h"
+#include "render/TextureFiles.h"
+#include "render/TextureResource.h"
 #include "rules/GameRules.h"
 
 GraphicsSystem* GraphicsSystem::instance_ = nullptr;
@@ -82,8 +85,29 @@ GraphicsSystem::GraphicsSystem() : contextLock_(CriticalSection::create())
 GraphicsSystem::~GraphicsSystem()
 {
     destroyScreenLayer();
+    if (batchEnvironment_)
+        TextureUploader::destroy();
     delete contextLock_;
 }
+
+// What the surface batch asks of the renderer: the camera's view test,
+// coordinates and axes, and the white texture.
+class GraphicsBatchEnvironment : public BatchEnvironment {
+public:
+    explicit GraphicsBatchEnvironment(GraphicsSystem& graphics) : graphics_(graphics) {}
+
+    bool isBoxOutsideView(const Vector3& lower, const Vector3& upper) override
+    {
+        return graphics_.isBoxOutsideView(lower, upper);
+    }
+    Vector3 toRenderVector(const Position3& position) override { return graphics_.toRenderVector(position); }
+    Matrix3x3 getCameraRotation() override { return graphics_.getCameraRotation(); }
+    Vector3 getEyePosition() override { return graphics_.toRenderVector(graphics_.getCameraEye()); }
+    int32_t getWhiteTexture() override { return graphics_.getWhiteTextureName(); }
+
+private:
+    GraphicsSystem& graphics_;
+};
 
 void GraphicsSystem::setInstance(GraphicsSystem* system)
 {
@@ -192,6 +216,8 @@ void GraphicsSystem::registerCommands()
 
     if (VirtualKeySystem* keys = VirtualKeySystem::instance())
         screenshotKey_ = keys->findVirtualKey("VirtualTakeScreenshot", true);
+
+    registerTextureProcessors();
 }
 
 void GraphicsSystem::chooseDisplaySize()
@@ -240,8 +266,40 @@ void GraphicsSystem::initGL(void* displayContext)
     const float halfCell = (rules ? float(rules->TileSize) : worldGrid().cellWidth) / 2.0f;
     tileCullRadius_ = 1.1f * std::sqrt(2.0f * halfCell * halfCell);
 
+    createSurfaceSystems();
     loadCursors();
     initialised_ = true;
+}
+
+void GraphicsSystem::createSurfaceSystems()
+{
+    if (!batchEnvironment_)
+        batchEnvironment_ = std::make_unique<GraphicsBatchEnvironment>(*this);
+    surfaces_ = std::make_unique<RenderSurfaceQueue>();
+    surfaces_->setCulling(batchEnvironment_.get(), cullTilesVar_.getInt() != 0);
+    batch_ = std::make_unique<SurfaceBatch>(stateCache_, *batchEnvironment_);
+    fillBatchSettings();
+
+    // A restart keeps the uploader: the loader thread may be inside an
+    // upload, waiting for the context, and must find it there afterwards.
+    TextureUploader::create();
+    TextureUploader* uploader = TextureUploader::instance();
+    acquireContext(false);
+    uploader->setStateCache(&stateCache_);
+    uploader->setFilteringQuality(filteringQualityVar_.getInt());
+    uploader->setCompressedTextures(hasExtension("GL_EXT_texture_compression_s3tc", false));
+    uploader->initAnisotropy(hasExtension("GL_EXT_texture_filter_anisotropic", false),
+                             anisotropicValueVar_.getFloat());
+    uploader->applyAnisotropy(anisotropicVar_.getBool(), anisotropicValueVar_.getFloat());
+    releaseContext();
+}
+
+void GraphicsSystem::destroySurfaceSystems()
+{
+    batch_.reset();
+    surfaces_.reset();
+    if (!restarting_)
+        TextureUploader::destroy();
 }
 
 bool GraphicsSystem::openDisplay(bool fatalOnFailure)
@@ -301,17 +359,79 @@ void GraphicsSystem::setFixedState()
     g.Disable(GL_LIGHTING);
     g.StencilMask(0xffffffffu);
     g.ClearStencil(0);
-    // LATER(render surfaces): these go through the state cache, each forced to the
-    // hardware, so that the cache's record starts true.
-    g.DepthFunc(GL_LEQUAL);
-    g.DepthMask(GL_TRUE);
-    g.Enable(GL_DEPTH_TEST);
-    g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    g.Disable(GL_ALPHA_TEST);
-    g.Disable(GL_CULL_FACE);
-    g.Disable(GL_BLEND);
-    g.Disable(GL_STENCIL_TEST);
-    g.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    // Each forced to the hardware, so that the cache's record starts true.
+    stateCache_.setDepthFunc(GL_LEQUAL, true);
+    stateCache_.setDepthMask(true, true);
+    stateCache_.setDepthTest(true, true);
+    stateCache_.setColorMask(true, true);
+    stateCache_.setAlphaTest(false, GL_ALWAYS, 0.0f, true);
+    stateCache_.setCullFace(false, GL_BACK, true);
+    stateCache_.setBlend(false, GL_ONE, GL_ZERO, true);
+    stateCache_.setStencil(false, GL_ALWAYS, 0, true);
+    stateCache_.setStencilOp(GL_KEEP, GL_KEEP, GL_KEEP, true);
+}
+
+void GraphicsSystem::resetGLState()
+{
+    stateCache_.setDepthTest(false, true);
+    stateCache_.setDepthMask(false, true);
+    stateCache_.setCullFace(false, GL_BACK, true);
+    stateCache_.setStencil(false, GL_ALWAYS, 0, true);
+    stateCache_.setColorMask(true, true);
+}
+
+int32_t GraphicsSystem::getWhiteTextureName() const
+{
+    // Any kind without a name of its own is White.
+    return getTextureGLId(getNamedTexture(0));
+}
+
+void GraphicsSystem::clearRenderSurfaces()
+{
+    if (surfaces_)
+        surfaces_->clearRenderSurfaces();
+}
+
+void GraphicsSystem::drawSurfaces()
+{
+    if (!surfaces_ || !batch_)
+        return;
+    batch_->drawSurfaces(surfaces_->getSurfaces());
+    trianglesThisFrame_ += batch_->counters.triangles;
+    trianglePassesThisFrame_ += batch_->counters.trianglePasses;
+    batch_->counters = BatchCounters();
+}
+
+void GraphicsSystem::addGroundDecal(const ResourceHandle& shader, const Position3& p, float size, const Color& color,
+                                    float alpha)
+{
+    if (!surfaces_)
+        return;
+    const Vector3 centre = toRenderVector(p);
+    const float half = size / 2.0f;
+    surfaces_->addTileSurface(Vector3(centre.x - half, centre.y - half, centre.z + 1.0f),
+                              Vector3(centre.x + half, centre.y + half, centre.z + 1.0f), shader, false, true, color,
+                              alpha);
+}
+
+void GraphicsSystem::fillBatchSettings()
+{
+    if (!batch_)
+        return;
+    BatchSettings& settings = batch_->settings;
+    settings.showNormals = showNormalsVar_.getInt();
+    settings.showTris = showTrisVar_.getInt();
+    settings.betterLighting = useBetterLighting();
+    settings.filteringQuality = filteringQualityVar_.getInt();
+    settings.detailModelMovement = detailModelMovementVar_.getBool();
+    settings.textureUsage = textureUsageVar_.getBool();
+    settings.frameNumber = frameNumber_;
+    const uint32_t milliseconds = TimerSystem::instance() ? TimerSystem::instance()->getMilliseconds() : 0;
+    settings.milliseconds = milliseconds;
+    settings.seconds = float(milliseconds) / 1000.0f;
+    settings.minuteTime = float(milliseconds % 60000u) / 60000.0f;
+    if (surfaces_)
+        surfaces_->setCulling(batchEnvironment_.get(), cullTilesVar_.getInt() != 0);
 }
 
 void GraphicsSystem::vidRestart()
@@ -323,8 +443,8 @@ void GraphicsSystem::vidRestart()
         resources->reloadExtension("rtx", false, -1);
         resources->reloadExtension("ctx", false, -1);
     }
-    shutDown();
     restarting_ = true;
+    shutDown();
     initGL(displayContext_);
     restarting_ = false;
     bloomScreenTexture_ = -1;
@@ -488,6 +608,7 @@ void GraphicsSystem::updateShadowType()
 void GraphicsSystem::shutDown()
 {
     initialised_ = false;
+    destroySurfaceSystems();
     restoreGamma();
     shutDownDisplay();
 }

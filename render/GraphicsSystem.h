@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/Containers.h"
 #include "foundation/Geometry.h"
@@ -23,6 +24,9 @@
 #include "foundation/UserVarSystem.h"
 #include "platform/PlatformSystem.h"
 #include "render/FrameSystems.h"
+#include "render/GLStateCache.h"
+#include "render/RenderSurface.h"
+#include "render/SurfaceBatch.h"
 
 class CriticalSection;
 class ModelResource;
@@ -305,6 +309,26 @@ public:
     // client front end yet the renderer answers it itself.
     Vector2 worldToScreen(const Vector3& p) const;
 
+    // ---- render surfaces, the state cache and textures ----
+
+    // Fixed-function state changes go through this cache.
+    GLStateCache& getStateCache() { return stateCache_; }
+    // The frame's surface list and the batch that flushes it; they live from
+    // initGL to shutDown (and so are made again by vidRestart), null outside.
+    RenderSurfaceQueue* getRenderSurfaces() { return surfaces_.get(); }
+    SurfaceBatch* getSurfaceBatch() { return batch_.get(); }
+    void clearRenderSurfaces();
+    // Every queued surface sorted and drawn in batches.
+    void drawSurfaces();
+    // A tile surface of side size centred on p, one unit above it: the
+    // selection and target markers under entities.
+    void addGroundDecal(const ResourceHandle& shader, const Position3& p, float size, const Color& color, float alpha);
+    // Depth test, depth writes, culling and stencil off, colour writes on,
+    // each forced so the cache and the driver agree again.
+    void resetGLState();
+    // The GL name of TextureNameWhite; -1 while it is not loaded.
+    int32_t getWhiteTextureName() const;
+
     // Optional extension entry points, null when absent.
     PFNGLLOCKARRAYSEXTPROC lockArrays = nullptr;
     PFNGLUNLOCKARRAYSEXTPROC unlockArrays = nullptr;
@@ -417,13 +441,24 @@ private:
     void updatePerspectiveOffsets();
     // A position in the coordinates of the camera target's level.
     Vector3 toRenderVector(const Position3& position) const;
+    // The surface queue, batch and texture uploader of one context.
+    void createSurfaceSystems();
+    void destroySurfaceSystems();
+    // The batch's settings and clocks from the user variables, every frame.
+    void fillBatchSettings();
     // Points the grid squares of the debug grids.
     void beginDebugGrid();
     void endDebugGrid();
 
+    friend class GraphicsBatchEnvironment;
+
     FrameSystems frameSystems_;
     ScreenLayer* screenLayer_ = nullptr;
     double fpsClock_ = 0.0;
+    GLStateCache stateCache_;
+    std::unique_ptr<BatchEnvironment> batchEnvironment_;
+    std::unique_ptr<RenderSurfaceQueue> surfaces_;
+    std::unique_ptr<SurfaceBatch> batch_;
     UserVarHandle uiHardwareCursorVar_;
     int frameNumber_ = 0;
     int trianglesThisFrame_ = 0;

@@ -173,8 +173,7 @@ void GraphicsSystem::setCamera(const Position3& target, const Position3& eye, fl
         setOrthoProjection(zoom);
         buildFrustumPlanes(true, zoom);
     }
-    // LATER(render surfaces): through the state cache.
-    gl().DepthMask(GL_TRUE);
+    stateCache_.setDepthMask(true, false);
 }
 
 void GraphicsSystem::buildWorldModelView()
@@ -461,9 +460,6 @@ void GraphicsSystem::buildProjectedShadowMatrix(const Vector3& position, const M
     out = placementMatrix(position, rotation) * shadow * worldModelView_;
 }
 
-// LATER(render surfaces): addGroundDecal (shader, position, size, colour, alpha), a tile
-// surface of that size centred on the position one unit above it, for selection and
-// target markers.
 // LATER(textures): drawSpriteModel and drawSpriteModelAt, an upright quad with the
 // animation frame's texture for the direction, lit from the lighting system unless unlit.
 
@@ -472,26 +468,18 @@ void GraphicsSystem::buildProjectedShadowMatrix(const Vector3& position, const M
 void GraphicsSystem::beginDebugGrid()
 {
     setPlayerCamera(getZoom(false), false, false);
-    const GLFunctions& g = gl();
-    // LATER(render surfaces): the state reset goes through the state cache.
-    g.Disable(GL_DEPTH_TEST);
-    g.DepthMask(GL_FALSE);
-    g.Disable(GL_CULL_FACE);
-    g.Disable(GL_STENCIL_TEST);
-    g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    resetGLState();
     loadWorldModelView();
-    g.Disable(GL_BLEND);
-    // LATER(textures): bind TextureNameWhite; until textures exist the squares are untextured.
-    g.Disable(GL_TEXTURE_2D);
-    g.Begin(GL_QUADS);
+    stateCache_.setBlend(false, GL_ONE, GL_ZERO, false);
+    // While the white texture is not loaded, name 0 leaves the squares untextured.
+    gl().BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, getWhiteTextureName())));
+    gl().Begin(GL_QUADS);
 }
 
 void GraphicsSystem::endDebugGrid()
 {
-    const GLFunctions& g = gl();
-    g.End();
-    g.Enable(GL_TEXTURE_2D);
-    g.Enable(GL_DEPTH_TEST);
+    gl().End();
+    stateCache_.setDepthTest(true, false);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/SystemInfo.h"
 #include "render/GLFunctions.h"
 #include "render/GraphicsSystem.h"
+#include "render/TextureResource.h"
 #include "rules/GameRules.h"
 
 namespace {
@@ -62,7 +63,7 @@ void GraphicsSystem::drawFrameHeld(float frameSeconds)
     updateFiltering();
     g.DrawBuffer(GL_BACK);
     g.Enable(GL_TEXTURE_2D);
-    // LATER(render surfaces): clearRenderSurfaces, so the frame's surface lists start empty.
+    clearRenderSurfaces();
     checkGLErrors("settings");
 
     draw3DScene(frameSeconds);
@@ -101,7 +102,7 @@ void GraphicsSystem::draw3DScene(float frameSeconds)
     drawWorld(frameSeconds);
     runFrameSystem(frameSystems_.drawEntities);
     runFrameSystem(frameSystems_.drawEffects);
-    // LATER(render surfaces): drawSurfaces, every queued surface sorted and drawn in one pass.
+    drawSurfaces();
     // LATER(bloom): drawBloom.
     if (getShowCollisionGrid() != 0)
         drawCollisionGrid(false);
@@ -213,7 +214,8 @@ void GraphicsSystem::updateFiltering()
         zoomVar_.clearChanged();
     }
     if (anisotropicVar_.hasChanged() || anisotropicValueVar_.hasChanged()) {
-        // LATER(textures): the anisotropy recomputed and applied to every loaded texture.
+        if (TextureUploader* uploader = TextureUploader::instance())
+            uploader->applyAnisotropy(anisotropicVar_.getBool(), anisotropicValueVar_.getFloat());
         anisotropicVar_.clearChanged();
         anisotropicValueVar_.clearChanged();
     }
@@ -226,6 +228,9 @@ void GraphicsSystem::updateFiltering()
         setGamma(gammaVar_.getFloat());
         gammaVar_.clearChanged();
     }
+    if (TextureUploader* uploader = TextureUploader::instance())
+        uploader->setFilteringQuality(filteringQualityVar_.getInt());
+    fillBatchSettings();
     // LATER(text events): updateTextEvents.
 }
 

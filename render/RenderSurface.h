@@ -157,9 +157,7 @@ public:
 
 // The frame's surface list and the pools behind it. Queuing runs on the main
 // thread between clear and the frame's surface drawing; a surface without a
-// shader is not queued.
-// LATER(graphics system): the graphics system owns one and offers these
-// operations under its own names.
+// shader is not queued. The graphics system owns the frame's queue.
 class RenderSurfaceQueue {
 public:
     // Every pool's used count to 0, the list emptied; the pools keep their objects.

@@ -5,7 +5,7 @@
 
 #include "foundation/Geometry.h"
 #include "foundation/Random.h"
-#include "render/GLCalls.h"
+#include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/TextureResource.h"
 
@@ -122,20 +122,20 @@ void SurfaceBatch::flushBatch(RenderSurface* surface, bool noLighting)
     applyDeformVerts();
     applyRenderState(pass);
 
-    const GLCalls& calls = gl();
-    calls.enableClientState(GL_VERTEX_ARRAY);
-    calls.vertexPointer(3, GL_FLOAT, 0, positions_.data());
-    calls.lockArrays(0, GLsizei(positions_.size()));
+    const GLFunctions& calls = gl();
+    calls.EnableClientState(GL_VERTEX_ARRAY);
+    calls.VertexPointer(3, GL_FLOAT, 0, positions_.data());
+    calls.LockArrays(0, GLsizei(positions_.size()));
 
     const int stages = std::min(int(shader_->stages.size()), Shader::maxStages);
     for (int i = 0; i < stages; ++i)
         if (const ShaderStage* stage = shader_->stages[size_t(i)])
             drawStage(*stage, i, pass, noLighting);
 
-    calls.unlockArrays();
-    calls.disableClientState(GL_COLOR_ARRAY);
-    calls.disableClientState(GL_VERTEX_ARRAY);
-    calls.disableClientState(GL_TEXTURE_COORD_ARRAY);
+    calls.UnlockArrays();
+    calls.DisableClientState(GL_COLOR_ARRAY);
+    calls.DisableClientState(GL_VERTEX_ARRAY);
+    calls.DisableClientState(GL_TEXTURE_COORD_ARRAY);
 
     if (settings.showNormals != 0)
         drawNormalsOverlay();
@@ -171,13 +171,13 @@ void SurfaceBatch::applyRenderState(int pass)
 
 void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass, bool noLighting)
 {
-    const GLCalls& calls = gl();
-    calls.enableClientState(GL_TEXTURE_COORD_ARRAY);
+    const GLFunctions& calls = gl();
+    calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     if (!stage.uvMods.empty()) {
         applyUVMods(stage);
-        calls.texCoordPointer(2, GL_FLOAT, 0, stageTexCoords_.data());
+        calls.TexCoordPointer(2, GL_FLOAT, 0, stageTexCoords_.data());
     } else {
-        calls.texCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+        calls.TexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
     }
 
     if (currentSurface_ && currentSurface_->alpha != 1.0f)
@@ -190,20 +190,20 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
     computeStageAlpha(mode, stage, stageIndex);
     switch (mode) {
     case 0:
-        calls.enableClientState(GL_COLOR_ARRAY);
-        calls.colorPointer(3, GL_UNSIGNED_BYTE, 4, vertexColors_.data());
+        calls.EnableClientState(GL_COLOR_ARRAY);
+        calls.ColorPointer(3, GL_UNSIGNED_BYTE, 4, vertexColors_.data());
         break;
     case 1:
-        calls.enableClientState(GL_COLOR_ARRAY);
-        calls.colorPointer(4, GL_UNSIGNED_BYTE, 0, vertexColors_.data());
+        calls.EnableClientState(GL_COLOR_ARRAY);
+        calls.ColorPointer(4, GL_UNSIGNED_BYTE, 0, vertexColors_.data());
         break;
     case 2:
-        calls.disableClientState(GL_COLOR_ARRAY);
-        calls.color3f(constantColor_.r, constantColor_.g, constantColor_.b);
+        calls.DisableClientState(GL_COLOR_ARRAY);
+        calls.Color3f(constantColor_.r, constantColor_.g, constantColor_.b);
         break;
     default:
-        calls.disableClientState(GL_COLOR_ARRAY);
-        calls.color4f(constantColor_.r, constantColor_.g, constantColor_.b, constantAlpha_);
+        calls.DisableClientState(GL_COLOR_ARRAY);
+        calls.Color4f(constantColor_.r, constantColor_.g, constantColor_.b, constantAlpha_);
         break;
     }
 
@@ -227,7 +227,7 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
         stateCache_.setTextureFilter(GL_NEAREST, GL_NEAREST);
     }
 
-    calls.drawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
+    calls.DrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
     counters.drawCalls += 1;
 }
 
@@ -565,8 +565,8 @@ void SurfaceBatch::bindStageTexture(const ResourceHandle& handle)
 {
     auto* texture = dynamic_cast<TextureResource*>(resolveHandle(handle));
     const int32_t name = texture ? texture->glTexture : 0;
-    gl().bindTexture(GL_TEXTURE_2D, GLuint(std::max(0, name)));
-    gl().getError();
+    gl().BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, name)));
+    gl().GetError();
     if (texture && settings.textureUsage)
         texture->lastUsedFrame = settings.frameNumber;
 }
@@ -583,17 +583,17 @@ void SurfaceBatch::drawNormalsOverlay()
 
 void SurfaceBatch::drawWireframeOverlay()
 {
-    const GLCalls& calls = gl();
-    calls.bindTexture(GL_TEXTURE_2D, GLuint(std::max(0, environment_.getWhiteTexture())));
-    calls.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    const GLFunctions& calls = gl();
+    calls.BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, environment_.getWhiteTexture())));
+    calls.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
     if (settings.showTris == 2)
         stateCache_.setDepthTest(false, false);
-    calls.polygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    calls.enableClientState(GL_VERTEX_ARRAY);
-    calls.vertexPointer(3, GL_FLOAT, 0, positions_.data());
-    calls.drawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
-    calls.disableClientState(GL_VERTEX_ARRAY);
-    calls.polygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    calls.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    calls.EnableClientState(GL_VERTEX_ARRAY);
+    calls.VertexPointer(3, GL_FLOAT, 0, positions_.data());
+    calls.DrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
+    calls.DisableClientState(GL_VERTEX_ARRAY);
+    calls.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
 // ---------------------------------------------------------------------------

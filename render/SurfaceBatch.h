@@ -25,7 +25,8 @@ class GLStateCache;
 
 // What the batch asks of the systems around it. Each answer here is the
 // quiet one a scene without those systems gets; the renderer's owner gives
-// a subclass that asks the real systems.
+// a subclass that asks the real systems (the camera and the white texture
+// so far).
 class BatchEnvironment {
 public:
     virtual ~BatchEnvironment() = default;
@@ -48,8 +49,8 @@ public:
     // LATER(client weather): the weather's wind and intensity.
     virtual Vector3 getWeatherWind() { return Vector3(); }
     virtual float getWeatherIntensity() { return 0.0f; }
-    // LATER(camera): the view test of a box, render coordinates of a
-    // position, the camera's rotation (rows forward, right, up) and eye.
+    // The camera's view test of a box, render coordinates of a position, its
+    // rotation (rows forward, right, up) and eye.
     virtual bool isBoxOutsideView(const Vector3& /*lower*/, const Vector3& /*upper*/) { return false; }
     virtual Vector3 toRenderVector(const Position3& position) { return Vector3(position.x, position.y, position.z); }
     virtual Matrix3x3 getCameraRotation()
@@ -62,16 +63,14 @@ public:
     // LATER(screen drawing): a point of the 640 x 480 user-interface space
     // on the screen.
     virtual Vector3 uiToScreen(float x, float y) { return Vector3(x, y, 0.0f); }
-    // LATER(graphics system): the GL name of TextureNameWhite.
+    // The GL name of TextureNameWhite.
     virtual int32_t getWhiteTexture() { return 0; }
     // LATER(screen drawing): a white 3-D line of width 1.
     virtual void drawLine3D(const Vector3& /*from*/, const Vector3& /*to*/) {}
 };
 
-// The settings and clocks the flush reads each frame.
-// LATER(graphics system): filled from showNormals, showTris,
-// r_betterLighting, filteringQuality, r_detailModelMovement, r_textureUsage,
-// the frame number and the timer.
+// The settings and clocks the flush reads each frame; the graphics system
+// fills them from its user variables, the frame number and the timer.
 struct BatchSettings {
     int showNormals = 0;
     int showTris = 0;

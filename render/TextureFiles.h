@@ -121,7 +121,6 @@ constexpr int textureKeepBytesParameter = 8;
 
 // Registers "tga", "rtx" and "ctx": memory category Graphics, reloadable; a
 // missing ".ctx" or ".rtx" tries the ".tga" of the same name, and a missing
-// ".tga" gives the placeholder.
-// LATER(graphics system): called where the graphics system registers its
-// commands.
+// ".tga" gives the placeholder. The graphics system calls it where it
+// registers its commands.
 void registerTextureProcessors();

@@ -5,7 +5,7 @@
 
 #include "foundation/LogSystem.h"
 #include "foundation/MemorySystem.h"
-#include "render/GLCalls.h"
+#include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/GraphicsSystem.h"
 #include "render/Shader.h"
@@ -160,7 +160,7 @@ int32_t TextureUploader::createTexture(const void* data, int64_t dataSize, int w
     const int32_t name = allocateTextureId();
     bindTexture(name);
     // Rows of RGB levels are packed: a 2-pixel row is 6 bytes, not 8.
-    gl().pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl().PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const auto* bytes = static_cast<const uint8_t*>(data);
     int64_t offset = 0;
     for (int i = 0; i < levels; ++i) {
@@ -168,17 +168,17 @@ int32_t TextureUploader::createTexture(const void* data, int64_t dataSize, int w
         const int h = std::max(1, height >> i);
         const int64_t size = levelSize(format, width, height, i);
         if (isCompressedFormat(format))
-            gl().compressedTexImage2D(GL_TEXTURE_2D, i, format, w, h, 0, GLsizei(size), bytes + offset);
+            gl().CompressedTexImage2D(GL_TEXTURE_2D, i, format, w, h, 0, GLsizei(size), bytes + offset);
         else
-            gl().texImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, format, GL_UNSIGNED_BYTE, bytes + offset);
+            gl().TexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, format, GL_UNSIGNED_BYTE, bytes + offset);
         offset += size;
     }
     applyFiltering(levels);
     if (stateCache_)
         stateCache_->setTextureWrap(GL_REPEAT, GL_REPEAT);
     else {
-        gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
     bindTexture(0);
     dropContext();
@@ -190,10 +190,10 @@ void TextureUploader::applyFiltering(int levels)
     GLenum minification = GL_LINEAR;
     if (levels > 1 && filteringQuality_ != 0)
         minification = filteringQuality_ == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
-    gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minification));
-    gl().texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minification));
+    gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     if (anisotropySupported_ && anisotropicEnabled_)
-        gl().texParameterf(GL_TEXTURE_2D, maxAnisotropyParameter, currentAnisotropy_);
+        gl().TexParameterf(GL_TEXTURE_2D, maxAnisotropyParameter, currentAnisotropy_);
 }
 
 void TextureUploader::deleteTexture(int32_t name)
@@ -202,7 +202,7 @@ void TextureUploader::deleteTexture(int32_t name)
         return;
     holdContext();
     const GLuint glName = GLuint(name);
-    gl().deleteTextures(1, &glName);
+    gl().DeleteTextures(1, &glName);
     // A name freed twice would later be handed to two textures.
     freedNames_.remove(name);
     freedNames_.push_front(name);
@@ -211,8 +211,8 @@ void TextureUploader::deleteTexture(int32_t name)
 
 void TextureUploader::bindTexture(int32_t name)
 {
-    gl().bindTexture(GL_TEXTURE_2D, GLuint(std::max(0, name)));
-    gl().getError();
+    gl().BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, name)));
+    gl().GetError();
 }
 
 float TextureUploader::computeAnisotropy(float anisotropicValue) const
@@ -229,7 +229,7 @@ void TextureUploader::initAnisotropy(bool extensionPresent, float anisotropicVal
         return;
     anisotropySupported_ = true;
     GLfloat maximum = 0.0f;
-    gl().getFloatv(maxAnisotropyQuery, &maximum);
+    gl().GetFloatv(maxAnisotropyQuery, &maximum);
     maxAnisotropy_ = maximum;
     currentAnisotropy_ = computeAnisotropy(anisotropicValue);
 }
@@ -253,7 +253,7 @@ void TextureUploader::applyAnisotropy(bool enabled, float anisotropicValue)
         if (!texture || texture->glTexture < 0)
             continue;
         bindTexture(texture->glTexture);
-        gl().texParameterf(GL_TEXTURE_2D, maxAnisotropyParameter, value);
+        gl().TexParameterf(GL_TEXTURE_2D, maxAnisotropyParameter, value);
     }
 }
 

@@ -60,10 +60,9 @@ public:
     int height() const { return header.height; }
 };
 
-// The renderer's texture uploads and names. One exists while the graphics
-// system does.
-// LATER(graphics system): the graphics system creates this at start-up,
-// gives it its state cache and settings, and destroys it at shut-down.
+// The renderer's texture uploads and names. The graphics system creates it
+// when it opens the display, gives it its state cache and settings, and
+// destroys it at shut-down.
 class TextureUploader {
 public:
     static constexpr int32_t firstTextureName = 1024;

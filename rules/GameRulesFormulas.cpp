@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "covenants/CovenantBase.h"
+#include "game/GameLinks.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
@@ -240,9 +241,9 @@ Position GameRules::getStartPosition() const
     Position position;
     position.level = 0;
     if (UseLevelStartPosition) {
-        // LATER(world link): the area position of level 0 comes from the world; the origin stands in.
-        position.x = 0.0f;
-        position.y = 0.0f;
+        const Vector2 start = runningWorldAccess().getAreaPosition(0, String());
+        position.x = start.x;
+        position.y = start.y;
     } else {
         // The row above the start tile, as the levels are laid out.
         position.x = float(startTileX) * TileSize;

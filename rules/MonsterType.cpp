@@ -3,6 +3,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
+#include "game/GameLinks.h"
 #include "platform/PlatformSystem.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -140,8 +141,10 @@ void MonsterType::resolveLinks()
 
 WorldDifficultyLevel MonsterType::getWorldDifficulty()
 {
-    // LATER(world link): the world's difficulty; Normal stands in.
-    return WorldDifficultyLevel::Normal;
+    const int difficulty = runningWorldAccess().getWorldDifficulty();
+    if (difficulty < 0 || difficulty >= worldDifficultyLevelCount)
+        return WorldDifficultyLevel::Normal;
+    return WorldDifficultyLevel(difficulty);
 }
 
 int MonsterType::getMinLevel(bool applyDifficulty) const

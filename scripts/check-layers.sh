@@ -22,10 +22,11 @@ platform/                         2
 net/NetworkSystem.                2
 net/FragmentBuffer.               2
 net/MessageFields.                2
+net/NetworkMessageType.h          2
 render/GraphicsSystem.            6
 rules/                            3
 render/model/                     3
-game/GameLinks.h                  3
+game/GameLinks.                   3
 ai/Activity.h                     3
 ai/Crime.h                        3
 ai/Personality.                   3
@@ -33,10 +34,12 @@ quests/QuestDefinition.           3
 skills/SkillDefinition.           3
 skills/SkillTree.                 3
 skills/StatusEffectDefinition.    3
+skills/StatusEffectDescription.   3
 items/ItemBase.                   3
 items/InventoryBase.              3
 items/InventoryOwner.h            3
 covenants/CovenantBase.h          3
+covenants/CovenantBase.cpp        3
 world/                            4
 world/spawn/                      5
 game/                             5

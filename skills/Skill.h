@@ -125,6 +125,18 @@ public:
     // The steps of a use after the target groups, in their order.
     void applyOtherEffects(Sentient* user, Entity* target, Entity* resolved);
     void rerollPowerups(Sentient* user, int tries);
+    // The surroundings of a use (SkillWorldEffects.cpp); traps call them with
+    // their own skill.
+    void alertFaction(Sentient* user);
+    void changeMorale(Sentient* user);
+    void spawnObject(Sentient* user);
+    void startAreaEffect(const Position& place);
+    void applyWind(const Position& place);
+    void shutDoors(const Position& place);
+    void lockDoors(const Position& place);
+    bool hasMonsterSpawn() const;
+    bool hasWind() const;
+    bool shutsDoors() const;
     // Summoning and raising.
     void spawnMonsters(Sentient* user, Entity* enemy, Entity* place);
     void setupSummonedMonster(Sentient* monster, Entity* summoner);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
 #include "entities/Projectile.h"
@@ -226,7 +227,8 @@ bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
             if (!skipped) {
                 if (combat)
                     combat->applyStatusEffect(effect, e, user, level);
-                // LATER(covenants): the victim's covenant hears of the attack.
+                if (Covenant* covenant = e->getCovenant())
+                    covenant->memberAttacked(e, user, 0.0f, false);
                 if (d.MonsterAddAsFollower && s && user)
                     user->addFollower(s, -1);
             }

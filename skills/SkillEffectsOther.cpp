@@ -2,7 +2,7 @@
 // summons, projectiles at the aimed point, turned projectiles, explosions,
 // suicide, turning, new power-ups, disappearing, hiding, the use's sound and
 // the states it consumes. Rallying factions, morale, placed objects, area
-// effects, wind and doors belong to the world effects of skills.
+// effects, wind and doors are told in SkillWorldEffects.cpp.
 
 #include "entities/CombatSystem.h"
 #include "entities/Sentient.h"
@@ -21,8 +21,13 @@ void Skill::applyOtherEffects(Sentient* user, Entity* target, Entity* resolved)
     const SkillDefinition& d = *definition;
     const int level = getCurrentLevel();
     Game* game = Game::instance();
-    if (d.MonstersToSpawn > 0 || d.MaxMonstersToSpawn > 0)
+    if (!d.AlertFaction.empty())
+        alertFaction(user);
+    if (d.MoraleChange != 0.0f)
+        changeMorale(user);
+    if (hasMonsterSpawn())
         spawnMonsters(user, resolved, d.NeedsDeadBody ? target : nullptr);
+    spawnObject(user);
     if (!d.Projectile.empty() && d.AlwaysWorks) {
         // A point the client sends counts only within the rule of aimed points.
         Position aim;
@@ -41,7 +46,15 @@ void Skill::applyOtherEffects(Sentient* user, Entity* target, Entity* resolved)
         if (CombatSystem* combat = CombatSystem::instance())
             combat->attackAreaWithDamage(user, user->getPosition(), d.getExplosionRange(level),
                                          d.getExplosionDamage(level), d.ExplosionDamageType, false);
-    // LATER(world effects): earthquakes, area effects, wind and doors join here.
+    const Position& place = user->getPosition();
+    // LATER(world effects): the game's earthquake shakes the ground here (Earthquake above 0).
+    startAreaEffect(place);
+    if (hasWind())
+        applyWind(place);
+    if (d.ShutDoorDistance > 0.0f)
+        shutDoors(place);
+    if (d.LockDoorDistance > 0.0f)
+        lockDoors(place);
     if (d.Suicide && game)
         game->removeEntity(user, false);
     if (d.TurnLeft)

@@ -13,14 +13,14 @@
 
 namespace {
 
-// Players, pets and monsters above the common rarity are worth saving a
-// skill for. LATER(covenants): covenant members join them.
+// Players, covenant members, pets and monsters above the common rarity are
+// worth saving a skill for.
 bool isImportant(const Entity* entity)
 {
     const Sentient* s = Sentient::cast(entity);
     if (!s)
         return false;
-    if (s->isPlayer() || s->isPet())
+    if (s->isPlayer() || s->isPet() || s->getCovenant())
         return true;
     const Actor* actor = Actor::cast(entity);
     return actor && actor->getRarity() > MonsterRarity::Normal;

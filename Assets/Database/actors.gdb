@@ -45,6 +45,7 @@ ArchetypeTownsfolk
     XpMult 0
     ScoreForKill 0
     Npc 1
+    BehaviorStack BehaviorStackTownNpc
     NpcType Normal
     CanBeSpawned 0
     CanPlayerAttack 0

@@ -482,7 +482,7 @@ GameSystem
     SpawnConnectingGates 1
     LevelUpOnDungeonDepth 0
     ClearKeysOnDungeonDepth 1
-    UsingCovenants 1
+    UsingCovenants 0
     WinConditionCovenantsEliminated 0
     WinConditionAllPlayerQuestsSolved 0
     WinConditionAllWorldQuestsSolved 1
@@ -657,7 +657,8 @@ GameSystem
     NpcStartingMoneyMinMult -2
     NpcStartingMoneyMaxMult 12
     NpcStartingMoneyDebtChance 0.1
-    DefaultNpcReputation 0
+    // Town people's opinions of one another run from 0 to 100; 50 is indifference.
+    DefaultNpcReputation 50
     ReputationStartSpouseMin 40
     ReputationStartSpouseMax 80
     ReputationToNpcReputationMult 0.3
@@ -679,17 +680,17 @@ GameSystem
     NpcLeftTownHappinessChangeFamily -15
     NpcLeftTownHappinessChangeFriendsMult 0.5
     NpcInViewDistance 24
-    MinReputationForMarriage 70
-    MinReputationForHappyMarriage 85
-    MinReputationForSuitor 55
-    MinReputationForGoodFriends 60
-    MinReputationForFriends 35
-    MaxReputationForDivorce 20
-    MaxReputationForHate -40
-    MaxReputationForDislike -10
+    MinReputationForMarriage 75
+    MinReputationForHappyMarriage 90
+    MinReputationForSuitor 65
+    MinReputationForGoodFriends 80
+    MinReputationForFriends 65
+    MaxReputationForDivorce 25
+    MaxReputationForHate 15
+    MaxReputationForDislike 35
     GiftHappinessChange 5
     GiftMoneyChangeMult 0.02
-    BanishReputationLevel -50
+    BanishReputationLevel 10
     BanishVotePercent 0.6
     BanishHappinessChange 10
     RenegadeHappiness 10

@@ -465,3 +465,67 @@ TraitDevout
     CovMultHonor 1.2
     CovMultAdventure 0.85
 }
+
+// Factions. Reputations run from 0 to 100; below 20 a faction hates, below
+// 40 it dislikes, from 60 it likes and from 80 it loves. A kill costs the
+// killer one point with the victim's faction, and something of its standing
+// with the victim's friends.
+
+FactionSystem
+{
+    MaxHateReputation 20
+    MaxDislikeReputation 40
+    MinLikeReputation 60
+    MinLoveReputation 80
+    ChangePerKill -1
+    PlayerFactionName Players
+    NpcFactionName Townsfolk
+}
+
+Players
+{
+    Type Faction
+    Name "Adventurers"
+    DefaultReputation 50
+    ReputationWith Townsfolk
+    ReputationTownsfolk 70
+    ReputationWith Wilds
+    ReputationWilds 10
+    ReputationWith Drowned
+    ReputationDrowned 10
+}
+
+Townsfolk
+{
+    Type Faction
+    Name "Townsfolk"
+    DefaultReputation 50
+    ReputationWith Players
+    ReputationPlayers 70
+    ReputationWith Wilds
+    ReputationWilds 10
+    ReputationWith Drowned
+    ReputationDrowned 10
+}
+
+Wilds
+{
+    Type Faction
+    Name "Beasts of the Wilds"
+    DefaultReputation 50
+    ReputationWith Players
+    ReputationPlayers 10
+    ReputationWith Townsfolk
+    ReputationTownsfolk 10
+}
+
+Drowned
+{
+    Type Faction
+    Name "The Drowned"
+    DefaultReputation 50
+    ReputationWith Players
+    ReputationPlayers 10
+    ReputationWith Townsfolk
+    ReputationTownsfolk 10
+}

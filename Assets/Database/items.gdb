@@ -258,11 +258,24 @@ Shield1-Wood
 }
 
 // ---------------------------------------------------------------------------
-// Things to use
+// Things to use. Vendors keep basic goods of each base below on their first
+// shelves: the item of the highest level their customers may buy.
+
+BasePotionHealth
+{
+    Base ItemCommon
+    BaseOnly 1
+}
+
+BaseFood
+{
+    Base ItemCommon
+    BaseOnly 1
+}
 
 PotionHealing1
 {
-    Base ItemCommon
+    Base BasePotionHealth
     Name "$$ItemPotionHealing$$"
     Desc "$$ItemPotionHealingDesc$$"
     ItemType Potion
@@ -279,7 +292,7 @@ PotionHealing1
 
 FoodBread
 {
-    Base ItemCommon
+    Base BaseFood
     Name "$$ItemBread$$"
     Desc "$$ItemBreadDesc$$"
     ItemType Food

@@ -48,6 +48,76 @@ MonsterAttributesMonsterGeneric
 }
 
 // ---------------------------------------------------------------------------
+// Behaviours. An archetype names its stack; the stack lists the behaviours in
+// priority order, the first asked first. A behaviour is tuned by the entry its
+// archetype names under "<Behaviour>Data", else by "BehaviorDataDefault<Behaviour>".
+
+BehaviorStackMonster
+{
+    Type BehaviorStack
+    Behavior Melee
+    Behavior ReturnHome
+    Behavior Idle
+    Behavior Sleep
+}
+
+// Keeps its enemy between its firing ranges: steps back from a close one,
+// shoots, closes in on a far one, and bites when cornered.
+BehaviorStackRangedMonster
+{
+    Type BehaviorStack
+    Behavior Retreat
+    Behavior Ranged
+    Behavior Approach
+    Behavior Melee
+    Behavior ReturnHome
+    Behavior Idle
+    Behavior Sleep
+}
+
+BehaviorStackTownNpc
+{
+    Type BehaviorStack
+    Behavior ReturnHome
+    Behavior Activity
+    Behavior Idle
+    Behavior Sleep
+}
+
+// Idle while a player is as near as wakes a creature; no idle calls yet.
+BehaviorDataDefaultIdle
+{
+    Type BehaviorData
+    MinIdleThinkTime 2
+    MaxIdleThinkTime 4
+    MinIdleSoundTime 8
+    MaxIdleSoundTime 15
+    MinStayStillTime 3
+    MaxStayStillTime 6
+    IdleSoundChance 0
+    IdleSoundAnswerChance 0
+    IdleDistance 30
+    MinSoundDistance 15
+    MaxSoundDistance 30
+}
+
+BehaviorDataWispRetreat
+{
+    Type BehaviorData
+    MinRange 2.5
+    RetreatDistance 5
+    RetreatTime 3
+    OnHit 0
+}
+
+BehaviorDataWispApproach
+{
+    Type BehaviorData
+    MaxRange 8
+    MaxOptimalRange 6
+}
+
+// ---------------------------------------------------------------------------
 // Archetypes. ArchetypeBase holds what every creature and townsperson shares
 // and is never an archetype of its own.
 //
@@ -108,6 +178,10 @@ ArchetypeBase
     MoraleChangeWhenHurt -5
     MoraleChangeWhenHurtNoEnemy -10
     PainNoiseRange 5
+    BehaviorStack BehaviorStackMonster
+    // A chase of a fleeing foe is given up after this many seconds.
+    ChaseTime 10
+    SprintChance 0.25
 }
 
 // Lean moor hounds that hunt in packs; the leader calls the rest.
@@ -234,6 +308,14 @@ ArchetypeMarshWisp
     CanBeEaten 0
     DeathFadeTime 1
     AttackSoundNormalHit MarshWispZap
+    BehaviorStack BehaviorStackRangedMonster
+    RetreatData BehaviorDataWispRetreat
+    ApproachData BehaviorDataWispApproach
+    MinFireRange 2
+    MaxFireRange 9
+    ProjName ProjectileWispSpark
+    ProjDamage 3
+    ProjAttackSpeed 1.8
 }
 
 // A trader of peat, lamp oil and oddments; keeps a stall in town.
@@ -251,6 +333,7 @@ ArchetypePeatTrader
     XpMult 0
     ScoreForKill 0
     Npc 1
+    BehaviorStack BehaviorStackTownNpc
     NpcType VendorBasic
     GivesQuests 1
     CanReceiveDelivery 1
@@ -279,10 +362,13 @@ ArchetypePeatTrader
 // ---------------------------------------------------------------------------
 // Monster types. Every type sets its Rarity; a Unique names its ordinary
 // version as its Base.
+// The wild creatures set CountAsKill: their deaths count in the players'
+// kill statistics; the townsfolk's do not.
 
 MonsterFenHoundWhelp
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeFenHound
     Name "Fen Hound Whelp"
@@ -296,6 +382,7 @@ MonsterFenHoundWhelp
 MonsterFenHound
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeFenHound
     Name "Fen Hound"
@@ -309,6 +396,7 @@ MonsterFenHound
 MonsterFenHoundPackmother
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeFenHound
     Name "Fen Hound Packmother"
@@ -324,6 +412,7 @@ MonsterFenHoundPackmother
 MonsterMireShambler
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeMireShambler
     Name "Mire Shambler"
@@ -338,6 +427,7 @@ MonsterMireShambler
 MonsterMireShamblerElder
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeMireShambler
     Name "Elder Mire Shambler"
@@ -368,6 +458,7 @@ MonsterGorrowTheSunken
 MonsterMarshWisp
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeMarshWisp
     Name "Marsh Wisp"
@@ -381,6 +472,7 @@ MonsterMarshWisp
 MonsterMarshWispBright
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeMarshWisp
     Name "Bright Wisp"
@@ -404,6 +496,18 @@ MonsterPeatTrader
     Level 1
     Scale 1
     Vendor 1
+    // The stall: potions and bread that never run out on the first shelves,
+    // and on the others weapons and armour made for the customers' level,
+    // one shelf changing every minute and a half while nobody looks.
+    ItemChangeTime 90
+    MagicChance 0
+    MinSpread 1
+    MaxSpread 1
+    AboveLevelChance 0.1
+    AboveLevelSpread 1
+    MaxItemGenerationTries 20
+    AllowWeapons 1
+    AllowArmor 1
     // Keeps the town stall at every world difficulty.
     DifficultyLevel -1
     NpcTitle "Peat Trader"
@@ -424,6 +528,7 @@ ArchetypeBaseline
 MonsterOrc1
 {
     Type MonsterType
+    CountAsKill 1
     Solid 1
     Archetype ArchetypeBaseline
     Name "Fen Hound"

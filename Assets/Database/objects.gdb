@@ -287,6 +287,38 @@ TrapGustVent
 }
 
 // ---------------------------------------------------------------------------
+// Hazards
+
+// Burning ground: a fire source that now and then catches the ground beside
+// it and goes out when cold strikes it.
+HazardEmberPatch
+{
+    SourceType Fire
+    SourceStrength 2
+    Flammable 1
+    SpreadChance 0.15
+    SpreadTime 4
+    SpreadFadeIn 0.5
+    SpreadScaleIn 0.5
+    SpreadMoveTime 0
+    DamageResponseType Cold
+    DamageResponseDestroy 1
+    FadeTime 1
+}
+
+ObjectEmberPatch
+{
+    Type Object
+    ObjectType Normal
+    Name "$$ObjectEmberPatchName$$"
+    ModelName Effects/fireExplosion
+    Radius 0.4
+    Solid 0
+    Hazard HazardEmberPatch
+    MaxLife 12
+}
+
+// ---------------------------------------------------------------------------
 // Triggers
 
 // A lever by the barrow doors: pulled once, it opens what carries its name.

@@ -539,6 +539,29 @@ SkillMonsterWispSpark
     BasePriority 3
 }
 
+// A fire skill that sets the ground burning around its user: a burning patch
+// (a hazard that spreads now and then and is put out by cold) that shakes the
+// nerve of everything near. No archetype or tree carries it yet.
+SkillMonsterEmberField
+{
+    Base SkillCommon
+    Name SkillMonsterEmberField
+    Desc SkillMonsterEmberFieldDesc
+    Animation cast
+    SkillType Simple
+    Self 1
+    CombatOnly 1
+    MaxRange 6
+    SpawnObject ObjectEmberPatch
+    SpawnObjectTime 12
+    MoraleEveryone 1
+    MoraleChange -2
+    ReuseTime 20
+    UseCheckTime 5
+    UseCheckChance 0.3
+    BasePriority 2
+}
+
 ArchetypeFenHoundSkills addsTo ArchetypeFenHound
 {
     Skill SkillMonsterBite

@@ -163,6 +163,7 @@ AreaFenwood
     Base AreaWildBase
     Type Area
     Name "Fenwood"
+    WeatherIntensityMult 1
     AreaFileName "Areas/Fenwood.ara"
     DefaultShader "Shaders/GroundFenGrass.sdr"
     DefaultMapShader "Shaders/GroundFenGrass.sdr"
@@ -177,6 +178,7 @@ AreaMirefen
     Base AreaWildBase
     Type Area
     Name "Mirefen"
+    WeatherIntensityMult 1
     AreaFileName "Areas/Mirefen.ara"
     DefaultShader "Shaders/GroundMireMud.sdr"
     DefaultMapShader "Shaders/GroundMireMud.sdr"
@@ -220,6 +222,47 @@ AreaBarrowCrypt
     MonsterSpawn ArchetypeMarshWisp
     DaySunColor "0.45 0.42 0.4"
     DayAndNightSameColor 1
+}
+
+// ---------------------------------------------------------------------------
+// The weather: rain fronts that set in over the open wild areas (those with a
+// WeatherIntensityMult above 0), grow for a minute or two, rain for a few
+// minutes, fade and drift on. Lightning, tornadoes and puddles stay off: their
+// chances are 0 until the content has their effects.
+
+Weather
+{
+    MinFrontStartTime 120
+    MaxFrontStartTime 300
+    MaxFronts 3
+    FrontChance 0.5
+    MinFrontIntensity 0.3
+    MaxFrontIntensity 1
+    MaxTotalIntensity 1
+    MaxFrontWindSpeed 40
+    MaxTotalWindSpeed -1
+    MinFrontFadeUpTime 60
+    MaxFrontFadeUpTime 120
+    MinFrontTime 180
+    MaxFrontTime 420
+    MinFrontFadeDownTime 60
+    MaxFrontFadeDownTime 120
+    MinIntensityChange -0.1
+    MaxIntensityChange 0.1
+    MinWindVelocityChange -5
+    MaxWindVelocityChange 5
+    RandomChangeTime 30
+    MinFrontSpeed 2
+    MaxFrontSpeed 6
+    MinFrontMinDistance 0.5
+    MaxFrontMinDistance 1
+    MinFrontMaxDistance 1.5
+    MaxFrontMaxDistance 2.5
+    BaseRealLightningChance 0
+    BaseTornadoChance 0
+    TornadoTryTime 30
+    TornadoTime 20
+    BasePuddleChance 0
 }
 
 // ---------------------------------------------------------------------------

@@ -106,9 +106,17 @@ TEST_F(PlayerFightTest, AJoinedWardenLosesToAHoundRisesAndWinsTheRematch)
             coins = lying;
     ASSERT_NE(coins, nullptr);
     const int purse = player->getStat(CharacterStat::Money);
-    const int amount = coins->getItem()->count;
+    Array<int> counts;
+    for (ItemGround* lying : loot)
+        counts.push_back(lying->getItem()->isMoney() ? lying->getItem()->count : 0);
     player->setPosition(Position(coins->position.level, Vector2(coins->position.x - 0.5f, coins->position.y)));
     ASSERT_TRUE(fromClient(player, formatString("pickupEntity %d", coins->entityNumber)));
+    // Picking up money takes the other piles within reach too.
+    int amount = 0;
+    for (int i = 0; i < loot.count(); ++i)
+        if (!loot[size_t(i)]->getItem())
+            amount += counts[size_t(i)];
+    EXPECT_EQ(coins->getItem(), nullptr) << "taken";
     EXPECT_EQ(player->getStat(CharacterStat::Money), purse + amount);
     // The corpse fades and leaves the table.
     tick(200);

@@ -33,9 +33,11 @@ protected:
                "TestFullFlask\n{\n    Base ItemCommon\n    ItemLevel 1\n}\n"
                "TestWell\n{\n    Type Object\n}\n"
                "TestAnvil\n{\n    Base ItemCommon\n    NoDrop 1\n}\n"
-               "BaseFood\n{\n    Base ItemCommon\n    ItemType Food\n    CanBeUsed 1\n    MaxStack 5\n}\n"
-               "TestFoodLow\n{\n    Base BaseFood\n    ItemLevel 1\n}\n"
-               "TestFoodHigh\n{\n    Base BaseFood\n    ItemLevel 3\n}\n"
+               // The starter content's BaseFood is the kind.
+               "TestFoodLow\n{\n    Base BaseFood\n    ItemType Food\n    CanBeUsed 1\n    MaxStack 5\n"
+               "    ItemLevel 1\n}\n"
+               "TestFoodHigh\n{\n    Base BaseFood\n    ItemType Food\n    CanBeUsed 1\n    MaxStack 5\n"
+               "    ItemLevel 3\n}\n"
                "StatusEffectStarving\n{\n    Base StatusEffectCommon\n    HealthChange -1\n    TickTime 1\n"
                "    TotalTime 2\n}\n";
     }

@@ -2,6 +2,8 @@
 // Installs a log that keeps every line for the life of the object, so a test
 // can check what was logged. Only one may exist at a time.
 
+#include <string>
+
 #include "foundation/Containers.h"
 #include "foundation/LogSystem.h"
 
@@ -24,6 +26,17 @@ public:
     Array<String> errors() const { return ofKind('e'); }
     Array<String> warnings() const { return ofKind('w'); }
     void clear() { lines.clear(); }
+
+    // The warnings that name the definition key (as a word) and the file the
+    // definitions came from.
+    int warningsNaming(const char* key, const char* file = "test.gdb") const
+    {
+        int count = 0;
+        for (const String& line : warnings())
+            if (line.find(std::string(" ") + key + " ") >= 0 && line.find(file) >= 0)
+                ++count;
+        return count;
+    }
 
 private:
     Array<String> ofKind(char kind) const

@@ -19,6 +19,7 @@
 #include "entities/Gate.h"
 #include "entities/Player.h"
 #include "entities/StatusEffect.h"
+#include "entities/Vendor.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
@@ -28,6 +29,7 @@
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "game/GameCommands.h"
+#include "game/PersistentPlayerList.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
@@ -433,9 +435,8 @@ TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
         first->levelUp();
     ASSERT_GE(first->getStat(CharacterStat::Level), 4);
     const int xp = first->getStat(CharacterStat::Xp);
-    Entity* oldGate = game->getMainGate();
-    ASSERT_NE(oldGate, nullptr);
-    const int oldGateNumber = oldGate->entityNumber;
+    SafePtr<Entity> oldGate(game->getMainGate());
+    ASSERT_NE(oldGate.get(), nullptr);
 
     game->restartWithPlayers(1, 2, 0, 3, 1);
     layout().finishLevelLoads();
@@ -451,8 +452,7 @@ TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
     EXPECT_NE(layout().findViewer(second->entityNumber), nullptr);
     // The old world's objects went with the reset; the new world has its own.
     EXPECT_NE(game->getMainGate(), nullptr);
-    EXPECT_TRUE(game->getEntity(oldGateNumber) == nullptr || game->getEntity(oldGateNumber) == game->getMainGate() ||
-                game->getEntity(oldGateNumber)->kind() == NetworkObjectType::Player);
+    EXPECT_EQ(oldGate.get(), nullptr);
     // The town people came up to the strongest player.
     const int traderSlot = game->npcTypes.find("VendorBasic");
     Actor* trader = game->getTownNpc(traderSlot);
@@ -606,8 +606,11 @@ protected:
             Entity* e = game->getEntity(i);
             if (!e || e->kind() == NetworkObjectType::Player || e->getAttachParent())
                 continue;
-            std::string line = formatString("%s %d %.3f %.3f h%d", e->getEntryName().c_str(), e->position.level,
-                                            double(e->position.x), double(e->position.y), e->health);
+            std::string line = formatString("%s %d %.3f %.3f", e->getEntryName().c_str(), e->position.level,
+                                            double(e->position.x), double(e->position.y));
+            // A chest's health is rolled afresh when it is made again; the file does not keep it.
+            if (e->kind() != NetworkObjectType::Chest)
+                line += formatString(" h%d", e->health);
             if (auto* ground = dynamic_cast<ItemGround*>(e); ground && ground->getItem())
                 line += formatString(" item %s x%d", ground->getItem()->getEntryName().c_str(),
                                      ground->getItem()->count);
@@ -813,6 +816,103 @@ TEST_F(HeadlessWorldTest, TwoJoinedPlayersPlayThousandsOfTicksAndTheirWorldComes
     const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
     EXPECT_TRUE(second == first) << "sizes " << first.size() << " and " << second.size() << ", first difference at "
                                  << (differ.first - first.begin());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+
+TEST_F(HeadlessWorldTest, TheTownTraderTradesAndRestocksAndAFallenHardcoreHeroOutlivesItsWorld)
+{
+    char pattern[] = "/tmp/quellmoor-trader-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    FileSystem::instance()->setDirectory(DirWritableUser, String(folder.c_str()));
+    const int traderSlot = game->npcTypes.find("VendorBasic");
+    ASSERT_NE(traderSlot, -1);
+    game->npcChances[size_t(traderSlot)] = 1.0f;
+    startStarterWorld();
+    Vendor* trader = Vendor::cast(game->getTownNpc(traderSlot));
+    ASSERT_NE(trader, nullptr) << "the peat trader is a vendor";
+
+    Player* player = joinPlayer("Tamsin", "ClassWarden",
+                                Position(0, Vector2(trader->position.x + 1.0f, trader->position.y)));
+    ASSERT_NE(player, nullptr);
+    outbox.local = player->entityNumber;
+    player->setStat(CharacterStat::Money, 5000);
+    player->getInventory()->setItem(int(InventoryGroupIndex::Main), 0,
+                                    Item::createFromEntry(Database::instance()->getEntry("BagSatchel")));
+    player->setAction(ActionMode::Vendor, trader->entityNumber);
+    game->update(0.05f);
+
+    // The first purchase stocks the stall; the potion costs its value and comes back on the shelf.
+    ASSERT_TRUE(fromClient(player, "buyItem 15 0 -1 -1"));
+    ASSERT_NE(trader->getStock(0), nullptr);
+    const int price = trader->getStock(0)->getValue(false);
+    EXPECT_GT(price, 0);
+    EXPECT_EQ(player->getStat(CharacterStat::Money), 5000 - price);
+    Item* bought = nullptr;
+    InventoryBase* bags = player->getInventory();
+    for (int g = int(InventoryGroupIndex::Bag1); g <= int(InventoryGroupIndex::Bag4) && !bought; ++g)
+        for (int s = 0; s < bags->getNumSlots(g) && !bought; ++s)
+            if (ItemBase* held = bags->getItem(g, s); held && held->getEntryName() == "PotionHealing1")
+                bought = static_cast<Item*>(held);
+    ASSERT_NE(bought, nullptr);
+    const int sellPrice = bought->getSellPrice();
+    EXPECT_LT(sellPrice, price);
+    ASSERT_TRUE(fromClient(player, formatString("sellItem %d %d", bought->group, bought->slot)));
+    EXPECT_EQ(player->getStat(CharacterStat::Money), 5000 - price + sellPrice);
+    EXPECT_EQ(trader->getStock(Vendor::buybackNewSlot), bought);
+
+    // Walked away, the stall changes a shelf every ItemChangeTime.
+    player->setAction(0, -1);
+    for (int s = 4; s < 20; ++s)
+        trader->setStock(s, nullptr);
+    int seconds = 0;
+    auto stocked = [&] {
+        int n = 0;
+        for (int s = 4; s < 20; ++s)
+            n += trader->getStock(s) ? 1 : 0;
+        return n;
+    };
+    for (; seconds < 3000 && stocked() == 0; ++seconds)
+        game->update(1.0f);
+    EXPECT_GT(stocked(), 0);
+    EXPECT_GE(float(seconds), trader->itemChangeTime - 1.0f);
+
+    // The world keeps the stall.
+    const int level = trader->getVendorLevel();
+    Array<String> wares;
+    for (int s = 0; s < Vendor::slotCount; ++s)
+        wares.push_back(trader->getStock(s) ? trader->getStock(s)->getEntryName() : String());
+
+    // A hardcore character that dies is kept in the user's list of fallen heroes.
+    player->setPlayerFlag(PlayerFlag::Hardcore, true);
+    Actor* whelp = spawnWhelpNear(player->position);
+    ASSERT_NE(whelp, nullptr);
+    player->health = 1;
+    CombatSystem::instance()->attackWithDamage(whelp, player, 100000, DamageType::Physical, false, false);
+    ASSERT_TRUE(player->isDead());
+    ASSERT_TRUE(game->saveWorldAndPlayers("Tamsin"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/chars/global.pwl"));
+
+    newRun();
+    game->startAdventure(true, 1, 1, 0, 2, String(), "Tamsin", 1);
+    ASSERT_TRUE(game->isWorldCreated());
+    Vendor* again = Vendor::cast(game->getTownNpc(traderSlot));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getVendorLevel(), level);
+    for (int s = 0; s < Vendor::slotCount; ++s)
+        EXPECT_EQ(again->getStock(s) ? again->getStock(s)->getEntryName() : String(), wares[size_t(s)]) << s;
+    ASSERT_NE(PersistentPlayerList::instance(), nullptr);
+    ASSERT_EQ(PersistentPlayerList::instance()->count(), 1);
+    EXPECT_EQ(PersistentPlayerList::instance()->getName(0), "Tamsin");
+    EXPECT_EQ(PersistentPlayerList::instance()->getKillerType(0), rules->findMonsterType("MonsterFenHoundWhelp"));
+
+    // And a new world reads it too.
+    newRun();
+    game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+    ASSERT_EQ(PersistentPlayerList::instance()->count(), 1);
+    EXPECT_EQ(PersistentPlayerList::instance()->getName(0), "Tamsin");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }

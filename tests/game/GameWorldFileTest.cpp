@@ -1161,5 +1161,40 @@ TEST_F(WorldFileTest, WorldObjectsComeBackAsTheirOwnKinds)
     EXPECT_TRUE(readBytes("Tamsin") == first);
 }
 
+// Weather fronts come back from the file as they were saved, and the loaded
+// world saves to the same bytes.
+TEST_F(WorldFileTest, WeatherSurvivesTheFile)
+{
+    WeatherSettings rain = game->weather.getSettings();
+    rain.FrontChance = 1.0f;
+    rain.MaxFronts = 3;
+    rain.MinFrontSpeed = rain.MaxFrontSpeed = 3.0f;
+    game->weather.setSettings(rain);
+    ASSERT_NE(game->weather.startFront(Position(1, Vector2(20.0f, 20.0f))), nullptr);
+    ASSERT_NE(game->weather.startFront(Position(2, Vector2(10.0f, 30.0f))), nullptr);
+    game->weather.update(2.0f);
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    float rainBefore = 0.0f;
+    Vector2 windBefore;
+    game->weather.getWeatherAt(Position(1, Vector2(20.0f, 20.0f)), rainBefore, windBefore);
+    const std::string entitiesBefore = describeEntities();
+
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    const std::string first = readBytes("Tamsin");
+    restartGame();
+    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    EXPECT_EQ(game->weather.getFrontCount(), 2);
+    float rainAfter = 0.0f;
+    Vector2 windAfter;
+    game->weather.getWeatherAt(Position(1, Vector2(20.0f, 20.0f)), rainAfter, windAfter);
+    EXPECT_FLOAT_EQ(rainAfter, rainBefore);
+    EXPECT_TRUE(describeEntities() == entitiesBefore) << describeEntities() << "\nwas\n" << entitiesBefore;
+
+    game->setWorldCreated(true);
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    EXPECT_TRUE(readBytes("Tamsin") == first);
+}
+
 }  // namespace
 }  // namespace quellmoor_test

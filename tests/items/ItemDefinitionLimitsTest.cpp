@@ -32,16 +32,6 @@ DurabilityHuge { Base HostileBase  Speed 1  DurabilityBase 2147483647  Durabilit
 )");
         GameRules::create();
     }
-
-    static int warningsNaming(const CapturedLog& log, const char* key)
-    {
-        int count = 0;
-        for (const String& line : log.warnings())
-            if (line.find(std::string(" ") + key + " ") >= 0 &&
-                line.find("test.gdb") >= 0)
-                ++count;
-        return count;
-    }
 };
 
 TEST_F(ItemDefinitionLimitsTest, CombatNumbersAreHeldBeforeTheyBecomeWholePoints)
@@ -73,12 +63,12 @@ TEST_F(ItemDefinitionLimitsTest, CombatNumbersAreHeldBeforeTheyBecomeWholePoints
             EXPECT_LT(item->getMaxDamage(7), INT_MAX);
         }
     }
-    EXPECT_EQ(warningsNaming(log, "Speed"), 2);
-    EXPECT_EQ(warningsNaming(log, "MinDamageBase"), 1);
-    EXPECT_EQ(warningsNaming(log, "MaxDamageBase"), 1);
-    EXPECT_EQ(warningsNaming(log, "DurabilityBase"), 1);
-    EXPECT_EQ(warningsNaming(log, "ArmorBase"), 1);
-    EXPECT_EQ(warningsNaming(log, "DefenseBase"), 1);
+    EXPECT_EQ(log.warningsNaming("Speed"), 2);
+    EXPECT_EQ(log.warningsNaming("MinDamageBase"), 1);
+    EXPECT_EQ(log.warningsNaming("MaxDamageBase"), 1);
+    EXPECT_EQ(log.warningsNaming("DurabilityBase"), 1);
+    EXPECT_EQ(log.warningsNaming("ArmorBase"), 1);
+    EXPECT_EQ(log.warningsNaming("DefenseBase"), 1);
 }
 
 }  // namespace

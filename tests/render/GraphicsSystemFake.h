@@ -58,6 +58,7 @@ public:
         screenHeight_ = height;
     }
     void setFullScreenSuspended(bool suspended) { fullScreenSuspended_ = suspended; }
+    void setExtensions(const String& text) { extensions_ = text; }
 
     static void note(const char* step)
     {

@@ -7,7 +7,10 @@
 #include <memory>
 #include <set>
 
+#include "foundation/ResourceManager.h"
 #include "platform/linux/LinuxSystemInfo.h"
+#include "render/Shader.h"
+#include "render/TextureResource.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/render/GraphicsSystemFake.h"
 
@@ -17,9 +20,9 @@ using quellmoor_test::GraphicsSystemFake;
 using quellmoor_test::GraphicsSystemFixture;
 
 // The steps that tell the modes apart; the camera's matrix calls and the
-// fixed state are left out.
+// fixed state are left out. DrawElements is the flush of queued surfaces.
 const std::set<String> stageNames = {
-    "makeContextCurrent", "clearContext", "swapBuffers", "Clear", "Ortho",
+    "makeContextCurrent", "clearContext", "swapBuffers", "Clear", "Ortho", "DrawElements",
     "updateWorldMap", "drawWorldMap", "drawEntities", "drawEffects", "drawMiniMap", "drawEditors",
     "drawEntityOverlays", "drawHelpBottom", "updateAndDrawUi", "drawConsole", "drawHelpTop", "drawHeldWidget",
 };
@@ -44,7 +47,11 @@ protected:
         auto notingTimed = [](const char* step) { return [step](float) { GraphicsSystemFake::note(step); }; };
         f.updateWorldMap = noting("updateWorldMap");
         f.drawWorldMap = noting("drawWorldMap");
-        f.drawEntities = noting("drawEntities");
+        // The entities queue one surface; the frame flushes it after the effects.
+        f.drawEntities = [this] {
+            GraphicsSystemFake::note("drawEntities");
+            queueTile(frameShader);
+        };
         f.drawEffects = noting("drawEffects");
         f.drawMiniMap = noting("drawMiniMap");
         f.drawEditors = noting("drawEditors");
@@ -58,10 +65,23 @@ protected:
         f.isWorldMapOpen = [this] { return mode.worldMapOpen; };
         f.hasFullScreenMenu = [this] { return mode.fullScreenMenu; };
         f.isUiBusy = [this] { return mode.uiBusy; };
+        setVar("r_CullTiles", "0");
+        frameShader.addStage(new ShaderStage());
+        staleShader.addStage(new ShaderStage());
+        staleShader.index = 1;
+    }
+
+    void queueTile(Shader& shader)
+    {
+        graphics->getRenderSurfaces()->addTileSurface(Vector3(0.0f, 0.0f, 0.0f), Vector3(32.0f, 32.0f, 0.0f), &shader,
+                                                      true, false, Color(1.0f, 1.0f, 1.0f), 1.0f);
     }
 
     std::vector<String> drawStages()
     {
+        // Left over from before the frame: its settings step clears it, so
+        // it is never drawn.
+        queueTile(staleShader);
         GLRecorder recorder;
         graphics->drawFrame(0.02f);
         std::vector<String> stages;
@@ -72,6 +92,8 @@ protected:
     }
 
     Mode mode;
+    Shader frameShader;
+    Shader staleShader;
 };
 
 // The 2-D layer begins with its own projection.
@@ -89,7 +111,7 @@ TEST_F(GraphicsSystemFrameTest, EachModeDrawsItsStagesInOrder)
     const Mode modes[] = {
         {"in game", true, false, false, false,
          joined({"makeContextCurrent", "updateWorldMap", "Ortho", "Clear", "drawEntities", "drawEffects",
-                 "drawMiniMap", "drawEditors"},
+                 "DrawElements", "drawMiniMap", "drawEditors"},
                 twoDLayer)},
         // No world, entities, effects or mini map; the editors, the 2-D layer and the swap still come.
         {"world map open", true, true, false, false,
@@ -159,6 +181,30 @@ TEST_F(GraphicsSystemFrameTest, SettingsStepAppliesOnlyWhatChanged)
     GLRecorder recorder;
     graphics->drawFrame(0.02f);
     EXPECT_EQ(recorder.count("setSwapInterval"), 0);
+}
+
+TEST_F(GraphicsSystemFrameTest, SettingsStepReachesTheUploaderAndTheBatch)
+{
+    // The display reopened with both texture extensions: the uploader takes them.
+    graphics->setExtensions("GL_EXT_texture_compression_s3tc GL_EXT_texture_filter_anisotropic");
+    GLRecorder recorder;
+    recorder.answerFloat(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
+    graphics->vidRestart();
+    TextureUploader* uploader = TextureUploader::instance();
+    ASSERT_NE(uploader, nullptr);
+    EXPECT_TRUE(uploader->hasCompressedTextures());
+    EXPECT_TRUE(uploader->isAnisotropySupported());
+
+    setVar("filteringQuality", "0");
+    setVar("r_anisotropicValue", "0.5");
+    setVar("showTris", "2");
+    graphics->drawFrame(0.02f);
+    EXPECT_EQ(uploader->getFilteringQuality(), 0);
+    EXPECT_FLOAT_EQ(uploader->getCurrentAnisotropy(), 8.5f);
+    const BatchSettings& settings = graphics->getSurfaceBatch()->settings;
+    EXPECT_EQ(settings.filteringQuality, 0);
+    EXPECT_EQ(settings.showTris, 2);
+    EXPECT_EQ(settings.frameNumber, graphics->getFrameNumber());
 }
 
 #ifndef NDEBUG
@@ -255,6 +301,43 @@ TEST_F(GraphicsSystemFrameTest, VisibleAreaGrowsWithThePerspectiveCameraDistance
         EXPECT_FLOAT_EQ(half.x, 400.0f * c.factor) << c.perspective << " " << c.fraction;
         EXPECT_FLOAT_EQ(half.y, 300.0f * c.factor) << c.perspective << " " << c.fraction;
     }
+}
+
+TEST_F(GraphicsSystemFrameTest, GroundDecalIsATileSquareOneUnitAboveItsPoint)
+{
+    // A shader the resource manager hands out by name, as the entity
+    // selection's shader will be.
+    ResourceManager::create();
+    ResourceManager::instance()->init();
+    ResourceManager::instance()->addFileProcessor(
+        "sdr",
+        [](const String&, char*, int, int) -> Resource* {
+            auto* shader = new Shader();
+            shader->addStage(new ShaderStage());
+            return shader;
+        },
+        nullptr, 0, false, "", false, nullptr);
+    {
+        ResourceHandle selection;
+        selection.loadResource("Shaders/selection.sdr");
+        ResourceManager::instance()->waitForLoadQueue();
+        ASSERT_NE(selection.getResource(), nullptr);
+        graphics->clearRenderSurfaces();
+        const Position3 target(graphics->getCameraTarget().level, Vector3(100.0f, 200.0f, 5.0f));
+        graphics->addGroundDecal(selection, target, 48.0f, Color(1.0f, 0.0f, 0.0f), 0.5f);
+        graphics->addGroundDecal(ResourceHandle(), target, 48.0f, Color(1.0f, 0.0f, 0.0f), 1.0f);
+        Array<RenderSurface*>& surfaces = graphics->getRenderSurfaces()->getSurfaces();
+        ASSERT_EQ(surfaces.size(), 1u);
+        auto* tile = dynamic_cast<TileRenderSurface*>(surfaces[0]);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(static_cast<Resource*>(tile->shader), selection.getResource());
+        EXPECT_EQ(tile->lower, Vector3(76.0f, 176.0f, 6.0f));
+        EXPECT_EQ(tile->upper, Vector3(124.0f, 224.0f, 6.0f));
+        EXPECT_FLOAT_EQ(tile->tileAlpha, 0.5f);
+        EXPECT_TRUE(tile->useColors);
+        graphics->clearRenderSurfaces();
+    }
+    ResourceManager::destroy();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "render/ModelSurfaces.h"
 #include "render/Shader.h"
 #include "render/SurfaceBatch.h"
-#include "tests/render/GLCallRecorder.h"
+#include "render/GLFunctions.h"
 #include "tests/render/model/ModelTestSupport.h"
 
 using namespace modeltest;
@@ -55,7 +55,7 @@ protected:
         placement.rotation.setIdentity();
     }
 
-    gltest::RecordingGL gl;
+    GLRecorder gl;
     BatchEnvironment batchEnvironment;
     GLStateCache cache;
     SurfaceBatch batch {cache, batchEnvironment};

@@ -7,7 +7,7 @@
 #include "render/RenderSurface.h"
 #include "render/Shader.h"
 #include "render/SurfaceBatch.h"
-#include "tests/render/GLCallRecorder.h"
+#include "render/GLFunctions.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ protected:
             surface->draw(batch, false, &shader);
     }
 
-    gltest::RecordingGL gl;
+    GLRecorder gl;
     TestEnvironment environment;
     GLStateCache cache;
     SurfaceBatch batch {cache, environment};

@@ -10,7 +10,7 @@
 #include "render/ScreenDrawing.h"
 #include "render/SurfaceBatch.h"
 #include "render/TextureResource.h"
-#include "tests/render/GLCallRecorder.h"
+#include "render/GLFunctions.h"
 #include "tests/render/model/ModelTestSupport.h"
 
 using namespace modeltest;
@@ -74,7 +74,7 @@ protected:
         return glyphs;
     }
 
-    gltest::RecordingGL gl;
+    GLRecorder gl;
     BatchEnvironment environment;
     GLStateCache cache;
     SurfaceBatch batch {cache, environment};

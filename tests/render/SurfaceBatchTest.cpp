@@ -4,9 +4,8 @@
 #include "render/RenderSurface.h"
 #include "render/Shader.h"
 #include "render/SurfaceBatch.h"
-#include "tests/render/GLCallRecorder.h"
+#include "render/GLFunctions.h"
 
-using gltest::line;
 
 namespace {
 
@@ -67,7 +66,7 @@ protected:
     }
     void draw() { batch.drawSurfaces(queue.getSurfaces()); }
 
-    gltest::RecordingGL gl;
+    GLRecorder gl;
     LitEnvironment environment;
     GLStateCache cache;
     SurfaceBatch batch {cache, environment};
@@ -85,8 +84,8 @@ TEST_F(SurfaceBatchFixture, SurfacesOfOneKeyAndShaderShareOneDrawPerStage)
     CountingSurface& a = add(shader);
     CountingSurface& b = add(shader);
     draw();
-    EXPECT_EQ(gl.count("drawElements"), 2);
-    EXPECT_EQ(gl.count(line("drawElements", GL_TRIANGLES, 12)), 2);
+    EXPECT_EQ(gl.count("DrawElements"), 2);
+    EXPECT_EQ(gl.countLine(glLine("DrawElements", GL_TRIANGLES, 12, GL_UNSIGNED_INT)), 2);
     EXPECT_EQ(batch.counters.batches, 1);
     EXPECT_EQ(batch.counters.triangles, 4);
     EXPECT_EQ(batch.counters.trianglePasses, 8);
@@ -149,7 +148,7 @@ TEST_F(SurfaceBatchFixture, EmptyBatchDrawsNothingButEndsItsSurface)
     culled.culled = true;
     culled.entity = reinterpret_cast<EntityClient*>(&culled);
     draw();
-    EXPECT_EQ(gl.count("drawElements"), 0);
+    EXPECT_EQ(gl.count("DrawElements"), 0);
     EXPECT_EQ(culled.ends, 1);
     EXPECT_EQ(environment.culled, std::vector<EntityClient*> {culled.entity});
 }
@@ -160,8 +159,8 @@ TEST_F(SurfaceBatchFixture, FadedSurfaceBlendsWithItsAlphaWhateverTheStage)
     shader.stages[0]->blendEnabled = false;
     add(shader, 0.5f);
     draw();
-    EXPECT_EQ(gl.count(line("blendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)), 1);
-    EXPECT_EQ(gl.count(line("color4f", 1, 1, 1, 0.5)), 1);
+    EXPECT_EQ(gl.countLine(glLine("BlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)), 1);
+    EXPECT_EQ(gl.countLine(glLine("Color4f", 1, 1, 1, 0.5)), 1);
 
     // Per-vertex colours carry the alpha in every vertex.
     queue.clearRenderSurfaces();
@@ -181,12 +180,12 @@ TEST_F(SurfaceBatchFixture, StencilShadowPassSetsItsOwnState)
     add(shader);
     add(shader, 0.5f, 3);
     draw();
-    const std::vector<std::string>& calls = gl.calls();
+    const Array<String> calls = gl.lines();
     for (const std::string& expected :
-         {line("disable", GL_CULL_FACE), line("stencilFunc", GL_ALWAYS, 4, ~0u),
-          line("stencilOp", GL_KEEP, GL_KEEP, GL_REPLACE), line("colorMask", 0), line("alphaFunc", GL_GREATER, 0.1f)})
+         {glLine("Disable", GL_CULL_FACE), glLine("StencilFunc", GL_ALWAYS, 4, ~0u),
+          glLine("StencilOp", GL_KEEP, GL_KEEP, GL_REPLACE), glLine("ColorMask", 0, 0, 0, 0), glLine("AlphaFunc", GL_GREATER, 0.1f)})
         EXPECT_NE(std::find(calls.begin(), calls.end(), expected), calls.end()) << expected;
-    EXPECT_EQ(gl.count(line("depthMask", 0)), 1);
+    EXPECT_EQ(gl.countLine(glLine("DepthMask", 0)), 1);
 }
 
 TEST_F(SurfaceBatchFixture, SecondBatchWithTheSameStateChangesNoState)
@@ -197,14 +196,14 @@ TEST_F(SurfaceBatchFixture, SecondBatchWithTheSameStateChangesNoState)
     draw();
     // Everything between the first batch's draw and the second's is array
     // set-up and the texture: no state setter call.
-    const std::vector<std::string>& calls = gl.calls();
-    auto first = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("drawElements", 0) == 0; });
+    const Array<String> calls = gl.lines();
+    auto first = std::find_if(calls.begin(), calls.end(), [](const String& c) { return c.rfind("DrawElements", 0) == 0; });
     ASSERT_NE(first, calls.end());
     for (auto it = first + 1; it != calls.end(); ++it) {
-        if (it->rfind("enableClientState", 0) == 0 || it->rfind("disableClientState", 0) == 0)
+        if (it->rfind("EnableClientState", 0) == 0 || it->rfind("DisableClientState", 0) == 0)
             continue;
-        for (const char* setter : {"enable", "disable", "blendFunc", "depthFunc", "depthMask", "colorMask", "cullFace",
-                                   "alphaFunc", "stencil"})
+        for (const char* setter : {"Enable", "Disable", "BlendFunc", "DepthFunc", "DepthMask", "ColorMask", "CullFace",
+                                   "AlphaFunc", "Stencil"})
             EXPECT_NE(it->rfind(setter, 0), 0u) << *it;
     }
 }
@@ -267,12 +266,12 @@ TEST_F(SurfaceBatchFixture, WireframeThroughWallsTurnsTheDepthTestOff)
     add(shader);
     batch.settings.showTris = 2;
     draw();
-    const std::vector<std::string>& calls = gl.calls();
-    auto lines = std::find(calls.begin(), calls.end(), line("polygonMode", GL_FRONT_AND_BACK, GL_LINE));
+    const Array<String> calls = gl.lines();
+    auto lines = std::find(calls.begin(), calls.end(), glLine("PolygonMode", GL_FRONT_AND_BACK, GL_LINE));
     ASSERT_NE(lines, calls.end());
-    EXPECT_NE(std::find(calls.begin(), lines, line("disable", GL_DEPTH_TEST)), lines);
-    EXPECT_EQ(*(lines + 3), line("drawElements", GL_TRIANGLES, 6));
-    EXPECT_EQ(calls.back(), line("polygonMode", GL_FRONT_AND_BACK, GL_FILL));
+    EXPECT_NE(std::find(calls.begin(), lines, glLine("Disable", GL_DEPTH_TEST)), lines);
+    EXPECT_EQ(*(lines + 3), glLine("DrawElements", GL_TRIANGLES, 6, GL_UNSIGNED_INT));
+    EXPECT_EQ(calls.back(), glLine("PolygonMode", GL_FRONT_AND_BACK, GL_FILL));
 }
 
 TEST_F(SurfaceBatchFixture, StageCoordinatesRotateAboutTheCentreAfterScaling)
@@ -322,7 +321,7 @@ TEST_F(SurfaceBatchFixture, FilteringFollowsTheShaderAndTheQuality)
         add(shader);
         batch.settings.filteringQuality = c.quality;
         draw();
-        EXPECT_EQ(gl.count(line("texParameteri", GL_TEXTURE_MIN_FILTER, c.minification)), 1);
-        EXPECT_EQ(gl.count(line("texParameteri", GL_TEXTURE_MAG_FILTER, c.magnification)), 1);
+        EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, c.minification)), 1);
+        EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, c.magnification)), 1);
     }
 }

@@ -16,10 +16,9 @@
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
 #include "tests/foundation/FileTestSupport.h"
-#include "tests/render/GLCallRecorder.h"
+#include "render/GLFunctions.h"
 #include "tests/render/TextureFileBytes.h"
 
-using gltest::line;
 using namespace texturetest;
 
 namespace {
@@ -50,7 +49,7 @@ protected:
     }
     void TearDown() override { TextureUploader::destroy(); }
 
-    gltest::RecordingGL gl;
+    GLRecorder gl;
     GLStateCache cache;
     filetest::ScopedCaptureLog log;
 };
@@ -203,7 +202,7 @@ TEST_F(TextureFilesFixture, CtxUploadsItsBlocksOrDecodesThemWithoutTheDriversHel
     ASSERT_NE(asTexture(compressed), nullptr);
     EXPECT_EQ(asTexture(compressed)->header.bitsPerPixel, 32);
     ASSERT_EQ(gl.uploads().size(), 4u);
-    for (const gltest::Upload& upload : gl.uploads())
+    for (const GLUpload& upload : gl.uploads())
         EXPECT_EQ(upload.format, GLenum(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT));
     EXPECT_EQ(gl.uploads()[0].size, 64);
     EXPECT_EQ(gl.uploads()[3].size, 16);
@@ -264,7 +263,7 @@ TEST(TextureProcessors, MissingFilesFallBackToTheTgaThenThePlaceholder)
 {
     filetest::TempFolder root;
     filetest::ScopedCaptureLog log;
-    gltest::RecordingGL gl;
+    GLRecorder gl;
     GLStateCache cache;
     PlatformSystem::setInstance(new LinuxPlatformSystem());
     FileSystem::install(new LinuxFileSystem(), "Assets");
@@ -309,18 +308,19 @@ TEST(TextureProcessors, MissingFilesFallBackToTheTgaThenThePlaceholder)
         batch.settings.frameNumber = 42;
         gl.clear();
         batch.bindStageTexture(stage->getTexture(0.0f));
-        EXPECT_EQ(gl.calls().front(), line("bindTexture", grassTexture->glTexture));
+        EXPECT_EQ(gl.lines().front(), glLine("BindTexture", GL_TEXTURE_2D, grassTexture->glTexture));
         EXPECT_EQ(grassTexture->lastUsedFrame, 42);
         EXPECT_EQ(getTextureGLId(ResourceHandle()), -1);
 
         // Anisotropy reaches every loaded texture; off means 1.
+        gl.answerFloat(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
         TextureUploader::instance()->initAnisotropy(true, 0.5f);
         gl.clear();
         TextureUploader::instance()->applyAnisotropy(false, 0.5f);
-        EXPECT_EQ(gl.count(line("texParameterf", 0x84FE, 1)), 3);
+        EXPECT_EQ(gl.countLine(glLine("TexParameterf", GL_TEXTURE_2D, 0x84FE, 1)), 3);
         gl.clear();
         TextureUploader::instance()->applyAnisotropy(true, 0.5f);
-        EXPECT_EQ(gl.count(line("texParameterf", 0x84FE, 8.5f)), 3);
+        EXPECT_EQ(gl.countLine(glLine("TexParameterf", GL_TEXTURE_2D, 0x84FE, 8.5f)), 3);
     }
     ResourceManager::destroy();
     TextureUploader::destroy();

@@ -2,9 +2,8 @@
 
 #include "render/GLStateCache.h"
 #include "render/TextureResource.h"
-#include "tests/render/GLCallRecorder.h"
+#include "render/GLFunctions.h"
 
-using gltest::line;
 
 namespace {
 
@@ -15,10 +14,11 @@ protected:
         TextureUploader::create();
         uploader = TextureUploader::instance();
         uploader->setStateCache(&cache);
+        gl.answerFloat(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);
     }
     void TearDown() override { TextureUploader::destroy(); }
 
-    gltest::RecordingGL gl;
+    GLRecorder gl;
     GLStateCache cache;
     TextureUploader* uploader = nullptr;
 };
@@ -36,7 +36,7 @@ TEST_F(TextureUploaderFixture, FreedNamesComeBackMostRecentFirst)
     EXPECT_EQ(uploader->allocateTextureId(), 1031);
     EXPECT_EQ(uploader->allocateTextureId(), 1030);
     EXPECT_EQ(uploader->allocateTextureId(), 1032);
-    EXPECT_EQ(gl.count(line("deleteTextures", 1, 1030)), 2);
+    EXPECT_EQ(gl.countLine(glLine("DeleteTextures", 1, 1030)), 2);
 
     // A name freed twice is still handed out once.
     uploader->deleteTexture(1032);
@@ -80,16 +80,16 @@ TEST_F(TextureUploaderFixture, UploadWalksTheChainDownToOnePixel)
     const uint8_t* base = pixels.data();
     int64_t offset = 0;
     for (int i = 0; i < 9; ++i) {
-        const gltest::Upload& level = gl.uploads()[size_t(i)];
+        const GLUpload& level = gl.uploads()[size_t(i)];
         EXPECT_EQ(level.width, std::max(1, 256 >> i));
         EXPECT_EQ(level.height, std::max(1, 128 >> i));
         EXPECT_EQ(static_cast<const uint8_t*>(level.address) - base, offset);
         offset += int64_t(level.width) * level.height * 3;
     }
     EXPECT_EQ(offset, chain);
-    EXPECT_EQ(gl.count(line("pixelStorei", GL_UNPACK_ALIGNMENT, 1)), 1);
-    EXPECT_EQ(gl.count(line("texParameteri", GL_TEXTURE_WRAP_S, GL_REPEAT)), 1);
-    EXPECT_EQ(gl.calls().back(), line("bindTexture", 0));
+    EXPECT_EQ(gl.countLine(glLine("PixelStorei", GL_UNPACK_ALIGNMENT, 1)), 1);
+    EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT)), 1);
+    EXPECT_EQ(gl.lines().back(), glLine("BindTexture", GL_TEXTURE_2D, 0));
 
     // One byte short of the chain: refused before anything reaches the driver.
     gl.clear();
@@ -117,8 +117,8 @@ TEST_F(TextureUploaderFixture, MinificationFollowsFilteringQualityForMipmappedUp
         gl.clear();
         uploader->setFilteringQuality(c.quality);
         ASSERT_GE(uploader->createTexture(pixels.data(), int64_t(pixels.size()), 4, 4, GL_RGBA, c.levels), 0);
-        EXPECT_EQ(gl.count(line("texParameteri", GL_TEXTURE_MIN_FILTER, c.minification)), 1);
-        EXPECT_EQ(gl.count(line("texParameteri", GL_TEXTURE_MAG_FILTER, GL_LINEAR)), 1);
+        EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, c.minification)), 1);
+        EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR)), 1);
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(TextureUploaderFixture, AnisotropyIsScaledBetweenOneAndTheMaximum)
     std::vector<uint8_t> pixels(4 * 4 * 3, 0);
     gl.clear();
     uploader->createTexture(pixels.data(), int64_t(pixels.size()), 4, 4, GL_RGB, 1);
-    EXPECT_EQ(gl.count(line("texParameterf", 0x84FE, 8.5f)), 1);
+    EXPECT_EQ(gl.countLine(glLine("TexParameterf", GL_TEXTURE_2D, 0x84FE, 8.5f)), 1);
 }
 
 TEST_F(TextureUploaderFixture, PlaceholderIsARedCrossOnWhite)
@@ -164,7 +164,7 @@ TEST_F(TextureUploaderFixture, PlaceholderIsARedCrossOnWhite)
 
     gl.clear();
     placeholder.reset();
-    EXPECT_EQ(gl.calls(), (std::vector<std::string> {line("deleteTextures", 1, 1024)}));
+    EXPECT_EQ(gl.lines(), (Array<String> {glLine("DeleteTextures", 1, 1024)}));
 }
 
 TEST_F(TextureUploaderFixture, TextureOutlivingTheUploaderTouchesNoGL)
@@ -174,5 +174,5 @@ TEST_F(TextureUploaderFixture, TextureOutlivingTheUploaderTouchesNoGL)
     TextureUploader::destroy();
     gl.clear();
     texture.reset();
-    EXPECT_TRUE(gl.calls().empty());
+    EXPECT_TRUE(gl.lines().empty());
 }

@@ -1,5 +1,6 @@
-// Texture uploads through the real OpenGL driver (Mesa under Xvfb), read
-// back from the driver. Skipped without a display.
+// Texture uploads through the real OpenGL driver (Mesa under Xvfb), by the
+// graphics system's own uploader, read back from the driver. Skipped without
+// a display.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/SdlGraphicsSystem.h"
-#include "render/GLStateCache.h"
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
 #include "tests/foundation/FileTestSupport.h"
@@ -37,15 +37,12 @@ protected:
         graphics->registerCommands();
         graphics->initGL(nullptr);
         ASSERT_TRUE(graphics->isDisplayReady());
-        TextureUploader::create();
-        TextureUploader::instance()->setStateCache(&cache);
     }
 
     void TearDown() override
     {
         if (!graphics)
             return;
-        TextureUploader::destroy();
         GraphicsSystem::destroyInstance();
         SystemInfo::destroyInstance();
         UserVarSystemBase::destroy();
@@ -78,7 +75,6 @@ protected:
     }
 
     SdlGraphicsSystem* graphics = nullptr;
-    GLStateCache cache;
 };
 
 }
@@ -121,4 +117,27 @@ TEST_F(TextureUploadGLTest, CompressedFileGivesTheSamePixelsWithOrWithoutTheDriv
         for (size_t i = 0; i < pixels.size(); ++i)
             ASSERT_NEAR(pixels[i], red[i % 4], compressed ? 7 : 0) << i;
     }
+}
+
+TEST_F(TextureUploadGLTest, GraphicsSystemUploadsFromStartUpThroughARestartUntilShutDown)
+{
+    TextureUploader* uploader = TextureUploader::instance();
+    ASSERT_NE(uploader, nullptr);
+    EXPECT_EQ(uploader->hasCompressedTextures(), graphics->hasExtension("GL_EXT_texture_compression_s3tc", false));
+    EXPECT_EQ(uploader->isAnisotropySupported(), graphics->hasExtension("GL_EXT_texture_filter_anisotropic", false));
+    const std::string file = tgaFile(2, 0, 32, 1, 1, 4, {10, 20, 30, 40});
+    EXPECT_EQ(readBack(*load(readTga, file)), (std::vector<uint8_t> {30, 20, 10, 40}));
+
+    // A new context after the restart: uploads reach it.
+    graphics->vidRestart();
+    ASSERT_TRUE(graphics->isDisplayReady());
+    ASSERT_NE(TextureUploader::instance(), nullptr);
+    EXPECT_EQ(readBack(*load(readTga, file)), (std::vector<uint8_t> {30, 20, 10, 40}));
+
+    // After shut-down a texture keeps its pixels but gets no GL name.
+    graphics->shutDown();
+    EXPECT_EQ(TextureUploader::instance(), nullptr);
+    std::unique_ptr<TextureResource> late = load(readTga, file);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->glTexture, -1);
 }

@@ -10,6 +10,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Random.h"
 #include "foundation/Stats.h"
+#include "game/GameLinks.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "platform/TimerSystem.h"
@@ -203,16 +204,18 @@ TEST_F(GameRulesFormulasTest, TreatyTradeRouteAndCovenantTexts)
               ColorSystem::getColorCode(ColorType::Gold) + "$$TradeRouteLarge$$" + pop +
                   " Trade Route\n\nStart value: 32 Taxes\nMax value: 45% of Base Taxes\nIncrease Per Hour: 10.0\n");
 
-    CovenantBase town;
-    town.color = ColorType::Red;
+    // Without a definition a covenant is white and its short name is its own name.
+    struct Town : CovenantBase {
+        bool playerControlled() const override { return player; }
+        bool player = false;
+    } town;
     town.name = "CovenantFenwardens";
-    town.shortName = "Fen";
-    const String red = ColorSystem::getColorCode(ColorType::Red);
-    EXPECT_EQ(rules.getCovenantNameText(&town), red + "$$CovenantFenwardens$$" + pop);
-    town.isPlayerControlled = true;
+    const String white = ColorSystem::getColorCode(ColorType(0));
+    EXPECT_EQ(rules.getCovenantNameText(&town), white + "$$CovenantFenwardens$$" + pop);
+    town.player = true;
     town.name = "Mirela's Band";
-    EXPECT_EQ(rules.getCovenantNameText(&town), red + "Mirela's Band" + pop);
-    EXPECT_EQ(rules.getCovenantShortNameText(&town), red + "Fen" + pop);
+    EXPECT_EQ(rules.getCovenantNameText(&town), white + "Mirela's Band" + pop);
+    EXPECT_EQ(rules.getCovenantShortNameText(&town), white + "Mirela's Band" + pop);
     EXPECT_EQ(rules.getCovenantNameText(nullptr), "");
 }
 
@@ -482,6 +485,28 @@ TEST_F(GameRulesLookupTest, StartPositionIsTheRowAboveTheStartTileSnappedToTheGr
     EXPECT_EQ(start.level, 0);
     EXPECT_FLOAT_EQ(start.x, 16.5f);
     EXPECT_FLOAT_EQ(start.y, 12.5f);
+}
+
+TEST_F(GameRulesLookupTest, LevelStartPositionComesFromTheRunningWorld)
+{
+    create("UseLevelStartPosition 1\n");
+    struct TownWorld : QuietWorld {
+        Vector2 getAreaPosition(int level, const String& name) const override
+        {
+            return level == 0 && name.length() == 0 ? Vector2(40.5f, 20.5f) : Vector2(-1.0f, -1.0f);
+        }
+    };
+    static TownWorld town;
+    setRunningWorldLookup([]() -> WorldAccess* { return &town; });
+    const Position start = rules().getStartPosition();
+    setRunningWorldLookup(nullptr);
+    // The area's start, put on the grid like every start position.
+    Position expected(0, Vector2(40.5f, 20.5f));
+    expected.snapToGrid();
+    EXPECT_EQ(start.level, 0);
+    EXPECT_FLOAT_EQ(start.x, expected.x);
+    EXPECT_FLOAT_EQ(start.y, expected.y);
+    EXPECT_GT(start.x, 30.0f) << "not the origin";
 }
 
 }  // namespace

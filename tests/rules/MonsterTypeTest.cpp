@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/Random.h"
+#include "game/GameLinks.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterBaseInfo.h"
@@ -229,6 +230,20 @@ TEST_F(MonsterTypeTest, WorldDifficultyShiftsTheLevelRange)
     // No world runs: Normal.
     EXPECT_EQ(mouse->getMinLevel(true), 1);
     EXPECT_EQ(mouse->getMaxLevel(), 9);
+
+    // A running Elite world moves the range; a difficulty out of range reads as Normal.
+    static int runningDifficulty = 0;
+    struct DifficultWorld : QuietWorld {
+        int getWorldDifficulty() const override { return runningDifficulty; }
+    };
+    static DifficultWorld world;
+    setRunningWorldLookup([]() -> WorldAccess* { return &world; });
+    runningDifficulty = int(WorldDifficultyLevel::Elite);
+    EXPECT_EQ(mouse->getMinLevel(true), 20);
+    EXPECT_EQ(mouse->getMaxLevel(), 28);
+    runningDifficulty = 7;
+    EXPECT_EQ(mouse->getMinLevel(true), 1);
+    setRunningWorldLookup(nullptr);
 }
 
 TEST_F(MonsterTypeTest, ArchetypesChooseOnlyOrdinaryTypesByLevel)

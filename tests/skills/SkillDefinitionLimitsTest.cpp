@@ -21,18 +21,7 @@ using quellmoor_test::CapturedLog;
 using quellmoor_test::FakeSentient;
 using quellmoor_test::SkillFixture;
 
-class SkillDefinitionLimitsTest : public SkillFixture {
-protected:
-    static int warningsNaming(const CapturedLog& log, const char* key)
-    {
-        int count = 0;
-        for (const String& line : log.warnings())
-            if (line.find(std::string(" ") + key + " ") >= 0 &&
-                line.find("test.gdb") >= 0)
-                ++count;
-        return count;
-    }
-};
+using SkillDefinitionLimitsTest = SkillFixture;
 
 TEST_F(SkillDefinitionLimitsTest, RaisingASkillNeverPaysThePlayer)
 {
@@ -58,8 +47,8 @@ SkillPlain { Base SkillBase  BaseCost 2  CostIncreasePerLevel 1 }
         held.setDefinition(skill(c.skill));
         EXPECT_EQ(held.getCost(c.level), c.cost) << c.skill << " at " << c.level;
     }
-    EXPECT_EQ(warningsNaming(log, "BaseCost"), 2) << "SkillRefund and SkillDear, once each";
-    EXPECT_EQ(warningsNaming(log, "CostIncreasePerLevel"), 3);
+    EXPECT_EQ(log.warningsNaming("BaseCost"), 2) << "SkillRefund and SkillDear, once each";
+    EXPECT_EQ(log.warningsNaming("CostIncreasePerLevel"), 3);
 }
 
 TEST_F(SkillDefinitionLimitsTest, LevelFormulasAndHealsSaturate)
@@ -90,14 +79,14 @@ SkillHorde { Base SkillBase  MonstersToSpawn 2147483647  MinMonstersToSpawn -4  
 
     // A negative requirement reads as none, with a warning.
     EXPECT_EQ(skill("SkillNegativeReq")->PointsReq, 0);
-    EXPECT_EQ(warningsNaming(log, "PointsReq"), 1);
+    EXPECT_EQ(log.warningsNaming("PointsReq"), 1);
 
     // Summons loop once per monster.
     const SkillDefinition* horde = skill("SkillHorde");
     EXPECT_EQ(horde->MonstersToSpawn, maxSummonsPerUse);
     EXPECT_EQ(horde->MinMonstersToSpawn, 0);
     EXPECT_EQ(horde->MaxMonstersToSpawn, maxSummonsPerUse);
-    EXPECT_EQ(warningsNaming(log, "MonstersToSpawn"), 1);
+    EXPECT_EQ(log.warningsNaming("MonstersToSpawn"), 1);
 
     // A heal at the limit meets a full or a wounded sentient without wrapping.
     EXPECT_EQ(target.heal(INT_MAX, nullptr, false), 0);
@@ -138,8 +127,8 @@ Blight { Base EffectBase  HealthChange -1e39  PowerChange 2.5 }
         EXPECT_FLOAT_EQ(effect.HealthChangeInflation, c.inflation);
         EXPECT_FLOAT_EQ(effect.HealthChangePercent, c.percent);
     }
-    EXPECT_EQ(warningsNaming(log, "HealthChange"), 2) << "Rot and Blight, once each however often read";
-    EXPECT_EQ(warningsNaming(log, "StaminaChange"), 1);
+    EXPECT_EQ(log.warningsNaming("HealthChange"), 2) << "Rot and Blight, once each however often read";
+    EXPECT_EQ(log.warningsNaming("StaminaChange"), 1);
 }
 
 }  // namespace

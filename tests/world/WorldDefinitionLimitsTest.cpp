@@ -32,16 +32,6 @@ struct Adventure {
     }
 };
 
-// The warnings that name the key and the file the definitions came from.
-int warningsNaming(const CapturedLog& log, const char* key)
-{
-    int count = 0;
-    for (const String& line : log.warnings())
-        if (line.find(std::string(" ") + key + " ") >= 0 && line.find("test.gdb") >= 0)
-            ++count;
-    return count;
-}
-
 TEST_F(WorldDefinitionLimitsTest, SizesCountsAndStepsAreHeldWithOneWarning)
 {
     struct Case {
@@ -104,7 +94,7 @@ TEST_F(WorldDefinitionLimitsTest, SizesCountsAndStepsAreHeldWithOneWarning)
             text.insert(at, offsetLine);
         loadDefinitions(text);
         ASSERT_TRUE(generate("Adv", "Standard", 7, 0, c.offset));
-        EXPECT_EQ(warningsNaming(log, c.key), 1) << "one warning naming " << c.key << " and the file";
+        EXPECT_EQ(log.warningsNaming(c.key), 1) << "one warning naming " << c.key << " and the file";
         EXPECT_LE(world().getLevelCount(), maxWorldLevels);
         for (int id = 0; id < world().getLevelCount(); ++id) {
             const Level* level = world().getLevel(id);

@@ -1,8 +1,11 @@
 #include "world/spawn/WorldModifier.h"
 
+#include <algorithm>
+
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -75,11 +78,15 @@ void WorldModifier::load(DatabaseEntry* from)
         numbers[size_t(i)].multBonus = entry->getFloat(String("ModifiedNumberMult") + modifiedNumberNames[i]);
         numbers[size_t(i)].change = entry->getFloat(String("ModifiedNumberChange") + modifiedNumberNames[i]);
     }
+    entry->getEntryValues("ModifiedActivityName", activities);
+    entry->getFloatValues("ModifiedActivityChanceMult", activityChanceMults);
+    const String& name = entry->getName();
+    matchLists(activities, activityChanceMults, "Activity name count doesn't match activity chance mult in %s\n",
+               name, false);
     entry->getValues("MonsterArchetype", monsterArchetypes);
     entry->getFloatValues("MonsterChanceMult", monsterChanceMults);
     entry->getValues("EnhancementType", enhancementTypes);
     entry->getFloatValues("EnhancementChanceMult", enhancementChanceMults);
-    const String& name = entry->getName();
     matchLists(monsterArchetypes, monsterChanceMults, "Mismatched MonsterArchetype and MonsterChanceMult list size in %s\n",
                name, true);
     matchLists(enhancementTypes, enhancementChanceMults,
@@ -87,6 +94,14 @@ void WorldModifier::load(DatabaseEntry* from)
     entry->getValues("ObjectType", objectTypes);
     entry->getFloatValues("ObjectChanceMult", objectChanceMults);
     matchLists(objectTypes, objectChanceMults, "Mismatched ObjectType and ObjectChanceMult list size in %s\n", name,
+               true);
+    entry->getValues("QuestType", questTypes);
+    entry->getFloatValues("QuestExtraChance", questExtraChances);
+    matchLists(questTypes, questExtraChances, "Mismatched QuestType and QuestExtraChance list size in %s\n", name,
+               true);
+    entry->getValues("EventType", eventTypes);
+    entry->getFloatValues("EventExtraChance", eventExtraChances);
+    matchLists(eventTypes, eventExtraChances, "Mismatched EventType and EventExtraChance list size in %s\n", name,
                true);
     secret = entry->getBool("Secret");
     foodPriceMult = entry->getFloat("FoodPriceMult");
@@ -97,7 +112,6 @@ void WorldModifier::load(DatabaseEntry* from)
     disallowedNpcTypes.clear();
     for (const String& npcName : npcNames)
         disallowedNpcTypes.push_back(npcTypeNames().nameToNum(npcName, true));
-    // LATER(quests): activities and quest and event chances are read here.
 }
 
 float WorldModifier::applyToNumber(ModifiedNumberType type, float value) const
@@ -106,6 +120,18 @@ float WorldModifier::applyToNumber(ModifiedNumberType type, float value) const
     if (index < 0 || index >= numbers.count())
         return value;
     return numbers[size_t(index)].applyTo(value);
+}
+
+float WorldModifier::applyToActivityChance(const DatabaseEntry* activity, float chance) const
+{
+    if (!activity)
+        return chance;
+    for (int i = 0; i < activities.count(); ++i) {
+        const DatabaseEntry* listed = activities[size_t(i)];
+        if (listed && (listed == activity || listed->inheritsFrom(activity)))
+            chance *= GameRules::bonusToMult(activityChanceMults[size_t(i)], false);
+    }
+    return chance;
 }
 
 bool WorldModifier::disallowsNpcType(NpcType type) const { return disallowedNpcTypes.find(type) != -1; }
@@ -187,6 +213,43 @@ void WorldModifier::chooseModifiers(Array<WorldModifier*>& active, int level)
         } else {
             delete modifier;
         }
+    }
+}
+
+void WorldModifier::writeList(const Array<WorldModifier*>& active, PackedData& stream)
+{
+    int count = 0;
+    for (const WorldModifier* modifier : active)
+        if (modifier)
+            ++count;
+    stream.writeInt(count);
+    for (const WorldModifier* modifier : active)
+        if (modifier)
+            stream.writeString(modifier->getEntryName());
+}
+
+void WorldModifier::readList(Array<WorldModifier*>& active, PackedData& stream)
+{
+    const int count = stream.readInt();
+    // Each name takes at least its closing byte: a count the stream cannot
+    // hold is a damaged or forged one.
+    if (count < 0 || count > stream.getBitsLeft() / 8) {
+        stream.setReadError();
+        return;
+    }
+    Database* database = Database::instance();
+    for (int i = 0; i < count && !stream.hasReadError(); ++i) {
+        const String name = stream.readString();
+        DatabaseEntry* found = database && !name.empty() ? database->getEntry(name) : nullptr;
+        if (!found || found->getType() != DatabaseEntryType::WorldModifier || active.count() >= maxListed)
+            continue;
+        int copies = 1;
+        for (const WorldModifier* other : active)
+            if (other && other->entry == found)
+                ++copies;
+        if (copies > std::max(1, found->getInt("MaxCopiesOfSelf")))
+            continue;
+        active.push_back(createFromEntry(found));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "rules/GameEnums.h"
 
 class DatabaseEntry;
+class PackedData;
 
 class WorldModifier : public SafeClass {
 public:
@@ -26,12 +27,23 @@ public:
     // Multiplier bonus first, then the additive change.
     float applyToNumber(ModifiedNumberType type, float value) const;
     const Array<ModifiedNumber>& getNumbers() const { return numbers; }
+    // The chance of an activity scaled by every listed activity that is the
+    // asked one or derives from it, in list order.
+    float applyToActivityChance(const DatabaseEntry* activity, float chance) const;
     bool disallowsNpcType(NpcType type) const;
     bool isCompatibleWith(const WorldModifier& other) const;
     bool isAllowed(const Array<WorldModifier*>& active, int level) const;
     static bool canAdd(const String& name, const Array<WorldModifier*>& active, int level);
     // The random set of a new world: the list is emptied first and never applied here.
     static void chooseModifiers(Array<WorldModifier*>& active, int level);
+
+    // The world file form: a count, then each modifier's entry name. Reading
+    // appends a modifier per name that names a world modifier, within its
+    // copies and the list's bound; other names are skipped.
+    static void writeList(const Array<WorldModifier*>& active, PackedData& stream);
+    static void readList(Array<WorldModifier*>& active, PackedData& stream);
+    // More active modifiers than any play makes; a file listing more is cut here.
+    static constexpr int maxListed = 256;
 
     // Puts the modifier's effects on the running world, or takes them off.
     void apply();
@@ -55,6 +67,12 @@ private:
     int minPlayerLevel = 0;
     int numModifiersChange = 0;
     Array<ModifiedNumber> numbers;
+    Array<DatabaseEntry*> activities;
+    Array<float> activityChanceMults;
+    Array<String> questTypes;
+    Array<float> questExtraChances;
+    Array<String> eventTypes;
+    Array<float> eventExtraChances;
     Array<String> monsterArchetypes;
     Array<float> monsterChanceMults;
     Array<String> enhancementTypes;

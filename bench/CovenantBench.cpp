@@ -1,0 +1,67 @@
+// Speed of one think of every covenant: 32 covenants, each with a lifestone
+// and a relationship with every other.
+
+#include <benchmark/benchmark.h>
+
+#include "bench/BenchWorld.h"
+#include "covenants/Covenant.h"
+#include "entities/Entity.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+
+namespace {
+
+// A covenant with no leader, guards, recruits or offers.
+struct BenchCovenant : Covenant {
+    Sentient* getLeader() override { return nullptr; }
+};
+
+struct Towns {
+    bench_world::OpenLevels world;
+
+    Towns()
+    {
+        bench_world::startFoundation();
+        ServerServiceOptions server;
+        server.world = false;
+        server.worldFiles = false;
+        startServerServices(server);
+        Game* game = Game::instance();
+        game->setWorld(&world);
+        LevelLayout::install(&world);
+        game->sizeLevelRecords(3);
+        Random::seed(0, 7u);
+        for (int i = 0; i < CovenantBase::maxCovenants; ++i) {
+            auto* covenant = new BenchCovenant;
+            game->addCovenant(covenant);
+            auto* stone = new Entity;
+            stone->setPosition(Position(1, Vector2(10.5f + float(i) * 6.0f, 40.5f)));
+            stone->setGridPosition(stone->position);
+            stone->maxHealth = 1000;
+            stone->health = 400 + i * 10;
+            game->addEntity(stone, false, false);
+            covenant->setLifestone(stone);
+            covenant->regenPerMinute = 60;
+            for (int other = 0; other < CovenantBase::maxCovenants; ++other)
+                covenant->setRelation(other, float(other * 3 % 100));
+        }
+    }
+    ~Towns()
+    {
+        stopServerServices();
+        LevelLayout::install(nullptr);
+        bench_world::stopFoundation();
+    }
+};
+
+void BM_CovenantThink(benchmark::State& state)
+{
+    Towns towns;
+    Game* game = Game::instance();
+    for (auto _ : state)
+        game->thinkCovenants(0.05f);
+    state.counters["covenants"] = double(game->getNumCovenants());
+}
+BENCHMARK(BM_CovenantThink)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,561 @@
+// The client front end's life cycle: the endpoint, the handshake from the
+// connect request to the game start, leaving and disconnecting, connection
+// upkeep (keep-alives, resends, the silent-server time-out) and the frame.
+
+#include "client/ClientFrontEnd.h"
+
+#include "client/GameClient.h"
+#include "foundation/Database.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/PackedDataObject.h"
+#include "net/NetworkMessageType.h"
+#include "platform/PlatformSystem.h"
+#include "rules/GameRules.h"
+#include "world/World.h"
+
+ClientFrontEnd* ClientFrontEnd::instance_ = nullptr;
+
+namespace {
+
+NetworkSystem* network() { return NetworkSystem::instance(); }
+
+PackedData startMessage(NetworkMessageType type)
+{
+    PackedData packet;
+    packet.setBitPacked(true);
+    packet.writeUInt(uint32_t(type), 8);
+    return packet;
+}
+
+String userVar(const char* name)
+{
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    return vars ? vars->getString(name) : String();
+}
+
+void commandStartClient(const Array<String>& args)
+{
+    if (ClientFrontEnd* client = ClientFrontEnd::instance())
+        client->startClient(!args.empty() && args[0].toInt() != 0);
+}
+
+void commandCancelWaiting(const Array<String>&)
+{
+    if (ClientFrontEnd* client = ClientFrontEnd::instance())
+        client->cancelWaitingForServer();
+}
+
+void commandHandle(const Array<String>& args)
+{
+    ClientFrontEnd* client = ClientFrontEnd::instance();
+    if (client && args.size() >= 2)
+        client->setHandle(args[0].toInt(), args[1]);
+}
+
+void commandServerCommand(const Array<String>& args)
+{
+    ClientFrontEnd* client = ClientFrontEnd::instance();
+    if (!client || args.empty())
+        return;
+    String line;
+    for (const String& arg : args) {
+        if (arg.empty())
+            continue;
+        if (!line.empty())
+            line += " ";
+        line += arg;
+    }
+    client->queueCommand(line);
+}
+
+}  // namespace
+
+void ClientFrontEnd::create()
+{
+    if (!instance_)
+        instance_ = new ClientFrontEnd();
+}
+
+void ClientFrontEnd::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+ClientFrontEnd::ClientFrontEnd() { serverLines.allow("hnd"); }
+
+ClientFrontEnd::~ClientFrontEnd()
+{
+    if (multiplayer && connectionState != ConnectionState::Idle)
+        disconnect(true, false);
+    if (NetworkSystem* net = network())
+        net->closeSocket(socket, false);
+    deleteBaselines();
+}
+
+void ClientFrontEnd::registerCommands()
+{
+    CommandSystem* commands = CommandSystem::instance();
+    if (commands) {
+        commands->addCommand("startClient", commandStartClient, "b", "multiplayer", "Starts the client", true, 0);
+        commands->addCommand("cancelWaitingForServer", commandCancelWaiting, "", "",
+                             "Cancels waiting for the server to respond", true, 0);
+        commands->addCommand("hnd", commandHandle, "ds", "index name", "Server/client shared handle", true, 0);
+        commands->addCommand("serverCommand", commandServerCommand, "sSSSSSSSS",
+                             "commandName parm1 parm2 parm3 parm4 parm5 parm6 parm7 parm8",
+                             "Server command so just forward it along", true, 0);
+        // LATER(ui): openBrowser and visitWebsite open addresses through the platform's opener.
+    }
+    pausedAutoVar.bind("pausedAuto", "0");
+    pausedVar.bind("paused", "0");
+    pauseWhenInactiveVar.bind("pauseWhenInactive", "1");
+    sendFrameRateVar.bind("n_clientSendFrameRate", "20");
+    recvDataRateVar.bind("n_clientRecvDataRate", "6000");
+    lowBandwidthVar.bind("n_clientLowBandwidth", "0");
+    // LATER(client game): showEntnums, showPlayerPosition, showMousePosition and m_maxThreshold.
+}
+
+// ---------------------------------------------------------------- the endpoint
+
+void ClientFrontEnd::startClient(bool multiplayerGame)
+{
+    if (clientStarted && multiplayer == multiplayerGame)
+        return;
+    NetworkSystem* net = network();
+    if (!net)
+        return;
+    multiplayer = multiplayerGame;
+    net->setLocalOnly(!multiplayer);
+    net->init();
+    if (socket.open)
+        net->closeSocket(socket, true);
+    net->makeAddress(socket.boundAddress, net->getConfiguredPort(clientPort), false, true);
+    net->makeAddress(serverAddress, net->getConfiguredPort(serverPort), false, false);
+    net->makeAddress(broadcastAddress, serverPort, true, false);
+    if (!net->openSocket(socket, true)) {
+        if (PlatformSystem* platform = PlatformSystem::instance())
+            platform->fatalError("Failed to setup networking socket!");
+        return;
+    }
+    net->drainSocket(socket);
+    clientStarted = true;
+}
+
+void ClientFrontEnd::startGame(bool multiplayerGame, bool joinChosenServer)
+{
+    if (!clientStarted || multiplayer != multiplayerGame)
+        startClient(multiplayerGame);
+    // LATER(ui): every menu is hidden and the game menus shown.
+    if (connectionState == ConnectionState::Connected)
+        requestWorld();
+    else if (joinChosenServer)
+        sendConnectRequest(serverAddress, true);
+    else
+        joinLocalServer();
+    serverTimeout = joinTimeoutSeconds;
+    playRequested = true;
+}
+
+void ClientFrontEnd::joinLocalServer()
+{
+    NetworkSystem* net = network();
+    if (!net)
+        return;
+    NetworkAddress address {};
+    net->makeAddress(address, net->getConfiguredPort(serverPort), false, false);
+    sendConnectRequest(address, false);
+}
+
+// ---------------------------------------------------------------- the handshake
+
+void ClientFrontEnd::setConnectionState(ConnectionState state)
+{
+    if (state == connectionState)
+        return;
+    connectionState = state;
+    retriesOff = state == ConnectionState::Connected || state == ConnectionState::InGame;
+    retryTimer = firstRetrySeconds;
+    retryCount = 0;
+}
+
+void ClientFrontEnd::writeConnectRequest(PackedData& packet)
+{
+    packet.writeInt(PlatformSystem::getNetworkVersion());
+    // LATER(user profile): the loaded profile's name, else the player's, comes first.
+    packet.writeString(playerState.name.empty() ? userVar("PlayerName") : playerState.name);
+    packet.writeInt(recvDataRateVar.isValid(false) ? recvDataRateVar.getInt() : 6000);
+    packet.writeBool(lowBandwidthVar.isValid(false) && lowBandwidthVar.getBool());
+    packet.writeString(userVar("ClientPassword"));
+}
+
+void ClientFrontEnd::sendConnectRequest(const NetworkAddress& address, bool interactiveConnection)
+{
+    serverAddress = address;
+    if (!interactiveConnection)
+        NetworkSystem::markLoopback(serverAddress);
+    PackedData packet = startMessage(NetworkMessageType::Connect);
+    writeConnectRequest(packet);
+    sendPacket(serverAddress, packet);
+    lastServerFrame = -1;
+    lastCommandFrame = -1;
+    packetNumber = 0;
+    interactive = interactiveConnection;
+    commandQueue.clear();
+    serverPlayerEntnums.clear();
+    serverPlayerNames.clear();
+    serverPlayerPositions.clear();
+    serverPlayerHealth.clear();
+    serverPlayerMaxHealth.clear();
+    serverPlayerLevels.clear();
+    serverPlayerTree1.clear();
+    serverPlayerTree2.clear();
+    resetSendTimer();
+    setConnectionState(ConnectionState::Connecting);
+    // LATER(ui): an interactive connection shows the menu "WaitingForServer".
+}
+
+void ClientFrontEnd::retryConnect(int) { sendConnectRequest(serverAddress, interactive); }
+
+void ClientFrontEnd::handleJoinReply(PackedData& packet, const NetworkAddress& sender)
+{
+    serverAddress = sender;
+    // LATER(ui): the menus "WaitingForServer" and "MultInternet" are popped.
+    if (interactive)
+        showNetworkMessage("$$NetworkMessageJoinedServer$$");
+    const int32_t result = packet.readInt();
+    if (packet.hasReadError())
+        return;
+    switch (result) {
+    case 0: {
+        const uint32_t value = packet.readUInt();
+        if (packet.hasReadError())
+            return;
+        GameClient* game = GameClient::instance();
+        if (!game || !game->buildBaselines(packet))
+            return;
+        connectionValue = value;
+        setConnectionState(ConnectionState::Connected);
+        if (playRequested)
+            requestWorld();
+        break;
+    }
+    case 1:
+        disconnectWithMessage("$$NetworkMessageIncorrectProtocol$$");
+        break;
+    case 2:
+        disconnectWithMessage("$$NetworkMessageIncorrectPassword$$");
+        break;
+    case 3:
+        disconnectWithMessage("$$NetworkMessageServerFull$$");
+        break;
+    default:
+        break;
+    }
+}
+
+void ClientFrontEnd::requestWorld()
+{
+    sendConnectionMessage(int(NetworkMessageType::WorldRequest));
+    setConnectionState(ConnectionState::RequestingWorld);
+    deleteBaselines();
+}
+
+void ClientFrontEnd::setUpWorld(int sizeId, uint32_t seed, const String& name, int a, int b, int c)
+{
+    World* world = World::instance();
+    if (!world)
+        return;
+    // The same values give the same levels on both sides; unchanged ones rebuild nothing.
+    world->generateIfChanged(sizeId, seed, name, a, b, c);
+    worldSizeId = sizeId;
+    worldSeed = seed;
+}
+
+void ClientFrontEnd::readWorldInfo(PackedData& packet)
+{
+    const int32_t sizeId = packet.readInt();
+    const uint32_t seed = packet.readUInt();
+    const String name = packet.readString();
+    const int32_t a = packet.readInt();
+    const int32_t b = packet.readInt();
+    const int32_t c = packet.readInt();
+    if (packet.hasReadError())
+        return;
+    setUpWorld(sizeId, seed, name, a, b, c);
+}
+
+void ClientFrontEnd::sendJoinRequest(const NetworkAddress& address)
+{
+    PackedData packet = startMessage(NetworkMessageType::Join);
+    // LATER(covenant replicas): the player covenant's join data comes first when there is one.
+    // LATER(character file): the player's own join record for this world. Until the player
+    // replica exists a new character of the fallback class is sent.
+    const GameRules* rules = GameRules::instance();
+    int classIndex = rules ? rules->getClassIndex(userVar("PlayerClass")) : 0;
+    if (rules && classIndex == 0)
+        classIndex = rules->getClassIndex("ClassWarrior");
+    // A character needs a name; without a chosen one it is the peer names' own fallback.
+    String name = userVar("PlayerName");
+    if (name.empty())
+        name = "Player";
+    packet.writeBool(false);
+    packet.writeString(name);
+    packet.writeInt(-1);
+    packet.writeInt(-1);
+    packet.writeInt(classIndex);
+    packet.writeUInt(worldSeed);
+    packet.writeInt(server_records::inventoryGroups);
+    for (int g = 0; g < server_records::inventoryGroups; ++g) {
+        packet.writeInt(0);
+        for (int i = 0; i < server_records::inventorySlotsSent; ++i)
+            packet.writeBool(false);
+    }
+    if (rules && rules->UseNewCharSkillBonuses)
+        packet.writeInt(0);  // no profile, so no skill bonuses
+    for (int i = 0; i < 14; ++i)
+        packet.writeBool(false);
+    sendPacket(address, packet);
+    serverAddress = address;
+    setConnectionState(ConnectionState::Joining);
+}
+
+void ClientFrontEnd::handleGameStart(PackedData& packet)
+{
+    const int32_t frame = packet.readInt();
+    const int32_t startLevel = packet.readInt();
+    const int32_t sizeId = packet.readInt();
+    const uint32_t seed = packet.readUInt();
+    const String name = packet.readString();
+    const int32_t a = packet.readInt();
+    const uint32_t secretSeed = packet.readUInt();
+    const int32_t b = packet.readInt();
+    const int32_t c = packet.readInt();
+    if (packet.hasReadError())
+        return;
+    lastServerFrame = frame;
+    setUpWorld(sizeId, seed, name, a, b, c);
+    if (World* world = World::instance()) {
+        world->setSecretLevelSeed(int(secretSeed));
+        world->addViewer(-1, startLevel);
+    }
+    currentLevel = startLevel;
+    // LATER(local player): the player's position takes the starting level.
+    runServerCommands(packet);
+    active = true;
+    lastCommandFrame = lastServerFrame;
+    setConnectionState(ConnectionState::Entering);
+    sendConnectionMessage(int(NetworkMessageType::EnterGame));
+    // LATER(local player): a network game shows the help topic "Multiplayer".
+}
+
+void ClientFrontEnd::readNewWorld(PackedData& packet)
+{
+    const int32_t sizeId = packet.readInt();
+    const uint32_t seed = packet.readUInt();
+    const String name = packet.readString();
+    const int32_t a = packet.readInt();
+    const uint32_t secretSeed = packet.readUInt();
+    const int32_t b = packet.readInt();
+    const int32_t c = packet.readInt();
+    if (packet.hasReadError())
+        return;
+    setUpWorld(sizeId, seed, name, a, b, c);
+    if (World* world = World::instance()) {
+        world->setSecretLevelSeed(int(secretSeed));
+        world->addViewer(-1, 0);
+    }
+    currentLevel = 0;
+    if (GameClient* game = GameClient::instance())
+        game->resetForNewWorld();
+    // LATER(local player): the player covenant and the player reset for the new level.
+    // LATER(world map): the mini map is invalidated.
+    deleteBaselines();
+}
+
+// ---------------------------------------------------------------- leaving
+
+void ClientFrontEnd::releasePlayer()
+{
+    playerState = PlayerStateRecord();
+    active = false;
+    playRequested = false;
+    connectionState = ConnectionState::Idle;
+    if (GameClient* game = GameClient::instance())
+        game->resetForMenus();
+}
+
+void ClientFrontEnd::leaveGame(bool notifyServer)
+{
+    // LATER(ui): the win, encyclopedia and award menus are noted, to come back below.
+    // LATER(character file): the running game is saved.
+    releasePlayer();
+    connectionState = ConnectionState::Connected;
+    retriesOff = true;
+    if (notifyServer)
+        sendConnectionMessage(int(NetworkMessageType::LeaveGame));
+    if (!notifyServer && interactive)
+        showNetworkMessage("$$NetworkMessageServerLeftGame$$");
+}
+
+void ClientFrontEnd::disconnect(bool notifyServer, bool showMessage)
+{
+    // LATER(character file): the running game is saved.
+    releasePlayer();
+    if (notifyServer)
+        sendConnectionMessage(int(NetworkMessageType::Disconnect));
+    clientStarted = false;
+    if (GameClient::instance() && (!notifyServer || showMessage) && interactive)
+        showNetworkMessage("$$NetworkMessageServerDisconnect$$");
+    interactive = false;
+    connectionState = ConnectionState::Idle;
+    retriesOff = true;
+    multiplayer = false;
+}
+
+void ClientFrontEnd::disconnectWithMessage(const String& text)
+{
+    disconnect(false, false);
+    showNetworkMessage(text);
+}
+
+void ClientFrontEnd::showNetworkMessage(const String& text)
+{
+    if (UserVarSystemBase* vars = UserVarSystemBase::instance())
+        vars->setString("NetworkMessage", text);
+    lastNetworkMessage = text;
+    logPrint("%s\n", text.c_str());
+    // LATER(ui): the menu "MultUserMessage" is pushed.
+}
+
+void ClientFrontEnd::cancelWaitingForServer()
+{
+    switch (connectionState) {
+    case ConnectionState::Idle:
+        break;
+    case ConnectionState::Connecting:
+        disconnect(true, false);
+        break;
+    default:
+        leaveGame(true);
+        break;
+    }
+}
+
+void ClientFrontEnd::sendConnectionMessage(int type)
+{
+    PackedData packet = startMessage(NetworkMessageType(type));
+    packet.writeUInt(connectionValue);
+    sendPacket(serverAddress, packet);
+}
+
+// ---------------------------------------------------------------- upkeep and the frame
+
+void ClientFrontEnd::updateConnection(float seconds)
+{
+    if (int(connectionState) >= int(ConnectionState::Connected)) {
+        keepAliveTimer -= seconds;
+        if (keepAliveTimer < 0.0f)
+            sendConnectionMessage(int(NetworkMessageType::KeepAlive));
+    }
+    NetworkSystem* net = network();
+    if (connectionState != ConnectionState::Idle && net && !net->isLocalAddress(serverAddress)) {
+        serverTimeout -= seconds;
+        if (serverTimeout < 0.0f) {
+            disconnect(true, true);
+            return;
+        }
+    }
+    if (retriesOff)
+        return;
+    retryTimer -= seconds;
+    if (retryTimer > 0.0f)
+        return;
+    switch (connectionState) {
+    case ConnectionState::RequestingWorld:
+        requestWorld();
+        break;
+    case ConnectionState::Connecting:
+        retryConnect(retryCount);
+        break;
+    case ConnectionState::Joining:
+        sendJoinRequest(serverAddress);
+        break;
+    case ConnectionState::Entering:
+        sendConnectionMessage(int(NetworkMessageType::EnterGame));
+        break;
+    default:
+        break;
+    }
+    ++retryCount;
+    retryTimer = nextRetrySeconds;
+}
+
+void ClientFrontEnd::receive()
+{
+    // LATER(input): the input system's update and the hover pick run first.
+    // LATER(lighting): the frame's light list is emptied.
+    if (playRequested || clientStarted)
+        receivePackets();
+}
+
+void ClientFrontEnd::update(float seconds)
+{
+    updateConnection(seconds);
+    if (active) {
+        // LATER(client game): unless paused, the client game's and the local player's per-frame
+        // updates, and currentLevel taken from the player's level.
+        sendUpdate(seconds);
+    }
+    // LATER(effects): the effect system's update; LATER(tools): the model editor's.
+}
+
+void ClientFrontEnd::render(float)
+{
+    // LATER(rendering): the player's appearance, status texts, the movie and sound steps and the frame draw.
+    if (recvDataRateVar.isValid(false) && recvDataRateVar.hasChanged()) {
+        recvDataRateVar.clearChanged();
+        queueCommand(formatString("dataRate %d", recvDataRateVar.getInt()));
+    }
+    if (lowBandwidthVar.isValid(false) && lowBandwidthVar.hasChanged()) {
+        lowBandwidthVar.clearChanged();
+        queueCommand(formatString("lowBand %d", lowBandwidthVar.getInt()));
+    }
+}
+
+bool ClientFrontEnd::isPaused() const
+{
+    if (!active)
+        return false;
+    if (isMultiplayer() && getNumServerPlayers() > 1)
+        return false;
+    const bool paused = pausedVar.isValid(false) && pausedVar.getBool();
+    const bool pausedAuto = pausedAutoVar.isValid(false) && pausedAutoVar.getBool();
+    // LATER(client game): the adventure-lost menu pauses too.
+    bool inactive = false;
+    if (PlatformSystem* platform = PlatformSystem::instance())
+        inactive = pauseWhenInactiveVar.isValid(false) && pauseWhenInactiveVar.getBool() && !platform->isActive();
+    return paused || pausedAuto || inactive;
+}
+
+void ClientFrontEnd::pauseAuto()
+{
+    if (active && pausedAutoVar.isValid(false))
+        pausedAutoVar.setString("1");
+}
+
+void ClientFrontEnd::unpauseAuto()
+{
+    if (active && pausedAutoVar.isValid(false))
+        pausedAutoVar.setString("0");
+}
+
+bool ClientFrontEnd::isMultiplayer() const { return multiplayer && connectionState != ConnectionState::Idle; }
+
+bool ClientFrontEnd::isInGame() const
+{
+    if (multiplayer && connectionState != ConnectionState::Idle)
+        return int(connectionState) >= int(ConnectionState::Connected);
+    GameClient* game = GameClient::instance();
+    return game && game->isFirstUpdateDone();
+}

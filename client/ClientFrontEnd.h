@@ -1,0 +1,236 @@
+#pragma once
+// The client's half of the connection: it opens the client endpoint,
+// connects to a server (the game server of this process through the local
+// queue, or one over UDP), walks the join handshake, keeps the connection
+// alive, sends the player's requests and input, and reads the server's
+// packets into the client game (GameClient).
+//
+// Where its steps live: the life cycle, the handshake and the frame
+// (ClientFrontEnd.cpp); the request queue and the client update
+// (ClientFrontEndRequests.cpp); reading server packets, baselines and the
+// shared handles (ClientFrontEndPackets.cpp).
+//
+// Trust: a server's packet is outside input. A "local" sender is only the
+// in-process queue; lines from the server run only the commands a server may
+// send; a message 3 with an impossible count or entity number is dropped
+// from there with a log line, keeping the stored baselines.
+
+#include <cstdint>
+#include <functional>
+
+#include "client/ServerRecords.h"
+#include "foundation/Containers.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/Position.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/String.h"
+#include "foundation/UserVarSystem.h"
+#include "net/FragmentBuffer.h"
+#include "net/NetworkSystem.h"
+#include "rules/GameBase.h"
+
+class PackedData;
+class PackedDataObject;
+
+enum class ConnectionState : int32_t {
+    Idle = 0,
+    Connecting = 1,
+    Connected = 2,
+    RequestingWorld = 3,
+    Joining = 4,
+    Entering = 5,
+    InGame = 6,
+};
+
+// A reliable request for the server, numbered by the first client update that carries it.
+struct ClientSavedCommand {
+    String command;
+    int32_t sequence = 0;
+};
+
+// A stored delta object of the server's, by object type and index (-1 for the single objects).
+struct StoredBaseline {
+    NetworkObjectType type = NetworkObjectType::Entity;
+    int32_t index = -1;
+    PackedDataObject* object = nullptr;
+};
+
+// A handle the server announced: its file name and the resource it names here.
+struct ClientHandleMap {
+    ResourceHandle handle;
+    String name;
+};
+
+class ClientFrontEnd {
+public:
+    static constexpr int clientPort = 26503;
+    static constexpr int serverPort = 26504;
+    static constexpr float keepAliveSeconds = 10.0f;
+    static constexpr float serverTimeoutSeconds = 60.0f;
+    static constexpr float joinTimeoutSeconds = 90.0f;
+    static constexpr float firstRetrySeconds = 5.0f;
+    static constexpr float nextRetrySeconds = 4.0f;
+    static constexpr int maxHandles = 65536;
+    static constexpr int maxServerPlayers = 64;
+    static constexpr int maxServerCommands = 1024;
+
+    static void create();
+    static void destroy();
+    static ClientFrontEnd* instance() { return instance_; }
+
+    ClientFrontEnd();
+    ~ClientFrontEnd();
+    ClientFrontEnd(const ClientFrontEnd&) = delete;
+    ClientFrontEnd& operator=(const ClientFrontEnd&) = delete;
+
+    void registerCommands();
+
+    // ---- Life cycle and the handshake (ClientFrontEnd.cpp)
+    void startClient(bool multiplayer);
+    void startGame(bool multiplayer, bool joinChosenServer);
+    void joinLocalServer();
+    void sendConnectRequest(const NetworkAddress& address, bool interactive);
+    void requestWorld();
+    void sendJoinRequest(const NetworkAddress& address);
+    void handleJoinReply(PackedData& packet, const NetworkAddress& sender);
+    void readWorldInfo(PackedData& packet);
+    void handleGameStart(PackedData& packet);
+    void readNewWorld(PackedData& packet);
+    void leaveGame(bool notifyServer);
+    void disconnect(bool notifyServer, bool showMessage);
+    void disconnectWithMessage(const String& text);
+    void showNetworkMessage(const String& text);
+    void releasePlayer();
+    void cancelWaitingForServer();
+    void setConnectionState(ConnectionState state);
+    void sendConnectionMessage(int type);
+    void updateConnection(float seconds);
+    // The connect attempt after a silent one.
+    // LATER(server lists): the retry cycle of internet servers; an unlisted server gets the request again.
+    void retryConnect(int retryCount);
+
+    // ---- The frame
+    void receive();
+    void update(float seconds);
+    void render(float seconds);
+    bool isPaused() const;
+    void pauseAuto();
+    void unpauseAuto();
+
+    // ---- Requests and the client update (ClientFrontEndRequests.cpp)
+    void queueCommand(const String& line);
+    void dropAcknowledgedCommands(int32_t ack);
+    void writeCommands(PackedData& packet) const;
+    void resetSendTimer();
+    void sendUpdate(float seconds);
+    void sendPacket(const NetworkAddress& address, PackedData& packet);
+
+    // ---- Reading server packets (ClientFrontEndPackets.cpp)
+    void receivePackets();
+    void handlePacket(const NetworkAddress& sender, PackedData& packet);
+    bool isMessageAllowed(int type, const NetworkAddress& sender) const;
+    void readServerUpdate(PackedData& packet, const NetworkAddress& sender);
+    void readServerLobbyUpdate(PackedData& packet);
+    void runServerCommands(PackedData& packet);
+    void readClientData(PackedData& packet);
+    void readHandles(PackedData& packet);
+    const PackedDataObject* findBaseline(NetworkObjectType type, int index) const;
+    void storeBaseline(PackedDataObject* object, NetworkObjectType type, int index);
+    void removeBaseline(NetworkObjectType type, int index);
+    void deleteBaselines();
+    int getStoredBaselineCount() const { return int(baselines.size()); }
+    // The shared handle command "hnd index name".
+    bool setHandle(int index, const String& name);
+    String getHandleName(int index) const;
+
+    // ---- Queries
+    bool isActive() const { return active; }
+    bool isInGame() const;
+    bool isMultiplayer() const;
+    ConnectionState getConnectionState() const { return connectionState; }
+    int getPlayerEntnum() const { return playerState.entityNumber; }
+    const PlayerStateRecord& getPlayerState() const { return playerState; }
+    int getCurrentLevel() const { return currentLevel; }
+    uint32_t getConnectionValue() const { return connectionValue; }
+    const NetworkAddress& getServerAddress() const { return serverAddress; }
+    void setServerAddress(const NetworkAddress& address) { serverAddress = address; }
+    const NetworkSocket& getSocket() const { return socket; }
+    int32_t getLastServerFrame() const { return lastServerFrame; }
+    int32_t getLastCommandFrame() const { return lastCommandFrame; }
+    int32_t getLastAckedPacket() const { return lastAckedPacket; }
+    int32_t getPacketNumber() const { return packetNumber; }
+    const LinkedList<ClientSavedCommand>& getCommandQueue() const { return commandQueue; }
+    float getSendTimer() const { return sendTimer; }
+    float getServerTimeout() const { return serverTimeout; }
+    float getRetryTimer() const { return retryTimer; }
+    int getRetryCount() const { return retryCount; }
+    bool areRetriesOff() const { return retriesOff; }
+    int getNumServerPlayers() const;
+    int getServerPlayerEntnum(int slot) const;
+    String getServerPlayerName(int slot) const;
+    const String& getWorldName() const { return worldName; }
+    const String& getLastNetworkMessage() const { return lastNetworkMessage; }
+    // Server messages 3 dropped as broken, for the tests and the log.
+    int getRefusedUpdates() const { return refusedUpdates; }
+
+private:
+    void writeConnectRequest(PackedData& packet);
+    void setUpWorld(int sizeId, uint32_t seed, const String& name, int a, int b, int c);
+    // False (and a log line) when the rest of the message must be dropped.
+    bool refuseUpdate(PackedData& packet, const char* what);
+    int countGatedLevels() const;
+
+    static ClientFrontEnd* instance_;
+
+    Array<ClientHandleMap> handleMap;
+    bool active = false;
+    bool playRequested = false;
+    int32_t currentLevel = -1;
+    LinkedList<ClientSavedCommand> commandQueue;
+    NetworkSocket socket;
+    NetworkAddress serverAddress {};
+    NetworkAddress broadcastAddress {};
+    // LATER(local player): the player replica (PlayerClient) and its covenant; until then the
+    // state the server sends of the player.
+    PlayerStateRecord playerState;
+    UserVarHandle pausedAutoVar;
+    UserVarHandle pausedVar;
+    UserVarHandle pauseWhenInactiveVar;
+    bool clientStarted = false;
+    bool interactive = false;
+    int32_t lastServerFrame = -1;
+    int32_t lastCommandFrame = -1;
+    int32_t lastAckedPacket = -1;
+    int32_t packetNumber = 0;
+    // Newest first; at most one per (type, index).
+    LinkedList<StoredBaseline> baselines;
+    ConnectionState connectionState = ConnectionState::Idle;
+    float retryTimer = firstRetrySeconds;
+    bool retriesOff = true;
+    int32_t retryCount = 0;
+    float keepAliveTimer = keepAliveSeconds;
+    float serverTimeout = serverTimeoutSeconds;
+    bool multiplayer = false;
+    String worldName;
+    Array<int32_t> serverPlayerEntnums;
+    Array<String> serverPlayerNames;
+    Array<Position> serverPlayerPositions;
+    Array<int32_t> serverPlayerHealth;
+    Array<int32_t> serverPlayerMaxHealth;
+    Array<int32_t> serverPlayerLevels;
+    Array<int32_t> serverPlayerTree1;
+    Array<int32_t> serverPlayerTree2;
+    UserVarHandle sendFrameRateVar;
+    UserVarHandle recvDataRateVar;
+    UserVarHandle lowBandwidthVar;
+    float sendTimer = 0.0f;
+    uint32_t connectionValue = 0;
+    FragmentBuffer fragments;
+    // The world values last set up, so that an unchanged world is not built again.
+    int32_t worldSizeId = -1;
+    uint32_t worldSeed = 0;
+    String lastNetworkMessage;
+    int refusedUpdates = 0;
+    // Commands a server's line may run on this client.
+    CommandAllowList serverLines;
+};

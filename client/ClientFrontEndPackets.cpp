@@ -1,0 +1,456 @@
+// Reading the server's packets: the sender and state filter, fragments, the
+// per-tick server update read whole, the lobby update, the server's reliable
+// lines, the player list, the sounds, the shared handles and the stored
+// delta baselines.
+
+#include "client/ClientFrontEnd.h"
+
+#include "client/GameClient.h"
+#include "foundation/FileSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/PackedDataObject.h"
+#include "net/MessageFields.h"
+#include "net/NetworkMessageType.h"
+#include "world/World.h"
+
+namespace {
+
+NetworkSystem* network() { return NetworkSystem::instance(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- receiving and the filter
+
+void ClientFrontEnd::receivePackets()
+{
+    NetworkSystem* net = network();
+    if (!net)
+        return;
+    while (net->hasPacket(socket)) {
+        PackedData packet;
+        NetworkAddress sender {};
+        net->receivePacket(socket, packet, sender);
+        if (packet.size() > 0)
+            handlePacket(sender, packet);
+    }
+}
+
+bool ClientFrontEnd::isMessageAllowed(int type, const NetworkAddress& sender) const
+{
+    using T = NetworkMessageType;
+    NetworkSystem* net = network();
+    // Only the in-process queue is local: a datagram is never trusted as one.
+    if (net && net->isLocalAddress(sender) && sender.kind == AddressKind::LocalQueue)
+        return true;
+    if (net && net->isLocalOnly())
+        return true;
+    if (type == int(T::Fragment) || type == int(T::Relogin))
+        return true;
+    if (type != int(T::InfoReply) && !NetworkSystem::isSameHost(sender, serverAddress))
+        return false;
+    const ConnectionState state = connectionState;
+    switch (state) {
+    case ConnectionState::Idle:
+        if (type == int(T::InfoReply))
+            return true;
+        break;
+    case ConnectionState::Connecting:
+        if (type == int(T::ConnectReply) || type == int(T::ConnectInvite))
+            return true;
+        break;
+    case ConnectionState::RequestingWorld:
+        if (type == int(T::WorldReply))
+            return true;
+        break;
+    case ConnectionState::Joining:
+        if (type == int(T::JoinReply))
+            return true;
+        break;
+    case ConnectionState::Entering:
+    case ConnectionState::InGame:
+        if (type == int(T::ServerUpdate))
+            return true;
+        break;
+    case ConnectionState::Connected:
+        break;
+    }
+    const int order = int(state);
+    if ((type == int(T::Disconnect) || type == int(T::KeepAlive) || type == int(T::LobbyUpdate)) &&
+        order >= int(ConnectionState::Connected))
+        return true;
+    if (type == int(T::LeaveGame) && order >= int(ConnectionState::RequestingWorld))
+        return true;
+    if (type == int(T::NewWorld) && order >= int(ConnectionState::Joining))
+        return true;
+    return false;
+}
+
+void ClientFrontEnd::handlePacket(const NetworkAddress& sender, PackedData& packet)
+{
+    NetworkSystem* net = network();
+    if (!net)
+        return;
+    serverTimeout = serverTimeoutSeconds;
+    packet.rewind();
+    packet.setBitPacked(true);
+    const int type = int(packet.readUInt(8));
+    if (packet.hasReadError() || !isMessageAllowed(type, sender))
+        return;
+    if (net->isScrambledType(type, sender))
+        packet.unscramble(connectionValue, 8);
+
+    using T = NetworkMessageType;
+    switch (T(type)) {
+    case T::InfoReply:
+        // LATER(server lists): the reply joins the server list.
+        break;
+    case T::ServerUpdate:
+        readServerUpdate(packet, sender);
+        break;
+    case T::ConnectReply:
+        handleJoinReply(packet, sender);
+        serverTimeout = joinTimeoutSeconds;
+        break;
+    case T::WorldReply:
+        readWorldInfo(packet);
+        if (!packet.hasReadError())
+            sendJoinRequest(sender);
+        break;
+    case T::JoinReply:
+        handleGameStart(packet);
+        break;
+    case T::NewWorld:
+        readNewWorld(packet);
+        break;
+    case T::Disconnect: {
+        const uint32_t value = packet.readUInt();
+        if (!packet.hasReadError() && value == connectionValue)
+            disconnect(false, false);
+        break;
+    }
+    case T::LeaveGame: {
+        const uint32_t value = packet.readUInt();
+        if (!packet.hasReadError() && value == connectionValue)
+            leaveGame(false);
+        break;
+    }
+    case T::LobbyUpdate:
+        readServerLobbyUpdate(packet);
+        break;
+    case T::Fragment: {
+        const FragmentBuffer::PieceResult result = fragments.addPiece(packet);
+        if (result != FragmentBuffer::PieceResult::Completed && !fragments.isComplete())
+            break;
+        PackedData whole(fragments.getMessage());
+        fragments.reset();
+        // A message made of pieces is never itself a piece.
+        if (whole.size() > 0 && whole.getData()[0] != uint8_t(T::Fragment))
+            handlePacket(sender, whole);
+        break;
+    }
+    case T::ConnectInvite:
+        sendConnectRequest(sender, true);
+        break;
+    case T::Relogin:
+        // LATER(master server): the master-server client takes its reply.
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- the server update
+
+bool ClientFrontEnd::refuseUpdate(PackedData& packet, const char* what)
+{
+    ++refusedUpdates;
+    logPrint("Server update dropped: %s\n", what);
+    packet.setReadError();
+    return false;
+}
+
+int ClientFrontEnd::countGatedLevels() const
+{
+    World* world = World::instance();
+    int count = 0;
+    for (int level = 0; world && level < world->getLevelCount(); ++level)
+        if (world->levelHasGate(level))
+            ++count;
+    return count;
+}
+
+void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& sender)
+{
+    if (!active)
+        return;
+    setConnectionState(ConnectionState::InGame);
+    NetworkSystem* net = network();
+    // Over the in-process queue the rest is whole words; from the network it is bit-packed.
+    const bool local = net && net->isLocalAddress(sender) && sender.kind == AddressKind::LocalQueue;
+    packet.setBitPacked(!local);
+    const int32_t ack = packet.readInt();
+    const int32_t frame = packet.readInt();
+    if (packet.hasReadError()) {
+        refuseUpdate(packet, "truncated header");
+        return;
+    }
+    dropAcknowledgedCommands(ack);
+    lastAckedPacket = ack;
+    if (net)
+        net->checkSequence(sender, frame, lastServerFrame);
+    if (frame <= lastServerFrame)
+        return;
+    lastServerFrame = frame;
+    packet.setPacketNumber(frame);
+    packet.setAcknowledgedPacketNumber(ack);
+
+    runServerCommands(packet);
+    if (packet.hasReadError()) {
+        refuseUpdate(packet, "broken reliable lines");
+        return;
+    }
+
+    packet.beginObjectRead(findBaseline(NetworkObjectType::PlayerList, -1), false);
+    readClientData(packet);
+    packet.endObjectRead();
+    PackedDataObject* clientData = packet.detachObject();
+    if (packet.hasReadError()) {
+        delete clientData;
+        refuseUpdate(packet, "broken player list");
+        return;
+    }
+    storeBaseline(clientData, NetworkObjectType::PlayerList, -1);
+
+    GameClient* game = GameClient::instance();
+    if (!game || !game->readUpdate(packet)) {
+        refuseUpdate(packet, "broken game state or entity record");
+        return;
+    }
+
+    // LATER(covenant replicas): with a player covenant its state is read here; the server sends none yet.
+
+    packet.beginObjectRead(findBaseline(NetworkObjectType::PlayerState, -1), false);
+    PlayerStateRecord state;
+    server_records::readPlayerState(packet, state, countGatedLevels(), game->getBaseline(NetworkObjectType::Item));
+    packet.endObjectRead();
+    PackedDataObject* stateObject = packet.detachObject();
+    if (packet.hasReadError()) {
+        delete stateObject;
+        refuseUpdate(packet, "broken player state");
+        return;
+    }
+    storeBaseline(stateObject, NetworkObjectType::PlayerState, -1);
+    playerState = state;
+
+    readHandles(packet);
+    if (packet.hasReadError()) {
+        refuseUpdate(packet, "broken sounds");
+        return;
+    }
+    lastCommandFrame = lastServerFrame;
+}
+
+void ClientFrontEnd::readServerLobbyUpdate(PackedData& packet)
+{
+    const int32_t ack = packet.readInt();
+    const int32_t frame = packet.readInt();
+    if (packet.hasReadError())
+        return;
+    dropAcknowledgedCommands(ack);
+    lastAckedPacket = ack;
+    if (frame <= lastServerFrame)
+        return;
+    lastServerFrame = frame;
+    runServerCommands(packet);
+    packet.beginObjectRead(findBaseline(NetworkObjectType::PlayerList, -1), false);
+    readClientData(packet);
+    packet.endObjectRead();
+    PackedDataObject* clientData = packet.detachObject();
+    if (packet.hasReadError()) {
+        delete clientData;
+        return;
+    }
+    storeBaseline(clientData, NetworkObjectType::PlayerList, -1);
+    lastCommandFrame = lastServerFrame;
+}
+
+void ClientFrontEnd::runServerCommands(PackedData& packet)
+{
+    if (!packet.readBool())
+        return;
+    const int32_t count = packet.readInt();
+    // Each line takes at least its number's short form and an empty text.
+    const int minBits = packet.isBitPacked() ? 17 + 8 : 32 + 8;
+    if (packet.hasReadError() || count < 0 || count > maxServerCommands ||
+        int64_t(count) * minBits > int64_t(packet.getBitsLeft())) {
+        logPrint("Server lines refused: count %d\n", count);
+        packet.setReadError();
+        return;
+    }
+    CommandSystem* commands = CommandSystem::instance();
+    for (int i = 0; i < count; ++i) {
+        const int32_t number = packet.readInt();
+        const String line = packet.readString();
+        if (packet.hasReadError())
+            return;
+        if (number <= lastCommandFrame)
+            continue;
+        // A server's line runs only what a server may send, never substituted. Those
+        // commands carry the flag that keeps them from typed lines, which the command
+        // system also keeps from remote ones, so the allowed ones are dispatched here.
+        String name;
+        Array<String> args;
+        if (commands)
+            commands->parseCommandLine(line, name, args, CommandOrigin::Remote);
+        const CommandInfo* info = commands && serverLines.isAllowed(name) ? commands->findCommand(name) : nullptr;
+        if (!info || !info->clientHandler) {
+            logPrint("Unknown command - %s\n", line.c_str());
+            continue;
+        }
+        info->clientHandler(args);
+    }
+}
+
+void ClientFrontEnd::readClientData(PackedData& packet)
+{
+    worldName = packet.readString();
+    const int32_t count = packet.readSubObjectId();
+    if (packet.hasReadError() || count < 0 || count > maxServerPlayers) {
+        logPrint("Server player list refused: count %d\n", count);
+        packet.setReadError();
+        return;
+    }
+    const size_t slots = size_t(count);
+    serverPlayerEntnums.assign(slots, -1);
+    serverPlayerNames.assign(slots, String());
+    serverPlayerPositions.assign(slots, Position(-1, Vector2(0.0f, 0.0f)));
+    serverPlayerHealth.assign(slots, 0);
+    serverPlayerMaxHealth.assign(slots, 0);
+    serverPlayerLevels.assign(slots, 0);
+    serverPlayerTree1.assign(slots, 0);
+    serverPlayerTree2.assign(slots, 0);
+    for (size_t i = 0; i < slots; ++i) {
+        serverPlayerEntnums[i] = packet.readInt();
+        serverPlayerNames[i] = packet.readString();
+        serverPlayerPositions[i] = readPosition(packet);
+        serverPlayerHealth[i] = packet.readInt();
+        serverPlayerMaxHealth[i] = packet.readInt();
+        serverPlayerLevels[i] = packet.readInt();
+        serverPlayerTree1[i] = packet.readInt();
+        serverPlayerTree2[i] = packet.readInt();
+    }
+    packet.endSubObjectRead();
+}
+
+void ClientFrontEnd::readHandles(PackedData& packet)
+{
+    if (!packet.readBool())
+        return;
+    const int32_t count = packet.readInt();
+    const int minBits = packet.isBitPacked() ? 4 * 17 : 5 * 32;
+    if (packet.hasReadError() || count < 0 || int64_t(count) * minBits > int64_t(packet.getBitsLeft())) {
+        logPrint("Server sounds refused: count %d\n", count);
+        packet.setReadError();
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        packet.readInt();  // handle index
+        packet.readInt();  // owner
+        readPosition(packet);
+        packet.readFloat();
+        // LATER(sound): the sound of handleMap at that index plays at the place for its owner.
+    }
+}
+
+int ClientFrontEnd::getNumServerPlayers() const
+{
+    int count = 0;
+    for (int32_t number : serverPlayerEntnums)
+        if (number != -1)
+            ++count;
+    return count;
+}
+
+int ClientFrontEnd::getServerPlayerEntnum(int slot) const
+{
+    return slot >= 0 && slot < serverPlayerEntnums.count() ? serverPlayerEntnums[size_t(slot)] : -1;
+}
+
+String ClientFrontEnd::getServerPlayerName(int slot) const
+{
+    return slot >= 0 && slot < serverPlayerNames.count() ? serverPlayerNames[size_t(slot)] : String();
+}
+
+// ---------------------------------------------------------------- baselines
+
+const PackedDataObject* ClientFrontEnd::findBaseline(NetworkObjectType type, int index) const
+{
+    for (const StoredBaseline& stored : baselines)
+        if (stored.type == type && stored.index == index)
+            return stored.object;
+    GameClient* game = GameClient::instance();
+    return game ? game->getBaseline(type) : nullptr;
+}
+
+void ClientFrontEnd::storeBaseline(PackedDataObject* object, NetworkObjectType type, int index)
+{
+    if (!object)
+        return;
+    for (auto it = baselines.begin(); it != baselines.end(); ++it)
+        if (it->type == type && it->index == index) {
+            delete it->object;
+            baselines.erase(it);
+            break;
+        }
+    baselines.push_front(StoredBaseline {type, index, object});
+}
+
+void ClientFrontEnd::removeBaseline(NetworkObjectType type, int index)
+{
+    const bool anyType = type == NetworkObjectType::Entity;
+    if (anyType && index == -1)
+        return;
+    for (auto it = baselines.begin(); it != baselines.end(); ++it)
+        if (it->index == index && (anyType || it->type == type)) {
+            delete it->object;
+            baselines.erase(it);
+            return;
+        }
+}
+
+void ClientFrontEnd::deleteBaselines()
+{
+    for (StoredBaseline& stored : baselines)
+        delete stored.object;
+    baselines.clear();
+}
+
+// ---------------------------------------------------------------- shared handles
+
+bool ClientFrontEnd::setHandle(int index, const String& name)
+{
+    // An index is capped, and a name stays inside the asset folders.
+    if (index < 0 || index >= maxHandles || name.empty() || name[0] == '/' || name[0] == '\\' ||
+        name.find("..") >= 0) {
+        logPrint("Shared handle refused: %d %s\n", index, name.c_str());
+        return false;
+    }
+    if (index >= handleMap.count())
+        handleMap.resize(size_t(index) + 1);
+    ClientHandleMap& entry = handleMap[size_t(index)];
+    entry.name = name;
+    ResourceManager* resources = ResourceManager::instance();
+    FileSystem* files = FileSystem::instance();
+    if (resources && entry.handle.getIndex() >= 0)
+        resources->releaseResource(entry.handle);
+    // Asking for a file that is not there would end the program later.
+    if (resources && files && files->fileExists(name, DirAssets))
+        resources->acquireResource(name, entry.handle);
+    return true;
+}
+
+String ClientFrontEnd::getHandleName(int index) const
+{
+    return index >= 0 && index < handleMap.count() ? handleMap[size_t(index)].name : String();
+}

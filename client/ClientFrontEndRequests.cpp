@@ -1,0 +1,88 @@
+// Requests to the server and the client update: the reliable command queue
+// with its acknowledgements, the delta-coded input object, the send rate and
+// the send step every client message takes.
+
+#include "client/ClientFrontEnd.h"
+
+#include "foundation/PackedData.h"
+#include "foundation/PackedDataObject.h"
+#include "net/MessageFields.h"
+#include "net/NetworkMessageType.h"
+
+void ClientFrontEnd::queueCommand(const String& line)
+{
+    ClientSavedCommand saved;
+    saved.command = line;
+    saved.sequence = packetNumber;
+    commandQueue.push_back(saved);
+}
+
+void ClientFrontEnd::dropAcknowledgedCommands(int32_t ack)
+{
+    commandQueue.remove_if([ack](const ClientSavedCommand& saved) { return saved.sequence <= ack; });
+}
+
+void ClientFrontEnd::writeCommands(PackedData& packet) const
+{
+    if (commandQueue.empty()) {
+        packet.writeBool(false);
+        return;
+    }
+    packet.writeBool(true);
+    packet.writeInt(int32_t(commandQueue.size()));
+    for (const ClientSavedCommand& saved : commandQueue) {
+        packet.writeInt(saved.sequence);
+        packet.writeString(saved.command);
+    }
+}
+
+void ClientFrontEnd::resetSendTimer()
+{
+    int rate = sendFrameRateVar.isValid(false) ? sendFrameRateVar.getInt() : 20;
+    const int clamped = rate <= 9 ? 10 : rate > 100 ? 100 : rate;
+    if (clamped != rate && sendFrameRateVar.isValid(false))
+        sendFrameRateVar.setInt(clamped);
+    rate = clamped;
+    NetworkSystem* net = NetworkSystem::instance();
+    sendTimer = net && net->isLocalAddress(serverAddress) ? 0.0f : 1.0f / float(rate);
+}
+
+void ClientFrontEnd::sendUpdate(float seconds)
+{
+    if (!active)
+        return;
+    sendTimer -= seconds;
+    if (sendTimer > 0.0f)
+        return;
+    PackedData packet;
+    packet.setBitPacked(true);
+    packet.setPacketNumber(packetNumber);
+    packet.setAcknowledgedPacketNumber(lastAckedPacket);
+    packet.writeUInt(uint32_t(NetworkMessageType::ClientUpdate), 8);
+    packet.writeInt(lastServerFrame);
+    packet.writeInt(packetNumber);
+    packet.beginObjectWrite(findBaseline(NetworkObjectType::ClientInput, -1), false);
+    // LATER(local player): the player's own position, grid position, direction, action mode,
+    // target and walking flag. Until the player replica walks, its place as the server last
+    // sent it stands (level -1: nowhere, which the server does not apply).
+    const Position nowhere(-1, Vector2(0.0f, 0.0f));
+    writePosition(packet, nowhere, true);
+    writePosition(packet, nowhere, true);
+    writeThreeBitValue(packet, 0, true);
+    packet.writeInt(0, 32, true);
+    packet.writeInt(-1, 12, true);
+    packet.writeBool(false, true);
+    packet.endObjectWrite(true);
+    storeBaseline(packet.detachObject(), NetworkObjectType::ClientInput, -1);
+    writeCommands(packet);
+    sendPacket(serverAddress, packet);
+    ++packetNumber;
+    resetSendTimer();
+}
+
+void ClientFrontEnd::sendPacket(const NetworkAddress& address, PackedData& packet)
+{
+    keepAliveTimer = keepAliveSeconds;
+    if (NetworkSystem* net = NetworkSystem::instance())
+        net->sendMessage(socket, address, packet, connectionValue);
+}

@@ -1,0 +1,396 @@
+// The client game object: its life, the default baselines, and its part of
+// every server update (the game state, removals and changed entities).
+
+#include "client/GameClient.h"
+
+#include "client/ClientFrontEnd.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/PackedDataObject.h"
+#include "rules/GameRules.h"
+#include "world/World.h"
+
+GameClient* GameClient::instance_ = nullptr;
+
+namespace {
+
+const char* const gameSoundKeys[GameClient::gameSoundCount] = {
+    "SoundNameItemPickup",      "SoundNameItemRepair",    "SoundNameQuestComplete", "SoundNameQuestFailed",
+    "SoundNameMessageAlert",    "SoundNameChatAlert",     "SoundNameInvalidAction", "SoundNameLostEffect",
+    "SoundNameBuyItem",         "SoundNameSellItem",      "SoundNameUseSlot",       "SoundNameSkillIncrease",
+    "SoundNameAttributeIncrease", "SoundNameWonGame",     "SoundNameLostGame",      "SoundNameTownAttackWarning",
+};
+
+double clockSeconds(const Time& time)
+{
+    return ((double(time.days) * 1440.0 + double(time.hours) * 60.0 + double(time.minutes)) * 60.0) +
+           double(time.seconds);
+}
+
+bool refuse(PackedData& packet, const char* what, int value)
+{
+    logPrint("Server update refused: %s %d\n", what, value);
+    packet.setReadError();
+    return false;
+}
+
+}  // namespace
+
+void GameClient::create()
+{
+    if (!instance_)
+        instance_ = new GameClient();
+}
+
+void GameClient::destroy()
+{
+    // LATER(user profile): a loaded profile is saved first.
+    delete instance_;
+    instance_ = nullptr;
+}
+
+GameClient::GameClient()
+{
+    entities.assign(size_t(maxEntities), nullptr);
+    loadGameSystem();
+    // LATER(client game): the timers, the level callbacks, the fonts' precache and the weather.
+    reset();
+}
+
+GameClient::~GameClient()
+{
+    reset();
+    for (ResourceHandle& sound : gameSounds)
+        if (sound.getIndex() >= 0 && ResourceManager::instance())
+            ResourceManager::instance()->releaseResource(sound);
+    deleteBaselines();
+}
+
+void GameClient::reset()
+{
+    firstUpdateDone = false;
+    gameTime = Time();
+    covenantCount = 0;
+    // LATER(covenant replicas): every covenant replica is deleted.
+    for (EntityRecord*& slot : entities) {
+        delete slot;
+        slot = nullptr;
+    }
+    questCount = 0;
+    timeOfDay = 12.0f;
+    day = 0;
+    adventureWon = false;
+    adventureLost = false;
+    wonLostThisUpdate = false;
+    gameTimeStep = 1.0f;
+    lastEntityType = 16;
+    worldLighting = 1.0f;
+    entityLighting = 1.0f;
+    npcTypes.clear();
+    npcNames.clear();
+    worldModifiers.clear();
+    updatesApplied = 0;
+}
+
+void GameClient::resetForNewWorld()
+{
+    reset();
+    // LATER(rendering): the text events are cleared; LATER(world map): level 0 is revealed when
+    // auto-mapped; LATER(ui): every menu is hidden and the game menus shown.
+}
+
+void GameClient::loadGameSystem()
+{
+    Database* database = Database::instance();
+    if (!database || !database->getEntry("GameSystem")) {
+        logError("GameSystem database entry not found!\n");
+        return;
+    }
+    const GameRules* rules = GameRules::instance();
+    ResourceManager* resources = ResourceManager::instance();
+    // LATER(sound): the sounds are acquired as resources once the sound system loads them.
+    (void)resources;
+    (void)gameSoundKeys;
+    if (rules)
+        themeMusicName = rules->getString("ThemeMusicName");
+    // LATER(client game): MusicFadeTime and the precache list.
+}
+
+// ---------------------------------------------------------------- baselines
+
+void GameClient::deleteBaselines()
+{
+    for (PackedDataObject* object : baselines)
+        delete object;
+    baselines.clear();
+}
+
+PackedDataObject* GameClient::getBaseline(NetworkObjectType type)
+{
+    const int kind = int(type);
+    return kind >= 0 && kind < baselines.count() ? baselines[size_t(kind)] : nullptr;
+}
+
+bool GameClient::buildBaselines(PackedData& packet)
+{
+    deleteBaselines();
+    baselines.assign(size_t(networkObjectTypeCount), nullptr);
+    packet.setBitPacked(true);
+    using T = NetworkObjectType;
+    for (int kind = 0; kind < networkObjectTypeCount && !packet.hasReadError(); ++kind) {
+        const T type = T(kind);
+        if (type == T::ClientInput)
+            continue;  // the input has no default
+        packet.beginObjectRead(nullptr, false);
+        switch (type) {
+        case T::PlayerState: {
+            PlayerStateRecord thrownAway;
+            server_records::readPlayerState(packet, thrownAway, 0, nullptr);
+            break;
+        }
+        case T::Item:
+            server_records::readItem(packet);
+            break;
+        case T::Quest:
+            // LATER(quest replicas): the quest default's fields; the server sends an empty one.
+            break;
+        case T::GameState:
+            readGameState(packet);
+            break;
+        case T::PlayerList:
+            if (ClientFrontEnd* front = ClientFrontEnd::instance())
+                front->readClientData(packet);
+            break;
+        default: {
+            EntityRecord thrownAway;
+            server_records::readEntityState(packet, thrownAway);
+            server_records::readKindData(packet, type, thrownAway);
+            break;
+        }
+        }
+        packet.endObjectRead();
+        baselines[size_t(kind)] = packet.detachObject();
+    }
+    if (packet.hasReadError()) {
+        logPrint("The server's default baselines could not be read\n");
+        deleteBaselines();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- the server update
+
+bool GameClient::readUpdate(PackedData& packet)
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    packet.beginObjectRead(front ? front->findBaseline(NetworkObjectType::GameState, -1)
+                                 : getBaseline(NetworkObjectType::GameState),
+                           false);
+    readGameState(packet);
+    packet.endObjectRead();
+    PackedDataObject* state = packet.detachObject();
+    if (packet.hasReadError()) {
+        delete state;
+        return false;
+    }
+    if (front)
+        front->storeBaseline(state, NetworkObjectType::GameState, -1);
+    else
+        delete state;
+
+    if (!readRemovedEntities(packet))
+        return false;
+    for (;;) {
+        const int read = readEntityUpdate(packet);
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+    }
+    if (!firstUpdateDone)
+        onFirstUpdate();
+    wonLostThisUpdate = false;
+    ++updatesApplied;
+    return true;
+}
+
+void GameClient::readGameState(PackedData& packet)
+{
+    Time clock;
+    clock.days = packet.readInt();
+    clock.hours = packet.readInt();
+    clock.minutes = packet.readInt();
+    clock.seconds = packet.readFloat();
+    const double step = clockSeconds(clock) - clockSeconds(gameTime);
+    gameTimeStep = step == 0.0 || step > 1.0 ? 1.0f : float(step);
+    gameTime = clock;
+    covenantDifficulty = packet.readInt();
+    adventureWon = packet.readBool();
+    adventureLost = packet.readBool();
+    if ((adventureWon || adventureLost) && !wonLostThisUpdate)
+        wonLostThisUpdate = true;
+    const int32_t covenants = packet.readInt();
+    // LATER(covenant replicas): each covenant's state follows its index; the server sends none yet.
+    if (packet.hasReadError() || covenants < 0 || covenants > maxCovenants) {
+        refuse(packet, "covenant count", covenants);
+        return;
+    }
+    covenantCount = covenants;
+    timeOfDay = packet.readFloat();
+    day = packet.readInt();
+
+    const int32_t npcs = packet.readSubObjectId();
+    if (packet.hasReadError() || npcs < 0 || npcs > maxNpcs) {
+        refuse(packet, "NPC count", npcs);
+        return;
+    }
+    npcTypes.assign(size_t(npcs), 0);
+    npcNames.assign(size_t(npcs), String());
+    for (int i = 0; i < npcs; ++i) {
+        npcTypes[size_t(i)] = packet.readInt();
+        npcNames[size_t(i)] = packet.readString();
+    }
+    packet.endSubObjectRead();
+
+    const int32_t quests = packet.readSubObjectId();
+    if (packet.hasReadError() || quests < 0 || quests > maxQuests) {
+        refuse(packet, "quest count", quests);
+        return;
+    }
+    for (int i = 0; i < quests; ++i) {
+        if (packet.readOptionalSubObject(getBaseline(NetworkObjectType::Quest))) {
+            // LATER(quest replicas): the quest record's network form; the server sends no quest yet.
+            packet.endOptionalSubObjectRead();
+            refuse(packet, "quest record in slot", i);
+            return;
+        }
+        packet.endOptionalSubObjectRead();
+    }
+    packet.endSubObjectRead();
+    questCount = quests;
+
+    FoodPriceMult = packet.readFloat();
+    DrinkPriceMult = packet.readFloat();
+    ItemPriceMult = packet.readFloat();
+    // LATER(weather): the client weather takes its state (strength and wind).
+    packet.readFloat();
+    packet.readFloat();
+    packet.readFloat();
+
+    const int32_t modifiers = packet.readSubObjectId();
+    if (packet.hasReadError() || modifiers < 0 || modifiers > maxWorldModifiers) {
+        refuse(packet, "world modifier count", modifiers);
+        return;
+    }
+    worldModifiers.assign(size_t(modifiers), 0);
+    for (int i = 0; i < modifiers; ++i)
+        worldModifiers[size_t(i)] = packet.readInt();
+    packet.endSubObjectRead();
+
+    // LATER(client game): the allied-victory offer and the pending win go to the game flow.
+    packet.readBool();
+    packet.readBool();
+    worldLighting = packet.readFloat();
+    entityLighting = packet.readFloat();
+}
+
+bool GameClient::readRemovedEntities(PackedData& packet)
+{
+    if (!packet.readBool())
+        return !packet.hasReadError();
+    const int32_t count = packet.readInt(12);
+    const int bits = packet.isBitPacked() ? 12 : 32;
+    if (packet.hasReadError() || count < 0 || int64_t(count) * bits > int64_t(packet.getBitsLeft()))
+        return refuse(packet, "removal count", count);
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    for (int i = 0; i < count; ++i) {
+        const int32_t number = packet.readInt(12);
+        if (packet.hasReadError() || number < 0 || number >= maxEntities)
+            return refuse(packet, "removed entity", number);
+        delete entities[size_t(number)];
+        entities[size_t(number)] = nullptr;
+        if (front)
+            front->removeBaseline(NetworkObjectType::Entity, number);
+    }
+    return true;
+}
+
+int GameClient::readEntityUpdate(PackedData& packet)
+{
+    const int32_t number = packet.readInt(12);
+    if (packet.hasReadError()) {
+        refuse(packet, "entity list cut at", 0);
+        return -1;
+    }
+    if (number == -1)
+        return 0;
+    if (number < 0 || number >= maxEntities) {
+        refuse(packet, "entity number", number);
+        return -1;
+    }
+    const int kind = int(packet.readUInt(4));
+    if (packet.hasReadError() || kind < int(NetworkObjectType::Actor) || kind > int(NetworkObjectType::TrapGround)) {
+        refuse(packet, "entity kind", kind);
+        return -1;
+    }
+    const NetworkObjectType type = NetworkObjectType(kind);
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    EntityRecord record;
+    if (const EntityRecord* held = entities[size_t(number)])
+        record = *held;
+    packet.beginObjectRead(front ? front->findBaseline(type, number) : getBaseline(type), false);
+    server_records::readEntityState(packet, record);
+    server_records::readKindData(packet, type, record);
+    packet.endObjectRead();
+    PackedDataObject* object = packet.detachObject();
+    if (packet.hasReadError()) {
+        delete object;
+        refuse(packet, "entity record", number);
+        return -1;
+    }
+    if (front)
+        front->storeBaseline(object, type, number);
+    else
+        delete object;
+    record.entityNumber = number;
+    record.type = type;
+    EntityRecord*& slot = entities[size_t(number)];
+    if (!slot) {
+        slot = new EntityRecord(record);
+        // LATER(local player): a new replica is shown to the player (onEntitySeen).
+        // LATER(entity replicas): and snapped to its state.
+    } else {
+        *slot = record;
+    }
+    lastEntityType = kind;
+    return 1;
+}
+
+void GameClient::onFirstUpdate()
+{
+    firstUpdateDone = true;
+    if (World* world = World::instance())
+        world->addPermanentViewer(0);
+    // LATER(local player): the current help topic; LATER(effects): rain.eff and snow.eff on the
+    // player; LATER(world map): level 0 revealed; LATER(user profile): its per-game start;
+    // LATER(ui): the start-game commands.
+}
+
+// ---------------------------------------------------------------- queries
+
+EntityRecord* GameClient::getEntity(int number) const
+{
+    return number >= 0 && number < entities.count() ? entities[size_t(number)] : nullptr;
+}
+
+int GameClient::getEntityCount() const
+{
+    int count = 0;
+    for (const EntityRecord* slot : entities)
+        if (slot)
+            ++count;
+    return count;
+}

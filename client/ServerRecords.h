@@ -1,0 +1,82 @@
+#pragma once
+// The client's readers of the records a server update carries: an entity's
+// state and its kind's data, the local player's state with its inventory
+// and quest slots. A server update cannot be skipped in part, so each reader
+// takes its record's whole field list in the server's order even where the
+// client does nothing with a value yet. Every count is checked before use: a
+// reader that meets an impossible one sets the stream's read error, and the
+// caller drops the rest of the message.
+
+#include <cstdint>
+
+#include "foundation/Containers.h"
+#include "foundation/Position.h"
+#include "foundation/String.h"
+#include "rules/GameBase.h"
+
+class PackedData;
+class PackedDataObject;
+
+// What the client keeps of one replicated entity.
+// LATER(entity replicas): the replica proper (model, animation, overlays) takes these values.
+struct EntityRecord {
+    int32_t entityNumber = -1;
+    NetworkObjectType type = NetworkObjectType::Entity;
+    int32_t entryId = -1;
+    uint32_t flags = 0;
+    int32_t covenantId = -1;
+    Position position = Position(-1, Vector2(0.0f, 0.0f));
+    Position gridPosition = Position(-1, Vector2(0.0f, 0.0f));
+    int32_t model = -1;
+    int32_t health = 0;
+    int32_t maxHealth = 0;
+    int32_t animation = 0;
+    int32_t facing = 0;
+};
+
+// What the client keeps of the local player's state.
+// LATER(local player): the player replica reads these into its own state.
+struct PlayerStateRecord {
+    int32_t entityNumber = -1;
+    String modelFile;
+    String name;
+    int32_t level = 0;
+    int32_t money = 0;
+    Position playerGate = Position(-1, Vector2(0.0f, 0.0f));
+    Position raidGate = Position(-1, Vector2(0.0f, 0.0f));
+    int32_t autoTarget = -1;
+    int32_t itemCount = 0;
+};
+
+namespace server_records {
+
+// Caps on counts the server sends.
+inline constexpr int maxSurfaceMask = 256;
+inline constexpr int maxStatusEffects = 64;
+inline constexpr int maxItemModifiers = 16;
+inline constexpr int maxQuestGoals = 32;
+inline constexpr int maxQuestOffers = 64;
+inline constexpr int maxFollowers = 64;
+inline constexpr int maxLevelFlags = 4096;
+inline constexpr int inventoryGroups = 36;
+inline constexpr int inventorySlotsSent = 30;
+inline constexpr int maxInventoryGroupSize = 1024;
+inline constexpr int questSlots = 6;
+inline constexpr int funStats = 33;
+
+// Entity state, then the kind's data (chosen by the update's object type).
+void readEntityState(PackedData& stream, EntityRecord& record);
+void readKindData(PackedData& stream, NetworkObjectType type, EntityRecord& record);
+
+// The local player's state; gatedLevels is the number of levels with a gate
+// in this world (the same world on both sides). itemBaseline is the item
+// default baseline that each inventory slot is read against.
+void readPlayerState(PackedData& stream, PlayerStateRecord& record, int gatedLevels,
+                     const PackedDataObject* itemBaseline);
+
+// One item of an inventory slot in its network form.
+void readItem(PackedData& stream);
+// One quest slot in its network form.
+void readQuest(PackedData& stream);
+
+}  // namespace server_records

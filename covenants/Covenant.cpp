@@ -1,0 +1,567 @@
+#include "covenants/Covenant.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "entities/Actor.h"
+#include "entities/Entity.h"
+#include "entities/Sentient.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "items/Inventory.h"
+#include "items/ItemBase.h"
+#include "rules/CovenantDefinition.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+constexpr int respawnRings = 5;
+constexpr int spawnRings = 4;
+constexpr float lifestoneFrontOffset = 200.0f;
+// The alarm warns below a quarter and below half health, and warns again
+// only after the health rose back above these marks.
+constexpr float dangerLevel = 0.25f;
+constexpr float threatLevel = 0.5f;
+constexpr float dangerRearm = 0.3f;
+constexpr float threatRearm = 0.55f;
+
+Game* game() { return Game::instance(); }
+
+bool isWarOrRaid(CovenantTreaty treaty) { return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid; }
+
+}
+
+Covenant::Covenant()
+{
+    guards.resize(guardSlots);
+    relicObjects.resize(guardSlots);
+    multipliers.assign(covenantMultiplierTypeCount, 1.0f);
+    inventory = new Inventory;
+}
+
+Covenant::~Covenant()
+{
+    guards.clear();
+    relicObjects.clear();
+    lifestone = nullptr;
+}
+
+// ---------------------------------------------------------------- base overrides
+
+void Covenant::setDefinition(const String& definitionName)
+{
+    CovenantBase::setDefinition(definitionName);
+    definition = findDefinition();
+}
+
+void Covenant::setDefinitionIndex(int value)
+{
+    CovenantBase::setDefinitionIndex(value);
+    definition = findDefinition();
+}
+
+void Covenant::setHealth(int value)
+{
+    if (Entity* stone = lifestone.get())
+        stone->health = value;
+}
+
+int Covenant::getHealth() const
+{
+    const Entity* stone = lifestone.get();
+    return stone ? stone->health : 0;
+}
+
+void Covenant::setMaxHealth(int value)
+{
+    Entity* stone = lifestone.get();
+    if (!stone)
+        return;
+    stone->maxHealth = value;
+    if (stone->health > value)
+        stone->health = value;
+}
+
+int Covenant::getMaxHealth() const
+{
+    const Entity* stone = lifestone.get();
+    return stone ? stone->maxHealth : 0;
+}
+
+int Covenant::getTaxes() const
+{
+    const float mult = const_cast<Covenant*>(this)->getStatMult(CovenantMultiplierType::Taxes);
+    return int(std::floor(float(CovenantBase::getTaxes()) * mult));
+}
+
+int Covenant::getTradeRouteValue(int baseTaxes, int otherIndex, TradeRoute route, const Time& start) const
+{
+    Game* g = game();
+    Covenant* other = g ? g->getCovenant(otherIndex) : nullptr;
+    GameRules* rules = GameRules::instance();
+    if (!other || !rules)
+        return 0;
+    return rules->getTradeRouteValue(std::min(baseTaxes, other->getBaseTaxes()), route, g->getGameTime() - start);
+}
+
+float Covenant::getStatMult(CovenantMultiplierType type)
+{
+    const int at = int(type);
+    return at >= 0 && at < multipliers.count() ? multipliers[size_t(at)] : 1.0f;
+}
+
+float Covenant::getTreatyValue(Covenant* other)
+{
+    (void)other;
+    return definition ? definition->getRelationForPeaceTreaty(getDifficultyLevel()) : 0.0f;
+}
+
+float Covenant::getTreatyBreakPenalty(CovenantTreaty treaty)
+{
+    return definition ? definition->getRelationChangeCancelledTreaty(treaty) : 0.0f;
+}
+
+// ---------------------------------------------------------------- the tick
+
+void Covenant::think(float dt)
+{
+    if (destroyed)
+        return;
+    updatePeoplePower();
+    updateItemsPower();
+    Entity* stone = lifestone.get();
+    setPower(CovenantPower::Lifestone, stone ? stone->health + stone->maxHealth : 0);
+    int houseValue = 0;
+    for (int slot = 0; slot < 8 && inventory; ++slot)
+        if (const ItemBase* item = inventory->getItem(houseGroup, slot))
+            houseValue += item->getValue(true);
+    setPower(CovenantPower::House, houseValue);
+
+    // Regeneration: halved below half health, rounded at random.
+    if (stone) {
+        float r = float(regenPerMinute) * dt / 60.0f;
+        if (getHealthFraction() < threatLevel)
+            r *= 0.5f;
+        const int n = Random::roundRandomly(r);
+        if (stone->health < stone->maxHealth)
+            stone->health = std::min(stone->health + n, stone->maxHealth);
+    }
+
+    const float f = getHealthFraction();
+    const float m = alarmMark;
+    if (((f < dangerLevel && m >= dangerLevel) || (f < threatLevel && m >= threatLevel)) && game())
+        game()->announceLifestoneDanger(index, f);
+    if (f <= m || (m < dangerLevel && f > dangerRearm) || (m < threatLevel && f > threatRearm))
+        alarmMark = f;
+    updateLifestoneLight(f);
+
+    if (Sentient* leader = getLeader())
+        level = leader->getStat(CharacterStat::Level);
+    setStat(CovenantStat::AbsoluteInfluence, influence.getTotal());
+
+    // A guard item whose guard is gone is lost.
+    bool anyLost = false;
+    for (int slot = 0; slot < guardSlots && inventory; ++slot) {
+        ItemBase* item = inventory->getItem(houseGroup, slot);
+        if (!item || item->isBroken())
+            continue;
+        const Actor* guard = guards[size_t(slot)].get();
+        if (!guard || guard->isDead()) {
+            item->setLost(true);
+            anyLost = true;
+        }
+    }
+    // LATER(guards): the guard statistics follow a lost guard item, and the
+    // guards' current health is stored on their items.
+    (void)anyLost;
+}
+
+// ---------------------------------------------------------------- lifestone
+
+Entity* Covenant::getLifestone() const { return lifestone.get(); }
+
+void Covenant::setLifestone(Entity* entity)
+{
+    lifestone = entity;
+    if (!entity)
+        return;
+    position = entity->getPosition();
+    entity->covenantId = index;
+    // No flag of the entity layer marks an entity as not yet placed, so none is cleared here.
+}
+
+float Covenant::getHealthFraction() const
+{
+    const Entity* stone = lifestone.get();
+    if (!stone || stone->maxHealth < 1)
+        return 0.0f;
+    return float(stone->health) / float(stone->maxHealth);
+}
+
+void Covenant::updateLifestoneLight(float f)
+{
+    Entity* stone = lifestone.get();
+    if (!stone)
+        return;
+    if (f > 0.0f)
+        stone->setLight(Color(f, f, f), f * 40.0f + 10.0f);
+    else
+        stone->setLight(Color(0.0f, 0.0f, 0.0f), 0.0f);
+}
+
+void Covenant::onMemberDied(Sentient* sentient)
+{
+    Entity* stone = lifestone.get();
+    if (!sentient || sentient->isGuard() || !stone)
+        return;
+    const int quarter = int(std::floor(0.25 * double(stone->maxHealth)));
+    if (quarter < stone->health)
+        stone->health = std::max(stone->health - sentient->maxHealth, quarter);
+}
+
+float Covenant::getRespawnTime(Entity* entity)
+{
+    if (destroyed)
+        return -1.0f;
+    const Sentient* sentient = Sentient::cast(entity);
+    if (!entity || (sentient && sentient->isGuard()) || !definition)
+        return 0.0f;
+    if (entity == getLeader())
+        return definition->MinRezTime * definition->HeroRezTimeMult;
+    return definition->MinRezTime + (1.0f - getHealthFraction()) * (definition->MaxRezTime - definition->MinRezTime);
+}
+
+Position Covenant::getSpawnPosition(Entity* entity)
+{
+    Position found;
+    if (game() && game()->findFreePosition(position, spawnRings, found, entity, false, false, false,
+                                           Entity::maskNormal))
+        return found;
+    return position;
+}
+
+Position Covenant::getRespawnPosition(Entity* entity)
+{
+    Position p;
+    Sentient* leader = getLeader();
+    Sentient* sentient = Sentient::cast(entity);
+    if (isRaiding() && isRecruitActive(entity)) {
+        p = getLifestoneFrontPosition();
+    } else if (leader && leader->kind() == NetworkObjectType::Player && sentient && sentient != leader &&
+               sentient->getLeader(false) == leader && !leader->isDead()) {
+        p = leader->getGridPosition();
+    } else {
+        p = getSpawnPosition(entity);
+    }
+    Position found;
+    if (game() && game()->findFreePosition(p, respawnRings, found, entity, false, false, false, Entity::maskNormal))
+        return found;
+    return p;
+}
+
+Position Covenant::getLifestoneFrontPosition() const
+{
+    const Entity* stone = lifestone.get();
+    Position p = stone ? stone->getPosition() : position;
+    p.x += lifestoneFrontOffset;
+    p.snapToGrid();
+    return p;
+}
+
+// ---------------------------------------------------------------- attacks, deaths, destruction
+
+void Covenant::memberAttacked(Entity* victim, Entity* attacker, float amount, bool quiet)
+{
+    if (!victim || !attacker || victim == attacker)
+        return;
+    if (Covenant* theirs = attacker->getCovenant()) {
+        if (getTreaty(theirs->index) != CovenantTreaty::War && game())
+            game()->setTreaty(theirs->index, index, CovenantTreaty::War, false);
+        membersAddEnemy(attacker);
+    }
+    if (!quiet && victim->getPosition().getDistanceTo(position) < alarmRadius)
+        raiseAlarm();
+    if (victim == lifestone.get()) {
+        if (victim->isDead())
+            destroy(attacker, true, true);
+        else
+            alertMembers(attacker, amount);
+    }
+}
+
+void Covenant::raiseAlarm()
+{
+    if (game())
+        alarmUntil = game()->getGameTime() + alarmSeconds;
+}
+
+bool Covenant::isAlarmed() const { return game() && alarmUntil > game()->getGameTime(); }
+
+void Covenant::destroy(Entity* destroyer, bool killMembers, bool announce)
+{
+    if (destroyed)
+        return;
+    (void)destroyer;
+    Game* g = game();
+    if (announce && g)
+        g->townDestroyed(this, getDestroyingCovenant());
+    destroyed = true;
+    for (int p = 0; p < covenantPowerCount; ++p)
+        setPower(CovenantPower(p), 0);
+    influence.clear();
+    if (g) {
+        g->makePeaceWithAll(index);
+        g->clearTradeRoutesOf(index);
+    }
+    if (killMembers) {
+        killCovenantMembers();
+        // LATER(guards): the guards are removed.
+    } else {
+        fadeOutCovenantMembers();
+    }
+    // LATER(offers): every pending offer is withdrawn with notice.
+    updateLifestoneLight(0.0f);
+    // LATER(guards): the guard statistics are brought up to date.
+}
+
+void Covenant::onEntityKilled(Entity* victim, Entity* killer)
+{
+    (void)killer;
+    // LATER(guards): a dead guard of this covenant brings the guard statistics up to date.
+    (void)victim;
+}
+
+// ---------------------------------------------------------------- influence
+
+void Covenant::addInfluenceFromXp(int sourceLevel, int kind, int amount)
+{
+    GameRules* rules = GameRules::instance();
+    if (!rules)
+        return;
+    const float p = rules->getLevelDifferencePercent(1, sourceLevel);
+    float k = 0.0f;
+    switch (kind) {
+    case 0: k = rules->InfluenceMultCombatXp; break;
+    case 1: k = rules->InfluenceMultSecretXp; break;
+    case 2: k = rules->InfluenceMultQuestXp; break;
+    case 3: k = rules->InfluenceMultExplorationXp; break;
+    default: break;
+    }
+    const double v = std::floor(double(p) * double(amount) * double(k));
+    const int value = int(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+    const float f = getStatMult(CovenantMultiplierType::Influence);
+    if (kind == 0)
+        influence.addAdventure(value, f);
+    else
+        influence.addWorld(value, f);
+}
+
+// ---------------------------------------------------------------- members
+
+int Covenant::getNumRecruits() const
+{
+    int n = 0;
+    for (const Recruit* record : recruits)
+        n += record ? 1 : 0;
+    return n;
+}
+
+int Covenant::findFreeRecruitSlot() const
+{
+    for (int i = 0; i < recruits.count(); ++i)
+        if (!recruits[size_t(i)])
+            return i;
+    return -1;
+}
+
+Entity* Covenant::getRecruitEntity(int slot) const
+{
+    // LATER(recruits): the entity of the record in that slot.
+    (void)slot;
+    return nullptr;
+}
+
+bool Covenant::hasRoomForRecruit(Entity* entity) const { return entity && recruits.count() < getMaxRecruits(); }
+
+bool Covenant::isMember(const Entity* entity)
+{
+    if (!entity)
+        return false;
+    if (entity == getLeader() || entity == getNonRecruitHero())
+        return true;
+    for (int i = 0; i < recruits.count(); ++i)
+        if (getRecruitEntity(i) == entity)
+            return true;
+    return false;
+}
+
+void Covenant::recalculateMemberStats(Entity* except)
+{
+    for (int i = 0; i < recruits.count(); ++i)
+        if (Sentient* member = Sentient::cast(getRecruitEntity(i)); member && member != except)
+            member->updateStats(false);
+    if (Sentient* hero = getNonRecruitHero(); hero && hero != except)
+        hero->updateStats(false);
+}
+
+void Covenant::alertMembers(Entity* attacker, float amount)
+{
+    for (int i = 0; i < recruits.count(); ++i)
+        if (Actor* member = Actor::cast(getRecruitEntity(i)))
+            member->addHate(attacker, amount, 1);
+    for (const SafePtr<Actor>& guard : guards)
+        if (Actor* actor = guard.get())
+            actor->addHate(attacker, amount, 1);
+}
+
+void Covenant::membersAddEnemy(Entity* attacker)
+{
+    for (int i = 0; i < recruits.count(); ++i)
+        if (Actor* member = Actor::cast(getRecruitEntity(i)))
+            member->addEnemy(attacker);
+    for (const SafePtr<Actor>& guard : guards)
+        if (Actor* actor = guard.get())
+            actor->addEnemy(attacker);
+}
+
+void Covenant::forgetEnemyCovenant(Covenant* other)
+{
+    // LATER(recruits): every recruit's entity drops that covenant's members from its hate list.
+    (void)other;
+}
+
+int Covenant::getHeroPower(const Sentient* sentient)
+{
+    if (!sentient)
+        return 0;
+    const int needed = sentient->getStat(CharacterStat::XpNeeded);
+    double x = double(sentient->getStat(CharacterStat::Level));
+    if (needed > 0)
+        x += double(sentient->getStat(CharacterStat::Xp)) / double(needed);
+    return int(x * x);
+}
+
+int Covenant::getAttitudeLevel(const Entity* entity)
+{
+    if (!entity)
+        return 2;
+    if (entity->covenantId == index)
+        return 4;
+    Covenant* theirs = game() ? game()->getCovenant(entity->covenantId) : nullptr;
+    if (theirs && isWarOrRaid(getTreaty(theirs->index)))
+        return 0;
+    return 2;
+}
+
+// ---------------------------------------------------------------- the leader's money
+
+int Covenant::getLeaderGold()
+{
+    Sentient* leader = getLeader();
+    return leader ? leader->getStat(CharacterStat::Money) : 0;
+}
+
+void Covenant::addLeaderGold(int amount)
+{
+    Sentient* leader = getLeader();
+    GameRules* rules = GameRules::instance();
+    if (leader)
+        leader->stats.addStat(int(CharacterStat::Money), amount, rules ? rules->MaxMoney : 0);
+}
+
+void Covenant::takeLeaderGold(int amount)
+{
+    if (Sentient* leader = getLeader())
+        leader->stats.subtractStat(int(CharacterStat::Money), amount, 0);
+}
+
+// ---------------------------------------------------------------- raids, wars and pacts
+
+bool Covenant::isRaiding() { return raidTarget != -1 && getTreaty(raidTarget) == CovenantTreaty::Raid; }
+
+bool Covenant::isBeingRaided(int except)
+{
+    Game* g = game();
+    const int count = g ? g->getNumCovenants() : 0;
+    for (int i = 0; i < count; ++i) {
+        const Covenant* other = g->getCovenant(i);
+        if (other && i != except && other->raidTarget == index && getTreaty(i) == CovenantTreaty::Raid)
+            return true;
+    }
+    return false;
+}
+
+int Covenant::countRaidersOf(int except)
+{
+    Game* g = game();
+    const int count = g ? g->getNumCovenants() : 0;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const Covenant* other = g->getCovenant(i);
+        n += other && i != except && other->raidTarget == index ? 1 : 0;
+    }
+    return n;
+}
+
+int Covenant::countWars(int except, bool withRaids)
+{
+    Game* g = game();
+    const int count = g ? g->getNumCovenants() : 0;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const Covenant* other = g->getCovenant(i);
+        if (!other || i == except || other->destroyed)
+            continue;
+        const CovenantTreaty treaty = getTreaty(i);
+        n += treaty == CovenantTreaty::War || (withRaids && treaty == CovenantTreaty::Raid) ? 1 : 0;
+    }
+    return n;
+}
+
+int Covenant::countProtectionPacts(Covenant* other)
+{
+    Game* g = game();
+    const int count = g ? g->getNumCovenants() : 0;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const Covenant* q = g->getCovenant(i);
+        if (!q || q == other || q->destroyed)
+            continue;
+        n += getTreaty(i) == CovenantTreaty::MutualProtectionPact &&
+                     !(other && other->getTreaty(i) == CovenantTreaty::Alliance)
+                 ? 1
+                 : 0;
+    }
+    return n;
+}
+
+int Covenant::countAlliances(Covenant* other)
+{
+    Game* g = game();
+    const int count = g ? g->getNumCovenants() : 0;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const Covenant* q = g->getCovenant(i);
+        if (!q || q == other || q->destroyed)
+            continue;
+        n += getTreaty(i) == CovenantTreaty::Alliance && !(other && other->getTreaty(i) == CovenantTreaty::Alliance)
+                 ? 1
+                 : 0;
+    }
+    return n;
+}
+
+bool Covenant::isEnemyOfFriend(Covenant* other)
+{
+    Game* g = game();
+    if (!other || !g)
+        return false;
+    for (int i = 0; i < g->getNumCovenants(); ++i) {
+        if (i == index || i == other->index || !g->getCovenant(i))
+            continue;
+        if (isFriendOf(i) && other->isAtWarWith(i))
+            return true;
+    }
+    return false;
+}

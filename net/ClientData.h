@@ -1,0 +1,137 @@
+#pragma once
+// The game server's record of one connected client: where it is, its player,
+// how far the handshake has gone, and what the server must still get across
+// to it (reliable lines, removals, sounds) with the state each replicated
+// object was last sent in.
+
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "foundation/Containers.h"
+#include "foundation/Position.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/SafePtr.h"
+#include "foundation/String.h"
+#include "net/FragmentBuffer.h"
+#include "net/NetworkSystem.h"
+#include "rules/GameBase.h"
+
+class Entity;
+class PackedData;
+class PackedDataObject;
+class Player;
+
+enum class ClientState : int32_t {
+    None = 0,       // made, not yet accepted
+    Connected = 1,  // Connect accepted; no player
+    WorldSent = 2,  // WorldReply sent
+    Joined = 3,     // player made, JoinReply sent
+    InGame = 4,     // the client entered the game; server updates flow
+};
+
+// A reliable line for the client, stamped with the client's server packet
+// number when it was queued.
+struct SavedCommand {
+    String text;
+    int32_t number = 0;
+};
+
+// An entity the client must forget, stamped like a command.
+struct SavedEntityToDelete {
+    int32_t entityNumber = -1;
+    int32_t number = 0;
+};
+
+// A sound for the next update: sent once, never repeated.
+struct ServerSound {
+    ResourceHandle sound;
+    int32_t entityNumber = -1;
+    Position position = Position(-1, Vector2(0.0f, 0.0f));
+    float value = 0.0f;
+    float radius = 0.0f;
+};
+
+class ClientData {
+public:
+    // The keep-alive period and the silences after which a client is dropped.
+    static constexpr float keepAliveSeconds = 10.0f;
+    static constexpr float timeoutSeconds = 60.0f;
+    static constexpr float worldRequestTimeoutSeconds = 90.0f;
+    // Data-rate limits in bytes per second, and the rate of the first packets.
+    static constexpr int minDataRate = 1000;
+    static constexpr int maxDataRate = 100000;
+    static constexpr int startDataRate = 2000;
+    // The acknowledgement up to which the start rate holds.
+    static constexpr int startAcknowledgements = 4;
+    // Bytes of the datagram's own headers counted with every packet.
+    static constexpr int packetOverheadBytes = 28;
+    static constexpr float minSendInterval = 0.05f;
+    // Longest name a peer may carry.
+    static constexpr int maxNameLength = 32;
+
+    ClientData();
+    ~ClientData();
+    ClientData(const ClientData&) = delete;
+    ClientData& operator=(const ClientData&) = delete;
+
+    // The send timer after a packet of that many bytes (see the data-rate rule).
+    void scheduleNextSend(int bytes, int serverMaxDataRate);
+
+    // A received acknowledgement: every line and removal it covers is done.
+    void acknowledge(int32_t ack);
+    void queueCommand(const String& text);
+    // The command block: any, count, then number and text of each queued line.
+    void writeCommands(PackedData& stream) const;
+
+    // Delta objects by (kind, index); index -1 for the single objects.
+    // find answers the stored object, else the game's default of the kind.
+    const PackedDataObject* findBaseline(NetworkObjectType type, int index) const;
+    // The client's own stored object of the pair; null when it has none.
+    const PackedDataObject* findOwnBaseline(NetworkObjectType type, int index) const;
+    // Keeps the object (owned from here; null keeps an empty one) in place of
+    // the stored one of the pair.
+    void storeBaseline(NetworkObjectType type, int index, PackedDataObject* object);
+    // Kind Entity matches any stored object of that index (index not -1).
+    void removeBaseline(NetworkObjectType type, int index);
+    void clearBaselines();
+    int getBaselineCount() const { return int(deltaObjects.size()); }
+    bool hasBaselineForIndex(int index) const;
+    // Every stored entity object whose number is not in the send list is
+    // deleted, and a removal is queued for it.
+    void pruneEntities(const Array<Entity*>& sendList);
+    void queueRemoval(int entityNumber);
+
+    Player* getPlayer() const;
+    bool isLocal() const;
+
+    NetworkAddress address {};
+    SafePtr<Entity> player;
+    // LATER(covenants): the client's player covenant, made at Join and deleted with the player.
+    FragmentBuffer fragments;
+    Array<ServerSound> pendingSounds;
+    String name;
+    int32_t dataRate = 0;
+    bool lowBandwidth = false;
+    int32_t serverPacketNumber = 0;
+    int32_t lastClientPacketNumber = -1;
+    int32_t lastClientCommandRun = -1;
+    int32_t lastAcknowledgement = -1;
+    Array<SavedCommand> commands;
+    Array<SavedEntityToDelete> pendingRemovals;
+    float keepAliveTimer = keepAliveSeconds;
+    float timeoutTimer = timeoutSeconds;
+    ClientState state = ClientState::None;
+    float sendTimer = 0.0f;
+    uint32_t connectionValue = 0;
+
+private:
+    // Owned; the key is (kind, index).
+    std::map<std::pair<int, int>, PackedDataObject*> deltaObjects;
+};
+
+// A name from a peer made safe to stand in quoted lines and translations:
+// printable characters only, without quotes, backslashes, text codes and
+// placeholder markers, at most maxNameLength long; "Player" when nothing is left.
+String cleanPeerName(const String& name);

@@ -1,0 +1,634 @@
+// The game server's connections: starting and ending networking and the
+// server, which message is taken from whom, the handshake from Connect to
+// Join, keep-alives and time-outs.
+
+#include "net/GameServer.h"
+
+#include <strings.h>
+
+#include "entities/Player.h"
+#include "entities/PlayerJoinData.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "platform/PlatformSystem.h"
+#include "rules/GameRules.h"
+#include "world/World.h"
+
+GameServer* GameServer::instance_ = nullptr;
+
+namespace {
+
+NetworkSystem* network() { return NetworkSystem::instance(); }
+
+PackedData startMessage(NetworkMessageType type)
+{
+    PackedData stream;
+    stream.setBitPacked(true);
+    stream.writeUInt(uint32_t(type), 8);
+    return stream;
+}
+
+// The 16 default baselines, in kind order, as the client keeps them.
+void appendDefaultBaselines(PackedData& stream)
+{
+    stream.setBitPacked(true);
+    Game* game = Game::instance();
+    if (!game)
+        return;
+    for (PackedData& baseline : game->baselines)
+        stream.append(baseline);
+}
+
+}  // namespace
+
+void GameServer::create()
+{
+    if (!instance_)
+        instance_ = new GameServer();
+}
+
+void GameServer::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+GameServer::GameServer() = default;
+
+GameServer::~GameServer()
+{
+    disconnect();
+    if (NetworkSystem* net = network())
+        net->closeSocket(socket, false);
+    deleteAllClients();
+    Game* game = Game::instance();
+    if (game && game->getOutbox() == this)
+        game->setOutbox(nullptr);
+}
+
+// ---------------------------------------------------------------- starting and ending
+
+void GameServer::startNetwork(bool multiplayerGame)
+{
+    if (networkStarted) {
+        if (multiplayer == multiplayerGame)
+            return;
+        disconnect();
+    }
+    NetworkSystem* net = network();
+    if (!net)
+        return;
+    multiplayer = multiplayerGame;
+    net->setLocalOnly(!multiplayer);
+    net->init();
+    net->makeAddress(socket.boundAddress, net->getConfiguredPort(defaultServerPort), false, true);
+    if (!net->openSocket(socket, true)) {
+        if (PlatformSystem* platform = PlatformSystem::instance())
+            platform->fatalError("Failed to setup networking socket!");
+        return;
+    }
+    // Whatever waited for an earlier server is stale.
+    net->drainSocket(socket);
+    networkStarted = true;
+    if (Game* game = Game::instance())
+        game->setOutbox(this);
+}
+
+void GameServer::startGame(const AdventureSettings& adventure, bool multiplayerGame)
+{
+    if (!networkStarted || multiplayer != multiplayerGame)
+        startNetwork(multiplayerGame);
+    Game* game = Game::instance();
+    if (!game)
+        return;
+    game->setOutbox(this);
+    settings = adventure;
+    game->startAdventure(adventure.load, adventure.covenantStartingLevel, adventure.covenantDifficulty,
+                         adventure.worldDifficulty, adventure.numCovenants, adventure.adventureName,
+                         adventure.worldFileName, adventure.monsterStartingLevel);
+    running = true;
+}
+
+void GameServer::stop()
+{
+    running = false;
+    tickCount = 0;
+    simulatedMs = 0;
+    simulatedSeconds = 0.0f;
+    budgetMs = 0;
+    accumulatorMs = 0;
+    tickLengthMs = tickMs;
+    for (ClientData* client : clients) {
+        if (!client)
+            continue;
+        if (multiplayer)
+            sendConnectionMessage(client, NetworkMessageType::Disconnect);
+        removeClientPlayer(client);
+    }
+    deleteAllClients();
+    if (Game* game = Game::instance())
+        game->resetWorld();
+}
+
+void GameServer::disconnect()
+{
+    if (!networkStarted)
+        return;
+    for (ClientData* client : clients)
+        if (client)
+            sendConnectionMessage(client, NetworkMessageType::Disconnect);
+    // LATER(master server): the listing of this server stops here.
+    Game* game = Game::instance();
+    if (running && game) {
+        for (ClientData* client : clients)
+            if (client)
+                removeClientPlayer(client);
+        game->resetWorld();
+        running = false;
+    }
+    deleteAllClients();
+    networkStarted = false;
+    multiplayer = false;
+}
+
+void GameServer::addClient(ClientData* client)
+{
+    int slot = clients.find(nullptr);
+    if (slot != -1)
+        clients[size_t(slot)] = client;
+    else
+        clients.push_back(client);
+}
+
+void GameServer::deleteAllClients()
+{
+    for (ClientData* client : clients)
+        delete client;
+    clients.clear();
+}
+
+// ---------------------------------------------------------------- questions
+
+int GameServer::getPlayerCount() const
+{
+    int count = 0;
+    for (const ClientData* client : clients)
+        if (client)
+            ++count;
+    return count;
+}
+
+int GameServer::getMaxPlayers()
+{
+    if (!maxPlayersVar.isValid(false))
+        return 4;
+    int value = maxPlayersVar.getInt();
+    if (value < 1) {
+        maxPlayersVar.setInt(1);
+        value = 1;
+    }
+    return value;
+}
+
+bool GameServer::hasPassword() const { return passwordVar.isValid(false) && !passwordVar.getString().empty(); }
+
+bool GameServer::checkPassword(const String& text) const
+{
+    return !hasPassword() || text == passwordVar.getString();
+}
+
+int GameServer::getLocalPlayerIndex() const
+{
+    for (const ClientData* client : clients) {
+        if (!client || !client->isLocal())
+            continue;
+        const Player* player = client->getPlayer();
+        return player ? player->entityNumber : -1;
+    }
+    return -1;
+}
+
+String GameServer::getPlayerName(const Entity* player) const
+{
+    const ClientData* client = findClientByPlayer(player);
+    return client ? client->name : String();
+}
+
+ClientData* GameServer::findClientByAddress(const NetworkAddress& address) const
+{
+    NetworkSystem* net = network();
+    for (ClientData* client : clients)
+        if (client && net && net->isSameAddress(client->address, address))
+            return client;
+    return nullptr;
+}
+
+ClientData* GameServer::findClientByName(const String& name) const
+{
+    for (ClientData* client : clients)
+        if (client && strcasecmp(client->name.c_str(), name.c_str()) == 0)
+            return client;
+    return nullptr;
+}
+
+ClientData* GameServer::findClientByPlayer(const Entity* player) const
+{
+    if (!player)
+        return nullptr;
+    for (ClientData* client : clients)
+        if (client && client->player.get() == player)
+            return client;
+    return nullptr;
+}
+
+String GameServer::makeUniqueName(const String& name) const
+{
+    for (int suffix = 1; suffix <= 99; ++suffix) {
+        String candidate = name;
+        if (suffix > 1) {
+            const String digits = formatString("%d", suffix);
+            // A suffix never lets the name grow past what a peer's name may hold.
+            if (candidate.size() + digits.size() > size_t(ClientData::maxNameLength))
+                candidate.resize(size_t(ClientData::maxNameLength) - digits.size());
+            candidate += digits;
+        }
+        if (!findClientByName(candidate))
+            return candidate;
+    }
+    return name;
+}
+
+bool GameServer::saveGame(const String& name)
+{
+    Game* game = Game::instance();
+    return game && game->saveWorldAndPlayers(name);
+}
+
+// ---------------------------------------------------------------- sending
+
+void GameServer::sendToClient(ClientData* client, PackedData& stream)
+{
+    NetworkSystem* net = network();
+    if (!client || !net || stream.size() == 0)
+        return;
+    client->keepAliveTimer = ClientData::keepAliveSeconds;
+    net->sendMessage(socket, client->address, stream, client->connectionValue);
+}
+
+void GameServer::sendConnectionMessage(ClientData* client, NetworkMessageType type)
+{
+    if (!client)
+        return;
+    PackedData stream = startMessage(type);
+    stream.writeUInt(client->connectionValue);
+    sendToClient(client, stream);
+}
+
+void GameServer::sendConnectInvite(const NetworkAddress& address)
+{
+    NetworkSystem* net = network();
+    if (!net)
+        return;
+    PackedData stream = startMessage(NetworkMessageType::ConnectInvite);
+    net->sendPacket(socket, address, stream);
+}
+
+// ---------------------------------------------------------------- receiving
+
+void GameServer::readPackets()
+{
+    NetworkSystem* net = network();
+    if (!net || !networkStarted)
+        return;
+    while (net->hasPacket(socket)) {
+        PackedData packet;
+        NetworkAddress sender {};
+        net->receivePacket(socket, packet, sender);
+        if (packet.size() == 0)
+            continue;
+        handlePacket(packet, sender);
+    }
+}
+
+bool GameServer::isMessageAllowed(int type, bool fromLocal, const ClientData* client, bool running)
+{
+    using T = NetworkMessageType;
+    if (fromLocal)
+        return true;
+    if (type == int(T::InfoQuery) || type == int(T::Fragment) || type == int(T::ConnectRelay) ||
+        type == int(T::Relogin))
+        return true;
+    if (!client)
+        return type == int(T::Connect);
+    const ClientState state = client->state;
+    if (running) {
+        switch (state) {
+        case ClientState::Connected:
+            if (type == int(T::WorldRequest))
+                return true;
+            break;
+        case ClientState::WorldSent:
+            if (type == int(T::WorldRequest) || type == int(T::Join))
+                return true;
+            break;
+        case ClientState::Joined:
+            if (type == int(T::Join) || type == int(T::EnterGame))
+                return true;
+            break;
+        case ClientState::InGame:
+            if (type == int(T::ClientUpdate))
+                return true;
+            break;
+        case ClientState::None:
+            break;
+        }
+    }
+    if (state == ClientState::Connected && type == int(T::Connect))
+        return true;
+    if (type == int(T::Disconnect) || type == int(T::KeepAlive) || type == int(T::ClientCommands))
+        return true;
+    if (type == int(T::LeaveGame) && int(state) > int(ClientState::Connected))
+        return true;
+    return false;
+}
+
+void GameServer::handlePacket(PackedData& packet, const NetworkAddress& sender)
+{
+    NetworkSystem* net = network();
+    if (!net)
+        return;
+    ClientData* client = findClientByAddress(sender);
+    // Every packet from a known address counts, taken or not.
+    if (client)
+        client->timeoutTimer = ClientData::timeoutSeconds;
+    packet.rewind();
+    packet.setBitPacked(true);
+    const int type = int(packet.readUInt(8));
+    if (packet.hasReadError())
+        return;
+    const bool local = net->isLocalAddress(sender);
+    if (!isMessageAllowed(type, local, client, running))
+        return;
+    if (net->isScrambledType(type, sender)) {
+        if (!client)
+            return;
+        packet.unscramble(client->connectionValue, 8);
+    }
+
+    using T = NetworkMessageType;
+    switch (NetworkMessageType(type)) {
+    case T::InfoQuery:
+        handleInfoQuery(packet, sender);
+        break;
+    case T::ClientUpdate:
+        if (client)
+            readClientUpdate(client, packet);
+        break;
+    case T::Connect:
+        handleConnect(packet, sender, client);
+        break;
+    case T::WorldRequest:
+        if (client) {
+            handleWorldRequest(client);
+            client->timeoutTimer = ClientData::worldRequestTimeoutSeconds;
+        }
+        break;
+    case T::Join:
+        if (client)
+            handleJoin(client, packet);
+        break;
+    case T::Disconnect: {
+        const uint32_t value = packet.readUInt();
+        if (client && !packet.hasReadError() && value == client->connectionValue)
+            dropClient(client);
+        break;
+    }
+    case T::LeaveGame: {
+        const uint32_t value = packet.readUInt();
+        if (client && !packet.hasReadError() && value == client->connectionValue)
+            removeClientPlayer(client);
+        break;
+    }
+    case T::ClientCommands:
+        if (client)
+            handleClientCommands(client, packet);
+        break;
+    case T::Fragment: {
+        // Only a known client has a buffer to put pieces in.
+        FragmentBuffer* done = receiveFragment(sender, packet, [client](const NetworkAddress&) {
+            return client ? &client->fragments : nullptr;
+        });
+        if (!done)
+            break;
+        PackedData whole(done->getMessage());
+        done->reset();
+        // A message made of pieces is never itself a piece.
+        if (whole.size() > 0 && whole.getData()[0] != uint8_t(T::Fragment))
+            handlePacket(whole, sender);
+        break;
+    }
+    case T::ConnectRelay:
+    case T::Relogin:
+        // LATER(master server): relayed connections and relogins from the master server.
+        break;
+    case T::EnterGame:
+        if (client)
+            client->state = ClientState::InGame;
+        break;
+    default:
+        break;
+    }
+}
+
+void GameServer::handleInfoQuery(PackedData& stream, const NetworkAddress& sender)
+{
+    const int query = stream.readInt();
+    NetworkSystem* net = network();
+    if (stream.hasReadError() || query != 1 || !net)
+        return;
+    PackedData reply = startMessage(NetworkMessageType::InfoReply);
+    reply.writeString(serverNameVar.isValid(false) ? serverNameVar.getString() : String());
+    reply.writeInt(getPlayerCount());
+    reply.writeInt(getMaxPlayers());
+    reply.writeBool(hasPassword());
+    // LATER(master server): the listed world value comes from the master-server client.
+    Game* game = Game::instance();
+    reply.writeInt(running && game ? game->getWorld()->getLevelDifficulty(0) : -1);
+    net->sendPacket(socket, sender, reply);
+}
+
+void GameServer::handleConnect(PackedData& stream, const NetworkAddress& sender, ClientData* client)
+{
+    NetworkSystem* net = network();
+    ConnectResult result = ConnectResult::Accepted;
+    String name;
+    int32_t rate = 0;
+    bool low = false;
+    const int32_t version = stream.readInt();
+    if (stream.hasReadError())
+        return;
+    if (version != PlatformSystem::getNetworkVersion()) {
+        result = ConnectResult::WrongVersion;
+    } else if (!client) {
+        name = stream.readString();
+        rate = stream.readInt();
+        low = stream.readBool();
+        const String password = stream.readString();
+        if (stream.hasReadError())
+            return;
+        if (getPlayerCount() >= getMaxPlayers()) {
+            // LATER(master server): a full server tells the master server.
+            result = ConnectResult::ServerFull;
+        }
+        if (!net->isLocalAddress(sender) && !checkPassword(password))
+            result = ConnectResult::WrongPassword;
+    }
+
+    if (result == ConnectResult::Accepted && !client) {
+        client = new ClientData();
+        client->address = sender;
+        client->timeoutTimer = ClientData::timeoutSeconds;
+        client->keepAliveTimer = ClientData::keepAliveSeconds;
+        client->state = ClientState::Connected;
+        client->name = makeUniqueName(cleanPeerName(name));
+        client->dataRate = rate;
+        client->lowBandwidth = low;
+        client->connectionValue = Random::next(0);
+        addClient(client);
+    }
+
+    PackedData reply = startMessage(NetworkMessageType::ConnectReply);
+    reply.writeInt(int32_t(result));
+    if (result == ConnectResult::Accepted) {
+        reply.writeUInt(client->connectionValue);
+        appendDefaultBaselines(reply);
+        sendToClient(client, reply);
+        client->scheduleNextSend(reply.size(), getServerMaxDataRate());
+    } else {
+        net->sendPacket(socket, sender, reply);
+    }
+}
+
+void GameServer::writeWorldBlock(PackedData& stream) const
+{
+    World* world = World::instance();
+    stream.writeInt(world ? world->getSizeEntryId() : -1);
+    stream.writeUInt(world ? world->getSeed() : 0u);
+    stream.writeString(world ? world->getWorldName() : settings.adventureName);
+    stream.writeInt(settings.monsterStartingLevel);
+    stream.writeInt(world ? world->getDifficulty() : settings.worldDifficulty);
+    stream.writeInt(1);
+}
+
+void GameServer::handleWorldRequest(ClientData* client)
+{
+    // The client builds its world afresh: it holds no object and no removal is due.
+    client->clearBaselines();
+    client->pendingRemovals.clear();
+    client->state = ClientState::WorldSent;
+    PackedData reply = startMessage(NetworkMessageType::WorldReply);
+    writeWorldBlock(reply);
+    sendToClient(client, reply);
+}
+
+void GameServer::handleJoin(ClientData* client, PackedData& stream)
+{
+    Game* game = Game::instance();
+    const GameRules* rules = GameRules::instance();
+    if (!game || !rules)
+        return;
+    const bool wasJoined = client->state == ClientState::Joined && client->getPlayer();
+    if (!wasJoined) {
+        // LATER(covenants): with UsingCovenants the Join begins with the player covenant's join data,
+        // read into a PlayerCovenant that the game adds and that takes the definition "Human". Until
+        // the player covenant exists the Join carries the character alone, as without covenants.
+        // The character is read and checked whole before anything is made, so
+        // a broken record leaves nothing behind; the client may send it again.
+        PlayerJoinData record;
+        if (!Player::readJoinRecord(stream, record))
+            return;
+        auto* player = new Player();
+        if (game->addEntity(player, false, true) == -1) {
+            delete player;
+            return;
+        }
+        removeClientPlayer(client);
+        client->player = player;
+        const int town = game->getTownLevel();
+        if (World* world = World::instance())
+            world->addViewer(player->entityNumber, town);
+        player->viewCentreLevel = town;
+        player->warpTo(rules->getStartPosition());
+        player->applyJoinRecord(record);
+        // LATER(game): the game's own welcome of a joined player.
+        // LATER(covenants): the covenant's guard stats and member stats are recalculated.
+        client->pendingSounds.clear();
+    }
+    Player* player = client->getPlayer();
+    World* world = World::instance();
+    PackedData reply = startMessage(NetworkMessageType::JoinReply);
+    reply.writeInt(client->serverPacketNumber);
+    reply.writeInt(player ? player->viewCentreLevel : -1);
+    reply.writeInt(world ? world->getSizeEntryId() : -1);
+    reply.writeUInt(world ? world->getSeed() : 0u);
+    reply.writeString(world ? world->getWorldName() : settings.adventureName);
+    reply.writeInt(settings.monsterStartingLevel);
+    reply.writeUInt(world ? uint32_t(world->getSecretLevelSeed()) : 0u);
+    reply.writeInt(world ? world->getDifficulty() : settings.worldDifficulty);
+    reply.writeInt(1);
+    if (!wasJoined)
+        sendSoundNames(client);
+    client->writeCommands(reply);
+    sendToClient(client, reply);
+    ++client->serverPacketNumber;
+    client->state = ClientState::Joined;
+}
+
+// ---------------------------------------------------------------- leaving
+
+void GameServer::removeClientPlayer(ClientData* client)
+{
+    if (!client)
+        return;
+    Game* game = Game::instance();
+    if (Entity* player = client->player.get()) {
+        client->player = nullptr;
+        if (game) {
+            game->announcePlayerLeft(player);
+            game->removeEntity(player, true);
+        }
+    }
+    // LATER(covenants): the player covenant is marked destroyed here; the game's list deletes it.
+    client->state = ClientState::Connected;
+}
+
+void GameServer::dropClient(ClientData* client)
+{
+    if (!client)
+        return;
+    removeClientPlayer(client);
+    const int slot = clients.find(client);
+    if (slot != -1)
+        clients[size_t(slot)] = nullptr;
+    delete client;
+}
+
+void GameServer::checkClientTimeouts(float elapsedSeconds)
+{
+    for (ClientData* client : clients) {
+        if (!client)
+            continue;
+        client->keepAliveTimer -= elapsedSeconds;
+        if (client->keepAliveTimer < 0.0f)
+            sendConnectionMessage(client, NetworkMessageType::KeepAlive);
+    }
+    for (ClientData* client : clients) {
+        if (!client || client->isLocal())
+            continue;
+        client->timeoutTimer -= elapsedSeconds;
+        if (client->timeoutTimer < 0.0f)
+            dropClient(client);
+    }
+}

@@ -1,0 +1,187 @@
+#pragma once
+// The game server: serves the world simulation (Game) to its clients, the
+// local player's own client in every game and remote clients in a
+// multiplayer one. It owns the server endpoint and one ClientData per client,
+// runs the handshake (GameServer.cpp), runs the world in fixed 50 ms ticks
+// and keeps every client's copy of it current (GameServerReplication.cpp),
+// and holds its own console commands and settings (GameServerCommands.cpp).
+//
+// The Game reaches its clients through this server as its ServerOutbox.
+//
+// Trust: everything in a packet comes from a peer. Lines from clients run
+// with the remote origin (never substituted, only the commands a client may
+// send), newWorld and kick run only for the host's own (local) client, a
+// client's input moves only its own player to finite places on existing
+// levels, names are cleaned, and a broken packet costs its sender that
+// packet, never the server or another client.
+
+
+#include <cstdint>
+
+#include "foundation/Containers.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/String.h"
+#include "foundation/UserVarSystem.h"
+#include "game/GameLinks.h"
+#include "net/ClientData.h"
+#include "net/NetworkMessageType.h"
+#include "net/NetworkSystem.h"
+
+class Entity;
+class PackedData;
+class Player;
+
+// What the top-level start command hands the server for a new world.
+struct AdventureSettings {
+    bool load = false;
+    int covenantStartingLevel = 1;
+    int covenantDifficulty = 1;
+    int worldDifficulty = 0;
+    int numCovenants = 0;
+    String adventureName;
+    String worldFileName;
+    int monsterStartingLevel = 1;
+};
+
+class GameServer : public ServerOutbox {
+public:
+    static constexpr uint32_t tickMs = 50;
+    // At most five ticks a frame: what a slow frame cuts off is lost.
+    static constexpr uint32_t maxBudgetMs = 250;
+    static constexpr int defaultServerPort = 26504;
+    // Caps on what a packet may ask the server to read.
+    static constexpr int maxCommandsPerPacket = 256;
+    static constexpr int maxCommandLength = 1024;
+
+    static void create();
+    static void destroy();
+    static GameServer* instance() { return instance_; }
+
+    GameServer();
+    ~GameServer() override;
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // ---- Connections and the handshake (GameServer.cpp) ----
+    // Opens the server endpoint in the asked mode; a socket that cannot be
+    // opened ends the program.
+    void startNetwork(bool multiplayer);
+    void startGame(const AdventureSettings& settings, bool multiplayer);
+    void stop();
+    void disconnect();
+    bool isRunning() const { return running; }
+    bool isNetworkStarted() const { return networkStarted; }
+    bool isMultiplayer() const override { return multiplayer; }
+    void readPackets();
+    void handlePacket(PackedData& packet, const NetworkAddress& sender);
+    // Whether a message of the type is taken from that sender: its address
+    // is local, it has a record (null: none) in the given state, and whether
+    // a world runs.
+    static bool isMessageAllowed(int type, bool fromLocal, const ClientData* client, bool running);
+    int getPlayerCount() const;
+    int getMaxPlayers();
+    bool hasPassword() const;
+    bool checkPassword(const String& text) const;
+    int getLocalPlayerIndex() const override;
+    String getPlayerName(const Entity* player) const;
+    ClientData* findClientByAddress(const NetworkAddress& address) const;
+    ClientData* findClientByName(const String& name) const;
+    ClientData* findClientByPlayer(const Entity* player) const;
+    // The name itself, else with 2..99 appended; no client's name may equal
+    // it ignoring case. When every one is taken the name stays as it is.
+    String makeUniqueName(const String& name) const;
+    void sendConnectInvite(const NetworkAddress& address);
+    void sendConnectionMessage(ClientData* client, NetworkMessageType type);
+    // Restarts the keep-alive, scrambles and cuts as the envelope says, sends.
+    void sendToClient(ClientData* client, PackedData& stream);
+    void removeClientPlayer(ClientData* client);
+    void dropClient(ClientData* client);
+    void checkClientTimeouts(float elapsedSeconds);
+    bool saveGame(const String& name);
+    const Array<ClientData*>& getClients() const { return clients; }
+    const NetworkSocket& getSocket() const { return socket; }
+
+    // ---- Ticks and replication (GameServerReplication.cpp) ----
+    void update(uint32_t elapsedMs, bool clientPaused);
+    void runTicks(float elapsedSeconds);
+    void endFrame();
+    void sendUpdates(float elapsedSeconds);
+    void sendUpdate(ClientData* client, Player* player, float elapsedSeconds);
+    // One ServerUpdate for the client into the stream (without sending it),
+    // its objects kept as the client's delta objects.
+    void buildServerUpdate(ClientData* client, Player* player, PackedData& stream);
+    void buildSendList(ClientData* client, Player* player, Array<Entity*>& list);
+    void addEntityToSendList(Entity* entity, Array<Entity*>& list);
+    bool isEntityInView(ClientData* client, Player* player, Entity* entity);
+    void readClientUpdate(ClientData* client, PackedData& stream);
+    void handleClientCommands(ClientData* client, PackedData& stream);
+    void readCommands(ClientData* client, Player* player, PackedData& stream);
+    void sendSoundNames(ClientData* client);
+    uint32_t getTickCount() const { return tickCount; }
+    uint32_t getAccumulatorMs() const { return accumulatorMs; }
+    uint32_t getBudgetMs() const { return budgetMs; }
+    uint32_t getSimulatedMs() const { return simulatedMs; }
+    const Array<String>& getSoundNames() const { return soundNames; }
+
+    // The Game's outbox.
+    void sendCommandToPlayer(Entity* player, const String& line) override;
+    void sendCommandToAll(const String& line) override;
+    void removeEntityFromClients(int entityNumber) override;
+    void playSound(const String& name, int entityNumber, const Position& position, float radius, int value,
+                   Entity* onlyPlayer) override;
+    int registerResourceName(const String& fileName) override;
+    String getResourceName(int handle) const override;
+
+    // ---- Commands and settings (GameServerCommands.cpp) ----
+    void registerCommands();
+    bool isPaused();
+    void newWorld(int startLevel, int difficulty, int worldDifficulty, int numCovenants, int monsterStartLevel);
+    void sendNewWorld();
+    int getServerMaxDataRate() const;
+    // Runs one of the server's own commands from a client line; false when
+    // the line names none of them.
+    bool runServerCommand(const String& line, ClientData* client, Player* player);
+
+private:
+    void addClient(ClientData* client);
+    void deleteAllClients();
+    void handleInfoQuery(PackedData& stream, const NetworkAddress& sender);
+    void handleConnect(PackedData& stream, const NetworkAddress& sender, ClientData* client);
+    void handleWorldRequest(ClientData* client);
+    void handleJoin(ClientData* client, PackedData& stream);
+    void writeWorldBlock(PackedData& stream) const;
+    void writePlayerList(ClientData* client, PackedData& stream);
+    void writeEntity(ClientData* client, Player* player, PackedData& stream, Entity* entity);
+    void writeSounds(ClientData* client, PackedData& stream);
+    void applyClientPlaces(ClientData* client, Player* player, const Position& place, const Position& grid);
+
+    static GameServer* instance_;
+
+    bool running = false;
+    uint32_t simulatedMs = 0;
+    float simulatedSeconds = 0.0f;
+    uint32_t budgetMs = 0;
+    uint32_t accumulatorMs = 0;
+    uint32_t tickLengthMs = tickMs;
+    NetworkSocket socket;
+    Array<ClientData*> clients;
+    Array<String> soundNames;
+    // One reference per named resource, so that its index stays its own.
+    Array<ResourceHandle> soundHandles;
+    Array<Entity*> sendList;
+    // Which numbers the list being built holds: the mark equals the stamp.
+    Array<uint32_t> sendListMarks;
+    uint32_t sendListStamp = 0;
+    const Array<Entity*>* markedList = nullptr;
+    uint32_t tickCount = 0;
+    UserVarHandle pausedVar;
+    UserVarHandle pausedAutoVar;
+    UserVarHandle maxDataRateVar;
+    UserVarHandle serverNameVar;
+    UserVarHandle passwordVar;
+    UserVarHandle maxPlayersVar;
+    bool networkStarted = false;
+    bool multiplayer = false;
+    // The settings of the world being served, for the world block.
+    AdventureSettings settings;
+};

@@ -1,0 +1,524 @@
+// The game server's ticks and replication: the world runs in fixed 50 ms
+// ticks counted from an accumulator, every client in the game gets its
+// ServerUpdate when its data rate allows, and each client's input and
+// reliable lines are read from its packets.
+
+#include <cmath>
+
+#include "entities/Player.h"
+#include "entities/Projectile.h"
+#include "foundation/FileSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/PackedDataObject.h"
+#include "foundation/Profiler.h"
+#include "game/Game.h"
+#include "game/GameCommands.h"
+#include "net/GameServer.h"
+#include "net/MessageFields.h"
+#include "rules/GameRules.h"
+#include "world/World.h"
+
+namespace {
+
+NetworkSystem* network() { return NetworkSystem::instance(); }
+
+class ProfileSection {
+public:
+    explicit ProfileSection(ProfilerSection section) : section(section)
+    {
+        if (Profiler* profiler = Profiler::instance())
+            profiler->beginSection(section);
+    }
+    ~ProfileSection()
+    {
+        if (Profiler* profiler = Profiler::instance())
+            profiler->endSection(section);
+    }
+    ProfileSection(const ProfileSection&) = delete;
+    ProfileSection& operator=(const ProfileSection&) = delete;
+
+private:
+    ProfilerSection section;
+};
+
+// A place a client may put its own player: a level of this world and
+// coordinates that are numbers.
+bool isUsablePlace(const Position& place)
+{
+    Game* game = Game::instance();
+    if (!game || !std::isfinite(place.x) || !std::isfinite(place.y))
+        return false;
+    return place.level >= 0 && place.level < game->getWorld()->getLevelCount();
+}
+
+// Twelve bits carry the removal count.
+constexpr int maxRemovalsPerUpdate = 2047;
+
+}  // namespace
+
+// ---------------------------------------------------------------- the frame
+
+void GameServer::update(uint32_t elapsedMs, bool clientPaused)
+{
+    if (!running) {
+        if (networkStarted)
+            readPackets();
+        return;
+    }
+    ProfileSection profile(ProfilerSection::SrvSt);
+    if (!isPaused() && !clientPaused)
+        accumulatorMs += elapsedMs;
+    budgetMs = 0;
+    while (accumulatorMs > tickLengthMs) {
+        budgetMs += tickLengthMs;
+        accumulatorMs -= tickLengthMs;
+    }
+    // A slow frame never simulates more than five ticks; the rest is lost.
+    if (budgetMs > maxBudgetMs)
+        budgetMs = maxBudgetMs;
+    readPackets();
+    // LATER(game): the game's begin-frame step runs here.
+}
+
+void GameServer::runTicks(float elapsedSeconds)
+{
+    ProfileSection profile(ProfilerSection::SrvRn);
+    checkClientTimeouts(elapsedSeconds);
+    Game* game = Game::instance();
+    if (running && game) {
+        while (budgetMs >= tickLengthMs) {
+            budgetMs -= tickLengthMs;
+            simulatedMs += tickLengthMs;
+            simulatedSeconds = float(simulatedMs) / 1000.0f;
+            ProfileSection tick(ProfilerSection::Gm);
+            game->update(float(tickLengthMs) / 1000.0f);
+            ++tickCount;
+        }
+        budgetMs = 0;
+    }
+    sendUpdates(elapsedSeconds);
+}
+
+void GameServer::endFrame()
+{
+    if (!running)
+        return;
+    ProfileSection profile(ProfilerSection::SrvEnd);
+    // LATER(game): the game's end-of-frame step runs here.
+}
+
+// ---------------------------------------------------------------- server updates
+
+void GameServer::sendUpdates(float elapsedSeconds)
+{
+    Game* game = Game::instance();
+    if (!game)
+        return;
+    for (int slot = 0; slot < clients.count(); ++slot) {
+        ClientData* client = clients[size_t(slot)];
+        Player* player = client ? client->getPlayer() : nullptr;
+        if (player && game->getEntity(player->entityNumber) == player)
+            sendUpdate(client, player, elapsedSeconds);
+    }
+}
+
+void GameServer::sendUpdate(ClientData* client, Player* player, float elapsedSeconds)
+{
+    client->sendTimer -= elapsedSeconds;
+    if (client->sendTimer > 0.0f || client->state != ClientState::InGame)
+        return;
+    PackedData stream;
+    buildServerUpdate(client, player, stream);
+    const int bytes = stream.size();
+    sendToClient(client, stream);
+    ++client->serverPacketNumber;
+    client->scheduleNextSend(bytes, getServerMaxDataRate());
+}
+
+void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedData& stream)
+{
+    Game* game = Game::instance();
+    stream.clear();
+    stream.setBitPacked(true);
+    stream.writeUInt(uint32_t(NetworkMessageType::ServerUpdate), 8);
+    // A local client's update is plain after its type byte: whole objects, every entity.
+    if (client->isLocal())
+        stream.setBitPacked(false);
+    stream.setPacketNumber(client->serverPacketNumber);
+    stream.setAcknowledgedPacketNumber(client->lastAcknowledgement);
+    stream.writeInt(client->lastClientPacketNumber);
+    stream.writeInt(client->serverPacketNumber);
+    client->writeCommands(stream);
+
+    stream.beginObjectWrite(client->findBaseline(NetworkObjectType::PlayerList, -1), false);
+    writePlayerList(client, stream);
+    stream.endObjectWrite(true);
+    client->storeBaseline(NetworkObjectType::PlayerList, -1, stream.detachObject());
+
+    stream.beginObjectWrite(client->findBaseline(NetworkObjectType::GameState, -1), false);
+    if (game)
+        game->writeGameState(player, stream);
+    stream.endObjectWrite(true);
+    client->storeBaseline(NetworkObjectType::GameState, -1, stream.detachObject());
+
+    buildSendList(client, player, sendList);
+    client->pruneEntities(sendList);
+    const int removals = std::min(client->pendingRemovals.count(), maxRemovalsPerUpdate);
+    stream.writeBool(removals > 0);
+    if (removals > 0) {
+        stream.writeInt(removals, 12);
+        for (int i = 0; i < removals; ++i)
+            stream.writeInt(client->pendingRemovals[size_t(i)].entityNumber, 12);
+    }
+    for (Entity* entity : sendList)
+        writeEntity(client, player, stream, entity);
+    stream.writeInt(-1, 12);
+
+    // LATER(covenants): the player covenant's state, when the record holds one.
+
+    stream.beginObjectWrite(client->findBaseline(NetworkObjectType::PlayerState, -1), false);
+    player->writeClientState(stream);
+    stream.endObjectWrite(true);
+    client->storeBaseline(NetworkObjectType::PlayerState, -1, stream.detachObject());
+
+    writeSounds(client, stream);
+}
+
+void GameServer::writePlayerList(ClientData* client, PackedData& stream)
+{
+    // Every value is sent again until the client has it.
+    stream.writeString(settings.adventureName, true);
+    stream.beginSubObject(clients.count());
+    for (const ClientData* slot : clients) {
+        const Player* player = slot ? slot->getPlayer() : nullptr;
+        stream.writeInt(player ? player->entityNumber : -1, 32, true);
+        stream.writeString(slot ? slot->name : String(), true);
+        const Position place = player && slot != client ? player->getGridPosition() : Position(-1, Vector2());
+        writePosition(stream, place, true);
+        Player* sheet = const_cast<Player*>(player);
+        stream.writeInt(player ? player->health : 0, 32, true);
+        stream.writeInt(player ? player->maxHealth : 0, 32, true);
+        stream.writeInt(sheet ? sheet->getStat(CharacterStat::Level) : 0, 32, true);
+        stream.writeInt(sheet ? sheet->getStat(CharacterStat::SkillTree1) : 0, 32, true);
+        stream.writeInt(sheet ? sheet->getStat(CharacterStat::SkillTree2) : 0, 32, true);
+    }
+    stream.endSubObjectWrite();
+}
+
+void GameServer::writeEntity(ClientData* client, Player* player, PackedData& stream, Entity* entity)
+{
+    const NetworkObjectType type = entity->kind();
+    const int number = entity->entityNumber;
+    const bool packed = stream.isBitPacked();
+    if (!packed) {
+        stream.writeInt(number, 12);
+        stream.writeUInt(uint32_t(type), 4);
+    }
+    const PackedDataObject* kept = client->findOwnBaseline(type, number);
+    stream.beginObjectWrite(kept ? kept : client->findBaseline(type, number), false);
+    entity->writeState(stream, false, player);
+    entity->writeKindData(stream, player);
+    if (packed) {
+        // Only an entity with a changed value gets a record.
+        const bool changed = stream.hasObjectChanges();
+        if (changed) {
+            stream.setBypassObject(true);
+            stream.writeInt(number, 12);
+            stream.writeUInt(uint32_t(type), 4);
+            stream.setBypassObject(false);
+        }
+        stream.endObjectWrite(changed);
+        // Unchanged, the new object says what the kept one says: keep that,
+        // and the stream reuses its object for the next entity.
+        if (!changed && kept)
+            return;
+    }
+    client->storeBaseline(type, number, stream.detachObject());
+}
+
+void GameServer::writeSounds(ClientData* client, PackedData& stream)
+{
+    stream.writeBool(!client->pendingSounds.empty());
+    if (!client->pendingSounds.empty()) {
+        stream.writeInt(client->pendingSounds.count());
+        for (const ServerSound& sound : client->pendingSounds) {
+            stream.writeInt(sound.sound.getIndex());
+            stream.writeInt(sound.entityNumber);
+            writePosition(stream, sound.position, false);
+            stream.writeFloat(sound.value);
+        }
+    }
+    // A sound goes once; a lost packet loses it.
+    client->pendingSounds.clear();
+}
+
+// ---------------------------------------------------------------- what a client sees
+
+void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*>& list)
+{
+    list.clear();
+    Game* game = Game::instance();
+    if (!player || !game)
+        return;
+    // Each entity of the table goes in once: a mark per number for this list.
+    if (sendListMarks.count() < Game::maxEntities)
+        sendListMarks.resize(Game::maxEntities, 0u);
+    ++sendListStamp;
+    markedList = &list;
+    for (int number = 0; number < Game::maxEntities; ++number) {
+        Entity* entity = game->getEntity(number);
+        if (entity && isEntityInView(client, player, entity))
+            addEntityToSendList(entity, list);
+    }
+    markedList = nullptr;
+}
+
+void GameServer::addEntityToSendList(Entity* entity, Array<Entity*>& list)
+{
+    if (!entity)
+        return;
+    const int number = entity->entityNumber;
+    if (markedList == &list && number >= 0 && number < sendListMarks.count()) {
+        if (sendListMarks[size_t(number)] == sendListStamp)
+            return;
+        sendListMarks[size_t(number)] = sendListStamp;
+    } else if (list.find(entity) != -1) {
+        return;
+    }
+    list.push_back(entity);
+    // A flying projectile brings its launcher and its target along.
+    // LATER(entities): every kind's own related entities (Entity::addRelatedToSendList).
+    if (Projectile* projectile = Projectile::cast(entity)) {
+        addEntityToSendList(projectile->getLauncher(), list);
+        addEntityToSendList(projectile->getTarget(), list);
+    }
+}
+
+bool GameServer::isEntityInView(ClientData* client, Player* player, Entity* entity)
+{
+    if (!entity->isValidEntity())
+        return false;
+    // LATER(entities): an entity meant for one player only is kept from the others.
+    const GameRules* rules = GameRules::instance();
+    const float sendX = rules ? rules->EntitySendDistX : 0.0f;
+    const float sendY = rules ? rules->EntitySendDistY : 0.0f;
+    const Vector2 d = entity->position - player->position;
+    if (-sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY) {
+        // LATER(entities): a remote low-bandwidth client skips what is optional for it.
+        (void)client;
+        return true;
+    }
+    // LATER(entities): what a player always sees.
+    return entity->isNetworkRelevantTo(player);
+}
+
+// ---------------------------------------------------------------- from the clients
+
+void GameServer::applyClientPlaces(ClientData* client, Player* player, const Position& place, const Position& grid)
+{
+    (void)client;
+    player->setPosition(place);
+    player->setGridPosition(grid);
+    if (World* world = World::instance()) {
+        int centre = -1;
+        world->updateViewer(player->entityNumber, place, &centre);
+        player->viewCentreLevel = centre;
+    }
+}
+
+void GameServer::readClientUpdate(ClientData* client, PackedData& stream)
+{
+    const int32_t ack = stream.readInt();
+    const int32_t number = stream.readInt();
+    if (stream.hasReadError())
+        return;
+    client->acknowledge(ack);
+    if (NetworkSystem* net = network())
+        net->checkSequence(client->address, number, client->lastClientPacketNumber);
+    Player* player = client->getPlayer();
+    if (number <= client->lastClientPacketNumber || !player)
+        return;
+    client->lastClientPacketNumber = number;
+
+    stream.beginObjectRead(client->findBaseline(NetworkObjectType::ClientInput, -1), false);
+    const Position place = readPosition(stream);
+    const Position grid = readPosition(stream);
+    const int facing = readThreeBitValue(stream);
+    const int32_t mode = stream.readInt();
+    const int32_t target = stream.readInt(12);
+    const bool moving = stream.readBool();
+    stream.endObjectRead();
+    PackedDataObject* received = stream.detachObject();
+    if (stream.hasReadError()) {
+        // A broken input object is dropped with the rest of its packet.
+        delete received;
+        return;
+    }
+    client->storeBaseline(NetworkObjectType::ClientInput, -1, received);
+
+    // An input object whose places are not numbers on this world's levels is
+    // ignored whole; the lines after it still run.
+    const bool usable = isUsablePlace(place) && isUsablePlace(grid);
+    const bool warpWasPending = player->isAwaitingWarpConfirm();
+    if (usable) {
+        if (!warpWasPending)
+            applyClientPlaces(client, player, place, grid);
+        player->setFacing(facing);
+        player->setAction(mode, target);
+        player->moving = moving;
+    }
+
+    readCommands(client, player, stream);
+    // A line may have changed the world and the players in it.
+    if (clients.find(client) == -1)
+        return;
+    player = client->getPlayer();
+    if (player && warpWasPending && !player->isAwaitingWarpConfirm() && usable)
+        applyClientPlaces(client, player, place, grid);
+    client->lastClientCommandRun = client->lastClientPacketNumber;
+}
+
+void GameServer::handleClientCommands(ClientData* client, PackedData& stream)
+{
+    const int32_t ack = stream.readInt();
+    const int32_t number = stream.readInt();
+    if (stream.hasReadError())
+        return;
+    client->acknowledge(ack);
+    if (NetworkSystem* net = network())
+        net->checkSequence(client->address, number, client->lastClientPacketNumber);
+    if (number <= client->lastClientPacketNumber)
+        return;
+    client->lastClientPacketNumber = number;
+    readCommands(client, nullptr, stream);
+    if (clients.find(client) != -1)
+        client->lastClientCommandRun = client->lastClientPacketNumber;
+}
+
+void GameServer::readCommands(ClientData* client, Player* player, PackedData& stream)
+{
+    if (!stream.readBool())
+        return;
+    const int32_t count = stream.readInt();
+    // Each line takes at least a number and an empty text.
+    constexpr int minBitsPerLine = 17 + 8;
+    if (stream.hasReadError() || count < 0 || count > maxCommandsPerPacket ||
+        int64_t(count) * minBitsPerLine > int64_t(stream.getBitsLeft()))
+        return;
+    const int32_t lastRun = client->lastClientCommandRun;
+    for (int i = 0; i < count; ++i) {
+        const int32_t number = stream.readInt();
+        const String text = stream.readString();
+        if (stream.hasReadError())
+            return;
+        if (number <= lastRun || text.size() > size_t(maxCommandLength))
+            continue;
+        // Lines from a client run only what a client may send, never substituted.
+        if (!runServerCommand(text, client, player) && !runClientCommand(text, client, player))
+            logPrint("Unknown server command - %s\n", text.c_str());
+        // A line may have dropped this client.
+        if (clients.find(client) == -1)
+            return;
+        if (player && client->getPlayer() != player)
+            player = client->getPlayer();
+    }
+}
+
+// ---------------------------------------------------------------- the Game's outbox
+
+void GameServer::sendCommandToPlayer(Entity* player, const String& line)
+{
+    if (ClientData* client = findClientByPlayer(player))
+        client->queueCommand(line);
+}
+
+void GameServer::sendCommandToAll(const String& line)
+{
+    for (ClientData* client : clients)
+        if (client)
+            client->queueCommand(line);
+}
+
+void GameServer::removeEntityFromClients(int entityNumber)
+{
+    for (ClientData* client : clients) {
+        if (!client || !client->hasBaselineForIndex(entityNumber))
+            continue;
+        client->removeBaseline(NetworkObjectType::Entity, entityNumber);
+        client->queueRemoval(entityNumber);
+    }
+}
+
+int GameServer::registerResourceName(const String& fileName)
+{
+    ResourceManager* resources = ResourceManager::instance();
+    FileSystem* files = FileSystem::instance();
+    if (fileName.empty() || !resources || !files)
+        return -1;
+    // Asking for a record of a file that is not there would end the program later.
+    if (!files->fileExists(fileName, DirAssets)) {
+        logDeveloper("Resource %s not found\n", fileName.c_str());
+        return -1;
+    }
+    ResourceHandle handle;
+    resources->acquireResource(fileName, handle);
+    const int index = handle.getIndex();
+    if (index < 0)
+        return -1;
+    if (index >= soundNames.count()) {
+        soundNames.resize(size_t(index) + 1);
+        soundHandles.resize(size_t(index) + 1);
+    }
+    if (soundNames[size_t(index)] != fileName) {
+        soundNames[size_t(index)] = fileName;
+        soundHandles[size_t(index)] = handle;
+        const bool quote = fileName.find(" ") >= 0;
+        sendCommandToAll(quote ? formatString("hnd %d \"%s\"", index, fileName.c_str())
+                               : formatString("hnd %d %s", index, fileName.c_str()));
+    }
+    return index;
+}
+
+String GameServer::getResourceName(int handle) const
+{
+    return handle >= 0 && handle < soundNames.count() ? soundNames[size_t(handle)] : String();
+}
+
+void GameServer::sendSoundNames(ClientData* client)
+{
+    for (int index = 0; index < soundNames.count(); ++index) {
+        const String& name = soundNames[size_t(index)];
+        if (name.empty())
+            continue;
+        const bool quote = name.find(" ") >= 0;
+        client->queueCommand(quote ? formatString("hnd %d \"%s\"", index, name.c_str())
+                                   : formatString("hnd %d %s", index, name.c_str()));
+    }
+}
+
+void GameServer::playSound(const String& name, int entityNumber, const Position& position, float radius, int value,
+                           Entity* onlyPlayer)
+{
+    if (name.empty())
+        return;
+    const int index = registerResourceName(name);
+    if (index < 0)
+        return;
+    ServerSound sound;
+    sound.sound = soundHandles[size_t(index)];
+    sound.entityNumber = entityNumber;
+    sound.position = position;
+    sound.value = float(value);
+    sound.radius = radius;
+    for (ClientData* client : clients) {
+        Player* player = client ? client->getPlayer() : nullptr;
+        if (!player)
+            continue;
+        const bool hears = onlyPlayer ? player == onlyPlayer
+                                      : player->entityNumber == entityNumber ||
+                                            player->position.getDistanceTo(position) < radius;
+        if (hears)
+            client->pendingSounds.push_back(sound);
+    }
+}

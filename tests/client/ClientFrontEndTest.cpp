@@ -1,0 +1,592 @@
+// The client front end against the real game server of this process (over
+// the local queue and over UDP on 127.0.0.1), and against packets a test
+// writes itself: the handshake, the mirror of the game, the request queue,
+// the sender filter, resends and time-outs on a clock the test turns, and
+// broken server updates.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "client/ClientFrontEnd.h"
+#include "client/GameClient.h"
+#include "entities/Player.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/PackedDataObject.h"
+#include "foundation/UserVarSystem.h"
+#include "game/Game.h"
+#include "net/ClientData.h"
+#include "net/GameServer.h"
+#include "net/NetworkMessageType.h"
+#include "net/NetworkSystem.h"
+#include "platform/linux/LinuxNetworkSystem.h"
+#include "tests/foundation/CapturedLog.h"
+#include "tests/game/StarterWorldServices.h"
+#include "world/World.h"
+
+namespace quellmoor_test {
+namespace {
+
+int freeUdpPort()
+{
+    NetworkSystem* net = NetworkSystem::instance();
+    NetworkSocket probe;
+    NetworkSystem::makeAddressFromText(probe.boundAddress, "127.0.0.1", 0);
+    if (!net->openSocket(probe, false))
+        return 0;
+    const int port = NetworkSystem::getPort(probe.boundAddress);
+    net->closeSocket(probe, true);
+    return port;
+}
+
+NetworkAddress loopback(int port)
+{
+    NetworkAddress address;
+    NetworkSystem::makeAddressFromText(address, "127.0.0.1", port);
+    return address;
+}
+
+int countLines(const CapturedLog& log, const char* text)
+{
+    int count = 0;
+    for (const CapturedLog::Line& line : log.lines)
+        if (line.text.find(text) >= 0)
+            ++count;
+    return count;
+}
+
+PackedData message(NetworkMessageType type)
+{
+    PackedData packet;
+    packet.setBitPacked(true);
+    packet.writeUInt(uint32_t(type), 8);
+    return packet;
+}
+
+class ClientFrontEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StarterWorldSetup setup;
+        setup.seed = 7u;
+        ASSERT_EQ(startStarterWorldServices(setup), std::vector<std::string>());
+        NetworkSystem::setInstance(new LinuxNetworkSystem());
+        NetworkSystem::instance()->registerUserVars();
+        ClientFrontEnd::create();
+        client = ClientFrontEnd::instance();
+        client->registerCommands();
+        GameClient::create();
+        GameServer::create();
+        server = GameServer::instance();
+        server->registerCommands();
+        setVar("PlayerName", "Tester");
+    }
+
+    void TearDown() override
+    {
+        GameServer::destroy();
+        ClientFrontEnd::destroy();
+        GameClient::destroy();
+        NetworkSystem::destroyInstance();
+        stopStarterWorldServices();
+    }
+
+    static void setVar(const char* name, const String& value) { UserVarSystemBase::instance()->setString(name, value); }
+
+    // What `start both` does: the server's world, then the client joins it.
+    // Over UDP both ends take free ports of 127.0.0.1 and the client joins
+    // the chosen server, as `start client` with a chosen server does.
+    void startGame(bool udp)
+    {
+        if (udp) {
+            NetworkSystem::instance()->setLocalOnly(false);
+            const int serverPort = freeUdpPort();
+            const int clientPort = freeUdpPort();
+            ASSERT_GT(serverPort, 0);
+            ASSERT_GT(clientPort, 0);
+            setVar("PortServer", formatString("%d", serverPort));
+            setVar("PortClient", formatString("%d", clientPort));
+        }
+        AdventureSettings settings;
+        settings.adventureName = "World";
+        server->startGame(settings, udp);
+        World::instance()->finishLevelLoads();
+        if (udp) {
+            client->startClient(true);
+            client->setServerAddress(loopback(NetworkSystem::getPort(server->getSocket().boundAddress)));
+        }
+        client->startGame(udp, udp);
+    }
+
+    // One frame in the program's order.
+    void frame(float seconds = 0.05f)
+    {
+        server->update(uint32_t(seconds * 1000.0f), false);
+        client->receive();
+        client->update(seconds);
+        server->runTicks(seconds);
+        client->render(seconds);
+        World::instance()->finishLevelLoads();
+    }
+
+    bool frameUntilInGame(int frames, float seconds = 0.05f)
+    {
+        for (int i = 0; i < frames && client->getConnectionState() != ConnectionState::InGame; ++i)
+            frame(seconds);
+        frame(seconds);
+        return client->getConnectionState() == ConnectionState::InGame;
+    }
+
+    ClientData* record() const
+    {
+        for (ClientData* data : server->getClients())
+            if (data)
+                return data;
+        return nullptr;
+    }
+
+    // What the server sent this client in its last update.
+    int entitiesSent()
+    {
+        ClientData* data = record();
+        Array<Entity*> list;
+        server->buildSendList(data, data->getPlayer(), list);
+        return list.count();
+    }
+
+    ClientFrontEnd* client = nullptr;
+    GameServer* server = nullptr;
+};
+
+// ---------------------------------------------------------------- a whole game
+
+class ClientGameTest : public ClientFrontEndTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClientGameTest, JoinsAndMirrorsTheGameTickByTick)
+{
+    const bool udp = GetParam();
+    startGame(udp);
+    ASSERT_TRUE(frameUntilInGame(udp ? 200 : 40, udp ? 0.25f : 0.05f));
+    ClientData* data = record();
+    ASSERT_NE(data, nullptr);
+    Player* player = data->getPlayer();
+    ASSERT_NE(player, nullptr);
+    GameClient* game = GameClient::instance();
+    EXPECT_TRUE(client->isActive());
+    EXPECT_TRUE(game->isFirstUpdateDone());
+    EXPECT_EQ(client->getPlayerEntnum(), player->entityNumber);
+
+    // Every tick the mirror holds what the server sent: the clock, the
+    // entities and the player's own entity.
+    Game* server_game = Game::instance();
+    for (int i = 0; i < 20; ++i) {
+        const int before = game->getUpdatesApplied();
+        frame(udp ? 0.25f : 0.05f);
+        frame(0.0f);  // the update of this tick arrives
+        if (!udp) {
+            EXPECT_GT(game->getUpdatesApplied(), before);
+        }
+        EXPECT_EQ(game->getGameTime().days, server_game->getGameTime().days);
+        EXPECT_EQ(game->getGameTime().hours, server_game->getGameTime().hours);
+        EXPECT_EQ(game->getGameTime().minutes, server_game->getGameTime().minutes);
+        EXPECT_FLOAT_EQ(game->getGameTime().seconds, server_game->getGameTime().seconds);
+        EXPECT_EQ(game->getEntityCount(), entitiesSent());
+        ASSERT_NE(game->getEntity(player->entityNumber), nullptr);
+        EXPECT_EQ(game->getEntity(player->entityNumber)->entryId, player->getEntryId());
+        EXPECT_EQ(game->getEntity(player->entityNumber)->health, player->health);
+    }
+    EXPECT_EQ(client->getRefusedUpdates(), 0);
+    // More than the player's own entity is mirrored: the town around it.
+    EXPECT_GT(game->getEntityCount(), 1);
+    EXPECT_EQ(client->getNumServerPlayers(), 1);
+    EXPECT_EQ(client->getServerPlayerName(0), String("Tester"));
+    // The server heard every client update and acknowledged them.
+    EXPECT_GE(client->getLastAckedPacket(), 0);
+    EXPECT_EQ(data->state, ClientState::InGame);
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalQueueAndUdp, ClientGameTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Udp" : "LocalQueue"; });
+
+TEST_F(ClientFrontEndTest, RequestsReachTheServerOnceAndAreDroppedWhenAcknowledged)
+{
+    startGame(false);
+    ASSERT_TRUE(frameUntilInGame(40));
+    // Two lines in one frame share a number and leave the queue together.
+    client->queueCommand("noSuchServerCommandA");
+    client->queueCommand("noSuchServerCommandB");
+    ASSERT_EQ(client->getCommandQueue().size(), 2u);
+    const int32_t sequence = client->getCommandQueue().front().sequence;
+    EXPECT_EQ(client->getCommandQueue().back().sequence, sequence);
+    client->dropAcknowledgedCommands(sequence - 1);
+    EXPECT_EQ(client->getCommandQueue().size(), 2u);
+    CapturedLog log;
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_TRUE(client->getCommandQueue().empty());
+    // Sent in several updates, each ran once at the server.
+    EXPECT_EQ(countLines(log, "Unknown server command - noSuchServerCommandA"), 1);
+    EXPECT_EQ(countLines(log, "Unknown server command - noSuchServerCommandB"), 1);
+}
+
+// ---------------------------------------------------------------- broken server updates
+
+// A message 3 from the local queue: type byte, then plain words.
+class BrokenUpdate {
+public:
+    explicit BrokenUpdate(int32_t frame, int32_t ack = -1) : packet(message(NetworkMessageType::ServerUpdate))
+    {
+        packet.setBitPacked(false);
+        packet.writeInt(ack);
+        packet.writeInt(frame);
+    }
+    BrokenUpdate& noLines()
+    {
+        packet.writeBool(false);
+        return *this;
+    }
+    BrokenUpdate& emptyPlayerList()
+    {
+        packet.writeString("World");
+        packet.writeInt(0);
+        return *this;
+    }
+    BrokenUpdate& gameState(int32_t covenants = 0)
+    {
+        for (int i = 0; i < 3; ++i)
+            packet.writeInt(0);
+        packet.writeFloat(0.0f);
+        packet.writeInt(1);
+        packet.writeBool(false);
+        packet.writeBool(false);
+        packet.writeInt(covenants);
+        packet.writeFloat(12.0f);
+        packet.writeInt(0);
+        packet.writeInt(0);  // NPCs
+        packet.writeInt(0);  // quests
+        for (int i = 0; i < 6; ++i)
+            packet.writeFloat(1.0f);
+        packet.writeInt(0);  // world modifiers
+        packet.writeBool(false);
+        packet.writeBool(false);
+        packet.writeFloat(1.0f);
+        packet.writeFloat(1.0f);
+        return *this;
+    }
+    BrokenUpdate& word(int32_t value)
+    {
+        packet.writeInt(value);
+        return *this;
+    }
+    PackedData packet;
+};
+
+TEST_F(ClientFrontEndTest, BrokenUpdatesAreDroppedWithALogLineAndTheGameGoesOn)
+{
+    startGame(false);
+    ASSERT_TRUE(frameUntilInGame(40));
+    frame();
+    GameClient* game = GameClient::instance();
+    const int entities = game->getEntityCount();
+    ASSERT_GT(entities, 0);
+    const int baselines = client->getStoredBaselineCount();
+    NetworkAddress sender = loopback(ClientFrontEnd::serverPort);
+    NetworkSystem::markLoopback(sender);
+
+    struct Case {
+        const char* name;
+        std::function<void(BrokenUpdate&)> write;
+    };
+    const Case cases[] = {
+        {"cut after the frame", [](BrokenUpdate&) {}},
+        {"lying line count", [](BrokenUpdate& u) { u.word(1).word(1000000); }},
+        {"lying player count", [](BrokenUpdate& u) { u.noLines().word(0).word(50000); }},
+        {"negative covenant count", [](BrokenUpdate& u) { u.noLines().emptyPlayerList().gameState(-1); }},
+        {"negative removal count", [](BrokenUpdate& u) { u.noLines().emptyPlayerList().gameState().word(1).word(-5); }},
+        {"removal count above the bits left",
+         [](BrokenUpdate& u) { u.noLines().emptyPlayerList().gameState().word(1).word(900).word(3); }},
+        {"removed entity out of range",
+         [](BrokenUpdate& u) { u.noLines().emptyPlayerList().gameState().word(1).word(1).word(1500); }},
+        {"entity number out of range",
+         [](BrokenUpdate& u) { u.noLines().emptyPlayerList().gameState().word(0).word(1600).word(4); }},
+        {"entity record cut short",
+         [](BrokenUpdate& u) { u.noLines().emptyPlayerList().gameState().word(0).word(3).word(4).word(17); }},
+    };
+    // Each broken message is newer than the last one read; the server's own
+    // next ones are newer still after a few ticks.
+    int32_t frameNumber = client->getLastServerFrame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrokenUpdate update(++frameNumber);
+        c.write(update);
+        const int refused = client->getRefusedUpdates();
+        CapturedLog log;
+        client->handlePacket(sender, update.packet);
+        EXPECT_EQ(client->getRefusedUpdates(), refused + 1);
+        EXPECT_EQ(countLines(log, "Server update dropped"), 1);
+        EXPECT_EQ(game->getEntityCount(), entities);
+        EXPECT_EQ(client->getStoredBaselineCount(), baselines);
+        EXPECT_EQ(client->getConnectionState(), ConnectionState::InGame);
+    }
+    // The real updates that follow are read as before.
+    const int applied = game->getUpdatesApplied();
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_GT(game->getUpdatesApplied(), applied);
+    EXPECT_EQ(game->getEntityCount(), entitiesSent());
+}
+
+TEST_F(ClientFrontEndTest, AStaleUpdateStillAcknowledgesRequestsButRunsNothingElse)
+{
+    startGame(false);
+    ASSERT_TRUE(frameUntilInGame(40));
+    client->queueCommand("first");
+    const int32_t sequence = client->getCommandQueue().back().sequence;
+    NetworkAddress sender = loopback(ClientFrontEnd::serverPort);
+    NetworkSystem::markLoopback(sender);
+    // The same frame again, acknowledging the request, with a line and nothing after it.
+    BrokenUpdate stale(client->getLastServerFrame(), sequence);
+    stale.word(1).word(1).word(client->getLastServerFrame() + 50);
+    stale.packet.writeString("hnd 9 Sounds/stale.ogg");
+    const int refused = client->getRefusedUpdates();
+    client->handlePacket(sender, stale.packet);
+    EXPECT_EQ(client->getLastAckedPacket(), sequence);
+    EXPECT_TRUE(client->getCommandQueue().empty());
+    EXPECT_TRUE(client->getHandleName(9).empty());
+    EXPECT_EQ(client->getRefusedUpdates(), refused);
+}
+
+TEST_F(ClientFrontEndTest, TheServerEndsTheGameOnlyWithTheConnectionValue)
+{
+    startGame(false);
+    ASSERT_TRUE(frameUntilInGame(40));
+    NetworkAddress sender = loopback(ClientFrontEnd::serverPort);
+    NetworkSystem::markLoopback(sender);
+    PackedData wrong = message(NetworkMessageType::LeaveGame);
+    wrong.writeUInt(client->getConnectionValue() + 1u);
+    client->handlePacket(sender, wrong);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::InGame);
+    EXPECT_GT(GameClient::instance()->getEntityCount(), 0);
+
+    PackedData leave = message(NetworkMessageType::LeaveGame);
+    leave.writeUInt(client->getConnectionValue());
+    client->handlePacket(sender, leave);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Connected);
+    EXPECT_FALSE(client->isActive());
+    EXPECT_EQ(GameClient::instance()->getEntityCount(), 0);
+
+    PackedData gone = message(NetworkMessageType::Disconnect);
+    gone.writeUInt(client->getConnectionValue());
+    client->handlePacket(sender, gone);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Idle);
+}
+
+// ---------------------------------------------------------------- the handshake on a turned clock
+
+TEST_F(ClientFrontEndTest, HandshakeStepsAreResentAfterFiveThenEveryFourSecondsUntilTheTimeOut)
+{
+    NetworkSystem::instance()->setLocalOnly(false);
+    setVar("PortClient", formatString("%d", freeUdpPort()));
+    client->startClient(true);
+    // Nobody listens there: every step goes unanswered.
+    client->sendConnectRequest(loopback(freeUdpPort()), true);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Connecting);
+    EXPECT_FALSE(client->areRetriesOff());
+    client->updateConnection(4.9f);
+    EXPECT_EQ(client->getRetryCount(), 0);
+    client->updateConnection(0.2f);
+    EXPECT_EQ(client->getRetryCount(), 1);
+    client->updateConnection(3.9f);
+    EXPECT_EQ(client->getRetryCount(), 1);
+    client->updateConnection(0.2f);
+    EXPECT_EQ(client->getRetryCount(), 2);
+    // A silent server is given up after 60 seconds without a packet.
+    for (int i = 0; i < 60 && client->getConnectionState() != ConnectionState::Idle; ++i)
+        client->updateConnection(1.0f);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Idle);
+    EXPECT_EQ(client->getLastNetworkMessage(), String("$$NetworkMessageServerDisconnect$$"));
+}
+
+TEST_F(ClientFrontEndTest, ConnectedAndInGameNeverResend)
+{
+    for (ConnectionState state : {ConnectionState::Connected, ConnectionState::InGame}) {
+        client->setConnectionState(ConnectionState::Connecting);
+        client->setConnectionState(state);
+        EXPECT_TRUE(client->areRetriesOff());
+        client->updateConnection(30.0f);
+        EXPECT_EQ(client->getRetryCount(), 0);
+    }
+}
+
+TEST_F(ClientFrontEndTest, RefusedJoinRepliesReturnToIdleWithTheirTextAndUnknownResultsChangeNothing)
+{
+    NetworkSystem::instance()->setLocalOnly(false);
+    setVar("PortClient", formatString("%d", freeUdpPort()));
+    client->startClient(true);
+    const NetworkAddress serverAt = loopback(freeUdpPort());
+    struct Case {
+        int32_t result;
+        ConnectionState state;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, ConnectionState::Idle, "$$NetworkMessageIncorrectProtocol$$"},
+        {2, ConnectionState::Idle, "$$NetworkMessageIncorrectPassword$$"},
+        {3, ConnectionState::Idle, "$$NetworkMessageServerFull$$"},
+        {4, ConnectionState::Connecting, "$$NetworkMessageJoinedServer$$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        client->sendConnectRequest(serverAt, true);
+        const uint32_t value = client->getConnectionValue();
+        PackedData reply = message(NetworkMessageType::ConnectReply);
+        reply.writeInt(c.result);
+        reply.writeUInt(12345u);
+        client->handlePacket(serverAt, reply);
+        EXPECT_EQ(client->getConnectionState(), c.state);
+        EXPECT_EQ(client->getLastNetworkMessage(), String(c.text));
+        EXPECT_EQ(client->getConnectionValue(), value);
+    }
+}
+
+TEST_F(ClientFrontEndTest, CancelWaitingDisconnectsWhileConnectingAndLeavesTheGameLater)
+{
+    startGame(false);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Connecting);
+    client->cancelWaitingForServer();
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Idle);
+    EXPECT_TRUE(client->getLastNetworkMessage().empty());
+
+    client->startGame(false, false);
+    for (int i = 0; i < 10 && client->getConnectionState() != ConnectionState::Joining &&
+                    client->getConnectionState() != ConnectionState::RequestingWorld;
+         ++i) {
+        client->receive();
+        server->update(50, false);
+    }
+    client->setConnectionState(ConnectionState::Joining);
+    client->cancelWaitingForServer();
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Connected);
+    EXPECT_FALSE(client->isActive());
+}
+
+// ---------------------------------------------------------------- the filter, the queue, the rate
+
+TEST_F(ClientFrontEndTest, SenderFilterFollowsTheStateAndTheServerHost)
+{
+    NetworkSystem::instance()->setLocalOnly(false);
+    const NetworkAddress serverAt = loopback(40000);
+    NetworkAddress stranger;
+    NetworkSystem::makeAddressFromText(stranger, "10.1.2.3", 40000);
+    NetworkAddress queue = loopback(40000);
+    NetworkSystem::markLoopback(queue);
+    client->setServerAddress(serverAt);
+    using T = NetworkMessageType;
+    using S = ConnectionState;
+    struct Case {
+        S state;
+        T type;
+        bool fromServer;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {S::Idle, T::InfoReply, false, true},          {S::Connecting, T::InfoReply, true, false},
+        {S::Connecting, T::ConnectReply, true, true},  {S::Connecting, T::ConnectReply, false, false},
+        {S::Connected, T::ServerUpdate, true, false},  {S::Joining, T::ServerUpdate, true, false},
+        {S::Entering, T::ServerUpdate, true, true},    {S::InGame, T::ServerUpdate, false, false},
+        {S::RequestingWorld, T::WorldReply, true, true}, {S::Joining, T::JoinReply, true, true},
+        {S::Connected, T::LeaveGame, true, false},     {S::RequestingWorld, T::LeaveGame, true, true},
+        {S::RequestingWorld, T::NewWorld, true, false}, {S::Joining, T::NewWorld, true, true},
+        {S::Connected, T::KeepAlive, true, true},      {S::Idle, T::Disconnect, true, false},
+        {S::Idle, T::Fragment, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.state) << " " << int(c.type) << " " << c.fromServer);
+        client->setConnectionState(c.state);
+        EXPECT_EQ(client->isMessageAllowed(int(c.type), c.fromServer ? serverAt : stranger), c.allowed);
+        // The in-process queue is always heard; a datagram never counts as it.
+        EXPECT_TRUE(client->isMessageAllowed(int(c.type), queue));
+    }
+}
+
+TEST_F(ClientFrontEndTest, CommandQueueSendRateAndTheForwardedServerCommand)
+{
+    // An empty queue costs one bit.
+    PackedData packet;
+    packet.setBitPacked(true);
+    client->writeCommands(packet);
+    EXPECT_EQ(packet.getBitsWritten(), 1);
+
+    CommandSystem::instance()->executeCommand("serverCommand useItem 3 4", CommandOrigin::Program);
+    ASSERT_EQ(client->getCommandQueue().size(), 1u);
+    EXPECT_EQ(client->getCommandQueue().front().command, String("useItem 3 4"));
+
+    NetworkSystem::instance()->setLocalOnly(false);
+    client->setServerAddress(loopback(40000));
+    struct Case {
+        const char* rate;
+        const char* stored;
+        float timer;
+    };
+    const Case cases[] = {{"5", "10", 0.1f}, {"250", "100", 0.01f}, {"20", "20", 0.05f}};
+    for (const Case& c : cases) {
+        setVar("n_clientSendFrameRate", c.rate);
+        client->resetSendTimer();
+        EXPECT_EQ(UserVarSystemBase::instance()->getString("n_clientSendFrameRate"), String(c.stored));
+        EXPECT_FLOAT_EQ(client->getSendTimer(), c.timer);
+    }
+    // A server on this machine gets an update every frame.
+    NetworkAddress queue = loopback(40000);
+    NetworkSystem::markLoopback(queue);
+    client->setServerAddress(queue);
+    client->resetSendTimer();
+    EXPECT_EQ(client->getSendTimer(), 0.0f);
+}
+
+TEST_F(ClientFrontEndTest, RemovingAnEntityDropsItsBaselineOfAnyKindButNeverASingleObject)
+{
+    PackedDataObject* first = new PackedDataObject();
+    PackedDataObject* single = new PackedDataObject();
+    client->storeBaseline(first, NetworkObjectType::Chest, 12);
+    client->storeBaseline(single, NetworkObjectType::GameState, -1);
+    client->storeBaseline(new PackedDataObject(), NetworkObjectType::Projectile, 13);
+    EXPECT_EQ(client->findBaseline(NetworkObjectType::Chest, 12), first);
+    client->removeBaseline(NetworkObjectType::Entity, 12);
+    EXPECT_EQ(client->getStoredBaselineCount(), 2);
+    client->removeBaseline(NetworkObjectType::Entity, -1);
+    EXPECT_EQ(client->findBaseline(NetworkObjectType::GameState, -1), single);
+    client->removeBaseline(NetworkObjectType::Entity, 13);
+    EXPECT_EQ(client->getStoredBaselineCount(), 1);
+}
+
+TEST_F(ClientFrontEndTest, ServerLinesRunOnlyWhatAServerMaySendAndEachOnce)
+{
+    struct Line {
+        int32_t number;
+        const char* text;
+    };
+    auto lines = [](std::initializer_list<Line> list) {
+        PackedData packet;
+        packet.setBitPacked(true);
+        packet.writeBool(true);
+        packet.writeInt(int32_t(list.size()));
+        for (const Line& line : list) {
+            packet.writeInt(line.number);
+            packet.writeString(line.text);
+        }
+        packet.rewind();
+        return packet;
+    };
+    CapturedLog log;
+    PackedData first = lines({{1, "hnd 3 Sounds/a.ogg"}, {1, "quit"}, {1, "hnd 70000 Sounds/b.ogg"}, {1, "hnd 4 ../x.ogg"}});
+    client->runServerCommands(first);
+    EXPECT_EQ(client->getHandleName(3), String("Sounds/a.ogg"));
+    EXPECT_EQ(countLines(log, "Unknown command - quit"), 1);
+    EXPECT_EQ(countLines(log, "Shared handle refused"), 2);
+    EXPECT_TRUE(client->getHandleName(4).empty());
+}
+
+}  // namespace
+}  // namespace quellmoor_test

@@ -1,0 +1,771 @@
+// The game server against scripted clients over the local queue and over UDP
+// on 127.0.0.1, in a starter world: the handshake and its refusals, unique
+// and cleaned names, the acceptance of each message by connection state,
+// the tick budget, the data-rate rule, removals until acknowledged, reliable
+// lines in both directions under loss and duplication, the server's own
+// commands, and a flood of broken packets from one client.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "entities/Player.h"
+#include "foundation/PackedData.h"
+#include "foundation/PackedDataObject.h"
+#include "foundation/UserVarSystem.h"
+#include "game/Game.h"
+#include "net/ClientData.h"
+#include "net/GameServer.h"
+#include "net/NetworkSystem.h"
+#include "platform/PlatformSystem.h"
+#include "platform/linux/LinuxNetworkSystem.h"
+#include "rules/GameRules.h"
+#include "tests/entities/JoinRecord.h"
+#include "tests/foundation/CapturedLog.h"
+#include "tests/game/StarterWorldServices.h"
+#include "tests/net/ScriptedClient.h"
+#include "world/World.h"
+
+namespace quellmoor_test {
+namespace {
+
+using T = NetworkMessageType;
+
+// ---------------------------------------------------------------- without a world
+
+TEST(GameServerAcceptance, MessagesAreTakenByConnectionState)
+{
+    // Types taken from a known client while a world runs, by state.
+    struct Row {
+        ClientState state;
+        std::vector<T> taken;
+    };
+    const std::vector<T> always = {T::InfoQuery, T::Disconnect, T::KeepAlive, T::ClientCommands, T::Fragment,
+                                   T::ConnectRelay, T::Relogin};
+    const std::vector<Row> rows = {
+        {ClientState::Connected, {T::WorldRequest, T::Connect}},
+        {ClientState::WorldSent, {T::WorldRequest, T::Join, T::LeaveGame}},
+        {ClientState::Joined, {T::Join, T::EnterGame, T::LeaveGame}},
+        {ClientState::InGame, {T::ClientUpdate, T::LeaveGame}},
+    };
+    for (const Row& row : rows) {
+        ClientData client;
+        client.state = row.state;
+        for (int type = 0; type < networkMessageTypeCount; ++type) {
+            bool expected = false;
+            for (T t : always)
+                expected |= int(t) == type;
+            for (T t : row.taken)
+                expected |= int(t) == type;
+            EXPECT_EQ(GameServer::isMessageAllowed(type, false, &client, true), expected)
+                << "state " << int(row.state) << " type " << type;
+            // From the host's own client everything is taken.
+            EXPECT_TRUE(GameServer::isMessageAllowed(type, true, &client, true));
+        }
+    }
+    // Without a world only the handshake's first step and the state-free types pass.
+    ClientData connected;
+    connected.state = ClientState::Connected;
+    EXPECT_TRUE(GameServer::isMessageAllowed(int(T::Connect), false, &connected, false));
+    EXPECT_FALSE(GameServer::isMessageAllowed(int(T::WorldRequest), false, &connected, false));
+    ClientData inGame;
+    inGame.state = ClientState::InGame;
+    EXPECT_FALSE(GameServer::isMessageAllowed(int(T::ClientUpdate), false, &inGame, false));
+    EXPECT_TRUE(GameServer::isMessageAllowed(int(T::LeaveGame), false, &inGame, false));
+    // A stranger may only ask, connect and (for the master server's relays) send pieces.
+    for (int type = 0; type < networkMessageTypeCount; ++type) {
+        const bool expected = type == int(T::InfoQuery) || type == int(T::Connect) || type == int(T::Fragment) ||
+                              type == int(T::ConnectRelay) || type == int(T::Relogin);
+        EXPECT_EQ(GameServer::isMessageAllowed(type, false, nullptr, true), expected) << "type " << type;
+    }
+}
+
+TEST(GameServerNames, PeerNamesAreCleaned)
+{
+    const struct {
+        const char* given;
+        const char* kept;
+    } cases[] = {
+        {"Bob", "Bob"},
+        {"Bo\"b\\", "Bob"},
+        {"a$$b##c", "abc"},
+        {"$#$#", "$#$#"},
+        {"$$$", "$"},
+        {"^1red\ttab\n", "1redtab"},
+        {"\x01\x7f\xe9", "Player"},
+        {"", "Player"},
+        {"0123456789012345678901234567890123456789", "01234567890123456789012345678901"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cleanPeerName(c.given), String(c.kept)) << c.given;
+}
+
+class GameServerClientData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetworkSystem::setInstance(new LinuxNetworkSystem());
+        NetworkSystem::instance()->setLocalOnly(false);
+    }
+    void TearDown() override { NetworkSystem::destroyInstance(); }
+};
+
+TEST_F(GameServerClientData, DataRateTable)
+{
+    const struct {
+        int asked;
+        int serverMax;
+        int ack;
+        int bytes;
+        bool local;
+        float timer;
+    } cases[] = {
+        {6000, 10000, 4, 172, false, 0.1f},        // the first packets go at 2000 B/s
+        {6000, 10000, 5, 172, false, 0.05f},       // 200/6000 s is raised to the least interval
+        {6000, 10000, 5, 572, false, 0.1f},        // 600/6000 s
+        {500, 10000, 9, 972, false, 1.0f},         // a rate below 1000 is served at 1000
+        {200000, 10000, 9, 1972, false, 0.2f},     // the server's maximum caps it
+        {200000, 200000, 9, 99972, false, 1.0f},   // and 100000 caps everything
+        {6000, 10000, 9, 5972, true, 0.05f},       // a local client always waits the least interval
+    };
+    for (const auto& c : cases) {
+        ClientData client;
+        client.dataRate = c.asked;
+        client.lastAcknowledgement = c.ack;
+        client.address = c.local ? ScriptedClient::localQueueAddress(26503) : ScriptedClient::loopbackAddress(26503);
+        client.sendTimer = 7.0f;
+        client.scheduleNextSend(c.bytes, c.serverMax);
+        EXPECT_NEAR(client.sendTimer, c.timer, 1e-5f) << c.asked << " " << c.bytes;
+    }
+}
+
+TEST_F(GameServerClientData, LinesAndRemovalsStayUntilAcknowledged)
+{
+    ClientData client;
+    client.serverPacketNumber = 3;
+    client.queueCommand("first");
+    client.storeBaseline(NetworkObjectType::Actor, 7, nullptr);
+    client.storeBaseline(NetworkObjectType::Chest, 9, nullptr);
+    client.storeBaseline(NetworkObjectType::GameState, -1, nullptr);
+    Array<Entity*> nothingInView;
+    client.pruneEntities(nothingInView);
+    // Both entities leave; the single objects stay.
+    EXPECT_EQ(client.pendingRemovals.count(), 2);
+    EXPECT_EQ(client.getBaselineCount(), 1);
+    client.serverPacketNumber = 4;
+    client.queueCommand("second");
+    client.acknowledge(2);
+    EXPECT_EQ(client.pendingRemovals.count(), 2);
+    EXPECT_EQ(client.commands.count(), 2);
+    client.acknowledge(3);
+    EXPECT_EQ(client.pendingRemovals.count(), 0);
+    ASSERT_EQ(client.commands.count(), 1);
+    EXPECT_EQ(client.commands[0].text, String("second"));
+    // The stored acknowledgement follows the client down as well.
+    client.acknowledge(1);
+    EXPECT_EQ(client.lastAcknowledgement, 1);
+    // Kind Entity removes whatever kind was kept under the number.
+    client.storeBaseline(NetworkObjectType::Door, 12, nullptr);
+    client.removeBaseline(NetworkObjectType::Entity, 12);
+    EXPECT_FALSE(client.hasBaselineForIndex(12));
+}
+
+// ---------------------------------------------------------------- in a starter world
+
+// A free UDP port of 127.0.0.1: the system picks one for a socket bound at port 0.
+int pickFreePort()
+{
+    NetworkSystem* net = NetworkSystem::instance();
+    NetworkSocket probe;
+    probe.boundAddress = ScriptedClient::loopbackAddress(0);
+    if (!net->openSocket(probe, false))
+        return 0;
+    const int port = NetworkSystem::getPort(probe.boundAddress);
+    net->closeSocket(probe, true);
+    return port;
+}
+
+class GameServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StarterWorldSetup setup;
+        setup.seed = 99u;
+        ASSERT_EQ(startStarterWorldServices(setup), std::vector<std::string>());
+        NetworkSystem::setInstance(new LinuxNetworkSystem());
+        NetworkSystem::instance()->registerUserVars();
+        GameServer::create();
+        server = GameServer::instance();
+        server->registerCommands();
+    }
+
+    void TearDown() override
+    {
+        clients.clear();
+        GameServer::destroy();
+        NetworkSystem::destroyInstance();
+        stopStarterWorldServices();
+    }
+
+    static void setVar(const char* name, const String& value) { UserVarSystemBase::instance()->setString(name, value); }
+
+    // A game on one machine, or a multiplayer server over UDP on a free port.
+    void startWorld(bool multiplayer)
+    {
+        if (multiplayer) {
+            NetworkSystem::instance()->setLocalOnly(false);
+            serverPort = pickFreePort();
+            ASSERT_GT(serverPort, 0);
+            setVar("PortServer", formatString("%d", serverPort));
+        }
+        AdventureSettings settings;
+        settings.adventureName = "World";
+        settings.numCovenants = 0;
+        server->startGame(settings, multiplayer);
+        World::instance()->finishLevelLoads();
+        udp = multiplayer;
+    }
+
+    // A client over UDP in a multiplayer game, else (or when asked: the
+    // host's own client beside a multiplayer server) over the local queue.
+    ScriptedClient& addClient(bool localQueue = false)
+    {
+        if (udp && !localQueue)
+            clients.push_back(std::make_unique<ScriptedClient>(ScriptedClient::loopbackAddress(0),
+                                                               ScriptedClient::loopbackAddress(serverPort)));
+        else
+            clients.push_back(std::make_unique<ScriptedClient>(
+                ScriptedClient::localQueueAddress(26510 + clients.size()), ScriptedClient::localQueueAddress(serverPort)));
+        return *clients.back();
+    }
+
+    // One frame: packets in, the clients read, ticks and updates out, the
+    // clients read. Over UDP the frames are longer, so that the data rate's
+    // waits pass in fewer of them.
+    void frame(uint32_t ms = 0)
+    {
+        if (ms == 0)
+            ms = udp ? 250 : 50;
+        server->update(ms, false);
+        for (auto& client : clients)
+            client->poll();
+        server->runTicks(float(ms) / 1000.0f);
+        for (auto& client : clients)
+            client->poll();
+    }
+
+    void frames(int count, uint32_t ms = 0)
+    {
+        for (int i = 0; i < count; ++i)
+            frame(ms);
+    }
+
+    static void writeCharacter(PackedData& record, const String& name)
+    {
+        record.setBitPacked(true);
+        writeNewJoin(record, name, GameRules::instance()->getClassIndex("ClassWarden"));
+    }
+
+    // The whole handshake, each step repeated until the server has answered
+    // it (packets may be lost).
+    void joinGame(ScriptedClient& client, const String& name)
+    {
+        PackedData record;
+        writeCharacter(record, name);
+        ASSERT_TRUE(client.playHandshake(name, record, [this] { frame(); }));
+    }
+
+    ClientData* recordOf(const ScriptedClient& client) const
+    {
+        return server->findClientByAddress(client.getOwnAddress());
+    }
+
+    // A client that keeps playing: its update every frame.
+    void play(ScriptedClient& client, int count)
+    {
+        Player* player = recordOf(client) ? recordOf(client)->getPlayer() : nullptr;
+        ClientInput input;
+        if (player) {
+            input.position = player->position;
+            input.gridPosition = player->getGridPosition();
+        }
+        for (int i = 0; i < count; ++i) {
+            client.sendUpdate(input);
+            frame();
+        }
+    }
+
+    // The handshake and then lines both ways under loss and duplication:
+    // each client line runs once at the server (an unknown line is logged
+    // once per run) and each server line once at the client.
+    void checkLinesRunOnce(ScriptedClient& client)
+    {
+        setVar("n_simulatePacketLoss", "0.2");
+        setVar("n_simulateDuplicateMessages", "1");
+        joinGame(client, "Ada");
+        ClientData* record = recordOf(client);
+        ASSERT_NE(record, nullptr);
+        CapturedLog log;
+        constexpr int lineCount = 30;
+        for (int i = 0; i < lineCount; ++i) {
+            client.queueCommand(formatString("probeLine%d", i));
+            server->sendCommandToPlayer(record->getPlayer(), formatString("serverLine%d", i));
+            play(client, 1);
+            if (i % 3 == 0)
+                client.sendCommands();
+        }
+        play(client, 80);
+        setVar("n_simulatePacketLoss", "0");
+        play(client, 20);
+        EXPECT_EQ(client.pendingCommandCount(), 0);
+        for (int i = 0; i < lineCount; ++i) {
+            const String logged = formatString("Unknown server command - probeLine%d\n", i);
+            int runs = 0;
+            for (const CapturedLog::Line& line : log.lines)
+                runs += line.text == logged ? 1 : 0;
+            EXPECT_EQ(runs, 1) << "client line " << i;
+            const String sent = formatString("serverLine%d", i);
+            int heard = 0;
+            for (const String& line : client.linesRun)
+                heard += line == sent ? 1 : 0;
+            EXPECT_EQ(heard, 1) << "server line " << i;
+        }
+    }
+
+    GameServer* server = nullptr;
+    int serverPort = GameServer::defaultServerPort;
+    bool udp = false;
+    std::vector<std::unique_ptr<ScriptedClient>> clients;
+};
+
+TEST_F(GameServerTest, LocalClientJoinsAndIsServedUpdates)
+{
+    startWorld(false);
+    ScriptedClient& client = addClient();
+    client.infoQuery(1);
+    client.infoQuery(2);
+    frame();
+    EXPECT_EQ(client.infoReplies, 1);
+    EXPECT_EQ(client.infoMaxPlayers, 4);
+    EXPECT_EQ(client.infoPlayers, 0);
+
+    joinGame(client, "Ada");
+    ClientData* record = recordOf(client);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, ClientState::InGame);
+    EXPECT_EQ(client.worldSeed, World::instance()->getSeed());
+    EXPECT_EQ(client.adventureName, World::instance()->getWorldName());
+    Player* player = record->getPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->name, String("Ada"));
+    EXPECT_EQ(server->getLocalPlayerIndex(), player->entityNumber);
+    // The join put the player at the start and told the client so.
+    bool warped = false;
+    for (const String& line : client.linesRun)
+        warped |= line.find("warp ") == 0;
+    EXPECT_TRUE(warped);
+
+    // A sound at the player goes to its client in the next update, once,
+    // and every client learns the number of its file once.
+    const String soundFile = "Models/Characters/creature.mdl";
+    server->playSound(soundFile, player->entityNumber, player->position, 10.0f, 1, nullptr);
+    server->playSound(soundFile, player->entityNumber, player->position, 10.0f, 1, nullptr);
+    ASSERT_EQ(record->pendingSounds.count(), 2);
+    frame();
+    EXPECT_EQ(record->pendingSounds.count(), 0);
+    const int index = server->getSoundNames().find(soundFile);
+    ASSERT_GE(index, 0);
+    int named = 0;
+    for (const String& line : client.linesRun)
+        named += line == formatString("hnd %d %s", index, soundFile.c_str()) ? 1 : 0;
+    EXPECT_EQ(named, 1);
+
+    // A local client gets one update per 50 ms tick at most, numbered in order.
+    const int before = client.serverUpdates;
+    const uint32_t ticks = server->getTickCount();
+    play(client, 20);
+    EXPECT_EQ(server->getTickCount() - ticks, 20u);
+    EXPECT_GE(client.serverUpdates - before, 19);
+    EXPECT_EQ(client.lastServerPacket, record->serverPacketNumber - 1);
+    EXPECT_EQ(client.serverAcknowledged, client.nextPacketNumber() - 1);
+
+    // Stopping a game on one machine sends no Disconnect but takes the players out.
+    server->stop();
+    frame();
+    EXPECT_FALSE(client.disconnected);
+    EXPECT_FALSE(server->isRunning());
+    EXPECT_EQ(server->getPlayerCount(), 0);
+    EXPECT_EQ(Game::instance()->getNumPlayers(), 0);
+}
+
+TEST_F(GameServerTest, TickBudgetFromTheAccumulator)
+{
+    startWorld(false);
+    const struct {
+        uint32_t frameMs;
+        uint32_t budget;
+        uint32_t left;
+    } cases[] = {
+        {50, 0, 50},     // the accumulator must pass 50
+        {1, 50, 1},
+        {274, 250, 25},  // five ticks, the rest waits
+        {400, 250, 25},  // a slow frame loses what is past five ticks
+    };
+    uint32_t ticks = server->getTickCount();
+    for (const auto& c : cases) {
+        server->update(c.frameMs, false);
+        EXPECT_EQ(server->getBudgetMs(), c.budget) << c.frameMs;
+        EXPECT_EQ(server->getAccumulatorMs(), c.left) << c.frameMs;
+        server->runTicks(float(c.frameMs) / 1000.0f);
+        EXPECT_EQ(server->getTickCount() - ticks, c.budget / 50) << c.frameMs;
+        ticks = server->getTickCount();
+    }
+    // A paused client stops the clock; a paused one-player game too.
+    server->update(1000, true);
+    EXPECT_EQ(server->getAccumulatorMs(), 25u);
+    setVar("paused", "1");
+    server->update(1000, false);
+    EXPECT_EQ(server->getAccumulatorMs(), 25u);
+}
+
+TEST_F(GameServerTest, ConnectResultsAndUniqueNames)
+{
+    startWorld(false);
+    setVar("ServerPassword", "secret");
+    setVar("ServerMaxPlayers", "0");
+    ScriptedClient& old = addClient();
+    old.connectWithVersion(PlatformSystem::getNetworkVersion() - 1, "Old");
+    frame();
+    EXPECT_EQ(old.connectResult, int(ConnectResult::WrongVersion));
+    EXPECT_EQ(server->getPlayerCount(), 0);
+
+    // A local client needs no password; a maximum below 1 reads as 1.
+    ScriptedClient& first = addClient();
+    first.connect("Bob");
+    frame();
+    EXPECT_EQ(first.connectResult, int(ConnectResult::Accepted));
+    EXPECT_EQ(UserVarSystemBase::instance()->getString("ServerMaxPlayers"), String("1"));
+    ScriptedClient& second = addClient();
+    second.connect("bob");
+    frame();
+    EXPECT_EQ(second.connectResult, int(ConnectResult::ServerFull));
+
+    // A second Connect from a known address is answered again with the same value.
+    const uint32_t value = first.connectionValue;
+    first.connect("Bob");
+    frame();
+    EXPECT_EQ(first.connectReplies, 2);
+    EXPECT_EQ(first.connectionValue, value);
+    EXPECT_EQ(server->getPlayerCount(), 1);
+
+    setVar("ServerMaxPlayers", "4");
+    second.connect("bob");
+    ScriptedClient& third = addClient();
+    third.connect("Bob");
+    ScriptedClient& fourth = addClient();
+    fourth.connect("B\"o\"b");
+    frame();
+    EXPECT_EQ(recordOf(first)->name, String("Bob"));
+    EXPECT_EQ(recordOf(second)->name, String("bob2"));
+    EXPECT_EQ(recordOf(third)->name, String("Bob3"));
+    EXPECT_EQ(recordOf(fourth)->name, String("Bob4"));
+}
+
+TEST_F(GameServerTest, RemoteClientsNeedThePasswordAndFollowTheStates)
+{
+    startWorld(true);
+    setVar("ServerPassword", "secret");
+    ScriptedClient& guest = addClient();
+    guest.connect("Guest", "wrong");
+    frame();
+    EXPECT_EQ(guest.connectResult, int(ConnectResult::WrongPassword));
+    EXPECT_EQ(server->getPlayerCount(), 0);
+
+    ScriptedClient& client = addClient();
+    client.connect("Remote", "secret");
+    frame();
+    ASSERT_EQ(client.connectResult, int(ConnectResult::Accepted));
+    // A Join before the world was asked for is ignored.
+    PackedData record;
+    writeCharacter(record, "Remote");
+    client.join(record);
+    frame();
+    EXPECT_EQ(client.joinReplies, 0);
+    EXPECT_EQ(recordOf(client)->state, ClientState::Connected);
+
+    client.requestWorld();
+    frame();
+    EXPECT_TRUE(client.worldReceived);
+    PackedData again;
+    writeCharacter(again, "Remote");
+    client.join(again);
+    frames(8);
+    EXPECT_EQ(client.joinReplies, 1);
+    // No update before the client has entered the game.
+    EXPECT_EQ(client.serverUpdates, 0);
+    client.enterGame();
+    frames(3);
+    // The updates are scrambled for a remote client, and it reads them.
+    EXPECT_GT(client.serverUpdates, 0);
+    EXPECT_FALSE(client.linesRun.empty());
+
+    // After LeaveGame the client must ask for the world again before it joins.
+    client.leaveGame();
+    frame();
+    EXPECT_EQ(recordOf(client)->state, ClientState::Connected);
+    EXPECT_EQ(recordOf(client)->getPlayer(), nullptr);
+    PackedData third;
+    writeCharacter(third, "Remote");
+    client.join(third);
+    frame();
+    EXPECT_EQ(client.joinReplies, 1);
+
+    // A wrong value does not disconnect; the right one does.
+    ClientData* held = recordOf(client);
+    PackedData bad;
+    bad.setBitPacked(true);
+    bad.writeUInt(uint32_t(T::Disconnect), 8);
+    bad.writeUInt(client.connectionValue + 1);
+    client.sendRaw(bad);
+    frame();
+    EXPECT_EQ(recordOf(client), held);
+    client.disconnect();
+    frame();
+    EXPECT_EQ(recordOf(client), nullptr);
+}
+
+TEST_F(GameServerTest, SilentRemoteClientsTimeOutAndQuietOnesGetKeepAlives)
+{
+    startWorld(true);
+    ScriptedClient& client = addClient();
+    client.connect("Quiet");
+    frame();
+    ASSERT_NE(recordOf(client), nullptr);
+    frames(11, 1000);
+    EXPECT_GE(client.keepAlives, 1);
+    EXPECT_NE(recordOf(client), nullptr);
+    frames(50, 1000);
+    EXPECT_EQ(recordOf(client), nullptr);
+}
+
+bool hasRemoval(const ClientData& record, int number)
+{
+    for (const SavedEntityToDelete& removal : record.pendingRemovals)
+        if (removal.entityNumber == number)
+            return true;
+    return false;
+}
+
+TEST_F(GameServerTest, EntitiesOutOfViewAreRemovedUntilAcknowledged)
+{
+    startWorld(false);
+    ScriptedClient& client = addClient();
+    joinGame(client, "Ada");
+    ClientData* record = recordOf(client);
+    Player* player = record->getPlayer();
+    ASSERT_NE(player, nullptr);
+    play(client, 3);
+    // Some thing that was sent leaves the world.
+    Entity* gone = nullptr;
+    for (int n = 0; n < Game::maxEntities && !gone; ++n)
+        if (Entity* e = Game::instance()->getEntity(n); e && !e->isSentient() && record->hasBaselineForIndex(n))
+            gone = e;
+    ASSERT_NE(gone, nullptr);
+    const int number = gone->entityNumber;
+    Game::instance()->removeEntity(gone, true);
+    EXPECT_FALSE(record->hasBaselineForIndex(number));
+    ASSERT_TRUE(hasRemoval(*record, number));
+    const int32_t queuedAt = record->serverPacketNumber;
+
+    // The client acknowledges nothing: the removal goes out in every update.
+    const int before = client.serverUpdates;
+    frames(5);
+    EXPECT_GE(client.serverUpdates - before, 4);
+    EXPECT_TRUE(hasRemoval(*record, number));
+    // Once it acknowledges an update at or after the removal, it is done.
+    play(client, 2);
+    EXPECT_GE(client.lastServerPacket, queuedAt);
+    EXPECT_FALSE(hasRemoval(*record, number));
+}
+
+TEST_F(GameServerTest, ReliableLinesRunOnceOverTheLocalQueue)
+{
+    startWorld(false);
+    checkLinesRunOnce(addClient());
+}
+
+TEST_F(GameServerTest, ReliableLinesRunOnceOverUdp)
+{
+    startWorld(true);
+    checkLinesRunOnce(addClient());
+}
+
+TEST_F(GameServerTest, ServerCommandsFollowTheirSenders)
+{
+    startWorld(true);
+    // The host plays on the server's machine, the guest over UDP.
+    ScriptedClient& host = addClient(true);
+    joinGame(host, "Host");
+    ScriptedClient& guest = addClient();
+    joinGame(guest, "Guest");
+    ClientData* guestRecord = recordOf(guest);
+    ASSERT_TRUE(recordOf(host)->isLocal());
+    ASSERT_FALSE(guestRecord->isLocal());
+
+    // dataRate and lowBand set the sender's own record.
+    guest.queueCommand("dataRate 3000");
+    guest.queueCommand("lowBand 1");
+    play(guest, 2);
+    EXPECT_EQ(guestRecord->dataRate, 3000);
+    EXPECT_TRUE(guestRecord->lowBandwidth);
+
+    // A kick and a new world from a remote client do nothing.
+    const uint32_t seed = World::instance()->getSeed();
+    guest.queueCommand("kick Host");
+    guest.queueCommand("newWorld 1 Normal Normal 0 1");
+    play(guest, 3);
+    EXPECT_NE(recordOf(host), nullptr);
+    EXPECT_EQ(guest.newWorlds, 0);
+    EXPECT_EQ(World::instance()->getSeed(), seed);
+
+    // Two players share the world: it never pauses.
+    setVar("paused", "1");
+    EXPECT_FALSE(server->isPaused());
+
+    // The host kicks the guest (by any case of its name), but never itself.
+    host.queueCommand("kick HOST");
+    host.queueCommand("kick guest");
+    play(host, 3);
+    EXPECT_TRUE(guest.disconnected);
+    EXPECT_EQ(recordOf(guest), nullptr);
+    EXPECT_NE(recordOf(host), nullptr);
+    EXPECT_TRUE(server->isPaused());
+}
+
+TEST_F(GameServerTest, TheHostStartsANewWorldOnlyFromAnUpdate)
+{
+    startWorld(false);
+    ScriptedClient& host = addClient();
+    joinGame(host, "Host");
+    // Without a player (ClientCommands) it does not run.
+    host.queueCommand("newWorld 1 Normal Normal 0 1");
+    host.sendCommands();
+    frames(3);
+    EXPECT_EQ(host.newWorlds, 0);
+    EXPECT_EQ(host.pendingCommandCount(), 0);
+    // With its player (ClientUpdate) it replaces the world for everyone.
+    host.queueCommand("newWorld 1 Normal Normal 0 1");
+    play(host, 3);
+    EXPECT_EQ(host.newWorlds, 1);
+    EXPECT_TRUE(server->isRunning());
+    ASSERT_NE(recordOf(host)->getPlayer(), nullptr);
+}
+
+TEST_F(GameServerTest, BrokenPacketsFromOneClientCostOnlyThatClient)
+{
+    startWorld(true);
+    ScriptedClient& honest = addClient();
+    joinGame(honest, "Honest");
+    ScriptedClient& attacker = addClient();
+    joinGame(attacker, "Attacker");
+    ScriptedClient& stranger = addClient();
+    Player* attackerPlayer = recordOf(attacker)->getPlayer();
+    ASSERT_NE(attackerPlayer, nullptr);
+    // Its arrival is confirmed, so that places it sends would be taken.
+    attackerPlayer->awaitingWarpConfirm = false;
+    const Position start = attackerPlayer->position;
+    CapturedLog log;
+
+    std::mt19937 bytes(1234u);
+    for (int round = 0; round < 40; ++round) {
+        // Random bytes.
+        PackedData noise;
+        const int length = 1 + int(bytes() % 200);
+        for (int i = 0; i < length; ++i)
+            noise.writeByte(int8_t(bytes()));
+        attacker.sendRaw(noise, round % 3 == 0);
+        stranger.sendRaw(noise, false);
+
+        // Truncated messages of every type.
+        PackedData cut;
+        cut.setBitPacked(true);
+        cut.writeUInt(uint32_t(round % networkMessageTypeCount), 8);
+        cut.writeBits(0x5, 3);
+        attacker.sendRaw(cut);
+
+        // Lying counts: a command block claiming a huge or negative count.
+        PackedData liar;
+        liar.setBitPacked(true);
+        liar.writeUInt(uint32_t(T::ClientCommands), 8);
+        liar.writeInt(attacker.lastServerPacket);
+        liar.writeInt(10000 + round);
+        liar.writeBool(true);
+        liar.writeInt(round % 2 ? -5 : 0x7fffffff);
+        liar.writeInt(1);
+        liar.writeString("say hi");
+        attacker.sendRaw(liar);
+
+        // An update with non-finite places and a target far outside the table.
+        PackedData update;
+        update.setBitPacked(true);
+        update.writeUInt(uint32_t(T::ClientUpdate), 8);
+        update.writeInt(attacker.lastServerPacket);
+        update.writeInt(20000 + round);
+        update.beginObjectWrite(nullptr, false);
+        update.writeInt(round % 2 ? 9999 : 0, 32, true);
+        update.writeFloat(std::nanf(""), true);
+        update.writeFloat(INFINITY, true);
+        update.writeInt(-7, 32, true);
+        update.writeFloat(1.0f, true);
+        update.writeFloat(1.0f, true);
+        update.writeUInt(9, 3, true);
+        update.writeInt(2, 32, true);
+        update.writeInt(2047, 12, true);
+        update.writeBool(true, true);
+        update.endObjectWrite(true);
+        update.writeBool(false);
+        attacker.sendRaw(update);
+
+        // A wrong version, and pieces of a message from a stranger and from the client.
+        attacker.connectWithVersion(12345, "Attacker");
+        PackedData piece;
+        piece.setBitPacked(true);
+        piece.writeUInt(uint32_t(T::Fragment), 8);
+        piece.writeInt(round, 16);
+        piece.writeInt(round % 2 ? 0 : -1300, 16);
+        piece.writeInt(round % 3 ? 1300 : 30000, 16);
+        for (int i = 0; i < 20; ++i)
+            piece.writeByte(int8_t(i));
+        stranger.sendRaw(piece, false);
+        attacker.sendRaw(piece, false);
+
+        play(honest, 1);
+    }
+    EXPECT_TRUE(server->isRunning());
+    // The honest client is still served and its lines still run.
+    const int before = honest.serverUpdates;
+    honest.queueCommand("dataRate 4321");
+    play(honest, 5);
+    EXPECT_GT(honest.serverUpdates, before);
+    ASSERT_NE(recordOf(honest), nullptr);
+    EXPECT_EQ(recordOf(honest)->dataRate, 4321);
+    ASSERT_NE(recordOf(honest)->getPlayer(), nullptr);
+    // The attacker's player never left the world's levels, and its record
+    // still takes its lines (numbered after the ones it sent by hand).
+    ASSERT_NE(recordOf(attacker), nullptr);
+    ASSERT_EQ(recordOf(attacker)->getPlayer(), attackerPlayer);
+    EXPECT_TRUE(std::isfinite(attackerPlayer->position.x));
+    EXPECT_TRUE(std::isfinite(attackerPlayer->position.y));
+    EXPECT_EQ(attackerPlayer->position.level, start.level);
+    attacker.setNextPacketNumber(30000);
+    attacker.queueCommand("dataRate 777");
+    attacker.sendCommands();
+    frame();
+    EXPECT_EQ(recordOf(attacker)->dataRate, 777);
+}
+
+}  // namespace
+}  // namespace quellmoor_test
