@@ -424,6 +424,7 @@ private:
     struct ScreenLayer;
     // The seven fonts of the rules into the first seven named handles.
     void loadFonts();
+    void createScreenLayer();
     void destroyScreenLayer();
 
     // One frame's drawing between taking and giving back the context.

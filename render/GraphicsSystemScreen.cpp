@@ -16,28 +16,29 @@ const FontType namedFonts[] = {FontType::Default,           FontType::SmallDefau
                                FontType::VeryLargeDefault,  FontType::VeryLargeDefault2, FontType::VeryLargeDefault3,
                                FontType::VeryLargeDefault4};
 
-class ScreenEnvironment : public BatchEnvironment {
-public:
-    Vector3 uiToScreen(float x, float y) override { return screen ? screen->uiToScreen(x, y) : Vector3(x, y, 0); }
-    ScreenDrawing* screen = nullptr;
-};
-
 }
 
-// LATER(graphics system): the frame's one state cache and batch take the
-// place of these when the graphics system owns its surfaces.
+// The screen drawing draws through the frame's one state cache and batch,
+// so it lives exactly as long as the batch does.
 struct GraphicsSystem::ScreenLayer {
-    GLStateCache cache;
-    ScreenEnvironment environment;
-    SurfaceBatch batch {cache, environment};
-    ScreenDrawing screen {batch, cache};
+    ScreenDrawing screen;
 
-    ScreenLayer() { environment.screen = &screen; }
+    ScreenLayer(SurfaceBatch& batch, GLStateCache& cache) : screen(batch, cache) {}
 };
 
 ScreenDrawing* GraphicsSystem::getScreenDrawing() const
 {
     return screenLayer_ ? &screenLayer_->screen : nullptr;
+}
+
+void GraphicsSystem::createScreenLayer()
+{
+    destroyScreenLayer();
+    if (!batch_)
+        return;
+    screenLayer_ = new ScreenLayer(*batch_, stateCache_);
+    for (int i = 0; i < 7; ++i)
+        screenLayer_->screen.setFont(namedFonts[i], namedHandles_[i]);
 }
 
 void GraphicsSystem::destroyScreenLayer()
@@ -48,15 +49,11 @@ void GraphicsSystem::destroyScreenLayer()
 
 void GraphicsSystem::loadFonts()
 {
-    if (!screenLayer_)
-        screenLayer_ = new ScreenLayer();
     GameRules* rules = GameRules::instance();
     if (!rules || !ResourceManager::instance())
         return;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 7; ++i)
         namedHandles_[i].loadResource(rules->getFontName(namedFonts[i]));
-        screenLayer_->screen.setFont(namedFonts[i], namedHandles_[i]);
-    }
 }
 
 void GraphicsSystem::begin2D()
