@@ -178,6 +178,8 @@ void BM_ServerUpdateBuild(benchmark::State& state)
         state.PauseTiming();
         world.game->update(0.05f);
         state.ResumeTiming();
+        // One round of updates, as the server's sendUpdates builds them.
+        world.server->beginUpdateRound();
         for (int i = 0; i < 4; ++i) {
             ClientData* record = world.recordOf(i);
             Player* player = record ? record->getPlayer() : nullptr;
@@ -190,6 +192,7 @@ void BM_ServerUpdateBuild(benchmark::State& state)
             // The client acknowledges at once: what it holds is what was sent.
             record->acknowledge(record->serverPacketNumber - 1);
         }
+        world.server->endUpdateRound();
     }
     for (int i = 0; i < 4; ++i)
         if (Player* player = world.playerOf(i)) {

@@ -33,7 +33,8 @@ void Actor::writeKindData(PackedData& stream, Entity* viewer)
     stream.writeInt(int(std::ceil(getMoveSpeed())), 32, true);
     stream.writeBool(false);  // LATER(covenants): recruited
     stream.writeInt(int(rarity));
-    // LATER(quests): the quests it offers the viewer.
+    // LATER(quests): the quests it offers the viewer (the game server's
+    // writesCommonState must then record an actor per viewer offered any).
     stream.writeIntArray(Array<int>(), true);
     stream.writeUInt(nameSeed, 32, true);
     stream.writeInt(getLevel());

@@ -18,6 +18,9 @@ void writePlace(PackedData& stream, const Position& place, bool resend)
 
 void Entity::writeState(PackedData& stream, bool baselineMode, Entity* viewer)
 {
+    // What these writers and the kinds' writeKindData read of the viewer is
+    // listed in the game server's writesCommonState, which shares one record
+    // between the viewers that see the same.
     bool own = viewer && viewer == this;
     // The viewer's own entity goes as a nowhere entity: its client places it itself.
     Position nowhere;

@@ -1,5 +1,7 @@
 #include "foundation/PackedDataObject.h"
 
+#include <cstring>
+
 #include "foundation/PackedData.h"
 
 namespace {
@@ -244,6 +246,32 @@ bool PackedDataObject::parmChangedAgainst(const PackedDataParm& parm, const Pack
         return true;
     const PackedDataObject& b = *baseline_;
     switch (parm.type) {
+    case PackedDataParmType::OptionalChild: {
+        if (parm.present != base.present)
+            return true;
+        if (!parm.present)
+            return false;
+        PackedDataObject* child = children_[size_t(parm.index)];
+        child->computeChanges();
+        return child->countChangedParms() > 0;
+    }
+    case PackedDataParmType::ChildWithId: {
+        PackedDataObject* child = children_[size_t(parm.index)];
+        child->baseline_ = b.getChild(base.index);
+        if (parm.countOrId != base.countOrId)
+            return true;
+        child->computeChanges();
+        return child->countChangedParms() > 0;
+    }
+    default:
+        return valueChangedAgainst(parm, b, base);
+    }
+}
+
+bool PackedDataObject::valueChangedAgainst(const PackedDataParm& parm, const PackedDataObject& b,
+                                           const PackedDataParm& base) const
+{
+    switch (parm.type) {
     case PackedDataParmType::Int:
         return !validRange(b.ints_, base.index, 1) || ints_[size_t(parm.index)] != b.ints_[size_t(base.index)];
     case PackedDataParmType::Float:
@@ -271,23 +299,9 @@ bool PackedDataObject::parmChangedAgainst(const PackedDataParm& parm, const Pack
         return false;
     case PackedDataParmType::BoolArray:
         return !validRange(b.bitArrays_, base.index, 1) || bitArrays_[size_t(parm.index)] != b.bitArrays_[size_t(base.index)];
-    case PackedDataParmType::OptionalChild: {
-        if (parm.present != base.present)
-            return true;
-        if (!parm.present)
-            return false;
-        PackedDataObject* child = children_[size_t(parm.index)];
-        child->computeChanges();
-        return child->countChangedParms() > 0;
-    }
-    case PackedDataParmType::ChildWithId: {
-        PackedDataObject* child = children_[size_t(parm.index)];
-        child->baseline_ = b.getChild(base.index);
-        if (parm.countOrId != base.countOrId)
-            return true;
-        child->computeChanges();
-        return child->countChangedParms() > 0;
-    }
+    case PackedDataParmType::OptionalChild:
+    case PackedDataParmType::ChildWithId:
+        break;
     }
     return true;
 }
@@ -351,6 +365,115 @@ void PackedDataObject::computeChanges()
         }
         changeSet_.set(i, changed);
     }
+}
+
+bool PackedDataObject::hasSameValuesAs(const PackedDataObject& b) const
+{
+    if (parms_.size() != b.parms_.size() || ints_.size() != b.ints_.size() || floats_.size() != b.floats_.size() ||
+        doubles_.size() != b.doubles_.size() || bools_ != b.bools_ || strings_ != b.strings_ ||
+        bitArrays_ != b.bitArrays_ || children_.size() != b.children_.size())
+        return false;
+    if (!ints_.empty() && std::memcmp(ints_.data(), b.ints_.data(), ints_.size() * sizeof(uint32_t)) != 0)
+        return false;
+    // The same bits and no NaN (which differs from everything): equal as numbers.
+    for (size_t i = 0; i < floats_.size(); ++i) {
+        uint32_t x, y;
+        std::memcpy(&x, &floats_[i], sizeof x);
+        std::memcpy(&y, &b.floats_[i], sizeof y);
+        if (x != y || (x & 0x7FFFFFFFu) > 0x7F800000u)
+            return false;
+    }
+    for (size_t i = 0; i < doubles_.size(); ++i) {
+        uint64_t x, y;
+        std::memcpy(&x, &doubles_[i], sizeof x);
+        std::memcpy(&y, &b.doubles_[i], sizeof y);
+        if (x != y || (x & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull)
+            return false;
+    }
+    return true;
+}
+
+bool PackedDataObject::hasChangesAgainst(const PackedDataObject* baseline, int32_t acknowledged) const
+{
+    // The usual case: the baseline was recorded by the same writer with the
+    // same values. Then every value sits at the same place of the same value
+    // lists as the baseline's, and only children and changes still waiting
+    // for their acknowledgement can make a difference.
+    if (baseline && hasSameValuesAs(*baseline)) {
+        const PackedDataParm* parms = parms_.data();
+        const PackedDataParm* bases = baseline->parms_.data();
+        const size_t count = parms_.size();
+        size_t i = 0;
+        for (; i < count; ++i) {
+            const PackedDataParm& parm = parms[i];
+            const PackedDataParm& base = bases[i];
+            // A change waiting for its acknowledgement is sent again whatever the values.
+            if (parm.resend && base.stamp > acknowledged)
+                return true;
+            if (parm.type != base.type || parm.index != base.index || parm.countOrId != base.countOrId ||
+                parm.present != base.present)
+                break;
+            if (parm.type == PackedDataParmType::OptionalChild && parm.present)
+                return true;
+            if (parm.type == PackedDataParmType::ChildWithId &&
+                children_[size_t(parm.index)]->hasChangesAgainst(baseline->getChild(base.index), acknowledged))
+                return true;
+        }
+        if (i == count)
+            return false;
+    }
+    // computeChanges step by step, stopping at the first change.
+    for (int i = 0; i < parmCount(); ++i) {
+        const PackedDataParm& parm = parms_[size_t(i)];
+        if (baseline && i >= baseline->parmCount())
+            return true;
+        const PackedDataParm* base = baseline ? &baseline->parms_[size_t(i)] : nullptr;
+        bool changed = false;
+        if (parm.type == PackedDataParmType::OptionalChild) {
+            if (!base || base->type != parm.type || base->present != parm.present)
+                return true;
+            // A present child's baseline may be the writer's default, which this object does not know.
+            if (parm.present)
+                return true;
+        } else if (parm.type == PackedDataParmType::ChildWithId) {
+            const PackedDataObject* child = children_[size_t(parm.index)];
+            if (base) {
+                if (base->type != parm.type || parm.countOrId != base->countOrId)
+                    return true;
+                changed = child->hasChangesAgainst(baseline->getChild(base->index), acknowledged);
+            } else {
+                // Without a baseline the child has none either.
+                changed = parm.countOrId != 0 || child->hasChangesAgainst(nullptr, acknowledged);
+            }
+        } else if (base) {
+            changed = parm.type != base->type || valueChangedAgainst(parm, *baseline, *base);
+        } else {
+            changed = parmChangedFromEmpty(parm);
+        }
+        if (changed)
+            return true;
+        // Sent again until the peer acknowledges the message that carried the change.
+        if (parm.resend && base && base->stamp > acknowledged)
+            return true;
+    }
+    return false;
+}
+
+bool PackedDataObject::isSameRecordAs(const PackedDataObject& other) const
+{
+    if (!hasSameValuesAs(other))
+        return false;
+    for (size_t i = 0; i < parms_.size(); ++i) {
+        const PackedDataParm& a = parms_[i];
+        const PackedDataParm& b = other.parms_[i];
+        if (a.type != b.type || a.index != b.index || a.bits != b.bits || a.isSigned != b.isSigned ||
+            a.countOrId != b.countOrId || a.present != b.present || a.resend != b.resend)
+            return false;
+    }
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (!children_[i]->isSameRecordAs(*other.children_[i]))
+            return false;
+    return true;
 }
 
 int PackedDataObject::countChangedParms() const

@@ -73,6 +73,14 @@ public:
     PackedDataObject* addChildWithId(int32_t id);
 
     void computeChanges();
+    // Whether computeChanges on this recorded object, against baseline and
+    // with acknowledged as the peer's last acknowledgement, would find any
+    // change; changes nothing. Answers true when it cannot tell (an optional
+    // child, whose baseline depends on the writer's default).
+    bool hasChangesAgainst(const PackedDataObject* baseline, int32_t acknowledged) const;
+    // The same parameters (all but their stamps) with the same values, and
+    // children alike: any baseline compares the same with both.
+    bool isSameRecordAs(const PackedDataObject& other) const;
     int countChangedParms() const;
     bool hasParmChanged(int position) const;
     // Writes the change set and every changed value.
@@ -130,6 +138,10 @@ private:
     PackedDataParm& appendParm(PackedDataParmType type, int index, int bits, bool resend);
     bool usesBisection() const;
     bool parmChangedAgainst(const PackedDataParm& parm, const PackedDataParm& base);
+    // Values of the same plain type (not a child) compared with the baseline's.
+    bool valueChangedAgainst(const PackedDataParm& parm, const PackedDataObject& b, const PackedDataParm& base) const;
+    // The same number of parameters and children, and value lists equal as values.
+    bool hasSameValuesAs(const PackedDataObject& b) const;
     bool parmChangedFromEmpty(const PackedDataParm& parm) const;
     void writeChanges();
     void writeChangedSet(int lo, int hi);

@@ -63,8 +63,22 @@ const PackedDataObject* ClientData::findBaseline(NetworkObjectType type, int ind
     return game ? game->getBaseline(type) : nullptr;
 }
 
+ClientData::SharedCheck& ClientData::sharedCheckFor(int entityNumber)
+{
+    if (sharedChecks.count() <= entityNumber)
+        sharedChecks.resize(size_t(entityNumber) + 1);
+    return sharedChecks[size_t(entityNumber)];
+}
+
+void ClientData::forgetSharedCheck(int index)
+{
+    if (index >= 0 && index < sharedChecks.count())
+        sharedChecks[size_t(index)] = SharedCheck();
+}
+
 void ClientData::storeBaseline(NetworkObjectType type, int index, PackedDataObject* object)
 {
+    forgetSharedCheck(index);
     if (!object)
         object = new PackedDataObject();
     PackedDataObject*& slot = deltaObjects[{int(type), index}];
@@ -74,6 +88,7 @@ void ClientData::storeBaseline(NetworkObjectType type, int index, PackedDataObje
 
 void ClientData::removeBaseline(NetworkObjectType type, int index)
 {
+    forgetSharedCheck(index);
     if (type == NetworkObjectType::Entity && index != -1) {
         for (auto it = deltaObjects.begin(); it != deltaObjects.end();) {
             if (it->first.second == index) {
@@ -97,6 +112,7 @@ void ClientData::clearBaselines()
     for (auto& [key, object] : deltaObjects)
         delete object;
     deltaObjects.clear();
+    sharedChecks.clear();
 }
 
 bool ClientData::hasBaselineForIndex(int index) const
@@ -120,6 +136,7 @@ void ClientData::pruneEntities(const Array<Entity*>& sendList)
             ++it;
             continue;
         }
+        forgetSharedCheck(index);
         delete it->second;
         it = deltaObjects.erase(it);
         queueRemoval(index);

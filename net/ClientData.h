@@ -106,6 +106,17 @@ public:
     Player* getPlayer() const;
     bool isLocal() const;
 
+    // The last update round in which an entity's shared record was found
+    // unchanged against the kept object, with the acknowledgement then; any
+    // store or removal at that number forgets it.
+    struct SharedCheck {
+        const PackedDataObject* kept = nullptr;
+        uint32_t round = 0;
+        int32_t acknowledged = 0;
+    };
+    SharedCheck& sharedCheckFor(int entityNumber);
+    void forgetSharedCheck(int index);
+
     NetworkAddress address {};
     SafePtr<Entity> player;
     // LATER(covenants): the client's player covenant, made at Join and deleted with the player.
@@ -129,6 +140,7 @@ public:
 private:
     // Owned; the key is (kind, index).
     std::map<std::pair<int, int>, PackedDataObject*> deltaObjects;
+    Array<SharedCheck> sharedChecks;
 };
 
 // A name from a peer made safe to stand in quoted lines and translations:

@@ -17,6 +17,7 @@
 
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/Containers.h"
 #include "foundation/ResourceManager.h"
@@ -110,6 +111,13 @@ public:
     // One ServerUpdate for the client into the stream (without sending it),
     // its objects kept as the client's delta objects.
     void buildServerUpdate(ClientData* client, Player* player, PackedData& stream);
+    // The updates of one round are built from one state of the world: while
+    // a round is open, an entity that writes the same state for several
+    // viewers is recorded once, and each client's update compares that record
+    // with the client's kept object. Nothing may change the world between
+    // begin and end.
+    void beginUpdateRound();
+    void endUpdateRound();
     void buildSendList(ClientData* client, Player* player, Array<Entity*>& list);
     void addEntityToSendList(Entity* entity, Array<Entity*>& list);
     bool isEntityInView(ClientData* client, Player* player, Entity* entity);
@@ -152,6 +160,10 @@ private:
     void writeWorldBlock(PackedData& stream) const;
     void writePlayerList(ClientData* client, PackedData& stream);
     void writeEntity(ClientData* client, Player* player, PackedData& stream, Entity* entity);
+    // The entity's state as written for viewers like this one, recorded once
+    // per round; null outside a round or when the viewer sees a state of its own.
+    // steady tells whether it is the same record as the last round's.
+    const PackedDataObject* findCommonRecord(Entity* entity, Player* viewer, bool& steady);
     void writeSounds(ClientData* client, PackedData& stream);
     void applyClientPlaces(ClientData* client, Player* player, const Position& place, const Position& grid);
 
@@ -173,6 +185,20 @@ private:
     Array<uint32_t> sendListMarks;
     uint32_t sendListStamp = 0;
     const Array<Entity*>* markedList = nullptr;
+    // The round's shared entity records by entity number (see beginUpdateRound).
+    // Each record stays attached to its own stream, whose object is reset
+    // and used again by the next round's record.
+    struct CommonRecord {
+        std::unique_ptr<PackedData> stream;
+        const Entity* entity = nullptr;
+        uint32_t round = 0;
+        // The record before this one, kept to tell whether this one is the same.
+        std::unique_ptr<PackedData> previous;
+        bool steady = false;
+    };
+    Array<CommonRecord> commonRecords;
+    uint32_t updateRound = 0;
+    bool roundOpen = false;
     uint32_t tickCount = 0;
     UserVarHandle pausedVar;
     UserVarHandle pausedAutoVar;

@@ -52,6 +52,33 @@ bool isUsablePlace(const Position& place)
     return place.level >= 0 && place.level < game->getWorld()->getLevelCount();
 }
 
+// Whether the entity's writers give this viewer the values they give every
+// other viewer this answers true for, so that one record serves them all.
+// Only the kinds whose writers are known to read nothing else of the viewer
+// are shared; any other kind is recorded for each client.
+bool writesCommonState(Entity* entity, const Player* viewer)
+{
+    // The viewer's own entity goes as a nowhere entity.
+    if (entity == viewer)
+        return false;
+    switch (entity->kind()) {
+    case NetworkObjectType::Entity:
+    case NetworkObjectType::Gate:
+    case NetworkObjectType::ItemGround:
+    case NetworkObjectType::Projectile:
+    case NetworkObjectType::Player:
+    case NetworkObjectType::Torch:
+    case NetworkObjectType::TrapGround:
+        return true;
+    case NetworkObjectType::Actor:
+        // The viewer who has the actor selected sees its money and happiness.
+        return !viewer || viewer->getSelectedEntity() != entity;
+    default:
+        // A chest or door shows what the viewer's skills find.
+        return false;
+    }
+}
+
 // Twelve bits carry the removal count.
 constexpr int maxRemovalsPerUpdate = 2047;
 
@@ -115,12 +142,64 @@ void GameServer::sendUpdates(float elapsedSeconds)
     Game* game = Game::instance();
     if (!game)
         return;
+    beginUpdateRound();
     for (int slot = 0; slot < clients.count(); ++slot) {
         ClientData* client = clients[size_t(slot)];
         Player* player = client ? client->getPlayer() : nullptr;
         if (player && game->getEntity(player->entityNumber) == player)
             sendUpdate(client, player, elapsedSeconds);
     }
+    endUpdateRound();
+}
+
+void GameServer::beginUpdateRound()
+{
+    roundOpen = true;
+    // Records of earlier rounds never match again.
+    if (++updateRound == 0) {
+        for (CommonRecord& record : commonRecords)
+            record.round = 0;
+        updateRound = 1;
+    }
+}
+
+void GameServer::endUpdateRound() { roundOpen = false; }
+
+const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* viewer, bool& steady)
+{
+    steady = false;
+    const int number = entity->entityNumber;
+    if (!roundOpen || number < 0 || number >= Game::maxEntities || !writesCommonState(entity, viewer))
+        return nullptr;
+    if (commonRecords.count() < Game::maxEntities)
+        commonRecords.resize(Game::maxEntities);
+    CommonRecord& record = commonRecords[size_t(number)];
+    if (record.round == updateRound && record.entity == entity) {
+        steady = record.steady;
+        return record.stream->getObject();
+    }
+    if (!record.stream) {
+        record.stream = std::make_unique<PackedData>();
+        record.stream->setBitPacked(true);
+        record.previous = std::make_unique<PackedData>();
+        record.previous->setBitPacked(true);
+    }
+    // The last record becomes the previous one; its storage takes the new one.
+    const bool follows = record.entity == entity && record.round + 1 == updateRound;
+    std::swap(record.stream, record.previous);
+    // Recorded as for a client without a kept object. In object mode every
+    // value goes to the object, so the stream's bytes stay empty.
+    PackedData& stream = *record.stream;
+    stream.beginObjectWrite(nullptr, false);
+    entity->writeState(stream, false, viewer);
+    entity->writeKindData(stream, viewer);
+    stream.endObjectWrite(false);
+    const PackedDataObject* before = record.previous->getObject();
+    record.steady = follows && before && stream.getObject()->isSameRecordAs(*before);
+    record.entity = entity;
+    record.round = updateRound;
+    steady = record.steady;
+    return stream.getObject();
 }
 
 void GameServer::sendUpdate(ClientData* client, Player* player, float elapsedSeconds)
@@ -216,6 +295,30 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
         stream.writeUInt(uint32_t(type), 4);
     }
     const PackedDataObject* kept = client->findOwnBaseline(type, number);
+    // An entity unchanged against the client's kept object writes nothing and
+    // keeps that object, as below; the round's shared record tells so without
+    // recording the entity for this client.
+    if (packed && kept) {
+        bool steady = false;
+        if (const PackedDataObject* common = findCommonRecord(entity, player, steady)) {
+            // Found unchanged in the last round against this very kept object:
+            // a record the same as that round's is unchanged again, as long as
+            // the acknowledgement has not gone back (every change waiting for
+            // one was acknowledged by then).
+            const int32_t acknowledged = stream.getAcknowledgedPacketNumber();
+            ClientData::SharedCheck& check = client->sharedCheckFor(number);
+            if (steady && check.kept == kept && check.round + 1 == updateRound && acknowledged >= check.acknowledged) {
+                check.round = updateRound;
+                return;
+            }
+            if (!common->hasChangesAgainst(kept, acknowledged)) {
+                check.kept = kept;
+                check.round = updateRound;
+                check.acknowledged = acknowledged;
+                return;
+            }
+        }
+    }
     stream.beginObjectWrite(kept ? kept : client->findBaseline(type, number), false);
     entity->writeState(stream, false, player);
     entity->writeKindData(stream, player);

@@ -31,6 +31,8 @@ ai/Activity.h                     3
 ai/Crime.h                        3
 ai/Personality.                   3
 quests/QuestDefinition.           3
+quests/QuestBase                  3
+quests/QuestTexts.                3
 skills/SkillDefinition.           3
 skills/SkillTree.                 3
 skills/StatusEffectDefinition.    3

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
@@ -23,6 +24,7 @@
 #include "platform/PlatformSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "rules/GameRules.h"
+#include "rules/MonsterType.h"
 #include "tests/entities/JoinRecord.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/game/StarterWorldServices.h"
@@ -589,6 +591,72 @@ TEST_F(GameServerTest, EntitiesOutOfViewAreRemovedUntilAcknowledged)
     play(client, 2);
     EXPECT_GE(client.lastServerPacket, queuedAt);
     EXPECT_FALSE(hasRemoval(*record, number));
+}
+
+// The exact bytes of the ServerUpdates of two remote clients over a few
+// ticks of a starter town with monsters about: the first full updates,
+// then deltas, one client acknowledging every update and the other only
+// every third (so changes are sent again), one with a monster selected.
+// Any change to how entity state is recorded or compared must leave these
+// bytes as they are.
+TEST_F(GameServerTest, ServerUpdateBytesArePinned)
+{
+    startWorld(false);
+    ScriptedClient& first = addClient();
+    ScriptedClient& second = addClient();
+    joinGame(first, "Ada");
+    joinGame(second, "Bob");
+    ClientData* records[2] = {recordOf(first), recordOf(second)};
+    ASSERT_NE(records[0], nullptr);
+    ASSERT_NE(records[1], nullptr);
+    // Built by hand from here on, as for clients at other machines: bit-packed deltas.
+    NetworkSystem::instance()->setLocalOnly(false);
+    records[0]->address = ScriptedClient::loopbackAddress(41001);
+    records[1]->address = ScriptedClient::loopbackAddress(41002);
+    ASSERT_FALSE(records[0]->isLocal());
+    Player* players[2] = {records[0]->getPlayer(), records[1]->getPlayer()};
+    ASSERT_NE(players[0], nullptr);
+    ASSERT_NE(players[1], nullptr);
+    MonsterType* hound = GameRules::instance()->findMonsterType("MonsterFenHound");
+    ASSERT_NE(hound, nullptr);
+    Actor* selected = nullptr;
+    for (int i = 0; i < 12; ++i) {
+        Actor* actor = Actor::create(hound, 3, false);
+        ASSERT_NE(actor, nullptr);
+        const Position& at = players[0]->position;
+        const Position place(at.level, Vector2(at.x + 4.0f + float(i % 4), at.y - 3.0f + float(i / 4) * 2.0f));
+        if (!actor->placeInWorld(place, false)) {
+            delete actor;
+            continue;
+        }
+        actor->setAwake(true);
+        selected = selected ? selected : actor;
+    }
+    ASSERT_NE(selected, nullptr);
+    players[1]->selectedEntity = selected;
+
+    // The clock starts at a random hour.
+    Game::instance()->setTimeOfDay(6.5);
+    uint64_t hash = 1469598103934665603ull;
+    int64_t bytes = 0;
+    PackedData stream;
+    for (int tick = 0; tick < 12; ++tick) {
+        Game::instance()->update(0.05f);
+        // As sendUpdates builds them: one round, the shared records in use.
+        server->beginUpdateRound();
+        for (int c = 0; c < 2; ++c) {
+            server->buildServerUpdate(records[c], players[c], stream);
+            bytes += stream.size();
+            for (int i = 0; i < stream.size(); ++i)
+                hash = (hash ^ stream.getData()[i]) * 1099511628211ull;
+            ++records[c]->serverPacketNumber;
+            if (c == 0 || tick % 3 == 2)
+                records[c]->acknowledge(records[c]->serverPacketNumber - 1);
+        }
+        server->endUpdateRound();
+    }
+    EXPECT_EQ(bytes, 14889);
+    EXPECT_EQ(hash, 8107362573065742026ull);
 }
 
 TEST_F(GameServerTest, ReliableLinesRunOnceOverTheLocalQueue)

@@ -380,7 +380,7 @@ TEST_F(GameRulesLookupTest, QuestDrawsFollowTheirWeights)
 QuestHunt
 {
     Type Quest
-    QuestType 2
+    QuestType KillMonsters
     RandomQuestChance 1
 }
 QuestHuntAtNight

@@ -1,0 +1,81 @@
+// The quests the starter world can offer.
+
+// Kill a number of one monster kind on a level of the world; the town's
+// warmaster announces it and takes it back.
+QuestKillMonsters
+{
+    Type Quest
+    QuestType KillMonsters
+    MinCount 3
+    MaxCount 6
+    DungeonCountMult 1
+    XpMinRewardPerMonster 20
+    XpMaxRewardPerMonster 30
+    MoneyRewardMinMultiplier 1
+    MoneyRewardMaxMultiplier 2
+    HasWorldLevel 1
+    NeedsMonsterType 1
+    Announce 1
+    AnnounceText QuestKillMonstersAnnounce
+    TitleText QuestKillMonstersTitle
+    Text QuestKillMonstersText
+    ReturnForReward 1
+    ReturnNpcType Warmaster
+    // The NpcType keys report an empty name, so each is given.
+    NpcReward None
+    NeedNpcType None
+    RandomQuestChance 1
+    QuestSolvedBit -1
+    QuestSolvedBitExact -1
+}
+
+// Clear a level of the world of its monsters.
+QuestClearLevel
+{
+    Type Quest
+    QuestType ClearLevel
+    MinCount 8
+    MaxCount 12
+    XpMinRewardPerMonster 10
+    XpMaxRewardPerMonster 15
+    MoneyRewardMinMultiplier 0.5
+    MoneyRewardMaxMultiplier 1
+    HasWorldLevel 1
+    AboveGroundOnly 1
+    Announce 1
+    AnnounceText QuestClearLevelAnnounce
+    TitleText QuestClearLevelTitle
+    Text QuestClearLevelText
+    ReturnForReward 1
+    ReturnNpcType Warmaster
+    // The NpcType keys report an empty name, so each is given.
+    NpcReward None
+    NeedNpcType None
+    RandomQuestChance 0.5
+    QuestSolvedBit -1
+    QuestSolvedBitExact -1
+}
+
+// Find a level of the world and come back.
+QuestScoutLocation
+{
+    Type Quest
+    QuestType ScoutLocation
+    XpMinRewardPerMonster 40
+    XpMaxRewardPerMonster 60
+    MoneyRewardMinMultiplier 1
+    MoneyRewardMaxMultiplier 2
+    HasWorldLevel 1
+    Announce 1
+    AnnounceText QuestScoutLocationAnnounce
+    TitleText QuestScoutLocationTitle
+    Text QuestScoutLocationText
+    ReturnForReward 1
+    ReturnNpcType Warmaster
+    // The NpcType keys report an empty name, so each is given.
+    NpcReward None
+    NeedNpcType None
+    RandomQuestChance 0.5
+    QuestSolvedBit -1
+    QuestSolvedBitExact -1
+}
