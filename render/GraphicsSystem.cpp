@@ -10,7 +10,9 @@
 #include "foundation/VirtualKeySystem.h"
 #include "platform/InputSystem.h"
 #include "platform/TimerSystem.h"
+#include "render/FontResource.h"
 #include "render/GLFunctions.h"
+#include "render/ScreenDrawing.h"
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
 #include "rules/GameRules.h"
@@ -83,13 +85,15 @@ GraphicsSystem::GraphicsSystem() : contextLock_(CriticalSection::create())
 
 GraphicsSystem::~GraphicsSystem()
 {
+    destroyScreenLayer();
     if (batchEnvironment_)
         TextureUploader::destroy();
     delete contextLock_;
 }
 
 // What the surface batch asks of the renderer: the camera's view test,
-// coordinates and axes, and the white texture.
+// coordinates and axes, the white texture, and where a point of the
+// user-interface space falls on the screen.
 class GraphicsBatchEnvironment : public BatchEnvironment {
 public:
     explicit GraphicsBatchEnvironment(GraphicsSystem& graphics) : graphics_(graphics) {}
@@ -102,6 +106,11 @@ public:
     Matrix3x3 getCameraRotation() override { return graphics_.getCameraRotation(); }
     Vector3 getEyePosition() override { return graphics_.toRenderVector(graphics_.getCameraEye()); }
     int32_t getWhiteTexture() override { return graphics_.getWhiteTextureName(); }
+    Vector3 uiToScreen(float x, float y) override
+    {
+        ScreenDrawing* screen = graphics_.getScreenDrawing();
+        return screen ? screen->uiToScreen(x, y) : Vector3(x, y, 0.0f);
+    }
 
 private:
     GraphicsSystem& graphics_;
@@ -238,6 +247,8 @@ void GraphicsSystem::chooseDisplaySize()
         screenHeight_ = 600;
     }
     refreshRate_ = freqVar_.getInt();
+    if (ResourceManager::instance())
+        registerFontProcessor();
     if (refreshRate_ < 0)
         refreshRate_ = 0;
 }
@@ -252,7 +263,7 @@ void GraphicsSystem::initGL(void* displayContext)
 
     // LATER(texture building): with autoBuildTextures set, build the .ctx files of the
     // asset and expansion folders (.rtx when compressed textures are off or unsupported).
-    // LATER(fonts): the seven fonts of the game rules' font list into the first seven handles.
+    loadFonts();
     // LATER(shaders): the named textures through ShaderSystem::getShader; until then
     // every named handle stays empty and what draws with one draws nothing.
     // LATER(lighting): the light list resized to r_maxLights.
@@ -275,6 +286,7 @@ void GraphicsSystem::createSurfaceSystems()
     surfaces_->setCulling(batchEnvironment_.get(), cullTilesVar_.getInt() != 0);
     batch_ = std::make_unique<SurfaceBatch>(stateCache_, *batchEnvironment_);
     fillBatchSettings();
+    createScreenLayer();
 
     // A restart keeps the uploader: the loader thread may be inside an
     // upload, waiting for the context, and must find it there afterwards.
@@ -292,6 +304,7 @@ void GraphicsSystem::createSurfaceSystems()
 
 void GraphicsSystem::destroySurfaceSystems()
 {
+    destroyScreenLayer();
     batch_.reset();
     surfaces_.reset();
     if (!restarting_)

@@ -5,6 +5,7 @@
 //   GraphicsSystem.cpp        the object, its settings, commands, lists, start-up and restart
 //   GraphicsSystemFrame.cpp   the frame: its order, the per-frame settings, the world's cells
 //   GraphicsSystemCamera.cpp  the camera, projections, view planes, culling, fading, debug grids
+//   GraphicsSystemScreen.cpp  the fonts, the 2-D state and the frame counters (ScreenDrawing)
 // Every GL call goes through gl() (render/GLFunctions.h).
 
 #include <GL/gl.h>
@@ -29,6 +30,7 @@
 
 class CriticalSection;
 class ModelResource;
+class ScreenDrawing;
 struct Info;
 
 struct DisplayFormat {
@@ -248,6 +250,16 @@ public:
     // (1 - minFade) * 4 per second, never past the target.
     static float stepFadeAlpha(float alpha, float target, float minFade, float frameSeconds);
 
+    // ---- screen drawing (GraphicsSystemScreen.cpp) ----
+
+    // The 640 by 480 interface space; null before start-up.
+    ScreenDrawing* getScreenDrawing() const;
+    // 2-D state for everything that follows, with this frame's screen settings.
+    void begin2D();
+    // The frame-rate and byte-rate texts (fps, smoothFps, bps).
+    void drawFps(float frameSeconds);
+    void drawBps();
+
     // ---- the camera (GraphicsSystemCamera.cpp) ----
 
     void setPlayerCamera(float zoom, bool clear, bool noPerspective);
@@ -409,6 +421,12 @@ protected:
 private:
     static ThreadId currentThread();
 
+    struct ScreenLayer;
+    // The seven fonts of the rules into the first seven named handles.
+    void loadFonts();
+    void createScreenLayer();
+    void destroyScreenLayer();
+
     // One frame's drawing between taking and giving back the context.
     void drawFrameHeld(float frameSeconds);
     void draw3DScene(float frameSeconds);
@@ -436,6 +454,8 @@ private:
     friend class GraphicsBatchEnvironment;
 
     FrameSystems frameSystems_;
+    ScreenLayer* screenLayer_ = nullptr;
+    double fpsClock_ = 0.0;
     GLStateCache stateCache_;
     std::unique_ptr<BatchEnvironment> batchEnvironment_;
     std::unique_ptr<RenderSurfaceQueue> surfaces_;

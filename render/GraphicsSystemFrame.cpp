@@ -115,7 +115,7 @@ void GraphicsSystem::draw3DScene(float frameSeconds)
 
 void GraphicsSystem::draw2DLayer(float frameSeconds)
 {
-    // LATER(screen drawing): begin2D, the 640 by 480 interface space from here on.
+    begin2D();
     runFrameSystem(frameSystems_.drawEntityOverlays);
     runFrameSystem(frameSystems_.drawHelpBottom, frameSeconds);
     // LATER(text events): drawTextEvents for the layer below the menus.
@@ -123,7 +123,8 @@ void GraphicsSystem::draw2DLayer(float frameSeconds)
     // LATER(text events): drawTextEvents for the layer above the menus.
     runFrameSystem(frameSystems_.drawConsole);
     runFrameSystem(frameSystems_.drawHelpTop, frameSeconds);
-    // LATER(screen drawing): drawFps, then drawBps.
+    drawFps(frameSeconds);
+    drawBps();
     if (frameSystems_.drawHeldWidget)
         frameSystems_.drawHeldWidget();
     else

@@ -60,8 +60,8 @@ public:
         return rotation;
     }
     virtual Vector3 getEyePosition() { return Vector3(); }
-    // LATER(screen drawing): a point of the 640 x 480 user-interface space
-    // on the screen.
+    // A point of the 640 x 480 user-interface space on the screen; the
+    // graphics system answers it through its screen drawing.
     virtual Vector3 uiToScreen(float x, float y) { return Vector3(x, y, 0.0f); }
     // The GL name of TextureNameWhite.
     virtual int32_t getWhiteTexture() { return 0; }

@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libminizip-dev
   libogg-dev libvorbis-dev libtheora-dev
   libgtest-dev libbenchmark-dev
+  libfreetype-dev fonts-dejavu-core
   xvfb xauth x11-apps
 )
 

@@ -136,6 +136,16 @@ struct ModelSettings {
     bool allowAdvancedShadows = true;
 };
 
+// A static model's skinned geometry, kept by the renderer so that a model
+// placed without an entity is skinned once: indices relative to the first
+// vertex, positions, normals and texture coordinates (u, v).
+struct ModelGeometryCache {
+    Array<int32_t> indices;
+    Array<Vector3> positions;
+    Array<Vector3> normals;
+    Array<Vector2> texCoords;
+};
+
 class ModelResource : public Resource {
 public:
     ~ModelResource() override;
@@ -213,6 +223,9 @@ public:
 
     void printInfo(const ResourceHandle& handle) override;
 
+    // Filled by the renderer on the main thread; lives as long as the model.
+    ModelGeometryCache& getGeometryCache() const { return geometryCache_; }
+
 private:
     void parseKey(const String& key, TextParser& parser, String& folder, const String& fileName);
     void parseAnimations(TextParser& parser, const String& folder);
@@ -236,6 +249,7 @@ private:
     int collisionRows_ = 0;
     int collisionOffsetX_ = 0;
     int collisionOffsetY_ = 0;
+    mutable ModelGeometryCache geometryCache_;
 };
 
 // Cells per tile of the rules (TileSize / GridSize, rounded); 1 without rules.

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 
 #include "foundation/ResourceManager.h"
 #include "platform/linux/LinuxSystemInfo.h"
+#include "render/ScreenDrawing.h"
 #include "render/Shader.h"
+#include "render/SurfaceBatch.h"
 #include "render/TextureResource.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/render/GraphicsSystemFake.h"
@@ -96,7 +99,8 @@ protected:
     Shader staleShader;
 };
 
-const std::vector<String> twoDLayer = {"drawEntityOverlays", "drawHelpBottom", "updateAndDrawUi", "drawConsole",
+// The 2-D layer begins with its own projection.
+const std::vector<String> twoDLayer = {"Ortho", "drawEntityOverlays", "drawHelpBottom", "updateAndDrawUi", "drawConsole",
                                        "drawHelpTop", "drawHeldWidget", "swapBuffers", "clearContext"};
 
 std::vector<String> joined(std::vector<String> head, const std::vector<String>& tail)
@@ -340,3 +344,29 @@ TEST_F(GraphicsSystemFrameTest, GroundDecalIsATileSquareOneUnitAboveItsPoint)
 }
 
 }  // namespace
+
+TEST_F(GraphicsSystemFrameTest, ScreenDrawingMapsTheFramesBatchThroughARestart)
+{
+    // A user-interface quad queued in the frame's batch lands where the
+    // screen drawing puts that point, before and after the batch is made again.
+    GLRecorder quiet;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            graphics->vidRestart();
+        SurfaceBatch* batch = graphics->getSurfaceBatch();
+        ScreenDrawing* screen = graphics->getScreenDrawing();
+        ASSERT_NE(batch, nullptr) << round;
+        ASSERT_NE(screen, nullptr) << round;
+        screen->settings.screenWidth = 1280;
+        screen->settings.screenHeight = 720;
+        screen->settings.widescreenCentered = true;
+        batch->beginBatch(nullptr);
+        batch->addScreenQuad(0.0f, 0.0f, 640.0f, 480.0f, Color(1.0f, 1.0f, 1.0f), 1.0f);
+        ASSERT_FALSE(batch->getPositions().empty()) << round;
+        bool sawTopLeft = false;
+        for (const Vector3& p : batch->getPositions())
+            sawTopLeft = sawTopLeft || (std::abs(p.x + 0.75f) < 1e-5f && std::abs(p.y - 1.0f) < 1e-5f);
+        EXPECT_TRUE(sawTopLeft) << round;
+        batch->flushBatch(nullptr, true);
+    }
+}

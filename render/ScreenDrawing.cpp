@@ -1,0 +1,466 @@
+#include "render/ScreenDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "foundation/ColorSystem.h"
+#include "foundation/LocSystem.h"
+#include "net/NetworkSystem.h"
+#include "render/FontResource.h"
+#include "render/GLStateCache.h"
+#include "render/Shader.h"
+#include "render/SurfaceBatch.h"
+#include "render/TextureResource.h"
+
+// The 2-D projection and model-view, in ScreenDrawingState.cpp (the matrix
+// calls live in the other GL table).
+void loadScreenMatrices();
+
+namespace {
+
+constexpr int popColor = 145;
+constexpr int blackColor = 10;
+
+Color tableColor(int n)
+{
+    return ColorSystem::instance() ? ColorSystem::instance()->getColor(n) : Color(1.0f, 1.0f, 1.0f);
+}
+
+bool isDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
+
+// The code at position i, as its letter and number; false for an ordinary caret.
+bool readCode(const UCString& text, size_t i, wchar_t& letter, int& number)
+{
+    if (text[i] != L'^' || i + 4 >= text.size())
+        return false;
+    letter = text[i + 1];
+    if (letter != L'c' && letter != L'f' && letter != L'l')
+        return false;
+    if (!isDigit(text[i + 2]) || !isDigit(text[i + 3]) || !isDigit(text[i + 4]))
+        return false;
+    number = (text[i + 2] - L'0') * 100 + (text[i + 3] - L'0') * 10 + (text[i + 4] - L'0');
+    return true;
+}
+
+float glyphHeight(const FontCharData& glyph)
+{
+    return float(std::max(0, glyph.height));
+}
+
+const FontResource* loadedFont(const ResourceHandle& handle)
+{
+    if (!handle.isValid() || !ResourceManager::instance())
+        return nullptr;
+    return dynamic_cast<const FontResource*>(ResourceManager::instance()->getResource(handle));
+}
+
+}
+
+bool FrameRateCounter::update(int fpsSetting, float smoothFps, double nowSeconds, float lastFrameMs, String& text)
+{
+    if (fpsSetting == 0)
+        return false;
+    ++frames_;
+    const double elapsed = nowSeconds - sampleTime_;
+    if (elapsed > double(smoothFps) && elapsed > 0.0) {
+        averaged_ = float(double(frames_) / elapsed);
+        sampleTime_ = nowSeconds;
+        frames_ = 0;
+    }
+    if (lastFrameMs <= 0.0f)
+        return false;
+    const float value = smoothFps > 0.0f ? averaged_ : 1000.0f / lastFrameMs;
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%.1f fps", double(value));
+    text = buffer;
+    return true;
+}
+
+ScreenDrawing::ScreenDrawing(SurfaceBatch& batch, GLStateCache& stateCache) : batch_(batch), stateCache_(stateCache)
+{
+}
+
+void ScreenDrawing::setFont(FontType type, const ResourceHandle& handle)
+{
+    const int n = int(type);
+    if (n >= 0 && n < fontTypeCount)
+        fonts_[n] = handle;
+}
+
+const FontResource* ScreenDrawing::getFont(FontType type) const
+{
+    const int n = int(type);
+    return n >= 0 && n < fontTypeCount ? loadedFont(fonts_[n]) : nullptr;
+}
+
+Vector3 ScreenDrawing::uiToScreen(float x, float y) const
+{
+    float k = uiWidth / 2.0f;
+    if (settings.widescreenCentered && settings.screenHeight > 0)
+        k = float(settings.screenWidth) / float(settings.screenHeight) * (uiHeight / 2.0f);
+    return Vector3((x - uiWidth / 2.0f) / k, (uiHeight / 2.0f - y) / (uiHeight / 2.0f), 0.0f);
+}
+
+void ScreenDrawing::begin2D()
+{
+    loadScreenMatrices();
+    // The batch turns its arrays off after every flush, so only depth is
+    // left. Forced: the 3-D part of the frame still sets depth without the cache.
+    // LATER(graphics system): unforced once every depth change goes through the cache.
+    stateCache_.setDepthTest(false, true);
+    stateCache_.setDepthMask(false, true);
+}
+
+FontType ScreenDrawing::getScaledFont(FontType font) const
+{
+    int base = 0;
+    switch (font) {
+    case FontType::SmallDefault: base = 12; break;
+    case FontType::Default: base = 16; break;
+    case FontType::LargeDefault: base = 20; break;
+    case FontType::VeryLargeDefault: base = 24; break;
+    default: return font;
+    }
+    const float s = float(settings.screenHeight) * float(base) / uiHeight;
+    if (s >= 48.0f)
+        return FontType::VeryLargeDefault4;
+    if (s >= 40.0f)
+        return FontType::VeryLargeDefault3;
+    if (s >= 32.0f)
+        return FontType::VeryLargeDefault2;
+    if (s >= 24.0f)
+        return FontType::VeryLargeDefault;
+    if (s >= 20.0f)
+        return FontType::LargeDefault;
+    if (s >= 16.0f)
+        return FontType::Default;
+    return FontType::SmallDefault;
+}
+
+int ScreenDrawing::getFontCharIndex(const FontResource& font, wchar_t character)
+{
+    const int code = LocSystem::instance() ? LocSystem::instance()->unicodeToCodePage(character) : int(character);
+    if (code < 0 || code > 255)
+        return -1;
+    return font.getCharIndex(code);
+}
+
+float ScreenDrawing::getScaledCharWidth(const FontCharData& metrics, const FontCharData& image)
+{
+    if (image.height <= 0)
+        return 0.0f;
+    return float(image.width) * (float(metrics.height) / float(image.height));
+}
+
+const FontResource* ScreenDrawing::imageFontFor(FontType font) const
+{
+    if (settings.higherResFonts)
+        if (const FontResource* scaled = getFont(getScaledFont(font)))
+            return scaled;
+    return getFont(font);
+}
+
+const FontResource* ScreenDrawing::fontForCode(int fontType)
+{
+    const int n = fontType >= 0 && fontType < fontTypeCount ? fontType : 0;
+    if (const FontResource* font = loadedFont(fonts_[n]))
+        return font;
+    if (!GameRules::instance())
+        return nullptr;
+    if (!codeFonts_[n].isValid())
+        codeFonts_[n].loadResource(GameRules::instance()->getFontName(FontType(n)));
+    return loadedFont(codeFonts_[n]);
+}
+
+bool ScreenDrawing::walkText(FontType font, const UCString& source, float x, float y, const Color& color,
+                             bool shadow, Array<PlacedGlyph>* glyphs, Vector2* size)
+{
+    const FontResource* metrics = getFont(font);
+    const FontResource* image = imageFontFor(font);
+    if (!metrics || !image)
+        return false;
+    if (glyphs && !image->isImageLoaded())
+        return false;
+
+    UCString text;
+    if (LocSystem::instance())
+        LocSystem::instance()->translate(source, text);
+    else
+        text = source;
+    text.replaceAll(L"\\n", L"\n");
+
+    colorStack_.clear();
+    Color current = color;
+    float penX = x;
+    float penY = y;
+    float lineHeight = 0.0f;
+    bool lineHasGlyph = false;
+    bool ignoreCodes = false;
+    float width = 0.0f;
+    float height = 0.0f;
+    const float spacing = settings.spaceBetweenTextLines;
+
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        wchar_t letter = 0;
+        int number = 0;
+        if (c == L'^' && i + 4 < text.size() && readCode(text, i, letter, number)) {
+            i += 4;
+            if (ignoreCodes)
+                continue;
+            if (letter == L'l') {
+                ignoreCodes = true;
+            } else if (letter == L'c') {
+                const Color kept = current;
+                current = tableColor(number);
+                if (number == popColor) {
+                    if (colorStack_.empty()) {
+                        current = color;
+                    } else {
+                        current = colorStack_.top();
+                        colorStack_.pop();
+                    }
+                } else {
+                    colorStack_.push(kept);
+                }
+            } else {
+                const FontResource* chosen = fontForCode(number);
+                if (!chosen)
+                    continue;
+                metrics = chosen;
+                image = chosen;
+                if (settings.higherResFonts && number >= 0 && number < fontTypeCount)
+                    if (const FontResource* scaled = getFont(getScaledFont(FontType(number))))
+                        image = scaled;
+                // Drawing stops where the new font's image is missing.
+                if (glyphs && !image->isImageLoaded())
+                    break;
+            }
+            continue;
+        }
+        if (c == L'\n') {
+            const float advance = (lineHasGlyph ? lineHeight : glyphHeight(metrics->getCharData(0))) + spacing;
+            width = std::max(width, penX - x);
+            height += advance;
+            penY += advance;
+            penX = x;
+            lineHeight = 0.0f;
+            lineHasGlyph = false;
+            continue;
+        }
+        if (c == L'\t') {
+            const int metricsSpace = getFontCharIndex(*metrics, L' ');
+            const int imageSpace = getFontCharIndex(*image, L' ');
+            if (metricsSpace >= 0 && imageSpace >= 0)
+                penX += 5.0f * getScaledCharWidth(metrics->getCharData(metricsSpace),
+                                                  image->getCharData(imageSpace)) + 1.0f;
+            continue;
+        }
+        const int metricsIndex = getFontCharIndex(*metrics, c);
+        const int imageIndex = getFontCharIndex(*image, c);
+        if (metricsIndex < 0 || imageIndex < 0)
+            continue;
+        const FontCharData& metricsGlyph = metrics->getCharData(metricsIndex);
+        const FontCharData& imageGlyph = image->getCharData(imageIndex);
+        const float glyphWidth = getScaledCharWidth(metricsGlyph, imageGlyph);
+        const float h = glyphHeight(metricsGlyph);
+        if (glyphs) {
+            PlacedGlyph placed;
+            placed.x0 = penX;
+            placed.y0 = penY;
+            placed.x1 = penX + glyphWidth;
+            placed.y1 = penY + h;
+            placed.s1 = imageGlyph.left;
+            placed.t1 = 1.0f - imageGlyph.top;
+            placed.s2 = imageGlyph.right;
+            placed.t2 = 1.0f - imageGlyph.bottom;
+            placed.imageFont = image;
+            if (shadow) {
+                PlacedGlyph behind = placed;
+                behind.x0 += 1.0f;
+                behind.y0 += 1.0f;
+                behind.x1 += 1.0f;
+                behind.y1 += 1.0f;
+                behind.color = tableColor(blackColor);
+                glyphs->push_back(behind);
+            }
+            placed.color = current;
+            glyphs->push_back(placed);
+        }
+        penX += glyphWidth + 1.0f;
+        lineHeight = std::max(lineHeight, h);
+        lineHasGlyph = true;
+    }
+    width = std::max(width, penX - x);
+    if (lineHasGlyph)
+        height += lineHeight + spacing;
+    if (size)
+        *size = Vector2(width, height);
+    return true;
+}
+
+bool ScreenDrawing::layoutText(FontType font, const UCString& text, float x, float y, const Color& color, bool shadow,
+                               Array<PlacedGlyph>& out)
+{
+    out.clear();
+    return walkText(font, text, x, y, color, shadow, &out, nullptr);
+}
+
+void ScreenDrawing::appendGlyphs(const Array<PlacedGlyph>& glyphs, float alpha)
+{
+    const FontResource* current = nullptr;
+    for (const PlacedGlyph& glyph : glyphs) {
+        if (glyph.imageFont != current) {
+            if (current)
+                batch_.flushBatch(nullptr, true);
+            current = glyph.imageFont;
+            batch_.beginBatch(current->getShader());
+        }
+        batch_.addScreenQuadUV(glyph.x0, glyph.y0, glyph.x1, glyph.y1, glyph.color, alpha, glyph.s1, glyph.t2,
+                               glyph.s2, glyph.t1);
+    }
+    if (current)
+        batch_.flushBatch(nullptr, true);
+}
+
+void ScreenDrawing::drawTextWide(FontType font, const UCString& text, float x, float y, const Color& color,
+                                 bool shadow, float alpha)
+{
+    if (layoutText(font, text, x, y, color, shadow, glyphs_))
+        appendGlyphs(glyphs_, alpha);
+}
+
+void ScreenDrawing::drawText(FontType font, const String& text, float x, float y, const Color& color, bool shadow,
+                             float alpha)
+{
+    UCString wide;
+    wide.setFromString(text);
+    drawTextWide(font, wide, x, y, color, shadow, alpha);
+}
+
+Vector2 ScreenDrawing::getTextSizeWide(FontType font, const UCString& text)
+{
+    Vector2 size;
+    if (text.empty() || !walkText(font, text, 0.0f, 0.0f, Color(1.0f, 1.0f, 1.0f), false, nullptr, &size))
+        return Vector2();
+    return size;
+}
+
+Vector2 ScreenDrawing::getTextSize(FontType font, const String& text)
+{
+    UCString wide;
+    wide.setFromString(text);
+    return getTextSizeWide(font, wide);
+}
+
+Vector2 ScreenDrawing::getTileRepeat(float rectWidth, float rectHeight, int textureWidth, int textureHeight, bool toFit)
+{
+    if (rectWidth <= 0.0f || rectHeight <= 0.0f || textureWidth <= 0 || textureHeight <= 0)
+        return Vector2();
+    Vector2 repeat(rectWidth / float(textureWidth), rectHeight / float(textureHeight));
+    if (toFit) {
+        repeat.x = std::max(1.0f, std::round(repeat.x));
+        repeat.y = std::max(1.0f, std::round(repeat.y));
+    }
+    return repeat;
+}
+
+void ScreenDrawing::drawImage(const Shader* shader, float x1, float y1, float x2, float y2, const Color& color,
+                              float alpha, bool multiplyAlpha, bool noLighting, bool tiled, bool tiledToFit)
+{
+    if (!shader || shader->stages.empty() || !shader->stages[0]->texture.isLoaded())
+        return;
+    batch_.beginBatch(shader);
+    const Color drawn = multiplyAlpha ? color * alpha : color;
+    float u = 1.0f;
+    float v = 1.0f;
+    if (tiled || tiledToFit) {
+        const auto* texture = dynamic_cast<const TextureResource*>(shader->stages[0]->texture.getResource());
+        const Vector2 repeat = texture ? getTileRepeat(x2 - x1, y2 - y1, texture->width(), texture->height(),
+                                                       tiledToFit)
+                                       : Vector2();
+        u = repeat.x;
+        v = repeat.y;
+    }
+    batch_.addScreenQuadUV(x1, y1, x2, y2, drawn, alpha, 0.0f, 0.0f, u, v);
+    batch_.flushBatch(nullptr, noLighting);
+}
+
+void ScreenDrawing::buildCooldownTriangles(float x1, float y1, float x2, float y2, float remaining,
+                                           const Color& color, float alpha, Array<Vertex>& out)
+{
+    out.clear();
+    const float e = std::clamp(std::isfinite(remaining) ? remaining : 0.0f, 0.0f, 1.0f);
+    const float cx = (x1 + x2) / 2.0f;
+    const float cy = (y1 + y2) / 2.0f;
+    // Each edge piece, in the order the covered part grows: its start and
+    // end corners and the range of e over which its far vertex slides.
+    struct Piece {
+        float ax, ay, bx, by, from, to;
+    };
+    const Piece pieces[5] = {
+        {cx, y1, x1, y1, 0.0f, 0.125f}, {x1, y1, x1, y2, 0.125f, 0.375f}, {x1, y2, x2, y2, 0.375f, 0.625f},
+        {x2, y2, x2, y1, 0.625f, 0.875f}, {x2, y1, cx, y1, 0.875f, 1.0f},
+    };
+    const float w = x2 - x1;
+    const float h = y2 - y1;
+    auto corner = [&](float px, float py) {
+        Vertex vertex;
+        vertex.position = Vector3(px, py, 0.0f);
+        vertex.u = w != 0.0f ? (px - x1) / w : 0.5f;
+        vertex.v = h != 0.0f ? 1.0f - (py - y1) / h : 0.5f;
+        vertex.alpha = alpha;
+        vertex.color = color;
+        return vertex;
+    };
+    for (const Piece& piece : pieces) {
+        if (e <= piece.from)
+            break;
+        const float t = std::min(1.0f, (e - piece.from) / (piece.to - piece.from));
+        out.push_back(corner(cx, cy));
+        out.push_back(corner(piece.ax, piece.ay));
+        out.push_back(corner(piece.ax + (piece.bx - piece.ax) * t, piece.ay + (piece.by - piece.ay) * t));
+    }
+}
+
+void ScreenDrawing::drawCooldownOverlay(const Shader* shader, float x1, float y1, float x2, float y2,
+                                        const Color& color, float alpha, float remaining)
+{
+    if (!shader || shader->stages.empty() || !shader->stages[0]->texture.isLoaded())
+        return;
+    Array<Vertex> corners;
+    buildCooldownTriangles(x1, y1, x2, y2, remaining, color, alpha, corners);
+    batch_.beginBatch(shader);
+    for (size_t i = 0; i + 2 < corners.size(); i += 3)
+        batch_.addScreenTriangle(corners[i], corners[i + 1], corners[i + 2]);
+    batch_.flushBatch(nullptr, true);
+}
+
+void ScreenDrawing::drawFps(int fpsSetting, float smoothFps, double nowSeconds, float lastFrameMs)
+{
+    String text;
+    if (frameRate_.update(fpsSetting, smoothFps, nowSeconds, lastFrameMs, text))
+        drawText(FontType::Default, text, 10.0f, 10.0f, tableColor(0), false, 1.0f);
+}
+
+String ScreenDrawing::formatByteRates(float toServer, float toClient)
+{
+    char buffer[96];
+    std::snprintf(buffer, sizeof(buffer), "%.1f/%.1f Bps", double(toServer), double(toClient));
+    return buffer;
+}
+
+void ScreenDrawing::drawBps(bool bpsSetting)
+{
+    if (!bpsSetting)
+        return;
+    float toServer = 0.0f;
+    float toClient = 0.0f;
+    if (NetworkSystem::instance())
+        NetworkSystem::instance()->getByteRates(toServer, toClient);
+    drawText(FontType::Default, formatByteRates(toServer, toClient), 10.0f, 20.0f, tableColor(0), false, 1.0f);
+}

@@ -1,0 +1,148 @@
+#pragma once
+// Screen-space drawing: every 2-D thing the game draws (text, images,
+// overlays, the frame counters) is placed in one virtual screen of 640 by
+// 480 units, origin at the top left, mapped here to normalised device
+// coordinates. Text carries inline codes of five characters: a caret, a
+// letter and three digits; "^c" picks a colour (145 restores the previous
+// one), "^f" a font, "^l" makes the rest of the text skip codes unread.
+// A caret followed by anything else is an ordinary character.
+//
+// Drawing goes through the surface batch; the batch's environment maps UI
+// points with uiToScreen.
+
+#include <cstdint>
+
+#include "foundation/Color.h"
+#include "foundation/Containers.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/String.h"
+#include "foundation/Vector.h"
+#include "render/RenderSurface.h"
+#include "rules/GameRules.h"
+
+class FontResource;
+class GLStateCache;
+class Shader;
+class SurfaceBatch;
+struct FontCharData;
+
+enum class TextOrientation : int32_t { BottomLeft = 0, Center = 1, CenterLeft = 2, CenterRight = 3 };
+
+// What the screen mapping and text read of the rest of the program.
+struct ScreenSettings {
+    int screenWidth = 640;
+    int screenHeight = 480;
+    // LATER(ui): UISystem::isWidescreenCentered.
+    bool widescreenCentered = false;
+    // r_higherResFonts.
+    bool higherResFonts = false;
+    // LATER(ui): the interface's SpaceBetweenTextLines.
+    float spaceBetweenTextLines = 0.0f;
+};
+
+// One glyph placed by the text layout, in UI units, with its image font.
+struct PlacedGlyph {
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    // Texture coordinates of the top-left and bottom-right corners.
+    float s1 = 0.0f;
+    float t1 = 0.0f;
+    float s2 = 0.0f;
+    float t2 = 0.0f;
+    Color color;
+    const FontResource* imageFont = nullptr;
+};
+
+// The frame-rate text's clock: frames counted and averaged over smoothFps seconds.
+class FrameRateCounter {
+public:
+    // Counts the frame; false when nothing is shown (fps off, or a frame
+    // of 0 ms), else the text to show.
+    bool update(int fpsSetting, float smoothFps, double nowSeconds, float lastFrameMs, String& text);
+
+private:
+    int frames_ = 0;
+    double sampleTime_ = 0.0;
+    float averaged_ = 0.0f;
+};
+
+class ScreenDrawing {
+public:
+    static constexpr float uiWidth = 640.0f;
+    static constexpr float uiHeight = 480.0f;
+
+    ScreenDrawing(SurfaceBatch& batch, GLStateCache& stateCache);
+
+    ScreenSettings settings;
+
+    // The font of each FontType; the graphics system fills them at start-up.
+    void setFont(FontType type, const ResourceHandle& handle);
+    // The loaded font of a type; null while it is not.
+    const FontResource* getFont(FontType type) const;
+
+    // UI point to normalised device coordinates: x' = (x - 320) / k with
+    // k = 320, or (width / height) x 240 when the UI is widescreen-centred;
+    // y' = (240 - y) / 240.
+    Vector3 uiToScreen(float x, float y) const;
+    // 2-D state for everything that follows.
+    void begin2D();
+
+    // Only the four base fonts are replaced, by the font whose nominal
+    // height is nearest below the base height on this screen.
+    FontType getScaledFont(FontType font) const;
+    // The glyph index of a character through the code page; -1 without one.
+    static int getFontCharIndex(const FontResource& font, wchar_t character);
+    // The image glyph's width scaled to the metrics glyph's height.
+    static float getScaledCharWidth(const FontCharData& metrics, const FontCharData& image);
+
+    // Lays text out as drawing would; the glyphs go to out (emptied first).
+    // Returns false when nothing can be drawn (no font or no image).
+    bool layoutText(FontType font, const UCString& text, float x, float y, const Color& color, bool shadow,
+                    Array<PlacedGlyph>& out);
+    void drawTextWide(FontType font, const UCString& text, float x, float y, const Color& color, bool shadow,
+                      float alpha);
+    void drawText(FontType font, const String& text, float x, float y, const Color& color, bool shadow, float alpha);
+    // Width of the widest line and the sum of line heights with their
+    // spacing; (0, 0) for an empty text or a font that is not loaded.
+    Vector2 getTextSizeWide(FontType font, const UCString& text);
+    Vector2 getTextSize(FontType font, const String& text);
+
+    // How often a texture repeats over a rectangle; tiled-to-fit rounds
+    // to whole repeats, at least 1. 0 for a rectangle or texture of no size.
+    static Vector2 getTileRepeat(float rectWidth, float rectHeight, int textureWidth, int textureHeight, bool toFit);
+    // An image through the batch; nothing while the shader's image is not loaded.
+    void drawImage(const Shader* shader, float x1, float y1, float x2, float y2, const Color& color, float alpha,
+                   bool multiplyAlpha, bool noLighting, bool tiled, bool tiledToFit);
+    // The five triangles from the centre that cover the part of the
+    // rectangle that remains (remaining in 0..1), measured clockwise from
+    // the top centre. Positions in UI units; texture coordinates follow.
+    static void buildCooldownTriangles(float x1, float y1, float x2, float y2, float remaining,
+                                       const Color& color, float alpha, Array<Vertex>& out);
+    void drawCooldownOverlay(const Shader* shader, float x1, float y1, float x2, float y2, const Color& color,
+                             float alpha, float remaining);
+
+    // The counters of the frame's last 2-D steps.
+    void drawFps(int fpsSetting, float smoothFps, double nowSeconds, float lastFrameMs);
+    void drawBps(bool bpsSetting);
+    static String formatByteRates(float toServer, float toClient);
+
+private:
+    struct TextWalk;
+    // The walk shared by drawing and measuring.
+    bool walkText(FontType font, const UCString& text, float x, float y, const Color& color, bool shadow,
+                  Array<PlacedGlyph>* glyphs, Vector2* size);
+    const FontResource* imageFontFor(FontType font) const;
+    const FontResource* fontForCode(int fontType);
+    void appendGlyphs(const Array<PlacedGlyph>& glyphs, float alpha);
+
+    SurfaceBatch& batch_;
+    GLStateCache& stateCache_;
+    ResourceHandle fonts_[fontTypeCount];
+    // Fonts picked by "^f" codes, acquired on first use.
+    ResourceHandle codeFonts_[fontTypeCount];
+    Stack<Color> colorStack_;
+    Array<PlacedGlyph> glyphs_;
+    FrameRateCounter frameRate_;
+};

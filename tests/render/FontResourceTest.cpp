@@ -1,0 +1,158 @@
+// Bitmap fonts: the ".fnt" file read by position, and the starter fonts the
+// content program renders.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "render/FontResource.h"
+#include "render/Shader.h"
+#include "tests/render/model/ModelTestSupport.h"
+
+using namespace modeltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string assetFolder = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets";
+
+class FontFileTest : public ModelFixture {
+protected:
+    void SetUp() override { startSystems(root / "Assets"); }
+};
+
+std::string indexList(const std::map<int, std::string>& set)
+{
+    std::string text;
+    for (int code = 0; code < 256; ++code) {
+        auto it = set.find(code);
+        text += (it != set.end() ? it->second : "-1") + " ";
+    }
+    return text;
+}
+
+TEST_F(FontFileTest, ReadsByPositionKeepingUnreachedEntriesUnset)
+{
+    const std::string text = "size 16\ncharIndexes {\n" + indexList({{65, "33"}, {66, "300"}, {67, "-7"}, {68, "0"}}) +
+                             "}\ncharData {\n"
+                             "0.5\n"                         // split: the rest of glyph 0 reads as 0
+                             "0.1 0.2 0.3 0.4 5 6\n";        // glyph 1
+    std::string glyphs;
+    for (int i = 2; i < 33; ++i)
+        glyphs += "0 0 0 0 1 1\n";
+    glyphs += "0.25 0.5 0.75 1 12 16\n}\n";  // glyph 33, then the file ends
+    Loaded font(&FontResource::load, text + glyphs);
+    const FontResource* f = font.as<FontResource>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->getSize(), 16);
+
+    const FontCharData* a = f->getGlyph('A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_FLOAT_EQ(a->left, 0.25f);
+    EXPECT_FLOAT_EQ(a->bottom, 1.0f);
+    EXPECT_EQ(a->width, 12);
+    EXPECT_EQ(a->height, 16);
+    // Indexes outside -1..255 read as "no glyph".
+    EXPECT_EQ(f->getCharIndex('B'), -1);
+    EXPECT_EQ(f->getCharIndex('C'), -1);
+    EXPECT_EQ(f->getGlyph(300), nullptr);
+
+    const FontCharData& split = f->getCharData(0);
+    EXPECT_FLOAT_EQ(split.left, 0.5f);
+    EXPECT_FLOAT_EQ(split.top, 0.0f);
+    EXPECT_EQ(split.height, 0);
+    EXPECT_FLOAT_EQ(f->getCharData(1).left, 0.1f);
+    EXPECT_EQ(f->getCharData(1).height, 6);
+    // Read by position: the closing brace is glyph 34's first number.
+    EXPECT_FLOAT_EQ(f->getCharData(34).left, 0.0f);
+    EXPECT_EQ(f->getCharData(35).width, -1);
+    EXPECT_FLOAT_EQ(f->getCharData(35).left, -1.0f);
+}
+
+TEST_F(FontFileTest, TheGlyphImageIsNamedAfterTheFontWhateverItsFolder)
+{
+    ResourceHandle handle;
+    asset("Some/Folder/Default.fnt", "size 12\n");
+    registerFontProcessor();
+    handle.loadResource("Some/Folder/Default.fnt");
+    const auto* font = dynamic_cast<const FontResource*>(handle.getResource());
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->getName(), "Default");
+    EXPECT_EQ(font->getCharIndex(0), -1);
+    ASSERT_NE(font->getShader(), nullptr);
+    EXPECT_EQ(ResourceManager::instance()->getResourceName(font->getShader()->stages[0]->texture),
+              "Textures/Fonts/Default.tga");
+    EXPECT_FALSE(font->getShader()->depthTest);
+
+    // A missing file gives no font.
+    ResourceHandle missing;
+    missing.loadResource("Fonts/none.fnt");
+    ResourceManager::instance()->waitForLoadQueue();
+    EXPECT_FALSE(missing.isLoaded());
+}
+
+std::map<std::string, std::string> readTree(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).generic_string()] = filetest::readFile(entry.path().string());
+    return files;
+}
+
+TEST(StarterFonts, TheProgramWritesTheCommittedFiles)
+{
+    filetest::TempFolder out;
+    const std::string command = std::string(QUELLMOOR_FONT_MAKER) + " " + out.path();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* folder : {"/Fonts", "/Textures/Fonts"}) {
+        const auto made = readTree(out.path() + folder);
+        const auto committed = readTree(assetFolder + folder);
+        ASSERT_FALSE(made.empty());
+        for (const auto& [name, bytes] : made) {
+            auto it = committed.find(name);
+            ASSERT_NE(it, committed.end()) << name << " is made but not committed";
+            EXPECT_TRUE(it->second == bytes) << name << " differs from the committed file";
+        }
+        for (const auto& [name, bytes] : committed)
+            EXPECT_TRUE(made.count(name)) << name << " is committed but no longer made";
+    }
+}
+
+class StarterFontLoad : public ModelFixture {
+protected:
+    void SetUp() override { startSystems(assetFolder); }
+};
+
+TEST_F(StarterFontLoad, EveryFontKeyNamesAFontWithItsImage)
+{
+    std::istringstream lines(filetest::readFile(assetFolder + "/Database/core.gdb"));
+    std::set<std::string> names;
+    std::string key, value;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        if (words >> key >> value && key.compare(0, 4, "Font") == 0)
+            names.insert(value);
+    }
+    ASSERT_GE(names.size(), 4u);
+    registerFontProcessor();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(fs::exists(assetFolder + "/Textures/Fonts/" + name + ".tga"));
+        ResourceHandle handle;
+        handle.loadResource("Fonts/" + name + ".fnt");
+        const auto* font = dynamic_cast<const FontResource*>(handle.getResource());
+        ASSERT_NE(font, nullptr);
+        const FontCharData* glyph = font->getGlyph('W');
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_EQ(glyph->height, font->getSize());
+        EXPECT_GT(glyph->width, 0);
+        EXPECT_LT(glyph->left, glyph->right);
+        EXPECT_LT(glyph->top, glyph->bottom);
+        EXPECT_EQ(font->getGlyph(200), nullptr);
+    }
+}
+
+}

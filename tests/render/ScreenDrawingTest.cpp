@@ -1,0 +1,285 @@
+// Screen-space drawing: the UI mapping, text with its codes, measuring,
+// font scaling, the cooldown overlay, tiling and the frame counters.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/FontResource.h"
+#include "render/GLStateCache.h"
+#include "render/ScreenDrawing.h"
+#include "render/SurfaceBatch.h"
+#include "render/TextureResource.h"
+#include "render/GLFunctions.h"
+#include "tests/render/model/ModelTestSupport.h"
+
+using namespace modeltest;
+
+namespace {
+
+Resource* makeTexture(const String&, char*, int, int)
+{
+    return new TextureResource();
+}
+
+// A font whose glyphs are all `height` tall: space, '^', '1', 'A' and 'B'
+// of the given widths, glyph rectangles at u = glyph index / 10.
+std::string fontText(int height, int space, int letter)
+{
+    std::string indexes;
+    for (int code = 0; code < 256; ++code) {
+        int index = -1;
+        switch (code) {
+        case ' ': index = 0; break;
+        case '^': index = 1; break;
+        case '1': index = 2; break;
+        case 'A': index = 3; break;
+        case 'B': index = 4; break;
+        }
+        indexes += std::to_string(index) + " ";
+    }
+    std::string data;
+    for (int i = 0; i < 5; ++i)
+        data += std::to_string(i / 10.0) + " 0.25 " + std::to_string(i / 10.0 + 0.1) + " 0.75 " +
+                std::to_string(i == 0 ? space : letter) + " " + std::to_string(height) + "\n";
+    return "size " + std::to_string(height) + "\ncharIndexes {\n" + indexes + "}\ncharData {\n" + data + "}\n";
+}
+
+class ScreenDrawingTest : public ModelFixture {
+protected:
+    void SetUp() override
+    {
+        asset("Fonts/base.fnt", fontText(16, 4, 10));
+        asset("Fonts/big.fnt", fontText(40, 10, 20));
+        asset("Textures/Fonts/base.tga", "x");
+        asset("Textures/Fonts/big.tga", "x");
+        startSystems(root / "Assets");
+        ResourceManager::instance()->addFileProcessor("tga", makeTexture, nullptr, 3, false, "", false, nullptr);
+        registerFontProcessor();
+        base.loadResource("Fonts/base.fnt");
+        big.loadResource("Fonts/big.fnt");
+        ResourceManager::instance()->waitForLoadQueue();
+        screen.setFont(FontType::Default, base);
+        screen.setFont(FontType::SmallDefault, base);
+        screen.setFont(FontType::VeryLargeDefault3, big);
+        screen.settings.spaceBetweenTextLines = 2.0f;
+    }
+
+    Array<PlacedGlyph> layout(const std::string& text, bool shadow = false)
+    {
+        Array<PlacedGlyph> glyphs;
+        UCString wide;
+        wide.setFromString(text);
+        EXPECT_TRUE(screen.layoutText(FontType::Default, wide, 100.0f, 50.0f, given, shadow, glyphs));
+        return glyphs;
+    }
+
+    GLRecorder gl;
+    BatchEnvironment environment;
+    GLStateCache cache;
+    SurfaceBatch batch {cache, environment};
+    ScreenDrawing screen {batch, cache};
+    ResourceHandle base;
+    ResourceHandle big;
+    const Color given {0.2f, 0.4f, 0.6f};
+};
+
+TEST_F(ScreenDrawingTest, UiSpaceMapsToTheScreenAndStaysCentredWhenWide)
+{
+    struct Case {
+        int width, height;
+        bool centred;
+        float x, y, screenX, screenY;
+    };
+    const Case cases[] = {
+        {800, 600, false, 320, 240, 0, 0},         {800, 600, false, 0, 0, -1, 1},
+        {800, 600, false, 640, 480, 1, -1},        {1280, 720, true, 320, 240, 0, 0},
+        {1280, 720, true, 0, 120, -0.75f, 0.5f},   {1280, 720, true, -106.6667f, 0, -1, 1},
+        {1280, 720, false, 0, 0, -1, 1},
+    };
+    for (const Case& c : cases) {
+        screen.settings.screenWidth = c.width;
+        screen.settings.screenHeight = c.height;
+        screen.settings.widescreenCentered = c.centred;
+        const Vector3 p = screen.uiToScreen(c.x, c.y);
+        EXPECT_NEAR(p.x, c.screenX, 1e-4f) << c.width << " " << c.x;
+        EXPECT_NEAR(p.y, c.screenY, 1e-4f) << c.width << " " << c.y;
+    }
+}
+
+TEST_F(ScreenDrawingTest, ColourCodesPushAndPopAndTheLockCodeStopsThem)
+{
+    const Color red = ColorSystem::instance()->getColor(1);
+    struct Case {
+        const char* text;
+        std::vector<Color> colours;
+    };
+    const Case cases[] = {
+        {"^c001A^c145B", {red, given}},
+        {"^c145A", {given}},
+        {"^c001^c002^c145A", {red}},
+        {"A^l000^c001B", {given, given}},
+        // Not a code: the caret and the digit are ordinary characters.
+        {"^z1A", {given, given, given}},
+        {"^c01A", {given, given, given}},
+    };
+    for (const Case& c : cases) {
+        const Array<PlacedGlyph> glyphs = layout(c.text);
+        ASSERT_EQ(glyphs.size(), c.colours.size()) << c.text;
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            EXPECT_EQ(glyphs[i].color, c.colours[i]) << c.text << " glyph " << i;
+    }
+}
+
+TEST_F(ScreenDrawingTest, GlyphsAdvanceByWidthPlusOneWithTabsShadowsAndNewLines)
+{
+    const Array<PlacedGlyph> glyphs = layout("A\tB\nA");
+    ASSERT_EQ(glyphs.size(), 3u);
+    EXPECT_FLOAT_EQ(glyphs[0].x0, 100.0f);
+    EXPECT_FLOAT_EQ(glyphs[0].x1, 110.0f);
+    EXPECT_FLOAT_EQ(glyphs[0].y1, 66.0f);
+    // A tab: five space widths plus one.
+    EXPECT_FLOAT_EQ(glyphs[1].x0, 111.0f + 5 * 4 + 1);
+    // Next line: the line's height plus the spacing.
+    EXPECT_FLOAT_EQ(glyphs[2].x0, 100.0f);
+    EXPECT_FLOAT_EQ(glyphs[2].y0, 50.0f + 16 + 2);
+    // Texture rectangle of glyph 3, v counted from the image's bottom.
+    EXPECT_FLOAT_EQ(glyphs[0].s1, 0.3f);
+    EXPECT_FLOAT_EQ(glyphs[0].t1, 0.75f);
+    EXPECT_FLOAT_EQ(glyphs[0].t2, 0.25f);
+
+    const Array<PlacedGlyph> shadowed = layout("A", true);
+    ASSERT_EQ(shadowed.size(), 2u);
+    EXPECT_EQ(shadowed[0].color, ColorSystem::instance()->getColor(10));
+    EXPECT_FLOAT_EQ(shadowed[0].x0, 101.0f);
+    EXPECT_FLOAT_EQ(shadowed[0].y0, 51.0f);
+    EXPECT_EQ(shadowed[1].color, given);
+}
+
+TEST_F(ScreenDrawingTest, MeasuringCountsTheWidestLineAndEachLineWithItsSpacing)
+{
+    struct Case {
+        const char* text;
+        float width, height;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"AB", 22, 18},
+        {"A\nAB", 22, 36},
+        {"A\n", 11, 18},
+        // A line without glyphs counts glyph 0's height.
+        {"A\n\nA", 11, 54},
+        {"\t", 21, 0},
+        {"^c001A", 11, 18},
+    };
+    for (const Case& c : cases) {
+        const Vector2 size = screen.getTextSize(FontType::Default, c.text);
+        EXPECT_FLOAT_EQ(size.x, c.width) << c.text;
+        EXPECT_FLOAT_EQ(size.y, c.height) << c.text;
+    }
+    EXPECT_EQ(screen.getTextSize(FontType::LargeDefault, "A"), Vector2());
+}
+
+TEST_F(ScreenDrawingTest, HigherResolutionFontsDrawLargeGlyphsAtTheBaseMetrics)
+{
+    struct Case {
+        int height;
+        FontType base;
+        FontType scaled;
+    };
+    const Case cases[] = {
+        {480, FontType::Default, FontType::Default},
+        {1200, FontType::Default, FontType::VeryLargeDefault3},
+        {1440, FontType::Default, FontType::VeryLargeDefault4},
+        {600, FontType::SmallDefault, FontType::SmallDefault},
+        {960, FontType::SmallDefault, FontType::VeryLargeDefault},
+        {1200, FontType::CriticalHit, FontType::CriticalHit},
+    };
+    for (const Case& c : cases) {
+        screen.settings.screenHeight = c.height;
+        EXPECT_EQ(screen.getScaledFont(c.base), c.scaled) << c.height;
+    }
+
+    screen.settings.screenHeight = 1200;
+    screen.settings.higherResFonts = true;
+    const Array<PlacedGlyph> glyphs = layout("AB");
+    ASSERT_EQ(glyphs.size(), 2u);
+    // 20 image pixels at 40 high, drawn 16 high: 8 wide.
+    EXPECT_FLOAT_EQ(glyphs[0].x1 - glyphs[0].x0, 8.0f);
+    EXPECT_FLOAT_EQ(glyphs[0].y1 - glyphs[0].y0, 16.0f);
+    EXPECT_FLOAT_EQ(glyphs[1].x0, 109.0f);
+    EXPECT_EQ(glyphs[0].imageFont, screen.getFont(FontType::VeryLargeDefault3));
+}
+
+TEST_F(ScreenDrawingTest, FontCodesSwitchTheBatchToTheNewFontsImage)
+{
+    screen.setFont(FontType::Item, big);
+    Array<PlacedGlyph> glyphs = layout("A^f007A");
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_FLOAT_EQ(glyphs[1].y1 - glyphs[1].y0, 40.0f);
+
+    UCString text;
+    text.setFromString("A^f007A");
+    screen.drawTextWide(FontType::Default, text, 0, 0, given, false, 1.0f);
+    EXPECT_EQ(batch.counters.batches, 2);
+}
+
+TEST_F(ScreenDrawingTest, CooldownCoversWhatRemainsClockwiseFromTheTop)
+{
+    auto area = [](const Array<Vertex>& corners) {
+        float total = 0.0f;
+        for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+            const Vector3& a = corners[i].position;
+            const Vector3& b = corners[i + 1].position;
+            const Vector3& c = corners[i + 2].position;
+            total += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2.0f;
+        }
+        return total;
+    };
+    Array<Vertex> corners;
+    const struct {
+        float remaining, area, maxX;
+    } cases[] = {{0.0f, 0, 0}, {0.5f, 200, 20}, {1.0f, 400, 40}, {0.0625f, 25, 20}, {0.75f, 300, 40}};
+    for (const auto& c : cases) {
+        ScreenDrawing::buildCooldownTriangles(0, 0, 40, 10, c.remaining, given, 1.0f, corners);
+        EXPECT_NEAR(area(corners), c.area, 1e-3f) << c.remaining;
+        float maxX = 0.0f;
+        for (const Vertex& v : corners)
+            maxX = std::max(maxX, v.position.x);
+        EXPECT_FLOAT_EQ(maxX, c.maxX) << c.remaining;
+    }
+    // The centre samples the middle of the image.
+    ScreenDrawing::buildCooldownTriangles(0, 0, 40, 10, 0.5f, given, 1.0f, corners);
+    EXPECT_FLOAT_EQ(corners[0].u, 0.5f);
+    EXPECT_FLOAT_EQ(corners[0].v, 0.5f);
+}
+
+TEST(ScreenTiling, RepeatsOverTheRectangle)
+{
+    EXPECT_EQ(ScreenDrawing::getTileRepeat(100, 64, 64, 64, true), Vector2(2, 1));
+    EXPECT_EQ(ScreenDrawing::getTileRepeat(100, 16, 64, 64, true), Vector2(2, 1));
+    EXPECT_EQ(ScreenDrawing::getTileRepeat(96, 32, 64, 64, false), Vector2(1.5f, 0.5f));
+    EXPECT_EQ(ScreenDrawing::getTileRepeat(100, 64, 0, 64, true), Vector2());
+    EXPECT_EQ(ScreenDrawing::getTileRepeat(0, 64, 64, 64, true), Vector2());
+}
+
+TEST(ScreenCounters, FrameRateAndByteRateTexts)
+{
+    FrameRateCounter counter;
+    String text;
+    EXPECT_FALSE(counter.update(0, 0.0f, 1.0, 20.0f, text));
+    EXPECT_TRUE(counter.update(1, 0.0f, 1.0, 20.0f, text));
+    EXPECT_EQ(text, "50.0 fps");
+    EXPECT_FALSE(counter.update(1, 0.0f, 1.1, 0.0f, text));
+
+    // Averaged: frames counted until more than smoothFps seconds have passed.
+    FrameRateCounter smooth;
+    smooth.update(1, 1.0f, 2.0, 10.0f, text);
+    for (int i = 1; i <= 21; ++i)
+        smooth.update(1, 1.0f, 2.0 + i * 0.05, 10.0f, text);
+    EXPECT_EQ(text, "20.0 fps");
+
+    EXPECT_EQ(ScreenDrawing::formatByteRates(12.25f, 3000.0f), "12.2/3000.0 Bps");
+}
+
+}
