@@ -1,7 +1,8 @@
 // The object markers of a loaded level's area blocks becoming entities when
 // a block is populated: on the marked tile with the marked facing, gone
 // again at once on a respawn when their entry may not come back, and the
-// doors of a special room locked and leading into it.
+// doors of a special room locked and leading into it. Also objects made
+// from an entry, whose model is named by the entry under the models folder.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,13 @@ protected:
                "TileDoor { Type Object  ObjectType Door }\n"
                "TileIronDoor { Type Object  ObjectType Door  RequiresKey KeyIron }\n"
                "TileVault { Type Object }\n"
+               "NamedBare { Type Object  ObjectType Normal  ModelName \"Tiles/Post\" }\n"
+               "NamedFull { Type Object  ObjectType Normal  ModelName \"Tiles/Post.mdl\" }\n"
+               "NamedInFolder { Type Object  ObjectType Normal  ModelName \"Models/Tiles/Post\" }\n"
+               "NamedMissing { Type Object  ObjectType Normal  ModelName \"Tiles/Gone\" }\n"
+               "NamedOtherType { Type Object  ObjectType Normal  ModelName \"Tiles/Post.mds\" }\n"
+               "NamedOutside { Type Object  ObjectType Normal  ModelName \"../Post\" }\n"
+               "NamedNothing { Type Object  ObjectType Normal }\n"
                "Tiles { Type Adventure  WorldSize WorldSizeStandard  Section SectionTiles }\n"
                "SectionTiles { StartArea AreaTiles  MinLevels 1 }\n"
                "AreaTiles { Base AreaQuellmoorTown  AreaFileName \"Areas/TileObjects.ara\" }\n";
@@ -108,6 +116,9 @@ protected:
             writeFile(std::string("Models/Tiles/") + name + ".mdl",
                       std::string("type 3d\nObjectType Tile") + name + "\n");
         writeFile("Models/Tiles/Rock.mdl", "type 3d\n");
+        // Files that a refused name would otherwise reach.
+        writeFile("Models/Tiles/Post.mds", "type 3d\n");
+        writeFile("Post.mdl", "type 3d\n");
         const std::string town = readAsset("Areas/QuellmoorTown.ara");
         AreaResource area(rules->BlockTileWidth, rules->BlockTileHeight);
         ASSERT_TRUE(area.parse(town.data(), int(town.size()), "QuellmoorTown.ara"));
@@ -217,6 +228,37 @@ TEST_F(TileObjectSpawnTest, TheDoorsOfASpecialRoomLockAndLeadIntoIt)
     EXPECT_EQ(iron->specialRoom, vault);
     // Other objects are left as they are.
     EXPECT_EQ(inBlock("TilePost", blocks[0]).count(), 1);
+}
+
+}  // namespace
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+namespace {
+
+// The starter entries name their models without the file type; the name
+// means the model file under the models folder, and a name that leaves the
+// folder, names another file type or no file makes nothing.
+TEST_F(TileObjectSpawnTest, AnEntryNamesItsModelWithOrWithoutTheFileType)
+{
+    const struct {
+        const char* entry;
+        bool made;
+    } cases[] = {
+        {"NamedBare", true},      {"NamedFull", true},       {"NamedInFolder", true}, {"NamedMissing", false},
+        {"NamedOtherType", false}, {"NamedOutside", false}, {"NamedNothing", false},
+    };
+    const Position at = tileSpot(populatableBlocks()[0], 3, 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Entity* made = SpawnSystem::instance()->spawnObject(c.entry, at, false);
+        ASSERT_EQ(made != nullptr, c.made);
+        if (!made)
+            continue;
+        EXPECT_EQ(made->getEntryName(), c.entry);
+        EXPECT_EQ(made->getModelFile(), "Models/Tiles/Post.mdl");
+        EXPECT_EQ(game->getEntity(made->entityNumber), made) << "the object is in the game";
+    }
 }
 
 }  // namespace

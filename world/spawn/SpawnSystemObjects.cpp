@@ -39,6 +39,17 @@ int levelRingCount(int level)
 
 Database* database() { return Database::instance(); }
 
+// An entry names its model by its path under "Models", and the starter
+// entries leave out the file type: a name without one means the model file.
+// A name with another file type stays as it is and is refused when loaded.
+String modelFileOf(const String& modelName)
+{
+    String file = FileSystem::prependDirectory("Models", modelName);
+    if (FileSystem::getExtension(file).empty())
+        FileSystem::appendExtension("mdl", file);
+    return file;
+}
+
 }  // namespace
 
 // ---- Default object answers: the spawn system itself ----
@@ -104,7 +115,8 @@ Entity* SpawnSystem::spawnObject(const String& entryName, const Position& positi
     DatabaseEntry* entry = database() && !entryName.empty() ? database()->getEntry(entryName) : nullptr;
     if (!entry)
         return nullptr;
-    const String model = FileSystem::prependDirectory("Models", entry->getString("ModelName"));
+    const String& name = entry->getString("ModelName");
+    const String model = name.empty() ? String() : modelFileOf(name);
     const int facing = Random::getInt(8);
     return spawnObjectWithModel(position, facing, model, entryName, false, findFreeSpot);
 }
