@@ -5,8 +5,10 @@
 #include "client/ClientFrontEnd.h"
 
 #include "client/GameClient.h"
+#include "client/WebAddress.h"
 #include "foundation/Database.h"
 #include "foundation/LogSystem.h"
+#include "foundation/MemorySystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
 #include "net/NetworkMessageType.h"
@@ -69,6 +71,18 @@ void commandServerCommand(const Array<String>& args)
     client->queueCommand(line);
 }
 
+void commandOpenBrowser(const Array<String>& args)
+{
+    openWebAddress(args.empty() ? String() : args[0]);
+}
+
+// The game's own site is kept in a user variable; its value is checked as
+// any typed address is.
+void commandVisitWebsite(const Array<String>& args)
+{
+    openWebAddress(args.empty() ? String() : userVar(args[0].c_str()));
+}
+
 }  // namespace
 
 void ClientFrontEnd::create()
@@ -105,7 +119,10 @@ void ClientFrontEnd::registerCommands()
         commands->addCommand("serverCommand", commandServerCommand, "sSSSSSSSS",
                              "commandName parm1 parm2 parm3 parm4 parm5 parm6 parm7 parm8",
                              "Server command so just forward it along", true, 0);
-        // LATER(ui): openBrowser and visitWebsite open addresses through the platform's opener.
+        commands->addCommand("openBrowser", commandOpenBrowser, "s", "webAddress",
+                             "Opens the default browser to the specified page", true, 0);
+        commands->addCommand("visitWebsite", commandVisitWebsite, "s", "userVarName",
+                             "Visits the website for the game", true, 0);
     }
     pausedAutoVar.bind("pausedAuto", "0");
     pausedVar.bind("paused", "0");
@@ -113,7 +130,11 @@ void ClientFrontEnd::registerCommands()
     sendFrameRateVar.bind("n_clientSendFrameRate", "20");
     recvDataRateVar.bind("n_clientRecvDataRate", "6000");
     lowBandwidthVar.bind("n_clientLowBandwidth", "0");
-    // LATER(client game): showEntnums, showPlayerPosition, showMousePosition and m_maxThreshold.
+    showEntnumsVar.bind("showEntnums", "0");
+    showPlayerPositionVar.bind("showPlayerPosition", "0");
+    showMousePositionVar.bind("showMousePosition", "0");
+    maxThresholdVar.bind("m_maxThreshold", "128");
+    applyMemoryThreshold();
 }
 
 // ---------------------------------------------------------------- the endpoint
@@ -512,7 +533,13 @@ void ClientFrontEnd::update(float seconds)
 
 void ClientFrontEnd::render(float)
 {
-    // LATER(rendering): the player's appearance, status texts, the movie and sound steps and the frame draw.
+    // LATER(local player): the player's appearance from its replica.
+    // LATER(text events): with showPlayerPosition set, "%d %.1f %.1f" (level, x, y of the player)
+    // at (10, 30) for 1.5 s, kind 3; while paused, "%s$$Paused$$" with the text code of f5 at
+    // (320, 50) for 0 s, kind 6, centred.
+    // LATER(rendering): the movie and sound steps and the frame draw.
+    if (maxThresholdVar.isValid(false) && maxThresholdVar.hasChanged())
+        applyMemoryThreshold();
     if (recvDataRateVar.isValid(false) && recvDataRateVar.hasChanged()) {
         recvDataRateVar.clearChanged();
         queueCommand(formatString("dataRate %d", recvDataRateVar.getInt()));
@@ -521,6 +548,16 @@ void ClientFrontEnd::render(float)
         lowBandwidthVar.clearChanged();
         queueCommand(formatString("lowBand %d", lowBandwidthVar.getInt()));
     }
+    // LATER(text events): with showMousePosition set, "%d %d" (the mouse in UI space) at
+    // (10, 30) for 1.5 s, kind 3.
+}
+
+void ClientFrontEnd::applyMemoryThreshold()
+{
+    if (!maxThresholdVar.isValid(false))
+        return;
+    maxThresholdVar.clearChanged();
+    MemorySystem::setMemoryLimit(maxThresholdVar.getInt());
 }
 
 bool ClientFrontEnd::isPaused() const

@@ -178,6 +178,7 @@ private:
     void setUpWorld(int sizeId, uint32_t seed, const String& name, int a, int b, int c);
     // False (and a log line) when the rest of the message must be dropped.
     bool refuseUpdate(PackedData& packet, const char* what);
+    void applyMemoryThreshold();
     int countGatedLevels() const;
 
     static ClientFrontEnd* instance_;
@@ -220,6 +221,12 @@ private:
     Array<int32_t> serverPlayerLevels;
     Array<int32_t> serverPlayerTree1;
     Array<int32_t> serverPlayerTree2;
+    // Bound for the debug texts of the frame; showEntnums is only created.
+    UserVarHandle showEntnumsVar;
+    UserVarHandle showPlayerPositionVar;
+    UserVarHandle showMousePositionVar;
+    // The memory limit in megabytes, applied at registration and on change.
+    UserVarHandle maxThresholdVar;
     UserVarHandle sendFrameRateVar;
     UserVarHandle recvDataRateVar;
     UserVarHandle lowBandwidthVar;
