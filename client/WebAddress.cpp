@@ -45,6 +45,7 @@ bool toOpenableWebAddress(const String& text, String& address)
             return false;
     }
     String rest = text;
+    bool https = false;
     const size_t scheme = schemeLength(text);
     if (scheme > 0) {
         const bool web = (scheme == 4 && strncasecmp(text.c_str(), "http", 4) == 0) ||
@@ -52,11 +53,13 @@ bool toOpenableWebAddress(const String& text, String& address)
         if (!web || text.substr(scheme, 3) != "://")
             return false;
         rest = text.substr(scheme + 3);
+        https = scheme == 5;
     }
     // A host must come first: no path of this machine, no empty host.
     if (rest.empty() || !(isAsciiLetter(rest[0]) || isAsciiDigit(rest[0]) || rest[0] == '['))
         return false;
-    address = rest;
+    // An https address keeps its scheme so that it never opens in the clear.
+    address = https ? "https://" + rest : rest;
     return true;
 }
 

@@ -7,8 +7,9 @@
 
 #include "foundation/String.h"
 
-// The address to hand to the platform's opener (the part after "scheme://",
-// since the opener puts the scheme in front), or false when the text is refused.
+// The address to hand to the platform's opener: the part after "http://"
+// (the opener reads it as http), an https address whole so that it keeps its
+// scheme; or false when the text is refused.
 bool toOpenableWebAddress(const String& text, String& address);
 
 // Checks the text and opens it in the browser; a refused text is logged and

@@ -238,8 +238,8 @@ void initSystems()
     // The random streams have nothing to register.
     PlatformSystem::instance()->init();
     ResourceManager::instance()->init();
-    // Released resources unload only over a limit; on a server this one holds.
-    // LATER(client): the client front end sets the limit from its variable.
+    // Released resources unload only over a limit; on a server this one
+    // holds, and the client front end sets its own from m_maxThreshold.
     MemorySystem::setMemoryLimit(defaultMemoryLimitMegabytes);
     GraphicsSystem::instance()->registerCommands();
     registerModelProcessors();

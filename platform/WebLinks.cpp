@@ -86,8 +86,17 @@ String percentEncode(const String& text, const char* keep)
 
 String makeWebLink(const String& address)
 {
+    // An address that names https keeps it: dropping to http would send the
+    // page in the clear. Any other address is read as http.
+    size_t start = 0;
     String link = "http://";
-    for (size_t i = 0; i < address.size(); ++i) {
+    if (startsWithNoCase(address, "https://")) {
+        link = "https://";
+        start = 8;
+    } else if (startsWithNoCase(address, "http://")) {
+        start = 7;
+    }
+    for (size_t i = start; i < address.size(); ++i) {
         const char c = address[i];
         // An escape already in the address stays as it is; a lone "%" is escaped.
         if (c == '%' && i + 2 < address.size() && isHexDigit(address[i + 1]) && isHexDigit(address[i + 2]))

@@ -6,7 +6,8 @@
 
 #include "foundation/String.h"
 
-// Opens "http://" + address.
+// Opens the address as an http link, or as https when it begins with
+// "https://" (an "http://" it begins with is not doubled).
 void openUrl(const String& address);
 // Opens a "mailto:" link with the subject and body.
 void composeMail(const String& recipient, const String& subject, const String& body);

@@ -34,7 +34,7 @@ TEST(WebAddress, OnlyPlainHttpAndHttpsAddressesReachTheOpener)
     };
     const Case cases[] = {
         {"http://quellmoor.example/news", "quellmoor.example/news"},
-        {"HTTPS://quellmoor.example/a?b=1#top", "quellmoor.example/a?b=1#top"},
+        {"HTTPS://quellmoor.example/a?b=1#top", "https://quellmoor.example/a?b=1#top"},
         {"www.quellmoor.example/%7Euser", "www.quellmoor.example/%7Euser"},  // bare host: http
         {"127.0.0.1/status", "127.0.0.1/status"},
         {"file:///etc/passwd", nullptr},
@@ -127,7 +127,7 @@ TEST_F(ClientCommandsTest, OpenBrowserAndVisitWebsiteOpenOnlyCheckedAddresses)
     EXPECT_TRUE(run("openBrowser", "https://quellmoor.example/help"));
     EXPECT_TRUE(run("openBrowser", "file:///etc/passwd"));
     ASSERT_EQ(openedAddresses().size(), 1u);
-    EXPECT_EQ(openedAddresses()[0], String("quellmoor.example/help"));
+    EXPECT_EQ(openedAddresses()[0], String("https://quellmoor.example/help"));
     EXPECT_EQ(log.warnings().size(), 1u);
 
     // visitWebsite opens what the named variable holds, under the same check.

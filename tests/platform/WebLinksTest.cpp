@@ -49,6 +49,8 @@ TEST(WebLinks, WebLinksKeepTheAddressStructureAndEncodeTheRest)
         {"percent without hex", "x.org/%zz", "http://x.org/%25zz"},
         {"high bytes", "x.org/\xc3\xa9", "http://x.org/%c3%a9"},
         {"empty", "", "http://"},
+        {"https kept", "HTTPS://x.org/a b", "https://x.org/a%20b"},
+        {"http not doubled", "http://x.org/", "http://x.org/"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(makeWebLink(c.input), c.link) << c.what;
