@@ -341,18 +341,20 @@ void appendSet(const ItemBase& item, const InventoryBase& inventory, String& tex
     text += pop() + ": ";
     Array<String> names;
     set->getValues("Item", names);
+    // Names without an entry are left out of the list; the full bonus still counts them.
     Database* database = Database::instance();
+    Array<const DatabaseEntry*> pieces;
+    for (const String& pieceName : names)
+        if (const DatabaseEntry* piece = database ? database->getEntry(pieceName) : nullptr)
+            pieces.push_back(piece);
     int worn = 0;
-    for (int i = 0; i < names.count(); ++i) {
-        const DatabaseEntry* piece = database ? database->getEntry(names[size_t(i)]) : nullptr;
-        if (piece) {
-            const bool wearing = wearsEntry(inventory, piece);
-            worn += wearing ? 1 : 0;
-            text += color(wearing ? ColorType::Cyan : ColorType::DarkCyan);
-            text += piece->getString("Name");
-            text += pop();
-        }
-        const bool last = i + 1 == names.count();
+    for (int i = 0; i < pieces.count(); ++i) {
+        const bool wearing = wearsEntry(inventory, pieces[size_t(i)]);
+        worn += wearing ? 1 : 0;
+        text += color(wearing ? ColorType::Cyan : ColorType::DarkCyan);
+        text += pieces[size_t(i)]->getString("Name");
+        text += pop();
+        const bool last = i + 1 == pieces.count();
         if (!last)
             text += ", ";
         if (i % 2 == 0 || last)
