@@ -38,6 +38,8 @@ skills/SkillTree.                 3
 skills/StatusEffectDefinition.    3
 skills/StatusEffectDescription.   3
 items/ItemBase.                   3
+items/ItemDescription.            3
+items/Money.                      3
 items/InventoryBase.              3
 items/InventoryOwner.h            3
 covenants/CovenantBase.h          3
