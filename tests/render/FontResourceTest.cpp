@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "render/FontResource.h"
 #include "render/Shader.h"
@@ -86,11 +88,20 @@ TEST_F(FontFileTest, TheGlyphImageIsNamedAfterTheFontWhateverItsFolder)
               "Textures/Fonts/Default.tga");
     EXPECT_FALSE(font->getShader()->depthTest);
 
-    // A missing file gives no font.
+    // A missing file gives no font. The load queue empties as the loader
+    // takes the record, before the record is written, so wait for the record.
     ResourceHandle missing;
     missing.loadResource("Fonts/none.fnt");
-    ResourceManager::instance()->waitForLoadQueue();
-    EXPECT_FALSE(missing.isLoaded());
+    ResourceData record;
+    for (int tries = 0; tries < 2000; ++tries) {
+        ASSERT_TRUE(ResourceManager::instance()->getRecord(missing.getIndex(), record));
+        if (record.loaded)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(record.loaded);
+    EXPECT_TRUE(record.missing);
+    EXPECT_EQ(record.resource, nullptr);
 }
 
 std::map<std::string, std::string> readTree(const std::string& folder)
