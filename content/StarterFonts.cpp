@@ -25,14 +25,14 @@ constexpr int imageWidth = 256;
 constexpr int firstCode = 32;
 constexpr int lastCode = 126;
 
-struct FontSpec {
+struct StarterFont {
     const char* name;
     int pixelHeight;  // the line height the game expects of it
 };
 
 // The names the game rules' font keys give, at their nominal heights on a
 // 480-line screen.
-const FontSpec fonts[] = {{"small", 12}, {"default", 16}, {"large", 20}, {"huge", 24}};
+const StarterFont fonts[] = {{"small", 12}, {"default", 16}, {"large", 20}, {"huge", 24}};
 
 struct Glyph {
     int x = 0;
@@ -88,7 +88,7 @@ std::string number(double value)
     return text;
 }
 
-bool makeFont(FT_Library library, const FontSpec& spec, const std::filesystem::path& root)
+bool makeFont(FT_Library library, const StarterFont& font, const std::filesystem::path& root)
 {
     FT_Face face = nullptr;
     if (FT_New_Face(library, fontFile, 0, &face) != 0) {
@@ -97,10 +97,10 @@ bool makeFont(FT_Library library, const FontSpec& spec, const std::filesystem::p
     }
     // Ascent plus descent fill the line; the em size is chosen to fit.
     const double lineUnits = double(face->ascender - face->descender);
-    const int emPixels = int(double(spec.pixelHeight) * face->units_per_EM / lineUnits);
+    const int emPixels = int(double(font.pixelHeight) * face->units_per_EM / lineUnits);
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(emPixels));
     const int ascent = int((face->size->metrics.ascender + 63) >> 6);
-    const int lineHeight = spec.pixelHeight;
+    const int lineHeight = font.pixelHeight;
 
     // Lay the glyph cells out in rows, one pixel apart.
     std::vector<Glyph> glyphs(lastCode - firstCode + 1);
@@ -167,8 +167,8 @@ bool makeFont(FT_Library library, const FontSpec& spec, const std::filesystem::p
     }
     text += "}\n";
 
-    return writeFile(root / "Fonts" / (std::string(spec.name) + ".fnt"), text) &&
-           writeFile(root / "Textures" / "Fonts" / (std::string(spec.name) + ".tga"),
+    return writeFile(root / "Fonts" / (std::string(font.name) + ".fnt"), text) &&
+           writeFile(root / "Textures" / "Fonts" / (std::string(font.name) + ".tga"),
                      makeTga(alpha, imageWidth, height));
 }
 
@@ -186,8 +186,8 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    for (const FontSpec& spec : fonts)
-        ok = makeFont(library, spec, argv[1]) && ok;
+    for (const StarterFont& font : fonts)
+        ok = makeFont(library, font, argv[1]) && ok;
     FT_Done_FreeType(library);
     return ok ? 0 : 1;
 }

@@ -3,8 +3,8 @@
 // that carries lines and sounds to the clients, the world of levels, and the
 // model data that times animations. Each is an interface the real system
 // implements and installs; until one is installed the Game uses a quiet
-// stand-in (no clients, no levels blocked, no models).
-// LATER(network): the game server installs its outbox.
+// stand-in (no clients, no levels blocked, no models); the game server
+// installs its outbox when it starts a game.
 
 #include <cstdint>
 

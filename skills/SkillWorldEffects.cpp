@@ -3,6 +3,7 @@
 // that blows out torches, and doors shut or locked. Traps call these with
 // their own skill, so each stands alone.
 
+#include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "entities/Door.h"
 #include "entities/Sentient.h"
@@ -39,12 +40,11 @@ void doorsAround(const Position& place, float range, Array<Door*>& out)
             out.push_back(door);
 }
 
-// A faction's index by name. LATER(factions): the faction system's index;
-// until then no name names a faction.
+// A faction's index by name; -1 when no faction has it (or no game runs).
 int factionIndexOf(const String& name)
 {
-    (void)name;
-    return -1;
+    const FactionSystem* factions = FactionSystem::instance();
+    return factions ? factions->getFactionIndex(name) : -1;
 }
 
 }  // namespace
