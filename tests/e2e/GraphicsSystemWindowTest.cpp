@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +165,56 @@ bool readXwd(const std::string& data, Picture& picture)
     return true;
 }
 
+// What a picture of the display shows of the program's window.
+struct WindowLook {
+    bool read = false;
+    int width = 0;
+    int height = 0;
+    int black = 0;
+    int white = 0;
+
+    bool looksRight() const
+    {
+        return read && width == 800 && height == 600 && black > 800 * 600 - 1000 && white > 30 && white < 1000;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const WindowLook& look)
+{
+    return out << "picture read " << look.read << ", window " << look.width << "x" << look.height << ", black "
+               << look.black << ", white " << look.white;
+}
+
+// The window is what is not the white root: its size and its black and
+// white pixels (the clear colour, and the cursor's arrow).
+WindowLook lookAt(const std::string& xwdFile)
+{
+    WindowLook look;
+    Picture picture;
+    if (!readXwd(quellmoor_test::readProgramFile(xwdFile), picture))
+        return look;
+    look.read = true;
+    int left = picture.width, top = picture.height, right = -1, bottom = -1;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.at(x, y) != 0xffffffu) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return look;
+    look.width = right - left + 1;
+    look.height = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            look.black += picture.at(x, y) == 0 ? 1 : 0;
+            look.white += picture.at(x, y) == 0xffffffu ? 1 : 0;
+        }
+    return look;
+}
+
 TEST(GraphicsSystemWindow, FramesShowTheClearColourAndTheCursor)
 {
     if (!onPath("Xvfb") || !onPath("xwd"))
@@ -182,16 +233,23 @@ TEST(GraphicsSystemWindow, FramesShowTheClearColourAndTheCursor)
     const fs::path picturePath = home / "screen.xwd";
     const std::string logPath = (home / "Quellmoor/User/log.txt").string();
 
-    // Once frames run (the profiler logs each one), a picture from outside.
+    // Once frames run (the profiler logs each one), pictures from outside
+    // until one shows the window as it should be: a loaded machine may map
+    // the window or draw its first frames late.
     std::atomic<bool> taken {false};
+    WindowLook look;
     std::thread camera([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
         while (std::chrono::steady_clock::now() < deadline &&
                quellmoor_test::readProgramFile(logPath).find("Profiling Frame Data") == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const std::string command = "xwd -root -silent -out '" + picturePath.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        const auto lookDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (std::system(command.c_str()) == 0)
+                look = lookAt(picturePath.string());
+        } while (!look.looksRight() && std::chrono::steady_clock::now() < lookDeadline);
         taken = true;
     });
     quellmoor_test::ProgramTermination termination;
@@ -201,34 +259,16 @@ TEST(GraphicsSystemWindow, FramesShowTheClearColourAndTheCursor)
         quellmoor_test::runProgram({QUELLMOOR_SOURCE_DIR, home.string(), (home / "stderr.txt").string()},
                                    {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2"}, true, termination);
     camera.join();
-    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.status, 0) << run.errors << "\nlog:\n" << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
 
-    Picture picture;
-    ASSERT_TRUE(readXwd(quellmoor_test::readProgramFile(picturePath.string()), picture));
-    // The window is what is not the white root: 800 by 600, in the black clear colour.
-    int left = picture.width, top = picture.height, right = -1, bottom = -1;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            if (picture.at(x, y) != 0xffffffu) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-    ASSERT_GE(right, 0) << "no window on the display";
-    EXPECT_EQ(right - left + 1, 800);
-    EXPECT_EQ(bottom - top + 1, 600);
-    int black = 0;
-    int white = 0;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) {
-            black += picture.at(x, y) == 0 ? 1 : 0;
-            white += picture.at(x, y) == 0xffffffu ? 1 : 0;
-        }
-    EXPECT_GT(black, 800 * 600 - 1000);
-    // The cursor: a white arrow with a black rim somewhere on the window.
-    EXPECT_GT(white, 30);
-    EXPECT_LT(white, 1000);
+    // 800 by 600 in the black clear colour, with the cursor (a white arrow
+    // with a black rim) somewhere on it.
+    ASSERT_TRUE(look.read) << "no picture of the display";
+    EXPECT_EQ(look.width, 800) << look;
+    EXPECT_EQ(look.height, 600) << look;
+    EXPECT_GT(look.black, 800 * 600 - 1000) << look;
+    EXPECT_GT(look.white, 30) << look;
+    EXPECT_LT(look.white, 1000) << look;
     fs::remove_all(home);
 }
 
