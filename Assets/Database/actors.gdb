@@ -34,7 +34,7 @@ ArchetypeTownsfolk
 {
     Base ArchetypeBase
     ArchetypeName Townsfolk
-    ModelName Characters/townsfolk
+    ModelName Characters/townsfolk.mdl
     FactionName Townsfolk
     RandomNameFile male.txt
     IdleSound TownsfolkHum

@@ -112,7 +112,7 @@ ClassWarden
     Base ClassBase
     Name Warden
     Desc "A shield-bearer of the marsh watch who grows steadier with every blow traded."
-    ModelName Characters/warden
+    ModelName Characters/warden.mdl
     PainSound CharacterPainWarden
     SurfaceChest 0
     SurfaceLegs 1
@@ -168,7 +168,7 @@ ClassSeer
     Base ClassBase
     Name Seer
     Desc "A reader of fen-lights who bends the mist into sight and fire."
-    ModelName Characters/seer
+    ModelName Characters/seer.mdl
     PainSound CharacterPainSeer
     SurfaceChest 0
     SurfaceLegs 1
@@ -211,7 +211,7 @@ ClassThornguard
     BaseClass ClassWarden
     Name Thornguard
     Desc "A warden who patrols the reed paths with a longbow and quick feet."
-    ModelName Characters/thornguard
+    ModelName Characters/thornguard.mdl
     PainSound CharacterPainWarden
     SurfaceRanged 4
 
@@ -239,7 +239,7 @@ ClassMonsterGeneric
     Base ClassBase
     Name Creature
     Desc "A creature of the wilds."
-    ModelName Characters/creature
+    ModelName Characters/creature.mdl
     PainSound CreaturePain
     PowerName Vigour
     PowerRegen 1
@@ -252,7 +252,7 @@ ClassMonsterGeneric
 AttachmentReedLantern
 {
     Type Attachment
-    ModelName Props/reedLantern
+    ModelName Props/reedLantern.mdl
     SkinName reedLantern
     TagName tag_hip
     Scale 1
@@ -261,7 +261,7 @@ AttachmentReedLantern
 AttachmentHoodMoss
 {
     Type Attachment
-    ModelName Props/hood
+    ModelName Props/hood.mdl
     SkinName hoodMoss
     TagName tag_head
     Scale 1
@@ -296,7 +296,7 @@ AttachmentHoodAny
 AttachmentAntlersBog
 {
     Type Attachment
-    ModelName Props/antlers
+    ModelName Props/antlers.mdl
     SkinName antlersBog
     TagName tag_head
     Scale 1.2

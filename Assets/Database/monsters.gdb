@@ -189,7 +189,7 @@ ArchetypeFenHound
 {
     Base ArchetypeBase
     ArchetypeName FenHound
-    ModelName Monsters/fenHound
+    ModelName Monsters/fenHound.mdl
     FactionName Wilds
     OnSightSound FenHoundBark
     IdleSound FenHoundPant
@@ -229,7 +229,7 @@ ArchetypeMireShambler
 {
     Base ArchetypeBase
     ArchetypeName MireShambler
-    ModelName Monsters/mireShambler
+    ModelName Monsters/mireShambler.mdl
     FactionName Drowned
     OnSightSound MireShamblerMoan
     IdleSound MireShamblerGurgle
@@ -277,7 +277,7 @@ ArchetypeMarshWisp
 {
     Base ArchetypeBase
     ArchetypeName MarshWisp
-    ModelName Monsters/marshWisp
+    ModelName Monsters/marshWisp.mdl
     FactionName Wilds
     OnSightSound MarshWispChime
     IdleSound MarshWispHum
@@ -323,7 +323,7 @@ ArchetypePeatTrader
 {
     Base ArchetypeBase
     ArchetypeName PeatTrader
-    ModelName Characters/townsfolk
+    ModelName Characters/townsfolk.mdl
     FactionName Townsfolk
     IdleSound TraderHum
     PainSound TownsfolkPain

@@ -16,7 +16,7 @@ ChestBase
 {
     Type Chest
     ObjectType Chest
-    ModelName Objects/chest
+    ModelName Objects/chest.mdl
     Radius 0.5
     Solid 1
     UsableObject 1
@@ -201,7 +201,7 @@ TrapBase
 {
     Type Trap
     ObjectType Trap
-    ModelName Effects/poisonExplosion
+    ModelName Effects/poisonExplosion.mdl
     HideModel 1
     Solid 0
     SpawnChance 0
@@ -311,7 +311,7 @@ ObjectEmberPatch
     Type Object
     ObjectType Normal
     Name "$$ObjectEmberPatchName$$"
-    ModelName Effects/fireExplosion
+    ModelName Effects/fireExplosion.mdl
     Radius 0.4
     Solid 0
     Hazard HazardEmberPatch
@@ -329,7 +329,7 @@ ObjectTriggerLever
     Type Object
     ObjectType Trigger
     Name "$$TriggerLeverName$$"
-    ModelName Props/reedLantern
+    ModelName Props/reedLantern.mdl
     Radius 0.4
     Solid 1
     UsableObject 1

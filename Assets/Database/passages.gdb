@@ -24,7 +24,7 @@ ObjectBaseDoor
     Type Door
     ObjectType Door
     Name "$$ObjectDoor$$"
-    ModelName Objects/door
+    ModelName Objects/door.mdl
     Solid 1
     FadeTime 1.5
     DamageNoiseRange 12
@@ -74,7 +74,7 @@ ObjectGate
     Type Object
     ObjectType Gate
     Name "$$ObjectGate$$"
-    ModelName Objects/gate
+    ModelName Objects/gate.mdl
     Solid 0
     LightColor "0.45 0.7 1"
     LightFalloff 120
@@ -100,7 +100,7 @@ ObjectPlayerStash
 {
     Type Object
     Name "$$ObjectPlayerStash$$"
-    ModelName Objects/chest
+    ModelName Objects/chest.mdl
     Solid 1
     PlayerStash 1
     SharedStash 0
@@ -123,7 +123,7 @@ ObjectBaseTorch
     Type Object
     ObjectType Torch
     Name "$$ObjectTorch$$"
-    ModelName Objects/torch
+    ModelName Objects/torch.mdl
     Solid 1
     LightColor "1 0.6 0.25"
     LightFalloff 160

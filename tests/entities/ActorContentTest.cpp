@@ -29,7 +29,7 @@ TEST_F(ActorContentTest, EveryStarterTypeSetsUpWithItsModelAndNames)
         EXPECT_GT(actor->maxHealth, 0);
         EXPECT_TRUE(actor->solid);
         ASSERT_FALSE(actor->getModelFile().empty());
-        EXPECT_TRUE(std::filesystem::exists(assets / (std::string(actor->getModelFile().c_str()) + ".mdl")))
+        EXPECT_TRUE(std::filesystem::exists(assets / std::string(actor->getModelFile().c_str())))
             << actor->getModelFile().c_str();
         const String& names = actor->archetype->RandomNameFile;
         if (!names.empty()) {

@@ -37,7 +37,7 @@ TEST_F(ActorTest, SetUpFollowsTheTypeAndArchetype)
     Actor* hound = spawnActor("MonsterFenHound", 5, 8, 8);
     ASSERT_NE(hound, nullptr);
     EXPECT_EQ(hound->getLevel(), 5);
-    EXPECT_EQ(hound->getModelFile(), "Models/Monsters/fenHound");
+    EXPECT_EQ(hound->getModelFile(), "Models/Monsters/fenHound.mdl");
     EXPECT_TRUE(hound->solid);
     EXPECT_EQ(hound->getName(), "Fen Hound");
     EXPECT_EQ(hound->health, hound->maxHealth);
@@ -592,7 +592,7 @@ TEST_F(ActorTest, TheSpawnSystemMakesAndPlacesActors)
     EXPECT_EQ(game->getEntity(wisp->entityNumber), wisp);
     EXPECT_FALSE(world.isBlocked(wisp->position)) << "moved off the blocked cell";
     EXPECT_EQ(wisp->getMonsterRarity(), MonsterRarity::Normal);
-    EXPECT_EQ(wisp->getModelFile(), "Models/Monsters/marshWisp");
+    EXPECT_EQ(wisp->getModelFile(), "Models/Monsters/marshWisp.mdl");
 }
 
 }  // namespace quellmoor_test

@@ -45,7 +45,7 @@ TEST_F(ChestContentTest, WildAreasDrawChestsAndTrapsThatExistWithModelsAndNames)
         Chest* chest = Chest::create(database->getEntry(name), Position(1, Vector2(40.0f, 40.0f)), 3, false);
         ASSERT_TRUE(chest);
         EXPECT_TRUE(log.warnings().empty() && log.errors().empty());
-        EXPECT_TRUE(std::filesystem::exists(assets / (std::string(chest->getModelFile().c_str()) + ".mdl")))
+        EXPECT_TRUE(std::filesystem::exists(assets / std::string(chest->getModelFile().c_str())))
             << chest->getModelFile().c_str();
         EXPECT_EQ(english.count(keyOf(chest->getEntry()->getString("Name"))), 1u);
         givesLoot = givesLoot || chest->itemChance > 0.0f;

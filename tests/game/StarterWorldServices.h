@@ -6,7 +6,9 @@
 // through the server's one start-up (game/ServerServices.h). They stop in
 // the reverse order. Plain C++, so that benchmarks can share it.
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/GraphicsSystem.h"
+#include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
 #include "tests/foundation/StarterAssets.h"
 #include "world/PathFinder.h"
@@ -44,6 +47,30 @@ struct StarterWorldSetup {
     int extraIndex = -1;
 };
 
+// Models load in the loader thread, which numbers the records of a model's
+// parts while the caller goes on acquiring; loading the starter models one by
+// one before anything else gives every record the same number in every run.
+inline std::vector<ResourceHandle>& starterModelHandles()
+{
+    static std::vector<ResourceHandle> handles;
+    return handles;
+}
+
+inline void loadStarterModelsInOrder()
+{
+    const std::filesystem::path assets = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(assets / "Models"))
+        if (entry.path().extension() == ".mdl")
+            names.push_back(entry.path().lexically_relative(assets).generic_string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        ResourceHandle& handle = starterModelHandles().emplace_back();
+        handle.loadResource(name.c_str());
+        handle.getResource();
+    }
+}
+
 // Starts every service; returns the starter database files that read empty
 // (see loadStarterDatabase), for the caller to refuse.
 inline std::vector<std::string> startStarterWorldServices(const StarterWorldSetup& setup)
@@ -61,6 +88,10 @@ inline std::vector<std::string> startStarterWorldServices(const StarterWorldSetu
     files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
     ResourceManager::create();
     ResourceManager::instance()->init();
+    // Entities load their models for animation timing, as the program's server does.
+    ModelProcessors::create();
+    ModelProcessors::instance()->registerProcessors();
+    loadStarterModelsInOrder();
     std::vector<std::string> unread = loadStarterDatabase();
     if (!setup.extraText.empty())
         Database::instance()->loadSubDatabaseText(setup.extraName.c_str(), setup.extraIndex, -1,
@@ -81,9 +112,11 @@ inline void stopStarterWorldServices()
 {
     stopServerServices();
     EntityBase::setModelCatalog(nullptr);
+    starterModelHandles().clear();
     EventSystem::destroy();
     ClassInfoRegistry::destroy();
     ResourceManager::destroy();
+    ModelProcessors::destroy();
     GraphicsSystem::destroyInstance();
     FileSystem::destroy();
     UserVarSystemBase::destroy();

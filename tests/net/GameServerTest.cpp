@@ -657,8 +657,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
         }
         server->endUpdateRound();
     }
-    EXPECT_EQ(bytes, 14867);
-    EXPECT_EQ(hash, 7285969232693731189ull);
+    EXPECT_EQ(bytes, 15688);
+    EXPECT_EQ(hash, 4147103516628220974ull);
 }
 
 TEST_F(GameServerTest, ReliableLinesRunOnceOverTheLocalQueue)

@@ -210,7 +210,7 @@ TEST_F(ObjectSpawnTest, AMonsterMadeToKeepItsModelDoesNotTakeItsTypes)
         spawn->createMonster(type("MonsterFenHound"), MonsterRarity::Normal, 5, true, true, false)));
     ASSERT_TRUE(own && kept);
     // The type's model is not applied; the class's plain figure stays.
-    EXPECT_EQ(own->getModelFile(), "Models/Monsters/fenHound");
+    EXPECT_EQ(own->getModelFile(), "Models/Monsters/fenHound.mdl");
     EXPECT_NE(kept->getModelFile(), own->getModelFile());
 }
 

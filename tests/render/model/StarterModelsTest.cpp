@@ -78,7 +78,7 @@ TEST(StarterModels, EveryNamedModelExists)
         for (std::string line; std::getline(lines, line);) {
             std::istringstream words(line);
             if (words >> key >> value && (key == "ModelName" || key == "RandomModelName"))
-                wanted.insert("Models/" + value + ".mdl");
+                wanted.insert("Models/" + value);
         }
     }
     const std::set<std::string> present = modelFiles();
