@@ -514,7 +514,7 @@ void ResourceManager::waitForLoadQueue()
     for (;;) {
         {
             CriticalSectionLock hold(lock_);
-            if (loadQueue_.empty() || stopRequested_ || !isLoaderRunning())
+            if ((loadQueue_.empty() && loadsInFlight_ == 0) || stopRequested_ || !isLoaderRunning())
                 break;
         }
         if (contextHolds < 0)
@@ -679,6 +679,7 @@ int ResourceManager::chooseNextToLoad()
                 return -1;
             int index = loadQueue_.front();
             loadQueue_.pop_front();
+            ++loadsInFlight_;
             return index;
         }
         waited = waitingFor_;
@@ -697,11 +698,14 @@ int ResourceManager::chooseNextToLoad()
     // on every pass: take the waited-for record instead.
     if (dependency != waited && validIndex(dependency)) {
         const ResourceData& record = records_[dependency];
-        if (!record.free && !record.loaded && record.refCount >= 1)
+        if (!record.free && !record.loaded && record.refCount >= 1) {
+            ++loadsInFlight_;
             return dependency;
+        }
     }
     if (waitingFor_ == waited)
         waitingFor_ = -1;
+    ++loadsInFlight_;
     return waited;
 }
 
@@ -710,6 +714,14 @@ bool ResourceManager::loadNext()
     int index = chooseNextToLoad();
     if (index < 0)
         return false;
+    struct Landed {
+        ResourceManager& manager;
+        ~Landed()
+        {
+            CriticalSectionLock hold(manager.lock_);
+            --manager.loadsInFlight_;
+        }
+    } landed {*this};
     String name;
     int parameter = 0;
     {

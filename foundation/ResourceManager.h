@@ -210,6 +210,9 @@ private:
     LinkedList<int> unloadQueue_;
     LinkedList<int> freeSlots_;
     int waitingFor_ = -1;
+    // Records taken off the load queue and not yet loaded: the queue empties
+    // before its last record has loaded.
+    int loadsInFlight_ = 0;
     std::atomic<bool> running_ {true};
     std::atomic<bool> stopRequested_ {false};
     std::atomic<bool> threadStarted_ {false};

@@ -621,6 +621,23 @@ TEST_F(ResourceManagerTest, WaitedForResourceJumpsTheQueueAfterItsDependency)
     EXPECT_EQ(manager->getWaitingFor(), -1);
 }
 
+TEST_F(ResourceManagerTest, WaitingForTheLoadQueueWaitsForTheRecordBeingLoaded)
+{
+    // The loader has taken the only record off the queue and is loading it.
+    ResourceHandle gate;
+    holdLoader(gate, "slow.gate");
+    std::atomic<bool> returned {false};
+    std::thread waiter([&] {
+        manager->waitForLoadQueue();
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(returned);
+    probe->gateOpen = true;
+    waiter.join();
+    EXPECT_TRUE(manager->isLoaded(gate));
+}
+
 TEST_F(ResourceManagerTest, WaitsAreLoggedOnRequestExceptForShaders)
 {
     asset("Tex/a.tga", "t");
