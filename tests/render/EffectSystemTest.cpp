@@ -326,19 +326,26 @@ TEST_F(EffectSystemTest, AStoppedBeamWithoutItsFileLeavesAtItsNextUpdate)
 TEST_F(EffectSystemTest, ASwipeWithNoMaxAgeKeepsNoSegmentsAndLeavesWhenStopped)
 {
     asset("Effects/none.swp", "maxAge 0\nupdateTime 0\n");
+    asset("Effects/negative.swp", "maxAge -1\nupdateTime 0\n");
     asset("Effects/some.swp", "maxAge 1\nupdateTime 0\n");
     FakeEntity* e = entity();
     e->tags["a"] = 0;
     e->tags["b"] = 1;
-    effects->startSwipe(e, "none.swp", "a", "b", "");
-    effects->startSwipe(e, "some.swp", "a", "b", "");
+    for (const char* file : {"none.swp", "negative.swp", "some.swp"})
+        effects->startSwipe(e, file, "a", "b", "");
     run(0.05f, 5);
-    ASSERT_EQ(effects->getSwipes().size(), 2u);
+    // A paused frame records with a step of 0, which must not make a segment of no number.
+    environment.paused = true;
+    run(0.05f, 2);
+    environment.paused = false;
+    ASSERT_EQ(effects->getSwipes().size(), 3u);
     EXPECT_TRUE(effects->getSwipes()[0]->segments.empty());
-    EXPECT_EQ(effects->getSwipes()[1]->segments.size(), 5u);
-    for (const Line3d& line : effects->getSwipes()[1]->segments)
+    EXPECT_TRUE(effects->getSwipes()[1]->segments.empty());
+    EXPECT_EQ(effects->getSwipes()[2]->segments.size(), 7u);
+    for (const Line3d& line : effects->getSwipes()[2]->segments)
         EXPECT_TRUE(line.alpha >= 0.0f && line.alpha <= 1.0f);
     effects->stopSwipe(e, "none.swp", "a", "b", "");
+    effects->stopSwipe(e, "negative.swp", "a", "b", "");
     effects->update(0.05f);
     ASSERT_EQ(effects->getSwipes().size(), 1u);
     EXPECT_EQ(effects->getSwipes()[0]->fileName, "some.swp");
