@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "render/EffectSystem.h"
+#include "render/Shader.h"
 #include "tests/render/model/ModelTestSupport.h"
 
 using namespace modeltest;
@@ -22,6 +23,17 @@ struct FakeEntity : SafeClass {
     FakeEntity* carrier = nullptr;
     std::map<std::string, int> tags;
 };
+
+// Shaders by name: a processor that makes an empty shader for any ".tga".
+Resource* makeShader(const String&, char*, int, int)
+{
+    return new Shader();
+}
+
+void shaderByName(const String& name, ResourceHandle& handle, int)
+{
+    handle.loadResource(name);
+}
 
 FakeEntity* fake(EffectEntity* entity)
 {
@@ -433,5 +445,51 @@ TEST_F(EffectSystemTest, ABounceKeepsAShareOfSpeedAndTheLastOneEndsTheParticle)
     EXPECT_EQ(effects->getLiveParticleCount(), 0);
 }
 
+TEST_F(EffectSystemTest, DrawingQueuesParticlesBeamsAndSwipesWithTheirShaders)
+{
+    ResourceManager::instance()->addFileProcessor("tga", makeShader, nullptr, 3, false, "", true, nullptr);
+    ModelProcessors::instance()->setShaderLookup(shaderByName);
+    asset("Effects/spark.eff", "texture Effects/spark.tga\nspawnCount 2\nsize 3\nalpha 0.5\nmaxAge 10\n");
+    asset("Effects/bare.eff", "spawnCount 2\nmaxAge 10\n");
+    asset("Effects/ray.bem", "texture Effects/glow.tga\nlength 10\nsegmentLength 3\nsize 2\n");
+    asset("Effects/blade.swp", "texture Effects/glow.tga\nupdateTime 0\ncolor 0 1 0\n");
+    FakeEntity* e = entity();
+    e->tags["staff"] = 0;
+    e->tags["base"] = 1;
+    e->tags["tip"] = 2;
+    effects->spawnEffect(e, "spark.eff", "");
+    effects->spawnEffect(e, "bare.eff", "");
+    effects->startBeam(e, "ray.bem", "staff");
+    effects->startBeam(e, "ray.bem", "");  // no tag and no linked ends: not drawn
+    effects->startSwipe(e, "blade.swp", "base", "tip", "");
+    effects->startSwipe(e, "blade.swp", "base", "missing", "");  // a missing tag records but does not draw
+    run(0.1f, 2);
+
+    RenderSurfaceQueue queue;
+    effects->draw(queue);
+    int particles = 0;
+    int beams = 0;
+    int swipes = 0;
+    for (RenderSurface* surface : queue.getSurfaces()) {
+        ASSERT_NE(surface->shader, nullptr);
+        if (auto* p = dynamic_cast<ParticleRenderSurface*>(surface)) {
+            ++particles;
+            EXPECT_FLOAT_EQ(p->width, 3.0f);
+            EXPECT_FLOAT_EQ(p->particleAlpha, 0.5f);
+            EXPECT_FLOAT_EQ(p->shaderTime, 0.1f);
+        } else if (auto* b = dynamic_cast<BeamRenderSurface*>(surface)) {
+            ++beams;
+            EXPECT_EQ(b->segments, 3);  // floor(10 / 3 + 0.5)
+            EXPECT_FLOAT_EQ(b->startWidth, 2.0f);
+        } else if (auto* w = dynamic_cast<SwipeRenderSurface*>(surface)) {
+            ++swipes;
+            EXPECT_EQ(w->lines->size(), 2u);
+            EXPECT_EQ(w->color, Color(0.0f, 1.0f, 0.0f));
+        }
+    }
+    EXPECT_EQ(particles, 2);
+    EXPECT_EQ(beams, 1);
+    EXPECT_EQ(swipes, 1);
 }
 
+}
