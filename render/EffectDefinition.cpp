@@ -73,10 +73,11 @@ struct EffectFileReader {
         EffectDefinition::parseValue(parser, v.y);
         EffectDefinition::parseValue(parser, v.z);
     }
+    // A key without its name leaves the file without a texture.
     void setTexture()
     {
         texture = name();
-        hasTexture = true;
+        hasTexture = !texture.empty();
     }
     // A radius, then an optional bool: on the surface (true when absent) or inside.
     float radius(bool& onSurface)

@@ -253,6 +253,7 @@ TEST_F(EffectFileTest, TheLastTextureIsAcquiredUnderTexturesWithTheFilesBlending
         {[this] { return load<EffectDefinition>("texture one.tga\ntexture Textures/two.tga\n"); },
          {{"Textures/two.tga", 5}}},
         {[this] { return load<EffectDefinition>("size 2\n"); }, {}},
+        {[this] { return load<EffectDefinition>("texture a.tga\ntexture\n"); }, {}},
         {[this] { return load<BeamDefinition>("additive\ntexture Effects/glow.tga\n"); },
          {{"Textures/Effects/glow.tga", 4}}},
         {[this] { return load<SwipeDefinition>("texture Effects/glow.tga\n"); }, {{"Textures/Effects/glow.tga", 5}}},
