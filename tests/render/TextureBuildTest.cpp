@@ -156,11 +156,26 @@ TEST(DxtEncoder, TakesTheFarthestPairAndTheNearestPaletteEntry)
     EXPECT_EQ((indices >> 22) & 3, 1u);  // black
     EXPECT_EQ(indices & 3, 3u);          // dark green is nearest the dark third
 
+    // Red, blue and green lie equally far apart: the first such pair, red
+    // and blue, are the ends.
+    for (auto& pixel : rgb) {
+        pixel[0] = 248;
+        pixel[1] = 0;
+        pixel[2] = 0;
+    }
+    const uint8_t blue[3] = {0, 0, 248};
+    const uint8_t green[3] = {0, 248, 0};
+    std::memcpy(rgb[1], blue, 3);
+    std::memcpy(rgb[2], green, 3);
+    encodeDxt1Block(rgb, inside, block);
+    EXPECT_EQ(block[0] | block[1] << 8, 0xF800);
+    EXPECT_EQ(block[2] | block[3] << 8, 0x001F);
+
     // Outside positions neither choose the ends nor take an index.
     bool corner[16] = {};
     corner[0] = true;
     encodeDxt1Block(rgb, corner, block);
-    EXPECT_EQ(block[0] | block[1] << 8, (40 >> 3) << 11 | (90 >> 2) << 5 | (40 >> 3));
+    EXPECT_EQ(block[0] | block[1] << 8, 0xF800);  // blue and green lie outside
     EXPECT_EQ(block[0] | block[1] << 8, block[2] | block[3] << 8);
     EXPECT_EQ(block[4] | block[5] | block[6] | block[7], 0);
 }
