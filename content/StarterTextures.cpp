@@ -47,6 +47,11 @@ float smooth(float edge0, float edge1, float x)
     return t * t * (3.0f - 2.0f * t);
 }
 
+float radius(float x, float y)
+{
+    return std::sqrt(x * x + y * y);
+}
+
 Color mix(const Color& a, const Color& b, float t)
 {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
@@ -795,18 +800,36 @@ Image garment(uint32_t seed, const Color& top, const Color& belt, const Color& b
 Image head(uint32_t seed, const Color& skin, const Color& hair, bool hooded, const Color& eyes)
 {
     Image image = hooded ? cloth(seed, hair) : fur(seed, scale(hair, 0.6f), hair);
+    // Rounded: darker towards the sides and the chin, rosy at the cheeks.
     const Image face = litSurface(
-        64, 1.0f, [=](float u, float v) { return scale(skin, 0.85f + 0.2f * fbm(u, v, 4, 3, seed + 1)); },
+        64, 1.0f,
+        [=](float u, float v) {
+            const float side = std::fabs(u - 0.5f) * 2.0f;
+            Color c = scale(skin, (0.85f + 0.2f * fbm(u, v, 4, 3, seed + 1)) * (1.0f - 0.3f * side * side) *
+                                      (1.0f - 0.2f * smooth(0.7f, 1.0f, v)));
+            const float cheek = std::min(radius(u - 0.25f, v - 0.64f), radius(u - 0.75f, v - 0.64f));
+            return mix(c, hex(0xc06a5a), (1.0f - smooth(0.0f, 0.12f, cheek)) * 0.25f);
+        },
         [=](float u, float v) { return fbm(u, v, 4, 3, seed + 1) * 0.3f; });
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             if (y > (hooded ? 22 : 18))
                 image.at(x, y) = face.at(x, y);
-    for (int eye : {22, 42}) {
-        const Shape s = circle(float(eye), 32.0f, 2.6f);
-        const std::vector<float> cover = coverage(s, 64, 64);
+    // Eyes under a brow's shadow, the shade of a nose, a mouth.
+    const struct {
+        Shape shape;
+        Color color;
+        float strength;
+    } marks[] = {
+        {any({capsule(18, 28.5f, 26, 28.5f, 1.5f), capsule(38, 28.5f, 46, 28.5f, 1.5f)}), scale(skin, 0.55f), 0.6f},
+        {any({circle(22, 32, 2.6f), circle(42, 32, 2.6f)}), eyes, 1.0f},
+        {polygon({{32, 34}, {35, 44}, {30, 44}}), scale(skin, 0.7f), 0.5f},
+        {capsule(27, 50, 37, 50, 1.1f), hex(0x6a3a30), 0.8f},
+    };
+    for (const auto& mark : marks) {
+        const std::vector<float> cover = coverage(mark.shape, 64, 64);
         for (int i = 0; i < 64 * 64; ++i)
-            image.pixels[size_t(i)] = mix(image.pixels[size_t(i)], eyes, cover[size_t(i)]);
+            image.pixels[size_t(i)] = mix(image.pixels[size_t(i)], mark.color, cover[size_t(i)] * mark.strength);
     }
     return image;
 }
@@ -910,11 +933,6 @@ Image particle(const std::function<Color(float, float)>& paint)
     Image image(64, 64, true);
     image.fill([&](float u, float v) { return paint(u * 2.0f - 1.0f, v * 2.0f - 1.0f); });
     return image;
-}
-
-float radius(float x, float y)
-{
-    return std::sqrt(x * x + y * y);
 }
 
 void makeParticles()
