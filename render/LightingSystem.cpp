@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "client/ClientFrontEnd.h"
-#include "entities/EntityBase.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
@@ -137,15 +136,12 @@ int LightingSystem::findLightToReplace(const Position& position, LightType type)
     return farthestDistance > reference.getDistanceTo(position) ? farthest : -1;
 }
 
-void LightingSystem::addEntityLight(const EntityBase* entity, float lightFade, bool negative)
+void LightingSystem::addEntityLight(const EntityLight* entity)
 {
     if (!entity)
         return;
-    Color color;
-    float falloff = 0.0f;
-    entity->getLight(color, falloff);
-    addLight(entity->getPosition() + entity->lightOffset, color * lightFade, falloff,
-             negative ? LightType::Negative : LightType::Point);
+    addLight(entity->position + entity->offset, entity->color * entity->fade, entity->falloff,
+             entity->negative ? LightType::Negative : LightType::Point);
 }
 
 void LightingSystem::addModelLight(const Position& position, const ResourceHandle& model)

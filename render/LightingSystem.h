@@ -14,7 +14,6 @@
 #include "foundation/Position.h"
 #include "foundation/Vector.h"
 
-class EntityBase;
 class ResourceHandle;
 
 enum class LightType : int32_t {
@@ -24,6 +23,18 @@ enum class LightType : int32_t {
     Ambient = 2,
     // Subtracts its colour.
     Negative = 3,
+};
+
+// What a replica's light is made of: its entity's light colour and falloff,
+// its place and light offset, the replica's light fade and whether the
+// light darkens.
+struct EntityLight {
+    Position position;
+    Vector2 offset;
+    Color color;
+    float falloff = 0.0f;
+    float fade = 1.0f;
+    bool negative = false;
 };
 
 struct Light {
@@ -66,9 +77,8 @@ public:
     void setMaxLights(int n);
     void clearLights();
     void addLight(const Position& position, const Color& color, float intensity, LightType type);
-    // The entity's light moved by its offset; the replica gives its fade and
-    // whether its light is negative.
-    void addEntityLight(const EntityBase* entity, float lightFade, bool negative);
+    // The entity's light at its place moved by its offset, faded; nothing without one.
+    void addEntityLight(const EntityLight* entity);
     void addModelLight(const Position& position, const ResourceHandle& model);
 
     Color getLightAt(const Position& point);

@@ -789,21 +789,6 @@ GameSystem
     CovenantPosition "0.5 0.85"
 }
 
-// How lights fall off and how sphere-lit models share them out. A light of
-// intensity I is at full strength within I x falloffMinMultiplier and fades
-// to nothing at falloffMaxMultiplier times that.
-
-LightingSystem
-{
-    linearFalloff 1
-    falloffMinMultiplier 1.5
-    falloffMaxMultiplier 3
-    TopSphereColorMult 0.5
-    BottomSphereColorMult 0.5
-    AmbientSphereColorMult 0.5
-    DirectSphereColorMult 0.5
-}
-
 // Temperaments of the town folk; NPC life draws them by SpawnChance and
 // never gives one person two that exclude each other.
 
@@ -837,4 +822,19 @@ PersonalityQuarrelsome
 {
     Type Personality
     SpawnChance 1
+}
+
+// How lights fall off and how sphere-lit models share them out. A light of
+// intensity I is at full strength within I x falloffMinMultiplier and fades
+// to nothing at falloffMaxMultiplier times that.
+
+LightingSystem
+{
+    linearFalloff 1
+    falloffMinMultiplier 1.5
+    falloffMaxMultiplier 3
+    TopSphereColorMult 0.5
+    BottomSphereColorMult 0.5
+    AmbientSphereColorMult 0.5
+    DirectSphereColorMult 0.5
 }
