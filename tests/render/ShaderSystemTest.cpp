@@ -10,6 +10,7 @@
 
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
+#include "render/FontResource.h"
 #include "render/ShaderSystem.h"
 #include "render/TextureResource.h"
 #include "tests/render/model/ModelTestSupport.h"
@@ -477,6 +478,25 @@ TEST_F(ShaderSystemTest, ReloadingRereadsTheFilesAndRebuildsLoadedShaders)
     EXPECT_EQ(dynamic_cast<Shader*>(water.getResource()), shader);
 }
 
+TEST_F(ShaderSystemTest, AFontDrawsThroughTheSharedInterfaceShaderOfItsImage)
+{
+    asset("Fonts/Small.fnt", "size 12\n");
+    registerFontProcessor();
+    ResourceHandle fontHandle;
+    fontHandle.loadResource("Fonts/Small.fnt");
+    ResourceManager::instance()->waitForLoadQueue();
+    const auto* font = dynamic_cast<const FontResource*>(fontHandle.getResource());
+    ASSERT_NE(font, nullptr);
+    ResourceHandle same;
+    Shader* shader = load(same, "Textures/Fonts/Small.tga", 6);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(font->getShader(), shader);
+    EXPECT_FALSE(shader->depthTest);
+    EXPECT_EQ(shader->stages[0]->colorGen, ColorGen::CodeGenerated);
+    EXPECT_EQ(textureName(shader->stages[0]->texture), "Textures/Fonts/Small.rtx");
+    EXPECT_TRUE(font->isImageLoaded());
+}
+
 TEST_F(ShaderSystemTest, ListsTheDefinitionsOfOneFolderAsTextureNames)
 {
     parse("Textures/UI/a { }\nTextures/UI/Sub/b { }\ntextures/ui/c { }\nTextures/Other/d { }\n");
@@ -527,7 +547,15 @@ TEST_F(StarterShaderTest, TheGroundShadersReadWithoutError)
     ASSERT_NE(reeds, nullptr);
     EXPECT_TRUE(reeds->blocksSight);
     EXPECT_FALSE(reeds->blocksCollision);
+    // The graphics system asks for this one by its fixed name.
+    const ShaderDefinition* shadow = system.findDefinition("ProjectedShadowTransparent");
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_EQ(shadow->stages.size(), 1u);
+    EXPECT_TRUE(shadow->stages[0]->textureName.empty());
+    EXPECT_EQ(shadow->stages[0]->colorData.constant, ColorSystem::instance()->getColor(ColorType::Black));
     for (const ShaderDefinition* d : system.getDefinitions()) {
+        if (!d->name.startsWithNoCase("Shaders/Ground"))
+            continue;
         ASSERT_EQ(d->stages.size(), 1u) << d->name;
         EXPECT_EQ(d->stages[0]->clampU, GLenum(GL_REPEAT)) << d->name;
         EXPECT_EQ(d->blendGroup, d->name + ".sdr");
