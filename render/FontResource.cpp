@@ -3,6 +3,8 @@
 #include "foundation/FileSystem.h"
 #include "foundation/TextParser.h"
 #include "render/Shader.h"
+#include "render/ShaderSystem.h"
+#include "render/TextureResource.h"
 
 namespace {
 
@@ -41,7 +43,11 @@ Resource* FontResource::load(const String& fileName, char* data, int size, int /
     String name = fileName;
     FileSystem::removeExtension(name);
     font->name_ = FileSystem::stripPath(name);
-    font->shader_.reset(makeGlyphShader("Textures/Fonts/" + font->name_ + ".tga"));
+    const String image = "Textures/Fonts/" + font->name_ + ".tga";
+    if (ShaderSystem* shaders = ShaderSystem::instance())
+        shaders->getShader(image, font->shaderHandle_, int(ShaderKind::Interface));
+    else
+        font->shader_.reset(makeGlyphShader(image));
     return font;
 }
 
@@ -83,9 +89,17 @@ const FontCharData* FontResource::getGlyph(int code) const
     return index >= 0 ? &charData_[index] : nullptr;
 }
 
+Shader* FontResource::getShader() const
+{
+    return shader_ ? shader_.get() : dynamic_cast<Shader*>(resolveHandle(shaderHandle_));
+}
+
 bool FontResource::isImageLoaded() const
 {
-    return shader_ && !shader_->stages.empty() && shader_->stages[0]->texture.isLoaded();
+    if (!shader_ && !shaderHandle_.isLoaded())
+        return false;
+    const Shader* shader = getShader();
+    return shader && !shader->stages.empty() && shader->stages[0]->texture.isLoaded();
 }
 
 void registerFontProcessor()

@@ -46,7 +46,7 @@ public:
     int getCharIndex(int code) const { return code >= 0 && code < charCount ? charIndexes_[code] : -1; }
     const FontCharData& getCharData(int index) const { return charData_[index]; }
     // The shader carrying the glyph image; null before loading.
-    Shader* getShader() const { return shader_.get(); }
+    Shader* getShader() const;
     // Whether the glyph image is there to draw with.
     bool isImageLoaded() const;
 
@@ -55,10 +55,10 @@ private:
     int32_t size_ = 0;
     Array<int32_t> charIndexes_;
     Array<FontCharData> charData_;
-    // LATER(shader system): ShaderSystem::getShader("Textures/Fonts/<name>.tga",
-    // kind 6) gives a shared shader record by name; until then each font
-    // makes its user-interface shader (no culling, no depth, clamped, alpha
-    // blended) in code around the image's texture handle.
+    // The glyph image's user-interface shader, shared by name through the
+    // shader system. Without one (tools, tests) the font makes the same kind
+    // of shader (no culling, no depth, clamped, alpha blended) in code.
+    ResourceHandle shaderHandle_;
     std::unique_ptr<Shader> shader_;
 };
 

@@ -12,8 +12,11 @@
 #include "platform/TimerSystem.h"
 #include "render/FontResource.h"
 #include "render/GLFunctions.h"
+#include "render/LightingSystem.h"
 #include "render/ScreenDrawing.h"
+#include "render/ShaderSystem.h"
 #include "render/TextureBuild.h"
+#include "render/model/ModelProcessors.h"
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
 #include "rules/GameRules.h"
@@ -64,6 +67,29 @@ bool isListedMode(const DisplayFormat& mode)
 }
 
 }
+
+// The named shaders after the seven fonts, in handle order: the rules' key
+// naming each (or a fixed shader name) and the kind made when no
+// definition has that name.
+struct NamedShader {
+    const char* key;
+    bool fixedName;
+    int kind;
+};
+const NamedShader namedShaders[] = {
+    {"TextureNameUIBlack", false, 6},        {"TextureNameWhite", false, 6},
+    {"TextureNameCircle", false, 6},         {"TextureNameX", false, 6},
+    {"TextureNamePlus", false, 6},           {"TextureNameMinus", false, 6},
+    {"TextureNameMissingTile", false, 6},    {"TextureNameEmptyTile", false, 1},
+    {"TextureNameGradiantWhite", false, 6},  {"TextureNameShadow", false, 5},
+    {"TextureNameProjectedShadow", false, 5}, {"ProjectedShadowTransparent", true, 5},
+    {"TextureNameOutlineCyan", false, 5},    {"TextureNameOutlineGreen", false, 5},
+    {"TextureNameOutlineWhite", false, 5},   {"TextureNameOutlineOrange", false, 5},
+    {"TextureNameOutlineBlue", false, 5},    {"TextureNameOutlineRed", false, 5},
+    {"TextureNameEffectGlowSet", false, 5},  {"TextureNameEffectGlowUnique", false, 5},
+    {"TextureNameEffectGlowArtifact", false, 5}, {"TextureNameEffectGlowLegendary", false, 5},
+    {"TextureNameLoadingScreen", false, 5},
+};
 
 // Eye minus target for a camera that looks along the ground direction (-1, 1).
 static Vector3 cameraOffset(float distance, float height)
@@ -131,6 +157,8 @@ void GraphicsSystem::destroyInstance()
     instance_->releasePlatform();
     delete instance_;
     instance_ = nullptr;
+    LightingSystem::destroy();
+    ShaderSystem::destroy();
 }
 
 void GraphicsSystem::registerCommands()
@@ -225,6 +253,10 @@ void GraphicsSystem::registerCommands()
         screenshotKey_ = keys->findVirtualKey("VirtualTakeScreenshot", true);
 
     registerTextureProcessors();
+    ShaderSystem::create();
+    ShaderSystem::instance()->registerCommands();
+    if (ModelProcessors* models = ModelProcessors::instance())
+        models->setShaderLookup(ShaderSystem::lookUpShader);
 }
 
 void GraphicsSystem::chooseDisplaySize()
@@ -264,9 +296,20 @@ void GraphicsSystem::initGL(void* displayContext)
     if (autoBuildTexturesVar_.getInt() != 0)
         TextureBuild::buildAtStartUp(compressedTexturesVar_.getInt() != 0 && gl().CompressedTexImage2D);
     loadFonts();
-    // LATER(shaders): the named textures through ShaderSystem::getShader; until then
-    // every named handle stays empty and what draws with one draws nothing.
-    // LATER(lighting): the light list resized to r_maxLights.
+    if (GameRules* rules = GameRules::instance(); rules && ShaderSystem::instance())
+        for (int i = 0; i < int(std::size(namedShaders)); ++i) {
+            const NamedShader& named = namedShaders[i];
+            ShaderSystem::instance()->getShader(named.fixedName ? String(named.key) : rules->getString(named.key),
+                                                namedHandles_[7 + i], named.kind);
+        }
+    if (!LightingSystem::instance()) {
+        LightingSystem::create();
+        LightingSystem::instance()->init();
+        LightingSystem::instance()->queries().getPlayerPosition = [this](Position& player) {
+            return askFrameSystem(frameSystems_.getPlayerPosition, false, player);
+        };
+    }
+    LightingSystem::instance()->setMaxLights(maxLightsVar_.getInt());
     updateShadowType();
 
     GameRules* rules = GameRules::instance();
@@ -462,7 +505,8 @@ void GraphicsSystem::vidRestart()
     if (InputSystem* input = InputSystem::instance())
         input->restart();
     // LATER(world map): WorldMap::recreateTextures and MiniMap::createMapTexture.
-    // LATER(shaders): ShaderSystem::reloadShaders.
+    if (ShaderSystem* shaders = ShaderSystem::instance())
+        shaders->reloadShaders();
 }
 
 void GraphicsSystem::setHighestAntiAliasingMode()

@@ -10,6 +10,7 @@
 #include "platform/SystemInfo.h"
 #include "render/GLFunctions.h"
 #include "render/GraphicsSystem.h"
+#include "render/LightingSystem.h"
 #include "render/TextureResource.h"
 #include "rules/GameRules.h"
 
@@ -202,7 +203,8 @@ void GraphicsSystem::updateFiltering()
         monitorSyncVar_.clearChanged();
     }
     if (maxLightsVar_.hasChanged()) {
-        // LATER(lighting): the light list resized to r_maxLights.
+        if (LightingSystem* lighting = LightingSystem::instance())
+            lighting->setMaxLights(maxLightsVar_.getInt());
         maxLightsVar_.clearChanged();
     }
     if (shadowsVar_.hasChanged()) {

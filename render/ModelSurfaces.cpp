@@ -239,8 +239,8 @@ void ModelDrawing::addModelSurface(const ModelPlacement& placement, int meshSurf
         if (!shader)
             return;
     }
-    // LATER(shader system): a shader that highlights surfaces skips the
-    // surfaces the skin marks "noHighlight".
+    if (shader->highlightsSurface && placement.skin && !placement.skin->isSurfaceHighlightable(surface->id))
+        return;
 
     if (poolUsed_ == pool_.size())
         pool_.push_back(std::make_unique<ModelRenderSurface>());

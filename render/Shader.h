@@ -4,10 +4,8 @@
 // texture (or an animated run of textures) with its blending, colour and
 // alpha generation, texture-coordinate modifiers and alpha test. The batch
 // flush applies them; the values here are the defaults a definition starts
-// from.
-//
-// LATER(shader system): the shader files, the definitions and the making
-// of shaders by name fill these objects; until then they are made in code.
+// from. The shader system (ShaderSystem.h) reads the definitions and makes
+// these resources by name; Shader::create is its load function.
 
 #include <GL/gl.h>
 
@@ -16,6 +14,7 @@
 #include "foundation/Color.h"
 #include "foundation/Containers.h"
 #include "foundation/ResourceManager.h"
+#include "foundation/String.h"
 
 enum class SortType : int32_t {
     Opaque = 0,
@@ -79,6 +78,11 @@ struct UVModData {
     float rotation = 0.0f;
 };
 
+// How the flush picks a stage's colour arrays: 0 per vertex without alpha,
+// 1 per vertex with alpha, 2 one colour without alpha, 3 one colour with alpha.
+int32_t computeColorMode(ColorGen colorGen, AlphaGen alphaGen, bool betterLighting);
+bool isSphereColorGen(ColorGen colorGen);
+
 struct DeformVertsData {
     DeformVertsType type = DeformVertsType::None;
     float distance = 0.0f;
@@ -99,6 +103,8 @@ struct ShaderStage {
     float alphaConstant = 1.0f;
     WaveData alphaWave;
     Array<UVModData> uvMods;
+    // Identity colour and alpha: one colour without alpha.
+    int32_t colorMode = 2;
     bool alphaTestEnabled = false;
     GLenum alphaTestFunction = GL_GREATER;
     float alphaTestReference = 0.0f;
@@ -126,6 +132,19 @@ public:
     // Owns the stage.
     void addStage(ShaderStage* stage) { stages.push_back(stage); }
 
+    // The resource manager's load function of "sdr" names (ShaderSystem.cpp):
+    // from the definition of that name, else the one-stage shader of the
+    // kind, or, for kind 2, the blended-tile shader of the indices in the name.
+    static Resource* create(const String& fileName, char* data, int size, int kind);
+    // For kind 2: the first tile shader record named that is not loaded yet, else -1.
+    static int resourceCallback(const String& fileName, int kind);
+
+    // Surfaces that follow their own time cannot share a batch.
+    bool canBatch() const { return !useShaderTime; }
+    bool needsNormals() const;
+    // The current texture of a stage by the clock; an empty handle outside the stages.
+    const ResourceHandle& getStageTexture(int stage) const;
+
     bool cullEnabled = true;
     GLenum cullFace = GL_BACK;
     bool depthTest = true;
@@ -147,9 +166,18 @@ public:
     GLenum stencilDepthPass = GL_KEEP;
     bool useMipMaps = true;
     bool useFiltering = true;
+    // Ground shaders of one blend group blend as one texture; the number
+    // is the group name's character sum.
+    String blendGroup;
+    int32_t blendGroupNumber = 0;
+    bool blends = true;
+    bool blocksCollision = false;
+    bool blocksSight = false;
     // Animated textures follow the surface's own time; such surfaces never
     // share a batch.
     bool useShaderTime = false;
+    // Skin surfaces marked "noHighlight" are not drawn with it.
+    bool highlightsSurface = false;
     // 1 for a blended-tile shader, else 0.
     int32_t subType = 0;
 };

@@ -849,3 +849,18 @@ PersonalityQuarrelsome
     Type Personality
     SpawnChance 1
 }
+
+// How lights fall off and how sphere-lit models share them out. A light of
+// intensity I is at full strength within I x falloffMinMultiplier and fades
+// to nothing at falloffMaxMultiplier times that.
+
+LightingSystem
+{
+    linearFalloff 1
+    falloffMinMultiplier 1.5
+    falloffMaxMultiplier 3
+    TopSphereColorMult 0.5
+    BottomSphereColorMult 0.5
+    AmbientSphereColorMult 0.5
+    DirectSphereColorMult 0.5
+}

@@ -95,6 +95,27 @@ TEST_F(ModelSurfacesTest, AlphaDecidesThePassesEachModelGetsItsOwnKey)
     EXPECT_EQ(queue.getSurfaces().size(), 4u);
 }
 
+TEST_F(ModelSurfacesTest, AHighlightShaderSkipsTheSurfacesTheSkinKeepsUnhighlighted)
+{
+    Loaded skin(&Skin::load, "surface 7 a.sdr noHighlight\n");
+    Shader highlight;
+    highlight.addStage(new ShaderStage());
+    placement.shaderOverride = &highlight;
+    placement.skin = skin.as<Skin>();
+    const struct {
+        bool highlights;
+        bool withSkin;
+        size_t surfaces;
+    } cases[] = {{true, true, 0}, {false, true, 1}, {true, false, 1}};
+    for (const auto& c : cases) {
+        queue.clearRenderSurfaces();
+        highlight.highlightsSurface = c.highlights;
+        placement.skin = c.withSkin ? skin.as<Skin>() : nullptr;
+        drawing.addModel(placement);
+        EXPECT_EQ(queue.getSurfaces().size(), c.surfaces) << c.highlights << " " << c.withSkin;
+    }
+}
+
 TEST_F(ModelSurfacesTest, VerticesAreSkinnedFromTheBonesAndShareOneBoneEntry)
 {
     placement.entity = reinterpret_cast<EntityClient*>(&placement);  // not cached
