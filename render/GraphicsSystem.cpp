@@ -16,9 +16,9 @@
 #include "render/ScreenDrawing.h"
 #include "render/ShaderSystem.h"
 #include "render/TextureBuild.h"
-#include "render/model/ModelProcessors.h"
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
+#include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
 
 GraphicsSystem* GraphicsSystem::instance_ = nullptr;
