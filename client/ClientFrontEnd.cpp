@@ -393,7 +393,9 @@ void ClientFrontEnd::readNewWorld(PackedData& packet)
     currentLevel = 0;
     if (GameClient* game = GameClient::instance())
         game->resetForNewWorld();
-    // LATER(local player): the player covenant and the player reset for the new level.
+    if (player)
+        player->resetForNewLevel();
+    // LATER(player covenant): the player covenant resets for the new level.
     // LATER(world map): the mini map is invalidated.
     deleteBaselines();
 }
