@@ -31,6 +31,7 @@
 
 class PackedData;
 class PackedDataObject;
+class PlayerClient;
 
 enum class ConnectionState : int32_t {
     Idle = 0,
@@ -149,6 +150,8 @@ public:
     bool isMultiplayer() const;
     ConnectionState getConnectionState() const { return connectionState; }
     int getPlayerEntnum() const { return playerState.entityNumber; }
+    // The local player's replica while a game runs, else null.
+    PlayerClient* getPlayer() const { return player; }
     const PlayerStateRecord& getPlayerState() const { return playerState; }
     int getCurrentLevel() const { return currentLevel; }
     uint32_t getConnectionValue() const { return connectionValue; }
@@ -191,8 +194,9 @@ private:
     NetworkSocket socket;
     NetworkAddress serverAddress {};
     NetworkAddress broadcastAddress {};
-    // LATER(local player): the player replica (PlayerClient) and its covenant; until then the
-    // state the server sends of the player.
+    // The local player's replica (owned) and what the front end keeps of its state.
+    // LATER(player covenant): the player's covenant replica.
+    PlayerClient* player = nullptr;
     PlayerStateRecord playerState;
     UserVarHandle pausedAutoVar;
     UserVarHandle pausedVar;

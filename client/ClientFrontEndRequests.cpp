@@ -4,6 +4,7 @@
 
 #include "client/ClientFrontEnd.h"
 
+#include "client/PlayerClient.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
 #include "net/MessageFields.h"
@@ -62,16 +63,18 @@ void ClientFrontEnd::sendUpdate(float seconds)
     packet.writeInt(lastServerFrame);
     packet.writeInt(packetNumber);
     packet.beginObjectWrite(findBaseline(NetworkObjectType::ClientInput, -1), false);
-    // LATER(local player): the player's own position, grid position, direction, action mode,
-    // target and walking flag. Until the player replica walks, its place as the server last
-    // sent it stands (level -1: nowhere, which the server does not apply).
+    // The player's own place as it walks here, once the server has told it which entity it is;
+    // before that, nowhere (level -1), which the server does not apply.
+    const PlayerClient* walker = player && player->getServerEntity() ? player : nullptr;
     const Position nowhere(-1, Vector2(0.0f, 0.0f));
-    writePosition(packet, nowhere, true);
-    writePosition(packet, nowhere, true);
-    writeThreeBitValue(packet, 0, true);
-    packet.writeInt(0, 32, true);
+    writePosition(packet, walker ? walker->position : nowhere, true);
+    writePosition(packet, walker ? walker->gridPosition : nowhere, true);
+    writeThreeBitValue(packet, walker ? walker->facing & 7 : 0, true);
+    // LATER(local player input): the action mode and the target as others see them
+    // (PlayerClient::getActionMode, PlayerClient::getSentTargetEntnum).
+    packet.writeInt(walker ? walker->actionMode : 0, 32, true);
     packet.writeInt(-1, 12, true);
-    packet.writeBool(false, true);
+    packet.writeBool(walker && walker->moved, true);
     packet.endObjectWrite(true);
     storeBaseline(packet.detachObject(), NetworkObjectType::ClientInput, -1);
     writeCommands(packet);
