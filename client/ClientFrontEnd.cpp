@@ -124,6 +124,7 @@ void ClientFrontEnd::registerCommands()
         commands->addCommand("visitWebsite", commandVisitWebsite, "s", "userVarName",
                              "Visits the website for the game", true, 0);
     }
+    registerInputCommands();
     pausedAutoVar.bind("pausedAuto", "0");
     pausedVar.bind("paused", "0");
     pauseWhenInactiveVar.bind("pauseWhenInactive", "1");

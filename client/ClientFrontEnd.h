@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "client/ClientInput.h"
 #include "client/ServerRecords.h"
 #include "foundation/Containers.h"
 #include "foundation/CommandSystem.h"
@@ -143,6 +144,32 @@ public:
     bool setHandle(int index, const String& name);
     String getHandleName(int index) const;
 
+    // ---- Input, click routing and picking (ClientFrontEndInput.cpp, ClientFrontEndPicking.cpp)
+    using MouseHook = bool (*)(int button, bool down, int x, int y);
+    using KeyHook = bool (*)(int key, bool down, bool repeat);
+    void registerInputCommands();
+    void onKeyPress(int key, bool down, bool repeat);
+    void onButtonPress(int button, bool down, int x, int y);
+    void onMouseWheel(bool up);
+    void setMouseHandler(MouseHook hook) { mouseHook = hook; }
+    void clearMouseHandler() { mouseHook = nullptr; }
+    MouseHook getMouseHandler() const { return mouseHook; }
+    void setKeyHandler(KeyHook hook) { keyHook = hook; }
+    // Clears only when hook is the installed one.
+    void clearKeyHandler(KeyHook hook);
+    bool hasKeyHandler() const { return keyHook != nullptr; }
+    ClientInputTakers& inputTakers() { return takers; }
+    bool isKeyDown(const String& name, bool pressedThisFrame) const;
+    bool isBindingDown(int code, bool pressedThisFrame) const;
+    // World and the 640 by 480 UI space.
+    Vector2 worldToScreen(const Position& position, bool useZoom, bool raw) const;
+    Vector2 worldToScreenWithHeight(const Position3& position, bool useZoom) const;
+    Vector2 screenToWorldOffset(float x, float y, bool useZoom, bool raw) const;
+    Position screenToWorldAt(float x, float y, const Position& base, bool crossLevels, bool useZoom, bool raw) const;
+    Position screenToWorld(float x, float y, bool crossLevels, bool raw) const;
+    // How much the flat camera shortens ground distances along the screen's vertical.
+    static float getVerticalRatio();
+
     // ---- Queries
     bool isActive() const { return active; }
     bool isInGame() const;
@@ -240,4 +267,8 @@ private:
     int refusedUpdates = 0;
     // Commands a server's line may run on this client.
     CommandAllowList serverLines;
+    // Input routing: the hooks the player's target modes, the world map and the editor install.
+    MouseHook mouseHook = nullptr;
+    KeyHook keyHook = nullptr;
+    ClientInputTakers takers;
 };
