@@ -12,6 +12,7 @@
 #include "foundation/UserVarSystem.h"
 #include "foundation/VirtualKeySystem.h"
 #include "platform/InputSystem.h"
+#include "tests/render/GraphicsSystemFake.h"
 
 namespace quellmoor_test {
 namespace {
@@ -226,6 +227,97 @@ TEST_F(ClientInputTest, TheWheelGoesToTheInterfaceFirstThenByTheWheelSetting)
     client->inputTakers().uiWheel = [](bool) { return true; };
     run("mouseScrollUp");
     EXPECT_TRUE(calls().empty());
+}
+
+// The conversions against the renderer's own camera.
+class ClientViewTest : public GraphicsSystemFixture {
+protected:
+    void SetUp() override
+    {
+        GraphicsSystemFixture::SetUp();
+        startDisplay();
+        ClientFrontEnd::create();
+        client = ClientFrontEnd::instance();
+    }
+
+    void TearDown() override
+    {
+        ClientFrontEnd::destroy();
+        GraphicsSystemFixture::TearDown();
+    }
+
+    // The camera on the player, as the frame sets it.
+    void placeCamera()
+    {
+        graphics->frameSystems().getPlayerPosition = [this](Position& p) {
+            p = Position();
+            return true;
+        };
+        GLRecorder quiet;
+        graphics->setPlayerCamera(graphics->getZoom(false), false, false);
+    }
+
+    ClientFrontEnd* client = nullptr;
+};
+
+TEST_F(ClientViewTest, TheFlatViewShowsPointsWhereTheCameraDrawsThemAndMapsThemBack)
+{
+    struct Case {
+        const char* overhead;
+        const char* zoom;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"0", "1.0", 800, 600},
+        {"0", "0.7", 800, 600},
+        {"0", "1.3", 1280, 720},
+        {"1", "1.0", 800, 600},
+    };
+    const Vector3 points[] = {{0.0f, 0.0f, 0.0f}, {30.0f, -12.0f, 0.0f}, {-55.0f, 80.0f, 0.0f},
+                              {10.0f, 10.0f, 25.0f}, {-4.0f, 90.0f, 7.0f}};
+    for (const Case& c : cases) {
+        setVar("r_overheadView", c.overhead);
+        setVar("zoom", c.zoom);
+        graphics->setScreenSize(c.width, c.height);
+        graphics->setZoom(std::stof(c.zoom));
+        placeCamera();
+        const Position player = Position();
+        for (const Vector3& offset : points) {
+            const Position3 at(player.level, Vector3(player.x + offset.x, player.y + offset.y, offset.z));
+            // Heights are lifted by the flat view's one ratio, which is the camera's only at its usual slope.
+            if (offset.z != 0.0f && c.overhead[0] == '1')
+                continue;
+            const Vector2 drawn = graphics->worldToScreen(Vector3(at.x, at.y, at.z));
+            const Vector2 shown = client->worldToScreenWithHeight(at, true);
+            EXPECT_NEAR(shown.x, drawn.x, 0.01f) << c.overhead << " " << c.zoom << " " << offset.x << "," << offset.y;
+            EXPECT_NEAR(shown.y, drawn.y, 0.01f) << c.overhead << " " << c.zoom << " " << offset.x << "," << offset.y;
+            if (offset.z != 0.0f)
+                continue;
+            const Vector2 back = client->screenToWorldOffset(shown.x, shown.y, true, false);
+            EXPECT_NEAR(back.x, offset.x, 0.01f) << c.zoom;
+            EXPECT_NEAR(back.y, offset.y, 0.01f) << c.zoom;
+        }
+    }
+}
+
+TEST_F(ClientViewTest, ThePerspectiveViewMapsAGroundPointBackToItself)
+{
+    setVar("r_perspectiveView", "1");
+    graphics->setScreenSize(1024, 768);
+    {
+        GLRecorder quiet;
+        graphics->setViewport(0.0f, 0.0f, 1024.0f, 768.0f, true);
+    }
+    placeCamera();
+    const Position player = Position();
+    for (const Vector2 offset : {Vector2(0.0f, 0.0f), Vector2(20.0f, 5.0f), Vector2(-35.0f, 40.0f)}) {
+        const Position at = player + offset;
+        const Vector2 shown = client->worldToScreen(at, true, false);
+        const Vector2 back = client->screenToWorldOffset(shown.x, shown.y, true, false);
+        EXPECT_NEAR(back.x, offset.x, 0.05f) << offset.x << "," << offset.y;
+        EXPECT_NEAR(back.y, offset.y, 0.05f) << offset.x << "," << offset.y;
+    }
 }
 
 }  // namespace
