@@ -4,6 +4,7 @@
 #include "client/GameClient.h"
 
 #include "client/ClientFrontEnd.h"
+#include "client/EntityClient.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
@@ -74,7 +75,7 @@ void GameClient::reset()
     gameTime = Time();
     covenantCount = 0;
     // LATER(covenant replicas): every covenant replica is deleted.
-    for (EntityRecord*& slot : entities) {
+    for (EntityClient*& slot : entities) {
         delete slot;
         slot = nullptr;
     }
@@ -338,16 +339,25 @@ int GameClient::readEntityUpdate(PackedData& packet)
     }
     const NetworkObjectType type = NetworkObjectType(kind);
     ClientFrontEnd* front = ClientFrontEnd::instance();
-    EntityRecord record;
-    if (const EntityRecord* held = entities[size_t(number)])
-        record = *held;
+    EntityClient*& slot = entities[size_t(number)];
+    const bool made = slot == nullptr;
+    if (made) {
+        slot = new EntityClient();
+        slot->entityNumber = number;
+    }
     packet.beginObjectRead(front ? front->findBaseline(type, number) : getBaseline(type), false);
-    server_records::readEntityState(packet, record);
-    server_records::readKindData(packet, type, record);
+    slot->readState(packet);
+    if (!packet.hasReadError())
+        slot->readKindData(packet);
     packet.endObjectRead();
     PackedDataObject* object = packet.detachObject();
     if (packet.hasReadError()) {
         delete object;
+        // A replica the broken record would have made is not kept.
+        if (made) {
+            delete slot;
+            slot = nullptr;
+        }
         refuse(packet, "entity record", number);
         return -1;
     }
@@ -355,15 +365,9 @@ int GameClient::readEntityUpdate(PackedData& packet)
         front->storeBaseline(object, type, number);
     else
         delete object;
-    record.entityNumber = number;
-    record.type = type;
-    EntityRecord*& slot = entities[size_t(number)];
-    if (!slot) {
-        slot = new EntityRecord(record);
+    if (made) {
+        slot->snapToState();
         // LATER(local player): a new replica is shown to the player (onEntitySeen).
-        // LATER(entity replicas): and snapped to its state.
-    } else {
-        *slot = record;
     }
     lastEntityType = kind;
     return 1;
@@ -381,7 +385,7 @@ void GameClient::onFirstUpdate()
 
 // ---------------------------------------------------------------- queries
 
-EntityRecord* GameClient::getEntity(int number) const
+EntityClient* GameClient::getEntity(int number) const
 {
     return number >= 0 && number < entities.count() ? entities[size_t(number)] : nullptr;
 }
@@ -389,7 +393,7 @@ EntityRecord* GameClient::getEntity(int number) const
 int GameClient::getEntityCount() const
 {
     int count = 0;
-    for (const EntityRecord* slot : entities)
+    for (const EntityClient* slot : entities)
         if (slot)
             ++count;
     return count;

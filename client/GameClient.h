@@ -15,6 +15,7 @@
 #include "platform/TimerSystem.h"
 #include "rules/GameBase.h"
 
+class EntityClient;
 class PackedData;
 class PackedDataObject;
 
@@ -58,7 +59,7 @@ public:
     void onFirstUpdate();
 
     // ---- Queries
-    EntityRecord* getEntity(int number) const;
+    EntityClient* getEntity(int number) const;
     int getEntityCount() const;
     const Time& getGameTime() const { return gameTime; }
     float getGameTimeStep() const { return gameTimeStep; }
@@ -78,7 +79,7 @@ private:
 
     static GameClient* instance_;
 
-    Array<EntityRecord*> entities;
+    Array<EntityClient*> entities;  // owned replicas by entity number
     int32_t covenantCount = 0;
     Time gameTime;
     float gameTimeStep = 1.0f;

@@ -44,6 +44,7 @@ items/InventoryBase.              3
 items/InventoryOwner.h            3
 covenants/CovenantBase.h          3
 covenants/CovenantBase.cpp        3
+entities/EntityBase.               3
 world/                            4
 world/spawn/                      5
 game/                             5

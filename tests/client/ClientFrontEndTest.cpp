@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "client/ClientFrontEnd.h"
+#include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "entities/Player.h"
 #include "foundation/CommandSystem.h"
@@ -194,7 +195,7 @@ TEST_P(ClientGameTest, JoinsAndMirrorsTheGameTickByTick)
         EXPECT_FLOAT_EQ(game->getGameTime().seconds, server_game->getGameTime().seconds);
         EXPECT_EQ(game->getEntityCount(), entitiesSent());
         ASSERT_NE(game->getEntity(player->entityNumber), nullptr);
-        EXPECT_EQ(game->getEntity(player->entityNumber)->entryId, player->getEntryId());
+        EXPECT_EQ(game->getEntity(player->entityNumber)->getEntryId(), player->getEntryId());
         EXPECT_EQ(game->getEntity(player->entityNumber)->health, player->health);
     }
     EXPECT_EQ(client->getRefusedUpdates(), 0);

@@ -1,0 +1,253 @@
+#pragma once
+// The client's replica of one entity the server replicates: a monster, a
+// non-player character, another player, something lying on the ground, a
+// chest, a door, a gate, a projectile or any other world object. The client
+// game keeps one per entity number and applies each server update to it
+// through readState (the common state) and readKindData (the data of its
+// kind, chosen by the type of its definition entry). It never sends state
+// back: all it knows comes from its definition, the updates and the
+// server's notifications.
+
+#include <cstdint>
+
+#include "entities/EntityBase.h"
+#include "foundation/Containers.h"
+#include "foundation/Matrix.h"
+#include "foundation/Position.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/String.h"
+#include "foundation/Vector.h"
+#include "skills/StatusEffectDefinition.h"
+#include "world/CollisionMap.h"
+
+class CharacterClass;
+class DatabaseEntry;
+class MonsterArchetype;
+class MonsterType;
+class PackedData;
+
+// One status effect shown on a replica: its definition at a level and the
+// time the server says is left.
+// LATER(status-effect replicas): the effect's icon, description and drawing.
+class StatusEffectClient : public StatusEffectBase {
+public:
+    float getTimeLeft() const override { return timeLeft; }
+
+    float timeLeft = 0.0f;
+    bool seen = false;
+};
+
+// A floating text over an entity.
+struct DamageEvent {
+    float age = 0.0f;
+    String text;
+};
+
+// A model shown on the body at one equipment location.
+struct VisibleItem {
+    VisibleItem() = default;
+    VisibleItem(const VisibleItem& other) = default;
+    VisibleItem& operator=(const VisibleItem& other) = default;
+
+    int32_t entryId = -1;
+    ResourceHandle model;  // copying adds a reference
+    String modelName;
+    float scale = 1.0f;
+    String tagName;
+    int32_t glowKind = 0;  // 0 none, 5 set, 6 unique, 7 artifact, 8 legendary
+};
+
+class EntityClient : public EntityBase, public PathEntity {
+public:
+    static constexpr int visibleItemCount = 18;
+    // The most status effects one update may carry for an entity.
+    static constexpr int maxStatusEffects = 64;
+    // The most quests one non-player character may offer.
+    static constexpr int maxOfferedQuests = 64;
+    static constexpr int maxSurfaceFlags = 256;
+
+    EntityClient();
+    ~EntityClient() override;
+    EntityClient(const EntityClient&) = delete;
+    EntityClient& operator=(const EntityClient&) = delete;
+
+    // ---- The server update
+    // The common state, in the server's order. A count the stream cannot
+    // hold sets the stream's read error; the caller drops the message.
+    void readState(PackedData& stream);
+    // The data of the replica's kind (its definition's type).
+    virtual void readKindData(PackedData& stream);
+    // The interpolation target; a step longer than a tile is a jump.
+    void setTargetPosition(const Position& target);
+    // Shown at its target place and facing at once (a new replica).
+    void snapToState();
+    void updateStatusEffect(int entryId, int level, int secondsLeft);
+    void removeUnseenStatusEffects();
+    void notifyLostStatusEffect(StatusEffectClient* effect);
+
+    // ---- Definition
+    void load(DatabaseEntry* entry) override;
+    virtual void setDatabaseIndex(int index);
+    void setVisibleItem(int location, int entryId, bool force);
+    void copyVisibleItems(const EntityClient& other);
+    void setNameSeed(uint32_t seed);
+    void precacheResource(const String& name);
+    void precacheResources(const Array<String>& names);
+    void precacheSkillResources(const Array<String>& skillNames);
+
+    // ---- Per frame: the interpolation toward the server's place.
+    void think(float seconds) override;
+    void updateMovement(float seconds);
+
+    // ---- EntityBase's questions
+    float getScale() const override;
+    int loadModel(const String& path) override;
+    void unloadModel() override;
+    Stats* getStats() override { return nullptr; }
+    int getStat(CharacterStat stat) override;
+    bool canAnimate() const override;
+    NpcType getNpcType() const override { return npcType; }
+    float getMoveSpeed() const override { return moveSpeed; }
+    bool isLockable() const override;
+    bool isInanimate() const override { return inanimate; }
+    bool isPet() const override;
+    virtual LinkedList<StatusEffectClient*>& getStatusEffects() { return statusEffects; }
+
+    // ---- The path finder's view of the replica
+    float getRadius() const override { return radius; }
+    Position getGridPosition() const override { return gridPosition; }
+    bool passesThrough() const override { return false; }
+    bool isDead() const override { return EntityBase::isDead(); }
+    void addCollidingEntities(CollisionMap& map, float width, float height, int mask) const override;
+
+    // ---- Queries
+    bool isGroundItem() const;
+    bool isActorKind() const;
+    bool isUsable() const { return isUsableObject || isToggleUsableObject; }
+    bool isMale() const;
+    bool canBeHurt() const;
+    bool hasNoAttachments() const;
+    bool hasGroundItemModel() const;
+    float getGroundItemScale() const;
+    bool hasQuestId(int quest) const;
+    int getNumOfferedQuests() const { return offeredQuests.count(); }
+    int getOfferedQuest(int index) const;
+    int getMana() const { return power; }
+    int getMaxMana() const { return maxPower; }
+    void getFirstLink(int& number, int& tag) const { number = firstLinkEntnum, tag = firstLinkTag; }
+    void getSecondLink(int& number, int& tag) const { number = secondLinkEntnum, tag = secondLinkTag; }
+    bool usesMapShader() const { return alwaysUseMapShader || (useMapShaderWhenSolid && solid); }
+    void startTimer(float duration, int type) { timerElapsed = 0.0f, timerDuration = duration, timerType = type; }
+    float getTimerElapsed() const { return timerElapsed; }
+    float getTimerDuration() const { return timerDuration; }
+    int getTimerType() const { return timerType; }
+    const VisibleItem& getVisibleItem(int location) const;
+    // The solid entity solid types in mask, from the mask bits.
+    static bool isInMask(const EntityBase& entity, int mask);
+
+    // ---- Fields, public as the client game, the local player and the menus read them.
+    LinkedList<DamageEvent> damageEvents;
+    LinkedList<StatusEffectClient*> statusEffects;  // owned
+    float timerElapsed = 0.0f;
+    float timerDuration = 0.0f;
+    int32_t timerType = 0;
+    int32_t power = 0;
+    int32_t maxPower = 0;
+    int32_t classIndex = -1;
+    CharacterClass* characterClass = nullptr;
+    bool isNpc = false;
+    NpcType npcType = NpcType::None;
+    String npcTitle;
+    bool npcGhost = false, npcRenegade = false, npcPrisoner = false, npcZarnsCursed = false, npcThief = false;
+    bool isStash = false, isPlayerStash = false, isSharedStash = false, isBookshelf = false, isPedestal = false;
+    bool isUsableObject = false;
+    bool isToggleUsableObject = false, useOnlyWhenSolid = false, canAlwaysUseFromHelp = false, isLifeStone = false;
+    bool isLocked = false;
+    float lockPickChance = 0.0f;
+    int32_t trapEntryId = -1;
+    float perceptionChance = 0.0f;
+    float disarmChance = 0.0f;
+    int32_t level = 0;
+    int32_t money = 0;
+    int32_t happiness = 0;
+    bool isNpcList = false, playerCanAttack = false, noDirectAttack = false, isGate = false, isTownGate = false;
+    Position gateDestination = Position(-1, Vector2(0.0f, 0.0f));
+    bool npcEquipmentFull = false;
+    bool canRepairItems = false, isGuardVendor = false, isGambler = false, talks = false;
+    // The entry's Vendor key (EntityBase's isVendor holds the server's flag of the update).
+    bool entryIsVendor = false;
+    bool inUiView = false;
+    bool hasOrientation = false;
+    Matrix3x3 orientation;
+    bool displayHidden = false;
+    bool isItem = false;
+    int32_t itemRarity = 0;
+    int32_t itemType = int32_t(ItemType::Other);
+    int32_t itemValue = 0;
+    int32_t moneyAmount = 1;
+    int32_t monsterRarity = 0;
+    ResourceHandle skinHandle;
+    // Surface textures replaced on this replica's skin, by surface index.
+    // LATER(models): the private skin copy these go into.
+    Array<String> skinSurfaceTextures;
+    VisibleItem visibleItems[visibleItemCount];
+    bool givesQuests = false;
+    ResourceHandle questAvailableIcon;
+    ResourceHandle questCompletedIcon;
+    bool canBeRescued = false, canReceiveDelivery = false, canGiveDelivery = false, canBeEscorted = false;
+    float iconHeight = 0.0f;
+    Array<int> offeredQuests;
+    bool linkActive = false;
+    int32_t firstLinkEntnum = -1, firstLinkTag = -1, secondLinkEntnum = -1, secondLinkTag = -1;
+    DatabaseEntry* questItemOwner = nullptr;
+    DatabaseEntry* questItemOwnerArchetype = nullptr;
+    String randomNameFile;
+    // The generated name (monsters) or the chest's name; EntityBase's name is the local player's.
+    String displayName;
+    uint32_t nameSeed = 0;
+    bool hideFromMiniMap = false, hideFromWorldMap = false, showAltHelp = false;
+    Array<ResourceHandle> precachedResources;
+    bool showBlip = true;
+    bool drawShadow = true;
+    float moveSpeed = 0.0f;
+    MonsterArchetype* archetype = nullptr;
+    MonsterType* monsterType = nullptr;
+    bool drawIcons = true;
+    float scaleMultiplier = 1.0f;
+    bool fakeAttach = false;
+    String textFile;
+    float selectRadius = 0.0f;
+    Vector2 selectSize;
+    float selectSizeMult = 1.0f;
+    bool isSecret = false;
+    bool highlightOnHover = true;
+    bool hideWhenOutOfSight = false;
+    ResourceHandle mapShader;
+    bool useMapShaderWhenSolid = false, alwaysUseMapShader = false, useDefaultMapShader = false;
+    float turnSpeed = 0.0f;
+    float angles[3] = {0.0f, 0.0f, 0.0f};
+    Position moveStart = Position(-1, Vector2(0.0f, 0.0f));
+    bool hasMoveTarget = false;
+    Position moveTarget = Position(-1, Vector2(0.0f, 0.0f));
+    bool interpolating = false;
+    float moveRate = 0.0f;
+    float fadeAlpha = 0.0f;
+    bool fadingIn = true;
+    float lightFade = 0.0f;
+    bool inanimate = true;
+    bool itemsCanChangeSkin = true;
+    int32_t attackSpeed = 0;
+    bool inCombat = false;
+    // The server's restart count of the animation it plays.
+    int32_t serverAnimationCounter = 0;
+    // Set when the update started a server-controlled animation this frame.
+    bool serverAnimationStarted = false;
+
+protected:
+    void readSentientKindData(PackedData& stream);
+    void readActorKindData(PackedData& stream);
+    void readGroundItemHand();
+    void releaseResources();
+
+    ResourceHandle modelReference;
+};

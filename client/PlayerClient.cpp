@@ -1,0 +1,482 @@
+// The local player's replica: construction and reset, the reading of the
+// player's state from each server update, the appearance taken from the
+// entity-table replica, and the queries the menus and the other client parts
+// ask.
+
+#include "client/PlayerClient.h"
+
+#include "client/ClientFrontEnd.h"
+#include "client/GameClient.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/Random.h"
+#include "net/MessageFields.h"
+#include "platform/PlatformSystem.h"
+#include "rules/CharacterClass.h"
+#include "rules/GameRules.h"
+#include "world/World.h"
+
+namespace {
+
+// The statistics of the state, in the server's order after the ten attributes.
+constexpr CharacterStat powerRow[] = {CharacterStat::Power, CharacterStat::MaxPower, CharacterStat::PowerRising};
+constexpr CharacterStat sheetRow[] = {
+    CharacterStat::Stamina, CharacterStat::MaxStamina, CharacterStat::Xp, CharacterStat::XpNeeded,
+    CharacterStat::XpDebt, CharacterStat::Attack, CharacterStat::Defense, CharacterStat::Block,
+    CharacterStat::Parry, CharacterStat::Deflection, CharacterStat::Evade, CharacterStat::Dodge,
+    CharacterStat::Armor,
+};
+constexpr CharacterStat secondRow[] = {
+    CharacterStat::MinDamage, CharacterStat::MaxDamage, CharacterStat::AttackSpeed, CharacterStat::SkillSpeed,
+    CharacterStat::AttributePointsLeft, CharacterStat::SkillPointsLeft, CharacterStat::Movement,
+    CharacterStat::Class, CharacterStat::SkillTree1, CharacterStat::SkillTree2, CharacterStat::Money,
+    CharacterStat::Score, CharacterStat::Lives, CharacterStat::ResistanceFire, CharacterStat::ResistanceCold,
+    CharacterStat::ResistancePoison, CharacterStat::ResistanceLightning, CharacterStat::ResistanceMagic,
+    CharacterStat::SecretsFound, CharacterStat::SpecificSecrets,
+};
+constexpr CharacterStat thirdRow[] = {
+    CharacterStat::ReputationLevel, CharacterStat::ReputationPoints, CharacterStat::ReputationPointsNeeded,
+    CharacterStat::ArmorPiercing, CharacterStat::DisarmTrap, CharacterStat::Perception, CharacterStat::LockPicking,
+    CharacterStat::LightIntensity, CharacterStat::ExtraMoney, CharacterStat::ItemsChance,
+    CharacterStat::MagicChance, CharacterStat::Hunger, CharacterStat::TempCriticalHit,
+    CharacterStat::TempCrushingBlow, CharacterStat::TempStunningBlow, CharacterStat::TempDeepWounds,
+    CharacterStat::TempCriticalHeal, CharacterStat::TempMagicCriticalHit, CharacterStat::TempMagicCrushingBlow,
+    CharacterStat::TempHealthRegen, CharacterStat::TempPowerRegen,
+};
+
+const char* const activitySoundKeys[PlayerClient::activitySoundCount] = {
+    "SoundNameIdentifying",          "SoundNameDoneIdentifying",   "SoundNameOpeningChest",
+    "SoundNameSearchingSecretStash", "SoundNameSearchingDeadBody", "SoundNameSearchingObject",
+    "SoundNameCreatingGate",         "SoundNameTradeRequest",      "SoundNameTimeTick",
+};
+
+void readStats(PackedData& stream, Stats& stats, const CharacterStat* row, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        stats.setStat(int(row[i]), stream.readInt());
+}
+
+}  // namespace
+
+GameBase* PlayerItem::getGame() const { return GameClient::instance(); }
+
+GameBase* PlayerInventory::getGame() const { return GameClient::instance(); }
+
+PlayerClient::PlayerClient(bool fake) : fakePlayer(fake)
+{
+    stats.setCount(statCount);
+    funStats.setCount(funStatCount);
+    inventory = new PlayerInventory;
+    inventory->setOwner(this);
+    UseSlotInfo first;
+    first.kind = 1;
+    first.values[0] = 0;
+    first.values[1] = 0;
+    useSlots.push_back(first);
+    // LATER(shaders): the "SelectedTarget" shader (flags 5) for the ground mark under the target.
+    // LATER(sound): the nine activity sounds, the low-health sound and "sounds/levelUp.ogg" as sounds.
+    (void)activitySoundKeys;
+    for (Timer& timer : itemTimers)
+        timers.add(&timer);
+    // LATER(ui): sized to the UI's help topic count.
+    playerFlags.resize(playerFlagCount);
+    characterSeed = Random::next(0);
+    petStance = true;
+    resetUseHints();
+    resetState();
+}
+
+PlayerClient::~PlayerClient()
+{
+    // LATER(local player input): a held button releases its mouse hook.
+    delete inventory;
+    inventory = nullptr;
+}
+
+void PlayerClient::resetState()
+{
+    const GameRules* rules = GameRules::instance();
+    EntityBase::setPosition(rules ? rules->getStartPosition() : Position(0, Vector2(0.0f, 0.0f)));
+    facing = 3;
+    // LATER(entity replica frame): the model turned to the facing at once.
+    setGridPosition(position);
+    playAnimation("idle", AnimationPriority::ClientSideIdle, AnimationPlayMode::Loop, false, false);
+    atStep = true;
+    stepDirection = 0;
+    movingToStep = false;
+    walking = false;
+    needsPath = false;
+    stopPath();
+    followEntity = nullptr;
+    actionMode = 0;
+    buttonHeld = false;
+    playerGate = Position(-1, Vector2(0.0f, 0.0f));
+    raidGate = Position(-1, Vector2(0.0f, 0.0f));
+    partyMembers.clear();
+    // LATER(quest replicas): the six quest slots are cleared.
+    serverEntity = nullptr;
+    selectedTarget = nullptr;
+    lastTargetEntnum = -1;
+    tradeRequesterEntnum = -1;
+    tradePartnerEntnum = -1;
+    agreedTradeVersion = -1;
+    partnerAgreedTradeVersion = -1;
+    tradeVersion = 0;
+    tradeChangedTime = 0.0f;
+    tradeRequestSent = false;
+    knownGates.clear();
+    relationsViewOpen = false;
+    comparisonRecruit = -1;
+    guardCompareSlot = 0;
+    relicCompareSlot = 0;
+    autoSkillTree = -1;
+    autoSkillSlot = -1;
+    lowHealthSoundOn = false;
+    heldOnTarget = false;
+    stayStillToggled = false;
+}
+
+void PlayerClient::resetForNewLevel()
+{
+    resetState();
+    updateGates();
+    // LATER(skill replicas): every skill's reuse timer is stopped.
+}
+
+void PlayerClient::requestHelpTopic(const String& topic)
+{
+    // LATER(help topics): PlayerClient::showHelpTopic (without its menu) shows it once per character.
+    logDeveloper("Help topic %s\n", topic.c_str());
+}
+
+// ---------------------------------------------------------------- the server's state
+
+void PlayerClient::readClientState(PackedData& stream)
+{
+    const int number = stream.readInt();
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    GameClient* game = GameClient::instance();
+    (void)front;
+    entityNumber = number;
+    serverEntity = game ? game->getEntity(number) : nullptr;
+    setModel(stream.readString());
+    const int animationIndex = stream.readInt();
+    const int animationPriority = stream.readInt();
+    const int animationMode = stream.readInt();
+
+    for (int i = 0; i < 10; ++i)
+        stats.setStat(i, stream.readInt());
+    readStats(stream, stats, powerRow, std::size(powerRow));
+    readStats(stream, stats, sheetRow, std::size(sheetRow));
+    const int newLevel = stream.readInt();
+    if (newLevel != stats.getStat(int(CharacterStat::Level))) {
+        stats.setStat(int(CharacterStat::Level), newLevel);
+        if (newLevel > 1 && !stream.hasReadError())
+            requestHelpTopic("LevelUp");
+    }
+    readStats(stream, stats, secondRow, std::size(secondRow));
+    const int reputationLevel = stats.getStat(int(CharacterStat::ReputationLevel));
+    const int reputationPoints = stats.getStat(int(CharacterStat::ReputationPoints));
+    readStats(stream, stats, thirdRow, std::size(thirdRow));
+    if (!stream.hasReadError() && (reputationLevel != stats.getStat(int(CharacterStat::ReputationLevel)) ||
+                                   reputationPoints != stats.getStat(int(CharacterStat::ReputationPoints))))
+        requestHelpTopic("Reputation");
+    const Position gate = Position::read(stream);
+    playerGate.level = gate.level, playerGate.x = gate.x, playerGate.y = gate.y;
+    const Position raid = Position::read(stream);
+    raidGate.level = raid.level, raidGate.x = raid.x, raidGate.y = raid.y;
+    for (int s = int(CharacterStat::Skill1); s < int(CharacterStat::Skill1) + 60; ++s)
+        stats.setStat(s, stream.readInt());
+    flags = stream.readUInt();
+    if (stream.hasReadError())
+        return;
+
+    const int classValue = stats.getStat(int(CharacterStat::Class));
+    // LATER(client front end): ClientFrontEnd::setPlayerClass takes the class value.
+    setDatabaseIndex(classValue);
+
+    const GameRules* rules = GameRules::instance();
+    if (rules && rules->UseSharedStash && !fakePlayer && !sharedStashLoadTried) {
+        // Going on would later write a stash that was never read over the stored one.
+        PlatformSystem::criticalError(
+            "Shared stash not loaded correctly, erroring out now to prevent shared stash corruption later!");
+    }
+
+    if (!inventory->read(stream, false, false, 0))
+        return;
+    playerName = stream.readString();
+    Array<int> members;
+    stream.readIntArray(members);
+    if (stream.hasReadError() || members.count() > maxPartyMembers) {
+        logPrint("Server update refused: %d party members\n", members.count());
+        stream.setReadError();
+        return;
+    }
+    setPartyMembers(members);
+    for (int i = 0; i < funStatCount; ++i) {
+        const int value = stream.readInt();
+        if (value != funStats.getStat(i)) {
+            funStats.setStat(i, value);
+            // LATER(statistics of all characters): GlobalStats::addCurrentPlayerStat (i, value).
+        }
+    }
+    const int kills = funStats.getStat(0);
+    const int deaths = funStats.getStat(1);
+    const int killsPerDeath = deaths >= 1 ? kills / deaths : kills;
+    funStats.setStat(2, killsPerDeath);
+    // LATER(statistics of all characters): GlobalStats::addCurrentPlayerStat (2, killsPerDeath).
+    setStateFlags(stream.readUInt());
+    for (int i = 0; i < questSlotCount && !stream.hasReadError(); ++i)
+        // LATER(quest replicas): the slot's QuestClient reads it and tells of a new or changed quest.
+        server_records::readQuest(stream);
+    if (stream.hasReadError())
+        return;
+    knownGates.readStates(stream);
+    knownGateSlots.copyStatesFrom(knownGates);
+    lastTargetEntnum = stream.readInt();
+    setTradeRequester(stream.readInt());
+    setTradePartner(stream.readInt());
+    const int version = stream.readInt();
+    if (version != tradeVersion) {
+        tradeVersion = version;
+        tradeChangedTime = 2.0f;
+    }
+    partnerAgreedTradeVersion = stream.readInt();
+    BitArray levels;
+    stream.readBoolArray(levels, true);
+    if (stream.hasReadError() || levels.size() > maxDiscoveredLevels) {
+        logPrint("Server update refused: %d discovered levels\n", levels.size());
+        stream.setReadError();
+        return;
+    }
+    discoveredLevels = levels;
+    const bool tutorialDone = playerFlags.test(0);
+    stream.readBoolArray(playerFlags, false);
+    if (!tutorialDone && playerFlags.test(0) && !stream.hasReadError())
+        requestHelpTopic("TutorialFinishedHints");
+    musicIndex = stream.readInt();
+    musicTime = stream.readFloat();
+    // LATER(client weather and music): GameClient::playLevelMusic (musicIndex, musicTime).
+    petStance = stream.readBool();
+    // LATER(statistics of all characters): the stored first and second statistics, the flags, the
+    // damage per second, the maximum health and the worths.
+    if (stream.hasReadError())
+        return;
+    setAnimation(animationIndex, AnimationPriority(animationPriority), AnimationPlayMode(animationMode & 3), false,
+                 true);
+}
+
+void PlayerClient::setPartyMembers(const Array<int>& members)
+{
+    partyMembers.clear();
+    for (int number : members)
+        partyMembers.push_back(number);
+}
+
+void PlayerClient::setTradeRequester(int number)
+{
+    if (number == tradeRequesterEntnum)
+        return;
+    tradeRequesterEntnum = number;
+    // LATER(sound): a new request plays "SoundNameTradeRequest" once, owned by the player.
+}
+
+void PlayerClient::setTradePartner(int number)
+{
+    // LATER(trade): the trade screen opens and closes with the partner.
+    tradePartnerEntnum = number;
+}
+
+void PlayerClient::setDatabaseIndex(int index)
+{
+    const GameRules* rules = GameRules::instance();
+    CharacterClass* found = rules ? rules->getClass(index) : nullptr;
+    if (!found || found == characterClass)
+        return;
+    // LATER(help topics): the class's display name is shown as a help topic.
+    EntityClient::setDatabaseIndex(index);
+    if (found->getEntry())
+        setEntry(found->getEntry());
+}
+
+// ---------------------------------------------------------------- appearance and place
+
+void PlayerClient::syncFromServerEntity()
+{
+    EntityClient* entity = serverEntity.get();
+    if (!entity)
+        return;
+    entity->setPosition(position);
+    entity->displayHidden = true;
+    Color light;
+    float falloff = 0.0f;
+    entity->getLight(light, falloff);
+    setLight(light, falloff);
+    skinSurfaceTextures = entity->skinSurfaceTextures;
+    copyVisibleItems(*entity);
+    alpha = entity->alpha;
+    covenantId = entity->covenantId;
+    scale = entity->scale;
+}
+
+void PlayerClient::setPosition(const Position& value)
+{
+    if (position.level == value.level && position.isWithinSquare(value, 0.01f))
+        return;
+    EntityBase::setPosition(value);
+    if (fakePlayer)
+        return;
+    if (World* world = World::instance())
+        world->updateViewer(-1, position, nullptr);
+}
+
+void PlayerClient::warpTo(const Position& place)
+{
+    setPosition(place);
+    setGridPosition(place);
+    // LATER(entity replica frame): the model is placed there at once.
+    stopWalking();
+    atStep = true;
+    movingToStep = false;
+}
+
+// ---------------------------------------------------------------- the questions
+
+float PlayerClient::getMoveSpeed() const { return float(stats.getStat(int(CharacterStat::Movement))); }
+
+bool PlayerClient::canAnimate() const
+{
+    const EntityClient* entity = serverEntity.get();
+    return entity ? entity->canAnimate() : true;
+}
+
+void PlayerClient::playIdleAnimation()
+{
+    playAnimation(hasRangedWeapon() ? "idleBow" : "idle", AnimationPriority::Idle, AnimationPlayMode::Loop, false,
+                  false);
+}
+
+LinkedList<StatusEffectClient*>& PlayerClient::getStatusEffects()
+{
+    EntityClient* entity = serverEntity.get();
+    return entity ? entity->getStatusEffects() : statusEffects;
+}
+
+void PlayerClient::addCollidingEntities(CollisionMap& map, float width, float height, int mask) const
+{
+    GameClient* game = GameClient::instance();
+    if (!game)
+        return;
+    const float halfWidth = width * 0.5f;
+    const float halfHeight = height * 0.5f;
+    for (int number = 0; number < GameClient::maxEntities; ++number) {
+        EntityClient* other = game->getEntity(number);
+        // The player's own entity-table replica is the player itself.
+        if (!other || number == entityNumber || !isInMask(*other, mask) || other->position.level < 0)
+            continue;
+        const Vector2 offset = other->position - position;
+        if (offset.x < -halfWidth || offset.x > halfWidth || offset.y < -halfHeight || offset.y > halfHeight)
+            continue;
+        map.addObstacle(other);
+    }
+}
+
+bool PlayerClient::meetsItemRequirement(ItemRequirementType type) const
+{
+    if (type == ItemRequirementType::None)
+        return true;
+    if (characterClass && characterClass->canUseItemType(type))
+        return true;
+    // LATER(skill replicas): a learnt skill (trees 0..2, slots 0..19, level above 0) that grants the kind.
+    return false;
+}
+
+bool PlayerClient::hasOwnCovenantNpcSelected() const
+{
+    const EntityClient* target = selectedTarget.get();
+    return target && target->isNpc && target->covenantId != -1 && target->covenantId == covenantId;
+}
+
+bool PlayerClient::hasRangedWeapon() const
+{
+    const ItemBase* item = inventory ? inventory->getItem(int(InventoryGroupIndex::Equipment),
+                                                           int(EquipedLocation::HandPrimary))
+                                     : nullptr;
+    return item && item->itemType == ItemType::Ranged;
+}
+
+void PlayerClient::startItemTimer(int index, float seconds)
+{
+    if (index >= 1 && index < itemTimerCount)
+        itemTimers[index].start(seconds);
+}
+
+float PlayerClient::getItemTimerLeft(int index) const
+{
+    if (index < 1 || index >= itemTimerCount)
+        return 0.0f;
+    const Timer& timer = itemTimers[index];
+    return timer.isActive() && !timer.isExpired() ? timer.getRemaining() : 0.0f;
+}
+
+int PlayerClient::getGroupSize(int group) const { return inventory ? inventory->getNumSlots(group) : 0; }
+
+int PlayerClient::getGroupWorth(int group) const
+{
+    int worth = 0;
+    for (int slot = 0; slot < getGroupSize(group); ++slot)
+        if (const ItemBase* item = inventory->getItem(group, slot))
+            worth += item->getValue(true);
+    return worth;
+}
+
+int PlayerClient::getInventoryWorth() const
+{
+    int worth = 0;
+    for (int group = 0; group <= 14; ++group)
+        worth += getGroupWorth(group);
+    return worth;
+}
+
+int PlayerClient::getEquipmentWorth() const { return getGroupWorth(int(InventoryGroupIndex::Equipment)); }
+
+bool PlayerClient::hasGate(int level) const
+{
+    const World* world = World::instance();
+    const int kind = world ? world->getDifficulty() : 0;
+    GateInfo* info = const_cast<GateInfoList&>(knownGates).findByLevel(level, kind);
+    return info && info->state;
+}
+
+void PlayerClient::updateGates()
+{
+    if (const World* world = World::instance()) {
+        worldSizeId = world->getSizeEntryId();
+        worldSeed = world->getSeed();
+    }
+    if (!knownGates.isBuilt())
+        knownGates.rebuild();
+    if (!knownGateSlots.isBuilt())
+        knownGateSlots.rebuild();
+}
+
+bool PlayerClient::hasPet() const
+{
+    GameClient* game = GameClient::instance();
+    for (int number : partyMembers)
+        if (const EntityClient* member = game ? game->getEntity(number) : nullptr; member && member->isPet())
+            return true;
+    return false;
+}
+
+bool PlayerClient::isPartyMember(const EntityBase* entity) const
+{
+    return entity && partyMembers.find(entity->entityNumber) != -1;
+}
+
+int PlayerClient::getPartyMemberEntnum(int slot) const
+{
+    return slot >= 0 && slot < partyMembers.count() ? partyMembers[size_t(slot)] : -1;
+}

@@ -1,0 +1,278 @@
+#pragma once
+// The local player's replica: the one entity the client drives as well as
+// mirrors. It carries the character sheet the server sends each update
+// (statistics, fun statistics, inventory, flags, gates, party, trade state),
+// walks at once on the client along a path on the world's grid (the client
+// update then tells the server where it stands), and keeps the ordinary
+// replica of its own entity hidden, taking its appearance from it.
+//
+// Where its parts live: construction, the state reading and the queries
+// (PlayerClient.cpp); the per-frame update, walking and the movement test
+// (PlayerClientWalking.cpp); input, targets and skill use
+// (PlayerClientInput.cpp).
+
+#include <cstdint>
+
+#include "client/EntityClient.h"
+#include "foundation/BitArray.h"
+#include "foundation/Containers.h"
+#include "foundation/Position.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/SafePtr.h"
+#include "foundation/Stats.h"
+#include "foundation/String.h"
+#include "items/InventoryBase.h"
+#include "items/InventoryOwner.h"
+#include "items/ItemBase.h"
+#include "world/GateInfoList.h"
+#include "world/PathFinder.h"
+
+class PackedData;
+class PlayerClient;
+
+// An item the local player holds, as the server last sent it.
+// LATER(item replicas): the item replica with its icon and description.
+class PlayerItem : public ItemBase {
+public:
+    GameBase* getGame() const override;
+};
+
+// The local player's 36 inventory groups, read from each update.
+// LATER(item replicas): the inventory replica with its menus' hooks.
+class PlayerInventory : public InventoryBase {
+public:
+    void setOwner(InventoryOwner* value) override { owner = value; }
+    InventoryOwner* getOwner() const override { return owner; }
+    ItemBase* createItem() override { return new PlayerItem; }
+    GameBase* getGame() const override;
+
+private:
+    InventoryOwner* owner = nullptr;
+};
+
+// A quick-use slot: kind 1 is a skill (tree, slot), kind 2 the empty default.
+struct UseSlotInfo {
+    int32_t kind = 2;
+    int32_t values[3] = {-1, -1, -1};
+};
+
+// A fading icon beside the player.
+struct UseHint {
+    const void* widget = nullptr;  // LATER(ui): the UI widget whose texture is shown
+    float alpha = 0.0f;
+    bool rising = false;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+};
+
+struct KillData {
+    int32_t archetypeId = -1;
+    int32_t count = 0;
+};
+
+struct DeathData {
+    int32_t archetypeId = -1;
+    int32_t count = 0;
+};
+
+class PlayerClient : public EntityClient, public InventoryOwner {
+public:
+    static constexpr int statCount = 135;
+    static constexpr int funStatCount = 33;
+    static constexpr int questSlotCount = 6;
+    static constexpr int itemTimerCount = 5;
+    static constexpr int playerFlagCount = 80;
+    static constexpr int activitySoundCount = 9;
+    // The longest path the path finder can return; the buffer never grows past it.
+    static constexpr int maxPathSteps = 500;
+    // Caps on the server's counts.
+    static constexpr int maxPartyMembers = 64;
+    static constexpr int maxDiscoveredLevels = 4096;
+    // The collision mask of the player's own movement.
+    static constexpr int moveMask = 21;
+
+    // The path being walked: its step count, the index of the next step and
+    // the directions 0..7 of the steps.
+    struct WalkPath {
+        int32_t count = 0;
+        int32_t next = 0;
+        int32_t directions[maxPathSteps] = {};
+    };
+
+    explicit PlayerClient(bool fake = false);
+    ~PlayerClient() override;
+
+    void resetState();
+    void resetForNewLevel();
+
+    // ---- The server's state of the local player, in the server's order.
+    void readClientState(PackedData& stream);
+    // The entity-table replica with the player's entity number.
+    EntityClient* getServerEntity() const { return serverEntity.get(); }
+    void syncFromServerEntity();
+    void warpTo(const Position& place);
+
+    // ---- Per frame and walking (PlayerClientWalking.cpp)
+    void think(float seconds) override;
+    void walkTo(const Position& place);
+    void walkToEntity(EntityClient* entity);
+    void stopWalking();
+    bool isStayStillDown() const;
+    virtual bool canMoveTo(const Position& place, int mask);
+    bool moveLocally(float seconds);
+    void computePath(const Position& from);
+    // The step from a place on the grid along the next direction; false at the path's end.
+    bool nextPathStep(const Position& from);
+    bool findFreeSpot();
+    // Copies a path finder result; a count the buffer cannot hold is no path.
+    bool setPath(const PathFinder::Path& found);
+    void announceLevel();
+    void addUseHint(const void* widget);
+    void updateUseHints(float seconds);
+    void clearUseHints(const void* widget);
+    void clearAllUseHints();
+    void resetUseHints();
+
+    // ---- EntityBase's questions
+    void setPosition(const Position& value) override;
+    float getMoveSpeed() const override;
+    Stats* getStats() override { return &stats; }
+    int getStat(CharacterStat stat) override { return stats.getStat(int(stat)); }
+    bool canAnimate() const override;
+    void playIdleAnimation() override;
+    void setDatabaseIndex(int index) override;
+    LinkedList<StatusEffectClient*>& getStatusEffects() override;
+    void addCollidingEntities(CollisionMap& map, float width, float height, int mask) const override;
+
+    // ---- InventoryOwner's questions
+    const Stats* getStats() const override { return &stats; }
+    bool isCursed() const override { return getPlayerFlag(67); }
+    bool isPrimaDonnaMode() const override { return getPlayerFlag(77); }
+    bool meetsItemRequirement(ItemRequirementType type) const override;
+    InventoryBase* getInventory() const override { return inventory; }
+    bool hasOwnCovenantNpcSelected() const override;
+
+    // ---- Queries
+    bool getPlayerFlag(int flag) const { return playerFlags.test(flag); }
+    bool hasPlayerFlag68() const { return getPlayerFlag(68); }
+    bool isUnluckyMode() const { return getPlayerFlag(70); }
+    bool isPovertyMode() const { return getPlayerFlag(71); }
+    bool isFragileMode() const { return getPlayerFlag(73); }
+    bool isClumsyMode() const { return getPlayerFlag(74); }
+    bool isHardcoreMode() const { return getPlayerFlag(65); }
+    bool isLonerChallengeMode() const { return getPlayerFlag(66); }
+    bool isEgoMode() const { return getPlayerFlag(69); }
+    bool isHonorableDeathMode() const { return getPlayerFlag(72); }
+    bool isLostMode() const { return getPlayerFlag(75); }
+    bool isSemiHardcoreMode() const { return getPlayerFlag(76); }
+    bool isOnlyHopeMode() const { return getPlayerFlag(78); }
+    bool isHungerMode() const { return getPlayerFlag(79); }
+    bool isHelpTopicSeen(int index) const { return helpTopicsSeen.test(index); }
+    bool hasRangedWeapon() const;
+    void startItemTimer(int index, float seconds);
+    float getItemTimerLeft(int index) const;
+    int getGroupSize(int group) const;
+    int getGroupWorth(int group) const;
+    int getInventoryWorth() const;
+    int getEquipmentWorth() const;
+    bool hasGate(int level) const;
+    int getNumGates() const { return knownGates.count(); }
+    const GateInfo& getGateInfo(int index) const { return knownGates.get(index); }
+    void updateGates();
+    bool hasTradeRequest() const { return tradeRequesterEntnum != -1; }
+    bool isTradeChangedMarked() const { return tradeChangedTime > 0.0f; }
+    bool hasPet() const;
+    bool isPartyMember(const EntityBase* entity) const;
+    int getPartyMemberEntnum(int slot) const;
+    void setPartyMembers(const Array<int>& members);
+    void setTradeRequester(int number);
+    void setTradePartner(int number);
+    bool isFakePlayer() const { return fakePlayer; }
+    // A help topic the state asks to show (without its menu).
+    void requestHelpTopic(const String& topic);
+
+    // ---- Fields, public as the front end, the client game and the menus read them.
+    Stats stats;
+    PlayerInventory* inventory = nullptr;  // owned
+    Stats funStats;
+    Position pathGoal = Position(-1, Vector2(0.0f, 0.0f));
+    Position walkDestination = Position(-1, Vector2(0.0f, 0.0f));
+    bool walking = false;
+    bool needsPath = false;
+    bool atStep = true;
+    Position stepTarget = Position(-1, Vector2(0.0f, 0.0f));
+    int32_t stepDirection = 0;
+    bool movingToStep = false;
+    SafePtr<EntityClient> followEntity;
+    WalkPath path;
+    SafePtr<EntityClient> selectedTarget;
+    SafePtr<EntityClient> hoverTarget;
+    int32_t actionMode = 0;
+    int32_t lastTargetEntnum = -1;
+    int32_t tradeRequesterEntnum = -1;
+    int32_t tradePartnerEntnum = -1;
+    int32_t tradeVersion = 0;
+    float tradeChangedTime = 0.0f;
+    int32_t agreedTradeVersion = -1;
+    int32_t partnerAgreedTradeVersion = -1;
+    bool tradeRequestSent = false;
+    SafePtr<EntityClient> serverEntity;
+    Array<int> partyMembers;
+    Array<int> partyRecruitSlots;
+    bool loadedFromFile = false;
+    bool buttonHeld = false;
+    int32_t heldAction = 6;  // 0 left-button skill, 1 right-button skill, 6 walking
+    bool heldOnTarget = false;
+    Array<UseSlotInfo> useSlots;
+    // LATER(skill replicas): the player's skill list (SkillListClient).
+    ResourceHandle selectionShader;
+    int32_t worldSizeId = -1;
+    uint32_t worldSeed = 0;
+    Position playerGate = Position(-1, Vector2(0.0f, 0.0f));
+    Position raidGate = Position(-1, Vector2(0.0f, 0.0f));
+    // LATER(quest replicas): the six quest slots (QuestClient); their records are read whole.
+    String levelName;
+    Timer itemTimers[itemTimerCount];
+    int32_t timerTypeSound = 0;
+    ResourceHandle activitySounds[activitySoundCount];
+    int32_t lastTickSecond = -1;
+    ResourceHandle lowHealthSound;
+    bool lowHealthSoundOn = false;
+    BitArray helpTopicsSeen;
+    GateInfoList knownGates;
+    GateInfoList knownGateSlots = GateInfoList(true);
+    GateInfoList savedKnownGates;
+    GateInfoList savedKnownGateSlots = GateInfoList(true);
+    BitArray discoveredLevels;
+    bool relationsViewOpen = false;
+    int32_t comparisonRecruit = -1;
+    int32_t guardCompareSlot = 0;
+    int32_t relicCompareSlot = 0;
+    int32_t autoSkillTree = -1;
+    int32_t autoSkillSlot = -1;
+    int32_t weaponSet = 0;
+    BitArray playerFlags;
+    int32_t comparedItemType = 0;
+    Array<UseHint> useHints;
+    bool moved = false;
+    bool fakePlayer = false;
+    Array<KillData> kills;
+    Array<DeathData> deaths;
+    bool stayStillToggled = false;
+    bool sharedStashLoadTried = false;
+    Array<String> journal;
+    uint32_t characterSeed = 0;
+    bool petStance = true;
+    // The player's name as the server sends it.
+    String playerName;
+    // The last music the server chose for the player (index, time).
+    int32_t musicIndex = -1;
+    float musicTime = 0.0f;
+
+    // Input, targets and skill use: see PlayerClientInput.cpp
+    // (this block belongs to the input side; its members go here)
+    // End of input, targets and skill use.
+
+private:
+    void stopPath() { path.count = 0, path.next = 0; }
+};

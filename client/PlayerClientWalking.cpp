@@ -1,0 +1,420 @@
+// The local player's per-frame update and its walk: the player moves at
+// once on the client, one grid step after the other along a path from the
+// path finder, spending each frame's distance (milliseconds times the move
+// speed); the client update then tells the server where it stands.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "client/ClientFrontEnd.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/Geometry.h"
+#include "foundation/LogSystem.h"
+#include "rules/GameRules.h"
+#include "world/World.h"
+
+static_assert(PathFinder::maxPathSteps <= PlayerClient::maxPathSteps,
+              "the player's path holds every path the path finder can give");
+
+namespace {
+
+float gridOffset()
+{
+    const GameRules* rules = GameRules::instance();
+    return rules ? rules->GridOffset : 0.0f;
+}
+
+bool isTalkingOrUsingMode(int mode)
+{
+    return (mode >= 5 && mode <= 11) || (mode >= 15 && mode <= 22) || (mode >= 24 && mode <= 29);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- walking orders
+
+void PlayerClient::stopWalking()
+{
+    walking = false;
+    needsPath = false;
+    stopPath();
+    followEntity = nullptr;
+}
+
+void PlayerClient::walkTo(const Position& place)
+{
+    if (isStayStillDown())
+        return;
+    walkDestination = place;
+    pathGoal = place;
+    pathGoal.snapToGrid();
+    stopPath();
+    followEntity = nullptr;
+    walking = true;
+    needsPath = true;
+}
+
+void PlayerClient::walkToEntity(EntityClient* entity)
+{
+    if (!entity)
+        return;
+    if (distanceTo(entity, true) < gridOffset()) {
+        walking = false;
+        needsPath = false;
+        stopPath();
+        followEntity = nullptr;
+        return;
+    }
+    walkTo(entity->gridPosition);
+    followEntity = entity;
+}
+
+bool PlayerClient::isStayStillDown() const
+{
+    // LATER(ui): with ui_useStayStillToggle the toggle answers; else the keys
+    // "VirtualStayStill1" and "VirtualStayStill2" held (ClientFrontEnd::isKeyDown).
+    return stayStillToggled;
+}
+
+bool PlayerClient::setPath(const PathFinder::Path& found)
+{
+    const int count = found[0];
+    if (count < 0 || count > maxPathSteps || count > PathFinder::maxPathSteps) {
+        stopPath();
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+        path.directions[i] = found[size_t(i) + 2];
+    path.count = count;
+    path.next = 0;
+    return true;
+}
+
+void PlayerClient::computePath(const Position& from)
+{
+    PathFinder* finder = PathFinder::instance();
+    PathFinder::Path found {};
+    Position nearest(-1, Vector2(0.0f, 0.0f));
+    EntityClient* target = followEntity.get();
+    bool ok = finder && finder->findPathTo(this, from, pathGoal, target, moveMask, &found, &nearest) && setPath(found);
+    if (!ok) {
+        walking = false;
+        stopPath();
+        if (finder && nearest.level >= 0) {
+            pathGoal = nearest;
+            found = {};
+            if (finder->findPathTo(this, from, pathGoal, target, moveMask, &found, nullptr) && setPath(found))
+                walking = true;
+        }
+    }
+    needsPath = false;
+}
+
+bool PlayerClient::nextPathStep(const Position& from)
+{
+    if (path.next < 0 || path.next >= path.count || path.next >= maxPathSteps) {
+        stopPath();
+        return false;
+    }
+    const int direction = path.directions[path.next] & 7;
+    stepTarget = from + Math::getDirectionGridOffset(GridDirection(direction));
+    stepDirection = direction;
+    if (++path.next >= path.count)
+        stopPath();
+    return true;
+}
+
+// ---------------------------------------------------------------- the movement test
+
+bool PlayerClient::canMoveTo(const Position& place, int mask)
+{
+    if (flags & 0x80u)
+        return true;
+    Position snapped = place;
+    snapped.snapToGrid();
+    if (World* world = World::instance())
+        if (world->isAreaBlocked(snapped, radius))
+            return false;
+    GameClient* game = GameClient::instance();
+    if (!game)
+        return true;
+    for (int number = 0; number < GameClient::maxEntities; ++number) {
+        const EntityClient* other = game->getEntity(number);
+        if (!other || number == entityNumber || !isInMask(*other, mask) || other->position.level < 0)
+            continue;
+        const float distance = (other->position - snapped).length() - radius - other->radius;
+        if (distance <= 0.0f)
+            return false;
+    }
+    return true;
+}
+
+bool PlayerClient::findFreeSpot()
+{
+    Position snapped = position;
+    snapped.snapToGrid();
+    if (canMoveTo(snapped, moveMask)) {
+        stepTarget = snapped;
+        const Vector2 d = snapped - position;
+        stepDirection = d.length() > 0.0f ? int(d.getDirection()) : stepDirection;
+        return true;
+    }
+    int best = -1;
+    float bestDistance = 0.0f;
+    Position bestSpot;
+    for (int direction = 0; direction < 8; ++direction) {
+        Position spot = snapped + Math::getDirectionGridOffset(GridDirection(direction));
+        if (!canMoveTo(spot, moveMask))
+            continue;
+        const float distance = (spot - position).length();
+        if (best == -1 || distance < bestDistance) {
+            best = direction;
+            bestDistance = distance;
+            bestSpot = spot;
+        }
+    }
+    if (best == -1)
+        return false;
+    stepTarget = bestSpot;
+    stepDirection = best;
+    return true;
+}
+
+// ---------------------------------------------------------------- the walk
+
+bool PlayerClient::moveLocally(float seconds)
+{
+    moved = false;
+    EntityClient* entity = serverEntity.get();
+    if (entity && entity->isDead()) {
+        stopWalking();
+        atStep = true;
+        movingToStep = false;
+        return false;
+    }
+    // Stuck: a spot of its own that the player cannot stand on moves it to the nearest free one.
+    if (!canMoveTo(gridPosition, moveMask) && findFreeSpot()) {
+        setGridPosition(stepTarget);
+        movingToStep = true;
+        atStep = false;
+    }
+    EntityClient* followed = followEntity.get();
+    if (followed && !(followed->flags & EntityFlags::Hidden) && (actionMode == 4 || actionMode == 2)) {
+        if (isStayStillDown())
+            actionMode = 0;
+        else if (followed->isAlive())
+            walkToEntity(followed);
+    }
+    if (atStep && needsPath)
+        computePath(position);
+
+    const float milliseconds = seconds * 1000.0f;
+    if (milliseconds <= 0.0f)
+        return false;
+    const float speed = getMoveSpeed();
+    if (speed <= 0.0f)
+        stopWalking();
+    float budget = milliseconds * speed / 1000.0f;
+    Position place = position;
+    while (budget > 0.0f) {
+        if (movingToStep) {
+            const Vector2 d = stepTarget - place;
+            const float length = d.length();
+            if (length > budget) {
+                place += d * (budget / length);
+                atStep = false;
+                budget = 0.0f;
+            } else {
+                place = stepTarget;
+                movingToStep = false;
+                atStep = true;
+                budget -= length;
+                place.snapToGrid();
+            }
+            moved = true;
+        } else if (path.count < 1) {
+            if (atStep && needsPath) {
+                computePath(place);
+                if (path.count < 1)
+                    break;
+            } else {
+                if (!needsPath)
+                    stopWalking();
+                break;
+            }
+        } else {
+            // With a path left the player stands on a step: moving to one always ends on one.
+            if (!nextPathStep(place))
+                break;
+            if (canMoveTo(stepTarget, moveMask)) {
+                setGridPosition(stepTarget);
+                movingToStep = true;
+                facing = stepDirection;
+            } else {
+                // The rest of the path starts from a step not taken: it is dropped, not walked askew.
+                walking = false;
+                stopPath();
+                break;
+            }
+        }
+    }
+    // Only the final place goes through the player's own setter, which moves the viewer.
+    setPosition(place);
+    if (moved)
+        playAnimation(hasRangedWeapon() ? "walkBow" : "walk", AnimationPriority::ClientSideMovement,
+                      AnimationPlayMode::Loop, false, false);
+    else {
+        stopAnimation("walk");
+        stopAnimation("walkBow");
+    }
+    return moved;
+}
+
+// ---------------------------------------------------------------- the frame
+
+void PlayerClient::think(float seconds)
+{
+    EntityClient* entity = serverEntity.get();
+    if (!entity)
+        return;
+    // LATER(ui): the stay-still toggle flips on a pressed "VirtualStayStill1" or "VirtualStayStill2".
+    // LATER(local player input): hoverTarget from the entity under the pointer (pickEntity, flag 1).
+    EntityClient::think(seconds);
+    // LATER(local player input): a held button walks to the pointer's ground point (heldAction 6) or
+    // repeats its click (handleMouseButton).
+
+    // The action mode's upkeep.
+    EntityClient* target = selectedTarget.get();
+    GameClient* game = GameClient::instance();
+    if (actionMode == 1 && entity->isAlive())
+        actionMode = 0;
+    if (actionMode != 1 && !target)
+        actionMode = 0;
+    if (actionMode == 2 && target && target->isDead())
+        actionMode = 0;
+    if (entity->isDead() && !(game && game->isAdventureLost()))
+        actionMode = 1;
+    // LATER(local player interaction): in mode 4 the target's interaction kind once in reach.
+    if (relationsViewOpen)
+        actionMode = 30;
+
+    if (isStayStillDown())
+        stopWalking();
+    const bool didMove = moveLocally(seconds);
+    if (!didMove && target && isTalkingOrUsingMode(actionMode) && distanceTo(target, false) < 100.0f)
+        turnTowardsEntity(target, false);
+    // LATER(visibility grid): GameClient::updateVisibilityGrids.
+    // LATER(local player input): a pending auto skill is requested once its target is in range.
+    if (!didMove) {
+        if (hasStateFlag(12))
+            playAnimation("idleStealth", AnimationPriority::ClientSideIdleStealth, AnimationPlayMode::Loop, false,
+                          false);
+        else
+            playAnimation(hasRangedWeapon() ? "idleBow" : "idle", AnimationPriority::ClientSideIdle,
+                          AnimationPlayMode::Loop, false, false);
+    }
+    // LATER(skill replicas): SkillListBase::update; LATER(quest replicas): the quests' frame step.
+    announceLevel();
+    // LATER(sound): the activity sound, the time tick and the low-health loop.
+    // LATER(lighting): the player's light at 4 units along its facing.
+    const GameRules* rules = GameRules::instance();
+    if (target && rules && distanceTo(target, false) > rules->MaxSelectedEntityDistance &&
+        !(target->isNpc && target->covenantId == covenantId)) {
+        // LATER(local player input): PlayerClient::setSelectedTarget (none, true) with its side effects.
+        selectedTarget = nullptr;
+    }
+    updateUseHints(seconds);
+    // LATER(help topics): "LowHealth", "LowMana", "PartyMemberLowHealth", "Death", "Durability" and
+    // "WaysBackToTown" are tried every frame.
+    if (tradeChangedTime > 0.0f)
+        tradeChangedTime -= seconds;
+}
+
+void PlayerClient::announceLevel()
+{
+    World* world = World::instance();
+    const int levelId = position.level;
+    const String name = world && levelId >= 0 ? world->getLevelName(levelId) : String();
+    if (name == levelName)
+        return;
+    levelName = name;
+    if (name.empty())
+        return;
+    const bool discovered = levelId != 0 && levelId < discoveredLevels.size() && !discoveredLevels.test(levelId);
+    // LATER(text events): GraphicsSystem::addTextEvent (text, 320, 100, 5 s, kind 2, centred).
+    logDeveloper(discovered ? "$$Discovered$$ %s\n" : "$$Entering$$ %s\n", name.c_str());
+}
+
+// ---------------------------------------------------------------- use hints
+
+void PlayerClient::resetUseHints()
+{
+    useHints.clear();
+    Database* database = Database::instance();
+    const DatabaseEntry* entry = database ? database->getEntry("GameSystem") : nullptr;
+    Array<String> offsets;
+    if (entry)
+        entry->getValues("UseHintOffset", offsets);
+    for (const String& text : offsets) {
+        UseHint hint;
+        float x = 0.0f, y = 0.0f;
+        if (std::sscanf(text.c_str(), "%f %f", &x, &y) == 2)
+            hint.offsetX = x, hint.offsetY = y;
+        useHints.push_back(hint);
+    }
+}
+
+void PlayerClient::addUseHint(const void* widget)
+{
+    // LATER(ui): only with ui_showUseHints.
+    for (UseHint& hint : useHints)
+        if (!hint.widget) {
+            hint.widget = widget;
+            hint.alpha = 0.0f;
+            hint.rising = true;
+            return;
+        }
+}
+
+void PlayerClient::updateUseHints(float seconds)
+{
+    const GameRules* rules = GameRules::instance();
+    const DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry("GameSystem") : nullptr;
+    const float fadeIn = entry ? entry->getFloat("UseHintFadeInSpeed") : 1.0f;
+    const float fadeOut = entry ? entry->getFloat("UseHintFadeOutSpeed") : 1.0f;
+    (void)rules;
+    for (UseHint& hint : useHints) {
+        if (!hint.widget)
+            continue;
+        if (hint.rising) {
+            hint.alpha += seconds * fadeIn;
+            if (hint.alpha > 1.0f) {
+                hint.alpha = 1.0f;
+                hint.rising = false;
+            }
+        } else {
+            hint.alpha -= seconds * fadeOut;
+            if (hint.alpha < 0.0f) {
+                hint.alpha = 0.0f;
+                hint.widget = nullptr;
+            }
+        }
+    }
+}
+
+void PlayerClient::clearUseHints(const void* widget)
+{
+    for (UseHint& hint : useHints)
+        if (hint.widget == widget)
+            hint.widget = nullptr, hint.alpha = 0.0f, hint.rising = false;
+}
+
+void PlayerClient::clearAllUseHints()
+{
+    for (UseHint& hint : useHints)
+        hint.widget = nullptr, hint.alpha = 0.0f, hint.rising = false;
+}
