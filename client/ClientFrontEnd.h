@@ -24,14 +24,17 @@
 #include "foundation/CommandSystem.h"
 #include "foundation/Position.h"
 #include "foundation/ResourceManager.h"
+#include "foundation/SafePtr.h"
 #include "foundation/String.h"
 #include "foundation/UserVarSystem.h"
 #include "net/FragmentBuffer.h"
 #include "net/NetworkSystem.h"
 #include "rules/GameBase.h"
 
+class EntityClient;
 class PackedData;
 class PackedDataObject;
+class PlayerClient;
 
 enum class ConnectionState : int32_t {
     Idle = 0,
@@ -169,6 +172,20 @@ public:
     Position screenToWorld(float x, float y, bool crossLevels, bool raw) const;
     // How much the flat camera shortens ground distances along the screen's vertical.
     static float getVerticalRatio();
+    // The entity under a point of the UI space; null when none.
+    EntityClient* pickEntity(int x, int y, const EntityClient* ignoreEntity, bool allowDead) const;
+    // The UI-space box: first is (smallest x, largest y), second (largest x, smallest y).
+    void getEntityScreenBox(const EntityClient* entity, Vector2& first, Vector2& second) const;
+    void updateHoverEntity();
+    // 0 when it cannot be seen, 0.75 for things on the ground, else 1.
+    static float getPickWeight(const EntityClient& entity);
+    EntityClient* getHoverEntity() const;
+    // The local player's replica; null while no game runs.
+    // LATER(local player): the front end makes and owns it with the game; until then its maker hands it in.
+    PlayerClient* getPlayer() const { return localPlayer; }
+    void setPlayer(PlayerClient* player) { localPlayer = player; }
+    // The player's place while active, else an invalid place of level -1.
+    Position getPlayerPosition() const;
 
     // ---- Queries
     bool isActive() const { return active; }
@@ -271,4 +288,6 @@ private:
     MouseHook mouseHook = nullptr;
     KeyHook keyHook = nullptr;
     ClientInputTakers takers;
+    SafePtr<EntityClient> hoverEntity;
+    PlayerClient* localPlayer = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "client/ClientFrontEnd.h"
+#include "client/PlayerClient.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Matrix.h"
 #include "foundation/VirtualKeySystem.h"
@@ -156,7 +157,8 @@ void ClientFrontEnd::onKeyPress(int key, bool down, bool repeat)
     // The binding runs for every key that gets this far and does not stop the chain.
     if (VirtualKeySystem* keys = VirtualKeySystem::instance())
         keys->executeKeyCommand(key, down, repeat);
-    // LATER(local player): PlayerClient::handleKey.
+    if (PlayerClient* player = getPlayer())
+        player->handleKey(key, down, repeat);
 }
 
 void ClientFrontEnd::onButtonPress(int button, bool down, int x, int y)
@@ -179,7 +181,8 @@ void ClientFrontEnd::onButtonPress(int button, bool down, int x, int y)
         return;
     if (askInputTaker(takers.isFullScreenMenuShown, false))
         return;
-    // LATER(local player): PlayerClient::handleMouseButton.
+    if (PlayerClient* player = getPlayer())
+        player->handleMouseButton(button, down, x, y);
 }
 
 void ClientFrontEnd::onMouseWheel(bool up)
@@ -193,21 +196,23 @@ void ClientFrontEnd::onMouseWheel(bool up)
         // Until the interface owns the setting, its variable is read here.
         action = vars->getString("ui_mouseWheelAction").toInt();
     }
-    // LATER(local player): the target steps.
-    const bool player = false;
+    PlayerClient* player = getPlayer();
     switch (MouseWheelAction(action)) {
     case MouseWheelAction::Zoom:
         if (GraphicsSystem* graphics = GraphicsSystem::instance())
             up ? graphics->decreaseZoom() : graphics->increaseZoom();
         break;
     case MouseWheelAction::CycleEnemies:
-        (void)player;
+        if (player)
+            up ? player->selectNextTarget(true, 0.0f, false) : player->selectPrevTarget(true, 0.0f, false);
         break;
     case MouseWheelAction::RotateUserSlots:
         if (CommandSystem* commands = CommandSystem::instance())
             commands->executeCommand(up ? "rotateUserSlots 20 22" : "rotateUserSlots 22 20", CommandOrigin::Program);
         break;
     case MouseWheelAction::CycleEnemiesInSight:
+        if (player)
+            up ? player->selectNextTarget(false, 500.0f, true) : player->selectPrevTarget(false, 500.0f, true);
         break;
     }
 }
@@ -267,7 +272,7 @@ Vector2 ClientFrontEnd::worldToScreen(const Position& position, bool useZoom, bo
 {
     if (perspective() && !raw)
         return worldToScreenWithHeight(Position3(position), useZoom);
-    Vector2 offset = turned(position - Position(), -45.0f);
+    Vector2 offset = turned(position - getPlayerPosition(), -45.0f);
     if (useZoom) {
         const float zoom = zoomOf(raw);
         offset.x /= zoom;
@@ -334,7 +339,7 @@ Vector2 ClientFrontEnd::screenToWorldOffset(float x, float y, bool useZoom, bool
         return {0.0f, 0.0f};
     const float t = eye.z / -direction.z;
     const Position ground(eye.level, Vector2(eye.x + direction.x * t, eye.y + direction.y * t));
-    return ground - Position();
+    return ground - getPlayerPosition();
 }
 
 Position ClientFrontEnd::screenToWorldAt(float x, float y, const Position& base, bool crossLevels, bool useZoom,
@@ -348,5 +353,5 @@ Position ClientFrontEnd::screenToWorldAt(float x, float y, const Position& base,
 
 Position ClientFrontEnd::screenToWorld(float x, float y, bool crossLevels, bool raw) const
 {
-    return screenToWorldAt(x, y, Position(), crossLevels, true, raw);
+    return screenToWorldAt(x, y, getPlayerPosition(), crossLevels, true, raw);
 }

@@ -250,7 +250,7 @@ protected:
     void placeCamera()
     {
         graphics->frameSystems().getPlayerPosition = [this](Position& p) {
-            p = Position();
+            p = client->getPlayerPosition();
             return true;
         };
         GLRecorder quiet;
@@ -282,7 +282,7 @@ TEST_F(ClientViewTest, TheFlatViewShowsPointsWhereTheCameraDrawsThemAndMapsThemB
         graphics->setScreenSize(c.width, c.height);
         graphics->setZoom(std::stof(c.zoom));
         placeCamera();
-        const Position player = Position();
+        const Position player = client->getPlayerPosition();
         for (const Vector3& offset : points) {
             const Position3 at(player.level, Vector3(player.x + offset.x, player.y + offset.y, offset.z));
             // Heights are lifted by the flat view's one ratio, which is the camera's only at its usual slope.
@@ -310,7 +310,7 @@ TEST_F(ClientViewTest, ThePerspectiveViewMapsAGroundPointBackToItself)
         graphics->setViewport(0.0f, 0.0f, 1024.0f, 768.0f, true);
     }
     placeCamera();
-    const Position player = Position();
+    const Position player = client->getPlayerPosition();
     for (const Vector2 offset : {Vector2(0.0f, 0.0f), Vector2(20.0f, 5.0f), Vector2(-35.0f, 40.0f)}) {
         const Position at = player + offset;
         const Vector2 shown = client->worldToScreen(at, true, false);
