@@ -4,6 +4,7 @@
 
 #include "client/ClientFrontEnd.h"
 
+#include "client/PlayerClient.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
 #include "net/MessageFields.h"
@@ -62,16 +63,17 @@ void ClientFrontEnd::sendUpdate(float seconds)
     packet.writeInt(lastServerFrame);
     packet.writeInt(packetNumber);
     packet.beginObjectWrite(findBaseline(NetworkObjectType::ClientInput, -1), false);
-    // LATER(local player): the player's own position, grid position, direction, action mode,
-    // target and walking flag. Until the player replica walks, its place as the server last
-    // sent it stands (level -1: nowhere, which the server does not apply).
+    // The local player's own place, grid place, facing, action mode, target and walking flag.
+    // Without a player its place as the server last sent it stands (level -1: nowhere, which the
+    // server does not apply).
     const Position nowhere(-1, Vector2(0.0f, 0.0f));
-    writePosition(packet, nowhere, true);
-    writePosition(packet, nowhere, true);
-    writeThreeBitValue(packet, 0, true);
-    packet.writeInt(0, 32, true);
-    packet.writeInt(-1, 12, true);
-    packet.writeBool(false, true);
+    const PlayerClient* player = localPlayer;
+    writePosition(packet, player ? player->getPosition() : nowhere, true);
+    writePosition(packet, player ? player->getGridPosition() : nowhere, true);
+    writeThreeBitValue(packet, player ? player->getFacing() : 0, true);
+    packet.writeInt(player ? player->getActionMode() : 0, 32, true);
+    packet.writeInt(player ? player->getSentTargetEntnum() : -1, 12, true);
+    packet.writeBool(player && player->walking, true);
     packet.endObjectWrite(true);
     storeBaseline(packet.detachObject(), NetworkObjectType::ClientInput, -1);
     writeCommands(packet);
