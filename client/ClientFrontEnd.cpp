@@ -5,6 +5,7 @@
 #include "client/ClientFrontEnd.h"
 
 #include "client/GameClient.h"
+#include "client/PlayerClient.h"
 #include "client/WebAddress.h"
 #include "foundation/Database.h"
 #include "foundation/LogSystem.h"
@@ -106,6 +107,7 @@ ClientFrontEnd::~ClientFrontEnd()
     if (NetworkSystem* net = network())
         net->closeSocket(socket, false);
     deleteBaselines();
+    delete player;
 }
 
 void ClientFrontEnd::registerCommands()
@@ -362,6 +364,8 @@ void ClientFrontEnd::handleGameStart(PackedData& packet)
         world->addViewer(-1, startLevel);
     }
     currentLevel = startLevel;
+    if (!player)
+        player = new PlayerClient();
     // LATER(local player): the player's position takes the starting level.
     runServerCommands(packet);
     active = true;
@@ -390,7 +394,9 @@ void ClientFrontEnd::readNewWorld(PackedData& packet)
     currentLevel = 0;
     if (GameClient* game = GameClient::instance())
         game->resetForNewWorld();
-    // LATER(local player): the player covenant and the player reset for the new level.
+    if (player)
+        player->resetForNewLevel();
+    // LATER(player covenant): the player covenant resets for the new level.
     // LATER(world map): the mini map is invalidated.
     deleteBaselines();
 }
@@ -399,6 +405,8 @@ void ClientFrontEnd::readNewWorld(PackedData& packet)
 
 void ClientFrontEnd::releasePlayer()
 {
+    delete player;
+    player = nullptr;
     playerState = PlayerStateRecord();
     active = false;
     playRequested = false;
@@ -525,8 +533,10 @@ void ClientFrontEnd::update(float seconds)
 {
     updateConnection(seconds);
     if (active) {
-        // LATER(client game): unless paused, the client game's and the local player's per-frame
-        // updates, and currentLevel taken from the player's level.
+        // LATER(client game): unless paused, the client game's per-frame update, and currentLevel
+        // taken from the player's level.
+        if (player && !isPaused())
+            player->think(seconds);
         sendUpdate(seconds);
     }
     // LATER(effects): the effect system's update; LATER(tools): the model editor's.
@@ -534,7 +544,8 @@ void ClientFrontEnd::update(float seconds)
 
 void ClientFrontEnd::render(float)
 {
-    // LATER(local player): the player's appearance from its replica.
+    if (player)
+        player->syncFromServerEntity();
     // LATER(text events): with showPlayerPosition set, "%d %.1f %.1f" (level, x, y of the player)
     // at (10, 30) for 1.5 s, kind 3; while paused, "%s$$Paused$$" with the text code of f5 at
     // (320, 50) for 0 s, kind 6, centred.

@@ -180,10 +180,6 @@ public:
     // 0 when it cannot be seen, 0.75 for things on the ground, else 1.
     static float getPickWeight(const EntityClient& entity);
     EntityClient* getHoverEntity() const;
-    // The local player's replica; null while no game runs.
-    // LATER(local player): the front end makes and owns it with the game; until then its maker hands it in.
-    PlayerClient* getPlayer() const { return localPlayer; }
-    void setPlayer(PlayerClient* player) { localPlayer = player; }
     // The player's place while active, else an invalid place of level -1.
     Position getPlayerPosition() const;
 
@@ -193,6 +189,8 @@ public:
     bool isMultiplayer() const;
     ConnectionState getConnectionState() const { return connectionState; }
     int getPlayerEntnum() const { return playerState.entityNumber; }
+    // The local player's replica while a game runs, else null.
+    PlayerClient* getPlayer() const { return player; }
     const PlayerStateRecord& getPlayerState() const { return playerState; }
     int getCurrentLevel() const { return currentLevel; }
     uint32_t getConnectionValue() const { return connectionValue; }
@@ -235,8 +233,9 @@ private:
     NetworkSocket socket;
     NetworkAddress serverAddress {};
     NetworkAddress broadcastAddress {};
-    // LATER(local player): the player replica (PlayerClient) and its covenant; until then the
-    // state the server sends of the player.
+    // The local player's replica (owned) and what the front end keeps of its state.
+    // LATER(player covenant): the player's covenant replica.
+    PlayerClient* player = nullptr;
     PlayerStateRecord playerState;
     UserVarHandle pausedAutoVar;
     UserVarHandle pausedVar;
@@ -289,5 +288,4 @@ private:
     KeyHook keyHook = nullptr;
     ClientInputTakers takers;
     SafePtr<EntityClient> hoverEntity;
-    PlayerClient* localPlayer = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "client/ClientFrontEnd.h"
 
 #include "client/GameClient.h"
+#include "client/PlayerClient.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
@@ -231,8 +232,20 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
     // LATER(covenant replicas): with a player covenant its state is read here; the server sends none yet.
 
     packet.beginObjectRead(findBaseline(NetworkObjectType::PlayerState, -1), false);
-    PlayerStateRecord state;
-    server_records::readPlayerState(packet, state, countGatedLevels(), game->getBaseline(NetworkObjectType::Item));
+    PlayerStateRecord state = playerState;
+    if (player) {
+        player->readClientState(packet);
+        state.entityNumber = player->entityNumber;
+        state.modelFile = player->getModelFile();
+        state.name = player->playerName;
+        state.level = player->stats.getStat(int(CharacterStat::Level));
+        state.money = player->stats.getStat(int(CharacterStat::Money));
+        state.playerGate = player->playerGate;
+        state.raidGate = player->raidGate;
+        state.autoTarget = player->lastTargetEntnum;
+    } else {
+        server_records::readPlayerState(packet, state, countGatedLevels(), game->getBaseline(NetworkObjectType::Item));
+    }
     packet.endObjectRead();
     PackedDataObject* stateObject = packet.detachObject();
     if (packet.hasReadError()) {

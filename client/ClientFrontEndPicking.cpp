@@ -44,9 +44,9 @@ float ClientFrontEnd::getPickWeight(const EntityClient& entity)
 Position ClientFrontEnd::getPlayerPosition() const
 {
     // LATER(editor): an invalid place too while the area editor runs.
-    if (!active || !localPlayer)
+    if (!active || !player)
         return Position(-1, Vector2(0.0f, 0.0f));
-    return localPlayer->getPosition();
+    return player->getPosition();
 }
 
 void ClientFrontEnd::getEntityScreenBox(const EntityClient* entity, Vector2& first, Vector2& second) const
@@ -98,7 +98,6 @@ EntityClient* ClientFrontEnd::pickEntity(int x, int y, const EntityClient* ignor
     const GameClient* game = GameClient::instance();
     if (!game)
         return nullptr;
-    const PlayerClient* player = localPlayer;
     if (player)
         allowDead = allowDead && player->hasDeadBodySkill();
     const bool ignoringPlayer = player && ignoreEntity == player;
@@ -154,7 +153,7 @@ void ClientFrontEnd::updateHoverEntity()
     int y = 0;
     if (const InputSystem* input = InputSystem::instance())
         input->getMousePosition(&x, &y);
-    hoverEntity = pickEntity(x, y, localPlayer ? localPlayer->getPickIgnoreEntity() : nullptr, true);
+    hoverEntity = pickEntity(x, y, player ? player->getPickIgnoreEntity() : nullptr, true);
 }
 
 EntityClient* ClientFrontEnd::getHoverEntity() const { return hoverEntity.get(); }

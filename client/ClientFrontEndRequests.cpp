@@ -63,17 +63,17 @@ void ClientFrontEnd::sendUpdate(float seconds)
     packet.writeInt(lastServerFrame);
     packet.writeInt(packetNumber);
     packet.beginObjectWrite(findBaseline(NetworkObjectType::ClientInput, -1), false);
-    // The local player's own place, grid place, facing, action mode, target and walking flag.
-    // Without a player its place as the server last sent it stands (level -1: nowhere, which the
-    // server does not apply).
+    // The player's own place as it walks here, once the server has told it which entity it is;
+    // before that, nowhere (level -1), which the server does not apply.
+    const PlayerClient* walker = player && player->getServerEntity() ? player : nullptr;
     const Position nowhere(-1, Vector2(0.0f, 0.0f));
-    const PlayerClient* player = localPlayer;
-    writePosition(packet, player ? player->getPosition() : nowhere, true);
-    writePosition(packet, player ? player->getGridPosition() : nowhere, true);
-    writeThreeBitValue(packet, player ? player->getFacing() : 0, true);
-    packet.writeInt(player ? player->getActionMode() : 0, 32, true);
-    packet.writeInt(player ? player->getSentTargetEntnum() : -1, 12, true);
-    packet.writeBool(player && player->walking, true);
+    writePosition(packet, walker ? walker->position : nowhere, true);
+    writePosition(packet, walker ? walker->gridPosition : nowhere, true);
+    writeThreeBitValue(packet, walker ? walker->facing & 7 : 0, true);
+    // The action mode and the target as others see them.
+    packet.writeInt(walker ? walker->getActionMode() : 0, 32, true);
+    packet.writeInt(walker ? walker->getSentTargetEntnum() : -1, 12, true);
+    packet.writeBool(walker && walker->moved, true);
     packet.endObjectWrite(true);
     storeBaseline(packet.detachObject(), NetworkObjectType::ClientInput, -1);
     writeCommands(packet);

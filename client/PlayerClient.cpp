@@ -156,9 +156,7 @@ void PlayerClient::requestHelpTopic(const String& topic)
 void PlayerClient::readClientState(PackedData& stream)
 {
     const int number = stream.readInt();
-    ClientFrontEnd* front = ClientFrontEnd::instance();
     GameClient* game = GameClient::instance();
-    (void)front;
     entityNumber = number;
     serverEntity = game ? game->getEntity(number) : nullptr;
     setModel(stream.readString());

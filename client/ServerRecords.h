@@ -17,8 +17,8 @@
 class PackedData;
 class PackedDataObject;
 
-// What the client keeps of one replicated entity.
-// LATER(entity replicas): the replica proper (model, animation, overlays) takes these values.
+// The values of an entity record read for a default baseline (the join
+// reply's); the entity table holds EntityClient replicas.
 struct EntityRecord {
     int32_t entityNumber = -1;
     NetworkObjectType type = NetworkObjectType::Entity;
@@ -34,8 +34,8 @@ struct EntityRecord {
     int32_t facing = 0;
 };
 
-// What the client keeps of the local player's state.
-// LATER(local player): the player replica reads these into its own state.
+// What the front end keeps of the local player's state; the player replica
+// (PlayerClient) reads the state itself.
 struct PlayerStateRecord {
     int32_t entityNumber = -1;
     String modelFile;

@@ -525,7 +525,9 @@ GameSystem
     CarryGatesToNextWorld 0
     UseStamina 1
     UseDurability 1
-    UseSharedStash 1
+    // Off until the shared stash is read and written: the client ends the game when it is on
+    // and the stash was never read, so that no unread stash is saved over the stored one.
+    UseSharedStash 0
 
     BonusFirstBloodScore 50
     BonusNoLivesLeftScore 0

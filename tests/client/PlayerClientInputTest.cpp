@@ -67,9 +67,6 @@ protected:
 
     void TearDown() override
     {
-        if (client)
-            client->setPlayer(nullptr);
-        delete player;
         GameServer::destroy();
         ClientFrontEnd::destroy();
         GameClient::destroy();
@@ -85,38 +82,35 @@ protected:
         return nullptr;
     }
 
-    // The local player's replica with the server player's sheet and place.
-    // The front end does not make it yet, so the test hands it in.
+    // The front end's replica of the local player, once the server has told it which entity it is.
     void makePlayer()
     {
         Player* source = serverPlayer();
-        player = new PlayerClient();
-        player->entityNumber = source->entityNumber;
-        player->covenantId = source->covenantId;
-        for (int i = 0; i < PlayerClient::statCount; ++i)
-            player->stats.setStat(i, source->getStat(i));
-        player->setDatabaseIndex(source->getStat(CharacterStat::Class));
-        player->serverEntity = GameClient::instance()->getEntity(source->entityNumber);
-        player->warpTo(source->position);
-        client->setPlayer(player);
+        player = client->getPlayer();
+        ASSERT_NE(player, nullptr);
+        for (int i = 0; i < 20 && !player->getServerEntity(); ++i)
+            frame();
+        ASSERT_NE(player->getServerEntity(), nullptr);
         // The server holds the player's place until the client confirms its warp into the world;
         // the warp notice's handler answers so once the client's notifications exist.
+        player->warpTo(source->position);
         client->queueCommand(formatString("WarpConfirm %d %f %f", source->position.level, source->position.x,
                                           source->position.y));
         frame();
+        ASSERT_EQ(player->entityNumber, source->entityNumber);
     }
 
-    // One frame in the program's order; the player's frame stands where the front end will run it.
+    // One frame in the program's order. The pending attack's step stands after the player's frame,
+    // where that frame will run it.
     void frame(float seconds = 0.05f)
     {
         server->update(uint32_t(seconds * 1000.0f), false);
         client->receive();
+        client->update(seconds);
         if (player) {
-            player->think(seconds);
             player->updatePendingAutoSkill();
             noteSkillRequests();
         }
-        client->update(seconds);
         server->runTicks(seconds);
         client->render(seconds);
         World::instance()->finishLevelLoads();
