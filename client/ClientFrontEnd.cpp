@@ -523,8 +523,10 @@ void ClientFrontEnd::updateConnection(float seconds)
 
 void ClientFrontEnd::receive()
 {
-    // LATER(input): the input system's update and the hover pick run first.
+    // LATER(input): the input system's update runs first.
     // LATER(lighting): the frame's light list is emptied.
+    if (playRequested)
+        updateHoverEntity();
     if (playRequested || clientStarted)
         receivePackets();
 }

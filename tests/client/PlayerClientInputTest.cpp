@@ -259,6 +259,51 @@ TEST_F(PlayerInputTest, AnAttackOutOfReachIsSentOnceTheTargetIsInRange)
     EXPECT_EQ(skillRequests.size(), 1u) << "sent once";
 }
 
+TEST_F(PlayerInputTest, TheRightButtonUsesItsQuickSlotsSkillOrOnlySelects)
+{
+    Actor* monster = spawnMonster(Vector2(1.0f, 0.0f));
+    ASSERT_NE(monster, nullptr);
+    EntityClient* target = replica(monster);
+    ASSERT_NE(target, nullptr);
+    GameRules* rules = GameRules::instance();
+    rules->RightClickSelects = false;
+    rules->RightClickUsesSkill = true;
+    rules->RightClickSkillSlotIndex = 1;
+    // The skill lines one right click adds to the request queue.
+    auto rightClick = [&] {
+        player->setSelectedTarget(nullptr, true);
+        const size_t before = client->getCommandQueue().size();
+        click(1, client->worldToScreen(target->getPosition(), true, false));
+        std::vector<std::string> lines;
+        size_t index = 0;
+        for (const ClientSavedCommand& saved : client->getCommandQueue())
+            if (index++ >= before && saved.command.find("useSkill") == 0)
+                lines.push_back(saved.command);
+        return lines;
+    };
+
+    // A quick-use slot without a skill only selects.
+    EXPECT_TRUE(rightClick().empty());
+    EXPECT_EQ(player->selectedTarget.get(), target);
+
+    // A slot holding tree 0, slot 0 uses that skill on the entity under the pointer.
+    player->setUseSlotInfo(1, 1, 0, 0, -1);
+    std::vector<std::string> lines = rightClick();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find(formatString("useSkill 0 0 %d ", monster->entityNumber).c_str()), 0u) << lines[0];
+    EXPECT_FALSE(player->buttonHeld) << "the release ends the hold";
+
+    // -1 names tree 0, slot 1 whatever the quick-use slots hold; a skill that is no automatic
+    // attack is sent whatever the power, and the server answers.
+    rules->RightClickSkillSlotIndex = -1;
+    const SkillDefinition* second = player->getSkill(0, 1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_FALSE(second->CanAutoAttack);
+    lines = rightClick();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find("useSkill 0 1 "), 0u) << lines[0];
+}
+
 TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)
 {
     Actor* first = spawnMonster(Vector2(2.0f, 2.0f));
