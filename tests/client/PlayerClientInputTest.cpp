@@ -304,6 +304,29 @@ TEST_F(PlayerInputTest, TheRightButtonUsesItsQuickSlotsSkillOrOnlySelects)
     EXPECT_EQ(lines[0].find("useSkill 0 1 "), 0u) << lines[0];
 }
 
+TEST_F(PlayerInputTest, TheReportedModeIsAutoAttackOnlyForAStandingPlayerWithALastTarget)
+{
+    struct Case {
+        const char* autoAttack;
+        int mode;
+        int lastTarget;
+        bool moved;
+        int reported;
+    };
+    const Case cases[] = {
+        {"1", 0, 7, false, 3}, {"1", 0, 7, true, 0}, {"1", 0, -1, false, 0},
+        {"0", 0, 7, false, 0}, {"1", 2, 7, false, 2},
+    };
+    for (const Case& c : cases) {
+        UserVarSystemBase::instance()->setString("ui_autoAttack", c.autoAttack);
+        player->actionMode = c.mode;
+        player->lastTargetEntnum = c.lastTarget;
+        player->moved = c.moved;
+        EXPECT_EQ(player->getActionMode(), c.reported)
+            << c.autoAttack << " " << c.mode << " " << c.lastTarget << " " << c.moved;
+    }
+}
+
 TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)
 {
     Actor* first = spawnMonster(Vector2(2.0f, 2.0f));
