@@ -127,6 +127,7 @@ void ClientFrontEnd::registerCommands()
         commands->addCommand("visitWebsite", commandVisitWebsite, "s", "userVarName",
                              "Visits the website for the game", true, 0);
     }
+    registerInputCommands();
     pausedAutoVar.bind("pausedAuto", "0");
     pausedVar.bind("paused", "0");
     pauseWhenInactiveVar.bind("pauseWhenInactive", "1");
@@ -523,8 +524,10 @@ void ClientFrontEnd::updateConnection(float seconds)
 
 void ClientFrontEnd::receive()
 {
-    // LATER(input): the input system's update and the hover pick run first.
+    // LATER(input): the input system's update runs first.
     // LATER(lighting): the frame's light list is emptied.
+    if (playRequested)
+        updateHoverEntity();
     if (playRequested || clientStarted)
         receivePackets();
 }

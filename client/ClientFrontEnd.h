@@ -18,17 +18,20 @@
 #include <cstdint>
 #include <functional>
 
+#include "client/ClientInput.h"
 #include "client/ServerRecords.h"
 #include "foundation/Containers.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Position.h"
 #include "foundation/ResourceManager.h"
+#include "foundation/SafePtr.h"
 #include "foundation/String.h"
 #include "foundation/UserVarSystem.h"
 #include "net/FragmentBuffer.h"
 #include "net/NetworkSystem.h"
 #include "rules/GameBase.h"
 
+class EntityClient;
 class PackedData;
 class PackedDataObject;
 class PlayerClient;
@@ -144,6 +147,42 @@ public:
     bool setHandle(int index, const String& name);
     String getHandleName(int index) const;
 
+    // ---- Input, click routing and picking (ClientFrontEndInput.cpp, ClientFrontEndPicking.cpp)
+    using MouseHook = bool (*)(int button, bool down, int x, int y);
+    using KeyHook = bool (*)(int key, bool down, bool repeat);
+    void registerInputCommands();
+    void onKeyPress(int key, bool down, bool repeat);
+    void onButtonPress(int button, bool down, int x, int y);
+    void onMouseWheel(bool up);
+    void setMouseHandler(MouseHook hook) { mouseHook = hook; }
+    void clearMouseHandler() { mouseHook = nullptr; }
+    MouseHook getMouseHandler() const { return mouseHook; }
+    void setKeyHandler(KeyHook hook) { keyHook = hook; }
+    // Clears only when hook is the installed one.
+    void clearKeyHandler(KeyHook hook);
+    bool hasKeyHandler() const { return keyHook != nullptr; }
+    ClientInputTakers& inputTakers() { return takers; }
+    bool isKeyDown(const String& name, bool pressedThisFrame) const;
+    bool isBindingDown(int code, bool pressedThisFrame) const;
+    // World and the 640 by 480 UI space.
+    Vector2 worldToScreen(const Position& position, bool useZoom, bool raw) const;
+    Vector2 worldToScreenWithHeight(const Position3& position, bool useZoom) const;
+    Vector2 screenToWorldOffset(float x, float y, bool useZoom, bool raw) const;
+    Position screenToWorldAt(float x, float y, const Position& base, bool crossLevels, bool useZoom, bool raw) const;
+    Position screenToWorld(float x, float y, bool crossLevels, bool raw) const;
+    // How much the flat camera shortens ground distances along the screen's vertical.
+    static float getVerticalRatio();
+    // The entity under a point of the UI space; null when none.
+    EntityClient* pickEntity(int x, int y, const EntityClient* ignoreEntity, bool allowDead) const;
+    // The UI-space box: first is (smallest x, largest y), second (largest x, smallest y).
+    void getEntityScreenBox(const EntityClient* entity, Vector2& first, Vector2& second) const;
+    void updateHoverEntity();
+    // 0 when it cannot be seen, 0.75 for things on the ground, else 1.
+    static float getPickWeight(const EntityClient& entity);
+    EntityClient* getHoverEntity() const;
+    // The player's place while active, else an invalid place of level -1.
+    Position getPlayerPosition() const;
+
     // ---- Queries
     bool isActive() const { return active; }
     bool isInGame() const;
@@ -244,4 +283,9 @@ private:
     int refusedUpdates = 0;
     // Commands a server's line may run on this client.
     CommandAllowList serverLines;
+    // Input routing: the hooks the player's target modes, the world map and the editor install.
+    MouseHook mouseHook = nullptr;
+    KeyHook keyHook = nullptr;
+    ClientInputTakers takers;
+    SafePtr<EntityClient> hoverEntity;
 };

@@ -70,10 +70,9 @@ void ClientFrontEnd::sendUpdate(float seconds)
     writePosition(packet, walker ? walker->position : nowhere, true);
     writePosition(packet, walker ? walker->gridPosition : nowhere, true);
     writeThreeBitValue(packet, walker ? walker->facing & 7 : 0, true);
-    // LATER(local player input): the action mode and the target as others see them
-    // (PlayerClient::getActionMode, PlayerClient::getSentTargetEntnum).
-    packet.writeInt(walker ? walker->actionMode : 0, 32, true);
-    packet.writeInt(-1, 12, true);
+    // The action mode and the target as others see them.
+    packet.writeInt(walker ? walker->getActionMode() : 0, 32, true);
+    packet.writeInt(walker ? walker->getSentTargetEntnum() : -1, 12, true);
     packet.writeBool(walker && walker->moved, true);
     packet.endObjectWrite(true);
     storeBaseline(packet.detachObject(), NetworkObjectType::ClientInput, -1);

@@ -271,6 +271,74 @@ public:
 
     // Input, targets and skill use: see PlayerClientInput.cpp
     // (this block belongs to the input side; its members go here)
+    static constexpr int heldLeftSkill = 0;
+    static constexpr int heldRightSkill = 1;
+    static constexpr int heldWalk = 6;
+    static constexpr int skillTrees = 3;
+    static constexpr int skillSlots = 20;
+    // More quick-use slots than any bar shows; a slot number from a menu or a file stops here.
+    static constexpr int maxUseSlots = 256;
+    // The answers of the client's skill check that the input acts on.
+    static constexpr int useCheckPassed = 0;
+    static constexpr int useCheckOutOfRange = 12;
+
+    // Clicks and keys.
+    bool handleMouseButton(int button, bool down, int x, int y);
+    static bool handleMouseHook(int button, bool down, int x, int y);
+    bool handleKey(int key, bool down, bool repeat);
+    void beginTargetPick(int action, bool onTarget);
+    void releaseHeldButton();
+    // The per-frame steps of a held button and of a pending auto skill.
+    void updateHeldButton();
+    void updateHoverTarget();
+    void updatePendingAutoSkill();
+
+    // Skills, from the class's trees and the learnt levels of the statistics.
+    const class SkillDefinition* getSkill(int tree, int slot) const;
+    int getSkillLevel(int tree, int slot) const;
+    bool hasSkill(int tree, int slot) const;
+    bool hasPowerForSkill(int tree, int slot) const;
+    bool hasDeadBodySkill() const;
+    void getLeftClickSkill(int& tree, int& slot) const;
+    bool useSkillOn(int tree, int slot, EntityClient* target, bool force, bool fromHelp);
+    void requestUseSkill(int tree, int slot, EntityClient* target);
+    void setSkillTimer(int tree, int slot, bool used);
+    bool isSkillUsePending(int tree, int slot) const;
+    bool canStartAttack() const;
+    // What the client can tell before asking the server: 0 passes, 12 out of range.
+    int checkSkillUse(const SkillDefinition& skill, int level, const EntityClient* target) const;
+    bool isSkillTargetInRange(const SkillDefinition& skill, const EntityClient* target) const;
+
+    // Targets.
+    void setSelectedTarget(EntityClient* entity, bool clearMode);
+    int getSelectedEntnum(bool allowLast) const;
+    EntityClient* getTargetEntity(bool allowLast) const;
+    EntityClient* getPickIgnoreEntity();
+    bool hasEnemyTarget() const;
+    EntityClient* findNearestEnemy(bool includeInanimate) const;
+    bool isInReach() const;
+    void interactWith(EntityClient* entity, bool fromHelp);
+    // LATER(local player interaction): the menus, help and refusals of the kinds; until then the
+    // mode changes alone, with the attack refusal of canStartAttack.
+    void doInteraction(int kind, bool force);
+    bool selectNextTarget(bool rangeTest, float maxDistance, bool visibleOnly);
+    bool selectPrevTarget(bool rangeTest, float maxDistance, bool visibleOnly);
+    bool selectNextAlly();
+    int getActionMode() const;
+    int getSentTargetEntnum() const;
+    // What the player can do with an entity: 0 nothing, 2 attack, 4 walk up to it, 5 and above a use.
+    static int getInteractionKind(const EntityClient* entity, bool full, bool allowHelpUse);
+    // Hostile to the local player (the interaction test asks whether it would be attacked).
+    static bool isEnemy(const EntityClient* entity, bool interactionTest);
+    static bool isFriendly(const EntityClient* entity);
+
+    // Quick-use slots.
+    void getUseSlotInfo(int slot, int& kind, int& a, int& b, int& c);
+    void setUseSlotInfo(int slot, int kind, int a, int b, int c);
+    int getNumUseSlots() const { return useSlots.count(); }
+
+    // LATER(skill replicas): the skill list's use-pending flags and reuse timers.
+    bool skillUsePending[skillTrees][skillSlots] = {};
     // End of input, targets and skill use.
 
 private:

@@ -1,0 +1,742 @@
+// The local player's input: what a click in the world means (walk, select,
+// attack or use a skill), the held button and its mouse hook, the skill
+// requests queued for the server, the targets and their cycling, the action
+// mode and target the client update reports, and the quick-use slots.
+
+#include "client/PlayerClient.h"
+
+#include "client/ClientFrontEnd.h"
+#include "client/GameClient.h"
+#include "foundation/LocSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/UserVarSystem.h"
+#include "platform/InputSystem.h"
+#include "rules/CharacterClass.h"
+#include "rules/GameRules.h"
+#include "skills/SkillDefinition.h"
+#include "skills/SkillTree.h"
+
+namespace {
+
+constexpr int leftButton = 0;
+constexpr int rightButton = 1;
+
+// Interaction kinds the input acts on.
+constexpr int kindNone = 0;
+constexpr int kindAttack = 2;
+constexpr int kindWalkUp = 4;
+constexpr int kindGateActivate = 18;
+constexpr int kindUseObject = 19;
+constexpr int kindCovenantView = 30;
+constexpr int kindModeAutoAttack = 3;
+
+constexpr int useSlotSkill = 1;
+
+ClientFrontEnd* frontEnd() { return ClientFrontEnd::instance(); }
+
+void mousePosition(int& x, int& y)
+{
+    x = 320;
+    y = 240;
+    if (const InputSystem* input = InputSystem::instance())
+        input->getMousePosition(&x, &y);
+}
+
+bool userVarOn(const char* name)
+{
+    const UserVarSystemBase* vars = UserVarSystemBase::instance();
+    return vars && vars->getString(name).toInt() != 0;
+}
+
+// A skill check's failure that the player should read.
+// LATER(message log): GameClient::addMessage (kind 4, text, 0, 1).
+void showMessage(const String& text) { logPrint("%s\n", text.c_str()); }
+
+bool isHiddenEntity(const EntityClient* entity) { return (entity->flags & EntityFlags::Hidden) != 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- clicks and keys
+
+bool PlayerClient::handleMouseHook(int button, bool down, int x, int y)
+{
+    ClientFrontEnd* client = frontEnd();
+    PlayerClient* player = client ? client->getPlayer() : nullptr;
+    return player && player->handleMouseButton(button, down, x, y);
+}
+
+bool PlayerClient::handleKey(int, bool, bool) { return false; }
+
+void PlayerClient::beginTargetPick(int action, bool onTarget)
+{
+    buttonHeld = true;
+    heldAction = action;
+    heldOnTarget = onTarget;
+    if (ClientFrontEnd* client = frontEnd())
+        client->setMouseHandler(handleMouseHook);
+}
+
+void PlayerClient::releaseHeldButton()
+{
+    buttonHeld = false;
+    heldAction = heldWalk;
+    heldOnTarget = false;
+    if (ClientFrontEnd* client = frontEnd())
+        client->clearMouseHandler();
+}
+
+bool PlayerClient::handleMouseButton(int button, bool down, int x, int y)
+{
+    ClientFrontEnd* client = frontEnd();
+    if (!client)
+        return false;
+    const Position ground = client->screenToWorld(float(x), float(y), true, false);
+    // LATER(throw and fill): a left click first ends a pending throw (GameClient::requestThrow at the
+    // ground point) or fill (GameClient::requestFill at x, y), and is used by it.
+
+    // An attack in progress keeps its living target; a held press that began on a target picks nothing.
+    EntityClient* clicked = nullptr;
+    EntityClient* selected = selectedTarget.get();
+    if (buttonHeld && heldAction != heldWalk && selected && !selected->isDead())
+        clicked = selected;
+    else if (!heldOnTarget)
+        clicked = client->pickEntity(x, y, getPickIgnoreEntity(), true);
+
+    const GameRules* rules = GameRules::instance();
+    if (rules && rules->RightClickSelects && button == rightButton && down && clicked) {
+        setSelectedTarget(clicked, true);
+        return true;
+    }
+    if (button == leftButton) {
+        if (!down) {
+            if (buttonHeld)
+                releaseHeldButton();
+            return false;
+        }
+        if (!clicked || clicked->isDead()) {
+            if (heldOnTarget)
+                return true;
+            if (clicked)
+                setSelectedTarget(clicked, true);
+            walkTo(ground);
+            doInteraction(kindNone, false);
+            // The walk goes on toward the pointer while the button stays down.
+            beginTargetPick(heldAction, false);
+            return true;
+        }
+        int tree = 0;
+        int slot = 0;
+        getLeftClickSkill(tree, slot);
+        if (useSkillOn(tree, slot, clicked, false, false))
+            beginTargetPick(heldLeftSkill, true);
+        return true;
+    }
+    if (button != rightButton || !rules || !rules->RightClickUsesSkill)
+        return false;
+    if (!down) {
+        if (buttonHeld)
+            releaseHeldButton();
+        return false;
+    }
+    int tree = 0;
+    int slot = 1;
+    if (rules->RightClickSkillSlotIndex != -1) {
+        int kind = 0;
+        int unused = 0;
+        getUseSlotInfo(rules->RightClickSkillSlotIndex, kind, tree, slot, unused);
+        if (kind != useSlotSkill || tree == -1 || slot == -1) {
+            setSelectedTarget(clicked, true);
+            return true;
+        }
+    }
+    if (useSkillOn(tree, slot, clicked, true, false))
+        beginTargetPick(heldRightSkill, false);
+    else if (buttonHeld)
+        releaseHeldButton();
+    return true;
+}
+
+void PlayerClient::updateHoverTarget()
+{
+    ClientFrontEnd* client = frontEnd();
+    if (!client)
+        return;
+    int x = 0;
+    int y = 0;
+    mousePosition(x, y);
+    hoverTarget = client->pickEntity(x, y, nullptr, true);
+}
+
+void PlayerClient::updateHeldButton()
+{
+    ClientFrontEnd* client = frontEnd();
+    if (!buttonHeld || !client)
+        return;
+    int x = 0;
+    int y = 0;
+    mousePosition(x, y);
+    if (heldAction != heldWalk) {
+        handleMouseButton(heldAction, true, x, y);
+        return;
+    }
+    Position ground = client->screenToWorld(float(x), float(y), true, false);
+    if (ground.level == -1) {
+        ground = client->screenToWorld(float(x), float(y), false, false);
+        ground.clampToLevel();
+    }
+    walkTo(ground);
+}
+
+void PlayerClient::updatePendingAutoSkill()
+{
+    if (autoSkillTree < 0 || autoSkillSlot < 0)
+        return;
+    const SkillDefinition* skill = getSkill(autoSkillTree, autoSkillSlot);
+    if (!skill)
+        return;
+    const GameClient* game = GameClient::instance();
+    const EntityClient* target = game ? game->getEntity(getSelectedEntnum(true)) : nullptr;
+    if (checkSkillUse(*skill, getSkillLevel(autoSkillTree, autoSkillSlot), target) != useCheckPassed ||
+        !isSkillTargetInRange(*skill, target))
+        return;
+    const int tree = autoSkillTree;
+    const int slot = autoSkillSlot;
+    requestUseSkill(tree, slot, nullptr);
+    autoSkillTree = -1;
+    autoSkillSlot = -1;
+}
+
+// ---------------------------------------------------------------- skills
+
+const SkillDefinition* PlayerClient::getSkill(int tree, int slot) const
+{
+    if (tree < 0 || tree >= skillTrees || slot < 0 || slot >= skillSlots || !characterClass)
+        return nullptr;
+    // The chosen trees are read from the statistics, which only a writable owner answers.
+    const SkillTree* skills = characterClass->getSkillTree(tree, const_cast<PlayerClient*>(this));
+    return skills ? skills->getSkillDefinition(slot) : nullptr;
+}
+
+int PlayerClient::getSkillLevel(int tree, int slot) const
+{
+    if (tree < 0 || tree >= skillTrees || slot < 0 || slot >= skillSlots)
+        return 0;
+    return stats.getStat(int(CharacterStat::Skill1) + skillSlots * tree + slot);
+}
+
+bool PlayerClient::hasSkill(int tree, int slot) const { return getSkill(tree, slot) && getSkillLevel(tree, slot) > 0; }
+
+bool PlayerClient::hasPowerForSkill(int tree, int slot) const
+{
+    const SkillDefinition* skill = getSkill(tree, slot);
+    return skill && stats.getStat(int(CharacterStat::Power)) >= skill->getPower(getSkillLevel(tree, slot));
+}
+
+bool PlayerClient::hasDeadBodySkill() const
+{
+    for (int tree = 0; tree < skillTrees; ++tree)
+        for (int slot = 0; slot < skillSlots; ++slot)
+            if (const SkillDefinition* skill = getSkill(tree, slot))
+                if (skill->NeedsDeadBody && getSkillLevel(tree, slot) > 0)
+                    return true;
+    return false;
+}
+
+void PlayerClient::getLeftClickSkill(int& tree, int& slot) const
+{
+    tree = 0;
+    slot = 0;
+    if (!hasRangedWeapon())
+        return;
+    for (const StatusEffectClient* effect : const_cast<PlayerClient*>(this)->getStatusEffects())
+        if (effect && effect->CantUseSkills)
+            return;
+    for (int t = 0; t < skillTrees; ++t) {
+        const SkillDefinition* skill = getSkill(t, 1);
+        if (skill && skill->BasicSkill && skill->BasicAttack && !skill->ItemRequirement.empty() &&
+            skill->ItemRequirement[0] == ItemRequirementType::WeaponBow) {
+            tree = t;
+            slot = 1;
+            return;
+        }
+    }
+}
+
+bool PlayerClient::useSkillOn(int tree, int slot, EntityClient* target, bool force, bool fromHelp)
+{
+    const int kind = target ? getInteractionKind(target, true, fromHelp) : kindNone;
+    const SkillDefinition* skill = getSkill(tree, slot);
+    if (!skill)
+        return false;
+    if (skill->AlwaysWorks || skill->Self) {
+        requestUseSkill(tree, slot, target);
+        return false;
+    }
+    if (kind == kindAttack || force) {
+        if (skill->CanAutoAttack) {
+            if (kind == kindAttack)
+                interactWith(target, false);
+            setSelectedTarget(target, true);
+            if (hasPowerForSkill(tree, slot)) {
+                requestUseSkill(tree, slot, target);
+                return true;
+            }
+            const String powerName = characterClass ? characterClass->PowerName : String();
+            showMessage(LocSystem::buildKey("NotEnoughPower", "%s", powerName.c_str()));
+            return false;
+        }
+        setSelectedTarget(target, true);
+        requestUseSkill(tree, slot, target);
+        doInteraction(kindNone, false);
+        if (hasPowerForSkill(tree, slot))
+            return true;
+    }
+    if (target)
+        interactWith(target, fromHelp);
+    return false;
+}
+
+void PlayerClient::requestUseSkill(int tree, int slot, EntityClient* target)
+{
+    const EntityClient* self = serverEntity.get();
+    if (self && self->isDead())
+        return;
+    const SkillDefinition* skill = getSkill(tree, slot);
+    ClientFrontEnd* client = frontEnd();
+    if (!skill || !client)
+        return;
+    int mouseX = 0;
+    int mouseY = 0;
+    mousePosition(mouseX, mouseY);
+
+    EntityClient* chosen = target;
+    if (!skill->AlwaysWorks) {
+        chosen = getTargetEntity(false);
+        if (chosen && skill->NeedsDeadBody && !chosen->isCorpse())
+            chosen = nullptr;
+        if (chosen && skill->NeedsLockAbleObject && !chosen->isLockable())
+            chosen = nullptr;
+        if (chosen && skill->NeedsEnemy && !isEnemy(chosen, true))
+            chosen = nullptr;
+        const bool keep = skill->NeedsFriend ? chosen && isFriendly(chosen) : chosen != nullptr;
+        if (!keep) {
+            chosen = client->pickEntity(mouseX, mouseY, nullptr, true);
+            setSelectedTarget(chosen, true);
+            if (!chosen)
+                chosen = getTargetEntity(true);
+        }
+    }
+
+    if (skill->CanAutoAttack &&
+        checkSkillUse(*skill, getSkillLevel(tree, slot), getTargetEntity(true)) == useCheckOutOfRange) {
+        // The attack waits: the frame requests it once the target is in range.
+        doInteraction(kindAttack, false);
+        autoSkillTree = tree;
+        autoSkillSlot = slot;
+        return;
+    }
+
+    skillUsePending[tree][slot] = true;
+    if (actionMode == kindGateActivate || actionMode == kindUseObject)
+        doInteraction(kindNone, false);
+    const Position aim = client->screenToWorld(float(mouseX), float(mouseY), true, false);
+    int targetNumber = -1;
+    if (skill->NeedsFriend) {
+        // LATER(ui): the party member whose portrait is under the pointer (UISystem::getWidgetUnderMouse,
+        // UIWidget::getEntity, a party member of this player); a friendly target in the world reaches the
+        // server as the target every client update carries.
+        targetNumber = -1;
+    } else if (chosen) {
+        targetNumber = chosen->entityNumber;
+    }
+    client->queueCommand(formatString("useSkill %d %d %d %d %f %f", tree, slot, targetNumber, aim.level, aim.x, aim.y));
+    if (canTurn() && chosen &&
+        ((skill->NeedsEnemy && !skill->AllEnemies && !skill->AlwaysWorks) || skill->NeedsLockAbleObject))
+        turnTowardsEntity(chosen, false);
+    if (skill->StopAttacking && getActionMode() == kindAttack)
+        doInteraction(kindNone, false);
+}
+
+void PlayerClient::setSkillTimer(int tree, int slot, bool used)
+{
+    if (tree < 0 || tree >= skillTrees || slot < 0 || slot >= skillSlots)
+        return;
+    skillUsePending[tree][slot] = false;
+    // LATER(skill replicas): when used, the skill's reuse timer starts.
+    (void)used;
+}
+
+bool PlayerClient::isSkillUsePending(int tree, int slot) const
+{
+    return tree >= 0 && tree < skillTrees && slot >= 0 && slot < skillSlots && skillUsePending[tree][slot];
+}
+
+bool PlayerClient::canStartAttack() const
+{
+    for (int tree = 0; tree < skillTrees; ++tree)
+        for (int slot = 0; slot < skillSlots; ++slot)
+            if (skillUsePending[tree][slot] && getSkillLevel(tree, slot) != 0)
+                if (const SkillDefinition* skill = getSkill(tree, slot); skill && skill->StopAttacking)
+                    return false;
+    return true;
+}
+
+int PlayerClient::checkSkillUse(const SkillDefinition& skill, int level, const EntityClient* target) const
+{
+    // The order of the server's own check, so that the client's answer names the same failure.
+    if (stats.getStat(int(CharacterStat::Power)) < skill.getPower(level))
+        return 6;
+    if (stats.getStat(int(CharacterStat::Stamina)) < skill.getStamina(level))
+        return 7;
+    if (skill.NeedsEnemy && (!target || !isEnemy(target, true) || target->isDead()))
+        return 8;
+    if (skill.NeedsDeadBody && (!target || !target->isCorpse()))
+        return 9;
+    if (skill.NeedsLockAbleObject && (!target || target->isDead() || !target->isLockable()))
+        return 10;
+    if (skill.CombatOnly && !target)
+        return 11;
+    if (!skill.meetsStateRequirements(getStateFlags()))
+        return 13;
+    if (!isSkillTargetInRange(skill, target))
+        return useCheckOutOfRange;
+    return useCheckPassed;
+}
+
+bool PlayerClient::isSkillTargetInRange(const SkillDefinition& skill, const EntityClient* target) const
+{
+    if (skill.AlwaysWorks || skill.Self)
+        return true;
+    if (!target)
+        return false;
+    if (skill.MinRange > 0.0f || skill.MaxRange > 0.0f) {
+        const float d = distanceTo(target, true);
+        if ((skill.MinRange > 0.0f && d < skill.MinRange) || (skill.MaxRange > 0.0f && d > skill.MaxRange))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- targets
+
+void PlayerClient::setSelectedTarget(EntityClient* entity, bool clearMode)
+{
+    if (selectedTarget.get() == entity)
+        return;
+    if (clearMode)
+        doInteraction(kindNone, false);
+    autoSkillTree = -1;
+    autoSkillSlot = -1;
+    selectedTarget = entity;
+}
+
+int PlayerClient::getSelectedEntnum(bool allowLast) const
+{
+    if (const EntityClient* target = selectedTarget.get())
+        return target->entityNumber;
+    return allowLast ? lastTargetEntnum : -1;
+}
+
+EntityClient* PlayerClient::getTargetEntity(bool allowLast) const
+{
+    EntityClient* target = selectedTarget.get();
+    if (target && (target->maxHealth < 1 || !target->isDead()))
+        return target;
+    if (EntityClient* hover = hoverTarget.get())
+        return hover;
+    if (!allowLast)
+        return nullptr;
+    const GameClient* game = GameClient::instance();
+    return game ? game->getEntity(lastTargetEntnum) : nullptr;
+}
+
+EntityClient* PlayerClient::getPickIgnoreEntity()
+{
+    const EntityClient* target = selectedTarget.get();
+    if (target && ((target->isNpc && !isEnemy(target, true)) || isFriendly(target)))
+        return nullptr;
+    return this;
+}
+
+bool PlayerClient::hasEnemyTarget() const
+{
+    if (const EntityClient* target = selectedTarget.get())
+        return getInteractionKind(target, true, false) == kindAttack;
+    const GameClient* game = GameClient::instance();
+    const EntityClient* last = game ? game->getEntity(lastTargetEntnum) : nullptr;
+    return last && getInteractionKind(last, true, false) == kindAttack;
+}
+
+EntityClient* PlayerClient::findNearestEnemy(bool includeInanimate) const
+{
+    const GameClient* game = GameClient::instance();
+    if (!game)
+        return nullptr;
+    EntityClient* nearest = nullptr;
+    float nearestDistance = 0.0f;
+    for (int number = 0; number < GameClient::maxEntities; ++number) {
+        EntityClient* entity = game->getEntity(number);
+        if (!entity || number == entityNumber || !entity->isAlive() || isHiddenEntity(entity) ||
+            !entity->isActorKind() || (entity->isInanimate() && !includeInanimate) ||
+            getInteractionKind(entity, true, false) != kindAttack)
+            continue;
+        const float distance = distanceTo(entity, false);
+        if (!nearest || distance < nearestDistance) {
+            nearest = entity;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+bool PlayerClient::isInReach() const
+{
+    const EntityClient* target = selectedTarget.get();
+    const GameRules* rules = GameRules::instance();
+    if (!target || !atStep || !rules)
+        return false;
+    const Position grid = target->getGridPosition();
+    const float distance = (grid - position).length() - radius - target->radius;
+    // LATER(visibility grid): the target's grid position must be visible (GameClient::isPositionVisible).
+    return distance < 2.0f * rules->GridOffset;
+}
+
+void PlayerClient::interactWith(EntityClient* entity, bool fromHelp)
+{
+    setSelectedTarget(entity, true);
+    doInteraction(getInteractionKind(entity, isInReach(), fromHelp), true);
+}
+
+void PlayerClient::doInteraction(int kind, bool force)
+{
+    if (kind == kindWalkUp && isStayStillDown())
+        return;
+    if (kind == kindAttack && !force)
+        if (const EntityClient* target = selectedTarget.get())
+            for (const StatusEffectClient* effect : const_cast<EntityClient*>(target)->getStatusEffects())
+                if (effect && effect->DamageBreaks)
+                    return;
+    if (kind == actionMode && !force)
+        return;
+    if (kind == kindAttack && !canStartAttack())
+        return;
+    actionMode = kind;
+}
+
+namespace {
+
+// What target cycling accepts.
+struct TargetFilter {
+    bool rangeTest = false;
+    float maxDistance = 0.0f;
+    bool visibleOnly = false;
+};
+
+bool isCycleCandidate(const PlayerClient& player, const EntityClient* entity, const TargetFilter& filter)
+{
+    if (!entity || entity == &player || entity->entityNumber == player.entityNumber || !entity->isAlive() ||
+        (entity->flags & EntityFlags::Hidden) != 0)
+        return false;
+    if (PlayerClient::getInteractionKind(entity, true, false) != 2)
+        return false;
+    const DatabaseEntry* entry = entity->getEntry();
+    if (!entity->isActorKind() || !entry)
+        return false;
+    if (filter.rangeTest && !player.isInAttackRange(entity))
+        return false;
+    if (filter.maxDistance > 0.0f && player.distanceTo(entity, true) > filter.maxDistance)
+        return false;
+    // LATER(visibility grid): with visibleOnly the entity's place must be visible (GameClient::isPositionVisible).
+    (void)filter.visibleOnly;
+    return true;
+}
+
+// The first qualifying number after the selected one in the walking direction, else the first
+// from the start (wrap); -1 when nothing qualifies.
+int cycleTarget(const PlayerClient& player, const TargetFilter& filter, bool upward,
+                bool (*qualifies)(const PlayerClient&, const EntityClient*, const TargetFilter&))
+{
+    const GameClient* game = GameClient::instance();
+    if (!game)
+        return -1;
+    const int current = player.getSelectedEntnum(false);
+    int wrap = -1;
+    for (int i = 0; i < GameClient::maxEntities; ++i) {
+        const int number = upward ? i : GameClient::maxEntities - 1 - i;
+        if (!qualifies(player, game->getEntity(number), filter))
+            continue;
+        if (wrap == -1)
+            wrap = number;
+        if (current != -1 && (upward ? number > current : number < current))
+            return number;
+    }
+    return wrap;
+}
+
+bool isAllyCandidate(const PlayerClient& player, const EntityClient* entity, const TargetFilter&)
+{
+    return entity && entity != &player && entity->entityNumber != player.entityNumber && entity->isAlive() &&
+           PlayerClient::isFriendly(entity);
+}
+
+}  // namespace
+
+bool PlayerClient::selectNextTarget(bool rangeTest, float maxDistance, bool visibleOnly)
+{
+    const int number = cycleTarget(*this, {rangeTest, maxDistance, visibleOnly}, true, isCycleCandidate);
+    const GameClient* game = GameClient::instance();
+    if (number < 0 || !game)
+        return false;
+    setSelectedTarget(game->getEntity(number), true);
+    return true;
+}
+
+bool PlayerClient::selectPrevTarget(bool rangeTest, float maxDistance, bool visibleOnly)
+{
+    const int number = cycleTarget(*this, {rangeTest, maxDistance, visibleOnly}, false, isCycleCandidate);
+    const GameClient* game = GameClient::instance();
+    if (number < 0 || !game)
+        return false;
+    setSelectedTarget(game->getEntity(number), true);
+    return true;
+}
+
+bool PlayerClient::selectNextAlly()
+{
+    const int number = cycleTarget(*this, {}, true, isAllyCandidate);
+    const GameClient* game = GameClient::instance();
+    if (number < 0 || !game)
+        return false;
+    setSelectedTarget(game->getEntity(number), true);
+    return true;
+}
+
+int PlayerClient::getActionMode() const
+{
+    // LATER(ui): UISystem::getAutoAttack; until then its variable ui_autoAttack.
+    if (actionMode == kindNone && lastTargetEntnum != -1 && !moved && userVarOn("ui_autoAttack"))
+        return kindModeAutoAttack;
+    const ClientFrontEnd* client = frontEnd();
+    if (client && client->isPaused() && relationsViewOpen)
+        return kindCovenantView;
+    return actionMode;
+}
+
+int PlayerClient::getSentTargetEntnum() const
+{
+    if (getActionMode() == kindCovenantView) {
+        // LATER(covenant replicas): the client game's selected covenant index.
+        return -1;
+    }
+    const EntityClient* target = selectedTarget.get();
+    return target ? target->entityNumber : -1;
+}
+
+// ---------------------------------------------------------------- what the player can do with an entity
+
+bool PlayerClient::isEnemy(const EntityClient* entity, bool interactionTest)
+{
+    if (!entity)
+        return false;
+    for (const StatusEffectClient* effect : const_cast<EntityClient*>(entity)->getStatusEffects()) {
+        if (!effect)
+            continue;
+        if (effect->AllowsPlayerToAttack)
+            return true;
+        if (effect->DisallowsPlayerToAttack)
+            return false;
+    }
+    if (interactionTest && getInteractionKind(entity, true, false) == kindAttack)
+        return true;
+    return entity->playerCanAttack;
+}
+
+bool PlayerClient::isFriendly(const EntityClient* entity)
+{
+    if (!entity)
+        return false;
+    const ClientFrontEnd* client = frontEnd();
+    const PlayerClient* player = client ? client->getPlayer() : nullptr;
+    const bool otherPlayer = entity->characterClass != nullptr && player && entity->entityNumber != player->entityNumber;
+    return entity->isPet() || otherPlayer || (entity->isNpc && !isEnemy(entity, true));
+}
+
+int PlayerClient::getInteractionKind(const EntityClient* entity, bool full, bool allowHelpUse)
+{
+    // LATER(entity replica drawing): EntityClient::getInteractionType with every kind (fill
+    // targets, vendors, quest givers, covenants, parties, gates, pedestals, life stones). Until it
+    // lands the kinds the input acts on are answered here: nothing, attack, walk up to it, and a
+    // plain use for items, stashes, npc lists and usable objects.
+    if (!entity)
+        return kindNone;
+    const ClientFrontEnd* client = frontEnd();
+    const PlayerClient* player = client ? client->getPlayer() : nullptr;
+    const bool own = player && entity->entityNumber == player->entityNumber;
+    auto use = [full](int kind) { return full ? kind : kindWalkUp; };
+    if (isHiddenEntity(entity) && !own)
+        return kindNone;
+    if (entity->isGroundItem()) {
+        if (entity->isItem && entity->getAlpha() <= 0.99f)
+            return kindNone;
+        return use(23);
+    }
+    if (entity->isNpc) {
+        if (entity->isDead())
+            return kindNone;
+        if (isEnemy(entity, false))
+            return kindAttack;
+        return kindWalkUp;
+    }
+    if (entity->isStash)
+        return use(entity->isBookshelf ? 11 : 10);
+    if (entity->isNpcList)
+        return use(12);
+    if (entity->isToggleUsableObject) {
+        if (entity->useOnlyWhenSolid && !entity->solid && !(entity->canAlwaysUseFromHelp && allowHelpUse))
+            return kindNone;
+        return use(20);
+    }
+    if (entity->isUsableObject)
+        return use(19);
+    const bool sameCovenant = player && entity->covenantId != -1 && entity->covenantId == player->covenantId;
+    if (!entity->playerCanAttack || sameCovenant) {
+        if (!entity->solid)
+            return kindNone;
+        if (own || entity->characterClass)
+            return kindWalkUp;
+        return sameCovenant ? use(16) : kindNone;
+    }
+    if (entity->isPet() || entity->isDead() || entity->noDirectAttack)
+        return kindWalkUp;
+    return kindAttack;
+}
+
+// ---------------------------------------------------------------- quick-use slots
+
+void PlayerClient::getUseSlotInfo(int slot, int& kind, int& a, int& b, int& c)
+{
+    kind = 2;
+    a = b = c = -1;
+    if (slot < 0 || slot >= maxUseSlots)
+        return;
+    while (useSlots.count() <= slot)
+        useSlots.push_back(UseSlotInfo());
+    const UseSlotInfo& info = useSlots[size_t(slot)];
+    kind = info.kind;
+    a = info.values[0];
+    b = info.values[1];
+    c = info.values[2];
+}
+
+void PlayerClient::setUseSlotInfo(int slot, int kind, int a, int b, int c)
+{
+    if (slot < 0 || slot >= maxUseSlots)
+        return;
+    while (useSlots.count() <= slot)
+        useSlots.push_back(UseSlotInfo());
+    UseSlotInfo& info = useSlots[size_t(slot)];
+    info.kind = kind;
+    info.values[0] = a;
+    info.values[1] = b;
+    info.values[2] = c;
+}

@@ -1,0 +1,428 @@
+// The local player's input in a whole game of one process: the client joins
+// the local server, a replica of the local player stands where the server's
+// player stands, and clicks come through the console's buttonPress lines as
+// the input system sends them. What the player asks reaches the server's
+// game; what the server does comes back in the replicas.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "client/ClientFrontEnd.h"
+#include "client/EntityClient.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
+#include "foundation/UserVarSystem.h"
+#include "game/Game.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
+#include "net/ClientData.h"
+#include "net/GameServer.h"
+#include "net/NetworkSystem.h"
+#include "platform/linux/LinuxNetworkSystem.h"
+#include "rules/GameRules.h"
+#include "skills/SkillDefinition.h"
+#include "tests/game/StarterWorldServices.h"
+#include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
+
+namespace quellmoor_test {
+namespace {
+
+class PlayerInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StarterWorldSetup setup;
+        setup.seed = 11u;
+        ASSERT_EQ(startStarterWorldServices(setup), std::vector<std::string>());
+        NetworkSystem::setInstance(new LinuxNetworkSystem());
+        NetworkSystem::instance()->registerUserVars();
+        ClientFrontEnd::create();
+        client = ClientFrontEnd::instance();
+        client->registerCommands();
+        GameClient::create();
+        GameServer::create();
+        server = GameServer::instance();
+        server->registerCommands();
+        UserVarSystemBase::instance()->setString("PlayerName", "Tester");
+        AdventureSettings settings;
+        settings.adventureName = "World";
+        server->startGame(settings, false);
+        World::instance()->finishLevelLoads();
+        client->startGame(false, false);
+        for (int i = 0; i < 60 && client->getConnectionState() != ConnectionState::InGame; ++i)
+            frame();
+        frame();
+        ASSERT_EQ(client->getConnectionState(), ConnectionState::InGame);
+        ASSERT_NE(serverPlayer(), nullptr);
+        makePlayer();
+    }
+
+    void TearDown() override
+    {
+        GameServer::destroy();
+        ClientFrontEnd::destroy();
+        GameClient::destroy();
+        NetworkSystem::destroyInstance();
+        stopStarterWorldServices();
+    }
+
+    Player* serverPlayer() const
+    {
+        for (ClientData* data : server->getClients())
+            if (data && data->getPlayer())
+                return data->getPlayer();
+        return nullptr;
+    }
+
+    // The front end's replica of the local player, once the server has told it which entity it is.
+    void makePlayer()
+    {
+        Player* source = serverPlayer();
+        player = client->getPlayer();
+        ASSERT_NE(player, nullptr);
+        for (int i = 0; i < 20 && !player->getServerEntity(); ++i)
+            frame();
+        ASSERT_NE(player->getServerEntity(), nullptr);
+        // The server holds the player's place until the client confirms its warp into the world;
+        // the warp notice's handler answers so once the client's notifications exist.
+        player->warpTo(source->position);
+        client->queueCommand(formatString("WarpConfirm %d %f %f", source->position.level, source->position.x,
+                                          source->position.y));
+        frame();
+        ASSERT_EQ(player->entityNumber, source->entityNumber);
+    }
+
+    // One frame in the program's order. The pending attack's step stands after the player's frame,
+    // where that frame will run it.
+    void frame(float seconds = 0.05f)
+    {
+        server->update(uint32_t(seconds * 1000.0f), false);
+        client->receive();
+        client->update(seconds);
+        if (player) {
+            player->updatePendingAutoSkill();
+            noteSkillRequests();
+        }
+        server->runTicks(seconds);
+        client->render(seconds);
+        World::instance()->finishLevelLoads();
+    }
+
+    // Every "useSkill" line that entered the request queue, once each.
+    void noteSkillRequests()
+    {
+        for (const ClientSavedCommand& saved : client->getCommandQueue()) {
+            if (saved.command.find("useSkill") != 0)
+                continue;
+            const std::pair<int, std::string> key(saved.sequence, saved.command);
+            if (std::find(skillRequests.begin(), skillRequests.end(), key) == skillRequests.end())
+                skillRequests.push_back(key);
+        }
+    }
+
+    Actor* spawnMonster(const Vector2& offset)
+    {
+        MonsterType* type = GameRules::instance()->findMonsterType("MonsterFenHoundWhelp");
+        SpawnedMonster* made = SpawnSystem::instance()->createMonster(type, MonsterRarity::Common, 1, false, false,
+                                                                      false);
+        Actor* actor = dynamic_cast<Actor*>(made);
+        if (!actor || !actor->placeInWorld(serverPlayer()->position + offset, false))
+            return nullptr;
+        for (int i = 0; i < 10 && !replica(actor); ++i)
+            frame();
+        return actor;
+    }
+
+    EntityClient* replica(const Entity* entity) const
+    {
+        return entity ? GameClient::instance()->getEntity(entity->entityNumber) : nullptr;
+    }
+
+    void click(int button, const Vector2& at)
+    {
+        const int x = int(std::lround(at.x));
+        const int y = int(std::lround(at.y));
+        run(formatString("buttonPress %d 1 %d %d", button, x, y));
+        run(formatString("buttonPress %d 0 %d %d", button, x, y));
+    }
+
+    static void run(const String& line) { CommandSystem::instance()->executeCommand(line, CommandOrigin::Program); }
+
+    ClientFrontEnd* client = nullptr;
+    GameServer* server = nullptr;
+    PlayerClient* player = nullptr;
+    std::vector<std::pair<int, std::string>> skillRequests;
+};
+
+TEST_F(PlayerInputTest, AClickOnTheGroundWalksThePlayerThereOnTheServer)
+{
+    Player* walker = serverPlayer();
+    const Position start = walker->position;
+    Position goal = start + Vector2(4.0f, 3.0f);
+    goal.snapToGrid();
+    ASSERT_FALSE(World::instance()->isAreaBlocked(goal, player->radius)) << "the test needs open ground";
+    const Vector2 screen = client->worldToScreen(goal, true, false);
+
+    // A full-screen menu keeps the click from the player.
+    client->inputTakers().isFullScreenMenuShown = [] { return true; };
+    click(0, screen);
+    EXPECT_FALSE(player->walking);
+    client->inputTakers().isFullScreenMenuShown = nullptr;
+
+    click(0, screen);
+    EXPECT_TRUE(player->walking);
+    EXPECT_FALSE(player->buttonHeld) << "the release ends the held walk";
+    EXPECT_EQ(client->getMouseHandler(), nullptr);
+    // A pixel is a world unit across and more along the screen's height.
+    EXPECT_LT(player->walkDestination.getDistanceTo(goal), 1.0f);
+    const Position cell = player->pathGoal;
+    for (int i = 0; i < 80 && walker->position.getDistanceTo(cell) > 0.1f; ++i)
+        frame();
+    EXPECT_LT(walker->position.getDistanceTo(cell), 0.1f) << "the server's player stands where the click was";
+    EXPECT_GT(walker->position.getDistanceTo(start), 4.0f);
+}
+
+TEST_F(PlayerInputTest, AClickOnAMonsterInReachSendsOneAttackThatTheServerResolves)
+{
+    Actor* monster = spawnMonster(Vector2(1.0f, 0.0f));
+    ASSERT_NE(monster, nullptr);
+    EntityClient* target = replica(monster);
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(PlayerClient::getInteractionKind(target, true, false), 2) << "an attackable monster";
+    const int fullHealth = target->health;
+    ASSERT_GT(fullHealth, 0);
+
+    // A hit may miss: click until the server's combat has taken health, one request per click.
+    int clicks = 0;
+    for (; clicks < 20 && target->health == fullHealth; ++clicks) {
+        skillRequests.clear();
+        click(0, client->worldToScreen(target->getPosition(), true, false));
+        noteSkillRequests();
+        ASSERT_EQ(skillRequests.size(), 1u) << "click " << clicks;
+        EXPECT_EQ(skillRequests[0].second.find(formatString("useSkill 0 0 %d ", monster->entityNumber).c_str()), 0)
+            << skillRequests[0].second;
+        EXPECT_EQ(player->selectedTarget.get(), target);
+        EXPECT_EQ(player->actionMode, 2);
+        for (int i = 0; i < 20; ++i)
+            frame();
+        ASSERT_EQ(skillRequests.size(), 1u) << "no frame repeats a released click";
+    }
+    EXPECT_LT(target->health, fullHealth) << "after " << clicks << " clicks";
+    EXPECT_EQ(target->health, monster->health) << "the replica shows the server's health";
+}
+
+TEST_F(PlayerInputTest, AnAttackOutOfReachIsSentOnceTheTargetIsInRange)
+{
+    Actor* monster = spawnMonster(Vector2(6.0f, 0.0f));
+    ASSERT_NE(monster, nullptr);
+    EntityClient* target = replica(monster);
+    ASSERT_NE(target, nullptr);
+    const SkillDefinition* strike = player->getSkill(0, 0);
+    ASSERT_NE(strike, nullptr);
+    ASSERT_TRUE(strike->CanAutoAttack);
+
+    click(0, client->worldToScreen(target->getPosition(), true, false));
+    noteSkillRequests();
+    EXPECT_TRUE(skillRequests.empty()) << "nothing is sent out of range";
+    EXPECT_EQ(player->autoSkillTree, 0);
+    EXPECT_EQ(player->autoSkillSlot, 0);
+    EXPECT_EQ(player->actionMode, 2);
+
+    // The player comes closer a quarter unit a frame; the frame sends the attack once it is in
+    // range, and only once.
+    float distanceWhenSent = -1.0f;
+    for (int i = 0; i < 100 && distanceWhenSent < 0.0f; ++i) {
+        Vector2 toward = target->getPosition() - player->getPosition();
+        toward.normalize();
+        if (player->distanceTo(target, true) > 0.3f)
+            player->warpTo(player->getPosition() + toward * 0.25f);
+        const float before = player->distanceTo(target, true);
+        frame();
+        if (!skillRequests.empty())
+            distanceWhenSent = before;
+        else
+            EXPECT_GT(before, strike->MaxRange - 0.25f) << "in range for a whole frame and not sent";
+    }
+    ASSERT_EQ(skillRequests.size(), 1u);
+    EXPECT_LE(distanceWhenSent, strike->MaxRange);
+    EXPECT_EQ(player->autoSkillTree, -1);
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_EQ(skillRequests.size(), 1u) << "sent once";
+}
+
+TEST_F(PlayerInputTest, TheRightButtonUsesItsQuickSlotsSkillOrOnlySelects)
+{
+    Actor* monster = spawnMonster(Vector2(1.0f, 0.0f));
+    ASSERT_NE(monster, nullptr);
+    EntityClient* target = replica(monster);
+    ASSERT_NE(target, nullptr);
+    GameRules* rules = GameRules::instance();
+    rules->RightClickSelects = false;
+    rules->RightClickUsesSkill = true;
+    rules->RightClickSkillSlotIndex = 1;
+    // The skill lines one right click adds to the request queue.
+    auto rightClick = [&] {
+        player->setSelectedTarget(nullptr, true);
+        const size_t before = client->getCommandQueue().size();
+        click(1, client->worldToScreen(target->getPosition(), true, false));
+        std::vector<std::string> lines;
+        size_t index = 0;
+        for (const ClientSavedCommand& saved : client->getCommandQueue())
+            if (index++ >= before && saved.command.find("useSkill") == 0)
+                lines.push_back(saved.command);
+        return lines;
+    };
+
+    // A quick-use slot without a skill only selects.
+    EXPECT_TRUE(rightClick().empty());
+    EXPECT_EQ(player->selectedTarget.get(), target);
+
+    // A slot holding tree 0, slot 0 uses that skill on the entity under the pointer.
+    player->setUseSlotInfo(1, 1, 0, 0, -1);
+    std::vector<std::string> lines = rightClick();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find(formatString("useSkill 0 0 %d ", monster->entityNumber).c_str()), 0u) << lines[0];
+    EXPECT_FALSE(player->buttonHeld) << "the release ends the hold";
+
+    // -1 names tree 0, slot 1 whatever the quick-use slots hold; a skill that is no automatic
+    // attack is sent whatever the power, and the server answers.
+    rules->RightClickSkillSlotIndex = -1;
+    const SkillDefinition* second = player->getSkill(0, 1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_FALSE(second->CanAutoAttack);
+    lines = rightClick();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find("useSkill 0 1 "), 0u) << lines[0];
+}
+
+TEST_F(PlayerInputTest, TheReportedModeIsAutoAttackOnlyForAStandingPlayerWithALastTarget)
+{
+    struct Case {
+        const char* autoAttack;
+        int mode;
+        int lastTarget;
+        bool moved;
+        int reported;
+    };
+    const Case cases[] = {
+        {"1", 0, 7, false, 3}, {"1", 0, 7, true, 0}, {"1", 0, -1, false, 0},
+        {"0", 0, 7, false, 0}, {"1", 2, 7, false, 2},
+    };
+    for (const Case& c : cases) {
+        UserVarSystemBase::instance()->setString("ui_autoAttack", c.autoAttack);
+        player->actionMode = c.mode;
+        player->lastTargetEntnum = c.lastTarget;
+        player->moved = c.moved;
+        EXPECT_EQ(player->getActionMode(), c.reported)
+            << c.autoAttack << " " << c.mode << " " << c.lastTarget << " " << c.moved;
+    }
+}
+
+TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)
+{
+    Actor* first = spawnMonster(Vector2(2.0f, 2.0f));
+    Actor* second = spawnMonster(Vector2(-2.0f, 2.0f));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    Item* bread = Item::createFromEntry(Database::instance()->getEntry("FoodBread"));
+    ASSERT_NE(bread, nullptr);
+    ItemGround* ground = ItemGround::create(serverPlayer()->position + Vector2(0.0f, 4.0f), bread, true, false,
+                                            false, false);
+    ASSERT_NE(ground, nullptr);
+    for (int i = 0; i < 10 && !replica(ground); ++i)
+        frame();
+    EntityClient* a = replica(first);
+    EntityClient* b = replica(second);
+    EntityClient* item = replica(ground);
+    ASSERT_TRUE(a && b && item);
+    ASSERT_LT(a->entityNumber, b->entityNumber);
+
+    // Boxes large enough to overlap; the replicas are moved on the client only, between updates.
+    GameRules::instance()->MinSelectionSize = 20.0f;
+    const Position centre = player->getPosition() + Vector2(3.0f, -3.0f);
+    auto place = [this](EntityClient* entity, const Position& at) {
+        entity->setPosition(at);
+        return client->worldToScreen(at, true, false);
+    };
+    struct Case {
+        const char* what;
+        float itemShift;     // screen x of the item from the centre
+        float secondShift;   // screen x of the second monster
+        float pointer;       // screen x of the pointer
+        EntityClient* expected;
+    };
+    const Case cases[] = {
+        {"a monster beats a ground item under the pointer", 0.0f, 100.0f, 0.0f, a},
+        {"a monster beats a ground item nearer the pointer", 8.0f, 100.0f, 8.0f, a},
+        {"of two monsters the nearer box centre wins", 100.0f, 6.0f, 5.0f, b},
+        {"of two monsters the nearer box centre wins, the other way", 100.0f, 6.0f, 1.0f, a},
+        {"an equal distance keeps the earlier entity", 100.0f, 6.0f, 3.0f, a},
+        {"a ground item alone is picked", -30.0f, 100.0f, -30.0f, item},
+    };
+    for (const Case& c : cases) {
+        const Vector2 at = place(a, centre);
+        // One screen unit along x is one world unit along the camera's right, (1, 1) / sqrt 2.
+        auto along = [&centre](float screen) { return centre + Vector2(screen, screen) * 0.70710677f; };
+        place(item, along(c.itemShift));
+        place(b, along(c.secondShift));
+        EntityClient* picked = client->pickEntity(int(std::lround(at.x + c.pointer)), int(std::lround(at.y)),
+                                                  player, true);
+        EXPECT_EQ(picked, c.expected) << c.what;
+    }
+
+    // A tiny entity still gets a box of the smallest selection size around its place.
+    GameRules::instance()->MinSelectionSize = 1.2f;
+    Vector2 boxFirst;
+    Vector2 boxSecond;
+    const Vector2 at = place(a, centre + Vector2(-40.0f, 25.0f));
+    client->getEntityScreenBox(a, boxFirst, boxSecond);
+    EXPECT_NEAR(boxSecond.x - boxFirst.x, 1.2f, 1e-4f);
+    EXPECT_NEAR(boxFirst.y - boxSecond.y, 1.2f, 1e-4f);
+    EXPECT_NEAR((boxFirst.x + boxSecond.x) * 0.5f, at.x, 1e-3f);
+    EXPECT_NEAR((boxFirst.y + boxSecond.y) * 0.5f, at.y, 1e-3f);
+}
+
+TEST_F(PlayerInputTest, TargetCyclingWalksTheEntityNumbersAndWraps)
+{
+    std::vector<int> monsters;
+    for (const Vector2 offset : {Vector2(3.0f, 0.0f), Vector2(-3.0f, 0.0f), Vector2(0.0f, 3.0f)}) {
+        Actor* made = spawnMonster(offset);
+        ASSERT_NE(made, nullptr);
+        monsters.push_back(made->entityNumber);
+    }
+    // Every living attackable monster of the table takes part, ours among them.
+    std::vector<int> expected;
+    for (int number = 0; number < GameClient::maxEntities; ++number) {
+        const EntityClient* entity = GameClient::instance()->getEntity(number);
+        if (entity && number != player->entityNumber && entity->isActorKind() && entity->isAlive() &&
+            entity->playerCanAttack)
+            expected.push_back(number);
+    }
+    for (int number : monsters)
+        ASSERT_NE(std::find(expected.begin(), expected.end(), number), expected.end());
+
+    ASSERT_TRUE(player->selectNextTarget(false, 0.0f, false));
+    EXPECT_EQ(player->getSelectedEntnum(false), expected.front()) << "with nothing selected: the lowest";
+    for (size_t i = 1; i <= expected.size(); ++i) {
+        ASSERT_TRUE(player->selectNextTarget(false, 0.0f, false));
+        EXPECT_EQ(player->getSelectedEntnum(false), expected[i % expected.size()]);
+    }
+    player->setSelectedTarget(nullptr, true);
+    ASSERT_TRUE(player->selectPrevTarget(false, 0.0f, false));
+    EXPECT_EQ(player->getSelectedEntnum(false), expected.back()) << "with nothing selected: the highest";
+    ASSERT_TRUE(player->selectPrevTarget(false, 0.0f, false));
+    EXPECT_EQ(player->getSelectedEntnum(false), expected.size() > 1 ? expected[expected.size() - 2] : expected[0]);
+    EXPECT_EQ(player->getSentTargetEntnum(), player->getSelectedEntnum(false));
+}
+
+}  // namespace
+}  // namespace quellmoor_test
