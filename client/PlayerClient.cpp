@@ -90,7 +90,8 @@ PlayerClient::PlayerClient(bool fake) : fakePlayer(fake)
 
 PlayerClient::~PlayerClient()
 {
-    // LATER(local player input): a held button releases its mouse hook.
+    if (buttonHeld)
+        releaseHeldButton();
     delete inventory;
     inventory = nullptr;
 }

@@ -282,10 +282,10 @@ void PlayerClient::think(float seconds)
     if (!entity)
         return;
     // LATER(ui): the stay-still toggle flips on a pressed "VirtualStayStill1" or "VirtualStayStill2".
-    // LATER(local player input): hoverTarget from the entity under the pointer (pickEntity, flag 1).
+    updateHoverTarget();
     EntityClient::think(seconds);
-    // LATER(local player input): a held button walks to the pointer's ground point (heldAction 6) or
-    // repeats its click (handleMouseButton).
+    // A held button walks toward the pointer or repeats its click.
+    updateHeldButton();
 
     // The action mode's upkeep.
     EntityClient* target = selectedTarget.get();
@@ -308,7 +308,7 @@ void PlayerClient::think(float seconds)
     if (!didMove && target && isTalkingOrUsingMode(actionMode) && distanceTo(target, false) < 100.0f)
         turnTowardsEntity(target, false);
     // LATER(visibility grid): GameClient::updateVisibilityGrids.
-    // LATER(local player input): a pending auto skill is requested once its target is in range.
+    updatePendingAutoSkill();
     if (!didMove) {
         if (hasStateFlag(12))
             playAnimation("idleStealth", AnimationPriority::ClientSideIdleStealth, AnimationPlayMode::Loop, false,
@@ -324,8 +324,7 @@ void PlayerClient::think(float seconds)
     const GameRules* rules = GameRules::instance();
     if (target && rules && distanceTo(target, false) > rules->MaxSelectedEntityDistance &&
         !(target->isNpc && target->covenantId == covenantId)) {
-        // LATER(local player input): PlayerClient::setSelectedTarget (none, true) with its side effects.
-        selectedTarget = nullptr;
+        setSelectedTarget(nullptr, true);
     }
     updateUseHints(seconds);
     // LATER(help topics): "LowHealth", "LowMana", "PartyMemberLowHealth", "Death", "Durability" and
