@@ -4,6 +4,7 @@
 
 #include "client/ClientFrontEnd.h"
 
+#include "client/ClientCommands.h"
 #include "client/GameClient.h"
 #include "client/WebAddress.h"
 #include "foundation/Database.h"
@@ -97,7 +98,12 @@ void ClientFrontEnd::destroy()
     instance_ = nullptr;
 }
 
-ClientFrontEnd::ClientFrontEnd() { serverLines.allow("hnd"); }
+ClientFrontEnd::ClientFrontEnd()
+{
+    serverLines.allow("hnd");
+    for (const String& name : client_commands::notificationNames())
+        serverLines.allow(name);
+}
 
 ClientFrontEnd::~ClientFrontEnd()
 {
@@ -524,8 +530,13 @@ void ClientFrontEnd::update(float seconds)
 {
     updateConnection(seconds);
     if (active) {
-        // LATER(client game): unless paused, the client game's and the local player's per-frame
-        // updates, and currentLevel taken from the player's level.
+        GameClient* game = GameClient::instance();
+        if (game && !isPaused()) {
+            game->update(seconds);
+            // LATER(replicas): the local player's per-frame update, which rebuilds the grids, and
+            // currentLevel taken from the player's level.
+            game->updateVisibilityGrids();
+        }
         sendUpdate(seconds);
     }
     // LATER(effects): the effect system's update; LATER(tools): the model editor's.

@@ -4,6 +4,7 @@
 #include "client/GameClient.h"
 
 #include "client/ClientFrontEnd.h"
+#include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
@@ -40,8 +41,13 @@ bool refuse(PackedData& packet, const char* what, int value)
 
 void GameClient::create()
 {
-    if (!instance_)
-        instance_ = new GameClient();
+    if (instance_)
+        return;
+    instance_ = new GameClient();
+    // LATER(replicas): EntityClient's animation-event handlers are registered first.
+    if (CommandSystem* commands = CommandSystem::instance())
+        client_commands::registerAll(*commands);
+    // LATER(unlocks): one UnlockClient per unlock entry of the database.
 }
 
 void GameClient::destroy()
@@ -92,6 +98,7 @@ void GameClient::reset()
     npcNames.clear();
     worldModifiers.clear();
     updatesApplied = 0;
+    resetFlow();
 }
 
 void GameClient::resetForNewWorld()
@@ -290,9 +297,12 @@ void GameClient::readGameState(PackedData& packet)
         worldModifiers[size_t(i)] = packet.readInt();
     packet.endSubObjectRead();
 
-    // LATER(client game): the allied-victory offer and the pending win go to the game flow.
-    packet.readBool();
-    packet.readBool();
+    const bool alliedVictory = packet.readBool();
+    const bool confirmWin = packet.readBool();
+    if (!packet.hasReadError()) {
+        setAlliedVictory(alliedVictory);
+        setConfirmWin(confirmWin);
+    }
     worldLighting = packet.readFloat();
     entityLighting = packet.readFloat();
 }

@@ -140,7 +140,7 @@ void GraphicsSystem::registerCommands()
         // buildRtxs, buildCtxs, buildTgas, reloadTextures.
         // LATER(screenshots): generateTextures, written with the screenshot's TGA writer.
         commands->addCommand("vidRestart", vidRestartCommand, "", "", "Restarts the graphics system");
-        // LATER(text events): nextTextEvent, resetTextEvent, hideTextEvents, prevTextEvent.
+        registerTextEventCommands(*commands);
         commands->addCommand("setHighestAntiAliasingMode", setHighestAntiAliasingModeCommand, "", "",
                              "Sets the highest anti-aliasing mode available");
         commands->addCommand("setHighestResolution", setHighestResolutionCommand, "", "",
