@@ -85,6 +85,9 @@ struct ClientGameHooks {
     std::function<void(int entity, float seconds, int type)> startTimer;
     std::function<bool(const EntityRecord& entity, bool ignoreSolidity, float& radius)> blocksSight;
     // LATER(replicas): the local player's replica (PlayerClient).
+    // The local player's place and grid place; the server sends its own
+    // entity to it as nowhere, so the replica keeps them.
+    std::function<bool(Position& place, Position& gridPlace)> getLocalPlayerPlace;
     std::function<void(const Position& place)> warpTo;
     std::function<void(int direction)> setFacing;
     std::function<void(int tree, int slot, bool used)> setSkillTimer;

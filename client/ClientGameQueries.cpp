@@ -2,6 +2,7 @@
 // player, line of sight and the visibility grids, game sounds, centre
 // messages and the display settings of the client game's user variables.
 
+#include <algorithm>
 #include <cmath>
 
 #include "client/ClientFrontEnd.h"
@@ -32,6 +33,18 @@ int GameClient::getLocalPlayerEntnum() const
 }
 
 EntityRecord* GameClient::getLocalPlayer() const { return getEntity(getLocalPlayerEntnum()); }
+
+bool GameClient::getLocalPlayerPlace(Position& place, Position& gridPlace) const
+{
+    if (gameHooks.getLocalPlayerPlace)
+        return gameHooks.getLocalPlayerPlace(place, gridPlace);
+    const EntityRecord* player = getLocalPlayer();
+    if (!player || player->position.level == -1)
+        return false;
+    place = player->position;
+    gridPlace = player->gridPosition;
+    return true;
+}
 
 bool GameClient::hasLocalPlayer() const
 {
@@ -110,10 +123,10 @@ void GameClient::onSightBlockerChanged(const EntityRecord* entity)
 
 void GameClient::updateVisibilityGrids()
 {
-    const EntityRecord* player = getLocalPlayer();
-    if (!usesLineOfSight() || !player)
+    Position place;
+    Position here;
+    if (!usesLineOfSight() || !getLocalPlayerPlace(place, here))
         return;
-    const Position& here = player->gridPosition;
     if (!samePlace(here, gridCentre)) {
         previousGridCentre = gridCentre;
         if (sightChanged) {
@@ -164,11 +177,12 @@ bool GameClient::isPositionVisible(const Position& position) const
 
 float GameClient::getVisibility(const Position& position, bool lenient) const
 {
-    const EntityRecord* player = getLocalPlayer();
-    if (!usesLineOfSight() || !player || position.level == -1)
+    Position player;
+    Position playerGrid;
+    if (!usesLineOfSight() || !getLocalPlayerPlace(player, playerGrid) || position.level == -1)
         return 1.0f;
     const float a = testVisibilityGrid(position, lenient ? lenientGrid : strictGrid, gridCentre) ? 1.0f : 0.0f;
-    if (samePlace(gridCentre, player->position) || samePlace(gridCentre, previousGridCentre))
+    if (samePlace(gridCentre, player) || samePlace(gridCentre, previousGridCentre))
         return a;
     const float b =
         testVisibilityGrid(position, lenient ? previousLenientGrid : previousStrictGrid, previousGridCentre) ? 1.0f
@@ -178,6 +192,6 @@ float GameClient::getVisibility(const Position& position, bool lenient) const
     const float span = gridCentre.getDistanceTo(previousGridCentre);
     if (!(span > 0.0f))
         return a;
-    const float t = std::clamp(gridCentre.getDistanceTo(player->position) / span, 0.0f, 1.0f);
+    const float t = std::clamp(gridCentre.getDistanceTo(player) / span, 0.0f, 1.0f);
     return (1.0f - t) * a + t * b;
 }

@@ -8,6 +8,7 @@
 #include "client/ClientCommands.h"
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "foundation/LogSystem.h"
 #include "foundation/UserVarSystem.h"
 
 namespace {
@@ -214,8 +215,10 @@ void warp(const Array<String>& args)
     GameClient* client = game();
     const float x = args.count() > 1 ? args[1].toFloat() : 0.0f;
     const float y = args.count() > 2 ? args[2].toFloat() : 0.0f;
-    if (!std::isfinite(x) || !std::isfinite(y))
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        logPrint("Notification warp refused: place %g %g\n", double(x), double(y));
         return;
+    }
     if (!client->hasLocalPlayer())
         return;
     const Position place(intArg(args, 0), Vector2(x, y));

@@ -83,6 +83,8 @@ public:
     // The local player's entity number (-1 without one) and its record.
     int getLocalPlayerEntnum() const;
     EntityRecord* getLocalPlayer() const;
+    // False while the local player has no place.
+    bool getLocalPlayerPlace(Position& place, Position& gridPlace) const;
     // Hands a request line to the front end's queue.
     void queueRequest(const String& line) const;
     int getSelectedCovenant() const { return selectedCovenant; }

@@ -69,6 +69,8 @@ protected:
         server = GameServer::instance();
         server->registerCommands();
         UserVarSystemBase::instance()->setString("PlayerName", "Tester");
+        // The test's window is never the active one.
+        UserVarSystemBase::instance()->setString("pauseWhenInactive", "0");
         installRecordingHooks();
     }
 
@@ -152,6 +154,35 @@ protected:
         }
         packet.rewind();
         client->runServerCommands(packet);
+    }
+
+    // A server update with nothing but the game state, as the local queue carries it.
+    bool applyGameState(bool won, int32_t covenants)
+    {
+        PackedData packet;
+        packet.setBitPacked(false);
+        for (int i = 0; i < 3; ++i)
+            packet.writeInt(0);
+        packet.writeFloat(0.0f);
+        packet.writeInt(1);
+        packet.writeBool(won);
+        packet.writeBool(false);
+        packet.writeInt(covenants);
+        packet.writeFloat(12.0f);
+        packet.writeInt(0);
+        packet.writeInt(0);  // NPCs
+        packet.writeInt(0);  // quests
+        for (int i = 0; i < 6; ++i)
+            packet.writeFloat(1.0f);
+        packet.writeInt(0);  // world modifiers
+        packet.writeBool(false);
+        packet.writeBool(false);
+        packet.writeFloat(1.0f);
+        packet.writeFloat(1.0f);
+        packet.writeBool(false);  // no removals
+        packet.writeInt(-1);      // no entities
+        packet.rewind();
+        return game->readUpdate(packet);
     }
 
     Array<String> queued() const
@@ -314,10 +345,11 @@ TEST_F(ClientGameCommandsTest, ServerNotificationsReachTheirTargetsAndBadValuesA
         {"dmg 1500 +3", nullptr, true},
         {"dmg -7 +3", nullptr, true},
         {formatString("timer %d 2.500000 3", me), "timer %d 2.50 3", false},
-        {formatString("timer %d 1.000000 8", me), "pop PlayerDead", false},
+        {formatString("timer %d 1.000000 8", me), "timer %d 1.00 8; pop PlayerDead", false},
         {"timer -1 1.0 8", nullptr, false},
         {"timer 1600 1.0 3", nullptr, true},
         {formatString("timer %d nan 3", me), nullptr, true},
+        {formatString("timer %d 1e999 3", me), nullptr, true},
         {"usedSkill 2 19 1", "skill 2 19 1", false},
         {"usedSkill 0 0 0", "skill 0 0 0", false},
         {"usedSkill 3 0 1", nullptr, true},
@@ -328,6 +360,7 @@ TEST_F(ClientGameCommandsTest, ServerNotificationsReachTheirTargetsAndBadValuesA
         {"itemTimer 0 2.0", nullptr, true},
         {"itemTimer 5 2.0", nullptr, true},
         {"itemTimer 2 inf", nullptr, true},
+        {"itemTimer 2 -1e999", nullptr, true},
         {"warpDir 7", "facing 7", false},
         {"warpDir 8", nullptr, true},
         {"warpDir -1", nullptr, true},
@@ -337,7 +370,8 @@ TEST_F(ClientGameCommandsTest, ServerNotificationsReachTheirTargetsAndBadValuesA
         {"dipRes 2 0", nullptr, true},
         {"offerToPlayer 0 5", nullptr, true},
         {"warp 1 12.5 30.25", "warpTo 1 12.5 30.2", false},
-        {"warp 1 nan 3", nullptr, false},
+        {"warp 1 nan 3", nullptr, true},
+        {"warp 1 1e999 3", nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -345,12 +379,15 @@ TEST_F(ClientGameCommandsTest, ServerNotificationsReachTheirTargetsAndBadValuesA
         CapturedLog log;
         serverLines({c.line});
         if (c.call) {
-            ASSERT_EQ(record.calls.size(), 1u);
-            EXPECT_EQ(record.calls[0], String(formatString(c.call, me)));
+            String calls;
+            for (const String& call : record.calls)
+                calls += (calls.empty() ? "" : "; ") + call;
+            EXPECT_EQ(calls, String(formatString(c.call, me)));
         } else {
             EXPECT_TRUE(record.calls.empty());
         }
-        EXPECT_EQ(countLines(log, "refused"), c.refused ? 1 : 0);
+        // Refused here, or by the command system for an argument that is no number.
+        EXPECT_EQ(countLines(log, "refused") + countLines(log, "Incorrect format"), c.refused ? 1 : 0);
         EXPECT_EQ(countLines(log, "Unknown command"), 0);
     }
 
@@ -599,23 +636,50 @@ TEST_F(ClientGameCommandsTest, RequestsSendTheirLinesOrNothingWithoutTheirSource
 
 TEST_F(ClientGameCommandsTest, OfferAnswersCarryThePendingOfferOfASelectedCovenantInTheList)
 {
-    startGame();
-    ASSERT_TRUE(frameUntilInGame());
-    // The answers need a covenant of the game's list; the starter game's count decides.
+    ASSERT_TRUE(applyGameState(false, 3));
     ClientGameHooks& h = game->hooks();
-    h.hasPlayerCovenant = [] { return true; };
-    h.getIncomingOffer = [](int, int& kind, Array<ClientTradeItem>& items) {
+    bool hasCovenant = false;
+    h.hasPlayerCovenant = [&hasCovenant] { return hasCovenant; };
+    h.getIncomingOffer = [](int covenant, int& kind, Array<ClientTradeItem>& items) {
         kind = 2;
         items = {{0, 3, 250}, {2, 6, 1}};
-        return true;
+        return covenant != 1;
     };
-    if (game->getCovenantCount() < 1)
-        GTEST_SKIP() << "the starter game has no covenants";
-    game->setSelectedCovenant(0);
-    run("acceptTrade");
-    EXPECT_EQ(queued().back(), String("acceptOffer 2 0 0 3 250 2 6 1"));
-    run("rejectTradeClient");
-    EXPECT_EQ(queued().back(), String("rejectOffer 2 0 0 3 250 2 6 1"));
+    struct Case {
+        bool hasCovenant;
+        int selected;
+        const char* accept;  // null: nothing is sent
+    };
+    const Case cases[] = {
+        {true, 2, "acceptOffer 2 2 0 3 250 2 6 1"},
+        {true, 0, "acceptOffer 2 0 0 3 250 2 6 1"},
+        {false, 2, nullptr},
+        {true, 1, nullptr},   // no pending offer
+        {true, 3, nullptr},   // outside the list
+        {true, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        hasCovenant = c.hasCovenant;
+        game->setSelectedCovenant(c.selected);
+        const size_t before = client->getCommandQueue().size();
+        run("acceptTrade");
+        run("rejectTradeClient");
+        const Array<String> lines = queued();
+        if (!c.accept) {
+            EXPECT_EQ(lines.size(), before);
+            continue;
+        }
+        ASSERT_EQ(lines.size(), before + 2);
+        EXPECT_EQ(lines[before], String(c.accept));
+        String reject = c.accept;
+        reject.replaceAll("acceptOffer", "rejectOffer");
+        EXPECT_EQ(lines[before + 1], reject);
+    }
+    // A covenant index from the server is checked against the same list.
+    record.calls.clear();
+    serverLines({"offerExpired 2", "offerExpired 3", "offerExpired -1"});
+    EXPECT_EQ(record.calls, Array<String>({"clearOffer 2"}));
 }
 
 // ---------------------------------------------------------------- the frame and the game flow
@@ -678,24 +742,22 @@ TEST_F(ClientGameCommandsTest, AutosaveRunsEveryAutoSaveTimeOnceTheGameIsUnderWa
 
 TEST_F(ClientGameCommandsTest, AWinIsShownOnceAfterTheUpdateThatBroughtIt)
 {
-    startGame();
-    ASSERT_TRUE(frameUntilInGame());
-    const int me = client->getPlayerEntnum();
-    const String wonSound = formatString("sound 13  %d -1", me);
+    auto wins = [this] {
+        int shown = 0;
+        for (const String& call : record.calls)
+            shown += call.find("sound 13 ") == 0 ? 1 : 0;
+        return shown;
+    };
+    ASSERT_TRUE(applyGameState(false, 0));
     run("adventureWon");
     game->update(0.05f);
-    EXPECT_FALSE(record.has(wonSound)) << "not in the update that set it";
-    frame();
-    frame();
-    int shown = 0;
-    for (const String& call : record.calls)
-        shown += call == wonSound ? 1 : 0;
-    EXPECT_EQ(shown, 1);
-    frame();
-    shown = 0;
-    for (const String& call : record.calls)
-        shown += call == wonSound ? 1 : 0;
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(wins(), 0) << "not in the update that set it";
+    ASSERT_TRUE(applyGameState(true, 0));
+    game->update(0.05f);
+    EXPECT_EQ(wins(), 1);
+    ASSERT_TRUE(applyGameState(true, 0));
+    game->update(0.05f);
+    EXPECT_EQ(wins(), 1) << "shown once";
 }
 
 TEST_F(ClientGameCommandsTest, DialogueVoicesAreLookedUpByTheKeyNameAlone)
@@ -719,40 +781,60 @@ TEST_F(ClientGameCommandsTest, TheGridsAreRebuiltOnlyOnAGridMoveOrADirtyMark)
 {
     ASSERT_TRUE(GameRules::instance()->ShowLineOfSight) << "the starter rules show line of sight";
     bool blocks = false;
-    game->hooks().blocksSight = [&blocks](const EntityRecord&, bool, float& radius) {
+    ClientGameHooks& h = game->hooks();
+    h.blocksSight = [&blocks](const EntityRecord&, bool, float& radius) {
         radius = 4.0f;
         return blocks;
     };
+    Position place;
+    h.getLocalPlayerPlace = [&place](Position& at, Position& grid) {
+        at = grid = place;
+        return place.level != -1;
+    };
     startGame();
     ASSERT_TRUE(frameUntilInGame());
-    const EntityRecord* me = game->getLocalPlayer();
-    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(game->getVisibilityBuilds(), 0) << "no place, no grid";
+    Player* player = serverPlayer();
+    ASSERT_NE(player, nullptr);
+    place = player->gridPosition;
+    frame();
     const int built = game->getVisibilityBuilds();
-    EXPECT_GT(built, 0);
-    EXPECT_EQ(game->getGridCentre().level, me->gridPosition.level);
+    EXPECT_EQ(built, 1) << "the first centre: the current pair is built, the previous one copied";
     for (int i = 0; i < 5; ++i)
         frame();
     EXPECT_EQ(game->getVisibilityBuilds(), built) << "standing still rebuilds nothing";
-    EXPECT_FLOAT_EQ(game->getVisibility(me->position, false), 1.0f) << "the player sees its own place";
+    EXPECT_FLOAT_EQ(game->getVisibility(place, false), 1.0f) << "standing on the centre: no blending";
 
-    // A blocker that changed: both pairs are built again, once.
+    // One cell on: only the current pair is built; the previous takes the old one.
+    place.x += GameRules::instance()->GridSize;
+    frame();
+    EXPECT_EQ(game->getVisibilityBuilds(), built + 1);
+    EXPECT_FLOAT_EQ(game->getGridCentre().x, place.x);
+
+    // A changed sight blocker marks the grids: both pairs are built again, once.
+    const EntityRecord* me = game->getLocalPlayer();
+    ASSERT_NE(me, nullptr);
     game->onSightBlockerChanged(me);
     frame();
-    EXPECT_EQ(game->getVisibilityBuilds(), built) << "an entity that does not block sight marks nothing";
+    EXPECT_EQ(game->getVisibilityBuilds(), built + 1) << "an entity that does not block sight marks nothing";
     blocks = true;
     game->onSightBlockerChanged(me);
     frame();
-    EXPECT_EQ(game->getVisibilityBuilds(), built + 2);
+    EXPECT_EQ(game->getVisibilityBuilds(), built + 3);
     frame();
-    EXPECT_EQ(game->getVisibilityBuilds(), built + 2);
+    EXPECT_EQ(game->getVisibilityBuilds(), built + 3);
 
     // With line of sight off everything is visible and nothing is built.
     game->setLineOfSightOff(true);
     game->onSightBlockerChanged(me);
+    place.x += GameRules::instance()->GridSize;
     frame();
-    EXPECT_EQ(game->getVisibilityBuilds(), built + 2);
-    EXPECT_FLOAT_EQ(game->getVisibility(Position(0, Vector2(-5000.0f, -5000.0f)), true), 1.0f);
-    EXPECT_TRUE(game->isPositionVisible(Position(0, Vector2(-5000.0f, -5000.0f))));
+    EXPECT_EQ(game->getVisibilityBuilds(), built + 3);
+    const Position farAway(place.level, Vector2(place.x + 5000.0f, place.y));
+    EXPECT_FLOAT_EQ(game->getVisibility(farAway, true), 1.0f);
+    EXPECT_TRUE(game->isPositionVisible(farAway));
+    game->setLineOfSightOff(false);
+    EXPECT_FALSE(game->isPositionVisible(farAway));
 }
 
 }  // namespace
