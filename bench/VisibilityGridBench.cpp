@@ -36,8 +36,8 @@ void BM_VisibilityGrid(benchmark::State& state)
     Array<bool> lenient;
     for (auto _ : state) {
         visibility_grid::build(centre, cell, blockers, walls, strict, lenient);
-        benchmark::DoNotOptimize(strict.data());
-        benchmark::DoNotOptimize(lenient.data());
+        benchmark::DoNotOptimize(strict);
+        benchmark::DoNotOptimize(lenient);
     }
     int shadowed = 0;
     for (bool dark : strict)

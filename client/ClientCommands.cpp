@@ -404,6 +404,15 @@ bool notVerified() { return false; }
 
 using Kind = ClientRegistration::Kind;
 
+// The handlers reach the client game through its process-wide pointer; the
+// registrations outlive it at shut-down, when a line then does nothing.
+template <CommandHandler handler>
+void guarded(const Array<String>& args)
+{
+    if (GameClient::instance())
+        handler(args);
+}
+
 ClientRegistration command(const char* name, CommandHandler handler, const char* types, const char* argNames,
                            const char* help, bool internal = true, uint32_t flags = 0)
 {
@@ -459,13 +468,13 @@ Array<ClientRegistration> buildRegistrations()
     constexpr uint32_t unchecked = CommandSystem::FlagNoArgumentCheck;
     namespace rq = client_requests;
     Array<ClientRegistration> t;
-    t.push_back(notification("msg", onMsg, "dsd", "messageType message logMessage",
+    t.push_back(notification("msg", guarded<onMsg>, "dsd", "messageType message logMessage",
                              "Adds a message to the message queue"));
-    t.push_back(notification("dipRes", onDipRes, "dd", "responseIndex covenantIndex",
+    t.push_back(notification("dipRes", guarded<onDipRes>, "dd", "responseIndex covenantIndex",
                              "Sets the diplomacy response string"));
-    t.push_back(command("calculateSkillLevel", onCalculateSkillLevel, "dd", "baseCost skillPoints",
+    t.push_back(command("calculateSkillLevel", guarded<onCalculateSkillLevel>, "dd", "baseCost skillPoints",
                         "Gets the skill level from for the given data", false));
-    t.push_back(command("reloadCollision", onReloadCollision, "", "", "Reloads collision data for models/levels",
+    t.push_back(command("reloadCollision", guarded<onReloadCollision>, "", "", "Reloads collision data for models/levels",
                         false));
     for (const char* name :
          {"getTradePlayerMoneyInfluence", "getTradeOtherMoneyInfluence", "getTradePlayerInfluence",
@@ -476,121 +485,121 @@ Array<ClientRegistration> buildRegistrations()
           "getCovenantsForAgreement", "getNpcList", "getGateList", "getAvailableQuests", "getAvailableCharacters",
           "getNumCovenantOptions", "getWorldNames", "getUserWorldNames", "getClassNames", "getUserClassNames"})
         t.push_back(infoProc(name));
-    t.push_back(command("clearOffer", onClearOffer, "", "", "Clear the current trade offer"));
-    t.push_back(command("clearTradeOurSide", onClearTradeOurSide, "", "", "Clear our side of the current trade offer"));
-    t.push_back(command("chooseGoldAmount", onChooseGoldAmount, "i", "side", "Choose gold amount"));
-    t.push_back(command("addGoldToOffer", onAddGoldToOffer, "", "", "Adds gold to the current trade offer"));
-    t.push_back(command("chooseInfluenceAmount", onChooseInfluenceAmount, "i", "side", "Choose influence amount"));
-    t.push_back(command("addInfluenceToOffer", onAddInfluenceToOffer, "", "",
+    t.push_back(command("clearOffer", guarded<onClearOffer>, "", "", "Clear the current trade offer"));
+    t.push_back(command("clearTradeOurSide", guarded<onClearTradeOurSide>, "", "", "Clear our side of the current trade offer"));
+    t.push_back(command("chooseGoldAmount", guarded<onChooseGoldAmount>, "i", "side", "Choose gold amount"));
+    t.push_back(command("addGoldToOffer", guarded<onAddGoldToOffer>, "", "", "Adds gold to the current trade offer"));
+    t.push_back(command("chooseInfluenceAmount", guarded<onChooseInfluenceAmount>, "i", "side", "Choose influence amount"));
+    t.push_back(command("addInfluenceToOffer", guarded<onAddInfluenceToOffer>, "", "",
                         "Adds influence to the current trade offer"));
-    t.push_back(command("chooseCrystalsAmount", onChooseCrystalsAmount, "i", "side", "Choose crystals amount"));
-    t.push_back(command("addCrystalsToOffer", onAddCrystalsToOffer, "", "", "Adds crystals to the current trade offer"));
-    t.push_back(command("chooseOtherCovenant", onChooseOtherCovenant, "ii", "agreementType tradeSide",
+    t.push_back(command("chooseCrystalsAmount", guarded<onChooseCrystalsAmount>, "i", "side", "Choose crystals amount"));
+    t.push_back(command("addCrystalsToOffer", guarded<onAddCrystalsToOffer>, "", "", "Adds crystals to the current trade offer"));
+    t.push_back(command("chooseOtherCovenant", guarded<onChooseOtherCovenant>, "ii", "agreementType tradeSide",
                         "Choose other covenant"));
-    t.push_back(command("addAgreementToOffer", onAddAgreementToOffer, "", "",
+    t.push_back(command("addAgreementToOffer", guarded<onAddAgreementToOffer>, "", "",
                         "Adds an agreement to the current trade offer"));
-    t.push_back(command("addAdventureToOffer", onAddAdventureToOffer, "", "",
+    t.push_back(command("addAdventureToOffer", guarded<onAddAdventureToOffer>, "", "",
                         "Adds adventure to the current trade offer"));
-    t.push_back(command("addItemToOffer", onAddItemToOffer, "ii", "side itemIndex",
+    t.push_back(command("addItemToOffer", guarded<onAddItemToOffer>, "ii", "side itemIndex",
                         "Adds item to the current trade offer"));
-    t.push_back(command("addTradeRouteToOffer", onAddTradeRouteToOffer, "i", "tradeRouteType",
+    t.push_back(command("addTradeRouteToOffer", guarded<onAddTradeRouteToOffer>, "i", "tradeRouteType",
                         "Adds trade route to the current trade offer"));
-    t.push_back(command("addToOffer", onAddToOffer, "ii", "side type", "Adds to the current trade offer"));
-    t.push_back(command("removeFromOffer", onRemoveFromOffer, "i", "offerIndex",
+    t.push_back(command("addToOffer", guarded<onAddToOffer>, "ii", "side type", "Adds to the current trade offer"));
+    t.push_back(command("removeFromOffer", guarded<onRemoveFromOffer>, "i", "offerIndex",
                         "Removes the trade item at the index specified from the trade offer"));
-    t.push_back(command("offerTrade", rq::offerTrade, "i", "tradeType", "Offers the current trade"));
-    t.push_back(command("cancelCurrentTreaty", rq::cancelCurrentTreaty, "", "",
+    t.push_back(command("offerTrade", guarded<rq::offerTrade>, "i", "tradeType", "Offers the current trade"));
+    t.push_back(command("cancelCurrentTreaty", guarded<rq::cancelCurrentTreaty>, "", "",
                         "Cancels the currently selected treaty"));
-    t.push_back(notification("offerToPlayer", onOfferToPlayer, "", "", "Trade offer to the player covenant", unchecked));
-    t.push_back(notification("offerExpired", onOfferExpired, "i", "covenantIndex",
+    t.push_back(notification("offerToPlayer", guarded<onOfferToPlayer>, "", "", "Trade offer to the player covenant", unchecked));
+    t.push_back(notification("offerExpired", guarded<onOfferExpired>, "i", "covenantIndex",
                              "Trade offer to the player covenant has expired"));
-    t.push_back(notification("updateTrade", onUpdateTrade, "", "", "Update player trade", unchecked));
-    t.push_back(command("finalizeTradeClient", onFinalizeTradeClient, "", "", "Finalizes the current trade"));
-    t.push_back(command("changeMindAboutTrade", onChangeMindAboutTrade, "", "", "Change mind about trade"));
-    t.push_back(command("requestTradeClient", onRequestTradeClient, "", "", "Requests a trade"));
-    t.push_back(command("cancelTradeRequestClient", onCancelTradeRequestClient, "", "",
+    t.push_back(notification("updateTrade", guarded<onUpdateTrade>, "", "", "Update player trade", unchecked));
+    t.push_back(command("finalizeTradeClient", guarded<onFinalizeTradeClient>, "", "", "Finalizes the current trade"));
+    t.push_back(command("changeMindAboutTrade", guarded<onChangeMindAboutTrade>, "", "", "Change mind about trade"));
+    t.push_back(command("requestTradeClient", guarded<onRequestTradeClient>, "", "", "Requests a trade"));
+    t.push_back(command("cancelTradeRequestClient", guarded<onCancelTradeRequestClient>, "", "",
                         "Cancels the outstanding trade request"));
-    t.push_back(command("acceptTrade", rq::acceptTrade, "", "", "Accepts the current trade"));
-    t.push_back(command("ignoreTrade", onIgnoreTrade, "", "", "Ignores the current trade"));
+    t.push_back(command("acceptTrade", guarded<rq::acceptTrade>, "", "", "Accepts the current trade"));
+    t.push_back(command("ignoreTrade", guarded<onIgnoreTrade>, "", "", "Ignores the current trade"));
     // The server's own rejectTrade (a player's trade request) is registered first and keeps
     // that name; the covenant offer's rejection is reached under this one.
-    t.push_back(command("rejectTradeClient", rq::rejectTrade, "", "", "Rejects the current trade"));
-    t.push_back(command("ClientAcceptQuest", rq::acceptQuest, "", "", "Accepts the current quest"));
-    t.push_back(command("ClientDeclineQuest", rq::declineQuest, "", "", "Declines the current quest"));
-    t.push_back(command("ClientSkipPlayerQuest", rq::skipPlayerQuest, "", "", "Skips the current quest"));
-    t.push_back(command("ClientSkipQuest", rq::skipQuest, "", "", "Skips the current quest"));
-    t.push_back(command("ClientIncrementAttribute", rq::incrementAttribute, "s", "AttributeName",
+    t.push_back(command("rejectTradeClient", guarded<rq::rejectTrade>, "", "", "Rejects the current trade"));
+    t.push_back(command("ClientAcceptQuest", guarded<rq::acceptQuest>, "", "", "Accepts the current quest"));
+    t.push_back(command("ClientDeclineQuest", guarded<rq::declineQuest>, "", "", "Declines the current quest"));
+    t.push_back(command("ClientSkipPlayerQuest", guarded<rq::skipPlayerQuest>, "", "", "Skips the current quest"));
+    t.push_back(command("ClientSkipQuest", guarded<rq::skipQuest>, "", "", "Skips the current quest"));
+    t.push_back(command("ClientIncrementAttribute", guarded<rq::incrementAttribute>, "s", "AttributeName",
                         "Increments the named attribute"));
-    t.push_back(command("ClientDecrementAttribute", rq::decrementAttribute, "s", "AttributeName",
+    t.push_back(command("ClientDecrementAttribute", guarded<rq::decrementAttribute>, "s", "AttributeName",
                         "Decrements the named attribute"));
-    t.push_back(command("War", rq::war, "", "", "Declares war on current covenant"));
-    t.push_back(command("PrevItemComparision", onPrevItemComparison, "", "",
+    t.push_back(command("War", guarded<rq::war>, "", "", "Declares war on current covenant"));
+    t.push_back(command("PrevItemComparision", guarded<onPrevItemComparison>, "", "",
                         "Goes to the previous item comparision person"));
-    t.push_back(command("NextItemComparision", onNextItemComparison, "", "",
+    t.push_back(command("NextItemComparision", guarded<onNextItemComparison>, "", "",
                         "Goes to the next item comparision person"));
-    t.push_back(command("switchItemSetClient", rq::switchItemSet, "", "", "Switches the players item set"));
-    t.push_back(command("selectPlayer", onSelectPlayer, "", "", "Selects the player"));
-    t.push_back(notification("dmg", onDmg, "is", "entityNum damage", "Tells the client about a damage event"));
-    t.push_back(notification("kill", onKill, "d", "databaseIndex", "Report of a kill"));
-    t.push_back(notification("death", onDeath, "d", "databaseIndex", "Report of a death"));
-    t.push_back(notification("timer", onTimer, "ifi", "entityNum time timerType",
+    t.push_back(command("switchItemSetClient", guarded<rq::switchItemSet>, "", "", "Switches the players item set"));
+    t.push_back(command("selectPlayer", guarded<onSelectPlayer>, "", "", "Selects the player"));
+    t.push_back(notification("dmg", guarded<onDmg>, "is", "entityNum damage", "Tells the client about a damage event"));
+    t.push_back(notification("kill", guarded<onKill>, "d", "databaseIndex", "Report of a kill"));
+    t.push_back(notification("death", guarded<onDeath>, "d", "databaseIndex", "Report of a death"));
+    t.push_back(notification("timer", guarded<onTimer>, "ifi", "entityNum time timerType",
                              "Tells the client about a timer event"));
-    t.push_back(command("npcRecruit", rq::npcRecruit, "b", "joinParty",
+    t.push_back(command("npcRecruit", guarded<rq::npcRecruit>, "b", "joinParty",
                         "Tries to recruit the currently selected npc to join the covenant/party"));
-    t.push_back(command("npcDirectInvite", rq::npcDirectInvite, "", "", "Invites a recruited npc to the party"));
-    t.push_back(command("npcRemove", rq::npcRemove, "d", "partyMemberNumber", "Removes a npc from the party"));
-    t.push_back(command("clientForceFood", rq::clientForceFood, "d", "partyMemberNumber",
+    t.push_back(command("npcDirectInvite", guarded<rq::npcDirectInvite>, "", "", "Invites a recruited npc to the party"));
+    t.push_back(command("npcRemove", guarded<rq::npcRemove>, "d", "partyMemberNumber", "Removes a npc from the party"));
+    t.push_back(command("clientForceFood", guarded<rq::clientForceFood>, "d", "partyMemberNumber",
                         "Forces the npc to use player's food"));
-    t.push_back(command("clientForcePotion", rq::clientForcePotion, "d", "partyMemberNumber",
+    t.push_back(command("clientForcePotion", guarded<rq::clientForcePotion>, "d", "partyMemberNumber",
                         "Forces the npc to use player's potion"));
-    t.push_back(command("npcDirectRemove", rq::npcDirectRemove, "", "", "Removes a npc from the party"));
-    t.push_back(command("npcDirectKick", rq::npcDirectKick, "", "", "Kicks out the specified npc from the covenant"));
-    t.push_back(command("npcEquipment", onNpcEquipment, "", "", "Shows the currently selected npcs equipment"));
-    t.push_back(command("npcRescue", rq::npcRescue, "", "", "Tries to rescue the currently selected npc"));
-    t.push_back(command("npcDelivery", rq::npcDelivery, "", "",
+    t.push_back(command("npcDirectRemove", guarded<rq::npcDirectRemove>, "", "", "Removes a npc from the party"));
+    t.push_back(command("npcDirectKick", guarded<rq::npcDirectKick>, "", "", "Kicks out the specified npc from the covenant"));
+    t.push_back(command("npcEquipment", guarded<onNpcEquipment>, "", "", "Shows the currently selected npcs equipment"));
+    t.push_back(command("npcRescue", guarded<rq::npcRescue>, "", "", "Tries to rescue the currently selected npc"));
+    t.push_back(command("npcDelivery", guarded<rq::npcDelivery>, "", "",
                         "Tries to deliver a package to the currently selected npc"));
-    t.push_back(command("npcEscort", rq::npcEscort, "", "", "Tries to escort the currently selected npc"));
-    t.push_back(command("selectPartyMember", onSelectPartyMember, "d", "partyMemberIndex",
+    t.push_back(command("npcEscort", guarded<rq::npcEscort>, "", "", "Tries to escort the currently selected npc"));
+    t.push_back(command("selectPartyMember", guarded<onSelectPartyMember>, "d", "partyMemberIndex",
                         "Selects the specified party member"));
-    t.push_back(command("selectClientEntity", onSelectClientEntity, "d", "clientIndex",
+    t.push_back(command("selectClientEntity", guarded<onSelectClientEntity>, "d", "clientIndex",
                         "Selects the specified client entity"));
-    t.push_back(notification("warp", rq::warp, "dff", "level x y", "Warps the player to the specified coordinates"));
-    t.push_back(notification("warpDir", onWarpDir, "d", "direction", "Warps the player to the specified direction"));
-    t.push_back(notification("usedSkill", onUsedSkill, "ddd", "skillTreeIndex skillIndex used",
+    t.push_back(notification("warp", guarded<rq::warp>, "dff", "level x y", "Warps the player to the specified coordinates"));
+    t.push_back(notification("warpDir", guarded<onWarpDir>, "d", "direction", "Warps the player to the specified direction"));
+    t.push_back(notification("usedSkill", guarded<onUsedSkill>, "ddd", "skillTreeIndex skillIndex used",
                              "Tells the client that a skill was used (or not used)"));
-    t.push_back(notification("itemTimer", onItemTimer, "df", "itemTimerIndex time",
+    t.push_back(notification("itemTimer", guarded<onItemTimer>, "df", "itemTimerIndex time",
                              "Tells the client that a item timer needs to be started"));
-    t.push_back(command("exportHtml", onExportHtml, "s", "whatToExport",
+    t.push_back(command("exportHtml", guarded<onExportHtml>, "s", "whatToExport",
                         "Exports something to html (character, covenant, or global stats)", false));
-    t.push_back(command("exportVbulletin", onExportVbulletin, "", "", "Exports character to vbulletin format", false));
-    t.push_back(command("emailCharHtml", onEmailCharHtml, "", "", "Exports and sets up email with character html",
+    t.push_back(command("exportVbulletin", guarded<onExportVbulletin>, "", "", "Exports character to vbulletin format", false));
+    t.push_back(command("emailCharHtml", guarded<onEmailCharHtml>, "", "", "Exports and sets up email with character html",
                         false));
-    t.push_back(command("randomPlayerName", onRandomPlayerName, "", "", "Generates a random player name"));
-    t.push_back(command("randomPlayerOptions", onRandomPlayerOptions, "", "", "Picks random player options"));
-    t.push_back(command("parseCharacter", onParseCharacter, "", "", "parses character to get some info"));
-    t.push_back(command("deleteCharacter", onDeleteCharacter, "", "", "Deletes the current character"));
-    t.push_back(command("updateParsedCharacter", onUpdateParsedCharacter, "", "", "Updates the parsed character"));
-    t.push_back(command("updateNewCharacterClass", onUpdateNewCharacterClass, "s", "class",
+    t.push_back(command("randomPlayerName", guarded<onRandomPlayerName>, "", "", "Generates a random player name"));
+    t.push_back(command("randomPlayerOptions", guarded<onRandomPlayerOptions>, "", "", "Picks random player options"));
+    t.push_back(command("parseCharacter", guarded<onParseCharacter>, "", "", "parses character to get some info"));
+    t.push_back(command("deleteCharacter", guarded<onDeleteCharacter>, "", "", "Deletes the current character"));
+    t.push_back(command("updateParsedCharacter", guarded<onUpdateParsedCharacter>, "", "", "Updates the parsed character"));
+    t.push_back(command("updateNewCharacterClass", guarded<onUpdateNewCharacterClass>, "s", "class",
                         "Updates the new character class info"));
-    t.push_back(command("updateNewCharacterGender", onUpdateNewCharacterGender, "s", "gender",
+    t.push_back(command("updateNewCharacterGender", guarded<onUpdateNewCharacterGender>, "s", "gender",
                         "Updates the new character class info"));
-    t.push_back(command("clearNpcChat", onClearNpcChat, "", "", "Clears the chat text from npc"));
-    t.push_back(notification("npcChat", onNpcChat, "s", "chatText", "Chat text from npc"));
-    t.push_back(command("chatClient", rq::chat, "s", "chatText", "Chat text"));
-    t.push_back(command("stopNpcChatSound", onStopNpcChatSound, "", "", "Stops the current npc chat sound"));
-    t.push_back(command("selectPrevRecruit", onSelectPrevRecruit, "", "", "Selects the previous recruit"));
-    t.push_back(command("selectNextRecruit", onSelectNextRecruit, "", "", "Selects the next recruit"));
-    t.push_back(command("selectFirstRecruit", onSelectFirstRecruit, "", "", "Selects the first recruit"));
-    t.push_back(command("nextEnemy", onNextEnemy, "", "", "Selects the next enemy"));
-    t.push_back(command("nextEnemyInSight", onNextEnemyInSight, "", "", "Selects the next enemy in sight"));
-    t.push_back(command("nextAlly", onNextAlly, "", "", "Selects the next ally"));
-    t.push_back(command("startRumorClient", rq::startRumor, "d", "rumorLevel",
+    t.push_back(command("clearNpcChat", guarded<onClearNpcChat>, "", "", "Clears the chat text from npc"));
+    t.push_back(notification("npcChat", guarded<onNpcChat>, "s", "chatText", "Chat text from npc"));
+    t.push_back(command("chatClient", guarded<rq::chat>, "s", "chatText", "Chat text"));
+    t.push_back(command("stopNpcChatSound", guarded<onStopNpcChatSound>, "", "", "Stops the current npc chat sound"));
+    t.push_back(command("selectPrevRecruit", guarded<onSelectPrevRecruit>, "", "", "Selects the previous recruit"));
+    t.push_back(command("selectNextRecruit", guarded<onSelectNextRecruit>, "", "", "Selects the next recruit"));
+    t.push_back(command("selectFirstRecruit", guarded<onSelectFirstRecruit>, "", "", "Selects the first recruit"));
+    t.push_back(command("nextEnemy", guarded<onNextEnemy>, "", "", "Selects the next enemy"));
+    t.push_back(command("nextEnemyInSight", guarded<onNextEnemyInSight>, "", "", "Selects the next enemy in sight"));
+    t.push_back(command("nextAlly", guarded<onNextAlly>, "", "", "Selects the next ally"));
+    t.push_back(command("startRumorClient", guarded<rq::startRumor>, "d", "rumorLevel",
                         "Starts a rumor against the current covenant"));
-    t.push_back(command("selectLifestone", onSelectLifestone, "d", "covenantIndex",
+    t.push_back(command("selectLifestone", guarded<onSelectLifestone>, "d", "covenantIndex",
                         "Selects the specified covenant's lifestone"));
-    t.push_back(command("RepairItemMode", onRepairItemMode, "d", "onOrOff", "Turns repair item mode on or off"));
-    t.push_back(notification("wonGameText", onWonGameText, "s", "text", "Sets the won game text"));
-    t.push_back(command("nextQuickTip", onNextQuickTip, "", "", "Shows the next quick tip"));
+    t.push_back(command("RepairItemMode", guarded<onRepairItemMode>, "d", "onOrOff", "Turns repair item mode on or off"));
+    t.push_back(notification("wonGameText", guarded<onWonGameText>, "s", "text", "Sets the won game text"));
+    t.push_back(command("nextQuickTip", guarded<onNextQuickTip>, "", "", "Shows the next quick tip"));
     t.push_back(verifyProc("verifyCharName"));
     t.push_back(verifyProc("verifyClass"));
     t.push_back(userVar("autoSaveTime", "300.0"));
@@ -598,29 +607,29 @@ Array<ClientRegistration> buildRegistrations()
     t.push_back(userVar("ui_colorCodeEquipment", "1"));
     t.push_back(userVar("ui_canShakeScreen", "1"));
     // No user profile ever becomes current: these two do nothing.
-    t.push_back(command("newUser", onNothing, "", "", "Creates a new user"));
-    t.push_back(command("loadUser", onNothing, "", "", "Loads a user"));
-    t.push_back(command("deleteUser", onDeleteUser, "", "", "Deletes the current user"));
-    t.push_back(command("deleteUserSaveAdventure", onDeleteUserSaveAdventure, "", "",
+    t.push_back(command("newUser", guarded<onNothing>, "", "", "Creates a new user"));
+    t.push_back(command("loadUser", guarded<onNothing>, "", "", "Loads a user"));
+    t.push_back(command("deleteUser", guarded<onDeleteUser>, "", "", "Deletes the current user"));
+    t.push_back(command("deleteUserSaveAdventure", guarded<onDeleteUserSaveAdventure>, "", "",
                         "Deletes the current user adventure save"));
-    t.push_back(notification("unlock", onUnlock, "s", "unlockName", "Unlocks the specified thing"));
-    t.push_back(command("adventureWon", onAdventureWon, "", "", "Adventure won"));
-    t.push_back(command("adventureLost", onAdventureLost, "", "", "Adventure lost"));
-    t.push_back(command("cheat_lock", onCheatLock, "s", "unlockName", "Locks the specified thing", false));
-    t.push_back(command("selectBestAdventure", onSelectBestAdventure, "sss", "worldUuserVar unlockText defaultValue",
+    t.push_back(notification("unlock", guarded<onUnlock>, "s", "unlockName", "Unlocks the specified thing"));
+    t.push_back(command("adventureWon", guarded<onAdventureWon>, "", "", "Adventure won"));
+    t.push_back(command("adventureLost", guarded<onAdventureLost>, "", "", "Adventure lost"));
+    t.push_back(command("cheat_lock", guarded<onCheatLock>, "s", "unlockName", "Locks the specified thing", false));
+    t.push_back(command("selectBestAdventure", guarded<onSelectBestAdventure>, "sss", "worldUuserVar unlockText defaultValue",
                         "Selects the best adventure available"));
-    t.push_back(command("updateStory", onUpdateStory, "ss", "userVar storyUserVar", "Updates the story"));
-    t.push_back(command("playStoryVoice", onPlayStoryVoice, "sB", "userVar force", "Play the story dialog"));
-    t.push_back(command("stopStoryVoice", onStopStoryVoice, "", "", "Stops the story dialog"));
-    t.push_back(command("useCurrentPowerup", onUseCurrentPowerup, "", "", "Uses the current powerup"));
-    t.push_back(command("pickRandomHybrid", onPickRandomHybrid, "", "", "Pick a random hybrid class"));
-    t.push_back(command("rotateUserSlots", onRotateUserSlots, "dd", "start end", "Rotates the specified user slots"));
-    t.push_back(command("startNewWorld", onStartNewWorld, "", "", "Starts a new world"));
-    t.push_back(notification("shake", onShake, "ff", "strength time", "Shakes the screen"));
-    t.push_back(command("ClientRepairAll", rq::repairAll, "", "", "Repair all items"));
-    t.push_back(command("test_checkFiles", onTestCheckFiles, "", "", "Checks some files to make sure everything is ok",
+    t.push_back(command("updateStory", guarded<onUpdateStory>, "ss", "userVar storyUserVar", "Updates the story"));
+    t.push_back(command("playStoryVoice", guarded<onPlayStoryVoice>, "sB", "userVar force", "Play the story dialog"));
+    t.push_back(command("stopStoryVoice", guarded<onStopStoryVoice>, "", "", "Stops the story dialog"));
+    t.push_back(command("useCurrentPowerup", guarded<onUseCurrentPowerup>, "", "", "Uses the current powerup"));
+    t.push_back(command("pickRandomHybrid", guarded<onPickRandomHybrid>, "", "", "Pick a random hybrid class"));
+    t.push_back(command("rotateUserSlots", guarded<onRotateUserSlots>, "dd", "start end", "Rotates the specified user slots"));
+    t.push_back(command("startNewWorld", guarded<onStartNewWorld>, "", "", "Starts a new world"));
+    t.push_back(notification("shake", guarded<onShake>, "ff", "strength time", "Shakes the screen"));
+    t.push_back(command("ClientRepairAll", guarded<rq::repairAll>, "", "", "Repair all items"));
+    t.push_back(command("test_checkFiles", guarded<onTestCheckFiles>, "", "", "Checks some files to make sure everything is ok",
                         false));
-    t.push_back(command("checkUnlocks", onCheckUnlocks, "", "", "Updates unlocks", false));
+    t.push_back(command("checkUnlocks", guarded<onCheckUnlocks>, "", "", "Updates unlocks", false));
     t.push_back(verifyProc("verifyUserName"));
     for (const char* name : {"getAvailableUsers", "getAvailablePaceWorldModifiers",
                              "getAvailableNpcPaceWorldModifiers", "getAvailableWorldSizes"})

@@ -10,6 +10,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
+#include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
 
@@ -104,8 +105,10 @@ void GameClient::reset()
 void GameClient::resetForNewWorld()
 {
     reset();
-    // LATER(rendering): the text events are cleared; LATER(world map): level 0 is revealed when
-    // auto-mapped; LATER(ui): every menu is hidden and the game menus shown.
+    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+        graphics->clearTextEvents();
+    // LATER(world map): level 0 is revealed when auto-mapped; LATER(ui): every menu is hidden and
+    // the game menus shown.
 }
 
 void GameClient::loadGameSystem()
