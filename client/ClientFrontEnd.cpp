@@ -7,6 +7,7 @@
 #include "client/ClientCommands.h"
 #include "client/GameClient.h"
 #include "client/WebAddress.h"
+#include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/LogSystem.h"
 #include "foundation/MemorySystem.h"
@@ -14,6 +15,7 @@
 #include "foundation/PackedDataObject.h"
 #include "net/NetworkMessageType.h"
 #include "platform/PlatformSystem.h"
+#include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
 
@@ -545,9 +547,17 @@ void ClientFrontEnd::update(float seconds)
 void ClientFrontEnd::render(float)
 {
     // LATER(local player): the player's appearance from its replica.
-    // LATER(text events): with showPlayerPosition set, "%d %.1f %.1f" (level, x, y of the player)
-    // at (10, 30) for 1.5 s, kind 3; while paused, "%s$$Paused$$" with the text code of f5 at
-    // (320, 50) for 0 s, kind 6, centred.
+    if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
+        GameClient* game = GameClient::instance();
+        Position place;
+        Position gridPlace;
+        if (showPlayerPositionVar.isValid(false) && showPlayerPositionVar.getBool() && game &&
+            game->getLocalPlayerPlace(place, gridPlace))
+            graphics->addTextEvent(formatString("%d %.1f %.1f", place.level, double(place.x), double(place.y)),
+                                   10.0f, 30.0f, 1.5f, 3, 0, false);
+        if (isPaused())
+            graphics->addTextEvent(makeTextCode('f', 5) + "$$Paused$$", 320.0f, 50.0f, 0.0f, 6, 1, false);
+    }
     // LATER(rendering): the movie and sound steps and the frame draw.
     if (maxThresholdVar.isValid(false) && maxThresholdVar.hasChanged())
         applyMemoryThreshold();
@@ -559,8 +569,8 @@ void ClientFrontEnd::render(float)
         lowBandwidthVar.clearChanged();
         queueCommand(formatString("lowBand %d", lowBandwidthVar.getInt()));
     }
-    // LATER(text events): with showMousePosition set, "%d %d" (the mouse in UI space) at
-    // (10, 30) for 1.5 s, kind 3.
+    // LATER(clientinput): with showMousePosition set, "%d %d" (the mouse in UI space) as a text
+    // event at (10, 30) for 1.5 s, kind 3.
 }
 
 void ClientFrontEnd::applyMemoryThreshold()

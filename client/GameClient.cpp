@@ -62,7 +62,7 @@ GameClient::GameClient()
 {
     entities.assign(size_t(maxEntities), nullptr);
     loadGameSystem();
-    // LATER(client game): the timers, the level callbacks, the fonts' precache and the weather.
+    // LATER(client game): the level callbacks, the fonts' precache and the weather.
     reset();
 }
 

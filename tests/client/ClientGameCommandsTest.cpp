@@ -13,6 +13,7 @@
 #include "entities/CombatSystem.h"
 #include "entities/Hit.h"
 #include "entities/Player.h"
+#include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/UserVarSystem.h"
@@ -835,6 +836,28 @@ TEST_F(ClientGameCommandsTest, TheGridsAreRebuiltOnlyOnAGridMoveOrADirtyMark)
     EXPECT_TRUE(game->isPositionVisible(farAway));
     game->setLineOfSightOff(false);
     EXPECT_FALSE(game->isPositionVisible(farAway));
+}
+
+TEST_F(ClientGameCommandsTest, TheFrontEndShowsThePlayersPlaceAndThePauseAsTextEvents)
+{
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    game->hooks().getLocalPlayerPlace = [](Position& at, Position& grid) {
+        at = grid = Position(1, Vector2(12.0f, 30.25f));
+        return true;
+    };
+    client->render(0.0f);
+    EXPECT_EQ(graphics->findTextEvent(3), nullptr);
+    EXPECT_EQ(graphics->findTextEvent(6), nullptr);
+    UserVarSystemBase::instance()->setString("showPlayerPosition", "1");
+    UserVarSystemBase::instance()->setString("paused", "1");
+    client->render(0.0f);
+    client->render(0.0f);
+    ASSERT_NE(graphics->findTextEvent(3), nullptr);
+    EXPECT_EQ(graphics->findTextEvent(3)->text, String("1 12.0 30.2"));
+    ASSERT_NE(graphics->findTextEvent(6), nullptr);
+    EXPECT_EQ(graphics->findTextEvent(6)->text, makeTextCode('f', 5) + "$$Paused$$");
+    EXPECT_EQ(events().getEvents().size(), 2u) << "each slot holds one event";
 }
 
 }  // namespace
