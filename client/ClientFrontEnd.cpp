@@ -4,9 +4,11 @@
 
 #include "client/ClientFrontEnd.h"
 
+#include "client/ClientCommands.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "client/WebAddress.h"
+#include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/LogSystem.h"
 #include "foundation/MemorySystem.h"
@@ -15,6 +17,7 @@
 #include "net/NetworkMessageType.h"
 #include "platform/PlatformSystem.h"
 #include "render/EffectSystem.h"
+#include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
 
@@ -99,7 +102,12 @@ void ClientFrontEnd::destroy()
     instance_ = nullptr;
 }
 
-ClientFrontEnd::ClientFrontEnd() { serverLines.allow("hnd"); }
+ClientFrontEnd::ClientFrontEnd()
+{
+    serverLines.allow("hnd");
+    for (const String& name : client_commands::notificationNames())
+        serverLines.allow(name);
+}
 
 ClientFrontEnd::~ClientFrontEnd()
 {
@@ -536,10 +544,15 @@ void ClientFrontEnd::update(float seconds)
 {
     updateConnection(seconds);
     if (active) {
-        // LATER(client game): unless paused, the client game's per-frame update, and currentLevel
-        // taken from the player's level.
-        if (player && !isPaused())
-            player->think(seconds);
+        GameClient* game = GameClient::instance();
+        if (!isPaused()) {
+            if (game)
+                game->update(seconds);
+            // The local player's frame rebuilds the visibility grids once it has moved.
+            if (player)
+                player->think(seconds);
+            // LATER(replicas): currentLevel taken from the player's level.
+        }
         sendUpdate(seconds);
     }
     if (EffectSystem* effects = EffectSystem::instance())
@@ -551,9 +564,17 @@ void ClientFrontEnd::render(float)
 {
     if (player)
         player->syncFromServerEntity();
-    // LATER(text events): with showPlayerPosition set, "%d %.1f %.1f" (level, x, y of the player)
-    // at (10, 30) for 1.5 s, kind 3; while paused, "%s$$Paused$$" with the text code of f5 at
-    // (320, 50) for 0 s, kind 6, centred.
+    if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
+        GameClient* game = GameClient::instance();
+        Position place;
+        Position gridPlace;
+        if (showPlayerPositionVar.isValid(false) && showPlayerPositionVar.getBool() && game &&
+            game->getLocalPlayerPlace(place, gridPlace))
+            graphics->addTextEvent(formatString("%d %.1f %.1f", place.level, double(place.x), double(place.y)),
+                                   10.0f, 30.0f, 1.5f, 3, 0, false);
+        if (isPaused())
+            graphics->addTextEvent(makeTextCode('f', 5) + "$$Paused$$", 320.0f, 50.0f, 0.0f, 6, 1, false);
+    }
     // LATER(rendering): the movie and sound steps and the frame draw.
     if (maxThresholdVar.isValid(false) && maxThresholdVar.hasChanged())
         applyMemoryThreshold();
@@ -565,8 +586,8 @@ void ClientFrontEnd::render(float)
         lowBandwidthVar.clearChanged();
         queueCommand(formatString("lowBand %d", lowBandwidthVar.getInt()));
     }
-    // LATER(text events): with showMousePosition set, "%d %d" (the mouse in UI space) at
-    // (10, 30) for 1.5 s, kind 3.
+    // LATER(clientinput): with showMousePosition set, "%d %d" (the mouse in UI space) as a text
+    // event at (10, 30) for 1.5 s, kind 3.
 }
 
 void ClientFrontEnd::applyMemoryThreshold()

@@ -321,7 +321,8 @@ void ClientFrontEnd::runServerCommands(PackedData& packet)
             logPrint("Unknown command - %s\n", line.c_str());
             continue;
         }
-        info->clientHandler(args);
+        if (commands->checkArguments(name, args, *info))
+            info->clientHandler(args);
     }
 }
 

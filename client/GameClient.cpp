@@ -5,11 +5,13 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
+#include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
+#include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
 
@@ -41,8 +43,13 @@ bool refuse(PackedData& packet, const char* what, int value)
 
 void GameClient::create()
 {
-    if (!instance_)
-        instance_ = new GameClient();
+    if (instance_)
+        return;
+    instance_ = new GameClient();
+    // LATER(replicas): EntityClient's animation-event handlers are registered first.
+    if (CommandSystem* commands = CommandSystem::instance())
+        client_commands::registerAll(*commands);
+    // LATER(unlocks): one UnlockClient per unlock entry of the database.
 }
 
 void GameClient::destroy()
@@ -56,7 +63,7 @@ GameClient::GameClient()
 {
     entities.assign(size_t(maxEntities), nullptr);
     loadGameSystem();
-    // LATER(client game): the timers, the level callbacks, the fonts' precache and the weather.
+    // LATER(client game): the level callbacks, the fonts' precache and the weather.
     reset();
 }
 
@@ -93,13 +100,16 @@ void GameClient::reset()
     npcNames.clear();
     worldModifiers.clear();
     updatesApplied = 0;
+    resetFlow();
 }
 
 void GameClient::resetForNewWorld()
 {
     reset();
-    // LATER(rendering): the text events are cleared; LATER(world map): level 0 is revealed when
-    // auto-mapped; LATER(ui): every menu is hidden and the game menus shown.
+    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+        graphics->clearTextEvents();
+    // LATER(world map): level 0 is revealed when auto-mapped; LATER(ui): every menu is hidden and
+    // the game menus shown.
 }
 
 void GameClient::loadGameSystem()
@@ -291,9 +301,12 @@ void GameClient::readGameState(PackedData& packet)
         worldModifiers[size_t(i)] = packet.readInt();
     packet.endSubObjectRead();
 
-    // LATER(client game): the allied-victory offer and the pending win go to the game flow.
-    packet.readBool();
-    packet.readBool();
+    const bool alliedVictory = packet.readBool();
+    const bool confirmWin = packet.readBool();
+    if (!packet.hasReadError()) {
+        setAlliedVictory(alliedVictory);
+        setConfirmWin(confirmWin);
+    }
     worldLighting = packet.readFloat();
     entityLighting = packet.readFloat();
 }

@@ -8,10 +8,13 @@
 
 #include <cstdint>
 
+#include "client/ClientCommands.h"
 #include "client/ServerRecords.h"
 #include "foundation/Containers.h"
 #include "foundation/ResourceManager.h"
+#include "foundation/Stats.h"
 #include "foundation/String.h"
+#include "foundation/UserVarSystem.h"
 #include "platform/TimerSystem.h"
 #include "rules/GameBase.h"
 
@@ -74,7 +77,120 @@ public:
     int getUpdatesApplied() const { return updatesApplied; }
     const String& getThemeMusicName() const { return themeMusicName; }
 
+    // ---- Commands, notifications and requests (ClientCommands.cpp, ClientRequests.cpp)
+    ClientGameHooks& hooks() { return gameHooks; }
+    void bindUserVariable(const String& name, const String& defaultText);
+    bool hasLocalPlayer() const;
+    // The local player's entity number (-1 without one) and its record.
+    int getLocalPlayerEntnum() const;
+    EntityClient* getLocalPlayer() const;
+    // False while the local player has no place.
+    bool getLocalPlayerPlace(Position& place, Position& gridPlace) const;
+    // Hands a request line to the front end's queue.
+    void queueRequest(const String& line) const;
+    int getSelectedCovenant() const { return selectedCovenant; }
+    void setSelectedCovenant(int index) { selectedCovenant = index; }
+    void beginThrow(int group, int item);
+    void beginFill(int group, int item);
+    void requestThrow(const Position& place);
+    void requestFill(const Vector2& screenPoint);
+    const Array<ClientTradeItem>& getTradeItems() const { return tradeItems; }
+    void clearTradeItems() { tradeItems.clear(); }
+    void setRepairItemMode(bool on);
+    bool isRepairItemMode() const { return repairItemMode; }
+    void setAdventureWonHere() { adventureWon = wonLostThisUpdate = true; }
+    void setAdventureLostHere() { adventureLost = wonLostThisUpdate = true; }
+
+    // ---- Queries and the visibility grids (ClientGameQueries.cpp)
+    bool usesLineOfSight() const;
+    void setLineOfSightOff(bool off) { lineOfSightOff = off; }
+    void onSightBlockerChanged(const EntityClient* entity);
+    void updateVisibilityGrids();
+    void buildVisibilityGrids(const Position& centre, Array<bool>& strict, Array<bool>& lenient);
+    bool testVisibilityGrid(const Position& position, const Array<bool>& grid, const Position& centre) const;
+    bool isPositionVisible(const Position& position) const;
+    float getVisibility(const Position& position, bool lenient) const;
+    const Position& getGridCentre() const { return gridCentre; }
+    int getVisibilityBuilds() const { return visibilityBuilds; }
+    // Indices 0..12 of the game sounds; owner -1 is the local player.
+    void playGameSound(int index, int owner, int soundId);
+    void showCenterMessage(const String& text, bool silent);
+    void showHelpTopic(const String& topic);
+    bool colorCodesEquipment() const;
+    bool drawsHelmet(const EntityClient* entity) const;
+
+    // ---- The frame, messages and game flow (GameClientFlow.cpp)
+    void update(float seconds);
+    void addMessage(int type, const String& text, bool silent, bool journal);
+    void playDialogueVoice(const String& text);
+    // The database key of a text's recorded voice.
+    static String dialogueVoiceKey(const String& text);
+    void startShake(float strength, float seconds);
+    float getShakeStrength() const { return shakeStrength; }
+    const Vector3& getShakeOffset() const { return shakeOffset; }
+    void setAlliedVictory(bool on);
+    void setConfirmWin(bool on);
+    void showWinGame();
+    void showLoseGame();
+    void setNpcChatText(const String& text) { npcChatText = text; }
+    const String& getNpcChatText() const { return npcChatText; }
+    void setWonGameText(const String& text) { wonGameText = text; }
+    const String& getWonGameText() const { return wonGameText; }
+    const String& getLostGameText() const { return lostGameText; }
+    const String& getDiplomacyResponse() const { return diplomacyResponse; }
+    void setDiplomacyResponse(int response, int covenant);
+    int getDialogueVoiceOwner() const { return dialogueVoiceOwner; }
+    void stopDialogueVoice();
+    const Timer& getAutoSaveTimer() const { return autoSaveTimer; }
+    int getAutoSaves() const { return autoSaves; }
+
 private:
+    void resetFlow();
+
+    ClientGameHooks gameHooks;
+    int selectedCovenant = -1;
+    // LATER(trade): the trade screen fills the current offer.
+    Array<ClientTradeItem> tradeItems;
+    bool repairItemMode = false;
+    bool throwPending = false;
+    int throwGroup = 0;
+    int throwItem = 0;
+    bool fillPending = false;
+    int fillGroup = 0;
+    int fillItem = 0;
+    // Visibility: the current pair (strict, lenient) around gridCentre and
+    // the previous pair around previousGridCentre; a set cell is in shadow.
+    Array<bool> strictGrid;
+    Array<bool> lenientGrid;
+    Array<bool> previousStrictGrid;
+    Array<bool> previousLenientGrid;
+    Position gridCentre;
+    Position previousGridCentre;
+    bool sightChanged = false;
+    bool lineOfSightOff = false;
+    int visibilityBuilds = 0;
+    // Game flow.
+    Timer leaderTimer;
+    Timer autoSaveTimer;
+    Timer townAttackTimer;
+    int autoSaves = 0;
+    bool winHandled = false;
+    bool lossHandled = false;
+    bool alliedVictoryShown = false;
+    bool confirmWinShown = false;
+    String npcChatText;
+    String wonGameText;
+    String lostGameText;
+    String diplomacyResponse;
+    int dialogueVoiceOwner = -1;
+    float shakeStrength = 0.0f;
+    float shakeDecrease = 0.0f;
+    Vector3 shakeOffset;
+    UserVarHandle autoSaveTimeVar;
+    UserVarHandle drawPlayerHelmetVar;
+    UserVarHandle colorCodeEquipmentVar;
+    UserVarHandle canShakeScreenVar;
+
     void deleteBaselines();
 
     static GameClient* instance_;

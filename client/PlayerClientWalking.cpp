@@ -307,7 +307,8 @@ void PlayerClient::think(float seconds)
     const bool didMove = moveLocally(seconds);
     if (!didMove && target && isTalkingOrUsingMode(actionMode) && distanceTo(target, false) < 100.0f)
         turnTowardsEntity(target, false);
-    // LATER(visibility grid): GameClient::updateVisibilityGrids.
+    if (game)
+        game->updateVisibilityGrids();
     updatePendingAutoSkill();
     if (!didMove) {
         if (hasStateFlag(12))

@@ -214,6 +214,7 @@ void startUp(void* windowContext, void* displayContext)
     ClientFrontEnd::create();
     ClientFrontEnd::instance()->registerCommands();
     GameClient::create();
+    GameClient::instance()->hooks().saveRunningGame = [](bool) { saveRunningGame(); };
     GameServer::create();
     GameServer::instance()->registerCommands();
     registerTopLevelCommands();

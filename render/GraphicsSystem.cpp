@@ -168,7 +168,7 @@ void GraphicsSystem::registerCommands()
         TextureBuild::registerCommands(*commands);
         // LATER(screenshots): generateTextures, written with the screenshot's TGA writer.
         commands->addCommand("vidRestart", vidRestartCommand, "", "", "Restarts the graphics system");
-        // LATER(text events): nextTextEvent, resetTextEvent, hideTextEvents, prevTextEvent.
+        registerTextEventCommands(*commands);
         commands->addCommand("setHighestAntiAliasingMode", setHighestAntiAliasingModeCommand, "", "",
                              "Sets the highest anti-aliasing mode available");
         commands->addCommand("setHighestResolution", setHighestResolutionCommand, "", "",

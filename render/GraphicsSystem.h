@@ -27,9 +27,12 @@
 #include "render/GLStateCache.h"
 #include "render/RenderSurface.h"
 #include "render/SurfaceBatch.h"
+#include "render/TextEvents.h"
 
+class CommandSystem;
 class CriticalSection;
 class ModelResource;
+class PackedData;
 class ScreenDrawing;
 struct Info;
 
@@ -309,6 +312,30 @@ public:
     // client front end yet the renderer answers it itself.
     Vector2 worldToScreen(const Vector3& p) const;
 
+    // ---- text events and the message log (TextEvents.cpp) ----
+
+    void registerTextEventCommands(CommandSystem& commands);
+    void addTextEvent(const String& text, float x, float y, float seconds, int kind, int alignment, bool addNew);
+    // At the interface's centre for 1.5 seconds, boxed, replacing the last one.
+    void showCenterMessage(const String& text);
+    void updateTextEvents(float frameSeconds);
+    void drawTextEvents(int layer, float frameSeconds);
+    void clearTextEvents();
+    void hideTextEvents();
+    void hideOldestTextEvent();
+    const TextMessage* findTextEvent(int kind) const;
+    bool isTextEventLogScrolled() const;
+    // Back in time (prevTextEvent) or forward (nextTextEvent).
+    void scrollTextEvents(bool back);
+    void saveTextEvents(PackedData& stream) const;
+    bool loadTextEvents(int version, PackedData& stream);
+    TextEventList& getTextEvents() { return textEvents_; }
+    TextEventPlaces& getTextEventPlaces() { return textEventPlaces_; }
+    // The camera's shake offset, written by the client game every frame.
+    // LATER(rendering): the camera adds it to its eye and target.
+    void setCameraShake(const Vector3& offset) { cameraShake_ = offset; }
+    const Vector3& getCameraShake() const { return cameraShake_; }
+
     // ---- render surfaces, the state cache and textures ----
 
     // Fixed-function state changes go through this cache.
@@ -476,6 +503,9 @@ private:
     int bloomScreenTexture_ = -1;
     int bloomTexture_ = -1;
     ResourceHandle namedHandles_[NamedHandleCount];
+    TextEventList textEvents_;
+    TextEventPlaces textEventPlaces_;
+    Vector3 cameraShake_;
 
     // The camera.
     Position cameraTarget_;

@@ -62,6 +62,7 @@ void GraphicsSystem::drawFrameHeld(float frameSeconds)
 {
     const GLFunctions& g = gl();
     updateFiltering();
+    updateTextEvents(frameSeconds);
     g.DrawBuffer(GL_BACK);
     g.Enable(GL_TEXTURE_2D);
     clearRenderSurfaces();
@@ -119,9 +120,9 @@ void GraphicsSystem::draw2DLayer(float frameSeconds)
     begin2D();
     runFrameSystem(frameSystems_.drawEntityOverlays);
     runFrameSystem(frameSystems_.drawHelpBottom, frameSeconds);
-    // LATER(text events): drawTextEvents for the layer below the menus.
+    drawTextEvents(1, frameSeconds);
     runFrameSystem(frameSystems_.updateAndDrawUi, frameSeconds);
-    // LATER(text events): drawTextEvents for the layer above the menus.
+    drawTextEvents(0, frameSeconds);
     runFrameSystem(frameSystems_.drawConsole);
     runFrameSystem(frameSystems_.drawHelpTop, frameSeconds);
     drawFps(frameSeconds);
@@ -233,7 +234,6 @@ void GraphicsSystem::updateFiltering()
     if (TextureUploader* uploader = TextureUploader::instance())
         uploader->setFilteringQuality(filteringQualityVar_.getInt());
     fillBatchSettings();
-    // LATER(text events): updateTextEvents.
 }
 
 void GraphicsSystem::clearBuffers()

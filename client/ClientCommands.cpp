@@ -1,0 +1,696 @@
+// The client game's registrations, in their one order, and the handlers of
+// the notifications and of the client's own verbs. The request commands'
+// handlers are in ClientRequests.cpp.
+
+#include "client/ClientCommands.h"
+
+#include <cmath>
+
+#include "client/ClientFrontEnd.h"
+#include "client/GameClient.h"
+#include "foundation/LogSystem.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/UserVarSystem.h"
+#include "render/GraphicsSystem.h"
+#include "rules/GameRules.h"
+#include "world/Level.h"
+#include "world/World.h"
+
+// Request handlers (ClientRequests.cpp).
+namespace client_requests {
+void war(const Array<String>& args);
+void npcRecruit(const Array<String>& args);
+void npcDirectInvite(const Array<String>& args);
+void npcRemove(const Array<String>& args);
+void clientForceFood(const Array<String>& args);
+void clientForcePotion(const Array<String>& args);
+void npcDirectRemove(const Array<String>& args);
+void npcDirectKick(const Array<String>& args);
+void npcRescue(const Array<String>& args);
+void npcDelivery(const Array<String>& args);
+void npcEscort(const Array<String>& args);
+void startRumor(const Array<String>& args);
+void offerTrade(const Array<String>& args);
+void acceptTrade(const Array<String>& args);
+void rejectTrade(const Array<String>& args);
+void cancelCurrentTreaty(const Array<String>& args);
+void incrementAttribute(const Array<String>& args);
+void decrementAttribute(const Array<String>& args);
+void acceptQuest(const Array<String>& args);
+void declineQuest(const Array<String>& args);
+void skipPlayerQuest(const Array<String>& args);
+void skipQuest(const Array<String>& args);
+void switchItemSet(const Array<String>& args);
+void chat(const Array<String>& args);
+void repairAll(const Array<String>& args);
+void warp(const Array<String>& args);
+}  // namespace client_requests
+
+namespace {
+
+GameClient* game() { return GameClient::instance(); }
+
+int intArg(const Array<String>& args, int index)
+{
+    return index < args.count() ? args[size_t(index)].toInt() : 0;
+}
+
+float floatArg(const Array<String>& args, int index)
+{
+    return index < args.count() ? args[size_t(index)].toFloat() : 0.0f;
+}
+
+String textArg(const Array<String>& args, int index)
+{
+    return index < args.count() ? args[size_t(index)] : String();
+}
+
+// A server's value outside what it may be: the line is dropped.
+void refuse(const char* command, const char* what, double value)
+{
+    logPrint("Notification %s refused: %s %g\n", command, what, value);
+}
+
+bool isEntityNumber(int number) { return number >= 0 && number <= client_commands::maxEntityNumber; }
+
+bool isCovenantIndex(int index)
+{
+    return game() && index >= 0 && index < game()->getCovenantCount();
+}
+
+// The screens and records that later systems bring.
+void notAvailable(const char* command, const char* system)
+{
+    logPrint("%s is not available yet (%s)\n", command, system);
+}
+
+template <typename F, typename... A>
+void callHook(const F& hook, A&&... args)
+{
+    if (hook)
+        hook(std::forward<A>(args)...);
+}
+
+// ---------------------------------------------------------------- notifications
+
+void onMsg(const Array<String>& args)
+{
+    GameClient* client = game();
+    if (!client)
+        return;
+    const int type = intArg(args, 0);
+    const String text = textArg(args, 1);
+    const bool journal = intArg(args, 2) != 0;
+    client->addMessage(type, text, false, journal);
+    const GameRules* rules = GameRules::instance();
+    // Announcements and relation changes are copied into the event log.
+    if ((type == 2 || type == 6) && !(rules && rules->SendOnlyChatMessages))
+        client->addMessage(3, text, true, journal);
+}
+
+void onDipRes(const Array<String>& args)
+{
+    const int covenant = intArg(args, 1);
+    if (!isCovenantIndex(covenant)) {
+        refuse("dipRes", "covenant", covenant);
+        return;
+    }
+    game()->setDiplomacyResponse(intArg(args, 0), covenant);
+}
+
+void onOfferToPlayer(const Array<String>& args)
+{
+    const int covenant = intArg(args, 1);
+    if (args.count() < 2 || !isCovenantIndex(covenant) || (args.count() - 2) % 3 != 0) {
+        refuse("offerToPlayer", "covenant", covenant);
+        return;
+    }
+    // LATER(trade): the covenant's offer is stored with the player covenant and its menu shown.
+    notAvailable("offerToPlayer", "trade");
+}
+
+void onOfferExpired(const Array<String>& args)
+{
+    const int covenant = intArg(args, 0);
+    if (!isCovenantIndex(covenant)) {
+        refuse("offerExpired", "covenant", covenant);
+        return;
+    }
+    callHook(game()->hooks().clearIncomingOffer, covenant);
+}
+
+void onUpdateTrade(const Array<String>& args)
+{
+    if (args.count() % 2 != 0) {
+        refuse("updateTrade", "item words", args.count());
+        return;
+    }
+    // LATER(trade): the other side of the current player trade is replaced.
+    notAvailable("updateTrade", "trade");
+}
+
+void onDmg(const Array<String>& args)
+{
+    const int entity = intArg(args, 0);
+    if (entity == -1)
+        return;
+    if (!isEntityNumber(entity)) {
+        refuse("dmg", "entity", entity);
+        return;
+    }
+    if (game()->getEntity(entity))
+        callHook(game()->hooks().addDamageText, entity, textArg(args, 1));
+}
+
+void onKill(const Array<String>& args)
+{
+    // LATER(user profile): with a loaded profile the kill is recorded there.
+    if (game()->hasLocalPlayer())
+        callHook(game()->hooks().addKill, intArg(args, 0));
+}
+
+void onDeath(const Array<String>& args)
+{
+    // LATER(user profile): with a loaded profile the death is recorded there.
+    if (game()->hasLocalPlayer())
+        callHook(game()->hooks().addDeath, intArg(args, 0));
+}
+
+void onTimer(const Array<String>& args)
+{
+    const int entity = intArg(args, 0);
+    if (entity == -1)
+        return;
+    const float seconds = floatArg(args, 1);
+    if (!isEntityNumber(entity) || !std::isfinite(seconds)) {
+        refuse("timer", "entity", entity);
+        return;
+    }
+    const int type = intArg(args, 2);
+    GameClient* client = game();
+    if (client->getEntity(entity))
+        callHook(client->hooks().startTimer, entity, seconds, type);
+    if (entity == client->getLocalPlayerEntnum() && type == 8)
+        callHook(client->hooks().popMenu, String("PlayerDead"));
+}
+
+void onWarpDir(const Array<String>& args)
+{
+    const int direction = intArg(args, 0);
+    if (direction < 0 || direction >= client_commands::facingDirections) {
+        refuse("warpDir", "direction", direction);
+        return;
+    }
+    if (game()->hasLocalPlayer())
+        callHook(game()->hooks().setFacing, direction);
+}
+
+void onUsedSkill(const Array<String>& args)
+{
+    const int tree = intArg(args, 0);
+    const int slot = intArg(args, 1);
+    if (tree < 0 || tree >= client_commands::skillTrees || slot < 0 || slot >= client_commands::skillSlots) {
+        refuse("usedSkill", "tree and slot", tree * 100 + slot);
+        return;
+    }
+    if (game()->hasLocalPlayer())
+        callHook(game()->hooks().setSkillTimer, tree, slot, intArg(args, 2) != 0);
+}
+
+void onItemTimer(const Array<String>& args)
+{
+    const int index = intArg(args, 0);
+    const float seconds = floatArg(args, 1);
+    if (index < 1 || index > client_commands::itemTimerCount || !std::isfinite(seconds)) {
+        refuse("itemTimer", "index", index);
+        return;
+    }
+    if (game()->hasLocalPlayer())
+        callHook(game()->hooks().startItemTimer, index, seconds);
+}
+
+void onNpcChat(const Array<String>& args)
+{
+    game()->setNpcChatText(textArg(args, 0));
+    game()->playDialogueVoice(textArg(args, 0));
+}
+
+void onWonGameText(const Array<String>& args) { game()->setWonGameText(textArg(args, 0)); }
+
+void onUnlock(const Array<String>&)
+{
+    // LATER(user profile): with a loaded profile the named thing is unlocked there; no
+    // profile is ever loaded yet.
+}
+
+void onShake(const Array<String>& args)
+{
+    const float strength = floatArg(args, 0);
+    const float seconds = floatArg(args, 1);
+    if (!std::isfinite(strength) || !std::isfinite(seconds)) {
+        refuse("shake", "strength", strength);
+        return;
+    }
+    game()->startShake(strength, seconds);
+}
+
+// ---------------------------------------------------------------- the client's own verbs
+
+void onCalculateSkillLevel(const Array<String>& args)
+{
+    logPrint("Skill level = %d\n", client_commands::calculateSkillLevel(intArg(args, 0), intArg(args, 1)));
+}
+
+void onReloadCollision(const Array<String>&)
+{
+    if (ResourceManager* resources = ResourceManager::instance())
+        resources->reloadExtension("mdl", true, -1);
+    if (World* world = World::instance())
+        for (int i = 0; i < world->getLevelCount(); ++i)
+            if (Level* level = world->getLevel(i))
+                level->resetCollision();
+}
+
+#define LATER_COMMAND(function, command, system)                                                                \
+    void function(const Array<String>&) { notAvailable(command, system); }
+
+// LATER(trade): the trade screen's verbs.
+LATER_COMMAND(onClearOffer, "clearOffer", "trade")
+LATER_COMMAND(onClearTradeOurSide, "clearTradeOurSide", "trade")
+LATER_COMMAND(onChooseGoldAmount, "chooseGoldAmount", "trade")
+LATER_COMMAND(onAddGoldToOffer, "addGoldToOffer", "trade")
+LATER_COMMAND(onChooseInfluenceAmount, "chooseInfluenceAmount", "trade")
+LATER_COMMAND(onAddInfluenceToOffer, "addInfluenceToOffer", "trade")
+LATER_COMMAND(onChooseCrystalsAmount, "chooseCrystalsAmount", "trade")
+LATER_COMMAND(onAddCrystalsToOffer, "addCrystalsToOffer", "trade")
+LATER_COMMAND(onAddItemToOffer, "addItemToOffer", "trade")
+LATER_COMMAND(onAddToOffer, "addToOffer", "trade")
+LATER_COMMAND(onRemoveFromOffer, "removeFromOffer", "trade")
+// LATER(diplomacy): the diplomacy menus' verbs.
+LATER_COMMAND(onChooseOtherCovenant, "chooseOtherCovenant", "diplomacy")
+LATER_COMMAND(onAddAgreementToOffer, "addAgreementToOffer", "diplomacy")
+LATER_COMMAND(onAddAdventureToOffer, "addAdventureToOffer", "diplomacy")
+LATER_COMMAND(onAddTradeRouteToOffer, "addTradeRouteToOffer", "diplomacy")
+// LATER(replicas): PlayerClient::finalizeTrade, withdrawTradeAgreement, requestTrade,
+// cancelTradeRequest, the item-comparison person, doInteraction 15, the recruit and target
+// selection, interactWith on lifestones, ItemClient::requestUse and the use-slot records.
+LATER_COMMAND(onFinalizeTradeClient, "finalizeTradeClient", "replicas")
+LATER_COMMAND(onChangeMindAboutTrade, "changeMindAboutTrade", "replicas")
+LATER_COMMAND(onRequestTradeClient, "requestTradeClient", "replicas")
+LATER_COMMAND(onCancelTradeRequestClient, "cancelTradeRequestClient", "replicas")
+LATER_COMMAND(onPrevItemComparison, "PrevItemComparision", "replicas")
+LATER_COMMAND(onNextItemComparison, "NextItemComparision", "replicas")
+LATER_COMMAND(onNpcEquipment, "npcEquipment", "replicas")
+LATER_COMMAND(onSelectPrevRecruit, "selectPrevRecruit", "replicas")
+LATER_COMMAND(onSelectNextRecruit, "selectNextRecruit", "replicas")
+LATER_COMMAND(onSelectFirstRecruit, "selectFirstRecruit", "replicas")
+LATER_COMMAND(onNextEnemy, "nextEnemy", "replicas")
+LATER_COMMAND(onNextEnemyInSight, "nextEnemyInSight", "replicas")
+LATER_COMMAND(onNextAlly, "nextAlly", "replicas")
+LATER_COMMAND(onSelectLifestone, "selectLifestone", "replicas")
+LATER_COMMAND(onUseCurrentPowerup, "useCurrentPowerup", "replicas")
+LATER_COMMAND(onRotateUserSlots, "rotateUserSlots", "replicas")
+// LATER(covenant replicas): PlayerCovenantClient::ignoreOffer for the selected covenant.
+LATER_COMMAND(onIgnoreTrade, "ignoreTrade", "covenant replicas")
+// LATER(character export): the web-page, forum and mail exports; each shows its text only
+// after a successful write.
+LATER_COMMAND(onExportHtml, "exportHtml", "character export")
+LATER_COMMAND(onExportVbulletin, "exportVbulletin", "character export")
+LATER_COMMAND(onEmailCharHtml, "emailCharHtml", "character export")
+// LATER(character files): the creation screens, the character list and the user profiles.
+LATER_COMMAND(onRandomPlayerName, "randomPlayerName", "character files")
+LATER_COMMAND(onRandomPlayerOptions, "randomPlayerOptions", "character files")
+LATER_COMMAND(onParseCharacter, "parseCharacter", "character files")
+LATER_COMMAND(onDeleteCharacter, "deleteCharacter", "character files")
+LATER_COMMAND(onUpdateParsedCharacter, "updateParsedCharacter", "character files")
+LATER_COMMAND(onUpdateNewCharacterClass, "updateNewCharacterClass", "character files")
+LATER_COMMAND(onUpdateNewCharacterGender, "updateNewCharacterGender", "character files")
+LATER_COMMAND(onPickRandomHybrid, "pickRandomHybrid", "character files")
+LATER_COMMAND(onDeleteUser, "deleteUser", "character files")
+LATER_COMMAND(onDeleteUserSaveAdventure, "deleteUserSaveAdventure", "character files")
+LATER_COMMAND(onCheatLock, "cheat_lock", "character files")
+// LATER(server browser): the adventure choice, the story screens and the new-world screen.
+LATER_COMMAND(onSelectBestAdventure, "selectBestAdventure", "server browser")
+LATER_COMMAND(onUpdateStory, "updateStory", "server browser")
+LATER_COMMAND(onPlayStoryVoice, "playStoryVoice", "server browser")
+LATER_COMMAND(onStartNewWorld, "startNewWorld", "server browser")
+LATER_COMMAND(onTestCheckFiles, "test_checkFiles", "server browser")
+// LATER(unlocks): every UnlockClient checks and grants itself.
+LATER_COMMAND(onCheckUnlocks, "checkUnlocks", "unlocks")
+
+#undef LATER_COMMAND
+
+void onSelectPlayer(const Array<String>&)
+{
+    if (game()->hasLocalPlayer())
+        callHook(game()->hooks().setSelectedTarget, game()->getLocalPlayerEntnum());
+}
+
+void onSelectPartyMember(const Array<String>& args)
+{
+    GameClient* client = game();
+    if (!client->hasLocalPlayer() || !client->hooks().getPartyMember)
+        return;
+    const int member = client->hooks().getPartyMember(intArg(args, 0));
+    if (member >= 0)
+        callHook(client->hooks().setSelectedTarget, member);
+}
+
+void onSelectClientEntity(const Array<String>& args)
+{
+    GameClient* client = game();
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    const int entity = front ? front->getServerPlayerEntnum(intArg(args, 0)) : -1;
+    if (!client->getEntity(entity)) {
+        client->showCenterMessage("$$NotCloseEnough$$", false);
+        return;
+    }
+    if (client->hasLocalPlayer())
+        callHook(client->hooks().setSelectedTarget, entity);
+}
+
+void onClearNpcChat(const Array<String>&) { game()->setNpcChatText(String()); }
+
+void onStopNpcChatSound(const Array<String>&) { game()->stopDialogueVoice(); }
+
+void onRepairItemMode(const Array<String>& args) { game()->setRepairItemMode(intArg(args, 0) != 0); }
+
+void onNextQuickTip(const Array<String>&)
+{
+    const ClientGameHooks& hooks = game()->hooks();
+    const String tip = hooks.getNextQuickTip ? hooks.getNextQuickTip() : String();
+    if (!tip.empty())
+        game()->addMessage(3, tip, true, false);
+}
+
+void onNothing(const Array<String>&) {}
+
+void onAdventureWon(const Array<String>&) { game()->setAdventureWonHere(); }
+
+void onAdventureLost(const Array<String>&) { game()->setAdventureLostHere(); }
+
+void onStopStoryVoice(const Array<String>&) { callHook(game()->hooks().stopSound, -1, -3); }
+
+// ---------------------------------------------------------------- providers and validators
+
+// LATER(trade), LATER(diplomacy), LATER(character files), LATER(server browser): each list
+// provider fills its list once its screen exists; until then every list is empty.
+void emptyList(Array<Info>& list) { list.clear(); }
+
+// LATER(character files): the name, class and user-name checks of the creation screens.
+bool notVerified() { return false; }
+
+// ---------------------------------------------------------------- the table
+
+using Kind = ClientRegistration::Kind;
+
+// The handlers reach the client game through its process-wide pointer; the
+// registrations outlive it at shut-down, when a line then does nothing.
+template <CommandHandler handler>
+void guarded(const Array<String>& args)
+{
+    if (GameClient::instance())
+        handler(args);
+}
+
+ClientRegistration command(const char* name, CommandHandler handler, const char* types, const char* argNames,
+                           const char* help, bool internal = true, uint32_t flags = 0)
+{
+    ClientRegistration r;
+    r.kind = Kind::Command;
+    r.name = name;
+    r.handler = handler;
+    r.argTypes = types;
+    r.argNames = argNames;
+    r.help = help;
+    r.internal = internal;
+    r.flags = flags;
+    return r;
+}
+
+ClientRegistration notification(const char* name, CommandHandler handler, const char* types, const char* argNames,
+                                const char* help, uint32_t flags = 0)
+{
+    ClientRegistration r = command(name, handler, types, argNames, help, true, flags);
+    r.notification = true;
+    return r;
+}
+
+ClientRegistration infoProc(const char* name)
+{
+    ClientRegistration r;
+    r.kind = Kind::InfoProc;
+    r.name = name;
+    r.infoProc = emptyList;
+    return r;
+}
+
+ClientRegistration verifyProc(const char* name)
+{
+    ClientRegistration r;
+    r.kind = Kind::VerifyProc;
+    r.name = name;
+    r.verifyProc = notVerified;
+    return r;
+}
+
+ClientRegistration userVar(const char* name, const char* defaultText)
+{
+    ClientRegistration r;
+    r.kind = Kind::UserVar;
+    r.name = name;
+    r.defaultText = defaultText;
+    return r;
+}
+
+Array<ClientRegistration> buildRegistrations()
+{
+    constexpr uint32_t unchecked = CommandSystem::FlagNoArgumentCheck;
+    namespace rq = client_requests;
+    Array<ClientRegistration> t;
+    t.push_back(notification("msg", guarded<onMsg>, "dsd", "messageType message logMessage",
+                             "Adds a message to the message queue"));
+    t.push_back(notification("dipRes", guarded<onDipRes>, "dd", "responseIndex covenantIndex",
+                             "Sets the diplomacy response string"));
+    t.push_back(command("calculateSkillLevel", guarded<onCalculateSkillLevel>, "dd", "baseCost skillPoints",
+                        "Gets the skill level from for the given data", false));
+    t.push_back(command("reloadCollision", guarded<onReloadCollision>, "", "", "Reloads collision data for models/levels",
+                        false));
+    for (const char* name :
+         {"getTradePlayerMoneyInfluence", "getTradeOtherMoneyInfluence", "getTradePlayerInfluence",
+          "getTradeOtherInfluence", "getTradePlayerCrystals", "getTradeOtherCrystals", "getTradePlayerGold",
+          "getTradeOtherGold", "getTradePlayerAllMoney", "getTradeOtherAllMoney", "getTradePlayerItems",
+          "getTradeOtherItems", "getTradePlayerTreaties", "getTradeOtherTreaties", "getTradePlayerOffer",
+          "getTradeOtherOffer", "getIncomingTradePlayerOffer", "getIncomingTradeOtherOffer", "getCurrentTreaties",
+          "getCovenantsForAgreement", "getNpcList", "getGateList", "getAvailableQuests", "getAvailableCharacters",
+          "getNumCovenantOptions", "getWorldNames", "getUserWorldNames", "getClassNames", "getUserClassNames"})
+        t.push_back(infoProc(name));
+    t.push_back(command("clearOffer", guarded<onClearOffer>, "", "", "Clear the current trade offer"));
+    t.push_back(command("clearTradeOurSide", guarded<onClearTradeOurSide>, "", "", "Clear our side of the current trade offer"));
+    t.push_back(command("chooseGoldAmount", guarded<onChooseGoldAmount>, "i", "side", "Choose gold amount"));
+    t.push_back(command("addGoldToOffer", guarded<onAddGoldToOffer>, "", "", "Adds gold to the current trade offer"));
+    t.push_back(command("chooseInfluenceAmount", guarded<onChooseInfluenceAmount>, "i", "side", "Choose influence amount"));
+    t.push_back(command("addInfluenceToOffer", guarded<onAddInfluenceToOffer>, "", "",
+                        "Adds influence to the current trade offer"));
+    t.push_back(command("chooseCrystalsAmount", guarded<onChooseCrystalsAmount>, "i", "side", "Choose crystals amount"));
+    t.push_back(command("addCrystalsToOffer", guarded<onAddCrystalsToOffer>, "", "", "Adds crystals to the current trade offer"));
+    t.push_back(command("chooseOtherCovenant", guarded<onChooseOtherCovenant>, "ii", "agreementType tradeSide",
+                        "Choose other covenant"));
+    t.push_back(command("addAgreementToOffer", guarded<onAddAgreementToOffer>, "", "",
+                        "Adds an agreement to the current trade offer"));
+    t.push_back(command("addAdventureToOffer", guarded<onAddAdventureToOffer>, "", "",
+                        "Adds adventure to the current trade offer"));
+    t.push_back(command("addItemToOffer", guarded<onAddItemToOffer>, "ii", "side itemIndex",
+                        "Adds item to the current trade offer"));
+    t.push_back(command("addTradeRouteToOffer", guarded<onAddTradeRouteToOffer>, "i", "tradeRouteType",
+                        "Adds trade route to the current trade offer"));
+    t.push_back(command("addToOffer", guarded<onAddToOffer>, "ii", "side type", "Adds to the current trade offer"));
+    t.push_back(command("removeFromOffer", guarded<onRemoveFromOffer>, "i", "offerIndex",
+                        "Removes the trade item at the index specified from the trade offer"));
+    t.push_back(command("offerTrade", guarded<rq::offerTrade>, "i", "tradeType", "Offers the current trade"));
+    t.push_back(command("cancelCurrentTreaty", guarded<rq::cancelCurrentTreaty>, "", "",
+                        "Cancels the currently selected treaty"));
+    t.push_back(notification("offerToPlayer", guarded<onOfferToPlayer>, "", "", "Trade offer to the player covenant", unchecked));
+    t.push_back(notification("offerExpired", guarded<onOfferExpired>, "i", "covenantIndex",
+                             "Trade offer to the player covenant has expired"));
+    t.push_back(notification("updateTrade", guarded<onUpdateTrade>, "", "", "Update player trade", unchecked));
+    t.push_back(command("finalizeTradeClient", guarded<onFinalizeTradeClient>, "", "", "Finalizes the current trade"));
+    t.push_back(command("changeMindAboutTrade", guarded<onChangeMindAboutTrade>, "", "", "Change mind about trade"));
+    t.push_back(command("requestTradeClient", guarded<onRequestTradeClient>, "", "", "Requests a trade"));
+    t.push_back(command("cancelTradeRequestClient", guarded<onCancelTradeRequestClient>, "", "",
+                        "Cancels the outstanding trade request"));
+    t.push_back(command("acceptTrade", guarded<rq::acceptTrade>, "", "", "Accepts the current trade"));
+    t.push_back(command("ignoreTrade", guarded<onIgnoreTrade>, "", "", "Ignores the current trade"));
+    // The server's own rejectTrade (a player's trade request) is registered first and keeps
+    // that name; the covenant offer's rejection is reached under this one.
+    t.push_back(command("rejectTradeClient", guarded<rq::rejectTrade>, "", "", "Rejects the current trade"));
+    t.push_back(command("ClientAcceptQuest", guarded<rq::acceptQuest>, "", "", "Accepts the current quest"));
+    t.push_back(command("ClientDeclineQuest", guarded<rq::declineQuest>, "", "", "Declines the current quest"));
+    t.push_back(command("ClientSkipPlayerQuest", guarded<rq::skipPlayerQuest>, "", "", "Skips the current quest"));
+    t.push_back(command("ClientSkipQuest", guarded<rq::skipQuest>, "", "", "Skips the current quest"));
+    t.push_back(command("ClientIncrementAttribute", guarded<rq::incrementAttribute>, "s", "AttributeName",
+                        "Increments the named attribute"));
+    t.push_back(command("ClientDecrementAttribute", guarded<rq::decrementAttribute>, "s", "AttributeName",
+                        "Decrements the named attribute"));
+    t.push_back(command("War", guarded<rq::war>, "", "", "Declares war on current covenant"));
+    t.push_back(command("PrevItemComparision", guarded<onPrevItemComparison>, "", "",
+                        "Goes to the previous item comparision person"));
+    t.push_back(command("NextItemComparision", guarded<onNextItemComparison>, "", "",
+                        "Goes to the next item comparision person"));
+    t.push_back(command("switchItemSetClient", guarded<rq::switchItemSet>, "", "", "Switches the players item set"));
+    t.push_back(command("selectPlayer", guarded<onSelectPlayer>, "", "", "Selects the player"));
+    t.push_back(notification("dmg", guarded<onDmg>, "is", "entityNum damage", "Tells the client about a damage event"));
+    t.push_back(notification("kill", guarded<onKill>, "d", "databaseIndex", "Report of a kill"));
+    t.push_back(notification("death", guarded<onDeath>, "d", "databaseIndex", "Report of a death"));
+    t.push_back(notification("timer", guarded<onTimer>, "ifi", "entityNum time timerType",
+                             "Tells the client about a timer event"));
+    t.push_back(command("npcRecruit", guarded<rq::npcRecruit>, "b", "joinParty",
+                        "Tries to recruit the currently selected npc to join the covenant/party"));
+    t.push_back(command("npcDirectInvite", guarded<rq::npcDirectInvite>, "", "", "Invites a recruited npc to the party"));
+    t.push_back(command("npcRemove", guarded<rq::npcRemove>, "d", "partyMemberNumber", "Removes a npc from the party"));
+    t.push_back(command("clientForceFood", guarded<rq::clientForceFood>, "d", "partyMemberNumber",
+                        "Forces the npc to use player's food"));
+    t.push_back(command("clientForcePotion", guarded<rq::clientForcePotion>, "d", "partyMemberNumber",
+                        "Forces the npc to use player's potion"));
+    t.push_back(command("npcDirectRemove", guarded<rq::npcDirectRemove>, "", "", "Removes a npc from the party"));
+    t.push_back(command("npcDirectKick", guarded<rq::npcDirectKick>, "", "", "Kicks out the specified npc from the covenant"));
+    t.push_back(command("npcEquipment", guarded<onNpcEquipment>, "", "", "Shows the currently selected npcs equipment"));
+    t.push_back(command("npcRescue", guarded<rq::npcRescue>, "", "", "Tries to rescue the currently selected npc"));
+    t.push_back(command("npcDelivery", guarded<rq::npcDelivery>, "", "",
+                        "Tries to deliver a package to the currently selected npc"));
+    t.push_back(command("npcEscort", guarded<rq::npcEscort>, "", "", "Tries to escort the currently selected npc"));
+    t.push_back(command("selectPartyMember", guarded<onSelectPartyMember>, "d", "partyMemberIndex",
+                        "Selects the specified party member"));
+    t.push_back(command("selectClientEntity", guarded<onSelectClientEntity>, "d", "clientIndex",
+                        "Selects the specified client entity"));
+    t.push_back(notification("warp", guarded<rq::warp>, "dff", "level x y", "Warps the player to the specified coordinates"));
+    t.push_back(notification("warpDir", guarded<onWarpDir>, "d", "direction", "Warps the player to the specified direction"));
+    t.push_back(notification("usedSkill", guarded<onUsedSkill>, "ddd", "skillTreeIndex skillIndex used",
+                             "Tells the client that a skill was used (or not used)"));
+    t.push_back(notification("itemTimer", guarded<onItemTimer>, "df", "itemTimerIndex time",
+                             "Tells the client that a item timer needs to be started"));
+    t.push_back(command("exportHtml", guarded<onExportHtml>, "s", "whatToExport",
+                        "Exports something to html (character, covenant, or global stats)", false));
+    t.push_back(command("exportVbulletin", guarded<onExportVbulletin>, "", "", "Exports character to vbulletin format", false));
+    t.push_back(command("emailCharHtml", guarded<onEmailCharHtml>, "", "", "Exports and sets up email with character html",
+                        false));
+    t.push_back(command("randomPlayerName", guarded<onRandomPlayerName>, "", "", "Generates a random player name"));
+    t.push_back(command("randomPlayerOptions", guarded<onRandomPlayerOptions>, "", "", "Picks random player options"));
+    t.push_back(command("parseCharacter", guarded<onParseCharacter>, "", "", "parses character to get some info"));
+    t.push_back(command("deleteCharacter", guarded<onDeleteCharacter>, "", "", "Deletes the current character"));
+    t.push_back(command("updateParsedCharacter", guarded<onUpdateParsedCharacter>, "", "", "Updates the parsed character"));
+    t.push_back(command("updateNewCharacterClass", guarded<onUpdateNewCharacterClass>, "s", "class",
+                        "Updates the new character class info"));
+    t.push_back(command("updateNewCharacterGender", guarded<onUpdateNewCharacterGender>, "s", "gender",
+                        "Updates the new character class info"));
+    t.push_back(command("clearNpcChat", guarded<onClearNpcChat>, "", "", "Clears the chat text from npc"));
+    t.push_back(notification("npcChat", guarded<onNpcChat>, "s", "chatText", "Chat text from npc"));
+    t.push_back(command("chatClient", guarded<rq::chat>, "s", "chatText", "Chat text"));
+    t.push_back(command("stopNpcChatSound", guarded<onStopNpcChatSound>, "", "", "Stops the current npc chat sound"));
+    t.push_back(command("selectPrevRecruit", guarded<onSelectPrevRecruit>, "", "", "Selects the previous recruit"));
+    t.push_back(command("selectNextRecruit", guarded<onSelectNextRecruit>, "", "", "Selects the next recruit"));
+    t.push_back(command("selectFirstRecruit", guarded<onSelectFirstRecruit>, "", "", "Selects the first recruit"));
+    t.push_back(command("nextEnemy", guarded<onNextEnemy>, "", "", "Selects the next enemy"));
+    t.push_back(command("nextEnemyInSight", guarded<onNextEnemyInSight>, "", "", "Selects the next enemy in sight"));
+    t.push_back(command("nextAlly", guarded<onNextAlly>, "", "", "Selects the next ally"));
+    t.push_back(command("startRumorClient", guarded<rq::startRumor>, "d", "rumorLevel",
+                        "Starts a rumor against the current covenant"));
+    t.push_back(command("selectLifestone", guarded<onSelectLifestone>, "d", "covenantIndex",
+                        "Selects the specified covenant's lifestone"));
+    t.push_back(command("RepairItemMode", guarded<onRepairItemMode>, "d", "onOrOff", "Turns repair item mode on or off"));
+    t.push_back(notification("wonGameText", guarded<onWonGameText>, "s", "text", "Sets the won game text"));
+    t.push_back(command("nextQuickTip", guarded<onNextQuickTip>, "", "", "Shows the next quick tip"));
+    t.push_back(verifyProc("verifyCharName"));
+    t.push_back(verifyProc("verifyClass"));
+    t.push_back(userVar("autoSaveTime", "300.0"));
+    t.push_back(userVar("ui_drawPlayerHelmet", "1"));
+    t.push_back(userVar("ui_colorCodeEquipment", "1"));
+    t.push_back(userVar("ui_canShakeScreen", "1"));
+    // No user profile ever becomes current: these two do nothing.
+    t.push_back(command("newUser", guarded<onNothing>, "", "", "Creates a new user"));
+    t.push_back(command("loadUser", guarded<onNothing>, "", "", "Loads a user"));
+    t.push_back(command("deleteUser", guarded<onDeleteUser>, "", "", "Deletes the current user"));
+    t.push_back(command("deleteUserSaveAdventure", guarded<onDeleteUserSaveAdventure>, "", "",
+                        "Deletes the current user adventure save"));
+    t.push_back(notification("unlock", guarded<onUnlock>, "s", "unlockName", "Unlocks the specified thing"));
+    t.push_back(command("adventureWon", guarded<onAdventureWon>, "", "", "Adventure won"));
+    t.push_back(command("adventureLost", guarded<onAdventureLost>, "", "", "Adventure lost"));
+    t.push_back(command("cheat_lock", guarded<onCheatLock>, "s", "unlockName", "Locks the specified thing", false));
+    t.push_back(command("selectBestAdventure", guarded<onSelectBestAdventure>, "sss", "worldUuserVar unlockText defaultValue",
+                        "Selects the best adventure available"));
+    t.push_back(command("updateStory", guarded<onUpdateStory>, "ss", "userVar storyUserVar", "Updates the story"));
+    t.push_back(command("playStoryVoice", guarded<onPlayStoryVoice>, "sB", "userVar force", "Play the story dialog"));
+    t.push_back(command("stopStoryVoice", guarded<onStopStoryVoice>, "", "", "Stops the story dialog"));
+    t.push_back(command("useCurrentPowerup", guarded<onUseCurrentPowerup>, "", "", "Uses the current powerup"));
+    t.push_back(command("pickRandomHybrid", guarded<onPickRandomHybrid>, "", "", "Pick a random hybrid class"));
+    t.push_back(command("rotateUserSlots", guarded<onRotateUserSlots>, "dd", "start end", "Rotates the specified user slots"));
+    t.push_back(command("startNewWorld", guarded<onStartNewWorld>, "", "", "Starts a new world"));
+    t.push_back(notification("shake", guarded<onShake>, "ff", "strength time", "Shakes the screen"));
+    t.push_back(command("ClientRepairAll", guarded<rq::repairAll>, "", "", "Repair all items"));
+    t.push_back(command("test_checkFiles", guarded<onTestCheckFiles>, "", "", "Checks some files to make sure everything is ok",
+                        false));
+    t.push_back(command("checkUnlocks", guarded<onCheckUnlocks>, "", "", "Updates unlocks", false));
+    t.push_back(verifyProc("verifyUserName"));
+    for (const char* name : {"getAvailableUsers", "getAvailablePaceWorldModifiers",
+                             "getAvailableNpcPaceWorldModifiers", "getAvailableWorldSizes"})
+        t.push_back(infoProc(name));
+    return t;
+}
+
+}  // namespace
+
+namespace client_commands {
+
+const Array<ClientRegistration>& registrations()
+{
+    static const Array<ClientRegistration> table = buildRegistrations();
+    return table;
+}
+
+Array<String> notificationNames()
+{
+    Array<String> names;
+    for (const ClientRegistration& r : registrations())
+        if (r.notification)
+            names.push_back(r.name);
+    return names;
+}
+
+void registerAll(CommandSystem& commands)
+{
+    for (const ClientRegistration& r : registrations()) {
+        switch (r.kind) {
+        case Kind::Command:
+            commands.addCommand(r.name, r.handler, r.argTypes, r.argNames, r.help, r.internal, r.flags);
+            break;
+        case Kind::InfoProc:
+            commands.addInfoProc(r.name, r.infoProc);
+            break;
+        case Kind::VerifyProc:
+            commands.addVerifyProc(r.name, r.verifyProc);
+            break;
+        case Kind::UserVar:
+            if (GameClient* client = GameClient::instance())
+                client->bindUserVariable(r.name, r.defaultText);
+            break;
+        }
+    }
+}
+
+int calculateSkillLevel(int baseCost, int skillPoints)
+{
+    // A negative first cost would buy levels for about 2^31 rounds.
+    if (baseCost < 0)
+        return 0;
+    int64_t points = skillPoints;
+    int64_t cost = baseCost;
+    int level = 0;
+    while (points >= cost) {
+        ++level;
+        points -= cost;
+        ++cost;
+    }
+    return level;
+}
+
+}  // namespace client_commands

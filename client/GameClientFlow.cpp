@@ -1,0 +1,259 @@
+// The client game's frame between server updates, the server's messages
+// turned into text events, sounds and journal lines, the win, loss and
+// allied-victory menus, the recorded voices of NPC chats and story texts,
+// the autosave and the screen shake.
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/ClientCommands.h"
+#include "client/GameClient.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LocSystem.h"
+#include "foundation/Random.h"
+#include "render/GraphicsSystem.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+// The game sounds past the 13 that playGameSound reaches.
+constexpr int wonGameSound = 13;
+constexpr int lostGameSound = 14;
+constexpr int dialogueSoundId = -3;
+
+// Menu lines are the program's own.
+void runMenuLine(const char* line)
+{
+    if (CommandSystem* commands = CommandSystem::instance())
+        commands->executeCommand(line, CommandOrigin::Program);
+}
+
+}  // namespace
+
+void GameClient::resetFlow()
+{
+    winHandled = false;
+    lossHandled = false;
+    alliedVictoryShown = false;
+    confirmWinShown = false;
+    shakeStrength = 0.0f;
+    shakeDecrease = 0.0f;
+    shakeOffset = Vector3();
+    dialogueVoiceOwner = -1;
+}
+
+// ---------------------------------------------------------------- the frame
+
+void GameClient::update(float seconds)
+{
+    leaderTimer.update(seconds);
+    autoSaveTimer.update(seconds);
+    townAttackTimer.update(seconds);
+    // LATER(covenant replicas): the player covenant's history snapshot, every covenant's
+    // per-frame update and the lifestone warnings.
+    // LATER(replicas): every replica's per-frame update with the seconds.
+    // LATER(weather): the client weather.
+    if (firstUpdateDone && adventureWon && !wonLostThisUpdate && !winHandled)
+        showWinGame();
+    if (firstUpdateDone && adventureLost && !wonLostThisUpdate && !lossHandled)
+        showLoseGame();
+    // LATER(lighting): the ambient light of the player's level and the global light scale.
+    // LATER(covenant replicas): the rankings by influence and strength, and the announcement of
+    // a new leading covenant every 30 seconds at most (leaderTimer).
+    // LATER(sound): the level's ambient sound bank.
+
+    if (firstUpdateDone) {
+        const float every = autoSaveTimeVar.isValid(false) ? autoSaveTimeVar.getFloat() : 0.0f;
+        if (!autoSaveTimer.isActive() && every > 0.0f)
+            autoSaveTimer.start(every);
+        if (autoSaveTimer.isExpired()) {
+            ++autoSaves;
+            if (gameHooks.saveRunningGame)
+                gameHooks.saveRunningGame(false);
+            if (every > 0.0f)
+                autoSaveTimer.start(every);
+            else
+                autoSaveTimer.stop();
+        }
+    }
+    // LATER(quest replicas): the town-attack warning every 5 seconds (townAttackTimer) while a
+    // quest that threatens the town is active.
+
+    const bool canShake = !canShakeScreenVar.isValid(false) || canShakeScreenVar.getBool();
+    if (shakeStrength > 0.0f && canShake) {
+        shakeOffset = Vector3(Random::getFloatRange(-shakeStrength, shakeStrength),
+                              Random::getFloatRange(-shakeStrength, shakeStrength),
+                              Random::getFloatRange(-shakeStrength, shakeStrength));
+        shakeStrength -= seconds * shakeDecrease;
+    } else {
+        shakeOffset = Vector3();
+    }
+    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+        graphics->setCameraShake(shakeOffset);
+}
+
+void GameClient::startShake(float strength, float seconds)
+{
+    if (!std::isfinite(strength) || !std::isfinite(seconds) || seconds <= 0.0f) {
+        shakeStrength = 0.0f;
+        return;
+    }
+    shakeStrength = std::clamp(strength, 0.0f, client_commands::maxShakeStrength);
+    shakeDecrease = shakeStrength / std::min(seconds, client_commands::maxShakeSeconds);
+}
+
+// ---------------------------------------------------------------- messages
+
+void GameClient::addMessage(int type, const String& text, bool silent, bool journal)
+{
+    if (text.compareNoCase("$$DoorLocked$$") == 0 || text.compareNoCase("$$DoorStuck$$") == 0 ||
+        text.compareNoCase("$$ChestLocked$$") == 0)
+        showHelpTopic("Locks");
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    switch (type) {
+    case 4:
+        showCenterMessage(text, false);
+        return;
+    case 5:
+        showCenterMessage(text, true);
+        return;
+    case 2:
+        if (graphics) {
+            const Vector2& at = graphics->getTextEventPlaces().centre;
+            graphics->addTextEvent(text, at.x, at.y, 1.0f, int(TextEventKind::Boxed), 1, false);
+        }
+        return;
+    case 6:
+        if (graphics) {
+            const Vector2& at = graphics->getTextEventPlaces().relationChange;
+            graphics->addTextEvent(text, at.x, at.y, 1.0f, int(TextEventKind::RelationChange), 1, false);
+        }
+        return;
+    default:
+        break;
+    }
+    const bool chat = type == 7;
+    const String shown = chat ? String("^c002" + text) : text;
+    if (!silent)
+        playGameSound(chat ? 5 : 4, -1, -1);
+    if (graphics) {
+        const Vector2& at = graphics->getTextEventPlaces().events;
+        graphics->addTextEvent(shown, at.x, at.y, 30.0f, int(TextEventKind::Log), 0, true);
+    }
+    if (journal && hasLocalPlayer() && gameHooks.addJournalEntry)
+        gameHooks.addJournalEntry(shown);
+}
+
+void GameClient::setDiplomacyResponse(int response, int covenant)
+{
+    // LATER(diplomacy): the response text of that covenant (getDiplomacyText with its mood)
+    // becomes DiplomacyResponse.
+    (void)response;
+    (void)covenant;
+}
+
+// ---------------------------------------------------------------- voices
+
+String GameClient::dialogueVoiceKey(const String& text)
+{
+    String key = text;
+    key.eraseUpTo("$$", true);
+    key.eraseFrom("~", true);
+    // The key's name alone: a closing marker of a key without arguments goes too.
+    key.eraseFrom("$$", true);
+    return key;
+}
+
+void GameClient::playDialogueVoice(const String& text)
+{
+    int speaker = gameHooks.getSelectedTarget && hasLocalPlayer() ? gameHooks.getSelectedTarget() : -1;
+    if (speaker < 0 && hasLocalPlayer())
+        speaker = getLocalPlayerEntnum();
+    if (speaker < 0)
+        return;
+    Database* database = Database::instance();
+    const DatabaseEntry* voices = database ? database->getEntry("DialogSoundSystem") : nullptr;
+    const String file = voices ? voices->getString(dialogueVoiceKey(text)) : String();
+    if (file.empty())
+        return;
+    stopDialogueVoice();
+    if (gameHooks.playSound)
+        gameHooks.playSound(-1, file, speaker, dialogueSoundId);
+    dialogueVoiceOwner = speaker;
+}
+
+void GameClient::stopDialogueVoice()
+{
+    if (dialogueVoiceOwner < 0)
+        return;
+    if (gameHooks.stopSound)
+        gameHooks.stopSound(dialogueVoiceOwner, dialogueSoundId);
+    dialogueVoiceOwner = -1;
+}
+
+// ---------------------------------------------------------------- winning and losing
+
+void GameClient::showWinGame()
+{
+    const GameRules* rules = GameRules::instance();
+    if (rules && rules->PersistentCharacters && gameHooks.saveRunningGame)
+        gameHooks.saveRunningGame(true);
+    winHandled = true;
+    lossHandled = false;
+    if (hasLocalPlayer() && gameHooks.showHelpTopic)
+        gameHooks.showHelpTopic("WonGame", false);
+    if (gameHooks.playSound)
+        gameHooks.playSound(wonGameSound, String(), getLocalPlayerEntnum(), -1);
+    playDialogueVoice(LocSystem::stripKeyMarkers(wonGameText));
+    // LATER(user profile): the profile records the won adventure.
+    // LATER(unlocks): every unlock is evaluated again.
+    if (rules && rules->ForceWin) {
+        // LATER(ui): every menu is hidden and the game menus shown again.
+        runMenuLine("showMenu WinGame");
+    }
+}
+
+void GameClient::showLoseGame()
+{
+    if (gameHooks.saveRunningGame)
+        gameHooks.saveRunningGame(true);
+    winHandled = true;
+    lossHandled = true;
+    // LATER(ui): every menu is hidden and the game menus shown again.
+    runMenuLine("showMenu LoseGame");
+    if (gameHooks.playSound)
+        gameHooks.playSound(lostGameSound, String(), getLocalPlayerEntnum(), -1);
+    const GameRules* rules = GameRules::instance();
+    lostGameText = rules ? rules->getRandomLostGameText() : String();
+    playDialogueVoice(LocSystem::stripKeyMarkers(lostGameText));
+}
+
+void GameClient::setAlliedVictory(bool on)
+{
+    if (on == alliedVictoryShown)
+        return;
+    alliedVictoryShown = on;
+    if (on) {
+        if (gameHooks.saveRunningGame)
+            gameHooks.saveRunningGame(false);
+        runMenuLine("showMenu AlliedVictory");
+    } else {
+        runMenuLine("hideMenu AlliedVictory");
+    }
+}
+
+void GameClient::setConfirmWin(bool on)
+{
+    if (on == confirmWinShown)
+        return;
+    confirmWinShown = on;
+    if (on) {
+        runMenuLine("showMenu ConfirmWin");
+        if (gameHooks.playSound)
+            gameHooks.playSound(wonGameSound, String(), getLocalPlayerEntnum(), -1);
+    } else {
+        runMenuLine("hideMenu ConfirmWin");
+    }
+}

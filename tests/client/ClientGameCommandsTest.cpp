@@ -1,0 +1,864 @@
+// The client game's command table against the real game server of this
+// process: the registration order and flags, the server's notifications
+// and what a server's line may not do, the request lines, and a kill, a
+// level-up and a picked-up item reaching the player's message log.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "client/ClientCommands.h"
+#include "client/ClientFrontEnd.h"
+#include "client/GameClient.h"
+#include "entities/CombatSystem.h"
+#include "entities/Hit.h"
+#include "entities/Player.h"
+#include "foundation/ColorSystem.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/UserVarSystem.h"
+#include "game/Game.h"
+#include "items/InventoryBase.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
+#include "net/ClientData.h"
+#include "net/GameServer.h"
+#include "net/NetworkSystem.h"
+#include "entities/Actor.h"
+#include "platform/linux/LinuxNetworkSystem.h"
+#include "tests/foundation/CapturedLog.h"
+#include "tests/game/StarterWorldServices.h"
+#include "tests/render/GraphicsSystemFake.h"
+#include "world/World.h"
+
+namespace quellmoor_test {
+namespace {
+
+int countLines(const CapturedLog& log, const char* text)
+{
+    int count = 0;
+    for (const CapturedLog::Line& line : log.lines)
+        count += line.text.find(text) >= 0 ? 1 : 0;
+    return count;
+}
+
+// What the hooks were asked, one line per call.
+struct HookRecord {
+    Array<String> calls;
+    bool has(const String& call) const { return calls.find(call) >= 0; }
+};
+
+class ClientGameCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StarterWorldSetup setup;
+        setup.seed = 11u;
+        // An item that tells its finder, as pickup texts do.
+        setup.extraText = "TestTrophy\n{\n    Base Sword1-Crude\n    PickupText PickedUpX\n}\n";
+        ASSERT_EQ(startStarterWorldServices(setup), std::vector<std::string>());
+        GraphicsSystem::setInstance(graphics = new GraphicsSystemFake());
+        graphics->registerCommands();
+        NetworkSystem::setInstance(new LinuxNetworkSystem());
+        NetworkSystem::instance()->registerUserVars();
+        ClientFrontEnd::create();
+        client = ClientFrontEnd::instance();
+        client->registerCommands();
+        GameClient::create();
+        game = GameClient::instance();
+        GameServer::create();
+        server = GameServer::instance();
+        server->registerCommands();
+        UserVarSystemBase::instance()->setString("PlayerName", "Tester");
+        // The test's window is never the active one.
+        UserVarSystemBase::instance()->setString("pauseWhenInactive", "0");
+        installRecordingHooks();
+    }
+
+    void TearDown() override
+    {
+        GameServer::destroy();
+        ClientFrontEnd::destroy();
+        GameClient::destroy();
+        NetworkSystem::destroyInstance();
+        stopStarterWorldServices();
+    }
+
+    void installRecordingHooks()
+    {
+        ClientGameHooks& h = game->hooks();
+        Array<String>& calls = record.calls;
+        h.addDamageText = [&calls](int e, const String& t) { calls.push_back(formatString("damage %d %s", e, t.c_str())); };
+        h.startTimer = [&calls](int e, float s, int t) { calls.push_back(formatString("timer %d %.2f %d", e, double(s), t)); };
+        h.warpTo = [&calls](const Position& p) { calls.push_back(formatString("warpTo %d %.1f %.1f", p.level, double(p.x), double(p.y))); };
+        h.setFacing = [&calls](int d) { calls.push_back(formatString("facing %d", d)); };
+        h.setSkillTimer = [&calls](int t, int s, bool u) { calls.push_back(formatString("skill %d %d %d", t, s, u ? 1 : 0)); };
+        h.startItemTimer = [&calls](int i, float s) { calls.push_back(formatString("itemTimer %d %.1f", i, double(s))); };
+        h.addKill = [&calls](int id) { calls.push_back(formatString("kill %d", id)); };
+        h.addDeath = [&calls](int id) { calls.push_back(formatString("death %d", id)); };
+        h.addJournalEntry = [&calls](const String& t) { calls.push_back("journal " + t); };
+        h.popMenu = [&calls](const String& m) { calls.push_back("pop " + m); };
+        h.clearIncomingOffer = [&calls](int c) {
+            calls.push_back(formatString("clearOffer %d", c));
+            return true;
+        };
+        h.playSound = [&calls](int s, const String& f, int o, int id) {
+            calls.push_back(formatString("sound %d %s %d %d", s, f.c_str(), o, id));
+        };
+    }
+
+    void startGame()
+    {
+        AdventureSettings settings;
+        settings.adventureName = "World";
+        server->startGame(settings, false);
+        World::instance()->finishLevelLoads();
+        client->startGame(false, false);
+    }
+
+    void frame(float seconds = 0.05f)
+    {
+        server->update(uint32_t(seconds * 1000.0f), false);
+        client->receive();
+        client->update(seconds);
+        server->runTicks(seconds);
+        client->render(seconds);
+        World::instance()->finishLevelLoads();
+    }
+
+    bool frameUntilInGame()
+    {
+        for (int i = 0; i < 40 && client->getConnectionState() != ConnectionState::InGame; ++i)
+            frame();
+        frame();
+        return client->getConnectionState() == ConnectionState::InGame;
+    }
+
+    Player* serverPlayer() const
+    {
+        for (ClientData* data : server->getClients())
+            if (data)
+                return data->getPlayer();
+        return nullptr;
+    }
+
+    // Lines as the server's update carries them, each newer than the last.
+    void serverLines(std::initializer_list<String> lines)
+    {
+        PackedData packet;
+        packet.setBitPacked(true);
+        packet.writeBool(true);
+        packet.writeInt(int32_t(lines.size()));
+        for (const String& line : lines) {
+            packet.writeInt(++lineNumber);
+            packet.writeString(line);
+        }
+        packet.rewind();
+        client->runServerCommands(packet);
+    }
+
+    // A server update with nothing but the game state, as the local queue carries it.
+    bool applyGameState(bool won, int32_t covenants)
+    {
+        PackedData packet;
+        packet.setBitPacked(false);
+        for (int i = 0; i < 3; ++i)
+            packet.writeInt(0);
+        packet.writeFloat(0.0f);
+        packet.writeInt(1);
+        packet.writeBool(won);
+        packet.writeBool(false);
+        packet.writeInt(covenants);
+        packet.writeFloat(12.0f);
+        packet.writeInt(0);
+        packet.writeInt(0);  // NPCs
+        packet.writeInt(0);  // quests
+        for (int i = 0; i < 6; ++i)
+            packet.writeFloat(1.0f);
+        packet.writeInt(0);  // world modifiers
+        packet.writeBool(false);
+        packet.writeBool(false);
+        packet.writeFloat(1.0f);
+        packet.writeFloat(1.0f);
+        packet.writeBool(false);  // no removals
+        packet.writeInt(-1);      // no entities
+        packet.rewind();
+        return game->readUpdate(packet);
+    }
+
+    Array<String> queued() const
+    {
+        Array<String> lines;
+        for (const ClientSavedCommand& saved : client->getCommandQueue())
+            lines.push_back(saved.command);
+        return lines;
+    }
+
+    static bool run(const String& line, CommandOrigin origin = CommandOrigin::Program)
+    {
+        return CommandSystem::instance()->executeCommand(line, origin);
+    }
+
+    const TextEventList& events() const { return graphics->getTextEvents(); }
+
+    bool hasEvent(int kind, const char* textStart) const
+    {
+        for (const TextMessage& event : events().getEvents())
+            if (event.kind == kind && event.text.find(textStart) == 0)
+                return true;
+        return false;
+    }
+
+    GraphicsSystemFake* graphics = nullptr;
+    ClientFrontEnd* client = nullptr;
+    GameClient* game = nullptr;
+    GameServer* server = nullptr;
+    HookRecord record;
+    int32_t lineNumber = 1000000;
+};
+
+// ---------------------------------------------------------------- the table
+
+TEST_F(ClientGameCommandsTest, CommandsAreRegisteredInTheirOrderWithTheirLettersAndFlags)
+{
+    struct Expected {
+        const char* name;
+        const char* letters;
+    };
+    // The commands in registration order.
+    const Expected commands[] = {
+        {"msg", "dsd"}, {"dipRes", "dd"}, {"calculateSkillLevel", "dd"}, {"reloadCollision", ""},
+        {"clearOffer", ""}, {"clearTradeOurSide", ""}, {"chooseGoldAmount", "i"}, {"addGoldToOffer", ""},
+        {"chooseInfluenceAmount", "i"}, {"addInfluenceToOffer", ""}, {"chooseCrystalsAmount", "i"},
+        {"addCrystalsToOffer", ""}, {"chooseOtherCovenant", "ii"}, {"addAgreementToOffer", ""},
+        {"addAdventureToOffer", ""}, {"addItemToOffer", "ii"}, {"addTradeRouteToOffer", "i"}, {"addToOffer", "ii"},
+        {"removeFromOffer", "i"}, {"offerTrade", "i"}, {"cancelCurrentTreaty", ""}, {"offerToPlayer", ""},
+        {"offerExpired", "i"}, {"updateTrade", ""}, {"finalizeTradeClient", ""}, {"changeMindAboutTrade", ""},
+        {"requestTradeClient", ""}, {"cancelTradeRequestClient", ""}, {"acceptTrade", ""}, {"ignoreTrade", ""},
+        {"rejectTradeClient", ""}, {"ClientAcceptQuest", ""}, {"ClientDeclineQuest", ""},
+        {"ClientSkipPlayerQuest", ""}, {"ClientSkipQuest", ""}, {"ClientIncrementAttribute", "s"},
+        {"ClientDecrementAttribute", "s"}, {"War", ""}, {"PrevItemComparision", ""}, {"NextItemComparision", ""},
+        {"switchItemSetClient", ""}, {"selectPlayer", ""}, {"dmg", "is"}, {"kill", "d"}, {"death", "d"},
+        {"timer", "ifi"}, {"npcRecruit", "b"}, {"npcDirectInvite", ""}, {"npcRemove", "d"},
+        {"clientForceFood", "d"}, {"clientForcePotion", "d"}, {"npcDirectRemove", ""}, {"npcDirectKick", ""},
+        {"npcEquipment", ""}, {"npcRescue", ""}, {"npcDelivery", ""}, {"npcEscort", ""},
+        {"selectPartyMember", "d"}, {"selectClientEntity", "d"}, {"warp", "dff"}, {"warpDir", "d"},
+        {"usedSkill", "ddd"}, {"itemTimer", "df"}, {"exportHtml", "s"}, {"exportVbulletin", ""},
+        {"emailCharHtml", ""}, {"randomPlayerName", ""}, {"randomPlayerOptions", ""}, {"parseCharacter", ""},
+        {"deleteCharacter", ""}, {"updateParsedCharacter", ""}, {"updateNewCharacterClass", "s"},
+        {"updateNewCharacterGender", "s"}, {"clearNpcChat", ""}, {"npcChat", "s"}, {"chatClient", "s"},
+        {"stopNpcChatSound", ""}, {"selectPrevRecruit", ""}, {"selectNextRecruit", ""},
+        {"selectFirstRecruit", ""}, {"nextEnemy", ""}, {"nextEnemyInSight", ""}, {"nextAlly", ""},
+        {"startRumorClient", "d"}, {"selectLifestone", "d"}, {"RepairItemMode", "d"}, {"wonGameText", "s"},
+        {"nextQuickTip", ""}, {"newUser", ""}, {"loadUser", ""}, {"deleteUser", ""},
+        {"deleteUserSaveAdventure", ""}, {"unlock", "s"}, {"adventureWon", ""}, {"adventureLost", ""},
+        {"cheat_lock", "s"}, {"selectBestAdventure", "sss"}, {"updateStory", "ss"}, {"playStoryVoice", "sB"},
+        {"stopStoryVoice", ""}, {"useCurrentPowerup", ""}, {"pickRandomHybrid", ""}, {"rotateUserSlots", "dd"},
+        {"startNewWorld", ""}, {"shake", "ff"}, {"ClientRepairAll", ""}, {"test_checkFiles", ""},
+        {"checkUnlocks", ""},
+    };
+    const Array<String> console = {"calculateSkillLevel", "reloadCollision", "exportHtml", "exportVbulletin",
+                                   "emailCharHtml", "cheat_lock", "test_checkFiles", "checkUnlocks"};
+    const Array<String> unchecked = {"offerToPlayer", "updateTrade"};
+    const Array<String> notifications = {"msg",  "dipRes",  "offerToPlayer", "offerExpired", "updateTrade",
+                                         "dmg",  "kill",    "death",         "timer",        "warp",
+                                         "warpDir", "usedSkill", "itemTimer", "npcChat",     "wonGameText",
+                                         "unlock", "shake"};
+
+    using Kind = ClientRegistration::Kind;
+    Array<const ClientRegistration*> registered;
+    String kinds;
+    for (const ClientRegistration& r : client_commands::registrations()) {
+        if (r.kind == Kind::Command)
+            registered.push_back(&r);
+        // One letter per step: the interleaving of commands, providers, validators and variables.
+        const char letter = r.kind == Kind::Command ? 'c' : r.kind == Kind::InfoProc ? 'l' : r.kind == Kind::VerifyProc ? 'v' : 'u';
+        if (kinds.empty() || kinds.back() != letter)
+            kinds.push_back(letter);
+    }
+    EXPECT_EQ(kinds, String("clcvucvl"));
+    ASSERT_EQ(registered.size(), std::size(commands));
+    const CommandSystem* system = CommandSystem::instance();
+    for (size_t i = 0; i < registered.size(); ++i) {
+        const ClientRegistration& r = *registered[i];
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(String(r.name), String(commands[i].name));
+        EXPECT_EQ(String(r.argTypes), String(commands[i].letters));
+        EXPECT_EQ(r.internal, console.find(r.name) < 0);
+        EXPECT_EQ(r.flags, unchecked.find(r.name) >= 0 ? CommandSystem::FlagNoArgumentCheck : 0u);
+        EXPECT_EQ(r.notification, notifications.find(r.name) >= 0);
+        const CommandInfo* info = system->findCommand(r.name);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->clientHandler, r.handler);
+        EXPECT_EQ(info->internal, r.internal);
+        EXPECT_EQ(info->flags, r.flags);
+    }
+    EXPECT_EQ(client_commands::notificationNames(), notifications);
+    EXPECT_TRUE(system->findInfoProc("getAvailableWorldSizes") != nullptr);
+    EXPECT_TRUE(system->findVerifyProc("verifyUserName") != nullptr);
+    EXPECT_EQ(UserVarSystemBase::instance()->getString("autoSaveTime"), String("300.0"));
+    EXPECT_EQ(UserVarSystemBase::instance()->getString("ui_canShakeScreen"), String("1"));
+
+    // The server's rejectTrade came first and keeps its name; the client's is rejectTradeClient.
+    const CommandInfo* reject = system->findCommand("rejectTrade");
+    ASSERT_NE(reject, nullptr);
+    EXPECT_EQ(reject->clientHandler, nullptr);
+    EXPECT_NE(reject->serverHandler, nullptr);
+}
+
+TEST_F(ClientGameCommandsTest, CalculateSkillLevelLogsTheLevelThePointsBuy)
+{
+    struct Case {
+        const char* arguments;
+        int level;
+    };
+    const Case cases[] = {{"3 10", 2}, {"5 4", 0}, {"1 6", 3}, {"0 0", 1}, {"-2147483647 100", 0}, {"-1 5", 0},
+                          {"2 -5", 0}, {"1 2147483647", 65535}};
+    for (const Case& c : cases) {
+        CapturedLog log;
+        // Usable from the debug console.
+        ASSERT_TRUE(run(String("calculateSkillLevel ") + c.arguments, CommandOrigin::Typed));
+        EXPECT_EQ(countLines(log, formatString("Skill level = %d\n", c.level).c_str()), 1) << c.arguments;
+    }
+}
+
+// ---------------------------------------------------------------- notifications
+
+TEST_F(ClientGameCommandsTest, ServerNotificationsReachTheirTargetsAndBadValuesAreRefused)
+{
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    const int me = client->getPlayerEntnum();
+    ASSERT_NE(game->getEntity(me), nullptr);
+    int unknown = 1499;
+    while (unknown > 0 && game->getEntity(unknown))
+        --unknown;
+
+    struct Case {
+        String line;
+        const char* call;  // the hook call it makes, or null for none
+        bool refused;      // a log line says the value was refused
+    };
+    const Case cases[] = {
+        {formatString("dmg %d +12$$xp$$", me), "damage %d +12$$xp$$", false},
+        {"dmg -1 +3", nullptr, false},
+        {formatString("dmg %d +3", unknown), nullptr, false},
+        {"dmg 1500 +3", nullptr, true},
+        {"dmg -7 +3", nullptr, true},
+        {formatString("timer %d 2.500000 3", me), "timer %d 2.50 3", false},
+        {formatString("timer %d 1.000000 8", me), "timer %d 1.00 8; pop PlayerDead", false},
+        {"timer -1 1.0 8", nullptr, false},
+        {"timer 1600 1.0 3", nullptr, true},
+        {formatString("timer %d nan 3", me), nullptr, true},
+        {formatString("timer %d 1e999 3", me), nullptr, true},
+        {"usedSkill 2 19 1", "skill 2 19 1", false},
+        {"usedSkill 0 0 0", "skill 0 0 0", false},
+        {"usedSkill 3 0 1", nullptr, true},
+        {"usedSkill 0 20 1", nullptr, true},
+        {"usedSkill -1 4 1", nullptr, true},
+        {"itemTimer 1 4.5", "itemTimer 1 4.5", false},
+        {"itemTimer 4 2.0", "itemTimer 4 2.0", false},
+        {"itemTimer 0 2.0", nullptr, true},
+        {"itemTimer 5 2.0", nullptr, true},
+        {"itemTimer 2 inf", nullptr, true},
+        {"itemTimer 2 -1e999", nullptr, true},
+        {"warpDir 7", "facing 7", false},
+        {"warpDir 8", nullptr, true},
+        {"warpDir -1", nullptr, true},
+        {"kill 42", "kill 42", false},
+        {"death 17", "death 17", false},
+        {"offerExpired 0", nullptr, true},  // the game has no covenants
+        {"dipRes 2 0", nullptr, true},
+        {"offerToPlayer 0 5", nullptr, true},
+        {"warp 1 12.5 30.25", "warpTo 1 12.5 30.2", false},
+        {"warp 1 nan 3", nullptr, true},
+        {"warp 1 1e999 3", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        record.calls.clear();
+        CapturedLog log;
+        serverLines({c.line});
+        if (c.call) {
+            String calls;
+            for (const String& call : record.calls)
+                calls += (calls.empty() ? "" : "; ") + call;
+            EXPECT_EQ(calls, String(formatString(c.call, me)));
+        } else {
+            EXPECT_TRUE(record.calls.empty());
+        }
+        // Refused here, or by the command system for an argument that is no number.
+        EXPECT_EQ(countLines(log, "refused") + countLines(log, "Incorrect format"), c.refused ? 1 : 0);
+        EXPECT_EQ(countLines(log, "Unknown command"), 0);
+    }
+
+    // A warp is confirmed to the server with the place as the client took it.
+    EXPECT_GE(queued().find("warpConfirm 1 12.5 30.2"), 0);
+
+    // Shake values are clamped; a time of 0 stops the shake.
+    serverLines({"shake 2.0 0.5"});
+    EXPECT_FLOAT_EQ(game->getShakeStrength(), 2.0f);
+    serverLines({"shake 1e9 1.0"});
+    EXPECT_FLOAT_EQ(game->getShakeStrength(), client_commands::maxShakeStrength);
+    serverLines({"shake 2.0 0"});
+    EXPECT_FLOAT_EQ(game->getShakeStrength(), 0.0f);
+    serverLines({"shake nan 1.0"});
+    EXPECT_FLOAT_EQ(game->getShakeStrength(), 0.0f);
+
+    // Texts arrive whole; a line with too many arguments is refused by the command system.
+    serverLines({"npcChat \"$$Hello~Bree~$$\"", "wonGameText \"$$YouWon$$\""});
+    EXPECT_EQ(game->getNpcChatText(), String("$$Hello~Bree~$$"));
+    EXPECT_EQ(game->getWonGameText(), String("$$YouWon$$"));
+    CapturedLog log;
+    serverLines({"wonGameText one two"});
+    EXPECT_EQ(countLines(log, "Incorrect format"), 1);
+    EXPECT_EQ(game->getWonGameText(), String("$$YouWon$$"));
+    // A server's line never runs anything else, however it is spelt.
+    serverLines({"calculateSkillLevel 1 6", "rejectTradeClient", "adventureWon"});
+    EXPECT_EQ(countLines(log, "Unknown command - "), 3);
+    EXPECT_EQ(countLines(log, "Skill level"), 0);
+    EXPECT_FALSE(game->isAdventureWon());
+}
+
+TEST_F(ClientGameCommandsTest, AMsgTypedAtTheConsoleDoesNothingWhileTheServersShows)
+{
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    const size_t before = events().getEvents().size();
+    run("msg 3 \"$$Typed$$\" 0", CommandOrigin::Typed);
+    EXPECT_EQ(events().getEvents().size(), before);
+    serverLines({"msg 3 \"$$FromServer$$\" 1"});
+    EXPECT_TRUE(hasEvent(int(TextEventKind::Log), "$$FromServer$$"));
+    EXPECT_TRUE(record.has("journal $$FromServer$$"));
+    EXPECT_TRUE(record.has(formatString("sound 4  %d -1", client->getPlayerEntnum())));
+}
+
+// ---------------------------------------------------------------- messages by type
+
+TEST_F(ClientGameCommandsTest, MessagesTakeTheirPathByType)
+{
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    const int me = client->getPlayerEntnum();
+    struct Case {
+        int type;
+        bool silent;
+        int kind;           // text event kind, -1 none
+        int sound;          // game sound, -1 none
+        const char* shown;  // the event's text
+    };
+    const Case cases[] = {
+        {4, true, 8, 6, "four"},        // always with the invalid-action sound
+        {5, false, 8, -1, "five"},
+        {2, false, 8, -1, "two"},
+        {6, false, 7, -1, "six"},
+        {7, false, 4, 5, "^c002seven"},
+        {3, false, 4, 4, "three"},
+        {3, true, 4, -1, "quiet"},
+        {0, false, 4, 4, "zero"},
+        {9, false, 4, 4, "nine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        graphics->clearTextEvents();
+        record.calls.clear();
+        game->addMessage(c.type, c.shown[0] == '^' ? "seven" : c.shown, c.silent, true);
+        const TextMessage* event = graphics->findTextEvent(c.kind);
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(event->text, String(c.shown));
+        EXPECT_EQ(events().getEvents().size(), 1u);
+        EXPECT_EQ(record.has(formatString("sound %d  %d -1", c.sound, me)), c.sound >= 0);
+        // Only the event-log path writes the journal.
+        EXPECT_EQ(record.has(String("journal ") + c.shown), c.kind == 4);
+    }
+    // A centre message replaces the last one and lasts 1.5 seconds.
+    graphics->clearTextEvents();
+    game->showCenterMessage("$$First$$", true);
+    game->showCenterMessage("$$Second$$", true);
+    ASSERT_EQ(events().getEvents().size(), 1u);
+    EXPECT_EQ(events().getEvents()[0].text, String("$$Second$$"));
+    EXPECT_DOUBLE_EQ(events().getEvents()[0].fadeTime - events().getClock(), 1.5);
+}
+
+// ---------------------------------------------------------------- a game played
+
+TEST_F(ClientGameCommandsTest, AKillALevelUpAndAPickedUpItemReachTheMessageLog)
+{
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    Player* player = serverPlayer();
+    ASSERT_NE(player, nullptr);
+    const int me = player->entityNumber;
+    CapturedLog log;
+
+    // A kill: a hound beside the player falls to one blow of it.
+    MonsterType* houndType = GameRules::instance()->findMonsterType("MonsterFenHound");
+    ASSERT_NE(houndType, nullptr);
+    Actor* hound = Actor::create(houndType, 1, false);
+    ASSERT_NE(hound, nullptr);
+    hound->setPosition(player->position + Vector2(1.0f, 0.0f));
+    hound->setGridPosition(hound->position);
+    ASSERT_NE(Game::instance()->addEntity(hound, false, false), -1);
+    const int houndEntry = hound->getEntryId();
+    Hit blow;
+    blow.amount = hound->health + 1000;
+    blow.source = player;
+    CombatSystem::instance()->applyDamage(hound, blow, 0, true, nullptr);
+
+    // A level-up.
+    ASSERT_TRUE(player->levelUp());
+
+    // A picked-up item that tells its finder.
+    Item* trophy = Item::createFromEntry(Database::instance()->getEntry("TestTrophy"));
+    ASSERT_NE(trophy, nullptr);
+    player->getInventory()->setItem(int(InventoryGroupIndex::Main), 0,
+                                    Item::createFromEntry(Database::instance()->getEntry("BagSatchel")));
+    ItemGround* lying = ItemGround::create(player->position + Vector2(0.5f, 0.0f), trophy, true, false, false, false);
+    ASSERT_NE(lying, nullptr);
+    ASSERT_TRUE(player->pickupEntity(lying->entityNumber));
+
+    for (int i = 0; i < 6; ++i)
+        frame();
+
+    EXPECT_TRUE(record.has(formatString("kill %d", houndEntry)));
+    bool experienceShown = false;
+    for (const String& call : record.calls)
+        experienceShown = experienceShown || (call.find(formatString("damage %d ", me)) == 0 && call.find("$$xp$$") > 0);
+    EXPECT_TRUE(experienceShown) << "the experience of the kill floats over the player";
+    EXPECT_TRUE(hasEvent(int(TextEventKind::Log), "$$NowLevelX~<2@@"));
+    EXPECT_TRUE(hasEvent(int(TextEventKind::Log), "$$PickedUpX"));
+    EXPECT_TRUE(hasEvent(int(TextEventKind::Boxed), "$$PickedUpX"));
+    int journalled = 0;
+    for (const String& call : record.calls)
+        journalled += call.find("journal $$NowLevelX") == 0 || call.find("journal $$PickedUpX") == 0 ? 1 : 0;
+    EXPECT_EQ(journalled, 2);
+    EXPECT_EQ(countLines(log, "Unknown command"), 0);
+    EXPECT_EQ(countLines(log, "refused"), 0);
+    EXPECT_EQ(client->getRefusedUpdates(), 0);
+}
+
+// ---------------------------------------------------------------- requests
+
+TEST_F(ClientGameCommandsTest, RequestsSendTheirLinesOrNothingWithoutTheirSources)
+{
+    ClientGameHooks& h = game->hooks();
+    bool hasPlayer = true;
+    int target = 77;
+    bool covenant = true;
+    h.hasLocalPlayer = [&hasPlayer] { return hasPlayer; };
+    h.getSelectedTarget = [&target] { return target; };
+    h.getPartyMember = [](int slot) { return slot == 2 ? 301 : -1; };
+    h.hasPlayerCovenant = [&covenant] { return covenant; };
+    h.findRecruitIndex = [](int entity) { return entity == 77 ? 4 : -1; };
+    h.getQuestSlotId = [](int slot) { return slot == 1 ? 55 : -1; };
+    h.getEquipmentRepairCost = [] { return 0; };
+    h.getMoney = [] { return 0; };
+    h.getIncomingOffer = [](int covenantIndex, int& kind, Array<ClientTradeItem>& items) {
+        kind = 1;
+        items = {{0, 3, 250}, {1, 5, 2}};
+        return covenantIndex == 0;
+    };
+    game->setSelectedCovenant(2);
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    vars->setString("SelectedQuest", "QuestRatCellar");
+    vars->setString("QuestToDecline", "QuestLostRing");
+    vars->setString("QuestToSkip", "1");
+
+    struct Case {
+        const char* command;
+        const char* sent;  // null: nothing
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"War", "declareWar 2", nullptr},
+        {"npcRecruit 1", "recruit 77 1", nullptr},
+        {"npcDirectInvite", "invite 4", nullptr},
+        {"npcDirectKick", "kickout 4", nullptr},
+        {"npcDirectKick", nullptr, [&target] { target = 78; }},  // not a recruit
+        {"npcDirectInvite", nullptr, [&covenant] { covenant = false; }},
+        {"npcRemove 2", "removeNpc 301", nullptr},
+        {"clientForceFood 2", "forceFood 301", nullptr},
+        {"clientForcePotion 2", "forcePotion 301", nullptr},
+        {"npcRemove 3", nullptr, nullptr},
+        {"npcDirectRemove", "removeNpc 77", nullptr},
+        {"npcRescue", "rescue 77", nullptr},
+        {"npcDelivery", "delivery 77", nullptr},
+        {"npcEscort", "escort 77", nullptr},
+        {"npcEscort", nullptr, [&target] { target = -1; }},
+        {"npcRescue", nullptr, [&hasPlayer] { hasPlayer = false; }},
+        {"startRumorClient 3", "startRumor 2 3", nullptr},
+        {"offerTrade 4", "offer 4 2", nullptr},
+        {"cancelCurrentTreaty", "cancelTreaty 2", [vars] { vars->setString("TreatyToCancel", "maintreaty"); }},
+        {"cancelCurrentTreaty", "cancelTradeRoute 2", [vars] { vars->setString("TreatyToCancel", "TradeRoute"); }},
+        {"cancelCurrentTreaty", nullptr, [vars] { vars->setString("TreatyToCancel", ""); }},
+        {"ClientIncrementAttribute Strength", "IncAtrb Strength", nullptr},
+        {"ClientDecrementAttribute Wisdom", "DecAtrb Wisdom", nullptr},
+        {"ClientAcceptQuest", "acceptQuest QuestRatCellar", nullptr},
+        {"ClientDeclineQuest", "declineQuest QuestLostRing", nullptr},
+        {"ClientSkipQuest", "skipQuest QuestRatCellar", nullptr},
+        {"ClientSkipPlayerQuest", "skipQuest 55", nullptr},
+        {"ClientSkipPlayerQuest", "skipQuest -1", [vars] { vars->setString("QuestToSkip", "4"); }},
+        {"switchItemSetClient", "switchItemSet", nullptr},
+        {"chatClient \"say \\\"hi\\\" now\"", "chat \"say 'hi' now\"", nullptr},
+        {"ClientRepairAll", "RepairAll", nullptr},
+        {"ClientRepairAll", nullptr, [&hasPlayer] { hasPlayer = false; }},
+        {"acceptTrade", nullptr, nullptr},  // covenant 2 is outside the game's list
+        {"rejectTradeClient", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        hasPlayer = true;
+        target = 77;
+        covenant = true;
+        if (c.setUp)
+            c.setUp();
+        const size_t before = client->getCommandQueue().size();
+        ASSERT_TRUE(run(c.command));
+        const Array<String> lines = queued();
+        if (c.sent) {
+            ASSERT_EQ(lines.size(), before + 1);
+            EXPECT_EQ(lines.back(), String(c.sent));
+        } else {
+            EXPECT_EQ(lines.size(), before);
+        }
+    }
+    // Request commands are never the console's.
+    const size_t before = client->getCommandQueue().size();
+    run("War", CommandOrigin::Typed);
+    EXPECT_EQ(client->getCommandQueue().size(), before);
+
+    // A throw truncates toward zero.
+    game->beginThrow(3, 7);
+    game->requestThrow(Position(2, Vector2(-3.7f, 12.9f)));
+    EXPECT_EQ(queued().back(), String("ThrowObject 3 7 2 -3 12"));
+    game->requestThrow(Position(2, Vector2(1.0f, 1.0f)));
+    EXPECT_EQ(queued().back(), String("ThrowObject 3 7 2 -3 12")) << "the pending throw is spent";
+}
+
+TEST_F(ClientGameCommandsTest, OfferAnswersCarryThePendingOfferOfASelectedCovenantInTheList)
+{
+    ASSERT_TRUE(applyGameState(false, 3));
+    ClientGameHooks& h = game->hooks();
+    bool hasCovenant = false;
+    h.hasPlayerCovenant = [&hasCovenant] { return hasCovenant; };
+    h.getIncomingOffer = [](int covenant, int& kind, Array<ClientTradeItem>& items) {
+        kind = 2;
+        items = {{0, 3, 250}, {2, 6, 1}};
+        return covenant != 1;
+    };
+    struct Case {
+        bool hasCovenant;
+        int selected;
+        const char* accept;  // null: nothing is sent
+    };
+    const Case cases[] = {
+        {true, 2, "acceptOffer 2 2 0 3 250 2 6 1"},
+        {true, 0, "acceptOffer 2 0 0 3 250 2 6 1"},
+        {false, 2, nullptr},
+        {true, 1, nullptr},   // no pending offer
+        {true, 3, nullptr},   // outside the list
+        {true, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        hasCovenant = c.hasCovenant;
+        game->setSelectedCovenant(c.selected);
+        const size_t before = client->getCommandQueue().size();
+        run("acceptTrade");
+        run("rejectTradeClient");
+        const Array<String> lines = queued();
+        if (!c.accept) {
+            EXPECT_EQ(lines.size(), before);
+            continue;
+        }
+        ASSERT_EQ(lines.size(), before + 2);
+        EXPECT_EQ(lines[before], String(c.accept));
+        String reject = c.accept;
+        reject.replaceAll("acceptOffer", "rejectOffer");
+        EXPECT_EQ(lines[before + 1], reject);
+    }
+    // A covenant index from the server is checked against the same list.
+    record.calls.clear();
+    serverLines({"offerExpired 2", "offerExpired 3", "offerExpired -1"});
+    EXPECT_EQ(record.calls, Array<String>({"clearOffer 2"}));
+}
+
+// ---------------------------------------------------------------- the frame and the game flow
+
+TEST_F(ClientGameCommandsTest, AShakeFallsAtItsRateAndStopsAtZeroUnlessShakingIsOff)
+{
+    game->startShake(2.0f, 0.5f);
+    float expected = 2.0f;
+    // Steps of 1/8 s take exactly 0.5 off the strength each.
+    for (int i = 0; i < 4; ++i) {
+        game->update(0.125f);
+        const Vector3& offset = game->getShakeOffset();
+        SCOPED_TRACE(i);
+        for (float value : {offset.x, offset.y, offset.z})
+            EXPECT_LE(std::fabs(value), expected);
+        expected -= 0.5f;
+        EXPECT_FLOAT_EQ(game->getShakeStrength(), expected);
+        EXPECT_NEAR(graphics->getCameraShake().x, offset.x, 0.0f);
+    }
+    game->update(0.125f);
+    EXPECT_EQ(graphics->getCameraShake().x, 0.0f);
+    EXPECT_EQ(graphics->getCameraShake().y, 0.0f);
+    EXPECT_EQ(graphics->getCameraShake().z, 0.0f);
+
+    UserVarSystemBase::instance()->setString("ui_canShakeScreen", "0");
+    game->startShake(2.0f, 0.5f);
+    game->update(0.1f);
+    EXPECT_FLOAT_EQ(game->getShakeStrength(), 2.0f);
+    EXPECT_EQ(game->getShakeOffset().x, 0.0f);
+}
+
+TEST_F(ClientGameCommandsTest, AutosaveRunsEveryAutoSaveTimeOnceTheGameIsUnderWay)
+{
+    int saves = 0;
+    game->hooks().saveRunningGame = [&saves](bool final) { saves += final ? 100 : 1; };
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    vars->setString("autoSaveTime", "0");
+    game->update(1.0f);
+    EXPECT_FALSE(game->getAutoSaveTimer().isActive()) << "not before the first update";
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    for (int i = 0; i < 10; ++i)
+        game->update(100.0f);
+    EXPECT_FALSE(game->getAutoSaveTimer().isActive()) << "0 switches autosaves off";
+    EXPECT_EQ(saves, 0);
+    vars->setString("autoSaveTime", "60");
+    game->update(0.0f);
+    EXPECT_TRUE(game->getAutoSaveTimer().isActive());
+    game->update(59.0f);
+    EXPECT_EQ(saves, 0);
+    game->update(1.5f);
+    EXPECT_EQ(saves, 1);
+    game->update(60.0f);
+    EXPECT_EQ(saves, 2);
+    vars->setString("autoSaveTime", "0");
+    game->update(60.0f);
+    EXPECT_EQ(saves, 3);
+    EXPECT_FALSE(game->getAutoSaveTimer().isActive());
+}
+
+TEST_F(ClientGameCommandsTest, AWinIsShownOnceAfterTheUpdateThatBroughtIt)
+{
+    auto wins = [this] {
+        int shown = 0;
+        for (const String& call : record.calls)
+            shown += call.find("sound 13 ") == 0 ? 1 : 0;
+        return shown;
+    };
+    ASSERT_TRUE(applyGameState(false, 0));
+    run("adventureWon");
+    game->update(0.05f);
+    EXPECT_EQ(wins(), 0) << "not in the update that set it";
+    ASSERT_TRUE(applyGameState(true, 0));
+    game->update(0.05f);
+    EXPECT_EQ(wins(), 1);
+    ASSERT_TRUE(applyGameState(true, 0));
+    game->update(0.05f);
+    EXPECT_EQ(wins(), 1) << "shown once";
+}
+
+TEST_F(ClientGameCommandsTest, DialogueVoicesAreLookedUpByTheKeyNameAlone)
+{
+    struct Case {
+        const char* text;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"$$GreetingVoice~<Bree@@~$$", "GreetingVoice"},
+        {"$$FarewellVoice$$", "FarewellVoice"},
+        {"plain words~arg~", "plain words"},
+        {"plain", "plain"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GameClient::dialogueVoiceKey(c.text), String(c.key)) << c.text;
+}
+
+TEST_F(ClientGameCommandsTest, TheGridsAreRebuiltOnlyOnAGridMoveOrADirtyMark)
+{
+    ASSERT_TRUE(GameRules::instance()->ShowLineOfSight) << "the starter rules show line of sight";
+    bool blocks = false;
+    ClientGameHooks& h = game->hooks();
+    h.blocksSight = [&blocks](const EntityClient&, bool, float& radius) {
+        radius = 4.0f;
+        return blocks;
+    };
+    Position place;
+    h.getLocalPlayerPlace = [&place](Position& at, Position& grid) {
+        at = grid = place;
+        return place.level != -1;
+    };
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    EXPECT_EQ(game->getVisibilityBuilds(), 0) << "no place, no grid";
+    Player* player = serverPlayer();
+    ASSERT_NE(player, nullptr);
+    place = player->gridPosition;
+    frame();
+    const int built = game->getVisibilityBuilds();
+    EXPECT_EQ(built, 1) << "the first centre: the current pair is built, the previous one copied";
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(game->getVisibilityBuilds(), built) << "standing still rebuilds nothing";
+    EXPECT_FLOAT_EQ(game->getVisibility(place, false), 1.0f) << "standing on the centre: no blending";
+
+    // One cell on: only the current pair is built; the previous takes the old one.
+    place.x += GameRules::instance()->GridSize;
+    frame();
+    EXPECT_EQ(game->getVisibilityBuilds(), built + 1);
+    EXPECT_FLOAT_EQ(game->getGridCentre().x, place.x);
+
+    // A changed sight blocker marks the grids: both pairs are built again, once.
+    const EntityClient* me = game->getLocalPlayer();
+    ASSERT_NE(me, nullptr);
+    game->onSightBlockerChanged(me);
+    frame();
+    EXPECT_EQ(game->getVisibilityBuilds(), built + 1) << "an entity that does not block sight marks nothing";
+    blocks = true;
+    game->onSightBlockerChanged(me);
+    frame();
+    EXPECT_EQ(game->getVisibilityBuilds(), built + 3);
+    frame();
+    EXPECT_EQ(game->getVisibilityBuilds(), built + 3);
+
+    // With line of sight off everything is visible and nothing is built.
+    game->setLineOfSightOff(true);
+    game->onSightBlockerChanged(me);
+    place.x += GameRules::instance()->GridSize;
+    frame();
+    EXPECT_EQ(game->getVisibilityBuilds(), built + 3);
+    const Position farAway(place.level, Vector2(place.x + 5000.0f, place.y));
+    EXPECT_FLOAT_EQ(game->getVisibility(farAway, true), 1.0f);
+    EXPECT_TRUE(game->isPositionVisible(farAway));
+    game->setLineOfSightOff(false);
+    EXPECT_FALSE(game->isPositionVisible(farAway));
+}
+
+TEST_F(ClientGameCommandsTest, TheFrontEndShowsThePlayersPlaceAndThePauseAsTextEvents)
+{
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    game->hooks().getLocalPlayerPlace = [](Position& at, Position& grid) {
+        at = grid = Position(1, Vector2(12.0f, 30.25f));
+        return true;
+    };
+    client->render(0.0f);
+    EXPECT_EQ(graphics->findTextEvent(3), nullptr);
+    EXPECT_EQ(graphics->findTextEvent(6), nullptr);
+    UserVarSystemBase::instance()->setString("showPlayerPosition", "1");
+    UserVarSystemBase::instance()->setString("paused", "1");
+    client->render(0.0f);
+    client->render(0.0f);
+    ASSERT_NE(graphics->findTextEvent(3), nullptr);
+    EXPECT_EQ(graphics->findTextEvent(3)->text, String("1 12.0 30.2"));
+    ASSERT_NE(graphics->findTextEvent(6), nullptr);
+    EXPECT_EQ(graphics->findTextEvent(6)->text, makeTextCode('f', 5) + "$$Paused$$");
+    EXPECT_EQ(events().getEvents().size(), 2u) << "each slot holds one event";
+}
+
+}  // namespace
+}  // namespace quellmoor_test
