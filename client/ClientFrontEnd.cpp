@@ -15,6 +15,7 @@
 #include "platform/PlatformSystem.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
+#include "ui/UISystem.h"
 
 ClientFrontEnd* ClientFrontEnd::instance_ = nullptr;
 
@@ -167,7 +168,10 @@ void ClientFrontEnd::startGame(bool multiplayerGame, bool joinChosenServer)
 {
     if (!clientStarted || multiplayer != multiplayerGame)
         startClient(multiplayerGame);
-    // LATER(ui): every menu is hidden and the game menus shown.
+    if (UISystem* ui = UISystem::instance()) {
+        ui->hideAllMenus();
+        ui->showGameMenus();
+    }
     if (connectionState == ConnectionState::Connected)
         requestWorld();
     else if (joinChosenServer)

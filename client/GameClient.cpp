@@ -11,6 +11,7 @@
 #include "foundation/PackedDataObject.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
+#include "ui/UISystem.h"
 
 GameClient* GameClient::instance_ = nullptr;
 
@@ -98,7 +99,11 @@ void GameClient::resetForNewWorld()
 {
     reset();
     // LATER(rendering): the text events are cleared; LATER(world map): level 0 is revealed when
-    // auto-mapped; LATER(ui): every menu is hidden and the game menus shown.
+    // auto-mapped.
+    if (UISystem* ui = UISystem::instance()) {
+        ui->hideAllMenus();
+        ui->showGameMenus();
+    }
 }
 
 void GameClient::loadGameSystem()
@@ -375,8 +380,9 @@ void GameClient::onFirstUpdate()
     if (World* world = World::instance())
         world->addPermanentViewer(0);
     // LATER(local player): the current help topic; LATER(effects): rain.eff and snow.eff on the
-    // player; LATER(world map): level 0 revealed; LATER(user profile): its per-game start;
-    // LATER(ui): the start-game commands.
+    // player; LATER(world map): level 0 revealed; LATER(user profile): its per-game start.
+    if (UISystem* ui = UISystem::instance())
+        ui->runStartGameCommands();
 }
 
 // ---------------------------------------------------------------- queries

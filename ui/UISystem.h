@@ -99,6 +99,10 @@ public:
     // Reads the entry, loads the menus, binds the variables, shows "Main".
     void registerCommands();
     bool isInitialised() const { return initialised_; }
+    // Wires the interface to the platform, the client, the graphics frame
+    // and the input lines; the program calls it once after create.
+    void connectProgram();
+    void disconnectProgram();
     Environment& environment() { return environment_; }
 
     // ---- frame ----
@@ -209,13 +213,15 @@ public:
     void setBusy(bool drawLoadingScreen);
     bool isBusy() const;
 
+    // The interface's user variables, bound with their defaults.
+    void bindUserVars();
+
 private:
     UISystem();
     ~UISystem();
     UISystem(const UISystem&) = delete;
     UISystem& operator=(const UISystem&) = delete;
 
-    void bindUserVars();
     void registerConsoleCommands();
     void findHelpMenus();
 

@@ -11,7 +11,7 @@
 namespace {
 
 // LATER(shader system): ShaderSystem::getShader(name, 6 or 7) supplies these.
-Shader* makeInterfaceShader(const String& name, bool tiled)
+Shader* makeInterfaceShader(const String& name, const ResourceHandle* loaded, bool tiled)
 {
     auto* shader = new Shader();
     shader->cullEnabled = false;
@@ -28,7 +28,10 @@ Shader* makeInterfaceShader(const String& name, bool tiled)
     stage->clampV = wrap;
     stage->colorGen = ColorGen::Vertex;
     stage->alphaGen = AlphaGen::StageGenerated;
-    stage->texture.loadResource(name);
+    if (loaded)
+        stage->texture.loadResource(*loaded);
+    else
+        stage->texture.loadResource(name);
     shader->addStage(stage);
     return shader;
 }
@@ -63,7 +66,7 @@ void UITexture::set(const String& name, bool tiled)
     auto& entry = cache()[{name, tiled}];
     shader_ = entry.lock();
     if (!shader_) {
-        shader_.reset(makeInterfaceShader(name, tiled));
+        shader_.reset(makeInterfaceShader(name, nullptr, tiled));
         entry = shader_;
     }
 }
@@ -85,6 +88,11 @@ void UITexture::getSize(float& width, float& height) const
         width = float(texture->width());
         height = float(texture->height());
     }
+}
+
+Shader* UITexture::makeShader(const ResourceHandle& texture)
+{
+    return makeInterfaceShader(String(), &texture, false);
 }
 
 void UITexture::trimCache()

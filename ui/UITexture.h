@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "foundation/ResourceManager.h"
 #include "foundation/String.h"
 
 class Shader;
@@ -24,6 +25,9 @@ public:
     // A name from a menu file stays inside the asset folders: no "..", no
     // absolute or drive path, no backslash.
     static bool isSafePath(const String& name);
+
+    // A 2-D shader over a texture that is already loaded (the caller owns it).
+    static Shader* makeShader(const ResourceHandle& texture);
 
     // Drops the shared shaders nobody holds any more.
     static void trimCache();

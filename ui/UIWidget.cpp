@@ -201,7 +201,11 @@ bool UIWidget::parseParm(const String& key, TextParser& parser)
         const String name = readValue(parser);
         const String value = readValue(parser);
         bindUserVar(name, value);
-        if (readFlag(parser))
+        // The third value may be left out; a block closed on the same line ends here.
+        const String save = readValue(parser);
+        if (save == "}")
+            return true;
+        if (save.toInt() != 0)
             userVar_.setSave(true);
     } else if (is("parentWidget")) {
         parentWidget_ = ui() ? ui()->findWidget(readValue(parser)) : nullptr;
