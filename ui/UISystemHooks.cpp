@@ -50,7 +50,11 @@ void drawSoftwareCursor(int kind, int x, int y)
         return;
     ScreenDrawing* screen = graphics->getScreenDrawing();
     const ResourceHandle texture = graphics->getCursorTexture(kind);
-    if (!screen || !texture.isValid())
+    if (!texture.isValid()) {
+        graphics->drawStandInCursor();
+        return;
+    }
+    if (!screen)
         return;
     CursorShaders& cache = cursorShaders();
     if (!cache.shaders[kind] || cache.textureIndex[kind] != texture.getIndex()) {

@@ -1,7 +1,8 @@
 // The program's window draws every frame: a picture of the display taken
 // from outside the program (xwd) shows the window in the clear colour with
-// the cursor on it. The program gets a display of its own with a white root
-// window, so that nothing else on a shared display can stand in its place.
+// the cursor on it (the menus are not drawn). The program gets a display of
+// its own with a white root window, so that nothing else on a shared display
+// can stand in its place.
 
 #include <gtest/gtest.h>
 
@@ -257,7 +258,7 @@ TEST(GraphicsSystemWindow, FramesShowTheClearColourAndTheCursor)
     termination.ready = [&] { return taken.load(); };
     const quellmoor_test::ProgramRun run =
         quellmoor_test::runProgram({QUELLMOOR_SOURCE_DIR, home.string(), (home / "stderr.txt").string()},
-                                   {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2"}, true, termination);
+                                   {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2", "+setUserVar drawUI 0"}, true, termination);
     camera.join();
     EXPECT_EQ(run.status, 0) << run.errors << "\nlog:\n" << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
 
