@@ -398,6 +398,10 @@ void UIWidget::setFont(const String& name)
 {
     if (name.empty())
         return;
+    if (!UITexture::isSafePath(name)) {
+        logWarning("Refused the font name %s: it leaves the asset folders\n", name.c_str());
+        return;
+    }
     String path = name;
     if (!path.startsWithNoCase("Fonts"))
         path = FileSystem::prependDirectory("Fonts", path);
