@@ -20,6 +20,7 @@
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
+#include "ui/UISystem.h"
 
 ClientFrontEnd* ClientFrontEnd::instance_ = nullptr;
 
@@ -179,7 +180,10 @@ void ClientFrontEnd::startGame(bool multiplayerGame, bool joinChosenServer)
 {
     if (!clientStarted || multiplayer != multiplayerGame)
         startClient(multiplayerGame);
-    // LATER(ui): every menu is hidden and the game menus shown.
+    if (UISystem* ui = UISystem::instance()) {
+        ui->hideAllMenus();
+        ui->showGameMenus();
+    }
     if (connectionState == ConnectionState::Connected)
         requestWorld();
     else if (joinChosenServer)

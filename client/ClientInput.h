@@ -22,10 +22,11 @@ struct ClientInputTakers {
     std::function<bool(int key, bool down, bool repeat)> movieKey;
     std::function<bool(int button, bool down, int x, int y)> movieButton;
 
-    // LATER(ui): UISystem::handleKey, handleMouseButton, handleMouseWheel, isFullScreenMenuShown,
-    // getMouseWheelAction, getCanClickOnPets, getPickupItemsOnlyByText, isWidescreenCentered; and the
-    // widget that captured the mouse (ClientFrontEnd::setMouseWidget): when visible it gets the click,
-    // when hidden its mouse repeat stops and the click goes on.
+    // The interface fills its key, click, wheel, full-screen and wide-screen entries when it
+    // connects to the program. LATER(ui commands): getMouseWheelAction, getCanClickOnPets and
+    // getPickupItemsOnlyByText; LATER(widget conditions): the widget that captured the mouse
+    // (ClientFrontEnd::setMouseWidget): when visible it gets the click, when hidden its mouse repeat
+    // stops and the click goes on.
     std::function<bool(int key, bool down, bool repeat)> uiKey;
     std::function<CapturedClick(int button, bool down, int x, int y)> capturedWidget;
     std::function<bool(int button, bool down, int x, int y)> uiButton;

@@ -13,6 +13,7 @@
 #include "foundation/PackedDataObject.h"
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
+#include "ui/UISystem.h"
 #include "world/World.h"
 
 GameClient* GameClient::instance_ = nullptr;
@@ -108,8 +109,11 @@ void GameClient::resetForNewWorld()
     reset();
     if (GraphicsSystem* graphics = GraphicsSystem::instance())
         graphics->clearTextEvents();
-    // LATER(world map): level 0 is revealed when auto-mapped; LATER(ui): every menu is hidden and
-    // the game menus shown.
+    // LATER(world map): level 0 is revealed when auto-mapped.
+    if (UISystem* ui = UISystem::instance()) {
+        ui->hideAllMenus();
+        ui->showGameMenus();
+    }
 }
 
 void GameClient::loadGameSystem()
@@ -392,8 +396,9 @@ void GameClient::onFirstUpdate()
     if (World* world = World::instance())
         world->addPermanentViewer(0);
     // LATER(local player): the current help topic; LATER(effects): rain.eff and snow.eff on the
-    // player; LATER(world map): level 0 revealed; LATER(user profile): its per-game start;
-    // LATER(ui): the start-game commands.
+    // player; LATER(world map): level 0 revealed; LATER(user profile): its per-game start.
+    if (UISystem* ui = UISystem::instance())
+        ui->runStartGameCommands();
 }
 
 // ---------------------------------------------------------------- queries

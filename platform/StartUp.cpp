@@ -30,6 +30,7 @@
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
+#include "ui/UISystem.h"
 #include "platform/TimerSystem.h"
 #include "world/World.h"
 
@@ -60,7 +61,8 @@ UserVarSystemBase* vars()
 void returnToMainMenu()
 {
     // LATER(client): the client front end lets go of its player.
-    // LATER(ui): the main menu comes back.
+    if (UISystem* ui = UISystem::instance())
+        ui->resetToMainMenu();
     if (World::instance())
         World::instance()->reset();
 }
@@ -218,6 +220,10 @@ void startUp(void* windowContext, void* displayContext)
     GameServer::create();
     GameServer::instance()->registerCommands();
     registerTopLevelCommands();
+    // The interface reads its menus last, so the lines they run at once find their commands.
+    UISystem::create();
+    UISystem::instance()->connectProgram();
+    UISystem::instance()->registerCommands();
     GraphicsSystem::instance()->showCursor();
 }
 
@@ -284,6 +290,9 @@ void shutDown(bool saveGame)
     if (Profiler::instance())
         Profiler::instance()->printOverall();
 
+    if (UISystem* ui = UISystem::instance())
+        ui->disconnectProgram();
+    UISystem::destroy();
     GameServer::destroy();
     ClientFrontEnd::destroy();
     GameClient::destroy();

@@ -10,8 +10,8 @@
 #include "foundation/Position.h"
 
 struct FrameSystems {
-    // LATER(ui): UISystem::isBusy, hasFullScreenMenu, MinBusyFrames, drawHelpBottom,
-    // updateAndDraw, drawHelpTop, drawHeldWidget (the carried item and the cursor).
+    // The interface fills these (UISystem::connectProgram): isBusy, hasFullScreenMenu,
+    // MinBusyFrames, drawHelpBottom, updateAndDraw, drawHelpTop, drawHeldWidget.
     std::function<bool()> isUiBusy;
     std::function<bool()> hasFullScreenMenu;
     std::function<int()> minBusyFrames;

@@ -20,6 +20,7 @@
 #include "render/TextureResource.h"
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
+#include "ui/UISystem.h"
 
 GraphicsSystem* GraphicsSystem::instance_ = nullptr;
 
@@ -488,7 +489,8 @@ void GraphicsSystem::fillBatchSettings()
 
 void GraphicsSystem::vidRestart()
 {
-    // LATER(ui): UISystem::setBusy without drawing the loading screen.
+    if (UISystem* ui = UISystem::instance())
+        ui->setBusy(false);
     acquireContext(false);
     if (ResourceManager* resources = ResourceManager::instance()) {
         resources->reloadExtension("tga", false, -1);

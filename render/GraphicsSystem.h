@@ -224,6 +224,8 @@ public:
 
     // What the frame asks of the systems around it.
     FrameSystems& frameSystems() { return frameSystems_; }
+    // A plain arrow at the pointer, for a cursor kind without an image; only with software cursors.
+    void drawStandInCursor();
 
     void drawFrame(float frameSeconds);
     void updateFiltering();
@@ -458,7 +460,6 @@ private:
     void drawFrameHeld(float frameSeconds);
     void draw3DScene(float frameSeconds);
     void draw2DLayer(float frameSeconds);
-    void drawStandInCursor();
     // Debug builds: logs what GL reports after a stage; a lost context
     // sends the game back to the main menu.
     void checkGLErrors(const char* stage);

@@ -135,8 +135,7 @@ void GraphicsSystem::draw2DLayer(float frameSeconds)
 
 void GraphicsSystem::drawStandInCursor()
 {
-    // LATER(ui): the interface's held-widget step draws the software cursor from
-    // getCursorTexture; until it exists an arrow stands in, so that a picture of the
+    // Where no cursor image exists an arrow stands in, so that a picture of the
     // window shows where the pointer is. Only with software cursors: otherwise the
     // platform shows the cursor itself.
     if (!uiHardwareCursorVar_.isValid(false))

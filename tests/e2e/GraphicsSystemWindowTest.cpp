@@ -1,7 +1,8 @@
 // The program's window draws every frame: a picture of the display taken
 // from outside the program (xwd) shows the window in the clear colour with
-// the cursor on it. The program gets a display of its own with a white root
-// window, so that nothing else on a shared display can stand in its place.
+// the cursor on it (the menus are not drawn). The program gets a display of
+// its own with a white root window, so that nothing else on a shared display
+// can stand in its place.
 
 #include <gtest/gtest.h>
 
@@ -171,22 +172,22 @@ struct WindowLook {
     int width = 0;
     int height = 0;
     int black = 0;
-    int white = 0;
+    int lit = 0;
 
     bool looksRight() const
     {
-        return read && width == 800 && height == 600 && black > 800 * 600 - 1000 && white > 30 && white < 1000;
+        return read && width == 800 && height == 600 && black > 800 * 600 - 1000 && lit > 30 && lit < 1000;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const WindowLook& look)
 {
     return out << "picture read " << look.read << ", window " << look.width << "x" << look.height << ", black "
-               << look.black << ", white " << look.white;
+               << look.black << ", lit " << look.lit;
 }
 
-// The window is what is not the white root: its size and its black and
-// white pixels (the clear colour, and the cursor's arrow).
+// The window is what is not the white root: its size, its black pixels (the
+// clear colour) and the others (the cursor).
 WindowLook lookAt(const std::string& xwdFile)
 {
     WindowLook look;
@@ -210,7 +211,7 @@ WindowLook lookAt(const std::string& xwdFile)
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) {
             look.black += picture.at(x, y) == 0 ? 1 : 0;
-            look.white += picture.at(x, y) == 0xffffffu ? 1 : 0;
+            look.lit += picture.at(x, y) != 0 ? 1 : 0;
         }
     return look;
 }
@@ -257,18 +258,18 @@ TEST(GraphicsSystemWindow, FramesShowTheClearColourAndTheCursor)
     termination.ready = [&] { return taken.load(); };
     const quellmoor_test::ProgramRun run =
         quellmoor_test::runProgram({QUELLMOOR_SOURCE_DIR, home.string(), (home / "stderr.txt").string()},
-                                   {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2"}, true, termination);
+                                   {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2", "+setUserVar drawUI 0"}, true, termination);
     camera.join();
     EXPECT_EQ(run.status, 0) << run.errors << "\nlog:\n" << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
 
-    // 800 by 600 in the black clear colour, with the cursor (a white arrow
-    // with a black rim) somewhere on it.
+    // 800 by 600 in the black clear colour, with the cursor image (at most
+    // 32 by 32) somewhere on it.
     ASSERT_TRUE(look.read) << "no picture of the display";
     EXPECT_EQ(look.width, 800) << look;
     EXPECT_EQ(look.height, 600) << look;
     EXPECT_GT(look.black, 800 * 600 - 1000) << look;
-    EXPECT_GT(look.white, 30) << look;
-    EXPECT_LT(look.white, 1000) << look;
+    EXPECT_GT(look.lit, 30) << look;
+    EXPECT_LT(look.lit, 1000) << look;
     fs::remove_all(home);
 }
 

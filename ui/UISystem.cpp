@@ -1,0 +1,558 @@
+#include "ui/UISystem.h"
+
+#include <cmath>
+
+#include "foundation/CommandSystem.h"
+#include "foundation/DebugSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/UserVarSystem.h"
+#include "ui/UIMenu.h"
+#include "ui/UIWidget.h"
+
+UISystem* UISystem::instance_ = nullptr;
+
+namespace {
+
+constexpr float standardAspect = 1.3333334f;
+
+void printConsoleError(const String& text)
+{
+    if (DebugSystem* debug = DebugSystem::instance())
+        debug->printError(text);
+    else
+        logPrint("%s", text.c_str());
+}
+
+}
+
+// ---- life cycle ----
+
+UISystem::UISystem()
+{
+    // The name tables fill on first use; touching them here keeps that out of the frame.
+    uiConditionNames();
+    uiEntityNames();
+    uiColorSourceNames();
+    uiModeNames();
+    uiTextSourceNames();
+}
+
+UISystem::~UISystem()
+{
+    heldWidget_ = nullptr;
+    repeatWidget_ = nullptr;
+    while (!menus_.empty()) {
+        UIMenu* menu = menus_.front();
+        menus_.pop_front();
+        delete menu;
+    }
+    UITexture::trimCache();
+}
+
+void UISystem::create()
+{
+    if (!instance_)
+        instance_ = new UISystem();
+}
+
+void UISystem::destroy()
+{
+    UISystem* system = instance_;
+    // Menus deleted by the destructor still ask the instance to forget them.
+    delete system;
+    instance_ = nullptr;
+}
+
+void UISystem::registerCommands()
+{
+    initialised_ = false;
+    readSettings();
+    loadMenus(false);
+    bindUserVars();
+    resetToMainMenu();
+    registerConsoleCommands();
+    // LATER(sound system): the sound named by "SoundNameNewHelpTopic" into newHelpTopicSound.
+    initialised_ = true;
+}
+
+void UISystem::bindUserVars()
+{
+    // LATER(ui commands): the other variables of the interface, in their order.
+    drawUIVar_.bind("drawUI", "1");
+    hardwareCursorVar_.bind("ui_hardwareCursor", "1");
+    centerWidescreenVar_.bind("ui_centerWidescreenUI", "0");
+}
+
+void UISystem::registerConsoleCommands()
+{
+    // LATER(ui commands): the thirty console commands and the info proc
+    // getMouseWheelActions. Until they exist only the menu commands the
+    // starter menus need are here.
+    CommandSystem* commands = CommandSystem::instance();
+    if (!commands)
+        return;
+    if (!commands->findCommand("showMenu"))
+        commands->addCommand(
+            "showMenu", [](const Array<String>& a) { if (instance_ && !a.empty()) instance_->showMenuByName(a[0], true); },
+            "s", "menuName", "Shows a menu", true);
+    if (!commands->findCommand("hideMenu"))
+        commands->addCommand(
+            "hideMenu",
+            [](const Array<String>& a) {
+                if (!instance_ || a.empty())
+                    return;
+                if (UIMenu* menu = instance_->findMenu(a[0]))
+                    menu->hide();
+            },
+            "s", "menuName", "Hides a menu", true);
+    if (!commands->findCommand("pushMenu"))
+        commands->addCommand(
+            "pushMenu", [](const Array<String>& a) { if (instance_ && !a.empty()) instance_->pushMenuByName(a[0]); },
+            "s", "menuName", "Pushes the menu on to the menu stack", true);
+    if (!commands->findCommand("popMenu"))
+        commands->addCommand(
+            "popMenu",
+            [](const Array<String>& a) {
+                if (!instance_)
+                    return;
+                if (a.empty() || a[0].empty())
+                    instance_->popTopMenu();
+                else
+                    instance_->popMenuByName(a[0]);
+            },
+            "S", "menuName", "Pops off the top menu on to the menu stack", true);
+    if (!commands->findCommand("toggleMenu"))
+        commands->addCommand(
+            "toggleMenu", [](const Array<String>& a) { if (instance_ && !a.empty()) instance_->toggleMenuByName(a[0]); },
+            "s", "menuName", "toggles a menus visibility", true);
+    if (!commands->findCommand("pushPopMenu"))
+        commands->addCommand(
+            "pushPopMenu",
+            [](const Array<String>& a) { if (instance_ && !a.empty()) instance_->pushPopMenuByName(a[0]); }, "s",
+            "menuName", "toggles a menus visibility using push/pop", true);
+    if (!commands->findCommand("reloadMenus"))
+        commands->addCommand(
+            "reloadMenus", [](const Array<String>&) { if (instance_) instance_->reloadMenus(); }, "", "",
+            "Reloads all of the menus", false);
+    if (!commands->findCommand("uiBusy"))
+        commands->addCommand(
+            "uiBusy", [](const Array<String>&) { if (instance_) instance_->setBusy(false); }, "", "",
+            "Tells the ui that the system is busy", true);
+}
+
+// ---- environment ----
+
+void UISystem::getMousePosition(int& x, int& y) const
+{
+    x = 0;
+    y = 0;
+    if (environment_.mousePosition)
+        environment_.mousePosition(x, y);
+}
+
+bool UISystem::isGameStarted() const
+{
+    return environment_.isGameStarted && environment_.isGameStarted();
+}
+
+bool UISystem::isPaused() const
+{
+    return environment_.isPaused && environment_.isPaused();
+}
+
+double UISystem::getRunningSeconds() const
+{
+    return environment_.runningSeconds ? environment_.runningSeconds() : 0.0;
+}
+
+bool UISystem::getDrawUI() const
+{
+    return !drawUIVar_.isValid(false) || drawUIVar_.getBool();
+}
+
+bool UISystem::getUseHardwareCursor() const
+{
+    return hardwareCursorVar_.isValid(false) && hardwareCursorVar_.getInt() != 0;
+}
+
+bool UISystem::isWidescreenCentered() const
+{
+    if (!centerWidescreenVar_.isValid(false) || !centerWidescreenVar_.getBool() || !environment_.screenAspect)
+        return false;
+    return environment_.screenAspect() > standardAspect;
+}
+
+// ---- input order ----
+
+void UISystem::getVisibleMenusInOrder(bool stopAtFullScreen, bool includeAlwaysHandleInput, Array<UIMenu*>& out)
+{
+    out.clear();
+    auto qualifies = [includeAlwaysHandleInput](const UIMenu* m) {
+        return m->isVisible() || (includeAlwaysHandleInput && m->handlesInputAlways());
+    };
+    for (UIMenu* m : menus_) {
+        if (!m->isPushed() && !m->isSubMenu() && m->isAlwaysOnTop() && qualifies(m))
+            out.push_back(m);
+    }
+    bool stopped = false;
+    while (!menuStack_.empty()) {
+        UIMenu* m = menuStack_.top();
+        menuStack_.pop();
+        scratchStack_.push(m);
+        out.push_back(m);
+        if (stopAtFullScreen && m->isVisible() && m->isFullScreen()) {
+            stopped = true;
+            break;
+        }
+    }
+    while (!scratchStack_.empty()) {
+        menuStack_.push(scratchStack_.top());
+        scratchStack_.pop();
+    }
+    if (stopped)
+        return;
+    for (UIMenu* m : menus_) {
+        if (m->isPushed() || m->isSubMenu() || m->isAlwaysOnTop() || m->isAlwaysOnBottom() || !qualifies(m))
+            continue;
+        out.push_back(m);
+        if (stopAtFullScreen && m->isVisible() && m->isFullScreen())
+            break;
+    }
+    for (UIMenu* m : menus_) {
+        if (!m->isPushed() && !m->isSubMenu() && m->isAlwaysOnBottom() && qualifies(m))
+            out.push_back(m);
+    }
+}
+
+// ---- frame ----
+
+void UISystem::drawHelpBottom(float seconds)
+{
+    if (!helpBottomMenu_)
+        return;
+    helpBottomMenu_->setVisible(true, true);
+    helpBottomMenu_->update(seconds);
+    helpBottomMenu_->draw();
+    helpBottomMenu_->setVisible(false, true);
+}
+
+void UISystem::drawHelpTop(float seconds)
+{
+    if (!helpTopMenu_)
+        return;
+    helpTopMenu_->setVisible(true, true);
+    helpTopMenu_->update(seconds);
+    helpTopMenu_->draw();
+    helpTopMenu_->setVisible(false, true);
+}
+
+void UISystem::update(float seconds)
+{
+    getVisibleMenusInOrder(true, false, orderedMenus_);
+    UIWidget* under = getWidgetUnderMouse(false);
+    if (under != highlightedWidget_) {
+        if (under)
+            under->playHoverSound();
+        highlightedWidget_ = under;
+    }
+    // The list may be refilled by what an update runs: walk by index.
+    getVisibleMenusInOrder(true, false, orderedMenus_);
+    for (size_t i = 0; i < orderedMenus_.size(); ++i)
+        orderedMenus_[i]->update(seconds);
+    if (!repeatWidget_)
+        return;
+    repeatTimer_ += seconds;
+    const float threshold =
+        repeatCount_ == 0 ? settings_.mouseFirstRepeatTime : settings_.mouseOtherRepeatTime;
+    if (repeatTimer_ > threshold) {
+        UIWidget* widget = repeatWidget_;
+        ++repeatCount_;
+        repeatTimer_ -= threshold;
+        widget->simulateClick(repeatButton_, true);
+    }
+}
+
+void UISystem::updateAndDraw(float seconds)
+{
+    update(seconds);
+    getVisibleMenusInOrder(true, false, orderedMenus_);
+    if (!getDrawUI())
+        return;
+    const size_t count = orderedMenus_.size();
+    for (size_t i = count; i > 0; --i) {
+        if (i - 1 < orderedMenus_.size())
+            orderedMenus_[i - 1]->draw();
+    }
+}
+
+void UISystem::drawHeldWidget()
+{
+    int mx = 0;
+    int my = 0;
+    getMousePosition(mx, my);
+    if (heldWidget_) {
+        UIWidget* held = heldWidget_;
+        const Vector2 position = held->getPosition();
+        UIMenu* menu = held->getMenu();
+        const Vector2 size = held->getSize();
+        held->setPosition(Vector2(float(mx) - size.x * 0.5f, float(my) - size.y * 0.5f));
+        held->setMenu(nullptr);
+        held->setDrawingAsHeld(true);
+        held->draw();
+        held->setPosition(position);
+        held->setMenu(menu);
+        held->setDrawingAsHeld(false);
+        if (environment_.setCursor)
+            environment_.setCursor(CursorCarried, true);
+        return;
+    }
+    const int kind = getCursorKind();
+    if (environment_.setCursor)
+        environment_.setCursor(kind, true);
+    // The software cursor: the graphics system decides whether the platform shows it.
+    if (environment_.drawCursorImage) {
+        const int shown = environment_.getCursor ? environment_.getCursor() : kind;
+        if (shown == 6)
+            environment_.drawCursorImage(shown, mx - 16, my - 16);
+        else
+            environment_.drawCursorImage(shown, mx, my);
+    }
+}
+
+int UISystem::getCursorKind()
+{
+    // LATER(client input): the entity under the mouse and its interaction type,
+    // the world map's grab, and the client's repair, throw and fill modes.
+    if (heldWidget_)
+        return CursorCarried;
+    return CursorNormal;
+}
+
+// ---- input ----
+
+bool UISystem::handleKey(int key, bool down, bool repeat)
+{
+    if (key == KeyEscape) {
+        // LATER(client input): a pending throw, else a pending fill, is cancelled and the key used.
+    }
+    getVisibleMenusInOrder(true, true, orderedMenus_);
+    for (size_t i = 0; i < orderedMenus_.size(); ++i) {
+        if (orderedMenus_[i]->handleKey(key, down, repeat))
+            return true;
+    }
+    return false;
+}
+
+bool UISystem::handleMouseButton(int button, bool down, int x, int y)
+{
+    const bool pressInMode = down && uiMode_ != UIMode::Normal;
+    getVisibleMenusInOrder(true, true, orderedMenus_);
+    bool used = false;
+    bool fullScreenSeen = false;
+    if (down && heldWidget_)
+        used = heldWidget_->dropOnWidget(getWidgetUnderMouse(false));
+    if (!used) {
+        getVisibleMenusInOrder(true, true, orderedMenus_);
+        for (size_t i = 0; i < orderedMenus_.size(); ++i) {
+            UIMenu* m = orderedMenus_[i];
+            if (m->isVisible() && m->isFullScreen())
+                fullScreenSeen = true;
+            if (m->handleMouseButton(button, down, x, y)) {
+                used = true;
+                break;
+            }
+        }
+        if (!used && !fullScreenSeen && down && heldWidget_) {
+            heldWidget_->dropHeld();
+            used = true;
+        }
+    }
+    if (pressInMode)
+        uiMode_ = UIMode::Normal;
+    return used;
+}
+
+bool UISystem::handleMouseWheel(bool up)
+{
+    getVisibleMenusInOrder(true, true, orderedMenus_);
+    for (size_t i = 0; i < orderedMenus_.size(); ++i) {
+        if (orderedMenus_[i]->handleMouseWheel(up))
+            return true;
+    }
+    return false;
+}
+
+// ---- queries ----
+
+UIWidget* UISystem::getWidgetUnderMouse(bool mustBlockHighlight)
+{
+    int mx = 0;
+    int my = 0;
+    getMousePosition(mx, my);
+    getVisibleMenusInOrder(true, true, orderedMenus_);
+    for (size_t i = 0; i < orderedMenus_.size(); ++i) {
+        if (UIWidget* w = orderedMenus_[i]->getWidgetAt(mx, my, mustBlockHighlight))
+            return w;
+    }
+    return nullptr;
+}
+
+void UISystem::refreshHighlightedWidget()
+{
+    if (initialised_)
+        highlightedWidget_ = getWidgetUnderMouse(false);
+}
+
+bool UISystem::getHighlightInfo(String& text, String& secondText, Vector2& areaPosition, Vector2& areaSize,
+                                 float& backdropAlpha)
+{
+    text.clear();
+    secondText.clear();
+    // LATER(world map): an open world map answers alone.
+    int mx = 0;
+    int my = 0;
+    getMousePosition(mx, my);
+    getVisibleMenusInOrder(true, false, orderedMenus_);
+    for (size_t i = 0; i < orderedMenus_.size(); ++i) {
+        if (orderedMenus_[i]->getHighlightInfo(mx, my, text, secondText, areaPosition, areaSize, backdropAlpha))
+            return true;
+    }
+    if (getWidgetUnderMouse(true))
+        return false;
+    // LATER(client input): the hovered entity's hover text, else the mini map's.
+    return false;
+}
+
+bool UISystem::isFullScreenMenuShown()
+{
+    getVisibleMenusInOrder(true, false, fullScreenScratch_);
+    for (UIMenu* m : fullScreenScratch_) {
+        if (m->isVisible() && m->isFullScreen())
+            return true;
+    }
+    return false;
+}
+
+bool UISystem::hasFullScreenMenu() const
+{
+    for (const UIMenu* m : menus_) {
+        if (m->isVisible() && m->isFullScreen())
+            return true;
+    }
+    return false;
+}
+
+bool UISystem::menusUsingEffects()
+{
+    getVisibleMenusInOrder(true, false, orderedMenus_);
+    for (size_t i = 0; i < orderedMenus_.size(); ++i) {
+        if (orderedMenus_[i]->usingEffects())
+            return true;
+    }
+    return false;
+}
+
+String UISystem::getMenuMusic()
+{
+    getVisibleMenusInOrder(true, false, orderedMenus_);
+    for (size_t i = 0; i < orderedMenus_.size(); ++i) {
+        if (!orderedMenus_[i]->getMusic().empty())
+            return orderedMenus_[i]->getMusic();
+    }
+    return String();
+}
+
+bool UISystem::isBlinkOn(float period) const
+{
+    if (!(period > 0.0f))
+        return false;
+    const double t = getRunningSeconds();
+    return int64_t(std::floor(t / double(period))) % 2 == 0;
+}
+
+String UISystem::getBlinkingCursor() const
+{
+    return isBlinkOn(0.5f) ? "_" : "";
+}
+
+bool UISystem::isDoubleClick(const Time& now, const Time& lastClick) const
+{
+    return doubleClickTime_ > now - lastClick;
+}
+
+void UISystem::setRepeatingWidget(UIWidget* widget, int button)
+{
+    if (widget == repeatWidget_)
+        return;
+    repeatTimer_ = 0.0f;
+    repeatCount_ = 0;
+    repeatWidget_ = widget;
+    repeatButton_ = button;
+}
+
+void UISystem::clearRepeatingWidget(UIWidget* widget)
+{
+    if (widget == repeatWidget_)
+        repeatWidget_ = nullptr;
+}
+
+bool UISystem::isShowItemsKeyDown() const
+{
+    // LATER(popup help): UIHelp::isShowItemsKeyDown of the bottom help widget.
+    return false;
+}
+
+void UISystem::executeCommand(const String& line)
+{
+    // Menus and widgets run program lines: menu-only commands allowed.
+    if (CommandSystem* commands = CommandSystem::instance())
+        commands->executeCommand(line, CommandOrigin::Program);
+}
+
+void UISystem::runCommands(const Array<String>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        executeCommand(lines[i]);
+}
+
+UIMenu* UISystem::findMenu(const String& name) const
+{
+    for (UIMenu* m : menus_) {
+        if (m->getName() == name)
+            return m;
+    }
+    return nullptr;
+}
+
+UIWidget* UISystem::findWidgetInMenu(const String& menuName, const String& widgetName) const
+{
+    UIMenu* menu = findMenu(menuName);
+    if (!menu) {
+        printConsoleError(formatString("Could not find menu %s\n", menuName.c_str()));
+        return nullptr;
+    }
+    UIWidget* widget = menu->findWidget(widgetName);
+    if (!widget)
+        printConsoleError(formatString("Could not find widget %s\n", widgetName.c_str()));
+    return widget;
+}
+
+UIWidget* UISystem::findWidget(const String& path) const
+{
+    const int split = path.find("::");
+    if (split < 0)
+        return findWidgetInMenu(path, String());
+    return findWidgetInMenu(path.substr(0, size_t(split)), path.substr(size_t(split) + 2));
+}
+
+void UISystem::playerChanged()
+{
+    for (UIMenu* m : menus_)
+        m->playerChanged();
+}
+
+void UISystem::playerClassChanged(int value)
+{
+    for (UIMenu* m : menus_)
+        m->playerClassChanged(value);
+}

@@ -1,0 +1,265 @@
+#pragma once
+// The user-interface manager: one process-wide object that owns every menu,
+// decides in which order menus receive input, are updated and are drawn,
+// keeps the widgets the whole interface shares (under the mouse, keyboard
+// focus, repeating click, carried widget), draws the cursor and answers the
+// interface questions of the rest of the client.
+//   UISystem.cpp          life cycle, input order, frame, input, queries
+//   UISystemMenus.cpp     the "UISystem" entry, menu files, factories, clone, reload
+//   UISystemStack.cpp     menu stack, side stack, carried widget, busy cursor
+// The frame: drawHelpBottom, updateAndDraw, drawHelpTop, drawHeldWidget.
+
+#include <cstdint>
+#include <functional>
+
+#include "foundation/Color.h"
+#include "foundation/Containers.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/String.h"
+#include "foundation/UserVarSystem.h"
+#include "foundation/Vector.h"
+#include "platform/TimerSystem.h"
+#include "ui/UITypes.h"
+
+class UIMenu;
+class UIWidget;
+
+// The values of the "UISystem" definition entry.
+struct UISettings {
+    Vector2 centerTextPosition;
+    Vector2 relationChangeTextPosition;
+    Vector2 eventsTextPosition;
+    Vector2 fullUseSlotsOffset;
+    Vector2 helpTopicBasePosition;
+    float helpTopicButtonOffset = 0.0f;
+    float helpTopicButtonSize = 0.0f;
+    Vector2 miniMapMaskPosition;
+    Vector2 miniMapMaskSize;
+    float minRelationForColoring = 0.0f;
+    float maxRelationForColoring = 0.0f;
+    Vector2 worldMapKeyPosition;
+    float worldMapKeyLineSpace = 0.0f;
+    float worldMapKeyMarkerSize = 0.0f;
+    float worldMapKeyTextOffset = 0.0f;
+    String worldMapKeyFontName;
+    String scrollbarUp;
+    String scrollbarDown;
+    String scrollbarLeft;
+    String scrollbarRight;
+    String scrollbarBar;
+    String scrollbarBackground;
+    String scrollbarBarHoriz;
+    String scrollbarBackgroundHoriz;
+    Color defaultHoverColor;
+    Color defaultSelectedColor;
+    int32_t minBusyFrames = 0;
+    Array<String> gameMenu;
+    float mouseFirstRepeatTime = 0.0f;
+    float mouseOtherRepeatTime = 0.0f;
+    Vector2 relationsCenter;
+    float relationsRadius = 0.0f;
+    Vector2 sideStackStart;
+    Vector2 sideStackSpace;
+    float spaceBetweenTextLines = 0.0f;
+    Vector2 relationPicturePos;
+    Vector2 relationNamePos;
+    bool showItemRarityOutlines = false;
+    Array<String> startGameCommand;
+    bool eventTextOnTopOfUI = false;
+    float loadingScreenScale = 0.0f;
+};
+
+class UISystem {
+public:
+    // Cursor kinds of the graphics system.
+    static constexpr int CursorNormal = 1;
+    static constexpr int CursorBusy = 7;
+    static constexpr int CursorCarried = 8;
+    static constexpr int KeyEscape = 1;
+
+    // Where the pointer stands in UI space, and what the client game says.
+    // Each entry left empty answers as with no input system or no game.
+    struct Environment {
+        std::function<void(int&, int&)> mousePosition;
+        std::function<bool()> isGameStarted;
+        std::function<bool()> isPaused;
+        std::function<double()> runningSeconds;
+        // The graphics system's cursor: set a kind, read the kind, draw the carried cursor image.
+        std::function<void(int, bool)> setCursor;
+        std::function<int()> getCursor;
+        std::function<void(int, int, int)> drawCursorImage;
+        std::function<void()> drawLoadingScreen;
+        std::function<float()> screenAspect;
+    };
+
+    // ---- life cycle ----
+    static void create();
+    static void destroy();
+    static UISystem* instance() { return instance_; }
+    // Reads the entry, loads the menus, binds the variables, shows "Main".
+    void registerCommands();
+    bool isInitialised() const { return initialised_; }
+    // Wires the interface to the platform, the client, the graphics frame
+    // and the input lines; the program calls it once after create.
+    void connectProgram();
+    void disconnectProgram();
+    Environment& environment() { return environment_; }
+
+    // ---- frame ----
+    void drawHelpBottom(float seconds);
+    void update(float seconds);
+    void updateAndDraw(float seconds);
+    void drawHelpTop(float seconds);
+    void drawHeldWidget();
+    int getCursorKind();
+
+    // ---- input; true when the interface used the event ----
+    bool handleKey(int key, bool down, bool repeat);
+    bool handleMouseButton(int button, bool down, int x, int y);
+    bool handleMouseWheel(bool up);
+
+    // ---- queries and services ----
+    void getVisibleMenusInOrder(bool stopAtFullScreen, bool includeAlwaysHandleInput, Array<UIMenu*>& out);
+    UIWidget* getWidgetUnderMouse(bool mustBlockHighlight);
+    bool isHighlightedWidget(const UIWidget* widget) const { return widget && widget == highlightedWidget_; }
+    UIWidget* getHighlightedWidget() const { return highlightedWidget_; }
+    void refreshHighlightedWidget();
+    bool getHighlightInfo(String& text, String& secondText, Vector2& areaPosition, Vector2& areaSize,
+                          float& backdropAlpha);
+    bool isFullScreenMenuShown();
+    bool hasFullScreenMenu() const;
+    bool menusUsingEffects();
+    String getMenuMusic();
+    bool isBlinkOn(float period) const;
+    String getBlinkingCursor() const;
+    bool isDoubleClick(const Time& now, const Time& lastClick) const;
+    void setFocusWidget(UIWidget* widget) { focusWidget_ = widget; }
+    bool isFocusWidget(const UIWidget* widget) const { return widget && widget == focusWidget_; }
+    void setRepeatingWidget(UIWidget* widget, int button);
+    void clearRepeatingWidget(UIWidget* widget);
+    UIWidget* getRepeatingWidget() const { return repeatWidget_; }
+    bool isShowItemsKeyDown() const;
+    void executeCommand(const String& line);
+    void runCommands(const Array<String>& lines);
+    UIMenu* findMenu(const String& name) const;
+    UIWidget* findWidgetInMenu(const String& menuName, const String& widgetName) const;
+    UIWidget* findWidget(const String& path) const;
+    void playerChanged();
+    void playerClassChanged(int value);
+    bool isWidescreenCentered() const;
+    // The mouse in UI space.
+    void getMousePosition(int& x, int& y) const;
+    bool isGameStarted() const;
+    bool isPaused() const;
+    double getRunningSeconds() const;
+    UIMode getMode() const { return uiMode_; }
+    void setMode(UIMode mode) { uiMode_ = mode; }
+    const LinkedList<UIMenu*>& getMenus() const { return menus_; }
+    // Takes the menu into the list it owns.
+    void addMenu(UIMenu* menu) { menus_.push_back(menu); }
+
+    // ---- settings, user variables ----
+    const UISettings& getSettings() const { return settings_; }
+    UISettings& editSettings() { return settings_; }
+    void readSettings();
+    bool getDrawUI() const;
+    bool getUseHardwareCursor() const;
+
+    // ---- menu files and factories ----
+    void loadMenus(bool reload);
+    void reloadMenus() { loadMenus(true); }
+    UIMenu* createMenu(const String& className) const;
+    UIWidget* createWidget(const String& typeName) const;
+    UIWidget* cloneWidget(const UIWidget* widget) const;
+    void readHelpTopics();
+    UIMenu* findMenuByFile(const String& path) const;
+    // Reads one menu file's text as the loader does, for the path given.
+    void loadMenuText(const String& path, const char* text, int length, bool reload);
+    // Before widgets are deleted: forgets every shared pointer into them.
+    void forgetWidgetsOf(const UIMenu* menu);
+    void forgetWidget(const UIWidget* widget);
+    void forgetMenu(const UIMenu* menu);
+    // Deletes a menu the list owns, after dropping every reference to it.
+    void deleteMenu(UIMenu* menu);
+    // Called after a reload so systems holding widget pointers rebuild them.
+    void addReloadCallback(std::function<void()> callback) { reloadCallbacks_.push_back(std::move(callback)); }
+    const Array<String>& getHelpTopicNames() const { return helpTopicNames_; }
+    const String& getStartHelpTopic() const { return startHelpTopic_; }
+    const Array<String>& getQuickTips() const { return quickTips_; }
+
+    // ---- menu stack, side stack, carried widget, busy cursor ----
+    void showMenuByName(const String& name, bool show);
+    void toggleMenuByName(const String& name);
+    bool isMenuVisibleByName(const String& name) const;
+    void pushMenu(UIMenu* menu);
+    void pushMenuByName(const String& name);
+    void popTopMenu();
+    void removeMenuFromStack(UIMenu* menu);
+    void popMenuByName(const String& name);
+    void pushPopMenuByName(const String& name);
+    // The stack, bottom first.
+    Array<UIMenu*> getMenuStack() const;
+    void hideAllMenus();
+    void resetToMainMenu();
+    void showGameMenus();
+    void runStartGameCommands();
+    void addSideStackMenu(UIMenu* menu);
+    void removeSideStackMenu(UIMenu* menu);
+    void arrangeSideStack();
+    const LinkedList<UIMenu*>& getSideStack() const { return sideStack_; }
+    void setHeldWidget(UIWidget* widget) { heldWidget_ = widget; }
+    UIWidget* getHeldWidget() const { return heldWidget_; }
+    UIWidget* clearHeldWidget(UIWidget* widget);
+    void setBusy(bool drawLoadingScreen);
+    bool isBusy() const;
+
+    // The interface's user variables, bound with their defaults.
+    void bindUserVars();
+
+private:
+    UISystem();
+    ~UISystem();
+    UISystem(const UISystem&) = delete;
+    UISystem& operator=(const UISystem&) = delete;
+
+    void registerConsoleCommands();
+    void findHelpMenus();
+
+    static UISystem* instance_;
+
+    LinkedList<UIMenu*> menus_;
+    UIWidget* heldWidget_ = nullptr;
+    UIMenu* helpBottomMenu_ = nullptr;
+    UIWidget* helpBottomHelp_ = nullptr;
+    UIMenu* helpTopMenu_ = nullptr;
+    UIWidget* focusWidget_ = nullptr;
+    LinkedList<UIMenu*> sideStack_;
+    Stack<UIMenu*> menuStack_;
+    Stack<UIMenu*> scratchStack_;
+    Array<UIMenu*> orderedMenus_;
+    Array<UIMenu*> fullScreenScratch_;
+    Time doubleClickTime_{0, 0, 0, 0.5f};
+    UIMode uiMode_ = UIMode::Normal;
+    String currentTextFile_;
+    UserVarHandle drawUIVar_;
+    UserVarHandle hardwareCursorVar_;
+    UserVarHandle centerWidescreenVar_;
+    UIWidget* highlightedWidget_ = nullptr;
+    LinkedList<UIMenu*> helpTopicButtons_;
+    ResourceHandle newHelpTopicSound_;
+    Array<String> helpTopicNames_;
+    Array<String> nextHelpTopics_;
+    String startHelpTopic_;
+    Array<String> quickTips_;
+    int32_t quickTipIndex_ = -1;
+    UISettings settings_;
+    UIWidget* repeatWidget_ = nullptr;
+    int32_t repeatButton_ = -1;
+    float repeatTimer_ = 0.0f;
+    int32_t repeatCount_ = 0;
+    bool initialised_ = false;
+    Environment environment_;
+    Array<std::function<void()>> reloadCallbacks_;
+
+    friend class UISystemTestAccess;
+};

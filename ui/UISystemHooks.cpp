@@ -1,0 +1,184 @@
+// How the interface meets the running program: the pointer and clock of the
+// platform, the client's game state, the graphics system's cursor and frame,
+// and the input lines of the input system.
+
+#include "ui/UISystem.h"
+
+#include <memory>
+
+#include "client/ClientFrontEnd.h"
+#include "client/GameClient.h"
+#include "foundation/ColorSystem.h"
+#include "foundation/CommandSystem.h"
+#include "platform/InputSystem.h"
+#include "platform/TimerSystem.h"
+#include "render/GraphicsSystem.h"
+#include "render/ScreenDrawing.h"
+#include "render/Shader.h"
+#include "ui/UITexture.h"
+
+namespace {
+
+double runningSeconds()
+{
+    TimerSystem* timer = TimerSystem::instance();
+    if (!timer)
+        return 0.0;
+    const Time& t = timer->getRunningTime();
+    return ((double(t.days) * 24.0 + double(t.hours)) * 60.0 + double(t.minutes)) * 60.0 + double(t.seconds);
+}
+
+// One shader per cursor image, made when the image is first drawn.
+struct CursorShaders {
+    std::unique_ptr<Shader> shaders[16];
+    int textureIndex[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+CursorShaders& cursorShaders()
+{
+    static CursorShaders shaders;
+    return shaders;
+}
+
+void drawSoftwareCursor(int kind, int x, int y)
+{
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    UISystem* ui = UISystem::instance();
+    if (!graphics || !ui || graphics->isCursorHidden() || kind < 0 || kind >= 16)
+        return;
+    if (ui->getUseHardwareCursor() && graphics->hasHardwareCursor(kind))
+        return;
+    ScreenDrawing* screen = graphics->getScreenDrawing();
+    const ResourceHandle texture = graphics->getCursorTexture(kind);
+    if (!texture.isValid()) {
+        graphics->drawStandInCursor();
+        return;
+    }
+    if (!screen)
+        return;
+    CursorShaders& cache = cursorShaders();
+    if (!cache.shaders[kind] || cache.textureIndex[kind] != texture.getIndex()) {
+        cache.shaders[kind].reset(UITexture::makeShader(texture));
+        cache.textureIndex[kind] = texture.getIndex();
+    }
+    screen->drawImage(cache.shaders[kind].get(), float(x), float(y), float(x + 32), float(y + 32),
+                      Color(int(ColorType::White)), 1.0f, false, true, false, false);
+}
+
+// Without a client front end (tools, tests of the interface alone) the
+// interface takes the input lines itself; with one, the front end's key and
+// click chains offer the events to it in their place.
+void commandKeyPress(const Array<String>& args)
+{
+    if (UISystem* ui = UISystem::instance(); ui && args.size() >= 3)
+        ui->handleKey(args[0].toInt(), args[1].toInt() != 0, args[2].toInt() != 0);
+}
+
+void commandButtonPress(const Array<String>& args)
+{
+    if (UISystem* ui = UISystem::instance(); ui && args.size() >= 4)
+        ui->handleMouseButton(args[0].toInt(), args[1].toInt() != 0, args[2].toInt(), args[3].toInt());
+}
+
+void commandScrollUp(const Array<String>&)
+{
+    if (UISystem* ui = UISystem::instance())
+        ui->handleMouseWheel(true);
+}
+
+void commandScrollDown(const Array<String>&)
+{
+    if (UISystem* ui = UISystem::instance())
+        ui->handleMouseWheel(false);
+}
+
+}
+
+void UISystem::connectProgram()
+{
+    Environment& env = environment_;
+    env.mousePosition = [](int& x, int& y) {
+        if (InputSystem* input = InputSystem::instance())
+            input->getMousePosition(&x, &y);
+    };
+    env.isGameStarted = [] {
+        ClientFrontEnd* client = ClientFrontEnd::instance();
+        return client && client->isInGame();
+    };
+    env.isPaused = [] {
+        ClientFrontEnd* client = ClientFrontEnd::instance();
+        return client && client->isPaused();
+    };
+    env.runningSeconds = runningSeconds;
+    env.setCursor = [](int kind, bool countFrame) {
+        if (GraphicsSystem* graphics = GraphicsSystem::instance())
+            graphics->setCursor(kind, countFrame);
+    };
+    env.getCursor = [] {
+        GraphicsSystem* graphics = GraphicsSystem::instance();
+        return graphics ? graphics->getCursorKind() : 0;
+    };
+    env.drawCursorImage = drawSoftwareCursor;
+    // LATER(rendering): the loading screen drawn at once.
+    env.screenAspect = [] {
+        GraphicsSystem* graphics = GraphicsSystem::instance();
+        if (!graphics || graphics->getScreenHeight() < 1)
+            return 1.3333334f;
+        return float(graphics->getScreenWidth()) / float(graphics->getScreenHeight());
+    };
+
+    if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
+        FrameSystems& frame = graphics->frameSystems();
+        frame.isUiBusy = [] { return instance_ && instance_->isBusy(); };
+        frame.hasFullScreenMenu = [] { return instance_ && instance_->hasFullScreenMenu(); };
+        frame.minBusyFrames = [] { return instance_ ? instance_->getSettings().minBusyFrames : 0; };
+        frame.drawHelpBottom = [](float seconds) { if (instance_) instance_->drawHelpBottom(seconds); };
+        frame.updateAndDrawUi = [](float seconds) { if (instance_) instance_->updateAndDraw(seconds); };
+        frame.drawHelpTop = [](float seconds) { if (instance_) instance_->drawHelpTop(seconds); };
+        frame.drawHeldWidget = [] { if (instance_) instance_->drawHeldWidget(); };
+    }
+
+    if (ClientFrontEnd* client = ClientFrontEnd::instance()) {
+        ClientInputTakers& takers = client->inputTakers();
+        takers.uiKey = [](int key, bool down, bool repeat) {
+            return instance_ && instance_->handleKey(key, down, repeat);
+        };
+        takers.uiButton = [](int button, bool down, int x, int y) {
+            return instance_ && instance_->handleMouseButton(button, down, x, y);
+        };
+        takers.uiWheel = [](bool up) { return instance_ && instance_->handleMouseWheel(up); };
+        takers.isFullScreenMenuShown = [] { return instance_ && instance_->isFullScreenMenuShown(); };
+        takers.isWidescreenCentered = [] { return instance_ && instance_->isWidescreenCentered(); };
+    }
+    CommandSystem* commands = CommandSystem::instance();
+    if (commands && !commands->findCommand("keyPress")) {
+        commands->addCommand("keyPress", commandKeyPress, "ibb", "key down repeat", "", false, 0);
+        commands->addCommand("buttonPress", commandButtonPress, "ibii", "button down posX posY", "", false, 0);
+        commands->addCommand("mouseScrollUp", commandScrollUp, "", "", "", false, 0);
+        commands->addCommand("mouseScrollDown", commandScrollDown, "", "", "", false, 0);
+    }
+}
+
+void UISystem::disconnectProgram()
+{
+    if (ClientFrontEnd* client = ClientFrontEnd::instance()) {
+        ClientInputTakers& takers = client->inputTakers();
+        takers.uiKey = nullptr;
+        takers.uiButton = nullptr;
+        takers.uiWheel = nullptr;
+        takers.isFullScreenMenuShown = nullptr;
+        takers.isWidescreenCentered = nullptr;
+    }
+    if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
+        FrameSystems& frame = graphics->frameSystems();
+        frame.isUiBusy = nullptr;
+        frame.hasFullScreenMenu = nullptr;
+        frame.minBusyFrames = nullptr;
+        frame.drawHelpBottom = nullptr;
+        frame.updateAndDrawUi = nullptr;
+        frame.drawHelpTop = nullptr;
+        frame.drawHeldWidget = nullptr;
+    }
+    for (auto& shader : cursorShaders().shaders)
+        shader.reset();
+}

@@ -1,0 +1,371 @@
+#include "ui/UISystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "foundation/ColorSystem.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/DebugSystem.h"
+#include "foundation/FileSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/TextParser.h"
+#include "ui/UIMenu.h"
+#include "ui/UIWidget.h"
+
+namespace {
+
+using WidgetMaker = UIWidget* (*)();
+using MenuMaker = UIMenu* (*)();
+
+UIWidget* makePlainWidget()
+{
+    return new UIWidget();
+}
+
+UIMenu* makePlainMenu()
+{
+    return new UIMenu();
+}
+
+// The widget type names of menu files, tried in this order. A class that is
+// not built yet makes a plain widget; its own keys then read as unknown.
+// LATER(widget classes): each class's constructor in its row.
+struct WidgetType {
+    const char* name;
+    WidgetMaker make;
+};
+const WidgetType widgetTypes[] = {
+    {"Widget", makePlainWidget},         {"UseSlot", makePlainWidget},          {"ItemSlot", makePlainWidget},
+    {"Help", makePlainWidget},           {"StatBar", makePlainWidget},          {"StatusEffectIcons", makePlainWidget},
+    {"StatWidget", makePlainWidget},     {"StatValue", makePlainWidget},        {"TextInput", makePlainWidget},
+    {"List", makePlainWidget},           {"ListButton", makePlainWidget},       {"SkillSlot", makePlainWidget},
+    {"SkillSlotRecruit", makePlainWidget}, {"SkillSlotIncrease", makePlainWidget}, {"SkillSlotDecrease", makePlainWidget},
+    {"DropDownMenu", makePlainWidget},   {"DropDownBox", makePlainWidget},      {"TextureList", makePlainWidget},
+    {"FilePicker", makePlainWidget},     {"ScrollBar", makePlainWidget},        {"Text", makePlainWidget},
+    {"CheckBox", makePlainWidget},       {"Slider", makePlainWidget},           {"VirtualKeyInput", makePlainWidget},
+    {"ModelWidget", makePlainWidget},    {"Button", makePlainWidget},
+};
+
+// LATER(bag menu), LATER(relations menu): their classes in place of the plain menu.
+struct MenuType {
+    const char* name;
+    MenuMaker make;
+};
+const MenuType menuTypes[] = {
+    {"Menu", makePlainMenu},
+    {"RelationsMenu", makePlainMenu},
+    {"BagMenu", makePlainMenu},
+};
+
+Vector2 parseVector(const String& text)
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    if (std::sscanf(text.c_str(), "%f %f", &x, &y) < 2)
+        y = 0.0f;
+    if (!std::isfinite(x))
+        x = 0.0f;
+    if (!std::isfinite(y))
+        y = 0.0f;
+    return Vector2(x, y);
+}
+
+Color parseColorValue(const String& text)
+{
+    if (text.empty())
+        return Color(int(ColorType::Black));
+    ColorSystem* colors = ColorSystem::instance();
+    return colors ? colors->parseColor(text) : Color();
+}
+
+float finite(float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+void printConsoleError(const String& text)
+{
+    if (DebugSystem* debug = DebugSystem::instance())
+        debug->printError(text);
+    else
+        logPrint("%s", text.c_str());
+}
+
+}
+
+// ---- the "UISystem" entry ----
+
+void UISystem::readSettings()
+{
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database ? database->getEntry("UISystem") : nullptr;
+    if (!entry)
+        return;
+    UISettings& s = settings_;
+    auto vec = [entry](const char* key) { return parseVector(entry->getString(key)); };
+    auto num = [entry](const char* key) { return finite(entry->getFloat(key)); };
+    s.centerTextPosition = vec("CenterTextPosition");
+    s.relationChangeTextPosition = vec("RelationChangeTextPosition");
+    s.eventsTextPosition = vec("EventsTextPosition");
+    s.fullUseSlotsOffset = vec("FullUseSlotsOffset");
+    s.helpTopicBasePosition = vec("HelpTopicBasePosition");
+    s.helpTopicButtonOffset = num("HelpTopicButtonOffset");
+    s.helpTopicButtonSize = num("HelpTopicButtonSize");
+    s.miniMapMaskPosition = vec("MiniMapMaskPosition");
+    s.miniMapMaskSize = vec("MiniMapMaskSize");
+    s.minRelationForColoring = num("MinRelationForColoring");
+    s.maxRelationForColoring = num("MaxRelationForColoring");
+    s.worldMapKeyPosition = vec("WorldMapKeyPosition");
+    s.worldMapKeyLineSpace = num("WorldMapKeyLineSpace");
+    s.worldMapKeyMarkerSize = num("WorldMapKeyMarkerSize");
+    s.worldMapKeyTextOffset = num("WorldMapKeyTextOffset");
+    s.worldMapKeyFontName = entry->getString("WorldMapKeyFontName");
+    if (!s.worldMapKeyFontName.empty()) {
+        if (!s.worldMapKeyFontName.startsWithNoCase("Fonts"))
+            s.worldMapKeyFontName = FileSystem::prependDirectory("Fonts", s.worldMapKeyFontName);
+        FileSystem::ensureExtension("fnt", s.worldMapKeyFontName);
+    }
+    s.scrollbarUp = entry->getString("ScrollbarUp");
+    s.scrollbarDown = entry->getString("ScrollbarDown");
+    s.scrollbarLeft = entry->getString("ScrollbarLeft");
+    s.scrollbarRight = entry->getString("ScrollbarRight");
+    s.scrollbarBar = entry->getString("ScrollbarBar");
+    s.scrollbarBackground = entry->getString("ScrollbarBackground");
+    s.scrollbarBarHoriz = entry->getString("ScrollbarBarHoriz");
+    s.scrollbarBackgroundHoriz = entry->getString("ScrollbarBackgroundHoriz");
+    s.defaultHoverColor = parseColorValue(entry->getString("DefaultHoverColor"));
+    s.defaultSelectedColor = parseColorValue(entry->getString("DefaultSelectedColor"));
+    s.minBusyFrames = entry->getInt("MinBusyFrames");
+    entry->getValues("GameMenu", s.gameMenu);
+    s.mouseFirstRepeatTime = num("MouseFirstRepeatTime");
+    s.mouseOtherRepeatTime = num("MouseOtherRepeatTime");
+    s.relationsCenter = vec("RelationsCenter");
+    s.relationsRadius = num("RelationsRadius");
+    s.sideStackStart = vec("SideStackStart");
+    s.sideStackSpace = vec("SideStackSpace");
+    s.spaceBetweenTextLines = num("SpaceBetweenTextLines");
+    s.relationPicturePos = vec("RelationPicturePos");
+    s.relationNamePos = vec("RelationNamePos");
+    s.showItemRarityOutlines = entry->getBool("ShowItemRarityOutlines");
+    entry->getValues("StartGameCommand", s.startGameCommand);
+    s.eventTextOnTopOfUI = entry->getBool("EventTextOnTopOfUI");
+    s.loadingScreenScale = num("LoadingScreenScale");
+}
+
+void UISystem::readHelpTopics()
+{
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database ? database->getEntry("HelpTopics") : nullptr;
+    if (!entry) {
+        printConsoleError("HelpTopics database entry not found!");
+        return;
+    }
+    entry->getValues("HelpTopic", helpTopicNames_);
+    startHelpTopic_ = entry->getString("StartHelpTopic");
+    nextHelpTopics_.clear();
+    for (const String& topic : helpTopicNames_)
+        nextHelpTopics_.push_back(entry->getString("NextHelpTopic" + topic));
+    entry->getValues("QuickTip", quickTips_);
+}
+
+// ---- factories ----
+
+UIMenu* UISystem::createMenu(const String& className) const
+{
+    for (const MenuType& type : menuTypes) {
+        if (className.compareNoCase(type.name) == 0)
+            return type.make();
+    }
+    return nullptr;
+}
+
+UIWidget* UISystem::createWidget(const String& typeName) const
+{
+    for (const WidgetType& type : widgetTypes) {
+        if (typeName.compareNoCase(type.name) == 0)
+            return type.make();
+    }
+    return nullptr;
+}
+
+UIWidget* UISystem::cloneWidget(const UIWidget* widget) const
+{
+    if (!widget)
+        return nullptr;
+    // LATER(widget classes): the classes with fields of their own copy them too;
+    // until they exist every widget is a plain one.
+    return new UIWidget(*widget);
+}
+
+// ---- menu files ----
+
+UIMenu* UISystem::findMenuByFile(const String& path) const
+{
+    for (UIMenu* m : menus_) {
+        if (m->getSourceFile() == path)
+            return m;
+    }
+    return nullptr;
+}
+
+void UISystem::loadMenuText(const String& path, const char* text, int length, bool reload)
+{
+    UIMenu* old = reload ? findMenuByFile(path) : nullptr;
+    TextParser parser;
+    parser.setBuffer(text, length, false);
+    String className = "Menu";
+    String first;
+    if (parser.readToken(first, true) && first.compareNoCase("MenuType") == 0)
+        className = parser.getToken(false);
+    UIMenu* menu = createMenu(className);
+    if (!menu) {
+        logError("Unknown menu type %s", className.c_str());
+        return;
+    }
+    if (old) {
+        menu->setVisible(old->isVisible());
+        deleteMenu(old);
+    }
+    menus_.push_back(menu);
+    menu->setSourceFile(path);
+    parser.setBuffer(text, length, false);
+    menu->parse(parser);
+    menu->collectSubMenuTabs();
+    if (menu->hasMergeWith()) {
+        UIMenu* target = findMenu(menu->getMergeWith());
+        if (target && target != menu) {
+            parser.setBuffer(text, length, false);
+            target->parse(parser);
+        }
+        deleteMenu(menu);
+    }
+}
+
+void UISystem::loadMenus(bool reload)
+{
+    Array<String> pushedNames;
+    if (reload) {
+        sideStack_.clear();
+        helpTopicButtons_.clear();
+        while (!menuStack_.empty()) {
+            if (UIMenu* top = menuStack_.top())
+                pushedNames.push_back(top->getName());
+            popTopMenu();
+        }
+    }
+    Array<String> names;
+    if (FileSystem* files = FileSystem::instance())
+        files->listFiles("UI", "mnu", names, DirAssets, false, false, true, false);
+    std::sort(names.begin(), names.end(), NonCaseStringCompare());
+    std::reverse(names.begin(), names.end());
+    for (const String& name : names) {
+        const String path = "UI/" + name;
+        if (reload) {
+            UIMenu* old = findMenuByFile(path);
+            if (old && !old->isAllowedToReload())
+                continue;
+        }
+        char* buffer = nullptr;
+        int length = 0;
+        if (FileSystem* files = FileSystem::instance())
+            files->readWholeFile(path, buffer, length, DirAssets);
+        if (!buffer) {
+            logError("Couldn't load menu %s", path.c_str());
+            continue;
+        }
+        loadMenuText(path, buffer, length, reload);
+        delete[] buffer;
+    }
+    readHelpTopics();
+    findHelpMenus();
+    if (!reload)
+        return;
+    for (const auto& callback : reloadCallbacks_)
+        callback();
+    // LATER(local player): the player's use hints, which point at widgets, are cleared.
+    // The former bottom of the stack goes back first.
+    for (auto it = pushedNames.rbegin(); it != pushedNames.rend(); ++it)
+        pushMenu(findMenu(*it));
+}
+
+void UISystem::findHelpMenus()
+{
+    helpBottomMenu_ = findMenu("HelpBottom");
+    // LATER(popup help): kept only when the widget is a help widget; none is yet.
+    findWidget("HelpBottom::Help");
+    helpBottomHelp_ = nullptr;
+    helpTopMenu_ = findMenu("HelpTop");
+    findWidget("HelpTop::Help");
+}
+
+// ---- deleting safely ----
+
+void UISystem::forgetWidget(const UIWidget* widget)
+{
+    if (!widget)
+        return;
+    if (heldWidget_ == widget)
+        heldWidget_ = nullptr;
+    if (repeatWidget_ == widget)
+        repeatWidget_ = nullptr;
+    if (focusWidget_ == widget)
+        focusWidget_ = nullptr;
+    if (highlightedWidget_ == widget)
+        highlightedWidget_ = nullptr;
+    if (helpBottomHelp_ == widget)
+        helpBottomHelp_ = nullptr;
+    // LATER(client input): the client front end's mouse widget, when it is this one.
+    for (UIMenu* menu : menus_) {
+        for (UIWidget* other : menu->getWidgets())
+            other->forgetParentWidget(widget);
+    }
+}
+
+void UISystem::forgetWidgetsOf(const UIMenu* menu)
+{
+    if (!menu)
+        return;
+    for (const UIWidget* widget : menu->getWidgets())
+        forgetWidget(widget);
+}
+
+void UISystem::forgetMenu(const UIMenu* menu)
+{
+    menus_.remove(const_cast<UIMenu*>(menu));
+    sideStack_.remove(const_cast<UIMenu*>(menu));
+    helpTopicButtons_.remove(const_cast<UIMenu*>(menu));
+    // The stack keeps its order without the menu.
+    while (!menuStack_.empty()) {
+        if (menuStack_.top() != menu)
+            scratchStack_.push(menuStack_.top());
+        menuStack_.pop();
+    }
+    while (!scratchStack_.empty()) {
+        menuStack_.push(scratchStack_.top());
+        scratchStack_.pop();
+    }
+    if (helpBottomMenu_ == menu)
+        helpBottomMenu_ = nullptr;
+    if (helpTopMenu_ == menu)
+        helpTopMenu_ = nullptr;
+    for (UIMenu* other : menus_)
+        other->forgetSubMenu(menu);
+    for (size_t i = 0; i < orderedMenus_.size(); ++i) {
+        if (orderedMenus_[i] == menu)
+            orderedMenus_[i] = nullptr;
+    }
+    orderedMenus_.erase(std::remove(orderedMenus_.begin(), orderedMenus_.end(), nullptr), orderedMenus_.end());
+    fullScreenScratch_.erase(std::remove(fullScreenScratch_.begin(), fullScreenScratch_.end(), menu),
+                             fullScreenScratch_.end());
+}
+
+void UISystem::deleteMenu(UIMenu* menu)
+{
+    if (!menu)
+        return;
+    forgetWidgetsOf(menu);
+    forgetMenu(menu);
+    delete menu;
+}

@@ -1,0 +1,128 @@
+#include "ui/UIWidget.h"
+
+#include "ui/UIMenu.h"
+#include "ui/UISystem.h"
+
+namespace {
+
+UISystem* ui()
+{
+    return UISystem::instance();
+}
+
+}
+
+bool UIWidget::isVisible(bool checkMenu) const
+{
+    if (checkMenu && menu_ && !menu_->isVisible())
+        return false;
+    if (!visible_)
+        return false;
+    if (parentLinked_ && parentWidget_ && !parentWidget_->isVisible(false))
+        return false;
+    if (hideCondition_ != UICondition::None && checkCondition(hideCondition_))
+        return false;
+    if (showCondition_ != UICondition::None)
+        return checkCondition(showCondition_);
+    return true;
+}
+
+bool UIWidget::checkCondition(UICondition condition) const
+{
+    (void)condition;
+    // LATER(widget conditions): the test of each condition on the client's state.
+    return false;
+}
+
+bool UIWidget::isGlowing() const
+{
+    return checkCondition(glowCondition_);
+}
+
+bool UIWidget::isBlinkedOff() const
+{
+    return blinkCondition_ != UICondition::None && checkCondition(blinkCondition_) && ui() && !ui()->isBlinkOn(0.5f);
+}
+
+void UIWidget::updateColorSource()
+{
+    // LATER(widget conditions): the colour of the entity's class or of the covenant.
+}
+
+bool UIWidget::mouseButton(int button, bool down, int x, int y)
+{
+    if (!isVisible(false))
+        return false;
+    // LATER(widget conditions): a mouse button bound as the hot key, verify procs and
+    // fail commands, selection, the click sound, the repeating click and the right
+    // click's commands. Until then a press of the click button inside runs the commands.
+    if (!canClick_ || !down)
+        return false;
+    if (!containsPoint(x, y) || button != clickButton_)
+        return false;
+    runCommands(commands_);
+    onPressed();
+    if (button > 1)
+        return false;
+    clicked(button, true, x, y);
+    return true;
+}
+
+void UIWidget::startRepeating(bool force)
+{
+    if (repeating_ && !force)
+        return;
+    // LATER(client input): the client front end's mouse widget becomes this one.
+    repeating_ = true;
+}
+
+void UIWidget::stopRepeating()
+{
+    // LATER(client input): the client front end lets go of its mouse widget.
+    repeating_ = false;
+}
+
+bool UIWidget::getRedirectedHighlightInfo(int x, int y, String& text, String& secondText)
+{
+    if (highlightRedirect_.empty() || !ui())
+        return false;
+    // Redirects may form a loop in a menu file; a short chain is all a tooltip needs.
+    static int depth = 0;
+    if (depth >= 8)
+        return false;
+    UIWidget* target = ui()->findWidget(highlightRedirect_);
+    if (!target || target == this)
+        return false;
+    ++depth;
+    const bool answered = target->getHighlightInfo(x, y, text, secondText);
+    --depth;
+    return answered;
+}
+
+bool UIWidget::getHighlightInfo(int x, int y, String& text, String& secondText)
+{
+    if (getRedirectedHighlightInfo(x, y, text, secondText))
+        return true;
+    bool produced = false;
+    if (!highlightText_.empty()) {
+        text = highlightText_;
+        produced = true;
+    }
+    if (hasHighlightTextSources()) {
+        if (produced)
+            text += "\n";
+        text += getHighlightSourceText();
+        produced = true;
+    }
+    return blocksMouse_ || produced;
+}
+
+Vector2 UIWidget::getHighlightZonePosition() const
+{
+    Vector2 p = highlightZonePosition_;
+    if (menu_) {
+        p.x += menu_->getPosition().x;
+        p.y += menu_->getPosition().y;
+    }
+    return p;
+}
