@@ -5,6 +5,7 @@
 #include "foundation/Random.h"
 #include "foundation/TextParser.h"
 #include "rules/GameRules.h"
+#include "world/GroundTiles.h"
 
 namespace {
 
@@ -294,13 +295,20 @@ void AreaResource::registerLoader()
 }
 
 // ---------------------------------------------------------------------------
-// Graphics. LATER(renderer): the renderer loads the handles; users are only counted.
+// Graphics. Only a program that draws installs a ground shader source; a
+// server without one counts users and loads nothing.
 
 void AreaResource::prepare()
 {
     ++prepareCount_;
     if (prepared_)
         return;
+    if (GroundShaderSource* source = GroundShaderSource::instance()) {
+        for (AreaShaderInfo& shader : shaders_)
+            source->getShader(shader.name, shader.handle);
+        for (AreaObjectInfo& object : objects_)
+            object.handle.loadResource(object.name);
+    }
     applyGroundDetail();
     prepared_ = true;
 }
@@ -372,6 +380,17 @@ int AreaResource::getTileObject(int block, int x, int y, int& facing) const
 const String& AreaResource::getObjectName(int object) const
 {
     return object >= 0 && object < objects_.count() ? objects_[size_t(object)].name : emptyName;
+}
+
+int AreaResource::getShaderHandle(int shader) const
+{
+    return shader >= 0 && shader < shaders_.count() ? shaders_[size_t(shader)].detailHandle.getIndex() : -1;
+}
+
+const ResourceHandle& AreaResource::getObjectHandle(int object) const
+{
+    static const ResourceHandle none;
+    return object >= 0 && object < objects_.count() ? objects_[size_t(object)].handle : none;
 }
 
 const String& AreaResource::getEdgeName(int index) const
