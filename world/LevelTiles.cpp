@@ -251,3 +251,19 @@ int World::getEdgeTileShader(int id, int tileX, int tileY, bool useDefault) cons
         return other->getTileShader(tileX, tileY);
     return useDefault ? level->getDefaultShaderHandle() : -1;
 }
+
+const Tile* World::getTile(int id, int tileX, int tileY) const
+{
+    Level* level = getLevel(id);
+    return level ? level->getTile(tileX, tileY) : nullptr;
+}
+
+const LevelObjectCache* World::getTileObjectCache(int id, int tileX, int tileY, ResourceHandle& model) const
+{
+    Level* level = getLevel(id);
+    if (!level) {
+        model.release();
+        return nullptr;
+    }
+    return level->getObjectCache(tileX, tileY, model);
+}
