@@ -10,6 +10,7 @@
 #include "render/Shader.h"
 #include "render/SurfaceBatch.h"
 #include "render/TextureResource.h"
+#include "render/model/ModelResource.h"
 #include "rules/GameRules.h"
 
 namespace {
@@ -151,7 +152,11 @@ void GraphicsSystem::drawLoadingCaption()
 void GraphicsSystem::drawModelPreview(const ResourceHandle& model, const Vector2& topLeft, const Vector2& size,
                                       int direction, float scale)
 {
-    if (!model.isLoaded())
+    // A record that never loaded has no model to show (asking it for one would end the program).
+    ResourceManager* manager = ResourceManager::instance();
+    ResourceData record;
+    if (!manager || !model.isValid() || !manager->getRecord(model.getIndex(), record) || !record.loaded ||
+        !dynamic_cast<const ModelResource*>(record.resource))
         return;
     const Position3 target;
     setCamera(target, target + getCameraOffset(1.0f, true), 1.0f, true);

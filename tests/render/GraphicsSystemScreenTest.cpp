@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/render/GraphicsSystemFake.h"
+#include "tests/render/model/ModelTestSupport.h"
 
 namespace {
 
@@ -52,6 +53,62 @@ TEST_F(GraphicsSystemScreenTest, NoLoadingScreenWithoutItsImage)
     graphics->drawLoadingScreen();
     EXPECT_TRUE(recorder.calls().empty());
     EXPECT_FALSE(graphics->isLoadingScreenShown());
+}
+
+// A model drawn into a UI rectangle: the viewport centred on the
+// rectangle, a fresh depth buffer, then the view and the 2-D state back.
+class ModelPreviewTest : public modeltest::ModelFixture {
+protected:
+    void SetUp() override
+    {
+        asset("Models/box.mdl", "type 3d\n");
+        startSystems(root / "Assets");
+        GraphicsSystem::setInstance(graphics = new quellmoor_test::GraphicsSystemFake());
+        graphics->registerCommands();
+        GLRecorder quiet;
+        graphics->initGL(nullptr);
+        graphics->setScreenSize(800, 600);
+        graphics->setViewport(0.0f, 0.0f, 800.0f, 600.0f, true);
+        model.loadResource("Models/box.mdl");
+        missing.loadResource("Models/none.mdl");
+        ResourceManager::instance()->waitForLoadQueue();
+    }
+
+    void TearDown() override
+    {
+        model.release();
+        missing.release();
+        GraphicsSystem::destroyInstance();
+        ModelFixture::TearDown();
+    }
+
+    quellmoor_test::GraphicsSystemFake* graphics = nullptr;
+    ResourceHandle model;
+    ResourceHandle missing;
+};
+
+TEST_F(ModelPreviewTest, DrawsIntoItsRectangleAndRestoresTheView)
+{
+    GLRecorder recorder;
+    // Centre (480, 180): a quarter of the width right of the middle, 75 pixels from the bottom.
+    graphics->drawModelPreview(model, Vector2(400.0f, 120.0f), Vector2(160.0f, 120.0f), 2, 1.0f);
+    const Array<String> lines = recorder.lines();
+    const int centred = recorder.find("Viewport");
+    ASSERT_GE(centred, 0);
+    EXPECT_EQ(lines[size_t(centred)], glLine("Viewport", 200, 75, 800, 600));
+    const int cleared = recorder.find("Clear", centred);
+    ASSERT_GT(cleared, centred);
+    EXPECT_EQ(lines[size_t(cleared)], glLine("Clear", GL_DEPTH_BUFFER_BIT));
+    const int restored = recorder.find("Viewport", cleared);
+    ASSERT_GT(restored, cleared);
+    EXPECT_EQ(lines[size_t(restored)], glLine("Viewport", 0, 0, 800, 600));
+    // The 2-D state comes back last.
+    EXPECT_GT(recorder.find("Ortho", restored), restored);
+
+    // A model file that never loaded draws nothing.
+    recorder.clear();
+    graphics->drawModelPreview(missing, Vector2(0.0f, 0.0f), Vector2(64.0f, 64.0f), 0, 1.0f);
+    EXPECT_TRUE(recorder.calls().empty());
 }
 
 }  // namespace
