@@ -5,11 +5,14 @@
 
 #include "foundation/CommandSystem.h"
 #include "foundation/FileSystem.h"
+#include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
+#include "tests/foundation/FileTestSupport.h"
+#include "tests/world/AreaTestSupport.h"
 #include "tests/world/WorldFixture.h"
 #include "world/GroundTiles.h"
 #include "world/ModelCollisionFiles.h"
@@ -219,6 +222,89 @@ TEST_F(LevelTilesTest, MapsShowTheDefaultMapShaderForUnreachableGround)
         }
     EXPECT_GT(unreachable, 0);
     EXPECT_GT(open, 0);
+}
+
+// One block with a model that turns and scales at random, shown by a level
+// on its own (as the area editor shows a block).
+class TileObjectCacheTest : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        loadDefinitions("");
+        filetest::writeFile(folder / "Models/spin.mdl", "type 3d\nrandomRotation 1\nrandomScale 0.5 2\n");
+        FileSystem::install(new LinuxFileSystem(), "Assets");
+        FileSystem* files = FileSystem::instance();
+        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
+            files->setDirectory(kind, String());
+        files->setDirectory(DirAssets, folder.path());
+        CommandSystem::create();
+        UserVarSystemBase::install(new UserVarSystemBase());
+        ResourceManager::create();
+        ResourceManager::instance()->init();
+        ResourceManager::instance()->addFileProcessor("sdr", loadShaderRecord, nullptr, 3, false, "", false, nullptr);
+        createModelProcessors();
+        registerModelProcessors();
+        GroundShaderSource::install(&shaders);
+
+        // Object 0 stands on tile (1, 1), written on storage row 2 of four, facing 3.
+        ASSERT_TRUE(parseArea(area, areaText({BlockText("ground", "ground", "ground", "ground", "b 1 15", 0, "1 2 0 3\n")},
+                                             4, 4, {"Textures/Ground/grass.sdr"}, {"Models/spin.mdl"})));
+        level = std::make_unique<Level>();
+        level->showSingleBlock(&area, 0);
+        area.prepare();
+        ResourceManager::instance()->waitForLoadQueue();
+    }
+
+    void TearDown() override
+    {
+        level.reset();
+        GroundShaderSource::install(nullptr);
+        ResourceManager::destroy();
+        destroyModelProcessors();
+        GraphicsSystem::destroyInstance();
+        UserVarSystemBase::destroy();
+        CommandSystem::destroy();
+        FileSystem::destroy();
+        WorldFixture::TearDown();
+    }
+
+    filetest::TempFolder folder;
+    ResourceGroundShaders shaders;
+    AreaResource area {4, 4};
+    std::unique_ptr<Level> level;
+};
+
+TEST_F(TileObjectCacheTest, ARandomlyTurnedObjectKeepsItsLookOnEveryQuery)
+{
+    Random::seed(0, 7);
+    ResourceHandle model;
+    const LevelObjectCache* first = level->getObjectCache(1, 1, model);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(model.isValid());
+    const int facing = first->facing;
+    const float scale = first->scale;
+    EXPECT_GE(facing, 0);
+    EXPECT_LE(facing, 7);
+    EXPECT_GE(scale, 0.5f);
+    EXPECT_LE(scale, 2.0f);
+    // Other draws in between change nothing: the look was decided once.
+    for (uint32_t seed : {1u, 99u, 12345u}) {
+        Random::seed(0, seed);
+        const LevelObjectCache* again = level->getObjectCache(1, 1, model);
+        ASSERT_EQ(again, first);
+        EXPECT_EQ(again->facing, facing);
+        EXPECT_EQ(again->scale, scale);
+    }
+    // The same object in the next block has a look of its own, drawn when first asked.
+    Random::seed(0, 7);
+    const LevelObjectCache* twin = level->getObjectCache(5, 1, model);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_NE(twin, first);
+    EXPECT_EQ(twin->facing, facing);
+    EXPECT_EQ(twin->scale, scale);
+    // A tile without an object has no look.
+    EXPECT_EQ(level->getObjectCache(0, 0, model), nullptr);
 }
 
 }  // namespace
