@@ -126,8 +126,7 @@ public:
     int getBlockTileWidth() const { return blockTileWidth_; }
     int getBlockTileHeight() const { return blockTileHeight_; }
     int getBlockConnection(int block, BlockEdge edge) const;
-    // Index of the tile's shader, -1 for none.
-    // LATER(renderer): the ground-detail replacement; a tile keeps its own shader.
+    // Index of the tile's shader, -1 for none; getShaderHandle gives the one drawn at the ground detail.
     int getTileShader(int block, int x, int y) const;
     const String& getShaderName(int shader) const;
     // The resource index of the shader drawn for it (at the current ground detail); -1 while not prepared.
@@ -177,6 +176,8 @@ private:
     bool prepared_ = false;
     int32_t prepareCount_ = 0;
     bool refused_ = false;
+    // The file name without folders and extension, naming its ground-detail entries.
+    String baseName_;
     Array<AreaShaderInfo> shaders_;
     Array<AreaObjectInfo> objects_;
     Array<String> edgeNames_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/FileSystem.h"
+#include "foundation/UserVarSystem.h"
 #include "world/ShaderKeywords.h"
 
 GroundShaderSource* GroundShaderSource::instance_ = nullptr;
@@ -91,4 +92,11 @@ bool ResourceGroundShaders::getBlendInfo(int shaderHandle, GroundBlendInfo& out)
     out.group = blending.group;
     out.dontBlend = blending.dontBlend;
     return true;
+}
+
+int ResourceGroundShaders::getGroundDetail() const
+{
+    const UserVarSystemBase* vars = UserVarSystemBase::instance();
+    const String value = vars ? vars->getString("r_groundDetail") : String();
+    return value.empty() ? 2 : value.toInt();
 }

@@ -51,6 +51,8 @@ public:
     virtual void getBlendedTileShader(const Array<int>& layers, ResourceHandle& handle) = 0;
     // False when the shader behind the resource index has no definition.
     virtual bool getBlendInfo(int shaderHandle, GroundBlendInfo& out) const = 0;
+    // The ground detail the ground is drawn at: 0 low, 1 normal, 2 high.
+    virtual int getGroundDetail() const = 0;
 
     static GroundShaderSource* instance() { return instance_; }
     // Does not take ownership; nullptr removes it.
@@ -63,12 +65,14 @@ private:
 
 // The source by resource names alone: shaders are "<name>.sdr" (kind 1), a
 // blended tile "BT <index> <index> ... .sdr" (kind 2), and blending comes
-// from the shader keyword reader. Needs a loader registered for "sdr".
+// from the shader keyword reader; the ground detail is r_groundDetail (2
+// while no such variable exists). Needs a loader registered for "sdr".
 class ResourceGroundShaders : public GroundShaderSource {
 public:
     void getShader(const String& name, ResourceHandle& handle) override;
     void getBlendedTileShader(const Array<int>& layers, ResourceHandle& handle) override;
     bool getBlendInfo(int shaderHandle, GroundBlendInfo& out) const override;
+    int getGroundDetail() const override;
 };
 
 // The nine ground shaders around a tile (row offsets -1..1, then column

@@ -269,6 +269,11 @@ protected:
         WorldFixture::TearDown();
     }
 
+    static std::string nameOfHandle(int handle)
+    {
+        return handle < 0 ? std::string() : std::string(ResourceManager::instance()->getResourceNameByIndex(handle));
+    }
+
     filetest::TempFolder folder;
     ResourceGroundShaders shaders;
     AreaResource area {4, 4};
@@ -305,6 +310,45 @@ TEST_F(TileObjectCacheTest, ARandomlyTurnedObjectKeepsItsLookOnEveryQuery)
     EXPECT_EQ(twin->scale, scale);
     // A tile without an object has no look.
     EXPECT_EQ(level->getObjectCache(0, 0, model), nullptr);
+}
+
+// Ground detail: the Area's "GroundDetail<file><level>" entry replaces shaders pair by pair.
+class GroundDetailShaders : public ResourceGroundShaders {
+public:
+    int getGroundDetail() const override { return detail; }
+    int detail = 2;
+};
+
+TEST_F(TileObjectCacheTest, GroundDetailReplacesShadersPairByPairInListOrder)
+{
+    loadText("GroundDetailBogHigh\n{\n    Replace Shaders/A.sdr\n    Replace Shaders/B.sdr\n"
+             "    With Shaders/B.sdr\n    With Shaders/D.sdr\n}\n"
+             "GroundDetailBogLow\n{\n    Replace Shaders/C.sdr\n    With shaders/a.SDR\n}\n",
+             1, "detail.gdb");
+    GroundDetailShaders detailShaders;
+    GroundShaderSource::install(&detailShaders);
+    AreaResource bog(4, 4);
+    const std::string text = areaText({BlockText("ground", "ground", "ground", "ground")}, 4, 4,
+                                      {"Shaders/A.sdr", "Shaders/B.sdr", "Shaders/C.sdr", "Shaders/D.sdr"});
+    ASSERT_TRUE(bog.parse(text.data(), int(text.size()), "Areas/Bog.ara"));
+    bog.prepare();
+    const int a = 0, b = 1, c = 2, d = 3;
+    // High: A becomes B, then everything drawn as B (A included) becomes D.
+    EXPECT_EQ(bog.getShaderHandle(a), bog.getShaderHandle(d));
+    EXPECT_EQ(bog.getShaderHandle(b), bog.getShaderHandle(d));
+    EXPECT_NE(bog.getShaderHandle(c), bog.getShaderHandle(d));
+    EXPECT_EQ(nameOfHandle(bog.getShaderHandle(a)), "Shaders/D.sdr");
+    // Low: names match ignoring case; normal has no entry, so every shader is drawn as itself.
+    detailShaders.detail = 0;
+    bog.applyGroundDetail();
+    EXPECT_EQ(nameOfHandle(bog.getShaderHandle(c)), "Shaders/A.sdr");
+    EXPECT_EQ(nameOfHandle(bog.getShaderHandle(a)), "Shaders/A.sdr");
+    detailShaders.detail = 1;
+    bog.applyGroundDetail();
+    for (int shader : {a, b, c, d})
+        EXPECT_EQ(nameOfHandle(bog.getShaderHandle(shader)), std::string(bog.getShaderName(shader))) << shader;
+    bog.release();
+    GroundShaderSource::install(&shaders);
 }
 
 }  // namespace
