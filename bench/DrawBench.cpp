@@ -85,6 +85,8 @@ const GLFunctions silentTable = {
     .DrawElements = [](GLenum, GLsizei, GLenum, const void*) {},
     .LockArrays = [](GLint, GLsizei) {},
     .UnlockArrays = []() {},
+    .LineWidth = [](GLfloat) {},
+    .LineStipple = [](GLint, GLushort) {},
 };
 
 class QuietLog : public LogSystemBase {

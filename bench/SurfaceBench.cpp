@@ -101,6 +101,8 @@ const GLFunctions countingTable = {
     .DrawElements = [](GLenum, GLsizei, GLenum, const void*) { ++counts.draws; },
     .LockArrays = [](GLint, GLsizei) { ++counts.other; },
     .UnlockArrays = other0,
+    .LineWidth = [](GLfloat) { ++counts.other; },
+    .LineStipple = [](GLint, GLushort) { ++counts.other; },
 };
 
 class QuietLog : public LogSystemBase {

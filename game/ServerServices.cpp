@@ -4,6 +4,7 @@
 #include "foundation/EventSystem.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
+#include "world/ModelCollisionFiles.h"
 #include "world/PathFinder.h"
 #include "world/ShaderKeywords.h"
 #include "world/spawn/SpawnSystem.h"
@@ -21,6 +22,13 @@ Running& running()
 {
     static Running state;
     return state;
+}
+
+// Scenery standing on tiles blocks movement and sight through its model's collision grid.
+ModelFileCollision& tileModels()
+{
+    static ModelFileCollision models;
+    return models;
 }
 
 }
@@ -49,6 +57,7 @@ void startServerServices(const ServerServiceOptions& options)
         // until the renderer's shader system exists.
         ShaderKeywords::create();
         ShaderKeywords::instance()->loadDefinitions();
+        ModelCollisionSource::install(&tileModels());
     }
     if (options.pathFinder)
         PathFinder::create();
@@ -80,8 +89,11 @@ void stopServerServices()
         Game::destroy();
     if (started.pathFinder)
         PathFinder::destroy();
-    if (started.worldFiles)
+    if (started.worldFiles) {
+        ModelCollisionSource::install(nullptr);
+        tileModels().clear();
         ShaderKeywords::destroy();
+    }
     if (started.world)
         World::destroy();
     GameRules::destroy();

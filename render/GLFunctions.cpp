@@ -39,6 +39,7 @@ const GLFunctions realTable = {
     glTexParameterf, glDeleteTextures, glTexImage2D, compressedTexImage2D, glGetFloatv,
     glEnableClientState, glDisableClientState, glVertexPointer, glTexCoordPointer, glColorPointer,
     glColor3f, glDrawElements, lockArrays, unlockArrays,
+    glLineWidth, glLineStipple,
 };
 
 const GLFunctions* installed = &realTable;
@@ -137,6 +138,8 @@ const GLFunctions recordingTable = {
     },
     [](GLint first, GLsizei count) { put("LockArrays", {double(first), double(count)}); },
     [] { put("UnlockArrays", {}); },
+    [](GLfloat width) { put("LineWidth", {width}); },
+    [](GLint factor, GLushort pattern) { put("LineStipple", {double(factor), double(pattern)}); },
 };
 
 }

@@ -74,6 +74,9 @@ struct GLFunctions {
     // Compiled vertex arrays; they do nothing when the driver lacks the extension.
     void (*LockArrays)(GLint first, GLsizei count);
     void (*UnlockArrays)();
+    // Debug and outline lines.
+    void (*LineWidth)(GLfloat width);
+    void (*LineStipple)(GLint factor, GLushort pattern);
 };
 
 // The table in use: the real one unless a recorder is installed.

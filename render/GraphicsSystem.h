@@ -264,6 +264,15 @@ public:
     // The frame-rate and byte-rate texts (fps, smoothFps, bps).
     void drawFps(float frameSeconds);
     void drawBps();
+    // The viewport the size of the view rectangle, its centre on a UI point.
+    void setViewportAtUIPoint(const Vector2& point);
+    // The loading screen, drawn and shown at once outside the frame loop;
+    // nothing without the loading-screen texture.
+    void drawLoadingScreen();
+    void drawLoadingCaption();
+    // A model drawn at once into a UI rectangle (menus), facing a direction 0-7.
+    void drawModelPreview(const ResourceHandle& model, const Vector2& topLeft, const Vector2& size, int direction,
+                          float scale);
 
     // ---- the camera (GraphicsSystemCamera.cpp) ----
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* glErrorName(GLenum error)
+[[maybe_unused]] const char* glErrorName(GLenum error)
 {
     switch (error) {
     case GL_INVALID_ENUM: return "invalid enum";
@@ -222,7 +222,7 @@ void GraphicsSystem::updateFiltering()
         anisotropicValueVar_.clearChanged();
     }
     if (groundDetailVar_.hasChanged()) {
-        // LATER(ground tiles): Level::applyGroundDetail for every level in index order,
+        // LATER(ground drawing): Level::applyGroundDetail for every level in index order,
         // then the area editor's refresh.
         groundDetailVar_.clearChanged();
     }
@@ -307,8 +307,9 @@ void GraphicsSystem::drawWorld(float frameSeconds)
         return;
     const CellRange cells = getVisibleCells(float(rules->TileSize));
     (void)cells;
-    // LATER(ground tiles): rows from cells.lastRow down to cells.firstRow, columns from
-    // firstColumn up to endColumn: each cell's blended-tile or tile surface, and its
-    // object model faded with stepFadeAlpha towards InWayMinFade when shouldFadeObject,
-    // queued with addModel, its advanced shadow and its light.
+    // LATER(ground drawing): rows from cells.lastRow down to cells.firstRow, columns from
+    // firstColumn up to endColumn: each cell's blended-tile or tile surface (World::getTile,
+    // its shader and corner weights), and its object model (World::getTileObjectCache)
+    // faded with stepFadeAlpha towards InWayMinFade when shouldFadeObject, queued with
+    // addModel, its advanced shadow and its light.
 }

@@ -1,13 +1,17 @@
 // The graphics system's screen layer: the fonts it loads at start-up, the
 // 2-D state of the frame's last steps and the frame counters, drawn through
-// ScreenDrawing.
+// ScreenDrawing; the loading screen and the model preview, drawn at once
+// outside the frame loop.
 
 #include "render/GraphicsSystem.h"
 
 #include "platform/InputSystem.h"
 #include "render/GLStateCache.h"
 #include "render/ScreenDrawing.h"
+#include "render/Shader.h"
 #include "render/SurfaceBatch.h"
+#include "render/TextureResource.h"
+#include "render/model/ModelResource.h"
 #include "rules/GameRules.h"
 #include "ui/UISystem.h"
 
@@ -66,6 +70,7 @@ void GraphicsSystem::begin2D()
     settings.screenWidth = screenWidth_;
     settings.screenHeight = screenHeight_;
     settings.higherResFonts = higherResFontsVar_.isValid(false) && higherResFontsVar_.getBool();
+    settings.whiteTexture = getWhiteTextureName();
     if (UISystem* ui = UISystem::instance()) {
         settings.widescreenCentered = ui->isWidescreenCentered();
         settings.spaceBetweenTextLines = ui->getSettings().spaceBetweenTextLines;
@@ -87,4 +92,93 @@ void GraphicsSystem::drawBps()
 {
     if (screenLayer_ && bpsVar_.isValid(false))
         screenLayer_->screen.drawBps(bpsVar_.getBool());
+}
+
+// ---- the loading screen and the model preview ----
+
+namespace {
+
+// The loading-screen image among the named textures (TextureNameLoadingScreen).
+constexpr int loadingScreenHandle = 29;
+
+}
+
+void GraphicsSystem::setViewportAtUIPoint(const Vector2& point)
+{
+    const float w = float(screenWidth_);
+    const float h = float(screenHeight_);
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+    // The vertical UI coordinate scales by width / 640 like the horizontal one, as on a 4:3 screen.
+    const float x = (point.x * w / ScreenDrawing::uiWidth - w / 2.0f) * (viewWidth_ / w) + viewX_;
+    const float y = (h / 2.0f - w / ScreenDrawing::uiWidth * point.y) * (viewHeight_ / h) + viewY_;
+    setViewport(x, y, viewWidth_, viewHeight_, false);
+}
+
+void GraphicsSystem::drawLoadingScreen()
+{
+    const ResourceHandle& image = namedHandles_[loadingScreenHandle];
+    if (!screenLayer_ || !image.isLoaded())
+        return;
+    const auto* shader = dynamic_cast<const Shader*>(resolveHandle(image));
+    const TextureResource* texture = getTextureResource(image);
+    if (!shader || !texture)
+        return;
+    loadingScreenShown_ = true;
+    acquireContext(false);
+    clearBuffers();
+    clearRenderSurfaces();
+    begin2D();
+    // LATER(ui): the interface's LoadingScreenScale.
+    const float scale = 1.0f;
+    const float w = float(texture->width()) * scale;
+    const float h = float(texture->height()) * scale;
+    const float x1 = w < ScreenDrawing::uiWidth ? ScreenDrawing::uiWidth / 2.0f - w / 2.0f : 0.0f;
+    const float x2 = w < ScreenDrawing::uiWidth ? ScreenDrawing::uiWidth / 2.0f + w / 2.0f : ScreenDrawing::uiWidth;
+    const float y1 = h < ScreenDrawing::uiHeight ? ScreenDrawing::uiHeight / 2.0f - h / 2.0f : 0.0f;
+    const float y2 = h < ScreenDrawing::uiHeight ? ScreenDrawing::uiHeight / 2.0f + h / 2.0f : ScreenDrawing::uiHeight;
+    screenLayer_->screen.drawImage(shader, x1, y1, x2, y2, Color(0), 1.0f, false, false, false, false);
+    drawLoadingCaption();
+    drawSurfaces();
+    swapBuffers();
+    releaseContext();
+}
+
+void GraphicsSystem::drawLoadingCaption()
+{
+    if (!screenLayer_)
+        return;
+    // LATER(ui): UISystem::getRandomQuickTip gives the tip; without the interface there is none to show.
+    const String tip;
+    if (tip.empty())
+        return;
+    ScreenDrawing& screen = screenLayer_->screen;
+    const Vector2 size = screen.getTextSize(FontType::SmallDefault, tip);
+    screen.drawText(FontType::SmallDefault, tip, ScreenDrawing::uiWidth / 2.0f - size.x / 2.0f, 440.0f, Color(0),
+                    true, 1.0f);
+}
+
+void GraphicsSystem::drawModelPreview(const ResourceHandle& model, const Vector2& topLeft, const Vector2& size,
+                                      int direction, float scale)
+{
+    // A record that never loaded has no model to show (asking it for one would end the program).
+    ResourceManager* manager = ResourceManager::instance();
+    ResourceData record;
+    if (!manager || !model.isValid() || !manager->getRecord(model.getIndex(), record) || !record.loaded ||
+        !dynamic_cast<const ModelResource*>(record.resource))
+        return;
+    const Position3 target;
+    setCamera(target, target + getCameraOffset(1.0f, true), 1.0f, true);
+    setViewportAtUIPoint(Vector2(topLeft.x + size.x / 2.0f, topLeft.y + size.y / 2.0f));
+    clearDepthBuffer();
+    stateCache_.setDepthTest(true, false);
+    stateCache_.setDepthMask(true, false);
+    // LATER(model drawing): once the frame holds its model drawing, the model is queued here at the origin,
+    // turned to the direction and scaled, between clearing the surface lists and drawing them.
+    (void)direction;
+    (void)scale;
+    clearRenderSurfaces();
+    drawSurfaces();
+    setViewport(viewX_, viewY_, viewWidth_, viewHeight_, false);
+    begin2D();
 }

@@ -464,3 +464,135 @@ void ScreenDrawing::drawBps(bool bpsSetting)
         NetworkSystem::instance()->getByteRates(toServer, toClient);
     drawText(FontType::Default, formatByteRates(toServer, toClient), 10.0f, 20.0f, tableColor(0), false, 1.0f);
 }
+
+// ---------------------------------------------------------------------------
+// Immediate-mode quads and lines
+
+namespace {
+
+void sendColor(const Color& color, float alpha)
+{
+    if (alpha < 1.0f)
+        gl().Color4f(color.r, color.g, color.b, alpha);
+    else
+        gl().Color3f(color.r, color.g, color.b);
+}
+
+// The two triangles (c1, c3, c2) and (c1, c3, c4), each corner with its
+// texture coordinates and colour.
+void emitCorners(const Vector3 corners[4], const float s[4], const float t[4], const Color colors[4], float alpha)
+{
+    static constexpr int order[6] = {0, 2, 1, 0, 2, 3};
+    for (int i : order) {
+        sendColor(colors[i], alpha);
+        gl().TexCoord2f(s[i], t[i]);
+        gl().Vertex3f(corners[i].x, corners[i].y, corners[i].z);
+    }
+}
+
+}
+
+void ScreenDrawing::emitQuad2D(float x1, float y1, float x2, float y2, const Color colors[4], float alpha, float s1,
+                               float t2, float s2, float t1) const
+{
+    const Vector3 corners[4] = {uiToScreen(x1, y1), uiToScreen(x2, y1), uiToScreen(x2, y2), uiToScreen(x1, y2)};
+    const float s[4] = {s1, s2, s2, s1};
+    const float t[4] = {t1, t1, t2, t2};
+    emitCorners(corners, s, t, colors, alpha);
+}
+
+void ScreenDrawing::emitQuad(const Vector3& corner1, const Vector3& corner2, const Color colors[4], float alpha,
+                             float s1, float t1, float s2, float t2)
+{
+    const Vector3 corners[4] = {corner1, Vector3(corner2.x, corner1.y, corner1.z), corner2,
+                                Vector3(corner1.x, corner2.y, corner2.z)};
+    const float s[4] = {s1, s2, s2, s1};
+    const float t[4] = {t1, t1, t2, t2};
+    emitCorners(corners, s, t, colors, alpha);
+}
+
+void ScreenDrawing::drawTextureId(int32_t texture, float x1, float y1, float x2, float y2, const Color& color,
+                                  float alpha, bool clamp, bool additive, float s1, float t2, float s2, float t1)
+{
+    if (additive)
+        stateCache_.setBlend(true, GL_ONE, GL_ONE, false);
+    else
+        stateCache_.setBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false);
+    const Color drawn = additive ? color * alpha : color;
+    gl().BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, texture)));
+    const GLenum wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    stateCache_.setTextureWrap(wrap, wrap);
+    const Color colors[4] = {drawn, drawn, drawn, drawn};
+    gl().Begin(GL_TRIANGLES);
+    emitQuad2D(x1, y1, x2, y2, colors, alpha, s1, t2, s2, t1);
+    gl().End();
+}
+
+void ScreenDrawing::drawTextureQuad(int32_t texture, float x1, float y1, float x2, float y2, const Color& color,
+                                    float alpha, GLenum wrap, float s1, float t1, float s2, float t2, GLenum source,
+                                    GLenum destination)
+{
+    stateCache_.setBlend(true, source, destination, false);
+    gl().BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, texture)));
+    stateCache_.setTextureWrap(wrap, wrap);
+    const Color colors[4] = {color, color, color, color};
+    gl().Begin(GL_TRIANGLES);
+    emitQuad(Vector3(x1, y1, 0.0f), Vector3(x2, y2, 0.0f), colors, alpha, s1, t1, s2, t2);
+    gl().End();
+}
+
+void ScreenDrawing::drawLine(const Vector3& from, const Vector3& to, float width, const Color& color, int stipple)
+{
+    gl().BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, settings.whiteTexture)));
+    stateCache_.setTextureWrap(GL_REPEAT, GL_REPEAT);
+    gl().PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    const GLushort pattern = GLushort(stipple);
+    const bool stippled = pattern != 0xFFFF;
+    if (stippled) {
+        gl().Enable(GL_LINE_STIPPLE);
+        gl().LineStipple(4, pattern);
+    }
+    gl().LineWidth(width);
+    gl().Begin(GL_LINES);
+    gl().Color3f(color.r, color.g, color.b);
+    gl().Vertex3f(from.x, from.y, from.z);
+    gl().Vertex3f(to.x, to.y, to.z);
+    gl().End();
+    gl().PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (stippled)
+        gl().Disable(GL_LINE_STIPPLE);
+}
+
+void ScreenDrawing::drawLine2D(const Vector2& from, const Vector2& to, float width, const Color& color, int stipple)
+{
+    drawLine(uiToScreen(from.x, from.y), uiToScreen(to.x, to.y), width, color, stipple);
+}
+
+void ScreenDrawing::drawRectOutline2D(const Vector2& corner1, const Vector2& corner2, float width, const Color& color,
+                                      int stipple)
+{
+    const Vector2 other1(corner2.x, corner1.y);
+    const Vector2 other2(corner1.x, corner2.y);
+    drawLine2D(corner1, other1, width, color, stipple);
+    drawLine2D(other1, corner2, width, color, stipple);
+    drawLine2D(corner2, other2, width, color, stipple);
+    drawLine2D(other2, corner1, width, color, stipple);
+}
+
+void ScreenDrawing::drawLine3D(const Vector3& from, const Vector3& to, float width, const Color& color, int stipple)
+{
+    drawLine(from, to, width, color, stipple);
+}
+
+void ScreenDrawing::drawMarkerBox(const Vector3& position, float halfSize, const Color& color)
+{
+    auto corner = [&](int i) {
+        return Vector3(position.x + ((i & 1) ? halfSize : -halfSize), position.y + ((i & 2) ? halfSize : -halfSize),
+                       position.z + ((i & 4) ? halfSize : -halfSize));
+    };
+    // Corners i and j share an edge when they differ in exactly one axis.
+    for (int i = 0; i < 8; ++i)
+        for (int axis = 1; axis < 8; axis <<= 1)
+            if (!(i & axis))
+                drawLine3D(corner(i), corner(i | axis), 1.0f, color, solidLine);
+}

@@ -17,6 +17,7 @@
 #include "foundation/ResourceManager.h"
 #include "foundation/String.h"
 #include "foundation/Vector.h"
+#include "render/GLFunctions.h"
 #include "render/RenderSurface.h"
 #include "rules/GameRules.h"
 
@@ -38,6 +39,8 @@ struct ScreenSettings {
     bool higherResFonts = false;
     // The interface's SpaceBetweenTextLines, set at each begin2D.
     float spaceBetweenTextLines = 0.0f;
+    // The GL name of TextureNameWhite, which lines are drawn with; -1 while it is not loaded.
+    int32_t whiteTexture = -1;
 };
 
 // One glyph placed by the text layout, in UI units, with its image font.
@@ -123,6 +126,33 @@ public:
     void drawCooldownOverlay(const Shader* shader, float x1, float y1, float x2, float y2, const Color& color,
                              float alpha, float remaining);
 
+    // Immediate-mode quads, for the caller's Begin(GL_TRIANGLES): the
+    // triangles (c1, c3, c2) and (c1, c3, c4) of the corners c1 = (x1, y1),
+    // c2 = (x2, y1), c3 = (x2, y2), c4 = (x1, y2), with the colours in that
+    // order. A colour goes with the alpha only when the alpha is below 1.
+    void emitQuad2D(float x1, float y1, float x2, float y2, const Color colors[4], float alpha, float s1, float t2,
+                    float s2, float t1) const;
+    // The same with 3-D corners: c2 = (x2, y1, z1) and c4 = (x1, y2, z2);
+    // corner 1 takes (s1, t1) and corner 2 (s2, t2).
+    static void emitQuad(const Vector3& corner1, const Vector3& corner2, const Color colors[4], float alpha, float s1,
+                         float t1, float s2, float t2);
+    // A quad of a raw GL texture (movie frames) over a UI rectangle: additive
+    // blends one/one with the colour times the alpha, else by source alpha.
+    void drawTextureId(int32_t texture, float x1, float y1, float x2, float y2, const Color& color, float alpha,
+                       bool clamp, bool additive, float s1, float t2, float s2, float t1);
+    // A quad of a raw GL texture in the current projection at depth 0, with the given blending and wrap.
+    void drawTextureQuad(int32_t texture, float x1, float y1, float x2, float y2, const Color& color, float alpha,
+                         GLenum wrap, float s1, float t1, float s2, float t2, GLenum source, GLenum destination);
+
+    // Lines with the white texture; a stipple pattern of -1 (as 16 bits) is a solid line.
+    static constexpr int solidLine = -1;
+    void drawLine2D(const Vector2& from, const Vector2& to, float width, const Color& color, int stipple);
+    void drawRectOutline2D(const Vector2& corner1, const Vector2& corner2, float width, const Color& color,
+                           int stipple);
+    void drawLine3D(const Vector3& from, const Vector3& to, float width, const Color& color, int stipple);
+    // The twelve edges of the cube of that half size around the position (render coordinates).
+    void drawMarkerBox(const Vector3& position, float halfSize, const Color& color);
+
     // The counters of the frame's last 2-D steps.
     void drawFps(int fpsSetting, float smoothFps, double nowSeconds, float lastFrameMs);
     void drawBps(bool bpsSetting);
@@ -136,6 +166,8 @@ private:
     const FontResource* imageFontFor(FontType font) const;
     const FontResource* fontForCode(int fontType);
     void appendGlyphs(const Array<PlacedGlyph>& glyphs, float alpha);
+    // One line between two points already in the current projection.
+    void drawLine(const Vector3& from, const Vector3& to, float width, const Color& color, int stipple);
 
     SurfaceBatch& batch_;
     GLStateCache& stateCache_;

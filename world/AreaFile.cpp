@@ -1,10 +1,13 @@
 #include "world/AreaFile.h"
 
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "foundation/TextParser.h"
 #include "rules/GameRules.h"
+#include "world/GroundTiles.h"
 
 namespace {
 
@@ -122,6 +125,8 @@ AreaResource::~AreaResource()
 
 bool AreaResource::parse(const char* text, int length, const String& fileName)
 {
+    baseName_ = FileSystem::stripPath(fileName);
+    FileSystem::removeExtension(baseName_);
     blocks_.deleteMembers();
     shaders_.clear();
     objects_.clear();
@@ -294,13 +299,20 @@ void AreaResource::registerLoader()
 }
 
 // ---------------------------------------------------------------------------
-// Graphics. LATER(renderer): the renderer loads the handles; users are only counted.
+// Graphics. Only a program that draws installs a ground shader source; a
+// server without one counts users and loads nothing.
 
 void AreaResource::prepare()
 {
     ++prepareCount_;
     if (prepared_)
         return;
+    if (GroundShaderSource* source = GroundShaderSource::instance()) {
+        for (AreaShaderInfo& shader : shaders_)
+            source->getShader(shader.name, shader.handle);
+        for (AreaObjectInfo& object : objects_)
+            object.handle.loadResource(object.name);
+    }
     applyGroundDetail();
     prepared_ = true;
 }
@@ -323,6 +335,38 @@ void AreaResource::applyGroundDetail()
 {
     for (AreaShaderInfo& shader : shaders_)
         shader.detailHandle.loadResource(shader.handle);
+    const GroundShaderSource* source = GroundShaderSource::instance();
+    Database* database = Database::instance();
+    if (!source || !database || baseName_.empty())
+        return;
+    // "GroundDetail<file>Low", "...Normal" or "...High" replaces shaders pair by pair, in list order.
+    static const char* const detailNames[] = {"Low", "Normal", "High"};
+    const int detail = source->getGroundDetail();
+    const String entryName = "GroundDetail" + baseName_ + (detail >= 0 && detail <= 2 ? detailNames[detail] : "");
+    const DatabaseEntry* entry = database->getEntry(entryName);
+    if (!entry)
+        return;
+    Array<String> replaced, with;
+    entry->getValues("Replace", replaced, true, true);
+    entry->getValues("With", with, true, true);
+    auto findShader = [this](const String& name) -> const AreaShaderInfo* {
+        for (const AreaShaderInfo& shader : shaders_)
+            if (shader.name.compareNoCase(name) == 0)
+                return &shader;
+        return nullptr;
+    };
+    for (size_t k = 0; k < replaced.size() && k < with.size(); ++k) {
+        const AreaShaderInfo* from = findShader(replaced[k]);
+        const AreaShaderInfo* to = findShader(with[k]);
+        if (!from || !to)
+            continue;
+        const int fromHandle = from->handle.getIndex();
+        if (fromHandle < 0)
+            continue;
+        for (AreaShaderInfo& shader : shaders_)
+            if (shader.detailHandle.getIndex() == fromHandle)
+                shader.detailHandle.loadResource(to->handle);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -372,6 +416,17 @@ int AreaResource::getTileObject(int block, int x, int y, int& facing) const
 const String& AreaResource::getObjectName(int object) const
 {
     return object >= 0 && object < objects_.count() ? objects_[size_t(object)].name : emptyName;
+}
+
+int AreaResource::getShaderHandle(int shader) const
+{
+    return shader >= 0 && shader < shaders_.count() ? shaders_[size_t(shader)].detailHandle.getIndex() : -1;
+}
+
+const ResourceHandle& AreaResource::getObjectHandle(int object) const
+{
+    static const ResourceHandle none;
+    return object >= 0 && object < objects_.count() ? objects_[size_t(object)].handle : none;
 }
 
 const String& AreaResource::getEdgeName(int index) const

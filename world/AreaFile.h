@@ -112,8 +112,8 @@ public:
     static Resource* makePlaceholder(const String& fileName);
     static void registerLoader();
 
-    // Graphics users.
-    // LATER(renderer): the renderer loads shaders and models here; these only count users.
+    // Graphics users: the first loads the shaders (through the installed
+    // ground shader source; with none, users are only counted) and the models.
     void prepare();
     void release();
     void applyGroundDetail();
@@ -126,14 +126,17 @@ public:
     int getBlockTileWidth() const { return blockTileWidth_; }
     int getBlockTileHeight() const { return blockTileHeight_; }
     int getBlockConnection(int block, BlockEdge edge) const;
-    // Index of the tile's shader, -1 for none.
-    // LATER(renderer): the ground-detail replacement; a tile keeps its own shader.
+    // Index of the tile's shader, -1 for none; getShaderHandle gives the one drawn at the ground detail.
     int getTileShader(int block, int x, int y) const;
     const String& getShaderName(int shader) const;
+    // The resource index of the shader drawn for it (at the current ground detail); -1 while not prepared.
+    int getShaderHandle(int shader) const;
     int getShaderCount() const { return shaders_.count(); }
     // The tile's object index and facing; -1 (facing untouched) for none.
     int getTileObject(int block, int x, int y, int& facing) const;
     const String& getObjectName(int object) const;
+    // The object's model; -1 while not prepared.
+    const ResourceHandle& getObjectHandle(int object) const;
     int getObjectCount() const { return objects_.count(); }
     bool isSideOpen(int block, BlockEdge side) const;
     bool isClosedEdge(int edge) const;
@@ -173,6 +176,8 @@ private:
     bool prepared_ = false;
     int32_t prepareCount_ = 0;
     bool refused_ = false;
+    // The file name without folders and extension, naming its ground-detail entries.
+    String baseName_;
     Array<AreaShaderInfo> shaders_;
     Array<AreaObjectInfo> objects_;
     Array<String> edgeNames_;

@@ -225,7 +225,7 @@ void Level::prepareGraphics()
 {
     if (!loadedData)
         return;
-    // LATER(renderer): the area resource loads its shaders and models here.
+    // The area resource loads its shaders and models when a ground shader source (a renderer) is installed.
     if (AreaResource* resource = const_cast<AreaResource*>(getAreaResource()))
         resource->prepare();
     loadedData->graphicsPrepared = true;

@@ -20,6 +20,7 @@
 #include "world/AreaFile.h"
 #include "world/BlockLayout.h"
 #include "world/CollisionGrid.h"
+#include "world/GroundTiles.h"
 
 class Area;
 class DatabaseEntry;
@@ -73,6 +74,11 @@ struct LevelLoadedData {
     BlockLayout layout;
     // Collision and sight bits, built per block, and the tile object map.
     CollisionGrid collision;
+    // What is drawn on each tile, made on first use (x + y x LevelTileWidth).
+    Array<Tile> tiles;
+    Array<LevelObjectCache> objectCaches;
+    // The Area's DefaultShader, standing in for tiles beyond a side with no neighbour.
+    ResourceHandle defaultShader;
 };
 
 class Level {
@@ -169,6 +175,24 @@ public:
     int getCellsPerRow() const;
     int getCellsPerColumn() const;
 
+    // Ground tiles and tile objects, in tile coordinates of this level (LevelTiles.cpp).
+    // The computed tile; null outside the level or without loaded data.
+    const Tile* getTile(int x, int y);
+    // The resource index of the tile's ground shader (its ground-detail one); -1 for none.
+    int getTileShader(int x, int y);
+    // The name of the shader that stands for the tile on the maps; "" for none.
+    String getMapTileShader(int x, int y);
+    // The object index standing on the tile (-1 for none), its model and facing.
+    int getTileObject(int x, int y, ResourceHandle& model, int& facing);
+    // The tile's object and how it looks while the level stays loaded; null without an object.
+    const LevelObjectCache* getObjectCache(int x, int y, ResourceHandle& model);
+    void clearTiles();
+    // Forgets the tiles whose neighbourhood the tile belongs to (a tile was painted).
+    void invalidateTilesAround(int x, int y);
+    void applyGroundDetail();
+    // The resource index of the Area's DefaultShader; -1 without one or without a shader source.
+    int getDefaultShaderHandle();
+
     // Area forwarding.
     const String& getDefaultShader() const;
     const String& getDefaultMapShader() const;
@@ -246,4 +270,9 @@ private:
     void readSpawnList(const char* key, bool baseOnlyWhenNone, Array<SimpleSpawnInfo*>& list, float& total);
     DatabaseEntry* pickSpawnInfo(const Array<SimpleSpawnInfo*>& list, float total) const;
     Position clampedDraw(float x, float y) const;
+    void computeTile(int x, int y);
+    // The loaded data after building or preparing it when needed; null without any.
+    LevelLoadedData* readyData();
+    // The editor's override resource, else the area resource.
+    AreaResource* getTileResource() const;
 };

@@ -28,7 +28,7 @@ String ShaderKeywords::makeKey(const String& name)
 
 void ShaderKeywords::loadDefinitions()
 {
-    flags_.clear();
+    clear();
     FileSystem* files = FileSystem::instance();
     if (!files)
         return;
@@ -58,6 +58,10 @@ void ShaderKeywords::parse(const char* text, int length)
             break;
         int flags = 0;
         int depth = 0;
+        Blending blending;
+        // The group is the definition's file name unless it names another.
+        blending.group = name + ".sdr";
+        blending.group.toLower();
         while (parser.readToken(token, true)) {
             if (token == "{") {
                 ++depth;
@@ -69,9 +73,17 @@ void ShaderKeywords::parse(const char* text, int length)
                 flags |= blocksCollision;
             } else if (depth == 0 && token.compareNoCase("BlocksSight") == 0) {
                 flags |= blocksSight;
+            } else if (depth == 0 && token.compareNoCase("dontBlend") == 0) {
+                blending.dontBlend = true;
+            } else if (depth == 0 && token.compareNoCase("blendGroup") == 0) {
+                if (parser.readToken(token, false)) {
+                    blending.group = token;
+                    blending.group.toLower();
+                }
             }
         }
         flags_[makeKey(name)] = flags;
+        blending_[makeKey(name)] = blending;
     }
 }
 
@@ -86,4 +98,15 @@ int ShaderKeywords::getFlags(const String& shaderName) const
 bool ShaderKeywords::hasDefinition(const String& shaderName) const
 {
     return !shaderName.empty() && flags_.find(makeKey(shaderName)) != flags_.end();
+}
+
+bool ShaderKeywords::getBlending(const String& shaderName, Blending& out) const
+{
+    if (shaderName.empty())
+        return false;
+    auto found = blending_.find(makeKey(shaderName));
+    if (found == blending_.end())
+        return false;
+    out = found->second;
+    return true;
 }

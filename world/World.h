@@ -206,6 +206,12 @@ public:
     static void getBlockIndex(const Position& position, int& levelOut, int& blockOut);
     static void splitBlockIndex(int block, int& column, int& row);
     int wrapTileCoords(int id, int& tileX, int& tileY) const;
+    // The ground shader (resource index) of a tile that may lie up to one level outside level id:
+    // from the neighbouring level, or, when there is none and useDefault is set, level id's DefaultShader.
+    int getEdgeTileShader(int id, int tileX, int tileY, bool useDefault) const;
+    // A level's tile and the look of its tile object (Level::getTile, Level::getObjectCache); null for no level.
+    const Tile* getTile(int id, int tileX, int tileY) const;
+    const LevelObjectCache* getTileObjectCache(int id, int tileX, int tileY, ResourceHandle& model) const;
     int wrapCellCoords(int id, int& cellX, int& cellY) const;
     bool isPositionBlocked(const Position& position) const override;
     bool isPositionSightBlocked(const Position& position) const override;

@@ -2,7 +2,7 @@
 // The engine services a whole starter world runs on, for the tests and the
 // benchmarks that make one: the platform, colours, the starter database,
 // commands, user variables, the file system over the source tree's Assets,
-// resources, the listener classes and events, then every server service
+// resources and the model readers, the listener classes and events, then every server service
 // through the server's one start-up (game/ServerServices.h). They stop in
 // the reverse order. Plain C++, so that benchmarks can share it.
 
@@ -88,9 +88,9 @@ inline std::vector<std::string> startStarterWorldServices(const StarterWorldSetu
     files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
     ResourceManager::create();
     ResourceManager::instance()->init();
-    // Entities load their models for animation timing, as the program's server does.
-    ModelProcessors::create();
-    ModelProcessors::instance()->registerProcessors();
+    // The server reads model files for animation timing and the collision of scenery on tiles.
+    createModelProcessors();
+    registerModelProcessors();
     loadStarterModelsInOrder();
     std::vector<std::string> unread = loadStarterDatabase();
     if (!setup.extraText.empty())
@@ -116,7 +116,7 @@ inline void stopStarterWorldServices()
     EventSystem::destroy();
     ClassInfoRegistry::destroy();
     ResourceManager::destroy();
-    ModelProcessors::destroy();
+    destroyModelProcessors();
     GraphicsSystem::destroyInstance();
     FileSystem::destroy();
     UserVarSystemBase::destroy();

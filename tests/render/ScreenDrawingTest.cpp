@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "render/FontResource.h"
 #include "render/GLStateCache.h"
@@ -282,4 +286,168 @@ TEST(ScreenCounters, FrameRateAndByteRateTexts)
     EXPECT_EQ(ScreenDrawing::formatByteRates(12.25f, 3000.0f), "12.2/3000.0 Bps");
 }
 
+}
+
+namespace {
+
+// The recorded calls from the first of that name on.
+std::vector<std::string> linesFrom(const GLRecorder& recorder, const char* first)
+{
+    std::vector<std::string> out;
+    const Array<String> lines = recorder.lines();
+    const int start = recorder.find(first);
+    for (int i = std::max(0, start); start >= 0 && i < int(lines.size()); ++i)
+        out.push_back(lines[size_t(i)]);
+    return out;
+}
+
+}
+
+TEST_F(ScreenDrawingTest, QuadsAreTwoTrianglesThroughTheThirdCornerWithAlphaOnlyBelowOne)
+{
+    const Color colors[4] = {Color(1.0f, 0.0f, 0.0f), Color(0.0f, 1.0f, 0.0f), Color(0.0f, 0.0f, 1.0f),
+                             Color(1.0f, 1.0f, 1.0f)};
+    // Corner c1 (0, 0) is the top left: (-1, 1) on the screen; c3 (640, 480) the bottom right.
+    gl.clear();
+    screen.emitQuad2D(0.0f, 0.0f, 640.0f, 480.0f, colors, 1.0f, 0.1f, 0.9f, 0.8f, 0.2f);
+    const std::vector<std::string> opaque = {
+        glLine("Color3f", 1, 0, 0), glLine("TexCoord2f", 0.1f, 0.2f), glLine("Vertex3f", -1, 1, 0),
+        glLine("Color3f", 0, 0, 1), glLine("TexCoord2f", 0.8f, 0.9f), glLine("Vertex3f", 1, -1, 0),
+        glLine("Color3f", 0, 1, 0), glLine("TexCoord2f", 0.8f, 0.2f), glLine("Vertex3f", 1, 1, 0),
+        glLine("Color3f", 1, 0, 0), glLine("TexCoord2f", 0.1f, 0.2f), glLine("Vertex3f", -1, 1, 0),
+        glLine("Color3f", 0, 0, 1), glLine("TexCoord2f", 0.8f, 0.9f), glLine("Vertex3f", 1, -1, 0),
+        glLine("Color3f", 1, 1, 1), glLine("TexCoord2f", 0.1f, 0.9f), glLine("Vertex3f", -1, -1, 0),
+    };
+    EXPECT_EQ(linesFrom(gl, "Color3f"), opaque);
+
+    gl.clear();
+    screen.emitQuad2D(0.0f, 0.0f, 640.0f, 480.0f, colors, 0.5f, 0.0f, 1.0f, 1.0f, 0.0f);
+    EXPECT_EQ(gl.count("Color4f"), 6);
+    EXPECT_EQ(gl.count("Color3f"), 0);
+    EXPECT_EQ(gl.countLine(glLine("Color4f", 0, 1, 0, 0.5f)), 1);
+
+    // In 3-D corner 1 takes (s1, t1) and corner 2 (s2, t2); the other two corners mix their coordinates.
+    gl.clear();
+    ScreenDrawing::emitQuad(Vector3(1, 2, 3), Vector3(4, 5, 6), colors, 1.0f, 0.0f, 0.25f, 1.0f, 0.75f);
+    const std::vector<std::string> vertices = {glLine("Vertex3f", 1, 2, 3), glLine("Vertex3f", 4, 5, 6),
+                                               glLine("Vertex3f", 4, 2, 3), glLine("Vertex3f", 1, 2, 3),
+                                               glLine("Vertex3f", 4, 5, 6), glLine("Vertex3f", 1, 5, 6)};
+    std::vector<std::string> drawn;
+    for (const String& line : gl.lines())
+        if (line.rfind("Vertex3f", 0) == 0)
+            drawn.push_back(line);
+    EXPECT_EQ(drawn, vertices);
+    EXPECT_EQ(gl.countLine(glLine("TexCoord2f", 0, 0.25f)), 2);
+    EXPECT_EQ(gl.countLine(glLine("TexCoord2f", 1, 0.75f)), 2);
+}
+
+TEST_F(ScreenDrawingTest, RawTextureQuadsSetTheirBlendingAndWrap)
+{
+    struct Case {
+        bool additive;
+        bool clamp;
+        GLenum source, destination, wrap;
+        Color sent;
+    } cases[] = {
+        {true, true, GL_ONE, GL_ONE, GL_CLAMP_TO_EDGE, Color(0.1f, 0.2f, 0.3f)},
+        {false, false, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_REPEAT, given},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.additive ? "additive" : "by alpha");
+        GLStateCache fresh;
+        ScreenDrawing drawing(batch, fresh);
+        gl.clear();
+        drawing.drawTextureId(7, 0.0f, 0.0f, 320.0f, 240.0f, given, 0.5f, c.clamp, c.additive, 0.0f, 1.0f, 1.0f, 0.0f);
+        EXPECT_EQ(gl.countLine(glLine("BlendFunc", c.source, c.destination)), 1);
+        EXPECT_EQ(gl.countLine(glLine("BindTexture", GL_TEXTURE_2D, 7)), 1);
+        EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, c.wrap)), 1);
+        EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, c.wrap)), 1);
+        EXPECT_EQ(gl.countLine(glLine("Color4f", c.sent.r, c.sent.g, c.sent.b, 0.5f)), 6);
+        EXPECT_LT(gl.find("BindTexture"), gl.find("Begin"));
+        EXPECT_EQ(gl.countLine(glLine("Begin", GL_TRIANGLES)), 1);
+        EXPECT_EQ(gl.count("End"), 1);
+    }
+
+    // In the current projection, at depth 0, with the caller's factors.
+    GLStateCache fresh;
+    ScreenDrawing drawing(batch, fresh);
+    gl.clear();
+    drawing.drawTextureQuad(3, -1.0f, -1.0f, 1.0f, 1.0f, given, 1.0f, GL_CLAMP_TO_EDGE, 0.0f, 0.0f, 1.0f, 1.0f,
+                            GL_DST_COLOR, GL_ZERO);
+    EXPECT_EQ(gl.countLine(glLine("BlendFunc", GL_DST_COLOR, GL_ZERO)), 1);
+    EXPECT_EQ(gl.countLine(glLine("BindTexture", GL_TEXTURE_2D, 3)), 1);
+    EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE)), 1);
+    EXPECT_EQ(gl.countLine(glLine("Vertex3f", -1, -1, 0)), 2);
+    EXPECT_EQ(gl.countLine(glLine("Vertex3f", 1, 1, 0)), 2);
+    EXPECT_EQ(gl.countLine(glLine("Color3f", given.r, given.g, given.b)), 6);
+}
+
+TEST_F(ScreenDrawingTest, LinesDrawWithTheWhiteTextureAndRestoreFillAndStippling)
+{
+    screen.settings.whiteTexture = 9;
+    gl.clear();
+    screen.drawLine2D(Vector2(0.0f, 0.0f), Vector2(320.0f, 240.0f), 2.0f, given, 0x0F0F);
+    const std::vector<std::string> stippled = {
+        glLine("BindTexture", GL_TEXTURE_2D, 9),
+        glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT),
+        glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT),
+        glLine("PolygonMode", GL_FRONT_AND_BACK, GL_LINE),
+        glLine("Enable", GL_LINE_STIPPLE),
+        glLine("LineStipple", 4, 0x0F0F),
+        glLine("LineWidth", 2),
+        glLine("Begin", GL_LINES),
+        glLine("Color3f", given.r, given.g, given.b),
+        glLine("Vertex3f", -1, 1, 0),
+        glLine("Vertex3f", 0, 0, 0),
+        glLine("End"),
+        glLine("PolygonMode", GL_FRONT_AND_BACK, GL_FILL),
+        glLine("Disable", GL_LINE_STIPPLE),
+    };
+    EXPECT_EQ(linesFrom(gl, "BindTexture"), stippled);
+
+    // -1 as a 16-bit pattern is a solid line, whatever the int holds above it.
+    for (int solid : {ScreenDrawing::solidLine, 0xFFFF}) {
+        gl.clear();
+        screen.drawLine3D(Vector3(1, 2, 3), Vector3(4, 5, 6), 1.0f, given, solid);
+        EXPECT_EQ(gl.count("LineStipple"), 0);
+        EXPECT_EQ(gl.countLine(glLine("Enable", GL_LINE_STIPPLE)), 0);
+        EXPECT_EQ(gl.countLine(glLine("Vertex3f", 4, 5, 6)), 1);
+        EXPECT_EQ(gl.countLine(glLine("PolygonMode", GL_FRONT_AND_BACK, GL_FILL)), 1);
+    }
+}
+
+TEST_F(ScreenDrawingTest, OutlinesAndMarkerBoxesDrawTheirEdges)
+{
+    gl.clear();
+    screen.drawRectOutline2D(Vector2(0.0f, 0.0f), Vector2(640.0f, 480.0f), 1.0f, given, ScreenDrawing::solidLine);
+    EXPECT_EQ(gl.count("Begin"), 4);
+    // Every corner of the screen is the end of two sides.
+    for (auto [x, y] : std::initializer_list<std::pair<int, int>> {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}})
+        EXPECT_EQ(gl.countLine(glLine("Vertex3f", x, y, 0)), 2) << x << "," << y;
+
+    gl.clear();
+    screen.drawMarkerBox(Vector3(10.0f, 20.0f, 30.0f), 2.0f, given);
+    EXPECT_EQ(gl.count("Begin"), 12);
+    EXPECT_EQ(gl.count("LineStipple"), 0);
+    EXPECT_EQ(gl.countLine(glLine("LineWidth", 1)), 12);
+    // Each edge runs 4 units along one axis between two of the eight corners.
+    const Array<GLCall>& calls = gl.calls();
+    int edges = 0;
+    for (size_t i = 0; i + 1 < calls.size(); ++i) {
+        if (calls[i].name != "Vertex3f" || calls[i + 1].name != "Vertex3f")
+            continue;
+        int changed = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double a = calls[i].args[size_t(axis)], b = calls[i + 1].args[size_t(axis)];
+            EXPECT_EQ(std::fabs(a - (10.0 + 10.0 * axis)), 2.0);
+            changed += a != b ? 1 : 0;
+            if (a != b) {
+                EXPECT_EQ(std::fabs(a - b), 4.0);
+            }
+        }
+        EXPECT_EQ(changed, 1);
+        ++edges;
+        ++i;
+    }
+    EXPECT_EQ(edges, 12);
 }
