@@ -1,5 +1,5 @@
-// The bloom pass, the screenshot read-back and the statistics lines, read
-// from the recorded GL calls of a graphics system with no display.
+// The bloom pass, the screenshot read-back and the statistics lines of a
+// graphics system with no display, read from its recorded GL calls and its log.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "foundation/FileSystem.h"
+#include "foundation/ResourceManager.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "render/Bloom.h"
 #include "render/RenderStatistics.h"
 #include "render/Shader.h"
+#include "render/TextureFiles.h"
+#include "render/TextureResource.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/FileTestSupport.h"
 #include "tests/render/GraphicsSystemFake.h"
@@ -266,3 +269,37 @@ TEST_F(BloomScreenshotGL, TriangleLineFollowsTheFrameAndOnlyWhenAsked)
 }
 
 }  // namespace
+
+class TextureUsageLine : public ScreenshotReadBack {};
+
+TEST_F(TextureUsageLine, CountsLoadedTexturesAndThoseOfThisFrame)
+{
+    FileSystem::instance()->setDirectory(DirAssets, root / "Assets");
+    // 4 MB in a 32-bit image, 0.1875 MB in a 24-bit one that this frame used.
+    std::vector<uint8_t> big(1024u * 1024u * 4u, 9);
+    std::vector<uint8_t> small(256u * 256u * 3u, 9);
+    ASSERT_TRUE(GraphicsSystem::writeTga(big.data(), 1024, 1024, 4, "Textures/big.tga", DirAssets));
+    ASSERT_TRUE(GraphicsSystem::writeTga(small.data(), 256, 256, 3, "Textures/small.tga", DirAssets));
+    ResourceManager::create();
+    ResourceManager::instance()->init();
+    registerTextureProcessors();
+    {
+        ResourceHandle bigHandle;
+        ResourceHandle smallHandle;
+        bigHandle.loadResource("Textures/big.tga");
+        smallHandle.loadResource("Textures/small.tga");
+        ResourceManager::instance()->waitForLoadQueue();
+        auto* used = dynamic_cast<TextureResource*>(smallHandle.getResource());
+        ASSERT_NE(used, nullptr);
+        used->lastUsedFrame = graphics->getFrameNumber();
+
+        quellmoor_test::CapturedLog log;
+        graphics->printTextureUsage();
+        EXPECT_TRUE(log.lines.empty());
+        setVar("r_textureUsage", "1");
+        graphics->printTextureUsage();
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].text, "Texture usage: 4.2MB in memory, 0.2MB this frame\n");
+    }
+    ResourceManager::destroy();
+}
