@@ -71,6 +71,7 @@ const GLFunctions silentTable = {
     .PushMatrix = []() {},
     .PopMatrix = []() {},
     .ReadPixels = [](GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*) {},
+    .CopyTexSubImage2D = [](GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei) {},
     .TexParameterf = [](GLenum, GLenum, GLfloat) {},
     .DeleteTextures = [](GLsizei, const GLuint*) {},
     .TexImage2D = [](GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) {},

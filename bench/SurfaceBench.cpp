@@ -85,6 +85,7 @@ const GLFunctions countingTable = {
     .PushMatrix = other0,
     .PopMatrix = other0,
     .ReadPixels = [](GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*) { ++counts.other; },
+    .CopyTexSubImage2D = [](GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei) { ++counts.other; },
     .TexParameterf = [](GLenum, GLenum, GLfloat) { ++counts.other; },
     .DeleteTextures = [](GLsizei, const GLuint*) { ++counts.other; },
     .TexImage2D = [](GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) { ++counts.other; },

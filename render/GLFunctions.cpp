@@ -35,7 +35,7 @@ const GLFunctions realTable = {
     glOrtho,       glPixelStorei, glCullFace,   glFrontFace,    glColor4f,      glColor4ub,    glTexParameteri,
     glTexEnvi,     glShadeModel,  glPolygonMode, glStencilMask, glStencilFunc,  glStencilOp,   glDepthFunc,
     glDepthMask,   glColorMask,   glAlphaFunc,  glBlendFunc,    glBindTexture,  glBegin,       glEnd,
-    glVertex3f,    glTexCoord2f,  glPushMatrix, glPopMatrix,    glReadPixels,
+    glVertex3f,    glTexCoord2f,  glPushMatrix, glPopMatrix,    glReadPixels,   glCopyTexSubImage2D,
     glTexParameterf, glDeleteTextures, glTexImage2D, compressedTexImage2D, glGetFloatv,
     glEnableClientState, glDisableClientState, glVertexPointer, glTexCoordPointer, glColorPointer,
     glColor3f, glDrawElements, lockArrays, unlockArrays,
@@ -100,6 +100,10 @@ const GLFunctions recordingTable = {
     [] { put("PopMatrix", {}); },
     [](GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid*) {
         put("ReadPixels", {double(x), double(y), double(w), double(h), double(format), double(type)});
+    },
+    [](GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y, GLsizei w, GLsizei h) {
+        put("CopyTexSubImage2D", {double(target), double(level), double(xOffset), double(yOffset), double(x),
+                                  double(y), double(w), double(h)});
     },
     [](GLenum target, GLenum pname, GLfloat param) { put("TexParameterf", {double(target), double(pname), param}); },
     [](GLsizei n, const GLuint* textures) { put("DeleteTextures", {double(n), n > 0 ? double(textures[0]) : 0.0}); },

@@ -54,6 +54,8 @@ struct GLFunctions {
     void (*PushMatrix)();
     void (*PopMatrix)();
     void (*ReadPixels)(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
+    void (*CopyTexSubImage2D)(GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y,
+                              GLsizei width, GLsizei height);
     // Texture uploads and parameters.
     void (*TexParameterf)(GLenum target, GLenum pname, GLfloat param);
     void (*DeleteTextures)(GLsizei n, const GLuint* textures);

@@ -274,6 +274,24 @@ public:
     void drawModelPreview(const ResourceHandle& model, const Vector2& topLeft, const Vector2& size, int direction,
                           float scale);
 
+    // ---- bloom, screenshots and statistics (Bloom.cpp, Screenshot.cpp, RenderStatistics.cpp) ----
+
+    // With r_bloom set, adds a darkened, blurred small copy of the frame over it.
+    void drawBloom();
+    // Reads the view back and saves it as Screenshots/ssNNNN.<ext> in the
+    // user folder, in the format of r_screenshotType; false, with a log
+    // line, when nothing was written.
+    bool takeScreenshot();
+    // The r_textureUsage and r_trisRendered log lines of this frame.
+    void printTextureUsage();
+    // Adds the loaded textures of one extension to the overall total, and
+    // those used this frame to this frame's total, in bytes.
+    void sumTextureMemory(const String& extension, bool compressed, bool mipmapped, double& thisFrame,
+                          double& overall);
+    // Pixels in RGB(A) order as an uncompressed TGA of 3 or 4 bytes a pixel.
+    static bool writeTga(const uint8_t* pixels, int width, int height, int bytesPerPixel, const String& name,
+                         int folderKind);
+
     // ---- the camera (GraphicsSystemCamera.cpp) ----
 
     void setPlayerCamera(float zoom, bool clear, bool noPerspective);
@@ -512,6 +530,9 @@ private:
     // Their textures die with the context.
     int bloomScreenTexture_ = -1;
     int bloomTexture_ = -1;
+    int bloomScreenWidth_ = 0;
+    int bloomScreenHeight_ = 0;
+    int bloomTextureSize_ = 0;
     ResourceHandle namedHandles_[NamedHandleCount];
     TextEventList textEvents_;
     TextEventPlaces textEventPlaces_;

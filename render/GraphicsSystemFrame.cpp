@@ -54,8 +54,9 @@ void GraphicsSystem::drawFrame(float frameSeconds)
     if (profiler)
         profiler->endSection(ProfilerSection::Rend);
 
-    // LATER(render statistics): printTextureUsage.
-    // LATER(screenshots): takeScreenshot when isScreenshotKeyPressed().
+    printTextureUsage();
+    if (isScreenshotKeyPressed())
+        takeScreenshot();
 }
 
 void GraphicsSystem::drawFrameHeld(float frameSeconds)
@@ -105,7 +106,7 @@ void GraphicsSystem::draw3DScene(float frameSeconds)
     runFrameSystem(frameSystems_.drawEntities);
     runFrameSystem(frameSystems_.drawEffects);
     drawSurfaces();
-    // LATER(bloom): drawBloom.
+    drawBloom();
     if (getShowCollisionGrid() != 0)
         drawCollisionGrid(false);
     if (getShowSightCollisionGrid() != 0)
