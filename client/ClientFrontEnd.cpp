@@ -14,6 +14,7 @@
 #include "foundation/PackedDataObject.h"
 #include "net/NetworkMessageType.h"
 #include "platform/PlatformSystem.h"
+#include "render/EffectSystem.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
 
@@ -538,7 +539,9 @@ void ClientFrontEnd::update(float seconds)
             player->think(seconds);
         sendUpdate(seconds);
     }
-    // LATER(effects): the effect system's update; LATER(tools): the model editor's.
+    if (EffectSystem* effects = EffectSystem::instance())
+        effects->update(seconds);
+    // LATER(tools): the model editor's update.
 }
 
 void ClientFrontEnd::render(float)

@@ -26,6 +26,7 @@
 #include "platform/InputSystem.h"
 #include "platform/PlatformSystem.h"
 #include "platform/SystemInfo.h"
+#include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
@@ -243,6 +244,10 @@ void initSystems()
     MemorySystem::setMemoryLimit(defaultMemoryLimitMegabytes);
     GraphicsSystem::instance()->registerCommands();
     registerModelProcessors();
+    if (EffectSystem* effects = EffectSystem::instance()) {
+        effects->registerProcessors();
+        effects->attachToFrame(*GraphicsSystem::instance());
+    }
     InputSystem::instance()->registerCommands();
     VirtualKeySystem::instance()->registerCommands();
     NetworkSystem::instance()->registerUserVars();
@@ -289,6 +294,8 @@ void shutDown(bool saveGame)
 
     if (GraphicsSystem::instance())
         GraphicsSystem::instance()->shutDown();
+    // Effects hold handles to definitions and shaders: they go while the manager exists.
+    EffectSystem::destroy();
     GraphicsSystem::destroyInstance();
 
     SystemInfo::destroyInstance();

@@ -42,7 +42,7 @@ struct FrameSystems {
     std::function<bool()> isModelEditorActive;
     std::function<void()> drawEditors;
 
-    // LATER(effects): EffectSystem::draw.
+    // EffectSystem::draw, installed by EffectSystem::attachToFrame.
     std::function<void()> drawEffects;
 
     // LATER(debug console): the console's draw.

@@ -13,6 +13,7 @@
 #include "render/FontResource.h"
 #include "render/GLFunctions.h"
 #include "render/ScreenDrawing.h"
+#include "render/TextureBuild.h"
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
 #include "rules/GameRules.h"
@@ -136,8 +137,7 @@ void GraphicsSystem::registerCommands()
 {
     CommandSystem* commands = CommandSystem::instance();
     if (commands) {
-        // LATER(texture building): convertTexture "sii", convertTextureDirectory "ssiii",
-        // buildRtxs, buildCtxs, buildTgas, reloadTextures.
+        TextureBuild::registerCommands(*commands);
         // LATER(screenshots): generateTextures, written with the screenshot's TGA writer.
         commands->addCommand("vidRestart", vidRestartCommand, "", "", "Restarts the graphics system");
         // LATER(text events): nextTextEvent, resetTextEvent, hideTextEvents, prevTextEvent.
@@ -261,8 +261,8 @@ void GraphicsSystem::initGL(void* displayContext)
     if (!openDisplay(!restarting_))
         return;
 
-    // LATER(texture building): with autoBuildTextures set, build the .ctx files of the
-    // asset and expansion folders (.rtx when compressed textures are off or unsupported).
+    if (autoBuildTexturesVar_.getInt() != 0)
+        TextureBuild::buildAtStartUp(compressedTexturesVar_.getInt() != 0 && gl().CompressedTexImage2D);
     loadFonts();
     // LATER(shaders): the named textures through ShaderSystem::getShader; until then
     // every named handle stays empty and what draws with one draws nothing.

@@ -57,6 +57,12 @@ public:
     // The same from bytes in memory.
     bool decode(const uint8_t* bytes, int64_t size);
     void clear();
+    // Compresses a mip chain laid out as in a ".rtx" file (levelCount levels,
+    // largest first) and writes it as a ".ctx" file: DXT1 for 3 bytes a
+    // pixel, DXT5 for 4. False for a side that is 0 or not a power of two,
+    // and for a file that cannot be written. (TextureBuild.cpp)
+    bool save(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t levelCount,
+              const String& name, int folderKind);
 
     uint32_t getWidth() const { return layout_.width; }
     uint32_t getHeight() const { return layout_.height; }
@@ -89,6 +95,12 @@ public:
     bool load(const String& path);
     bool loadBytes(const uint8_t* bytes, int64_t size);
     void clear();
+    // Takes level 0 (red and blue swapped in place in the caller's buffer
+    // when asked) and builds the whole chain down to 1 x 1; the caller's
+    // pixels are not kept. (TextureBuild.cpp)
+    void setPixels(uint8_t* pixels, int width, int height, int bytesPerPixel, bool swapRedBlue);
+    // Writes the ".rtx" file; false when it cannot be written whole.
+    bool save(const String& name, int folderKind) const;
 
     int16_t getWidth() const { return width_; }
     int16_t getHeight() const { return height_; }
@@ -108,6 +120,9 @@ private:
     int32_t chainSize_ = 0;
     int32_t bytesPerPixel_ = 0;
     int32_t levelCount_ = 0;
+    const uint8_t* source_ = nullptr;  // level 0 of setPixels, until the chain is built
+
+    void buildMipmaps();
 };
 
 // The load callbacks of the "tga", "rtx" and "ctx" processors.

@@ -19,6 +19,7 @@
 #include "net/NetworkSystem.h"
 #include "platform/InputSystem.h"
 #include "platform/SystemInfo.h"
+#include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "platform/linux/LinuxFileSystem.h"
@@ -51,6 +52,7 @@ void createSystems()
     ResourceManager::create();
     GraphicsSystem::setInstance(new SdlGraphicsSystem());
     createModelProcessors();
+    EffectSystem::create();
     Database::create();
     SystemInfo::setInstance(new LinuxSystemInfo());
     InputSystem::setInstance(new SdlInputSystem());
