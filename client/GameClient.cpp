@@ -5,6 +5,8 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
+#include "client/EntityDrawing.h"
+#include "client/ReplicaEffectEnvironment.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
@@ -43,10 +45,15 @@ void GameClient::create()
 {
     if (!instance_)
         instance_ = new GameClient();
+    // The replicas' animation events, their answers to the effect system and their frame passes.
+    EntityClient::registerAnimationEvents();
+    ReplicaEffectEnvironment::install();
+    EntityDrawing::attach();
 }
 
 void GameClient::destroy()
 {
+    EntityDrawing::detach();
     // LATER(user profile): a loaded profile is saved first.
     delete instance_;
     instance_ = nullptr;
