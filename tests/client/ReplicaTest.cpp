@@ -10,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <string>
 
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
@@ -17,10 +19,14 @@
 #include "client/PlayerClient.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/NameGenerator.h"
 #include "foundation/PackedData.h"
 #include "foundation/UserVarSystem.h"
+#include "rules/MonsterArchetype.h"
 #include "game/Game.h"
 #include "net/ClientData.h"
 #include "net/GameServer.h"
@@ -249,7 +255,18 @@ INSTANTIATE_TEST_SUITE_P(LocalQueueAndUdp, ReplicaMirrorTest, ::testing::Values(
 TEST_F(ReplicaTest, EachKindReadsExactlyWhatTheServerWrites)
 {
     startGame(false);
+    // Beside the town's own things, an item and money lying at the player's feet.
+    for (const char* name : {"KeyBogIron", "Money"}) {
+        Item* item = Item::createFromEntry(Database::instance()->getEntry(name));
+        ASSERT_NE(item, nullptr) << name;
+        item->count = 37;
+        if (!ItemGround::create(serverPlayer->position, item, true, false, false, false)) {
+            delete item;
+            FAIL() << name << " found no place";
+        }
+    }
     Game* serverGame = Game::instance();
+    std::map<int, int> kinds;
     int checked = 0;
     for (int number = 0; number < Game::maxEntities; ++number) {
         Entity* entity = serverGame->getEntity(number);
@@ -266,9 +283,16 @@ TEST_F(ReplicaTest, EachKindReadsExactlyWhatTheServerWrites)
         replica.readKindData(stream);
         ASSERT_FALSE(stream.hasReadError());
         EXPECT_EQ(stream.readInt(32), 0x5eed) << "the record is read whole, no more";
+        if (entity->getEntryType() == DatabaseEntryType::Money) {
+            EXPECT_EQ(replica.moneyAmount, 37);
+        }
+        ++kinds[int(entity->getEntryType())];
         ++checked;
     }
     EXPECT_GT(checked, 10);
+    for (DatabaseEntryType kind : {DatabaseEntryType::Item, DatabaseEntryType::Money, DatabaseEntryType::Chest,
+                                   DatabaseEntryType::MonsterType, DatabaseEntryType::Object})
+        EXPECT_GT(kinds[int(kind)], 0) << int(kind);
 }
 
 // ---------------------------------------------------------------- the state readers
@@ -413,6 +437,56 @@ TEST_F(ReplicaTest, StatusEffectsFollowTheServersListAndUnknownOnesAreSkipped)
     replica.readState(flood);
     EXPECT_TRUE(flood.hasReadError());
     EXPECT_TRUE(replica.statusEffects.empty());
+}
+
+TEST_F(ReplicaTest, OneNameSeedGivesOneNameHeadAndSizeOnEveryClient)
+{
+    const DatabaseEntry* entry = Database::instance()->getEntry("MonsterPeatTrader");
+    ASSERT_NE(entry, nullptr);
+    MonsterArchetype* archetype = GameRules::instance()->findMonsterArchetype(entry->getString("Archetype"));
+    ASSERT_NE(archetype, nullptr);
+    ASSERT_FALSE(archetype->RandomNameFile.empty());
+    const bool ownGenerator = NameGenerator::instance() == nullptr;
+    if (ownGenerator)
+        NameGenerator::create();
+    // A size range and two heads to draw from, as an archetype may give them.
+    const bool savedRandomScale = archetype->RandomScale;
+    const float savedMin = archetype->MinRandomScale, savedMax = archetype->MaxRandomScale;
+    const int savedHead = archetype->HeadSurface;
+    const Array<String> savedHeads = archetype->randomHeadTexture;
+    archetype->RandomScale = true;
+    archetype->MinRandomScale = 0.8f;
+    archetype->MaxRandomScale = 1.2f;
+    archetype->HeadSurface = 1;
+    archetype->randomHeadTexture = {"Textures/headA.tga", "Textures/headB.tga"};
+    auto make = [&](uint32_t seed) {
+        auto replica = std::make_unique<EntityClient>();
+        replica->setEntryById(entry->getId());
+        replica->setNameSeed(seed);
+        return replica;
+    };
+    auto appearance = [](const EntityClient& r) {
+        return std::string(r.displayName.c_str()) + "|" + std::to_string(r.scaleMultiplier) + "|" +
+               (r.skinSurfaceTextures.count() > 1 ? r.skinSurfaceTextures[1].c_str() : "");
+    };
+    const auto first = make(1234);
+    const auto second = make(1234);
+    EXPECT_FALSE(first->displayName.empty());
+    EXPECT_EQ(appearance(*first), appearance(*second));
+    EXPECT_GE(first->scaleMultiplier, 0.8f);
+    EXPECT_LE(first->scaleMultiplier, 1.2f);
+    int others = 0;
+    for (uint32_t seed = 1; seed <= 8; ++seed)
+        if (appearance(*make(seed)) != appearance(*first))
+            ++others;
+    EXPECT_GT(others, 0) << "the seed decides";
+    archetype->RandomScale = savedRandomScale;
+    archetype->MinRandomScale = savedMin;
+    archetype->MaxRandomScale = savedMax;
+    archetype->HeadSurface = savedHead;
+    archetype->randomHeadTexture = savedHeads;
+    if (ownGenerator)
+        NameGenerator::destroy();
 }
 
 // The player's state written by the server's own writer, read by a player replica.
