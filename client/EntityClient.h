@@ -239,6 +239,10 @@ public:
     bool belongsToOtherCovenant() const;
     ColorType getMapColorType() const;
     const ResourceHandle* getOverheadIcon() const;
+    // The tooltip: translation keys and colour codes.
+    String getHoverText(bool shortText, bool withPlayerName, bool yourCharacterTag, bool detailed) const;
+    void appendLockText(String& text, bool detailed) const;
+    void appendTrapText(String& text, bool detailed) const;
     // Where models are queued; null queues nothing.
     static void setModelDrawing(ModelDrawing* drawing) { modelDrawing = drawing; }
     static ModelDrawing* getModelDrawing() { return modelDrawing; }

@@ -10,6 +10,7 @@
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/UserVarSystem.h"
 #include "render/GraphicsSystem.h"
@@ -382,8 +383,134 @@ void EntityClient::drawHealthBar()
 
 void EntityClient::drawName()
 {
-    // LATER(hover texts): with ui_showPlayerNames, the short hover text of vendors, warmasters,
-    // apothecaries, stewards and other human players, in White with the small font over the bars.
+    if (isLocalPlayerEntity() || !userOption("ui_showPlayerNames", true))
+        return;
+    String text;
+    const NpcType type = npcType;
+    if (isNpc && (entryIsVendor || isVendor || type == NpcType::Warmaster || type == NpcType::Apothecary ||
+                  type == NpcType::Steward))
+        text = getHoverText(true, false, true, false);
+    else if (isOtherHumanPlayer())
+        text = getHoverText(true, true, false, false);
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    ScreenDrawing* screen = graphics ? graphics->getScreenDrawing() : nullptr;
+    if (text.empty() || !screen)
+        return;
+    const Vector2 anchor = graphics->worldToScreen(Vector3(position.x, position.y, overlayHeight + 32.0f - 10.0f));
+    const Vector2 size = screen->getTextSize(FontType::SmallDefault, text);
+    screen->drawText(FontType::SmallDefault, text, anchor.x - size.x / 2.0f, anchor.y - size.y,
+                     Color(int(ColorType::White)), false, 1.0f);
+}
+
+// ---------------------------------------------------------------- the tooltip
+
+void EntityClient::appendLockText(String& text, bool detailed) const
+{
+    const DatabaseEntry* entry = getEntry();
+    if (!entry || entry->getFloat("BasicKeyChance") <= 0.0f)
+        return;
+    if (!detailed)
+        text += "\n$$LockedUnknown$$";
+    else if (!isLocked)
+        text += "\n$$LockedNo$$";
+    else
+        text += formatString("\n$$LockedYes$$ ($$LockPickChance$$ %.1f)", lockPickChance * 100.0f);
+}
+
+void EntityClient::appendTrapText(String& text, bool detailed) const
+{
+    const DatabaseEntry* entry = getEntry();
+    if (!entry || entry->getFloat("TrapChance") <= 0.0f)
+        return;
+    if (!detailed) {
+        text += "\n$$TrapUnknown$$";
+        return;
+    }
+    Database* database = Database::instance();
+    const DatabaseEntry* trap = database && trapEntryId != -1 ? database->getEntryById(trapEntryId) : nullptr;
+    if (!trap) {
+        text += "\n$$TrapNone$$";
+        return;
+    }
+    text += "\n$$TrapType$$: ";
+    const bool coloured = perceptionChance >= 0.5f;
+    if (coloured)
+        text += ColorSystem::getColorCode(perceptionChance >= 0.75f ? ColorType::Red : ColorType::Yellow);
+    text += trap->getString("Name");
+    text += formatString(" (%.1f%% $$PerceptionChanceCorrect$$)", perceptionChance * 100.0f);
+    if (coloured)
+        text += ColorSystem::getColorCode(ColorType::Pop);
+    text += formatString("\n  $$DisarmChance$$ %.1f", disarmChance * 100.0f);
+}
+
+String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool yourCharacterTag, bool detailed) const
+{
+    const DatabaseEntry* entry = getEntry();
+    const bool own = isLocalPlayerEntity();
+    if (!entry || (!isActorKind() && !own && !withPlayerName && getEntryType() != DatabaseEntryType::Item &&
+                   getEntryType() != DatabaseEntryType::Door && !isUsable() && !isGate && !isLifeStone))
+        return String();
+    const bool tips = !shortText && userOption("ui_showSimpleTips", true);
+    String help;
+    const auto addHelp = [&](const char* line) {
+        if (tips)
+            help += line;
+    };
+    String text;
+    const DatabaseEntryType type = getEntryType();
+    if (own) {
+        // LATER(player replica): the player's name when asked.
+        if (yourCharacterTag)
+            text += "($$YourCharacter$$)";
+    } else if (type == DatabaseEntryType::Item) {
+        // LATER(items): the rarity's and type's colour code (GameRules::getItemNameColor) and the
+        // base entry's name for set, unique, artifact and legendary items.
+        text += entry->getString("Name");
+        text += ColorSystem::getColorCode(ColorType::Pop);
+        addHelp("\n$$LeftClickToPickUp$$");
+        addHelp("\n$$HoldDownAltToSeeAllItemsOnGround$$");
+    } else if (type == DatabaseEntryType::Door) {
+        text += entry->getString("Name");
+        if (detailed) {
+            appendLockText(text, true);
+            appendTrapText(text, true);
+        }
+        addHelp(solid ? "\n$$LeftClickToOpen$$" : "\n$$LeftClickToBreak$$");
+        if (isEnemy(true))
+            addHelp("\n$$UseSkillsToAttack$$");
+    } else if (isLifeStone) {
+        text += entry->getString("Name");
+        addHelp(isInPlayersCovenant() ? "\n$$SlowlyHealsCharactersWhenUsed$$\n$$LeftClickToUse$$"
+                                      : "\n$$LeftClickToAttack$$");
+    } else if (isToggleUsableObject) {
+        text += entry->getString("Name");
+        if (!shortText && !entry->getString("Desc").empty())
+            text += "\n" + entry->getString("Desc");
+        const String& tip = entry->getString("UseTip");
+        if (tips)
+            help += tip.empty() ? String("\n$$LeftClickToUse$$") : "\n" + tip;
+        if (isEnemy(true))
+            addHelp("\n$$UseSkillsToAttack$$");
+    } else {
+        // LATER(hover texts): gates' level and covenant names, titled npc names, other players'
+        // info, monster ranks and the status effects' name prefixes and suffixes.
+        text += displayName.empty() ? entry->getString("Name") : displayName;
+        if (isStash)
+            addHelp("\n$$LeftClickToOpen$$");
+        else if (isGambler)
+            addHelp("\n$$LeftClickToGamble$$");
+        else if (entryIsVendor || isVendor)
+            addHelp("\n$$LeftClickToBuyAndSell$$");
+        else if (isUsable())
+            addHelp(isEnemy(true) ? "\n$$LeftClickToUse$$\n$$UseSkillsToAttack$$" : "\n$$LeftClickToUse$$");
+        else if (isEnemy(true))
+            addHelp("\n$$LeftClickToAttack$$");
+        else if (isNpc)
+            addHelp("\n$$LeftClickToTalk$$");
+    }
+    if (!help.empty())
+        text += ColorSystem::getColorCode(ColorType::Cyan) + help + ColorSystem::getColorCode(ColorType::Pop);
+    return text;
 }
 
 ColorType EntityClient::getHealthBarColor() const

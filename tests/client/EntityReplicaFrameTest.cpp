@@ -14,6 +14,7 @@
 #include "client/ReplicaEffectEnvironment.h"
 #include "client/ReplicaSounds.h"
 #include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "game/Game.h"
@@ -87,7 +88,10 @@ protected:
         Database::create();
         const std::string gameSystem =
             "GameSystem\n{\n    Version \"1.025\"\n    TileSize 32\n    GridSize 1\n    LevelTileWidth 8\n"
-            "    LevelTileHeight 8\n    BlockTileWidth 4\n    BlockTileHeight 4\n}\n";
+            "    LevelTileHeight 8\n    BlockTileWidth 4\n    BlockTileHeight 4\n}\n"
+            "TestDoor\n{\n    Type Door\n    Name \"$$Door$$\"\n    BasicKeyChance 0.5\n    TrapChance 0.2\n}\n"
+            "TestTrap\n{\n    Type Trap\n    Name \"$$Spikes$$\"\n}\n"
+            "TestSword\n{\n    Type Item\n    Name \"$$Sword$$\"\n}\n";
         Database::instance()->loadSubDatabaseText("test.gdb", 0, -1, gameSystem.data(), int(gameSystem.size()));
         GameRules::create();
         rules = GameRules::instance();
@@ -489,6 +493,63 @@ TEST_F(ReplicaFrameTest, HealthBarColoursAndTheBarsShown)
     monster.flags = 0;
     monster.alpha = 0.3f;
     EXPECT_FALSE(monster.getOverlayBars(Vector2(), 1.0f, bars));
+}
+
+TEST_F(ReplicaFrameTest, DefinitionKindsDecideInteractionsAndTooltips)
+{
+    Database& database = *Database::instance();
+    const int door = database.getEntry("TestDoor")->getId();
+    const int trap = database.getEntry("TestTrap")->getId();
+    const int sword = database.getEntry("TestSword")->getId();
+
+    EntityClient item;
+    item.setEntryById(sword);
+    item.fadingIn = false;
+    EXPECT_EQ(item.getInteractionType(true, false, false), 23);
+    EXPECT_EQ(item.getInteractionType(false, false, false), 4);
+    item.alpha = 0.5f;
+    EXPECT_EQ(item.getInteractionType(true, false, false), 0) << "not yet fully shown: cannot be picked up";
+    EXPECT_FLOAT_EQ(item.getPickScale(), 0.75f);
+
+    EntityClient trapReplica;
+    trapReplica.setEntryById(trap);
+    trapReplica.playerCanAttack = true;
+    EXPECT_EQ(trapReplica.getInteractionType(true, false, false), 0);
+
+    EntityClient nothing;
+    EXPECT_EQ(nothing.getHoverText(false, false, false, true), "");
+
+    UserVarSystemBase::instance()->setInt("ui_showSimpleTips", 0);
+    EntityClient replica;
+    replica.setEntryById(door);
+    replica.isLocked = true;
+    replica.lockPickChance = 0.25f;
+    replica.trapEntryId = trap;
+    replica.perceptionChance = 0.8f;
+    replica.disarmChance = 0.5f;
+    const String red = ColorSystem::getColorCode(ColorType::Red);
+    const String pop = ColorSystem::getColorCode(ColorType::Pop);
+    EXPECT_EQ(replica.getHoverText(false, false, false, true),
+              "$$Door$$\n$$LockedYes$$ ($$LockPickChance$$ 25.0)\n$$TrapType$$: " + red +
+                  "$$Spikes$$ (80.0% $$PerceptionChanceCorrect$$)" + pop + "\n  $$DisarmChance$$ 50.0");
+
+    // Lines the player cannot know yet, and what the checks found.
+    String text;
+    replica.appendLockText(text, false);
+    replica.appendTrapText(text, false);
+    EXPECT_EQ(text, "\n$$LockedUnknown$$\n$$TrapUnknown$$");
+    replica.isLocked = false;
+    replica.trapEntryId = -1;
+    text.clear();
+    replica.appendLockText(text, true);
+    replica.appendTrapText(text, true);
+    EXPECT_EQ(text, "\n$$LockedNo$$\n$$TrapNone$$");
+
+    // With simple tips on, the help lines come in cyan.
+    UserVarSystemBase::instance()->setInt("ui_showSimpleTips", 1);
+    EXPECT_EQ(item.getHoverText(false, false, false, false),
+              "$$Sword$$" + pop + ColorSystem::getColorCode(ColorType::Cyan) +
+                  "\n$$LeftClickToPickUp$$\n$$HoldDownAltToSeeAllItemsOnGround$$" + pop);
 }
 
 // ---------------------------------------------------------------- the model pass
