@@ -185,9 +185,8 @@ void EntityClient::snapToState()
 float EntityClient::getAlpha() const
 {
     float shown = fadingIn ? fadeAlpha : alpha;
-    if (hideWhenOutOfSight || !getEntry()) {
-        // LATER(visibility grid): times GameClient::getVisibility of the position.
-    }
+    // LATER(visibility grid): when hideWhenOutOfSight is set or there is no definition, times
+    // GameClient::getVisibility of the position.
     if (const EntityClient* parent = getParent())
         shown *= parent->getAlpha();
     return shown;
