@@ -463,9 +463,19 @@ String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool your
         if (yourCharacterTag)
             text += "($$YourCharacter$$)";
     } else if (type == DatabaseEntryType::Item) {
-        // LATER(items): the rarity's and type's colour code (GameRules::getItemNameColor) and the
-        // base entry's name for set, unique, artifact and legendary items.
-        text += entry->getString("Name");
+        const int rarity = itemRarity >= 0 && itemRarity < itemRarityCount ? itemRarity : 0;
+        if (const GameRules* rules = GameRules::instance())
+            text += rules->getItemNameColor(ItemRarity(rarity), ItemType(itemType), entry);
+        // Set and unique items take their name from the base entry, artifacts from two and
+        // legendaries from three up.
+        const int steps = rarity == int(ItemRarity::Legendary)  ? 3
+                          : rarity == int(ItemRarity::Artifact) ? 2
+                          : rarity >= int(ItemRarity::Set)      ? 1
+                                                                : 0;
+        const DatabaseEntry* named = entry;
+        for (int i = 0; i < steps && named->getBase(); ++i)
+            named = named->getBase();
+        text += named->getString("Name");
         text += ColorSystem::getColorCode(ColorType::Pop);
         addHelp("\n$$LeftClickToPickUp$$");
         addHelp("\n$$HoldDownAltToSeeAllItemsOnGround$$");

@@ -91,7 +91,8 @@ protected:
             "    LevelTileHeight 8\n    BlockTileWidth 4\n    BlockTileHeight 4\n}\n"
             "TestDoor\n{\n    Type Door\n    Name \"$$Door$$\"\n    BasicKeyChance 0.5\n    TrapChance 0.2\n}\n"
             "TestTrap\n{\n    Type Trap\n    Name \"$$Spikes$$\"\n}\n"
-            "TestSword\n{\n    Type Item\n    Name \"$$Sword$$\"\n}\n";
+            "TestSword\n{\n    Type Item\n    Name \"$$Sword$$\"\n}\n"
+            "TestSwordOfKings\n{\n    Base TestSword\n    Name \"$$SwordOfKings$$\"\n}\n";
         Database::instance()->loadSubDatabaseText("test.gdb", 0, -1, gameSystem.data(), int(gameSystem.size()));
         GameRules::create();
         rules = GameRules::instance();
@@ -545,11 +546,21 @@ TEST_F(ReplicaFrameTest, DefinitionKindsDecideInteractionsAndTooltips)
     replica.appendTrapText(text, true);
     EXPECT_EQ(text, "\n$$LockedNo$$\n$$TrapNone$$");
 
-    // With simple tips on, the help lines come in cyan.
+    // With simple tips on, the help lines come in cyan; the name in the colour of its rarity.
     UserVarSystemBase::instance()->setInt("ui_showSimpleTips", 1);
+    const String normal = rules->getItemNameColor(ItemRarity::Normal, ItemType(item.itemType), item.getEntry());
     EXPECT_EQ(item.getHoverText(false, false, false, false),
-              "$$Sword$$" + pop + ColorSystem::getColorCode(ColorType::Cyan) +
+              normal + "$$Sword$$" + pop + ColorSystem::getColorCode(ColorType::Cyan) +
                   "\n$$LeftClickToPickUp$$\n$$HoldDownAltToSeeAllItemsOnGround$$" + pop);
+
+    // A unique item is named by its base entry; a normal one by its own.
+    EntityClient unique;
+    unique.setEntryById(database.getEntry("TestSwordOfKings")->getId());
+    EXPECT_EQ(unique.getHoverText(true, false, false, false).find("$$SwordOfKings$$"), normal.length());
+    unique.itemRarity = int(ItemRarity::Unique);
+    const String uniqueText = unique.getHoverText(true, false, false, false);
+    EXPECT_GE(uniqueText.find("$$Sword$$"), 0);
+    EXPECT_EQ(uniqueText.find("$$SwordOfKings$$"), -1);
 }
 
 // ---------------------------------------------------------------- the model pass
