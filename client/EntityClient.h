@@ -226,6 +226,8 @@ public:
     ColorType getHealthBarColor() const;
     void drawName();
     bool isInLineOfSight() const;
+    // Whether the interface names it on the ground on demand (items, monsters or both).
+    bool shouldDrawOverlay(bool items, bool monsters) const;
     bool isHovered() const;
     float getPickScale() const;
     bool isEnemy(bool interactionTest) const;

@@ -551,6 +551,26 @@ bool EntityClient::isInLineOfSight() const
     return !parent || parent->isInLineOfSight();
 }
 
+bool EntityClient::shouldDrawOverlay(bool items, bool monsters) const
+{
+    // LATER(visibility grid): an entity that does not hide out of sight must also stand on a visible cell.
+    if ((hideFromMiniMap && !showAltHelp) || !isInLineOfSight() || getAlpha() <= 0.0f ||
+        (flags & EntityFlags::HideModel))
+        return false;
+    if (items) {
+        // LATER(ui): with ui_hideCrappyItems, isCrappyItem hides poor ground items.
+        if (isGroundItem() && canPickUp())
+            return true;
+        if (getEntryType() == DatabaseEntryType::Chest && solid)
+            return true;
+        if (isUsable() && !(useOnlyWhenSolid && !solid && !canAlwaysUseFromHelp))
+            return true;
+        if (isGate)
+            return true;
+    }
+    return monsters && isActorKind() && isAlive();
+}
+
 bool EntityClient::isHovered() const
 {
     const EntityClient* hovered = hoverEntity();

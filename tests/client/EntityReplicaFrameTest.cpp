@@ -512,6 +512,15 @@ TEST_F(ReplicaFrameTest, DefinitionKindsDecideInteractionsAndTooltips)
     EXPECT_EQ(item.getInteractionType(true, false, false), 0) << "not yet fully shown: cannot be picked up";
     EXPECT_FLOAT_EQ(item.getPickScale(), 0.75f);
 
+    // Named on the ground on demand: an item the player can pick up, not one hidden by HideModel.
+    EXPECT_FALSE(item.shouldDrawOverlay(true, false)) << "not fully shown";
+    item.alpha = 1.0f;
+    EXPECT_TRUE(item.shouldDrawOverlay(true, false));
+    EXPECT_FALSE(item.shouldDrawOverlay(false, true));
+    item.flags = EntityFlags::HideModel;
+    EXPECT_FALSE(item.shouldDrawOverlay(true, true));
+    item.flags = 0;
+
     EntityClient trapReplica;
     trapReplica.setEntryById(trap);
     trapReplica.playerCanAttack = true;
