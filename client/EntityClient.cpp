@@ -81,6 +81,7 @@ EntityClient::EntityClient()
 
 EntityClient::~EntityClient()
 {
+    stopLoopSounds();
     for (StatusEffectClient* effect : statusEffects)
         delete effect;
     statusEffects.clear();
@@ -205,51 +206,6 @@ void EntityClient::setTargetPosition(const Position& target)
     }
     setPosition(moveTarget);
     interpolating = false;
-}
-
-void EntityClient::snapToState()
-{
-    if (hasMoveTarget)
-        setPosition(moveTarget);
-    interpolating = false;
-    // LATER(entity replica frame): the orientation is snapped to the facing with the model.
-}
-
-void EntityClient::think(float seconds)
-{
-    EntityBase::think(seconds);
-    updateMovement(seconds);
-    for (StatusEffectClient* effect : statusEffects)
-        effect->timeLeft = std::max(0.0f, effect->timeLeft - seconds);
-    if (timerDuration > 0.0f)
-        timerElapsed += seconds;
-    serverAnimationStarted = false;
-    // LATER(entity replica frame): animation, turning, fades, floating texts, sounds and effects.
-}
-
-void EntityClient::updateMovement(float seconds)
-{
-    if (!interpolating || !hasMoveTarget)
-        return;
-    if (position.level != moveTarget.level) {
-        setPosition(moveTarget);
-        interpolating = false;
-        return;
-    }
-    const Vector2 d(moveTarget.x - position.x, moveTarget.y - position.y);
-    const float distance = d.length();
-    const float step = moveRate * seconds;
-    if (distance <= step || distance <= 0.0f) {
-        setPosition(moveTarget);
-        interpolating = false;
-        return;
-    }
-    if (step <= 0.0f)
-        return;
-    Position next = position;
-    next.x += d.x / distance * step;
-    next.y += d.y / distance * step;
-    setPosition(next);
 }
 
 // ---------------------------------------------------------------- status effects
@@ -713,13 +669,6 @@ bool EntityClient::isLockable() const
 {
     const DatabaseEntryType type = getEntryType();
     return type == DatabaseEntryType::Chest || type == DatabaseEntryType::Door;
-}
-
-bool EntityClient::isPet() const
-{
-    // LATER(entity replica drawing): isEnemy without the interaction test, which a status effect
-    // may turn for an entity the player could otherwise attack.
-    return false;
 }
 
 bool EntityClient::isMale() const

@@ -9,8 +9,10 @@
 // server's notifications.
 
 #include <cstdint>
+#include <functional>
 
 #include "entities/EntityBase.h"
+#include "foundation/ColorSystem.h"
 #include "foundation/Containers.h"
 #include "foundation/Matrix.h"
 #include "foundation/Position.h"
@@ -21,6 +23,10 @@
 #include "world/CollisionMap.h"
 
 class CharacterClass;
+class ClassInfo;
+class Event;
+class ModelDrawing;
+class ModelResource;
 class DatabaseEntry;
 class MonsterArchetype;
 class MonsterType;
@@ -41,6 +47,31 @@ public:
 struct DamageEvent {
     float age = 0.0f;
     String text;
+};
+
+// What a floating text says, which decides its colour and whether it shows.
+enum class DamageTextKind : int32_t { Damage, Healing, Experience, ReputationGain, ReputationLoss, Other };
+
+// One floating text placed for drawing.
+struct PlacedDamageText {
+    const DamageEvent* event = nullptr;
+    float x = 0.0f;
+    float y = 0.0f;
+    float alpha = 1.0f;
+    ColorType color = ColorType::White;
+};
+
+// The size of a text in the floating-text font.
+using DamageTextMeasure = std::function<Vector2(const String&)>;
+
+// One bar of the overlay: a black back and a coloured front of a fraction of its width.
+struct OverlayBar {
+    float left = 0.0f;
+    float top = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    float fraction = 1.0f;
+    ColorType color = ColorType::Green;
 };
 
 // A model shown on the body at one equipment location.
@@ -97,7 +128,7 @@ public:
 
     // ---- Per frame: the interpolation toward the server's place.
     void think(float seconds) override;
-    void updateMovement(float seconds);
+    void updateMovement(float seconds) { interpolatePosition(seconds, false); }
 
     // ---- EntityBase's questions
     float getScale() const override;
@@ -144,6 +175,79 @@ public:
     const VisibleItem& getVisibleItem(int location) const;
     // The solid entity solid types in mask, from the mask bits.
     static bool isInMask(const EntityBase& entity, int mask);
+
+    // ---- Per frame, animation events and floating texts (EntityClientUpdate.cpp)
+    // The floating texts one replica keeps; a new one past it pushes the oldest out.
+    static constexpr int maxDamageTexts = 16;
+    // Registers the class's animation event names and handlers once.
+    static void registerAnimationEvents();
+    static ClassInfo* getClassInfo() { return classInfo; }
+    ClassInfo* getEventMap() const override { return classInfo; }
+    void updateOrientation(float seconds, bool snap);
+    void interpolatePosition(float seconds, bool snap);
+    void restartFadeIn() { fadingIn = true, fadeAlpha = 0.0f; }
+    float getAlpha() const override;
+    bool isHidden() const;
+    bool isGateActive() const;
+    void handleAnimationMarkers(int animationIndex, AnimationMarkerKind kind, int markerFrame) override;
+    void playDatabaseSound(const String& key);
+    void addDamageText(const String& text);
+    static DamageTextKind classifyDamageText(const String& text);
+    static bool isDamageTextShown(DamageTextKind kind);
+    ColorType getDamageTextColor(DamageTextKind kind) const;
+    // Where each shown floating text stands, newest first, in interface units.
+    void layoutDamageTexts(float anchorX, float baseY, const DamageTextMeasure& measure,
+                           Array<PlacedDamageText>& out) const;
+    void drawDamageEvents();
+    void getShownStatusEffects(Array<StatusEffectClient*>& out) const;
+    // The replica this one is attached to; null when free.
+    EntityClient* getParent() const;
+    bool isLocalPlayerEntity() const;
+    bool isOtherHumanPlayer() const;
+    // Stops the loops this replica's animation events started.
+    void stopLoopSounds();
+
+    // ---- Drawing, overlays and what the player can do (EntityClientDraw.cpp)
+    // The loaded model; null while none is.
+    ModelResource* getModelResource() const;
+    Matrix3x3 getOrientation() const;
+    void setRotationOverride(const Matrix3x3& rotation) { orientation = rotation, hasOrientation = true; }
+    void getTransform(Position3& place, Matrix3x3& rotation) const;
+    void getTagTransform(int tagIndex, Position3& place, Matrix3x3& rotation) const;
+    int getAttachmentTagIndex(int slot, const String& tagName) const;
+    void getAttachmentTagTransform(int slot, int tagIndex, Position3& place, Matrix3x3& rotation) const;
+    void getWeaponTagTransform(Position3& place, Matrix3x3& rotation) const;
+    void renderModel();
+    void draw(const Position3& place, const Matrix3x3& rotation);
+    void drawOverlay();
+    void drawHealthBar();
+    // The bars drawOverlay shows, in interface units; false when none.
+    bool getOverlayBars(const Vector2& anchor, float zoom, Array<OverlayBar>& out) const;
+    ColorType getHealthBarColor() const;
+    void drawName();
+    bool isInLineOfSight() const;
+    // Whether the interface names it on the ground on demand (items, monsters or both).
+    bool shouldDrawOverlay(bool items, bool monsters) const;
+    bool isHovered() const;
+    float getPickScale() const;
+    bool isEnemy(bool interactionTest) const;
+    bool isFriendly() const;
+    int getInteractionType(bool full, bool unused, bool allowHelpUse) const;
+    bool canPickUp() const;
+    bool isAwaitingRescue() const;
+    bool hasQuestForPlayer() const;
+    bool hasDeliveryOrQuestForPlayer() const;
+    bool isInPlayersCovenant() const;
+    bool belongsToOtherCovenant() const;
+    ColorType getMapColorType() const;
+    const ResourceHandle* getOverheadIcon() const;
+    // The tooltip: translation keys and colour codes.
+    String getHoverText(bool shortText, bool withPlayerName, bool yourCharacterTag, bool detailed) const;
+    void appendLockText(String& text, bool detailed) const;
+    void appendTrapText(String& text, bool detailed) const;
+    // Where models are queued; null queues nothing.
+    static void setModelDrawing(ModelDrawing* drawing) { modelDrawing = drawing; }
+    static ModelDrawing* getModelDrawing() { return modelDrawing; }
 
     // ---- Fields, public as the client game, the local player and the menus read them.
     LinkedList<DamageEvent> damageEvents;
@@ -242,6 +346,8 @@ public:
     int32_t serverAnimationCounter = 0;
     // Set when the update started a server-controlled animation this frame.
     bool serverAnimationStarted = false;
+    // Loop sounds its animation events started and did not stop.
+    int32_t loopSoundsPlaying = 0;
 
 protected:
     void readSentientKindData(PackedData& stream);
@@ -250,4 +356,30 @@ protected:
     void releaseResources();
 
     ResourceHandle modelReference;
+
+private:
+    // The animation event handlers, in event-name order.
+    static void registerAnimationEventNames();
+    static void addAnimationEventHandlers();
+    void onSound(Event* event);
+    void onLoopSound(Event* event);
+    void onStopLoopSound(Event* event);
+    void onStartEffect(Event* event);
+    void onStopEffect(Event* event);
+    void onSpawnEffect(Event* event);
+    void onStartBeam(Event* event);
+    void onStopBeam(Event* event);
+    void onStartSwipe(Event* event);
+    void onStopSwipe(Event* event);
+    void onStartClientModelSwipe(Event* event);
+    void onStopClientModelSwipe(Event* event);
+    void onStartAttachedSwipe(Event* event);
+    void onStopAttachedSwipe(Event* event);
+    void onPlayDatabaseSound(Event* event);
+    void playEventSound(const String& name, bool loop);
+    void queueBodyItems(const Position3& place, const Matrix3x3& rotation, float entityScale, float alpha,
+                        bool hovered, int shadowType);
+
+    static ClassInfo* classInfo;
+    static ModelDrawing* modelDrawing;
 };

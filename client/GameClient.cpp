@@ -5,6 +5,8 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
+#include "client/EntityDrawing.h"
+#include "client/ReplicaEffectEnvironment.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -47,7 +49,10 @@ void GameClient::create()
     if (instance_)
         return;
     instance_ = new GameClient();
-    // LATER(replicas): EntityClient's animation-event handlers are registered first.
+    // The replicas' animation events, their answers to the effect system and their frame passes.
+    EntityClient::registerAnimationEvents();
+    ReplicaEffectEnvironment::install();
+    EntityDrawing::attach();
     if (CommandSystem* commands = CommandSystem::instance())
         client_commands::registerAll(*commands);
     // LATER(unlocks): one UnlockClient per unlock entry of the database.
@@ -55,6 +60,7 @@ void GameClient::create()
 
 void GameClient::destroy()
 {
+    EntityDrawing::detach();
     // LATER(user profile): a loaded profile is saved first.
     delete instance_;
     instance_ = nullptr;

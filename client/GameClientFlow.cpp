@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "client/ClientCommands.h"
+#include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
@@ -53,7 +54,9 @@ void GameClient::update(float seconds)
     townAttackTimer.update(seconds);
     // LATER(covenant replicas): the player covenant's history snapshot, every covenant's
     // per-frame update and the lifestone warnings.
-    // LATER(replicas): every replica's per-frame update with the seconds.
+    for (EntityClient* entity : entities)
+        if (entity)
+            entity->think(seconds);
     // LATER(weather): the client weather.
     if (firstUpdateDone && adventureWon && !wonLostThisUpdate && !winHandled)
         showWinGame();

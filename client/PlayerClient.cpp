@@ -101,8 +101,8 @@ void PlayerClient::resetState()
     const GameRules* rules = GameRules::instance();
     EntityBase::setPosition(rules ? rules->getStartPosition() : Position(0, Vector2(0.0f, 0.0f)));
     facing = 3;
-    // LATER(entity replica frame): the model turned to the facing at once.
     setGridPosition(position);
+    snapToState();
     playAnimation("idle", AnimationPriority::ClientSideIdle, AnimationPlayMode::Loop, false, false);
     atStep = true;
     stepDirection = 0;
@@ -335,7 +335,7 @@ void PlayerClient::warpTo(const Position& place)
 {
     setPosition(place);
     setGridPosition(place);
-    // LATER(entity replica frame): the model is placed there at once.
+    snapToState();
     stopWalking();
     atStep = true;
     movingToStep = false;

@@ -48,11 +48,9 @@ class EffectEnvironment {
 public:
     virtual ~EffectEnvironment() = default;
 
-    // LATER(entity replica): EntityClient::getParent, getTagTransform (a tag
-    // index of -1 gives the entity's own place and orientation),
-    // getAttachmentTagIndex, getAttachmentTagTransform, getFirstLink and
-    // getSecondLink; EntityBase::getTagIndex, getAlpha, isDead, the Hidden
-    // state flag; the colour of the replica's item rarity and covenant.
+    // The client's replicas answer these (client/ReplicaEffectEnvironment.h):
+    // the carrier is the replica it is attached to, and a tag index of -1
+    // gives the entity's own place and orientation.
     virtual EffectEntity* getCarrier(EffectEntity* /*entity*/) { return nullptr; }
     virtual void getTagTransform(EffectEntity* entity, int tagIndex, Position3& position, Matrix3x3& orientation);
     virtual int getTagIndex(EffectEntity* /*entity*/, const String& /*tagName*/) { return -1; }
@@ -67,13 +65,13 @@ public:
     virtual bool isHidden(EffectEntity* /*entity*/) { return false; }
     // False when the entity links nothing.
     virtual bool getLinks(EffectEntity* /*entity*/, EffectLinks& /*links*/) { return false; }
+    // LATER(covenant replicas): the colours of the replica's item rarity and covenant.
     virtual Color getItemRarityColor(EffectEntity* /*entity*/) { return Color(0); }
     virtual Color getCovenantColor(EffectEntity* /*entity*/) { return Color(0); }
 
-    // LATER(client): ClientFrontEnd::getPlayerReplica (the entity-table copy
-    // of the local player, which is drawn through its own replica),
-    // ClientFrontEnd::getEntity, worldToScreenWithHeight and
-    // GameClient::findAttachedEntity.
+    // The entity-table copy of the local player (drawn through its own
+    // replica), the entity of a number and the entity attached at a tag.
+    // LATER(input): ClientFrontEnd::worldToScreenWithHeight.
     virtual bool isPlayerTableCopy(EffectEntity* /*entity*/) { return false; }
     virtual EffectEntity* getEntity(int /*number*/) { return nullptr; }
     virtual EffectEntity* findAttachedEntity(EffectEntity* /*entity*/, int /*tagIndex*/) { return nullptr; }

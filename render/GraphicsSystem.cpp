@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "client/EntityClient.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/LogSystem.h"
@@ -139,6 +140,8 @@ public:
         ScreenDrawing* screen = graphics_.getScreenDrawing();
         return screen ? screen->uiToScreen(x, y) : Vector3(x, y, 0.0f);
     }
+    // A replica whose surface is culled fades in again when it comes back into view.
+    void markEntityCulled(EntityClient* entity) override { entity->restartFadeIn(); }
 
 private:
     GraphicsSystem& graphics_;

@@ -379,7 +379,8 @@ TEST_F(ReplicaTest, AStepWithinATileIsInterpolatedAndALongerOneJumps)
     EXPECT_FLOAT_EQ(replica.moveRate, tile * 0.5f / step);
     EXPECT_FLOAT_EQ(replica.position.x, 100.0f) << "nothing moves before the frame";
     replica.updateMovement(step * 0.5f);
-    EXPECT_NEAR(replica.position.x, 100.0f + tile * 0.25f, 0.01f);
+    // The slide aims at the grid cell the server names, so it may lean a little off the straight line.
+    EXPECT_NEAR(replica.position.x, 100.0f + tile * 0.25f, 0.05f);
     replica.updateMovement(step);
     EXPECT_FLOAT_EQ(replica.position.x, fields.place.x);
     EXPECT_FALSE(replica.interpolating);

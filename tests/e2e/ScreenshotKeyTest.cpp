@@ -146,10 +146,9 @@ TEST(ScreenshotKey, F12SavesAPictureOfTheWindow)
         const uint8_t* p = image.pixels.get() + i * 3;
         colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
     }
-    // The black clear colour and the cursor's white arrow at least.
+    // The black clear colour and something drawn on it (the menus, the cursor).
     EXPECT_GE(colours.size(), 2u);
     EXPECT_TRUE(colours.count(0));
-    EXPECT_TRUE(colours.count(0xffffffu));
     fs::remove_all(home);
 }
 

@@ -1,0 +1,747 @@
+// Drawing a replica: its transforms and those of the tags of its model and
+// of its body items, the model pass (the model, its shadow, its hover
+// outline, the body items with their glow, the overhead icon), the fade-in
+// that restarts while it is invisible, the overlay bars, and what the local
+// player can do with it (the interaction type behind cursor and click).
+
+#include <algorithm>
+
+#include "client/ClientFrontEnd.h"
+#include "client/EntityClient.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/UserVarSystem.h"
+#include "render/GraphicsSystem.h"
+#include "render/ModelSurfaces.h"
+#include "render/ScreenDrawing.h"
+#include "render/Shader.h"
+#include "render/model/ModelResource.h"
+#include "render/model/ModelText.h"
+#include "rules/CharacterClass.h"
+#include "rules/GameRules.h"
+
+ModelDrawing* EntityClient::modelDrawing = nullptr;
+
+namespace {
+
+// Interaction types the local player's input acts on.
+namespace Interaction {
+constexpr int None = 0, Attack = 2, Plain = 4, NpcNoCovenant = 5, NpcOtherCovenant = 6, NpcOtherCovenantParty = 7,
+              NpcOwnCovenantParty = 8, NpcOwnCovenant = 9, Stash = 10, Bookshelf = 11, NpcList = 12,
+              PlayerGate = 13, OwnCovenantGate = 14, OwnCovenantEntity = 16, OtherCovenantEntity = 17,
+              UnknownGate = 18, Use = 19, ToggleUse = 20, ToggleUseSelected = 21, Vendor = 22, PickUp = 23,
+              QuestGiver = 24, QuestFinished = 25, Rescue = 26, ReceiveDelivery = 27, GiveDelivery = 28,
+              Escort = 29;
+}
+
+// The local player's action mode of a toggle-usable object being used.
+constexpr int useActionMode = 20;
+
+constexpr float minHealthBarAlpha = 0.4f;
+
+// A user option of the interface; fallback while it is not registered.
+// LATER(ui): the UISystem getters (getShowInGameHealthBars, ...) answer these.
+bool userOption(const char* name, bool fallback)
+{
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    UserVar* var = vars ? vars->find(name, String(), false) : nullptr;
+    return var ? var->getBool() : fallback;
+}
+
+Shader* shaderOf(const ResourceHandle& handle)
+{
+    return handle.isValid() && handle.isLoaded() ? dynamic_cast<Shader*>(handle.getResource()) : nullptr;
+}
+
+ModelResource* modelOf(const ResourceHandle& handle)
+{
+    return handle.isValid() && handle.isLoaded() ? dynamic_cast<ModelResource*>(handle.getResource()) : nullptr;
+}
+
+PlayerClient* localPlayer()
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    return front ? front->getPlayer() : nullptr;
+}
+
+// LATER(covenant replicas): CovenantBase::isAtWarWith between the two covenants.
+bool atWar(int /*covenant*/, int /*other*/) { return false; }
+
+// The entity under the pointer.
+// LATER(input): ClientFrontEnd::getHoverEntity.
+EntityClient* hoverEntity() { return nullptr; }
+
+// Whether the client game draws the Head slot of this replica.
+// LATER(client game): GameClient::drawsHelmet answers this.
+bool drawsHelmet(const EntityClient& entity)
+{
+    return !entity.isLocalPlayerEntity() || userOption("ui_drawPlayerHelmet", true);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- transforms
+
+ModelResource* EntityClient::getModelResource() const { return model == -1 ? nullptr : modelOf(modelReference); }
+
+Matrix3x3 EntityClient::getOrientation() const
+{
+    if (hasOrientation)
+        return orientation;
+    Vector3 forward, right, up;
+    Math::getDirectionAxes(forward, right, up, GridDirection(facing & 7));
+    Matrix3x3 rotation;
+    rotation.setRow(0, forward);
+    rotation.setRow(1, right);
+    rotation.setRow(2, up);
+    return rotation;
+}
+
+void EntityClient::getTransform(Position3& place, Matrix3x3& rotation) const
+{
+    const EntityClient* parent = fakeAttach ? nullptr : getParent();
+    if (parent) {
+        parent->getTagTransform(attachTag, place, rotation);
+        return;
+    }
+    place = Position3(position);
+    place.z = height;
+    rotation = getOrientation();
+}
+
+void EntityClient::getTagTransform(int tagIndex, Position3& place, Matrix3x3& rotation) const
+{
+    getTransform(place, rotation);
+    const ModelResource* resource = getModelResource();
+    if (tagIndex == -1 || !resource)
+        return;
+    Position3 tagPlace;
+    Matrix3x3 tagRotation;
+    if (resource->getTagPosition(place, rotation, tagIndex, animation, frame, getScale(), getBlendAnimation(),
+                                 previousFrame, tagPlace, tagRotation))
+        place = tagPlace, rotation = tagRotation;
+}
+
+int EntityClient::getAttachmentTagIndex(int slot, const String& tagName) const
+{
+    if (slot < 0 || slot >= visibleItemCount)
+        return -1;
+    const VisibleItem& item = visibleItems[slot];
+    const ModelResource* body = getModelResource();
+    const ModelResource* itemModel = modelOf(item.model);
+    if (!body || !itemModel || body->findBoneOrTag(item.tagName) == -1)
+        return -1;
+    return itemModel->findBoneOrTag(tagName);
+}
+
+void EntityClient::getAttachmentTagTransform(int slot, int tagIndex, Position3& place, Matrix3x3& rotation) const
+{
+    const ModelResource* body = getModelResource();
+    const VisibleItem* item = slot >= 0 && slot < visibleItemCount ? &visibleItems[slot] : nullptr;
+    const ModelResource* itemModel = item ? modelOf(item->model) : nullptr;
+    const int bodyTag = body && itemModel ? body->findBoneOrTag(item->tagName) : -1;
+    if (bodyTag == -1) {
+        getTransform(place, rotation);
+        return;
+    }
+    getTagTransform(bodyTag, place, rotation);
+    Position3 tagPlace;
+    Matrix3x3 tagRotation;
+    if (itemModel->getTagPosition(place, rotation, tagIndex, 0, 0.0f, item->scale, -1, 0.0f, tagPlace, tagRotation))
+        place = tagPlace, rotation = tagRotation;
+}
+
+void EntityClient::getWeaponTagTransform(Position3& place, Matrix3x3& rotation) const
+{
+    const ModelResource* body = getModelResource();
+    const String& tag = visibleItems[int(EquipedLocation::HandPrimary)].tagName;
+    getTagTransform(body ? body->findBoneOrTag(tag) : -1, place, rotation);
+}
+
+// ---------------------------------------------------------------- the model pass
+
+void EntityClient::renderModel()
+{
+    if (flags & EntityFlags::HideModel)
+        return;
+    Position3 place;
+    Matrix3x3 rotation;
+    getTransform(place, rotation);
+    draw(place, rotation);
+}
+
+void EntityClient::draw(const Position3& place, const Matrix3x3& rotation)
+{
+    const float shownAlpha = getAlpha();
+    if (shownAlpha <= 0.0f) {
+        // Out of sight or faded out: it fades in again when it comes back.
+        if (!fadingIn)
+            restartFadeIn();
+        return;
+    }
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    if (isLocalPlayerEntity() && graphics && !graphics->getDrawPlayer())
+        return;
+    ModelResource* resource = getModelResource();
+    const int shadowType = graphics ? graphics->getShadowType() : 0;
+    const EntityClient* hovered = hoverEntity();
+    const bool outlined = hovered && isHovered() && !isSecret && highlightOnHover;
+
+    ModelPlacement placement;
+    placement.entity = this;
+    placement.model = resource;
+    if (skinHandle.isValid() && skinHandle.isLoaded())
+        placement.skin = dynamic_cast<Skin*>(skinHandle.getResource());
+    placement.animation = animation;
+    placement.framePosition = frame;
+    placement.position = place;
+    placement.rotation = rotation;
+    placement.facing = facing;
+    placement.scale = getScale();
+    placement.fullyLit = inUiView;
+    placement.alpha = shownAlpha;
+    placement.surfaceMask = &surfaceMask;
+
+    const bool queued = modelDrawing && resource && animation != -1;
+    if (queued) {
+        modelDrawing->addModel(placement);
+        if (outlined)
+            if (Shader* outline = graphics ? shaderOf(graphics->getOutlineTexture(int(getMapColorType()))) : nullptr) {
+                ModelPlacement copy = placement;
+                copy.shaderOverride = outline;
+                modelDrawing->addModel(copy);
+            }
+        // LATER(status-effect replicas): the victim shaders of the replica's effects (and its
+        // parent's VictimShaderOnChild ones), on the model and, with VictimShaderOnEquipment, its items.
+    }
+
+    if (drawShadow && !isHidden() && graphics) {
+        if (shadowType == 1)
+            graphics->addGroundDecal(graphics->getNamedTexture(5), place, 32.0f, Color(int(ColorType::Black)), 0.5f);
+        // LATER(lighting): shadow types 2 to 4 queue the model again lit from
+        // LightingSystem::getSunPosition of the entity's (or its parent's) place.
+    }
+
+    queueBodyItems(place, rotation, placement.scale, shownAlpha, outlined, shadowType);
+
+    // LATER(graphics system): with showTags, GraphicsSystem::drawLine3D draws the axes of every bone and tag.
+
+    if (const ResourceHandle* icon = getOverheadIcon(); icon && !isDead() && drawIcons && graphics)
+        if (RenderSurfaceQueue* surfaces = graphics->getRenderSurfaces()) {
+            const GameRules* rules = GameRules::instance();
+            const float size = rules ? rules->OverHeadIconSize : 1.0f;
+            Position3 raised = Position3(position);
+            raised.z = iconHeight;
+            surfaces->addParticleSurface(raised, 0.0f, size, size, Color(1.0f, 1.0f, 1.0f),
+                                         rules ? rules->OverHeadIconAlpha : 1.0f, shaderOf(*icon), 0.0f, false);
+        }
+}
+
+void EntityClient::queueBodyItems(const Position3& place, const Matrix3x3& rotation, float entityScale, float shownAlpha,
+                                  bool outlined, int /*shadowType*/)
+{
+    (void)place, (void)rotation;
+    const ModelResource* body = getModelResource();
+    if (!modelDrawing || !body || animation == -1)
+        return;
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    const bool colorCoded = userOption("ui_colorCodeEquipment", true);
+    for (int slot = 0; slot < visibleItemCount; ++slot) {
+        if (slot == int(EquipedLocation::Head) && !drawsHelmet(*this))
+            continue;
+        const VisibleItem& item = visibleItems[slot];
+        ModelResource* itemModel = modelOf(item.model);
+        const bool glows = colorCoded && item.glowKind >= 5 && item.glowKind <= 8;
+        if (!itemModel) {
+            // LATER(models): a glowing item without model lights the class's body surface for the
+            // slot (GraphicsSystem::addModelSurface with the glow texture).
+            continue;
+        }
+        const int bodyTag = body->findBoneOrTag(item.tagName);
+        if (bodyTag == -1)
+            continue;
+        ModelPlacement placement;
+        placement.model = itemModel;
+        placement.animation = 0;
+        placement.alpha = shownAlpha;
+        placement.scale = item.scale * entityScale;
+        placement.fullyLit = inUiView;
+        getTagTransform(bodyTag, placement.position, placement.rotation);
+        modelDrawing->addModel(placement);
+        // LATER(lighting): the item's projected shadow for shadow types 2 to 4.
+        if (outlined && graphics)
+            if (Shader* outline = shaderOf(graphics->getOutlineTexture(int(getMapColorType())))) {
+                ModelPlacement copy = placement;
+                copy.shaderOverride = outline;
+                modelDrawing->addModel(copy);
+            }
+        if (glows && graphics)
+            if (Shader* glow = shaderOf(graphics->getGlowTexture(item.glowKind))) {
+                ModelPlacement copy = placement;
+                copy.shaderOverride = glow;
+                modelDrawing->addModel(copy);
+            }
+    }
+}
+
+const ResourceHandle* EntityClient::getOverheadIcon() const
+{
+    if (covenantId == -1) {
+        if (hasDeliveryOrQuestForPlayer())
+            return &questCompletedIcon;
+        if (hasQuestForPlayer())
+            return &questAvailableIcon;
+        const float shown = getAlpha();
+        if (isAwaitingRescue() || (canReceiveDelivery && shown >= 1.0f) ||
+            (canBeEscorted && !(flags & EntityFlags::Escorted)))
+            return &questCompletedIcon;
+        return nullptr;
+    }
+    // LATER(covenant replicas): another covenant's entity shows that covenant's banner
+    // (CovenantClient::getBannerShader).
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- the overlay
+
+void EntityClient::drawOverlay()
+{
+    if (!isInLineOfSight())
+        return;
+    drawDamageEvents();
+    drawHealthBar();
+    drawName();
+}
+
+bool EntityClient::getOverlayBars(const Vector2& anchor, float zoom, Array<OverlayBar>& out) const
+{
+    out.clear();
+    bool healthBar = false;
+    if (isLocalPlayerEntity())
+        healthBar = userOption("ui_playerHealthBar", true);
+    else if (getEntryType() == DatabaseEntryType::Door)
+        healthBar = solid && attachParent == -1;
+    else
+        healthBar = getAlpha() >= minHealthBarAlpha && !isHidden() && !(flags & EntityFlags::TakeNoDamage) &&
+                    ((health >= 1 && health < maxHealth) || isOtherHumanPlayer());
+    const bool powerBar = isOtherHumanPlayer();
+    const bool timer = timerElapsed > 0.0f && timerDuration > 0.0f && timerElapsed < timerDuration;
+    if (!healthBar && !powerBar && !timer)
+        return false;
+    const float scale = zoom > 0.0f ? zoom : 1.0f;
+    OverlayBar bar;
+    bar.width = 30.0f / scale;
+    bar.height = 4.0f / scale;
+    bar.left = anchor.x - bar.width / 2.0f;
+    bar.top = anchor.y;
+    if (healthBar) {
+        OverlayBar shown = bar;
+        shown.fraction = maxHealth < 1 ? 1.0f : float(health) / float(maxHealth);
+        shown.color = getHealthBarColor();
+        out.push_back(shown);
+    }
+    if (powerBar) {
+        OverlayBar shown = bar;
+        shown.top += 5.0f;
+        shown.fraction = maxPower <= 0 ? 1.0f : float(power) / float(maxPower);
+        shown.color = ColorType::Blue;
+        out.push_back(shown);
+    }
+    if (timer) {
+        OverlayBar shown = bar;
+        shown.top += 5.0f;
+        shown.fraction = timerElapsed / timerDuration;
+        shown.color = ColorType::White;
+        out.push_back(shown);
+    }
+    return true;
+}
+
+void EntityClient::drawHealthBar()
+{
+    if (!userOption("ui_inGameHealthBars", true))
+        return;
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    ScreenDrawing* screen = graphics ? graphics->getScreenDrawing() : nullptr;
+    if (!screen)
+        return;
+    // LATER(input): ClientFrontEnd::worldToScreenWithHeight; the renderer's projection answers meanwhile.
+    const Vector2 anchor = graphics->worldToScreen(Vector3(position.x, position.y, overlayHeight + 32.0f - 10.0f));
+    Array<OverlayBar> bars;
+    if (!getOverlayBars(anchor, graphics->getZoom(false), bars))
+        return;
+    const Shader* shader = shaderOf(graphics->getNamedTexture(11));
+    for (const OverlayBar& bar : bars) {
+        screen->drawImage(shader, bar.left, bar.top, bar.left + bar.width, bar.top + bar.height,
+                          Color(int(ColorType::Black)), 1.0f, false, true, false, false);
+        screen->drawImage(shader, bar.left, bar.top, bar.left + bar.width * bar.fraction, bar.top + bar.height,
+                          Color(int(bar.color)), 1.0f, false, true, false, false);
+    }
+}
+
+void EntityClient::drawName()
+{
+    if (isLocalPlayerEntity() || !userOption("ui_showPlayerNames", true))
+        return;
+    String text;
+    const NpcType type = npcType;
+    if (isNpc && (entryIsVendor || isVendor || type == NpcType::Warmaster || type == NpcType::Apothecary ||
+                  type == NpcType::Steward))
+        text = getHoverText(true, false, true, false);
+    else if (isOtherHumanPlayer())
+        text = getHoverText(true, true, false, false);
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    ScreenDrawing* screen = graphics ? graphics->getScreenDrawing() : nullptr;
+    if (text.empty() || !screen)
+        return;
+    const Vector2 anchor = graphics->worldToScreen(Vector3(position.x, position.y, overlayHeight + 32.0f - 10.0f));
+    const Vector2 size = screen->getTextSize(FontType::SmallDefault, text);
+    screen->drawText(FontType::SmallDefault, text, anchor.x - size.x / 2.0f, anchor.y - size.y,
+                     Color(int(ColorType::White)), false, 1.0f);
+}
+
+// ---------------------------------------------------------------- the tooltip
+
+void EntityClient::appendLockText(String& text, bool detailed) const
+{
+    const DatabaseEntry* entry = getEntry();
+    if (!entry || entry->getFloat("BasicKeyChance") <= 0.0f)
+        return;
+    if (!detailed)
+        text += "\n$$LockedUnknown$$";
+    else if (!isLocked)
+        text += "\n$$LockedNo$$";
+    else
+        text += formatString("\n$$LockedYes$$ ($$LockPickChance$$ %.1f)", lockPickChance * 100.0f);
+}
+
+void EntityClient::appendTrapText(String& text, bool detailed) const
+{
+    const DatabaseEntry* entry = getEntry();
+    if (!entry || entry->getFloat("TrapChance") <= 0.0f)
+        return;
+    if (!detailed) {
+        text += "\n$$TrapUnknown$$";
+        return;
+    }
+    Database* database = Database::instance();
+    const DatabaseEntry* trap = database && trapEntryId != -1 ? database->getEntryById(trapEntryId) : nullptr;
+    if (!trap) {
+        text += "\n$$TrapNone$$";
+        return;
+    }
+    text += "\n$$TrapType$$: ";
+    const bool coloured = perceptionChance >= 0.5f;
+    if (coloured)
+        text += ColorSystem::getColorCode(perceptionChance >= 0.75f ? ColorType::Red : ColorType::Yellow);
+    text += trap->getString("Name");
+    text += formatString(" (%.1f%% $$PerceptionChanceCorrect$$)", perceptionChance * 100.0f);
+    if (coloured)
+        text += ColorSystem::getColorCode(ColorType::Pop);
+    text += formatString("\n  $$DisarmChance$$ %.1f", disarmChance * 100.0f);
+}
+
+String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool yourCharacterTag, bool detailed) const
+{
+    const DatabaseEntry* entry = getEntry();
+    const bool own = isLocalPlayerEntity();
+    if (!entry || (!isActorKind() && !own && !withPlayerName && getEntryType() != DatabaseEntryType::Item &&
+                   getEntryType() != DatabaseEntryType::Door && !isUsable() && !isGate && !isLifeStone))
+        return String();
+    const bool tips = !shortText && userOption("ui_showSimpleTips", true);
+    String help;
+    const auto addHelp = [&](const char* line) {
+        if (tips)
+            help += line;
+    };
+    String text;
+    const DatabaseEntryType type = getEntryType();
+    if (own) {
+        // LATER(player replica): the player's name when asked.
+        if (yourCharacterTag)
+            text += "($$YourCharacter$$)";
+    } else if (type == DatabaseEntryType::Item) {
+        const int rarity = itemRarity >= 0 && itemRarity < itemRarityCount ? itemRarity : 0;
+        if (const GameRules* rules = GameRules::instance())
+            text += rules->getItemNameColor(ItemRarity(rarity), ItemType(itemType), entry);
+        // Set and unique items take their name from the base entry, artifacts from two and
+        // legendaries from three up.
+        const int steps = rarity == int(ItemRarity::Legendary)  ? 3
+                          : rarity == int(ItemRarity::Artifact) ? 2
+                          : rarity >= int(ItemRarity::Set)      ? 1
+                                                                : 0;
+        const DatabaseEntry* named = entry;
+        for (int i = 0; i < steps && named->getBase(); ++i)
+            named = named->getBase();
+        text += named->getString("Name");
+        text += ColorSystem::getColorCode(ColorType::Pop);
+        addHelp("\n$$LeftClickToPickUp$$");
+        addHelp("\n$$HoldDownAltToSeeAllItemsOnGround$$");
+    } else if (type == DatabaseEntryType::Door) {
+        text += entry->getString("Name");
+        if (detailed) {
+            appendLockText(text, true);
+            appendTrapText(text, true);
+        }
+        addHelp(solid ? "\n$$LeftClickToOpen$$" : "\n$$LeftClickToBreak$$");
+        if (isEnemy(true))
+            addHelp("\n$$UseSkillsToAttack$$");
+    } else if (isLifeStone) {
+        text += entry->getString("Name");
+        addHelp(isInPlayersCovenant() ? "\n$$SlowlyHealsCharactersWhenUsed$$\n$$LeftClickToUse$$"
+                                      : "\n$$LeftClickToAttack$$");
+    } else if (isToggleUsableObject) {
+        text += entry->getString("Name");
+        if (!shortText && !entry->getString("Desc").empty())
+            text += "\n" + entry->getString("Desc");
+        const String& tip = entry->getString("UseTip");
+        if (tips)
+            help += tip.empty() ? String("\n$$LeftClickToUse$$") : "\n" + tip;
+        if (isEnemy(true))
+            addHelp("\n$$UseSkillsToAttack$$");
+    } else {
+        // LATER(hover texts): gates' level and covenant names, titled npc names, other players'
+        // info, monster ranks and the status effects' name prefixes and suffixes.
+        text += displayName.empty() ? entry->getString("Name") : displayName;
+        if (isStash)
+            addHelp("\n$$LeftClickToOpen$$");
+        else if (isGambler)
+            addHelp("\n$$LeftClickToGamble$$");
+        else if (entryIsVendor || isVendor)
+            addHelp("\n$$LeftClickToBuyAndSell$$");
+        else if (isUsable())
+            addHelp(isEnemy(true) ? "\n$$LeftClickToUse$$\n$$UseSkillsToAttack$$" : "\n$$LeftClickToUse$$");
+        else if (isEnemy(true))
+            addHelp("\n$$LeftClickToAttack$$");
+        else if (isNpc)
+            addHelp("\n$$LeftClickToTalk$$");
+    }
+    if (!help.empty())
+        text += ColorSystem::getColorCode(ColorType::Cyan) + help + ColorSystem::getColorCode(ColorType::Pop);
+    return text;
+}
+
+ColorType EntityClient::getHealthBarColor() const
+{
+    if (isInPlayersCovenant() || isLocalPlayerEntity() || isOtherHumanPlayer())
+        return ColorType::Green;
+    if (isNpc && (npcRenegade || npcThief || npcPrisoner || npcZarnsCursed))
+        return ColorType::Red;
+    const PlayerClient* player = localPlayer();
+    if (belongsToOtherCovenant() && !atWar(covenantId, player ? player->covenantId : -1))
+        return ColorType::Orange;
+    if (!(isNpc && covenantId == -1)) {
+        if (isPet())
+            return ColorType::Green;
+        if (isUsable())
+            return ColorType::Yellow;
+        // LATER(quest replicas): only a quest the entity does not stand for (getQuestStoodFor).
+        if (hasQuestForPlayer())
+            return ColorType::Yellow;
+    }
+    return isEnemy(true) ? ColorType::Red : ColorType::Yellow;
+}
+
+bool EntityClient::isInLineOfSight() const
+{
+    // LATER(visibility grid): a replica that hides out of sight needs GameClient::isPositionVisible.
+    const EntityClient* parent = getParent();
+    return !parent || parent->isInLineOfSight();
+}
+
+bool EntityClient::shouldDrawOverlay(bool items, bool monsters) const
+{
+    // LATER(visibility grid): an entity that does not hide out of sight must also stand on a visible cell.
+    if ((hideFromMiniMap && !showAltHelp) || !isInLineOfSight() || getAlpha() <= 0.0f ||
+        (flags & EntityFlags::HideModel))
+        return false;
+    if (items) {
+        // LATER(ui): with ui_hideCrappyItems, isCrappyItem hides poor ground items.
+        if (isGroundItem() && canPickUp())
+            return true;
+        if (getEntryType() == DatabaseEntryType::Chest && solid)
+            return true;
+        if (isUsable() && !(useOnlyWhenSolid && !solid && !canAlwaysUseFromHelp))
+            return true;
+        if (isGate)
+            return true;
+    }
+    return monsters && isActorKind() && isAlive();
+}
+
+bool EntityClient::isHovered() const
+{
+    const EntityClient* hovered = hoverEntity();
+    return hovered && (hovered == this || hovered == getParent() || hovered->getParent() == this);
+}
+
+float EntityClient::getPickScale() const
+{
+    if (getAlpha() <= 0.0f)
+        return 0.0f;
+    return isGroundItem() ? 0.75f : 1.0f;
+}
+
+// ---------------------------------------------------------------- relations
+
+bool EntityClient::isInPlayersCovenant() const
+{
+    const PlayerClient* player = localPlayer();
+    return player && covenantId != -1 && covenantId == player->covenantId;
+}
+
+bool EntityClient::belongsToOtherCovenant() const { return covenantId != -1 && !isInPlayersCovenant(); }
+
+bool EntityClient::isEnemy(bool interactionTest) const
+{
+    for (StatusEffectClient* effect : statusEffects) {
+        if (effect->getBool("AllowsPlayerToAttack"))
+            return true;
+        if (effect->getBool("DisallowsPlayerToAttack"))
+            return false;
+    }
+    return (interactionTest && getInteractionType(true, false, false) == Interaction::Attack) || playerCanAttack;
+}
+
+bool EntityClient::isPet() const { return playerCanAttack && !isEnemy(false); }
+
+bool EntityClient::isFriendly() const { return isPet() || isOtherHumanPlayer() || (isNpc && !isEnemy(true)); }
+
+bool EntityClient::canPickUp() const { return getAlpha() > 0.99f && !isAnimationPlaying("fall"); }
+
+bool EntityClient::isAwaitingRescue() const
+{
+    return (canBeRescued && getAlpha() >= 1.0f) || (flags & EntityFlags::HeldByQuest);
+}
+
+bool EntityClient::hasQuestForPlayer() const
+{
+    const PlayerClient* player = localPlayer();
+    if (covenantId != -1 || !player)
+        return false;
+    // LATER(quest replicas): true when the player lacks one of them (PlayerClient::hasQuest).
+    return false;
+}
+
+bool EntityClient::hasDeliveryOrQuestForPlayer() const
+{
+    if (!localPlayer())
+        return false;
+    const float shown = getAlpha();
+    if (isAwaitingRescue() || ((canReceiveDelivery || canBeEscorted) && shown >= 1.0f))
+        return shown < 1.0f;
+    // LATER(quest replicas): GameClient::hasCompleteQuestOf one of the offered quests.
+    return false;
+}
+
+ColorType EntityClient::getMapColorType() const
+{
+    // LATER(maps): the whole map-colour table; the outline of the hover takes Red for an enemy,
+    // Green for a friend and Cyan for things to use.
+    if (isStash || isNpcList || isUsable() || entryIsVendor || isVendor)
+        return isEnemy(true) && (entryIsVendor || isVendor) ? ColorType::Red : ColorType::Cyan;
+    if (isLocalPlayerEntity() || isOtherHumanPlayer() || isInPlayersCovenant())
+        return ColorType::Green;
+    if (belongsToOtherCovenant())
+        return ColorType::Orange;
+    return isEnemy(true) ? ColorType::Red : ColorType::Green;
+}
+
+int EntityClient::getInteractionType(bool full, bool /*unused*/, bool allowHelpUse) const
+{
+    using namespace Interaction;
+    const PlayerClient* player = localPlayer();
+    const bool own = isLocalPlayerEntity();
+    const auto use = [full](int kind) { return full ? kind : Plain; };
+    const DatabaseEntryType type = getEntryType();
+    const bool playersCovenant = isInPlayersCovenant();
+    const int playerCovenant = player ? player->covenantId : -1;
+
+    if (isHidden() && !own)
+        return None;
+    // LATER(client game): while GameClient::beginFill waits for a target, a fill source of the rules gives 4.
+    if (type == DatabaseEntryType::Item)
+        return canPickUp() ? use(PickUp) : None;
+    if (type == DatabaseEntryType::Money || type == DatabaseEntryType::QuestItem)
+        return use(PickUp);
+    if ((entryIsVendor || isVendor) && !isAwaitingRescue()) {
+        if (isEnemy(false))
+            return Attack;
+        if (moveSpeed <= 0.0f || !full)
+            return Plain;
+        return hasDeliveryOrQuestForPlayer() && givesQuests ? QuestFinished : Vendor;
+    }
+    if (isNpc) {
+        if (isDead())
+            return None;
+        if (atWar(covenantId, playerCovenant) || isEnemy(false))
+            return Attack;
+        if (!full)
+            return Plain;
+        const bool present = getAlpha() >= 1.0f;
+        if (isAwaitingRescue())
+            return Rescue;
+        if (canGiveDelivery && present)
+            return GiveDelivery;
+        if (canReceiveDelivery && present)
+            return ReceiveDelivery;
+        if (canBeEscorted && present)
+            return Escort;
+        if (canBeRescued || canReceiveDelivery || canBeEscorted)
+            return None;
+        if (!(givesQuests && covenantId == -1)) {
+            const bool party = player && player->isPartyMember(this);
+            if (playersCovenant)
+                return player ? (party ? NpcOwnCovenantParty : NpcOwnCovenant) : None;
+            if (covenantId == -1)
+                return NpcNoCovenant;
+            return party ? NpcOtherCovenantParty : NpcOtherCovenant;
+        }
+        if (moveSpeed <= 0.0f)
+            return Plain;
+        return hasDeliveryOrQuestForPlayer() ? QuestFinished : QuestGiver;
+    }
+    if (isStash)
+        return use(isBookshelf ? Bookshelf : Stash);
+    if (isPedestal)
+        return use(playersCovenant ? OwnCovenantEntity : OtherCovenantEntity);
+    if (isNpcList)
+        return use(NpcList);
+    if (isGate) {
+        if (playersCovenant)
+            return use(OwnCovenantGate);
+        // LATER(world): PlayerGate (13) for the gate standing at the world's PlayerGatePosition.
+        if (player && !player->hasGate(position.level))
+            return use(UnknownGate);
+        return use(Use);
+    }
+    if (type == DatabaseEntryType::Trap)
+        return None;
+    if (isLifeStone)
+        return playersCovenant ? use(Use) : Attack;
+    if (isToggleUsableObject) {
+        if (useOnlyWhenSolid && !solid && !(canAlwaysUseFromHelp && allowHelpUse))
+            return None;
+        const bool using_ = player && player->selectedTarget.get() == this && player->actionMode == useActionMode;
+        return use(using_ ? ToggleUseSelected : ToggleUse);
+    }
+    if (isUsableObject)
+        return use(Use);
+    if (!playerCanAttack || playersCovenant) {
+        if (!solid)
+            return None;
+        if (own || isOtherHumanPlayer())
+            return Plain;
+        if (playersCovenant)
+            return use(OwnCovenantEntity);
+        return None;
+    }
+    if (offeredQuests.empty()) {
+        if (covenantId != -1 && !atWar(covenantId, playerCovenant))
+            return OtherCovenantEntity;
+        return isPet() || isDead() || noDirectAttack ? Plain : Attack;
+    }
+    return hasDeliveryOrQuestForPlayer() ? use(QuestFinished) : use(QuestGiver);
+}

@@ -1,0 +1,559 @@
+// The replica between two server updates: the per-frame update (timers,
+// light, floating texts, the display timer, the gate's animation, turning,
+// sliding toward the server's place, fading in), the marker events of its
+// animations turned into sounds and effects, and the floating damage,
+// healing, experience and reputation texts over it.
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/ClientFrontEnd.h"
+#include "client/EntityClient.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "client/ReplicaSounds.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/EventSystem.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Geometry.h"
+#include "foundation/UserVarSystem.h"
+#include "render/EffectSystem.h"
+#include "render/GraphicsSystem.h"
+#include "render/ScreenDrawing.h"
+#include "render/model/ModelResource.h"
+#include "rules/GameRules.h"
+
+ClassInfo* EntityClient::classInfo = nullptr;
+
+namespace {
+
+ReplicaSounds* installedSounds = nullptr;
+
+// The event kinds of the handler table, in registration order.
+const char* const animationEventNames[] = {
+    "sound",      "loopSound",  "stopLoopSound",         "startEffect",          "stopEffect",
+    "spawnEffect", "startBeam", "stopBeam",              "startSwipe",           "stopSwipe",
+    "startClientModelSwipe",    "stopClientModelSwipe",  "startAttachedSwipe",   "stopAttachedSwipe",
+    "playDatabaseSound",
+};
+constexpr int animationEventCount = int(sizeof(animationEventNames) / sizeof(animationEventNames[0]));
+Event* animationEvents[animationEventCount] = {};
+
+// The gate's animation priorities.
+constexpr AnimationPriority gateActivePriority = AnimationPriority(7);
+constexpr AnimationPriority gateIdlePriority = AnimationPriority(6);
+
+// A display timer of this type survives the entity's death.
+constexpr int timerTypeSurvivingDeath = 8;
+
+bool containsText(const String& text, const char* part) { return text.find(part) >= 0; }
+
+// A user option of the interface; fallback while it is not registered.
+// LATER(ui): the UISystem getters (getShowDamageNumbers, getShowXpNumbers, ...) answer these.
+bool userOption(const char* name, bool fallback)
+{
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    UserVar* var = vars ? vars->find(name, String(), false) : nullptr;
+    return var ? var->getBool() : fallback;
+}
+
+}  // namespace
+
+ReplicaSounds& ReplicaSounds::current()
+{
+    static ReplicaSounds silent;
+    return installedSounds ? *installedSounds : silent;
+}
+
+void ReplicaSounds::install(ReplicaSounds* sounds) { installedSounds = sounds; }
+
+// ---------------------------------------------------------------- the frame
+
+void EntityClient::think(float seconds)
+{
+    EntityBase::think(seconds);
+
+    // LATER(lighting): LightingSystem::addEntityLight for a replica that is not hidden and is
+    // neither the local player's nor another human player's.
+
+    for (StatusEffectClient* effect : statusEffects)
+        effect->timeLeft = std::max(0.0f, effect->timeLeft - seconds);
+
+    const GameRules* rules = GameRules::instance();
+    const float maxTime = rules ? rules->DamageEventMaxTime : 0.0f;
+    for (DamageEvent& event : damageEvents)
+        event.age += seconds;
+    while (!damageEvents.empty() && damageEvents.front().age > maxTime)
+        damageEvents.pop_front();
+
+    if (timerDuration > 0.0f) {
+        timerElapsed += seconds;
+        if (timerElapsed >= timerDuration || (isDead() && timerType != timerTypeSurvivingDeath))
+            timerElapsed = 0.0f, timerDuration = 0.0f, timerType = 0;
+    }
+
+    if (isGate) {
+        if (isGateActive())
+            playAnimation("active", gateActivePriority, AnimationPlayMode::Loop, false, false);
+        else
+            playAnimation("idle", gateIdlePriority, AnimationPlayMode::Loop, false, false);
+    }
+
+    updateOrientation(seconds, false);
+    interpolatePosition(seconds, false);
+
+    if (fadingIn) {
+        fadeAlpha += 2.0f * seconds;
+        if (fadeAlpha > alpha) {
+            fadeAlpha = alpha;
+            fadingIn = false;
+        }
+    }
+    lightFade = std::min(1.0f, lightFade + 2.0f * seconds);
+    serverAnimationStarted = false;
+}
+
+bool EntityClient::isGateActive() const
+{
+    if (position.level == 0 || gateDestination.level >= 0)
+        return true;
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    const PlayerClient* player = front ? front->getPlayer() : nullptr;
+    return player && player->hasGate(position.level);
+}
+
+void EntityClient::updateOrientation(float seconds, bool snap)
+{
+    if (turnSpeed <= 0.0f)
+        return;
+    float targetYaw = 0.0f;
+    float targetPitch = 0.0f;
+    Math::vectorToAngles(targetYaw, targetPitch, Math::getDirectionVector3(GridDirection(facing & 7)));
+    const Vector3 target(targetYaw, targetPitch, 0.0f);
+    float rate = 0.0f;
+    if (!snap) {
+        const GameRules* rules = GameRules::instance();
+        if (rules)
+            rate = Math::getAngleDifference(angles[0], targetYaw) < rules->ClientTurnSpeedThreshold
+                       ? rules->ClientTurnSpeed
+                       : rules->ClientFastTurnSpeed;
+    }
+    if (!snap && rate > 0.0f) {
+        Vector3 current(angles[0], angles[1], angles[2]);
+        Math::interpolateYaw(current, target, rate * seconds);
+        angles[0] = current.x, angles[1] = current.y, angles[2] = current.z;
+    } else {
+        angles[0] = target.x, angles[1] = target.y, angles[2] = target.z;
+    }
+    Vector3 forward, right, up;
+    Math::anglesToVectors(forward, right, up, angles[0], angles[1], angles[2]);
+    orientation.setRow(0, forward);
+    orientation.setRow(1, right);
+    orientation.setRow(2, up);
+    hasOrientation = true;
+}
+
+void EntityClient::interpolatePosition(float seconds, bool snap)
+{
+    if (!interpolating)
+        return;
+    const Position& aim = gridPosition.level >= 0 ? gridPosition : moveTarget;
+    const float step = seconds * moveRate;
+    const bool sameLevel = position.level == aim.level;
+    const Vector2 toAim = sameLevel ? Vector2(aim.x - position.x, aim.y - position.y) : Vector2();
+    const float distance = toAim.length();
+    const bool unmoved = moveTarget.level == moveStart.level && moveTarget.x == moveStart.x &&
+                         moveTarget.y == moveStart.y;
+    // Another level has no distance to walk: the replica is put there.
+    if (!sameLevel || distance <= step || snap || unmoved) {
+        setPosition(moveTarget);
+        interpolating = false;
+        return;
+    }
+    Position next = position;
+    next.x += toAim.x / distance * step;
+    next.y += toAim.y / distance * step;
+    setPosition(next);
+}
+
+void EntityClient::snapToState()
+{
+    updateOrientation(0.0f, true);
+    interpolatePosition(0.0f, true);
+}
+
+float EntityClient::getAlpha() const
+{
+    float shown = fadingIn ? fadeAlpha : alpha;
+    // LATER(visibility grid): when hideWhenOutOfSight is set or there is no definition, times
+    // GameClient::getVisibility of the position.
+    if (const EntityClient* parent = getParent())
+        shown *= parent->getAlpha();
+    return shown;
+}
+
+bool EntityClient::isHidden() const
+{
+    if (displayHidden || (flags & EntityFlags::Hidden))
+        return true;
+    const EntityClient* parent = getParent();
+    return parent && (parent->flags & EntityFlags::Hidden);
+}
+
+EntityClient* EntityClient::getParent() const
+{
+    if (attachParent == -1)
+        return nullptr;
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    if (front && front->getPlayer() && attachParent == front->getPlayerEntnum())
+        return front->getPlayer();
+    GameClient* game = GameClient::instance();
+    EntityClient* parent = game ? game->getEntity(attachParent) : nullptr;
+    return parent == this ? nullptr : parent;
+}
+
+bool EntityClient::isLocalPlayerEntity() const
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    if (!front)
+        return false;
+    const PlayerClient* player = front->getPlayer();
+    return this == player || (player && this == player->getServerEntity()) ||
+           (entityNumber >= 0 && entityNumber == front->getPlayerEntnum());
+}
+
+bool EntityClient::isOtherHumanPlayer() const
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    if (!front || entityNumber < 0 || isLocalPlayerEntity())
+        return false;
+    for (int slot = 0; slot < front->getNumServerPlayers(); ++slot)
+        if (front->getServerPlayerEntnum(slot) == entityNumber)
+            return true;
+    return false;
+}
+
+void EntityClient::getShownStatusEffects(Array<StatusEffectClient*>& out) const
+{
+    for (StatusEffectClient* effect : statusEffects)
+        if (!effect->getBool("Hide"))
+            out.push_back(effect);
+}
+
+// ---------------------------------------------------------------- animation events
+
+void EntityClient::registerAnimationEvents()
+{
+    ClassInfoRegistry* registry = ClassInfoRegistry::instance();
+    if (!registry || !EventSystem::instance()) {
+        classInfo = nullptr;
+        return;
+    }
+    // Once per registry: a registry made again (a new client run) gets the class again.
+    ClassInfo* existing = registry->findClass("EntityClient");
+    if (existing && existing == classInfo)
+        return;
+    classInfo = registry->addClass("EntityClient", "Listener", registerAnimationEventNames, addAnimationEventHandlers);
+    registerAnimationEventNames();
+    addAnimationEventHandlers();
+}
+
+void EntityClient::registerAnimationEventNames()
+{
+    EventSystem* events = EventSystem::instance();
+    for (int i = 0; i < animationEventCount; ++i)
+        animationEvents[i] = events ? events->registerEvent(animationEventNames[i]) : nullptr;
+}
+
+void EntityClient::addAnimationEventHandlers()
+{
+    if (!classInfo)
+        return;
+    using Handler = EventHandler<EntityClient>;
+    const Handler handlers[animationEventCount] = {
+        &EntityClient::onSound,          &EntityClient::onLoopSound,           &EntityClient::onStopLoopSound,
+        &EntityClient::onStartEffect,    &EntityClient::onStopEffect,          &EntityClient::onSpawnEffect,
+        &EntityClient::onStartBeam,      &EntityClient::onStopBeam,            &EntityClient::onStartSwipe,
+        &EntityClient::onStopSwipe,      &EntityClient::onStartClientModelSwipe, &EntityClient::onStopClientModelSwipe,
+        &EntityClient::onStartAttachedSwipe, &EntityClient::onStopAttachedSwipe, &EntityClient::onPlayDatabaseSound,
+    };
+    for (int i = 0; i < animationEventCount; ++i)
+        classInfo->addHandler(animationEvents[i], handlers[i]);
+}
+
+void EntityClient::handleAnimationMarkers(int animationIndex, AnimationMarkerKind kind, int markerFrame)
+{
+    const ModelResource* model = getModelResource();
+    const Animation* animation = model ? model->getAnimation(animationIndex) : nullptr;
+    EventSystem* events = EventSystem::instance();
+    if (!animation || !events || !classInfo)
+        return;
+    const AnimationCommandKind filter = kind == AnimationMarkerKind::Entry  ? AnimationCommandKind::Entry
+                                        : kind == AnimationMarkerKind::Exit ? AnimationCommandKind::Exit
+                                                                            : AnimationCommandKind::Frame;
+    // The handlers may start effects but never unload the model, so the animation stays.
+    for (int i = animation->findFirstCommand(filter, markerFrame, true); i != -1;
+         i = animation->findNextCommand(filter, markerFrame, i, true)) {
+        const AnimationCommand* command = animation->getCommand(i, true);
+        if (!command)
+            continue;
+        Event* kindRecord = nullptr;
+        for (int n = 0; n < animationEventCount; ++n)
+            if (animationEvents[n] && command->name.compareNoCase(animationEventNames[n]) == 0)
+                kindRecord = animationEvents[n];
+        if (!kindRecord)
+            continue;
+        Event* event = events->createEvent(kindRecord);
+        for (const String& argument : command->arguments)
+            event->writeString(argument);
+        handleEvent(event, true);
+    }
+}
+
+void EntityClient::playEventSound(const String& name, bool loop)
+{
+    if (name.empty())
+        return;
+    const String path = FileSystem::prependDirectory("Sounds", name);
+    const int channel = ReplicaSounds::current().playSound(path, entityNumber, loop ? -1 : 0, loop);
+    if (loop && channel != 0)
+        ++loopSoundsPlaying;
+}
+
+void EntityClient::stopLoopSounds()
+{
+    for (; loopSoundsPlaying > 0; --loopSoundsPlaying)
+        ReplicaSounds::current().stopSound(entityNumber, -1);
+}
+
+void EntityClient::onSound(Event* event) { playEventSound(event->readString(), false); }
+
+void EntityClient::onLoopSound(Event* event) { playEventSound(event->readString(), true); }
+
+void EntityClient::onStopLoopSound(Event*)
+{
+    ReplicaSounds::current().stopSound(entityNumber, -1);
+    if (loopSoundsPlaying > 0)
+        --loopSoundsPlaying;
+}
+
+void EntityClient::onStartEffect(Event* event)
+{
+    const String file = event->readString();
+    const String tag = event->readString();
+    if (EffectSystem* effects = EffectSystem::instance())
+        effects->startEffect(this, file, tag);
+}
+
+void EntityClient::onStopEffect(Event* event)
+{
+    const String file = event->readString();
+    const String tag = event->readString();
+    if (EffectSystem* effects = EffectSystem::instance())
+        effects->stopEffect(this, file, tag);
+}
+
+void EntityClient::onSpawnEffect(Event* event)
+{
+    const String file = event->readString();
+    const String tag = event->readString();
+    if (EffectSystem* effects = EffectSystem::instance())
+        effects->spawnEffect(this, file, tag);
+}
+
+void EntityClient::onStartBeam(Event* event)
+{
+    const String file = event->readString();
+    const String tag = event->readString();
+    if (EffectSystem* effects = EffectSystem::instance())
+        effects->startBeam(this, file, tag);
+}
+
+void EntityClient::onStopBeam(Event* event)
+{
+    const String file = event->readString();
+    const String tag = event->readString();
+    if (EffectSystem* effects = EffectSystem::instance())
+        effects->stopBeam(this, file, tag);
+}
+
+void EntityClient::onStartSwipe(Event* event)
+{
+    const String file = event->readString();
+    const String first = event->readString();
+    const String second = event->readString();
+    if (EffectSystem* effects = EffectSystem::instance())
+        effects->startSwipe(this, file, first, second, String());
+}
+
+void EntityClient::onStopSwipe(Event* event)
+{
+    const String file = event->readString();
+    const String first = event->readString();
+    const String second = event->readString();
+    if (EffectSystem* effects = EffectSystem::instance())
+        effects->stopSwipe(this, file, first, second, String());
+}
+
+void EntityClient::onStartClientModelSwipe(Event* event)
+{
+    const String file = event->readString();
+    const String slot = event->readString();
+    const String first = event->readString();
+    const String second = event->readString();
+    if (EffectSystem* effects = EffectSystem::instance())
+        effects->startSwipe(this, file, first, second, slot);
+}
+
+void EntityClient::onStopClientModelSwipe(Event* event)
+{
+    const String file = event->readString();
+    const String slot = event->readString();
+    const String first = event->readString();
+    const String second = event->readString();
+    if (EffectSystem* effects = EffectSystem::instance())
+        effects->stopSwipe(this, file, first, second, slot);
+}
+
+void EntityClient::onStartAttachedSwipe(Event* event)
+{
+    const String file = event->readString();
+    const String attachment = event->readString();
+    const String first = event->readString();
+    const String second = event->readString();
+    if (EffectSystem* effects = EffectSystem::instance())
+        effects->startAttachedSwipe(this, file, first, second, attachment);
+}
+
+void EntityClient::onStopAttachedSwipe(Event* event)
+{
+    const String file = event->readString();
+    const String attachment = event->readString();
+    const String first = event->readString();
+    const String second = event->readString();
+    if (EffectSystem* effects = EffectSystem::instance())
+        effects->stopAttachedSwipe(this, file, first, second, attachment);
+}
+
+void EntityClient::onPlayDatabaseSound(Event* event) { playDatabaseSound(event->readString()); }
+
+void EntityClient::playDatabaseSound(const String& key)
+{
+    const DatabaseEntry* entry = getEntry();
+    if (!entry || !isGroundItem())
+        return;
+    playEventSound(entry->getString(key), false);
+}
+
+// ---------------------------------------------------------------- floating texts
+
+void EntityClient::addDamageText(const String& text)
+{
+    // A flood of notifications must not grow the list without end.
+    while (damageEvents.size() >= size_t(maxDamageTexts))
+        damageEvents.pop_front();
+    DamageEvent event;
+    event.text = text;
+    damageEvents.push_back(event);
+}
+
+DamageTextKind EntityClient::classifyDamageText(const String& text)
+{
+    if (containsText(text, "$$xp$$"))
+        return DamageTextKind::Experience;
+    if (containsText(text, "$$rp$$"))
+        return containsText(text, "-") ? DamageTextKind::ReputationLoss : DamageTextKind::ReputationGain;
+    const int length = text.length();
+    if ((length > 1 && text[0] == '+') || (length > 6 && text[0] == '^' && text[5] == '+'))
+        return DamageTextKind::Healing;
+    for (const char* part : {"$$Hap$$", "$$UHap$$", "$$GP$$", "$$SP$$", "$$CP$$"})
+        if (containsText(text, part))
+            return DamageTextKind::Other;
+    if (length > 0 && text[0] >= '0' && text[0] <= '9')
+        return DamageTextKind::Damage;
+    for (const char* part : {"CritHitPrint", "CrushHitPrint", "StunHitPrint", "DeepHitPrint", "Miss", "Block", "Parry",
+                             "Deflection", "Dodge"})
+        if (containsText(text, part))
+            return DamageTextKind::Damage;
+    return DamageTextKind::Other;
+}
+
+bool EntityClient::isDamageTextShown(DamageTextKind kind)
+{
+    switch (kind) {
+    case DamageTextKind::Experience:
+        return userOption("ui_showXpNumbers", true);
+    case DamageTextKind::Healing:
+    case DamageTextKind::Damage:
+        return userOption("ui_showDamageNumbers", true);
+    default:
+        return true;
+    }
+}
+
+ColorType EntityClient::getDamageTextColor(DamageTextKind kind) const
+{
+    const bool gain = kind == DamageTextKind::Healing || kind == DamageTextKind::Experience;
+    if (isLocalPlayerEntity() || isOtherHumanPlayer()) {
+        if (gain || kind == DamageTextKind::ReputationGain)
+            return ColorType::Green;
+        return ColorType::Red;
+    }
+    if (isInPlayersCovenant() || (isNpc && !isEnemy(true)))
+        return gain ? ColorType::ForestGreen : ColorType::Maroon;
+    return gain ? ColorType::Yellow : ColorType::White;
+}
+
+void EntityClient::layoutDamageTexts(float anchorX, float baseY, const DamageTextMeasure& measure,
+                                     Array<PlacedDamageText>& out) const
+{
+    out.clear();
+    const GameRules* rules = GameRules::instance();
+    const float maxTime = rules ? rules->DamageEventMaxTime : 0.0f;
+    const float speed = rules ? rules->DamageEventSpeed : 0.0f;
+    const float fadeStart = maxTime - (rules ? rules->DamageEventFadeTime : 0.0f);
+    float limit = ScreenDrawing::uiHeight;
+    for (auto it = damageEvents.rbegin(); it != damageEvents.rend(); ++it) {
+        const DamageTextKind kind = classifyDamageText(it->text);
+        if (!isDamageTextShown(kind))
+            continue;
+        PlacedDamageText placed;
+        placed.event = &*it;
+        placed.color = getDamageTextColor(kind);
+        const float age = it->age;
+        if (age <= fadeStart || maxTime - fadeStart <= 0.0f)
+            placed.alpha = 1.0f;
+        else if (age < maxTime)
+            placed.alpha = 1.0f - (age - fadeStart) / (maxTime - fadeStart);
+        else
+            placed.alpha = 0.0f;
+        const float y = std::min(baseY - age * speed, limit);
+        const Vector2 size = measure(it->text);
+        limit = y - size.y + 2.0f;
+        placed.x = std::trunc(anchorX - size.x / 2.0f);
+        placed.y = std::trunc(y);
+        out.push_back(placed);
+    }
+}
+
+void EntityClient::drawDamageEvents()
+{
+    if ((flags & EntityFlags::Hidden) || damageEvents.empty())
+        return;
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    ScreenDrawing* screen = graphics ? graphics->getScreenDrawing() : nullptr;
+    if (!screen)
+        return;
+    // LATER(input): ClientFrontEnd::worldToScreen; the renderer's projection answers meanwhile.
+    const Vector2 anchor = graphics->worldToScreen(Vector3(position.x, position.y, 0.0f));
+    const float zoom = graphics->getZoom(false);
+    const float baseY = anchor.y - (overlayHeight + 32.0f) / (zoom > 0.0f ? zoom : 1.0f);
+    Array<PlacedDamageText> placed;
+    layoutDamageTexts(anchor.x, baseY, [screen](const String& text) { return screen->getTextSize(FontType::Default, text); },
+                      placed);
+    const ColorSystem* colors = ColorSystem::instance();
+    for (const PlacedDamageText& text : placed) {
+        const Color color = colors ? colors->getColor(text.color) : Color(1.0f, 1.0f, 1.0f);
+        screen->drawText(FontType::Default, text.event->text, text.x, text.y, color, true, text.alpha);
+    }
+}
