@@ -78,13 +78,14 @@ int calculateSkillLevel(int baseCost, int skillPoints);
 // replicas, the player's covenant, sounds and menus. An empty entry does
 // nothing and answers "none", so each command runs with whatever exists.
 struct ClientGameHooks {
-    // LATER(replicas): ClientFrontEnd::getPlayer; until then a game being played has a player.
+    // GameClient::installReplicaHooks points hasLocalPlayer, addDamageText, startTimer, warpTo,
+    // setFacing, setSkillTimer, startItemTimer, getSelectedTarget and setSelectedTarget at the
+    // replicas. LATER(replicas): kills and deaths, journal, help topics, party members, quest
+    // slots, item sets, repair cost and money wait for the player's sheet on the client.
     std::function<bool()> hasLocalPlayer;
-    // LATER(replicas): the entity replicas (EntityClient).
     std::function<void(int entity, const String& text)> addDamageText;
     std::function<void(int entity, float seconds, int type)> startTimer;
     std::function<bool(const EntityClient& entity, bool ignoreSolidity, float& radius)> blocksSight;
-    // LATER(replicas): the local player's replica (PlayerClient).
     // The local player's place and grid place; the server sends its own
     // entity to it as nowhere, so the replica keeps them.
     std::function<bool(Position& place, Position& gridPlace)> getLocalPlayerPlace;

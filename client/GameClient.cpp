@@ -6,6 +6,7 @@
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
 #include "client/EntityDrawing.h"
+#include "client/PlayerClient.h"
 #include "client/ReplicaEffectEnvironment.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
@@ -53,9 +54,61 @@ void GameClient::create()
     EntityClient::registerAnimationEvents();
     ReplicaEffectEnvironment::install();
     EntityDrawing::attach();
+    instance_->installReplicaHooks();
     if (CommandSystem* commands = CommandSystem::instance())
         client_commands::registerAll(*commands);
     // LATER(unlocks): one UnlockClient per unlock entry of the database.
+}
+
+namespace {
+
+PlayerClient* localPlayer()
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    return front ? front->getPlayer() : nullptr;
+}
+
+}
+
+// The notifications reach the replicas through the hooks; tests put their
+// own recorders in place of these.
+void GameClient::installReplicaHooks()
+{
+    gameHooks.hasLocalPlayer = [] { return localPlayer() != nullptr; };
+    gameHooks.addDamageText = [this](int number, const String& text) {
+        if (EntityClient* entity = getEntity(number))
+            entity->addDamageText(text);
+    };
+    gameHooks.startTimer = [this](int number, float seconds, int type) {
+        if (EntityClient* entity = getEntity(number))
+            entity->startTimer(seconds, type);
+    };
+    gameHooks.warpTo = [](const Position& place) {
+        if (PlayerClient* player = localPlayer())
+            player->warpTo(place);
+    };
+    gameHooks.setFacing = [](int direction) {
+        if (PlayerClient* player = localPlayer()) {
+            player->setFacing(direction);
+            player->snapToState();
+        }
+    };
+    gameHooks.setSkillTimer = [](int tree, int slot, bool used) {
+        if (PlayerClient* player = localPlayer())
+            player->setSkillTimer(tree, slot, used);
+    };
+    gameHooks.startItemTimer = [](int index, float seconds) {
+        if (PlayerClient* player = localPlayer())
+            player->startItemTimer(index, seconds);
+    };
+    gameHooks.getSelectedTarget = [] {
+        PlayerClient* player = localPlayer();
+        return player ? player->getSelectedEntnum(false) : -1;
+    };
+    gameHooks.setSelectedTarget = [this](int number) {
+        if (PlayerClient* player = localPlayer())
+            player->setSelectedTarget(getEntity(number), true);
+    };
 }
 
 void GameClient::destroy()

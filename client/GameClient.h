@@ -79,6 +79,8 @@ public:
 
     // ---- Commands, notifications and requests (ClientCommands.cpp, ClientRequests.cpp)
     ClientGameHooks& hooks() { return gameHooks; }
+    // Points the hooks of the replicas that exist at them.
+    void installReplicaHooks();
     void bindUserVariable(const String& name, const String& defaultText);
     bool hasLocalPlayer() const;
     // The local player's entity number (-1 without one) and its record.

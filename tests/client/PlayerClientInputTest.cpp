@@ -345,6 +345,10 @@ TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)
     EntityClient* item = replica(ground);
     ASSERT_TRUE(a && b && item);
     ASSERT_LT(a->entityNumber, b->entityNumber);
+    // A ground item can be picked once it has faded in.
+    for (int i = 0; i < 40 && item->getAlpha() <= 0.99f; ++i)
+        frame();
+    ASSERT_GT(item->getAlpha(), 0.99f);
 
     // Boxes large enough to overlap; the replicas are moved on the client only, between updates.
     GameRules::instance()->MinSelectionSize = 20.0f;
