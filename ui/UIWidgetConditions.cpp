@@ -9,7 +9,6 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/UserVarSystem.h"
-#include "net/GameServer.h"
 #include "platform/PlatformSystem.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
@@ -89,10 +88,11 @@ bool clientMultiplayer()
     return client && client->isMultiplayer();
 }
 
+// LATER(network services): whether this process's game server runs a multiplayer game,
+// asked through the client's narrow view of the server, which the client layer may include.
 bool serverMultiplayer()
 {
-    GameServer* server = GameServer::instance();
-    return server && server->isRunning() && server->isMultiplayer();
+    return false;
 }
 
 // The level a difficulty test compares: the widget's text as a number, 1 when that is 0.
@@ -346,10 +346,10 @@ bool isMultiplayerServer(const UIWidget&)
     return serverMultiplayer();
 }
 
+// LATER(network services): whether this process's game server runs.
 bool isServer(const UIWidget&)
 {
-    GameServer* server = GameServer::instance();
-    return server && server->isRunning();
+    return false;
 }
 
 bool isMultiplayerClient(const UIWidget&)
