@@ -398,6 +398,10 @@ void UIWidget::setFont(const String& name)
 {
     if (name.empty())
         return;
+    if (!UITexture::isSafePath(name)) {
+        logWarning("Refused the font name %s: it leaves the asset folders\n", name.c_str());
+        return;
+    }
     String path = name;
     if (!path.startsWithNoCase("Fonts"))
         path = FileSystem::prependDirectory("Fonts", path);
@@ -550,8 +554,13 @@ void UIWidget::updateTextSource()
     if (getFirstTextSource() == UITextSource::None)
         return;
     sourceScratch_.clear();
-    for (const TextSourceData& entry : textSource_)
-        sourceScratch_ += getTextSourceText(entry.source, entry.value, entry.text);
+    for (const TextSourceData& entry : textSource_) {
+        // A fixed text is its own argument; taken as it is, it costs no copy each frame.
+        if (entry.source == UITextSource::Text)
+            sourceScratch_ += entry.text;
+        else
+            sourceScratch_ += getTextSourceText(entry.source, entry.value, entry.text);
+    }
     // Unchanged text is kept as it is, so a steady frame does not allocate.
     if (sourceScratch_ != text_)
         setText(sourceScratch_);

@@ -176,6 +176,40 @@ TEST_F(UIMenuFilesTest, ABagTemplateChangeForgetsTheCarriedWidget)
     EXPECT_EQ(ui->getHeldWidget(), nullptr);
     // Clones are added in the template's list order, so equal draw orders turn round.
     EXPECT_EQ(widgetNames(bag), (std::vector<std::string>{"t1", "t2"}));
+    // A class without a copy of its own gives a plain widget with the base fields.
+    UIMenu* source = load("s.mnu",
+                          "name S\nButton { internalName b position 4 5 texture Textures/UI/panel.tga "
+                          "text Hi addCommand \"note pressed\" }\n");
+    UIWidget* copy = ui->cloneWidget(source->findWidget("b"));
+    UIWidget* plain = ui->cloneWidget(bag->findWidget("t1"));
+    EXPECT_EQ(dynamic_cast<quellmoor_test::NotingWidget*>(plain), nullptr);
+    delete plain;
+    EXPECT_EQ(copy->getInternalName(), "b");
+    EXPECT_FLOAT_EQ(copy->getPosition().y, 5.0f);
+    EXPECT_EQ(copy->getTexture().getName(), "Textures/UI/panel.tga");
+    EXPECT_EQ(copy->getText(), "Hi");
+    EXPECT_EQ(copy->getCommands().size(), 1u);
+    EXPECT_EQ(copy->getMenu(), source);
+    delete copy;
+}
+
+TEST_F(UIMenuFilesTest, TextureNamesStayInsideTheAssetFolders)
+{
+    const struct {
+        const char* name;
+        bool kept;
+    } cases[] = {
+        {"Textures/UI/panel.tga", true}, {"../outside.tga", false},   {"Textures/../../x.tga", false},
+        {"/etc/passwd", false},          {"C:/x.tga", false},         {"Textures\\UI\\panel.tga", false},
+    };
+    for (const auto& c : cases) {
+        logLines.clear();
+        UIMenu* menu = load("t.mnu", std::string("name T\nWidget { internalName w texture \"") + c.name + "\" }\n");
+        const UIWidget* w = menu->findWidget("w");
+        EXPECT_EQ(w->getTexture().isSet(), c.kept) << c.name;
+        EXPECT_EQ(logged("Refused the texture name"), !c.kept) << c.name;
+        ui->deleteMenu(menu);
+    }
 }
 
 TEST_F(UIMenuFilesTest, DamagedMenuFilesNeitherCrashNorHang)

@@ -254,6 +254,41 @@ TEST_F(UISystemTest, SideStackGrowsUpwardsInColumnsToTheLeft)
     EXPECT_FLOAT_EQ(ui->findMenu("three")->getPosition().y, 50.0f);
 }
 
+TEST_F(UISystemTest, WidescreenCentringNeedsTheChoiceAndAScreenWiderThanFourByThree)
+{
+    float aspect = 1024.0f / 768.0f;
+    ui->environment().screenAspect = [&aspect] { return aspect; };
+    ui->bindUserVars();
+    const struct {
+        const char* choice;
+        float aspect;
+        bool centred;
+    } cases[] = {{"1", 1024.0f / 768.0f, false}, {"1", 1280.0f / 720.0f, true}, {"0", 1280.0f / 720.0f, false},
+                 {"1", 1.25f, false}};
+    for (const auto& c : cases) {
+        UserVarSystemBase::instance()->setString("ui_centerWidescreenUI", c.choice);
+        aspect = c.aspect;
+        EXPECT_EQ(ui->isWidescreenCentered(), c.centred) << c.choice << " " << c.aspect;
+    }
+
+    // Centred on 16:9 (factor 4/3): the flagged widgets keep their place on the full width.
+    UserVarSystemBase::instance()->setString("ui_centerWidescreenUI", "1");
+    aspect = 1280.0f / 720.0f;
+    UIMenu* menu = load("w.mnu",
+                        "name W\nposition 20 0\n"
+                        "Widget { internalName full position 600 0 size 30 10 IgnoreWidescreenCenter 1 }\n"
+                        "Widget { internalName part position 600 0 size 30 10 PartiallyIgnoreWidescreenCenter 1 }\n"
+                        "Widget { internalName plain position 600 0 size 30 10 }\n");
+    const float factor = aspect / 1.3333334f;
+    const float shifted = (620.0f - 320.0f) * factor + 320.0f;
+    EXPECT_FLOAT_EQ(menu->findWidget("full")->getScreenPosition(false).x, shifted);
+    EXPECT_FLOAT_EQ(menu->findWidget("full")->getSize().x, 30.0f * factor);
+    EXPECT_FLOAT_EQ(menu->findWidget("part")->getScreenPosition(false).x, shifted);
+    EXPECT_FLOAT_EQ(menu->findWidget("part")->getSize().x, 30.0f);
+    EXPECT_FLOAT_EQ(menu->findWidget("plain")->getScreenPosition(false).x, 620.0f);
+    EXPECT_FLOAT_EQ(menu->findWidget("full")->getScreenPosition(true).x, 620.0f);
+}
+
 TEST_F(UISystemTest, BlinkPhaseFollowsTheRunningClock)
 {
     EXPECT_FALSE(ui->isBlinkOn(0.0f));
