@@ -170,6 +170,10 @@ public:
 
     // ---- conditions, mouse repeat ----
     bool checkCondition(UICondition condition) const;
+    // The covenant the widget names, -1 for none; the level of its entity.
+    int getCovenantIndex() const;
+    int getEntityLevel() const;
+    int getEntityLevelAbovePlayer() const;
     bool isGlowing() const;
     bool isBlinkedOff() const;
     bool getRedirectedHighlightInfo(int x, int y, String& text, String& secondText);

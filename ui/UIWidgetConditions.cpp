@@ -467,3 +467,32 @@ bool UIWidget::checkCondition(UICondition condition) const
         return false;
     return conditionTable.tests[index](*this);
 }
+
+int UIWidget::getCovenantIndex() const
+{
+    switch (entityType_) {
+    case UIEntity::EnemyCovenant:
+        return entityIndex_;
+    case UIEntity::PlayerCovenant:
+    case UIEntity::PlayerCovenantServer:
+        // LATER(covenant replicas): the index of the local player's covenant.
+        return -1;
+    case UIEntity::SortedCovenantByPower:
+        // LATER(covenant replicas): the covenant at entityIndex of the list sorted by strength.
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+int UIWidget::getEntityLevel() const
+{
+    // LATER(client replicas): the replicated level of getEntity's entity.
+    return 0;
+}
+
+int UIWidget::getEntityLevelAbovePlayer() const
+{
+    // LATER(local player): the entity's level minus the local player's Level statistic.
+    return 0;
+}
