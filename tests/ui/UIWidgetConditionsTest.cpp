@@ -5,6 +5,7 @@
 
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
+#include "foundation/VirtualKeySystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 
@@ -239,6 +240,21 @@ TEST_F(UIMouseButtonTest, ARepeatingPressHoldsUntilTheClickButtonIsReleased)
     EXPECT_FALSE(w->mouseButton(0, false, 300, 300));
     EXPECT_FALSE(w->isRepeating());
     EXPECT_EQ(ui->getRepeatingWidget(), nullptr);
+}
+
+TEST_F(UIMouseButtonTest, AMouseButtonBoundAsTheHotKeyActsWhereverThePointerIs)
+{
+    VirtualKeySystem::create();
+    VirtualKeyMapping* quaff = VirtualKeySystem::instance()->getMapping("Quaff", true);
+    quaff->keyKind = VirtualKeySystem::keyKindButton;
+    quaff->keyCode = 4;
+    UIWidget* w = widget("");
+    w->setHotKey(VirtualKeySystem::instance()->findVirtualKey("Quaff", true));
+    EXPECT_TRUE(w->mouseButton(4, true, 300, 300));
+    EXPECT_FALSE(w->mouseButton(4, false, 300, 300));
+    EXPECT_FALSE(w->mouseButton(3, true, 300, 300));
+    EXPECT_EQ(notes(), (Names{"run"}));
+    VirtualKeySystem::destroy();
 }
 
 TEST_F(UIMouseButtonTest, HiddenOrUnclickableWidgetsTakeNothing)
