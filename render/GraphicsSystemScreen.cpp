@@ -4,10 +4,12 @@
 
 #include "render/GraphicsSystem.h"
 
+#include "platform/InputSystem.h"
 #include "render/GLStateCache.h"
 #include "render/ScreenDrawing.h"
 #include "render/SurfaceBatch.h"
 #include "rules/GameRules.h"
+#include "ui/UISystem.h"
 
 namespace {
 
@@ -64,6 +66,13 @@ void GraphicsSystem::begin2D()
     settings.screenWidth = screenWidth_;
     settings.screenHeight = screenHeight_;
     settings.higherResFonts = higherResFontsVar_.isValid(false) && higherResFontsVar_.getBool();
+    if (UISystem* ui = UISystem::instance()) {
+        settings.widescreenCentered = ui->isWidescreenCentered();
+        settings.spaceBetweenTextLines = ui->getSettings().spaceBetweenTextLines;
+        // The pointer maps to the interface the way the interface is drawn.
+        if (InputSystem* input = InputSystem::instance())
+            input->setWidescreenCentered(settings.widescreenCentered);
+    }
     screenLayer_->screen.begin2D();
 }
 

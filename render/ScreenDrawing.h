@@ -32,11 +32,11 @@ enum class TextOrientation : int32_t { BottomLeft = 0, Center = 1, CenterLeft = 
 struct ScreenSettings {
     int screenWidth = 640;
     int screenHeight = 480;
-    // LATER(ui): UISystem::isWidescreenCentered.
+    // UISystem::isWidescreenCentered, set at each begin2D.
     bool widescreenCentered = false;
     // r_higherResFonts.
     bool higherResFonts = false;
-    // LATER(ui): the interface's SpaceBetweenTextLines.
+    // The interface's SpaceBetweenTextLines, set at each begin2D.
     float spaceBetweenTextLines = 0.0f;
 };
 
