@@ -75,70 +75,7 @@ void UISystem::registerCommands()
     initialised_ = true;
 }
 
-void UISystem::bindUserVars()
-{
-    // LATER(ui commands): the other variables of the interface, in their order.
-    drawUIVar_.bind("drawUI", "1");
-    hardwareCursorVar_.bind("ui_hardwareCursor", "1");
-    centerWidescreenVar_.bind("ui_centerWidescreenUI", "0");
-}
-
-void UISystem::registerConsoleCommands()
-{
-    // LATER(ui commands): the thirty console commands and the info proc
-    // getMouseWheelActions. Until they exist only the menu commands the
-    // starter menus need are here.
-    CommandSystem* commands = CommandSystem::instance();
-    if (!commands)
-        return;
-    if (!commands->findCommand("showMenu"))
-        commands->addCommand(
-            "showMenu", [](const Array<String>& a) { if (instance_ && !a.empty()) instance_->showMenuByName(a[0], true); },
-            "s", "menuName", "Shows a menu", true);
-    if (!commands->findCommand("hideMenu"))
-        commands->addCommand(
-            "hideMenu",
-            [](const Array<String>& a) {
-                if (!instance_ || a.empty())
-                    return;
-                if (UIMenu* menu = instance_->findMenu(a[0]))
-                    menu->hide();
-            },
-            "s", "menuName", "Hides a menu", true);
-    if (!commands->findCommand("pushMenu"))
-        commands->addCommand(
-            "pushMenu", [](const Array<String>& a) { if (instance_ && !a.empty()) instance_->pushMenuByName(a[0]); },
-            "s", "menuName", "Pushes the menu on to the menu stack", true);
-    if (!commands->findCommand("popMenu"))
-        commands->addCommand(
-            "popMenu",
-            [](const Array<String>& a) {
-                if (!instance_)
-                    return;
-                if (a.empty() || a[0].empty())
-                    instance_->popTopMenu();
-                else
-                    instance_->popMenuByName(a[0]);
-            },
-            "S", "menuName", "Pops off the top menu on to the menu stack", true);
-    if (!commands->findCommand("toggleMenu"))
-        commands->addCommand(
-            "toggleMenu", [](const Array<String>& a) { if (instance_ && !a.empty()) instance_->toggleMenuByName(a[0]); },
-            "s", "menuName", "toggles a menus visibility", true);
-    if (!commands->findCommand("pushPopMenu"))
-        commands->addCommand(
-            "pushPopMenu",
-            [](const Array<String>& a) { if (instance_ && !a.empty()) instance_->pushPopMenuByName(a[0]); }, "s",
-            "menuName", "toggles a menus visibility using push/pop", true);
-    if (!commands->findCommand("reloadMenus"))
-        commands->addCommand(
-            "reloadMenus", [](const Array<String>&) { if (instance_) instance_->reloadMenus(); }, "", "",
-            "Reloads all of the menus", false);
-    if (!commands->findCommand("uiBusy"))
-        commands->addCommand(
-            "uiBusy", [](const Array<String>&) { if (instance_) instance_->setBusy(false); }, "", "",
-            "Tells the ui that the system is busy", true);
-}
+// bindUserVars and registerConsoleCommands are in UICommands.cpp.
 
 // ---- environment ----
 

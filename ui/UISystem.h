@@ -19,6 +19,7 @@
 #include "foundation/UserVarSystem.h"
 #include "foundation/Vector.h"
 #include "platform/TimerSystem.h"
+#include "ui/UICommands.h"
 #include "ui/UITypes.h"
 
 class UIMenu;
@@ -216,6 +217,42 @@ public:
     // The interface's user variables, bound with their defaults.
     void bindUserVars();
 
+    // ---- user variables (UICommands.cpp) ----
+    bool getShowInGameHealthBars() const;
+    bool getShowPlayerHealthBar() const;
+    bool getShowPlayerNames() const;
+    bool getShowSimpleTips() const;
+    bool getConstrainMouse() const;
+    bool getShowDamageNumbers() const;
+    bool getShowXpNumbers() const;
+    bool getShowUseHints() const;
+    int getMaxTextEventsShown() const;
+    bool getAutoAttack() const;
+    bool getDisablePartyMemberDialog() const;
+    bool getCanClickOnPets() const;
+    bool getUseShowItemsToggle() const;
+    bool getUseStayStillToggle() const;
+    int getMouseWheelAction() const;
+    bool getPickupItemsOnlyByText() const;
+    bool getHideCrappyItems() const;
+    float getToolTipDelay() const;
+
+    // ---- help topics, quick tips, text-file menus (HelpTopics.cpp) ----
+    int findHelpTopic(const String& name) const;
+    String getNextHelpTopic(int index) const;
+    int getHelpTopicCount() const { return int(helpTopicNames_.size()); }
+    void addHelpTopicButton(int index);
+    bool hasHelpTopicButton(int index) const;
+    bool showHelpTopicButton(int index);
+    void addHelpTopicButtonMenu(UIMenu* menu);
+    void arrangeHelpTopicButtons();
+    const LinkedList<UIMenu*>& getHelpTopicButtons() const { return helpTopicButtons_; }
+    String getNextQuickTip();
+    String getRandomQuickTip() const;
+    void runPushMenu(const String& textFile, const String& menuName);
+    void toggleStoryText(const String& textFile);
+    const String& getCurrentTextFile() const { return currentTextFile_; }
+
 private:
     UISystem();
     ~UISystem();
@@ -260,6 +297,7 @@ private:
     bool initialised_ = false;
     Environment environment_;
     Array<std::function<void()>> reloadCallbacks_;
+    UIUserVars userVars_;
 
     friend class UISystemTestAccess;
 };

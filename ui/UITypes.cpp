@@ -20,9 +20,11 @@ const char* const textSourceNameList[] = {
 
 const EnumNames<UICondition>& uiConditionNames()
 {
-    // LATER(widget conditions): the other condition names.
-    static const char* const names[] = {"None"};
-    static const EnumNames<UICondition> table = makeTable("UICondition", names, 1, UICondition::None);
+#define QUELLMOOR_UI_CONDITION_NAME(name) #name,
+    static const char* const names[] = {QUELLMOOR_UI_CONDITIONS(QUELLMOOR_UI_CONDITION_NAME)};
+#undef QUELLMOOR_UI_CONDITION_NAME
+    static const EnumNames<UICondition> table =
+        makeTable("UICondition", names, int(UICondition::Count), UICondition::None);
     return table;
 }
 

@@ -6,12 +6,12 @@
 
 #include "foundation/EnumNames.h"
 #include "foundation/String.h"
+#include "ui/UIWidgetConditions.h"
 
 // Conditions that show, hide, blink, glow or select a widget.
-// LATER(widget conditions): the other values and their names.
-enum class UICondition : int32_t {
-    None = 0,
-};
+#define QUELLMOOR_UI_CONDITION_VALUE(name) name,
+enum class UICondition : int32_t { QUELLMOOR_UI_CONDITIONS(QUELLMOOR_UI_CONDITION_VALUE) Count };
+#undef QUELLMOOR_UI_CONDITION_VALUE
 
 // The entity or covenant a widget refers to.
 enum class UIEntity : int32_t {

@@ -5,7 +5,9 @@
 // its widgets, keeps them in draw order and offers them input from the
 // topmost down.
 //   UIWidget.cpp         data, keys, drawing, hot keys, commands
-//   UIWidgetInput.cpp    visibility, conditions, mouse buttons, tooltips
+//   UIWidgetInput.cpp    visibility, blink and glow, repeats, tooltips
+//   UIWidgetConditions.cpp  the test of each condition
+//   UIMouseButton.cpp    the mouse-button sequence and the click sound
 
 #include <cstdint>
 
@@ -168,6 +170,10 @@ public:
 
     // ---- conditions, mouse repeat ----
     bool checkCondition(UICondition condition) const;
+    // The covenant the widget names, -1 for none; the level of its entity.
+    int getCovenantIndex() const;
+    int getEntityLevel() const;
+    int getEntityLevelAbovePlayer() const;
     bool isGlowing() const;
     bool isBlinkedOff() const;
     bool getRedirectedHighlightInfo(int x, int y, String& text, String& secondText);
@@ -189,6 +195,9 @@ public:
     bool isDrawingAsHeld() const { return drawingAsHeld_; }
 
 protected:
+    friend struct UIWidgetConditionAccess;
+    void playClickSound();
+
     // Reads the rest of the line as a value of each kind; missing parts read
     // as empty, 0 or false.
     static String readValue(TextParser& parser);

@@ -27,13 +27,6 @@ bool UIWidget::isVisible(bool checkMenu) const
     return true;
 }
 
-bool UIWidget::checkCondition(UICondition condition) const
-{
-    (void)condition;
-    // LATER(widget conditions): the test of each condition on the client's state.
-    return false;
-}
-
 bool UIWidget::isGlowing() const
 {
     return checkCondition(glowCondition_);
@@ -46,26 +39,9 @@ bool UIWidget::isBlinkedOff() const
 
 void UIWidget::updateColorSource()
 {
-    // LATER(widget conditions): the colour of the entity's class or of the covenant.
-}
-
-bool UIWidget::mouseButton(int button, bool down, int x, int y)
-{
-    if (!isVisible(false))
-        return false;
-    // LATER(widget conditions): a mouse button bound as the hot key, verify procs and
-    // fail commands, selection, the click sound, the repeating click and the right
-    // click's commands. Until then a press of the click button inside runs the commands.
-    if (!canClick_ || !down)
-        return false;
-    if (!containsPoint(x, y) || button != clickButton_)
-        return false;
-    runCommands(commands_);
-    onPressed();
-    if (button > 1)
-        return false;
-    clicked(button, true, x, y);
-    return true;
+    // LATER(client replicas): EntityClass takes the entity's class "PowerColor" (its
+    // "DecreasingPowerColor" for a player whose power is not rising); Covenant the
+    // covenant's colour. Without either the colour stays.
 }
 
 void UIWidget::startRepeating(bool force)
