@@ -25,6 +25,3 @@ struct UIUserVars {
     UserVarHandle hideCrappyItems;
     UserVarHandle toolTipDelay;
 };
-
-// What the wheel does when no menu takes it (ui_mouseWheelAction).
-enum class MouseWheelAction : int { Zoom = 0, ScrollEnemy = 1, ScrollSkills = 2, ScrollEnemyInSight = 3 };
