@@ -945,6 +945,16 @@ PackedDataObject* PackedData::detachObject()
     return object;
 }
 
+void PackedData::attachObject(PackedDataObject* object)
+{
+    if (!object || object == object_)
+        return;
+    delete object_;
+    object->reset();
+    object_ = object;
+    objectMode_ = false;
+}
+
 void PackedData::beginSubObject(int32_t id)
 {
     if (inObject())

@@ -131,6 +131,10 @@ public:
     void endObjectRead();
     // Hands the attached object to the caller (to keep as the next baseline); null when none.
     PackedDataObject* detachObject();
+    // Takes an object the caller no longer needs (owned from here, emptied)
+    // for the next object to be recorded into, so that the storage of an old
+    // baseline serves again; the object attached before is deleted.
+    void attachObject(PackedDataObject* object);
     bool isObjectMode() const { return objectMode_; }
     // While set, values go straight to the bytes even in object mode.
     void setBypassObject(bool bypass) { bypassObject_ = bypass; }

@@ -7,10 +7,11 @@
 namespace {
 
 // Child objects are reused across messages so that building an object per
-// message allocates little. Main thread only.
-LinkedList<PackedDataObject*>& freeList()
+// message allocates little; a queue in blocks, so that taking one out or
+// giving one back allocates nothing either. Main thread only.
+Queue<PackedDataObject*>& freeList()
 {
-    static LinkedList<PackedDataObject*> list;
+    static Queue<PackedDataObject*> list;
     return list;
 }
 
@@ -38,11 +39,11 @@ PackedDataObject::~PackedDataObject() { reset(); }
 
 PackedDataObject* PackedDataObject::allocate()
 {
-    LinkedList<PackedDataObject*>& list = freeList();
+    Queue<PackedDataObject*>& list = freeList();
     if (list.empty())
         return new PackedDataObject();
     PackedDataObject* object = list.front();
-    list.pop_front();
+    list.pop();
     return object;
 }
 
@@ -55,15 +56,15 @@ void PackedDataObject::release(PackedDataObject* object)
         return;
     }
     object->reset();
-    freeList().push_back(object);
+    freeList().push(object);
 }
 
 void PackedDataObject::freePool()
 {
-    LinkedList<PackedDataObject*>& list = freeList();
+    Queue<PackedDataObject*>& list = freeList();
     while (!list.empty()) {
         PackedDataObject* object = list.front();
-        list.pop_front();
+        list.pop();
         delete object;
     }
 }
@@ -80,10 +81,9 @@ void PackedDataObject::reset()
     bools_.clear();
     strings_.clear();
     bitArrays_.clear();
-    Array<PackedDataObject*> children;
-    children.swap(children_);
-    for (PackedDataObject* child : children)
+    for (PackedDataObject* child : children_)
         release(child);
+    children_.clear();
     openChild_ = nullptr;
     baseline_ = nullptr;
     noChanges_ = false;

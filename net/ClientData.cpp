@@ -78,12 +78,18 @@ void ClientData::forgetSharedCheck(int index)
 
 void ClientData::storeBaseline(NetworkObjectType type, int index, PackedDataObject* object)
 {
+    delete replaceBaseline(type, index, object);
+}
+
+PackedDataObject* ClientData::replaceBaseline(NetworkObjectType type, int index, PackedDataObject* object)
+{
     forgetSharedCheck(index);
     if (!object)
         object = new PackedDataObject();
     PackedDataObject*& slot = deltaObjects[{int(type), index}];
-    delete slot;
+    PackedDataObject* replaced = slot;
     slot = object;
+    return replaced;
 }
 
 void ClientData::removeBaseline(NetworkObjectType type, int index)

@@ -93,6 +93,8 @@ public:
     // Keeps the object (owned from here; null keeps an empty one) in place of
     // the stored one of the pair.
     void storeBaseline(NetworkObjectType type, int index, PackedDataObject* object);
+    // The same, handing the replaced object (null when none) back to the caller.
+    PackedDataObject* replaceBaseline(NetworkObjectType type, int index, PackedDataObject* object);
     // Kind Entity matches any stored object of that index (index not -1).
     void removeBaseline(NetworkObjectType type, int index);
     void clearBaselines();

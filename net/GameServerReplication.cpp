@@ -233,13 +233,13 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     stream.beginObjectWrite(client->findBaseline(NetworkObjectType::PlayerList, -1), false);
     writePlayerList(client, stream);
     stream.endObjectWrite(true);
-    client->storeBaseline(NetworkObjectType::PlayerList, -1, stream.detachObject());
+    keepSentObject(client, stream, NetworkObjectType::PlayerList, -1);
 
     stream.beginObjectWrite(client->findBaseline(NetworkObjectType::GameState, -1), false);
     if (game)
         game->writeGameState(player, stream);
     stream.endObjectWrite(true);
-    client->storeBaseline(NetworkObjectType::GameState, -1, stream.detachObject());
+    keepSentObject(client, stream, NetworkObjectType::GameState, -1);
 
     buildSendList(client, player, sendList);
     client->pruneEntities(sendList);
@@ -259,7 +259,7 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     stream.beginObjectWrite(client->findBaseline(NetworkObjectType::PlayerState, -1), false);
     player->writeClientState(stream);
     stream.endObjectWrite(true);
-    client->storeBaseline(NetworkObjectType::PlayerState, -1, stream.detachObject());
+    keepSentObject(client, stream, NetworkObjectType::PlayerState, -1);
 
     writeSounds(client, stream);
 }
@@ -337,7 +337,14 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
         if (!changed && kept)
             return;
     }
-    client->storeBaseline(type, number, stream.detachObject());
+    keepSentObject(client, stream, type, number);
+}
+
+void GameServer::keepSentObject(ClientData* client, PackedData& stream, NetworkObjectType type, int index)
+{
+    // The object it replaces records the next one: a kept object of the same
+    // kind has about the storage the next record needs.
+    stream.attachObject(client->replaceBaseline(type, index, stream.detachObject()));
 }
 
 void GameServer::writeSounds(ClientData* client, PackedData& stream)
