@@ -905,6 +905,12 @@ void PackedData::beginObjectWrite(const PackedDataObject* baseline, bool bisecti
     startObject(baseline, bisection);
 }
 
+void PackedData::writeObjectRecord(const PackedDataObject& record)
+{
+    if (inObject())
+        innermostObject()->addRecordOf(record);
+}
+
 bool PackedData::hasObjectChanges()
 {
     if (!object_)

@@ -125,6 +125,9 @@ public:
 
     // Object mode (does nothing unless the stream is bit-packed).
     void beginObjectWrite(const PackedDataObject* baseline, bool bisection);
+    // In object mode, records what another object recorded, as its writers
+    // would record it again; outside object mode nothing.
+    void writeObjectRecord(const PackedDataObject& record);
     bool hasObjectChanges();
     void endObjectWrite(bool write);
     void beginObjectRead(const PackedDataObject* baseline, bool bisection);

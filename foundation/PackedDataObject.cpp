@@ -86,6 +86,7 @@ void PackedDataObject::reset()
     children_.clear();
     openChild_ = nullptr;
     baseline_ = nullptr;
+    defaultBaseline_ = nullptr;
     noChanges_ = false;
     bisectionAllowed_ = true;
 }
@@ -188,6 +189,7 @@ PackedDataObject* PackedDataObject::addOptionalChild(bool present, const PackedD
 
     PackedDataObject* child = allocate();
     child->baseline_ = childBaseline;
+    child->defaultBaseline_ = defaultBaseline;
     return adoptChild(child);
 }
 
@@ -210,6 +212,53 @@ PackedDataObject* PackedDataObject::addChildWithId(int32_t id)
     adoptChild(child);
     child->bisectionAllowed_ = false;
     return child;
+}
+
+void PackedDataObject::addRecordOf(const PackedDataObject& record)
+{
+    // Values of one type follow the ones recorded so far.
+    const int32_t intBase = ints_.count();
+    const int32_t floatBase = floats_.count();
+    const int32_t doubleBase = doubles_.count();
+    const int32_t boolBase = bools_.count();
+    const int32_t stringBase = strings_.count();
+    const int32_t bitArrayBase = bitArrays_.count();
+    ints_.insert(ints_.end(), record.ints_.begin(), record.ints_.end());
+    floats_.insert(floats_.end(), record.floats_.begin(), record.floats_.end());
+    doubles_.insert(doubles_.end(), record.doubles_.begin(), record.doubles_.end());
+    bools_.insert(bools_.end(), record.bools_.begin(), record.bools_.end());
+    strings_.insert(strings_.end(), record.strings_.begin(), record.strings_.end());
+    bitArrays_.insert(bitArrays_.end(), record.bitArrays_.begin(), record.bitArrays_.end());
+    for (const PackedDataParm& from : record.parms_) {
+        switch (from.type) {
+        case PackedDataParmType::OptionalChild: {
+            const PackedDataObject& child = *record.children_[size_t(from.index)];
+            addOptionalChild(from.present, child.defaultBaseline_)->addRecordOf(child);
+            openChild_ = nullptr;
+            continue;
+        }
+        case PackedDataParmType::ChildWithId:
+            addChildWithId(from.countOrId)->addRecordOf(*record.children_[size_t(from.index)]);
+            openChild_ = nullptr;
+            continue;
+        default:
+            break;
+        }
+        PackedDataParm parm = from;
+        parm.stamp = -1;
+        switch (from.type) {
+        case PackedDataParmType::Int:
+        case PackedDataParmType::IntArray: parm.index += intBase; break;
+        case PackedDataParmType::Float: parm.index += floatBase; break;
+        case PackedDataParmType::Double: parm.index += doubleBase; break;
+        case PackedDataParmType::Bool: parm.index += boolBase; break;
+        case PackedDataParmType::String:
+        case PackedDataParmType::StringArray: parm.index += stringBase; break;
+        case PackedDataParmType::BoolArray: parm.index += bitArrayBase; break;
+        default: break;
+        }
+        parms_.push_back(parm);
+    }
 }
 
 PackedDataObject* PackedDataObject::innermost()
