@@ -905,6 +905,12 @@ void PackedData::beginObjectWrite(const PackedDataObject* baseline, bool bisecti
     startObject(baseline, bisection);
 }
 
+void PackedData::writeObjectRecord(const PackedDataObject& record)
+{
+    if (inObject())
+        innermostObject()->addRecordOf(record);
+}
+
 bool PackedData::hasObjectChanges()
 {
     if (!object_)
@@ -943,6 +949,16 @@ PackedDataObject* PackedData::detachObject()
     object_ = nullptr;
     objectMode_ = false;
     return object;
+}
+
+void PackedData::attachObject(PackedDataObject* object)
+{
+    if (!object || object == object_)
+        return;
+    delete object_;
+    object->reset();
+    object_ = object;
+    objectMode_ = false;
 }
 
 void PackedData::beginSubObject(int32_t id)

@@ -125,12 +125,19 @@ public:
 
     // Object mode (does nothing unless the stream is bit-packed).
     void beginObjectWrite(const PackedDataObject* baseline, bool bisection);
+    // In object mode, records what another object recorded, as its writers
+    // would record it again; outside object mode nothing.
+    void writeObjectRecord(const PackedDataObject& record);
     bool hasObjectChanges();
     void endObjectWrite(bool write);
     void beginObjectRead(const PackedDataObject* baseline, bool bisection);
     void endObjectRead();
     // Hands the attached object to the caller (to keep as the next baseline); null when none.
     PackedDataObject* detachObject();
+    // Takes an object the caller no longer needs (owned from here, emptied)
+    // for the next object to be recorded into, so that the storage of an old
+    // baseline serves again; the object attached before is deleted.
+    void attachObject(PackedDataObject* object);
     bool isObjectMode() const { return objectMode_; }
     // While set, values go straight to the bytes even in object mode.
     void setBypassObject(bool bypass) { bypassObject_ = bypass; }

@@ -7,10 +7,11 @@
 namespace {
 
 // Child objects are reused across messages so that building an object per
-// message allocates little. Main thread only.
-LinkedList<PackedDataObject*>& freeList()
+// message allocates little; a queue in blocks, so that taking one out or
+// giving one back allocates nothing either. Main thread only.
+Queue<PackedDataObject*>& freeList()
 {
-    static LinkedList<PackedDataObject*> list;
+    static Queue<PackedDataObject*> list;
     return list;
 }
 
@@ -38,11 +39,11 @@ PackedDataObject::~PackedDataObject() { reset(); }
 
 PackedDataObject* PackedDataObject::allocate()
 {
-    LinkedList<PackedDataObject*>& list = freeList();
+    Queue<PackedDataObject*>& list = freeList();
     if (list.empty())
         return new PackedDataObject();
     PackedDataObject* object = list.front();
-    list.pop_front();
+    list.pop();
     return object;
 }
 
@@ -55,15 +56,15 @@ void PackedDataObject::release(PackedDataObject* object)
         return;
     }
     object->reset();
-    freeList().push_back(object);
+    freeList().push(object);
 }
 
 void PackedDataObject::freePool()
 {
-    LinkedList<PackedDataObject*>& list = freeList();
+    Queue<PackedDataObject*>& list = freeList();
     while (!list.empty()) {
         PackedDataObject* object = list.front();
-        list.pop_front();
+        list.pop();
         delete object;
     }
 }
@@ -80,12 +81,12 @@ void PackedDataObject::reset()
     bools_.clear();
     strings_.clear();
     bitArrays_.clear();
-    Array<PackedDataObject*> children;
-    children.swap(children_);
-    for (PackedDataObject* child : children)
+    for (PackedDataObject* child : children_)
         release(child);
+    children_.clear();
     openChild_ = nullptr;
     baseline_ = nullptr;
+    defaultBaseline_ = nullptr;
     noChanges_ = false;
     bisectionAllowed_ = true;
 }
@@ -188,6 +189,7 @@ PackedDataObject* PackedDataObject::addOptionalChild(bool present, const PackedD
 
     PackedDataObject* child = allocate();
     child->baseline_ = childBaseline;
+    child->defaultBaseline_ = defaultBaseline;
     return adoptChild(child);
 }
 
@@ -210,6 +212,53 @@ PackedDataObject* PackedDataObject::addChildWithId(int32_t id)
     adoptChild(child);
     child->bisectionAllowed_ = false;
     return child;
+}
+
+void PackedDataObject::addRecordOf(const PackedDataObject& record)
+{
+    // Values of one type follow the ones recorded so far.
+    const int32_t intBase = ints_.count();
+    const int32_t floatBase = floats_.count();
+    const int32_t doubleBase = doubles_.count();
+    const int32_t boolBase = bools_.count();
+    const int32_t stringBase = strings_.count();
+    const int32_t bitArrayBase = bitArrays_.count();
+    ints_.insert(ints_.end(), record.ints_.begin(), record.ints_.end());
+    floats_.insert(floats_.end(), record.floats_.begin(), record.floats_.end());
+    doubles_.insert(doubles_.end(), record.doubles_.begin(), record.doubles_.end());
+    bools_.insert(bools_.end(), record.bools_.begin(), record.bools_.end());
+    strings_.insert(strings_.end(), record.strings_.begin(), record.strings_.end());
+    bitArrays_.insert(bitArrays_.end(), record.bitArrays_.begin(), record.bitArrays_.end());
+    for (const PackedDataParm& from : record.parms_) {
+        switch (from.type) {
+        case PackedDataParmType::OptionalChild: {
+            const PackedDataObject& child = *record.children_[size_t(from.index)];
+            addOptionalChild(from.present, child.defaultBaseline_)->addRecordOf(child);
+            openChild_ = nullptr;
+            continue;
+        }
+        case PackedDataParmType::ChildWithId:
+            addChildWithId(from.countOrId)->addRecordOf(*record.children_[size_t(from.index)]);
+            openChild_ = nullptr;
+            continue;
+        default:
+            break;
+        }
+        PackedDataParm parm = from;
+        parm.stamp = -1;
+        switch (from.type) {
+        case PackedDataParmType::Int:
+        case PackedDataParmType::IntArray: parm.index += intBase; break;
+        case PackedDataParmType::Float: parm.index += floatBase; break;
+        case PackedDataParmType::Double: parm.index += doubleBase; break;
+        case PackedDataParmType::Bool: parm.index += boolBase; break;
+        case PackedDataParmType::String:
+        case PackedDataParmType::StringArray: parm.index += stringBase; break;
+        case PackedDataParmType::BoolArray: parm.index += bitArrayBase; break;
+        default: break;
+        }
+        parms_.push_back(parm);
+    }
 }
 
 PackedDataObject* PackedDataObject::innermost()

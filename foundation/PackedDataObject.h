@@ -71,6 +71,10 @@ public:
     void addBoolArray(const BitArray& values, bool resend);
     PackedDataObject* addOptionalChild(bool present, const PackedDataObject* defaultBaseline);
     PackedDataObject* addChildWithId(int32_t id);
+    // Records every parameter, value and child of another recorded object
+    // after the ones recorded so far, as though its writers ran again here:
+    // each child takes its baseline from this object's as the adders choose it.
+    void addRecordOf(const PackedDataObject& record);
 
     void computeChanges();
     // Whether computeChanges on this recorded object, against baseline and
@@ -164,6 +168,8 @@ private:
     Array<PackedDataObject*> children_;
     PackedData* stream_ = nullptr;
     const PackedDataObject* baseline_ = nullptr;
+    // An optional child's baseline when the parent's baseline has no child there.
+    const PackedDataObject* defaultBaseline_ = nullptr;
     PackedDataObject* openChild_ = nullptr;
     int32_t packetNumber_ = -1;
     int32_t acknowledgedPacketNumber_ = -1;

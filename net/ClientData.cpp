@@ -49,10 +49,29 @@ void ClientData::writeCommands(PackedData& stream) const
     }
 }
 
+namespace {
+
+bool isTableNumber(int index) { return index >= 0 && index < Game::maxEntities; }
+
+}  // namespace
+
+PackedDataObject** ClientData::findSlot(NetworkObjectType type, int index)
+{
+    if (isTableNumber(index) && index < entityObjects.count()) {
+        KeptObject& kept = entityObjects[size_t(index)];
+        if (kept.object && kept.type == type)
+            return &kept.object;
+    }
+    if (isTableNumber(index) && otherEntityObjects == 0)
+        return nullptr;
+    auto found = otherObjects.find({int(type), index});
+    return found != otherObjects.end() ? &found->second : nullptr;
+}
+
 const PackedDataObject* ClientData::findOwnBaseline(NetworkObjectType type, int index) const
 {
-    auto found = deltaObjects.find({int(type), index});
-    return found != deltaObjects.end() ? found->second : nullptr;
+    PackedDataObject* const* slot = const_cast<ClientData*>(this)->findSlot(type, index);
+    return slot ? *slot : nullptr;
 }
 
 const PackedDataObject* ClientData::findBaseline(NetworkObjectType type, int index) const
@@ -78,46 +97,77 @@ void ClientData::forgetSharedCheck(int index)
 
 void ClientData::storeBaseline(NetworkObjectType type, int index, PackedDataObject* object)
 {
+    delete replaceBaseline(type, index, object);
+}
+
+PackedDataObject* ClientData::replaceBaseline(NetworkObjectType type, int index, PackedDataObject* object)
+{
     forgetSharedCheck(index);
     if (!object)
         object = new PackedDataObject();
-    PackedDataObject*& slot = deltaObjects[{int(type), index}];
-    delete slot;
-    slot = object;
+    if (PackedDataObject** slot = findSlot(type, index)) {
+        PackedDataObject* replaced = *slot;
+        *slot = object;
+        return replaced;
+    }
+    if (isTableNumber(index)) {
+        if (entityObjects.count() < Game::maxEntities)
+            entityObjects.resize(Game::maxEntities);
+        KeptObject& kept = entityObjects[size_t(index)];
+        if (!kept.object) {
+            kept.type = type;
+            kept.object = object;
+            ++entityObjectCount;
+            return nullptr;
+        }
+        ++otherEntityObjects;
+    }
+    otherObjects[{int(type), index}] = object;
+    return nullptr;
 }
 
 void ClientData::removeBaseline(NetworkObjectType type, int index)
 {
     forgetSharedCheck(index);
-    if (type == NetworkObjectType::Entity && index != -1) {
-        for (auto it = deltaObjects.begin(); it != deltaObjects.end();) {
-            if (it->first.second == index) {
-                delete it->second;
-                it = deltaObjects.erase(it);
-            } else {
-                ++it;
-            }
+    const bool anyKind = type == NetworkObjectType::Entity && index != -1;
+    if (isTableNumber(index) && index < entityObjects.count()) {
+        KeptObject& kept = entityObjects[size_t(index)];
+        if (kept.object && (anyKind || kept.type == type)) {
+            delete kept.object;
+            kept.object = nullptr;
+            --entityObjectCount;
         }
-        return;
     }
-    auto found = deltaObjects.find({int(type), index});
-    if (found == deltaObjects.end())
-        return;
-    delete found->second;
-    deltaObjects.erase(found);
+    for (auto it = otherObjects.begin(); it != otherObjects.end();) {
+        if (it->first.second == index && (anyKind || it->first.first == int(type))) {
+            if (isTableNumber(index))
+                --otherEntityObjects;
+            delete it->second;
+            it = otherObjects.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void ClientData::clearBaselines()
 {
-    for (auto& [key, object] : deltaObjects)
+    for (KeptObject& kept : entityObjects)
+        delete kept.object;
+    entityObjects.clear();
+    entityObjectCount = 0;
+    for (auto& [key, object] : otherObjects)
         delete object;
-    deltaObjects.clear();
+    otherObjects.clear();
+    otherEntityObjects = 0;
     sharedChecks.clear();
 }
 
 bool ClientData::hasBaselineForIndex(int index) const
 {
-    for (const auto& [key, object] : deltaObjects)
+    if (isTableNumber(index) && index < entityObjects.count() && entityObjects[size_t(index)].object)
+        return true;
+    for (const auto& [key, object] : otherObjects)
         if (key.second == index)
             return true;
     return false;
@@ -128,17 +178,34 @@ void ClientData::pruneEntities(const Array<Entity*>& sendList)
     BitArray listed;
     listed.resize(Game::maxEntities, false);
     for (Entity* entity : sendList)
-        if (entity && entity->entityNumber >= 0 && entity->entityNumber < Game::maxEntities)
+        if (entity && isTableNumber(entity->entityNumber))
             listed.set(entity->entityNumber);
-    for (auto it = deltaObjects.begin(); it != deltaObjects.end();) {
+    // Removals are queued in the order of (kind, number).
+    Array<std::pair<int, int>> pruned;
+    for (int index = 0; index < entityObjects.count(); ++index) {
+        KeptObject& kept = entityObjects[size_t(index)];
+        if (!kept.object || listed.test(index))
+            continue;
+        pruned.push_back({int(kept.type), index});
+        delete kept.object;
+        kept.object = nullptr;
+        --entityObjectCount;
+    }
+    for (auto it = otherObjects.begin(); it != otherObjects.end();) {
         const int index = it->first.second;
-        if (index == -1 || (index < Game::maxEntities && listed.test(index))) {
+        if (index == -1 || (isTableNumber(index) && listed.test(index))) {
             ++it;
             continue;
         }
-        forgetSharedCheck(index);
+        if (isTableNumber(index))
+            --otherEntityObjects;
+        pruned.push_back(it->first);
         delete it->second;
-        it = deltaObjects.erase(it);
+        it = otherObjects.erase(it);
+    }
+    std::sort(pruned.begin(), pruned.end());
+    for (const auto& [type, index] : pruned) {
+        forgetSharedCheck(index);
         queueRemoval(index);
     }
 }

@@ -93,10 +93,12 @@ public:
     // Keeps the object (owned from here; null keeps an empty one) in place of
     // the stored one of the pair.
     void storeBaseline(NetworkObjectType type, int index, PackedDataObject* object);
+    // The same, handing the replaced object (null when none) back to the caller.
+    PackedDataObject* replaceBaseline(NetworkObjectType type, int index, PackedDataObject* object);
     // Kind Entity matches any stored object of that index (index not -1).
     void removeBaseline(NetworkObjectType type, int index);
     void clearBaselines();
-    int getBaselineCount() const { return int(deltaObjects.size()); }
+    int getBaselineCount() const { return entityObjectCount + int(otherObjects.size()); }
     bool hasBaselineForIndex(int index) const;
     // Every stored entity object whose number is not in the send list is
     // deleted, and a removal is queued for it.
@@ -138,8 +140,22 @@ public:
     uint32_t connectionValue = 0;
 
 private:
-    // Owned; the key is (kind, index).
-    std::map<std::pair<int, int>, PackedDataObject*> deltaObjects;
+    // The stored place of the pair; null when there is none.
+    PackedDataObject** findSlot(NetworkObjectType type, int index);
+
+    // The kept objects, owned. An entity number's object sits in the table by
+    // number, as a number is held by one kind at a time; every other pair
+    // (the single objects, and a second kind at a number) in the map, keyed
+    // by (kind, index). otherEntityObjects counts the map's pairs of numbers
+    // the table covers: while it is 0 the map holds no entity of the table.
+    struct KeptObject {
+        NetworkObjectType type = NetworkObjectType::Entity;
+        PackedDataObject* object = nullptr;
+    };
+    Array<KeptObject> entityObjects;
+    int entityObjectCount = 0;
+    std::map<std::pair<int, int>, PackedDataObject*> otherObjects;
+    int otherEntityObjects = 0;
     Array<SharedCheck> sharedChecks;
 };
 

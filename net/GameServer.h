@@ -160,6 +160,8 @@ private:
     void writeWorldBlock(PackedData& stream) const;
     void writePlayerList(ClientData* client, PackedData& stream);
     void writeEntity(ClientData* client, Player* player, PackedData& stream, Entity* entity);
+    // Keeps the stream's object as the client's object of the pair.
+    void keepSentObject(ClientData* client, PackedData& stream, NetworkObjectType type, int index);
     // The entity's state as written for viewers like this one, recorded once
     // per round; null outside a round or when the viewer sees a state of its own.
     // steady tells whether it is the same record as the last round's.

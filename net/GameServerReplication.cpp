@@ -233,13 +233,13 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     stream.beginObjectWrite(client->findBaseline(NetworkObjectType::PlayerList, -1), false);
     writePlayerList(client, stream);
     stream.endObjectWrite(true);
-    client->storeBaseline(NetworkObjectType::PlayerList, -1, stream.detachObject());
+    keepSentObject(client, stream, NetworkObjectType::PlayerList, -1);
 
     stream.beginObjectWrite(client->findBaseline(NetworkObjectType::GameState, -1), false);
     if (game)
         game->writeGameState(player, stream);
     stream.endObjectWrite(true);
-    client->storeBaseline(NetworkObjectType::GameState, -1, stream.detachObject());
+    keepSentObject(client, stream, NetworkObjectType::GameState, -1);
 
     buildSendList(client, player, sendList);
     client->pruneEntities(sendList);
@@ -259,7 +259,7 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     stream.beginObjectWrite(client->findBaseline(NetworkObjectType::PlayerState, -1), false);
     player->writeClientState(stream);
     stream.endObjectWrite(true);
-    client->storeBaseline(NetworkObjectType::PlayerState, -1, stream.detachObject());
+    keepSentObject(client, stream, NetworkObjectType::PlayerState, -1);
 
     writeSounds(client, stream);
 }
@@ -295,33 +295,37 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
         stream.writeUInt(uint32_t(type), 4);
     }
     const PackedDataObject* kept = client->findOwnBaseline(type, number);
+    bool steady = false;
+    const PackedDataObject* common = packed ? findCommonRecord(entity, player, steady) : nullptr;
     // An entity unchanged against the client's kept object writes nothing and
     // keeps that object, as below; the round's shared record tells so without
     // recording the entity for this client.
-    if (packed && kept) {
-        bool steady = false;
-        if (const PackedDataObject* common = findCommonRecord(entity, player, steady)) {
-            // Found unchanged in the last round against this very kept object:
-            // a record the same as that round's is unchanged again, as long as
-            // the acknowledgement has not gone back (every change waiting for
-            // one was acknowledged by then).
-            const int32_t acknowledged = stream.getAcknowledgedPacketNumber();
-            ClientData::SharedCheck& check = client->sharedCheckFor(number);
-            if (steady && check.kept == kept && check.round + 1 == updateRound && acknowledged >= check.acknowledged) {
-                check.round = updateRound;
-                return;
-            }
-            if (!common->hasChangesAgainst(kept, acknowledged)) {
-                check.kept = kept;
-                check.round = updateRound;
-                check.acknowledged = acknowledged;
-                return;
-            }
+    if (kept && common) {
+        // Found unchanged in the last round against this very kept object:
+        // a record the same as that round's is unchanged again, as long as
+        // the acknowledgement has not gone back (every change waiting for
+        // one was acknowledged by then).
+        const int32_t acknowledged = stream.getAcknowledgedPacketNumber();
+        ClientData::SharedCheck& check = client->sharedCheckFor(number);
+        if (steady && check.kept == kept && check.round + 1 == updateRound && acknowledged >= check.acknowledged) {
+            check.round = updateRound;
+            return;
+        }
+        if (!common->hasChangesAgainst(kept, acknowledged)) {
+            check.kept = kept;
+            check.round = updateRound;
+            check.acknowledged = acknowledged;
+            return;
         }
     }
     stream.beginObjectWrite(kept ? kept : client->findBaseline(type, number), false);
-    entity->writeState(stream, false, player);
-    entity->writeKindData(stream, player);
+    if (common) {
+        // The shared record holds what the writers would record for this client.
+        stream.writeObjectRecord(*common);
+    } else {
+        entity->writeState(stream, false, player);
+        entity->writeKindData(stream, player);
+    }
     if (packed) {
         // Only an entity with a changed value gets a record.
         const bool changed = stream.hasObjectChanges();
@@ -337,7 +341,14 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
         if (!changed && kept)
             return;
     }
-    client->storeBaseline(type, number, stream.detachObject());
+    keepSentObject(client, stream, type, number);
+}
+
+void GameServer::keepSentObject(ClientData* client, PackedData& stream, NetworkObjectType type, int index)
+{
+    // The object it replaces records the next one: a kept object of the same
+    // kind has about the storage the next record needs.
+    stream.attachObject(client->replaceBaseline(type, index, stream.detachObject()));
 }
 
 void GameServer::writeSounds(ClientData* client, PackedData& stream)

@@ -611,6 +611,62 @@ TEST_F(PackedDataObjectTest, FreeListReusesSmallChildrenFirstInFirstOut)
     EXPECT_EQ(PackedDataObject::pooledCount(), 0);
 }
 
+TEST_F(PackedDataObjectTest, ACopiedRecordWritesWhatItsWritersWould)
+{
+    // Every kind of value, a child with an id and optional children, one of
+    // them against a default baseline the writer names.
+    PackedDataObject slotDefault;
+    slotDefault.addInt(5, 32, true, false);
+    auto writer = [&](int round) {
+        return [&slotDefault, round](PackedData& d) {
+            d.writeInt(round * 3, 32, true);
+            d.writeFloat(1.5f * float(round % 2));
+            d.writeDouble(0.25);
+            d.writeBool(round > 1);
+            d.writeString(round > 2 ? "late" : "early");
+            d.writeIntArray(Array<int>(size_t(round), 7), true);
+            d.writeStringArray(Array<String>{"a", String(round > 1 ? "b" : "c")});
+            d.writeBoolArray(BitArray(round + 1, true));
+            d.beginSubObject(round > 2 ? 9 : 4);
+            d.writeInt(round, 8);
+            d.endSubObjectWrite();
+            d.beginOptionalSubObject(round % 2 == 1, &slotDefault);
+            if (round % 2 == 1)
+                d.writeInt(5 + round / 3, 32);
+            d.endOptionalSubObjectWrite();
+            d.beginOptionalSubObject(true);
+            d.writeBool(round == 2, true);
+            d.endOptionalSubObjectWrite();
+        };
+    };
+    // The writers' own objects and the copies' kept objects each serve as
+    // the next baseline of their side; the bits must agree every time.
+    Link direct;
+    std::unique_ptr<PackedDataObject> copyBase;
+    for (int round = 0; round < 5; ++round) {
+        const int acknowledged = round - 2;
+        PackedData expected = direct.send(writer(round), round, acknowledged);
+
+        PackedData source;
+        source.setBitPacked(true);
+        source.beginObjectWrite(nullptr, false);
+        writer(round)(source);
+        source.endObjectWrite(false);
+        PackedData copied;
+        copied.setBitPacked(true);
+        copied.setPacketNumber(round);
+        copied.setAcknowledgedPacketNumber(acknowledged);
+        copied.beginObjectWrite(copyBase.get(), true);
+        copied.writeObjectRecord(*source.getObject());
+        copied.endObjectWrite(true);
+        copyBase.reset(copied.detachObject());
+
+        ASSERT_EQ(copied.getBitsWritten(), expected.getBitsWritten()) << "round " << round;
+        EXPECT_EQ(bitsOf(copied, 0, copied.getBitsWritten()), bitsOf(expected, 0, expected.getBitsWritten()))
+            << "round " << round;
+    }
+}
+
 TEST_F(PackedDataObjectTest, GarbledChangeSetsFailCleanly)
 {
     // A baseline of no parameters read in the bisection form: a set bit has nowhere to go.

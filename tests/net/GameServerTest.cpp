@@ -175,6 +175,36 @@ TEST_F(GameServerClientData, LinesAndRemovalsStayUntilAcknowledged)
     EXPECT_FALSE(client.hasBaselineForIndex(12));
 }
 
+TEST_F(GameServerClientData, TwoKindsUnderOneNumberKeepTheirOwnObjects)
+{
+    ClientData client;
+    PackedDataObject* chest = new PackedDataObject();
+    PackedDataObject* door = new PackedDataObject();
+    client.storeBaseline(NetworkObjectType::Door, 12, nullptr);
+    client.storeBaseline(NetworkObjectType::Chest, 3, nullptr);
+    client.storeBaseline(NetworkObjectType::Chest, 12, chest);
+    EXPECT_EQ(client.findOwnBaseline(NetworkObjectType::Chest, 12), chest);
+    delete client.replaceBaseline(NetworkObjectType::Door, 12, door);
+    EXPECT_EQ(client.findOwnBaseline(NetworkObjectType::Door, 12), door);
+    EXPECT_EQ(client.findOwnBaseline(NetworkObjectType::Chest, 12), chest);
+    EXPECT_EQ(client.findOwnBaseline(NetworkObjectType::Actor, 12), nullptr);
+    EXPECT_EQ(client.getBaselineCount(), 3);
+    // One kind taken away leaves the other.
+    client.removeBaseline(NetworkObjectType::Door, 12);
+    EXPECT_EQ(client.findOwnBaseline(NetworkObjectType::Door, 12), nullptr);
+    EXPECT_EQ(client.findOwnBaseline(NetworkObjectType::Chest, 12), chest);
+    // Out of view, removals go by kind, then number, one per number.
+    client.storeBaseline(NetworkObjectType::Door, 12, nullptr);
+    client.storeBaseline(NetworkObjectType::Door, 5, nullptr);
+    Array<Entity*> nothingInView;
+    client.pruneEntities(nothingInView);
+    ASSERT_EQ(client.pendingRemovals.count(), 3);
+    EXPECT_EQ(client.pendingRemovals[0].entityNumber, 3);
+    EXPECT_EQ(client.pendingRemovals[1].entityNumber, 12);
+    EXPECT_EQ(client.pendingRemovals[2].entityNumber, 5);
+    EXPECT_EQ(client.getBaselineCount(), 0);
+}
+
 // ---------------------------------------------------------------- in a starter world
 
 // A free UDP port of 127.0.0.1: the system picks one for a socket bound at port 0.
