@@ -69,8 +69,9 @@ TEST_F(BehaviorIdleTest, AGoalNoPathReachesIsNotTaken)
     auto* idle = behaviorOf<BehaviorIdle>(wanderer);
     for (int t = 0; t < 100; ++t) {
         tick();
-        if (idle->hasPatrolGoal())
+        if (idle->hasPatrolGoal()) {
             ASSERT_LE(idle->getPatrolGoal().getDistanceTo(wanderer->getHomePosition()), 1.5f);
+        }
         ASSERT_LE(wanderer->position.getDistanceTo(wanderer->getHomePosition()), 1.5f);
     }
 }

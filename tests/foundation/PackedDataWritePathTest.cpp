@@ -121,7 +121,8 @@ Value randomValue(std::mt19937& random)
 {
     const float specials[] = {0.0f, -0.0f, 1.5f, -32768.0f, 32767.0f, 32768.0f, -32769.0f, 1e30f,
                               std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
-    Value v{Kind(random() % 8)};
+    Value v;
+    v.kind = Kind(random() % 8);
     // Numbers spread over every length, so both flagged forms and the edges between them come up.
     const int width = int(random() % 33);
     const uint32_t raw = width == 0 ? 0u : uint32_t(random()) >> (32 - width);
