@@ -8,6 +8,7 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "client/PlayerClient.h"
 #include "foundation/LogSystem.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
@@ -271,6 +272,12 @@ void onReloadCollision(const Array<String>&)
                 level->resetCollision();
 }
 
+PlayerClient* localPlayer()
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    return front ? front->getPlayer() : nullptr;
+}
+
 #define LATER_COMMAND(function, command, system)                                                                \
     void function(const Array<String>&) { notAvailable(command, system); }
 
@@ -301,12 +308,31 @@ LATER_COMMAND(onCancelTradeRequestClient, "cancelTradeRequestClient", "replicas"
 LATER_COMMAND(onPrevItemComparison, "PrevItemComparision", "replicas")
 LATER_COMMAND(onNextItemComparison, "NextItemComparision", "replicas")
 LATER_COMMAND(onNpcEquipment, "npcEquipment", "replicas")
-LATER_COMMAND(onSelectPrevRecruit, "selectPrevRecruit", "replicas")
-LATER_COMMAND(onSelectNextRecruit, "selectNextRecruit", "replicas")
-LATER_COMMAND(onSelectFirstRecruit, "selectFirstRecruit", "replicas")
-LATER_COMMAND(onNextEnemy, "nextEnemy", "replicas")
-LATER_COMMAND(onNextEnemyInSight, "nextEnemyInSight", "replicas")
-LATER_COMMAND(onNextAlly, "nextAlly", "replicas")
+// LATER(player covenant): the recruit slots (PlayerCovenantClient::findRecruit) that
+// PlayerClient::selectFirstRecruit, selectNextRecruit and selectPrevRecruit walk.
+LATER_COMMAND(onSelectPrevRecruit, "selectPrevRecruit", "player covenant")
+LATER_COMMAND(onSelectNextRecruit, "selectNextRecruit", "player covenant")
+LATER_COMMAND(onSelectFirstRecruit, "selectFirstRecruit", "player covenant")
+
+// Target cycling on the local player.
+void onNextEnemy(const Array<String>&)
+{
+    if (PlayerClient* player = localPlayer())
+        player->selectNextTarget(true, 0.0f, false);
+}
+
+void onNextEnemyInSight(const Array<String>&)
+{
+    if (PlayerClient* player = localPlayer())
+        player->selectNextTarget(false, 500.0f, true);
+}
+
+void onNextAlly(const Array<String>&)
+{
+    if (PlayerClient* player = localPlayer())
+        player->selectNextAlly();
+}
+
 LATER_COMMAND(onSelectLifestone, "selectLifestone", "replicas")
 LATER_COMMAND(onUseCurrentPowerup, "useCurrentPowerup", "replicas")
 LATER_COMMAND(onRotateUserSlots, "rotateUserSlots", "replicas")
