@@ -5,12 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,65 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool onPath(const std::string& program)
-{
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-class Display {
-public:
-    Display()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                         "1024x768x24", "-wr", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (rc == 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (rc != 0)
-            pid_ = -1;
-        else if (!number.empty())
-            name_ = ":" + number;
-    }
-    ~Display()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
-uint32_t bigEndian(const std::string& d, size_t at)
-{
-    return uint32_t(uint8_t(d[at])) << 24 | uint32_t(uint8_t(d[at + 1])) << 16 | uint32_t(uint8_t(d[at + 2])) << 8 |
-           uint32_t(uint8_t(d[at + 3]));
-}
 
 // The window (what is not the white root) and its non-black pixels by row.
 struct WindowPicture {
@@ -88,25 +30,17 @@ struct WindowPicture {
 
 bool readWindow(const std::string& data, WindowPicture& out)
 {
-    if (data.size() < 100)
+    quellmoor_test::Picture picture;
+    if (!quellmoor_test::readXwd(data, picture))
         return false;
-    const uint32_t header = bigEndian(data, 0), width = bigEndian(data, 16), height = bigEndian(data, 20);
-    const uint32_t bytesPerPixel = bigEndian(data, 44) / 8, bytesPerLine = bigEndian(data, 48);
-    const size_t first = size_t(header) + size_t(bigEndian(data, 76)) * 12;
-    if (bytesPerPixel < 3 || width > 8192 || height > 8192 || first + size_t(bytesPerLine) * height > data.size())
-        return false;
-    auto pixel = [&](uint32_t x, uint32_t y) {
-        const size_t at = first + size_t(y) * bytesPerLine + size_t(x) * bytesPerPixel;
-        return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8 | uint32_t(uint8_t(data[at + 2])) << 16;
-    };
-    int left = int(width), top = int(height), right = -1, bottom = -1;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-            if (pixel(x, y) != 0xffffffu) {
-                left = std::min(left, int(x));
-                top = std::min(top, int(y));
-                right = std::max(right, int(x));
-                bottom = std::max(bottom, int(y));
+    int left = picture.width, top = picture.height, right = -1, bottom = -1;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.at(x, y) != 0xffffffu) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
             }
     if (right < 0)
         return false;
@@ -114,19 +48,27 @@ bool readWindow(const std::string& data, WindowPicture& out)
     for (int y = top; y <= bottom; ++y) {
         int lit = 0;
         for (int x = left; x <= right; ++x)
-            lit += pixel(uint32_t(x), uint32_t(y)) != 0 ? 1 : 0;
+            lit += picture.at(x, y) != 0 ? 1 : 0;
         out.litInRow.push_back(lit);
     }
     return true;
 }
 
+// The four entries' band of the menu (interface rows 200 to 367) is drawn on.
+int menuBandLit(const WindowPicture& picture)
+{
+    int lit = 0;
+    for (int uiY = 200; uiY <= 367; ++uiY)
+        lit += picture.litInRow[size_t(uiY * picture.height / 480)];
+    return lit;
+}
+
 TEST(MainMenu, ShowsTheMainMenuAndQuitEndsTheProgram)
 {
-    if (!onPath("Xvfb") || !onPath("xwd") || !onPath("xdotool"))
+    if (!quellmoor_test::onPath("Xvfb") || !quellmoor_test::onPath("xwd") || !quellmoor_test::onPath("xdotool"))
         GTEST_SKIP() << "needs Xvfb, xwd and xdotool";
-    const char* oldDisplay = getenv("DISPLAY");
-    const std::string savedDisplay = oldDisplay ? oldDisplay : "";
-    Display display;
+    const quellmoor_test::SavedVariable savedDisplay("DISPLAY");
+    quellmoor_test::OwnDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     setenv("DISPLAY", display.name().c_str(), 1);
 
@@ -144,10 +86,14 @@ TEST(MainMenu, ShowsTheMainMenuAndQuitEndsTheProgram)
         while (std::chrono::steady_clock::now() < deadline &&
                quellmoor_test::readProgramFile(logPath).find("Profiling Frame Data") == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        // A few frames more, so the fonts have loaded.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        if (std::system(("xwd -root -silent -out '" + picturePath + "'").c_str()) == 0)
-            pictureRead = readWindow(quellmoor_test::readProgramFile(picturePath), picture);
+        // Pictures until the menu shows: a loaded machine loads the fonts and textures late.
+        const auto lookDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (std::system(("xwd -root -silent -out '" + picturePath + "'").c_str()) == 0)
+                pictureRead = readWindow(quellmoor_test::readProgramFile(picturePath), picture);
+        } while (!(pictureRead && picture.width == 800 && picture.height == 600 && menuBandLit(picture) > 2000) &&
+                 std::chrono::steady_clock::now() < lookDeadline);
         // The label "Quit" stands at (240..400, 335..367) of the 640 by 480 interface space.
         const int x = pictureRead ? picture.left + 320 * picture.width / 640 : 512;
         const int y = pictureRead ? picture.top + 351 * picture.height / 480 : 523;
@@ -159,21 +105,13 @@ TEST(MainMenu, ShowsTheMainMenuAndQuitEndsTheProgram)
         {QUELLMOOR_SOURCE_DIR, home.string(), (home / "stderr.txt").string()},
         {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2"}, true);
     user.join();
-    if (savedDisplay.empty())
-        unsetenv("DISPLAY");
-    else
-        setenv("DISPLAY", savedDisplay.c_str(), 1);
 
     EXPECT_TRUE(clicked.load());
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(pictureRead) << "no picture of the window";
     EXPECT_EQ(picture.width, 800);
     EXPECT_EQ(picture.height, 600);
-    // The four entries' band of the menu (interface rows 200 to 367) is drawn on.
-    int lit = 0;
-    for (int uiY = 200; uiY <= 367; ++uiY)
-        lit += picture.litInRow[size_t(uiY * picture.height / 480)];
-    EXPECT_GT(lit, 2000);
+    EXPECT_GT(menuBandLit(picture), 2000);
     fs::remove_all(home);
 }
 

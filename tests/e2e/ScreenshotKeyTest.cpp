@@ -4,12 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -20,76 +14,22 @@
 #include <vector>
 
 #include "render/ImageFiles.h"
+#include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool onPath(const std::string& program)
-{
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// An Xvfb display of the test's own, ended with it.
-class ScreenshotDisplay {
-public:
-    ScreenshotDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                         "1024x768x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            close(fds[0]);
-            return;
-        }
-        // Xvfb writes its display number once it takes clients.
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            name_ = ":" + number;
-    }
-    ~ScreenshotDisplay()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 TEST(ScreenshotKey, F12SavesAPictureOfTheWindow)
 {
-    if (!onPath("Xvfb") || !onPath("xdotool"))
+    if (!quellmoor_test::onPath("Xvfb") || !quellmoor_test::onPath("xdotool"))
         GTEST_SKIP() << "needs Xvfb and xdotool";
-    ScreenshotDisplay display;
+    quellmoor_test::OwnDisplay display(false);
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     // The program finds the display through these; they are put back after.
-    const char* oldDisplay = getenv("DISPLAY");
-    const std::string savedDisplay = oldDisplay ? oldDisplay : "";
-    const char* oldWayland = getenv("WAYLAND_DISPLAY");
-    const std::string savedWayland = oldWayland ? oldWayland : "";
+    const quellmoor_test::SavedVariable savedDisplay("DISPLAY");
+    const quellmoor_test::SavedVariable savedWayland("WAYLAND_DISPLAY");
     setenv("DISPLAY", display.name().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
 
@@ -124,12 +64,6 @@ TEST(ScreenshotKey, F12SavesAPictureOfTheWindow)
         {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2", "+setUserVar r_screenshotType 1"}, true,
         termination);
     player.join();
-    if (savedDisplay.empty())
-        unsetenv("DISPLAY");
-    else
-        setenv("DISPLAY", savedDisplay.c_str(), 1);
-    if (!savedWayland.empty())
-        setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
     EXPECT_EQ(run.status, 0) << run.errors;
 
     EXPECT_NE(run.log.find("Screenshot saved at " + shot), std::string::npos)
