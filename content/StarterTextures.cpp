@@ -1083,17 +1083,17 @@ Image iconBackground(uint32_t seed, const Color& inner, const Color& outer)
     return image;
 }
 
-struct IconSpec {
+struct IconDesign {
     const char* name;
     Color inner, outer;
     Shape symbol;  // on a 32-pixel grid
     Stroke stroke;
 };
 
-void makeIcon(const std::string& path, const IconSpec& spec, uint32_t seed)
+void makeIcon(const std::string& path, const IconDesign& icon, uint32_t seed)
 {
-    Image image = iconBackground(seed, spec.inner, spec.outer);
-    drawShape(image, onGrid(spec.symbol, 64), spec.stroke, seed + 1);
+    Image image = iconBackground(seed, icon.inner, icon.outer);
+    drawShape(image, onGrid(icon.symbol, 64), icon.stroke, seed + 1);
     writeTga(path, image);
 }
 
@@ -1127,7 +1127,7 @@ void makeIcons()
     const Color fenInner = hex(0x4a6a3a), fenOuter = hex(0x1a2418);
     const Color seerInner = hex(0x5a4a7a), seerOuter = hex(0x1e1828);
     const Color thornInner = hex(0x7a5a3a), thornOuter = hex(0x241a12);
-    const IconSpec skills[] = {
+    const IconDesign skills[] = {
         {"wardenStrike", fenInner, fenOuter, sword(), iconSteel},
         {"wardenCleave", fenInner, fenOuter,
          any({capsule(8, 26, 22, 8, 1.6f), polygon({{16, 6}, {27, 8}, {28, 19}, {21, 15}})}), iconSteel},
@@ -1158,11 +1158,11 @@ void makeIcons()
          iconLeaf},
     };
     uint32_t seed = 300;
-    for (const IconSpec& spec : skills)
-        makeIcon(std::string("Textures/Skills/") + spec.name + ".tga", spec, seed += 7);
+    for (const IconDesign& icon : skills)
+        makeIcon(std::string("Textures/Skills/") + icon.name + ".tga", icon, seed += 7);
 
     const Color traitInner = hex(0x6a6048), traitOuter = hex(0x221e16);
-    const IconSpec traits[] = {
+    const IconDesign traits[] = {
         {"thrifty", traitInner, traitOuter, any({ring(16, 16, 6, 10), box(14, 11, 18, 21)}), iconGold},
         {"warlike", traitInner, traitOuter,
          any({capsule(7, 7, 25, 25, 2.0f), capsule(25, 7, 7, 25, 2.0f), capsule(5, 21, 11, 27, 1.2f),
@@ -1171,8 +1171,8 @@ void makeIcons()
         {"peaceable", traitInner, traitOuter, any({ellipse(16, 14, 6, 10), capsule(16, 22, 16, 29, 1.0f)}), iconLeaf},
         {"devout", traitInner, traitOuter, star(16, 17, 12, 5), Stroke {hex(0xfffce0), hex(0xd0b860)}},
     };
-    for (const IconSpec& spec : traits)
-        makeIcon(std::string("Textures/Traits/") + spec.name + ".tga", spec, seed += 7);
+    for (const IconDesign& icon : traits)
+        makeIcon(std::string("Textures/Traits/") + icon.name + ".tga", icon, seed += 7);
 
     // Crests: a shield on transparent ground, large and small.
     const Shape shield = polygon({{4, 3}, {28, 3}, {28, 15}, {24, 23}, {16, 30}, {8, 23}, {4, 15}});
