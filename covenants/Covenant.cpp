@@ -480,76 +480,58 @@ void Covenant::takeLeaderGold(int amount)
 
 bool Covenant::isRaiding() { return raidTarget != -1 && getTreaty(raidTarget) == CovenantTreaty::Raid; }
 
-bool Covenant::isBeingRaided(int except)
+namespace {
+// Counts the covenants of the running game, other than the one at `except` or `skip`, for which `counts` holds.
+template <class Counts>
+int countCovenants(int except, const Covenant* skip, Counts counts)
 {
     Game* g = game();
     const int count = g ? g->getNumCovenants() : 0;
+    int n = 0;
     for (int i = 0; i < count; ++i) {
         const Covenant* other = g->getCovenant(i);
-        if (other && i != except && other->raidTarget == index && getTreaty(i) == CovenantTreaty::Raid)
-            return true;
+        if (other && i != except && other != skip && counts(i, *other))
+            ++n;
     }
-    return false;
+    return n;
+}
+} // namespace
+
+bool Covenant::isBeingRaided(int except)
+{
+    return countCovenants(except, nullptr, [&](int i, const Covenant& other) {
+               return other.raidTarget == index && getTreaty(i) == CovenantTreaty::Raid;
+           }) > 0;
 }
 
 int Covenant::countRaidersOf(int except)
 {
-    Game* g = game();
-    const int count = g ? g->getNumCovenants() : 0;
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        const Covenant* other = g->getCovenant(i);
-        n += other && i != except && other->raidTarget == index ? 1 : 0;
-    }
-    return n;
+    return countCovenants(except, nullptr, [&](int, const Covenant& other) { return other.raidTarget == index; });
 }
 
 int Covenant::countWars(int except, bool withRaids)
 {
-    Game* g = game();
-    const int count = g ? g->getNumCovenants() : 0;
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        const Covenant* other = g->getCovenant(i);
-        if (!other || i == except || other->destroyed)
-            continue;
+    return countCovenants(except, nullptr, [&](int i, const Covenant& other) {
         const CovenantTreaty treaty = getTreaty(i);
-        n += treaty == CovenantTreaty::War || (withRaids && treaty == CovenantTreaty::Raid) ? 1 : 0;
-    }
-    return n;
+        return !other.destroyed &&
+               (treaty == CovenantTreaty::War || (withRaids && treaty == CovenantTreaty::Raid));
+    });
 }
 
 int Covenant::countProtectionPacts(Covenant* other)
 {
-    Game* g = game();
-    const int count = g ? g->getNumCovenants() : 0;
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        const Covenant* q = g->getCovenant(i);
-        if (!q || q == other || q->destroyed)
-            continue;
-        n += getTreaty(i) == CovenantTreaty::MutualProtectionPact &&
-                     !(other && other->getTreaty(i) == CovenantTreaty::Alliance)
-                 ? 1
-                 : 0;
-    }
-    return n;
+    return countCovenants(-1, other, [&](int i, const Covenant& q) {
+        return !q.destroyed && getTreaty(i) == CovenantTreaty::MutualProtectionPact &&
+               !(other && other->getTreaty(i) == CovenantTreaty::Alliance);
+    });
 }
 
 int Covenant::countAlliances(Covenant* other)
 {
-    Game* g = game();
-    const int count = g ? g->getNumCovenants() : 0;
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        const Covenant* q = g->getCovenant(i);
-        if (!q || q == other || q->destroyed)
-            continue;
-        n += getTreaty(i) == CovenantTreaty::Alliance && !(other && other->getTreaty(i) == CovenantTreaty::Alliance)
-                 ? 1
-                 : 0;
-    }
-    return n;
+    return countCovenants(-1, other, [&](int i, const Covenant& q) {
+        return !q.destroyed && getTreaty(i) == CovenantTreaty::Alliance &&
+               !(other && other->getTreaty(i) == CovenantTreaty::Alliance);
+    });
 }
 
 bool Covenant::isEnemyOfFriend(Covenant* other)
