@@ -16,62 +16,23 @@
 #include "net/GameServer.h"
 #include "net/NetworkSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
-#include "tests/game/StarterWorldServices.h"
+#include "tests/client/LocalSession.h"
 #include "world/World.h"
 
 namespace {
 
-class LocalGame {
+class LocalGame : public quellmoor_test::LocalSession {
 public:
     LocalGame()
     {
         quellmoor_test::StarterWorldSetup setup;
         setup.seed = 2024u;
-        quellmoor_test::startStarterWorldServices(setup);
-        NetworkSystem::setInstance(new LinuxNetworkSystem());
-        NetworkSystem::instance()->registerUserVars();
-        ClientFrontEnd::create();
-        client = ClientFrontEnd::instance();
-        client->registerCommands();
-        GameClient::create();
-        GameServer::create();
-        server = GameServer::instance();
-        server->registerCommands();
-        UserVarSystemBase::instance()->setString("PlayerName", "Bencher");
-        AdventureSettings settings;
-        settings.adventureName = "World";
-        server->startGame(settings, false);
-        World::instance()->finishLevelLoads();
-        client->startGame(false, false);
-        for (int i = 0; i < 60 && client->getConnectionState() != ConnectionState::InGame; ++i)
-            frame();
+        startSession(setup, "Bencher");
+        startLocalGame();
+        frameUntilInGame(60, 0.05f, false);
     }
 
-    ~LocalGame()
-    {
-        GameServer::destroy();
-        ClientFrontEnd::destroy();
-        GameClient::destroy();
-        NetworkSystem::destroyInstance();
-        quellmoor_test::stopStarterWorldServices();
-    }
-
-    void frame()
-    {
-        server->update(50, false);
-        client->receive();
-        client->update(0.05f);
-        server->runTicks(0.05f);
-        World::instance()->finishLevelLoads();
-    }
-
-    ClientData* record() const
-    {
-        for (ClientData* data : server->getClients())
-            if (data)
-                return data;
-        return nullptr;
-    }
+    void frame() { LocalSession::frame(0.05f, false); }
 
     // Plain things close about the player until the table is full.
     void fillTableAroundPlayer()
@@ -93,8 +54,6 @@ public:
         }
     }
 
-    ClientFrontEnd* client = nullptr;
-    GameServer* server = nullptr;
 };
 
 void BM_ClientApplyUpdate(benchmark::State& state)

@@ -24,6 +24,7 @@
 #include "net/NetworkSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/client/LocalSession.h"
 #include "tests/game/StarterWorldServices.h"
 #include "world/World.h"
 
@@ -66,33 +67,16 @@ PackedData message(NetworkMessageType type)
     return packet;
 }
 
-class ClientFrontEndTest : public ::testing::Test {
+class ClientFrontEndTest : public ::testing::Test, protected LocalSession {
 protected:
     void SetUp() override
     {
         StarterWorldSetup setup;
         setup.seed = 7u;
-        ASSERT_EQ(startStarterWorldServices(setup), std::vector<std::string>());
-        NetworkSystem::setInstance(new LinuxNetworkSystem());
-        NetworkSystem::instance()->registerUserVars();
-        ClientFrontEnd::create();
-        client = ClientFrontEnd::instance();
-        client->registerCommands();
-        GameClient::create();
-        GameServer::create();
-        server = GameServer::instance();
-        server->registerCommands();
-        setVar("PlayerName", "Tester");
+        ASSERT_EQ(startSession(setup), std::vector<std::string>());
     }
 
-    void TearDown() override
-    {
-        GameServer::destroy();
-        ClientFrontEnd::destroy();
-        GameClient::destroy();
-        NetworkSystem::destroyInstance();
-        stopStarterWorldServices();
-    }
+    void TearDown() override { stopSession(); }
 
     static void setVar(const char* name, const String& value) { UserVarSystemBase::instance()->setString(name, value); }
 
@@ -121,33 +105,6 @@ protected:
         client->startGame(udp, udp);
     }
 
-    // One frame in the program's order.
-    void frame(float seconds = 0.05f)
-    {
-        server->update(uint32_t(seconds * 1000.0f), false);
-        client->receive();
-        client->update(seconds);
-        server->runTicks(seconds);
-        client->render(seconds);
-        World::instance()->finishLevelLoads();
-    }
-
-    bool frameUntilInGame(int frames, float seconds = 0.05f)
-    {
-        for (int i = 0; i < frames && client->getConnectionState() != ConnectionState::InGame; ++i)
-            frame(seconds);
-        frame(seconds);
-        return client->getConnectionState() == ConnectionState::InGame;
-    }
-
-    ClientData* record() const
-    {
-        for (ClientData* data : server->getClients())
-            if (data)
-                return data;
-        return nullptr;
-    }
-
     // What the server sent this client in its last update.
     int entitiesSent()
     {
@@ -156,9 +113,6 @@ protected:
         server->buildSendList(data, data->getPlayer(), list);
         return list.count();
     }
-
-    ClientFrontEnd* client = nullptr;
-    GameServer* server = nullptr;
 };
 
 // ---------------------------------------------------------------- a whole game

@@ -27,6 +27,7 @@
 #include "entities/Actor.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/client/LocalSession.h"
 #include "tests/game/StarterWorldServices.h"
 #include "tests/render/GraphicsSystemFake.h"
 #include "world/World.h"
@@ -48,7 +49,7 @@ struct HookRecord {
     bool has(const String& call) const { return calls.find(call) >= 0; }
 };
 
-class ClientGameCommandsTest : public ::testing::Test {
+class ClientGameCommandsTest : public ::testing::Test, protected LocalSession {
 protected:
     void SetUp() override
     {
@@ -56,33 +57,19 @@ protected:
         setup.seed = 11u;
         // An item that tells its finder, as pickup texts do.
         setup.extraText = "TestTrophy\n{\n    Base Sword1-Crude\n    PickupText PickedUpX\n}\n";
-        ASSERT_EQ(startStarterWorldServices(setup), std::vector<std::string>());
-        GraphicsSystem::setInstance(graphics = new GraphicsSystemFake());
-        graphics->registerCommands();
-        NetworkSystem::setInstance(new LinuxNetworkSystem());
-        NetworkSystem::instance()->registerUserVars();
-        ClientFrontEnd::create();
-        client = ClientFrontEnd::instance();
-        client->registerCommands();
-        GameClient::create();
+        ASSERT_EQ(startSession(setup, "Tester",
+                               [this] {
+                                   GraphicsSystem::setInstance(graphics = new GraphicsSystemFake());
+                                   graphics->registerCommands();
+                               }),
+                  std::vector<std::string>());
         game = GameClient::instance();
-        GameServer::create();
-        server = GameServer::instance();
-        server->registerCommands();
-        UserVarSystemBase::instance()->setString("PlayerName", "Tester");
         // The test's window is never the active one.
         UserVarSystemBase::instance()->setString("pauseWhenInactive", "0");
         installRecordingHooks();
     }
 
-    void TearDown() override
-    {
-        GameServer::destroy();
-        ClientFrontEnd::destroy();
-        GameClient::destroy();
-        NetworkSystem::destroyInstance();
-        stopStarterWorldServices();
-    }
+    void TearDown() override { stopSession(); }
 
     void installRecordingHooks()
     {
@@ -107,40 +94,11 @@ protected:
         };
     }
 
-    void startGame()
-    {
-        AdventureSettings settings;
-        settings.adventureName = "World";
-        server->startGame(settings, false);
-        World::instance()->finishLevelLoads();
-        client->startGame(false, false);
-    }
+    void startGame() { startLocalGame(); }
 
-    void frame(float seconds = 0.05f)
-    {
-        server->update(uint32_t(seconds * 1000.0f), false);
-        client->receive();
-        client->update(seconds);
-        server->runTicks(seconds);
-        client->render(seconds);
-        World::instance()->finishLevelLoads();
-    }
+    bool frameUntilInGame() { return LocalSession::frameUntilInGame(40); }
 
-    bool frameUntilInGame()
-    {
-        for (int i = 0; i < 40 && client->getConnectionState() != ConnectionState::InGame; ++i)
-            frame();
-        frame();
-        return client->getConnectionState() == ConnectionState::InGame;
-    }
-
-    Player* serverPlayer() const
-    {
-        for (ClientData* data : server->getClients())
-            if (data)
-                return data->getPlayer();
-        return nullptr;
-    }
+    Player* serverPlayer() const { return joinedPlayer(); }
 
     // Lines as the server's update carries them, each newer than the last.
     void serverLines(std::initializer_list<String> lines)
@@ -210,9 +168,7 @@ protected:
     }
 
     GraphicsSystemFake* graphics = nullptr;
-    ClientFrontEnd* client = nullptr;
     GameClient* game = nullptr;
-    GameServer* server = nullptr;
     HookRecord record;
     int32_t lineNumber = 1000000;
 };

@@ -28,6 +28,7 @@
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
+#include "tests/client/LocalSession.h"
 #include "tests/game/StarterWorldServices.h"
 #include "world/World.h"
 #include "world/spawn/SpawnSystem.h"
@@ -35,52 +36,22 @@
 namespace quellmoor_test {
 namespace {
 
-class PlayerInputTest : public ::testing::Test {
+class PlayerInputTest : public ::testing::Test, protected LocalSession {
 protected:
     void SetUp() override
     {
         StarterWorldSetup setup;
         setup.seed = 11u;
-        ASSERT_EQ(startStarterWorldServices(setup), std::vector<std::string>());
-        NetworkSystem::setInstance(new LinuxNetworkSystem());
-        NetworkSystem::instance()->registerUserVars();
-        ClientFrontEnd::create();
-        client = ClientFrontEnd::instance();
-        client->registerCommands();
-        GameClient::create();
-        GameServer::create();
-        server = GameServer::instance();
-        server->registerCommands();
-        UserVarSystemBase::instance()->setString("PlayerName", "Tester");
-        AdventureSettings settings;
-        settings.adventureName = "World";
-        server->startGame(settings, false);
-        World::instance()->finishLevelLoads();
-        client->startGame(false, false);
-        for (int i = 0; i < 60 && client->getConnectionState() != ConnectionState::InGame; ++i)
-            frame();
-        frame();
-        ASSERT_EQ(client->getConnectionState(), ConnectionState::InGame);
+        ASSERT_EQ(startSession(setup), std::vector<std::string>());
+        startLocalGame();
+        ASSERT_TRUE(frameUntilInGame());
         ASSERT_NE(serverPlayer(), nullptr);
         makePlayer();
     }
 
-    void TearDown() override
-    {
-        GameServer::destroy();
-        ClientFrontEnd::destroy();
-        GameClient::destroy();
-        NetworkSystem::destroyInstance();
-        stopStarterWorldServices();
-    }
+    void TearDown() override { stopSession(); }
 
-    Player* serverPlayer() const
-    {
-        for (ClientData* data : server->getClients())
-            if (data && data->getPlayer())
-                return data->getPlayer();
-        return nullptr;
-    }
+    Player* serverPlayer() const { return joinedPlayer(); }
 
     // The front end's replica of the local player, once the server has told it which entity it is.
     void makePlayer()
@@ -104,16 +75,12 @@ protected:
     // where that frame will run it.
     void frame(float seconds = 0.05f)
     {
-        server->update(uint32_t(seconds * 1000.0f), false);
-        client->receive();
-        client->update(seconds);
-        if (player) {
-            player->updatePendingAutoSkill();
-            noteSkillRequests();
-        }
-        server->runTicks(seconds);
-        client->render(seconds);
-        World::instance()->finishLevelLoads();
+        LocalSession::frame(seconds, true, [this] {
+            if (player) {
+                player->updatePendingAutoSkill();
+                noteSkillRequests();
+            }
+        });
     }
 
     // Every "useSkill" line that entered the request queue, once each.
@@ -156,8 +123,6 @@ protected:
 
     static void run(const String& line) { CommandSystem::instance()->executeCommand(line, CommandOrigin::Program); }
 
-    ClientFrontEnd* client = nullptr;
-    GameServer* server = nullptr;
     PlayerClient* player = nullptr;
     std::vector<std::pair<int, std::string>> skillRequests;
 };

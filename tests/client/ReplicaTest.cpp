@@ -34,6 +34,7 @@
 #include "net/NetworkSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/client/LocalSession.h"
 #include "tests/game/StarterWorldServices.h"
 #include "world/World.h"
 
@@ -61,33 +62,16 @@ int freeUdpPort()
     return port;
 }
 
-class ReplicaTest : public ::testing::Test {
+class ReplicaTest : public ::testing::Test, protected LocalSession {
 protected:
     void SetUp() override
     {
         StarterWorldSetup setup;
         setup.seed = 7u;
-        ASSERT_EQ(startStarterWorldServices(setup), std::vector<std::string>());
-        NetworkSystem::setInstance(new LinuxNetworkSystem());
-        NetworkSystem::instance()->registerUserVars();
-        ClientFrontEnd::create();
-        client = ClientFrontEnd::instance();
-        client->registerCommands();
-        GameClient::create();
-        GameServer::create();
-        server = GameServer::instance();
-        server->registerCommands();
-        UserVarSystemBase::instance()->setString("PlayerName", "Tester");
+        ASSERT_EQ(startSession(setup), std::vector<std::string>());
     }
 
-    void TearDown() override
-    {
-        GameServer::destroy();
-        ClientFrontEnd::destroy();
-        GameClient::destroy();
-        NetworkSystem::destroyInstance();
-        stopStarterWorldServices();
-    }
+    void TearDown() override { stopSession(); }
 
     void startGame(bool udp)
     {
@@ -123,24 +107,6 @@ protected:
         ASSERT_NE(player->getServerEntity(), nullptr);
         serverPlayer = record()->getPlayer();
         ASSERT_NE(serverPlayer, nullptr);
-    }
-
-    void frame(float seconds = 0.05f)
-    {
-        server->update(uint32_t(seconds * 1000.0f), false);
-        client->receive();
-        client->update(seconds);
-        server->runTicks(seconds);
-        client->render(seconds);
-        World::instance()->finishLevelLoads();
-    }
-
-    ClientData* record() const
-    {
-        for (ClientData* data : server->getClients())
-            if (data)
-                return data;
-        return nullptr;
     }
 
     Array<Entity*> entitiesSent()
@@ -179,8 +145,6 @@ protected:
         return false;
     }
 
-    ClientFrontEnd* client = nullptr;
-    GameServer* server = nullptr;
     PlayerClient* player = nullptr;
     Player* serverPlayer = nullptr;
 };
