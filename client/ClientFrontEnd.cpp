@@ -28,14 +28,6 @@ namespace {
 
 NetworkSystem* network() { return NetworkSystem::instance(); }
 
-PackedData startMessage(NetworkMessageType type)
-{
-    PackedData packet;
-    packet.setBitPacked(true);
-    packet.writeUInt(uint32_t(type), 8);
-    return packet;
-}
-
 String userVar(const char* name)
 {
     UserVarSystemBase* vars = UserVarSystemBase::instance();
@@ -231,7 +223,7 @@ void ClientFrontEnd::sendConnectRequest(const NetworkAddress& address, bool inte
     serverAddress = address;
     if (!interactiveConnection)
         NetworkSystem::markLoopback(serverAddress);
-    PackedData packet = startMessage(NetworkMessageType::Connect);
+    PackedData packet = startNetworkMessage(NetworkMessageType::Connect);
     writeConnectRequest(packet);
     sendPacket(serverAddress, packet);
     lastServerFrame = -1;
@@ -324,7 +316,7 @@ void ClientFrontEnd::readWorldInfo(PackedData& packet)
 
 void ClientFrontEnd::sendJoinRequest(const NetworkAddress& address)
 {
-    PackedData packet = startMessage(NetworkMessageType::Join);
+    PackedData packet = startNetworkMessage(NetworkMessageType::Join);
     // LATER(covenant replicas): the player covenant's join data comes first when there is one.
     // LATER(character file): the player's own join record for this world. Until the player
     // replica exists a new character of the fallback class is sent.
@@ -487,7 +479,7 @@ void ClientFrontEnd::cancelWaitingForServer()
 
 void ClientFrontEnd::sendConnectionMessage(int type)
 {
-    PackedData packet = startMessage(NetworkMessageType(type));
+    PackedData packet = startNetworkMessage(NetworkMessageType(type));
     packet.writeUInt(connectionValue);
     sendPacket(serverAddress, packet);
 }

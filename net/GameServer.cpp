@@ -22,14 +22,6 @@ namespace {
 
 NetworkSystem* network() { return NetworkSystem::instance(); }
 
-PackedData startMessage(NetworkMessageType type)
-{
-    PackedData stream;
-    stream.setBitPacked(true);
-    stream.writeUInt(uint32_t(type), 8);
-    return stream;
-}
-
 // The 16 default baselines, in kind order, as the client keeps them.
 void appendDefaultBaselines(PackedData& stream)
 {
@@ -281,7 +273,7 @@ void GameServer::sendConnectionMessage(ClientData* client, NetworkMessageType ty
 {
     if (!client)
         return;
-    PackedData stream = startMessage(type);
+    PackedData stream = startNetworkMessage(type);
     stream.writeUInt(client->connectionValue);
     sendToClient(client, stream);
 }
@@ -291,7 +283,7 @@ void GameServer::sendConnectInvite(const NetworkAddress& address)
     NetworkSystem* net = network();
     if (!net)
         return;
-    PackedData stream = startMessage(NetworkMessageType::ConnectInvite);
+    PackedData stream = startNetworkMessage(NetworkMessageType::ConnectInvite);
     net->sendPacket(socket, address, stream);
 }
 
@@ -448,7 +440,7 @@ void GameServer::handleInfoQuery(PackedData& stream, const NetworkAddress& sende
     NetworkSystem* net = network();
     if (stream.hasReadError() || query != 1 || !net)
         return;
-    PackedData reply = startMessage(NetworkMessageType::InfoReply);
+    PackedData reply = startNetworkMessage(NetworkMessageType::InfoReply);
     reply.writeString(serverNameVar.isValid(false) ? serverNameVar.getString() : String());
     reply.writeInt(getPlayerCount());
     reply.writeInt(getMaxPlayers());
@@ -499,7 +491,7 @@ void GameServer::handleConnect(PackedData& stream, const NetworkAddress& sender,
         addClient(client);
     }
 
-    PackedData reply = startMessage(NetworkMessageType::ConnectReply);
+    PackedData reply = startNetworkMessage(NetworkMessageType::ConnectReply);
     reply.writeInt(int32_t(result));
     if (result == ConnectResult::Accepted) {
         reply.writeUInt(client->connectionValue);
@@ -528,7 +520,7 @@ void GameServer::handleWorldRequest(ClientData* client)
     client->clearBaselines();
     client->pendingRemovals.clear();
     client->state = ClientState::WorldSent;
-    PackedData reply = startMessage(NetworkMessageType::WorldReply);
+    PackedData reply = startNetworkMessage(NetworkMessageType::WorldReply);
     writeWorldBlock(reply);
     sendToClient(client, reply);
 }
@@ -568,7 +560,7 @@ void GameServer::handleJoin(ClientData* client, PackedData& stream)
     }
     Player* player = client->getPlayer();
     World* world = World::instance();
-    PackedData reply = startMessage(NetworkMessageType::JoinReply);
+    PackedData reply = startNetworkMessage(NetworkMessageType::JoinReply);
     reply.writeInt(client->serverPacketNumber);
     reply.writeInt(player ? player->viewCentreLevel : -1);
     reply.writeInt(world ? world->getSizeEntryId() : -1);

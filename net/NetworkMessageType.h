@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "foundation/PackedData.h"
+
 enum class NetworkMessageType : uint8_t {
     InfoQuery = 0,
     ClientUpdate = 1,
@@ -29,6 +31,15 @@ enum class NetworkMessageType : uint8_t {
     EnterGame = 20,
 };
 inline constexpr int networkMessageTypeCount = 21;
+
+// A bit-packed message that starts with its type, as both halves send them.
+inline PackedData startNetworkMessage(NetworkMessageType type)
+{
+    PackedData stream;
+    stream.setBitPacked(true);
+    stream.writeUInt(uint32_t(type), 8);
+    return stream;
+}
 
 // The answer of a ConnectReply.
 enum class ConnectResult : int32_t {
