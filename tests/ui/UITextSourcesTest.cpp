@@ -14,11 +14,14 @@ namespace {
 
 class UITextSourcesTest : public UiFixture {
 protected:
+    // Each call reads a menu of its own.
     UIWidget* widget(const std::string& keys = "")
     {
-        UIMenu* menu = load("w.mnu", "name W\nWidget {\ninternalName W\n" + keys + "\n}\n");
+        const std::string name = "W" + std::to_string(++made);
+        UIMenu* menu = load(name + ".mnu", "name " + name + "\nWidget {\ninternalName W\n" + keys + "\n}\n");
         return menu->findWidget("W");
     }
+    int made = 0;
 
     static std::string source(UIWidget* w, UITextSource s, int value = -1, const char* text = "")
     {

@@ -179,7 +179,9 @@ TEST_F(UITextInputTest, OnlyPrintableCharactersAndTabsWhenAllowed)
     plain->typeKey(keyTab, true, '\t');
     EXPECT_EQ(typed(), "a");
 
+    // The field edits what the variable holds.
     UITextInput* tabs = input("allowTabs 1");
+    tabs->update(0.0f);
     tabs->typeKey(keyTab, true, 0);
     EXPECT_EQ(typed(), "a\t");
 }
