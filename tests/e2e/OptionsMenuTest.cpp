@@ -1,7 +1,8 @@
 // A player opens the options from the main menu with the real pointer,
-// drags nothing but clicks the master volume's slider at three quarters and
-// the health-bar check box, goes back and quits: user.cfg keeps both
-// choices. It gets a display of its own with a white root window.
+// clicks the master volume's slider at three quarters and the health-bar
+// check box, binds the screenshot to F5 on the key-binding menu, goes back
+// and quits: user.cfg keeps all three choices. It gets a display of its own
+// with a white root window.
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ std::string savedValue(const std::string& config, const std::string& name)
     return std::string();
 }
 
-TEST(OptionsMenu, ASliderAndACheckBoxSetTheirVariablesAndUserCfgKeepsThem)
+TEST(OptionsMenu, ASliderACheckBoxAndAKeyCaptureAreKeptInUserCfg)
 {
     if (!quellmoor_test::onPath("Xvfb") || !quellmoor_test::onPath("xwd") || !quellmoor_test::onPath("xdotool"))
         GTEST_SKIP() << "needs Xvfb, xwd and xdotool";
@@ -107,6 +108,10 @@ TEST(OptionsMenu, ASliderAndACheckBoxSetTheirVariablesAndUserCfgKeepsThem)
         click(320, 306);  // Main: Options
         click(455, 85);   // Options: the master volume's slider (290..510) at three quarters
         click(150, 212);  // Options: the health-bar check box's label
+        click(210, 426);  // Options: Key bindings
+        click(445, 132);  // Key bindings: Change, on the screenshot's row
+        std::system("xdotool key F5 sleep 0.6");
+        click(320, 384);  // Key bindings: Back
         click(430, 426);  // Options: Back
         click(320, 351);  // Main: Quit
         done = true;
@@ -128,6 +133,7 @@ TEST(OptionsMenu, ASliderAndACheckBoxSetTheirVariablesAndUserCfgKeepsThem)
     EXPECT_EQ(savedValue(config, "ui_inGameHealthBars"), "0") << config;
     // Untouched switches are saved with the value they had.
     EXPECT_EQ(savedValue(config, "ui_showDamageNumbers"), "1") << config;
+    EXPECT_NE(config.find("VirtualKey VirtualTakeScreenshot \"F5\""), std::string::npos) << config;
     fs::remove_all(home);
 }
 
