@@ -308,6 +308,13 @@ bool UIListButton::parseParm(const String& key, TextParser& parser)
     return false;
 }
 
+void UIListButton::forgetParentWidget(const UIWidget* widget)
+{
+    UIButton::forgetParentWidget(widget);
+    if (list_ == widget)
+        list_ = nullptr;
+}
+
 void UIListButton::clicked(int button, bool down, int x, int y)
 {
     UIButton::clicked(button, down, x, y);

@@ -80,6 +80,8 @@ private:
 class UIListButton : public UIButton {
 public:
     void clicked(int button, bool down, int x, int y) override;
+    // The list may live in another menu, which a reload deletes on its own.
+    void forgetParentWidget(const UIWidget* widget) override;
     bool parseParm(const String& key, TextParser& parser) override;
 
     UIList* getList() const { return list_; }

@@ -41,7 +41,8 @@ UIMenu* makePlainMenu()
 
 // The widget type names of menu files, tried in this order. A class that is
 // not built yet makes a plain widget; its own keys then read as unknown.
-// LATER(widget classes): each class's constructor in its row.
+// LATER(widget classes): the slot, help, stat, drop-down, file picker, texture
+// list and model classes' constructors in their rows.
 struct WidgetType {
     const char* name;
     WidgetMaker make;

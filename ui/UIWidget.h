@@ -185,7 +185,8 @@ public:
     bool isRepeating() const { return repeating_; }
     void updateColorSource();
 
-    void forgetParentWidget(const UIWidget* widget)
+    // Drops every pointer this widget keeps to one that is going away.
+    virtual void forgetParentWidget(const UIWidget* widget)
     {
         if (parentWidget_ == widget)
             parentWidget_ = nullptr;

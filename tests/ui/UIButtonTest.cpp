@@ -191,6 +191,22 @@ TEST_F(UIButtonTest, AListButtonRunsItsCommandWithThePickedValueAsOneQuotedArgum
     EXPECT_EQ(notes(), (Notes{"own"}));
 }
 
+TEST_F(UIButtonTest, AListButtonForgetsAListOfAnotherMenuThatIsDeleted)
+{
+    CommandSystem::instance()->addInfoProc("twoRows", twoRows);
+    UIMenu* lists = load("rows.mnu", "name Rows\nList {\ninternalName Rows\nsize 100 40\ninfoProc twoRows\n}\n");
+    UIMenu* buttons = load("send.mnu", "name Send\nListButton {\ninternalName Send\nposition 0 100\n"
+                                      "size 100 30\nlistCommand note\nlist Rows::Rows\n}\n");
+    buttons->setVisible(true);
+    auto* send = dynamic_cast<UIListButton*>(ui->findWidget("Send::Send"));
+    ASSERT_NE(send->getList(), nullptr);
+    ui->deleteMenu(lists);
+    EXPECT_EQ(send->getList(), nullptr);
+    send->mouseButton(0, true, 50, 110);
+    send->mouseButton(0, false, 50, 110);
+    EXPECT_TRUE(notes().empty());
+}
+
 TEST(QuoteCommandArgument, QuotesAndEscapes)
 {
     EXPECT_EQ(quoteCommandArgument("plain"), "\"plain\"");
