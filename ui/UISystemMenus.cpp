@@ -11,7 +11,11 @@
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/TextParser.h"
+#include "ui/UIButton.h"
+#include "ui/UIList.h"
 #include "ui/UIMenu.h"
+#include "ui/UIScrollBar.h"
+#include "ui/UIText.h"
 #include "ui/UIWidget.h"
 
 namespace {
@@ -24,6 +28,12 @@ UIWidget* makePlainWidget()
     return new UIWidget();
 }
 
+template <class T>
+UIWidget* make()
+{
+    return new T();
+}
+
 UIMenu* makePlainMenu()
 {
     return new UIMenu();
@@ -31,7 +41,8 @@ UIMenu* makePlainMenu()
 
 // The widget type names of menu files, tried in this order. A class that is
 // not built yet makes a plain widget; its own keys then read as unknown.
-// LATER(widget classes): each class's constructor in its row.
+// LATER(widget classes): the slot, help, stat, drop-down, file picker, texture
+// list and model classes' constructors in their rows.
 struct WidgetType {
     const char* name;
     WidgetMaker make;
@@ -39,13 +50,13 @@ struct WidgetType {
 const WidgetType widgetTypes[] = {
     {"Widget", makePlainWidget},         {"UseSlot", makePlainWidget},          {"ItemSlot", makePlainWidget},
     {"Help", makePlainWidget},           {"StatBar", makePlainWidget},          {"StatusEffectIcons", makePlainWidget},
-    {"StatWidget", makePlainWidget},     {"StatValue", makePlainWidget},        {"TextInput", makePlainWidget},
-    {"List", makePlainWidget},           {"ListButton", makePlainWidget},       {"SkillSlot", makePlainWidget},
+    {"StatWidget", makePlainWidget},     {"StatValue", makePlainWidget},        {"TextInput", make<UITextInput>},
+    {"List", make<UIList>},              {"ListButton", make<UIListButton>},    {"SkillSlot", makePlainWidget},
     {"SkillSlotRecruit", makePlainWidget}, {"SkillSlotIncrease", makePlainWidget}, {"SkillSlotDecrease", makePlainWidget},
     {"DropDownMenu", makePlainWidget},   {"DropDownBox", makePlainWidget},      {"TextureList", makePlainWidget},
-    {"FilePicker", makePlainWidget},     {"ScrollBar", makePlainWidget},        {"Text", makePlainWidget},
-    {"CheckBox", makePlainWidget},       {"Slider", makePlainWidget},           {"VirtualKeyInput", makePlainWidget},
-    {"ModelWidget", makePlainWidget},    {"Button", makePlainWidget},
+    {"FilePicker", makePlainWidget},     {"ScrollBar", make<UIScrollBar>},      {"Text", make<UIText>},
+    {"CheckBox", make<UICheckBox>},      {"Slider", make<UISlider>},            {"VirtualKeyInput", make<UIVirtualKeyInput>},
+    {"ModelWidget", makePlainWidget},    {"Button", make<UIButton>},
 };
 
 // LATER(bag menu), LATER(relations menu): their classes in place of the plain menu.
@@ -194,8 +205,27 @@ UIWidget* UISystem::cloneWidget(const UIWidget* widget) const
 {
     if (!widget)
         return nullptr;
-    // LATER(widget classes): the classes with fields of their own copy them too;
-    // until they exist every widget is a plain one.
+    // The first class in this order that the widget is decides; a list
+    // button is tested before the button it derives from, and a plain
+    // button clones as a plain widget.
+    // LATER(widget classes): the slot, help, stat, drop-down, file picker and
+    // texture list classes in their places of this order.
+    if (auto* w = dynamic_cast<const UITextInput*>(widget))
+        return new UITextInput(*w);
+    if (auto* w = dynamic_cast<const UIList*>(widget))
+        return new UIList(*w);
+    if (auto* w = dynamic_cast<const UIListButton*>(widget))
+        return new UIListButton(*w);
+    if (auto* w = dynamic_cast<const UIScrollBar*>(widget))
+        return new UIScrollBar(*w);
+    if (auto* w = dynamic_cast<const UIText*>(widget))
+        return new UIText(*w);
+    if (auto* w = dynamic_cast<const UICheckBox*>(widget))
+        return new UICheckBox(*w);
+    if (auto* w = dynamic_cast<const UISlider*>(widget))
+        return new UISlider(*w);
+    if (auto* w = dynamic_cast<const UIVirtualKeyInput*>(widget))
+        return new UIVirtualKeyInput(*w);
     return new UIWidget(*widget);
 }
 

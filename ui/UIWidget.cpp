@@ -620,15 +620,6 @@ String UIWidget::getItemText() const
     return String();
 }
 
-String UIWidget::getTextSourceText(UITextSource source, int value, const String& text)
-{
-    (void)value;
-    // LATER(text sources): the texts of the game state.
-    if (source == UITextSource::Text)
-        return text;
-    return String();
-}
-
 // ---- sounds ----
 
 void UIWidget::setClickSound(const String& name)

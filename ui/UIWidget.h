@@ -100,6 +100,7 @@ public:
     void setText(const String& text);
     const String& getText() const { return text_; }
     void setWideText(const UCString& text);
+    const UCString& getWideText() const { return wideText_; }
     void setBasicHighlightText(const String& text);
     void setTextAlignment(TextOrientation alignment) { textAlignment_ = alignment; }
     void drawText(const Vector2& p, const String& text, const Color& color, bool backdrop);
@@ -184,7 +185,8 @@ public:
     bool isRepeating() const { return repeating_; }
     void updateColorSource();
 
-    void forgetParentWidget(const UIWidget* widget)
+    // Drops every pointer this widget keeps to one that is going away.
+    virtual void forgetParentWidget(const UIWidget* widget)
     {
         if (parentWidget_ == widget)
             parentWidget_ = nullptr;

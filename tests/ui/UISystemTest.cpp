@@ -152,7 +152,10 @@ TEST_F(UISystemTest, ClickingALabelRunsItsLineAndTheWidgetUnderTheMouseIsFound)
     mouseX = 150;
     mouseY = 115;
     EXPECT_EQ(ui->getWidgetUnderMouse(false), ui->findWidget("Main::Quit"));
+    // A button fires on the release that follows a press on it.
     EXPECT_TRUE(ui->handleMouseButton(0, true, 150, 115));
+    EXPECT_TRUE(notes().empty());
+    EXPECT_TRUE(ui->handleMouseButton(0, false, 150, 115));
     EXPECT_EQ(notes(), (Names{"quit"}));
     EXPECT_FALSE(ui->handleMouseButton(0, true, 10, 10));
     // A path without "::" names a menu and an empty widget name.

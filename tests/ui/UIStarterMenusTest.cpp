@@ -1,0 +1,118 @@
+// The starter options and key-binding menus as shipped: their controls are
+// the widget classes they name, bound to the settings, and clicks through
+// the interface change those settings.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "foundation/VirtualKeySystem.h"
+#include "tests/ui/UiFixture.h"
+#include "ui/UIButton.h"
+#include "ui/UIScrollBar.h"
+
+namespace quellmoor_test {
+namespace {
+
+class UIStarterMenusTest : public UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        UserVarSystemBase::instance()->registerCommands();
+    }
+
+    UIMenu* starter(const std::string& file)
+    {
+        std::ifstream in(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/UI/" + file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return load(file, text.str());
+    }
+
+    // A press and a release at a point of the interface.
+    void click(int x, int y, int button = 0)
+    {
+        ui->handleMouseButton(button, true, x, y);
+        ui->handleMouseButton(button, false, x, y);
+    }
+
+    static std::string var(const char* name) { return UserVarSystemBase::instance()->getString(name); }
+};
+
+TEST_F(UIStarterMenusTest, TheOptionsMenuBindsItsControlsToTheSettings)
+{
+    UIMenu* options = starter("Options.mnu");
+    ASSERT_NE(options, nullptr);
+    int sliders = 0;
+    int boxes = 0;
+    for (UIWidget* w : options->getWidgets()) {
+        const std::string bound = w->getUserVar().isValid(false) ? std::string(w->getUserVar().getName()) : "";
+        if (dynamic_cast<UISlider*>(w)) {
+            ++sliders;
+            EXPECT_EQ(bound.rfind("s_volume", 0), 0u) << bound;
+        } else if (dynamic_cast<UICheckBox*>(w)) {
+            ++boxes;
+            EXPECT_EQ(bound.rfind("ui_", 0), 0u) << bound;
+        }
+    }
+    EXPECT_EQ(sliders, 4);
+    EXPECT_GE(boxes, 2);
+    for (const std::string& line : logLines)
+        EXPECT_EQ(line.find("Unknown"), std::string::npos) << line;
+}
+
+TEST_F(UIStarterMenusTest, ClicksOnTheOptionsMenuSetTheVolumeAndFlipASwitch)
+{
+    UIMenu* options = starter("Options.mnu");
+    UserVarSystemBase::instance()->setString("ui_inGameHealthBars", "1");
+    options->setVisible(true);
+    const Vector2 at = ui->findWidget("Options::VolumeMaster")->getScreenPosition(false);
+    click(int(at.x) + 165, int(at.y) + 10);
+    EXPECT_EQ(var("s_volumeMaster"), "0.750000");
+    const Vector2 box = ui->findWidget("Options::HealthBars")->getScreenPosition(false);
+    click(int(box.x) + 40, int(box.y) + 8);
+    EXPECT_EQ(var("ui_inGameHealthBars"), "0");
+}
+
+TEST_F(UIStarterMenusTest, TheKeyBindingMenuCapturesTheNextButtonForTheChosenBinding)
+{
+    VirtualKeySystem::create();
+    VirtualKeySystem* keys = VirtualKeySystem::instance();
+    keys->getMapping("VirtualTakeScreenshot", true);
+    VirtualKeyMapping* items = keys->getMapping("VirtualShowItems1", true);
+    items->keyCode = 2;
+    items->keyKind = VirtualKeySystem::keyKindButton;
+    UIMenu* bindings = starter("KeyBindings.mnu");
+    starter("KeyBindingDuplicate.mnu");
+    bindings->setVisible(true);
+    UIWidget* capture = ui->findWidget("KeyBindings::Capture");
+    ASSERT_NE(capture, nullptr);
+    EXPECT_FALSE(capture->isVisible(false));
+
+    const Vector2 change = ui->findWidget("KeyBindings::ChangeTakeScreenshot")->getScreenPosition(false);
+    click(int(change.x) + 10, int(change.y) + 10);
+    EXPECT_EQ(var("KeyBindingTarget"), "VirtualTakeScreenshot");
+    EXPECT_TRUE(capture->isVisible(false));
+
+    // The next press anywhere is the new key; the prompt closes.
+    click(5, 5, 1);
+    const VirtualKeyMapping* shot = keys->getMappingAt(keys->findVirtualKey("VirtualTakeScreenshot", false));
+    EXPECT_EQ(shot->keyCode, 1);
+    EXPECT_EQ(shot->keyKind, VirtualKeySystem::keyKindButton);
+    EXPECT_EQ(var("KeyBindingCapture"), "0");
+    EXPECT_FALSE(capture->isVisible(false));
+    EXPECT_TRUE(ui->getMenuStack().empty());
+
+    // A button another binding holds is taken all the same, and the notice shows.
+    click(int(change.x) + 10, int(change.y) + 10);
+    click(5, 5, 2);
+    EXPECT_EQ(shot->keyCode, 2);
+    ASSERT_EQ(ui->getMenuStack().size(), 1u);
+    EXPECT_EQ(std::string(ui->getMenuStack()[0]->getName()), "KeyBindingDuplicate");
+    VirtualKeySystem::destroy();
+}
+
+}
+}
