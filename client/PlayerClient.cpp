@@ -148,8 +148,7 @@ void PlayerClient::resetForNewLevel()
 
 void PlayerClient::requestHelpTopic(const String& topic)
 {
-    // LATER(help topics): PlayerClient::showHelpTopic (without its menu) shows it once per character.
-    logDeveloper("Help topic %s\n", topic.c_str());
+    showHelpTopic(topic, false);
 }
 
 // ---------------------------------------------------------------- the server's state

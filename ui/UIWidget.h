@@ -23,6 +23,7 @@
 #include "ui/UITypes.h"
 
 class TextParser;
+class EntityClient;
 class UIMenu;
 
 class UIWidget {
@@ -170,6 +171,8 @@ public:
 
     // ---- conditions, mouse repeat ----
     bool checkCondition(UICondition condition) const;
+    // The entity the widget names (a replica or the local player), null for none.
+    EntityClient* getEntity() const;
     // The covenant the widget names, -1 for none; the level of its entity.
     int getCovenantIndex() const;
     int getEntityLevel() const;
