@@ -148,6 +148,7 @@ void PlayerClient::resetForNewLevel()
 
 void PlayerClient::requestHelpTopic(const String& topic)
 {
+    logDeveloper("Help topic %s\n", topic.c_str());
     showHelpTopic(topic, false);
 }
 
