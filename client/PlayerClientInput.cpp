@@ -15,6 +15,7 @@
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
 #include "skills/SkillTree.h"
+#include "ui/UISystem.h"
 
 namespace {
 
@@ -616,8 +617,9 @@ bool PlayerClient::selectNextAlly()
 
 int PlayerClient::getActionMode() const
 {
-    // LATER(ui): UISystem::getAutoAttack; until then its variable ui_autoAttack.
-    if (actionMode == kindNone && lastTargetEntnum != -1 && !moved && userVarOn("ui_autoAttack"))
+    const UISystem* ui = UISystem::instance();
+    const bool autoAttack = ui ? ui->getAutoAttack() : userVarOn("ui_autoAttack");
+    if (actionMode == kindNone && lastTargetEntnum != -1 && !moved && autoAttack)
         return kindModeAutoAttack;
     const ClientFrontEnd* client = frontEnd();
     if (client && client->isPaused() && relationsViewOpen)
