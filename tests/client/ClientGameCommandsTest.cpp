@@ -599,7 +599,7 @@ TEST_F(ClientGameCommandsTest, WithItsOwnHooksTheClientGameKeepsKillsAndJournalL
     EXPECT_NE(local->journal.back().find(" - Found it\n"), -1) << local->journal.back();
 }
 
-TEST_F(ClientGameCommandsTest, TheItemSetAndRepairCostComeFromTheLocalPlayer)
+TEST_F(ClientGameCommandsTest, TheItemSetAndTheRepairSoundComeFromTheLocalPlayersGear)
 {
     game->installReplicaHooks();
     startGame();
@@ -612,9 +612,30 @@ TEST_F(ClientGameCommandsTest, TheItemSetAndRepairCostComeFromTheLocalPlayer)
     EXPECT_TRUE(queued().find("switchItemSet") >= 0);
     ASSERT_TRUE(run("switchItemSetClient"));
     EXPECT_EQ(local->weaponSet, set);
-    // Nothing to repair: no sound but the line goes out.
-    EXPECT_EQ(game->hooks().getEquipmentRepairCost(), local->getEquipmentRepairCost());
-    EXPECT_EQ(game->hooks().getMoney(), local->stats.getStat(int(CharacterStat::Money)));
+
+    // The repair sound plays only when the summed repair costs are above 0 and the money covers them.
+    ItemBase* weapon = local->inventory->getItem(int(InventoryGroupIndex::Equipment), 14);
+    ASSERT_NE(weapon, nullptr) << "the starter character's weapon";
+    ASSERT_GT(weapon->getMaxDurability(), 1);
+    weapon->durability = weapon->getMaxDurability();
+    EXPECT_EQ(local->getEquipmentRepairCost(), 0);
+    weapon->durability = weapon->getMaxDurability() / 2;
+    const int cost = local->getEquipmentRepairCost();
+    ASSERT_GT(cost, 0);
+    auto repairSounds = [this] {
+        int count = 0;
+        for (const String& call : record.calls)
+            count += call.find("sound 1 ") == 0 ? 1 : 0;
+        return count;
+    };
+    const size_t sentBefore = queued().size();
+    local->stats.setStat(int(CharacterStat::Money), cost - 1);
+    ASSERT_TRUE(run("ClientRepairAll"));
+    EXPECT_EQ(repairSounds(), 0);
+    local->stats.setStat(int(CharacterStat::Money), cost);
+    ASSERT_TRUE(run("ClientRepairAll"));
+    EXPECT_EQ(repairSounds(), 1);
+    EXPECT_EQ(queued().size(), sentBefore + 2) << "the line goes out either way";
 }
 
 TEST_F(ClientGameCommandsTest, AHelpTopicShowsItsButtonOncePerCharacterAfterTheFirstUpdate)
