@@ -9,11 +9,14 @@
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
+#include "ui/UISystem.h"
 #include "world/Level.h"
 #include "world/World.h"
 
@@ -298,16 +301,47 @@ LATER_COMMAND(onChooseOtherCovenant, "chooseOtherCovenant", "diplomacy")
 LATER_COMMAND(onAddAgreementToOffer, "addAgreementToOffer", "diplomacy")
 LATER_COMMAND(onAddAdventureToOffer, "addAdventureToOffer", "diplomacy")
 LATER_COMMAND(onAddTradeRouteToOffer, "addTradeRouteToOffer", "diplomacy")
-// LATER(replicas): PlayerClient::finalizeTrade, withdrawTradeAgreement, requestTrade,
-// cancelTradeRequest, the item-comparison person, doInteraction 15, the recruit and target
-// selection, interactWith on lifestones, ItemClient::requestUse and the use-slot records.
-LATER_COMMAND(onFinalizeTradeClient, "finalizeTradeClient", "replicas")
-LATER_COMMAND(onChangeMindAboutTrade, "changeMindAboutTrade", "replicas")
-LATER_COMMAND(onRequestTradeClient, "requestTradeClient", "replicas")
-LATER_COMMAND(onCancelTradeRequestClient, "cancelTradeRequestClient", "replicas")
-LATER_COMMAND(onPrevItemComparison, "PrevItemComparision", "replicas")
-LATER_COMMAND(onNextItemComparison, "NextItemComparision", "replicas")
-LATER_COMMAND(onNpcEquipment, "npcEquipment", "replicas")
+// A trade between two players, on the local player.
+void onFinalizeTradeClient(const Array<String>&)
+{
+    if (PlayerClient* player = localPlayer())
+        player->finalizeTrade();
+}
+
+void onChangeMindAboutTrade(const Array<String>&)
+{
+    if (PlayerClient* player = localPlayer())
+        player->withdrawTradeAgreement();
+}
+
+void onRequestTradeClient(const Array<String>&)
+{
+    if (PlayerClient* player = localPlayer())
+        player->requestTrade();
+}
+
+void onCancelTradeRequestClient(const Array<String>&)
+{
+    if (PlayerClient* player = localPlayer())
+        player->cancelTradeRequest();
+}
+
+// LATER(covenant replicas): PlayerClient::cycleComparison steps through the player covenant's
+// recruits (or its guard and relic slots); without a player covenant it does nothing.
+LATER_COMMAND(onPrevItemComparison, "PrevItemComparision", "covenant replicas")
+LATER_COMMAND(onNextItemComparison, "NextItemComparision", "covenant replicas")
+
+// Another human player or an NPC shows its equipment.
+void onNpcEquipment(const Array<String>&)
+{
+    PlayerClient* player = localPlayer();
+    const EntityClient* target = player ? player->getTargetEntity(false) : nullptr;
+    if (!target)
+        return;
+    const DatabaseEntry* archetype = target->archetype ? target->archetype->getEntry() : nullptr;
+    if (target->isOtherHumanPlayer() || (archetype && archetype->getBool("Npc")))
+        player->doInteraction(15, false);
+}
 // LATER(player covenant): the recruit slots (PlayerCovenantClient::findRecruit) that
 // PlayerClient::selectFirstRecruit, selectNextRecruit and selectPrevRecruit walk.
 LATER_COMMAND(onSelectPrevRecruit, "selectPrevRecruit", "player covenant")
@@ -333,9 +367,48 @@ void onNextAlly(const Array<String>&)
         player->selectNextAlly();
 }
 
-LATER_COMMAND(onSelectLifestone, "selectLifestone", "replicas")
-LATER_COMMAND(onUseCurrentPowerup, "useCurrentPowerup", "replicas")
-LATER_COMMAND(onRotateUserSlots, "rotateUserSlots", "replicas")
+void onSelectLifestone(const Array<String>& args)
+{
+    PlayerClient* player = localPlayer();
+    GameClient* client = game();
+    if (!player)
+        return;
+    const int covenant = intArg(args, 0);
+    for (int number = 0; number < GameClient::maxEntities; ++number) {
+        EntityClient* entity = client->getEntity(number);
+        if (entity && entity->isLifeStone && entity->covenantId == covenant)
+            player->interactWith(entity, false);
+    }
+}
+
+// LATER(item replicas): ItemClient::requestUse of the item in slot 0 of inventory group 0.
+LATER_COMMAND(onUseCurrentPowerup, "useCurrentPowerup", "item replicas")
+
+// The record of end is set aside, each slot from end toward start takes its
+// neighbour's on the start side, and start takes the one set aside.
+void onRotateUserSlots(const Array<String>& args)
+{
+    PlayerClient* player = localPlayer();
+    if (!player)
+        return;
+    const int start = intArg(args, 0);
+    const int end = intArg(args, 1);
+    // Slot numbers come from menus and key bindings: the player's own bound holds them.
+    if (start < 0 || end < 0 || start >= PlayerClient::maxUseSlots || end >= PlayerClient::maxUseSlots ||
+        start == end)
+        return;
+    const int step = end > start ? -1 : 1;
+    int kind = 0, a = 0, b = 0, c = 0;
+    player->getUseSlotInfo(end, kind, a, b, c);
+    for (int slot = end; slot != start; slot += step) {
+        int k = 0, x = 0, y = 0, z = 0;
+        player->getUseSlotInfo(slot + step, k, x, y, z);
+        player->setUseSlotInfo(slot, k, x, y, z);
+    }
+    player->setUseSlotInfo(start, kind, a, b, c);
+    if (UISystem* ui = UISystem::instance())
+        ui->playerChanged();
+}
 // LATER(covenant replicas): PlayerCovenantClient::ignoreOffer for the selected covenant.
 LATER_COMMAND(onIgnoreTrade, "ignoreTrade", "covenant replicas")
 // LATER(character export): the web-page, forum and mail exports; each shows its text only

@@ -80,8 +80,8 @@ int calculateSkillLevel(int baseCost, int skillPoints);
 struct ClientGameHooks {
     // GameClient::installReplicaHooks points hasLocalPlayer, addDamageText, startTimer, warpTo,
     // setFacing, setSkillTimer, startItemTimer, getSelectedTarget and setSelectedTarget at the
-    // replicas. LATER(replicas): kills and deaths, journal, help topics, party members, quest
-    // slots, item sets, repair cost and money wait for the player's sheet on the client.
+    // replicas; client_commands::installPlayerHooks points the rest that exist at the local
+    // player, the front end and the UI. LATER(quest replicas): getQuestSlotId.
     std::function<bool()> hasLocalPlayer;
     std::function<void(int entity, const String& text)> addDamageText;
     std::function<void(int entity, float seconds, int type)> startTimer;
@@ -104,7 +104,7 @@ struct ClientGameHooks {
     std::function<void()> switchItemSet;
     std::function<int()> getEquipmentRepairCost;
     std::function<int()> getMoney;
-    // LATER(replicas): the player's covenant replica (PlayerCovenantClient).
+    // LATER(covenant replicas): the player's covenant replica (PlayerCovenantClient).
     std::function<bool()> hasPlayerCovenant;
     std::function<int(int entity)> findRecruitIndex;
     std::function<bool(int covenant)> clearIncomingOffer;
@@ -114,11 +114,24 @@ struct ClientGameHooks {
     // 0..15 of the game sounds, or -1 with a file name (a dialogue voice).
     std::function<void(int sound, const String& file, int owner, int soundId)> playSound;
     std::function<void(int owner, int soundId)> stopSound;
-    // LATER(ui): UISystem::popMenuByName, hideAllMenus, showGameMenus, getNextQuickTip, clearHeldWidget.
+    // The UI's menus and quick tips.
     std::function<void(const String& menu)> popMenu;
+    // Every menu hidden and the game menus shown again.
+    std::function<void()> showOnlyGameMenus;
     std::function<String()> getNextQuickTip;
+    // The widget the UI holds is let go.
+    std::function<void()> dropHeldWidget;
     // The program's save of the running game (the flag: a final save at the game's end).
     std::function<void(bool final)> saveRunningGame;
-    // LATER(picking): ClientFrontEnd::pickEntity at a screen point, skipping the player's pick-ignore entity.
+    // The entity under a screen point, skipping the player's pick-ignore entity; -1 for none.
     std::function<int(const Vector2& point)> pickEntity;
 };
+
+namespace client_commands {
+
+// Points the hooks whose systems exist at the local player, the entity
+// replicas, the front end's picking and the UI system; each answers as with
+// the object missing while its object does not exist.
+void installPlayerHooks(ClientGameHooks& hooks);
+
+}  // namespace client_commands

@@ -83,7 +83,8 @@ bool GameClient::drawsHelmet(const EntityClient* entity) const
 void GameClient::setRepairItemMode(bool on)
 {
     repairItemMode = on;
-    // LATER(ui): switching it on drops the widget the UI holds (UISystem::clearHeldWidget).
+    if (on && gameHooks.dropHeldWidget)
+        gameHooks.dropHeldWidget();
 }
 
 // ---------------------------------------------------------------- sounds and centre messages

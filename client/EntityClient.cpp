@@ -111,7 +111,8 @@ void EntityClient::readState(PackedData& stream)
     const bool wasSolid = solid;
     solid = stream.readBool();
     if (solid != wasSolid) {
-        // LATER(visibility grid): GameClient::onSightBlockerChanged marks the sight grid for a rebuild.
+        if (GameClient* game = GameClient::instance())
+            game->onSightBlockerChanged(this);
     }
     covenantId = stream.readInt();
     setTargetPosition(readPosition(stream));
@@ -260,7 +261,8 @@ void EntityClient::notifyLostStatusEffect(StatusEffectClient* effect)
     }
     const float total = effect->getTotalTime(nullptr, effect->getLevel());
     if (total >= 60.0f || always || effect->getBool("PlayLostEffectSound")) {
-        // LATER(client game): GameClient::playGameSound plays game sound 7 (the lost-effect sound) at the player.
+        if (GameClient* game = GameClient::instance())
+            game->playGameSound(7, -1, -1);
     }
 }
 

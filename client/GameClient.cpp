@@ -74,6 +74,7 @@ PlayerClient* localPlayer()
 // own recorders in place of these.
 void GameClient::installReplicaHooks()
 {
+    client_commands::installPlayerHooks(gameHooks);
     gameHooks.hasLocalPlayer = [] { return localPlayer() != nullptr; };
     gameHooks.addDamageText = [this](int number, const String& text) {
         if (EntityClient* entity = getEntity(number))

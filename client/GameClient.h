@@ -132,6 +132,7 @@ public:
     const Vector3& getShakeOffset() const { return shakeOffset; }
     void setAlliedVictory(bool on);
     void setConfirmWin(bool on);
+    bool isConfirmWinShown() const { return confirmWinShown; }
     void showWinGame();
     void showLoseGame();
     void setNpcChatText(const String& text) { npcChatText = text; }

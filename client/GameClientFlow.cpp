@@ -213,7 +213,8 @@ void GameClient::showWinGame()
     // LATER(user profile): the profile records the won adventure.
     // LATER(unlocks): every unlock is evaluated again.
     if (rules && rules->ForceWin) {
-        // LATER(ui): every menu is hidden and the game menus shown again.
+        if (gameHooks.showOnlyGameMenus)
+            gameHooks.showOnlyGameMenus();
         runMenuLine("showMenu WinGame");
     }
 }
@@ -224,7 +225,8 @@ void GameClient::showLoseGame()
         gameHooks.saveRunningGame(true);
     winHandled = true;
     lossHandled = true;
-    // LATER(ui): every menu is hidden and the game menus shown again.
+    if (gameHooks.showOnlyGameMenus)
+        gameHooks.showOnlyGameMenus();
     runMenuLine("showMenu LoseGame");
     if (gameHooks.playSound)
         gameHooks.playSound(lostGameSound, String(), getLocalPlayerEntnum(), -1);

@@ -16,6 +16,7 @@
 #include "platform/PlatformSystem.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
+#include "ui/UISystem.h"
 #include "world/World.h"
 
 namespace {
@@ -80,7 +81,8 @@ PlayerClient::PlayerClient(bool fake) : fakePlayer(fake)
     (void)activitySoundKeys;
     for (Timer& timer : itemTimers)
         timers.add(&timer);
-    // LATER(ui): sized to the UI's help topic count.
+    if (const UISystem* ui = UISystem::instance())
+        helpTopicsSeen.resize(ui->getHelpTopicCount());
     playerFlags.resize(playerFlagCount);
     characterSeed = Random::next(0);
     petStance = true;
@@ -148,8 +150,8 @@ void PlayerClient::resetForNewLevel()
 
 void PlayerClient::requestHelpTopic(const String& topic)
 {
-    // LATER(help topics): PlayerClient::showHelpTopic (without its menu) shows it once per character.
     logDeveloper("Help topic %s\n", topic.c_str());
+    showHelpTopic(topic, false);
 }
 
 // ---------------------------------------------------------------- the server's state

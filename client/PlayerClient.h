@@ -191,6 +191,29 @@ public:
     // A help topic the state asks to show (without its menu).
     void requestHelpTopic(const String& topic);
 
+    // ---- Kills and deaths, the journal, help topics and the item set (PlayerClientRecords.cpp)
+    void addKill(int entryId);
+    void addDeath(int entryId);
+    int getKillIndex(int id) const;
+    int getDeathIndex(int id) const;
+    // 0 when the entry or its record is not found.
+    int getKillCount(const String& entryName) const;
+    int getDeathCount(const String& entryName) const;
+    void addJournalEntry(const String& text);
+    // Shows a topic's button once per character; a seen topic passes on to its follow-up.
+    void showHelpTopic(const String& name, bool openMenu);
+    void markHelpTopicSeen(int index);
+    void markAllHelpTopicsSeen();
+    void resetHelpTopics();
+    void switchItemSet();
+    // The repair costs of the items in the equipment slots.
+    int getEquipmentRepairCost() const;
+    // A trade between two players: each queues its request for the server.
+    void requestTrade();
+    void cancelTradeRequest();
+    void finalizeTrade();
+    void withdrawTradeAgreement();
+
     // ---- Fields, public as the front end, the client game and the menus read them.
     Stats stats;
     PlayerInventory* inventory = nullptr;  // owned

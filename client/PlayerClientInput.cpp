@@ -15,6 +15,7 @@
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
 #include "skills/SkillTree.h"
+#include "ui/UISystem.h"
 
 namespace {
 
@@ -497,8 +498,8 @@ bool PlayerClient::isInReach() const
         return false;
     const Position grid = target->getGridPosition();
     const float distance = (grid - position).length() - radius - target->radius;
-    // LATER(visibility grid): the target's grid position must be visible (GameClient::isPositionVisible).
-    return distance < 2.0f * rules->GridOffset;
+    const GameClient* game = GameClient::instance();
+    return distance < 2.0f * rules->GridOffset && (!game || game->isPositionVisible(grid));
 }
 
 void PlayerClient::interactWith(EntityClient* entity, bool fromHelp)
@@ -546,8 +547,11 @@ bool isCycleCandidate(const PlayerClient& player, const EntityClient* entity, co
         return false;
     if (filter.maxDistance > 0.0f && player.distanceTo(entity, true) > filter.maxDistance)
         return false;
-    // LATER(visibility grid): with visibleOnly the entity's place must be visible (GameClient::isPositionVisible).
-    (void)filter.visibleOnly;
+    if (filter.visibleOnly) {
+        const GameClient* game = GameClient::instance();
+        if (game && !game->isPositionVisible(entity->position))
+            return false;
+    }
     return true;
 }
 
@@ -613,8 +617,9 @@ bool PlayerClient::selectNextAlly()
 
 int PlayerClient::getActionMode() const
 {
-    // LATER(ui): UISystem::getAutoAttack; until then its variable ui_autoAttack.
-    if (actionMode == kindNone && lastTargetEntnum != -1 && !moved && userVarOn("ui_autoAttack"))
+    const UISystem* ui = UISystem::instance();
+    const bool autoAttack = ui ? ui->getAutoAttack() : userVarOn("ui_autoAttack");
+    if (actionMode == kindNone && lastTargetEntnum != -1 && !moved && autoAttack)
         return kindModeAutoAttack;
     const ClientFrontEnd* client = frontEnd();
     if (client && client->isPaused() && relationsViewOpen)

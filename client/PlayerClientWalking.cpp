@@ -14,6 +14,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
+#include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
 
@@ -345,8 +346,11 @@ void PlayerClient::announceLevel()
     if (name.empty())
         return;
     const bool discovered = levelId != 0 && levelId < discoveredLevels.size() && !discoveredLevels.test(levelId);
-    // LATER(text events): GraphicsSystem::addTextEvent (text, 320, 100, 5 s, kind 2, centred).
-    logDeveloper(discovered ? "$$Discovered$$ %s\n" : "$$Entering$$ %s\n", name.c_str());
+    // One banner at a time: a new level's name replaces the last one.
+    constexpr int levelBannerKind = 2;
+    const String text = formatString(discovered ? "$$Discovered$$ %s" : "$$Entering$$ %s", name.c_str());
+    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+        graphics->addTextEvent(text, 320.0f, 100.0f, 5.0f, levelBannerKind, 1, false);
 }
 
 // ---------------------------------------------------------------- use hints

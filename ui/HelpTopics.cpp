@@ -3,6 +3,7 @@
 
 #include "foundation/CommandSystem.h"
 #include "foundation/Random.h"
+#include "render/GraphicsSystem.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
@@ -87,7 +88,8 @@ void UISystem::addHelpTopicButton(int index)
     addHelpTopicButtonMenu(menu);
     // LATER(sound system): newHelpTopicSound owned by the local player's entity, sound id 0,
     // not looping, without a place.
-    // LATER(text events): "$$NewHelpTopic$$" at (320, 120), centred, for 5 seconds, kind 8.
+    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+        graphics->addTextEvent("$$NewHelpTopic$$", 320.0f, 120.0f, 5.0f, int(TextEventKind::Boxed), 1, false);
 }
 
 void UISystem::addHelpTopicButtonMenu(UIMenu* menu)

@@ -6,13 +6,35 @@
 
 #include "ui/UISystem.h"
 
+#include "client/ClientFrontEnd.h"
+#include "client/PlayerClient.h"
 #include "foundation/CommandSystem.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/UserVarSystem.h"
 #include "ui/UIMenu.h"
 #include "ui/UIWidget.h"
 
 namespace {
+
+PlayerClient* localPlayer()
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    return front ? front->getPlayer() : nullptr;
+}
+
+// The local player's selected target (the last one too), null without either.
+EntityClient* selectedEntity()
+{
+    PlayerClient* player = localPlayer();
+    return player ? player->getTargetEntity(true) : nullptr;
+}
+
+String entryText(const EntityClient* entity, const char* key)
+{
+    const DatabaseEntry* entry = entity ? entity->getEntry() : nullptr;
+    return entry ? entry->getString(key) : String();
+}
 
 int userVarInt(const String& name)
 {
@@ -23,8 +45,8 @@ int userVarInt(const String& name)
 // The character level the level methods scale by.
 int parsedCharacterLevel(const String& method)
 {
-    // LATER(local player): the local player's Level statistic when there is a player.
-    int level = userVarInt("ParsedCharacterLevel");
+    PlayerClient* player = localPlayer();
+    int level = player ? player->getStat(CharacterStat::Level) : userVarInt("ParsedCharacterLevel");
     if (method.compareNoCase("ParsedCharacterLevelModified") == 0) {
         // LATER(game rules): add the rules' "ParsedCharacterLevelShift".
     }
@@ -262,7 +284,9 @@ void UISystem::registerConsoleCommands()
                 text = widget->getItemText();
                 // LATER(item slots): a Loot slot while a vendor is selected shows its goods: stop here.
             }
-            // LATER(client replicas): with no text, the selected entity's text-file name.
+            if (text.empty())
+                if (const EntityClient* selected = selectedEntity())
+                    text = selected->textFile;
             instance_->runPushMenu(text, "Story");
         },
         "", "", "Shows the history of the highlighted item", menuOnly);
@@ -275,14 +299,16 @@ void UISystem::registerConsoleCommands()
     add(
         "showCharHistory",
         [](const Array<String>&) {
-            // LATER(local player): runPushMenu of the player's definition's "TextFile" and "StoryCharacter".
+            if (instance_)
+                instance_->runPushMenu(entryText(localPlayer(), "TextFile"), "StoryCharacter");
         },
         "", "", "Shows the history of the current char", menuOnly);
     add(
         "showRescueText",
         [](const Array<String>&) {
-            // LATER(client replicas): runPushMenu of the selected entity's "RescueTextFile" with no
-            // menu; LATER(sound system): its "RescueSound" played by the entity with sound id -3.
+            if (instance_)
+                instance_->runPushMenu(entryText(selectedEntity(), "RescueTextFile"), String());
+            // LATER(sound system): the selected entity's "RescueSound" played by it with sound id -3.
         },
         "", "", "Shows the rescue text from the current selected entity", menuOnly);
     add(
@@ -342,14 +368,18 @@ void UISystem::registerConsoleCommands()
         "ss", "userVarName MethodName", "Sets the user var based on the method", menuOnly);
     add(
         "addHelpTopic",
-        [](const Array<String>&) {
-            // LATER(local player): the player's show-help-topic operation with the name, not opening it.
+        [](const Array<String>& a) {
+            if (PlayerClient* player = localPlayer(); player && !a.empty())
+                player->showHelpTopic(a[0], false);
         },
         "s", "helpTopicName", "Adds a help topic so the player can read it", menuOnly);
     add(
         "readHelpTopic",
         [](const Array<String>&) {
-            // LATER(local player): the player marks findHelpTopic of user variable "HelpTopic" seen.
+            UserVarSystemBase* vars = UserVarSystemBase::instance();
+            PlayerClient* player = localPlayer();
+            if (instance_ && vars && player)
+                player->markHelpTopicSeen(instance_->findHelpTopic(vars->getString("HelpTopic")));
         },
         "", "", "Marks that the player has read the current help topic", menuOnly);
     add(
@@ -363,7 +393,8 @@ void UISystem::registerConsoleCommands()
     add(
         "readAllHelpTopics",
         [](const Array<String>&) {
-            // LATER(local player): the player marks every topic seen.
+            if (PlayerClient* player = localPlayer())
+                player->markAllHelpTopicsSeen();
             if (!instance_)
                 return;
             for (UIMenu* menu : instance_->helpTopicButtons_)
@@ -373,7 +404,8 @@ void UISystem::registerConsoleCommands()
     add(
         "resetAllHelpTopics",
         [](const Array<String>&) {
-            // LATER(local player): the player's reset: every topic unseen, the first shown again.
+            if (PlayerClient* player = localPlayer())
+                player->resetHelpTopics();
         },
         "", "", "Marks that the player has not read any of the help topics", false);
     add(

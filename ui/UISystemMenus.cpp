@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "client/ClientFrontEnd.h"
+#include "client/PlayerClient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -314,7 +316,10 @@ void UISystem::loadMenus(bool reload)
         return;
     for (const auto& callback : reloadCallbacks_)
         callback();
-    // LATER(local player): the player's use hints, which point at widgets, are cleared.
+    // The player's use hints point at widgets of the menus just replaced.
+    if (ClientFrontEnd* client = ClientFrontEnd::instance())
+        if (PlayerClient* player = client->getPlayer())
+            player->clearAllUseHints();
     // The former bottom of the stack goes back first.
     for (auto it = pushedNames.rbegin(); it != pushedNames.rend(); ++it)
         pushMenu(findMenu(*it));

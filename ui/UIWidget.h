@@ -23,6 +23,7 @@
 #include "ui/UITypes.h"
 
 class TextParser;
+class EntityClient;
 class UIMenu;
 
 class UIWidget {
@@ -171,6 +172,8 @@ public:
 
     // ---- conditions, mouse repeat ----
     bool checkCondition(UICondition condition) const;
+    // The entity the widget names (a replica or the local player), null for none.
+    EntityClient* getEntity() const;
     // The covenant the widget names, -1 for none; the level of its entity.
     int getCovenantIndex() const;
     int getEntityLevel() const;

@@ -3,15 +3,22 @@
 // single indexed call. Each test reads the client's state directly and
 // answers false when the object it asks about does not exist.
 
+#include <cmath>
+
 #include "client/ClientFrontEnd.h"
+#include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/PlayerClient.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/UserVarSystem.h"
+#include "items/ItemBase.h"
 #include "platform/PlatformSystem.h"
+#include "render/GraphicsSystem.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
@@ -111,6 +118,43 @@ DatabaseEntry* worldEntry()
     return database->getEntry(world->getWorldName());
 }
 
+PlayerClient* localPlayer()
+{
+    ClientFrontEnd* client = ClientFrontEnd::instance();
+    return client ? client->getPlayer() : nullptr;
+}
+
+int playerStat(const PlayerClient& player, CharacterStat stat)
+{
+    return player.stats.getStat(int(stat));
+}
+
+// The local player's selected target (the last one too), null without either.
+EntityClient* selectedEntity()
+{
+    const PlayerClient* player = localPlayer();
+    GameClient* game = GameClient::instance();
+    return player && game ? game->getEntity(player->getSelectedEntnum(true)) : nullptr;
+}
+
+// The item in one of the local player's equipment slots.
+const ItemBase* equipped(const PlayerClient& player, int slot)
+{
+    return player.inventory ? player.inventory->getItem(int(InventoryGroupIndex::Equipment), slot) : nullptr;
+}
+
+template <typename Test>
+bool anyEquipped(Test test)
+{
+    const PlayerClient* player = localPlayer();
+    if (!player)
+        return false;
+    for (int slot = 0; slot < equipedLocationCount; ++slot)
+        if (const ItemBase* item = equipped(*player, slot); item && test(*item))
+            return true;
+    return false;
+}
+
 // ---- the tests, in value order ----
 
 bool never(const UIWidget&)
@@ -124,26 +168,20 @@ bool always(const UIWidget&)
 }
 
 // Conditions on systems that do not exist yet: false, as with the object missing.
-// LATER(local player): AttributePoints, SkillPoints, QuestNotice, LowMana, NearLevelUp,
-// ValidSelectedQuest, CanSkipSelectedPlayerQuest, CanSkipSelectedQuest, ValidTimedEvent,
-// TimedQuest, GateMapOn, ItemSet1, ItemSet2, NothingEquipped, PlayerWarrior to PlayerMage
-// (the client's class index), Hardcore, CanResurrect, Cursed, LonerChallenge,
-// HasTeleportStone, ScoreTrophy*, LivesLeft, ValidQuest0-5, ItemAlmostBroken, ItemBroken,
-// StayStill, TradeFinalized, TradeFinalizedOtherSide, HasTradeWait, RequestingTrade,
-// WeaponEquipped, AggressivePets, DefensivePets: read the local PlayerClient.
-// LATER(client replicas): ChampionMonster to BossMonster, the vendor conditions, LowHealth,
-// HasQuestAvailable, TutorialQuest, EntityValid, EntityDead, EntityHasHealth,
-// EntityHasPower, HasQuestAnswer0-3, CanFight, HasInventory, IsWarmaster: read the
-// widget's entity or the selected entity's replica.
+// LATER(quest replicas): QuestNotice, ValidSelectedQuest, CanSkipSelectedPlayerQuest,
+// CanSkipSelectedQuest, TimedQuest, ValidQuest0-5, TownBeingAttacked, TownBeingSieged and
+// HasQuestAnswer0-3 read the player's quest slots and the client game's quests.
 // LATER(covenant replicas): AtWar, OutstandingDiplomacyRequest, BeingRaided,
 // BeingRaidedOrAttacked, FriendBeingRaided, Raiding, ImportantCovenant, PotentialRecruit,
-// and the treaty and trade-route scans of ShowTreaties and ShowTradeRoutes.
+// LowHealth without an entity (the widget's covenant), and the treaty and trade-route scans
+// of ShowTreaties and ShowTradeRoutes.
 // LATER(user profile): UserPoints, UserLoaded, Unlocked, BestTrophy*, ClassWonAdventure,
 // TutorialRecommended, NewBeastiaryUnlocked, NewAwardUnlocked, NewSuperSecretUnlocked,
 // SpecificUnlockUnlocked, HaveUserAdventureSave (the user's name names the save).
 // LATER(global stats): CanPlayHardcore, CanPlayCursed, CanPlayLonerChallenge.
-// LATER(client game): TownBeingAttacked, TownBeingSieged, ConfirmWin, the supply levels.
-// LATER(mini map): MiniMapOn. LATER(text events): ExtraTextEvents.
+// LATER(supply levels): FoodSupplyLow, DrinkSupplyLow, ItemSupplyLow; the game state carries
+// only the price factors.
+// LATER(mini map): MiniMapOn.
 // LATER(master server): CanGetMoreInternetServers, CanSearchForServer, NoServersFound.
 // LATER(skill slots): ParentSkillIsPassive. LATER(popup help): ShowingItems.
 bool notYet(const UIWidget&)
@@ -387,6 +425,305 @@ bool newCharacter(const UIWidget&)
     return !namedVarBool("CharacterLoaded");
 }
 
+// ---- the local player ----
+
+bool attributePoints(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && playerStat(*player, CharacterStat::AttributePointsLeft) > 0;
+}
+
+bool skillPoints(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && playerStat(*player, CharacterStat::SkillPointsLeft) > 0;
+}
+
+bool lowMana(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->getServerEntity() && player->getSkill(0, 1) && !player->hasPowerForSkill(0, 1);
+}
+
+bool nearLevelUp(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    if (!player)
+        return false;
+    const double needed = std::ceil(0.9 * double(playerStat(*player, CharacterStat::XpNeeded)));
+    return double(playerStat(*player, CharacterStat::Xp)) > needed;
+}
+
+bool gateMapOn(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->getActionMode() == 14;
+}
+
+bool itemSet(int set)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->weaponSet == set;
+}
+
+bool itemSet1(const UIWidget&) { return itemSet(0); }
+bool itemSet2(const UIWidget&) { return itemSet(1); }
+
+bool nothingEquipped(const UIWidget&)
+{
+    return localPlayer() && !anyEquipped([](const ItemBase&) { return true; });
+}
+
+// The client's class against one of the rules' classes by name; a name the
+// rules do not know matches nothing.
+bool playerClass(const char* name)
+{
+    const PlayerClient* player = localPlayer();
+    const GameRules* rules = GameRules::instance();
+    if (!player || !rules || !rules->findClass(name))
+        return false;
+    return player->classIndex == rules->getClassIndex(name);
+}
+
+bool playerWarrior(const UIWidget&) { return playerClass("Warrior"); }
+bool playerRogue(const UIWidget&) { return playerClass("Rogue"); }
+bool playerPriest(const UIWidget&) { return playerClass("Priest"); }
+bool playerMage(const UIWidget&) { return playerClass("Mage"); }
+
+bool hardcore(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->isHardcoreMode();
+}
+
+bool canResurrect(const UIWidget&)
+{
+    PlayerClient* player = localPlayer();
+    if (!player || player->isHardcoreMode())
+        return false;
+    return !player->isSemiHardcoreMode() || player->getStat(CharacterStat(2)) > 0;
+}
+
+bool cursed(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->isCursed();
+}
+
+bool lonerChallenge(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->isLonerChallengeMode();
+}
+
+bool hasTeleportStone(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->hasPlayerFlag68();
+}
+
+bool scoreTrophy(const char* minScoreKey)
+{
+    const PlayerClient* player = localPlayer();
+    const DatabaseEntry* entry = worldEntry();
+    return player && entry && entry->getBool("AwardTrophy") &&
+           playerStat(*player, CharacterStat::Score) >= entry->getInt(minScoreKey, 0);
+}
+
+bool scoreTrophyBronze(const UIWidget&) { return scoreTrophy("BronzeTrophyMinScore"); }
+bool scoreTrophySilver(const UIWidget&) { return scoreTrophy("SilverTrophyMinScore"); }
+bool scoreTrophyGold(const UIWidget&) { return scoreTrophy("GoldTrophyMinScore"); }
+
+bool livesLeft(const UIWidget&)
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules || rules->getString("LimitedLives").toInt() == 0)
+        return true;
+    const PlayerClient* player = localPlayer();
+    return player && playerStat(*player, CharacterStat::Lives) > 0;
+}
+
+bool itemAlmostBroken(const UIWidget&)
+{
+    return anyEquipped([](const ItemBase& item) { return item.isDurabilityLow(); });
+}
+
+bool itemBroken(const UIWidget&)
+{
+    return anyEquipped([](const ItemBase& item) { return item.isBroken(); });
+}
+
+bool stayStill(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->isStayStillDown();
+}
+
+bool tradeFinalized(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->agreedTradeVersion == player->tradeVersion;
+}
+
+bool tradeFinalizedOtherSide(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->partnerAgreedTradeVersion == player->tradeVersion;
+}
+
+bool hasTradeWait(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->isTradeChangedMarked();
+}
+
+bool requestingTrade(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->tradeRequestSent;
+}
+
+bool weaponEquipped(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && equipped(*player, 14);
+}
+
+// The player's pet stance: true sends its pets at enemies.
+bool pets(bool aggressive)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->petStance == aggressive && player->hasPet();
+}
+
+bool aggressivePets(const UIWidget&) { return pets(true); }
+bool defensivePets(const UIWidget&) { return pets(false); }
+
+// ---- the widget's entity and the selected entity ----
+
+bool selectedRarity(std::initializer_list<MonsterRarity> rarities)
+{
+    const EntityClient* selected = selectedEntity();
+    if (!selected)
+        return false;
+    for (MonsterRarity rarity : rarities)
+        if (selected->monsterRarity == int(rarity))
+            return true;
+    return false;
+}
+
+bool championMonster(const UIWidget&) { return selectedRarity({MonsterRarity::Common, MonsterRarity::Uncommon}); }
+bool eliteMonster(const UIWidget&) { return selectedRarity({MonsterRarity::Rare, MonsterRarity::VeryRare}); }
+bool uniqueMonster(const UIWidget&) { return selectedRarity({MonsterRarity::Unique}); }
+bool legendMonster(const UIWidget&) { return selectedRarity({MonsterRarity::Legend}); }
+bool bossMonster(const UIWidget&) { return selectedRarity({MonsterRarity::Boss}); }
+
+const EntityClient* selectedVendor()
+{
+    const EntityClient* selected = selectedEntity();
+    return selected && selected->isVendor ? selected : nullptr;
+}
+
+bool normalVendor(const UIWidget&)
+{
+    const EntityClient* vendor = selectedVendor();
+    return vendor && !vendor->isGuardVendor && !vendor->isGambler;
+}
+
+bool vendorCanRepairItems(const UIWidget&)
+{
+    const EntityClient* vendor = selectedVendor();
+    return vendor && vendor->canRepairItems;
+}
+
+bool guardVendor(const UIWidget&)
+{
+    const EntityClient* vendor = selectedVendor();
+    return vendor && vendor->isGuardVendor;
+}
+
+bool gambler(const UIWidget&)
+{
+    const EntityClient* vendor = selectedVendor();
+    return vendor && vendor->isGambler;
+}
+
+bool lowHealth(const UIWidget& w)
+{
+    const EntityClient* entity = w.getEntity();
+    return entity && entity->maxHealth > 0 && double(entity->health) / double(entity->maxHealth) < 0.25;
+}
+
+bool hasQuestAvailable(const UIWidget&)
+{
+    const EntityClient* selected = selectedEntity();
+    return selected && selected->hasQuestForPlayer();
+}
+
+bool tutorialQuest(const UIWidget& w)
+{
+    const EntityClient* selected = selectedEntity();
+    return hasQuestAvailable(w) && selected && int(selected->getNpcType()) == 11;
+}
+
+bool entityValid(const UIWidget& w) { return w.getEntity() != nullptr; }
+
+bool entityDead(const UIWidget& w)
+{
+    const EntityClient* entity = w.getEntity();
+    return entity && entity->isDead();
+}
+
+bool entityHasHealth(const UIWidget& w)
+{
+    const EntityClient* entity = w.getEntity();
+    return entity && entity->maxHealth > 0;
+}
+
+bool entityHasPower(const UIWidget& w)
+{
+    const EntityClient* entity = w.getEntity();
+    return entity && entity->getMaxMana() > 0;
+}
+
+bool validTimedEvent(const UIWidget& w)
+{
+    const EntityClient* entity = w.getEntity();
+    if (entity && entity == localPlayer())
+        entity = localPlayer()->getServerEntity();
+    return entity && entity->getTimerType() != 0;
+}
+
+bool confirmWin(const UIWidget&)
+{
+    GameClient* game = GameClient::instance();
+    return game && game->isConfirmWinShown();
+}
+
+bool extraTextEvents(const UIWidget&)
+{
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    return graphics && !graphics->getTextEvents().getEvents().empty();
+}
+
+bool canFight(const UIWidget&)
+{
+    const EntityClient* selected = selectedEntity();
+    return selected && (!selected->archetype || selected->archetype->CanBeHurt);
+}
+
+bool hasInventory(const UIWidget&)
+{
+    const EntityClient* selected = selectedEntity();
+    return selected && (!selected->archetype || selected->archetype->hasAttachments);
+}
+
+bool isWarmaster(const UIWidget&)
+{
+    const EntityClient* selected = selectedEntity();
+    return selected && int(selected->getNpcType()) == 1;
+}
+
 // ---- the table ----
 
 struct ConditionRow {
@@ -397,32 +734,72 @@ struct ConditionRow {
 // Every condition with a test of its own; the rest answer notYet, or never
 // for None and CovenantPoints, which names no test.
 constexpr ConditionRow builtTests[] = {
+    {UICondition::AttributePoints, attributePoints},
+    {UICondition::SkillPoints, skillPoints},
     {UICondition::ParentWidgetSelected, parentWidgetSelected},
     {UICondition::ParentWidgetVisible, parentWidgetVisible},
     {UICondition::TextMatchesUserVar, textMatchesUserVar},
     {UICondition::StatMaxed, statMaxed},
     {UICondition::BaseStatAtMin, baseStatAtMin},
+    {UICondition::ChampionMonster, championMonster},
+    {UICondition::EliteMonster, eliteMonster},
+    {UICondition::UniqueMonster, uniqueMonster},
+    {UICondition::LegendMonster, legendMonster},
+    {UICondition::BossMonster, bossMonster},
     {UICondition::SubmenuSelected, submenuSelected},
     {UICondition::UserVarSet, userVarSet},
     {UICondition::UserVarNotSet, userVarNotSet},
     {UICondition::UserVarHasValue, userVarHasValue},
     {UICondition::UserVarDeleteVerification, userVarDeleteVerification},
+    {UICondition::NormalVendor, normalVendor},
+    {UICondition::VendorCanRepairItems, vendorCanRepairItems},
+    {UICondition::GuardVendor, guardVendor},
+    {UICondition::Gambler, gambler},
+    {UICondition::LowHealth, lowHealth},
+    {UICondition::LowMana, lowMana},
+    {UICondition::NearLevelUp, nearLevelUp},
+    {UICondition::HasQuestAvailable, hasQuestAvailable},
+    {UICondition::TutorialQuest, tutorialQuest},
+    {UICondition::EntityValid, entityValid},
     {UICondition::ClientValid, clientValid},
     {UICondition::MultiplayerClientValid, multiplayerClientValid},
+    {UICondition::EntityDead, entityDead},
+    {UICondition::EntityHasHealth, entityHasHealth},
+    {UICondition::EntityHasPower, entityHasPower},
+    {UICondition::ValidTimedEvent, validTimedEvent},
     {UICondition::CanResumeGame, canResumeGame},
     {UICondition::CanPlayChampion, canPlayChampion},
     {UICondition::CanPlayElite, canPlayElite},
     {UICondition::CanPlayLegendary, canPlayLegendary},
     {UICondition::LostGame, lostGame},
     {UICondition::WonGame, wonGame},
+    {UICondition::ConfirmWin, confirmWin},
     {UICondition::ShowTreaties, showTreaties},
     {UICondition::ShowTradeRoutes, showTradeRoutes},
+    {UICondition::GateMapOn, gateMapOn},
+    {UICondition::ExtraTextEvents, extraTextEvents},
+    {UICondition::ItemSet1, itemSet1},
+    {UICondition::ItemSet2, itemSet2},
     {UICondition::AlwaysTrue, always},
+    {UICondition::NothingEquipped, nothingEquipped},
     {UICondition::BelowDifficultyMinLevel, belowDifficultyMinLevel},
     {UICondition::OutOfDifficultyRange, outOfDifficultyRange},
+    {UICondition::PlayerWarrior, playerWarrior},
+    {UICondition::PlayerRogue, playerRogue},
+    {UICondition::PlayerPriest, playerPriest},
+    {UICondition::PlayerMage, playerMage},
     {UICondition::CanReturnToGame, canReturnToGame},
+    {UICondition::Hardcore, hardcore},
+    {UICondition::CanResurrect, canResurrect},
+    {UICondition::Cursed, cursed},
+    {UICondition::LonerChallenge, lonerChallenge},
+    {UICondition::HasTeleportStone, hasTeleportStone},
     {UICondition::UserVarMatchesDefault, userVarMatchesDefault},
     {UICondition::ValidDatabaseEntry, validDatabaseEntry},
+    {UICondition::ScoreTrophyBronze, scoreTrophyBronze},
+    {UICondition::ScoreTrophySilver, scoreTrophySilver},
+    {UICondition::ScoreTrophyGold, scoreTrophyGold},
+    {UICondition::LivesLeft, livesLeft},
     {UICondition::IsWindows, isWindows},
     {UICondition::IsMac, isMac},
     {UICondition::AdventureTimed, adventureTimed},
@@ -435,9 +812,22 @@ constexpr ConditionRow builtTests[] = {
     {UICondition::IsMultiplayerClientOnly, isMultiplayerClientOnly},
     {UICondition::MultiplayerUIPath, multiplayerUIPath},
     {UICondition::NewWorldUIPath, newWorldUIPath},
+    {UICondition::ItemAlmostBroken, itemAlmostBroken},
+    {UICondition::ItemBroken, itemBroken},
     {UICondition::EditorFullLevelMode, editorFullLevelMode},
+    {UICondition::StayStill, stayStill},
     {UICondition::FullUseSlots, fullUseSlots},
     {UICondition::NewCharacter, newCharacter},
+    {UICondition::TradeFinalized, tradeFinalized},
+    {UICondition::TradeFinalizedOtherSide, tradeFinalizedOtherSide},
+    {UICondition::HasTradeWait, hasTradeWait},
+    {UICondition::RequestingTrade, requestingTrade},
+    {UICondition::WeaponEquipped, weaponEquipped},
+    {UICondition::AggressivePets, aggressivePets},
+    {UICondition::DefensivePets, defensivePets},
+    {UICondition::CanFight, canFight},
+    {UICondition::HasInventory, hasInventory},
+    {UICondition::IsWarmaster, isWarmaster},
 };
 
 constexpr int conditionCount = int(UICondition::Count);
@@ -468,6 +858,25 @@ bool UIWidget::checkCondition(UICondition condition) const
     return conditionTable.tests[index](*this);
 }
 
+EntityClient* UIWidget::getEntity() const
+{
+    PlayerClient* player = localPlayer();
+    GameClient* game = GameClient::instance();
+    switch (entityType_) {
+    case UIEntity::PlayerServer:
+        return game ? game->getLocalPlayer() : nullptr;
+    case UIEntity::PlayerClient:
+        return player;
+    case UIEntity::Selected:
+    case UIEntity::SelectedRecruit:
+        return selectedEntity();
+    case UIEntity::PartyMember:
+        return player && game ? game->getEntity(player->getPartyMemberEntnum(entityIndex_)) : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 int UIWidget::getCovenantIndex() const
 {
     switch (entityType_) {
@@ -487,12 +896,12 @@ int UIWidget::getCovenantIndex() const
 
 int UIWidget::getEntityLevel() const
 {
-    // LATER(client replicas): the replicated level of getEntity's entity.
-    return 0;
+    const EntityClient* entity = getEntity();
+    return entity ? entity->level : 0;
 }
 
 int UIWidget::getEntityLevelAbovePlayer() const
 {
-    // LATER(local player): the entity's level minus the local player's Level statistic.
-    return 0;
+    const PlayerClient* player = localPlayer();
+    return player ? getEntityLevel() - playerStat(*player, CharacterStat::Level) : 0;
 }

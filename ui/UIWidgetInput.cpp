@@ -1,5 +1,7 @@
 #include "ui/UIWidget.h"
 
+#include "client/PlayerClient.h"
+#include "rules/CharacterClass.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 
@@ -39,9 +41,15 @@ bool UIWidget::isBlinkedOff() const
 
 void UIWidget::updateColorSource()
 {
-    // LATER(client replicas): EntityClass takes the entity's class "PowerColor" (its
-    // "DecreasingPowerColor" for a player whose power is not rising); Covenant the
-    // covenant's colour. Without either the colour stays.
+    // LATER(covenant replicas): Covenant takes the covenant's colour.
+    if (colorSource_ != UIColorSource::EntityClass)
+        return;
+    const EntityClient* entity = getEntity();
+    if (!entity || !entity->characterClass)
+        return;
+    const PlayerClient* player = dynamic_cast<const PlayerClient*>(entity);
+    const bool falling = player && player->stats.getStat(int(CharacterStat::PowerRising)) == 0;
+    color_ = falling ? entity->characterClass->DecreasingPowerColor : entity->characterClass->PowerColor;
 }
 
 void UIWidget::startRepeating(bool force)

@@ -10,11 +10,13 @@
 #include "client/ClientCommands.h"
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "client/PlayerClient.h"
 #include "entities/CombatSystem.h"
 #include "entities/Hit.h"
 #include "entities/Player.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
@@ -30,6 +32,9 @@
 #include "tests/client/LocalSession.h"
 #include "tests/game/StarterWorldServices.h"
 #include "tests/render/GraphicsSystemFake.h"
+#include "ui/UIMenu.h"
+#include "ui/UISystem.h"
+#include "ui/UIWidget.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
@@ -493,6 +498,277 @@ TEST_F(ClientGameCommandsTest, AKillALevelUpAndAPickedUpItemReachTheMessageLog)
     EXPECT_EQ(client->getRefusedUpdates(), 0);
 }
 
+TEST_F(ClientGameCommandsTest, WithItsOwnHooksTheClientGameKeepsKillsAndJournalLinesOnTheLocalPlayer)
+{
+    game->installReplicaHooks();
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    Player* player = serverPlayer();
+    PlayerClient* local = client->getPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(local, nullptr);
+
+    MonsterType* houndType = GameRules::instance()->findMonsterType("MonsterFenHound");
+    ASSERT_NE(houndType, nullptr);
+    Actor* hound = Actor::create(houndType, 1, false);
+    ASSERT_NE(hound, nullptr);
+    hound->setPosition(player->position + Vector2(1.0f, 0.0f));
+    hound->setGridPosition(hound->position);
+    ASSERT_NE(Game::instance()->addEntity(hound, false, false), -1);
+    const int houndEntry = hound->getEntryId();
+    Hit blow;
+    blow.amount = hound->health + 1000;
+    blow.source = player;
+    CombatSystem::instance()->applyDamage(hound, blow, 0, true, nullptr);
+    ASSERT_TRUE(player->levelUp());
+    for (int i = 0; i < 6; ++i)
+        frame();
+
+    // The kill is kept under the hound's archetype, as the bestiary counts kinds of monster.
+    const DatabaseEntry* archetype = GameRules::instance()->getArchetypeEntryOfMonsterType(houndEntry);
+    const int id = archetype ? archetype->getId() : houndEntry;
+    ASSERT_EQ(local->kills.size(), 1u);
+    EXPECT_EQ(local->kills[0].archetypeId, id);
+    EXPECT_EQ(local->kills[0].count, 1);
+    if (archetype) {
+        EXPECT_EQ(local->getKillCount(archetype->getName()), 1);
+    }
+    // A second kill of the kind counts on the same record; a death by it starts the other list.
+    serverLines({formatString("kill %d", houndEntry), formatString("death %d", houndEntry)});
+    ASSERT_EQ(local->kills.size(), 1u);
+    EXPECT_EQ(local->kills[0].count, 2);
+    ASSERT_EQ(local->deaths.size(), 1u);
+    EXPECT_EQ(local->deaths[0].archetypeId, id);
+
+    // The level-up's message is journalled with the game time in front and codes taken out.
+    bool levelJournalled = false;
+    for (const String& line : local->journal) {
+        EXPECT_EQ(line.back(), '\n');
+        EXPECT_EQ(line.find("^c"), -1) << line;
+        levelJournalled = levelJournalled || (line.find(" - ") == 8 && line[2] == ':' && line[5] == ':' &&
+                                              line.find("NowLevelX") > 0);
+    }
+    EXPECT_TRUE(levelJournalled);
+    const size_t before = local->journal.size();
+    serverLines({"msg 3 \"^c002Found it\" 1", "msg 3 \"Not kept\" 0", "msg 3 \"^c002\" 1"});
+    ASSERT_EQ(local->journal.size(), before + 1) << "an unjournalled line and a line of codes alone add nothing";
+    EXPECT_NE(local->journal.back().find(" - Found it\n"), -1) << local->journal.back();
+}
+
+TEST_F(ClientGameCommandsTest, TheItemSetAndTheRepairSoundComeFromTheLocalPlayersGear)
+{
+    game->installReplicaHooks();
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    PlayerClient* local = client->getPlayer();
+    ASSERT_NE(local, nullptr);
+    const int set = local->weaponSet;
+    ASSERT_TRUE(run("switchItemSetClient"));
+    EXPECT_EQ(local->weaponSet, 1 - set);
+    EXPECT_TRUE(queued().find("switchItemSet") >= 0);
+    ASSERT_TRUE(run("switchItemSetClient"));
+    EXPECT_EQ(local->weaponSet, set);
+
+    // The repair sound plays only when the summed repair costs are above 0 and the money covers them.
+    ItemBase* weapon = local->inventory->getItem(int(InventoryGroupIndex::Equipment), 14);
+    ASSERT_NE(weapon, nullptr) << "the starter character's weapon";
+    ASSERT_GT(weapon->getMaxDurability(), 1);
+    weapon->durability = weapon->getMaxDurability();
+    EXPECT_EQ(local->getEquipmentRepairCost(), 0);
+    weapon->durability = weapon->getMaxDurability() / 2;
+    const int cost = local->getEquipmentRepairCost();
+    ASSERT_GT(cost, 0);
+    auto repairSounds = [this] {
+        int count = 0;
+        for (const String& call : record.calls)
+            count += call.find("sound 1 ") == 0 ? 1 : 0;
+        return count;
+    };
+    const size_t sentBefore = queued().size();
+    local->stats.setStat(int(CharacterStat::Money), cost - 1);
+    ASSERT_TRUE(run("ClientRepairAll"));
+    EXPECT_EQ(repairSounds(), 0);
+    local->stats.setStat(int(CharacterStat::Money), cost);
+    ASSERT_TRUE(run("ClientRepairAll"));
+    EXPECT_EQ(repairSounds(), 1);
+    EXPECT_EQ(queued().size(), sentBefore + 2) << "the line goes out either way";
+}
+
+TEST_F(ClientGameCommandsTest, AHelpTopicShowsItsButtonOncePerCharacterAfterTheFirstUpdate)
+{
+    game->installReplicaHooks();
+    UISystem::create();
+    struct Destroy {
+        ~Destroy() { UISystem::destroy(); }
+    } destroyAtEnd;
+    UISystem* ui = UISystem::instance();
+    ui->readHelpTopics();
+    const int welcome = ui->findHelpTopic("Welcome");
+    ASSERT_GE(welcome, 0) << "the starter help topics";
+    auto buttonShown = [ui] {
+        for (const UIMenu* menu : ui->getHelpTopicButtons())
+            if (menu->getName() == "WelcomeButton" && menu->isVisible())
+                return true;
+        return false;
+    };
+
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    PlayerClient* local = client->getPlayer();
+    ASSERT_NE(local, nullptr);
+    game->showHelpTopic("NoSuchTopic");
+    EXPECT_TRUE(ui->getHelpTopicButtons().empty());
+    game->showHelpTopic("welcome");
+    EXPECT_TRUE(buttonShown());
+    EXPECT_TRUE(hasEvent(int(TextEventKind::Boxed), "$$NewHelpTopic$$"));
+
+    // Once read, the topic passes on to its follow-up (none here) and its button stays hidden.
+    local->markHelpTopicSeen(welcome);
+    EXPECT_TRUE(local->isHelpTopicSeen(welcome));
+    ui->getHelpTopicButtons().front()->setVisible(false);
+    game->showHelpTopic("Welcome");
+    EXPECT_FALSE(buttonShown());
+    local->resetHelpTopics();
+    EXPECT_FALSE(local->isHelpTopicSeen(welcome));
+    game->showHelpTopic("Welcome");
+    EXPECT_TRUE(buttonShown());
+}
+
+TEST_F(ClientGameCommandsTest, UseSlotRotationAndPlayerTradeLinesActOnTheLocalPlayer)
+{
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    PlayerClient* local = client->getPlayer();
+    ASSERT_NE(local, nullptr);
+    for (int slot = 20; slot <= 22; ++slot)
+        local->setUseSlotInfo(slot, 1, slot, 0, -1);
+    auto slotsNow = [local] {
+        std::vector<int> held;
+        for (int slot = 20; slot <= 22; ++slot) {
+            int kind = 0, a = 0, b = 0, c = 0;
+            local->getUseSlotInfo(slot, kind, a, b, c);
+            held.push_back(a);
+        }
+        return held;
+    };
+    ASSERT_TRUE(run("rotateUserSlots 20 22"));
+    EXPECT_EQ(slotsNow(), (std::vector<int> {22, 20, 21}));
+    ASSERT_TRUE(run("rotateUserSlots 22 20"));
+    EXPECT_EQ(slotsNow(), (std::vector<int> {20, 21, 22}));
+    for (const char* line : {"rotateUserSlots 21 21", "rotateUserSlots -1 21", "rotateUserSlots 20 100000"}) {
+        run(line);
+        EXPECT_EQ(slotsNow(), (std::vector<int> {20, 21, 22})) << line;
+    }
+
+    const size_t before = queued().size();
+    local->tradePartnerEntnum = -1;
+    local->tradeVersion = 3;
+    local->agreedTradeVersion = -1;
+    local->tradeRequestSent = false;
+    for (const char* line : {"cancelTradeRequestClient", "requestTradeClient", "cancelTradeRequestClient",
+                             "cancelTradeRequestClient", "finalizeTradeClient", "changeMindAboutTrade"})
+        ASSERT_TRUE(run(line)) << line;
+    // A withdrawal after the trade changed sends nothing: the agreement has lapsed.
+    ASSERT_TRUE(run("finalizeTradeClient"));
+    local->tradeVersion = 4;
+    ASSERT_TRUE(run("changeMindAboutTrade"));
+    Array<String> sent = queued();
+    sent.erase(sent.begin(), sent.begin() + long(before));
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.end()),
+              (std::vector<std::string> {"requestTrade", "cancelTradeRequest", "finalizeTrade 3", "finalizeTrade -1",
+                                         "finalizeTrade 3"}));
+    EXPECT_EQ(local->agreedTradeVersion, 3);
+}
+
+// Each case: what the local player's sheet or selection is given, the condition, the answer.
+struct PlayerConditionCase {
+    const char* what;
+    std::function<void(PlayerClient&, EntityClient*)> give;
+    UICondition condition;
+    UIEntity entity;
+    bool expected;
+};
+
+TEST_F(ClientGameCommandsTest, WidgetConditionsReadTheLocalPlayerAndItsSelection)
+{
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    PlayerClient* local = client->getPlayer();
+    ASSERT_NE(local, nullptr);
+    EntityClient* own = local->getServerEntity();
+    ASSERT_NE(own, nullptr);
+    // The selection: the player's own replica stands in for any replica the player picks.
+    EntityClient* other = own;
+    auto stat = [](PlayerClient& p, CharacterStat s, int v) { p.stats.setStat(int(s), v); };
+    const UIEntity none = UIEntity::PlayerServer;
+    const PlayerConditionCase cases[] = {
+        {"attribute points", [&](PlayerClient& p, EntityClient*) { stat(p, CharacterStat::AttributePointsLeft, 2); },
+         UICondition::AttributePoints, none, true},
+        {"no attribute points", [&](PlayerClient& p, EntityClient*) { stat(p, CharacterStat::AttributePointsLeft, 0); },
+         UICondition::AttributePoints, none, false},
+        {"skill points", [&](PlayerClient& p, EntityClient*) { stat(p, CharacterStat::SkillPointsLeft, 1); },
+         UICondition::SkillPoints, none, true},
+        {"900 of 1000", [&](PlayerClient& p, EntityClient*) { stat(p, CharacterStat::XpNeeded, 1000), stat(p, CharacterStat::Xp, 900); },
+         UICondition::NearLevelUp, none, false},
+        {"901 of 1000", [&](PlayerClient& p, EntityClient*) { stat(p, CharacterStat::XpNeeded, 1000), stat(p, CharacterStat::Xp, 901); },
+         UICondition::NearLevelUp, none, true},
+        {"first set", [](PlayerClient& p, EntityClient*) { p.weaponSet = 0; }, UICondition::ItemSet1, none, true},
+        {"first set", [](PlayerClient& p, EntityClient*) { p.weaponSet = 0; }, UICondition::ItemSet2, none, false},
+        {"second set", [](PlayerClient& p, EntityClient*) { p.weaponSet = 1; }, UICondition::ItemSet2, none, true},
+        {"gate map mode", [](PlayerClient& p, EntityClient*) { p.actionMode = 14; }, UICondition::GateMapOn, none, true},
+        {"walking mode", [](PlayerClient& p, EntityClient*) { p.actionMode = 0; }, UICondition::GateMapOn, none, false},
+        {"hardcore", [](PlayerClient& p, EntityClient*) { p.playerFlags.set(65); }, UICondition::Hardcore, none, true},
+        {"hardcore", [](PlayerClient& p, EntityClient*) { p.playerFlags.set(65); }, UICondition::CanResurrect, none, false},
+        {"not hardcore", [](PlayerClient& p, EntityClient*) { p.playerFlags.set(65, false); }, UICondition::CanResurrect, none, true},
+        {"teleport stone", [](PlayerClient& p, EntityClient*) { p.playerFlags.set(68); }, UICondition::HasTeleportStone, none, true},
+        {"agreed", [](PlayerClient& p, EntityClient*) { p.tradeVersion = 3, p.agreedTradeVersion = 3; }, UICondition::TradeFinalized, none, true},
+        {"changed since", [](PlayerClient& p, EntityClient*) { p.tradeVersion = 4, p.agreedTradeVersion = 3; }, UICondition::TradeFinalized, none, false},
+        {"request sent", [](PlayerClient& p, EntityClient*) { p.tradeRequestSent = true; }, UICondition::RequestingTrade, none, true},
+        {"no pet", [](PlayerClient& p, EntityClient*) { p.petStance = true; }, UICondition::AggressivePets, none, false},
+        // The starter character carries its weapon in hand.
+        {"starter weapon", [](PlayerClient&, EntityClient*) {}, UICondition::WeaponEquipped, none, true},
+        {"starter weapon", [](PlayerClient&, EntityClient*) {}, UICondition::NothingEquipped, none, false},
+        {"own entity", [](PlayerClient&, EntityClient*) {}, UICondition::EntityValid, UIEntity::PlayerServer, true},
+        {"the player itself", [](PlayerClient&, EntityClient*) {}, UICondition::EntityValid, UIEntity::PlayerClient, true},
+        {"no party member", [](PlayerClient&, EntityClient*) {}, UICondition::EntityValid, UIEntity::PartyMember, false},
+        {"no selection", [](PlayerClient& p, EntityClient*) { p.setSelectedTarget(nullptr, true), p.lastTargetEntnum = -1; },
+         UICondition::EntityValid, UIEntity::Selected, false},
+        {"selected", [](PlayerClient& p, EntityClient* e) { p.setSelectedTarget(e, true); }, UICondition::EntityValid, UIEntity::Selected, true},
+        {"health 0 of 0", [](PlayerClient&, EntityClient* e) { e->maxHealth = 0, e->health = 0; }, UICondition::LowHealth, UIEntity::Selected, false},
+        {"health 0 of 0", [](PlayerClient&, EntityClient* e) { e->maxHealth = 0, e->health = 0; }, UICondition::EntityHasHealth, UIEntity::Selected, false},
+        {"health 24 of 100", [](PlayerClient&, EntityClient* e) { e->maxHealth = 100, e->health = 24; }, UICondition::LowHealth, UIEntity::Selected, true},
+        {"health 25 of 100", [](PlayerClient&, EntityClient* e) { e->maxHealth = 100, e->health = 25; }, UICondition::LowHealth, UIEntity::Selected, false},
+        {"dead", [](PlayerClient&, EntityClient* e) { e->maxHealth = 100, e->health = 0; }, UICondition::EntityDead, UIEntity::Selected, true},
+        {"timer", [](PlayerClient&, EntityClient* e) { e->startTimer(5.0f, 3); }, UICondition::ValidTimedEvent, UIEntity::PlayerClient, true},
+        {"no timer", [](PlayerClient&, EntityClient* e) { e->startTimer(0.0f, 0); }, UICondition::ValidTimedEvent, UIEntity::PlayerClient, false},
+        {"boss", [](PlayerClient&, EntityClient* e) { e->monsterRarity = int(MonsterRarity::Boss); }, UICondition::BossMonster, none, true},
+        {"boss", [](PlayerClient&, EntityClient* e) { e->monsterRarity = int(MonsterRarity::Boss); }, UICondition::EliteMonster, none, false},
+        {"very rare", [](PlayerClient&, EntityClient* e) { e->monsterRarity = int(MonsterRarity::VeryRare); }, UICondition::EliteMonster, none, true},
+        {"guard vendor", [](PlayerClient&, EntityClient* e) { e->isVendor = true, e->isGuardVendor = true; }, UICondition::GuardVendor, none, true},
+        {"guard vendor", [](PlayerClient&, EntityClient* e) { e->isVendor = true, e->isGuardVendor = true; }, UICondition::NormalVendor, none, false},
+        {"no vendor", [](PlayerClient&, EntityClient* e) { e->isVendor = false, e->isGuardVendor = true; }, UICondition::GuardVendor, none, false},
+        {"warmaster", [](PlayerClient&, EntityClient* e) { e->npcType = NpcType(1); }, UICondition::IsWarmaster, none, true},
+    };
+    for (const PlayerConditionCase& c : cases) {
+        local->setSelectedTarget(other, true);
+        c.give(*local, other);
+        UIWidget widget;
+        widget.setEntityType(c.entity);
+        EXPECT_EQ(widget.checkCondition(c.condition), c.expected)
+            << c.what << ": " << uiConditionNames().numToName(c.condition).c_str();
+    }
+    // The confirm-win flag follows the game state.
+    UIWidget widget;
+    EXPECT_FALSE(widget.checkCondition(UICondition::ConfirmWin));
+    game->setConfirmWin(true);
+    EXPECT_TRUE(widget.checkCondition(UICondition::ConfirmWin));
+    // Text events pending on the screen.
+    graphics->clearTextEvents();
+    EXPECT_FALSE(widget.checkCondition(UICondition::ExtraTextEvents));
+    game->addMessage(3, "Hello", true, false);
+    EXPECT_TRUE(widget.checkCondition(UICondition::ExtraTextEvents));
+}
+
 // ---------------------------------------------------------------- requests
 
 TEST_F(ClientGameCommandsTest, RequestsSendTheirLinesOrNothingWithoutTheirSources)
@@ -813,7 +1089,10 @@ TEST_F(ClientGameCommandsTest, TheFrontEndShowsThePlayersPlaceAndThePauseAsTextE
     EXPECT_EQ(graphics->findTextEvent(3)->text, String("1 12.0 30.2"));
     ASSERT_NE(graphics->findTextEvent(6), nullptr);
     EXPECT_EQ(graphics->findTextEvent(6)->text, makeTextCode('f', 5) + "$$Paused$$");
-    EXPECT_EQ(events().getEvents().size(), 2u) << "each slot holds one event";
+    int placeOrPause = 0;
+    for (const TextMessage& event : events().getEvents())
+        placeOrPause += event.kind == 3 || event.kind == 6 ? 1 : 0;
+    EXPECT_EQ(placeOrPause, 2) << "each slot holds one event";
 }
 
 }  // namespace
