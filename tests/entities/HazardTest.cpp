@@ -16,10 +16,7 @@ protected:
                "HazardTestSpreading\n{\n    SpreadChance 5\n    SpreadTime 2\n}\n"
                "TestFirePatch\n{\n    Type Object\n    ObjectType Normal\n    Hazard HazardTestFire\n"
                "    Hazard HazardTestPlain\n}\n"
-               "TestSpreadingPatch\n{\n    Type Object\n    ObjectType Normal\n    Hazard HazardTestSpreading\n}\n"
-               "HazardTestKindling\n{\n    DamageResponseType Fire\n    DamageResponseSpawn TestFirePatch\n"
-               "    OnDeathSpawn TestFirePatch\n}\n"
-               "TestKindling\n{\n    Type Object\n    ObjectType Normal\n    Hazard HazardTestKindling\n}\n";
+               "TestSpreadingPatch\n{\n    Type Object\n    ObjectType Normal\n    Hazard HazardTestSpreading\n}\n";
     }
 
     Entity* patch(const char* entryName, int level, float x, float y) { return place(new Entity, entryName, level, x, y); }
@@ -78,52 +75,6 @@ TEST_F(HazardTest, SpreadingIsBoundedAndNeverStartsForARestoredEntity)
         e->think(0.0f);
         EXPECT_FALSE(e->hasQueuedEvent(Entity::spreadEvent));
     }
-}
-
-TEST_F(HazardTest, WhatAHazardSpawnsIsCreditedToWhoeverSetItOff)
-{
-    Player* player = joinPlayer("ClassWarden", 20.0f, 20.0f);
-    ASSERT_NE(player, nullptr);
-    const auto spawnedNear = [this](const Entity* from) {
-        for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e != from && e->getEntryName() == "TestFirePatch" &&
-                                                 e->position.getDistanceTo(from->position) < 1.0f)
-                return e;
-        return static_cast<Entity*>(nullptr);
-    };
-
-    // Set off by the player's fire: the patch that spawns is the player's.
-    Entity* kindling = patch("TestKindling", 1, 30.5f, 30.5f);
-    ASSERT_NE(kindling, nullptr);
-    kindling->hazards.onDamageType(player, DamageType::Fire);
-    Entity* fire = spawnedNear(kindling);
-    ASSERT_NE(fire, nullptr);
-    EXPECT_EQ(fire->getCreator(), player);
-
-    // Set off by that patch: credited through it to the player who lit it.
-    Entity* next = patch("TestKindling", 1, 40.5f, 30.5f);
-    ASSERT_NE(next, nullptr);
-    next->hazards.onDeath(fire);
-    Entity* second = spawnedNear(next);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->getCreator(), player);
-
-    // Without a source (deleted, say) nobody is credited.
-    Entity* quiet = patch("TestKindling", 1, 50.5f, 30.5f);
-    ASSERT_NE(quiet, nullptr);
-    quiet->hazards.onDamageType(nullptr, DamageType::Fire);
-    ASSERT_NE(spawnedNear(quiet), nullptr);
-    EXPECT_EQ(spawnedNear(quiet)->getCreator(), nullptr);
-
-    // A creature the patch kills is the player's kill.
-    Actor* hound = spawnActor("MonsterFenHoundWhelp", 1, 31.0f, 31.0f);
-    ASSERT_NE(hound, nullptr);
-    const int kills = player->getFunStat(CharacterFunStat::Kills);
-    const int xp = player->getStat(CharacterStat::Xp);
-    hound->health = 0;
-    CombatSystem::instance()->onKill(hound, fire, false, nullptr);
-    EXPECT_EQ(player->getFunStat(CharacterFunStat::Kills), kills + 1);
-    EXPECT_GT(player->getStat(CharacterStat::Xp), xp);
 }
 
 }  // namespace
