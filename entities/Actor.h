@@ -171,6 +171,7 @@ public:
     String getHitEffectName(AttackSoundType kind) const override;
     float getHitDurabilityMult() const override;
     bool allowedToSleep() const override { return allowedToSleepFlag; }
+    void nearbyLightningStrike() override;
 
     // ---- Hate list and targeting ----
     void addEnemy(Entity* entity);

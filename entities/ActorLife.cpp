@@ -170,6 +170,12 @@ void Actor::changeMorale(float amount)
         morale = archetype->MoraleMax;
 }
 
+void Actor::nearbyLightningStrike()
+{
+    if (archetype)
+        changeMorale(archetype->MoraleChangeOnNearbyLightningStrike);
+}
+
 void Actor::updateMorale(float seconds)
 {
     if (!archetype)

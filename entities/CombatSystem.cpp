@@ -470,6 +470,9 @@ void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const 
 {
     Sentient* v = Sentient::cast(victim);
     Entity* credited = v && v->getKiller() ? v->getKiller() : killer;
+    // What a hazard set going kills is the kill of whoever set it going.
+    if (Entity* creator = credited ? credited->getCreator() : nullptr)
+        credited = creator;
     Sentient* creditedSentient = Sentient::cast(credited);
     if (creditedSentient) {
         awardKill(creditedSentient, v);

@@ -103,6 +103,8 @@ public:
     // The factor on a weapon's wear when it hits this entity.
     virtual float getHitDurabilityMult() const { return 1.0f; }
     virtual bool allowedToSleep() const { return false; }
+    // Lightning struck close by; only a creature's nerve answers it.
+    virtual void nearbyLightningStrike() {}
     virtual bool isValidEntity() const { return true; }
     virtual bool shouldSave() const;
     // The replicated kind; each class with a kind of its own answers it (the
@@ -162,6 +164,12 @@ public:
     void removeAttachedEntities();
     int getAttachmentCount() const { return int(attachments.size()); }
 
+    // Who set this entity going (a hazard's source): what it does is
+    // credited to them. A source that was itself made by someone passes
+    // its own creator on.
+    void setCreator(Entity* source) { creator = source && source->getCreator() ? source->getCreator() : source; }
+    Entity* getCreator() const { return creator.get(); }
+
     // Clients and the world file.
     void writeState(PackedData& stream, bool baselineMode, Entity* viewer);
     void writeWorldRecord(PackedData& stream);
@@ -204,6 +212,7 @@ public:
     bool noRespawn = false;
     bool forceDetail = false;
     SafePtr<Entity> owner;
+    SafePtr<Entity> creator;
     bool neverDetail = false;
     // The entity's own hold on its model when no game server holds it.
     ResourceHandle modelReference;

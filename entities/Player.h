@@ -24,6 +24,7 @@
 #include "foundation/Stats.h"
 #include "quests/QuestRecord.h"
 #include "rules/GameEnums.h"
+#include "world/GateInfoList.h"
 
 class Actor;
 class PackedData;
@@ -240,7 +241,12 @@ public:
 
     // ---- Gates and travel (PlayerGates.cpp) ----
     void activateGate(int level);
-    bool hasActivatedGate(int level) const { return knownGateLevels.test(level); }
+    bool hasActivatedGate(int level) const;
+    // The world the gate lists are built from: the Game's.
+    static const GateSource* getGateSource();
+    // The lists are made anew for the world being entered; the carried
+    // states cross by gate number and teach the known gates they match.
+    void carryGatesIntoWorld();
     // The level of the i-th gate of the world (levels with a gate, in
     // order); -1 when there is none or the player does not know it.
     int getKnownGateLevel(int index) const;
@@ -298,11 +304,11 @@ public:
     uint32_t uniqueId = 0;
     bool petStance = true;
     bool freeAttack = false;
-    // The levels whose gate the player has activated.
-    // LATER(known gates): the world's known-gate lists take this over.
-    BitArray knownGateLevels;
-    // The per-gate list carried from world to world, one state per entry.
-    BitArray carriedGateStates;
+    // The gates the player has activated: one entry per gated level at the
+    // world's difficulty, built from the world when first asked.
+    mutable GateInfoList knownGates{false, getGateSource()};
+    // The per-gate list carried from world to world (gate-number mode).
+    mutable GateInfoList carriedGates{true, getGateSource()};
     Position playerGatePosition;
     Position raidGatePosition;
     static constexpr int questSlotCount = 6;

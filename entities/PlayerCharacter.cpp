@@ -101,7 +101,7 @@ void Player::reset()
     autoTarget = nullptr;
     // LATER(covenants): the covenant chosen in the covenant action mode is none.
     // The known gates belong to a world: forgotten with it.
-    knownGateLevels.clear();
+    knownGates.clear();
     awaitingWarpConfirm = false;
     for (int i = 0; i < spreeTrackers; ++i) {
         spreeKills[i].clear();

@@ -8,17 +8,68 @@ namespace {
 
 WorldAccess* worldOf(Game* game) { return game ? game->getWorld() : nullptr; }
 
+// The gate lists read the world the Game plays in.
+class GameWorldGates : public GateSource {
+public:
+    int getLevelCount() const override { return world() ? world()->getLevelCount() : 0; }
+    bool levelHasGate(int level) const override { return world() && world()->levelHasGate(level); }
+    int getWorldDifficulty() const override { return world() ? world()->getWorldDifficulty() : 0; }
+    void getCarriedGateLevels(Array<int>& out) const override
+    {
+        out.clear();
+        if (world())
+            world()->getCarriedGateLevels(out);
+    }
+
+private:
+    static const WorldAccess* world() { return worldOf(Game::instance()); }
+};
+
+const GameWorldGates gameWorldGates;
+
+int worldDifficulty()
+{
+    const WorldAccess* world = worldOf(Game::instance());
+    return world ? world->getWorldDifficulty() : 0;
+}
+
 }  // namespace
+
+const GateSource* Player::getGateSource() { return &gameWorldGates; }
+
+bool Player::hasActivatedGate(int level) const
+{
+    if (!knownGates.isBuilt())
+        knownGates.rebuild();
+    const GateInfo* known = knownGates.findByLevel(level, worldDifficulty());
+    return known && known->state;
+}
+
+void Player::carryGatesIntoWorld()
+{
+    // The carried list of the world left keeps its entries until the new
+    // world's list has taken their states by gate number.
+    GateInfoList next(true, getGateSource());
+    next.rebuild();
+    if (carriedGates.isBuilt())
+        next.copyStatesFrom(carriedGates);
+    carriedGates = next;
+    knownGates.clear();
+    knownGates.rebuild();
+    knownGates.copyStatesFrom(carriedGates);
+}
 
 void Player::activateGate(int level)
 {
     Game* game = Game::instance();
     WorldAccess* world = worldOf(game);
-    if (!world || level < 0 || level >= world->getLevelCount() || knownGateLevels.test(level))
+    if (!world || level < 0 || level >= world->getLevelCount() || hasActivatedGate(level))
         return;
-    if (knownGateLevels.size() < world->getLevelCount())
-        knownGateLevels.resize(world->getLevelCount());
-    knownGateLevels.set(level);
+    // Only a level with a gate has an entry to know.
+    GateInfo* known = knownGates.findByLevel(level, world->getWorldDifficulty());
+    if (!known)
+        return;
+    known->state = true;
     game->sendMessage(this, formatString("%s $$GateActivated$$", world->getLevelName(level).c_str()), 2, true);
     playSound("Sounds/Player/discoveredGate.snd", 100.0f, 0);
 }

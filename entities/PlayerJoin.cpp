@@ -55,17 +55,6 @@ const WorldAccess* world()
 
 int levelCount() { return world() ? world()->getLevelCount() : 0; }
 
-// The known gates travel as one state per level with a gate, in level order;
-// both sides list them from the same world.
-Array<int> gatedLevels()
-{
-    Array<int> levels;
-    for (int level = 0; world() && level < world()->getLevelCount(); ++level)
-        if (world()->levelHasGate(level))
-            levels.push_back(level);
-    return levels;
-}
-
 // A finite place inside a level of this world; -1 (none) where allowed.
 bool isPlaceInWorld(const Position& place, bool noneAllowed)
 {
@@ -196,23 +185,6 @@ const char* checkItems(const InventoryBase& inventory, const GameRules& rules)
                 return "an amount of money is out of range";
         }
     return nullptr;
-}
-
-// Reads a state list of a known length: in object mode its own count comes
-// first and states beyond the list are dropped.
-void readStates(PackedData& stream, int length, BitArray& out)
-{
-    const bool asObject = stream.isObjectMode() && !stream.isBypassObject();
-    const int stored = asObject ? stream.readSubObjectId() : length;
-    out.clear();
-    out.resize(length, false);
-    for (int i = 0; i < stored && !stream.hasReadError(); ++i) {
-        const bool known = stream.readBool();
-        if (i < length)
-            out.set(i, known);
-    }
-    if (asObject)
-        stream.endSubObjectRead();
 }
 
 // The new form's skill bonuses and challenge modes.
@@ -369,16 +341,17 @@ bool Player::readJoinRecord(PackedData& stream, PlayerJoinData& out)
     out.worldSizeId = stream.readInt(32);
     out.worldSeed = stream.readUInt(32);
     out.gateStates = stream.readBool();
-    Array<int> carriedLevels;
-    if (world())
-        world()->getCarriedGateLevels(carriedLevels);
+    // Both lists are built from the world being joined, as the client built
+    // its own: the states travel in list order.
+    out.knownGates.setSource(getGateSource());
+    out.carriedGates.setSource(getGateSource());
     if (out.gateStates) {
-        readStates(stream, gatedLevels().count(), out.knownGates);
-        readStates(stream, carriedLevels.count(), out.carriedGates);
+        out.knownGates.readStates(stream);
+        out.carriedGates.readStates(stream);
         out.carriedGatesRead = true;
         stream.readIntArray(out.recruits);
     } else if (rules->CarryGatesToNextWorld) {
-        readStates(stream, carriedLevels.count(), out.carriedGates);
+        out.carriedGates.readStates(stream);
         out.carriedGatesRead = true;
     }
     out.warp = stream.readBool();
@@ -407,15 +380,10 @@ void Player::applyJoinRecord(PlayerJoinData& record)
 {
     GameRules* rules = GameRules::instance();
     // Gate lists and visited levels belong to the world being joined.
-    knownGateLevels.clear();
-    knownGateLevels.resize(levelCount(), false);
+    knownGates.rebuild();
+    carriedGates.rebuild();
     visitedLevels.clear();
     visitedLevels.resize(levelCount(), false);
-    Array<int> carriedLevels;
-    if (world())
-        world()->getCarriedGateLevels(carriedLevels);
-    carriedGateStates.clear();
-    carriedGateStates.resize(carriedLevels.count(), false);
     name = record.name;
     stats.setStat(int(CharacterStat::SkillTree1), record.skillTree1);
     stats.setStat(int(CharacterStat::SkillTree2), record.skillTree2);
@@ -453,23 +421,17 @@ void Player::applyJoinRecord(PlayerJoinData& record)
             for (int i = 0; i < visitedLevels.size(); ++i)
                 visitedLevels.set(i, record.visitedLevels.test(i));
         }
-        const Array<int> gated = gatedLevels();
         if (record.carriedGatesRead)
-            for (int i = 0; i < carriedGateStates.size(); ++i)
-                carriedGateStates.set(i, record.carriedGates.test(i));
+            carriedGates.copyStatesFrom(record.carriedGates);
         if (record.gateStates) {
-            for (int i = 0; i < gated.count(); ++i)
-                knownGateLevels.set(gated[size_t(i)], record.knownGates.test(i));
+            knownGates.copyStatesFrom(record.knownGates);
             // LATER(covenants): with a covenant, each recruit number joins
             // the party, up to the world's MaxRaidGroupSize.
         } else {
             // The known gates take what the carried list knows of this
-            // world's gates at the world's difficulty; without carried
-            // states, none.
-            const int difficulty = world() ? world()->getWorldDifficulty() : 0;
-            for (int i = 0; i < carriedLevels.count(); ++i)
-                if (i % 4 == difficulty && gated.find(carriedLevels[size_t(i)]) >= 0)
-                    knownGateLevels.set(carriedLevels[size_t(i)], carriedGateStates.test(i));
+            // world's gates at the world's difficulty (matched by level and
+            // difficulty); without carried states, none.
+            knownGates.copyStatesFrom(carriedGates);
         }
         if (record.warp)
             warpTo(record.warpPosition);
@@ -591,14 +553,7 @@ void Player::writeClientState(PackedData& stream)
     stream.writeUInt(getStateFlags());
     for (const QuestRecord& quest : quests)
         quest.write(stream);
-    const Array<int> gated = gatedLevels();
-    const bool asObject = stream.isObjectMode() && !stream.isBypassObject();
-    if (asObject)
-        stream.beginSubObject(int(gated.size()));
-    for (int level : gated)
-        stream.writeBool(hasActivatedGate(level), true);
-    if (asObject)
-        stream.endSubObjectWrite();
+    knownGates.writeStates(stream);
     stream.writeInt(numberOf(autoTarget.get()));
     stream.writeInt(-1, 32, true);  // trade requester; LATER(trades)
     stream.writeInt(-1, 32, true);  // trade partner

@@ -12,6 +12,7 @@
 #include "foundation/String.h"
 #include "items/Inventory.h"
 #include "quests/QuestRecord.h"
+#include "world/GateInfoList.h"
 
 struct PlayerJoinData {
     static constexpr int questSlots = 6;
@@ -41,9 +42,9 @@ struct PlayerJoinData {
     int32_t worldSizeId = -1;
     uint32_t worldSeed = 0;
     bool gateStates = false;
-    BitArray knownGates;    // one per gated level of this world, in level order
+    GateInfoList knownGates;  // one per gated level of this world, in level order
     bool carriedGatesRead = false;
-    BitArray carriedGates;  // one per entry of the per-gate list
+    GateInfoList carriedGates{true};  // one per entry of the per-gate list
     Array<int> recruits;
     bool warp = false;
     Position warpPosition;

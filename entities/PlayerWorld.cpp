@@ -68,8 +68,6 @@ void Player::applyStandardEffects()
 
 void Player::moveToNextWorld()
 {
-    // LATER(known gates): the carried per-gate states cross into the new
-    // world's lists; the per-level marks kept until then mean nothing there.
     reset();
     Game* game = Game::instance();
     const WorldAccess* layout = game ? game->getWorld() : nullptr;
@@ -78,8 +76,9 @@ void Player::moveToNextWorld()
     visitedLevels.resize(levels, false);
     prepareForWorld();
     setPlayerFlag(PlayerFlag::TeleportStone, true);
-    knownGateLevels.clear();
-    knownGateLevels.resize(levels, false);
+    // The per-level marks of the world left mean nothing here; the carried
+    // per-gate states cross into the new world's lists.
+    carryGatesIntoWorld();
     if (layout)
         warpTo(Position(0, layout->getAreaPosition(0, String())));
 }

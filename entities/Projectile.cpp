@@ -578,7 +578,8 @@ void Projectile::hit(Entity* victim)
         if (victim && !hasStruck(victim))
             hitList.push_back(SafePtr<Entity>(victim));
     } else if (!isType(ProjectileType::Beam)) {
-        // LATER(world effects): an impact quake shakes the ground here.
+        if (impactQuake != 0.0f && game)
+            game->startEarthquake(position, impactQuake);
         removeThroughQueue();
     }
 }

@@ -336,6 +336,10 @@ public:
     Position getReturnPosition(Entity* player) const;
     void activateGate(int levelIndex, Entity* player);
     void extinguishTorches(const Position& centre, float radius, float strength);
+    // Earthquakes (GameEarthquake.cpp): the players near one get a screen
+    // shake; on dungeon levels the ground weakens into hazard objects.
+    void startEarthquake(const Position& centre, float strength);
+    void weakenGround(Entity* weakened, const Position& at, const Position& centre, float strength);
     // The next secret level that no chest has led to yet (the treasure level
     // excluded); -1 when every one is taken.
     int takeNextSecretLevel();

@@ -47,7 +47,8 @@ void Skill::applyOtherEffects(Sentient* user, Entity* target, Entity* resolved)
             combat->attackAreaWithDamage(user, user->getPosition(), d.getExplosionRange(level),
                                          d.getExplosionDamage(level), d.ExplosionDamageType, false);
     const Position& place = user->getPosition();
-    // LATER(world effects): the game's earthquake shakes the ground here (Earthquake above 0).
+    if (d.Earthquake > 0.0f && game)
+        game->startEarthquake(place, d.Earthquake);
     startAreaEffect(place);
     if (hasWind())
         applyWind(place);

@@ -11,7 +11,28 @@ namespace {
 // A stored entry: level id, difficulty and flag (4 bytes each in files).
 constexpr int storedEntryBytes = 12;
 constexpr int difficultyCount = 4;
-}
+
+// The running World as a source.
+class RunningWorld : public GateSource {
+public:
+    int getLevelCount() const override { return world() ? world()->getLevelCount() : 0; }
+    bool levelHasGate(int level) const override { return world() && world()->levelHasGate(level); }
+    int getWorldDifficulty() const override { return world() ? world()->getDifficulty() : 0; }
+    void getCarriedGateLevels(Array<int>& out) const override
+    {
+        out.clear();
+        if (world())
+            world()->getCarriedGateLevels(out);
+    }
+
+private:
+    static const World* world() { return World::instance(); }
+};
+
+const RunningWorld runningWorld;
+}  // namespace
+
+const GateSource* GateInfoList::getSource() const { return source ? source : &runningWorld; }
 
 void GateInfoList::clear()
 {
@@ -22,13 +43,11 @@ void GateInfoList::clear()
 void GateInfoList::rebuild()
 {
     clear();
-    const World* world = World::instance();
-    if (!world)
-        return;
+    const GateSource* world = getSource();
     if (!gateNumberMode) {
         for (int id = 0; id < world->getLevelCount(); ++id)
             if (world->levelHasGate(id))
-                entries.push_back({id, -1, false, world->getDifficulty()});
+                entries.push_back({id, -1, false, world->getWorldDifficulty()});
     } else {
         // The world's walk of gated Areas gives each Area's gated level four
         // times, once per difficulty, and stops at an Area it met before.
@@ -49,6 +68,14 @@ void GateInfoList::ensureBuilt()
 GateInfo* GateInfoList::findByLevel(int levelId, int kind)
 {
     for (GateInfo& e : entries)
+        if (e.levelId == levelId && e.kind == kind)
+            return &e;
+    return nullptr;
+}
+
+const GateInfo* GateInfoList::findByLevel(int levelId, int kind) const
+{
+    for (const GateInfo& e : entries)
         if (e.levelId == levelId && e.kind == kind)
             return &e;
     return nullptr;
@@ -91,8 +118,7 @@ void GateInfoList::copyStatesFrom(const GateInfoList& other)
 
 int GateInfoList::maxStoredEntries() const
 {
-    const World* world = World::instance();
-    return entriesPerLevel * (world ? world->getLevelCount() : 0);
+    return entriesPerLevel * getSource()->getLevelCount();
 }
 
 void GateInfoList::write(PackedData& stream) const

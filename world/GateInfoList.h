@@ -20,6 +20,19 @@ struct GateInfo {
     int32_t kind = 0;  // the WorldDifficultyLevel the entry belongs to
 };
 
+// What a list is built from: the levels with a gate, the world's difficulty
+// and the gate-number walk. The running World answers when no other source
+// is given; a server that reaches its world through another interface gives
+// its own.
+class GateSource {
+public:
+    virtual ~GateSource() = default;
+    virtual int getLevelCount() const = 0;
+    virtual bool levelHasGate(int level) const = 0;
+    virtual int getWorldDifficulty() const = 0;
+    virtual void getCarriedGateLevels(Array<int>& out) const = 0;
+};
+
 class GateInfoList {
 public:
     // Character files from this version on store each entry's difficulty.
@@ -29,7 +42,11 @@ public:
     static constexpr int entriesPerLevel = 4;
 
     GateInfoList() = default;
-    explicit GateInfoList(bool numberMode) : gateNumberMode(numberMode) {}
+    explicit GateInfoList(bool numberMode, const GateSource* from = nullptr)
+        : gateNumberMode(numberMode), source(from)
+    {
+    }
+    void setSource(const GateSource* from) { source = from; }
 
     void clear();
     // Builds the entries from the running World; built when any was made.
@@ -40,6 +57,7 @@ public:
     const GateInfo& get(int index) const { return entries[size_t(index)]; }
 
     GateInfo* findByLevel(int levelId, int kind);
+    const GateInfo* findByLevel(int levelId, int kind) const;
     GateInfo* findByNumber(int gateNumber, int kind);
     void setStateByLevel(int levelId, int kind, bool state, bool create);
     void setStateByNumber(int gateNumber, int kind, bool state, bool create);
@@ -58,8 +76,10 @@ public:
 private:
     void ensureBuilt();
     int maxStoredEntries() const;
+    const GateSource* getSource() const;
 
     Array<GateInfo> entries;
     bool gateNumberMode = false;
     bool built = false;
+    const GateSource* source = nullptr;
 };

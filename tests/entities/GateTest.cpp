@@ -244,7 +244,7 @@ TEST_F(GateTest, ClientTravelNeedsTheGateModeAGateInReachAndAKnownEntry)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
-        player->knownGateLevels.clear();
+        player->knownGates.clear();
         if (c.knowsLevel3)
             player->activateGate(3);
         player->actionMode = c.mode;

@@ -310,8 +310,6 @@ TEST_F(PlayerTest, ResetForgetsTheWorldState)
     Actor* hound = spawnActor("MonsterFenHound", 1, 12, 10);
     ASSERT_TRUE(player && hound);
     player->setAction(ActionMode::AutoAttacking, hound->entityNumber);
-    player->activateGate(1);
-    ASSERT_TRUE(player->hasActivatedGate(1));
     player->autoTarget = hound;
     player->viewCentreLevel = 1;
     player->awaitingWarpConfirm = true;
@@ -323,7 +321,6 @@ TEST_F(PlayerTest, ResetForgetsTheWorldState)
     EXPECT_EQ(player->selectedEntity.get(), nullptr);
     EXPECT_EQ(player->getEnemy(), nullptr);
     EXPECT_EQ(hound->getAttackers().size(), 0u) << "the old enemy is told";
-    EXPECT_FALSE(player->hasActivatedGate(1)) << "the gates known belong to the world left";
     EXPECT_FALSE(player->awaitingWarpConfirm);
     EXPECT_EQ(player->lowestRecentHealth, 0);
     EXPECT_FALSE(player->moving || player->winConfirmed);
@@ -525,6 +522,15 @@ TEST_F(PlayerGateJoinTest, KnownGatesComeWithTheJoinAndGoBackInTheLocalState)
         EXPECT_EQ(out.readBool(), known);
     EXPECT_EQ(out.readInt(), -1) << "no automatic target follows the states";
     EXPECT_FALSE(out.hasReadError());
+
+    // Activating a gate teaches it; the gates known belong to the world left.
+    last->activateGate(3);
+    EXPECT_TRUE(last->hasActivatedGate(3));
+    last->activateGate(2);
+    EXPECT_FALSE(last->hasActivatedGate(2)) << "a level without a gate has nothing to know";
+    last->reset();
+    for (int level : {1, 3, 4})
+        EXPECT_FALSE(last->hasActivatedGate(level));
 }
 
 TEST_F(PlayerJoinTest, WellFormedJoinsAreTakenAsSent)
@@ -774,7 +780,9 @@ public:
     {
         out = {"StatusEffectWellFed", "NoSuchEffect"};
     }
-    void getCarriedGateLevels(Array<int>& out) const override { out = {1, 1, 1, 1, 2, 2, 2, 2}; }
+    void getCarriedGateLevels(Array<int>& out) const override { out = carriedWalk; }
+    // The gated Areas' levels in the order the gate numbers walk them.
+    Array<int> carriedWalk = {1, 1, 1, 1, 2, 2, 2, 2};
 };
 
 class PlayerWorldJoinTest : public PlayerJoinTest {
@@ -932,10 +940,33 @@ TEST_F(PlayerWorldJoinTest, CarriedGatesAreReadInTheirPlaceAndTeachTheKnownGates
         EXPECT_EQ(last->hasActivatedGate(1), c.knowsLevel1);
         EXPECT_EQ(last->hasActivatedGate(2), c.knowsLevel2);
         for (int i = 0; i < c.carried.count(); ++i)
-            EXPECT_EQ(last->carriedGateStates.test(i), c.carried[size_t(i)]) << "carried entry " << i;
+            EXPECT_EQ(last->carriedGates.get(i).state, c.carried[size_t(i)]) << "carried entry " << i;
         EXPECT_EQ(last->position.level, 2) << "the warp after the gates is read in step";
         EXPECT_NEAR(last->position.x, 6.0f, 1.0f);
     }
+}
+
+TEST_F(PlayerWorldJoinTest, TheNextWorldKnowsTheGatesItsCarriedStatesName)
+{
+    // Known: gate number 0 (the first gated Area at difficulty 0), which is
+    // level 1 in this world.
+    rules->CarryGatesToNextWorld = true;
+    FullJoin record = veteran(true, 100);
+    record.carriedGates = {true, false, false, false, false, false, false, false};
+    record.carriedAlone = true;
+    ASSERT_TRUE(joinWith(record));
+    ASSERT_TRUE(last->hasActivatedGate(1));
+    ASSERT_FALSE(last->hasActivatedGate(2));
+
+    // In the next world the walk meets the Areas the other way round: gate
+    // number 0 is level 2 there. The state follows the number, not the level.
+    joined.carriedWalk = {2, 2, 2, 2, 1, 1, 1, 1};
+    last->moveToNextWorld();
+    EXPECT_TRUE(last->hasActivatedGate(2));
+    EXPECT_FALSE(last->hasActivatedGate(1));
+    ASSERT_EQ(last->carriedGates.count(), 8);
+    EXPECT_TRUE(last->carriedGates.get(0).state);
+    EXPECT_EQ(last->carriedGates.get(0).levelId, 2);
 }
 
 TEST_F(PlayerWorldJoinTest, ANewCharacterGetsTheWorldsLivesOnlyWithLimitedLives)

@@ -405,8 +405,17 @@ TEST_F(TrapTest, DisarmingPlayerKeepsTheBestTrapAndLearnsFromIt)
     }
 }
 
+// Every level of the three holds a gate.
+class GatedLevels : public SimWorld {
+public:
+    GatedLevels() : SimWorld(3) {}
+    bool levelHasGate(int level) const override { return level >= 0 && level < levelCount; }
+};
+
 TEST_F(TrapTest, TriggerGivesItsSecretUnlockAndGateToAPlayerOnly)
 {
+    GatedLevels gated;
+    game->setWorld(&gated);
     Trigger* lever = Trigger::create(entry("TriggerTestSecret"), Position(1, Vector2(20.5f, 20.5f)), false);
     Trigger* other = Trigger::create(entry("TriggerTestSecret"), Position(1, Vector2(30.5f, 20.5f)), false);
     Player* puller = player(22.5f, 20.5f);
@@ -421,6 +430,7 @@ TEST_F(TrapTest, TriggerGivesItsSecretUnlockAndGateToAPlayerOnly)
     ASSERT_EQ(game->getNumUnlocks(), 1);
     EXPECT_EQ(game->getUnlock(0), String("Fenlight"));
     EXPECT_TRUE(puller->hasActivatedGate(2)) << "the gate offset stops at the last level";
+    game->setWorld(&world);
 }
 
 }  // namespace

@@ -498,14 +498,17 @@ TEST_F(GameWorldCreationTest, APlayerWithNoRoomAfterARestartIsDroppedAndTheOther
 // to attack, rise and pick up.
 class HeadlessWorldTest : public GameWorldCreationTest {
 protected:
+    static constexpr float arrivedWithin = 0.01f;
     bool fromClient(Player* player, const String& line) { return runClientCommand(line, nullptr, player); }
 
-    // One client step of at most a quarter unit towards the target.
+    // One client step of at most a quarter unit towards the target. A step
+    // that ends at the stop distance lands a rounding error beyond it: within
+    // a hundredth of it the player has arrived (and may swing).
     static void stepTowards(Player* player, const Position& target, float stopAt)
     {
         Vector2 delta(target.x - player->position.x, target.y - player->position.y);
         float length = std::sqrt(delta.x * delta.x + delta.y * delta.y);
-        player->moving = length > stopAt;
+        player->moving = length > stopAt + arrivedWithin;
         if (!player->moving)
             return;
         float step = std::min(0.25f, length - stopAt);
@@ -741,9 +744,9 @@ TEST_F(HeadlessWorldTest, TwoJoinedPlayersPlayThousandsOfTicksAndTheirWorldComes
     }
 
     EXPECT_GE(ticks, 4000);
-    // How many whelps fall follows the monsters' tuning (with the behaviour
-    // stacks the players die often); what matters here is that they fall to
-    // lines from the clients and count as kills.
+    // How many whelps fall and how often the players die follows the
+    // monsters' tuning and the scripted players' choices; what matters here
+    // is that whelps fall to lines from the clients and count as kills.
     EXPECT_GE(whelpsKilled, 1);
     EXPECT_GE(players[0]->getFunStat(CharacterFunStat::Kills) + players[1]->getFunStat(CharacterFunStat::Kills),
               whelpsKilled);

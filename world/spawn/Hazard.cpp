@@ -101,8 +101,8 @@ void Hazard::spawn(const String& objectName, Entity* source)
         object->fadeIn(spawnFadeIn);
     if (spawnScaleIn > 0.0f)
         object->growIn(spawnScaleIn);
-    // LATER(behaviours): the object records the source (or the source's own
-    // creator) as its creator, so what it does is credited to that source.
+    if (source)
+        object->setCreator(source);
 }
 
 void Hazard::think()
@@ -136,7 +136,8 @@ void Hazard::onDeath(Entity* source)
     Game* game = Game::instance();
     if (!onDeathSpawnEffect.empty() && game)
         game->spawnTemporaryEntity(onDeathSpawnEffect, carrier->getPosition(), deathEffectSeconds);
-    // LATER(world effects): an earthquake of onDeathEarthquake at the carrier's place when above 0.
+    if (onDeathEarthquake > 0.0f && game)
+        game->startEarthquake(carrier->getPosition(), onDeathEarthquake);
 }
 
 void Hazard::onDelete()

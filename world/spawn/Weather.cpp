@@ -501,8 +501,10 @@ void Weather::tryLightning(const Position& centre, float intensity, float radius
     const DamageList none;
     Projectile::spawn("ProjWeatherLightningBolt", none, false, false, top, bottom, source, nullptr, 0, 0.0f, none,
                       nullptr, 0.0f, false);
-    // LATER(behaviours): every entity within lightningNoticeRange of the target hears of the strike.
-    (void)lightningNoticeRange;
+    Array<Entity*> near;
+    game->getEntitiesInRadius(target, lightningNoticeRange, false, near);
+    for (Entity* e : near)
+        e->nearbyLightningStrike();
     const World* world = World::instance();
     const float lowest = world ? float(world->getMinLevelDifficulty()) : 0.0f;
     const int damage = int(std::floor(
