@@ -184,8 +184,9 @@ void commandStart(const Array<String>& args)
         }
         if (ClientFrontEnd* client = ClientFrontEnd::instance())
             client->startGame(multiplayer, false);
+        // The world is saved under the name the character joins with, the fallback name too.
         if (!multiplayer && vars())
-            vars()->setString("resumeGameChar", vars()->getString("PlayerName"));
+            vars()->setString("resumeGameChar", localPlayerName());
         return;
     }
     if (!multiplayer && vars())

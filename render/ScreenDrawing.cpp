@@ -55,7 +55,8 @@ const FontResource* loadedFont(const ResourceHandle& handle)
 {
     if (!handle.isValid() || !ResourceManager::instance())
         return nullptr;
-    return dynamic_cast<const FontResource*>(ResourceManager::instance()->getResource(handle));
+    // A font whose file is missing draws no text; the loader has logged it.
+    return dynamic_cast<const FontResource*>(ResourceManager::instance()->getResourceIfPresent(handle));
 }
 
 }

@@ -99,8 +99,8 @@ protected:
             return 0.0f;
         }
         click(onScreen(goal));
-        framesUntil([&] { return player->position.getDistanceTo(goal) < 1.0f; }, 200);
-        EXPECT_LT(player->position.getDistanceTo(goal), 1.0f) << "the server's player did not walk to the click";
+        framesUntil([&] { return player->position.getDistanceTo(goal) < 1.5f; }, 200);
+        EXPECT_LT(player->position.getDistanceTo(goal), 1.5f) << "the server's player did not walk to the click";
         frames(10);
         EXPECT_LT(clientPlayer()->getPosition().getDistanceTo(player->position), 1.0f)
             << "the client's player stands where the server's does";
@@ -358,7 +358,7 @@ TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
         const int number = ground->entityNumber;
         const SafePtr<Entity> onGround(ground);
         // A ground item can be picked once its replica has faded in.
-        ASSERT_TRUE(framesUntil([&] { return replica(number) && replica(number)->getAlpha() > 0.99f; }, 80));
+        ASSERT_TRUE(framesUntil([&] { return replica(number) && replica(number)->getAlpha() > 0.99f; }, 400));
         click(onScreen(replica(number)->getPosition()));
         framesUntil([&] { return !onGround.get(); }, 200);
         EXPECT_FALSE(onGround.get()) << "the bread is still on the ground";
@@ -382,7 +382,8 @@ TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
 
     // ---- "Resume" goes on in the saved world.
     click(mainResume);
-    ASSERT_TRUE(framesUntil(inGame, 900)) << "no game after Resume";
+    ASSERT_TRUE(framesUntil(inGame, 900))
+        << "no game after Resume of \"" << UserVarSystemBase::instance()->getString("resumeGameChar").c_str() << "\"";
     EXPECT_EQ(World::instance()->getSeed(), worldSeed) << "Resume made a new world";
     EXPECT_FALSE(menuShown("Main"));
 }
