@@ -389,16 +389,6 @@ Resource* ResourceManager::getResource(const ResourceHandle& handle)
 
 Resource* ResourceManager::getResourceByIndex(int index)
 {
-    return getResourceWaiting(index, true);
-}
-
-Resource* ResourceManager::getResourceIfPresent(const ResourceHandle& handle)
-{
-    return getResourceWaiting(handle.index_, false);
-}
-
-Resource* ResourceManager::getResourceWaiting(int index, bool missingEndsProgram)
-{
     if (index < 0)
         return nullptr;
     bool loaded = false;
@@ -421,7 +411,7 @@ Resource* ResourceManager::getResourceWaiting(int index, bool missingEndsProgram
         missing = record.missing;
         name = record.name;
     }
-    if (missing && missingEndsProgram)
+    if (missing)
         PlatformSystem::criticalError(formatString("Critical file %s not found!", name.c_str()));
     if (!loaded && printFilesWaitingOn_.getInt() != 0 && !FileSystem::hasExtension(name, "sdr"))
         logPrint("Waited on %s\n", name.c_str());

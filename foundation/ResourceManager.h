@@ -150,9 +150,6 @@ public:
     // that is missing ends the program.
     Resource* getResource(const ResourceHandle& handle);
     Resource* getResourceByIndex(int index);
-    // The same wait, for a resource the caller can do without: null when its
-    // file was not found, and the program goes on.
-    Resource* getResourceIfPresent(const ResourceHandle& handle);
     String getResourceName(const ResourceHandle& handle);
     String getResourceNameByIndex(int index);
     String getNameOfResource(const Resource* resource);
@@ -192,7 +189,6 @@ private:
     void releaseIndex(int index);
     void freeRecord(int index);
     bool waitUntilLoaded(int index);
-    Resource* getResourceWaiting(int index, bool missingEndsProgram);
     bool validIndex(int index) const { return index >= 0 && index < int(records_.size()); }
 
     // The OpenGL context belongs to the graphics system. While the main
