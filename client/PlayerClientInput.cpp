@@ -26,6 +26,7 @@ constexpr int rightButton = 1;
 constexpr int kindNone = 0;
 constexpr int kindAttack = 2;
 constexpr int kindWalkUp = 4;
+constexpr int kindPickUp = 23;
 constexpr int kindGateActivate = 18;
 constexpr int kindUseObject = 19;
 constexpr int kindCovenantView = 30;
@@ -506,6 +507,15 @@ void PlayerClient::interactWith(EntityClient* entity, bool fromHelp)
 {
     setSelectedTarget(entity, true);
     doInteraction(getInteractionKind(entity, isInReach(), fromHelp), true);
+    // Out of reach the player walks up to it; the frame takes up the interaction once in reach.
+    // A path toward a solid entity ends short of it, farther than the reach of a use; onto one
+    // that stands in no one's way (an item on the ground) the player walks all the way.
+    if (entity && actionMode == kindWalkUp) {
+        if (entity->solid)
+            walkToEntity(entity);
+        else
+            walkTo(entity->getGridPosition());
+    }
 }
 
 void PlayerClient::doInteraction(int kind, bool force)
@@ -522,6 +532,16 @@ void PlayerClient::doInteraction(int kind, bool force)
     if (kind == kindAttack && !canStartAttack())
         return;
     actionMode = kind;
+    // LATER(interaction menus): the menus of the kind left close and those of the kind entered open.
+    if (kind == kindPickUp) {
+        // The pick-up is one request; the mode is over at once.
+        // LATER(sound): the target plays its entry's "PickupSoundName".
+        const EntityClient* target = selectedTarget.get();
+        ClientFrontEnd* client = frontEnd();
+        if (target && client)
+            client->queueCommand(formatString("pickupEntity %d", target->entityNumber));
+        actionMode = kindNone;
+    }
 }
 
 namespace {
@@ -683,7 +703,7 @@ int PlayerClient::getInteractionKind(const EntityClient* entity, bool full, bool
     if (entity->isGroundItem()) {
         if (entity->isItem && entity->getAlpha() <= 0.99f)
             return kindNone;
-        return use(23);
+        return use(kindPickUp);
     }
     if (entity->isNpc) {
         if (entity->isDead())

@@ -299,7 +299,9 @@ void PlayerClient::think(float seconds)
         actionMode = 0;
     if (entity->isDead() && !(game && game->isAdventureLost()))
         actionMode = 1;
-    // LATER(local player interaction): in mode 4 the target's interaction kind once in reach.
+    // Walking up to something: once in reach the interaction becomes its full kind.
+    if (actionMode == 4 && target && isInReach())
+        doInteraction(getInteractionKind(target, true, false), false);
     if (relationsViewOpen)
         actionMode = 30;
 

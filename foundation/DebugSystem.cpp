@@ -224,10 +224,17 @@ bool DebugSystem::onKey(int key, bool pressed, bool repeat, int character)
         recallHistory(historyIndex_);
         break;
     case KeyPageUp:
+        scrollBy(10);
+        break;
     case KeyPageDown:
+        scrollBy(-10);
+        break;
     case KeyHome:
+        scrollBy(int(consoleLines_.size()));
+        break;
     case KeyEnd:
-        break;  // these scroll the console panel
+        scrollBack_ = 0;
+        break;
     case KeyConsole:
         break;  // the per-frame update opens and closes the console
     default:
@@ -238,6 +245,22 @@ bool DebugSystem::onKey(int key, bool pressed, bool repeat, int character)
         break;
     }
     return true;
+}
+
+int DebugSystem::getScrollBack() const
+{
+    // A list that fits the panel does not scroll; lines dropped from a long
+    // one may have left less to scroll back over than the view skipped.
+    const int count = int(consoleLines_.size());
+    if (count <= visibleLines)
+        return 0;
+    return std::clamp(scrollBack_, 0, count - 1);
+}
+
+void DebugSystem::scrollBy(int lines)
+{
+    const int count = int(consoleLines_.size());
+    scrollBack_ = std::clamp(getScrollBack() + lines, 0, std::max(0, count - 1));
 }
 
 void DebugSystem::recallHistory(int index)

@@ -49,9 +49,21 @@ public:
     void printWarning(const String& text) { printLine(LineKind::Warning, text); }
     void printError(const String& text) { printLine(LineKind::Error, text); }
 
-    // The per-frame step.
-    // LATER(ui): opening and closing with the console key and the panel's scroll bar.
+    // The per-frame step. Opening and closing with the console key, and
+    // the drawing, belong to the on-screen panel (render/ConsolePanel), which
+    // reads the input and the screen this layer cannot see.
     void update(float elapsedSeconds) { (void)elapsedSeconds; }
+
+    // The panel over the top half of the screen; it starts hidden.
+    bool isShown() const { return shown_; }
+    void setShown(bool shown) { shown_ = shown; }
+    // The panel shows this many lines at once; a longer list scrolls.
+    static constexpr int visibleLines = 14;
+    // How many of the newest lines the panel's view skips: 0 shows the
+    // newest. New lines keep it, so a view at the newest line stays there and
+    // a view scrolled back keeps its distance from the newest.
+    int getScrollBack() const;
+    void scrollBy(int lines);
 
     // The key hook while the console is open: takes every key. character is
     // what the input system gives for the key, 0 for none.
@@ -102,6 +114,8 @@ private:
     LinkedList<String> history_;
     int historyIndex_ = -1;
     bool printing_ = false;
+    bool shown_ = false;
+    int scrollBack_ = 0;
 
     UserVarHandle developer_;
     UserVarHandle logfile_;

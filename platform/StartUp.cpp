@@ -26,6 +26,7 @@
 #include "platform/InputSystem.h"
 #include "platform/PlatformSystem.h"
 #include "platform/SystemInfo.h"
+#include "render/ConsolePanel.h"
 #include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
@@ -58,13 +59,21 @@ UserVarSystemBase* vars()
     return UserVarSystemBase::instance();
 }
 
+// The steps every way out of a game ends with: the client lets go of its
+// player, the server stops its game, the world's levels go, and the
+// interface is back at the main menu.
 void returnToMainMenu()
 {
-    // LATER(client): the client front end lets go of its player.
-    if (UISystem* ui = UISystem::instance())
-        ui->resetToMainMenu();
+    if (ClientFrontEnd* client = ClientFrontEnd::instance())
+        client->releasePlayer();
+    if (GameServer* server = GameServer::instance())
+        server->stop();
     if (World::instance())
         World::instance()->reset();
+    if (UISystem* ui = UISystem::instance()) {
+        ui->resetToMainMenu();
+        ui->clearHeldWidget(nullptr);
+    }
 }
 
 void commandSaveAndExit(const Array<String>&)
@@ -82,12 +91,15 @@ void commandStartServer(const Array<String>&)
 {
     if (GameServer* server = GameServer::instance())
         server->startNetwork(true);
+    if (ClientFrontEnd* client = ClientFrontEnd::instance()) {
+        client->startClient(true);
+        client->joinLocalServer();
+    }
 }
 
 void commandStartInternetServer(const Array<String>&)
 {
-    if (GameServer* server = GameServer::instance())
-        server->startNetwork(true);
+    commandStartServer(Array<String>());
     // LATER(master server): the server is listed with the master server of its zone.
 }
 
@@ -95,13 +107,15 @@ void commandDisconnect(const Array<String>&)
 {
     if (GameServer* server = GameServer::instance())
         server->disconnect();
+    if (ClientFrontEnd* client = ClientFrontEnd::instance())
+        client->disconnect(true, false);
     returnToMainMenu();
 }
 
 void commandLeaveGame(const Array<String>&)
 {
-    if (GameServer* server = GameServer::instance())
-        server->stop();
+    if (ClientFrontEnd* client = ClientFrontEnd::instance())
+        client->leaveGame(true);
     returnToMainMenu();
 }
 
@@ -148,14 +162,31 @@ void commandStart(const Array<String>& args)
 {
     const String& startWhat = args.size() > 0 ? args[0] : String();
     bool multiplayer = args.size() > 2 && args[2].toInt() != 0;
+    const bool loadedCharacter = args.size() > 1 && args[1].toInt() != 0;
+    if (startWhat == "both" && loadedCharacter && !hasSavedWorld(localPlayerName())) {
+        // Nothing to go on with: the game is not started, and Resume forgets the name.
+        logWarning("There is no saved game of %s to resume\n", localPlayerName().c_str());
+        if (vars())
+            vars()->setString("resumeGameChar", "");
+        return;
+    }
     if (startWhat == "client" || startWhat == "both") {
         // LATER(character file): the chosen character is loaded before the join.
         if (startWhat == "both" && GameServer::instance()) {
+            AdventureSettings settings;
+            // A loaded character goes on in its own saved world.
+            if (loadedCharacter) {
+                settings.load = true;
+                settings.worldFileName = localPlayerName();
+            }
             // LATER(world creation): the adventure chosen in the set-up menus.
-            GameServer::instance()->startGame(AdventureSettings(), multiplayer);
+            GameServer::instance()->startGame(settings, multiplayer);
         }
         if (ClientFrontEnd* client = ClientFrontEnd::instance())
             client->startGame(multiplayer, false);
+        // The world is saved under the name the character joins with, the fallback name too.
+        if (!multiplayer && vars())
+            vars()->setString("resumeGameChar", localPlayerName());
         return;
     }
     if (!multiplayer && vars())
@@ -224,6 +255,7 @@ void startUp(void* windowContext, void* displayContext)
     UISystem::create();
     UISystem::instance()->connectProgram();
     UISystem::instance()->registerCommands();
+    console_panel::attach(*GraphicsSystem::instance());
     GraphicsSystem::instance()->showCursor();
 }
 
@@ -265,8 +297,26 @@ void saveRunningGame()
     GameRules* rules = GameRules::instance();
     if (!rules || !rules->UsesSaveGames)
         return;
-    // LATER(client): the client front end saves its character and has the
-    // game server save the world under that name (GameServer::saveGame).
+    // LATER(character file): the client front end saves the character and its files here.
+    GameServer* server = GameServer::instance();
+    if (!server || !server->isRunning())
+        return;
+    if (!server->saveGame(localPlayerName()))
+        logWarning("The world was not saved\n");
+}
+
+bool hasSavedWorld(const String& name)
+{
+    const String fileName = Game::getWorldFileName(name);
+    FileSystem* files = FileSystem::instance();
+    return !fileName.empty() && files && files->fileExists(fileName, DirWritableUser);
+}
+
+String localPlayerName()
+{
+    // The name the client joins with: the chosen one, else the fallback every character gets.
+    String name = vars() ? vars()->getString("PlayerName") : String();
+    return name.empty() ? String("Player") : name;
 }
 
 void shutDown(bool saveGame)
@@ -290,6 +340,8 @@ void shutDown(bool saveGame)
     if (Profiler::instance())
         Profiler::instance()->printOverall();
 
+    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+        console_panel::detach(*graphics);
     if (UISystem* ui = UISystem::instance())
         ui->disconnectProgram();
     UISystem::destroy();
@@ -377,6 +429,7 @@ void runFrame()
     if (client)
         client->render(elapsedSeconds);
     DebugSystem::instance()->update(elapsedSeconds);
+    console_panel::update();
     // LATER(client): the client front end's render step draws the frame.
     GraphicsSystem::instance()->drawFrame(elapsedSeconds);
     // The client's draw step ends by clearing this frame's presses.

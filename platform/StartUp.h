@@ -23,7 +23,12 @@ void startUp(void* windowContext, void* displayContext);
 void createSystems();
 void initSystems();
 void shutDown(bool saveGame);
+// Saves the world of the running game under the local player's name.
 void saveRunningGame();
+// The name the local player's character and world files are saved under.
+String localPlayerName();
+// Whether a saved world of that player's name exists in the user folder.
+bool hasSavedWorld(const String& name);
 void onFrameTimer();
 void runFrame();
 // Milliseconds the frame sleeps at its end.

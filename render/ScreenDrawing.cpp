@@ -53,9 +53,18 @@ float glyphHeight(const FontCharData& glyph)
 
 const FontResource* loadedFont(const ResourceHandle& handle)
 {
-    if (!handle.isValid() || !ResourceManager::instance())
+    ResourceManager* manager = ResourceManager::instance();
+    if (!handle.isValid() || !manager)
         return nullptr;
-    return dynamic_cast<const FontResource*>(ResourceManager::instance()->getResource(handle));
+    // The first text waits for the loader. A font whose file is missing or
+    // refused then draws no text: the loader has logged why, and asking the
+    // manager for it would end the program.
+    if (!manager->isLoaded(handle))
+        manager->waitForLoadQueue();
+    ResourceData record;
+    if (!manager->getRecord(handle.getIndex(), record) || !record.loaded || record.missing)
+        return nullptr;
+    return dynamic_cast<const FontResource*>(manager->getResource(handle));
 }
 
 }

@@ -264,6 +264,13 @@ void UISystem::loadMenuText(const String& path, const char* text, int length, bo
     menu->setSourceFile(path);
     parser.setBuffer(text, length, false);
     menu->parse(parser);
+    // A file that gave no menu a name (damaged, or not a menu file at all)
+    // can never be shown: it is dropped, and the log says which file it was.
+    if (menu->getName().empty() && !menu->hasMergeWith()) {
+        logError("Menu file %s could not be read: it names no menu\n", path.c_str());
+        deleteMenu(menu);
+        return;
+    }
     menu->collectSubMenuTabs();
     if (menu->hasMergeWith()) {
         UIMenu* target = findMenu(menu->getMergeWith());

@@ -439,3 +439,41 @@ TEST_F(DebugSystemTest, TypingOrEnterAcceptsTheOffer)
 }
 
 }
+
+TEST_F(DebugSystemTest, PageKeysScrollTheViewWithinTheLines)
+{
+    // Lines that fit the panel do not scroll.
+    debug->print("one\n");
+    press(DebugSystem::KeyPageUp);
+    EXPECT_EQ(debug->getScrollBack(), 0);
+
+    for (int i = 0; i < 30; ++i)
+        debug->print(formatString("line %d\n", i));
+    const int count = int(debug->getConsoleLines().size());
+    ASSERT_GT(count, DebugSystem::visibleLines);
+    struct Step {
+        int key;
+        int scrollBack;
+    };
+    const Step steps[] = {
+        {DebugSystem::KeyPageUp, 10},        {DebugSystem::KeyPageUp, 20},
+        {DebugSystem::KeyPageDown, 10},      {DebugSystem::KeyHome, count - 1},  // the oldest line at the bottom
+        {DebugSystem::KeyPageUp, count - 1}, {DebugSystem::KeyEnd, 0},
+        {DebugSystem::KeyPageDown, 0},
+    };
+    for (const Step& step : steps) {
+        press(step.key);
+        EXPECT_EQ(debug->getScrollBack(), step.scrollBack) << "key " << step.key;
+    }
+
+    // A new line keeps a view scrolled back at its distance from the newest.
+    press(DebugSystem::KeyPageUp);
+    debug->print("newer\n");
+    EXPECT_EQ(debug->getScrollBack(), 10);
+
+    // Fewer lines than the view skipped: it stops at the oldest.
+    press(DebugSystem::KeyHome);
+    vars->setString("d_maxConsoleLines", "20");
+    debug->print("after the cut\n");
+    EXPECT_EQ(debug->getScrollBack(), 19);
+}

@@ -1,0 +1,496 @@
+// The whole program in this process, on a display of its own: start-up as
+// the program's entry runs it, then frames, with the player's input pushed
+// into the platform's event queue as a window system would deliver it
+// (pointer moves, button presses, keys). The game is checked on both sides:
+// the server's entities and the client's replicas, the interface's menus and
+// the files in the user folder.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "client/ClientFrontEnd.h"
+#include "client/EntityClient.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
+#include "foundation/DebugSystem.h"
+#include "foundation/UserVarSystem.h"
+#include "game/Game.h"
+#include "items/InventoryBase.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
+#include "platform/InputSystem.h"
+#include "platform/StartUp.h"
+#include "platform/linux/WindowShell.h"
+#include "render/GraphicsSystem.h"
+#include "rules/GameRules.h"
+#include "tests/e2e/OwnDisplay.h"
+#include "tests/e2e/ProgramRun.h"
+#include "ui/UIMenu.h"
+#include "ui/UISystem.h"
+#include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the starter menus' entries stand in the 640 by 480 interface space.
+const Vector2 mainNewGame(320.0f, 216.0f);
+const Vector2 mainResume(320.0f, 261.0f);
+const Vector2 inGameSaveAndExit(320.0f, 252.0f);
+
+class PlayingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!quellmoor_test::onPath("Xvfb"))
+            GTEST_SKIP() << "needs Xvfb";
+        ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", display_.name().c_str(), 1);
+        char pattern[] = "/tmp/quellmoor-playing-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dataHome_ = pattern;
+        setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
+        oldFolder_ = fs::current_path();
+    }
+
+    // The program as its entry starts it, from a folder holding Assets/ and User/.
+    void start(const fs::path& folder = QUELLMOOR_SOURCE_DIR)
+    {
+        fs::current_path(folder);
+        SDL_Init(SDL_INIT_EVENTS);
+        startUp(nullptr, nullptr);
+        started_ = true;
+        // The pointer is drawn by the game, as a picture of the window would show it.
+        run("setUserVar ui_hardwareCursor 0");
+    }
+
+    std::string log() const { return quellmoor_test::readProgramFile((dataHome_ / "Quellmoor/User/log.txt").string()); }
+
+    // From the main menu, "New game", then a click on open ground walks the player there.
+    // Returns the distance walked on the server.
+    float newGameAndWalk()
+    {
+        EXPECT_TRUE(framesUntil([] { return menuShown("Main"); }, 200)) << "the main menu never showed";
+        click(mainNewGame);
+        if (!framesUntil(inGame, 900)) {
+            ADD_FAILURE() << "no game after New game";
+            return 0.0f;
+        }
+        // The join settles: the player's replica stands where the server put it.
+        frames(20);
+        Player* player = serverPlayer();
+        const Position start = player->position;
+        Position goal;
+        if (!findOpenGround(start, Vector2(5.0f, 0.0f), goal)) {
+            ADD_FAILURE() << "no open ground near the start";
+            return 0.0f;
+        }
+        click(onScreen(goal));
+        // The click's pixel is a world unit or more across the ground: the walk ends near the goal.
+        framesUntil([&] { return player->position.getDistanceTo(goal) < 1.5f; }, 200);
+        EXPECT_LT(player->position.getDistanceTo(goal), 3.0f) << "the server's player did not walk to the click";
+        EXPECT_LT(player->position.getDistanceTo(goal), start.getDistanceTo(goal) - 2.0f);
+        frames(10);
+        EXPECT_LT(clientPlayer()->getPosition().getDistanceTo(player->position), 1.0f)
+            << "the client's player stands where the server's does";
+        return player->position.getDistanceTo(start);
+    }
+
+    void TearDown() override
+    {
+        if (started_) {
+            shutDown(false);
+            SDL_Quit();
+        }
+        if (!oldFolder_.empty())
+            fs::current_path(oldFolder_);
+        if (!dataHome_.empty())
+            fs::remove_all(dataHome_);
+    }
+
+    static void run(const String& line) { CommandSystem::instance()->executeCommand(line, CommandOrigin::Program); }
+
+    // One frame as the program's loop runs it: the platform's events, then the frame.
+    static void frame()
+    {
+        WindowShell::pumpEvents();
+        runFrame();
+    }
+
+    // Frames until done answers true, at most maxFrames; the answer.
+    static bool framesUntil(const std::function<bool()>& done, int maxFrames)
+    {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done())
+                return true;
+            frame();
+        }
+        return done();
+    }
+
+    static void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            frame();
+    }
+
+    // ---- input through the platform's event queue
+
+    static SDL_Window* window() { return static_cast<SDL_Window*>(GraphicsSystem::instance()->getWindowHandle()); }
+
+    // An interface point in the window's pixels.
+    static void toWindow(const Vector2& ui, int& x, int& y)
+    {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(window(), &width, &height);
+        x = int(std::lround(ui.x * float(width) / float(InputSystem::screenWidth)));
+        y = int(std::lround(ui.y * float(height) / float(InputSystem::screenHeight)));
+    }
+
+    static void moveTo(const Vector2& ui)
+    {
+        SDL_Event event {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SDL_GetWindowID(window());
+        toWindow(ui, event.motion.x, event.motion.y);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    static void button(const Vector2& ui, bool down)
+    {
+        SDL_Event event {};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = SDL_GetWindowID(window());
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        toWindow(ui, event.button.x, event.button.y);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    // The pointer goes there, rests a frame, and the left button goes down and up a frame apart.
+    static void click(const Vector2& ui)
+    {
+        moveTo(ui);
+        frame();
+        button(ui, true);
+        frame();
+        button(ui, false);
+        frame();
+    }
+
+    static void key(SDL_Scancode code, bool down)
+    {
+        SDL_Event event {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = SDL_GetWindowID(window());
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = code;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    static void tap(SDL_Scancode code)
+    {
+        key(code, true);
+        frame();
+        key(code, false);
+        frame();
+    }
+
+    // A key for each character: letters (capitals with the left Shift held), digits and blanks.
+    static void typeText(const std::string& text)
+    {
+        for (char c : text) {
+            const bool capital = c >= 'A' && c <= 'Z';
+            SDL_Scancode code = SDL_SCANCODE_SPACE;
+            if (c >= 'a' && c <= 'z')
+                code = SDL_Scancode(SDL_SCANCODE_A + (c - 'a'));
+            else if (capital)
+                code = SDL_Scancode(SDL_SCANCODE_A + (c - 'A'));
+            else if (c >= '1' && c <= '9')
+                code = SDL_Scancode(SDL_SCANCODE_1 + (c - '1'));
+            else if (c == '0')
+                code = SDL_SCANCODE_0;
+            if (capital)
+                key(SDL_SCANCODE_LSHIFT, true);
+            tap(code);
+            if (capital)
+                key(SDL_SCANCODE_LSHIFT, false);
+        }
+        frame();
+    }
+
+    // ---- the game on both sides
+
+    static bool menuShown(const char* name)
+    {
+        UIMenu* menu = UISystem::instance()->findMenu(name);
+        return menu && menu->isVisible();
+    }
+
+    static Player* serverPlayer()
+    {
+        Game* game = Game::instance();
+        return game ? dynamic_cast<Player*>(game->getSaveLocalPlayer()) : nullptr;
+    }
+
+    static PlayerClient* clientPlayer() { return ClientFrontEnd::instance()->getPlayer(); }
+
+    static EntityClient* replica(int entityNumber) { return GameClient::instance()->getEntity(entityNumber); }
+
+    static Vector2 onScreen(const Position& place)
+    {
+        return ClientFrontEnd::instance()->worldToScreen(place, true, false);
+    }
+
+    static bool inGame()
+    {
+        PlayerClient* player = clientPlayer();
+        return ClientFrontEnd::instance()->isInGame() && player && player->getServerEntity() && serverPlayer();
+    }
+
+    // Open ground near the player, so that the test does not depend on where the town puts things.
+    static bool findOpenGround(const Position& from, const Vector2& offset, Position& out)
+    {
+        const float radius = clientPlayer() ? clientPlayer()->radius : 0.5f;
+        for (float scale : {1.0f, 0.75f, 0.5f, -0.5f, -1.0f}) {
+            Position goal = from + offset * scale;
+            goal.snapToGrid();
+            if (!World::instance()->isAreaBlocked(goal, radius + 0.5f)) {
+                out = goal;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    quellmoor_test::SavedVariable savedDisplay_ {"DISPLAY"};
+    quellmoor_test::SavedVariable savedDataHome_ {"XDG_DATA_HOME"};
+    quellmoor_test::OwnDisplay display_;
+    fs::path dataHome_;
+    fs::path oldFolder_;
+    bool started_ = false;
+};
+
+TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
+{
+    start();
+    // "New game" on the main menu starts the server's world and joins it; a click on the ground walks.
+    EXPECT_GT(newGameAndWalk(), 2.0f);
+    ASSERT_TRUE(inGame());
+    EXPECT_FALSE(menuShown("Main"));
+    EXPECT_TRUE(menuShown("GameHud"));
+    Player* player = serverPlayer();
+    const uint32_t worldSeed = World::instance()->getSeed();
+
+    // ---- A monster next to the player: clicks on it attack until it dies.
+    {
+        const int xpBefore = player->getStat(CharacterStat::Xp);
+        MonsterType* type = GameRules::instance()->findMonsterType("MonsterFenHoundWhelp");
+        ASSERT_NE(type, nullptr);
+        Actor* monster = dynamic_cast<Actor*>(
+            SpawnSystem::instance()->createMonster(type, MonsterRarity::Common, 1, false, false, false));
+        ASSERT_NE(monster, nullptr);
+        Position place;
+        ASSERT_TRUE(findOpenGround(player->position, Vector2(1.5f, 0.0f), place));
+        ASSERT_TRUE(monster->placeInWorld(place, false));
+        const int number = monster->entityNumber;
+        const SafePtr<Entity> alive(monster);
+        const int fullHealth = monster->health;
+        ASSERT_GT(fullHealth, 0);
+        ASSERT_TRUE(framesUntil([&] { return replica(number) != nullptr; }, 40)) << "the monster never showed";
+
+        int lowestSeen = fullHealth;
+        int clicks = 0;
+        for (; clicks < 60 && alive.get() && !monster->isDead(); ++clicks) {
+            EntityClient* target = replica(number);
+            if (!target)
+                break;
+            click(onScreen(target->getPosition()));
+            for (int i = 0; i < 10 && alive.get(); ++i) {
+                frame();
+                if (alive.get())
+                    lowestSeen = std::min(lowestSeen, monster->health);
+            }
+        }
+        EXPECT_LT(lowestSeen, fullHealth) << "the monster took no damage in " << clicks << " clicks";
+        EXPECT_TRUE(!alive.get() || monster->isDead()) << "the monster did not die in " << clicks << " clicks";
+        // Experience for the kill on the server, and the client's sheet follows.
+        framesUntil([&] { return clientPlayer()->getStat(CharacterStat::Xp) > xpBefore; }, 40);
+        EXPECT_GT(player->getStat(CharacterStat::Xp), xpBefore);
+        EXPECT_EQ(clientPlayer()->getStat(CharacterStat::Xp), player->getStat(CharacterStat::Xp));
+        EXPECT_TRUE(player->isAlive()) << "a whelp does not kill a new warrior";
+    }
+
+    // ---- An item on the ground: a click on it picks it up.
+    {
+        DatabaseEntry* breadEntry = Database::instance()->getEntry("FoodBread");
+        ASSERT_NE(breadEntry, nullptr);
+        // Bread stacks: what counts is how much the player carries.
+        auto carried = [&] {
+            int total = 0;
+            const InventoryBase* inventory = player->getInventory();
+            for (int g = 0; inventory && g < InventoryBase::getNumGroups(); ++g)
+                for (int s = 0; s < inventory->getNumSlots(g); ++s)
+                    if (const ItemBase* item = inventory->getItem(g, s); item && item->getEntry() == breadEntry)
+                        total += item->count;
+            return total;
+        };
+        const int carriedBefore = carried();
+        Item* bread = Item::createFromEntry(breadEntry);
+        ASSERT_NE(bread, nullptr);
+        Position place;
+        ASSERT_TRUE(findOpenGround(player->position, Vector2(0.0f, 2.5f), place));
+        ItemGround* ground = ItemGround::create(place, bread, true, false, false, false);
+        ASSERT_NE(ground, nullptr);
+        const int number = ground->entityNumber;
+        const SafePtr<Entity> onGround(ground);
+        // A ground item can be picked once its replica has faded in.
+        ASSERT_TRUE(framesUntil([&] { return replica(number) && replica(number)->getAlpha() > 0.99f; }, 400));
+        click(onScreen(replica(number)->getPosition()));
+        framesUntil([&] { return !onGround.get(); }, 200);
+        EXPECT_FALSE(onGround.get()) << "the bread is still on the ground";
+        EXPECT_EQ(carried(), carriedBefore + 1) << "the bread is not in the player's inventory";
+        frames(10);
+        EXPECT_EQ(replica(number), nullptr) << "the client still shows the bread on the ground";
+    }
+
+    // ---- Escape opens the in-game menu; "Save and exit" saves and goes back to the main menu.
+    tap(SDL_SCANCODE_ESCAPE);
+    EXPECT_TRUE(menuShown("InGameMenu"));
+    click(inGameSaveAndExit);
+    frames(5);
+    EXPECT_TRUE(menuShown("Main"));
+    EXPECT_FALSE(menuShown("InGameMenu"));
+    EXPECT_FALSE(ClientFrontEnd::instance()->isInGame());
+    EXPECT_EQ(serverPlayer(), nullptr) << "the server still holds the player";
+    const fs::path worldFile = dataHome_ / "Quellmoor/User" / Game::getWorldFileName(localPlayerName()).c_str();
+    ASSERT_TRUE(fs::exists(worldFile)) << worldFile;
+    EXPECT_GT(fs::file_size(worldFile), 100u);
+
+    // ---- "Resume" goes on in the saved world.
+    click(mainResume);
+    ASSERT_TRUE(framesUntil(inGame, 900))
+        << "no game after Resume of \"" << UserVarSystemBase::instance()->getString("resumeGameChar").c_str() << "\"";
+    EXPECT_EQ(World::instance()->getSeed(), worldSeed) << "Resume made a new world";
+    EXPECT_FALSE(menuShown("Main"));
+}
+
+// The console key opens the panel over the top half of the screen; typed
+// lines run, history and Tab completion work, the view scrolls back, and
+// while it is open the keys and the clicks inside it go to no one else.
+TEST_F(PlayingTest, TheConsoleOpensOnScreenAndRunsTypedLines)
+{
+    start();
+    ASSERT_TRUE(framesUntil([] { return menuShown("Main"); }, 200));
+    DebugSystem* console = DebugSystem::instance();
+    ClientFrontEnd* client = ClientFrontEnd::instance();
+    ASSERT_FALSE(console->isShown());
+
+    tap(SDL_SCANCODE_GRAVE);
+    ASSERT_TRUE(console->isShown());
+    EXPECT_TRUE(client->hasKeyHandler()) << "the open console takes the keys";
+
+    typeText("setUserVar consoleTyped 42");
+    EXPECT_EQ(console->getInputLine(), String("setUserVar consoleTyped 42"));
+    tap(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(UserVarSystemBase::instance()->getString("consoleTyped"), String("42"));
+    EXPECT_TRUE(console->getInputLine().empty());
+    tap(SDL_SCANCODE_UP);
+    EXPECT_EQ(console->getInputLine(), String("setUserVar consoleTyped 42")) << "Up recalls the last line";
+    tap(SDL_SCANCODE_DOWN);
+    EXPECT_TRUE(console->getInputLine().empty());
+
+    // Tab offers the first command that begins with the typed text; Enter runs it.
+    typeText("printco");
+    tap(SDL_SCANCODE_TAB);
+    EXPECT_EQ(console->getCompletion(), String("printcommands"));
+    tap(SDL_SCANCODE_RETURN);
+    EXPECT_NE(log().find("quit - Quits the game"), std::string::npos) << "printcommands did not run";
+
+    // The command list is longer than the panel: Page Up looks back, End returns to the newest line.
+    ASSERT_GT(console->getConsoleLines().size(), size_t(DebugSystem::visibleLines));
+    tap(SDL_SCANCODE_PAGEUP);
+    EXPECT_EQ(console->getScrollBack(), 10);
+    run("help");  // a new line keeps the view where it was
+    EXPECT_EQ(console->getScrollBack(), 10);
+    tap(SDL_SCANCODE_END);
+    EXPECT_EQ(console->getScrollBack(), 0);
+
+    // A click inside the panel goes no further: "New game" lies under it.
+    click(mainNewGame);
+    frames(5);
+    EXPECT_TRUE(menuShown("Main")) << "a click through the console started a game";
+    EXPECT_FALSE(client->isActive());
+
+    tap(SDL_SCANCODE_GRAVE);
+    EXPECT_FALSE(console->isShown());
+    EXPECT_FALSE(client->hasKeyHandler());
+    // Closed, the same click reaches the menu.
+    click(mainNewGame);
+    EXPECT_TRUE(framesUntil(inGame, 900)) << "no game after New game with the console closed";
+}
+
+// Damaged or missing files on the way to a game cost a line in the log each,
+// and the game still starts and walks.
+struct DamageCase {
+    const char* name;
+    std::function<void(const fs::path& assets)> damage;
+    std::string logged;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DamagedPlayingTest : public PlayingTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedPlayingTest, TheGameStillPlaysAndTheLogSaysWhy)
+{
+    const fs::path base = dataHome_ / "game";
+    fs::create_directories(base);
+    fs::copy(fs::path(QUELLMOOR_SOURCE_DIR) / "Assets", base / "Assets", fs::copy_options::recursive);
+    fs::copy(fs::path(QUELLMOOR_SOURCE_DIR) / "User", base / "User", fs::copy_options::recursive);
+    GetParam().damage(base / "Assets");
+    start(base);
+    EXPECT_GT(newGameAndWalk(), 2.0f);
+    EXPECT_NE(log().find(GetParam().logged), std::string::npos) << GetParam().logged << " not in:\n" << log();
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+const DamageCase damageCases[] = {
+    {"MissingTexture", [](const fs::path& a) { fs::remove(a / "Textures/UI/panel.tga"); },
+     "Couldn't find Textures/UI/panel.tga"},
+    {"ModelThatFailsItsChecks",
+     // The skeleton every character's model shares, the player's too.
+     [](const fs::path& a) { writeBytes(a / "Models/Characters/figure.mds", "abc"); },
+     "figure.mds: shorter than its header"},
+    {"MissingFont", [](const fs::path& a) { fs::remove(a / "Fonts/small.fnt"); }, "Couldn't find Fonts/small.fnt"},
+    {"UnreadableMenuFile",
+     [](const fs::path& a) { writeBytes(a / "UI/Options.mnu", std::string("\x89\x01{{\0\xff\n}", 8)); },
+     "Menu file UI/Options.mnu could not be read"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedPlayingTest, ::testing::ValuesIn(damageCases),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
