@@ -13,6 +13,8 @@ const String emptyText;
 
 }
 
+DatabaseKey::DatabaseKey(const String& text) : text_(text), hash_(nameHash(text)) {}
+
 DatabaseEntry::~DatabaseEntry() = default;
 
 void DatabaseEntry::setName(const String& name)
@@ -92,26 +94,50 @@ const KeyValue* DatabaseEntry::findValue(const String& key) const
     return findValueHashed(key, nameHash(key));
 }
 
-const String& DatabaseEntry::getString(const String& key) const
+namespace {
+
+const String& textOf(const KeyValue* found)
 {
-    const KeyValue* found = findValue(key);
     return found ? found->value : emptyText;
 }
 
-int DatabaseEntry::getInt(const String& key, int defaultValue) const
+int wholeNumberOf(const KeyValue* found, int defaultValue)
 {
-    const KeyValue* found = findValue(key);
     if (!found || found->value.empty())
         return defaultValue;
-    return toWholeNumber(found->value);
+    return DatabaseEntry::toWholeNumber(found->value);
+}
+
+float decimalOf(const KeyValue* found, float defaultValue)
+{
+    if (!found || found->value.empty())
+        return defaultValue;
+    return DatabaseEntry::toDecimal(found->value);
+}
+
+}  // namespace
+
+const String& DatabaseEntry::getString(const String& key) const { return textOf(findValue(key)); }
+const String& DatabaseEntry::getString(const DatabaseKey& key) const { return textOf(findValue(key)); }
+
+int DatabaseEntry::getInt(const String& key, int defaultValue) const
+{
+    return wholeNumberOf(findValue(key), defaultValue);
+}
+
+int DatabaseEntry::getInt(const DatabaseKey& key, int defaultValue) const
+{
+    return wholeNumberOf(findValue(key), defaultValue);
 }
 
 float DatabaseEntry::getFloat(const String& key, float defaultValue) const
 {
-    const KeyValue* found = findValue(key);
-    if (!found || found->value.empty())
-        return defaultValue;
-    return toDecimal(found->value);
+    return decimalOf(findValue(key), defaultValue);
+}
+
+float DatabaseEntry::getFloat(const DatabaseKey& key, float defaultValue) const
+{
+    return decimalOf(findValue(key), defaultValue);
 }
 
 int DatabaseEntry::clampToMaximum(const String& key, int value, int maximum) const
@@ -225,6 +251,27 @@ void DatabaseEntry::getFloatValues(const String& key, Array<float>& out, bool cl
     if (clear)
         out.clear();
     collect(key, nameHash(key), out, onlyIfNone, [](const String& value) { return toDecimal(value); });
+}
+
+void DatabaseEntry::getValues(const DatabaseKey& key, Array<String>& out, bool clear, bool onlyIfNone) const
+{
+    if (clear)
+        out.clear();
+    collect(key.text(), key.hash(), out, onlyIfNone, [](const String& value) { return value; });
+}
+
+void DatabaseEntry::getIntValues(const DatabaseKey& key, Array<int>& out, bool clear, bool onlyIfNone) const
+{
+    if (clear)
+        out.clear();
+    collect(key.text(), key.hash(), out, onlyIfNone, [](const String& value) { return toWholeNumber(value); });
+}
+
+void DatabaseEntry::getFloatValues(const DatabaseKey& key, Array<float>& out, bool clear, bool onlyIfNone) const
+{
+    if (clear)
+        out.clear();
+    collect(key.text(), key.hash(), out, onlyIfNone, [](const String& value) { return toDecimal(value); });
 }
 
 void DatabaseEntry::getBoolValues(const String& key, Array<bool>& out, bool clear, bool onlyIfNone) const

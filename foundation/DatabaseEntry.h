@@ -19,6 +19,19 @@ public:
     String value;  // the text as read
 };
 
+// A key asked of many entries: its text with the hash a lookup needs,
+// worked out once where the same key is read again and again.
+class DatabaseKey {
+public:
+    explicit DatabaseKey(const String& text);
+    const String& text() const { return text_; }
+    uint32_t hash() const { return hash_; }
+
+private:
+    String text_;
+    uint32_t hash_;
+};
+
 class DatabaseEntry {
 public:
     DatabaseEntry() = default;
@@ -46,22 +59,31 @@ public:
     const Array<DatabaseEntry*>& getAddedEntries() const { return added_; }
     const AssociativeMap<uint32_t, KeyValue>& getKeyValues() const { return values_; }
 
-    // Single values.
+    // Single values. Each getter also takes a DatabaseKey, which reads the
+    // same value without hashing the key again.
     const KeyValue* findValue(const String& key) const;
+    const KeyValue* findValue(const DatabaseKey& key) const { return findValueHashed(key.text(), key.hash()); }
     bool hasValue(const String& key) const { return findValue(key) != nullptr; }
     // The value found, or the empty text.
     const String& getString(const String& key) const;
+    const String& getString(const DatabaseKey& key) const;
     // The default only when there is no value or it is empty; a value that is
     // not a number reads as 0.
     int getInt(const String& key, int defaultValue = 0) const;
+    int getInt(const DatabaseKey& key, int defaultValue = 0) const;
     float getFloat(const String& key, float defaultValue = 0.0f) const;
+    float getFloat(const DatabaseKey& key, float defaultValue = 0.0f) const;
     bool getBool(const String& key) const { return getInt(key, 0) != 0; }
+    bool getBool(const DatabaseKey& key) const { return getInt(key, 0) != 0; }
 
     // Lists of values, appended to out (emptied first with clear). With
     // onlyIfNone the base chain is asked only while nothing has been found.
     void getValues(const String& key, Array<String>& out, bool clear = true, bool onlyIfNone = false) const;
     void getIntValues(const String& key, Array<int>& out, bool clear = true, bool onlyIfNone = false) const;
     void getFloatValues(const String& key, Array<float>& out, bool clear = true, bool onlyIfNone = false) const;
+    void getValues(const DatabaseKey& key, Array<String>& out, bool clear = true, bool onlyIfNone = false) const;
+    void getIntValues(const DatabaseKey& key, Array<int>& out, bool clear = true, bool onlyIfNone = false) const;
+    void getFloatValues(const DatabaseKey& key, Array<float>& out, bool clear = true, bool onlyIfNone = false) const;
     void getBoolValues(const String& key, Array<bool>& out, bool clear = true, bool onlyIfNone = false) const;
     // The entries the values name; null for a value that names no entry.
     void getEntryValues(const String& key, Array<DatabaseEntry*>& out, bool clear = true,

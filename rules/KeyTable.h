@@ -86,6 +86,9 @@ struct KeyRow {
     // What an absent or empty key gives an Int, Float or Flag row.
     int defaultInt = 0;
     float defaultFloat = 0.0f;
+    // The key with its hash, made once with the table: every record read
+    // through the table asks it again.
+    DatabaseKey lookup{String(key)};
 };
 
 // Readings shared by the rows and by records' own code.
@@ -147,24 +150,25 @@ void readKeyTable(R& record, const DatabaseEntry& entry, const Rows& rows)
 {
     using key_table::applyTo;
     for (const KeyRow<R>& row : rows) {
-        const String key(row.key);
+        const DatabaseKey& lookup = row.lookup;
+        const String& key = lookup.text();
         const auto& m = row.member;
         bool fits = false;
         switch (row.kind) {
         case KeyKind::Int:
-            fits = applyTo<int>(record, m, [&](int& v) { v = entry.getInt(key, row.defaultInt); });
+            fits = applyTo<int>(record, m, [&](int& v) { v = entry.getInt(lookup, row.defaultInt); });
             break;
         case KeyKind::Float:
-            fits = applyTo<float>(record, m, [&](float& v) { v = entry.getFloat(key, row.defaultFloat); });
+            fits = applyTo<float>(record, m, [&](float& v) { v = entry.getFloat(lookup, row.defaultFloat); });
             break;
         case KeyKind::Flag:
-            fits = applyTo<bool>(record, m, [&](bool& v) { v = entry.getInt(key, row.defaultInt) != 0; });
+            fits = applyTo<bool>(record, m, [&](bool& v) { v = entry.getInt(lookup, row.defaultInt) != 0; });
             break;
         case KeyKind::InverseFlag:
-            fits = applyTo<bool>(record, m, [&](bool& v) { v = !entry.getBool(key); });
+            fits = applyTo<bool>(record, m, [&](bool& v) { v = !entry.getBool(lookup); });
             break;
         case KeyKind::Text:
-            fits = applyTo<String>(record, m, [&](String& v) { v = entry.getString(key); });
+            fits = applyTo<String>(record, m, [&](String& v) { v = entry.getString(lookup); });
             break;
         case KeyKind::Color:
             fits = applyTo<Color>(record, m, [&](Color& v) { v = key_table::readColor(entry, key); });
@@ -172,14 +176,14 @@ void readKeyTable(R& record, const DatabaseEntry& entry, const Rows& rows)
         case KeyKind::TextList:
         case KeyKind::TextListIfNone: {
             const bool onlyIfNone = row.kind == KeyKind::TextListIfNone;
-            fits = applyTo<Array<String>>(record, m, [&](Array<String>& v) { entry.getValues(key, v, true, onlyIfNone); });
+            fits = applyTo<Array<String>>(record, m, [&](Array<String>& v) { entry.getValues(lookup, v, true, onlyIfNone); });
             break;
         }
         case KeyKind::IntList:
-            fits = applyTo<Array<int>>(record, m, [&](Array<int>& v) { entry.getIntValues(key, v); });
+            fits = applyTo<Array<int>>(record, m, [&](Array<int>& v) { entry.getIntValues(lookup, v); });
             break;
         case KeyKind::FloatList:
-            fits = applyTo<Array<float>>(record, m, [&](Array<float>& v) { entry.getFloatValues(key, v); });
+            fits = applyTo<Array<float>>(record, m, [&](Array<float>& v) { entry.getFloatValues(lookup, v); });
             break;
         case KeyKind::Entry:
             fits = applyTo<DatabaseEntry*>(record, m, [&](DatabaseEntry*& v) { v = key_table::readEntry(entry, key); });

@@ -109,6 +109,14 @@ TEST_F(DatabaseEntryTest, LookupChainThroughOverridesAddsToAndBase)
         EXPECT_EQ(join(values), c.list);
         e->getValues(c.key, values, true, true);
         EXPECT_EQ(join(values), c.onlyIfNone);
+        // A key made once and asked again finds what its text finds.
+        const DatabaseKey key{String(c.key)};
+        EXPECT_EQ(e->getString(key), c.single);
+        EXPECT_EQ(e->findValue(key) != nullptr, *c.single != 0);
+        e->getValues(key, values);
+        EXPECT_EQ(join(values), c.list);
+        e->getValues(key, values, true, true);
+        EXPECT_EQ(join(values), c.onlyIfNone);
     }
     EXPECT_TRUE(log.warnings().empty());
 }
@@ -125,6 +133,11 @@ Thing { Base Parent  Numbers 3  Numbers x7  Numbers -2.5e1  Numbers 0 }
     EXPECT_EQ(ints, (Array<int>{99, 3, 0, -2, 0, 5}));
     Array<float> floats;
     thing->getFloatValues("Numbers", floats);
+    EXPECT_EQ(floats, (Array<float>{3.0f, 0.0f, -25.0f, 0.0f, 5.0f}));
+    const DatabaseKey numbers{String("numbers")};
+    thing->getIntValues(numbers, ints);
+    EXPECT_EQ(ints, (Array<int>{3, 0, -2, 0, 5}));
+    thing->getFloatValues(numbers, floats);
     EXPECT_EQ(floats, (Array<float>{3.0f, 0.0f, -25.0f, 0.0f, 5.0f}));
     Array<bool> bools;
     thing->getBoolValues("Numbers", bools);
@@ -183,10 +196,17 @@ TEST_F(DatabaseEntryTest, TypedSingleValues)
         EXPECT_EQ(values->getInt(key, 9), c.intDefault9);
         EXPECT_FLOAT_EQ(values->getFloat(key, 9.0f), c.floatDefault9);
         EXPECT_EQ(values->getBool(key), c.boolean);
+        const DatabaseKey made(key);
+        EXPECT_EQ(values->getInt(made, 9), c.intDefault9);
+        EXPECT_FLOAT_EQ(values->getFloat(made, 9.0f), c.floatDefault9);
+        EXPECT_EQ(values->getBool(made), c.boolean);
     }
     EXPECT_FALSE(values->hasValue("Absent"));
     EXPECT_EQ(values->getInt("Absent", 9), 9);
     EXPECT_FLOAT_EQ(values->getFloat("Absent", 2.5f), 2.5f);
+    const DatabaseKey absent{String("Absent")};
+    EXPECT_EQ(values->getInt(absent, 9), 9);
+    EXPECT_FLOAT_EQ(values->getFloat(absent, 2.5f), 2.5f);
 }
 
 TEST_F(DatabaseEntryTest, HugeDecimalsSaturateAndNeverGiveNaN)
