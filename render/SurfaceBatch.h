@@ -160,7 +160,8 @@ public:
     void applyUVMods(const ShaderStage& stage);
     void applyDeformVerts();
     void computeSphereLighting(bool unlit, bool multiply, const Color& color);
-    void bindStageTexture(const ResourceHandle& handle);
+    // Binds the texture (0 without one); the number of its mip levels.
+    int bindStageTexture(const ResourceHandle& handle);
     float getHighlightPulse() const;
 
 private:
