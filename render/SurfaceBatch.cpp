@@ -217,8 +217,9 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
     stateCache_.setTextureWrap(stage.clampU, stage.clampV);
 
     if (shader_->useFiltering) {
-        // Only a texture with its mip levels may be sampled through them.
-        const bool mipMapped = shader_->useMipMaps && levels > 1;
+        // A texture of one level must not be sampled through mip levels it
+        // lacks: it would be incomplete and the surface drawn untextured.
+        const bool mipMapped = shader_->useMipMaps && levels != 1;
         GLenum minification = GL_LINEAR;
         if (mipMapped && settings.filteringQuality == 1)
             minification = GL_LINEAR_MIPMAP_NEAREST;
@@ -571,7 +572,7 @@ int SurfaceBatch::bindStageTexture(const ResourceHandle& handle)
     gl().GetError();
     if (texture && settings.textureUsage)
         texture->lastUsedFrame = settings.frameNumber;
-    return texture ? texture->levels : 1;
+    return texture ? texture->levels : 0;
 }
 
 void SurfaceBatch::drawNormalsOverlay()

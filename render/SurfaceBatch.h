@@ -160,7 +160,7 @@ public:
     void applyUVMods(const ShaderStage& stage);
     void applyDeformVerts();
     void computeSphereLighting(bool unlit, bool multiply, const Color& color);
-    // Binds the texture (0 without one); the number of its mip levels.
+    // Binds the texture (name 0 without one); its number of mip levels, 0 without one.
     int bindStageTexture(const ResourceHandle& handle);
     float getHighlightPulse() const;
 
