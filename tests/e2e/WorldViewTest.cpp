@@ -7,8 +7,9 @@
 // wandering stay inside.
 //
 // The program runs inside a child of this test process, on a display of the
-// test's own: the child seeds every random stream before the world is made,
-// so the town, its people and the time of day are the same in every run, and
+// test's own: the child seeds every random stream before the world is made
+// and sets the hour to noon, so the town, its people and its light are the
+// same in every run, and
 // writes each picture scaled down to a quarter as a PNG. With
 // QUELLMOOR_UPDATE_REFERENCES=1 the parent stores them as the references.
 
@@ -32,7 +33,9 @@
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "foundation/Random.h"
+#include "game/Game.h"
 #include "foundation/ResourceManager.h"
+#include "foundation/UserVarSystem.h"
 #include "platform/PlatformSystem.h"
 #include "platform/StartUp.h"
 #include "platform/linux/WindowShell.h"
@@ -52,7 +55,6 @@ using quellmoor_test::Picture;
 
 const char* const childVariable = "QUELLMOOR_WORLD_VIEW_CHILD";
 constexpr int scaleDown = 4;
-const char* const pictureNames[] = {"town", "character", "fire"};
 
 std::string referencePath(const std::string& name)
 {
@@ -146,11 +148,25 @@ TEST(WorldViewChild, TakesThePicturesOfANewGame)
            !(front->isInGame() && game && game->getLocalPlayerPlace(place, grid)))
         runFrames(0.05);
     ASSERT_TRUE(front->isInGame()) << "the game did not start";
+    // Noon: the hour a new world starts at is drawn from a stream that the
+    // frames before the world draw from as well.
+    Game::instance()->setTimeOfDay(12.0);
     // Every model and texture loaded, and the replicas faded in.
     ResourceManager::instance()->waitForLoadQueue();
+    // The town from the camera drawn back as far as the zoom and the view
+    // settings let a player: the square around the start, its edges and people.
+    UserVarSystemBase::instance()->setString("r_viewFarDist", "60");
+    UserVarSystemBase::instance()->setString("zoom", "1.4");
+    ResourceManager::instance()->waitForLoadQueue();
     runFrames(2.0);
+    ResourceManager::instance()->waitForLoadQueue();
+    runFrames(0.5);
     takePicture("town");
+    UserVarSystemBase::instance()->setString("zoom", "1.0");
+    UserVarSystemBase::instance()->setString("r_viewFarDist", "18");
 
+    runFrames(1.0);
+    takePicture("standing");
     GraphicsSystem::instance()->addTextEvent("Quellmoor", 320.0f, 150.0f, 60.0f, 0, 1, true);
     runFrames(0.5);
     takePicture("character");
@@ -339,15 +355,15 @@ TEST_F(WorldView, StarterTownShowsItsBlendedGroundAndThePeopleStandingOnIt)
 
 TEST_F(WorldView, CharacterStandsWithALineOfTextInTheStarterFont)
 {
-    RgbImage town, character;
-    picture("town", town);
+    RgbImage standing, character;
+    picture("standing", standing);
     picture("character", character);
-    if (town.width == 0 || character.width == 0)
+    if (standing.width == 0 || character.width == 0)
         return;
-    // The text went where it was placed, above the player, and nowhere else.
     const int w = character.width, h = character.height;
-    EXPECT_GT(changedInBox(character, town, w * 2 / 5, h * 130 / 480, w * 3 / 5, h * 170 / 480), 0.05);
-    EXPECT_LT(changedInBox(character, town, 0, h * 300 / 480, w, h * 400 / 480), 0.04);
+    // The text went where it was placed, above the player, and nowhere else.
+    EXPECT_GT(changedInBox(character, standing, w * 2 / 5, h * 130 / 480, w * 3 / 5, h * 170 / 480), 0.05);
+    EXPECT_LT(changedInBox(character, standing, 0, h * 300 / 480, w, h * 400 / 480), 0.04);
 }
 
 TEST_F(WorldView, FireBurnsAtThePlayer)
