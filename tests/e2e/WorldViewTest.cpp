@@ -9,9 +9,9 @@
 // The program runs inside a child of this test process, on a display of the
 // test's own: the child seeds every random stream before the world is made
 // and sets the hour to noon, so the town, its people and its light are the
-// same in every run, and
-// writes each picture scaled down to a quarter as a PNG. With
-// QUELLMOOR_UPDATE_REFERENCES=1 the parent stores them as the references.
+// same in every run, and writes each picture scaled down to a quarter as a
+// PNG. With QUELLMOOR_UPDATE_REFERENCES=1 the parent stores them as the
+// references.
 
 #include <gtest/gtest.h>
 
