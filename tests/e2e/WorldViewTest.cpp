@@ -330,7 +330,7 @@ bool WorldView::ran_ = false;
 bool WorldView::childPassed_ = false;
 std::string WorldView::childOutput_;
 
-TEST_F(WorldView, StarterTownShowsItsBlendedGroundAndThePeopleStandingOnIt)
+TEST_F(WorldView, StarterTownShowsItsBlendedGroundAndTheObjectsStandingOnIt)
 {
     RgbImage town;
     picture("town", town);
