@@ -18,6 +18,7 @@
 #include "platform/PlatformSystem.h"
 #include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
+#include "render/LightingSystem.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
 #include "ui/UISystem.h"
@@ -529,7 +530,9 @@ void ClientFrontEnd::updateConnection(float seconds)
 void ClientFrontEnd::receive()
 {
     // LATER(input): the input system's update runs first.
-    // LATER(lighting): the frame's light list is emptied.
+    // The frame's lights are added again by the client game and the replicas.
+    if (LightingSystem* lighting = LightingSystem::instance())
+        lighting->clearLights();
     if (playRequested)
         updateHoverEntity();
     if (playRequested || clientStarted)

@@ -12,40 +12,6 @@ namespace {
 
 std::unique_ptr<EntityDrawing> attached;
 
-// Places queued models with the renderer's camera.
-class CameraModelEnvironment : public ModelDrawingEnvironment {
-public:
-    explicit CameraModelEnvironment(GraphicsSystem& graphics) : graphics_(graphics) {}
-
-    void loadModelView(const Position3& position, const Matrix3x3& rotation, bool shadow,
-                       const Position3& /*light*/) override
-    {
-        // LATER(lighting): a shadow is flattened onto the ground from the light; nothing queues one yet.
-        (void)shadow;
-        Matrix4x4 matrix;
-        graphics_.buildModelMatrix(renderVector(position), rotation, matrix);
-        graphics_.loadMatrix(matrix);
-    }
-    void loadWorldModelView() override { graphics_.loadWorldModelView(); }
-    bool shouldCullModel(const ModelResource* model, const Position3& position, int animation, float frame,
-                         float scale, const Matrix3x3& rotation) override
-    {
-        return graphics_.shouldCullModel(model, renderVector(position), animation, int(frame), scale, &rotation);
-    }
-
-private:
-    Vector3 renderVector(const Position3& position) const
-    {
-        Position3 p = position;
-        const Position& target = graphics_.getCameraTarget();
-        if (target.level >= 0 && p.level >= 0 && p.level != target.level)
-            p.convertToLevel(target.level);
-        return Vector3(p.x, p.y, p.z);
-    }
-
-    GraphicsSystem& graphics_;
-};
-
 template <typename F>
 void forEachReplica(F f)
 {
@@ -69,6 +35,23 @@ void EntityDrawing::attach()
     if (!graphics)
         return;
     attached = std::make_unique<EntityDrawing>(*graphics);
+    FrameSystems& frame = graphics->frameSystems();
+    // The frame draws the world once the first server update has made the client game.
+    frame.isGameStarted = [] {
+        ClientFrontEnd* front = ClientFrontEnd::instance();
+        return front && front->isInGame();
+    };
+    frame.isClientActive = [] {
+        ClientFrontEnd* front = ClientFrontEnd::instance();
+        return front && front->isActive();
+    };
+    // The camera and the lights follow the local player's replica, which walks
+    // ahead of the server's record of it.
+    frame.getPlayerPosition = [](Position& place) {
+        GameClient* game = GameClient::instance();
+        Position grid;
+        return game && game->getLocalPlayerPlace(place, grid);
+    };
     graphics->frameSystems().drawEntities = [] {
         if (attached)
             attached->drawEntities();
@@ -82,6 +65,9 @@ void EntityDrawing::attach()
 void EntityDrawing::detach()
 {
     if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
+        graphics->frameSystems().isGameStarted = nullptr;
+        graphics->frameSystems().isClientActive = nullptr;
+        graphics->frameSystems().getPlayerPosition = nullptr;
         graphics->frameSystems().drawEntities = nullptr;
         graphics->frameSystems().drawEntityOverlays = nullptr;
     }
@@ -91,35 +77,21 @@ void EntityDrawing::detach()
 
 EntityDrawing* EntityDrawing::instance() { return attached.get(); }
 
-EntityDrawing::EntityDrawing(GraphicsSystem& graphics)
-    : graphics_(graphics), environment_(std::make_unique<CameraModelEnvironment>(graphics))
-{
-}
+EntityDrawing::EntityDrawing(GraphicsSystem& graphics) : graphics_(graphics) {}
 
 EntityDrawing::~EntityDrawing()
 {
-    if (EntityClient::getModelDrawing() == drawing_.get())
+    if (EntityClient::getModelDrawing() == graphics_.getModelDrawing())
         EntityClient::setModelDrawing(nullptr);
-}
-
-ModelDrawing* EntityDrawing::modelDrawing()
-{
-    RenderSurfaceQueue* queue = graphics_.getRenderSurfaces();
-    if (queue != queue_) {
-        drawing_.reset();
-        queue_ = queue;
-        if (queue)
-            drawing_ = std::make_unique<ModelDrawing>(*queue, *environment_);
-    }
-    return drawing_.get();
 }
 
 void EntityDrawing::drawEntities()
 {
-    ModelDrawing* drawing = modelDrawing();
+    // The graphics system empties its model drawing with the frame's surfaces,
+    // so the world's objects queued before the replicas stay.
+    ModelDrawing* drawing = graphics_.getModelDrawing();
     if (!drawing)
         return;
-    drawing->clear();
     drawing->settings.shadowType = graphics_.getShadowType();
     drawing->settings.drawModel = true;
     EntityClient::setModelDrawing(drawing);

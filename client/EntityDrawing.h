@@ -1,9 +1,9 @@
 #pragma once
-// The frame's entity passes: every replica queues its model through one
-// ModelDrawing over the renderer's surface list, and draws its overlay in
-// the interface pass. Attached to the graphics system's frame hooks.
-
-#include <memory>
+// The client's part of the frame: whether the game has started, where the
+// local player stands (the camera follows it), and the entity passes: every
+// replica queues its model through the renderer's ModelDrawing and draws
+// its overlay in the interface pass. Attached to the graphics system's
+// frame hooks.
 
 #include "render/ModelSurfaces.h"
 
@@ -25,11 +25,5 @@ public:
     void drawEntityOverlays();
 
 private:
-    // The surface list is made again with the display: the model drawing follows it.
-    ModelDrawing* modelDrawing();
-
     GraphicsSystem& graphics_;
-    std::unique_ptr<ModelDrawingEnvironment> environment_;
-    std::unique_ptr<ModelDrawing> drawing_;
-    RenderSurfaceQueue* queue_ = nullptr;
 };

@@ -15,7 +15,10 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "render/GraphicsSystem.h"
+#include "render/LightingSystem.h"
 #include "rules/GameRules.h"
+#include "world/Level.h"
+#include "world/World.h"
 
 namespace {
 
@@ -62,7 +65,21 @@ void GameClient::update(float seconds)
         showWinGame();
     if (firstUpdateDone && adventureLost && !wonLostThisUpdate && !lossHandled)
         showLoseGame();
-    // LATER(lighting): the ambient light of the player's level and the global light scale.
+    // The ambient light of the player's level at the time of day, and the scale of the
+    // lights entities carry. LATER(weather): the weather darkens the ambient colour;
+    // LATER(world): the level's ambient fade time (the colour jumps until then).
+    if (LightingSystem* lighting = LightingSystem::instance()) {
+        lighting->setLightScale(entityLighting);
+        Position place;
+        Position gridPlace;
+        World* world = World::instance();
+        Level* level = world && getLocalPlayerPlace(place, gridPlace) ? world->getLevel(place.level) : nullptr;
+        if (level) {
+            const Color ambient = level->getLightColor(timeOfDay) * worldLighting;
+            if (ambient.r > 0.0f || ambient.g > 0.0f || ambient.b > 0.0f)
+                lighting->addLight(Position(-1, Vector2(0.0f, 0.0f)), ambient, 0.0f, LightType::Ambient);
+        }
+    }
     // LATER(covenant replicas): the rankings by influence and strength, and the announcement of
     // a new leading covenant every 30 seconds at most (leaderTimer).
     // LATER(sound): the level's ambient sound bank.

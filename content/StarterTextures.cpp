@@ -1502,6 +1502,9 @@ void makeShaderFile()
         text += std::string("\n") + entry.shader + "\n{\n    {\n        texture Textures/" + entry.texture + ".tga\n";
         if (entry.additive)
             text += "        blendFunc One One\n";
+        // A model's own surfaces take the light around them; glows and icons do not.
+        else if (std::string(entry.shader).rfind("Models/", 0) == 0)
+            text += "        colorGen Sphere\n";
         text += "    }\n}\n";
     }
     writeBytes("Shaders/StarterArt.sdr", text);

@@ -14,6 +14,7 @@
 #include "render/FontResource.h"
 #include "render/GLFunctions.h"
 #include "render/LightingSystem.h"
+#include "render/ModelSurfaces.h"
 #include "render/ScreenDrawing.h"
 #include "render/ShaderSystem.h"
 #include "render/TextureBuild.h"
@@ -142,6 +143,58 @@ public:
     }
     // A replica whose surface is culled fades in again when it comes back into view.
     void markEntityCulled(EntityClient* entity) override { entity->restartFadeIn(); }
+
+    // The frame's lights: the level's ambient light, the player's and the carried ones.
+    Color getLight(const Vector3& point) override
+    {
+        LightingSystem* lighting = LightingSystem::instance();
+        return lighting ? lighting->getLightAtPoint(point.x, point.y) : BatchEnvironment::getLight(point);
+    }
+    void getAxisColors(EntityClient* entity, Color colors[6]) override
+    {
+        LightingSystem* lighting = LightingSystem::instance();
+        if (!lighting || !entity) {
+            BatchEnvironment::getAxisColors(entity, colors);
+            return;
+        }
+        const int facing = entity->getFacing();
+        const Vector2 forward = Math::getDirectionVector(GridDirection(facing >= 0 && facing < 8 ? facing : 0));
+        lighting->getAxisColors(entity->position, forward, colors);
+    }
+    float getLineOfSightFactor(const Vector3& origin) override
+    {
+        LightingSystem* lighting = LightingSystem::instance();
+        if (!lighting)
+            return 1.0f;
+        return lighting->getVisibilityFactor(Position(graphics_.getCameraTarget().level, Vector2(origin.x, origin.y)));
+    }
+
+private:
+    GraphicsSystem& graphics_;
+};
+
+// Places queued models with the camera: the model's own matrix times the
+// world's view, and the camera's culling.
+class CameraModelEnvironment : public ModelDrawingEnvironment {
+public:
+    explicit CameraModelEnvironment(GraphicsSystem& graphics) : graphics_(graphics) {}
+
+    void loadModelView(const Position3& position, const Matrix3x3& rotation, bool shadow,
+                       const Position3& /*light*/) override
+    {
+        // LATER(lighting): a shadow is flattened onto the ground from the light; nothing queues one yet.
+        (void)shadow;
+        Matrix4x4 matrix;
+        graphics_.buildModelMatrix(graphics_.toRenderVector(position), rotation, matrix);
+        graphics_.loadMatrix(matrix);
+    }
+    void loadWorldModelView() override { graphics_.loadWorldModelView(); }
+    bool shouldCullModel(const ModelResource* model, const Position3& position, int animation, float frame,
+                         float scale, const Matrix3x3& rotation) override
+    {
+        return graphics_.shouldCullModel(model, graphics_.toRenderVector(position), animation, int(frame), scale,
+                                         &rotation);
+    }
 
 private:
     GraphicsSystem& graphics_;
@@ -332,6 +385,9 @@ void GraphicsSystem::createSurfaceSystems()
     surfaces_ = std::make_unique<RenderSurfaceQueue>();
     surfaces_->setCulling(batchEnvironment_.get(), cullTilesVar_.getInt() != 0);
     batch_ = std::make_unique<SurfaceBatch>(stateCache_, *batchEnvironment_);
+    if (!modelEnvironment_)
+        modelEnvironment_ = std::make_unique<CameraModelEnvironment>(*this);
+    modelDrawing_ = std::make_unique<ModelDrawing>(*surfaces_, *modelEnvironment_);
     fillBatchSettings();
     createScreenLayer();
 
@@ -353,6 +409,7 @@ void GraphicsSystem::destroySurfaceSystems()
 {
     destroyScreenLayer();
     batch_.reset();
+    modelDrawing_.reset();
     surfaces_.reset();
     if (!restarting_)
         TextureUploader::destroy();
@@ -446,6 +503,8 @@ void GraphicsSystem::clearRenderSurfaces()
 {
     if (surfaces_)
         surfaces_->clearRenderSurfaces();
+    if (modelDrawing_)
+        modelDrawing_->clear();
 }
 
 void GraphicsSystem::drawSurfaces()

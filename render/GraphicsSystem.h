@@ -31,6 +31,9 @@
 
 class CommandSystem;
 class CriticalSection;
+class ModelDrawing;
+class World;
+class ModelDrawingEnvironment;
 class ModelResource;
 class PackedData;
 class ScreenDrawing;
@@ -233,6 +236,8 @@ public:
     void setClearColor(float red, float green, float blue, float alpha);
     void clearDepthBuffer();
     void drawWorld(float frameSeconds);
+    // The object standing in a ground cell, queued at the cell's centre.
+    void drawCellObject(World& world, int level, int column, int row, float tileSize, float frameSeconds);
     bool isLoadingScreenShown() const { return loadingScreenShown_; }
     void endLoadingScreen() { loadingScreenShown_ = false; }
 
@@ -372,6 +377,9 @@ public:
     // The frame's surface list and the batch that flushes it; they live from
     // initGL to shutDown (and so are made again by vidRestart), null outside.
     RenderSurfaceQueue* getRenderSurfaces() { return surfaces_.get(); }
+    // Queues models on that list with the camera: the world's objects and the
+    // replicas. Emptied with the list.
+    ModelDrawing* getModelDrawing() { return modelDrawing_.get(); }
     SurfaceBatch* getSurfaceBatch() { return batch_.get(); }
     void clearRenderSurfaces();
     // Every queued surface sorted and drawn in batches.
@@ -507,6 +515,7 @@ private:
     void endDebugGrid();
 
     friend class GraphicsBatchEnvironment;
+    friend class CameraModelEnvironment;
 
     FrameSystems frameSystems_;
     ScreenLayer* screenLayer_ = nullptr;
@@ -515,6 +524,8 @@ private:
     std::unique_ptr<BatchEnvironment> batchEnvironment_;
     std::unique_ptr<RenderSurfaceQueue> surfaces_;
     std::unique_ptr<SurfaceBatch> batch_;
+    std::unique_ptr<ModelDrawingEnvironment> modelEnvironment_;
+    std::unique_ptr<ModelDrawing> modelDrawing_;
     UserVarHandle uiHardwareCursorVar_;
     int frameNumber_ = 0;
     int trianglesThisFrame_ = 0;

@@ -5,16 +5,31 @@
 #include <cmath>
 
 #include "foundation/LogSystem.h"
+#include "foundation/ResourceManager.h"
 #include "foundation/Profiler.h"
 #include "platform/InputSystem.h"
 #include "platform/SystemInfo.h"
 #include "render/GLFunctions.h"
 #include "render/GraphicsSystem.h"
 #include "render/LightingSystem.h"
+#include "render/ModelSurfaces.h"
+#include "render/Shader.h"
 #include "render/TextureResource.h"
 #include "rules/GameRules.h"
+#include "world/Level.h"
+#include "world/World.h"
 
 namespace {
+
+// The shader of a resource index once it has loaded; null before and for no shader.
+Shader* loadedShader(int index)
+{
+    ResourceManager* manager = ResourceManager::instance();
+    ResourceData record;
+    if (index < 0 || !manager || !manager->getRecord(index, record) || !record.loaded)
+        return nullptr;
+    return dynamic_cast<Shader*>(record.resource);
+}
 
 [[maybe_unused]] const char* glErrorName(GLenum error)
 {
@@ -223,8 +238,11 @@ void GraphicsSystem::updateFiltering()
         anisotropicValueVar_.clearChanged();
     }
     if (groundDetailVar_.hasChanged()) {
-        // LATER(ground drawing): Level::applyGroundDetail for every level in index order,
-        // then the area editor's refresh.
+        if (World* world = World::instance())
+            for (int index = 0; index < world->getLevelCount(); ++index)
+                if (Level* level = world->getLevel(index))
+                    level->applyGroundDetail();
+        // LATER(editor): the area editor's refresh.
         groundDetailVar_.clearChanged();
     }
     if (gammaVar_.hasChanged()) {
@@ -296,21 +314,73 @@ float GraphicsSystem::stepFadeAlpha(float alpha, float target, float minFade, fl
 
 void GraphicsSystem::drawWorld(float frameSeconds)
 {
-    (void)frameSeconds;
     // LATER(entity drawing): the local player's screen rectangle
-    // (getModelScreenBounds of its model's first frame, scaled) for the fade test.
+    // (getModelScreenBounds of its model's first frame, scaled) for the fade test;
+    // until then no object fades for the player.
     Position player;
     const bool havePlayer = askFrameSystem(frameSystems_.getPlayerPosition, false, player);
     if (!havePlayer || !askFrameSystem(frameSystems_.isClientActive, false) || player.level == -1)
         return;
     GameRules* rules = GameRules::instance();
-    if (!rules)
+    World* world = World::instance();
+    if (!rules || !world || !surfaces_)
         return;
-    const CellRange cells = getVisibleCells(float(rules->TileSize));
-    (void)cells;
-    // LATER(ground drawing): rows from cells.lastRow down to cells.firstRow, columns from
-    // firstColumn up to endColumn: each cell's blended-tile or tile surface (World::getTile,
-    // its shader and corner weights), and its object model (World::getTileObjectCache)
-    // faded with stepFadeAlpha towards InWayMinFade when shouldFadeObject, queued with
-    // addModel, its advanced shadow and its light.
+    const float tileSize = float(rules->TileSize);
+    const CellRange cells = getVisibleCells(tileSize);
+    const int level = cameraTarget_.level;
+    const bool blended = blendedTilesVar_.getInt() != 0;
+    // Rows from the far one down, so that what stands further away is queued first.
+    for (int row = cells.lastRow; row >= cells.firstRow; --row)
+        for (int column = cells.firstColumn; column < cells.endColumn; ++column) {
+            const Vector3 lower(float(column) * tileSize, float(row) * tileSize, 0.0f);
+            const Vector3 upper(float(column + 1) * tileSize, float(row + 1) * tileSize, 0.0f);
+            const Tile* tile = world->getTile(level, column, row);
+            if (!tile)
+                continue;
+            if (blended && tile->shader.isValid()) {
+                surfaces_->addBlendedTileSurface(lower, upper, tile, false);
+            } else {
+                // The cell's own ground, or the level's default where it has none.
+                const int shader = world->getEdgeTileShader(level, column, row, true);
+                if (Shader* ground = loadedShader(shader))
+                    surfaces_->addTileSurface(lower, upper, ground, false, false, Color(1.0f, 1.0f, 1.0f), 1.0f);
+            }
+            drawCellObject(*world, level, column, row, tileSize, frameSeconds);
+        }
+}
+
+void GraphicsSystem::drawCellObject(World& world, int level, int column, int row, float tileSize, float frameSeconds)
+{
+    ResourceHandle handle;
+    const LevelObjectCache* cache = world.getTileObjectCache(level, column, row, handle);
+    if (!cache || !modelDrawing_ || !handle.isLoaded())
+        return;
+    auto* model = dynamic_cast<ModelResource*>(handle.getResource());
+    // Objects with an object type are entities: their replicas draw them.
+    if (!model || !model->getSettings().objectType.empty())
+        return;
+    const Position centre(level, Vector2((float(column) + 0.5f) * tileSize, (float(row) + 0.5f) * tileSize));
+    // The cache keeps the object's current alpha for the world; it fades towards
+    // its target here. Nothing comes between the camera and a player not yet measured.
+    auto* shown = const_cast<LevelObjectCache*>(cache);
+    shown->alpha = stepFadeAlpha(shown->alpha, 1.0f, model->getSettings().inWayMinFade, frameSeconds);
+
+    ModelPlacement placement;
+    placement.model = model;
+    placement.skin = model->getSkin();
+    placement.position = Position3(centre);
+    Vector3 forward, right, up;
+    Math::getDirectionAxes(forward, right, up, GridDirection(std::clamp(cache->facing, 0, 7)));
+    placement.rotation.setRow(0, forward);
+    placement.rotation.setRow(1, right);
+    placement.rotation.setRow(2, up);
+    placement.facing = cache->facing;
+    placement.scale = cache->scale;
+    placement.alpha = shown->alpha;
+    placement.applyOffset = true;
+    modelDrawing_->addModel(placement);
+    // LATER(lighting): with advanced shadows the object is queued again as a
+    // shadow caster lit from LightingSystem::getSunPosition of the cell centre.
+    if (LightingSystem* lighting = LightingSystem::instance())
+        lighting->addModelLight(centre, handle);
 }

@@ -112,7 +112,7 @@ void RenderSurfaceQueue::addBlendedTileSurface(const Vector3& lower, const Vecto
 {
     if (!tile)
         return;
-    addBlendedTileSurface(lower, upper, tile, resolveShader(tile->blendedShader), fullyLit);
+    addBlendedTileSurface(lower, upper, tile, resolveShader(tile->shader), fullyLit);
 }
 
 void RenderSurfaceQueue::addBlendedTileSurface(const Vector3& lower, const Vector3& upper, const GroundTile* tile,

@@ -13,6 +13,7 @@
 #include "foundation/Position.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/Vector.h"
+#include "world/GroundTiles.h"
 
 class BatchEnvironment;
 class EntityClient;
@@ -43,14 +44,10 @@ struct Line3d {
     float alpha = 1.0f;
 };
 
-// A ground cell's blended tile: its blended-tile shader and, for each of the
-// four corners (0 at (x0, y1), 1 at (x1, y1), 2 at (x1, y0), 3 at (x0, y0)),
-// one alpha byte per stage of that shader.
-// LATER(world drawing): the world's ground-cell tile takes this place.
-struct GroundTile {
-    ResourceHandle blendedShader;
-    Array<uint8_t> cornerAlpha[4];
-};
+// A ground cell's blended tile is the level's own Tile: its blended-tile
+// shader and, for each of the four corners (0 at (x0, y1), 1 at (x1, y1),
+// 2 at (x1, y0), 3 at (x0, y0)), one alpha byte per stage of that shader.
+using GroundTile = Tile;
 
 // The key orders the frame: sort type in the top three bits, so every
 // opaque surface comes before every transparent one. Opaque surfaces

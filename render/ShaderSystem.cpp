@@ -8,6 +8,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/TextParser.h"
+#include "foundation/UserVarSystem.h"
 #include "render/GraphicsSystem.h"
 
 ShaderSystem* ShaderSystem::instance_ = nullptr;
@@ -378,6 +379,8 @@ ShaderSystem::ShaderSystem()
 
 ShaderSystem::~ShaderSystem()
 {
+    if (GroundShaderSource::instance() == &groundSource_)
+        GroundShaderSource::install(nullptr);
     clearDefinitions();
     delete lock_;
 }
@@ -403,8 +406,12 @@ void ShaderSystem::registerCommands()
                                     Shader::resourceCallback);
     if (CommandSystem* commands = CommandSystem::instance())
         commands->addCommand("reloadShaders", reloadShadersCommand, "", "", "Reloads the shader files");
-    CriticalSectionLock hold(lock_);
-    loadDefinitions();
+    {
+        CriticalSectionLock hold(lock_);
+        loadDefinitions();
+    }
+    // From here on a level that loads makes its ground from these shaders.
+    GroundShaderSource::install(&groundSource_);
 }
 
 void ShaderSystem::clearDefinitions()
@@ -746,4 +753,43 @@ int Shader::resourceCallback(const String& fileName, int kind)
             return index;
     }
     return -1;
+}
+
+// ---------------------------------------------------------------- the ground
+
+void ShaderGroundSource::getShader(const String& name, ResourceHandle& handle)
+{
+    if (ShaderSystem* shaders = ShaderSystem::instance())
+        shaders->getShader(name, handle, int(ShaderKind::Ground));
+}
+
+void ShaderGroundSource::getBlendedTileShader(const Array<int>& layers, ResourceHandle& handle)
+{
+    if (ShaderSystem* shaders = ShaderSystem::instance())
+        shaders->getBlendedTileShader(layers, handle);
+}
+
+bool ShaderGroundSource::getBlendInfo(int shaderHandle, GroundBlendInfo& out) const
+{
+    ShaderSystem* shaders = ShaderSystem::instance();
+    ResourceManager* resources = ResourceManager::instance();
+    if (!shaders || !resources || shaderHandle < 0 || shaderHandle >= resources->getRecordCount())
+        return false;
+    const String name = shaderNameOf(resources->getResourceNameByIndex(shaderHandle));
+    CriticalSectionLock hold(shaders->getLock());
+    const ShaderDefinition* definition = shaders->findDefinition(name);
+    if (!definition)
+        return false;
+    // Groups compare without case, as the names that make them do.
+    out.group = definition->blendGroup.empty() ? String(name + ".sdr") : definition->blendGroup;
+    out.group.toLower();
+    out.dontBlend = !definition->blends;
+    return true;
+}
+
+int ShaderGroundSource::getGroundDetail() const
+{
+    const UserVarSystemBase* vars = UserVarSystemBase::instance();
+    const String value = vars ? vars->getString("r_groundDetail") : String();
+    return value.empty() ? 2 : value.toInt();
 }

@@ -17,6 +17,7 @@
 #include "foundation/EnumNames.h"
 #include "foundation/String.h"
 #include "render/Shader.h"
+#include "world/GroundTiles.h"
 
 class CriticalSection;
 class TextParser;
@@ -99,6 +100,17 @@ struct ShaderDefinition {
     bool highlightsSurface = false;
 };
 
+// The level's ground as the shader system makes it: ground shaders and
+// blended tiles are its resources, a shader's blending comes from its
+// definition, and the detail is r_groundDetail.
+class ShaderGroundSource : public GroundShaderSource {
+public:
+    void getShader(const String& name, ResourceHandle& handle) override;
+    void getBlendedTileShader(const Array<int>& layers, ResourceHandle& handle) override;
+    bool getBlendInfo(int shaderHandle, GroundBlendInfo& out) const override;
+    int getGroundDetail() const override;
+};
+
 class ShaderSystem {
 public:
     // Creating fills the five name tables.
@@ -154,6 +166,8 @@ private:
     void parseUVMod(TextParser& parser, ShaderDefinitionStage& stage);
 
     Array<ShaderDefinition*> definitions_;
+    // Installed for the world's levels while the shader system registers "sdr".
+    ShaderGroundSource groundSource_;
     int32_t runningIndex_ = 0;
     CriticalSection* lock_ = nullptr;
     EnumNames<SortType> sortNames_;

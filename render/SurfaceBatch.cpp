@@ -213,14 +213,17 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
         stateCache_.setAlphaTest(stage.alphaTestEnabled, stage.alphaTestFunction, stage.alphaTestReference, false);
 
     const float time = shader_->useShaderTime ? shaderTime_ : settings.seconds;
-    bindStageTexture(stage.getTexture(time));
+    const int levels = bindStageTexture(stage.getTexture(time));
     stateCache_.setTextureWrap(stage.clampU, stage.clampV);
 
     if (shader_->useFiltering) {
+        // A texture of one level must not be sampled through mip levels it
+        // lacks: it would be incomplete and the surface drawn untextured.
+        const bool mipMapped = shader_->useMipMaps && levels != 1;
         GLenum minification = GL_LINEAR;
-        if (shader_->useMipMaps && settings.filteringQuality == 1)
+        if (mipMapped && settings.filteringQuality == 1)
             minification = GL_LINEAR_MIPMAP_NEAREST;
-        else if (shader_->useMipMaps && settings.filteringQuality == 2)
+        else if (mipMapped && settings.filteringQuality == 2)
             minification = GL_LINEAR_MIPMAP_LINEAR;
         stateCache_.setTextureFilter(minification, GL_LINEAR);
     } else {
@@ -561,7 +564,7 @@ void SurfaceBatch::applyDeformVerts()
     }
 }
 
-void SurfaceBatch::bindStageTexture(const ResourceHandle& handle)
+int SurfaceBatch::bindStageTexture(const ResourceHandle& handle)
 {
     auto* texture = dynamic_cast<TextureResource*>(resolveHandle(handle));
     const int32_t name = texture ? texture->glTexture : 0;
@@ -569,6 +572,7 @@ void SurfaceBatch::bindStageTexture(const ResourceHandle& handle)
     gl().GetError();
     if (texture && settings.textureUsage)
         texture->lastUsedFrame = settings.frameNumber;
+    return texture ? texture->levels : 0;
 }
 
 void SurfaceBatch::drawNormalsOverlay()
@@ -667,7 +671,7 @@ void SurfaceBatch::drawBlendedTileSurface(const BlendedTileRenderSurface& tile, 
         Array<uint8_t>& alphas = stageAlpha_[s];
         alphas.resize(first + 4, 255);
         for (int corner = 0; corner < 4; ++corner) {
-            const Array<uint8_t>& list = tile.tile->cornerAlpha[corner];
+            const Array<uint8_t>& list = tile.tile->cornerWeights[corner];
             alphas[first + size_t(corner)] = size_t(s) < list.size() ? list[size_t(s)] : uint8_t(255);
         }
     }

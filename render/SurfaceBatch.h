@@ -25,15 +25,15 @@ class GLStateCache;
 
 // What the batch asks of the systems around it. Each answer here is the
 // quiet one a scene without those systems gets; the renderer's owner gives
-// a subclass that asks the real systems (the camera and the white texture
-// so far).
+// a subclass that asks the real systems (the camera, the lights and the
+// white texture).
 class BatchEnvironment {
 public:
     virtual ~BatchEnvironment() = default;
 
-    // LATER(lighting): the lighting system's light at a point, its six axis
-    // colours at an entity (0 -y, 1 +y, 2 +x, 3 -x, 4 +z, 5 -z), kept per
-    // entity for a frame, and its line-of-sight factor.
+    // The light at a point, six axis colours at an entity (0 -y, 1 +y, 2 +x,
+    // 3 -x, 4 +z, 5 -z) and the line-of-sight factor; the graphics system
+    // answers them from the lighting system.
     virtual Color getLight(const Vector3& /*point*/) { return Color(1.0f, 1.0f, 1.0f); }
     virtual void getAxisColors(EntityClient* /*entity*/, Color colors[6])
     {
@@ -160,7 +160,8 @@ public:
     void applyUVMods(const ShaderStage& stage);
     void applyDeformVerts();
     void computeSphereLighting(bool unlit, bool multiply, const Color& color);
-    void bindStageTexture(const ResourceHandle& handle);
+    // Binds the texture (name 0 without one); its number of mip levels, 0 without one.
+    int bindStageTexture(const ResourceHandle& handle);
     float getHighlightPulse() const;
 
 private:

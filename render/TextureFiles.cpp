@@ -107,6 +107,7 @@ Resource* upload(TextureResource* texture, const void* pixels, int64_t size, int
     if (!uploader)
         return texture;
     texture->glTexture = uploader->createTexture(pixels, size, width, height, format, levels);
+    texture->levels = levels;
     if (texture->glTexture >= 0)
         return texture;
     delete texture;

@@ -48,6 +48,9 @@ public:
 
     TextureHeader header;
     int32_t glTexture = -1;
+    // The mip levels uploaded; a single level must not be drawn with a mip filter,
+    // which would leave the texture incomplete and the surface untextured.
+    int32_t levels = 1;
     // The frame the texture was last bound in while r_textureUsage is on.
     int32_t lastUsedFrame = -1;
     // RGBA copies of the 4x4, 2x2 and 1x1 levels of a square mip chain, for

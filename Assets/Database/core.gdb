@@ -565,7 +565,8 @@ GameSystem
     InventoryNumKeys 0
     InventoryTempSlot 7
     LowHealthSoundWarningLevel 20
-    MinSelectionSize 1.2
+    // In interface units: the box around a person's feet that a click finds them in.
+    MinSelectionSize 32
     OnScreenDistance 70
 
     ShouldShareScore 0

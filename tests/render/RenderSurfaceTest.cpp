@@ -124,7 +124,7 @@ TEST_F(RenderSurfaceFixture, BlendedTileTakesEachStagesAlphaFromItsCorners)
     shader.addStage(new ShaderStage());
     GroundTile tile;
     for (int corner = 0; corner < 4; ++corner)
-        tile.cornerAlpha[corner] = {uint8_t(10 + corner), uint8_t(20 + corner)};
+        tile.cornerWeights[corner] = {uint8_t(10 + corner), uint8_t(20 + corner)};
     queue.addBlendedTileSurface(Vector3(0, 0, 0), Vector3(1, 1, 0), &tile, &shader, false);
     queue.addBlendedTileSurface(Vector3(1, 0, 0), Vector3(2, 1, 0), &tile, &shader, false);
     drawAll();

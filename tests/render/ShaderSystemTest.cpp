@@ -437,6 +437,45 @@ TEST_F(ShaderSystemTest, BlendedTilesLayTheTileTexturesOverEachOther)
     EXPECT_EQ(blended->stages[2]->colorMode, 1);
 }
 
+TEST_F(ShaderSystemTest, TheLevelsGroundComesFromTheShaderSystemOnceItRegisters)
+{
+    GroundShaderSource* source = GroundShaderSource::instance();
+    ASSERT_NE(source, nullptr);
+    asset("Shaders/ground.sdr", "Shaders/grass { { texture Textures/grass.tga } }\n"
+                                "Shaders/moss { blendGroup Green\n { texture Textures/moss.tga } }\n"
+                                "Shaders/rock { dontBlend\n { texture Textures/rock.tga } }\n");
+    ShaderSystem::instance()->reloadShaders();
+    // Ground shaders and blended tiles are the system's resources of their kinds.
+    ResourceHandle grass, moss, rock, blended;
+    source->getShader("Shaders/grass.sdr", grass);
+    source->getShader("Shaders/moss", moss);
+    source->getShader("Shaders/rock", rock);
+    source->getBlendedTileShader({grass.getIndex(), moss.getIndex()}, blended);
+    ResourceManager::instance()->waitForLoadQueue();
+    ASSERT_NE(dynamic_cast<Shader*>(grass.getResource()), nullptr);
+    auto* tile = dynamic_cast<Shader*>(blended.getResource());
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->stages.size(), 2u);
+
+    // Blending as the definitions say: a group of its own name unless one is
+    // given (compared without case), and never for dontBlend.
+    struct Case {
+        const ResourceHandle* shader;
+        const char* group;
+        bool dontBlend;
+    };
+    const Case cases[] = {{&grass, "shaders/grass.sdr", false}, {&moss, "green", false}, {&rock, "shaders/rock.sdr", true}};
+    for (const Case& c : cases) {
+        GroundBlendInfo info;
+        ASSERT_TRUE(source->getBlendInfo(c.shader->getIndex(), info)) << c.group;
+        EXPECT_EQ(std::string(info.group.c_str()), c.group);
+        EXPECT_EQ(info.dontBlend, c.dontBlend) << c.group;
+    }
+    GroundBlendInfo none;
+    EXPECT_FALSE(source->getBlendInfo(blended.getIndex(), none));
+    EXPECT_FALSE(source->getBlendInfo(-1, none));
+}
+
 TEST_F(ShaderSystemTest, ABlendedTileWaitsForTheTilesItNames)
 {
     asset("Shaders/ground.sdr", "Shaders/late { { texture Textures/late.tga } }\n");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/FileSystem.h"
@@ -11,6 +12,7 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/GLStateCache.h"
+#include "render/RenderSurface.h"
 #include "render/Shader.h"
 #include "render/SurfaceBatch.h"
 #include "render/TextureFiles.h"
@@ -311,6 +313,27 @@ TEST(TextureProcessors, MissingFilesFallBackToTheTgaThenThePlaceholder)
         EXPECT_EQ(gl.lines().front(), glLine("BindTexture", GL_TEXTURE_2D, grassTexture->glTexture));
         EXPECT_EQ(grassTexture->lastUsedFrame, 42);
         EXPECT_EQ(getTextureGLId(ResourceHandle()), -1);
+
+        // A texture of one level (the Targa) is not sampled through mip levels
+        // it lacks, which would draw the surface untextured; one with its
+        // levels (the compressed file) is.
+        const std::pair<ResourceHandle, GLenum> filters[] = {{stone, GLenum(GL_LINEAR)},
+                                                             {grass, GLenum(GL_LINEAR_MIPMAP_LINEAR)}};
+        for (const auto& [texture, minification] : filters) {
+            Shader ground;
+            ground.useMipMaps = true;
+            auto* groundStage = new ShaderStage();
+            groundStage->texture = texture;
+            ground.addStage(groundStage);
+            RenderSurfaceQueue queue;
+            queue.setCulling(nullptr, false);
+            queue.addTileSurface(Vector3(0, 0, 0), Vector3(1, 1, 0), &ground, true, false, Color(1, 1, 1), 1.0f);
+            batch.settings.filteringQuality = 2;
+            gl.clear();
+            batch.drawSurfaces(queue.getSurfaces());
+            EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minification)), 1)
+                << (texture.getIndex() == stone.getIndex() ? "one level" : "four levels");
+        }
 
         // Anisotropy reaches every loaded texture; off means 1.
         gl.answerFloat(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, 16.0f);

@@ -1,0 +1,381 @@
+// The world as a player sees it after "start both 0 0": the starter town
+// from the game camera with its blended ground, the player's character
+// standing skinned and textured with a line of text in the starter font over
+// it, and a fire burning at the player. Pictures of the window are taken
+// from outside with xwd and compared with committed references within a
+// tolerance that llvmpipe's small differences and the townspeople's
+// wandering stay inside.
+//
+// The program runs inside a child of this test process, on a display of the
+// test's own: the child seeds every random stream before the world is made
+// and sets the hour to noon, so the town, its people and its light are the
+// same in every run, and writes each picture scaled down to a quarter as a
+// PNG. With QUELLMOOR_UPDATE_REFERENCES=1 the parent stores them as the
+// references.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client/ClientFrontEnd.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "foundation/ResourceManager.h"
+#include "foundation/UserVarSystem.h"
+#include "platform/PlatformSystem.h"
+#include "platform/StartUp.h"
+#include "platform/linux/WindowShell.h"
+#include "render/EffectSystem.h"
+#include "render/GraphicsSystem.h"
+#include "render/ImageFiles.h"
+#include "render/ScreenshotFiles.h"
+#include "tests/e2e/OwnDisplay.h"
+#include "tests/e2e/ProgramRun.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using quellmoor_test::Picture;
+
+const char* const childVariable = "QUELLMOOR_WORLD_VIEW_CHILD";
+constexpr int scaleDown = 4;
+
+std::string referencePath(const std::string& name)
+{
+    return std::string(QUELLMOOR_SOURCE_DIR) + "/tests/e2e/reference/worldview_" + name + ".png";
+}
+
+// ---------------------------------------------------------------- the child
+
+// The program's window on the white root, as xwd sees it.
+bool windowPicture(const std::string& xwdPath, Picture& window)
+{
+    Picture screen;
+    if (!quellmoor_test::readXwd(quellmoor_test::readProgramFile(xwdPath), screen))
+        return false;
+    int left = screen.width, top = screen.height, right = -1, bottom = -1;
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x)
+            if (screen.at(x, y) != 0xffffffu) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return false;
+    window.width = right - left + 1;
+    window.height = bottom - top + 1;
+    window.rgb.resize(size_t(window.width) * size_t(window.height));
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x)
+            window.rgb[size_t(y) * size_t(window.width) + size_t(x)] = screen.at(left + x, top + y);
+    return true;
+}
+
+// Each block of scaleDown x scaleDown pixels averaged, rows bottom-up as the PNG writer takes them.
+std::vector<uint8_t> scaledRows(const Picture& window, int& width, int& height)
+{
+    width = window.width / scaleDown;
+    height = window.height / scaleDown;
+    std::vector<uint8_t> out(size_t(width) * size_t(height) * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < scaleDown; ++dy)
+                    for (int dx = 0; dx < scaleDown; ++dx)
+                        sum += int(window.at(x * scaleDown + dx, y * scaleDown + dy) >> (16 - 8 * c) & 0xffu);
+                out[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3 + size_t(c)] =
+                    uint8_t(sum / (scaleDown * scaleDown));
+            }
+    return out;
+}
+
+void runFrames(double seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until && isRunning()) {
+        WindowShell::pumpEvents();
+        onFrameTimer();
+    }
+}
+
+void takePicture(const std::string& name)
+{
+    const std::string xwd = std::string(getenv("XDG_DATA_HOME")) + "/" + name + ".xwd";
+    ASSERT_EQ(std::system(("xwd -root -silent -out " + xwd).c_str()), 0);
+    Picture window;
+    ASSERT_TRUE(windowPicture(xwd, window)) << "nothing but the root window in " << xwd;
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rows = scaledRows(window, width, height);
+    EXPECT_TRUE(writePng(rows.data(), width, height, String(("worldview_" + name + ".png").c_str())));
+}
+
+TEST(WorldViewChild, TakesThePicturesOfANewGame)
+{
+    if (!getenv(childVariable))
+        GTEST_SKIP() << "runs as the child of the WorldView tests";
+    ASSERT_EQ(chdir(QUELLMOOR_SOURCE_DIR), 0);
+    SDL_Init(SDL_INIT_EVENTS);
+    startUp(nullptr, nullptr);
+    // The same streams every run: the same town, people and hour.
+    for (int stream = 0; stream < Random::streamCount; ++stream)
+        Random::seed(stream, 20261213u + uint32_t(stream));
+    commandStart({"both", "0", "0"});
+
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    GameClient* game = GameClient::instance();
+    Position place, grid;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(front->isInGame() && game && game->getLocalPlayerPlace(place, grid)))
+        runFrames(0.05);
+    ASSERT_TRUE(front->isInGame()) << "the game did not start";
+    // Noon: the hour a new world starts at is drawn from a stream that the
+    // frames before the world draw from as well.
+    Game::instance()->setTimeOfDay(12.0);
+    // Every model and texture loaded, and the replicas faded in.
+    ResourceManager::instance()->waitForLoadQueue();
+    // The town from the camera drawn back as far as the zoom and the view
+    // settings let a player: the square around the start, its edges and people.
+    UserVarSystemBase::instance()->setString("r_viewFarDist", "60");
+    UserVarSystemBase::instance()->setString("zoom", "1.4");
+    ResourceManager::instance()->waitForLoadQueue();
+    runFrames(2.0);
+    ResourceManager::instance()->waitForLoadQueue();
+    runFrames(0.5);
+    takePicture("town");
+    UserVarSystemBase::instance()->setString("zoom", "1.0");
+    UserVarSystemBase::instance()->setString("r_viewFarDist", "18");
+
+    runFrames(1.0);
+    takePicture("standing");
+    GraphicsSystem::instance()->addTextEvent("Quellmoor", 320.0f, 150.0f, 60.0f, 0, 1, true);
+    runFrames(0.5);
+    takePicture("character");
+
+    EffectSystem::instance()->startEffect(front->getPlayer(), "fire.eff", "");
+    runFrames(1.0);
+    EXPECT_GT(EffectSystem::instance()->getLiveParticleCount(), 0);
+    takePicture("fire");
+
+    shutDown(false);
+    SDL_Quit();
+}
+
+// ---------------------------------------------------------------- the parent
+
+struct Difference {
+    double meanPerChannel = 0.0;
+    double differingFraction = 0.0;
+};
+
+// Mean absolute difference per channel, and the share of pixels where a
+// channel differs by more than 48.
+Difference compare(const RgbImage& a, const RgbImage& b)
+{
+    Difference d;
+    const size_t pixels = size_t(a.width) * size_t(a.height);
+    double sum = 0.0;
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        int most = 0;
+        for (size_t c = 0; c < 3; ++c) {
+            const int delta = std::abs(int(a.pixels[i * 3 + c]) - int(b.pixels[i * 3 + c]));
+            sum += delta;
+            most = std::max(most, delta);
+        }
+        differing += most > 48 ? 1 : 0;
+    }
+    d.meanPerChannel = sum / double(pixels * 3);
+    d.differingFraction = double(differing) / double(pixels);
+    return d;
+}
+
+bool singleColour(const RgbImage& image)
+{
+    const size_t pixels = size_t(image.width) * size_t(image.height);
+    for (size_t i = 1; i < pixels; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            if (image.pixels[i * 3 + c] != image.pixels[c])
+                return false;
+    return true;
+}
+
+bool readImage(const std::string& path, RgbImage& image)
+{
+    const std::string bytes = quellmoor_test::readProgramFile(path);
+    return !bytes.empty() && decodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image);
+}
+
+// The share of pixels of a box (in the scaled picture, top-down) whose
+// colour is far from every pixel of the same box in the other picture.
+double changedInBox(const RgbImage& a, const RgbImage& b, int x0, int y0, int x1, int y1)
+{
+    size_t changed = 0, total = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t i = (size_t(a.height - 1 - y) * size_t(a.width) + size_t(x)) * 3;
+            int most = 0;
+            for (size_t c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])));
+            changed += most > 48 ? 1 : 0;
+            ++total;
+        }
+    return total ? double(changed) / double(total) : 0.0;
+}
+
+class WorldView : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!quellmoor_test::onPath("Xvfb") || !quellmoor_test::onPath("xwd"))
+            return;
+        quellmoor_test::OwnDisplay display;
+        if (display.name().empty())
+            return;
+        char pattern[] = "/tmp/quellmoor-worldview-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        home_ = pattern;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0 &&
+                entry.rfind("WAYLAND_DISPLAY=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0)
+                env.push_back(entry);
+        }
+        // What the display libraries keep until exit is not this test's business.
+        const char* asan = getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) +
+                      "detect_leaks=0");
+        env.push_back("DISPLAY=" + display.name());
+        env.push_back("XDG_DATA_HOME=" + home_);
+        env.push_back(std::string(childVariable) + "=1");
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=WorldViewChild.*";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string output = home_ + "/child.txt";
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
+            return;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        childPassed_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        childOutput_ = quellmoor_test::readProgramFile(output);
+        ran_ = true;
+    }
+
+    void SetUp() override
+    {
+        if (!ran_)
+            GTEST_SKIP() << "needs Xvfb and xwd";
+        ASSERT_TRUE(childPassed_) << childOutput_.substr(childOutput_.size() > 6000 ? childOutput_.size() - 6000 : 0);
+    }
+
+    // The child's picture of that name, checked against its reference.
+    void picture(const std::string& name, RgbImage& image)
+    {
+        const std::string shot = home_ + "/Quellmoor/User/worldview_" + name + ".png";
+        ASSERT_TRUE(readImage(shot, image)) << shot;
+        EXPECT_FALSE(singleColour(image)) << name;
+        if (getenv("QUELLMOOR_UPDATE_REFERENCES")) {
+            fs::create_directories(fs::path(referencePath(name)).parent_path());
+            fs::copy_file(shot, referencePath(name), fs::copy_options::overwrite_existing);
+        }
+        RgbImage reference;
+        ASSERT_TRUE(readImage(referencePath(name), reference)) << referencePath(name);
+        ASSERT_EQ(image.width, reference.width);
+        ASSERT_EQ(image.height, reference.height);
+        const Difference d = compare(image, reference);
+        EXPECT_LT(d.meanPerChannel, 8.0) << name << " (copy at " << shot << ")";
+        EXPECT_LT(d.differingFraction, 0.04) << name << " (copy at " << shot << ")";
+    }
+
+    static std::string home_;
+    static bool ran_;
+    static bool childPassed_;
+    static std::string childOutput_;
+};
+
+std::string WorldView::home_;
+bool WorldView::ran_ = false;
+bool WorldView::childPassed_ = false;
+std::string WorldView::childOutput_;
+
+TEST_F(WorldView, StarterTownShowsItsBlendedGroundAndTheObjectsStandingOnIt)
+{
+    RgbImage town;
+    picture("town", town);
+    // The ground is lit and textured: the view above the interface bar is
+    // neither black nor one flat colour.
+    if (town.width == 0)
+        return;
+    double light = 0.0;
+    int lowest = 255, highest = 0;
+    const int barTop = town.height * 520 / 600;
+    for (int y = 0; y < barTop; ++y)
+        for (int x = 0; x < town.width; ++x) {
+            const size_t i = (size_t(town.height - 1 - y) * size_t(town.width) + size_t(x)) * 3;
+            const int grey = (town.pixels[i] + town.pixels[i + 1] + town.pixels[i + 2]) / 3;
+            light += grey;
+            lowest = std::min(lowest, grey);
+            highest = std::max(highest, grey);
+        }
+    EXPECT_GT(light / double(barTop * town.width), 40.0);
+    EXPECT_GT(highest - lowest, 60);
+}
+
+TEST_F(WorldView, CharacterStandsWithALineOfTextInTheStarterFont)
+{
+    RgbImage standing, character;
+    picture("standing", standing);
+    picture("character", character);
+    if (standing.width == 0 || character.width == 0)
+        return;
+    const int w = character.width, h = character.height;
+    // The text went where it was placed, above the player, and nowhere else.
+    EXPECT_GT(changedInBox(character, standing, w * 2 / 5, h * 130 / 480, w * 3 / 5, h * 170 / 480), 0.05);
+    EXPECT_LT(changedInBox(character, standing, 0, h * 300 / 480, w, h * 400 / 480), 0.04);
+}
+
+TEST_F(WorldView, FireBurnsAtThePlayer)
+{
+    RgbImage character, fire;
+    picture("character", character);
+    picture("fire", fire);
+    if (character.width == 0 || fire.width == 0)
+        return;
+    // Its particles change the middle of the view, around the player.
+    const int w = fire.width, h = fire.height;
+    EXPECT_GT(changedInBox(fire, character, w * 2 / 5, h * 2 / 5, w * 3 / 5, h * 3 / 5), 0.05);
+}
+
+}  // namespace
