@@ -341,9 +341,14 @@ void Game::updateQuestScheduler(float dt)
     }
     // LATER(quest timed events): the new-event timer may start a world event, then the lottery draw.
     deleteOldQuests();
+    // A timer of one fixed length starts again without a draw.
     for (Timer* timer : {&newQuestTimer, &newEventTimer, &deleteOldQuestsTimer})
-        if (!timer->isActive() || timer->isExpired())
-            timer->restart();
+        if (!timer->isActive() || timer->isExpired()) {
+            if (timer->getMinTime() == timer->getMaxTime())
+                timer->start(timer->getMinTime());
+            else
+                timer->restart();
+        }
     nearestTownQuestPosition = Position(-1, Vector2(0.0f, 0.0f));
     threatPosition = Position(-1, Vector2(0.0f, 0.0f));
     // Quests added by this walk wait for the next tick.

@@ -304,6 +304,7 @@ TEST_F(QuestLifeTest, AChildRaisesItsParentsSuccessEvenWhenItFails)
 
 TEST_F(QuestLifeTest, SetUpRulesThatCannotBeMetCancelQuietly)
 {
+    outbox.sent.clear();
     const int before = game->countEntities();
     EXPECT_EQ(create("QuestTestRenegade"), nullptr) << "a renegade attack needs its parent's renegade";
     // A subject that is no actor gives no unique target.
@@ -434,8 +435,8 @@ TEST_F(QuestLifeTest, StartConditionsInOrder)
         {"QuestTestIfShortWait", true},
         {"QuestTestIfReputation", false},
         {"QuestTestIfHigher", false},  // the player is at least level 1
-        {"QuestTestIfNeedWarmaster", true},
-        {"QuestTestIfRewardWarmaster", false},  // the town's warmaster holds its slot
+        {"QuestTestIfNeedWarmaster", false},   // no warmaster lives in the starter town
+        {"QuestTestIfRewardWarmaster", true},  // so its slot is vacant for a reward
     };
     Time now;
     now.addSeconds(10.0f);
@@ -489,20 +490,22 @@ TEST_F(QuestLifeTest, PickersDrawOnlyWhenTheyMust)
     delete quest;
 }
 
-TEST_F(QuestLifeTest, IllnessNeverStrikesTheApothecary)
+TEST_F(QuestLifeTest, IllnessTakesAnAvailableTownPersonOrNoneAfterTenTries)
 {
-    // Everyone but the apothecary is gone: ten tries, then no subject.
-    int apothecaries = 0;
-    for (int i = 0; i < game->getTownNpcCount(); ++i)
-        if (Actor* npc = game->getTownNpc(i)) {
-            if (npc->getNpcType() == NpcType::Apothecary)
-                ++apothecaries;
-            else
-                npc->health = 0;
-        }
-    ASSERT_GE(apothecaries, 1);
     Quest* quest = bare("QuestTestIllness");
+    ASSERT_TRUE(quest->pickIllnessSubject());
+    const Actor* npc = quest->getMainActor();
+    ASSERT_NE(npc, nullptr);
+    EXPECT_NE(npc->getNpcType(), NpcType::Apothecary);
+    EXPECT_TRUE(game->isNpcAvailable(npc));
+
+    // Nobody left to strike: ten tries, each with a new seed, then none.
+    for (int i = 0; i < game->getTownNpcCount(); ++i)
+        if (Actor* person = game->getTownNpc(i))
+            person->health = 0;
+    const uint32_t seed = quest->seed;
     EXPECT_FALSE(quest->pickIllnessSubject());
+    EXPECT_NE(quest->seed, seed);
     delete quest;
 }
 
@@ -590,6 +593,8 @@ TEST_F(QuestLifeTest, OldWorldRecordsLackTheirLaterFields)
 {
     Actor* actor = Actor::create(GameRules::instance()->findMonsterType("MonsterMireShambler"), 1, false);
     ASSERT_TRUE(actor->placeInWorld(World::instance()->getRandomOpenPosition(wildLevel()), false));
+    // As a loaded entity: it keeps the number it was saved under.
+    actor->savedNumber = actor->entityNumber;
     const struct {
         int version;
         bool refs, question;
@@ -621,6 +626,9 @@ TEST_F(QuestLifeTest, WorldRecordsWriteWhatIsLeftAndReadBackTheSame)
     Actor* gone = Actor::create(shambler, 1, false);
     ASSERT_TRUE(kept->placeInWorld(World::instance()->getRandomOpenPosition(wild), false));
     ASSERT_TRUE(gone->placeInWorld(World::instance()->getRandomOpenPosition(wild), false));
+    // Read back in the same run, each entity answers to its own number as a loaded one would.
+    kept->savedNumber = kept->entityNumber;
+    gone->savedNumber = gone->entityNumber;
     quest->mainActor = kept;
     quest->addSpawnedEntity(gone);
     quest->addSpawnedEntity(kept);
@@ -646,7 +654,11 @@ TEST_F(QuestLifeTest, WorldRecordsWriteWhatIsLeftAndReadBackTheSame)
     // A plague's victims: one still there and one gone, so one is written.
     Quest* plague = bare("QuestTestPlague");
     plague->victims.resize(2);
-    plague->victims[0].victim = game->getTownNpc(0);
+    Actor* townsperson = nullptr;
+    for (int i = 0; i < game->getTownNpcCount() && !townsperson; ++i)
+        townsperson = game->getTownNpc(i);
+    ASSERT_NE(townsperson, nullptr);
+    plague->victims[0].victim = townsperson;
     plague->victims[0].memberIndex = 0;
     plague->victims[1].memberIndex = 1;
     PackedData victims;
