@@ -857,7 +857,11 @@ TEST_F(ClientGameCommandsTest, TheFrontEndShowsThePlayersPlaceAndThePauseAsTextE
     EXPECT_EQ(graphics->findTextEvent(3)->text, String("1 12.0 30.2"));
     ASSERT_NE(graphics->findTextEvent(6), nullptr);
     EXPECT_EQ(graphics->findTextEvent(6)->text, makeTextCode('f', 5) + "$$Paused$$");
-    EXPECT_EQ(events().getEvents().size(), 2u) << "each slot holds one event";
+    // The new world's own news may hold other slots; these two hold one event each.
+    size_t placeAndPause = 0;
+    for (const TextMessage& event : events().getEvents())
+        placeAndPause += event.kind == 3 || event.kind == 6 ? 1 : 0;
+    EXPECT_EQ(placeAndPause, 2u) << "each slot holds one event";
 }
 
 }  // namespace
