@@ -102,6 +102,8 @@ public:
     bool isNpcActor() const { return npc; }
     bool isAwake() const { return awake; }
     bool isQuestMonster() const { return questMonster || rarity >= MonsterRarity::Unique; }
+    // A quest's own monster: it never respawns and the quests follow it.
+    void setQuestMonster(bool value) { questMonster = value; }
     void setPeaceful(bool value) { peaceful = value; }
     void setAwake(bool value) { awake = value; }
     // Personalities, chat lines, faction and immunities from the definitions.

@@ -420,7 +420,7 @@ void Actor::riseAgain()
         const GameRules* rules = GameRules::instance();
         if (game && killer.get() && rules && rules->UndeadSpreadUprisingChance > 0.0f &&
             rules->UndeadSpreadUprisingChance > Random::getFloat(1.0f))
-            game->quests.createAbout("QuestUprisingUndead", killer.get());
+            game->createQuestAboutNamed("QuestUprisingUndead", killer.get());
     }
     clearEnemies();
 }
@@ -454,7 +454,7 @@ void Actor::updateHunger(float seconds)
         return;
     }
     if (!isVendor)
-        game->quests.createAbout("QuestStarving", this);
+        game->createQuestAboutNamed("QuestStarving", this);
 }
 
 // ---------------------------------------------------------------- donations and town fights

@@ -93,7 +93,8 @@ void Player::reset()
     actionMode = 0;
     // LATER(player gates): both gate pairs are forgotten (not removed) and their positions go back to level -1.
     viewCentreLevel = -1;
-    // LATER(quests): the six quest slots are cleared.
+    for (QuestRecord& quest : quests)
+        quest.clear();
     if (Sentient* old = Sentient::cast(enemy.get()))
         old->removedAsEnemy(this);
     enemy = nullptr;
@@ -442,7 +443,8 @@ void Player::think(float seconds)
     if (rules && rules->AutoAttack && actionMode == ActionMode::AutoAttacking &&
         !hasStateFlag(int(EntityState::Stealthed)) && !isRunningTimedAction())
         autoAttack();
-    // LATER(quests): the quest slots update here.
+    if (Game* game = Game::instance())
+        game->updatePlayerQuests(this, seconds);
     updateNearDeathBonuses();
     updateStamina(seconds);
     updateHunger(seconds);

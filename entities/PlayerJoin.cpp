@@ -407,8 +407,8 @@ void Player::applyJoinRecord(PlayerJoinData& record)
         for (int i = 0; i < characterFunStatCount; ++i)
             funStats.setStat(i, record.funStats.getStat(i));
         takeItems();
-        // LATER(quests): a quest copy links to the game's quest in its slot
-        // when that holds the same definition, level and seed.
+        // A copy follows the game's quest in its slot only while that holds
+        // the same definition, level and seed (Game::isQuestHeld).
         for (int i = 0; i < questSlotCount; ++i)
             quests[i] = record.quests[i];
         for (int i = 0; i < PlayerFlag::count; ++i)

@@ -151,7 +151,7 @@ void Game::reset()
     clearEvents();
     levelData.clear();
     players.clear();
-    // LATER(quests): the quest objects are deleted here.
+    deleteQuests();
     deleteCovenants();
     // Every world starts from the database's factions; a loaded one lays its own over them.
     if (FactionSystem* factions = FactionSystem::instance())

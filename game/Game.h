@@ -46,6 +46,7 @@ class Event;
 class Listener;
 class MonsterArchetype;
 class MonsterType;
+class Quest;
 class Sentient;
 class UserVar;
 class WorldModifier;
@@ -443,6 +444,58 @@ public:
     // A bonus chest read back is its level's secret chest again.
     void restoreSecretChest(Entity* entity);
 
+    // The world's quests (GameQuests.cpp): a list of slots that may be empty
+    // and are reused; a quest's id is its slot.
+    Quest* createQuest(DatabaseEntry* entry, Quest* parent, int level, bool levelFromWorld, bool hidden);
+    Quest* createQuestAbout(DatabaseEntry* entry, Entity* subject, Entity* second);
+    Quest* createQuestNamed(const String& entryName, Quest* parent);
+    Quest* createQuestAboutNamed(const String& entryName, Entity* subject);
+    void addQuest(Quest* quest, Quest* parent);
+    Quest* getQuest(int slot) const;
+    int getQuestSlotCount() const { return questList.count(); }
+    // Cleans the quest up, deletes it and empties its slot.
+    void removeQuest(int slot);
+    void removeQuestIfUnheld(int slot);
+    bool isQuestHeld(int slot) const;
+    bool isQuestCompletedByPlayer(int slot) const;
+    void completeQuest(int slot);
+    void solveQuest(Entity* player, int slot);
+    // The quest's failure is counted and every holder's copy learns it.
+    void notifyQuestFailed(int slot);
+    // A failed quest's end: the failure reported, the quest dropped unless held.
+    void endQuest(int slot);
+    void deleteQuests();
+    void updateQuestScheduler(float dt);
+    void createInitialQuests();
+    void deleteOldQuests();
+    int countActiveQuests() const;
+    int computeQuestLevel(int level, bool levelFromWorld) const;
+    bool anyQuestOnLevel(int levelIndex);
+    bool isDuplicateQuest(const Quest* quest) const;
+    bool isQuestMonsterType(const MonsterType* type) const;
+    // Unique (bit 5) and legend (bit 6) types of 7 = both, in the level range, that no open quest targets.
+    void collectMonsterTypes(int rarities, int lowest, int highest, Array<MonsterType*>& out) const;
+    bool isNpcAvailable(const Entity* npc) const;
+    Actor* getRandomAvailableNpc(NpcType type) const;
+    // A player's kill counts for every quest that wants it.
+    void countKillForQuests(Entity* killer, Actor* killed);
+    // The holders' copies follow the game quest's progress.
+    void refreshPlayerQuests(int slot);
+    // The player takes a copy of the quest; false when its six slots are full.
+    bool giveQuestToPlayer(Entity* player, Quest* quest);
+    // Each held copy asks its game quest for the steps that depend on the holder.
+    void updatePlayerQuests(Entity* player, float dt);
+    // A monster of the type at a random spot of the level's block; a block of
+    // -1 is first chosen among the level's unspawned blocks and written back.
+    Actor* spawnMonsterInBlock(MonsterType* type, int levelIndex, int& block, int monsterLevel, MonsterRarity lowest,
+                               MonsterRarity highest);
+    void noteThreatPosition(const Position& place) { threatPosition = place; }
+    const Position& getThreatPosition() const { return threatPosition; }
+    bool isCreatingInitialQuests() const { return creatingInitialQuests; }
+    // The quest slots of the world file (GameQuests.cpp).
+    void writeQuests(PackedData& stream) const;
+    bool readQuests(int version, PackedData& stream);
+
     // The systems the world waits for; each does nothing and answers none.
     QuestsStandIn quests;
     CovenantsStandIn covenantSystem;
@@ -565,6 +618,9 @@ private:
     String unreadableWorldFile;
     Array<Entity*> players;
     Array<Covenant*> covenants;
+    Array<Quest*> questList;  // owned; null slots are free
+    Position threatPosition;
+    bool creatingInitialQuests = false;
     LinkedList<Event*> events;
     Array<GameLevelData> levelData;
     Array<Array<ModifiedNumber>> worldModifierNumbers;

@@ -29,6 +29,7 @@ void Game::onActorKilled(Actor* actor, Entity* killer)
     const int level = actor->getStat(CharacterStat::Level);
     if (!actor->hasFactionEffect())
         changePlayersReputation(actor->getReputationChangeForKill(), level, actor);
+    countKillForQuests(killer, actor);
     if (actor->getCovenant())
         return;
     // The toughest kill of the adventure is rated here once the rules give a
@@ -37,7 +38,7 @@ void Game::onActorKilled(Actor* actor, Entity* killer)
         ++townNpcsLost;
     // A level cleared of its monsters rewards the first player here once the
     // world tells which of its blocks still hold spawns.
-    // LATER(quests): a monster's death may start a war on the town or between monsters.
+    // LATER(quest special mechanics): a monster's death may start a war on the town or between monsters.
     if (actor->isQuestMonster() || actor->noRespawn || !actor->canRespawn())
         return;
     const Position& home = actor->getHomePosition();

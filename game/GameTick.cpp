@@ -45,7 +45,7 @@ void Game::update(float dt)
     }
 
     covenantSystem.think(dt);
-    quests.updateScheduler(dt);
+    updateQuestScheduler(dt);
     townChats.updateDynamicChats(dt);
     weather.update(dt);
     townChats.rainChats(dt);
@@ -150,7 +150,7 @@ void Game::updateRespawns(GameLevelData& record, float dt)
         float minDistance = rules ? rules->RespawnMinPlayerDistance : 0.0f;
         Entity* closest = getClosestPlayer(place);
         // LATER(player gates): the closest player's own gate must stand as far away too.
-        if (quests.anyOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance)
+        if (anyQuestOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance)
             respawned = spawnLevelMonster(place) != nullptr;
         if (!respawned)
             again.push_back(place);

@@ -72,6 +72,8 @@ constexpr int maxUnlockBytes = 64 * 1024;
 constexpr int maxWorldModifiers = 256;
 constexpr int maxModelPathLength = 255;
 constexpr int maxEntryNameLength = 255;
+// The most quest slots a world file may name.
+constexpr int maxQuestSlotsInFile = 4096;
 // The clock of a world played for about 27 centuries at most; the tick adds
 // seconds to it and must not overflow the days.
 constexpr int maxGameDays = 1000000;
@@ -277,6 +279,9 @@ bool entityRecordStartsAt(ByteCursor cursor, int version)
     return plausible(place.x) && plausible(place.y) && isPlaceOnLevel(place) && isSavedEntityEntry(entryName);
 }
 
+bool worldTailEndsAt(ByteCursor cursor, int version);
+bool questRecordStartsAt(ByteCursor cursor, int version);
+
 // Whether the end of the entity list starts here: the false flag, then the
 // rest of the file in its shape, ending with the stream.
 bool entityListEndsAt(ByteCursor cursor, int version)
@@ -300,11 +305,58 @@ bool entityListEndsAt(ByteCursor cursor, int version)
                 return false;
         }
     }
-    // LATER(quests): the quests are read; a file with any is refused after all, so
-    // only their room is checked here.
+    // Quest records carry no length: the slots before the first used one read
+    // as flags, that one opens a record of a known quest definition, and the
+    // rest of the file follows at some place after it.
     int32_t quests = 0;
-    if (!cursor.readInt(quests) || quests < 0 || !cursor.skip(int64_t(quests) * 4))
+    if (!cursor.readInt(quests) || quests < 0 || quests > maxQuestSlotsInFile || !cursor.has(int64_t(quests) * 4))
         return false;
+    for (int32_t i = 0; i < quests; ++i) {
+        int32_t used = 0;
+        if (!cursor.readInt(used) || (used != 0 && used != 1))
+            return false;
+        if (used == 0)
+            continue;
+        if (!questRecordStartsAt(cursor, version))
+            return false;
+        for (int64_t at = cursor.at; at <= cursor.size; ++at) {
+            ByteCursor here = cursor;
+            here.at = at;
+            if (worldTailEndsAt(here, version))
+                return true;
+        }
+        return false;
+    }
+    return worldTailEndsAt(cursor, version);
+}
+
+// Whether a quest's record starts here: its level, seed and count, then the
+// name (or, in old files, the id) of a quest definition the rules know.
+bool questRecordStartsAt(ByteCursor cursor, int version)
+{
+    const GameRules* rules = GameRules::instance();
+    Database* database = Database::instance();
+    int32_t level = 0;
+    if (!rules || !database || !cursor.readInt(level) || level < -1 || !cursor.skip(8))
+        return false;
+    const DatabaseEntry* entry = nullptr;
+    if (version > 57) {
+        String name;
+        if (!cursor.readString(name, maxEntryNameLength))
+            return false;
+        entry = name.empty() ? nullptr : database->getEntry(name);
+    } else {
+        int32_t id = -1;
+        if (!cursor.readInt(id))
+            return false;
+        entry = id < 0 ? nullptr : database->getEntryById(id);
+    }
+    return entry && rules->getQuestDefinitionOfEntry(entry);
+}
+
+// Whether the unique players and the adventure record start here and end with the stream.
+bool worldTailEndsAt(ByteCursor cursor, int version)
+{
     if (version >= firstVersionWithUniquePlayers) {
         int32_t players = 0;
         if (!cursor.readInt(players) || players < 0 || !cursor.skip(int64_t(players) * uniquePlayerBytes))
@@ -451,8 +503,7 @@ bool Game::writeWorld(PackedData& out)
     for (const SafePtr<Entity>& npc : townNpcs)
         out.writeInt(npc.get() ? npc.get()->entityNumber : -1);
     writeRelationshipBlock(out);
-    // LATER(quests): the quest slots (a present flag and the quest's record each); the list is empty.
-    out.writeUInt(0);
+    writeQuests(out);
     out.writeUInt(uint32_t(uniquePlayers.count()));
     for (const UniquePlayer& player : uniquePlayers) {
         out.writeUInt(player.id);
@@ -715,15 +766,8 @@ bool Game::readWorld(PackedData& in, const String& fileName)
     placeStashes();
 
     readRelationshipBlock(in, version);
-    const uint32_t questCount = in.readUInt();
-    if (!countFits(in, questCount, 4))
+    if (!readQuests(version, in))
         return fail();
-    for (uint32_t i = 0; i < questCount && !in.hasReadError(); ++i)
-        if (in.readBool()) {
-            // A quest's record can only be read by a quest.
-            logWarning("World file %s holds quests, which this program cannot read yet\n", fileName.c_str());
-            return fail();
-        }
 
     if (version >= firstVersionWithUniquePlayers) {
         const uint32_t count = in.readUInt();

@@ -21,12 +21,9 @@ class Entity;
 class Item;
 class Position;
 
-// LATER(quests): the quest scheduler, the open quests and their plagues.
+// LATER(quests): the quests' special mechanics: plagues, blocked gates, escorts, quest items.
 struct QuestsStandIn {
-    void updateScheduler(float dt) { (void)dt; }
-    bool anyOnLevel(int levelIndex) const { (void)levelIndex; return false; }
     bool anySolvedAt(int worldDifficulty) const { (void)worldDifficulty; return false; }
-    void createAbout(const String& questName, Entity* subject) { (void)questName, (void)subject; }
     void hearItemUsed(Item* item, Entity* user, Entity* caller) { (void)item, (void)user, (void)caller; }
     void applyPlagues(Entity* entity) { (void)entity; }
     // Every gate lets a player pass and no escort follows.

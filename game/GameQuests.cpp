@@ -1,0 +1,623 @@
+// The world's quests: the list of quest slots, how quests are created from
+// definitions (variants, tries, follow-ups), the scheduler that makes new
+// quests as the world runs and deletes outgrown ones, the players' copies,
+// the kills that count, and the quest block of the world file.
+
+#include <algorithm>
+#include <cmath>
+
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "quests/Quest.h"
+#include "quests/QuestDefinition.h"
+#include "quests/QuestRecord.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterType.h"
+#include "world/Level.h"
+#include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
+
+namespace {
+
+// No world keeps more quest slots than this; a file naming more is damaged.
+constexpr uint32_t maxQuestSlots = 4096;
+
+Player* asPlayer(Entity* entity) { return Player::cast(entity); }
+
+// The player's copy is of this game quest: same slot, definition, level and seed.
+bool recordIsOf(const QuestRecord& record, const Quest& quest)
+{
+    return record.isValid() && record.id == quest.id && record.definitionId == quest.getDefinitionId() &&
+           record.level == quest.level && record.seed == quest.seed;
+}
+
+int worldMinDifficulty()
+{
+    const World* world = World::instance();
+    return world ? world->getMinLevelDifficulty() : 0;
+}
+
+int worldMaxDifficulty()
+{
+    const World* world = World::instance();
+    return world ? world->getMaxLevelDifficulty() : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- creation
+
+Quest* Game::createQuest(DatabaseEntry* entry, Quest* parent, int level, bool levelFromWorld, bool hidden)
+{
+    GameRules* rules = GameRules::instance();
+    if (!rules)
+        return nullptr;
+    if (entry && entry->getInt("SpawnVariant") != 0 && entry->getFloat("VariantChance") == 0.0f)
+        if (DatabaseEntry* variant = rules->pickQuestVariant(entry))
+            entry = variant;
+    const bool drawn = entry == nullptr;
+    const Array<DatabaseEntry*> extras;
+    const Array<float> weights;
+    for (int attempt = 0; attempt < createQuestTries; ++attempt) {
+        DatabaseEntry* chosen = drawn ? rules->pickRandomQuestEntry(extras, weights, 0.0f) : entry;
+        if (!chosen || !rules->getQuestDefinitionOfEntry(chosen))
+            return nullptr;
+        auto* quest = new Quest;
+        quest->hidden = hidden;
+        quest->create(computeQuestLevel(level, levelFromWorld), Random::getUInt(0), chosen, gameTime, 0, parent);
+        const QuestDefinition* def = quest->definition;
+        if (!def) {
+            delete quest;
+            return nullptr;
+        }
+        if (def->EventOnly) {
+            delete quest;
+            return nullptr;
+        }
+        if (quest->cancelled) {
+            quest->cleanUp();
+            delete quest;
+            continue;
+        }
+        if (def->SkipIfSolved) {
+            const Player* first = asPlayer(getPlayer(0));
+            const World* world = World::instance();
+            const int bit = quest->getSolvedBit(world ? world->getDifficulty() : 0);
+            if (first && bit >= 0 && first->getPlayerFlag(bit)) {
+                quest->cleanUp();
+                Database* database = Database::instance();
+                DatabaseEntry* next =
+                    database && !def->NextQuest.empty() ? database->getEntry(def->NextQuest) : nullptr;
+                delete quest;
+                return next ? createQuest(next, nullptr, -1, false, false) : nullptr;
+            }
+        }
+        addQuest(quest, parent);
+        return quest;
+    }
+    return nullptr;
+}
+
+Quest* Game::createQuestAbout(DatabaseEntry* entry, Entity* subject, Entity* second)
+{
+    GameRules* rules = GameRules::instance();
+    if (!rules || !entry || !rules->getQuestDefinitionOfEntry(entry))
+        return nullptr;
+    if (entry->getInt("SpawnVariant") != 0 && entry->getFloat("VariantChance") == 0.0f)
+        if (DatabaseEntry* variant = rules->pickQuestVariant(entry))
+            entry = variant;
+    auto* quest = new Quest;
+    quest->createAbout(computeQuestLevel(-1, false), Random::getUInt(0), entry, gameTime, subject, second);
+    if (!quest->definition || quest->definition->EventOnly || quest->cancelled) {
+        if (quest->cancelled)
+            quest->cleanUp();
+        delete quest;
+        return nullptr;
+    }
+    addQuest(quest, nullptr);
+    return quest;
+}
+
+Quest* Game::createQuestNamed(const String& entryName, Quest* parent)
+{
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
+    return entry ? createQuest(entry, parent, -1, false, false) : nullptr;
+}
+
+Quest* Game::createQuestAboutNamed(const String& entryName, Entity* subject)
+{
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
+    return entry ? createQuestAbout(entry, subject, nullptr) : nullptr;
+}
+
+void Game::addQuest(Quest* quest, Quest* parent)
+{
+    (void)parent;
+    if (!quest)
+        return;
+    int slot = -1;
+    for (int i = 0; i < questList.count() && slot == -1; ++i)
+        if (!questList[size_t(i)])
+            slot = i;
+    if (slot == -1) {
+        slot = questList.count();
+        questList.push_back(nullptr);
+    }
+    questList[size_t(slot)] = quest;
+    quest->id = slot;
+    // LATER(quest announcements): the new quest is announced to the players here.
+    if (quest->definition && quest->definition->AutoGiveToPlayer)
+        for (Entity* player : players)
+            if (player)
+                giveQuestToPlayer(player, quest);
+}
+
+Quest* Game::getQuest(int slot) const
+{
+    return slot >= 0 && slot < questList.count() ? questList[size_t(slot)] : nullptr;
+}
+
+void Game::removeQuest(int slot)
+{
+    Quest* quest = getQuest(slot);
+    if (!quest)
+        return;
+    quest->beingRemoved = true;
+    quest->cleanUp();
+    questList[size_t(slot)] = nullptr;
+    delete quest;
+}
+
+bool Game::isQuestHeld(int slot) const
+{
+    const Quest* quest = getQuest(slot);
+    if (!quest)
+        return false;
+    for (Entity* entity : players)
+        if (const Player* player = asPlayer(entity))
+            for (const QuestRecord& record : player->quests)
+                if (recordIsOf(record, *quest))
+                    return true;
+    return false;
+}
+
+bool Game::isQuestCompletedByPlayer(int slot) const
+{
+    const Quest* quest = getQuest(slot);
+    return quest && quest->isComplete() && isQuestHeld(slot);
+}
+
+void Game::removeQuestIfUnheld(int slot)
+{
+    if (!isQuestHeld(slot))
+        removeQuest(slot);
+}
+
+void Game::completeQuest(int slot)
+{
+    Quest* quest = getQuest(slot);
+    if (!quest)
+        return;
+    quest->complete();
+    if (quest->definition && quest->definition->AutoGiveToPlayerWhenCompleted)
+        for (Entity* player : players)
+            if (player)
+                giveQuestToPlayer(player, quest);
+    refreshPlayerQuests(slot);
+}
+
+void Game::solveQuest(Entity* player, int slot)
+{
+    Quest* quest = getQuest(slot);
+    if (!quest)
+        return;
+    ++questsSolved;
+    int score = quest->level;
+    if (quest->definition && quest->definition->Epic)
+        score += 2;
+    if (quest->isBoss())
+        score += 3;
+    else if (quest->getType() == QuestType::KillMonsterGroup)
+        score += 2;
+    else if (quest->getType() == QuestType::UniqueMonsterSpotted)
+        score += 1;
+    if (score >= hardestQuestScore) {
+        hardestQuestScore = score;
+        hardestQuestTitle = quest->getTextTemplate();
+    }
+    quest->solve(player);
+    // LATER(quest player actions): every holder clears its copy and the solver gets the rewards.
+    for (Entity* entity : players)
+        if (Player* holder = asPlayer(entity))
+            for (QuestRecord& record : holder->quests)
+                if (recordIsOf(record, *quest))
+                    record.clear();
+    removeQuest(slot);
+}
+
+void Game::notifyQuestFailed(int slot)
+{
+    const Quest* quest = getQuest(slot);
+    if (quest && quest->obsolete)
+        ++questsFailedFlagged;
+    else
+        ++questsFailed;
+    if (!quest)
+        return;
+    for (Entity* entity : players)
+        if (Player* holder = asPlayer(entity))
+            for (QuestRecord& record : holder->quests)
+                if (recordIsOf(record, *quest)) {
+                    record.failed = quest->failed;
+                    record.obsolete = quest->obsolete;
+                    record.failReason = quest->failReason;
+                }
+}
+
+void Game::endQuest(int slot)
+{
+    notifyQuestFailed(slot);
+    removeQuestIfUnheld(slot);
+}
+
+void Game::deleteQuests()
+{
+    // The world these quests lived in is gone: nothing of it is cleaned up.
+    for (Quest*& quest : questList) {
+        delete quest;
+        quest = nullptr;
+    }
+    questList.clear();
+}
+
+// ---------------------------------------------------------------- scheduling
+
+int Game::computeQuestLevel(int level, bool levelFromWorld) const
+{
+    if (levelFromWorld)
+        return std::max(level, worldMinDifficulty());
+    int lowest = 0, highest = 0;
+    bool any = false;
+    for (Entity* player : players) {
+        if (!player)
+            continue;
+        const int l = player->getStat(CharacterStat::Level);
+        lowest = any ? std::min(lowest, l) : l;
+        highest = any ? std::max(highest, l) : l;
+        any = true;
+    }
+    if (!any)
+        return level > 0 ? level : 0;
+    int low = lowest - easyQuestLevelDiff;
+    low = std::max(low, worldMinDifficulty());
+    low = std::min(low, worldMaxDifficulty());
+    low = std::max(low, 1);
+    int high = highest;
+    if (highest >= minLevelForHardQuests)
+        high += hardQuestLevelDiff;
+    high = std::min(high, worldMaxDifficulty());
+    if (level == -1)
+        return Random::getIntRange(low, high, 0);
+    return level < low ? low : std::min(level, high);
+}
+
+int Game::countActiveQuests() const
+{
+    int n = 0;
+    for (const Quest* quest : questList)
+        if (quest && quest->definition && quest->definition->ActiveQuest)
+            ++n;
+    return n;
+}
+
+void Game::updateQuestScheduler(float dt)
+{
+    if (getNumPlayers() == 0)
+        return;
+    if (initialQuestsPending)
+        createInitialQuests();
+    if (newQuestTimer.isExpired()) {
+        const int open = countActiveQuests();
+        float chance = 0.0f;
+        for (int i = 0; i < questThresholds.count(); ++i)
+            if (open < questThresholds[size_t(i)]) {
+                chance = i < questChances.count() ? questChances[size_t(i)] : 0.0f;
+                break;
+            }
+        if (adventureBegun) {
+            const float m = getModifiedNumber(ModifiedNumberType::Quests, chance);
+            if (m > 0.0f && m > Random::getFloat(1.0f, 0))
+                createQuest(nullptr, nullptr, -1, false, false);
+        }
+        // LATER(quests): the arrival quests of a missing Warmaster, Apothecary or Steward.
+    }
+    // LATER(quest timed events): the new-event timer may start a world event, then the lottery draw.
+    deleteOldQuests();
+    // A timer of one fixed length starts again without a draw.
+    for (Timer* timer : {&newQuestTimer, &newEventTimer, &deleteOldQuestsTimer})
+        if (!timer->isActive() || timer->isExpired()) {
+            if (timer->getMinTime() == timer->getMaxTime())
+                timer->start(timer->getMinTime());
+            else
+                timer->restart();
+        }
+    nearestTownQuestPosition = Position(-1, Vector2(0.0f, 0.0f));
+    threatPosition = Position(-1, Vector2(0.0f, 0.0f));
+    // Quests added by this walk wait for the next tick.
+    const int slots = questList.count();
+    for (int i = 0; i < slots; ++i)
+        if (Quest* quest = getQuest(i))
+            quest->update(dt, nullptr);
+}
+
+void Game::createInitialQuests()
+{
+    if (!worldCreated) {
+        initialQuestsPending = false;
+        return;
+    }
+    creatingInitialQuests = true;
+    announceWorldModifiers();
+    // LATER(quests): with two or fewer living town NPCs the town-destroyed quest comes instead.
+    const int lo = worldMinDifficulty();
+    const int count = int(std::ceil(getModifiedNumber(
+        ModifiedNumberType::StartingQuests, float(Random::getIntRange(minInitialQuests, maxInitialQuests, 0)))));
+    for (int i = 0; i < count; ++i)
+        createQuest(nullptr, nullptr,
+                    Random::getIntRange(lo + initialQuestsMinLevelOffset, lo + initialQuestsMaxLevelOffset, 0), true,
+                    false);
+    for (const String& name : beginningQuests)
+        createQuestNamed(name, nullptr);
+    if (const World* world = World::instance())
+        for (int i = 0; i < world->getNumBeginningQuests(); ++i)
+            createQuestNamed(world->getBeginningQuest(i), nullptr);
+    // LATER(tutor): the tutorial's first quest for a first player who has not finished it.
+    // LATER(victory): a world already won by its start gets unique monster quests.
+    initialQuestsPending = false;
+    creatingInitialQuests = false;
+    // LATER(quests): the epic quest of the world.
+}
+
+void Game::deleteOldQuests()
+{
+    int lowestPlayer = 0;
+    bool any = false;
+    for (Entity* player : players)
+        if (player) {
+            const int l = player->getStat(CharacterStat::Level);
+            lowestPlayer = any ? std::min(lowestPlayer, l) : l;
+            any = true;
+        }
+    if (!any || !deleteOldQuestsTimer.isExpired() || countActiveQuests() < deleteOldQuestsThreshold)
+        return;
+    int chosen = -1;
+    for (int i = 0; i < questList.count(); ++i) {
+        const Quest* quest = getQuest(i);
+        if (!quest || !quest->definition || !quest->definition->CanRemoveFromAge ||
+            quest->level > lowestPlayer - deleteOldQuestsLevelDiff || isQuestHeld(i) || quest->hasOpenRevengeQuest())
+            continue;
+        if (chosen == -1 || quest->level < getQuest(chosen)->level)
+            chosen = i;
+    }
+    if (chosen != -1)
+        removeQuest(chosen);
+}
+
+// ---------------------------------------------------------------- questions
+
+bool Game::anyQuestOnLevel(int levelIndex)
+{
+    for (Quest* quest : questList)
+        if (quest && quest->isOnLevel(levelIndex))
+            return true;
+    return false;
+}
+
+bool Game::isDuplicateQuest(const Quest* quest) const
+{
+    if (!quest || !quest->definition)
+        return false;
+    for (const Quest* other : questList) {
+        if (!other || other == quest || other->getEntry() != quest->getEntry())
+            continue;
+        if (quest->definition->NoDuplicatesOfSameType)
+            return true;
+        if (other->getGoalMonsterType(0) == quest->getGoalMonsterType(0) &&
+            const_cast<Quest*>(other)->getLevelId() == const_cast<Quest*>(quest)->getLevelId())
+            return true;
+    }
+    return false;
+}
+
+bool Game::isQuestMonsterType(const MonsterType* type) const
+{
+    if (!type)
+        return false;
+    for (const Quest* quest : questList) {
+        if (!quest || !quest->isValid())
+            continue;
+        if (quest->monsterType == type)
+            return true;
+        for (const QuestGoal& goal : quest->goals)
+            if (goal.monsterType == type)
+                return true;
+    }
+    return false;
+}
+
+void Game::collectMonsterTypes(int rarities, int lowest, int highest, Array<MonsterType*>& out) const
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules)
+        return;
+    // The rules' flags: 4 unique, 8 legend, 16 both.
+    const int flags = rarities == 5 ? 4 : rarities == 6 ? 8 : 16;
+    Array<MonsterType*> all;
+    rules->selectMonsterTypes(flags, all, lowest, highest);
+    for (MonsterType* type : all)
+        if (!isQuestMonsterType(type))
+            out.push_back(type);
+}
+
+bool Game::isNpcAvailable(const Entity* npc) const
+{
+    if (!npc || !npc->isAlive())
+        return false;
+    for (const Quest* quest : questList)
+        if (quest && !quest->failed &&
+            (quest->getType() == QuestType::Kidnapping || quest->getType() == QuestType::Petrify) &&
+            quest->mainActor.get() == npc)
+            return false;
+    return true;
+}
+
+Actor* Game::getRandomAvailableNpc(NpcType type) const
+{
+    Array<Actor*> candidates;
+    for (int i = 0; i < townNpcs.count(); ++i)
+        if (Actor* npc = getTownNpc(i); npc && npc->getNpcType() == type && isNpcAvailable(npc))
+            candidates.push_back(npc);
+    return candidates.empty() ? nullptr : candidates[size_t(Random::getInt(candidates.count(), 0))];
+}
+
+Actor* Game::spawnMonsterInBlock(MonsterType* type, int levelIndex, int& block, int monsterLevel,
+                                 MonsterRarity lowest, MonsterRarity highest)
+{
+    GameLevelData* record = getLevelData(levelIndex);
+    const World* world = World::instance();
+    SpawnSystem* spawner = SpawnSystem::instance();
+    const int blocks = Level::getBlocksPerRow() * Level::getBlocksPerColumn();
+    if (!record || !world || !spawner || !type || blocks <= 0)
+        return nullptr;
+    record->initialise();
+    if (block < 0 || block >= blocks) {
+        Array<int> open;
+        for (int b = 0; b < blocks; ++b) {
+            int column = 0, row = 0;
+            World::splitBlockIndex(b, column, row);
+            if (!record->hasBeenSpawned(b) && world->isBlockInUsedArea(levelIndex, column, row) &&
+                world->isBlockReachable(levelIndex, column, row) && !world->isBlockEmpty(levelIndex, column, row))
+                open.push_back(b);
+        }
+        block = open.empty() ? Random::getInt(blocks, 0) : open[size_t(Random::getInt(open.count(), 0))];
+    }
+    int column = 0, row = 0;
+    World::splitBlockIndex(block, column, row);
+    const Position place = world->getRandomBlockPosition(levelIndex, column, row);
+    if (place.level < 0)
+        return nullptr;
+    return dynamic_cast<Actor*>(spawner->spawnMonster(place, type, monsterLevel, lowest, highest));
+}
+
+// ---------------------------------------------------------------- kills and players
+
+void Game::countKillForQuests(Entity* killer, Actor* killed)
+{
+    if (!Player::cast(killer) || !killed || killed->isQuestMonster())
+        return;
+    const MonsterType* type = killed->getMonsterType();
+    const int levelIndex = killed->position.level;
+    const int slots = questList.count();
+    for (int i = 0; i < slots; ++i) {
+        Quest* quest = getQuest(i);
+        if (!quest || !quest->isValid() || !quest->addKill(type, levelIndex))
+            continue;
+        refreshPlayerQuests(i);
+        if (quest->isComplete())
+            completeQuest(i);
+    }
+}
+
+void Game::refreshPlayerQuests(int slot)
+{
+    const Quest* quest = getQuest(slot);
+    if (!quest)
+        return;
+    for (Entity* entity : players)
+        if (Player* holder = asPlayer(entity))
+            for (QuestRecord& record : holder->quests)
+                if (recordIsOf(record, *quest)) {
+                    record.count = quest->count;
+                    if (record.goals.count() == quest->goals.count())
+                        for (size_t g = 0; g < record.goals.size(); ++g)
+                            record.goals[g].count = quest->goals[g].count;
+                }
+}
+
+bool Game::giveQuestToPlayer(Entity* entity, Quest* quest)
+{
+    Player* player = asPlayer(entity);
+    if (!player || !quest)
+        return false;
+    for (const QuestRecord& record : player->quests)
+        if (recordIsOf(record, *quest))
+            return true;
+    for (QuestRecord& record : player->quests)
+        if (!record.isValid()) {
+            quest->copyToRecord(record);
+            return true;
+        }
+    sendMessage(player, "$$FullQuestSlots$$", 4, true);
+    return false;
+}
+
+void Game::updatePlayerQuests(Entity* entity, float dt)
+{
+    Player* player = asPlayer(entity);
+    if (!player)
+        return;
+    for (const QuestRecord& record : player->quests) {
+        Quest* quest = record.isValid() ? getQuest(record.id) : nullptr;
+        if (quest && recordIsOf(record, *quest) && !(quest->isComplete() && quest->failed))
+            quest->updateForPlayer(dt, player);
+    }
+}
+
+// ---------------------------------------------------------------- the world file
+
+void Game::writeQuests(PackedData& out) const
+{
+    out.writeUInt(uint32_t(questList.count()));
+    for (const Quest* quest : questList) {
+        out.writeBool(quest != nullptr);
+        if (quest)
+            quest->writeWorldData(out);
+    }
+}
+
+bool Game::readQuests(int version, PackedData& in)
+{
+    deleteQuests();
+    const uint32_t count = in.readUInt();
+    if (in.hasReadError() || count > maxQuestSlots || count > in.getBitsLeft() / 32) {
+        in.setReadError();
+        return false;
+    }
+    questList.resize(size_t(count), nullptr);
+    for (uint32_t i = 0; i < count && !in.hasReadError(); ++i) {
+        if (!in.readBool())
+            continue;
+        auto* quest = new Quest;
+        quest->id = int32_t(i);
+        questList[i] = quest;
+        if (!quest->readWorldData(version, in)) {
+            deleteQuests();
+            in.setReadError();
+            return false;
+        }
+        // A record of a definition the rules no longer know leaves its slot empty.
+        if (!quest->isValid() || !quest->definition) {
+            questList[i] = nullptr;
+            delete quest;
+        }
+    }
+    return !in.hasReadError();
+}

@@ -1,0 +1,609 @@
+// The server quest's life: construction, start, the per-tick update,
+// completion, solving and failure. What a quest is about and what it puts
+// into the world are in QuestSetUp.cpp and QuestSpawning.cpp.
+
+#include "quests/Quest.h"
+
+#include <cmath>
+
+#include "entities/Actor.h"
+#include "entities/Entity.h"
+#include "entities/Player.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LocSystem.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "quests/QuestDefinition.h"
+#include "quests/QuestRecord.h"
+#include "rules/GameEnums.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
+#include "rules/MonsterType.h"
+#include "world/Level.h"
+#include "world/World.h"
+
+namespace {
+
+// What a server quest asks of the running world: the World's levels and the
+// Game's town NPCs.
+class ServerQuestGame : public QuestGame {
+public:
+    bool isWorldBuilt() const override
+    {
+        const World* world = World::instance();
+        return world && world->getLevelCount() > 0;
+    }
+    int getLevelCount() const override
+    {
+        const World* world = World::instance();
+        return world ? world->getLevelCount() : 0;
+    }
+    int pickLevelForDifficulty(int difficulty, float fraction, bool skipDungeons) const override
+    {
+        const World* world = World::instance();
+        const Level* level = world ? world->pickLevelForDifficulty(difficulty, fraction, skipDungeons) : nullptr;
+        return level ? level->getIndex() : -1;
+    }
+    bool isDungeonLevel(int levelId) const override
+    {
+        const World* world = World::instance();
+        return world && world->isDungeonLevel(levelId);
+    }
+    int findLevelOfAreaEntry(const DatabaseEntry* area) const override
+    {
+        const World* world = World::instance();
+        const Level* level = world ? world->findLevelOfAreaEntry(area) : nullptr;
+        return level ? level->getIndex() : -1;
+    }
+    String getLevelName(int levelId) const override
+    {
+        const World* world = World::instance();
+        return world ? world->getLevelName(levelId) : String();
+    }
+    int getSurfaceLevelAbove(int levelId) const override
+    {
+        const World* world = World::instance();
+        const Level* level = world && world->isDungeonLevel(levelId) ? world->getSurfaceLevel(levelId) : nullptr;
+        return level ? level->getIndex() : -1;
+    }
+    int getDifficultyLevel() const override
+    {
+        const World* world = World::instance();
+        return world ? world->getDifficulty() : 0;
+    }
+    String formatMoney(int amount) const override { return LocSystem::formatNumber(amount); }
+};
+
+ServerQuestGame& serverQuestGame()
+{
+    static ServerQuestGame game;
+    return game;
+}
+
+float gameSeconds(const Time& t) { return float((t.days * 1440 + t.hours * 60 + t.minutes) * 60) + t.seconds; }
+
+}  // namespace
+
+Quest::Quest(bool playerCopy)
+{
+    isPlayerCopy = playerCopy;
+    eventTimer.stop();
+    eventTimer.setRegistered();
+    attackPosition = Position(-1, Vector2(0.0f, 0.0f));
+    hidden = false;
+    reset();
+}
+
+Quest::~Quest() = default;
+
+void Quest::reset()
+{
+    mainActor = nullptr;
+    secondActor = nullptr;
+    questChest = nullptr;
+    triggerObject = nullptr;
+    success = 0;
+    supplyMult = 1.0f;
+    victims.clear();
+    victimsNeedRelink = false;
+    actorHealthRatio = 1.0f;
+    spawnedEntities.clear();
+    numSpawnedAlive = 0;
+    actorsAway = false;
+    questItemsPending = false;
+    pendingGuardBlock = -1;
+    hasParent = false;
+    stealthEffect = nullptr;
+    playerMet = false;
+    questionAsked = false;
+    answerIndex = 0;
+    solved = false;
+    wavesLeft = 0;
+    waveTimeLeft = 0.0f;
+    fallenHeroIndex = -1;
+    beingRemoved = false;
+    spawnBlock = -1;
+}
+
+QuestGame* Quest::getGame() const { return &serverQuestGame(); }
+
+int Quest::getNpcCount() const
+{
+    const Game* game = Game::instance();
+    return game ? game->getTownNpcCount() : 0;
+}
+
+String Quest::getNpcName(int index) const
+{
+    const Game* game = Game::instance();
+    Actor* npc = game ? game->getTownNpc(index) : nullptr;
+    return npc ? npc->getName() : String();
+}
+
+NpcType Quest::getNpcType(int index) const
+{
+    const Game* game = Game::instance();
+    const Actor* npc = game ? game->getTownNpc(index) : nullptr;
+    return npc ? npc->getNpcType() : NpcType::None;
+}
+
+bool Quest::canAddToProgress()
+{
+    if (!definition || !definition->BetNoDeath)
+        return true;
+    const Game* game = Game::instance();
+    return game && game->isQuestHeld(id);
+}
+
+Actor* Quest::getMainActor() const { return Actor::cast(mainActor.get()); }
+
+void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* second)
+{
+    if (level == -1 || isPlayerCopy || !definition)
+        return;
+    Game* game = Game::instance();
+    Quest* parentQuest = dynamic_cast<Quest*>(parent);
+    if (parentQuest)
+        hasParent = true;
+    const QuestDefinition& def = *definition;
+    if (!restoring) {
+        const World* world = World::instance();
+        const int lowest = world ? world->getMinLevelDifficulty() : 1;
+        if (def.DefaultLevel > 0)
+            level = lowest == 1 ? def.DefaultLevel : def.DefaultLevel + lowest;
+        if (!def.DuplicatesAllowed && game && game->isDuplicateQuest(this)) {
+            cancelled = true;
+            return;
+        }
+        // LATER(quest rewards): NoDuplicateRewards cancels a quest whose town defence reward is already given.
+        if (def.NeedRandomNpcName) {
+            npcNameSeed = Random::next(3);
+            if (getType() == QuestType::Delivery)
+                secondNpcNameSeed = Random::next(3);
+        }
+        if (def.NeedRandomNpcGender) {
+            npcMale = Random::getFloat(1.0f, 0) < 0.5f;
+            if (getType() == QuestType::Delivery)
+                secondNpcMale = Random::getFloat(1.0f, 0) < 0.5f;
+        }
+        if (def.SyncSeedWithParent)
+            syncSeedWithParent(parent);
+        if (def.SyncNpcName)
+            syncNpcName(parent);
+        if (def.SyncNpc && parentQuest)
+            mainActor = parentQuest->getMainActor();
+        if (def.PickRandomNpc) {
+            Actor* npc = nullptr;
+            if (parentQuest && parentQuest->getMainActor() && game) {
+                const Actor* parentActor = parentQuest->getMainActor();
+                for (int i = 0; i < game->getTownNpcCount() && !npc; ++i) {
+                    Actor* candidate = game->getTownNpc(i);
+                    if (candidate && candidate->getNpcType() == NpcType::Normal &&
+                        candidate->getNameSeed() == parentActor->getNameSeed() &&
+                        candidate->isMale() == parentActor->isMale())
+                        npc = candidate;
+                }
+            }
+            if (!npc && game)
+                npc = game->getRandomAvailableNpc(NpcType::Normal);
+            if (!npc) {
+                cancelled = true;
+                return;
+            }
+            mainActor = npc;
+            takeNpcName(npc);
+        }
+        if (def.Hidden)
+            hidden = true;
+        if (!canStart()) {
+            cancelled = true;
+            return;
+        }
+        setUp(parent, subject, second);
+        if (cancelled)
+            return;
+        if (!def.AlwaysAdd) {
+            if (!def.DuplicatesAllowed && game && game->isDuplicateQuest(this)) {
+                cancelled = true;
+                return;
+            }
+            const World* layout = World::instance();
+            if (def.HasUniqueMonster && !(layout && layout->areUniqueMonstersAllowed(getLevelId()))) {
+                cancelled = true;
+                return;
+            }
+        }
+        if (def.MonsterSpawnChanceMult > 0.0f) {
+            const World* layout = World::instance();
+            MonsterType* target = getGoalMonsterType(0);
+            MonsterType* ordinary = target ? target->getNormalVersion() : nullptr;
+            if (!layout || !target ||
+                !(layout->canSpawnMonsterType(target, getLevelId()) ||
+                  (ordinary && layout->canSpawnMonsterType(ordinary, getLevelId())))) {
+                cancelled = true;
+                return;
+            }
+        }
+        if (def.RequiresMonstersThatMove) {
+            const MonsterType* target = getGoalMonsterType(0);
+            if (!target || !target->archetype || !target->archetype->CanMove) {
+                cancelled = true;
+                return;
+            }
+        }
+    }
+    if (failed || cancelled)
+        return;
+    spawnEntities(restoring, parent, subject, second);
+    if (!restoring && !cancelled) {
+        success += def.StartSuccess;
+        if (parentQuest)
+            parentQuest->success += def.SuccessForParent;
+    }
+}
+
+void Quest::update(float dt, Entity* player)
+{
+    if (level == -1 || !definition)
+        return;
+    if (hidden && isComplete())
+        hidden = false;
+    if (failed)
+        return;
+    if (victimsNeedRelink) {
+        relinkVictims();
+        return;
+    }
+    // LATER(quest timed events): the timed events run here and may end the quest.
+    if (isComplete())
+        return;
+    Game* game = Game::instance();
+    if (!game)
+        return;
+    switch (getType()) {
+    case QuestType::Assassin:
+    case QuestType::RenegadeAttack:
+    case QuestType::MonsterScout:
+        if (Entity* actor = mainActor.get())
+            game->noteThreatPosition(actor->position);
+        break;
+    case QuestType::Escort:
+        if (Entity* actor = mainActor.get(); actor && actor->position.level == getSecondLevelId()) {
+            game->completeQuest(id);
+            removeQuestNpcs(false);
+        }
+        break;
+    case QuestType::TownAttack:
+        if (!isPlayerCopy) {
+            if (!mainActor.get() && countSpawnedAlive(true) == 0 && wavesLeft <= 0) {
+                game->completeQuest(id);
+                return;
+            }
+            if (Entity* actor = mainActor.get())
+                game->noteThreatPosition(actor->position);
+            for (SafePtr<Entity>& spawned : spawnedEntities)
+                if (Entity* e = spawned.get())
+                    game->noteThreatPosition(e->position);
+            if (wavesLeft > 0) {
+                const int before = int(std::ceil(waveTimeLeft / 60.0f));
+                waveTimeLeft -= dt;
+                const int after = int(std::ceil(waveTimeLeft / 60.0f));
+                if (after != before && waveTimeLeft > 0.0f) {
+                    const LocSystem* loc = LocSystem::instance();
+                    game->broadcastMessage(LocSystem::buildKey("QuestInvasionWaveTime", "%d %s", after,
+                                                               loc ? loc->getPluralEnding(after).c_str() : ""),
+                                           3, true);
+                }
+                // LATER(quest timed events): at 0 or below the next invasion wave starts.
+            }
+        }
+        if (definition->NumWaves >= 1)
+            idle = !mainActor.get() && countSpawnedAlive(false) == 0;
+        break;
+    case QuestType::Debt:
+        if (const Actor* debtor = getMainActor(); debtor && debtor->getStat(CharacterStat::Money) >= 0) {
+            end(true);
+            return;
+        }
+        break;
+    // LATER(quest special mechanics): War (the factions make peace), Meeting (a party left alone)
+    // and the other per-type steps of the special mechanics.
+    default:
+        break;
+    }
+    if (isPlayerCopy)
+        return;
+    if (definition->FailIfNoVictims && !victimsNeedRelink && !victims.empty() && countLivingVictims() == 0) {
+        end(false);
+        return;
+    }
+    if (isOverdue()) {
+        fail(false, false);
+        failReason = int32_t(QuestFailReason::NpcGaveUp);
+        if (!definition->LateText.empty())
+            game->broadcastMessage(LocSystem::buildKey(definition->LateText, "%s %s", getNpcNameText(0).c_str(),
+                                                       getNpcNameText(1).c_str()),
+                                   3, true);
+        if (Actor* actor = getMainActor()) {
+            if (getType() == QuestType::Recruit) {
+                game->broadcastMessage(LocSystem::buildKey("QuestRecruitLate", "%s", actor->getName().c_str()), 3,
+                                       true);
+            } else if (getType() == QuestType::DeadlyPoison) {
+                failReason = int32_t(QuestFailReason::NpcDied);
+                game->broadcastMessage(LocSystem::buildKey("QuestDeadlyPoisonLate", "%s", getNpcNameText(0).c_str()),
+                                       3, true);
+            }
+            removeQuestNpcs(false);
+        }
+        if (getType() == QuestType::Delivery)
+            removeQuestNpcs(false);
+        game->endQuest(id);
+    }
+}
+
+void Quest::updateForPlayer(float dt, Entity* player)
+{
+    (void)dt;
+    Game* game = Game::instance();
+    if (!game || !player || level == -1 || !definition || failed || isComplete())
+        return;
+    switch (getType()) {
+    case QuestType::ScoutLocation:
+        if (player->position.level == getLevelId())
+            game->completeQuest(id);
+        break;
+    // LATER(quest player actions): the tutorial quests read the holder's inventory and interactions.
+    default:
+        break;
+    }
+}
+
+void Quest::end(bool obsoleteFlag)
+{
+    fail(obsoleteFlag, false);
+    if (Game* game = Game::instance())
+        game->endQuest(id);
+}
+
+void Quest::complete()
+{
+    QuestBase::complete();
+    hidden = false;
+    if (isPlayerCopy || !definition)
+        return;
+    const QuestDefinition& def = *definition;
+    if ((getType() == QuestType::LevelQuestItem || getType() == QuestType::PoisonedSupply) && !def.CanPickupExtra)
+        removeSpawnedEntities();
+    // LATER(player gates): a BlocksGate quest tells every player once its level's gate lets them pass again.
+    // LATER(quest rewards): the OnComplete follow-up quests start here.
+    if (!cancelled && !def.WorldModifier.empty()) {
+        // LATER(quests): the quest's world modifier is taken off the world again.
+    }
+}
+
+void Quest::fail(bool obsoleteFlag, bool noFollowUps)
+{
+    if (failed)
+        return;
+    QuestBase::fail(obsoleteFlag);
+    if (isPlayerCopy || !definition)
+        return;
+    (void)noFollowUps;
+    const QuestDefinition& def = *definition;
+    Game* game = Game::instance();
+    startNextQuest();
+    // LATER(quest rewards): the NPCs speak the OnFailDialog, and unless noFollowUps the OnFail follow-ups start.
+    const GameRules* rules = GameRules::instance();
+    float change = float(def.ReputationChangeFail);
+    if (obsoleteFlag)
+        change = std::ceil(change * (rules ? rules->ObsoleteReputationPercent : 0.0f));
+    if (game) {
+        const int amount =
+            int(std::ceil(game->getModifiedNumber(ModifiedNumberType::QuestFailedReputationChange, change)));
+        if (!def.Optional)
+            game->changePlayersReputation(amount, level, nullptr);
+        if (!obsoleteFlag && def.ReputationChangeFail != 0) {
+            int ignored = -1;
+            const String title = getTitle(false, ignored, false, false);
+            if (!title.empty())
+                game->broadcastMessage(LocSystem::buildKey("QuestXFailed", "%s", title.c_str()), 3, true);
+        }
+    }
+    switch (getType()) {
+    case QuestType::Evidence:
+        if (Entity* chest = questChest.get())
+            chest->fadeAndRemove(1.0f);
+        questChest = nullptr;
+        break;
+    case QuestType::UniqueMonsterSpotted:
+        removeQuestNpcs(false);
+        break;
+    case QuestType::LevelQuestItem:
+    case QuestType::PoisonedSupply:
+        removeSpawnedEntities();
+        break;
+    case QuestType::Trigger:
+        if (def.TriggerObject && game)
+            if (Entity* object = triggerObject.get())
+                game->removeEntity(object, true);
+        triggerObject = nullptr;
+        break;
+    default:
+        break;
+    }
+}
+
+void Quest::solve(Entity* player)
+{
+    Game* game = Game::instance();
+    if (!definition || !game)
+        return;
+    if (getType() != QuestType::Recruit) {
+        int ignored = -1;
+        game->broadcastMessage(LocSystem::buildKey("QuestSolved", "%s", getTitle(false, ignored, false, false).c_str()),
+                               3, true);
+    }
+    switch (getType()) {
+    case QuestType::GhostRevenge:
+    case QuestType::Revenge:
+        if (mainActor.get())
+            removeQuestNpcs(false);
+        break;
+    case QuestType::LevelQuestItem:
+        removeSpawnedEntities();
+        break;
+    // LATER(quest rewards): a recruit joins the solver's covenant; cures lift their status effects; the
+    // supply returns to normal.
+    default:
+        break;
+    }
+    solved = true;
+    // LATER(tutor): TutorialEnd finishes the player's tutorial.
+    (void)player;
+    startNextQuest();
+    // LATER(quest rewards): the solve dialog, the OnSolve follow-ups, the solved bits and the solve announcement.
+}
+
+void Quest::startNextQuest()
+{
+    Game* game = Game::instance();
+    Database* database = Database::instance();
+    if (!definition || definition->NextQuest.empty() || !game || !database)
+        return;
+    if (DatabaseEntry* entry = database->getEntry(definition->NextQuest))
+        game->createQuest(entry, nullptr, -1, false, false);
+}
+
+void Quest::startFollowUps(const Array<String>& names, const Array<float>& chances, bool onlyOne)
+{
+    (void)names, (void)chances, (void)onlyOne;
+}
+
+void Quest::removeQuestNpcs(bool force)
+{
+    if (!definition || !definition->RemoveNpc)
+        return;
+    // LATER(quest kills): the other quests hear that the actor is removed.
+    if (Entity* actor = mainActor.get(); actor && !(definition->PickRandomNpc && !force)) {
+        actor->fadeAndRemove(5.0f);
+        mainActor = nullptr;
+    }
+    if (Entity* actor = secondActor.get()) {
+        actor->fadeAndRemove(5.0f);
+        secondActor = nullptr;
+    }
+}
+
+void Quest::removeSpawnedEntities()
+{
+    Game* game = Game::instance();
+    for (SafePtr<Entity>& slot : spawnedEntities) {
+        if (Entity* e = slot.get(); e && game)
+            game->removeEntity(e, false);
+        slot = nullptr;
+    }
+    numSpawnedAlive = 0;
+}
+
+void Quest::addSpawnedEntity(Entity* entity)
+{
+    if (!entity)
+        return;
+    ++numSpawnedAlive;
+    for (SafePtr<Entity>& slot : spawnedEntities)
+        if (!slot.get()) {
+            slot = entity;
+            return;
+        }
+    spawnedEntities.push_back(SafePtr<Entity>(entity));
+}
+
+int Quest::countSpawnedAlive(bool recount)
+{
+    if (recount) {
+        numSpawnedAlive = 0;
+        for (const SafePtr<Entity>& slot : spawnedEntities)
+            if (slot.get())
+                ++numSpawnedAlive;
+    }
+    return numSpawnedAlive;
+}
+
+void Quest::relinkVictims()
+{
+    Game* game = Game::instance();
+    Entity* local = game ? game->getSaveLocalPlayer() : nullptr;
+    if (!local)
+        return;
+    for (QuestVictim& victim : victims) {
+        Entity* found = nullptr;
+        if (victim.memberIndex == -1)
+            found = local;
+        else if (victim.covenantIndex == -1)
+            found = game->getTownNpc(victim.memberIndex);
+        // LATER(covenants): a covenant member is found by its covenant and member index.
+        victim.victim = found;
+        if (Sentient* s = Sentient::cast(found); s && getType() == QuestType::Plague && definition &&
+                                                 definition->StatusEffect)
+            s->addStatusEffect(definition->StatusEffect, s, 1);
+    }
+    victimsNeedRelink = false;
+}
+
+int Quest::countLivingVictims() const
+{
+    int n = 0;
+    for (const QuestVictim& victim : victims)
+        if (const Entity* e = victim.victim.get(); e && e->isAlive())
+            ++n;
+    return n;
+}
+
+void Quest::copyToRecord(QuestRecord& record) const
+{
+    record.clear();
+    record.level = level;
+    record.seed = seed;
+    record.count = count;
+    record.definitionId = getDefinitionId();
+    record.startTime = startTime;
+    record.id = id;
+    record.failed = failed;
+    record.failReason = failReason;
+    record.obsolete = obsolete;
+    record.npcNameSeed = npcNameSeed;
+    record.npcMale = npcMale;
+    record.secondNpcNameSeed = secondNpcNameSeed;
+    record.secondNpcMale = secondNpcMale;
+    record.monsterType = monsterType ? monsterType->index : -1;
+    record.itemEntryId = itemEntry ? itemEntry->getId() : -1;
+    record.secondEntryId = secondEntry ? secondEntry->getId() : -1;
+    for (const QuestGoal& goal : goals) {
+        QuestGoalRecord copy;
+        copy.monsterType = goal.monsterType ? goal.monsterType->index : -1;
+        copy.count = goal.count;
+        record.goals.push_back(copy);
+    }
+    record.idle = idle;
+}

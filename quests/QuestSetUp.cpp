@@ -1,0 +1,320 @@
+// What a new quest is about, by type: its target monster type, its goals,
+// its main and second actor and the town NPC it concerns. A rule that cannot
+// be met cancels the quest quietly; the creator tries again with a new one.
+
+#include <algorithm>
+
+#include "covenants/FactionSystem.h"
+#include "entities/Actor.h"
+#include "foundation/Database.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "quests/Quest.h"
+#include "quests/QuestDefinition.h"
+#include "rules/GameEnums.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
+#include "rules/MonsterType.h"
+#include "world/World.h"
+
+namespace {
+
+// A random ordinary monster type of the quest level; null when the level has none.
+MonsterType* randomLevelType(int level)
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules)
+        return nullptr;
+    const int n = rules->countMonsterTypesAtLevel(level, 0);
+    return n > 0 ? rules->getNthMonsterTypeAtLevel(level, Random::getInt(n, 0), 0) : nullptr;
+}
+
+MonsterType* namedType(const String& name)
+{
+    const GameRules* rules = GameRules::instance();
+    return name.empty() || !rules ? nullptr : rules->findMonsterType(name);
+}
+
+// 6 (legend) when the legend chance wins its draw, else 5 (unique).
+int rollRarity(const QuestDefinition& def)
+{
+    return def.LegendChance > 0.0f && def.LegendChance > Random::getFloat(1.0f, 0) ? int(MonsterRarity::Legend)
+                                                                                    : int(MonsterRarity::Unique);
+}
+
+int rarityMask(int rarity) { return rarity == int(MonsterRarity::Legend) ? 6 : 5; }
+
+const MonsterArchetype* archetypeOf(const MonsterType* type) { return type ? type->archetype : nullptr; }
+
+// The reputation between the factions of two monster types; 50 when either has none.
+float typeReputation(const MonsterType* a, const MonsterType* b)
+{
+    const FactionSystem* factions = FactionSystem::instance();
+    if (!factions || !a || !b)
+        return 50.0f;
+    const int fa = factions->getFactionIndex(a->getFactionName());
+    const int fb = factions->getFactionIndex(b->getFactionName());
+    if (fa < 0 || fb < 0)
+        return 50.0f;
+    return factions->getFactionReputation(fa, fb);
+}
+
+float maxDislike()
+{
+    const FactionSystem* factions = FactionSystem::instance();
+    return factions ? factions->maxDislikeReputation : 0.0f;
+}
+
+Quest* asQuest(QuestBase* quest) { return dynamic_cast<Quest*>(quest); }
+
+}  // namespace
+
+void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
+{
+    if (!definition)
+        return;
+    const QuestDefinition& def = *definition;
+    Game* game = Game::instance();
+    Quest* parentQuest = asQuest(parent);
+    MonsterType* parentGoal = parent ? parent->getGoalMonsterType(0) : nullptr;
+    auto cancel = [this] { cancelled = true; };
+
+    switch (getType()) {
+    case QuestType::KillMonsters:
+    case QuestType::Recruit: {
+        MonsterType* target = parentGoal;
+        if (!target)
+            target = namedType(def.DefaultMonster);
+        if (!target)
+            target = randomLevelType(level);
+        if (!target || !archetypeOf(target) || !archetypeOf(target)->CanBeQuestGoal)
+            return cancel();
+        setMonsterType(target);
+        break;
+    }
+    case QuestType::UniqueMonsterSpotted:
+    case QuestType::Assassin: {
+        MonsterType* target = nullptr;
+        if (def.FallenHero) {
+            // LATER(quests): a fallen hero of the persistent player list is drawn here; none is kept yet.
+            return cancel();
+        }
+        if (subject) {
+            const Actor* actor = Actor::cast(subject);
+            if (!actor || !actor->getMonsterType())
+                return cancel();
+            target = actor->getMonsterType();
+            if (!placeOnLevel(subject->position.level))
+                return cancel();
+        } else {
+            target = namedType(def.DefaultMonster);
+            if (!target && parent && parent->getType() == QuestType::Uprising && parentGoal) {
+                target = def.LegendChance > 0.0f && def.LegendChance > Random::getFloat(1.0f, 0)
+                             ? parentGoal->legendVersion
+                             : parentGoal->getRandomUniqueVersion();
+            }
+        }
+        if (!target) {
+            Array<MonsterType*> candidates;
+            if (game)
+                game->collectMonsterTypes(rarityMask(rollRarity(def)), QuestBase::getMinLevel(),
+                                          QuestBase::getMaxLevel(), candidates);
+            if (candidates.empty())
+                return cancel();
+            target = candidates[size_t(Random::getInt(candidates.count(), 0))];
+        }
+        if (!target || !(target->isUnique() || target->isLegend()))
+            return cancel();
+        if (getType() == QuestType::Assassin && !(archetypeOf(target) && archetypeOf(target)->CanBeAssassin))
+            return cancel();
+        setMonsterType(target);
+        break;
+    }
+    case QuestType::MonsterQuestItem: {
+        MonsterType* target = namedType(def.DefaultMonster);
+        if (!target)
+            target = randomLevelType(level);
+        if (!target || !archetypeOf(target) || archetypeOf(target)->QuestItemName.empty())
+            return cancel();
+        setMonsterType(target);
+        break;
+    }
+    case QuestType::LevelQuestItem:
+    case QuestType::PoisonedSupply: {
+        const World* world = World::instance();
+        itemEntry = def.DefaultItem ? def.DefaultItem : world ? world->getRandomQuestItem(getLevelId()) : nullptr;
+        if (!itemEntry)
+            return cancel();
+        break;
+    }
+    case QuestType::KillMonsterGroup: {
+        if (parentGoal) {
+            level = parent->level;
+            seed = parent->seed;
+            initialise(false);
+        }
+        const int n = Random::firstSuccess(def.MinCount, def.MaxCount, 0.5f, 0);
+        goals.clear();
+        goals.resize(size_t(std::max(n, 0)));
+        Array<MonsterType*> candidates;
+        if (game)
+            game->collectMonsterTypes(5, QuestBase::getMinLevel(), QuestBase::getMaxLevel(), candidates);
+        if (n <= 0 || candidates.count() < 2 * n)
+            return cancel();
+        // 2n distinct candidates in random order; the parent's type leads when there is one.
+        for (int i = candidates.count() - 1; i > 0; --i)
+            std::swap(candidates[size_t(i)], candidates[size_t(Random::getInt(i + 1, 0))]);
+        candidates.resize(size_t(2 * n));
+        if (parentGoal)
+            candidates.insert(candidates.begin(), parentGoal);
+        size_t next = 0;
+        for (int i = 0; i < n; ++i) {
+            QuestGoal& goal = goals[size_t(i)];
+            goal.rarity = rollRarity(def);
+            goal.count = 0;
+            goal.targetCount = 1;
+            MonsterType* chosen = nullptr;
+            while (!chosen && next < candidates.size()) {
+                MonsterType* candidate = candidates[next++];
+                bool accepted = true;
+                for (int j = 0; j < i && accepted; ++j)
+                    accepted = typeReputation(candidate, goals[size_t(j)].monsterType) >= maxDislike();
+                if (accepted)
+                    chosen = candidate;
+            }
+            if (!chosen)
+                return cancel();
+            goal.monsterType = chosen;
+        }
+        break;
+    }
+    case QuestType::RenegadeAttack:
+        if (!parentQuest)
+            return cancel();
+        syncSeedWithParent(parent);
+        mainActor = parentQuest->getMainActor();
+        break;
+    case QuestType::Escort:
+        if (getLevelId() == getSecondLevelId())
+            return cancel();
+        break;
+    case QuestType::DeadlyPoison: {
+        MonsterType* target = randomLevelType(level);
+        Actor* npc = game ? game->getTownNpc(subjectIndex) : nullptr;
+        if (!npc || !game->isNpcAvailable(npc) || npc->getNpcType() == NpcType::Avatar || !target ||
+            !target->hasQuestItemName())
+            return cancel();
+        setMonsterType(target);
+        mainActor = npc;
+        takeNpcName(npc);
+        break;
+    }
+    case QuestType::Petrify: {
+        MonsterType* target = randomLevelType(level);
+        if (!pickPetrifySubject() || !target || !target->hasQuestItemName())
+            return cancel();
+        setMonsterType(target);
+        break;
+    }
+    case QuestType::Illness: {
+        MonsterType* target = randomLevelType(level);
+        if (!pickIllnessSubject() || !target || !target->hasQuestItemName())
+            return cancel();
+        setMonsterType(target);
+        takeNpcName(mainActor.get());
+        break;
+    }
+    case QuestType::Kidnapping: {
+        Actor* npc = game ? game->getTownNpc(subjectIndex) : nullptr;
+        if (!npc || npc->getNpcType() == NpcType::Steward || npc->getNpcType() == NpcType::Avatar ||
+            !game->isNpcAvailable(npc))
+            return cancel();
+        mainActor = npc;
+        MonsterType* target = nullptr;
+        if (parentGoal && archetypeOf(parentGoal) && archetypeOf(parentGoal)->CanKidnap &&
+            (parentGoal->isUnique() || parentGoal->isLegend()))
+            target = parentGoal;
+        if (!target) {
+            Array<MonsterType*> candidates;
+            game->collectMonsterTypes(rarityMask(rollRarity(def)), QuestBase::getMinLevel(), QuestBase::getMaxLevel(),
+                                      candidates);
+            if (candidates.empty())
+                return cancel();
+            target = candidates[size_t(Random::getInt(candidates.count(), 0))];
+        }
+        if (!archetypeOf(target) || !archetypeOf(target)->CanKidnap)
+            return cancel();
+        setMonsterType(target);
+        npc->changeHappiness(def.SpecificHappinessChange);
+        break;
+    }
+    case QuestType::Siege: {
+        if (!namedType(def.MonsterTypeName))
+            return cancel();
+        MonsterType* target = parentGoal ? parentGoal : randomLevelType(level);
+        if (!target || !archetypeOf(target) || !archetypeOf(target)->CanBeSpawned)
+            return cancel();
+        setMonsterType(target);
+        break;
+    }
+    case QuestType::MonsterScout:
+    case QuestType::MonsterHunter: {
+        MonsterType* target = randomLevelType(level);
+        const MonsterArchetype* archetype = archetypeOf(target);
+        if (!archetype || !archetype->CanBeSpawned || !archetype->CanMove ||
+            (getType() == QuestType::MonsterScout && !archetype->CanBeScout))
+            return cancel();
+        setMonsterType(target);
+        break;
+    }
+    case QuestType::Ambush: {
+        Actor* leader = parentQuest ? parentQuest->getMainActor() : nullptr;
+        if (!leader || !placeOnLevel(leader->position.level))
+            return cancel();
+        MonsterType* target = randomLevelType(level);
+        if (!archetypeOf(target) || !archetypeOf(target)->CanBeSpawned)
+            return cancel();
+        setMonsterType(target);
+        break;
+    }
+    case QuestType::Shell:
+        if (parent)
+            setMonsterType(parent->monsterType);
+        break;
+    case QuestType::Debt: {
+        Actor* actor = Actor::cast(subject);
+        if (actor && parentQuest)
+            actor = parentQuest->getMainActor();
+        if (!actor || actor->getNpcType() == NpcType::Avatar || !game || !game->isNpcAvailable(actor) ||
+            actor->getStat(CharacterStat::Money) >= 0)
+            return cancel();
+        mainActor = actor;
+        takeNpcName(actor);
+        break;
+    }
+    case QuestType::War:
+    case QuestType::Truce:
+    case QuestType::MonsterQuest:
+    case QuestType::Plague:
+    case QuestType::Meeting:
+    case QuestType::Uprising:
+    case QuestType::WarAgainstBarbarians:
+    case QuestType::GhostRevenge:
+    case QuestType::Revenge:
+    case QuestType::TownAttack:
+    case QuestType::Thief:
+    case QuestType::Evidence:
+        // LATER(quests): the faction, plague, meeting, uprising, revenge, town-attack, thief and evidence
+        // set-ups; until they are built such a quest is not made.
+        return cancel();
+    default:
+        break;
+    }
+
+    if (def.SellItem) {
+        // LATER(quest rewards): the reward item names the quest's second entry; without it no quest is made.
+        return cancel();
+    }
+    if (def.GoalMonsterQuestion || def.QuestGiverQuestion)
+        questionAsked = true;
+}

@@ -1,0 +1,262 @@
+// What a quest puts into the world: its boss or unique monster, a monster
+// group, its scouts and sieges. It runs at the end of every start, for a new
+// quest and for one read back from a save: a restored quest re-marks what
+// still exists and spawns only what its open goals still need.
+
+#include "entities/Actor.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "quests/Quest.h"
+#include "quests/QuestDefinition.h"
+#include "rules/GameEnums.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
+#include "rules/MonsterType.h"
+#include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
+
+namespace {
+
+// A living actor of the type already in the world (a save's survivor); null when none.
+Actor* findExisting(const MonsterType* type)
+{
+    const Game* game = Game::instance();
+    if (!game || !type)
+        return nullptr;
+    return Actor::cast(game->findEntityOfEntry(type->getEntry()));
+}
+
+}  // namespace
+
+Actor* Quest::spawnQuestMonster(MonsterType* type, int monsterLevel)
+{
+    Game* game = Game::instance();
+    if (!game || !type)
+        return nullptr;
+    return game->spawnMonsterInBlock(type, getLevelId(), spawnBlock, monsterLevel, MonsterRarity::Normal,
+                                     MonsterRarity::Boss);
+}
+
+void Quest::markQuestMonster(Entity* entity)
+{
+    if (Actor* actor = Actor::cast(entity))
+        actor->setQuestMonster(true);
+}
+
+void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, Entity* second)
+{
+    (void)second;
+    if (!definition)
+        return;
+    const QuestDefinition& def = *definition;
+    Game* game = Game::instance();
+    SpawnSystem* spawner = SpawnSystem::instance();
+    const bool open = !isComplete() && !failed;
+    switch (getType()) {
+    case QuestType::UniqueMonsterSpotted: {
+        if (def.EntitiesAlreadySpawned || !open)
+            break;
+        if (!restoring) {
+            if (subject) {
+                mainActor = Actor::cast(subject);
+            } else {
+                mainActor = spawnQuestMonster(getGoalMonsterType(0), level);
+            }
+            if (!mainActor.get()) {
+                cancelled = true;
+                return;
+            }
+            // LATER(quests): BlocksGate, NeedsGuard, SpecialRoom and FallenHero place the unique's
+            // surroundings here.
+        } else if (!mainActor.get()) {
+            Actor* actor = findExisting(getGoalMonsterType(0));
+            mainActor = actor ? actor : spawnQuestMonster(getGoalMonsterType(0), level);
+        }
+        markQuestMonster(mainActor.get());
+        break;
+    }
+    case QuestType::Assassin:
+    case QuestType::MonsterScout: {
+        if (!open || restoring)
+            break;
+        const World* world = World::instance();
+        // LATER(quests): the town-edge band of the town level; a random open spot of the town stands in.
+        for (int attempt = 0; attempt < 2 && !mainActor.get() && spawner && world; ++attempt) {
+            const Position place = world->getRandomOpenPosition(0);
+            const bool scout = getType() == QuestType::MonsterScout;
+            mainActor = dynamic_cast<Actor*>(spawner->spawnMonster(
+                place, getGoalMonsterType(0), level, scout ? MonsterRarity::Rare : MonsterRarity::Normal,
+                scout ? MonsterRarity::VeryRare : MonsterRarity::Boss));
+        }
+        Actor* actor = getMainActor();
+        if (!actor) {
+            cancelled = true;
+            return;
+        }
+        actor->setQuestMonster(true);
+        actor->allowedToSleepFlag = false;
+        break;
+    }
+    case QuestType::MonsterHunter: {
+        if (!open || restoring)
+            break;
+        const World* world = World::instance();
+        const MonsterRarity rarity = def.UniqueChance > 0.0f && def.UniqueChance > Random::getFloat(1.0f, 0)
+                                         ? MonsterRarity::Unique
+                                         : MonsterRarity::Rare;
+        for (int attempt = 0; attempt < 2 && !mainActor.get() && spawner && world; ++attempt)
+            mainActor = dynamic_cast<Actor*>(spawner->spawnMonster(world->getRandomOpenPosition(getLevelId()),
+                                                                   getGoalMonsterType(0), level, rarity, rarity));
+        Actor* actor = getMainActor();
+        if (!actor) {
+            cancelled = true;
+            return;
+        }
+        actor->addStatusEffectByName("EnhancementFleetOfFoot2", actor, 1);
+        actor->setQuestMonster(true);
+        actor->allowedToSleepFlag = false;
+        break;
+    }
+    case QuestType::LevelQuestItem:
+        if (!restoring || (open && countSpawnedAlive(false) + count < targetCount))
+            questItemsPending = true;
+        break;
+    case QuestType::KillMonsterGroup:
+        spawnGroup(restoring, parent);
+        if (cancelled)
+            return;
+        break;
+    case QuestType::Siege: {
+        if (restoring) {
+            for (SafePtr<Entity>& slot : spawnedEntities)
+                markQuestMonster(slot.get());
+            break;
+        }
+        const World* world = World::instance();
+        const GameRules* rules = GameRules::instance();
+        MonsterType* siegeType = rules ? rules->findMonsterType(def.MonsterTypeName) : nullptr;
+        for (int i = count; i < targetCount && spawner && world && siegeType; ++i) {
+            const Position place = world->getRandomOpenPosition(getLevelId());
+            if (SpawnedMonster* siege =
+                    spawner->spawnMonster(place, siegeType, level, MonsterRarity::Normal, MonsterRarity::Boss)) {
+                markQuestMonster(dynamic_cast<Actor*>(siege));
+                addSpawnedEntity(dynamic_cast<Actor*>(siege));
+            }
+            spawner->spawnMonster(place, getGoalMonsterType(0), level, MonsterRarity::Common, MonsterRarity::Boss);
+        }
+        break;
+    }
+    case QuestType::Ambush: {
+        const Quest* parentQuest = dynamic_cast<Quest*>(parent);
+        const Actor* leader = parentQuest ? parentQuest->getMainActor() : nullptr;
+        const Position place = leader ? leader->position : Position(-1, Vector2(0.0f, 0.0f));
+        const int n = Random::getIntRange(def.MinCount, def.MaxCount, 0);
+        for (int i = 0; i < n && spawner && place.level >= 0; ++i)
+            spawner->spawnMonster(place, getGoalMonsterType(0), level, MonsterRarity::Normal, MonsterRarity::Boss);
+        if (!def.AnnounceText.empty() && game)
+            game->broadcastMessage(def.AnnounceText, 3, true);
+        break;
+    }
+    default:
+        if (def.Boss)
+            spawnBoss(restoring, parent);
+        if (cancelled)
+            return;
+        break;
+    }
+    if (def.MonsterSpawnChanceMult > 0.0f)
+        if (World* world = World::instance())
+            world->addModifierMonsterChance(getLevelId(), getGoalMonsterType(0), def.MonsterSpawnChanceMult, this);
+    if (!restoring && !def.WorldModifier.empty() && game)
+        game->addWorldModifier(def.WorldModifier);
+}
+
+void Quest::spawnBoss(bool restoring, QuestBase* parent)
+{
+    if (parent && parent->getType() == QuestType::UniqueMonsterSpotted)
+        setMonsterType(parent->getGoalMonsterType(0));
+    if (!monsterType) {
+        const GameRules* rules = GameRules::instance();
+        if (rules && !definition->DefaultMonster.empty())
+            setMonsterType(rules->findMonsterType(definition->DefaultMonster));
+        else
+            pickLevelMonsterType();
+    }
+    if (!monsterType) {
+        cancelled = true;
+        return;
+    }
+    const bool open = !isComplete() && !failed;
+    if (open && !restoring) {
+        spawnMainMonster();
+        if (cancelled)
+            return;
+    } else if (open && !mainActor.get()) {
+        Actor* actor = findExisting(monsterType);
+        if (actor)
+            mainActor = actor;
+        else
+            spawnMainMonster();
+    }
+    if (Actor* actor = getMainActor()) {
+        if (!definition->ExtraEnhancement.empty())
+            actor->addStatusEffectByName(definition->ExtraEnhancement, actor, 1);
+        actor->setQuestMonster(true);
+    }
+}
+
+void Quest::spawnGroup(bool restoring, QuestBase* parent)
+{
+    for (QuestGoal& goal : goals)
+        goal.targetCount = 1;
+    if (restoring) {
+        if (isComplete() || failed)
+            return;
+        for (QuestGoal& goal : goals) {
+            if (goal.count >= goal.targetCount)
+                continue;
+            Actor* member = findExisting(goal.monsterType);
+            if (!member)
+                member = spawnQuestMonster(goal.monsterType, level);
+            markQuestMonster(member);
+        }
+        return;
+    }
+    Actor* leader = nullptr;
+    Quest* parentQuest = dynamic_cast<Quest*>(parent);
+    if (parentQuest && parent->getGoalMonsterType(0)) {
+        Actor* parentActor = parentQuest->getMainActor();
+        if (parentActor && parentActor->isAlive()) {
+            leader = parentQuest->takeMainActor();
+            int levelIndex = -1;
+            World::getBlockIndex(leader->position, levelIndex, spawnBlock);
+        }
+    }
+    if (!leader && !goals.empty() && goals[0].count < goals[0].targetCount) {
+        leader = spawnQuestMonster(goals[0].monsterType, level);
+        if (!leader) {
+            cancelled = true;
+            return;
+        }
+    }
+    if (leader)
+        markQuestMonster(leader);
+    int followers = 0;
+    for (size_t i = 1; i < goals.size(); ++i) {
+        if (goals[i].count >= goals[i].targetCount)
+            continue;
+        Actor* member = spawnQuestMonster(goals[i].monsterType, level);
+        if (!member) {
+            cancelled = true;
+            return;
+        }
+        markQuestMonster(member);
+        if (!leader) {
+            leader = member;
+        } else if (followers < 10) {
+            member->setLeader(leader);
+            ++followers;
+        }
+    }
+    mainActor = leader;
+}
