@@ -12,9 +12,6 @@ ClassBase
     // Walking speed in grid cells per second; creatures take theirs from their archetype.
     BaseSpeed 4
 
-    // A new character's bag: without one there is no room for what it picks up.
-    StartingItem BagSatchel
-
     // Derived values per attribute point.
     DamageMultPerStr 1
     CrushingBlowPerStr 0.05

@@ -687,8 +687,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
         }
         server->endUpdateRound();
     }
-    EXPECT_EQ(bytes, 15692);
-    EXPECT_EQ(hash, 10031009612644787079ull);
+    EXPECT_EQ(bytes, 15688);
+    EXPECT_EQ(hash, 4147103516628220974ull);
 }
 
 TEST_F(GameServerTest, ReliableLinesRunOnceOverTheLocalQueue)
