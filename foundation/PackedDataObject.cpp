@@ -1,5 +1,6 @@
 #include "foundation/PackedDataObject.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/PackedData.h"
@@ -90,6 +91,8 @@ void PackedDataObject::reset()
     for (PackedDataObject* child : children_)
         release(child);
     children_.clear();
+    if (openChild_ == &absentChild() && this != &absentChild())
+        absentChild().reset();
     openChild_ = nullptr;
     baseline_ = nullptr;
     defaultBaseline_ = nullptr;
@@ -171,7 +174,9 @@ PackedDataObject* PackedDataObject::adoptChild(PackedDataObject* child)
     child->bisectionFlag_ = true;
     child->bisectionAllowed_ = true;
     children_.push_back(child);
-    openChild_ = child;
+    // Values read into an absent child (a garbled stream) go to the stand-in itself.
+    if (this != &absentChild())
+        openChild_ = child;
     return child;
 }
 
@@ -188,8 +193,10 @@ PackedDataObject* PackedDataObject::addOptionalChild(bool present, const PackedD
     // An absent child holds nothing and is compared by its flag alone, so it
     // gets no object of its own: the shared stand-in only marks it open.
     if (!present) {
-        openChild_ = &absentChild();
-        return openChild_;
+        // The stand-in never opens a child itself, so the open links stay a chain.
+        if (this != &absentChild())
+            openChild_ = &absentChild();
+        return &absentChild();
     }
 
     // The child the baseline recorded at this position, not the one at this
@@ -597,8 +604,11 @@ void PackedDataObject::writeChanges()
     // bit per position. A list never has 0 positions here (something
     // changed), so a 0 count announces that form, followed by its own count
     // of positions: the reader needs no baseline of the same length for it.
+    // Only for an object no longer than its baseline, which the reader
+    // accepts whatever the bits that follow (see read).
     const int n = parmCount();
-    if (n <= maxHalvedPositions && zeroCountBits + changedSetBits(0, n - 1) - 1 < n) {
+    if (baseline_ && n <= baseline_->parmCount() && n <= maxHalvedPositions &&
+        zeroCountBits + changedSetBits(0, n - 1) - 1 < n) {
         stream_->writeRawCount(0);
         stream_->writeRawCount(uint32_t(n));
         writeChangedSet(0, n - 1, true);
@@ -714,8 +724,12 @@ void PackedDataObject::read()
         stream_->readRawBoolArray(changeSet_, true);
         if (changeSet_.size() == 0 && !stream_->hasReadError()) {
             // The halved form with its count of positions (see writeChanges).
+            // No longer than the baseline the writer had, or, where this
+            // reader's baseline differs, than the bits left could carry.
             const uint32_t count = stream_->readRawCount();
-            if (stream_->hasReadError() || count == 0 || count > uint32_t(maxHalvedPositions)) {
+            const int64_t limit = std::min<int64_t>(
+                maxHalvedPositions, std::max<int64_t>(baseline_ ? baseline_->parmCount() : 0, stream_->getBitsLeft()));
+            if (stream_->hasReadError() || count == 0 || int64_t(count) > limit) {
                 stream_->setReadError();
             } else {
                 changeSet_.resize(int(count), false);
