@@ -1,5 +1,6 @@
 #include "foundation/PackedDataObject.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/PackedData.h"
@@ -36,6 +37,12 @@ void applyBools(BitArray& values, const BitArray& stored, bool resize)
 }
 
 PackedDataObject::~PackedDataObject() { reset(); }
+
+PackedDataObject& PackedDataObject::absentChild()
+{
+    static PackedDataObject absent;
+    return absent;
+}
 
 PackedDataObject* PackedDataObject::allocate()
 {
@@ -84,6 +91,8 @@ void PackedDataObject::reset()
     for (PackedDataObject* child : children_)
         release(child);
     children_.clear();
+    if (openChild_ == &absentChild() && this != &absentChild())
+        absentChild().reset();
     openChild_ = nullptr;
     baseline_ = nullptr;
     defaultBaseline_ = nullptr;
@@ -98,7 +107,7 @@ PackedDataParm& PackedDataObject::appendParm(PackedDataParmType type, int index,
     PackedDataParm parm;
     parm.type = type;
     parm.index = index;
-    parm.bits = bits;
+    parm.bits = uint8_t(bits);
     parm.resend = resend;
     parms_.push_back(parm);
     return parms_.back();
@@ -165,7 +174,9 @@ PackedDataObject* PackedDataObject::adoptChild(PackedDataObject* child)
     child->bisectionFlag_ = true;
     child->bisectionAllowed_ = true;
     children_.push_back(child);
-    openChild_ = child;
+    // Values read into an absent child (a garbled stream) go to the stand-in itself.
+    if (this != &absentChild())
+        openChild_ = child;
     return child;
 }
 
@@ -174,10 +185,19 @@ PackedDataObject* PackedDataObject::addOptionalChild(bool present, const PackedD
     int position = parmCount();
     PackedDataParm parm;
     parm.type = PackedDataParmType::OptionalChild;
-    parm.index = children_.count();
+    parm.index = present ? children_.count() : -1;
     parm.present = present;
     parm.resend = true;
     parms_.push_back(parm);
+
+    // An absent child holds nothing and is compared by its flag alone, so it
+    // gets no object of its own: the shared stand-in only marks it open.
+    if (!present) {
+        // The stand-in never opens a child itself, so the open links stay a chain.
+        if (this != &absentChild())
+            openChild_ = &absentChild();
+        return &absentChild();
+    }
 
     // The child the baseline recorded at this position, not the one at this
     // child's own place: those differ once earlier parameters changed kind.
@@ -232,8 +252,12 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
     for (const PackedDataParm& from : record.parms_) {
         switch (from.type) {
         case PackedDataParmType::OptionalChild: {
-            const PackedDataObject& child = *record.children_[size_t(from.index)];
-            addOptionalChild(from.present, child.defaultBaseline_)->addRecordOf(child);
+            if (from.present) {
+                const PackedDataObject& child = *record.children_[size_t(from.index)];
+                addOptionalChild(true, child.defaultBaseline_)->addRecordOf(child);
+            } else {
+                addOptionalChild(false, nullptr);
+            }
             openChild_ = nullptr;
             continue;
         }
@@ -276,6 +300,9 @@ void PackedDataObject::closeInnermostChild()
     PackedDataObject* parent = this;
     while (parent->openChild_->openChild_)
         parent = parent->openChild_;
+    // Nothing is ever recorded in an absent child; should a writer try, it is dropped here.
+    if (parent->openChild_ == &absentChild() && (absentChild().parmCount() > 0 || absentChild().childCount() > 0))
+        absentChild().reset();
     parent->openChild_ = nullptr;
 }
 
@@ -512,7 +539,10 @@ bool PackedDataObject::isSameRecordAs(const PackedDataObject& other) const
 {
     if (!hasSameValuesAs(other))
         return false;
-    for (size_t i = 0; i < parms_.size(); ++i) {
+    // Records that were never compared carry the same stamps: all bytes equal is the usual answer.
+    const bool sameBytes =
+        parms_.empty() || std::memcmp(parms_.data(), other.parms_.data(), parms_.size() * sizeof(PackedDataParm)) == 0;
+    for (size_t i = 0; i < parms_.size() && !sameBytes; ++i) {
         const PackedDataParm& a = parms_[i];
         const PackedDataParm& b = other.parms_[i];
         if (a.type != b.type || a.index != b.index || a.bits != b.bits || a.isSigned != b.isSigned ||
@@ -562,7 +592,7 @@ void PackedDataObject::write()
 void PackedDataObject::writeChanges()
 {
     if (usesBisection()) {
-        writeChangedSet(0, parmCount() - 1);
+        writeChangedSet(0, parmCount() - 1, false);
         return;
     }
     if (countChangedParms() == 0) {
@@ -570,24 +600,60 @@ void PackedDataObject::writeChanges()
         return;
     }
     stream_->writeRawBool(true);
+    // A few changes among many positions go shorter as halvings than as one
+    // bit per position. A list never has 0 positions here (something
+    // changed), so a 0 count announces that form, followed by its own count
+    // of positions: the reader needs no baseline of the same length for it.
+    // Only for an object no longer than its baseline, which the reader
+    // accepts whatever the bits that follow (see read).
+    const int n = parmCount();
+    if (baseline_ && n <= baseline_->parmCount() && n <= maxHalvedPositions &&
+        zeroCountBits + changedSetBits(0, n - 1) - 1 < n) {
+        stream_->writeRawCount(0);
+        stream_->writeRawCount(uint32_t(n));
+        writeChangedSet(0, n - 1, true);
+        return;
+    }
     stream_->writeRawBoolArray(changeSet_);
 }
 
-void PackedDataObject::writeChangedSet(int lo, int hi)
+bool PackedDataObject::anyChangedIn(int lo, int hi) const
+{
+    for (int i = lo; i <= hi; ++i)
+        if (changeSet_.test(i))
+            return true;
+    return false;
+}
+
+int PackedDataObject::changedSetBits(int lo, int hi) const
+{
+    int bits = 0;
+    for (;;) {
+        ++bits;
+        if (!anyChangedIn(lo, hi) || lo == hi)
+            return bits;
+        int mid = lo + (hi - lo) / 2;
+        bits += changedSetBits(lo, mid);
+        lo = mid + 1;
+    }
+}
+
+void PackedDataObject::writeChangedSet(int lo, int hi, bool knownChanged)
 {
     for (;;) {
-        bool any = false;
-        for (int i = lo; i <= hi && !any; ++i)
-            any = changeSet_.test(i);
-        if (!any) {
-            stream_->writeRawBool(false);
-            return;
+        // The halved form leaves out the first bit when the reader knows it is set.
+        if (!knownChanged) {
+            if (!anyChangedIn(lo, hi)) {
+                stream_->writeRawBool(false);
+                return;
+            }
+            stream_->writeRawBool(true);
         }
-        stream_->writeRawBool(true);
+        knownChanged = false;
         if (lo == hi)
             return;
         int mid = lo + (hi - lo) / 2;
-        writeChangedSet(lo, mid);
+        writeChangedSet(lo, mid, false);
         lo = mid + 1;
     }
 }
@@ -651,18 +717,35 @@ void PackedDataObject::read()
     changeSet_.clear();
     if (usesBisection()) {
         changeSet_.resize(baseline_->parmCount(), false);
-        readChangedSet(0, baseline_->parmCount() - 1);
+        readChangedSet(0, baseline_->parmCount() - 1, false);
     } else if (!stream_->readRawBool()) {
         noChanges_ = true;
     } else {
         stream_->readRawBoolArray(changeSet_, true);
+        if (changeSet_.size() == 0 && !stream_->hasReadError()) {
+            // The halved form with its count of positions (see writeChanges).
+            // No longer than the baseline the writer had, or, where this
+            // reader's baseline differs, than the bits left could carry.
+            const uint32_t count = stream_->readRawCount();
+            const int64_t limit = std::min<int64_t>(
+                maxHalvedPositions, std::max<int64_t>(baseline_ ? baseline_->parmCount() : 0, stream_->getBitsLeft()));
+            if (stream_->hasReadError() || count == 0 || int64_t(count) > limit) {
+                stream_->setReadError();
+            } else {
+                changeSet_.resize(int(count), false);
+                readChangedSet(0, int(count) - 1, true);
+            }
+        }
     }
     stream_->setBypassObject(bypass);
 }
 
-void PackedDataObject::readChangedSet(int lo, int hi)
+void PackedDataObject::readChangedSet(int lo, int hi, bool knownChanged)
 {
-    while (stream_->readRawBool()) {
+    while (knownChanged || stream_->readRawBool()) {
+        knownChanged = false;
+        if (stream_->hasReadError())
+            return;
         if (lo > hi) {
             // A changed position in an empty range: the stream is not one this baseline can read.
             stream_->setReadError();
@@ -673,7 +756,7 @@ void PackedDataObject::readChangedSet(int lo, int hi)
             return;
         }
         int mid = lo + (hi - lo) / 2;
-        readChangedSet(lo, mid);
+        readChangedSet(lo, mid, false);
         lo = mid + 1;
     }
 }

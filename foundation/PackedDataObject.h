@@ -13,7 +13,7 @@
 
 class PackedData;
 
-enum class PackedDataParmType : int32_t {
+enum class PackedDataParmType : uint8_t {
     Int = 0,
     Float = 1,
     Double = 2,
@@ -26,26 +26,34 @@ enum class PackedDataParmType : int32_t {
     ChildWithId = 9,
 };
 
-// One recorded value.
+// One recorded value. Kept small and without hidden padding: an entity
+// records some sixty of these for every update round.
 struct PackedDataParm {
-    PackedDataParmType type = PackedDataParmType::Int;
-    // Position in the object's array of that type (first element of an array; child index for children).
+    // Position in the object's array of that type (first element of an array; child index for
+    // children, -1 for an absent optional child, which has no object).
     int32_t index = 0;
-    int32_t bits = 32;
-    bool isSigned = true;
     // Element count of string and int arrays; the id of a child with an id.
     int32_t countOrId = 0;
+    // Packet number of the message that last carried a change; -1 when none.
+    int32_t stamp = -1;
+    PackedDataParmType type = PackedDataParmType::Int;
+    uint8_t bits = 32;
+    bool isSigned = true;
     bool present = false;
     // Sent again until the peer acknowledges the message that carried its change.
     bool resend = false;
-    // Packet number of the message that last carried a change; -1 when none.
-    int32_t stamp = -1;
+    uint8_t unused[3] = {};
 };
+static_assert(sizeof(PackedDataParm) == 20, "PackedDataParm has hidden padding");
 
 class PackedDataObject {
 public:
     // Children of this many parameters or more are destroyed rather than pooled.
     static constexpr int maxPooledParms = 10;
+    // The most positions a change set in the halved list form may cover.
+    static constexpr int maxHalvedPositions = 65536;
+    // Bits of a count of 0 in a bit-packed stream: its flag and 8 bits.
+    static constexpr int zeroCountBits = 9;
 
     PackedDataObject() = default;
     ~PackedDataObject();
@@ -148,12 +156,18 @@ private:
     bool hasSameValuesAs(const PackedDataObject& b) const;
     bool parmChangedFromEmpty(const PackedDataParm& parm) const;
     void writeChanges();
-    void writeChangedSet(int lo, int hi);
-    void readChangedSet(int lo, int hi);
+    bool anyChangedIn(int lo, int hi) const;
+    // Bits the halved form of the change set takes over positions lo to hi.
+    int changedSetBits(int lo, int hi) const;
+    // knownChanged: the range's first bit is left out, as the reader knows it is set.
+    void writeChangedSet(int lo, int hi, bool knownChanged);
+    void readChangedSet(int lo, int hi, bool knownChanged);
     void writeParm(const PackedDataParm& parm);
     // The baseline's parameter at position when it has one of that type.
     const PackedDataParm* baselineParm(int position, PackedDataParmType type) const;
     PackedDataObject* adoptChild(PackedDataObject* child);
+    // The open child that stands for every absent optional child.
+    static PackedDataObject& absentChild();
 
     Array<PackedDataParm> parms_;
     BitArray changeSet_;

@@ -174,6 +174,84 @@ TEST_F(PackedDataObjectTest, ListFormAndParametersBeyondTheBaseline)
     EXPECT_EQ(quiet.getBitsWritten(), 1);
 }
 
+TEST_F(PackedDataObjectTest, ListFormHalvesAFewChangesAmongManyPositions)
+{
+    Link link;
+    link.bisection = false;
+    std::vector<int> values(32, 1);
+    auto write = [&](PackedData& d) {
+        for (int v : values)
+            d.writeInt(v);
+    };
+    std::vector<int> got(32, 0);
+    auto read = [&](PackedData& d) {
+        for (int& v : got)
+            v = d.readInt();
+    };
+    PackedData first = link.send(write);
+    link.receive(first, read);
+
+    // One change among 32: a 0 count, the count of positions, then the
+    // halvings without their first bit, then the value.
+    values[5] = 9;
+    PackedData one = link.send(write);
+    EXPECT_EQ(bitsOf(one, 0, 29), "1" "100000000" "100000100" "1101101000");
+    link.receive(one, read);
+    EXPECT_EQ(got, values);
+
+    // Changes at every position and at every other one: the plain list is shorter.
+    for (int step : {1, 2}) {
+        SCOPED_TRACE(step);
+        for (size_t i = 0; i < values.size(); i += size_t(step))
+            values[i] += 1;
+        PackedData many = link.send(write);
+        EXPECT_EQ(bitsOf(many, 0, 10), "1" "100000100");
+        link.receive(many, read);
+        EXPECT_EQ(got, values);
+    }
+}
+
+TEST_F(PackedDataObjectTest, HalvedListFormReadsWithABaselineOfAnotherLength)
+{
+    // The reader lost the message that grew the object: its baseline is
+    // shorter than the writer's. The change set says its own length, so the
+    // values after the object still read where they were written.
+    Link link;
+    link.bisection = false;
+    auto write = [](int count, int changedAt) {
+        return [=](PackedData& d) {
+            for (int i = 0; i < count; ++i)
+                d.writeInt(i == changedAt ? 77 : 1);
+        };
+    };
+    PackedData shortOne = link.send(write(20, -1));
+    link.receive(shortOne, [](PackedData& d) {
+        for (int i = 0; i < 20; ++i)
+            d.readInt();
+    });
+    link.send(write(40, -1)); // lost on the way
+    PackedData data;
+    data.setBitPacked(true);
+    data.beginObjectWrite(link.writerBase.get(), false);
+    write(40, 33)(data);
+    data.endObjectWrite(true);
+    data.writeInt(-12345);
+    EXPECT_EQ(bitsOf(data, 0, 10), "1" "100000000");
+
+    data.rewind();
+    data.beginObjectRead(link.readerBase.get(), false);
+    int at33 = 0;
+    for (int i = 0; i < 40; ++i) {
+        const int v = data.readInt();
+        if (i == 33)
+            at33 = v;
+    }
+    data.endObjectRead();
+    EXPECT_EQ(at33, 77);
+    EXPECT_EQ(data.readInt(), -12345);
+    EXPECT_FALSE(data.hasReadError());
+}
+
 TEST_F(PackedDataObjectTest, ResendUntilAcknowledged)
 {
     Link link;
@@ -698,4 +776,20 @@ TEST_F(PackedDataObjectTest, GarbledChangeSetsFailCleanly)
     EXPECT_EQ(list.getObject()->getChangeSet().size(), 0);
     EXPECT_EQ(list.readInt(), 0);
     list.endObjectRead();
+
+    // The halved list form with no positions, or more than it may cover.
+    for (uint32_t count : {0u, uint32_t(PackedDataObject::maxHalvedPositions) + 1u}) {
+        SCOPED_TRACE(count);
+        PackedData halved;
+        halved.setBitPacked(true);
+        halved.writeBool(true);
+        halved.writeCount(0);
+        halved.writeCount(count);
+        halved.writeBits(0xFFFFFFFFu, 32);
+        halved.rewind();
+        halved.beginObjectRead(nullptr, false);
+        EXPECT_TRUE(halved.hasReadError());
+        EXPECT_EQ(halved.getObject()->getChangeSet().size(), 0);
+        halved.endObjectRead();
+    }
 }

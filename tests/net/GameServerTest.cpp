@@ -687,8 +687,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
         }
         server->endUpdateRound();
     }
-    EXPECT_EQ(bytes, 15688);
-    EXPECT_EQ(hash, 4147103516628220974ull);
+    EXPECT_EQ(bytes, 14485);
+    EXPECT_EQ(hash, 15883548521076854895ull);
 }
 
 TEST_F(GameServerTest, ReliableLinesRunOnceOverTheLocalQueue)
