@@ -11,6 +11,10 @@ ClassBase
     BaseOnly 1
     // Walking speed in grid cells per second; creatures take theirs from their archetype.
     BaseSpeed 4
+    // Every character sets out with a satchel, so what it finds has somewhere
+    // to go. It comes after the starting weapon, which finds no bag yet and
+    // so goes into the hand.
+    AutoStartItem BagSatchel
 
     // Derived values per attribute point.
     DamageMultPerStr 1

@@ -86,12 +86,17 @@ protected:
     // Every "useSkill" line that entered the request queue, once each.
     void noteSkillRequests()
     {
+        if (watched)
+            distanceThisFrame = player->distanceTo(watched, true);
         for (const ClientSavedCommand& saved : client->getCommandQueue()) {
             if (saved.command.find("useSkill") != 0)
                 continue;
             const std::pair<int, std::string> key(saved.sequence, saved.command);
-            if (std::find(skillRequests.begin(), skillRequests.end(), key) == skillRequests.end())
+            if (std::find(skillRequests.begin(), skillRequests.end(), key) == skillRequests.end()) {
                 skillRequests.push_back(key);
+                if (watched && skillRequests.size() == 1)
+                    distanceAtFirstRequest = player->distanceTo(watched, true);
+            }
         }
     }
 
@@ -125,6 +130,10 @@ protected:
 
     PlayerClient* player = nullptr;
     std::vector<std::pair<int, std::string>> skillRequests;
+    // The distance to `watched` as the client saw it when it queued the first request.
+    EntityClient* watched = nullptr;
+    float distanceAtFirstRequest = -1.0f;
+    float distanceThisFrame = -1.0f;
 };
 
 TEST_F(PlayerInputTest, AClickOnTheGroundWalksThePlayerThereOnTheServer)
@@ -202,22 +211,20 @@ TEST_F(PlayerInputTest, AnAttackOutOfReachIsSentOnceTheTargetIsInRange)
     EXPECT_EQ(player->actionMode, 2);
 
     // The player comes closer a quarter unit a frame; the frame sends the attack once it is in
-    // range, and only once.
-    float distanceWhenSent = -1.0f;
-    for (int i = 0; i < 100 && distanceWhenSent < 0.0f; ++i) {
+    // range, and only once. The hound comes on too, so the distance that counts is the one the
+    // client saw when it queued the request.
+    watched = target;
+    for (int i = 0; i < 100 && skillRequests.empty(); ++i) {
         Vector2 toward = target->getPosition() - player->getPosition();
         toward.normalize();
         if (player->distanceTo(target, true) > 0.3f)
             player->warpTo(player->getPosition() + toward * 0.25f);
-        const float before = player->distanceTo(target, true);
         frame();
-        if (!skillRequests.empty())
-            distanceWhenSent = before;
-        else
-            EXPECT_GT(before, strike->MaxRange - 0.25f) << "in range for a whole frame and not sent";
+        if (skillRequests.empty())
+            EXPECT_GT(distanceThisFrame, strike->MaxRange) << "in range at a frame and not sent";
     }
     ASSERT_EQ(skillRequests.size(), 1u);
-    EXPECT_LE(distanceWhenSent, strike->MaxRange);
+    EXPECT_LE(distanceAtFirstRequest, strike->MaxRange);
     EXPECT_EQ(player->autoSkillTree, -1);
     for (int i = 0; i < 20; ++i)
         frame();

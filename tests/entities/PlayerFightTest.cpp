@@ -131,7 +131,8 @@ TEST_F(PlayerFightTest, ASkillWithoutATargetFallsBackOnTheSelection)
     player->setTarget(hound->entityNumber);
     EXPECT_TRUE(player->useSkill(0, 0, hound->position, nullptr)) << "the selected hound is the target";
     EXPECT_TRUE(anyLineStarts(linesTo(player), "usedSkill 0 0 1"));
-    EXPECT_LT(hound->health, hound->maxHealth) << "the blow landed on the selection";
+    // Hit or missed, the blow went at the selection, which now hates the player.
+    EXPECT_NE(hound->findEnemy(player), nullptr) << "the blow went at the selection";
     EXPECT_EQ(player->getTargetPosition().x, 16.0f);
 }
 

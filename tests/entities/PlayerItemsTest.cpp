@@ -52,12 +52,11 @@ protected:
             item->count = count;
         return item;
     }
-    // A player with a satchel, so its first bag has eight places.
+    // A new player: it sets out with a satchel, so its first bag has eight places.
     Player* joinWithBag(const char* className = "ClassWarden")
     {
         Player* player = joinPlayer(className, 10, 10);
-        if (player)
-            player->getInventory()->setItem(int(InventoryGroupIndex::Main), 0, newItem("BagSatchel"));
+        EXPECT_TRUE(player && player->getInventory()->getItem(int(InventoryGroupIndex::Main), 0)) << "the starting satchel";
         return player;
     }
     int countOfKind(NetworkObjectType kind) const
@@ -405,6 +404,11 @@ TEST_F(PlayerItemsTest, AFullBagLeavesTheItemLyingAndTellsWhy)
 {
     Player* player = joinPlayer("ClassWarden", 10, 10);
     ASSERT_NE(player, nullptr);
+    // Without its starting satchel.
+    ItemBase* satchel = player->getInventory()->getItem(int(InventoryGroupIndex::Main), 0);
+    ASSERT_NE(satchel, nullptr);
+    player->getInventory()->removeItem(int(InventoryGroupIndex::Main), 0);
+    delete satchel;
     Item* sword = newItem("Sword1-Crude");
     ItemGround* lying = ItemGround::create(Position(1, Vector2(10.6f, 10)), sword, true, false, false, false);
     ASSERT_NE(lying, nullptr);

@@ -687,8 +687,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
         }
         server->endUpdateRound();
     }
-    EXPECT_EQ(bytes, 14485);
-    EXPECT_EQ(hash, 15883548521076854895ull);
+    EXPECT_EQ(bytes, 14634);
+    EXPECT_EQ(hash, 17338337280467965487ull);
 }
 
 TEST_F(GameServerTest, ReliableLinesRunOnceOverTheLocalQueue)
