@@ -69,8 +69,10 @@ TEST_F(BehaviorIdleTest, AGoalNoPathReachesIsNotTaken)
     auto* idle = behaviorOf<BehaviorIdle>(wanderer);
     for (int t = 0; t < 100; ++t) {
         tick();
+        // A goal in the pen's own wall counts as reached from the cell beside it;
+        // one beyond the wall has no path and is never taken.
         if (idle->hasPatrolGoal()) {
-            ASSERT_LE(idle->getPatrolGoal().getDistanceTo(wanderer->getHomePosition()), 1.5f);
+            ASSERT_LE(idle->getPatrolGoal().getDistanceTo(wanderer->getHomePosition()), 2.9f);
         }
         ASSERT_LE(wanderer->position.getDistanceTo(wanderer->getHomePosition()), 1.5f);
     }

@@ -68,8 +68,8 @@ TEST_F(BehaviorStarterTest, AWispKeepsItsEnemyAtShootingRange)
     EXPECT_GT(wisp->distanceTo(player, false), 2.5f);
     EXPECT_TRUE(shot) << "once away it shoots";
 
-    // An enemy far off is approached to shooting range.
-    moveTo(player, 70.0f, 60.0f);
+    // An enemy beyond the shooting band, still in sight, is approached to shooting range.
+    moveTo(player, wisp->position.x + 16.0f, wisp->position.y);
     tick(2);
     EXPECT_EQ(wisp->getCurrentBehavior()->getType(), ActorBehavior::Approach);
 }

@@ -472,8 +472,6 @@ TEST_F(ClientGameCommandsTest, AKillALevelUpAndAPickedUpItemReachTheMessageLog)
     // A picked-up item that tells its finder.
     Item* trophy = Item::createFromEntry(Database::instance()->getEntry("TestTrophy"));
     ASSERT_NE(trophy, nullptr);
-    player->getInventory()->setItem(int(InventoryGroupIndex::Main), 0,
-                                    Item::createFromEntry(Database::instance()->getEntry("BagSatchel")));
     ItemGround* lying = ItemGround::create(player->position + Vector2(0.5f, 0.0f), trophy, true, false, false, false);
     ASSERT_NE(lying, nullptr);
     ASSERT_TRUE(player->pickupEntity(lying->entityNumber));

@@ -350,15 +350,8 @@ TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
                         total += item->count;
             return total;
         };
-        // A new character of the starter classes carries no bag, and without one the server
-        // finds no room for the bread; the test hands the player a satchel first.
-        if (player->getInventory()->getNumSlots(int(InventoryGroupIndex::Bag1)) == 0) {
-            Item* satchel = Item::createFromEntry(Database::instance()->getEntry("BagSatchel"));
-            ASSERT_NE(satchel, nullptr);
-            player->addItemToInventory(satchel, int(InventoryGroupIndex::Main), false);
-            player->inventoryChanged();
-            ASSERT_GT(player->getInventory()->getNumSlots(int(InventoryGroupIndex::Bag1)), 0);
-        }
+        // A new character sets out with a satchel, so the bread has somewhere to go.
+        ASSERT_GT(player->getInventory()->getNumSlots(int(InventoryGroupIndex::Bag1)), 0) << "the starting satchel";
         const int carriedBefore = carried();
         Item* bread = Item::createFromEntry(breadEntry);
         ASSERT_NE(bread, nullptr);

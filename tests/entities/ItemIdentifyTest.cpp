@@ -18,8 +18,6 @@ protected:
         ActorFixture::SetUp();
         player = joinPlayer("ClassWarden", 10, 10);
         ASSERT_NE(player, nullptr);
-        player->getInventory()->setItem(int(InventoryGroupIndex::Main), 0,
-                                        Item::createFromEntry(Database::instance()->getEntry("BagSatchel")));
         sword = Item::createFromEntry(Database::instance()->getEntry("Sword1-Crude"));
         ASSERT_NE(sword, nullptr);
         ASSERT_TRUE(sword->addMagicModifier(Database::instance()->getEntry("ModifierKeen"), 1.0f, true));

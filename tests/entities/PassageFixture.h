@@ -77,6 +77,11 @@ protected:
     {
         ItemBase* item = player->inventory->createItem();
         item->setEntry(Database::instance()->getEntry(entryName));
+        // What stood there (a new character's satchel) makes room.
+        if (ItemBase* old = player->inventory->getItem(group, slot)) {
+            player->inventory->removeItem(group, slot);
+            delete old;
+        }
         player->inventory->setItem(group, slot, item);
         return item;
     }

@@ -49,9 +49,6 @@ protected:
         if (!player)
             return nullptr;
         player->setStat(CharacterStat::Money, money);
-        // A satchel opens the first bag.
-        player->getInventory()->setItem(int(InventoryGroupIndex::Main), 0,
-                                        Item::createFromEntry(Database::instance()->getEntry("BagSatchel")));
         player->setAction(ActionMode::Vendor, vendor->entityNumber);
         return player;
     }

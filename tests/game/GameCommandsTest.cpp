@@ -186,8 +186,7 @@ TEST_F(GameCommandsTest, ItemCommandsNamingNoPlaceOrNoOneChangeNothing)
     Player* player = joinPlayer("ClassWarden", 10, 10);
     ASSERT_NE(player, nullptr);
     InventoryBase* inventory = player->getInventory();
-    inventory->setItem(int(InventoryGroupIndex::Main), 0,
-                       Item::createFromEntry(Database::instance()->getEntry("BagSatchel")));
+    ASSERT_NE(inventory->getItem(int(InventoryGroupIndex::Main), 0), nullptr) << "the starting satchel";
     Item* potions = Item::createFromEntry(Database::instance()->getEntry("PotionHealing1"));
     ASSERT_NE(potions, nullptr);
     potions->count = 3;

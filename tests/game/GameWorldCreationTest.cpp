@@ -847,8 +847,6 @@ TEST_F(HeadlessWorldTest, TheTownTraderTradesAndRestocksAndAFallenHardcoreHeroOu
     ASSERT_NE(player, nullptr);
     outbox.local = player->entityNumber;
     player->setStat(CharacterStat::Money, 5000);
-    player->getInventory()->setItem(int(InventoryGroupIndex::Main), 0,
-                                    Item::createFromEntry(Database::instance()->getEntry("BagSatchel")));
     player->setAction(ActionMode::Vendor, trader->entityNumber);
     game->update(0.05f);
 

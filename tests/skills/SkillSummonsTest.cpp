@@ -157,6 +157,8 @@ TEST_F(SkillSummonsTest, NewPowerupsNeverReplaceABag)
     bag->itemType = ItemType::Bag;
     auto* old = new Item;
     old->itemType = ItemType::Potion;
+    delete inventory->getItem(main, 0);  // the starting satchel
+    inventory->removeItem(main, 0);
     inventory->setItem(main, 0, bag);
     inventory->setItem(main, 1, old);
     make("SkillTestWispCall", user)->rerollPowerups(user, 50);
