@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "bench/StarterWorldBench.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/PackedData.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr int playerCount = 4;
 constexpr int awakeCount = 300;
 constexpr int sturdy = 1000000;
-constexpr int warmUpTicks = 700;
 
 class AwakeWorld {
 public:
@@ -149,25 +149,7 @@ private:
 void BM_GameTickWorldAwake(benchmark::State& state)
 {
     AwakeWorld world;
-    Game* game = world.game;
-    for (int i = 0; i < warmUpTicks; ++i) {
-        if (i % 10 == 0)
-            world.keepEveryoneStanding();
-        game->update(0.05f);
-    }
-    int64_t ticks = 0;
-    const int64_t searches = Actor::pathSearchCount;
-    for (auto _ : state) {
-        if (ticks % 10 == 0) {
-            state.PauseTiming();
-            world.keepEveryoneStanding();
-            state.ResumeTiming();
-        }
-        game->update(0.05f);
-        ++ticks;
-    }
-    state.counters["searchesPerTick"] = double(Actor::pathSearchCount - searches) / double(std::max<int64_t>(ticks, 1));
-    state.counters["entities"] = double(game->countEntities());
+    bench_world::runSteadyTicks(state, world.game, [&world] { world.keepEveryoneStanding(); });
     state.counters["actorsAwake"] = double(world.countAwake());
     state.counters["actorsFighting"] = double(world.countFighting());
 }

@@ -2,28 +2,10 @@
 // benchmark with 20 open quests that hear every death, and the cost of one
 // death heard by 20 quests.
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cmath>
-
-#include "entities/Actor.h"
-#include "entities/Player.h"
-#include "entities/Projectile.h"
+#include "bench/StarterWorldBench.h"
 #include "foundation/Database.h"
-#include "foundation/Geometry.h"
-#include "foundation/PackedData.h"
-#include "foundation/Random.h"
-#include "foundation/Stats.h"
-#include "foundation/UserVarSystem.h"
 #include "game/Game.h"
-#include "items/InventoryBase.h"
 #include "quests/Quest.h"
-#include "rules/GameRules.h"
-#include "rules/MonsterType.h"
-#include "tests/entities/JoinRecord.h"
-#include "tests/game/StarterWorldServices.h"
-#include "world/World.h"
 
 namespace {
 
@@ -48,35 +30,12 @@ QuestBenchHunt
 }
 )";
 
-constexpr int playerCount = 4;
-constexpr int fighterCount = 300;
-constexpr int projectileCount = 40;
-constexpr int sturdy = 1000000;
-
-// Ticks run before the timed ones: the first few hundred ticks settle hate
-// lists, paths and the projectiles, and cost far more than the later ones.
-constexpr int warmUpTicks = 700;
-
-class QuestWorld {
+// The tick benchmark's starter world with the bench quest among its definitions.
+class QuestWorld : public bench_world::StarterWorld {
 public:
-    // A world of the given number of entities, a fifth of them monsters, or
-    // the 300 monsters of the full table.
-    explicit QuestWorld(int entityCount = Game::maxEntities, int monsterCount = fighterCount)
-        : entityCount(std::min(entityCount, Game::maxEntities)), monsterCount(monsterCount)
+    explicit QuestWorld(int entityCount = Game::maxEntities, int monsterCount = bench_world::fighterCount)
+        : StarterWorld(entityCount, monsterCount, benchQuest, 40)
     {
-        quellmoor_test::StarterWorldSetup setup;
-        setup.seed = 2024u;
-        setup.extraText = benchQuest;
-        setup.extraIndex = 40;
-        quellmoor_test::startStarterWorldServices(setup);
-        rules = GameRules::instance();
-        game = Game::instance();
-
-        UserVarSystemBase::instance()->setString("WorldSize", "0");
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
-        World& layout = *World::instance();
-        layout.finishLevelLoads();
-        populate(layout);
     }
 
     // Open kill quests that hear every death and never reach their goal.
@@ -95,162 +54,8 @@ public:
             n += game->getQuest(i) ? 1 : 0;
         return n;
     }
-
-    ~QuestWorld() { quellmoor_test::stopStarterWorldServices(); }
-
-    // Health back up, wounds renewed and spent projectiles replaced, so that
-    // every measured tick sees the same fight.
-    void keepTheFightGoing()
-    {
-        for (Sentient* s : fighters) {
-            if (!s->isAlive())
-                continue;
-            s->health = s->maxHealth;
-            if (!s->hasStatusEffect("StatusEffectDeepWound"))
-                s->addStatusEffectByName("StatusEffectDeepWound", s, 1);
-        }
-        int flying = 0;
-        for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->kind() == NetworkObjectType::Projectile)
-                ++flying;
-        for (int i = 0; flying < projectileCount && i < actors.count(); ++i) {
-            Actor* shooter = actors[size_t((shot + i) % actors.count())];
-            Actor* target = actors[size_t((shot + i + 7) % actors.count())];
-            if (!shooter->isAlive() || !target->isAlive() || shooter->position.level != target->position.level)
-                continue;
-            DamageList damage;
-            if (Projectile::spawn("ProjectileWispSpark", damage, false, false, shooter, target, shooter->position, nullptr,
-                                  0, 0.0f, damage, nullptr, 0.0f, false))
-                ++flying;
-        }
-        shot += 13;
-    }
-
-    int countFighting() const
-    {
-        int n = 0;
-        for (const Actor* actor : actors)
-            n += actor->isAlive() && actor->getEnemy() ? 1 : 0;
-        return n;
-    }
-
-    GameRules* rules = nullptr;
-    Game* game = nullptr;
-    Array<Sentient*> fighters;
-    Array<Actor*> actors;
-    int shot = 0;
-
-private:
-    int entityCount;
-    int monsterCount;
-
-    Player* join(const String& name, const Position& place)
-    {
-        PackedData record;
-        record.setBitPacked(true);
-        quellmoor_test::writeNewJoin(record, name, rules->getClassIndex("ClassWarden"), {}, -1, 7u);
-        Player* player = quellmoor_test::addJoinedPlayer(record, place);
-        if (player)
-            World::instance()->addViewer(player->entityNumber, place.level);
-        return player;
-    }
-
-    void populate(World& layout)
-    {
-        // The players stand on the wild levels around the town.
-        Array<int> wild;
-        for (int d = 0; d < 8; ++d) {
-            int level = layout.getNeighbourLevel(0, SimpleDirection(d));
-            if (level > 0 && wild.find(level) == -1)
-                wild.push_back(level);
-        }
-        if (wild.empty())
-            wild.push_back(std::min(1, layout.getLevelCount() - 1));
-        Array<Player*> players;
-        for (int i = 0; i < playerCount; ++i) {
-            int level = wild[size_t(i % wild.count())];
-            Player* player = join(formatString("Hero%d", i), layout.getRandomOpenPosition(level));
-            if (!player)
-                continue;
-            player->maxHealth = player->health = sturdy;
-            players.push_back(player);
-            fighters.push_back(player);
-        }
-        layout.finishLevelLoads();
-
-        // Monsters of every wild kind around the players, hating one of them and a neighbour.
-        const char* kinds[] = {"MonsterFenHound", "MonsterFenHoundWhelp", "MonsterMireShambler", "MonsterMarshWisp"};
-        for (int i = 0; i < monsterCount && !players.empty(); ++i) {
-            Player* prey = players[size_t(i % players.count())];
-            Actor* actor = Actor::create(rules->findMonsterType(kinds[i % 4]), 3, false);
-            if (!actor)
-                continue;
-            const float angle = float(i) * 0.37f;
-            const float distance = 4.0f + float(i % 25);
-            Position place(prey->position.level, Vector2(prey->position.x + std::cos(angle) * distance,
-                                                         prey->position.y + std::sin(angle) * distance));
-            if (!actor->placeInWorld(place, false)) {
-                delete actor;
-                continue;
-            }
-            actor->setAwake(true);
-            actor->allowedToSleepFlag = false;
-            actor->maxHealth = actor->health = sturdy;
-            actor->addHate(prey, 1.0f, 0);
-            if (!actors.empty()) {
-                Actor* rival = actors.back();
-                if (rival->position.level == actor->position.level) {
-                    actor->addHate(rival, 2.0f, 0);
-                    rival->addHate(actor, 2.0f, 0);
-                }
-            }
-            actors.push_back(actor);
-            fighters.push_back(actor);
-        }
-
-        // Everything else the slots hold: things lying about the loaded levels.
-        for (int i = 0; game->countEntities() < entityCount && i < 4 * Game::maxEntities; ++i) {
-            int level = wild[size_t(i % wild.count())];
-            auto* thing = new Entity;
-            thing->radius = 0.5f;
-            Position place = layout.getRandomOpenPosition(level);
-            thing->setPosition(place);
-            thing->setGridPosition(place);
-            if (game->addEntity(thing, false, false) == -1)
-                delete thing;
-        }
-        keepTheFightGoing();
-    }
 };
 
-// Times ticks of a settled world; one iteration is one tick.
-void runSteadyTicks(benchmark::State& state, QuestWorld& world)
-{
-    Game* game = world.game;
-    for (int i = 0; i < warmUpTicks; ++i) {
-        if (i % 10 == 0)
-            world.keepTheFightGoing();
-        game->update(0.05f);
-    }
-    int64_t ticks = 0;
-    const int64_t searches = Actor::pathSearchCount;
-    for (auto _ : state) {
-        if (ticks % 10 == 0) {
-            state.PauseTiming();
-            world.keepTheFightGoing();
-            state.ResumeTiming();
-        }
-        game->update(0.05f);
-        ++ticks;
-    }
-    state.counters["searchesPerTick"] = double(Actor::pathSearchCount - searches) / double(std::max<int64_t>(ticks, 1));
-    state.counters["entities"] = double(game->countEntities());
-    state.counters["actorsFighting"] = double(world.countFighting());
-    state.counters["levels"] = double(World::instance()->getLevelCount());
-}
-
-
-// One death of a monster killed by a player, heard by every open quest.
 void BM_QuestKillWith20Quests(benchmark::State& state)
 {
     QuestWorld world(300, 0);
@@ -277,7 +82,7 @@ void BM_GameTickWorldWith20Quests(benchmark::State& state)
 {
     QuestWorld world;
     world.addQuests(openQuests);
-    runSteadyTicks(state, world);
+    bench_world::runSteadyTicks(state, world);
     state.counters["openQuests"] = double(world.countQuests());
 }
 BENCHMARK(BM_GameTickWorldWith20Quests)->Unit(benchmark::kMillisecond);
