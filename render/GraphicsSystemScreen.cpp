@@ -5,8 +5,11 @@
 
 #include "render/GraphicsSystem.h"
 
+#include <algorithm>
+
 #include "platform/InputSystem.h"
 #include "render/GLStateCache.h"
+#include "render/ModelSurfaces.h"
 #include "render/ScreenDrawing.h"
 #include "render/Shader.h"
 #include "render/SurfaceBatch.h"
@@ -129,8 +132,11 @@ void GraphicsSystem::drawLoadingScreen()
     clearBuffers();
     clearRenderSurfaces();
     begin2D();
-    // LATER(ui): the interface's LoadingScreenScale.
-    const float scale = 1.0f;
+    // The interface's scale of the picture; without the interface, or with
+    // no scale set, the picture keeps its own size.
+    const UISystem* ui = UISystem::instance();
+    const float uiScale = ui ? ui->getSettings().loadingScreenScale : 0.0f;
+    const float scale = uiScale > 0.0f ? uiScale : 1.0f;
     const float w = float(texture->width()) * scale;
     const float h = float(texture->height()) * scale;
     const float x1 = w < ScreenDrawing::uiWidth ? ScreenDrawing::uiWidth / 2.0f - w / 2.0f : 0.0f;
@@ -148,8 +154,9 @@ void GraphicsSystem::drawLoadingCaption()
 {
     if (!screenLayer_)
         return;
-    // LATER(ui): UISystem::getRandomQuickTip gives the tip; without the interface there is none to show.
-    const String tip;
+    // A quick tip of the interface; without the interface there is none to show.
+    const UISystem* ui = UISystem::instance();
+    const String tip = ui ? ui->getRandomQuickTip() : String();
     if (tip.empty())
         return;
     ScreenDrawing& screen = screenLayer_->screen;
@@ -173,11 +180,23 @@ void GraphicsSystem::drawModelPreview(const ResourceHandle& model, const Vector2
     clearDepthBuffer();
     stateCache_.setDepthTest(true, false);
     stateCache_.setDepthMask(true, false);
-    // LATER(model drawing): once the frame holds its model drawing, the model is queued here at the origin,
-    // turned to the direction and scaled, between clearing the surface lists and drawing them.
-    (void)direction;
-    (void)scale;
     clearRenderSurfaces();
+    // The model stands at the origin, turned to the direction, fully lit.
+    auto* resource = static_cast<ModelResource*>(record.resource);
+    if (modelDrawing_) {
+        ModelPlacement placement;
+        placement.model = resource;
+        placement.skin = resource->getSkin();
+        Vector3 forward, right, up;
+        Math::getDirectionAxes(forward, right, up, GridDirection(std::clamp(direction, 0, 7)));
+        placement.rotation.setRow(0, forward);
+        placement.rotation.setRow(1, right);
+        placement.rotation.setRow(2, up);
+        placement.facing = std::clamp(direction, 0, 7);
+        placement.scale = scale;
+        placement.fullyLit = true;
+        modelDrawing_->addModel(placement);
+    }
     drawSurfaces();
     setViewport(viewX_, viewY_, viewWidth_, viewHeight_, false);
     begin2D();
