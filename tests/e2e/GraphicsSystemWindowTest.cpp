@@ -58,21 +58,13 @@ WindowLook lookAt(const std::string& xwdFile)
     if (!readXwd(quellmoor_test::readProgramFile(xwdFile), picture))
         return look;
     look.read = true;
-    int left = picture.width, top = picture.height, right = -1, bottom = -1;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            if (picture.at(x, y) != 0xffffffu) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0)
+    quellmoor_test::WindowBox box;
+    if (!quellmoor_test::findWindowBox(picture, box))
         return look;
-    look.width = right - left + 1;
-    look.height = bottom - top + 1;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) {
+    look.width = box.width;
+    look.height = box.height;
+    for (int y = box.top; y < box.top + box.height; ++y)
+        for (int x = box.left; x < box.left + box.width; ++x) {
             look.black += picture.at(x, y) == 0 ? 1 : 0;
             look.lit += picture.at(x, y) != 0 ? 1 : 0;
         }

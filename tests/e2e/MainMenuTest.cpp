@@ -39,21 +39,13 @@ bool readWindow(const std::string& data, WindowPicture& out)
     quellmoor_test::Picture picture;
     if (!quellmoor_test::readXwd(data, picture))
         return false;
-    int left = picture.width, top = picture.height, right = -1, bottom = -1;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            if (picture.at(x, y) != 0xffffffu) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0)
+    quellmoor_test::WindowBox box;
+    if (!quellmoor_test::findWindowBox(picture, box))
         return false;
-    out = WindowPicture{left, top, right - left + 1, bottom - top + 1, {}, picture};
-    for (int y = top; y <= bottom; ++y) {
+    out = WindowPicture{box.left, box.top, box.width, box.height, {}, picture};
+    for (int y = box.top; y < box.top + box.height; ++y) {
         int lit = 0;
-        for (int x = left; x <= right; ++x)
+        for (int x = box.left; x < box.left + box.width; ++x)
             lit += picture.at(x, y) != 0 ? 1 : 0;
         out.litInRow.push_back(lit);
     }

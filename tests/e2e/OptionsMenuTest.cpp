@@ -33,22 +33,14 @@ bool findWindow(const std::string& data, Window& out)
     quellmoor_test::Picture picture;
     if (!quellmoor_test::readXwd(data, picture))
         return false;
-    int left = picture.width, top = picture.height, right = -1, bottom = -1;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            if (picture.at(x, y) != 0xffffffu) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0)
+    quellmoor_test::WindowBox box;
+    if (!quellmoor_test::findWindowBox(picture, box))
         return false;
-    out = Window{left, top, right - left + 1, bottom - top + 1, 0};
+    out = Window{box.left, box.top, box.width, box.height, 0};
     // The main menu's entries (interface rows 200 to 367) are drawn on.
     for (int uiY = 200; uiY <= 367; ++uiY) {
-        const int y = top + uiY * out.height / 480;
-        for (int x = left; x <= right; ++x)
+        const int y = box.top + uiY * out.height / 480;
+        for (int x = box.left; x < box.left + box.width; ++x)
             out.litInMenuBand += picture.at(x, y) != 0 ? 1 : 0;
     }
     return true;

@@ -3,6 +3,7 @@
 // display of the test's own (ended with it), the environment put back as it
 // was, and pictures of the display taken from outside with xwd.
 
+#include <algorithm>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -147,6 +148,29 @@ inline bool readXwd(const std::string& data, Picture& picture)
             picture.rgb[size_t(y) * width + x] = value & 0xffffffu;
         }
     }
+    return true;
+}
+
+// Where the program's window lies on a display with a white root: the box
+// around what is not white. False when the picture is all white.
+struct WindowBox {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+inline bool findWindowBox(const Picture& screen, WindowBox& box)
+{
+    int left = screen.width, top = screen.height, right = -1, bottom = -1;
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x)
+            if (screen.at(x, y) != 0xffffffu) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return false;
+    box = WindowBox{left, top, right - left + 1, bottom - top + 1};
     return true;
 }
 

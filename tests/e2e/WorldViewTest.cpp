@@ -69,23 +69,15 @@ bool windowPicture(const std::string& xwdPath, Picture& window)
     Picture screen;
     if (!quellmoor_test::readXwd(quellmoor_test::readProgramFile(xwdPath), screen))
         return false;
-    int left = screen.width, top = screen.height, right = -1, bottom = -1;
-    for (int y = 0; y < screen.height; ++y)
-        for (int x = 0; x < screen.width; ++x)
-            if (screen.at(x, y) != 0xffffffu) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0)
+    quellmoor_test::WindowBox box;
+    if (!quellmoor_test::findWindowBox(screen, box))
         return false;
-    window.width = right - left + 1;
-    window.height = bottom - top + 1;
+    window.width = box.width;
+    window.height = box.height;
     window.rgb.resize(size_t(window.width) * size_t(window.height));
     for (int y = 0; y < window.height; ++y)
         for (int x = 0; x < window.width; ++x)
-            window.rgb[size_t(y) * size_t(window.width) + size_t(x)] = screen.at(left + x, top + y);
+            window.rgb[size_t(y) * size_t(window.width) + size_t(x)] = screen.at(box.left + x, box.top + y);
     return true;
 }
 
