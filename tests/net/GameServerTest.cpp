@@ -15,6 +15,7 @@
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/PackedData.h"
+#include "foundation/ResourceManager.h"
 #include "foundation/PackedDataObject.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
@@ -666,6 +667,9 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
     }
     ASSERT_NE(selected, nullptr);
     players[1]->selectedEntity = selected;
+    // Models load on the loader thread; their animations shape what is sent,
+    // so the pinned updates start once every load is done.
+    ResourceManager::instance()->waitForLoadQueue();
 
     // The clock starts at a random hour.
     Game::instance()->setTimeOfDay(6.5);
