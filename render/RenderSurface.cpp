@@ -75,15 +75,11 @@ bool RenderSurfaceQueue::isTileCulled(const Vector3& lower, const Vector3& upper
     return cullTiles_ && environment_ && environment_->isBoxOutsideView(lower, upper);
 }
 
-void RenderSurfaceQueue::queue(RenderSurface* surface, Shader* shader)
+void RenderSurfaceQueue::queue(RenderSurface* surface, Shader* shader, bool fullyLit)
 {
-    surface->shader = shader;
-    surface->alpha = 1.0f;
-    surface->pass = 0;
-    const SortKey key = makeSortKey(int32_t(shader->sort), shader->index, -1, 1.0f, 0);
-    surface->sortKey = key.key;
-    surface->sortType = key.sortType;
-    surfaces_.push_back(surface);
+    surface->fullyLit = fullyLit;
+    // No model and whole: sorted by its shader alone.
+    addSurface(surface, shader, -1, 1.0f, 0);
 }
 
 void RenderSurfaceQueue::addTileSurface(const Vector3& lower, const Vector3& upper, const ResourceHandle& shader,
@@ -100,11 +96,10 @@ void RenderSurfaceQueue::addTileSurface(const Vector3& lower, const Vector3& upp
     TileRenderSurface* tile = tiles_.next();
     tile->lower = lower;
     tile->upper = upper;
-    tile->fullyLit = fullyLit;
     tile->useColors = useColors;
     tile->color = color;
     tile->tileAlpha = alpha;
-    queue(tile, shader);
+    queue(tile, shader, fullyLit);
 }
 
 void RenderSurfaceQueue::addBlendedTileSurface(const Vector3& lower, const Vector3& upper, const GroundTile* tile,
@@ -124,8 +119,7 @@ void RenderSurfaceQueue::addBlendedTileSurface(const Vector3& lower, const Vecto
     surface->lower = lower;
     surface->upper = upper;
     surface->tile = tile;
-    surface->fullyLit = fullyLit;
-    queue(surface, shader);
+    queue(surface, shader, fullyLit);
 }
 
 void RenderSurfaceQueue::addParticleSurface(const Position3& position, float rotation, float width, float height,
@@ -143,8 +137,7 @@ void RenderSurfaceQueue::addParticleSurface(const Position3& position, float rot
     particle->particleAlpha = alpha;
     particle->shaderTime = shaderTime;
     particle->flat = flat;
-    particle->fullyLit = false;
-    queue(particle, shader);
+    queue(particle, shader, false);
 }
 
 void RenderSurfaceQueue::addBeamSurface(const Position3& start, const Position3& end, int32_t segments,
@@ -165,8 +158,7 @@ void RenderSurfaceQueue::addBeamSurface(const Position3& start, const Position3&
     beam->color = color;
     beam->beamAlpha = alpha;
     beam->seed = seed;
-    beam->fullyLit = false;
-    queue(beam, shader);
+    queue(beam, shader, false);
 }
 
 void RenderSurfaceQueue::addSwipeSurface(Shader* shader, const Array<Line3d>* lines, const Color& color)
@@ -176,8 +168,7 @@ void RenderSurfaceQueue::addSwipeSurface(Shader* shader, const Array<Line3d>* li
     SwipeRenderSurface* swipe = swipes_.next();
     swipe->lines = lines;
     swipe->color = color;
-    swipe->fullyLit = false;
-    queue(swipe, shader);
+    queue(swipe, shader, false);
 }
 
 void RenderSurfaceQueue::addSurface(RenderSurface* surface, Shader* shader, int32_t modelIndex, float alpha,

@@ -201,7 +201,7 @@ private:
     };
 
     bool isTileCulled(const Vector3& lower, const Vector3& upper) const;
-    void queue(RenderSurface* surface, Shader* shader);
+    void queue(RenderSurface* surface, Shader* shader, bool fullyLit);
 
     Array<RenderSurface*> surfaces_;
     Pool<TileRenderSurface> tiles_;

@@ -91,7 +91,9 @@ struct DeformVertsData {
     float minimumHeight = 0.0f;
 };
 
-struct ShaderStage {
+// How a stage draws, as a definition's stage says it and a shader's stage
+// keeps it.
+struct ShaderStageState {
     bool blendEnabled = false;
     GLenum blendSource = GL_ONE;
     GLenum blendDestination = GL_ONE;
@@ -108,43 +110,24 @@ struct ShaderStage {
     bool alphaTestEnabled = false;
     GLenum alphaTestFunction = GL_GREATER;
     float alphaTestReference = 0.0f;
+    float animationFps = 0.0f;
+};
+
+struct ShaderStage : ShaderStageState {
     // The first stage of a blended-tile shader with constant colours keeps
     // its lit colours for the later stages.
     bool saveColors = false;
     ResourceHandle texture;
     Array<ResourceHandle> animationTextures;
-    float animationFps = 0.0f;
 
     // The texture to draw at time seconds: an animated stage's frame, else
     // its one texture.
     const ResourceHandle& getTexture(float seconds) const;
 };
 
-class Shader : public Resource {
-public:
-    // The most stages a shader has; each has its own alpha list in a batch.
-    static constexpr int maxStages = 9;
-
-    Shader() = default;
-    ~Shader() override;
-
-    int getSubType() const override { return subType; }
-    // Owns the stage.
-    void addStage(ShaderStage* stage) { stages.push_back(stage); }
-
-    // The resource manager's load function of "sdr" names (ShaderSystem.cpp):
-    // from the definition of that name, else the one-stage shader of the
-    // kind, or, for kind 2, the blended-tile shader of the indices in the name.
-    static Resource* create(const String& fileName, char* data, int size, int kind);
-    // For kind 2: the first tile shader record named that is not loaded yet, else -1.
-    static int resourceCallback(const String& fileName, int kind);
-
-    // Surfaces that follow their own time cannot share a batch.
-    bool canBatch() const { return !useShaderTime; }
-    bool needsNormals() const;
-    // The current texture of a stage by the clock; an empty handle outside the stages.
-    const ResourceHandle& getStageTexture(int stage) const;
-
+// How a whole shader draws and what it blocks, as its definition says it and
+// the shader keeps it.
+struct ShaderState {
     bool cullEnabled = true;
     GLenum cullFace = GL_BACK;
     bool depthTest = true;
@@ -153,7 +136,6 @@ public:
     bool colorWrite = true;
     bool deformsVertices = false;
     bool sphereLit = false;
-    Array<ShaderStage*> stages;
     SortType sort = SortType::Opaque;
     // Its place among all definitions; part of every sort key.
     int32_t index = 0;
@@ -178,6 +160,34 @@ public:
     bool useShaderTime = false;
     // Skin surfaces marked "noHighlight" are not drawn with it.
     bool highlightsSurface = false;
+};
+
+class Shader : public Resource, public ShaderState {
+public:
+    // The most stages a shader has; each has its own alpha list in a batch.
+    static constexpr int maxStages = 9;
+
+    Shader() = default;
+    ~Shader() override;
+
+    int getSubType() const override { return subType; }
+    // Owns the stage.
+    void addStage(ShaderStage* stage) { stages.push_back(stage); }
+
+    // The resource manager's load function of "sdr" names (ShaderSystem.cpp):
+    // from the definition of that name, else the one-stage shader of the
+    // kind, or, for kind 2, the blended-tile shader of the indices in the name.
+    static Resource* create(const String& fileName, char* data, int size, int kind);
+    // For kind 2: the first tile shader record named that is not loaded yet, else -1.
+    static int resourceCallback(const String& fileName, int kind);
+
+    // Surfaces that follow their own time cannot share a batch.
+    bool canBatch() const { return !useShaderTime; }
+    bool needsNormals() const;
+    // The current texture of a stage by the clock; an empty handle outside the stages.
+    const ResourceHandle& getStageTexture(int stage) const;
+
+    Array<ShaderStage*> stages;
     // 1 for a blended-tile shader, else 0.
     int32_t subType = 0;
 };

@@ -111,59 +111,16 @@ Array<int> blendedTileIndices(const String& name)
     return indices;
 }
 
-void copyStageSettings(const ShaderDefinitionStage& from, ShaderStage& to)
-{
-    to.blendEnabled = from.blendEnabled;
-    to.blendSource = from.blendSource;
-    to.blendDestination = from.blendDestination;
-    to.clampU = from.clampU;
-    to.clampV = from.clampV;
-    to.colorGen = from.colorGen;
-    to.colorData = from.colorData;
-    to.alphaGen = from.alphaGen;
-    to.alphaConstant = from.alphaConstant;
-    to.alphaWave = from.alphaWave;
-    to.uvMods = from.uvMods;
-    to.colorMode = computeColorMode(from.colorGen, from.alphaGen, betterLighting());
-    to.alphaTestEnabled = from.alphaTestEnabled;
-    to.alphaTestFunction = from.alphaTestFunction;
-    to.alphaTestReference = from.alphaTestReference;
-}
-
 void buildFromDefinition(const ShaderDefinition& definition, Shader& shader, int kind)
 {
-    shader.cullEnabled = definition.cullEnabled;
-    shader.cullFace = definition.cullFace;
-    shader.depthTest = definition.depthTest;
-    shader.depthWrite = definition.depthWrite;
-    shader.depthFunction = definition.depthFunction;
-    shader.colorWrite = definition.colorWrite;
-    shader.deformsVertices = definition.deformsVertices;
-    shader.sphereLit = definition.sphereLit;
-    shader.sort = definition.sort;
-    shader.index = definition.index;
-    shader.blendGroup = definition.blendGroup;
-    shader.blendGroupNumber = definition.blendGroupNumber;
-    shader.blends = definition.blends;
-    shader.deformations = definition.deformations;
-    shader.stencilEnabled = definition.stencilEnabled;
-    shader.stencilFunction = definition.stencilFunction;
-    shader.stencilReference = definition.stencilReference;
-    shader.stencilFail = definition.stencilFail;
-    shader.stencilDepthFail = definition.stencilDepthFail;
-    shader.stencilDepthPass = definition.stencilDepthPass;
-    shader.useMipMaps = definition.useMipMaps;
-    shader.useFiltering = definition.useFiltering;
-    shader.blocksCollision = definition.blocksCollision;
-    shader.blocksSight = definition.blocksSight;
-    shader.useShaderTime = definition.useShaderTime;
-    shader.highlightsSurface = definition.highlightsSurface;
-
+    static_cast<ShaderState&>(shader) = definition;
     const String extension = ShaderSystem::getTextureExtension();
     ResourceManager* resources = ResourceManager::instance();
     for (const ShaderDefinitionStage* from : definition.stages) {
         auto* stage = new ShaderStage();
-        copyStageSettings(*from, *stage);
+        static_cast<ShaderStageState&>(*stage) = *from;
+        // The lighting setting may have changed since the definition was read.
+        stage->colorMode = computeColorMode(from->colorGen, from->alphaGen, betterLighting());
         if (resources && !from->textureName.empty())
             resources->acquireResource(textureFileName(from->textureName, extension), stage->texture, kind);
         for (const String& frame : from->animationTextureNames) {
@@ -171,7 +128,6 @@ void buildFromDefinition(const ShaderDefinition& definition, Shader& shader, int
             if (resources)
                 resources->acquireResource(textureFileName(frame, extension), stage->animationTextures.back(), kind);
         }
-        stage->animationFps = from->animationFps;
         shader.addStage(stage);
     }
 }

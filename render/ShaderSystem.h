@@ -41,63 +41,21 @@ enum class ShaderKind : int32_t {
     Cursor = 8,
 };
 
-struct ShaderDefinitionStage {
+struct ShaderDefinitionStage : ShaderStageState {
     String textureName;
     Array<String> animationTextureNames;
-    float animationFps = 0.0f;
-    bool blendEnabled = false;
-    GLenum blendSource = GL_ONE;
-    GLenum blendDestination = GL_ONE;
-    GLenum clampU = GL_CLAMP;
-    GLenum clampV = GL_CLAMP;
-    ColorGen colorGen = ColorGen::Identity;
-    ColorGenData colorData;
-    AlphaGen alphaGen = AlphaGen::Identity;
-    float alphaConstant = 1.0f;
-    WaveData alphaWave;
-    Array<UVModData> uvMods;
-    int32_t colorMode = 2;
-    bool alphaTestEnabled = false;
-    GLenum alphaTestFunction = GL_GREATER;
-    float alphaTestReference = 0.0f;
     bool sphereLit = false;
 };
 
-struct ShaderDefinition {
+struct ShaderDefinition : ShaderState {
     ShaderDefinition() = default;
     ~ShaderDefinition();
     ShaderDefinition(const ShaderDefinition&) = delete;
     ShaderDefinition& operator=(const ShaderDefinition&) = delete;
 
     String name;
-    bool cullEnabled = true;
-    GLenum cullFace = GL_BACK;
-    bool depthTest = true;
-    bool depthWrite = true;
-    GLenum depthFunction = GL_LEQUAL;
-    bool colorWrite = true;
-    bool deformsVertices = false;
-    bool sphereLit = false;
     // Owned.
     Array<ShaderDefinitionStage*> stages;
-    SortType sort = SortType::Opaque;
-    int32_t index = 0;
-    String blendGroup;
-    int32_t blendGroupNumber = 0;
-    bool blends = true;
-    Array<DeformVertsData> deformations;
-    bool stencilEnabled = false;
-    GLenum stencilFunction = GL_ALWAYS;
-    int32_t stencilReference = 0;
-    GLenum stencilFail = GL_KEEP;
-    GLenum stencilDepthFail = GL_KEEP;
-    GLenum stencilDepthPass = GL_KEEP;
-    bool useMipMaps = true;
-    bool useFiltering = true;
-    bool blocksCollision = false;
-    bool blocksSight = false;
-    bool useShaderTime = false;
-    bool highlightsSurface = false;
 };
 
 // The level's ground as the shader system makes it: ground shaders and

@@ -616,26 +616,35 @@ size_t SurfaceBatch::growVertices(size_t count)
     return first;
 }
 
-void SurfaceBatch::drawTileSurface(const TileRenderSurface& tile, bool withNormals)
+size_t SurfaceBatch::appendQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d)
 {
-    const Vector3& lo = tile.lower;
-    const Vector3& hi = tile.upper;
     const size_t first = growVertices(4);
-    positions_[first + 0].set(lo.x, hi.y, hi.z);
-    positions_[first + 1].set(hi.x, hi.y, hi.z);
-    positions_[first + 2].set(hi.x, lo.y, lo.z);
-    positions_[first + 3].set(lo.x, lo.y, lo.z);
-    texCoords_[first + 0] = {0.0f, 1.0f};
-    texCoords_[first + 1] = {1.0f, 1.0f};
-    texCoords_[first + 2] = {1.0f, 0.0f};
-    texCoords_[first + 3] = {0.0f, 0.0f};
+    const Vector3* corners[4] = {&b, &c, &d, &a};
+    const TexCoords coordinates[4] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+    for (size_t i = 0; i < 4; ++i) {
+        positions_[first + i] = *corners[i];
+        texCoords_[first + i] = coordinates[i];
+    }
     const int32_t base = int32_t(first);
     for (int32_t index : {0, 2, 1, 0, 3, 2})
         indices_.push_back(base + index);
+    return first;
+}
+
+size_t SurfaceBatch::appendGroundQuad(const Vector3& lo, const Vector3& hi, bool withNormals)
+{
+    const size_t first = appendQuad(Vector3(lo.x, lo.y, lo.z), Vector3(lo.x, hi.y, hi.z), Vector3(hi.x, hi.y, hi.z),
+                                    Vector3(hi.x, lo.y, lo.z));
     if (withNormals) {
         normals_.resize(first);
         normals_.insert(normals_.end(), 4, Vector3(0.0f, 0.0f, 1.0f));
     }
+    return first;
+}
+
+void SurfaceBatch::drawTileSurface(const TileRenderSurface& tile, bool withNormals)
+{
+    const size_t first = appendGroundQuad(tile.lower, tile.upper, withNormals);
     if (tile.useColors) {
         const PackedRGBAColor packed = tile.color.toPackedRGBA(tile.tileAlpha);
         for (size_t i = 0; i < 4; ++i)
@@ -646,24 +655,7 @@ void SurfaceBatch::drawTileSurface(const TileRenderSurface& tile, bool withNorma
 void SurfaceBatch::drawBlendedTileSurface(const BlendedTileRenderSurface& tile, bool withNormals,
                                           const Shader* batchShader)
 {
-    const Vector3& lo = tile.lower;
-    const Vector3& hi = tile.upper;
-    const size_t first = growVertices(4);
-    positions_[first + 0].set(lo.x, hi.y, hi.z);
-    positions_[first + 1].set(hi.x, hi.y, hi.z);
-    positions_[first + 2].set(hi.x, lo.y, lo.z);
-    positions_[first + 3].set(lo.x, lo.y, lo.z);
-    texCoords_[first + 0] = {0.0f, 1.0f};
-    texCoords_[first + 1] = {1.0f, 1.0f};
-    texCoords_[first + 2] = {1.0f, 0.0f};
-    texCoords_[first + 3] = {0.0f, 0.0f};
-    const int32_t base = int32_t(first);
-    for (int32_t index : {0, 2, 1, 0, 3, 2})
-        indices_.push_back(base + index);
-    if (withNormals) {
-        normals_.resize(first);
-        normals_.insert(normals_.end(), 4, Vector3(0.0f, 0.0f, 1.0f));
-    }
+    const size_t first = appendGroundQuad(tile.lower, tile.upper, withNormals);
     if (!batchShader || !tile.tile)
         return;
     const int stages = std::min(int(batchShader->stages.size()), Shader::maxStages);
@@ -678,50 +670,32 @@ void SurfaceBatch::drawBlendedTileSurface(const BlendedTileRenderSurface& tile, 
 }
 
 void SurfaceBatch::generateQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d,
-                                const Color& color, float alpha, size_t firstVertex, size_t firstIndex)
+                                const Color& color, float alpha)
 {
-    positions_[firstVertex + 0] = b;
-    positions_[firstVertex + 1] = c;
-    positions_[firstVertex + 2] = d;
-    positions_[firstVertex + 3] = a;
-    texCoords_[firstVertex + 0] = {0.0f, 1.0f};
-    texCoords_[firstVertex + 1] = {1.0f, 1.0f};
-    texCoords_[firstVertex + 2] = {1.0f, 0.0f};
-    texCoords_[firstVertex + 3] = {0.0f, 0.0f};
+    const size_t first = appendQuad(a, b, c, d);
     const PackedRGBAColor packed = color.toPackedRGBA(alpha);
     for (size_t i = 0; i < 4; ++i)
-        codeColors_[firstVertex + i] = packed;
-    const int32_t base = int32_t(firstVertex);
-    const int32_t order[6] = {0, 2, 1, 0, 3, 2};
-    for (size_t i = 0; i < 6; ++i)
-        indices_[firstIndex + i] = base + order[i];
+        codeColors_[first + i] = packed;
 }
 
 void SurfaceBatch::generateQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d)
 {
-    const size_t first = growVertices(4);
+    const size_t first = appendQuad(a.position, b.position, c.position, d.position);
     const Vertex* corners[4] = {&b, &c, &d, &a};
     for (size_t i = 0; i < 4; ++i) {
-        positions_[first + i] = corners[i]->position;
         texCoords_[first + i] = {corners[i]->u, corners[i]->v};
         codeColors_[first + i] = corners[i]->color.toPackedRGBA(corners[i]->alpha);
     }
-    const int32_t base = int32_t(first);
-    for (int32_t index : {0, 2, 1, 0, 3, 2})
-        indices_.push_back(base + index);
 }
 
 void SurfaceBatch::addScreenQuad(float x0, float y0, float x1, float y1, const Color& color, float alpha)
 {
-    const size_t firstVertex = growVertices(4);
-    const size_t firstIndex = indices_.size();
-    indices_.resize(firstIndex + 6);
     // b is p0's corner, so that it gets (0, 1).
     const Vector3 b = environment_.uiToScreen(x0, y0);
     const Vector3 c = environment_.uiToScreen(x1, y0);
     const Vector3 d = environment_.uiToScreen(x1, y1);
     const Vector3 a = environment_.uiToScreen(x0, y1);
-    generateQuad(a, b, c, d, color, alpha, firstVertex, firstIndex);
+    generateQuad(a, b, c, d, color, alpha);
 }
 
 void SurfaceBatch::addScreenQuadUV(float x0, float y0, float x1, float y1, const Color& color, float alpha, float u0,
@@ -770,11 +744,8 @@ void SurfaceBatch::drawParticleSurface(const ParticleRenderSurface& particle)
         right = axes[0] * rollRight.x + axes[1] * rollRight.y + axes[2] * rollRight.z;
         up = axes[0] * rollUp.x + axes[1] * rollUp.y + axes[2] * rollUp.z;
     }
-    const size_t firstVertex = growVertices(4);
-    const size_t firstIndex = indices_.size();
-    indices_.resize(firstIndex + 6);
     generateQuad(centre + right * hw - up * hh, centre + right * hw + up * hh, centre - right * hw + up * hh,
-                 centre - right * hw - up * hh, particle.color, particle.particleAlpha, firstVertex, firstIndex);
+                 centre - right * hw - up * hh, particle.color, particle.particleAlpha);
     shaderTime_ = particle.shaderTime;
 }
 
@@ -814,10 +785,7 @@ void SurfaceBatch::drawBeamSurface(const BeamRenderSurface& beam)
         }
         const Vector3 endMinus = q - side * endWidth;
         const Vector3 endPlus = q + side * endWidth;
-        const size_t firstVertex = growVertices(4);
-        const size_t firstIndex = indices_.size();
-        indices_.resize(firstIndex + 6);
-        generateQuad(startMinus, startPlus, endPlus, endMinus, beam.color, beam.beamAlpha, firstVertex, firstIndex);
+        generateQuad(startMinus, startPlus, endPlus, endMinus, beam.color, beam.beamAlpha);
         // Neighbouring quads share their corners.
         startMinus = endMinus;
         startPlus = endPlus;

@@ -115,11 +115,11 @@ public:
     void drawBeamSurface(const BeamRenderSurface& beam);
     void drawSwipeSurface(const SwipeRenderSurface& swipe);
 
-    // Quad builders. The first fills one quad of arrays already grown by the
-    // caller: b, c, d, a with coordinates (0, 1), (1, 1), (1, 0), (0, 0).
+    // Quad builders: each appends the corners b, c, d, a as two triangles. The
+    // first gives them coordinates (0, 1), (1, 1), (1, 0), (0, 0) and one colour;
+    // with the second each vertex keeps its own coordinates and colour.
     void generateQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, const Color& color,
-                      float alpha, size_t firstVertex, size_t firstIndex);
-    // Grows the arrays itself; each vertex keeps its own coordinates and colour.
+                      float alpha);
     void generateQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d);
     void addScreenQuad(float x0, float y0, float x1, float y1, const Color& color, float alpha);
     void addScreenQuadUV(float x0, float y0, float x1, float y1, const Color& color, float alpha, float u0,
@@ -165,6 +165,10 @@ public:
     float getHighlightPulse() const;
 
 private:
+    // One quad of the batch's layout, white: the first new vertex.
+    size_t appendQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d);
+    // A ground cell's flat quad from its box, with upward normals when asked.
+    size_t appendGroundQuad(const Vector3& lower, const Vector3& upper, bool withNormals);
     void applyRenderState(int pass);
     void drawStage(const ShaderStage& stage, int stageIndex, int pass, bool noLighting);
     void drawWireframeOverlay();
