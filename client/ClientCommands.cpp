@@ -4,7 +4,10 @@
 
 #include "client/ClientCommands.h"
 
+#include <array>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
@@ -97,166 +100,210 @@ void callHook(const F& hook, A&&... args)
 
 // ---------------------------------------------------------------- notifications
 
-void onMsg(const Array<String>& args)
+// A server's line names one row of this table: its letters (checked by the
+// command system before the row runs), the checks its values must pass, what
+// a refusal names, and the call it makes. One walker runs every row, so each
+// notification drops a bad value in the same way.
+
+// The words of a notification; a missing word reads as 0 or the empty text.
+struct NotificationArgs {
+    const Array<String>& words;
+    int i(int index) const { return intArg(words, index); }
+    float f(int index) const { return floatArg(words, index); }
+    String s(int index) const { return textArg(words, index); }
+};
+
+enum class Check {
+    None,
+    Entity,      // an entity number; -1 names nobody and drops the line quietly
+    Covenant,    // one of the game's covenants
+    Range,       // low..high
+    Finite,      // a finite number
+    WordGroups,  // at least low words, those past low in groups of high
+};
+
+struct ValueCheck {
+    Check check = Check::None;
+    int arg = 0;
+    int low = 0;
+    int high = 0;
+};
+
+// Who must be there for the call to be made; a line without them does nothing.
+enum class Needs {
+    Nothing,
+    LocalPlayer,
+    Entity,  // the replica of the entity in the first word
+};
+
+using NotificationCall = void (*)(GameClient& client, const NotificationArgs& args);
+using RefusedValue = double (*)(const NotificationArgs& args);
+
+struct NotificationRow {
+    const char* name;
+    const char* argTypes;
+    const char* argNames;
+    const char* help;
+    uint32_t flags;
+    ValueCheck checks[2];
+    // The refusal's log names this, with the value of the first check (for a
+    // word count, the number of words) unless refusedValue gives another.
+    const char* refused;
+    RefusedValue refusedValue;
+    Needs needs;
+    NotificationCall call;
+};
+
+constexpr uint32_t unchecked = CommandSystem::FlagNoArgumentCheck;
+constexpr ValueCheck none{};
+
+constexpr ValueCheck entityIn(int arg) { return {Check::Entity, arg, 0, 0}; }
+constexpr ValueCheck covenantIn(int arg) { return {Check::Covenant, arg, 0, 0}; }
+constexpr ValueCheck rangeIn(int arg, int low, int high) { return {Check::Range, arg, low, high}; }
+constexpr ValueCheck finiteIn(int arg) { return {Check::Finite, arg, 0, 0}; }
+constexpr ValueCheck wordGroups(int first, int group) { return {Check::WordGroups, 0, first, group}; }
+
+void addMessage(GameClient& client, const NotificationArgs& a)
+{
+    const int type = a.i(0);
+    const String text = a.s(1);
+    const bool journal = a.i(2) != 0;
+    client.addMessage(type, text, false, journal);
+    const GameRules* rules = GameRules::instance();
+    // Announcements and relation changes are copied into the event log.
+    if ((type == 2 || type == 6) && !(rules && rules->SendOnlyChatMessages))
+        client.addMessage(3, text, true, journal);
+}
+
+void startTimer(GameClient& client, const NotificationArgs& a)
+{
+    const int entity = a.i(0);
+    const int type = a.i(2);
+    if (client.getEntity(entity))
+        callHook(client.hooks().startTimer, entity, a.f(1), type);
+    if (entity == client.getLocalPlayerEntnum() && type == 8)
+        callHook(client.hooks().popMenu, String("PlayerDead"));
+}
+
+constexpr NotificationRow notificationRows[] = {
+    {"msg", "dsd", "messageType message logMessage", "Adds a message to the message queue", 0, {none, none},
+     nullptr, nullptr, Needs::Nothing, addMessage},
+    {"dipRes", "dd", "responseIndex covenantIndex", "Sets the diplomacy response string", 0, {covenantIn(1), none},
+     "covenant", nullptr, Needs::Nothing,
+     [](GameClient& c, const NotificationArgs& a) { c.setDiplomacyResponse(a.i(0), a.i(1)); }},
+    {"offerToPlayer", "", "", "Trade offer to the player covenant", unchecked, {covenantIn(1), wordGroups(2, 3)},
+     "covenant", nullptr, Needs::Nothing,
+     // LATER(trade): the covenant's offer is stored with the player covenant and its menu shown.
+     [](GameClient&, const NotificationArgs&) { notAvailable("offerToPlayer", "trade"); }},
+    {"offerExpired", "i", "covenantIndex", "Trade offer to the player covenant has expired", 0, {covenantIn(0), none},
+     "covenant", nullptr, Needs::Nothing,
+     [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().clearIncomingOffer, a.i(0)); }},
+    {"updateTrade", "", "", "Update player trade", unchecked, {wordGroups(0, 2), none}, "item words", nullptr,
+     Needs::Nothing,
+     // LATER(trade): the other side of the current player trade is replaced.
+     [](GameClient&, const NotificationArgs&) { notAvailable("updateTrade", "trade"); }},
+    {"dmg", "is", "entityNum damage", "Tells the client about a damage event", 0, {entityIn(0), none}, "entity",
+     nullptr, Needs::Entity,
+     [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().addDamageText, a.i(0), a.s(1)); }},
+    // LATER(user profile): with a loaded profile the kill and the death are recorded there.
+    {"kill", "d", "databaseIndex", "Report of a kill", 0, {none, none}, nullptr, nullptr, Needs::LocalPlayer,
+     [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().addKill, a.i(0)); }},
+    {"death", "d", "databaseIndex", "Report of a death", 0, {none, none}, nullptr, nullptr, Needs::LocalPlayer,
+     [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().addDeath, a.i(0)); }},
+    {"timer", "ifi", "entityNum time timerType", "Tells the client about a timer event", 0,
+     {entityIn(0), finiteIn(1)}, "entity", nullptr, Needs::Nothing, startTimer},
+    {"warpDir", "d", "direction", "Warps the player to the specified direction", 0,
+     {rangeIn(0, 0, client_commands::facingDirections - 1), none}, "direction", nullptr, Needs::LocalPlayer,
+     [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().setFacing, a.i(0)); }},
+    {"usedSkill", "ddd", "skillTreeIndex skillIndex used", "Tells the client that a skill was used (or not used)", 0,
+     {rangeIn(0, 0, client_commands::skillTrees - 1), rangeIn(1, 0, client_commands::skillSlots - 1)},
+     "tree and slot", [](const NotificationArgs& a) { return double(a.i(0) * 100 + a.i(1)); }, Needs::LocalPlayer,
+     [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().setSkillTimer, a.i(0), a.i(1), a.i(2) != 0); }},
+    {"itemTimer", "df", "itemTimerIndex time", "Tells the client that a item timer needs to be started", 0,
+     {rangeIn(0, 1, client_commands::itemTimerCount), finiteIn(1)}, "index", nullptr, Needs::LocalPlayer,
+     [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().startItemTimer, a.i(0), a.f(1)); }},
+    {"npcChat", "s", "chatText", "Chat text from npc", 0, {none, none}, nullptr, nullptr, Needs::Nothing,
+     [](GameClient& c, const NotificationArgs& a) {
+         c.setNpcChatText(a.s(0));
+         c.playDialogueVoice(a.s(0));
+     }},
+    {"wonGameText", "s", "text", "Sets the won game text", 0, {none, none}, nullptr, nullptr, Needs::Nothing,
+     [](GameClient& c, const NotificationArgs& a) { c.setWonGameText(a.s(0)); }},
+    // LATER(user profile): with a loaded profile the named thing is unlocked there; no
+    // profile is ever loaded yet.
+    {"unlock", "s", "unlockName", "Unlocks the specified thing", 0, {none, none}, nullptr, nullptr, Needs::Nothing,
+     [](GameClient&, const NotificationArgs&) {}},
+    {"shake", "ff", "strength time", "Shakes the screen", 0, {finiteIn(0), finiteIn(1)}, "strength", nullptr,
+     Needs::Nothing, [](GameClient& c, const NotificationArgs& a) { c.startShake(a.f(0), a.f(1)); }},
+};
+
+// The value a check reads, for the refusal's log line.
+double checkedValue(const ValueCheck& check, const NotificationArgs& a)
+{
+    switch (check.check) {
+    case Check::Finite:
+        return a.f(check.arg);
+    case Check::WordGroups:
+        return a.words.count();
+    default:
+        return a.i(check.arg);
+    }
+}
+
+bool passes(const ValueCheck& check, const NotificationArgs& a)
+{
+    switch (check.check) {
+    case Check::None:
+        return true;
+    case Check::Entity:
+        return isEntityNumber(a.i(check.arg));
+    case Check::Range:
+        return a.i(check.arg) >= check.low && a.i(check.arg) <= check.high;
+    case Check::Covenant:
+        return isCovenantIndex(a.i(check.arg));
+    case Check::Finite:
+        return std::isfinite(a.f(check.arg));
+    case Check::WordGroups:
+        return a.words.count() >= check.low && (a.words.count() - check.low) % check.high == 0;
+    }
+    return false;
+}
+
+void runNotification(const NotificationRow& row, const Array<String>& words)
 {
     GameClient* client = game();
     if (!client)
         return;
-    const int type = intArg(args, 0);
-    const String text = textArg(args, 1);
-    const bool journal = intArg(args, 2) != 0;
-    client->addMessage(type, text, false, journal);
-    const GameRules* rules = GameRules::instance();
-    // Announcements and relation changes are copied into the event log.
-    if ((type == 2 || type == 6) && !(rules && rules->SendOnlyChatMessages))
-        client->addMessage(3, text, true, journal);
-}
-
-void onDipRes(const Array<String>& args)
-{
-    const int covenant = intArg(args, 1);
-    if (!isCovenantIndex(covenant)) {
-        refuse("dipRes", "covenant", covenant);
-        return;
+    const NotificationArgs a{words};
+    for (const ValueCheck& check : row.checks)
+        if (check.check == Check::Entity && a.i(check.arg) == -1)
+            return;
+    for (const ValueCheck& check : row.checks) {
+        if (!passes(check, a)) {
+            refuse(row.name, row.refused, row.refusedValue ? row.refusedValue(a) : checkedValue(row.checks[0], a));
+            return;
+        }
     }
-    game()->setDiplomacyResponse(intArg(args, 0), covenant);
-}
-
-void onOfferToPlayer(const Array<String>& args)
-{
-    const int covenant = intArg(args, 1);
-    if (args.count() < 2 || !isCovenantIndex(covenant) || (args.count() - 2) % 3 != 0) {
-        refuse("offerToPlayer", "covenant", covenant);
+    if (row.needs == Needs::LocalPlayer && !client->hasLocalPlayer())
         return;
-    }
-    // LATER(trade): the covenant's offer is stored with the player covenant and its menu shown.
-    notAvailable("offerToPlayer", "trade");
-}
-
-void onOfferExpired(const Array<String>& args)
-{
-    const int covenant = intArg(args, 0);
-    if (!isCovenantIndex(covenant)) {
-        refuse("offerExpired", "covenant", covenant);
+    if (row.needs == Needs::Entity && !client->getEntity(a.i(0)))
         return;
-    }
-    callHook(game()->hooks().clearIncomingOffer, covenant);
+    row.call(*client, a);
 }
 
-void onUpdateTrade(const Array<String>& args)
+template <size_t index>
+void onNotification(const Array<String>& args)
 {
-    if (args.count() % 2 != 0) {
-        refuse("updateTrade", "item words", args.count());
-        return;
-    }
-    // LATER(trade): the other side of the current player trade is replaced.
-    notAvailable("updateTrade", "trade");
+    runNotification(notificationRows[index], args);
 }
 
-void onDmg(const Array<String>& args)
+template <size_t... index>
+constexpr std::array<CommandHandler, sizeof...(index)> notificationHandlers(std::index_sequence<index...>)
 {
-    const int entity = intArg(args, 0);
-    if (entity == -1)
-        return;
-    if (!isEntityNumber(entity)) {
-        refuse("dmg", "entity", entity);
-        return;
-    }
-    if (game()->getEntity(entity))
-        callHook(game()->hooks().addDamageText, entity, textArg(args, 1));
+    return {onNotification<index>...};
 }
 
-void onKill(const Array<String>& args)
-{
-    // LATER(user profile): with a loaded profile the kill is recorded there.
-    if (game()->hasLocalPlayer())
-        callHook(game()->hooks().addKill, intArg(args, 0));
-}
-
-void onDeath(const Array<String>& args)
-{
-    // LATER(user profile): with a loaded profile the death is recorded there.
-    if (game()->hasLocalPlayer())
-        callHook(game()->hooks().addDeath, intArg(args, 0));
-}
-
-void onTimer(const Array<String>& args)
-{
-    const int entity = intArg(args, 0);
-    if (entity == -1)
-        return;
-    const float seconds = floatArg(args, 1);
-    if (!isEntityNumber(entity) || !std::isfinite(seconds)) {
-        refuse("timer", "entity", entity);
-        return;
-    }
-    const int type = intArg(args, 2);
-    GameClient* client = game();
-    if (client->getEntity(entity))
-        callHook(client->hooks().startTimer, entity, seconds, type);
-    if (entity == client->getLocalPlayerEntnum() && type == 8)
-        callHook(client->hooks().popMenu, String("PlayerDead"));
-}
-
-void onWarpDir(const Array<String>& args)
-{
-    const int direction = intArg(args, 0);
-    if (direction < 0 || direction >= client_commands::facingDirections) {
-        refuse("warpDir", "direction", direction);
-        return;
-    }
-    if (game()->hasLocalPlayer())
-        callHook(game()->hooks().setFacing, direction);
-}
-
-void onUsedSkill(const Array<String>& args)
-{
-    const int tree = intArg(args, 0);
-    const int slot = intArg(args, 1);
-    if (tree < 0 || tree >= client_commands::skillTrees || slot < 0 || slot >= client_commands::skillSlots) {
-        refuse("usedSkill", "tree and slot", tree * 100 + slot);
-        return;
-    }
-    if (game()->hasLocalPlayer())
-        callHook(game()->hooks().setSkillTimer, tree, slot, intArg(args, 2) != 0);
-}
-
-void onItemTimer(const Array<String>& args)
-{
-    const int index = intArg(args, 0);
-    const float seconds = floatArg(args, 1);
-    if (index < 1 || index > client_commands::itemTimerCount || !std::isfinite(seconds)) {
-        refuse("itemTimer", "index", index);
-        return;
-    }
-    if (game()->hasLocalPlayer())
-        callHook(game()->hooks().startItemTimer, index, seconds);
-}
-
-void onNpcChat(const Array<String>& args)
-{
-    game()->setNpcChatText(textArg(args, 0));
-    game()->playDialogueVoice(textArg(args, 0));
-}
-
-void onWonGameText(const Array<String>& args) { game()->setWonGameText(textArg(args, 0)); }
-
-void onUnlock(const Array<String>&)
-{
-    // LATER(user profile): with a loaded profile the named thing is unlocked there; no
-    // profile is ever loaded yet.
-}
-
-void onShake(const Array<String>& args)
-{
-    const float strength = floatArg(args, 0);
-    const float seconds = floatArg(args, 1);
-    if (!std::isfinite(strength) || !std::isfinite(seconds)) {
-        refuse("shake", "strength", strength);
-        return;
-    }
-    game()->startShake(strength, seconds);
-}
+constexpr auto notificationHandler = notificationHandlers(std::make_index_sequence<std::size(notificationRows)>());
 
 // ---------------------------------------------------------------- the client's own verbs
 
@@ -535,6 +582,21 @@ ClientRegistration notification(const char* name, CommandHandler handler, const 
     return r;
 }
 
+// The row of the table above with this name; a name without one stops the build.
+consteval size_t rowOf(std::string_view name)
+{
+    for (size_t i = 0; i < std::size(notificationRows); ++i)
+        if (name == notificationRows[i].name)
+            return i;
+    throw "no notification row of this name";
+}
+
+ClientRegistration notification(size_t index)
+{
+    const NotificationRow& row = notificationRows[index];
+    return notification(row.name, notificationHandler[index], row.argTypes, row.argNames, row.help, row.flags);
+}
+
 ClientRegistration infoProc(const char* name)
 {
     ClientRegistration r;
@@ -564,13 +626,10 @@ ClientRegistration userVar(const char* name, const char* defaultText)
 
 Array<ClientRegistration> buildRegistrations()
 {
-    constexpr uint32_t unchecked = CommandSystem::FlagNoArgumentCheck;
     namespace rq = client_requests;
     Array<ClientRegistration> t;
-    t.push_back(notification("msg", guarded<onMsg>, "dsd", "messageType message logMessage",
-                             "Adds a message to the message queue"));
-    t.push_back(notification("dipRes", guarded<onDipRes>, "dd", "responseIndex covenantIndex",
-                             "Sets the diplomacy response string"));
+    t.push_back(notification(rowOf("msg")));
+    t.push_back(notification(rowOf("dipRes")));
     t.push_back(command("calculateSkillLevel", guarded<onCalculateSkillLevel>, "dd", "baseCost skillPoints",
                         "Gets the skill level from for the given data", false));
     t.push_back(command("reloadCollision", guarded<onReloadCollision>, "", "", "Reloads collision data for models/levels",
@@ -609,10 +668,9 @@ Array<ClientRegistration> buildRegistrations()
     t.push_back(command("offerTrade", guarded<rq::offerTrade>, "i", "tradeType", "Offers the current trade"));
     t.push_back(command("cancelCurrentTreaty", guarded<rq::cancelCurrentTreaty>, "", "",
                         "Cancels the currently selected treaty"));
-    t.push_back(notification("offerToPlayer", guarded<onOfferToPlayer>, "", "", "Trade offer to the player covenant", unchecked));
-    t.push_back(notification("offerExpired", guarded<onOfferExpired>, "i", "covenantIndex",
-                             "Trade offer to the player covenant has expired"));
-    t.push_back(notification("updateTrade", guarded<onUpdateTrade>, "", "", "Update player trade", unchecked));
+    t.push_back(notification(rowOf("offerToPlayer")));
+    t.push_back(notification(rowOf("offerExpired")));
+    t.push_back(notification(rowOf("updateTrade")));
     t.push_back(command("finalizeTradeClient", guarded<onFinalizeTradeClient>, "", "", "Finalizes the current trade"));
     t.push_back(command("changeMindAboutTrade", guarded<onChangeMindAboutTrade>, "", "", "Change mind about trade"));
     t.push_back(command("requestTradeClient", guarded<onRequestTradeClient>, "", "", "Requests a trade"));
@@ -638,11 +696,10 @@ Array<ClientRegistration> buildRegistrations()
                         "Goes to the next item comparision person"));
     t.push_back(command("switchItemSetClient", guarded<rq::switchItemSet>, "", "", "Switches the players item set"));
     t.push_back(command("selectPlayer", guarded<onSelectPlayer>, "", "", "Selects the player"));
-    t.push_back(notification("dmg", guarded<onDmg>, "is", "entityNum damage", "Tells the client about a damage event"));
-    t.push_back(notification("kill", guarded<onKill>, "d", "databaseIndex", "Report of a kill"));
-    t.push_back(notification("death", guarded<onDeath>, "d", "databaseIndex", "Report of a death"));
-    t.push_back(notification("timer", guarded<onTimer>, "ifi", "entityNum time timerType",
-                             "Tells the client about a timer event"));
+    t.push_back(notification(rowOf("dmg")));
+    t.push_back(notification(rowOf("kill")));
+    t.push_back(notification(rowOf("death")));
+    t.push_back(notification(rowOf("timer")));
     t.push_back(command("npcRecruit", guarded<rq::npcRecruit>, "b", "joinParty",
                         "Tries to recruit the currently selected npc to join the covenant/party"));
     t.push_back(command("npcDirectInvite", guarded<rq::npcDirectInvite>, "", "", "Invites a recruited npc to the party"));
@@ -663,11 +720,9 @@ Array<ClientRegistration> buildRegistrations()
     t.push_back(command("selectClientEntity", guarded<onSelectClientEntity>, "d", "clientIndex",
                         "Selects the specified client entity"));
     t.push_back(notification("warp", guarded<rq::warp>, "dff", "level x y", "Warps the player to the specified coordinates"));
-    t.push_back(notification("warpDir", guarded<onWarpDir>, "d", "direction", "Warps the player to the specified direction"));
-    t.push_back(notification("usedSkill", guarded<onUsedSkill>, "ddd", "skillTreeIndex skillIndex used",
-                             "Tells the client that a skill was used (or not used)"));
-    t.push_back(notification("itemTimer", guarded<onItemTimer>, "df", "itemTimerIndex time",
-                             "Tells the client that a item timer needs to be started"));
+    t.push_back(notification(rowOf("warpDir")));
+    t.push_back(notification(rowOf("usedSkill")));
+    t.push_back(notification(rowOf("itemTimer")));
     t.push_back(command("exportHtml", guarded<onExportHtml>, "s", "whatToExport",
                         "Exports something to html (character, covenant, or global stats)", false));
     t.push_back(command("exportVbulletin", guarded<onExportVbulletin>, "", "", "Exports character to vbulletin format", false));
@@ -683,7 +738,7 @@ Array<ClientRegistration> buildRegistrations()
     t.push_back(command("updateNewCharacterGender", guarded<onUpdateNewCharacterGender>, "s", "gender",
                         "Updates the new character class info"));
     t.push_back(command("clearNpcChat", guarded<onClearNpcChat>, "", "", "Clears the chat text from npc"));
-    t.push_back(notification("npcChat", guarded<onNpcChat>, "s", "chatText", "Chat text from npc"));
+    t.push_back(notification(rowOf("npcChat")));
     t.push_back(command("chatClient", guarded<rq::chat>, "s", "chatText", "Chat text"));
     t.push_back(command("stopNpcChatSound", guarded<onStopNpcChatSound>, "", "", "Stops the current npc chat sound"));
     t.push_back(command("selectPrevRecruit", guarded<onSelectPrevRecruit>, "", "", "Selects the previous recruit"));
@@ -697,7 +752,7 @@ Array<ClientRegistration> buildRegistrations()
     t.push_back(command("selectLifestone", guarded<onSelectLifestone>, "d", "covenantIndex",
                         "Selects the specified covenant's lifestone"));
     t.push_back(command("RepairItemMode", guarded<onRepairItemMode>, "d", "onOrOff", "Turns repair item mode on or off"));
-    t.push_back(notification("wonGameText", guarded<onWonGameText>, "s", "text", "Sets the won game text"));
+    t.push_back(notification(rowOf("wonGameText")));
     t.push_back(command("nextQuickTip", guarded<onNextQuickTip>, "", "", "Shows the next quick tip"));
     t.push_back(verifyProc("verifyCharName"));
     t.push_back(verifyProc("verifyClass"));
@@ -711,7 +766,7 @@ Array<ClientRegistration> buildRegistrations()
     t.push_back(command("deleteUser", guarded<onDeleteUser>, "", "", "Deletes the current user"));
     t.push_back(command("deleteUserSaveAdventure", guarded<onDeleteUserSaveAdventure>, "", "",
                         "Deletes the current user adventure save"));
-    t.push_back(notification("unlock", guarded<onUnlock>, "s", "unlockName", "Unlocks the specified thing"));
+    t.push_back(notification(rowOf("unlock")));
     t.push_back(command("adventureWon", guarded<onAdventureWon>, "", "", "Adventure won"));
     t.push_back(command("adventureLost", guarded<onAdventureLost>, "", "", "Adventure lost"));
     t.push_back(command("cheat_lock", guarded<onCheatLock>, "s", "unlockName", "Locks the specified thing", false));
@@ -724,7 +779,7 @@ Array<ClientRegistration> buildRegistrations()
     t.push_back(command("pickRandomHybrid", guarded<onPickRandomHybrid>, "", "", "Pick a random hybrid class"));
     t.push_back(command("rotateUserSlots", guarded<onRotateUserSlots>, "dd", "start end", "Rotates the specified user slots"));
     t.push_back(command("startNewWorld", guarded<onStartNewWorld>, "", "", "Starts a new world"));
-    t.push_back(notification("shake", guarded<onShake>, "ff", "strength time", "Shakes the screen"));
+    t.push_back(notification(rowOf("shake")));
     t.push_back(command("ClientRepairAll", guarded<rq::repairAll>, "", "", "Repair all items"));
     t.push_back(command("test_checkFiles", guarded<onTestCheckFiles>, "", "", "Checks some files to make sure everything is ok",
                         false));

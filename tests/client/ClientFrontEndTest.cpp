@@ -24,31 +24,13 @@
 #include "net/NetworkSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/client/GameStateRecord.h"
 #include "tests/client/LocalSession.h"
 #include "tests/game/StarterWorldServices.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
 namespace {
-
-int freeUdpPort()
-{
-    NetworkSystem* net = NetworkSystem::instance();
-    NetworkSocket probe;
-    NetworkSystem::makeAddressFromText(probe.boundAddress, "127.0.0.1", 0);
-    if (!net->openSocket(probe, false))
-        return 0;
-    const int port = NetworkSystem::getPort(probe.boundAddress);
-    net->closeSocket(probe, true);
-    return port;
-}
-
-NetworkAddress loopback(int port)
-{
-    NetworkAddress address;
-    NetworkSystem::makeAddressFromText(address, "127.0.0.1", port);
-    return address;
-}
 
 int countLines(const CapturedLog& log, const char* text)
 {
@@ -81,29 +63,7 @@ protected:
     static void setVar(const char* name, const String& value) { UserVarSystemBase::instance()->setString(name, value); }
 
     // What `start both` does: the server's world, then the client joins it.
-    // Over UDP both ends take free ports of 127.0.0.1 and the client joins
-    // the chosen server, as `start client` with a chosen server does.
-    void startGame(bool udp)
-    {
-        if (udp) {
-            NetworkSystem::instance()->setLocalOnly(false);
-            const int serverPort = freeUdpPort();
-            const int clientPort = freeUdpPort();
-            ASSERT_GT(serverPort, 0);
-            ASSERT_GT(clientPort, 0);
-            setVar("PortServer", formatString("%d", serverPort));
-            setVar("PortClient", formatString("%d", clientPort));
-        }
-        AdventureSettings settings;
-        settings.adventureName = "World";
-        server->startGame(settings, udp);
-        World::instance()->finishLevelLoads();
-        if (udp) {
-            client->startClient(true);
-            client->setServerAddress(loopback(NetworkSystem::getPort(server->getSocket().boundAddress)));
-        }
-        client->startGame(udp, udp);
-    }
+    void startGame(bool udp) { ASSERT_TRUE(startBoth(udp)); }
 
     // What the server sent this client in its last update.
     int entitiesSent()
@@ -210,24 +170,7 @@ public:
     }
     BrokenUpdate& gameState(int32_t covenants = 0)
     {
-        for (int i = 0; i < 3; ++i)
-            packet.writeInt(0);
-        packet.writeFloat(0.0f);
-        packet.writeInt(1);
-        packet.writeBool(false);
-        packet.writeBool(false);
-        packet.writeInt(covenants);
-        packet.writeFloat(12.0f);
-        packet.writeInt(0);
-        packet.writeInt(0);  // NPCs
-        packet.writeInt(0);  // quests
-        for (int i = 0; i < 6; ++i)
-            packet.writeFloat(1.0f);
-        packet.writeInt(0);  // world modifiers
-        packet.writeBool(false);
-        packet.writeBool(false);
-        packet.writeFloat(1.0f);
-        packet.writeFloat(1.0f);
+        writeGameState(packet, false, covenants);
         return *this;
     }
     BrokenUpdate& word(int32_t value)

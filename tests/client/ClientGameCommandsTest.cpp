@@ -29,6 +29,7 @@
 #include "entities/Actor.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/client/GameStateRecord.h"
 #include "tests/client/LocalSession.h"
 #include "tests/game/StarterWorldServices.h"
 #include "tests/render/GraphicsSystemFake.h"
@@ -105,6 +106,21 @@ protected:
 
     Player* serverPlayer() const { return joinedPlayer(); }
 
+    // A hound put beside the player falls to one blow of it: the hound's
+    // entry, or -1 when no hound could be placed.
+    int killHoundBeside(Player* player)
+    {
+        Actor* hound = placeMonsterBesidePlayer("MonsterFenHound", Vector2(1.0f, 0.0f));
+        if (!hound)
+            return -1;
+        const int entry = hound->getEntryId();
+        Hit blow;
+        blow.amount = hound->health + 1000;
+        blow.source = player;
+        CombatSystem::instance()->applyDamage(hound, blow, 0, true, nullptr);
+        return entry;
+    }
+
     // Lines as the server's update carries them, each newer than the last.
     void serverLines(std::initializer_list<String> lines)
     {
@@ -125,24 +141,7 @@ protected:
     {
         PackedData packet;
         packet.setBitPacked(false);
-        for (int i = 0; i < 3; ++i)
-            packet.writeInt(0);
-        packet.writeFloat(0.0f);
-        packet.writeInt(1);
-        packet.writeBool(won);
-        packet.writeBool(false);
-        packet.writeInt(covenants);
-        packet.writeFloat(12.0f);
-        packet.writeInt(0);
-        packet.writeInt(0);  // NPCs
-        packet.writeInt(0);  // quests
-        for (int i = 0; i < 6; ++i)
-            packet.writeFloat(1.0f);
-        packet.writeInt(0);  // world modifiers
-        packet.writeBool(false);
-        packet.writeBool(false);
-        packet.writeFloat(1.0f);
-        packet.writeFloat(1.0f);
+        writeGameState(packet, won, covenants);
         packet.writeBool(false);  // no removals
         packet.writeInt(-1);      // no entities
         packet.rewind();
@@ -381,6 +380,50 @@ TEST_F(ClientGameCommandsTest, ServerNotificationsReachTheirTargetsAndBadValuesA
     EXPECT_FALSE(game->isAdventureWon());
 }
 
+// What a dropped notification logs: one line with the notification, what was
+// wrong and the value, or nothing at all for a line that names nobody.
+TEST_F(ClientGameCommandsTest, ARefusedNotificationLogsItsNameAndTheValue)
+{
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    const int me = client->getPlayerEntnum();
+    struct Case {
+        String line;
+        String logged;
+    };
+    const Case cases[] = {
+        {"dmg 1500 +3", "Notification dmg refused: entity 1500\n"},
+        {"dmg -1 +3", ""},
+        {"timer -1 1e999 8", ""},  // nobody: the bad time is never looked at
+        {"timer -2 1.0 3", "Notification timer refused: entity -2\n"},
+        {formatString("timer %d 1e999 3", me), formatString("Notification timer refused: entity %d\n", me)},
+        {"usedSkill 3 7 1", "Notification usedSkill refused: tree and slot 307\n"},
+        {"usedSkill 1 -4 1", "Notification usedSkill refused: tree and slot 96\n"},
+        {"itemTimer 2 1e999", "Notification itemTimer refused: index 2\n"},
+        {"itemTimer 9 1.0", "Notification itemTimer refused: index 9\n"},
+        {"warpDir 8", "Notification warpDir refused: direction 8\n"},
+        {"dipRes 2 5", "Notification dipRes refused: covenant 5\n"},
+        {"offerExpired 3", "Notification offerExpired refused: covenant 3\n"},
+        {"offerToPlayer 1", "Notification offerToPlayer refused: covenant 0\n"},
+        {"offerToPlayer 0 -1 1 2 3", "Notification offerToPlayer refused: covenant -1\n"},
+        {"updateTrade 1 2 3", "Notification updateTrade refused: item words 3\n"},
+        {"updateTrade 1 2 3 4", "updateTrade is not available yet (trade)\n"},
+        {"shake 1e999 1", "Notification shake refused: strength inf\n"},
+        {"shake 2 1e999", "Notification shake refused: strength 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        record.calls.clear();
+        CapturedLog log;
+        serverLines({c.line});
+        String logged;
+        for (const CapturedLog::Line& line : log.lines)
+            logged += line.text;
+        EXPECT_EQ(logged, c.logged);
+        EXPECT_TRUE(record.calls.empty());
+    }
+}
+
 TEST_F(ClientGameCommandsTest, AMsgTypedAtTheConsoleDoesNothingWhileTheServersShows)
 {
     startGame();
@@ -452,19 +495,9 @@ TEST_F(ClientGameCommandsTest, AKillALevelUpAndAPickedUpItemReachTheMessageLog)
     const int me = player->entityNumber;
     CapturedLog log;
 
-    // A kill: a hound beside the player falls to one blow of it.
-    MonsterType* houndType = GameRules::instance()->findMonsterType("MonsterFenHound");
-    ASSERT_NE(houndType, nullptr);
-    Actor* hound = Actor::create(houndType, 1, false);
-    ASSERT_NE(hound, nullptr);
-    hound->setPosition(player->position + Vector2(1.0f, 0.0f));
-    hound->setGridPosition(hound->position);
-    ASSERT_NE(Game::instance()->addEntity(hound, false, false), -1);
-    const int houndEntry = hound->getEntryId();
-    Hit blow;
-    blow.amount = hound->health + 1000;
-    blow.source = player;
-    CombatSystem::instance()->applyDamage(hound, blow, 0, true, nullptr);
+    // A kill.
+    const int houndEntry = killHoundBeside(player);
+    ASSERT_NE(houndEntry, -1);
 
     // A level-up.
     ASSERT_TRUE(player->levelUp());
@@ -506,18 +539,8 @@ TEST_F(ClientGameCommandsTest, WithItsOwnHooksTheClientGameKeepsKillsAndJournalL
     ASSERT_NE(player, nullptr);
     ASSERT_NE(local, nullptr);
 
-    MonsterType* houndType = GameRules::instance()->findMonsterType("MonsterFenHound");
-    ASSERT_NE(houndType, nullptr);
-    Actor* hound = Actor::create(houndType, 1, false);
-    ASSERT_NE(hound, nullptr);
-    hound->setPosition(player->position + Vector2(1.0f, 0.0f));
-    hound->setGridPosition(hound->position);
-    ASSERT_NE(Game::instance()->addEntity(hound, false, false), -1);
-    const int houndEntry = hound->getEntryId();
-    Hit blow;
-    blow.amount = hound->health + 1000;
-    blow.source = player;
-    CombatSystem::instance()->applyDamage(hound, blow, 0, true, nullptr);
+    const int houndEntry = killHoundBeside(player);
+    ASSERT_NE(houndEntry, -1);
     ASSERT_TRUE(player->levelUp());
     for (int i = 0; i < 6; ++i)
         frame();

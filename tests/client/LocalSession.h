@@ -11,12 +11,15 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "entities/Actor.h"
+#include "entities/Player.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "net/ClientData.h"
 #include "net/GameServer.h"
 #include "net/NetworkSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
+#include "rules/GameRules.h"
 #include "tests/game/StarterWorldServices.h"
 #include "world/World.h"
 
@@ -69,13 +72,52 @@ public:
 
     // What `start both` does over the local queue: the server makes the world
     // and the client joins it.
-    void startLocalGame()
+    void startLocalGame() { startBoth(false); }
+
+    // `start both` over the local queue or over UDP. Over UDP both ends take
+    // free ports of 127.0.0.1 and the client joins the chosen server, as
+    // `start client` with a chosen server does; false when no port was free.
+    bool startBoth(bool udp)
     {
+        if (udp) {
+            NetworkSystem::instance()->setLocalOnly(false);
+            const int serverPort = freeUdpPort();
+            const int clientPort = freeUdpPort();
+            if (serverPort <= 0 || clientPort <= 0)
+                return false;
+            UserVarSystemBase::instance()->setString("PortServer", formatString("%d", serverPort));
+            UserVarSystemBase::instance()->setString("PortClient", formatString("%d", clientPort));
+        }
         AdventureSettings settings;
         settings.adventureName = "World";
-        server->startGame(settings, false);
+        server->startGame(settings, udp);
         World::instance()->finishLevelLoads();
-        client->startGame(false, false);
+        if (udp) {
+            client->startClient(true);
+            client->setServerAddress(loopback(NetworkSystem::getPort(server->getSocket().boundAddress)));
+        }
+        client->startGame(udp, udp);
+        return true;
+    }
+
+    // A UDP port of 127.0.0.1 that is free now; 0 when none could be had.
+    static int freeUdpPort()
+    {
+        NetworkSystem* net = NetworkSystem::instance();
+        NetworkSocket probe;
+        NetworkSystem::makeAddressFromText(probe.boundAddress, "127.0.0.1", 0);
+        if (!net->openSocket(probe, false))
+            return 0;
+        const int port = NetworkSystem::getPort(probe.boundAddress);
+        net->closeSocket(probe, true);
+        return port;
+    }
+
+    static NetworkAddress loopback(int port)
+    {
+        NetworkAddress address;
+        NetworkSystem::makeAddressFromText(address, "127.0.0.1", port);
+        return address;
     }
 
     // One frame in the program's order. `beforeTicks` runs between the
@@ -117,6 +159,21 @@ public:
     {
         ClientData* data = record();
         return data ? data->getPlayer() : nullptr;
+    }
+
+    // A level-1 monster of the named type put at offset from the joined
+    // player, as it stands, and added to the game; null when the type, the
+    // player or a free entity number is missing.
+    Actor* placeMonsterBesidePlayer(const char* typeName, const Vector2& offset) const
+    {
+        Player* player = joinedPlayer();
+        MonsterType* type = GameRules::instance()->findMonsterType(typeName);
+        Actor* monster = player && type ? Actor::create(type, 1, false) : nullptr;
+        if (!monster)
+            return nullptr;
+        monster->setPosition(player->position + offset);
+        monster->setGridPosition(monster->position);
+        return Game::instance()->addEntity(monster, false, false) == -1 ? nullptr : monster;
     }
 
     ClientFrontEnd* client = nullptr;

@@ -31,7 +31,6 @@
 #include "tests/client/LocalSession.h"
 #include "tests/game/StarterWorldServices.h"
 #include "world/World.h"
-#include "world/spawn/SpawnSystem.h"
 
 namespace quellmoor_test {
 namespace {
@@ -102,11 +101,8 @@ protected:
 
     Actor* spawnMonster(const Vector2& offset)
     {
-        MonsterType* type = GameRules::instance()->findMonsterType("MonsterFenHoundWhelp");
-        SpawnedMonster* made = SpawnSystem::instance()->createMonster(type, MonsterRarity::Common, 1, false, false,
-                                                                      false);
-        Actor* actor = dynamic_cast<Actor*>(made);
-        if (!actor || !actor->placeInWorld(serverPlayer()->position + offset, false))
+        Actor* actor = placeMonsterBesidePlayer("MonsterFenHoundWhelp", offset);
+        if (!actor)
             return nullptr;
         for (int i = 0; i < 10 && !replica(actor); ++i)
             frame();

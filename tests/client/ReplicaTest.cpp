@@ -50,18 +50,6 @@ int countLines(const CapturedLog& log, const char* text)
     return count;
 }
 
-int freeUdpPort()
-{
-    NetworkSystem* net = NetworkSystem::instance();
-    NetworkSocket probe;
-    NetworkSystem::makeAddressFromText(probe.boundAddress, "127.0.0.1", 0);
-    if (!net->openSocket(probe, false))
-        return 0;
-    const int port = NetworkSystem::getPort(probe.boundAddress);
-    net->closeSocket(probe, true);
-    return port;
-}
-
 class ReplicaTest : public ::testing::Test, protected LocalSession {
 protected:
     void SetUp() override
@@ -75,27 +63,7 @@ protected:
 
     void startGame(bool udp)
     {
-        if (udp) {
-            NetworkSystem::instance()->setLocalOnly(false);
-            const int serverPort = freeUdpPort();
-            const int clientPort = freeUdpPort();
-            ASSERT_GT(serverPort, 0);
-            ASSERT_GT(clientPort, 0);
-            UserVarSystemBase::instance()->setString("PortServer", formatString("%d", serverPort));
-            UserVarSystemBase::instance()->setString("PortClient", formatString("%d", clientPort));
-        }
-        AdventureSettings settings;
-        settings.adventureName = "World";
-        server->startGame(settings, udp);
-        World::instance()->finishLevelLoads();
-        if (udp) {
-            client->startClient(true);
-            NetworkAddress address;
-            NetworkSystem::makeAddressFromText(address, "127.0.0.1",
-                                               NetworkSystem::getPort(server->getSocket().boundAddress));
-            client->setServerAddress(address);
-        }
-        client->startGame(udp, udp);
+        ASSERT_TRUE(startBoth(udp));
         const float seconds = udp ? 0.25f : 0.05f;
         for (int i = 0; i < (udp ? 200 : 40) && client->getConnectionState() != ConnectionState::InGame; ++i)
             frame(seconds);
