@@ -1,55 +1,32 @@
 // Levels loaded the way the program loads them: the resource manager's
 // loader thread reads the starter block files from the asset folder.
 
-#include "foundation/CommandSystem.h"
-#include "foundation/FileSystem.h"
-#include "foundation/ResourceManager.h"
-#include "foundation/UserVarSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
-#include "render/GraphicsSystem.h"
 #include "tests/foundation/CapturedLog.h"
-#include "tests/world/WorldFixture.h"
+#include "tests/world/LevelAssetsFixture.h"
 
 namespace quellmoor_test {
 namespace {
 
-class LevelLoadingTest : public WorldFixture {
+class LevelLoadingTest : public LevelAssetsFixture {
 protected:
     void SetUp() override
     {
-        WorldFixture::SetUp();
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        FileSystem* files = FileSystem::instance();
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            files->setDirectory(kind, String());
-        files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
-        CommandSystem::create();
-        UserVarSystemBase::install(new UserVarSystemBase());
-        ResourceManager::create();
-        ResourceManager::instance()->init();
+        LevelAssetsFixture::SetUp();
+        startAssetServices();
     }
 
     void TearDown() override
     {
         World::destroy();
-        ResourceManager::destroy();
-        GraphicsSystem::destroyInstance();
-        UserVarSystemBase::destroy();
-        CommandSystem::destroy();
-        FileSystem::destroy();
-        WorldFixture::TearDown();
+        stopAssetServices();
+        LevelAssetsFixture::TearDown();
     }
 };
 
 TEST_F(LevelLoadingTest, PermanentViewerLoadsTheTownFromItsBlockFile)
 {
-    loadStarterContent();
-    World::registerAreaResourceLoader();
-    ASSERT_TRUE(generate("World", "Standard", 44));
-    world().addPermanentViewer(0);
-    world().finishLevelLoads();
-    Level* town = world().getLevel(0);
-    ASSERT_TRUE(town->isGenerated());
+    Level* town = loadStarterTown();
+    ASSERT_NE(town, nullptr);
     ASSERT_NE(town->getAreaResource(), nullptr);
     EXPECT_EQ(town->getAreaResource()->getBlockCount() > 0, true);
     // The Normal generator fills every cell and leaves it reachable.

@@ -3,17 +3,11 @@
 // neighbours (across the level's sides too), the objects standing on tiles
 // with the look they keep, and the shaders the maps show.
 
-#include "foundation/CommandSystem.h"
-#include "foundation/FileSystem.h"
 #include "foundation/Random.h"
-#include "foundation/ResourceManager.h"
-#include "foundation/UserVarSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
-#include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "tests/foundation/FileTestSupport.h"
 #include "tests/world/AreaTestSupport.h"
-#include "tests/world/WorldFixture.h"
+#include "tests/world/LevelAssetsFixture.h"
 #include "world/GroundTiles.h"
 #include "world/ModelCollisionFiles.h"
 #include "world/ShaderKeywords.h"
@@ -24,20 +18,12 @@ namespace {
 // Shader files load as plain records: the tiles only need their handles.
 Resource* loadShaderRecord(const String&, char*, int, int) { return new Resource(); }
 
-class LevelTilesTest : public WorldFixture {
+class LevelTilesTest : public LevelAssetsFixture {
 protected:
     void SetUp() override
     {
-        WorldFixture::SetUp();
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        FileSystem* files = FileSystem::instance();
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            files->setDirectory(kind, String());
-        files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
-        CommandSystem::create();
-        UserVarSystemBase::install(new UserVarSystemBase());
-        ResourceManager::create();
-        ResourceManager::instance()->init();
+        LevelAssetsFixture::SetUp();
+        startAssetServices();
         ResourceManager::instance()->addFileProcessor("sdr", loadShaderRecord, nullptr, 3, false, "", false, nullptr);
         createModelProcessors();
         registerModelProcessors();
@@ -46,13 +32,8 @@ protected:
         GroundShaderSource::install(&shaders);
         ModelCollisionSource::install(&models);
 
-        loadStarterContent();
-        World::registerAreaResourceLoader();
-        ASSERT_TRUE(generate("World", "Standard", 44));
-        world().addPermanentViewer(0);
-        world().finishLevelLoads();
-        town = world().getLevel(0);
-        ASSERT_TRUE(town->isGenerated());
+        town = loadStarterTown();
+        ASSERT_NE(town, nullptr);
     }
 
     void TearDown() override
@@ -62,13 +43,8 @@ protected:
         models.clear();
         GroundShaderSource::install(nullptr);
         ShaderKeywords::destroy();
-        ResourceManager::destroy();
-        destroyModelProcessors();
-        GraphicsSystem::destroyInstance();
-        UserVarSystemBase::destroy();
-        CommandSystem::destroy();
-        FileSystem::destroy();
-        WorldFixture::TearDown();
+        stopAssetServices();
+        LevelAssetsFixture::TearDown();
     }
 
     static String nameOf(int handle)
@@ -226,22 +202,14 @@ TEST_F(LevelTilesTest, MapsShowTheDefaultMapShaderForUnreachableGround)
 
 // One block with a model that turns and scales at random, shown by a level
 // on its own (as the area editor shows a block).
-class TileObjectCacheTest : public WorldFixture {
+class TileObjectCacheTest : public LevelAssetsFixture {
 protected:
     void SetUp() override
     {
-        WorldFixture::SetUp();
+        LevelAssetsFixture::SetUp();
         loadDefinitions("");
         filetest::writeFile(folder / "Models/spin.mdl", "type 3d\nrandomRotation 1\nrandomScale 0.5 2\n");
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        FileSystem* files = FileSystem::instance();
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            files->setDirectory(kind, String());
-        files->setDirectory(DirAssets, folder.path());
-        CommandSystem::create();
-        UserVarSystemBase::install(new UserVarSystemBase());
-        ResourceManager::create();
-        ResourceManager::instance()->init();
+        startAssetServices(folder.path());
         ResourceManager::instance()->addFileProcessor("sdr", loadShaderRecord, nullptr, 3, false, "", false, nullptr);
         createModelProcessors();
         registerModelProcessors();
@@ -260,13 +228,8 @@ protected:
     {
         level.reset();
         GroundShaderSource::install(nullptr);
-        ResourceManager::destroy();
-        destroyModelProcessors();
-        GraphicsSystem::destroyInstance();
-        UserVarSystemBase::destroy();
-        CommandSystem::destroy();
-        FileSystem::destroy();
-        WorldFixture::TearDown();
+        stopAssetServices();
+        LevelAssetsFixture::TearDown();
     }
 
     static std::string nameOfHandle(int handle)
