@@ -50,21 +50,8 @@ public:
                           const char* extraText = nullptr, int extraIndex = 0)
         : entityCount(std::min(entityCount, Game::maxEntities)), monsterCount(monsterCount)
     {
-        quellmoor_test::StarterWorldSetup setup;
-        setup.seed = 2024u;
-        if (extraText) {
-            setup.extraText = extraText;
-            setup.extraIndex = extraIndex;
-        }
-        quellmoor_test::startStarterWorldServices(setup);
-        rules = GameRules::instance();
-        game = Game::instance();
-
-        UserVarSystemBase::instance()->setString("WorldSize", "0");
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
-        World& layout = *World::instance();
-        layout.finishLevelLoads();
-        populate(layout);
+        startWorld(extraText, extraIndex);
+        populate(*World::instance());
     }
 
     ~StarterWorld() { quellmoor_test::stopStarterWorldServices(); }
@@ -111,9 +98,11 @@ public:
     Array<Actor*> actors;
     int shot = 0;
 
-private:
-    int entityCount;
-    int monsterCount;
+protected:
+    // A world that places its own population: the world made and loaded,
+    // nobody in it yet.
+    struct OwnPopulation {};
+    explicit StarterWorld(OwnPopulation) : entityCount(Game::maxEntities), monsterCount(0) { startWorld(nullptr, 0); }
 
     Player* join(const String& name, const Position& place)
     {
@@ -126,9 +115,9 @@ private:
         return player;
     }
 
-    void populate(World& layout)
+    // The wild levels around the town, where the players stand.
+    static Array<int> wildLevels(World& layout)
     {
-        // The players stand on the wild levels around the town.
         Array<int> wild;
         for (int d = 0; d < 8; ++d) {
             int level = layout.getNeighbourLevel(0, SimpleDirection(d));
@@ -137,6 +126,48 @@ private:
         }
         if (wild.empty())
             wild.push_back(std::min(1, layout.getLevelCount() - 1));
+        return wild;
+    }
+
+    // Everything else the slots hold, up to `count`: things lying about the wild levels.
+    void fillWithThings(World& layout, const Array<int>& wild, int count)
+    {
+        for (int i = 0; game->countEntities() < count && i < 4 * Game::maxEntities; ++i) {
+            int level = wild[size_t(i % wild.count())];
+            auto* thing = new Entity;
+            thing->radius = 0.5f;
+            Position place = layout.getRandomOpenPosition(level);
+            thing->setPosition(place);
+            thing->setGridPosition(place);
+            if (game->addEntity(thing, false, false) == -1)
+                delete thing;
+        }
+    }
+
+private:
+    int entityCount;
+    int monsterCount;
+
+    void startWorld(const char* extraText, int extraIndex)
+    {
+        quellmoor_test::StarterWorldSetup setup;
+        setup.seed = 2024u;
+        if (extraText) {
+            setup.extraText = extraText;
+            setup.extraIndex = extraIndex;
+        }
+        quellmoor_test::startStarterWorldServices(setup);
+        rules = GameRules::instance();
+        game = Game::instance();
+
+        UserVarSystemBase::instance()->setString("WorldSize", "0");
+        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        World::instance()->finishLevelLoads();
+    }
+
+    void populate(World& layout)
+    {
+        const Array<int> wild = wildLevels(layout);
         Array<Player*> players;
         for (int i = 0; i < playerCount; ++i) {
             int level = wild[size_t(i % wild.count())];
@@ -179,17 +210,7 @@ private:
             fighters.push_back(actor);
         }
 
-        // Everything else the slots hold: things lying about the loaded levels.
-        for (int i = 0; game->countEntities() < entityCount && i < 4 * Game::maxEntities; ++i) {
-            int level = wild[size_t(i % wild.count())];
-            auto* thing = new Entity;
-            thing->radius = 0.5f;
-            Position place = layout.getRandomOpenPosition(level);
-            thing->setPosition(place);
-            thing->setGridPosition(place);
-            if (game->addEntity(thing, false, false) == -1)
-                delete thing;
-        }
+        fillWithThings(layout, wild, entityCount);
         keepTheFightGoing();
     }
 };
