@@ -216,8 +216,9 @@ TEST_F(PlayerInputTest, AnAttackOutOfReachIsSentOnceTheTargetIsInRange)
         if (player->distanceTo(target, true) > 0.3f)
             player->warpTo(player->getPosition() + toward * 0.25f);
         frame();
-        if (skillRequests.empty())
+        if (skillRequests.empty()) {
             EXPECT_GT(distanceThisFrame, strike->MaxRange) << "in range at a frame and not sent";
+        }
     }
     ASSERT_EQ(skillRequests.size(), 1u);
     EXPECT_LE(distanceAtFirstRequest, strike->MaxRange);
