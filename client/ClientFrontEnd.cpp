@@ -424,9 +424,11 @@ bool ClientFrontEnd::loadGame(bool loadExisting)
         ui->playerChanged();
     if (loadExisting) {
         // LATER(world map): the world map of the character is loaded (WorldMap::load).
-    } else if (kept && UserVarSystemBase::instance() && UserVarSystemBase::instance()->getBool("WorldAvailableToLoad")) {
+    } else if (kept && UserVarSystemBase::instance() &&
+               UserVarSystemBase::instance()->getBool("WorldAvailableToLoad")) {
         // A kept character leaves a saved world behind: it counts as abandoned.
-        player->funStats.setStat(31, player->funStats.getStat(31) + 1);
+        const int abandoned = int(CharacterFunStat::GamesAbandoned);
+        player->funStats.setStat(abandoned, player->funStats.getStat(abandoned) + 1);
         if (rules && (player->isHardcoreMode() || player->isSemiHardcoreMode() || rules->SkipAbandonXpPenalty))
             player->stats.setStat(int(CharacterStat::XpDebt), player->stats.getStat(int(CharacterStat::XpNeeded)));
     }
@@ -440,7 +442,7 @@ void ClientFrontEnd::saveGame(bool exportText)
     // LATER(covenant replicas): the covenant's stash and history are saved first.
     player->saveCharacter(getLocalPlayerName());
     player->saveSharedStash();
-    // LATER(character exports): with exportText the character sheet goes into the journal here.
+    // LATER(character export): with exportText the character sheet goes into the journal here.
     (void)exportText;
     player->writeLog();
     // LATER(world map): the world map is saved under the local player's name.

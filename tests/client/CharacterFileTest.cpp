@@ -351,6 +351,38 @@ TEST_F(CharacterFileTest, AQuickReadStopsAfterTheFlagsOnlyWhereTheyStandEarly)
     }
 }
 
+TEST_F(CharacterFileTest, TheFrontEndReadsTheFileOnlyForAKeptOrAContinuedCharacter)
+{
+    struct Case {
+        bool persistent;
+        bool loadExisting;
+        bool worldLeftBehind;
+        bool loaded;
+        int abandoned;
+    };
+    const Case cases[] = {
+        {false, false, false, false, 0},  // a new character, the file is not read
+        {false, true, false, true, 0},    // Resume continues the saved one
+        {true, false, false, true, 0},    // the rules keep characters between worlds
+        {true, false, true, true, 1},     // ...and a saved world is left behind
+        {true, true, true, true, 0},      // continuing that world abandons nothing
+    };
+    HandFile file;
+    file.classIndex = warriorIndex();
+    saveHandFile(file);
+    const bool persistent = GameRules::instance()->PersistentCharacters;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.persistent << c.loadExisting << c.worldLeftBehind);
+        GameRules::instance()->PersistentCharacters = c.persistent;
+        UserVarSystemBase::instance()->setString("WorldAvailableToLoad", c.worldLeftBehind ? "1" : "0");
+        ASSERT_TRUE(client->loadGame(c.loadExisting));
+        EXPECT_EQ(client->getPlayer()->loadedFromFile, c.loaded);
+        EXPECT_EQ(client->getPlayer()->getStat(CharacterStat::Xp), c.loaded ? 777 : 0);
+        EXPECT_EQ(client->getPlayer()->funStats.getStat(int(CharacterFunStat::GamesAbandoned)), c.abandoned);
+    }
+    GameRules::instance()->PersistentCharacters = persistent;
+}
+
 // ---------------------------------------------------------------- damaged, lying and newer files
 
 TEST_F(CharacterFileTest, ADamagedFileIsRefusedWithoutACrashAndNotSavedOver)
