@@ -105,6 +105,9 @@ ClientFrontEnd::ClientFrontEnd()
 
 ClientFrontEnd::~ClientFrontEnd()
 {
+    // Shut-down has saved the game already; the player goes first so nothing saves again.
+    delete player;
+    player = nullptr;
     if (multiplayer && connectionState != ConnectionState::Idle)
         disconnect(true, false);
     if (NetworkSystem* net = network())
@@ -319,32 +322,11 @@ void ClientFrontEnd::sendJoinRequest(const NetworkAddress& address)
 {
     PackedData packet = startNetworkMessage(NetworkMessageType::Join);
     // LATER(covenant replicas): the player covenant's join data comes first when there is one.
-    // LATER(character file): the player's own join record for this world. Until the player
-    // replica exists a new character of the fallback class is sent.
-    const GameRules* rules = GameRules::instance();
-    int classIndex = rules ? rules->getClassIndex(userVar("PlayerClass")) : 0;
-    if (rules && classIndex == 0)
-        classIndex = rules->getClassIndex("ClassWarrior");
-    // A character needs a name; without a chosen one it is the peer names' own fallback.
-    String name = userVar("PlayerName");
-    if (name.empty())
-        name = "Player";
-    packet.writeBool(false);
-    packet.writeString(name);
-    packet.writeInt(-1);
-    packet.writeInt(-1);
-    packet.writeInt(classIndex);
-    packet.writeUInt(worldSeed);
-    packet.writeInt(server_records::inventoryGroups);
-    for (int g = 0; g < server_records::inventoryGroups; ++g) {
-        packet.writeInt(0);
-        for (int i = 0; i < server_records::inventorySlotsSent; ++i)
-            packet.writeBool(false);
-    }
-    if (rules && rules->UseNewCharSkillBonuses)
-        packet.writeInt(0);  // no profile, so no skill bonuses
-    for (int i = 0; i < 14; ++i)
-        packet.writeBool(false);
+    // A client that loaded no character joins with a new one.
+    if (!player)
+        player = new PlayerClient();
+    player->writeCharacterData(packet, worldSizeId, worldSeed);
+    player->updateGates();
     sendPacket(address, packet);
     serverAddress = address;
     setConnectionState(ConnectionState::Joining);
@@ -407,6 +389,74 @@ void ClientFrontEnd::readNewWorld(PackedData& packet)
     deleteBaselines();
 }
 
+// ---------------------------------------------------------------- the character between games
+
+String ClientFrontEnd::getLocalPlayerName()
+{
+    const String name = userVar("PlayerName");
+    return name.empty() ? String("Player") : name;
+}
+
+bool ClientFrontEnd::loadGame(bool loadExisting)
+{
+    // LATER(covenant replicas): with UsingCovenants the player covenant replica is made here, with
+    // its stash and, for an existing character, its history (CovenantName names a new covenant).
+    const String name = getLocalPlayerName();
+    // A player left from an earlier game (or a fake one of the menus) gives way to this one.
+    delete player;
+    player = new PlayerClient();
+    const GameRules* rules = GameRules::instance();
+    bool kept = false;
+    if ((rules && rules->PersistentCharacters) || loadExisting) {
+        kept = player->loadCharacter(name, true, true);
+        if (!kept) {
+            if (GraphicsSystem* graphics = GraphicsSystem::instance())
+                graphics->clearTextEvents();
+            // A refused file stays refused for the new character of the same name.
+            const bool refused = player->characterFileRefused;
+            delete player;
+            player = new PlayerClient();
+            player->characterFileRefused = refused;
+        }
+    }
+    player->loadSharedStash();
+    if (UISystem* ui = UISystem::instance())
+        ui->playerChanged();
+    if (loadExisting) {
+        // LATER(world map): the world map of the character is loaded (WorldMap::load).
+    } else if (kept && UserVarSystemBase::instance() &&
+               UserVarSystemBase::instance()->getBool("WorldAvailableToLoad")) {
+        // A kept character leaves a saved world behind: it counts as abandoned.
+        const int abandoned = int(CharacterFunStat::GamesAbandoned);
+        player->funStats.setStat(abandoned, player->funStats.getStat(abandoned) + 1);
+        if (rules && (player->isHardcoreMode() || player->isSemiHardcoreMode() || rules->SkipAbandonXpPenalty))
+            player->stats.setStat(int(CharacterStat::XpDebt), player->stats.getStat(int(CharacterStat::XpNeeded)));
+    }
+    return true;
+}
+
+void ClientFrontEnd::saveGame(bool exportText)
+{
+    if (!player || !GameClient::instance())
+        return;
+    // LATER(covenant replicas): the covenant's stash and history are saved first.
+    player->saveCharacter(getLocalPlayerName());
+    player->saveSharedStash();
+    // LATER(character export): with exportText the character sheet goes into the journal here.
+    (void)exportText;
+    player->writeLog();
+    // LATER(world map): the world map is saved under the local player's name.
+    // LATER(statistics of all characters): with SaveGlobalStats the statistics are saved.
+}
+
+void ClientFrontEnd::saveBeforeLeaving()
+{
+    // Only a player that stands in a game has anything to save.
+    GameClient* game = GameClient::instance();
+    if (player && player->getServerEntity() && game && game->hooks().saveRunningGame)
+        game->hooks().saveRunningGame(false);
+}
+
 // ---------------------------------------------------------------- leaving
 
 void ClientFrontEnd::releasePlayer()
@@ -424,7 +474,7 @@ void ClientFrontEnd::releasePlayer()
 void ClientFrontEnd::leaveGame(bool notifyServer)
 {
     // LATER(ui): the win, encyclopedia and award menus are noted, to come back below.
-    // LATER(character file): the running game is saved.
+    saveBeforeLeaving();
     releasePlayer();
     connectionState = ConnectionState::Connected;
     retriesOff = true;
@@ -436,7 +486,7 @@ void ClientFrontEnd::leaveGame(bool notifyServer)
 
 void ClientFrontEnd::disconnect(bool notifyServer, bool showMessage)
 {
-    // LATER(character file): the running game is saved.
+    saveBeforeLeaving();
     releasePlayer();
     if (notifyServer)
         sendConnectionMessage(int(NetworkMessageType::Disconnect));

@@ -113,6 +113,15 @@ public:
     // LATER(server lists): the retry cycle of internet servers; an unlisted server gets the request again.
     void retryConnect(int retryCount);
 
+    // ---- The character between games (ClientFrontEnd.cpp)
+    // Makes the local player's replica before the connect: a saved character
+    // when loadExisting is set or the rules keep characters, else a new one.
+    bool loadGame(bool loadExisting);
+    // Saves what belongs to the character; nothing without a player.
+    void saveGame(bool exportText);
+    // The name the local player joins and saves under: the chosen one, else the fallback.
+    static String getLocalPlayerName();
+
     // ---- The frame
     void receive();
     void update(float seconds);
@@ -221,6 +230,8 @@ private:
     // False (and a log line) when the rest of the message must be dropped.
     bool refuseUpdate(PackedData& packet, const char* what);
     void applyMemoryThreshold();
+    // The running game is saved through the program's save step before the player goes.
+    void saveBeforeLeaving();
     int countGatedLevels() const;
 
     static ClientFrontEnd* instance_;

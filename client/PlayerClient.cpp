@@ -118,7 +118,8 @@ void PlayerClient::resetState()
     playerGate = Position(-1, Vector2(0.0f, 0.0f));
     raidGate = Position(-1, Vector2(0.0f, 0.0f));
     partyMembers.clear();
-    // LATER(quest replicas): the six quest slots are cleared.
+    for (PlayerQuest& quest : questSlots)
+        quest.clear();
     serverEntity = nullptr;
     selectedTarget = nullptr;
     lastTargetEntnum = -1;
@@ -229,9 +230,9 @@ void PlayerClient::readClientState(PackedData& stream)
     funStats.setStat(2, killsPerDeath);
     // LATER(statistics of all characters): GlobalStats::addCurrentPlayerStat (2, killsPerDeath).
     setStateFlags(stream.readUInt());
+    // Kept as sent, without drawing anything: the character file and the join record carry them.
     for (int i = 0; i < questSlotCount && !stream.hasReadError(); ++i)
-        // LATER(quest replicas): the slot's QuestClient reads it and tells of a new or changed quest.
-        server_records::readQuest(stream);
+        questSlots[i].read(stream, false, false, 0);
     if (stream.hasReadError())
         return;
     knownGates.readStates(stream);

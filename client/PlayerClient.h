@@ -9,7 +9,8 @@
 // Where its parts live: construction, the state reading and the queries
 // (PlayerClient.cpp); the per-frame update, walking and the movement test
 // (PlayerClientWalking.cpp); input, targets and skill use
-// (PlayerClientInput.cpp).
+// (PlayerClientInput.cpp); the character file, the join record, the shared
+// stash and the log (PlayerClientFile.cpp).
 
 #include <cstdint>
 
@@ -24,6 +25,8 @@
 #include "items/InventoryBase.h"
 #include "items/InventoryOwner.h"
 #include "items/ItemBase.h"
+#include "quests/QuestBase.h"
+#include "rules/GameEnums.h"
 #include "world/GateInfoList.h"
 #include "world/PathFinder.h"
 
@@ -63,6 +66,18 @@ struct UseHint {
     bool rising = false;
     float offsetX = 0.0f;
     float offsetY = 0.0f;
+};
+
+// One of the player's quest slots as the server last sent it. The client
+// keeps it whole so that the character file and the join record carry it;
+// it draws nothing of its own, so it needs no game.
+// LATER(quest replicas): the slot's QuestClient with its texts and the news of a changed quest.
+class PlayerQuest : public QuestBase {
+public:
+    QuestGame* getGame() const override { return nullptr; }
+    int getNpcCount() const override { return 0; }
+    String getNpcName(int) const override { return String(); }
+    NpcType getNpcType(int) const override { return NpcType::None; }
 };
 
 struct KillData {
@@ -191,6 +206,39 @@ public:
     // A help topic the state asks to show (without its menu).
     void requestHelpTopic(const String& topic);
 
+    // ---- The character file, the join record, the shared stash and the log (PlayerClientFile.cpp)
+    static constexpr int characterFileVersion = 101;
+    // The inventory groups the shared stash keeps.
+    static constexpr int firstSharedStashGroup = 27;
+    static constexpr int lastSharedStashGroup = 35;
+    // More kill or death records than there are database entries is a damaged file.
+    static constexpr int maxKillRecords = 65536;
+    // chars/<name>.chr, with the characters a path gives meaning to removed.
+    static String getCharacterFileName(const String& name);
+    static String getSharedStashFileName();
+    // The journal's file: chars/Logs/<player>-<town>-<seed>.txt, cleaned the same way.
+    String getLogFileName() const;
+    // Saves the character under the name; nothing without the entity replica
+    // or over a file this run refused to read.
+    bool saveCharacter(const String& name);
+    // False when the file is missing, newer than this program or damaged; a
+    // damaged file leaves the player holding what was read before the damage.
+    // Without full only the part up to the player flags is read.
+    bool loadCharacter(const String& name, bool applyPosition, bool full);
+    // The character file's stream, and its reading (the version's own layout).
+    void writeCharacterFile(PackedData& stream, const String& name);
+    bool readCharacterFile(PackedData& stream, const String& fileName, bool applyPosition, bool full);
+    // The join record: a character loaded from its file, or a new one.
+    void writeCharacterData(PackedData& stream, int sizeId, uint32_t seed);
+    void writeNewCharacterData(PackedData& stream);
+    void rebuildPartyRecruitSlots();
+    void saveCharacterUseSlots(PackedData& stream) const;
+    bool readCharacterUseSlots(PackedData& stream, int version);
+    bool loadSharedStash();
+    bool saveSharedStash();
+    // Appends the journal to the log file and empties it; kept when the file cannot be opened.
+    bool writeLog();
+
     // ---- Kills and deaths, the journal, help topics and the item set (PlayerClientRecords.cpp)
     void addKill(int entryId);
     void addDeath(int entryId);
@@ -253,7 +301,7 @@ public:
     uint32_t worldSeed = 0;
     Position playerGate = Position(-1, Vector2(0.0f, 0.0f));
     Position raidGate = Position(-1, Vector2(0.0f, 0.0f));
-    // LATER(quest replicas): the six quest slots (QuestClient); their records are read whole.
+    PlayerQuest questSlots[questSlotCount];
     String levelName;
     Timer itemTimers[itemTimerCount];
     int32_t timerTypeSound = 0;
@@ -283,6 +331,11 @@ public:
     Array<DeathData> deaths;
     bool stayStillToggled = false;
     bool sharedStashLoadTried = false;
+    // A file this run could not read (newer or damaged) is kept: nothing is saved over it.
+    bool characterFileRefused = false;
+    bool sharedStashRefused = false;
+    // The name the character file gave; a loaded character joins with it.
+    String characterName;
     Array<String> journal;
     uint32_t characterSeed = 0;
     bool petStance = true;

@@ -115,13 +115,14 @@ public:
     bool read(PackedData& stream, bool force, bool full, int version);
     // The most slots an owner gives a group: the bound of a record.
     static int getMaxGroupSize(int group);
+    // One group's record, for files that keep single groups (the shared stash).
+    void writeGroup(PackedData& stream, int group, bool full) const;
+    bool readGroup(PackedData& stream, int group, bool force, bool full, int version);
 
 private:
     bool isHolderGroup(int group) const;
     // A bag in that slot whose group still holds items.
     bool holdsFilledBag(int group, int slot) const;
-    void writeGroup(PackedData& stream, int group, bool full) const;
-    bool readGroup(PackedData& stream, int group, bool force, bool full, int version);
     void resizeGroupForRead(int group, int count);
     void readNewItem(PackedData& stream, int group, int slot, bool full, int version);
     void skipItem(PackedData& stream, bool full, int version);

@@ -171,7 +171,10 @@ void commandStart(const Array<String>& args)
         return;
     }
     if (startWhat == "client" || startWhat == "both") {
-        // LATER(character file): the chosen character is loaded before the join.
+        ClientFrontEnd* client = ClientFrontEnd::instance();
+        // Joining another machine's world: the character is loaded before the join.
+        if (startWhat == "client" && client)
+            client->loadGame(loadedCharacter);
         if (startWhat == "both" && GameServer::instance()) {
             AdventureSettings settings;
             // A loaded character goes on in its own saved world.
@@ -182,7 +185,11 @@ void commandStart(const Array<String>& args)
             // LATER(world creation): the adventure chosen in the set-up menus.
             GameServer::instance()->startGame(settings, multiplayer);
         }
-        if (ClientFrontEnd* client = ClientFrontEnd::instance())
+        // On this machine the character is loaded once the server's world stands, so that the
+        // gates it knows are read against the levels of its own world.
+        if (startWhat == "both" && client)
+            client->loadGame(loadedCharacter);
+        if (client)
             client->startGame(multiplayer, false);
         // The world is saved under the name the character joins with, the fallback name too.
         if (!multiplayer && vars())
@@ -297,7 +304,8 @@ void saveRunningGame()
     GameRules* rules = GameRules::instance();
     if (!rules || !rules->UsesSaveGames)
         return;
-    // LATER(character file): the client front end saves the character and its files here.
+    if (ClientFrontEnd* client = ClientFrontEnd::instance())
+        client->saveGame(false);
     GameServer* server = GameServer::instance();
     if (!server || !server->isRunning())
         return;

@@ -296,6 +296,17 @@ TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
     EXPECT_TRUE(menuShown("GameHud"));
     Player* player = serverPlayer();
     const uint32_t worldSeed = World::instance()->getSeed();
+    DatabaseEntry* breadEntry = Database::instance()->getEntry("FoodBread");
+    ASSERT_NE(breadEntry, nullptr);
+    // Bread stacks: what counts is how much a player carries.
+    auto carriedBread = [&](const InventoryBase* inventory) {
+        int total = 0;
+        for (int g = 0; inventory && g < InventoryBase::getNumGroups(); ++g)
+            for (int s = 0; s < inventory->getNumSlots(g); ++s)
+                if (const ItemBase* item = inventory->getItem(g, s); item && item->getEntry() == breadEntry)
+                    total += item->count;
+        return total;
+    };
 
     // ---- A monster next to the player: clicks on it attack until it dies.
     {
@@ -338,18 +349,7 @@ TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
 
     // ---- An item on the ground: a click on it picks it up.
     {
-        DatabaseEntry* breadEntry = Database::instance()->getEntry("FoodBread");
-        ASSERT_NE(breadEntry, nullptr);
-        // Bread stacks: what counts is how much the player carries.
-        auto carried = [&] {
-            int total = 0;
-            const InventoryBase* inventory = player->getInventory();
-            for (int g = 0; inventory && g < InventoryBase::getNumGroups(); ++g)
-                for (int s = 0; s < inventory->getNumSlots(g); ++s)
-                    if (const ItemBase* item = inventory->getItem(g, s); item && item->getEntry() == breadEntry)
-                        total += item->count;
-            return total;
-        };
+        auto carried = [&] { return carriedBread(player->getInventory()); };
         // A new character sets out with a satchel, so the bread has somewhere to go.
         ASSERT_GT(player->getInventory()->getNumSlots(int(InventoryGroupIndex::Bag1)), 0) << "the starting satchel";
         const int carriedBefore = carried();
@@ -371,6 +371,13 @@ TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
         EXPECT_EQ(replica(number), nullptr) << "the client still shows the bread on the ground";
     }
 
+    // What the character has become, to be found again after Resume.
+    const int xpSaved = player->getStat(CharacterStat::Xp);
+    const int levelSaved = player->getStat(CharacterStat::Level);
+    const int breadSaved = carriedBread(player->getInventory());
+    const Position placeSaved = clientPlayer()->getPosition();
+    ASSERT_GT(breadSaved, 0);
+
     // ---- Escape opens the in-game menu; "Save and exit" saves and goes back to the main menu.
     tap(SDL_SCANCODE_ESCAPE);
     EXPECT_TRUE(menuShown("InGameMenu"));
@@ -383,13 +390,24 @@ TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
     const fs::path worldFile = dataHome_ / "Quellmoor/User" / Game::getWorldFileName(localPlayerName()).c_str();
     ASSERT_TRUE(fs::exists(worldFile)) << worldFile;
     EXPECT_GT(fs::file_size(worldFile), 100u);
+    const fs::path characterFile =
+        dataHome_ / "Quellmoor/User" / PlayerClient::getCharacterFileName(localPlayerName()).c_str();
+    ASSERT_TRUE(fs::exists(characterFile)) << characterFile;
 
-    // ---- "Resume" goes on in the saved world.
+    // ---- "Resume" goes on in the saved world with the same character.
     click(mainResume);
     ASSERT_TRUE(framesUntil(inGame, 900))
         << "no game after Resume of \"" << UserVarSystemBase::instance()->getString("resumeGameChar").c_str() << "\"";
     EXPECT_EQ(World::instance()->getSeed(), worldSeed) << "Resume made a new world";
     EXPECT_FALSE(menuShown("Main"));
+    EXPECT_TRUE(clientPlayer()->loadedFromFile) << "Resume made a new character";
+    Player* resumed = serverPlayer();
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(resumed->getStat(CharacterStat::Xp), xpSaved);
+    EXPECT_EQ(resumed->getStat(CharacterStat::Level), levelSaved);
+    EXPECT_EQ(carriedBread(resumed->getInventory()), breadSaved) << "the bread is not back in the satchel";
+    EXPECT_EQ(clientPlayer()->getStat(CharacterStat::Xp), xpSaved);
+    EXPECT_LT(resumed->position.getDistanceTo(placeSaved), 1.5f) << "the character is not where it was saved";
 }
 
 // The console key opens the panel over the top half of the screen; typed
