@@ -6,7 +6,6 @@
 
 #include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
-#include "entities/Vendor.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
