@@ -322,9 +322,9 @@ void Actor::beginDying()
     Game* game = Game::instance();
     if (archetype && (archetype->CanBeRescued || archetype->CanReceiveDelivery || archetype->CanBeEscorted ||
                       isQuestMonster())) {
-        // LATER(quests): the Game's kill notice tells the quests about this death.
+        // LATER(quest kills): the Game's kill notice tells the quests about this death.
     } else if (npc && !getCovenant()) {
-        // LATER(quests): the town hears of the death (news, chats and the quests about it).
+        // LATER(quest kills): the town hears of the death (news, chats and the quests about it).
     }
     if (game)
         game->onActorKilled(this, killer.get());

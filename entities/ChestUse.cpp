@@ -32,7 +32,7 @@ double clockSeconds()
 }
 
 // Quests that are not complete keep their chests shut.
-// LATER(quests): the quests answer here; every quest-locked chest may be opened.
+// LATER(quest kills): the quests answer here; every quest-locked chest may be opened.
 bool questAllowsOpening(const Chest* chest)
 {
     (void)chest;
@@ -291,7 +291,7 @@ void Chest::notifyOpened(Entity* opener)
             game->secretChestFound.set(position.level);
         return;
     }
-    // LATER(quests): every valid quest hears of the opening here.
+    // LATER(quest kills): every valid quest hears of the opening here (treasure maps and evidence).
 }
 
 // ---------------------------------------------------------------- attacks

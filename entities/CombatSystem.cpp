@@ -516,7 +516,7 @@ void CombatSystem::awardKill(Sentient* killer, Sentient* victim)
             continue;
         const float amount = d * member->getXpSplit() * member->getLeaderLevelMultiplier();
         member->addXp(level, 0, amount);
-        // LATER(quests): the quest scheduler shares experience with the party here.
+        // LATER(player sharing): with ShouldShareXP the other players get the same gain (Game::shareExperience).
         const int s = victim->getScoreForKill();
         if (s > 0) {
             const int score = int(std::floor(float(s) * killer->getCombatChance(DynamicStat::ScoreKillMult, nullptr, nullptr) + 0.5f));

@@ -85,7 +85,7 @@ Player::~Player()
     reset();
     // LATER(covenants): the player's covenant forgets its player.
     // LATER(player gates): the raid gate pair and then the player gate pair are removed.
-    // LATER(quests): each held quest is given up in the world and deleted.
+    // LATER(quest player actions): each held quest is given up in the world and deleted.
 }
 
 void Player::reset()

@@ -308,7 +308,7 @@ bool Player::pickupEntity(int number)
             taken = true;
         }
     }
-    // LATER(quests): a quest item goes to the quest that waits for it; none takes it.
+    // LATER(quest special mechanics): a quest item goes to the quest that waits for it; none takes it.
     if (!taken) {
         ground->playFall();
         sendMessage(type == DatabaseEntryType::QuestItem ? "$$AlreadyHaveAllWeNeed$$" : "$$NoRoomInInventory$$", 4);

@@ -365,7 +365,7 @@ void Player::onGameLost()
 void Player::onGameEnded(bool won)
 {
     funStats.changeStat(int(won ? CharacterFunStat::GamesWon : CharacterFunStat::GamesPartiallyWon), 1);
-    // LATER(quests): with ShouldSolveAllQuestsOnWin every completed world quest the player holds is solved.
+    // LATER(quest player actions): with ShouldSolveAllQuestsOnWin every completed world quest the player holds is solved.
     Game* game = Game::instance();
     const WorldAccess* world = Game::runningWorld();
     const GameRules* r = rules();
@@ -415,7 +415,7 @@ bool Player::npcDonation(Actor* npc)
                                                    formatMoney(cost, false).c_str()),
                                3, false);
     npc->giveDonationReward(this);
-    // LATER(quests): the open quests that wait for a debt paid hear of it here.
+    // LATER(quest kills): the open quests that wait for a debt paid hear of it here (Game::notifyQuestsDebt).
     return true;
 }
 

@@ -303,7 +303,7 @@ void Projectile::onSteppedOn(Entity* player)
     Game* game = Game::instance();
     if (!game || hasQueuedDelete())
         return;
-    // LATER(quests): the open quests hear of the infestation here.
+    // LATER(quest kills): the open quests hear of the infestation here (Game::notifyQuestsInfestation).
     if (steppedOnEffect.empty())
         return;
     game->spawnTemporaryEntity(steppedOnEffect, position, 2.0f);

@@ -116,7 +116,7 @@ void TrapGround::think(float seconds)
     if (isBeingRemoved())
         return;
     if (!multipleTriggers && (!trap || trap->isSpent())) {
-        // LATER(quests): the quests hear of a quest trap that is gone.
+        // LATER(quest kills): a Traps quest counts its quest trap that is gone (Game::notifyQuestsTrapDisarmed).
         if (Game* game = Game::instance())
             game->removeEntity(this, false);
         return;
@@ -224,7 +224,7 @@ void Trigger::load(DatabaseEntry* entry)
 void Trigger::fireNamed(Entity* activator, Entity* trigger, const String& name)
 {
     (void)trigger;
-    // LATER(quests): the quests hear of every trigger here.
+    // LATER(quest kills): Trigger quests of that trigger name reach their goal here.
     Game* game = Game::instance();
     if (!game || name.empty())
         return;

@@ -296,6 +296,8 @@ public:
     WorldModifier* addWorldModifier(const String& name);
     void applyWorldModifiers();
     void clearWorldModifiers();
+    // The first active modifier of the entry is taken off the world and deleted.
+    void removeWorldModifier(const String& name);
     bool modifiersListNpcType(NpcType type) const;
     const Array<WorldModifier*>& getWorldModifiers() const { return worldModifiers; }
 

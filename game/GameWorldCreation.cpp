@@ -119,6 +119,21 @@ void Game::clearWorldModifiers()
     worldModifierNumbers.clear();
 }
 
+void Game::removeWorldModifier(const String& name)
+{
+    for (int i = 0; i < worldModifiers.count(); ++i) {
+        WorldModifier* modifier = worldModifiers[size_t(i)];
+        if (modifier->getEntryName() != name)
+            continue;
+        modifier->remove();
+        delete modifier;
+        worldModifiers.erase(worldModifiers.begin() + i);
+        if (i < worldModifierNumbers.count())
+            worldModifierNumbers.erase(worldModifierNumbers.begin() + i);
+        return;
+    }
+}
+
 bool Game::modifiersListNpcType(NpcType type) const
 {
     for (const WorldModifier* modifier : worldModifiers)

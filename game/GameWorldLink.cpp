@@ -47,7 +47,8 @@ void Game::onLevelLoaded(int level)
         return;
     loadedLevels.push_backUnique(level);
     placeEntitiesOnLevel(level);
-    // LATER(quests): the open quests hear of the level here.
+    // LATER(quest kills): the open quests hear of the level here (waiting quest items, pending guards,
+    // a meeting's two parties brought together).
     placeSecretChest(level);
     // LATER(town chats): the town people remark on the level's special places here.
 }

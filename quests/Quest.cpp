@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "covenants/Covenant.h"
+#include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "entities/Entity.h"
 #include "entities/Player.h"
@@ -16,6 +18,7 @@
 #include "game/Game.h"
 #include "quests/QuestDefinition.h"
 #include "quests/QuestRecord.h"
+#include "quests/QuestSetUpRules.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -327,8 +330,17 @@ void Quest::update(float dt, Entity* player)
             return;
         }
         break;
-    // LATER(quest special mechanics): War (the factions make peace), Meeting (a party left alone)
-    // and the other per-type steps of the special mechanics.
+    case QuestType::War: {
+        const FactionSystem* factions = FactionSystem::instance();
+        if (factions && !factions->areAtWar(quest_setup::factionOf(getGoalMonsterType(0)),
+                                            quest_setup::factionOf(getGoalMonsterType(1)))) {
+            end(false);
+            return;
+        }
+        break;
+    }
+    // LATER(quest special mechanics): Meeting (a party left alone fails the meeting) and the other per-type
+    // steps of the special mechanics.
     default:
         break;
     }
@@ -397,9 +409,9 @@ void Quest::complete()
         removeSpawnedEntities();
     // LATER(player gates): a BlocksGate quest tells every player once its level's gate lets them pass again.
     // LATER(quest rewards): the OnComplete follow-up quests start here.
-    if (!cancelled && !def.WorldModifier.empty()) {
-        // LATER(quests): the quest's world modifier is taken off the world again.
-    }
+    if (!cancelled && !def.WorldModifier.empty())
+        if (Game* game = Game::instance())
+            game->removeWorldModifier(def.WorldModifier);
 }
 
 void Quest::fail(bool obsoleteFlag, bool noFollowUps)
@@ -562,7 +574,8 @@ void Quest::relinkVictims()
             found = local;
         else if (victim.covenantIndex == -1)
             found = game->getTownNpc(victim.memberIndex);
-        // LATER(covenants): a covenant member is found by its covenant and member index.
+        else if (const Covenant* covenant = game->getCovenant(victim.covenantIndex))
+            found = covenant->getRecruitEntity(victim.memberIndex);
         victim.victim = found;
         if (Sentient* s = Sentient::cast(found); s && getType() == QuestType::Plague && definition &&
                                                  definition->StatusEffect)

@@ -103,6 +103,16 @@ public:
     void removeQuestNpcs(bool force);
     void relinkVictims();
     int countLivingVictims() const;
+    // A living person who is not a victim yet, drawn evenly among the town
+    // NPCs, the covenants' members and the players (only that one when given);
+    // an empty victim when there is none.
+    QuestVictim pickVictim(Entity* only) const;
+    // A plague's victim also loses some of its happiness.
+    void addVictim(const QuestVictim& victim);
+    // The town NPC of the slot is a vendor that is available and has wares to lose.
+    bool isRobbableVendor(int slot) const;
+    // The open unique-monster quest with the most success whose monster may become a boss; null when none.
+    static Quest* findBestBossQuest();
 
     // The world file record (QuestWorldRecord.cpp).
     void writeWorldData(PackedData& stream) const;

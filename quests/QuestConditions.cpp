@@ -11,6 +11,7 @@
 #include "game/Game.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
+#include "quests/QuestSetUpRules.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -209,7 +210,8 @@ MonsterType* Quest::pickRelatedMonsterType(MonsterType* type, bool byFaction, bo
         if (!other)
             continue;
         if (byFaction) {
-            // LATER(factions): a type is related when its faction does not dislike the given type's faction.
+            if (quest_setup::typeReputation(type, other) > quest_setup::maxDislike())
+                candidates.push_back(other);
             continue;
         }
         if (type->archetype && other->archetype && type->archetype->hasFollower(other->archetype))
@@ -236,6 +238,24 @@ void Quest::pickLevelMonsterType()
     // With two or more candidates the last one is never drawn; a single one is taken without a draw.
     const int index = found.count() == 1 ? 0 : Random::getInt(found.count() - 1, 0);
     setMonsterType(found[size_t(index)]);
+}
+
+Quest* Quest::findBestBossQuest()
+{
+    const Game* game = Game::instance();
+    Quest* best = nullptr;
+    for (int i = 0; game && i < game->getQuestSlotCount(); ++i) {
+        Quest* quest = game->getQuest(i);
+        if (!quest || !quest->isValid() || quest->failed || quest->isComplete() ||
+            quest->getType() != QuestType::UniqueMonsterSpotted)
+            continue;
+        const MonsterType* type = quest->getGoalMonsterType(0);
+        if (!type || !type->archetype || !type->archetype->CanBeBoss)
+            continue;
+        if (!best || quest->success > best->success)
+            best = quest;
+    }
+    return best;
 }
 
 bool Quest::hasOpenRevengeQuest() const

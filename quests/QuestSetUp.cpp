@@ -7,19 +7,21 @@
 #include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/PersistentPlayerList.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
+#include "quests/QuestSetUpRules.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 #include "world/World.h"
 
-namespace {
+namespace quest_setup {
 
-// A random ordinary monster type of the quest level; null when the level has none.
 MonsterType* randomLevelType(int level)
 {
     const GameRules* rules = GameRules::instance();
@@ -35,26 +37,36 @@ MonsterType* namedType(const String& name)
     return name.empty() || !rules ? nullptr : rules->findMonsterType(name);
 }
 
-// 6 (legend) when the legend chance wins its draw, else 5 (unique).
 int rollRarity(const QuestDefinition& def)
 {
     return def.LegendChance > 0.0f && def.LegendChance > Random::getFloat(1.0f, 0) ? int(MonsterRarity::Legend)
                                                                                     : int(MonsterRarity::Unique);
 }
 
-int rarityMask(int rarity) { return rarity == int(MonsterRarity::Legend) ? 6 : 5; }
+MonsterType* randomRareCandidate(const Quest& quest, int rarity)
+{
+    const Game* game = Game::instance();
+    Array<MonsterType*> candidates;
+    if (game)
+        game->collectMonsterTypes(rarity == int(MonsterRarity::Legend) ? 6 : 5, quest.getMinLevel(),
+                                  quest.getMaxLevel(), candidates);
+    return candidates.empty() ? nullptr : candidates[size_t(Random::getInt(candidates.count(), 0))];
+}
 
 const MonsterArchetype* archetypeOf(const MonsterType* type) { return type ? type->archetype : nullptr; }
 
-// The reputation between the factions of two monster types; 50 when either has none.
+int factionOf(const MonsterType* type)
+{
+    const FactionSystem* factions = FactionSystem::instance();
+    return factions && type ? factions->getFactionIndex(type->getFactionName()) : -1;
+}
+
 float typeReputation(const MonsterType* a, const MonsterType* b)
 {
     const FactionSystem* factions = FactionSystem::instance();
-    if (!factions || !a || !b)
-        return 50.0f;
-    const int fa = factions->getFactionIndex(a->getFactionName());
-    const int fb = factions->getFactionIndex(b->getFactionName());
-    if (fa < 0 || fb < 0)
+    const int fa = factionOf(a);
+    const int fb = factionOf(b);
+    if (!factions || fa < 0 || fb < 0)
         return 50.0f;
     return factions->getFactionReputation(fa, fb);
 }
@@ -65,7 +77,59 @@ float maxDislike()
     return factions ? factions->maxDislikeReputation : 0.0f;
 }
 
+MonsterType* monsterTypeOfEntity(Entity* entity)
+{
+    const Actor* actor = Actor::cast(entity);
+    MonsterType* type = actor ? actor->getMonsterType() : nullptr;
+    if (!type || int(type->Rarity) < int(MonsterRarity::Unique))
+        return type;
+    const DatabaseEntry* entry = type->getEntry();
+    const GameRules* rules = GameRules::instance();
+    if (!entry || !entry->getBase() || !rules)
+        return type;
+    return rules->getMonsterTypeByEntryId(entry->getBase()->getId());
+}
+
+bool makePeaceBetween(const MonsterType* a, const MonsterType* b)
+{
+    FactionSystem* factions = FactionSystem::instance();
+    const int fa = factionOf(a);
+    const int fb = factionOf(b);
+    if (!factions || !factions->areAtWar(fa, fb))
+        return false;
+    factions->makePeace(fa, fb);
+    return true;
+}
+
+}  // namespace quest_setup
+
+using namespace quest_setup;
+
+namespace {
+
 Quest* asQuest(QuestBase* quest) { return dynamic_cast<Quest*>(quest); }
+
+// A fallen hero of the user's earlier worlds whose killer becomes the target:
+// false cancels the quest; a killer that is neither unique nor legend leaves
+// the target empty for the rarity draw.
+bool pickFallenHero(Quest& quest, MonsterType*& target)
+{
+    const PersistentPlayerList* fallen = PersistentPlayerList::instance();
+    const World* world = World::instance();
+    if (!fallen || !world)
+        return false;
+    quest.fallenHeroIndex = fallen->pickFallenPlayer(world->getMinLevelDifficulty(), world->getMaxLevelDifficulty());
+    if (quest.fallenHeroIndex < 0)
+        return false;
+    MonsterType* killer = fallen->getKillerType(quest.fallenHeroIndex);
+    if (!killer || !(killer->isUnique() || killer->isLegend()))
+        return true;
+    const int levelIndex = killer->getMinLevel(true);
+    if (levelIndex >= world->getLevelCount() || !quest.placeOnLevel(levelIndex))
+        return false;
+    target = killer;
+    return true;
+}
 
 }  // namespace
 
@@ -96,10 +160,9 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
     case QuestType::Assassin: {
         MonsterType* target = nullptr;
         if (def.FallenHero) {
-            // LATER(quests): a fallen hero of the persistent player list is drawn here; none is kept yet.
-            return cancel();
-        }
-        if (subject) {
+            if (!pickFallenHero(*this, target))
+                return cancel();
+        } else if (subject) {
             const Actor* actor = Actor::cast(subject);
             if (!actor || !actor->getMonsterType())
                 return cancel();
@@ -114,15 +177,8 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
                              : parentGoal->getRandomUniqueVersion();
             }
         }
-        if (!target) {
-            Array<MonsterType*> candidates;
-            if (game)
-                game->collectMonsterTypes(rarityMask(rollRarity(def)), QuestBase::getMinLevel(),
-                                          QuestBase::getMaxLevel(), candidates);
-            if (candidates.empty())
-                return cancel();
-            target = candidates[size_t(Random::getInt(candidates.count(), 0))];
-        }
+        if (!target)
+            target = randomRareCandidate(*this, rollRarity(def));
         if (!target || !(target->isUnique() || target->isLegend()))
             return cancel();
         if (getType() == QuestType::Assassin && !(archetypeOf(target) && archetypeOf(target)->CanBeAssassin))
@@ -234,14 +290,8 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         if (parentGoal && archetypeOf(parentGoal) && archetypeOf(parentGoal)->CanKidnap &&
             (parentGoal->isUnique() || parentGoal->isLegend()))
             target = parentGoal;
-        if (!target) {
-            Array<MonsterType*> candidates;
-            game->collectMonsterTypes(rarityMask(rollRarity(def)), QuestBase::getMinLevel(), QuestBase::getMaxLevel(),
-                                      candidates);
-            if (candidates.empty())
-                return cancel();
-            target = candidates[size_t(Random::getInt(candidates.count(), 0))];
-        }
+        if (!target)
+            target = randomRareCandidate(*this, rollRarity(def));
         if (!archetypeOf(target) || !archetypeOf(target)->CanKidnap)
             return cancel();
         setMonsterType(target);
@@ -293,23 +343,60 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         break;
     }
     case QuestType::War:
+        setUpWar(*this, parent, subject, second);
+        break;
     case QuestType::Truce:
+        setUpTruce(*this, parent);
+        break;
     case QuestType::MonsterQuest:
+        setUpMonsterQuest(*this, parent);
+        break;
     case QuestType::Plague:
+        setUpPlague(*this, parent);
+        break;
     case QuestType::Meeting:
+        setUpMeeting(*this);
+        break;
     case QuestType::Uprising:
     case QuestType::WarAgainstBarbarians:
+        setUpUprising(*this, parent, subject);
+        break;
     case QuestType::GhostRevenge:
     case QuestType::Revenge:
+        setUpRevenge(*this, parent);
+        break;
     case QuestType::TownAttack:
-    case QuestType::Thief:
-    case QuestType::Evidence:
-        // LATER(quests): the faction, plague, meeting, uprising, revenge, town-attack, thief and evidence
-        // set-ups; until they are built such a quest is not made.
-        return cancel();
+        setUpTownAttack(*this, parent);
+        break;
+    case QuestType::Thief: {
+        bool robbable = false;
+        for (int i = 0; game && i < game->getTownNpcCount() && !robbable; ++i)
+            robbable = isRobbableVendor(i);
+        if (!robbable)
+            return cancel();
+        break;
+    }
+    case QuestType::Evidence: {
+        if (def.NeedVictim) {
+            Actor* victim = Actor::cast(subject);
+            if (!victim || !game || !game->isNpcAvailable(victim))
+                return cancel();
+            mainActor = victim;
+            takeNpcName(victim);
+        }
+        Actor* witness = Actor::cast(second);
+        if (!witness && parentQuest)
+            witness = parentQuest->getMainActor();
+        if (!witness || witness == mainActor.get() || !game || !game->isNpcAvailable(witness))
+            return cancel();
+        secondActor = witness;
+        break;
+    }
     default:
         break;
     }
+    if (cancelled)
+        return;
 
     if (def.SellItem) {
         // LATER(quest rewards): the reward item names the quest's second entry; without it no quest is made.

@@ -216,7 +216,7 @@ void Skill::setupSummonedMonster(Sentient* monster, Entity* summoner)
             monster->postEvent(event, limit);
     if (d.MarkAsPet && actor)
         actor->setPet(true);
-    // LATER(quests): the quests hear of a new summoned actor here.
+    // LATER(quest kills): a TownAttack quest takes a creature its attackers summon as one more attacker.
     if (s)
         applySummonEnhancements(s, monster);
     if (DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry("EnhancementNewUndead") : nullptr)
