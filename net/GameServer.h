@@ -202,11 +202,12 @@ private:
         bool steady = false;
         // What the record's state part was written from.
         Entity::StateSnapshot snapshot;
-        // The kind's data, recorded every round (some of it is worked out
-        // from the world about the entity), and the one before it.
+        // The kind's data the record holds. It is recorded every round into
+        // kindScratch (some of it is worked out from the world about the
+        // entity) and swapped in when it differs.
         std::unique_ptr<PackedData> kind;
-        std::unique_ptr<PackedData> previousKind;
     };
+    std::unique_ptr<PackedData> kindScratch;
     // Records the entity as the writers do, into stream's object.
     static void recordEntity(PackedData& stream, Entity* entity, Player* viewer);
     // Kept records that differed from one recorded anew (checked in debug builds).

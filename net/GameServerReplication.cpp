@@ -190,32 +190,37 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
         return record.stream->getObject();
     }
     if (!record.stream) {
-        for (std::unique_ptr<PackedData>* part : {&record.stream, &record.kind, &record.previousKind}) {
+        for (std::unique_ptr<PackedData>* part : {&record.stream, &record.kind}) {
             *part = std::make_unique<PackedData>();
             (*part)->setBitPacked(true);
         }
+    }
+    if (!kindScratch) {
+        kindScratch = std::make_unique<PackedData>();
+        kindScratch->setBitPacked(true);
     }
     const bool follows = record.entity == entity && record.round + 1 == updateRound;
 
     // Most entities in view stand still: their state is compared as a
     // snapshot of plain values, and only the kind's data is recorded.
-    std::swap(record.kind, record.previousKind);
-    PackedData& kind = *record.kind;
+    PackedData& kind = *kindScratch;
     kind.beginObjectWrite(nullptr, false);
     entity->writeKindData(kind, viewer);
     kind.endObjectWrite(false);
+    const PackedDataObject* lastKind = record.kind->getObject();
+    const bool sameKind = lastKind && kind.getObject()->isSameRecordAs(*lastKind);
+    if (!sameKind)
+        std::swap(record.kind, kindScratch);
     Entity::StateSnapshot snapshot;
     const bool comparable = entity->takeStateSnapshot(snapshot);
     const PackedDataObject* kept = record.stream->getObject();
-    const PackedDataObject* lastKind = record.previousKind->getObject();
-    bool unchanged = record.entity == entity && kept && comparable && lastKind &&
-                           std::memcmp(&snapshot, &record.snapshot, sizeof snapshot) == 0 &&
-                           kind.getObject()->isSameRecordAs(*lastKind);
+    bool unchanged = record.entity == entity && kept && comparable && sameKind &&
+                     std::memcmp(&snapshot, &record.snapshot, sizeof snapshot) == 0;
     PackedData& stream = *record.stream;
     if (!unchanged) {
         stream.beginObjectWrite(nullptr, false);
         entity->writeState(stream, false, viewer);
-        stream.writeObjectRecord(*kind.getObject());
+        stream.writeObjectRecord(*record.kind->getObject());
         stream.endObjectWrite(false);
         record.snapshot = snapshot;
     }
