@@ -13,6 +13,7 @@
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/PackedData.h"
+#include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "net/GameServer.h"
@@ -168,6 +169,10 @@ void BM_ServerUpdateBuild(benchmark::State& state)
     world.fillTable();
     for (int i = 0; i < 20; ++i)
         world.frame();
+    // A model still loading changes how its entities animate, and so what is
+    // sent: the timed rounds start with every model in.
+    ResourceManager::instance()->waitForLoadQueue();
+    world.frame();
 
     PackedData stream;
     int64_t bytes = 0;

@@ -172,6 +172,37 @@ public:
 
     // Clients and the world file.
     void writeState(PackedData& stream, bool baselineMode, Entity* viewer);
+    // Every value writeState sends to a viewer other than the entity itself,
+    // laid out without padding for a byte compare: equal snapshots give equal
+    // state records, so a record may be kept while its snapshot holds.
+    struct StateSnapshot {
+        int32_t entryId = 0;
+        uint32_t flags = 0;
+        int32_t covenantId = 0;
+        int32_t level = 0;
+        float x = 0.0f, y = 0.0f;
+        int32_t gridLevel = 0;
+        float gridX = 0.0f, gridY = 0.0f;
+        int32_t attachParent = 0;
+        int32_t attachTag = 0;
+        float light[6] = {};
+        int32_t model = 0;
+        int32_t health = 0;
+        int32_t maxHealth = 0;
+        int32_t animation = 0;
+        uint32_t playMode = 0;
+        int32_t animationCounter = 0;
+        int32_t facing = 0;
+        float scale = 0.0f;
+        float alpha = 0.0f;
+        uint32_t surfaceCount = 0;
+        uint32_t surfaceBits = 0;
+        // solid, isVendor and questEntity.
+        uint32_t switches = 0;
+    };
+    // False when no byte compare can be trusted: a value that is not a
+    // number (never equal to itself) or a surface mask longer than 32.
+    bool takeStateSnapshot(StateSnapshot& snapshot) const;
     void writeWorldRecord(PackedData& stream);
     static void readWorldRecord(int version, PackedData& stream, Position& place, int& facingOut,
                                 String& modelPath, String& entryName, int& savedNumberOut);

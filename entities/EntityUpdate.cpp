@@ -59,6 +59,51 @@ void Entity::writeState(PackedData& stream, bool baselineMode, Entity* viewer)
     stream.endSubObjectWrite();
 }
 
+bool Entity::takeStateSnapshot(StateSnapshot& snapshot) const
+{
+    // Kept field for field with writeState above: a value written there and
+    // missing here would leave a changed entity's record unsent.
+    static_assert(sizeof(StateSnapshot) == 29 * sizeof(uint32_t), "StateSnapshot has hidden padding");
+    snapshot = StateSnapshot();
+    snapshot.entryId = getEntryId();
+    snapshot.flags = flags;
+    snapshot.covenantId = covenantId;
+    snapshot.level = position.level;
+    snapshot.x = position.x;
+    snapshot.y = position.y;
+    snapshot.gridLevel = gridPosition.level;
+    snapshot.gridX = gridPosition.x;
+    snapshot.gridY = gridPosition.y;
+    snapshot.attachParent = attachParent;
+    snapshot.attachTag = attachTag;
+    snapshot.light[0] = lightColor.r;
+    snapshot.light[1] = lightColor.g;
+    snapshot.light[2] = lightColor.b;
+    snapshot.light[3] = lightFalloff;
+    snapshot.light[4] = lightOffset.x;
+    snapshot.light[5] = lightOffset.y;
+    snapshot.model = model;
+    snapshot.health = health;
+    snapshot.maxHealth = maxHealth;
+    snapshot.animation = animation;
+    snapshot.playMode = uint32_t(playMode);
+    snapshot.animationCounter = animationCounter;
+    snapshot.facing = facing;
+    snapshot.scale = getScale();
+    snapshot.alpha = getAlpha();
+    snapshot.surfaceCount = uint32_t(surfaceMask.size());
+    for (size_t i = 0; i < surfaceMask.size() && i < 32; ++i)
+        snapshot.surfaceBits |= surfaceMask[i] ? 1u << i : 0u;
+    snapshot.switches = (solid ? 1u : 0u) | (isVendor ? 2u : 0u) | (questEntity ? 4u : 0u);
+    const float values[] = {snapshot.x, snapshot.y, snapshot.gridX, snapshot.gridY, snapshot.light[0],
+                            snapshot.light[1], snapshot.light[2], snapshot.light[3], snapshot.light[4],
+                            snapshot.light[5], snapshot.scale, snapshot.alpha};
+    for (float value : values)
+        if (std::isnan(value))
+            return false;
+    return surfaceMask.size() <= 32;
+}
+
 void Entity::writeWorldRecord(PackedData& stream)
 {
     writePlace(stream, position, false);

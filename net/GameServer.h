@@ -23,6 +23,7 @@
 #include "foundation/ResourceManager.h"
 #include "foundation/String.h"
 #include "foundation/UserVarSystem.h"
+#include "entities/Entity.h"
 #include "game/GameLinks.h"
 #include "net/ClientData.h"
 #include "net/NetworkMessageType.h"
@@ -118,6 +119,9 @@ public:
     // begin and end.
     void beginUpdateRound();
     void endUpdateRound();
+    // Shared records kept from an earlier round that differed from the entity
+    // recorded anew: debug builds record every kept entity again to check.
+    int getStaleRecordCount() const { return staleRecords; }
     void buildSendList(ClientData* client, Player* player, Array<Entity*>& list);
     void addEntityToSendList(Entity* entity, Array<Entity*>& list);
     bool isEntityInView(ClientData* client, Player* player, Entity* entity);
@@ -188,16 +192,26 @@ private:
     uint32_t sendListStamp = 0;
     const Array<Entity*>* markedList = nullptr;
     // The round's shared entity records by entity number (see beginUpdateRound).
-    // Each record stays attached to its own stream, whose object is reset
-    // and used again by the next round's record.
+    // Each record stays attached to its own stream and is kept from round to
+    // round while the entity's state snapshot and kind data stay the same;
+    // otherwise its object is reset and records the entity again.
     struct CommonRecord {
         std::unique_ptr<PackedData> stream;
         const Entity* entity = nullptr;
         uint32_t round = 0;
-        // The record before this one, kept to tell whether this one is the same.
-        std::unique_ptr<PackedData> previous;
         bool steady = false;
+        // What the record's state part was written from.
+        Entity::StateSnapshot snapshot;
+        // The kind's data the record holds. It is recorded every round into
+        // kindScratch (some of it is worked out from the world about the
+        // entity) and swapped in when it differs.
+        std::unique_ptr<PackedData> kind;
     };
+    std::unique_ptr<PackedData> kindScratch;
+    // Records the entity as the writers do, into stream's object.
+    static void recordEntity(PackedData& stream, Entity* entity, Player* viewer);
+    // Kept records that differed from one recorded anew (checked in debug builds).
+    int staleRecords = 0;
     Array<CommonRecord> commonRecords;
     uint32_t updateRound = 0;
     bool roundOpen = false;

@@ -4,6 +4,7 @@
 // reliable lines are read from its packets.
 
 #include <cmath>
+#include <cstring>
 
 #include "entities/Player.h"
 #include "entities/Projectile.h"
@@ -165,6 +166,16 @@ void GameServer::beginUpdateRound()
 
 void GameServer::endUpdateRound() { roundOpen = false; }
 
+void GameServer::recordEntity(PackedData& stream, Entity* entity, Player* viewer)
+{
+    // Recorded as for a client without a kept object. In object mode every
+    // value goes to the object, so the stream's bytes stay empty.
+    stream.beginObjectWrite(nullptr, false);
+    entity->writeState(stream, false, viewer);
+    entity->writeKindData(stream, viewer);
+    stream.endObjectWrite(false);
+}
+
 const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* viewer, bool& steady)
 {
     steady = false;
@@ -179,23 +190,55 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
         return record.stream->getObject();
     }
     if (!record.stream) {
-        record.stream = std::make_unique<PackedData>();
-        record.stream->setBitPacked(true);
-        record.previous = std::make_unique<PackedData>();
-        record.previous->setBitPacked(true);
+        for (std::unique_ptr<PackedData>* part : {&record.stream, &record.kind}) {
+            *part = std::make_unique<PackedData>();
+            (*part)->setBitPacked(true);
+        }
     }
-    // The last record becomes the previous one; its storage takes the new one.
+    if (!kindScratch) {
+        kindScratch = std::make_unique<PackedData>();
+        kindScratch->setBitPacked(true);
+    }
     const bool follows = record.entity == entity && record.round + 1 == updateRound;
-    std::swap(record.stream, record.previous);
-    // Recorded as for a client without a kept object. In object mode every
-    // value goes to the object, so the stream's bytes stay empty.
+
+    // Most entities in view stand still: their state is compared as a
+    // snapshot of plain values, and only the kind's data is recorded.
+    PackedData& kind = *kindScratch;
+    kind.beginObjectWrite(nullptr, false);
+    entity->writeKindData(kind, viewer);
+    kind.endObjectWrite(false);
+    const PackedDataObject* lastKind = record.kind->getObject();
+    const bool sameKind = lastKind && kind.getObject()->isSameRecordAs(*lastKind);
+    if (!sameKind)
+        std::swap(record.kind, kindScratch);
+    Entity::StateSnapshot snapshot;
+    const bool comparable = entity->takeStateSnapshot(snapshot);
+    const PackedDataObject* kept = record.stream->getObject();
+    bool unchanged = record.entity == entity && kept && comparable && sameKind &&
+                     std::memcmp(&snapshot, &record.snapshot, sizeof snapshot) == 0;
     PackedData& stream = *record.stream;
-    stream.beginObjectWrite(nullptr, false);
-    entity->writeState(stream, false, viewer);
-    entity->writeKindData(stream, viewer);
-    stream.endObjectWrite(false);
-    const PackedDataObject* before = record.previous->getObject();
-    record.steady = follows && before && stream.getObject()->isSameRecordAs(*before);
+    if (!unchanged) {
+        stream.beginObjectWrite(nullptr, false);
+        entity->writeState(stream, false, viewer);
+        stream.writeObjectRecord(*record.kind->getObject());
+        stream.endObjectWrite(false);
+        record.snapshot = snapshot;
+    }
+#ifndef NDEBUG
+    // A value the snapshot or the kind's record misses would leave a changed
+    // entity unsent: record it again from scratch and compare.
+    PackedData fresh;
+    fresh.setBitPacked(true);
+    recordEntity(fresh, entity, viewer);
+    if (!fresh.getObject()->isSameRecordAs(*stream.getObject())) {
+        if (staleRecords++ == 0)
+            logPrint("The shared record of entity %d differs from the entity\n", number);
+        recordEntity(stream, entity, viewer);
+        unchanged = false;
+    }
+#endif
+    // A record found unchanged is the last round's when the entity was recorded then.
+    record.steady = unchanged && follows;
     record.entity = entity;
     record.round = updateRound;
     steady = record.steady;

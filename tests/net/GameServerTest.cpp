@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "entities/Actor.h"
@@ -693,6 +695,163 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
     }
     EXPECT_EQ(bytes, 14634);
     EXPECT_EQ(hash, 17338337280467965487ull);
+}
+
+// Two clients as at other machines (bit-packed deltas, the round's shared
+// records in use), their updates built round by round by hand as in the
+// pinned test, with hounds about the first player.
+class GameServerRecordTest : public GameServerTest {
+protected:
+    void SetUp() override
+    {
+        GameServerTest::SetUp();
+        startWorld(false);
+        ScriptedClient& first = addClient();
+        ScriptedClient& second = addClient();
+        joinGame(first, "Ada");
+        joinGame(second, "Bob");
+        records[0] = recordOf(first);
+        records[1] = recordOf(second);
+        ASSERT_NE(records[0], nullptr);
+        ASSERT_NE(records[1], nullptr);
+        NetworkSystem::instance()->setLocalOnly(false);
+        records[0]->address = ScriptedClient::loopbackAddress(41001);
+        records[1]->address = ScriptedClient::loopbackAddress(41002);
+        ASSERT_FALSE(records[0]->isLocal());
+        players[0] = records[0]->getPlayer();
+        players[1] = records[1]->getPlayer();
+        ASSERT_NE(players[0], nullptr);
+        ASSERT_NE(players[1], nullptr);
+        MonsterType* type = GameRules::instance()->findMonsterType("MonsterFenHound");
+        ASSERT_NE(type, nullptr);
+        for (int i = 0; i < 8; ++i) {
+            Actor* actor = Actor::create(type, 3, false);
+            ASSERT_NE(actor, nullptr);
+            const Position& at = players[0]->position;
+            const Position place(at.level, Vector2(at.x + 4.0f + float(i % 4), at.y - 2.0f + float(i / 4) * 2.0f));
+            if (!actor->placeInWorld(place, false)) {
+                delete actor;
+                continue;
+            }
+            actor->setAwake(true);
+            hound = hound ? hound : actor;
+        }
+        ASSERT_NE(hound, nullptr);
+        ResourceManager::instance()->waitForLoadQueue();
+    }
+
+    // One round of updates; the second client acknowledges only when asked.
+    void round(bool secondAcknowledges = true)
+    {
+        PackedData stream;
+        server->beginUpdateRound();
+        for (int c = 0; c < 2; ++c) {
+            server->buildServerUpdate(records[c], players[c], stream);
+            ++records[c]->serverPacketNumber;
+            if (c == 0 || secondAcknowledges)
+                records[c]->acknowledge(records[c]->serverPacketNumber - 1);
+        }
+        server->endUpdateRound();
+    }
+
+    // What each client holds of every entity it is sent, its kept object (the
+    // object the client rebuilt from the update), is the entity as recorded
+    // for that client from scratch now.
+    void expectClientsHoldEveryEntity(const std::string& when)
+    {
+        Array<Entity*> list;
+        for (int c = 0; c < 2; ++c) {
+            server->buildSendList(records[c], players[c], list);
+            ASSERT_FALSE(list.empty());
+            for (Entity* entity : list) {
+                const PackedDataObject* kept = records[c]->findOwnBaseline(entity->kind(), entity->entityNumber);
+                ASSERT_NE(kept, nullptr) << when << ": entity " << entity->entityNumber;
+                PackedData fresh;
+                fresh.setBitPacked(true);
+                fresh.beginObjectWrite(nullptr, false);
+                entity->writeState(fresh, false, players[c]);
+                entity->writeKindData(fresh, players[c]);
+                fresh.endObjectWrite(false);
+                EXPECT_TRUE(fresh.getObject()->isSameRecordAs(*kept))
+                    << when << ": client " << c << " holds an old entity " << entity->entityNumber;
+            }
+        }
+        EXPECT_EQ(server->getStaleRecordCount(), 0) << when;
+    }
+
+    ClientData* records[2] = {};
+    Player* players[2] = {};
+    Actor* hound = nullptr;
+};
+
+// An entity that has stood still for rounds has its shared record kept; a
+// change to any value of its record, made between two rounds with no tick,
+// still reaches both clients.
+TEST_F(GameServerRecordTest, EveryChangedValueOfAStillEntityReachesTheClients)
+{
+    auto* thing = new Entity;
+    thing->radius = 0.5f;
+    thing->surfaceMask.assign(3, true);
+    const Position& at = players[0]->position;
+    const Position place(at.level, Vector2(at.x + 2.0f, at.y + 1.0f));
+    thing->setPosition(place);
+    thing->setGridPosition(place);
+    ASSERT_NE(Game::instance()->addEntity(thing, false, false), -1);
+    Game::instance()->update(0.05f);
+
+    struct Case {
+        const char* what;
+        std::function<void(Entity&)> change;
+    };
+    const Case cases[] = {
+        {"place", [](Entity& e) { e.setPosition(Position(e.position.level, Vector2(e.position.x + 0.5f, e.position.y))); }},
+        {"grid place",
+         [](Entity& e) { e.setGridPosition(Position(e.position.level, Vector2(e.position.x + 1.0f, e.position.y + 1.0f))); }},
+        {"facing", [](Entity& e) { e.setFacing((e.getFacing() + 1) % 8); }},
+        {"light", [](Entity& e) { e.setLight(Color(0.2f, 0.4f, 0.6f), 3.0f); }},
+        {"light offset", [](Entity& e) { e.lightOffset = Vector2(0.5f, -0.5f); }},
+        {"flag word", [](Entity& e) { e.flags ^= EntityFlags::HideModel; }},
+        {"solidity", [](Entity& e) { e.solid = !e.solid; }},
+        {"covenant", [](Entity& e) { e.covenantId = 1; }},
+        {"attach tag", [](Entity& e) { e.setAttachPoint(-1, 3); }},
+        {"model", [](Entity& e) { e.setModelHandle(e.getModel() + 5); }},
+        {"health", [](Entity& e) { e.maxHealth = 40, e.health = 30; }},
+        {"hurt", [](Entity& e) { e.health -= 7; }},
+        {"animation", [](Entity& e) { e.animation = 2, e.playMode = AnimationPlayMode::Loop; }},
+        {"animation counter", [](Entity& e) { ++e.animationCounter; }},
+        {"scale", [](Entity& e) { e.scale = 1.5f; }},
+        {"alpha", [](Entity& e) { e.alpha = 0.25f; }},
+        {"surface", [](Entity& e) { e.setSurfaceVisible(1, false); }},
+        {"surface count", [](Entity& e) { e.surfaceMask.push_back(false); }},
+        {"vendor", [](Entity& e) { e.isVendor = true; }},
+        {"quest", [](Entity& e) { e.questEntity = true; }},
+        {"actor's kind data", [this](Entity&) { hound->setMonsterRarity(MonsterRarity::Unique); }},
+    };
+    for (int i = 0; i < 3; ++i)
+        round();
+    expectClientsHoldEveryEntity("before the changes");
+    for (const Case& c : cases) {
+        c.change(*thing);
+        round();
+        expectClientsHoldEveryEntity(c.what);
+        // Unchanged from here: kept again.
+        round();
+    }
+}
+
+// A world that moves and fights between the rounds, one client acknowledging
+// only every third update and holding a hound selected: every record kept
+// from an earlier round matches the entity recorded anew, and what both
+// clients end up with is the world as it stands.
+TEST_F(GameServerRecordTest, KeptRecordsMatchTheEntitiesInABusyWorld)
+{
+    players[1]->selectedEntity = hound;
+    for (int tick = 0; tick < 40; ++tick) {
+        Game::instance()->update(0.05f);
+        round(tick % 3 == 2);
+    }
+    round();
+    expectClientsHoldEveryEntity("after 40 ticks");
 }
 
 TEST_F(GameServerTest, ReliableLinesRunOnceOverTheLocalQueue)
