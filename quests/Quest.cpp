@@ -397,9 +397,9 @@ void Quest::complete()
         removeSpawnedEntities();
     // LATER(player gates): a BlocksGate quest tells every player once its level's gate lets them pass again.
     // LATER(quest rewards): the OnComplete follow-up quests start here.
-    if (!cancelled && !def.WorldModifier.empty()) {
-        // LATER(quests): the quest's world modifier is taken off the world again.
-    }
+    if (!cancelled && !def.WorldModifier.empty())
+        if (Game* game = Game::instance())
+            game->removeWorldModifier(def.WorldModifier);
 }
 
 void Quest::fail(bool obsoleteFlag, bool noFollowUps)
