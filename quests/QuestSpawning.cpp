@@ -99,6 +99,9 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
         }
         actor->setQuestMonster(true);
         actor->allowedToSleepFlag = false;
+        // A scout looks around without picking fights until it is hurt.
+        if (getType() == QuestType::MonsterScout)
+            actor->setGaveUpChase(true);
         break;
     }
     case QuestType::MonsterHunter: {
