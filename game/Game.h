@@ -40,6 +40,7 @@ class Actor;
 class Covenant;
 class DatabaseEntry;
 enum class CovenantTreaty : int;
+enum class QuestType : int;
 class Entity;
 class Item;
 class Event;
@@ -494,6 +495,40 @@ public:
     void noteThreatPosition(const Position& place) { threatPosition = place; }
     const Position& getThreatPosition() const { return threatPosition; }
     bool isCreatingInitialQuests() const { return creatingInitialQuests; }
+    // One random event: an event-only definition does its work and leaves no quest.
+    Quest* createEvent();
+    Quest* createQuestOfType(QuestType type, Quest* parent, int level);
+    Quest* createQuestAboutOfType(QuestType type, Entity* subject, Entity* second);
+    Quest* findQuestOfDefinition(const DatabaseEntry* entry) const;
+    // The quest that brings a missing Warmaster, Apothecary or Steward back.
+    void createNpcArrivalQuest(NpcType type, const char* entryName);
+    // A quest whose definition is epic, above the highest quest of the list.
+    void createEpicQuest();
+    int countLivingTownNpcs() const;
+    // Some town NPC slot of the type can hold an NPC, occupied or not.
+    bool isNpcTypeSlotUsable(NpcType type) const;
+    // The NPC of the first slot of the type; null when missing.
+    Actor* getTownNpcOfType(NpcType type) const;
+    // A random open point in a band along one edge of the town level.
+    Position randomTownEdgePosition() const;
+    // A random covenant that is not destroyed; null when none.
+    Covenant* getRandomCovenant() const;
+    // The covenant stat's mean over the covenants not destroyed.
+    float getAverageCovenantStat(CovenantStat stat) const;
+    // The amount moved into or out of the covenant's transferred influence.
+    int raiseCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent);
+    int lowerCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent);
+    // The product of every quest's rarity multiplier for the level and the type.
+    float getQuestRarityMult(int levelIndex, const MonsterType* type);
+    // A unique or legend the rarity roll made: removed when a quest already
+    // hunts its type, else a quest about it is tried.
+    void handleSpawnedMonster(Actor* actor, const MonsterType* requested);
+    // Extra quest and event weights of the active world modifiers.
+    void addQuestExtraChance(const String& entryName, float chance, bool events);
+    void removeQuestExtraChance(const String& entryName, float chance, bool events);
+    // A world modifier a quest brings: applied at once; taking it off undoes it.
+    void addQuestWorldModifier(const String& name);
+    void removeWorldModifier(const String& name);
     // The quest slots of the world file (GameQuests.cpp).
     void writeQuests(PackedData& stream) const;
     bool readQuests(int version, PackedData& stream);
@@ -586,6 +621,12 @@ public:
     int32_t questsFailedFlagged = 0;
     int32_t townNpcsLost = 0;
     Position nearestTownQuestPosition;
+    Array<DatabaseEntry*> questExtraEntries;
+    Array<float> questExtraWeights;
+    float questExtraTotal = 0.0f;
+    Array<DatabaseEntry*> eventExtraEntries;
+    Array<float> eventExtraWeights;
+    float eventExtraTotal = 0.0f;
     Array<SafePtr<Entity>> crimeQueue;
     Array<SafePtr<Entity>> npcFighters;
     // The town's main gate, which carries gate travel; null without one.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/Database.h"
@@ -22,6 +23,7 @@
 #include "world/Level.h"
 #include "world/World.h"
 #include "world/spawn/SpawnSystem.h"
+#include "world/spawn/WorldModifier.h"
 
 namespace {
 
@@ -62,10 +64,9 @@ Quest* Game::createQuest(DatabaseEntry* entry, Quest* parent, int level, bool le
         if (DatabaseEntry* variant = rules->pickQuestVariant(entry))
             entry = variant;
     const bool drawn = entry == nullptr;
-    const Array<DatabaseEntry*> extras;
-    const Array<float> weights;
     for (int attempt = 0; attempt < createQuestTries; ++attempt) {
-        DatabaseEntry* chosen = drawn ? rules->pickRandomQuestEntry(extras, weights, 0.0f) : entry;
+        DatabaseEntry* chosen =
+            drawn ? rules->pickRandomQuestEntry(questExtraEntries, questExtraWeights, questExtraTotal) : entry;
         if (!chosen || !rules->getQuestDefinitionOfEntry(chosen))
             return nullptr;
         auto* quest = new Quest;
@@ -337,9 +338,18 @@ void Game::updateQuestScheduler(float dt)
             if (m > 0.0f && m > Random::getFloat(1.0f, 0))
                 createQuest(nullptr, nullptr, -1, false, false);
         }
-        // LATER(quests): the arrival quests of a missing Warmaster, Apothecary or Steward.
+        createNpcArrivalQuest(NpcType::Warmaster, "QuestNewNpcWarmasterWait");
+        createNpcArrivalQuest(NpcType::Apothecary, "QuestNewNpcApothecaryWait");
+        createNpcArrivalQuest(NpcType::Steward, "QuestNewNpcStewardWait");
     }
-    // LATER(quest timed events): the new-event timer may start a world event, then the lottery draw.
+    if (newEventTimer.isExpired()) {
+        if (adventureBegun) {
+            const float m = getModifiedNumber(ModifiedNumberType::Events, eventChance);
+            if (m > 0.0f && m > Random::getFloat(1.0f, 0))
+                createEvent();
+        }
+        // LATER(lottery): the lottery draw follows, whether or not an event came.
+    }
     deleteOldQuests();
     // A timer of one fixed length starts again without a draw.
     for (Timer* timer : {&newQuestTimer, &newEventTimer, &deleteOldQuestsTimer})
@@ -366,7 +376,12 @@ void Game::createInitialQuests()
     }
     creatingInitialQuests = true;
     announceWorldModifiers();
-    // LATER(quests): with two or fewer living town NPCs the town-destroyed quest comes instead.
+    // A town with hardly anyone left starts with its own quest and no other.
+    if (countLivingTownNpcs() <= 2 && createQuestAboutNamed("BaseQuestTownDestroyed", nullptr)) {
+        initialQuestsPending = false;
+        creatingInitialQuests = false;
+        return;
+    }
     const int lo = worldMinDifficulty();
     const int count = int(std::ceil(getModifiedNumber(
         ModifiedNumberType::StartingQuests, float(Random::getIntRange(minInitialQuests, maxInitialQuests, 0)))));
@@ -383,7 +398,264 @@ void Game::createInitialQuests()
     // LATER(victory): a world already won by its start gets unique monster quests.
     initialQuestsPending = false;
     creatingInitialQuests = false;
-    // LATER(quests): the epic quest of the world.
+    createEpicQuest();
+}
+
+void Game::createEpicQuest()
+{
+    GameRules* rules = GameRules::instance();
+    if (!rules)
+        return;
+    const Quest* highest = nullptr;
+    for (const Quest* quest : questList)
+        if (quest && (!highest || quest->level > highest->level))
+            highest = quest;
+    if (highest && highest->definition && highest->definition->Epic)
+        return;
+    const int level = std::min(highest ? highest->level + 1 : 1, worldMaxDifficulty());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        DatabaseEntry* entry = rules->pickRandomQuestEntry(questExtraEntries, questExtraWeights, questExtraTotal);
+        const QuestDefinition* def = entry ? rules->getQuestDefinitionOfEntry(entry) : nullptr;
+        if (def && def->Epic && createQuest(entry, nullptr, level, true, false))
+            return;
+    }
+}
+
+// ---------------------------------------------------------------- events, arrivals and the town
+
+Quest* Game::createEvent()
+{
+    GameRules* rules = GameRules::instance();
+    DatabaseEntry* entry =
+        rules ? rules->pickRandomEventEntry(eventExtraEntries, eventExtraWeights, eventExtraTotal) : nullptr;
+    if (!entry || !rules->getQuestDefinitionOfEntry(entry))
+        return nullptr;
+    auto* quest = new Quest;
+    quest->create(computeQuestLevel(-1, false), Random::getUInt(0), entry, gameTime, 0, nullptr);
+    // An event-only definition has done its work in its start; a refused one leaves nothing behind.
+    if (!quest->definition || quest->definition->EventOnly || quest->cancelled) {
+        if (quest->cancelled)
+            quest->cleanUp();
+        delete quest;
+        return nullptr;
+    }
+    addQuest(quest, nullptr);
+    return quest;
+}
+
+namespace {
+
+DatabaseEntry* firstEntryOfType(QuestType type)
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules)
+        return nullptr;
+    for (const QuestDefinition* def : rules->questDefinitions)
+        if (def && def->getEntry() && def->getQuestType() == type)
+            return def->getEntry();
+    return nullptr;
+}
+
+}  // namespace
+
+Quest* Game::createQuestOfType(QuestType type, Quest* parent, int level)
+{
+    DatabaseEntry* entry = firstEntryOfType(type);
+    return entry ? createQuest(entry, parent, level, false, false) : nullptr;
+}
+
+Quest* Game::createQuestAboutOfType(QuestType type, Entity* subject, Entity* second)
+{
+    DatabaseEntry* entry = firstEntryOfType(type);
+    return entry ? createQuestAbout(entry, subject, second) : nullptr;
+}
+
+Quest* Game::findQuestOfDefinition(const DatabaseEntry* entry) const
+{
+    for (Quest* quest : questList)
+        if (quest && entry && quest->getEntry() == entry && !quest->failed)
+            return quest;
+    return nullptr;
+}
+
+void Game::createNpcArrivalQuest(NpcType type, const char* entryName)
+{
+    const Actor* npc = getTownNpcOfType(type);
+    if ((npc && npc->isAlive()) || !isNpcTypeSlotUsable(type))
+        return;
+    createQuestNamed(entryName, nullptr);
+}
+
+int Game::countLivingTownNpcs() const
+{
+    int n = 0;
+    for (int slot = 0; slot < townNpcs.count(); ++slot)
+        if (const Actor* npc = getTownNpc(slot); npc && npc->isAlive())
+            ++n;
+    return n;
+}
+
+bool Game::isNpcTypeSlotUsable(NpcType type) const
+{
+    for (int slot = 0; slot < npcTypes.count(); ++slot)
+        if (npcTypeNames().nameToNum(npcTypes[size_t(slot)], true) == type && canFillNpcSlot(slot))
+            return true;
+    return false;
+}
+
+Actor* Game::getTownNpcOfType(NpcType type) const
+{
+    for (int slot = 0; slot < npcTypes.count(); ++slot)
+        if (npcTypeNames().nameToNum(npcTypes[size_t(slot)], true) == type)
+            return getTownNpc(slot);
+    return nullptr;
+}
+
+Position Game::randomTownEdgePosition() const
+{
+    const World* layout = World::instance();
+    const GameRules* rules = GameRules::instance();
+    if (!layout)
+        return Position();
+    const WorldGrid& grid = worldGrid();
+    // The band is one block deep along the edge drawn.
+    const float bandX = rules && rules->blockWidth > 0.0f ? rules->blockWidth : grid.levelWidth / 8.0f;
+    const float bandY = rules && rules->blockHeight > 0.0f ? rules->blockHeight : grid.levelHeight / 8.0f;
+    const int edge = Random::getInt(4, 0);
+    Position first;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const Position place = layout->getRandomOpenPosition(townLevel);
+        if (place.level < 0)
+            return place;
+        if (attempt == 0)
+            first = place;
+        const bool inBand = edge == 0   ? place.x < bandX
+                            : edge == 1 ? place.x >= grid.levelWidth - bandX
+                            : edge == 2 ? place.y < bandY
+                                        : place.y >= grid.levelHeight - bandY;
+        if (inBand)
+            return place;
+    }
+    // A town with no open ground along that edge gives any open spot.
+    return first;
+}
+
+Covenant* Game::getRandomCovenant() const
+{
+    Array<Covenant*> standing;
+    for (Covenant* covenant : covenants)
+        if (covenant && !covenant->destroyed)
+            standing.push_back(covenant);
+    return standing.empty() ? nullptr : standing[size_t(Random::getInt(standing.count(), 0))];
+}
+
+float Game::getAverageCovenantStat(CovenantStat stat) const
+{
+    float sum = 0.0f;
+    int n = 0;
+    for (const Covenant* covenant : covenants)
+        if (covenant && !covenant->destroyed) {
+            sum += stat == CovenantStat::AbsoluteInfluence ? float(covenant->getInfluence())
+                                                            : float(covenant->stats.getStat(int(stat)));
+            ++n;
+        }
+    return n > 0 ? sum / float(n) : 0.0f;
+}
+
+int Game::raiseCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent)
+{
+    if (!covenant)
+        return 0;
+    const float share = Random::getFloatRange(minPercent, maxPercent, 0);
+    const int amount = std::min(int(std::ceil(getAverageCovenantStat(CovenantStat::AbsoluteInfluence) * share)),
+                                covenant->getInfluence());
+    if (amount > 0)
+        covenant->getInfluenceParts().add(CovenantInfluenceComponent::Transferred, amount);
+    return amount;
+}
+
+int Game::lowerCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent)
+{
+    if (!covenant)
+        return 0;
+    const float share = Random::getFloatRange(minPercent, maxPercent, 0);
+    const int amount = std::min(int(std::ceil(getAverageCovenantStat(CovenantStat::AbsoluteInfluence) * share)),
+                                covenant->getInfluence());
+    if (amount > 0)
+        covenant->getInfluenceParts().subtract(CovenantInfluenceComponent::Transferred, amount);
+    return amount;
+}
+
+// ---------------------------------------------------------------- what the spawning asks of the quests
+
+float Game::getQuestRarityMult(int levelIndex, const MonsterType* type)
+{
+    float mult = 1.0f;
+    for (Quest* quest : questList)
+        if (quest && quest->isValid())
+            mult *= quest->getMonsterRarityMultiplier(levelIndex, type);
+    return mult;
+}
+
+void Game::handleSpawnedMonster(Actor* actor, const MonsterType* requested)
+{
+    const MonsterType* type = actor ? actor->getMonsterType() : nullptr;
+    if (!type || !(type->isUnique() || type->isLegend()))
+        return;
+    if (requested && (requested->isUnique() || requested->isLegend()))
+        return;
+    if (isQuestMonsterType(type)) {
+        if (Event* removal = Entity::makeEvent(Entity::deleteEvent))
+            actor->postEvent(removal, 0.0f);
+        return;
+    }
+    createQuestAboutOfType(QuestType::UniqueMonsterSpotted, actor, nullptr);
+}
+
+void Game::addQuestExtraChance(const String& entryName, float chance, bool events)
+{
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
+    if (!(chance > 0.0f) || !entry)
+        return;
+    (events ? eventExtraEntries : questExtraEntries).push_back(entry);
+    (events ? eventExtraWeights : questExtraWeights).push_back(chance);
+    (events ? eventExtraTotal : questExtraTotal) += chance;
+}
+
+void Game::removeQuestExtraChance(const String& entryName, float chance, bool events)
+{
+    Array<DatabaseEntry*>& entries = events ? eventExtraEntries : questExtraEntries;
+    Array<float>& weights = events ? eventExtraWeights : questExtraWeights;
+    for (int i = 0; i < entries.count() && i < weights.count(); ++i)
+        if (entries[size_t(i)]->getName() == entryName && weights[size_t(i)] == chance) {
+            entries.erase(entries.begin() + i);
+            weights.erase(weights.begin() + i);
+            (events ? eventExtraTotal : questExtraTotal) -= chance;
+            return;
+        }
+}
+
+void Game::addQuestWorldModifier(const String& name)
+{
+    if (WorldModifier* modifier = addWorldModifier(name))
+        modifier->apply();
+}
+
+void Game::removeWorldModifier(const String& name)
+{
+    for (int i = 0; i < worldModifiers.count(); ++i) {
+        WorldModifier* modifier = worldModifiers[size_t(i)];
+        if (!modifier || !modifier->getEntry() || modifier->getEntry()->getName() != name)
+            continue;
+        modifier->remove();
+        delete modifier;
+        worldModifiers.erase(worldModifiers.begin() + i);
+        // The numbers stand beside their modifier while both lists are kept together.
+        if (worldModifierNumbers.count() == worldModifiers.count() + 1)
+            worldModifierNumbers.erase(worldModifierNumbers.begin() + i);
+        return;
+    }
 }
 
 void Game::deleteOldQuests()

@@ -5,8 +5,12 @@
 #include <algorithm>
 
 #include "entities/Actor.h"
+#include "entities/Player.h"
+#include "foundation/Database.h"
 #include "game/Game.h"
 #include "items/Item.h"
+#include "quests/Quest.h"
+#include "quests/QuestRecord.h"
 #include "world/Level.h"
 #include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
@@ -82,9 +86,31 @@ Entity* Game::spawnLevelMonster(const Position& place)
 
 bool Game::startItemQuest(Entity* user, Item* item)
 {
-    // LATER(quests): the item's quest starts here.
-    (void)item;
-    if (user)
-        sendMessage(user, "$$ItemQuestStartBad$$", 2, true);
-    return false;
+    Player* player = Player::cast(user);
+    if (!player || !item)
+        return false;
+    bool roomLeft = false;
+    for (const QuestRecord& record : player->quests)
+        roomLeft = roomLeft || !record.isValid();
+    if (!roomLeft) {
+        sendMessage(player, "$$FullQuestSlots$$", 4, true);
+        return false;
+    }
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database && !item->questName.empty() ? database->getEntry(item->questName) : nullptr;
+    Quest* quest = nullptr;
+    if (entry && item->startQuestOnDrop) {
+        // The quest began when the item was dropped: the finder takes it up.
+        quest = findQuestOfDefinition(entry);
+        if (quest)
+            quest->hidden = false;
+    } else if (entry) {
+        // The item's count holds the level of the quest it starts.
+        quest = createQuest(entry, nullptr, item->count, false, false);
+    }
+    if (quest)
+        giveQuestToPlayer(player, quest);
+    else
+        sendMessage(player, "$$ItemQuestStartBad$$", 2, true);
+    return true;
 }

@@ -117,6 +117,12 @@ void Game::clearWorldModifiers()
         delete modifier;
     worldModifiers.clear();
     worldModifierNumbers.clear();
+    questExtraEntries.clear();
+    questExtraWeights.clear();
+    questExtraTotal = 0.0f;
+    eventExtraEntries.clear();
+    eventExtraWeights.clear();
+    eventExtraTotal = 0.0f;
 }
 
 void Game::removeWorldModifier(const String& name)

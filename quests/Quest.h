@@ -98,6 +98,12 @@ public:
     void setUp(QuestBase* parent, Entity* subject, Entity* second);
     void spawnEntities(bool restoring, QuestBase* parent, Entity* subject, Entity* second);
     void addSpawnedEntity(Entity* entity);
+    // The guards of the quest's NPC: its block's ordinary monsters once the
+    // quest's level is loaded (QuestSpawningTypes.cpp).
+    void spawnPendingGuards();
+    // "ArchetypeNpc" + the definition's NPC type name (else the word) + the
+    // gender of the first or second NPC.
+    String getArchetypeNpcKey(const String& word, bool secondNpc) const;
     int countSpawnedAlive(bool recount);
     void removeSpawnedEntities();
     void removeQuestNpcs(bool force);
@@ -161,6 +167,24 @@ private:
     void startNextQuest();
     void spawnBoss(bool restoring, QuestBase* parent);
     void spawnGroup(bool restoring, QuestBase* parent);
+    // Spawning of the NPC, object and event types (QuestSpawningTypes.cpp).
+    Actor* spawnArchetypeNpc(const String& word, bool secondNpc);
+    void placeUniqueSurroundings(Actor* actor);
+    void spawnRescueNpc(bool restoring, QuestBase* parent);
+    void spawnDelivery(bool restoring);
+    void spawnRenegade(bool restoring, QuestBase* parent, Entity* subject);
+    void spawnKidnapping(bool restoring);
+    void spawnRecruit(bool restoring);
+    void spawnWithoutBoss(bool restoring, QuestBase* parent, Entity* subject);
+    void spawnMonsterQuestActor(bool restoring, QuestBase* parent);
+    void spawnTraps(bool restoring);
+    void spawnCovenantEvent();
+    void spawnTreasureMap(bool restoring);
+    void spawnNewNpc();
+    void spawnWanderingVendor(bool restoring);
+    void spawnTrigger(bool restoring);
+    void spawnUseSkill();
+    void spawnPersonalGift(QuestBase* parent, Entity* subject);
 
     int32_t spawnBlock = -1;
     Game* owner = nullptr;

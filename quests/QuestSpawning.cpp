@@ -66,11 +66,17 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
                 cancelled = true;
                 return;
             }
-            // LATER(quests): BlocksGate, NeedsGuard, SpecialRoom and FallenHero place the unique's
-            // surroundings here.
+            placeUniqueSurroundings(getMainActor());
         } else if (!mainActor.get()) {
             Actor* actor = findExisting(getGoalMonsterType(0));
-            mainActor = actor ? actor : spawnQuestMonster(getGoalMonsterType(0), level);
+            if (!actor) {
+                actor = spawnQuestMonster(getGoalMonsterType(0), level);
+                if (actor && def.BlocksGate && game) {
+                    actor->warpNear(game->getLevelEntryPosition(getLevelId()));
+                    actor->setHomePosition(actor->position);
+                }
+            }
+            mainActor = actor;
         }
         markQuestMonster(mainActor.get());
         break;
@@ -79,10 +85,8 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
     case QuestType::MonsterScout: {
         if (!open || restoring)
             break;
-        const World* world = World::instance();
-        // LATER(quests): the town-edge band of the town level; a random open spot of the town stands in.
-        for (int attempt = 0; attempt < 2 && !mainActor.get() && spawner && world; ++attempt) {
-            const Position place = world->getRandomOpenPosition(0);
+        for (int attempt = 0; attempt < 2 && !mainActor.get() && spawner && game; ++attempt) {
+            const Position place = game->randomTownEdgePosition();
             const bool scout = getType() == QuestType::MonsterScout;
             mainActor = dynamic_cast<Actor*>(spawner->spawnMonster(
                 place, getGoalMonsterType(0), level, scout ? MonsterRarity::Rare : MonsterRarity::Normal,
@@ -95,6 +99,9 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
         }
         actor->setQuestMonster(true);
         actor->allowedToSleepFlag = false;
+        // A scout looks around without picking fights until it is hurt.
+        if (getType() == QuestType::MonsterScout)
+            actor->setGaveUpChase(true);
         break;
     }
     case QuestType::MonsterHunter: {
@@ -120,6 +127,34 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
     case QuestType::LevelQuestItem:
         if (!restoring || (open && countSpawnedAlive(false) + count < targetCount))
             questItemsPending = true;
+        break;
+    case QuestType::RescueNpc:
+        if (open)
+            spawnRescueNpc(restoring, parent);
+        if (cancelled)
+            return;
+        break;
+    case QuestType::Delivery:
+        if (open)
+            spawnDelivery(restoring);
+        if (cancelled)
+            return;
+        break;
+    case QuestType::Renegade:
+        if (open)
+            spawnRenegade(restoring, parent, subject);
+        if (cancelled)
+            return;
+        break;
+    case QuestType::Kidnapping:
+        if (open)
+            spawnKidnapping(restoring);
+        break;
+    case QuestType::Recruit:
+        if (!restoring)
+            spawnRecruit(false);
+        if (cancelled)
+            return;
         break;
     case QuestType::KillMonsterGroup:
         spawnGroup(restoring, parent);
@@ -160,6 +195,8 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
     default:
         if (def.Boss)
             spawnBoss(restoring, parent);
+        else
+            spawnWithoutBoss(restoring, parent, subject);
         if (cancelled)
             return;
         break;
@@ -168,7 +205,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
         if (World* world = World::instance())
             world->addModifierMonsterChance(getLevelId(), getGoalMonsterType(0), def.MonsterSpawnChanceMult, this);
     if (!restoring && !def.WorldModifier.empty() && game)
-        game->addWorldModifier(def.WorldModifier);
+        game->addQuestWorldModifier(def.WorldModifier);
 }
 
 void Quest::spawnBoss(bool restoring, QuestBase* parent)

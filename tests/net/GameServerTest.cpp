@@ -694,7 +694,7 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
         server->endUpdateRound();
     }
     EXPECT_EQ(bytes, 14634);
-    EXPECT_EQ(hash, 17338337280467965487ull);
+    EXPECT_EQ(hash, 14688465862123470041ull);
 }
 
 // Two clients as at other machines (bit-packed deltas, the round's shared

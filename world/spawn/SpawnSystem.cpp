@@ -119,14 +119,22 @@ float SpawnContext::getModifiedNumber(ModifiedNumberType type, float value) cons
     return game ? game->getModifiedNumber(type, value) : value;
 }
 
-float SpawnContext::getQuestRarityMult(int, const MonsterType*) const
+float SpawnContext::getQuestRarityMult(int level, const MonsterType* type) const
 {
-    return 1.0f;
+    Game* game = Game::instance();
+    return game ? game->getQuestRarityMult(level, type) : 1.0f;
 }
 
 bool SpawnContext::isMonsterTypeInQuest(const MonsterType* type) const
 {
-    return type == nullptr;
+    const Game* game = Game::instance();
+    return type == nullptr || (game && game->isQuestMonsterType(type));
+}
+
+void SpawnContext::handleSpawnedMonster(SpawnedMonster* monster, MonsterType* requested)
+{
+    if (Game* game = Game::instance())
+        game->handleSpawnedMonster(dynamic_cast<Actor*>(monster), requested);
 }
 
 int SpawnContext::getMinLevelDifficulty() const
@@ -572,8 +580,9 @@ bool SpawnSystem::placeMonster(SpawnedMonster* monster, const Position& position
 {
     if (!monster || !context->placeMonster(monster, position, requested, fromSave))
         return false;
-    // LATER(quests): a rolled unique or legend whose type a quest already uses
-    // is removed again, otherwise it may get a quest about it.
+    // A saved monster comes back as it was: its quest, if any, is read with the world.
+    if (!fromSave)
+        context->handleSpawnedMonster(monster, requested);
     const int r = int(monster->getMonsterRarity());
     if (!monster->isNpc() && r >= 0 && r < monsterRarityCount && !MonsterEffectModel[r].empty())
         monster->attachModel(MonsterEffectModel[r], true);

@@ -80,9 +80,13 @@ public:
     virtual bool isNight() const;
     virtual int getNumPlayers() const;
     virtual float getModifiedNumber(ModifiedNumberType type, float value) const;
-    // LATER(quests): the quests' rarity multiplier (1) and monster types (none).
+    // The running quests' rarity multiplier of the type on the level, and
+    // whether a quest already uses the type (true for none).
     virtual float getQuestRarityMult(int level, const MonsterType* type) const;
     virtual bool isMonsterTypeInQuest(const MonsterType* type) const;
+    // A unique or legend the rarity roll made, just placed: the game removes
+    // it when a quest already uses its type, else tries a quest about it.
+    virtual void handleSpawnedMonster(SpawnedMonster* monster, MonsterType* requested);
     virtual int getMinLevelDifficulty() const;
     virtual int getMaxLevelDifficulty() const;
     // Makes the body of a monster of the type at the level, set up from the
@@ -137,7 +141,7 @@ public:
     virtual Position getRandomOpenPosition(int level) const;
     // An object entity of the named entry near the position; null when none was made.
     virtual Entity* spawnObject(const String& entryName, const Position& position, bool findFreeSpot);
-    // LATER(quests): a quest of the entry at the level; nothing is made.
+    // A quest of the entry at the level; false when none was made.
     virtual bool createQuest(const String& entryName, int level);
 };
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "foundation/Database.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
@@ -138,9 +139,12 @@ bool SpawnContext::hasRoomFromSameArchetype(const SpawnedMonster* monster, const
     return true;
 }
 
-bool SpawnContext::createQuest(const String&, int)
+bool SpawnContext::createQuest(const String& entryName, int level)
 {
-    return false;
+    Game* game = Game::instance();
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
+    return game && entry && game->createQuest(entry, nullptr, level, false, false) != nullptr;
 }
 
 Position SpawnContext::getRandomOpenPosition(int level) const

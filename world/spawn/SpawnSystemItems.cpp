@@ -331,7 +331,8 @@ Item* SpawnSystem::dropRandomItem(int level, const Position& position, Entity* h
         delete item;
         return nullptr;
     }
-    // LATER(quests): an item that starts a quest starts none.
+    if (item->startQuestOnDrop)
+        context->createQuest(item->questName, item->count);
     if (item->rarity >= ItemRarity::Set)
         context->playSoundAtItem(item, rareDropSound, rareDropSoundRange);
     if (item->rarity == ItemRarity::Set)

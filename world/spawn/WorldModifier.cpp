@@ -298,7 +298,12 @@ void WorldModifier::changeObjectChances(bool add)
 
 void WorldModifier::apply()
 {
-    // LATER(quests): extra quest and event chances join the quest scheduler here.
+    if (Game* game = Game::instance()) {
+        for (int i = 0; i < questTypes.count() && i < questExtraChances.count(); ++i)
+            game->addQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
+        for (int i = 0; i < eventTypes.count() && i < eventExtraChances.count(); ++i)
+            game->addQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
+    }
     if (SpawnSystem* spawn = SpawnSystem::instance()) {
         Database* database = Database::instance();
         for (int i = 0; i < enhancementTypes.count(); ++i) {
@@ -321,6 +326,12 @@ void WorldModifier::apply()
 
 void WorldModifier::remove()
 {
+    if (Game* game = Game::instance()) {
+        for (int i = 0; i < questTypes.count() && i < questExtraChances.count(); ++i)
+            game->removeQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
+        for (int i = 0; i < eventTypes.count() && i < eventExtraChances.count(); ++i)
+            game->removeQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
+    }
     changeMonsterChances(false);
     changeObjectChances(false);
     if (Game* game = Game::instance()) {

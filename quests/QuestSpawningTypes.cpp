@@ -1,0 +1,655 @@
+// What the NPC, object and event quests put into the world: the person to
+// rescue, deliver to or free, the renegade and the recruit, traps, chests and
+// trigger objects, a new or wandering town NPC, and the one-shot events that
+// move a covenant's crystals or influence. Like the monster spawning beside
+// it, a restored quest re-marks what it still has and makes only what is
+// missing.
+
+#include <algorithm>
+#include <cmath>
+
+#include "covenants/Covenant.h"
+#include "entities/Actor.h"
+#include "entities/Chest.h"
+#include "entities/Player.h"
+#include "foundation/ColorSystem.h"
+#include "foundation/Database.h"
+#include "foundation/Geometry.h"
+#include "foundation/LocSystem.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "quests/Quest.h"
+#include "quests/QuestDefinition.h"
+#include "rules/GameEnums.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
+#include "rules/MonsterType.h"
+#include "world/Level.h"
+#include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
+
+namespace {
+
+// A chest or trap searches this many rings around its spot for room.
+constexpr int chestSearchRings = 64;
+// Offsets around the town centre and a home place reach this far on each axis.
+constexpr float placeSpread = 200.0f;
+// A UseSkill monster leaves again after this many seconds.
+constexpr float useSkillMonsterLifetime = 10.0f;
+// Most followers one group leader takes.
+constexpr int maxFollowers = 10;
+
+// The actor notices no enemy and takes none until it is hurt.
+void makePassive(Actor* actor)
+{
+    actor->setGaveUpChase(true);
+    actor->hurtOnlyHate = true;
+}
+
+// The definition's health share, drawn once, of the actor's greatest health.
+void applyDefinitionHealth(Actor* actor, const QuestDefinition& def)
+{
+    const float share = Random::getFloatRange(def.MinHealth, def.MaxHealth, 0);
+    actor->health = std::max(1, int32_t(std::ceil(share * float(actor->maxHealth))));
+}
+
+// A chest or object the quest owns: it is never purged and players see it as the quest's.
+void markQuestObject(Entity* entity)
+{
+    if (entity)
+        entity->questEntity = true;
+}
+
+bool isTownPerson(const Entity* entity)
+{
+    const Actor* actor = Actor::cast(entity);
+    return actor && actor->getArchetype() && actor->getArchetype()->Npc;
+}
+
+String colouredCovenantName(const Covenant* covenant)
+{
+    return ColorSystem::getColorCode(covenant->getColor()) + covenant->getName() +
+           ColorSystem::getColorCode(ColorType::Pop);
+}
+
+String pluralEnding(int n)
+{
+    const LocSystem* loc = LocSystem::instance();
+    return loc ? loc->getPluralEnding(n) : String();
+}
+
+// A living actor of the type already in the world (a save's survivor); null when none.
+Actor* findLiving(const MonsterType* type)
+{
+    const Game* game = Game::instance();
+    if (!game || !type)
+        return nullptr;
+    Actor* actor = Actor::cast(game->findEntityOfEntry(type->getEntry()));
+    return actor && actor->isAlive() ? actor : nullptr;
+}
+
+// The level's random open position, or one of the town when asked and it has one.
+Position openPlace(bool inTown, int questLevel)
+{
+    const World* world = World::instance();
+    if (!world)
+        return Position();
+    if (inTown) {
+        const Game* game = Game::instance();
+        const Position town = world->getRandomOpenPosition(game ? game->getTownLevel() : 0);
+        if (town.level >= 0)
+            return town;
+    }
+    return world->getRandomOpenPosition(questLevel);
+}
+
+// A chest of the entry, added to the game at a free spot near the place; null when the table is full.
+Chest* placeQuestChest(DatabaseEntry* entry, const Position& near, int chestLevel)
+{
+    Game* game = Game::instance();
+    if (!entry || !game || near.level < 0)
+        return nullptr;
+    auto* chest = new Chest;
+    chest->setEntry(entry);
+    chest->setLevel(chestLevel);
+    chest->initForLevel(near.level);
+    chest->setFacing(int(GridDirection::South));
+    Position spot = near;
+    if (!game->findFreePosition(near, chestSearchRings, spot, chest, false, false, false, chest->getCollisionMask()))
+        spot = near;
+    chest->setPosition(spot);
+    chest->setGridPosition(spot);
+    chest->playAnimation("closed", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
+    if (game->addEntity(chest, false, true) == -1) {
+        delete chest;
+        return nullptr;
+    }
+    return chest;
+}
+
+}  // namespace
+
+String Quest::getArchetypeNpcKey(const String& word, bool secondNpc) const
+{
+    const String name =
+        definition && !definition->NpcTypeName.empty() ? LocSystem::stripKeyMarkers(definition->NpcTypeName) : word;
+    const bool male = secondNpc ? secondNpcMale : npcMale;
+    return String("ArchetypeNpc") + name + (male ? "Male" : "Female");
+}
+
+Actor* Quest::spawnArchetypeNpc(const String& word, bool secondNpc)
+{
+    const GameRules* rules = GameRules::instance();
+    const World* world = World::instance();
+    if (!rules || !world)
+        return nullptr;
+    const int difficulty = world->getLevelDifficulty(getLevelId());
+    MonsterType* type = rules->pickMonsterTypeOfArchetype(getArchetypeNpcKey(word, secondNpc), difficulty);
+    return type ? spawnQuestMonster(type, difficulty) : nullptr;
+}
+
+void Quest::spawnPendingGuards()
+{
+    Game* game = Game::instance();
+    const World* world = World::instance();
+    if (pendingGuardBlock == -1 || !game || !world || !world->isLevelLoaded(getLevelId()))
+        return;
+    game->spawnBlock(getLevelId(), pendingGuardBlock, false);
+    pendingGuardBlock = -1;
+}
+
+void Quest::placeUniqueSurroundings(Actor* actor)
+{
+    const QuestDefinition& def = *definition;
+    Game* game = Game::instance();
+    if (!actor || !game)
+        return;
+    if (def.BlocksGate) {
+        actor->warpNear(game->getLevelEntryPosition(getLevelId()));
+        actor->setHomePosition(actor->position);
+    }
+    int levelIndex = -1, block = -1;
+    World::getBlockIndex(actor->position, levelIndex, block);
+    if (def.NeedsGuard) {
+        pendingGuardBlock = block;
+        spawnPendingGuards();
+    }
+    if (!def.SpecialRoom.empty())
+        if (SpawnSystem* spawner = SpawnSystem::instance())
+            if (DatabaseEntry* room = Database::instance() ? Database::instance()->getEntry(def.SpecialRoom) : nullptr) {
+                int column = 0, row = 0;
+                World::splitBlockIndex(block, column, row);
+                spawner->spawnTileObjects(levelIndex, column, row, false, room);
+                game->markSpecialRoomBlock(levelIndex, block);
+            }
+    // LATER(quests): a FallenHero quest's chest "ChestFallenHero" holds the hero's items; set-up draws
+    // no fallen hero yet, so such a quest never reaches spawning.
+}
+
+void Quest::spawnRescueNpc(bool restoring, QuestBase* parent)
+{
+    const QuestDefinition& def = *definition;
+    Quest* parentQuest = dynamic_cast<Quest*>(parent);
+    if (parentQuest) {
+        level = parentQuest->level;
+        seed = parentQuest->seed;
+        if (parentQuest->getType() == QuestType::Escort) {
+            npcNameSeed = parentQuest->npcNameSeed;
+            npcMale = parentQuest->npcMale;
+        }
+    }
+    if (def.EntitiesAlreadySpawned)
+        return;
+    if (!restoring) {
+        mainActor = spawnArchetypeNpc("Rescue", false);
+        if (!mainActor.get()) {
+            cancelled = true;
+            return;
+        }
+        if (def.NeedsGuard) {
+            int levelIndex = -1;
+            World::getBlockIndex(mainActor->position, levelIndex, pendingGuardBlock);
+            spawnPendingGuards();
+        }
+    }
+    Actor* actor = getMainActor();
+    if (!actor)
+        return;
+    actor->setNameSeed(npcNameSeed);
+    if (!restoring)
+        applyDefinitionHealth(actor, def);
+    makePassive(actor);
+    markQuestMonster(actor);
+    if (!restoring && parentQuest && parentQuest->getType() == QuestType::RescueNpc)
+        if (Actor* near = parentQuest->getMainActor())
+            actor->warpNear(near->position);
+}
+
+void Quest::spawnDelivery(bool restoring)
+{
+    if (!restoring) {
+        secondActor = spawnArchetypeNpc("Delivery", true);
+        if (!secondActor.get()) {
+            cancelled = true;
+            return;
+        }
+    }
+    Actor* receiver = Actor::cast(secondActor.get());
+    if (!receiver)
+        return;
+    receiver->setNameSeed(secondNpcNameSeed);
+    makePassive(receiver);
+    markQuestMonster(receiver);
+}
+
+void Quest::spawnRenegade(bool restoring, QuestBase* parent, Entity* subject)
+{
+    Game* game = Game::instance();
+    Quest* parentQuest = dynamic_cast<Quest*>(parent);
+    Actor* victim = nullptr;
+    if (parentQuest && parentQuest->getType() != QuestType::Renegade) {
+        level = parentQuest->level;
+        seed = parentQuest->seed;
+        victim = parentQuest->getMainActor();
+    } else if (subject) {
+        victim = Actor::cast(subject);
+        if (victim && !restoring)
+            takeNpcName(victim);
+    }
+    if (!isTownPerson(victim))
+        victim = nullptr;
+    if (!restoring || (!mainActor.get() && !failed)) {
+        if (restoring)
+            mainActor = findLiving(monsterType);
+        if (!mainActor.get())
+            mainActor = spawnArchetypeNpc("Renegade", false);
+    }
+    Actor* renegade = getMainActor();
+    if (!renegade || !renegade->getArchetype() || !renegade->getArchetype()->CanGoRenegade) {
+        cancelled = true;
+        return;
+    }
+    setMonsterType(renegade->getMonsterType());
+    if (victim && game && victim->position.level != game->getTownLevel()) {
+        renegade->warpTo(victim->position);
+        renegade->setFacing(victim->getFacing());
+    }
+    renegade->setNameSeed(npcNameSeed);
+    markQuestMonster(renegade);
+    if (!victim || victim == renegade || !game)
+        return;
+    // The renegade wears the person it was; the person leaves the town.
+    renegade->setNameSeed(victim->getNameSeed());
+    renegade->uniqueSeed = victim->uniqueSeed;
+    renegade->setModel(victim->getModelFile());
+    // LATER(entities): the renegade's own equipment slots are emptied when it takes the identity.
+    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+        if (game->getTownNpc(slot) == victim)
+            game->townNpcs[size_t(slot)] = nullptr;
+    // LATER(quest kills): the quests the person gave fail with NpcRenegade as it is removed.
+    game->removeEntity(victim, false);
+}
+
+void Quest::spawnKidnapping(bool restoring)
+{
+    const QuestDefinition& def = *definition;
+    Game* game = Game::instance();
+    const World* world = World::instance();
+    Actor* npc = game ? game->getTownNpc(subjectIndex) : nullptr;
+    if (!npc || !world)
+        return;
+    mainActor = npc;
+    const Position hideout = world->getRandomOpenPosition(getLevelId());
+    if (hideout.level >= 0)
+        npc->warpNear(hideout);
+    npc->flags |= EntityFlags::HeldByQuest;
+    markQuestMonster(npc);
+    makePassive(npc);
+    npc->clearEnemies();
+    const int32_t before = npc->health;
+    applyDefinitionHealth(npc, def);
+    npc->health = std::min(before, npc->health);
+    Actor* kidnapper = restoring ? findLiving(monsterType) : nullptr;
+    if (!restoring)
+        if (SpawnSystem* spawner = SpawnSystem::instance())
+            kidnapper = dynamic_cast<Actor*>(
+                spawner->spawnMonster(npc->position, monsterType, level, MonsterRarity::Normal, MonsterRarity::Boss));
+    if (kidnapper && def.GoalMonsterQuestion && questionAsked) {
+        markQuestMonster(kidnapper);
+        kidnapper->setPeaceful(true);
+    }
+}
+
+void Quest::spawnRecruit(bool restoring)
+{
+    Game* game = Game::instance();
+    const GameRules* rules = GameRules::instance();
+    const World* world = World::instance();
+    SpawnSystem* spawner = SpawnSystem::instance();
+    if (restoring || !game || !rules || !world || !spawner || game->getNumPlayers() == 0) {
+        if (!restoring)
+            cancelled = true;
+        return;
+    }
+    seedNameRandom();
+    const String archetype = "ArchetypeNpcPotentialRecruit" + rules->getClassDisplayName(0, true);
+    MonsterType* type = rules->pickMonsterTypeOfArchetype(archetype, recruitLevel);
+    Actor* recruit = type ? dynamic_cast<Actor*>(spawner->createMonsterOfType(type, recruitLevel, -1, false,
+                                                                               MonsterRarity::Normal,
+                                                                               MonsterRarity::Boss))
+                          : nullptr;
+    int slot = -1;
+    for (int i = 0; i < game->getTownNpcCount() && slot == -1; ++i)
+        if (i < game->npcTypes.count() &&
+            npcTypeNames().nameToNum(game->npcTypes[size_t(i)], true) == NpcType::Recruit)
+            slot = i;
+    if (recruit && slot >= 0 && world->hasNpcPosition(slot)) {
+        const Position home = world->getNpcPosition(slot);
+        Position place = home;
+        game->findFreePosition(home, 4, place, recruit, false, false, true, Entity::maskTeleport);
+        recruit->setPosition(place);
+        recruit->setGridPosition(place);
+        recruit->setFacing(int(world->getNpcDirection(slot)));
+        recruit->setNameSeed(npcNameSeed);
+        recruit->setQuestMonster(true);
+        recruit->addStatusEffectByName("EnhancementRecruitBasic", recruit, recruit->getLevel());
+        if (game->addEntity(recruit, false, true) != -1) {
+            mainActor = recruit;
+            // LATER(covenants): every computer-run covenant hears of the recruit quest.
+            return;
+        }
+    }
+    delete recruit;
+    cancelled = true;
+}
+
+void Quest::spawnWithoutBoss(bool restoring, QuestBase* parent, Entity* subject)
+{
+    switch (getType()) {
+    case QuestType::MonsterQuest:
+        spawnMonsterQuestActor(restoring, parent);
+        break;
+    case QuestType::Traps:
+        spawnTraps(restoring);
+        break;
+    case QuestType::CrystalGain:
+    case QuestType::CrystalLoss:
+    case QuestType::InfluenceGain:
+    case QuestType::InfluenceLoss:
+        if (!restoring)
+            spawnCovenantEvent();
+        break;
+    case QuestType::TreasureMap:
+        spawnTreasureMap(restoring);
+        break;
+    case QuestType::NewNpc:
+        if (!restoring)
+            spawnNewNpc();
+        break;
+    case QuestType::WanderingVendor:
+        spawnWanderingVendor(restoring);
+        break;
+    case QuestType::Trigger:
+        spawnTrigger(restoring);
+        break;
+    case QuestType::UseSkill:
+        if (!restoring)
+            spawnUseSkill();
+        break;
+    case QuestType::SpawnSomething:
+        if (!restoring)
+            spawnPersonalGift(parent, subject);
+        break;
+    default:
+        break;
+    }
+}
+
+void Quest::spawnMonsterQuestActor(bool restoring, QuestBase* parent)
+{
+    Quest* parentQuest = dynamic_cast<Quest*>(parent);
+    if (parentQuest && parentQuest->getType() == QuestType::MonsterQuest && !restoring)
+        mainActor = parentQuest->takeMainActor();
+    if (!mainActor.get() && !restoring) {
+        Game* game = Game::instance();
+        const World* world = World::instance();
+        if (game && world)
+            mainActor = game->spawnMonsterInBlock(getGoalMonsterType(1), getLevelId(), spawnBlock,
+                                                  world->getLevelDifficulty(getLevelId()), MonsterRarity::Normal,
+                                                  MonsterRarity::VeryRare);
+    }
+    Actor* actor = getMainActor();
+    if (!actor) {
+        if (!restoring)
+            cancelled = true;
+        return;
+    }
+    markQuestMonster(actor);
+    actor->setPeaceful(true);
+    actor->solid = false;
+}
+
+void Quest::spawnTraps(bool restoring)
+{
+    if (restoring) {
+        for (SafePtr<Entity>& slot : spawnedEntities)
+            markQuestObject(slot.get());
+        return;
+    }
+    SpawnSystem* spawner = SpawnSystem::instance();
+    if (!spawner)
+        return;
+    for (int i = count; i < targetCount; ++i) {
+        const Position place = openPlace(definition->InTown, getLevelId());
+        if (place.level < 0)
+            continue;
+        if (Entity* trap = spawner->getContext().spawnTrap(place, level)) {
+            markQuestObject(trap);
+            addSpawnedEntity(trap);
+        }
+    }
+}
+
+void Quest::spawnCovenantEvent()
+{
+    const QuestDefinition& def = *definition;
+    Game* game = Game::instance();
+    Covenant* covenant = game ? game->getRandomCovenant() : nullptr;
+    if (!covenant)
+        return;
+    const String name = colouredCovenantName(covenant);
+    switch (getType()) {
+    case QuestType::CrystalGain: {
+        const float share = Random::getFloatRange(def.MinPercentChange, def.MaxPercentChange, 0);
+        const int m = int(std::floor(game->getAverageCovenantStat(CovenantStat::Money) * share + 0.5f));
+        if (m < 1)
+            return;
+        covenant->addMoney(m);
+        game->broadcastMessage(LocSystem::buildKey("QuestAnnounceCrystalGain", "%s %s %s", name.c_str(),
+                                                   LocSystem::formatNumber(m).c_str(), pluralEnding(m).c_str()),
+                               3, true);
+        break;
+    }
+    case QuestType::CrystalLoss: {
+        const float share = Random::getFloatRange(def.MinPercentChange, def.MaxPercentChange, 0);
+        const int held = covenant->stats.getStat(int(CovenantStat::Money));
+        const int m = std::min(int(std::ceil(game->getAverageCovenantStat(CovenantStat::Money) * share)), held);
+        if (m < 1)
+            return;
+        covenant->addMoney(-m);
+        game->broadcastMessage(LocSystem::buildKey("QuestAnnounceCrystalLoss", "%s %s %s",
+                                                   LocSystem::formatNumber(m).c_str(), pluralEnding(m).c_str(),
+                                                   name.c_str()),
+                               3, true);
+        break;
+    }
+    case QuestType::InfluenceGain:
+    case QuestType::InfluenceLoss: {
+        const bool gain = getType() == QuestType::InfluenceGain;
+        const int amount = gain ? game->raiseCovenantInfluence(covenant, def.MinPercentChange, def.MaxPercentChange)
+                                : game->lowerCovenantInfluence(covenant, def.MinPercentChange, def.MaxPercentChange);
+        if (amount >= 1)
+            game->broadcastMessage(LocSystem::buildKey(gain ? "QuestAnnounceInfluenceGain" : "QuestAnnounceInfluenceLoss",
+                                                       "%s %s", name.c_str(), LocSystem::formatNumber(amount).c_str()),
+                                   3, true);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Quest::spawnTreasureMap(bool restoring)
+{
+    const World* world = World::instance();
+    if (!world)
+        return;
+    if (level > world->getMaxLevelDifficulty())
+        level = world->getMaxLevelDifficulty();
+    DatabaseEntry* entry = definition->DefaultItem;
+    if (!entry)
+        if (Database* database = Database::instance())
+            entry = database->getEntry(world->getTreasureMapChestName(getLevelId()));
+    if (!entry) {
+        cancelled = true;
+        return;
+    }
+    if (restoring) {
+        markQuestObject(questChest.get());
+        return;
+    }
+    Chest* chest = placeQuestChest(entry, world->getRandomOpenPosition(getLevelId()), level);
+    if (!chest) {
+        cancelled = true;
+        return;
+    }
+    questChest = chest;
+    markQuestObject(chest);
+}
+
+void Quest::spawnNewNpc()
+{
+    Game* game = Game::instance();
+    if (!game)
+        return;
+    Array<int> empty;
+    for (int slot = 0; slot < game->npcTypes.count(); ++slot) {
+        const Actor* npc = game->getTownNpc(slot);
+        if ((!npc || !npc->isAlive()) && game->canFillNpcSlot(slot))
+            empty.push_back(slot);
+    }
+    if (empty.empty())
+        return;
+    Actor* npc = game->createTownNpc(empty[size_t(Random::getInt(empty.count(), 0))], nullptr);
+    if (!npc)
+        return;
+    mainActor = npc;
+    game->broadcastMessage(LocSystem::buildKey("QuestAnnounceNewNpc", "$$NpcType%s$$ %s",
+                                               npcTypeNames().numToName(npc->getNpcType()).c_str(),
+                                               npc->getName().c_str()),
+                           3, true);
+}
+
+void Quest::spawnWanderingVendor(bool restoring)
+{
+    Game* game = Game::instance();
+    const World* world = World::instance();
+    if (restoring) {
+        markQuestMonster(mainActor.get());
+        return;
+    }
+    if (!game || !world || world->getNumNpcPositions() == 0) {
+        cancelled = true;
+        return;
+    }
+    Actor* vendor =
+        game->spawnTownNpc(NpcType::VendorWandering, Random::getInt(world->getNumNpcPositions(), 0), nullptr);
+    if (!vendor) {
+        cancelled = true;
+        return;
+    }
+    vendor->levelUpTo(level);
+    Position place = world->getRandomOpenPosition(getLevelId());
+    if (definition->InTown) {
+        place = world->townCenterPosition;
+        place.x += Random::getFloatRange(-placeSpread, placeSpread, 0);
+        place.y += Random::getFloatRange(-placeSpread, placeSpread, 0);
+    }
+    if (place.level >= 0)
+        vendor->warpNear(place);
+    vendor->setHomePosition(vendor->position);
+    vendor->setNameSeed(npcNameSeed);
+    mainActor = vendor;
+    markQuestMonster(vendor);
+}
+
+void Quest::spawnTrigger(bool restoring)
+{
+    DatabaseEntry* object = definition->TriggerObject;
+    if (!object)
+        return;
+    if (restoring) {
+        markQuestObject(triggerObject.get());
+        return;
+    }
+    const World* world = World::instance();
+    SpawnSystem* spawner = SpawnSystem::instance();
+    if (world && spawner)
+        triggerObject = spawner->spawnObject(object->getName(), world->getRandomOpenPosition(getLevelId()), false);
+    if (!triggerObject.get()) {
+        cancelled = true;
+        return;
+    }
+    markQuestObject(triggerObject.get());
+}
+
+void Quest::spawnUseSkill()
+{
+    const QuestDefinition& def = *definition;
+    Game* game = Game::instance();
+    const GameRules* rules = GameRules::instance();
+    const World* world = World::instance();
+    SpawnSystem* spawner = SpawnSystem::instance();
+    Entity* player = game ? game->getRandomPlayer() : nullptr;
+    if (!player || !rules || !world || !spawner)
+        return;
+    Position place = player->position;
+    place.x += Random::getFloatRange(-def.MaxDistance, def.MaxDistance, 0);
+    place.y += Random::getFloatRange(-def.MaxDistance, def.MaxDistance, 0);
+    place.moveIntoNeighbourLevel();
+    const WorldGrid& grid = worldGrid();
+    if (place.x < 0.0f || place.y < 0.0f || place.x >= grid.levelWidth || place.y >= grid.levelHeight)
+        place = player->position;
+    if (def.NotInTown && place.level == game->getTownLevel())
+        return;
+    MonsterType* type = def.DefaultMonster.empty() ? nullptr : rules->findMonsterType(def.DefaultMonster);
+    Entity* monster = dynamic_cast<Actor*>(spawner->spawnMonster(
+        place, type, world->getLevelDifficulty(place.level), MonsterRarity::Normal, MonsterRarity::Boss));
+    if (!monster)
+        return;
+    if (Event* removal = Entity::makeEvent(Entity::deleteEvent))
+        monster->postEvent(removal, useSkillMonsterLifetime);
+    // LATER(quest announcements): the quest is announced once its monster stands.
+}
+
+void Quest::spawnPersonalGift(QuestBase* parent, Entity* subject)
+{
+    const QuestDefinition& def = *definition;
+    if (!def.PersonalChest || !def.InTown)
+        return;
+    Game* game = Game::instance();
+    const World* world = World::instance();
+    if (!game || !world)
+        return;
+    Actor* npc = isTownPerson(subject) ? Actor::cast(subject) : nullptr;
+    if (!npc)
+        if (Quest* parentQuest = dynamic_cast<Quest*>(parent))
+            npc = parentQuest->getMainActor();
+    if (!npc)
+        npc = game->getRandomAvailableNpc(NpcType::Normal);
+    if (!npc || !Chest::createPersonalGift(npc, world->townCenterPosition, true))
+        return;
+    // LATER(town life): the giver's happiness change and its money for its level come from rules
+    // values that are not read yet.
+    // LATER(quest announcements): the quest is announced once the gift stands.
+}
