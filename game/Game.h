@@ -528,7 +528,6 @@ public:
     void removeQuestExtraChance(const String& entryName, float chance, bool events);
     // A world modifier a quest brings: applied at once; taking it off undoes it.
     void addQuestWorldModifier(const String& name);
-    void removeWorldModifier(const String& name);
     // The quest slots of the world file (GameQuests.cpp).
     void writeQuests(PackedData& stream) const;
     bool readQuests(int version, PackedData& stream);

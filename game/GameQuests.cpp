@@ -642,22 +642,6 @@ void Game::addQuestWorldModifier(const String& name)
         modifier->apply();
 }
 
-void Game::removeWorldModifier(const String& name)
-{
-    for (int i = 0; i < worldModifiers.count(); ++i) {
-        WorldModifier* modifier = worldModifiers[size_t(i)];
-        if (!modifier || !modifier->getEntry() || modifier->getEntry()->getName() != name)
-            continue;
-        modifier->remove();
-        delete modifier;
-        worldModifiers.erase(worldModifiers.begin() + i);
-        // The numbers stand beside their modifier while both lists are kept together.
-        if (worldModifierNumbers.count() == worldModifiers.count() + 1)
-            worldModifierNumbers.erase(worldModifierNumbers.begin() + i);
-        return;
-    }
-}
-
 void Game::deleteOldQuests()
 {
     int lowestPlayer = 0;
