@@ -591,7 +591,7 @@ void Game::writeLevelRecord(const GameLevelData& record, PackedData& out) const
     BitArray cleared;
     if (!record.initialised) {
         GameRules* rules = GameRules::instance();
-        cleared.resize(rules ? rules->blocksPerLevelX * rules->blocksPerLevelY : 0);
+        cleared.resize(rules->blocksPerLevelX * rules->blocksPerLevelY);
     }
     out.writeBoolArray(record.initialised ? record.spawnedBlocks : cleared);
     out.writeInt(record.keptBlockCount);
@@ -637,7 +637,7 @@ bool Game::readWorld(PackedData& in, const String& fileName)
 {
     GameRules* rules = GameRules::instance();
     World* levels = World::instance();
-    if (!rules || !levels)
+    if (!levels)
         return false;
     const int version = in.readInt();
     if (in.hasReadError() || version < 0) {
