@@ -14,6 +14,7 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 #include "world/spawn/SpawnSystem.h"
 
 namespace {
@@ -65,20 +66,31 @@ void Door::load(DatabaseEntry* entry)
     Entity::load(entry);
     if (!entry)
         return;
-    doubleWide = entry->getBool("DoubleWide");
-    trapChance = entry->getFloat("TrapChance");
-    requiredKey = entry->getString("RequiresKey");
-    secret = entry->getBool("Secret");
-    illusion = entry->getBool("Illusion");
-    if (entry->getBool("CanAttack"))
-        breakable = true;
-    fadeTime = entry->getFloat("FadeTime");
-    minHealthPerPoint = entry->getInt("MinHealth");
-    maxHealthPerPoint = entry->getInt("MaxHealth");
-    damageNoiseRange = entry->getFloat("DamageNoiseRange");
-    basicKeyChance = entry->getFloat("BasicKeyChance");
-    stuckChance = entry->getFloat("StuckChance");
-    hitDurabilityMult = entry->getFloat("HitDurabilityMult");
+    // The definition's keys, one row each, read in order.
+    using D = Door;
+    static const Array<KeyRow<D>> rows = [] {
+        Array<KeyRow<D>> r;
+        auto add = [&r](KeyRow<D> row) { r.push_back(row); };
+        add({"DoubleWide", &D::doubleWide});
+        add({"TrapChance", &D::trapChance});
+        add({"RequiresKey", &D::requiredKey});
+        add({"Secret", &D::secret});
+        add({"Illusion", &D::illusion});
+        // Only ever raises: a door made breakable before keeps it.
+        add({"CanAttack", +[](D& door, const DatabaseEntry& e, const String& k) {
+                 if (e.getBool(k))
+                     door.breakable = true;
+             }});
+        add({"FadeTime", &D::fadeTime});
+        add({"MinHealth", &D::minHealthPerPoint});
+        add({"MaxHealth", &D::maxHealthPerPoint});
+        add({"DamageNoiseRange", &D::damageNoiseRange});
+        add({"BasicKeyChance", &D::basicKeyChance});
+        add({"StuckChance", &D::stuckChance});
+        add({"HitDurabilityMult", &D::hitDurabilityMult});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
     // A closed door blocks whatever the generic Solid key said.
     setState(state);
 }

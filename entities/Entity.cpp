@@ -1,6 +1,7 @@
 #include "entities/Entity.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 
 ClassInfo* Entity::classInfo = nullptr;
 
@@ -87,54 +89,121 @@ void Entity::registerHandlers()
 
 // ---------------------------------------------------------------- definition
 
+namespace {
+
+// Keys the entity reads from its definition when they matter, not on load.
+struct LaterKeys {
+    float minHealthPerLevel = 0.0f;
+    float maxHealthPerLevel = 0.0f;
+    bool toggleUsable = false;
+    bool dontRespawn = false;
+};
+
+LaterKeys readLaterKeys(const DatabaseEntry& entry)
+{
+    static const std::array<KeyRow<LaterKeys>, 4> rows = {{
+        {"MinHealthPerLevel", &LaterKeys::minHealthPerLevel},
+        {"MaxHealthPerLevel", &LaterKeys::maxHealthPerLevel},
+        {"ToggleUsableObject", &LaterKeys::toggleUsable},
+        {"DontRespawn", &LaterKeys::dontRespawn},
+    }};
+    LaterKeys keys;
+    readKeyTable(keys, entry, rows);
+    return keys;
+}
+
+}  // namespace
+
 void Entity::load(DatabaseEntry* entry)
 {
     if (!entry)
         return;
-    if (!modelPreset)
-        setModel(entry->getString("ModelName"));
-    const String& direction = entry->getString("InitDirection");
-    if (!direction.empty())
-        facing = int32_t(simpleDirectionNames().nameToNum(direction));
-    float entryScale = entry->getFloat("Scale");
-    if (entryScale != 0.0f)
-        scale = entryScale;
-    const String& effectName = entry->getString("UseStatusEffect");
-    useStatusEffect = effectName.empty() || !Database::instance() ? nullptr : Database::instance()->getEntry(effectName);
-    useSoundName = entry->getString("UseSoundName");
-    useSkillName = entry->getString("UseSkill");
-    if (entry->getBool("DisappearAfterUse"))
-        disappearAfterUse = true;
-    if (entry->getBool("DisappearOnDeath"))
-        disappearOnDeath = true;
-    radius = entry->getFloat("Radius");
-    const String& solidName = entry->getString("SolidType");
-    if (!solidName.empty())
-        setSolidType(solidName);
-    solid = entry->getBool("Solid");
-    setCollisionMask(entry->getString("CollisionMask"));
-    const String& colorText = entry->getString("LightColor");
-    Color color;
-    if (!colorText.empty() && ColorSystem::instance())
-        color = ColorSystem::instance()->parseColor(colorText);
-    setLight(color, entry->getFloat("LightFalloff"));
-    if (entry->getBool("BlocksSight"))
-        alwaysBlocksSight = true;
-    if (entry->getBool("Hidden"))
-        flags |= EntityFlags::Hidden;
-    if (entry->getBool("HideModel"))
-        flags |= EntityFlags::HideModel;
-    if (entry->getBool("HoldPosition"))
-        relocatable = false;
-    if (entry->getBool("DontSave"))
-        dontSave = true;
-    hazards.addFromEntry(entry, this);
-    if (entry->getBool("TakeNoDamage"))
-        flags |= EntityFlags::TakeNoDamage;
-    float maxLife = entry->getFloat("MaxLife");
-    if (maxLife > 0.0f)
-        if (Event* event = makeEvent(fadeRemoveEvent))
-            postEvent(event, maxLife);
+    // The definition's keys, one row each, read in order: the model before
+    // the sizes, the hazards before the timed removal.
+    using E = Entity;
+    static const Array<KeyRow<E>> rows = [] {
+        Array<KeyRow<E>> r;
+        auto add = [&r](KeyRow<E> row) { r.push_back(row); };
+        add({"ModelName", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 if (!entity.modelPreset)
+                     entity.setModel(e.getString(k));
+             }});
+        add({"InitDirection", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 const String& direction = e.getString(k);
+                 if (!direction.empty())
+                     entity.facing = int32_t(simpleDirectionNames().nameToNum(direction));
+             }});
+        // 0 keeps the scale the entity had.
+        add({"Scale", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 const float entryScale = e.getFloat(k);
+                 if (entryScale != 0.0f)
+                     entity.scale = entryScale;
+             }});
+        add({"UseStatusEffect", &E::useStatusEffect});
+        add({"UseSoundName", &E::useSoundName});
+        add({"UseSkill", &E::useSkillName});
+        // The flags below only ever raise: what the entity had before stays.
+        add({"DisappearAfterUse", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 if (e.getBool(k))
+                     entity.disappearAfterUse = true;
+             }});
+        add({"DisappearOnDeath", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 if (e.getBool(k))
+                     entity.disappearOnDeath = true;
+             }});
+        add({"Radius", &E::radius});
+        add({"SolidType", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 const String& solidName = e.getString(k);
+                 if (!solidName.empty())
+                     entity.setSolidType(solidName);
+             }});
+        add({"Solid", &E::solid});
+        add({"CollisionMask", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 entity.setCollisionMask(e.getString(k));
+             }});
+        // The colour and its falloff are set together.
+        add({"LightColor", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 const String& colorText = e.getString(k);
+                 Color color;
+                 if (!colorText.empty() && ColorSystem::instance())
+                     color = ColorSystem::instance()->parseColor(colorText);
+                 entity.setLight(color, e.getFloat("LightFalloff"));
+             }});
+        add({"BlocksSight", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 if (e.getBool(k))
+                     entity.alwaysBlocksSight = true;
+             }});
+        add({"Hidden", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 if (e.getBool(k))
+                     entity.flags |= EntityFlags::Hidden;
+             }});
+        add({"HideModel", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 if (e.getBool(k))
+                     entity.flags |= EntityFlags::HideModel;
+             }});
+        add({"HoldPosition", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 if (e.getBool(k))
+                     entity.relocatable = false;
+             }});
+        add({"DontSave", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 if (e.getBool(k))
+                     entity.dontSave = true;
+             }});
+        // The hazard list reads its own key.
+        add({"Hazard", +[](E& entity, const DatabaseEntry& e, const String&) { entity.hazards.addFromEntry(&e, &entity); }});
+        add({"TakeNoDamage", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 if (e.getBool(k))
+                     entity.flags |= EntityFlags::TakeNoDamage;
+             }});
+        add({"MaxLife", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 const float maxLife = e.getFloat(k);
+                 if (maxLife > 0.0f)
+                     if (Event* event = entity.makeEvent(fadeRemoveEvent))
+                         entity.postEvent(event, maxLife);
+             }});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
 }
 
 bool Entity::setCollisionMask(const String& maskName)
@@ -208,8 +277,9 @@ void Entity::initForLevel(int levelNumber)
     DatabaseEntry* entry = getEntry();
     if (!entry)
         return;
-    float low = entry->getFloat("MinHealthPerLevel");
-    float high = entry->getFloat("MaxHealthPerLevel");
+    const LaterKeys keys = readLaterKeys(*entry);
+    const float low = keys.minHealthPerLevel;
+    const float high = keys.maxHealthPerLevel;
     if (low <= 0.0f || high <= 0.0f)
         return;
     Game* game = Game::instance();
@@ -280,7 +350,7 @@ void Entity::finishUse(Entity* user)
 void Entity::stopUsing(Entity* user)
 {
     DatabaseEntry* entry = getEntry();
-    if (user && useStatusEffect && entry && !entry->getBool("ToggleUsableObject"))
+    if (user && useStatusEffect && entry && !readLaterKeys(*entry).toggleUsable)
         user->removeStatusEffect(useStatusEffect);
 }
 
@@ -309,7 +379,7 @@ bool Entity::isDetailObject() const
 bool Entity::canRespawn() const
 {
     DatabaseEntry* entry = getEntry();
-    return !(entry && entry->getBool("DontRespawn"));
+    return !(entry && readLaterKeys(*entry).dontRespawn);
 }
 
 // ---------------------------------------------------------------- sight and places

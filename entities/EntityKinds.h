@@ -16,9 +16,10 @@
 //    how its replication default is set up, and its class registration when
 //    it handles events. Handlers go into the class record in registerHandlers;
 //    nothing overrides findEventHandler, the record chain answers it.
-// 4. Where it is made in the world: the spawn system's object types
-//    (world/SpawnSystemObjects.cpp) and, when it is saved, the world file's
-//    saved-entity reader (game/GameWorldFile.cpp).
+// 4. Where it is made in the world: its object type's row in
+//    SpawnSystem::createObjectOfType (world/spawn/SpawnSystemObjects.cpp,
+//    made through makeEntityOfKind) and, when it is saved, its definition
+//    type's row of the saved-entity makers (game/GameWorldFile.cpp).
 // EntityKindsTest checks every row: the factory makes the row's kind, the
 // class records exist, and the default is built.
 

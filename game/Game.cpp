@@ -370,7 +370,7 @@ void Game::purgeEntities(bool force)
             Entity* entity = getEntity(number);
             if (!entity || !entity->canPurge())
                 continue;
-            if (rules && rules->blocksPerLevelX > 0 && rules->levelWidth > 0.0f && rules->levelHeight > 0.0f) {
+            if (rules->blocksPerLevelX > 0 && rules->levelWidth > 0.0f && rules->levelHeight > 0.0f) {
                 int column = int(entity->position.x / (rules->levelWidth / float(rules->blocksPerLevelX)));
                 int row = int(entity->position.y / (rules->levelHeight / float(rules->blocksPerLevelY)));
                 if (record.fixedSpawnBlocks.test(row * rules->blocksPerLevelX + column))

@@ -28,7 +28,7 @@ int weaknessOf(const Entity* e) { return e ? e->hazards.getSourceStrength(Damage
 void Game::startEarthquake(const Position& centre, float strength)
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules || !(strength > 0.0f))
+    if (!(strength > 0.0f))
         return;
     const float most = rules->ScreenShakeEarthquakeMax;
     if (most > 0.0f)
@@ -79,8 +79,6 @@ void Game::startEarthquake(const Position& centre, float strength)
 void Game::weakenGround(Entity* weakened, const Position& at, const Position& centre, float strength)
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules)
-        return;
     if (!weakened) {
         // A spot already weak is left to the quake's pass over its object.
         Array<Entity*> close;

@@ -37,7 +37,7 @@ void Game::sendMessage(Entity* player, const String& text, int type, bool flag)
     if (!player)
         return;
     GameRules* rules = GameRules::instance();
-    if (type == 3 && rules && rules->SendOnlyChatMessages)
+    if (type == 3 && rules->SendOnlyChatMessages)
         return;
     sendToPlayer(player, formatString("msg %d \"%s\" %d", type, quoteText(text).c_str(), flag ? 1 : 0));
 }
@@ -45,7 +45,7 @@ void Game::sendMessage(Entity* player, const String& text, int type, bool flag)
 void Game::broadcastMessage(const String& text, int type, bool flag)
 {
     GameRules* rules = GameRules::instance();
-    if (type == 3 && rules && rules->SendOnlyChatMessages)
+    if (type == 3 && rules->SendOnlyChatMessages)
         return;
     String line = formatString("msg %d \"%s\" %d", type, quoteText(text).c_str(), flag ? 1 : 0);
     if (type == 7) {
@@ -99,8 +99,6 @@ String Game::getEntityDisplayName(const Entity* entity) const
 void Game::announceWorldModifiers()
 {
     GameRules* rules = GameRules::instance();
-    if (!rules)
-        return;
     String townName = getWorld()->getLevelName(0);
     // A line is a translation key taking the town's name, or (with a space
     // in it, which no key has) the text itself.

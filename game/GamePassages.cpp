@@ -31,7 +31,7 @@ void Game::activateGate(int levelIndex, Entity* player)
         return;
     finder->activateGate(levelIndex);
     GameRules* rules = GameRules::instance();
-    if (!rules || !rules->ShouldShareGates)
+    if (!rules->ShouldShareGates)
         return;
     for (Entity* other : players)
         if (Player* p = Player::cast(other); p && p != finder)
@@ -63,14 +63,14 @@ void Game::onSuperSecretFound(Entity* finder)
 {
     GameRules* rules = GameRules::instance();
     Array<Entity*> recipients;
-    if (rules && rules->ShouldShareScore)
+    if (rules->ShouldShareScore)
         collectPlayers(recipients);
     else if (Player::cast(finder))
         recipients.push_back(finder);
     for (Entity* player : recipients) {
         sendMessage(player, "$$SuperSecretFound$$", 2, true);
         player->playSound("Sounds/secretFound.ogg", 100.0f, 0);
-        if (rules && rules->ScoreForSuperSecret > 0)
+        if (rules->ScoreForSuperSecret > 0)
             sendToPlayer(player, formatString("dmg %d %s+%d$$ScorePrint$$", player->entityNumber,
                                               makeTextCode('f', 6).c_str(), int(rules->ScoreForSuperSecret)));
     }

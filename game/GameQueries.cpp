@@ -14,7 +14,7 @@
 bool Game::isNight() const
 {
     GameRules* rules = GameRules::instance();
-    return rules && rules->isNightHour(float(timeOfDay));
+    return rules->isNightHour(float(timeOfDay));
 }
 
 bool Game::isMultiplayer() const { return outbox && outbox->isMultiplayer(); }
@@ -134,7 +134,7 @@ Entity* Game::getClosestPlayer(const Position& place) const
 bool Game::isPlayerOnScreen(const Position& place) const
 {
     GameRules* rules = GameRules::instance();
-    return getDistanceToClosestPlayer(place) < (rules ? rules->OnScreenDistance : 0.0f);
+    return getDistanceToClosestPlayer(place) < rules->OnScreenDistance;
 }
 
 float Game::getDistanceToClosestPlayer(const Position& place) const
@@ -210,7 +210,5 @@ bool Game::noLivingMonstersLeft() const
 int Game::getFoodPrice(int level) const
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules)
-        return 0;
     return int(std::ceil(rules->getExpectedMoneyDrop(level) * rules->NpcFoodCostMult * FoodPriceMult));
 }

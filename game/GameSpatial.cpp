@@ -452,7 +452,7 @@ Position Game::getLevelEntryPosition(int levelIndex) const
 void Game::placeEntitiesOnLevel(int levelIndex)
 {
     GameRules* rules = GameRules::instance();
-    if (!rules || levelIndex < 0 || levelIndex >= levelData.count())
+    if (levelIndex < 0 || levelIndex >= levelData.count())
         return;
     int rings = int(float(rules->LevelTileWidth) * std::round(rules->TileSize / rules->GridSize));
     auto replace = [&](Entity* entity, int largestRing) {

@@ -51,7 +51,7 @@ void Game::update(float dt)
     townChats.rainChats(dt);
     if (taxTimer.isExpired() || !taxTimer.isActive()) {
         covenantSystem.payUpkeep();
-        taxTimer.start(rules ? rules->TaxPeriod : 0.0f);
+        taxTimer.start(rules->TaxPeriod);
     }
 
     gameTime.addSeconds(dt);
@@ -61,7 +61,7 @@ void Game::update(float dt)
                    (victory.checkAlliedVictory() && covenantSystem.strongest() == covenantSystem.ofPlayer(0) &&
                     covenantSystem.strongest() != nullptr);
         if (won) {
-            if (!(rules && rules->ConfirmWin) || winConfirmed) {
+            if (!rules->ConfirmWin || winConfirmed) {
                 victory.winGame(true);
             } else {
                 winPending = true;
@@ -78,7 +78,7 @@ void Game::update(float dt)
         victory.loseGame();
 
     // The day's hour: the step is formed in single precision and added to the double.
-    float hours = dt * (rules ? rules->RealToWorldTimeFactor : 0.0f) / 3600.0f;
+    float hours = dt * rules->RealToWorldTimeFactor / 3600.0f;
     timeOfDay += double(hours);
     if (timeOfDay > 24.0) {
         timeOfDay -= 24.0;
@@ -133,7 +133,7 @@ void Game::updateRespawns(GameLevelData& record, float dt)
     GameRules* rules = GameRules::instance();
     float elapsed = dt;
     if (record.pendingRespawnBonus > 0) {
-        elapsed = dt + float(record.pendingRespawnBonus) * (rules ? rules->RespawnTimeChangePerKill : 0.0f);
+        elapsed = dt + float(record.pendingRespawnBonus) * rules->RespawnTimeChangePerKill;
         record.pendingRespawnBonus = 0;
     }
     Array<Position> again;
@@ -147,7 +147,7 @@ void Game::updateRespawns(GameLevelData& record, float dt)
         Position place = spawn.position;
         record.pendingRespawns.erase(record.pendingRespawns.begin() + long(i));
         bool respawned = false;
-        float minDistance = rules ? rules->RespawnMinPlayerDistance : 0.0f;
+        float minDistance = rules->RespawnMinPlayerDistance;
         Entity* closest = getClosestPlayer(place);
         // LATER(player gates): the closest player's own gate must stand as far away too.
         if (anyQuestOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance)
@@ -156,7 +156,7 @@ void Game::updateRespawns(GameLevelData& record, float dt)
             again.push_back(place);
     }
     for (const Position& place : again)
-        queueRespawn(record, place, rules ? rules->MonsterRespawnTime : 0.0f, false);
+        queueRespawn(record, place, rules->MonsterRespawnTime, false);
 }
 
 void Game::queueRespawn(GameLevelData& record, const Position& place, float time, bool kill)

@@ -162,7 +162,7 @@ float ModifiedNumber::applyTo(float value) const
 float Game::getBanishReputationLevel() const
 {
     GameRules* rules = GameRules::instance();
-    return getModifiedNumber(ModifiedNumberType::BanishReputation, rules ? rules->BanishReputationLevel : 0.0f);
+    return getModifiedNumber(ModifiedNumberType::BanishReputation, rules->BanishReputationLevel);
 }
 
 namespace {

@@ -82,8 +82,6 @@ int Game::clampMonsterStartingLevel(int level) { return std::clamp(level, 1, 100
 int Game::chooseAiCovenantCount(int requested) const
 {
     GameRules* rules = GameRules::instance();
-    if (!rules)
-        return requested;
     int low = rules->MinAiCovenants;
     int high = std::max(rules->MaxAiCovenants, low);
     if (requested >= low && requested <= high)
@@ -198,7 +196,7 @@ void Game::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, i
     GameRules* rules = GameRules::instance();
     const int startingLevel = clampMonsterStartingLevel(monsterStartingLevel);
     int levelStart = 0;
-    if (rules && worldDifficulty >= 0 && worldDifficulty < worldDifficultyLevelCount)
+    if (worldDifficulty >= 0 && worldDifficulty < worldDifficultyLevelCount)
         levelStart = rules->getDifficultyMonsterLevelStart(WorldDifficultyLevel(worldDifficulty));
     const int levelOffset = std::max(0, startingLevel - levelStart);
 
@@ -302,7 +300,7 @@ void Game::placeGates()
             continue;
         if (level->hasGate)
             stand("ObjectGate", 0, layout->getGatePosition(id));
-        if (!rules || !rules->SpawnConnectingGates)
+        if (!rules->SpawnConnectingGates)
             continue;
         for (const LevelPointConnector& connector : level->pointConnectors) {
             Level* other = layout->getLevel(connector.targetLevel);
@@ -383,8 +381,6 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
 {
     GameRules* rules = GameRules::instance();
     World* layout = World::instance();
-    if (!rules)
-        return nullptr;
     const int townDifficulty = getWorld()->getLevelDifficulty(townLevel);
     if (!monsterType) {
         int reputation = 0;
@@ -455,10 +451,10 @@ void Game::levelTownNpcsTo(int level)
 void Game::marryHouseMates()
 {
     GameRules* rules = GameRules::instance();
-    const float chance = rules ? rules->RoommateSpouseChance : 0.0f;
+    const float chance = rules->RoommateSpouseChance;
     // The diagonal of one block.
-    const float blockWidth = rules ? float(rules->BlockTileWidth) * rules->TileSize : 0.0f;
-    const float blockHeight = rules ? float(rules->BlockTileHeight) * rules->TileSize : 0.0f;
+    const float blockWidth = float(rules->BlockTileWidth) * rules->TileSize;
+    const float blockHeight = float(rules->BlockTileHeight) * rules->TileSize;
     const float reach = std::sqrt(blockWidth * blockWidth + blockHeight * blockHeight);
     Array<Entity*> around;
     for (const SafePtr<Entity>& slot : townNpcs) {
@@ -490,7 +486,7 @@ String Game::getSecretChestName(int levelIndex) const
     GameRules* rules = GameRules::instance();
     World* layout = World::instance();
     Level* level = layout ? layout->getLevel(levelIndex) : nullptr;
-    if (!rules || !level)
+    if (!level)
         return String();
     if (level->depth >= rules->BonusChestGreatDepth)
         return rules->BonusChestGreatName;
@@ -523,8 +519,7 @@ void Game::placeSecretChest(int levelIndex)
     request.position = open;
     request.facing = 5;
     GameRules* rules = GameRules::instance();
-    const int rings =
-        rules ? std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize))) : 4;
+    const int rings = std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize)));
     findFreePosition(open, rings, request.position, nullptr, false, false, true, Entity::maskTeleport);
     auto* chest = Chest::cast(spawn->createObjectOfType(ObjectType::Chest, request));
     if (!chest)

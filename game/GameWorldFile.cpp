@@ -187,6 +187,81 @@ bool isSafeModelPath(const String& path)
     return true;
 }
 
+// How a saved entity of each definition type is made again, as restored;
+// its own record follows in the file. A monster type's entry is a monster
+// whatever its definition type.
+using SavedEntityMaker = Entity* (*)(Game& game, DatabaseEntry* entry, const String& modelPath,
+                                     const Position& place, int facing);
+
+// Chests, traps, doors and the object kinds with a set-up of their own come
+// from the spawn system's object rows.
+Entity* makeSavedSpawnObject(Game&, DatabaseEntry* entry, const String& modelPath, const Position& place, int facing)
+{
+    SpawnSystem* spawn = SpawnSystem::instance();
+    Entity* object = spawn ? spawn->spawnObjectFromModel(place, nullptr, facing, entry->getName(), true, false) : nullptr;
+    if (object && !modelPath.empty())
+        object->setModel(modelPath);
+    return object;
+}
+
+// The item itself follows in the entity's own record.
+Entity* makeSavedGroundItem(Game&, DatabaseEntry* entry, const String& modelPath, const Position& place, int facing)
+{
+    Item* item = Item::createFromEntry(entry);
+    if (!item)
+        return nullptr;
+    ItemGround* ground = ItemGround::create(place, item, false, true, false, true);
+    if (!ground) {
+        delete item;
+        return nullptr;
+    }
+    ground->restoredFromWorld = true;
+    if (!modelPath.empty())
+        ground->setModel(modelPath);
+    ground->setFacing(facing);
+    return ground;
+}
+
+// A plain object is exactly the kinds table's plain entity; an object of
+// another object type is the spawn system's.
+Entity* makeSavedObject(Game& game, DatabaseEntry* entry, const String& modelPath, const Position& place, int facing)
+{
+    const String& kind = entry->getString("ObjectType");
+    if (!kind.empty() && kind.compareNoCase("Normal") != 0 && kind.compareNoCase("SimpleAnimating") != 0)
+        return makeSavedSpawnObject(game, entry, modelPath, place, facing);
+    Entity* entity = makeEntityOfKind(NetworkObjectType::Entity);
+    entity->restoredFromWorld = true;
+    entity->load(entry);
+    if (!modelPath.empty())
+        entity->setModel(modelPath);
+    entity->setPosition(place);
+    entity->setGridPosition(place);
+    entity->setFacing(facing);
+    entity->initForLevel(place.level);
+    game.addEntity(entity, true, false);
+    return entity;
+}
+
+struct SavedEntityRow {
+    DatabaseEntryType type;
+    SavedEntityMaker make;
+};
+
+const SavedEntityRow savedEntityRows[] = {
+    {DatabaseEntryType::Chest, &makeSavedSpawnObject},  {DatabaseEntryType::Trap, &makeSavedSpawnObject},
+    {DatabaseEntryType::Door, &makeSavedSpawnObject},   {DatabaseEntryType::Item, &makeSavedGroundItem},
+    {DatabaseEntryType::Money, &makeSavedGroundItem},   {DatabaseEntryType::QuestItem, &makeSavedGroundItem},
+    {DatabaseEntryType::Object, &makeSavedObject},
+};
+
+const SavedEntityRow* findSavedEntityRow(DatabaseEntryType type)
+{
+    for (const SavedEntityRow& row : savedEntityRows)
+        if (row.type == type)
+            return &row;
+    return nullptr;
+}
+
 // Whether an entry is one a saved entity can be made from.
 bool isSavedEntityEntry(const String& entryName)
 {
@@ -197,18 +272,7 @@ bool isSavedEntityEntry(const String& entryName)
     GameRules* rules = GameRules::instance();
     if (rules && rules->findMonsterType(entryName))
         return true;
-    switch (entry->getType()) {
-    case DatabaseEntryType::Chest:
-    case DatabaseEntryType::Trap:
-    case DatabaseEntryType::Door:
-    case DatabaseEntryType::Item:
-    case DatabaseEntryType::Money:
-    case DatabaseEntryType::QuestItem:
-    case DatabaseEntryType::Object:
-        return true;
-    default:
-        return false;
-    }
+    return findSavedEntityRow(entry->getType()) != nullptr;
 }
 
 // Reads the plain stream's bytes in place, for looking ahead without moving it.
@@ -527,7 +591,7 @@ void Game::writeLevelRecord(const GameLevelData& record, PackedData& out) const
     BitArray cleared;
     if (!record.initialised) {
         GameRules* rules = GameRules::instance();
-        cleared.resize(rules ? rules->blocksPerLevelX * rules->blocksPerLevelY : 0);
+        cleared.resize(rules->blocksPerLevelX * rules->blocksPerLevelY);
     }
     out.writeBoolArray(record.initialised ? record.spawnedBlocks : cleared);
     out.writeInt(record.keptBlockCount);
@@ -573,7 +637,7 @@ bool Game::readWorld(PackedData& in, const String& fileName)
 {
     GameRules* rules = GameRules::instance();
     World* levels = World::instance();
-    if (!rules || !levels)
+    if (!levels)
         return false;
     const int version = in.readInt();
     if (in.hasReadError() || version < 0) {
@@ -891,8 +955,7 @@ void Game::restoreSecretChest(Entity* entity)
 
 Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName, const Position& place, int facing)
 {
-    // Monsters, ground items and plain objects are made here as restored; the
-    // other object kinds come from the spawn system.
+    // Monsters are made here as restored; the rest by their definition type's row.
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
     if (!entry)
@@ -930,58 +993,6 @@ Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName,
         return actor;
     }
 
-    switch (entry->getType()) {
-    case DatabaseEntryType::Chest:
-    case DatabaseEntryType::Trap:
-    case DatabaseEntryType::Door: {
-        Entity* object = spawn ? spawn->spawnObjectFromModel(place, nullptr, facing, entryName, true, false) : nullptr;
-        if (object && !modelPath.empty())
-            object->setModel(modelPath);
-        return object;
-    }
-    case DatabaseEntryType::Item:
-    case DatabaseEntryType::Money:
-    case DatabaseEntryType::QuestItem: {
-        // The item itself follows in the entity's own record.
-        Item* item = Item::createFromEntry(entry);
-        if (!item)
-            return nullptr;
-        ItemGround* ground = ItemGround::create(place, item, false, true, false, true);
-        if (!ground) {
-            delete item;
-            return nullptr;
-        }
-        ground->restoredFromWorld = true;
-        if (!modelPath.empty())
-            ground->setModel(modelPath);
-        ground->setFacing(facing);
-        return ground;
-    }
-    case DatabaseEntryType::Object: {
-        const String& kind = entry->getString("ObjectType");
-        if (!kind.empty() && kind.compareNoCase("Normal") != 0 && kind.compareNoCase("SimpleAnimating") != 0) {
-            // Doors, torches, chests, traps, gates and triggers are made by
-            // the spawn system as restored; their own records follow.
-            Entity* object = spawn ? spawn->spawnObjectFromModel(place, nullptr, facing, entryName, true, false)
-                                   : nullptr;
-            if (object && !modelPath.empty())
-                object->setModel(modelPath);
-            return object;
-        }
-        // A plain object is exactly the table's plain entity kind.
-        Entity* entity = makeEntityOfKind(NetworkObjectType::Entity);
-        entity->restoredFromWorld = true;
-        entity->load(entry);
-        if (!modelPath.empty())
-            entity->setModel(modelPath);
-        entity->setPosition(place);
-        entity->setGridPosition(place);
-        entity->setFacing(facing);
-        entity->initForLevel(place.level);
-        addEntity(entity, true, false);
-        return entity;
-    }
-    default:
-        return nullptr;
-    }
+    const SavedEntityRow* row = findSavedEntityRow(entry->getType());
+    return row ? row->make(*this, entry, modelPath, place, facing) : nullptr;
 }

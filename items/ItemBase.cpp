@@ -1,6 +1,7 @@
 #include "items/ItemBase.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <strings.h>
 
@@ -163,6 +164,29 @@ void readRarityFlag(IB& item, const DatabaseEntry& entry, const String& key)
         item.rarity = Rarity;
 }
 
+// The keys of the set entry an item belongs to.
+struct SetKeys {
+    int partialBonusCount = 0;
+    String partialBonusEffect;
+    int partialBonusCount2 = 0;
+    String partialBonusEffect2;
+    Array<String> pieces;
+    String fullBonusEffect;
+};
+
+const std::array<KeyRow<SetKeys>, 6>& setKeyRows()
+{
+    static const std::array<KeyRow<SetKeys>, 6> rows = {{
+        {"PartialBonusCount", &SetKeys::partialBonusCount},
+        {"PartialBonusStatusEffect", &SetKeys::partialBonusEffect},
+        {"PartialBonusCount2", &SetKeys::partialBonusCount2},
+        {"PartialBonusStatusEffect2", &SetKeys::partialBonusEffect2},
+        {"Item", &SetKeys::pieces},
+        {"FullBonusStatusEffect", &SetKeys::fullBonusEffect},
+    }};
+    return rows;
+}
+
 void readSet(IB& item, const DatabaseEntry& entry, const String& key)
 {
     const String setName = entry.getString(key);
@@ -173,22 +197,45 @@ void readSet(IB& item, const DatabaseEntry& entry, const String& key)
     const DatabaseEntry* set = item.itemSetEntry;
     if (!set)
         return;
-    // The set entry's own keys.
-    item.partialBonusCount = set->getInt("PartialBonusCount");
-    const String partial = set->getString("PartialBonusStatusEffect");
-    if (!partial.empty())
-        item.partialBonusEffect = makeEffect(partial, 1);
-    item.partialBonusCount2 = set->getInt("PartialBonusCount2");
-    const String partial2 = set->getString("PartialBonusStatusEffect2");
-    if (!partial2.empty())
-        item.partialBonusEffect2 = makeEffect(partial2, 1);
-    Array<String> pieces;
-    set->getValues("Item", pieces);
-    item.setItemCount = pieces.count();
-    const String full = set->getString("FullBonusStatusEffect");
-    if (!full.empty())
-        item.fullBonusEffect = makeEffect(full, 1);
+    SetKeys keys;
+    readKeyTable(keys, *set, setKeyRows());
+    item.partialBonusCount = keys.partialBonusCount;
+    if (!keys.partialBonusEffect.empty())
+        item.partialBonusEffect = makeEffect(keys.partialBonusEffect, 1);
+    item.partialBonusCount2 = keys.partialBonusCount2;
+    if (!keys.partialBonusEffect2.empty())
+        item.partialBonusEffect2 = makeEffect(keys.partialBonusEffect2, 1);
+    item.setItemCount = keys.pieces.count();
+    if (!keys.fullBonusEffect.empty())
+        item.fullBonusEffect = makeEffect(keys.fullBonusEffect, 1);
     item.rarity = ItemRarity::Set;
+}
+
+// The keys behind an entry's base combat numbers, read before any level is applied.
+struct CombatKeys {
+    bool autoCalculateArmor = false;
+    float armorBase = 0.0f, armorPerLevel = 0.0f;
+    float defenseBase = 0.0f, defensePerLevel = 0.0f;
+    float speed = 0.0f;
+    float minDamageBase = 0.0f, minDamagePerLevel = 0.0f;
+    float maxDamageBase = 0.0f, maxDamagePerLevel = 0.0f;
+};
+
+const std::array<KeyRow<CombatKeys>, 10>& combatKeyRows()
+{
+    static const std::array<KeyRow<CombatKeys>, 10> rows = {{
+        {"AutoCalculateArmor", &CombatKeys::autoCalculateArmor},
+        {"ArmorBase", &CombatKeys::armorBase},
+        {"ArmorPerLevel", &CombatKeys::armorPerLevel},
+        {"DefenseBase", &CombatKeys::defenseBase},
+        {"DefensePerLevel", &CombatKeys::defensePerLevel},
+        {"Speed", &CombatKeys::speed},
+        {"MinDamageBase", &CombatKeys::minDamageBase},
+        {"MinDamagePerLevel", &CombatKeys::minDamagePerLevel},
+        {"MaxDamageBase", &CombatKeys::maxDamageBase},
+        {"MaxDamagePerLevel", &CombatKeys::maxDamagePerLevel},
+    }};
+    return rows;
 }
 
 }  // namespace
@@ -352,32 +399,34 @@ void ItemBase::readBaseCombatValues(const DatabaseEntry* entry, int level, int& 
     speedOut = 0.0f;
     if (!entry)
         return;
+    CombatKeys keys;
+    readKeyTable(keys, *entry, combatKeyRows());
     const float at = float(level);
     const GameRules* rules = GameRules::instance();
-    if (entry->getBool("AutoCalculateArmor")) {
+    if (keys.autoCalculateArmor) {
         const float base = rules ? rules->getBalanceBase(itemRequirement) : 0.0f;
         const float perLevel = rules ? rules->getBalancePerLevel(itemRequirement) : 0.0f;
         const float piece = rules ? rules->getArmorPiecePercent(itemType) : 0.0f;
         const double raised = std::ceil(double(piece * (at * perLevel + base)));
         armorOut = floorToInt(raised);
     } else {
-        armorOut = floorToInt(at * entry->getFloat("ArmorPerLevel") + entry->getFloat("ArmorBase"));
+        armorOut = floorToInt(at * keys.armorPerLevel + keys.armorBase);
     }
-    defenseOut = floorToInt(at * entry->getFloat("DefensePerLevel") + entry->getFloat("DefenseBase"));
+    defenseOut = floorToInt(at * keys.defensePerLevel + keys.defenseBase);
     // Speed, damage, armour and defence become whole points of sums over the
     // equipment: each is finite and held to a range before it is one.
     using definition_limits::maxItemAmount;
     const int most = int(maxItemAmount);
     armorOut = key_table::holdInt(*entry, "ArmorBase", armorOut, -most, most);
     defenseOut = key_table::holdInt(*entry, "DefenseBase", defenseOut, -most, most);
-    speedOut = key_table::readFloatInRange(*entry, "Speed", 0.0f, definition_limits::maxItemSpeed);
+    speedOut = key_table::holdFloat(*entry, "Speed", keys.speed, 0.0f, definition_limits::maxItemSpeed);
     // The database gives damage per second; the item keeps damage per attack.
-    auto damage = [&](const char* baseKey, const char* perLevelKey) {
-        const float perAttack = (entry->getFloat(baseKey) + at * entry->getFloat(perLevelKey)) * speedOut;
+    auto damage = [&](const char* baseKey, float base, float perLevel) {
+        const float perAttack = (base + at * perLevel) * speedOut;
         return key_table::holdInt(*entry, baseKey, floorToInt(perAttack), 0, most);
     };
-    minOut = damage("MinDamageBase", "MinDamagePerLevel");
-    maxOut = damage("MaxDamageBase", "MaxDamagePerLevel");
+    minOut = damage("MinDamageBase", keys.minDamageBase, keys.minDamagePerLevel);
+    maxOut = damage("MaxDamageBase", keys.maxDamageBase, keys.maxDamagePerLevel);
 }
 
 float ItemBase::getCovenantMult(CovenantMultiplierType type) const

@@ -1,12 +1,14 @@
 // Magic modifiers: which an item may take, adding them, turning them into the
 // item's statistics, finishing a new item, and the combat numbers that follow.
 
+#include <array>
 #include <cmath>
 
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "items/ItemBase.h"
+#include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
 
 namespace {
@@ -69,9 +71,58 @@ int toInt(double value)
     return value <= -2147483648.0 ? INT32_MIN : value >= 2147483647.0 ? INT32_MAX : int(value);
 }
 
-void appendValues(const DatabaseEntry* entry, const char* key, Array<String>& out)
+// A modifier entry's own keys; the level-scaled amounts are read through ModifierKeys.
+struct ModifierRecord {
+    String magicRequirement;
+    String itemTypeRequirement;
+    Array<String> enemyTypes;
+    Array<String> friendTypes;
+    float enemyDamageMult = 0.0f;
+    float friendDamageMult = 0.0f;
+    String onHitSkill;
+    String whenHitSkill;
+    float skillChance = 0.0f;
+    bool prefix = false;
+    String name;
+    int minLevel = 0;
+    int itemLevel = 0;
+    bool cursed = false, ego = false, crystal = false, obsidian = false;
+    // Kept as the data says: a modifier without the key zeroes the requirements.
+    float requirementsMult = 0.0f;
+};
+
+using MR = ModifierRecord;
+
+const std::array<KeyRow<MR>, 18>& modifierRows()
 {
-    entry->getValues(key, out, false);
+    static const std::array<KeyRow<MR>, 18> rows = {{
+        {"MagicRequirement", &MR::magicRequirement},
+        {"ItemTypeRequirement", &MR::itemTypeRequirement},
+        {"EnemyType", &MR::enemyTypes},
+        {"FriendType", &MR::friendTypes},
+        {"EnemyDamageMult", &MR::enemyDamageMult},
+        {"FriendDamageMult", &MR::friendDamageMult},
+        {"OnHitSkill", &MR::onHitSkill},
+        {"WhenHitSkill", &MR::whenHitSkill},
+        {"SkillChance", &MR::skillChance},
+        {"Prefix", &MR::prefix},
+        {"Name", &MR::name},
+        {"MinLevel", &MR::minLevel},
+        {"ItemLevel", &MR::itemLevel},
+        {"Cursed", &MR::cursed},
+        {"Ego", &MR::ego},
+        {"Crystal", &MR::crystal},
+        {"Obsidian", &MR::obsidian},
+        {"RequirementsMult", &MR::requirementsMult},
+    }};
+    return rows;
+}
+
+ModifierRecord readModifier(const DatabaseEntry& entry)
+{
+    ModifierRecord record;
+    readKeyTable(record, entry, modifierRows());
+    return record;
 }
 
 }  // namespace
@@ -116,6 +167,7 @@ float ItemBase::rollModifierQuality()
     return Random::getFloat(0.5f);
 }
 
+// The item's own skill or any held modifier's skill of the key rules out another.
 bool ItemBase::hasSkillConflict(const DatabaseEntry* entry, const String& key, const String& itemSkill) const
 {
     if (entry->getString(key).empty())
@@ -132,34 +184,33 @@ bool ItemBase::canApplyMagicModifier(DatabaseEntry* entry, bool forced) const
 {
     if (!entry)
         return false;
+    const ModifierRecord offered = readModifier(*entry);
     if (!forced) {
         if (!modifiersAllowed)
             return false;
-        const String& requirement = entry->getString("MagicRequirement");
+        const String& requirement = offered.magicRequirement;
         if (!hasMagicRequirement(requirement.empty() ? MagicRequirementType::None
                                                      : magicRequirementTypeFromName(requirement)))
             return false;
-        const String& typeName = entry->getString("ItemTypeRequirement");
+        const String& typeName = offered.itemTypeRequirement;
         const ItemType type = typeName.empty() ? ItemType::Other : itemTypeFromName(typeName);
         if (type != ItemType::Other && type != itemType)
             return false;
     }
 
     // Two modifiers may not both favour or oppose the same kind of monster.
-    Array<String> offered;
-    appendValues(entry, "EnemyType", offered);
-    appendValues(entry, "FriendType", offered);
-    if (!offered.empty()) {
-        Array<String> held;
+    Array<String> offeredTypes = offered.enemyTypes;
+    offeredTypes.push_backArray(offered.friendTypes);
+    if (!offeredTypes.empty()) {
         for (const ItemModifier& modifier : modifiers) {
             if (!modifier.entry)
                 continue;
-            appendValues(modifier.entry, "EnemyType", held);
-            appendValues(modifier.entry, "FriendType", held);
+            const ModifierRecord other = readModifier(*modifier.entry);
+            for (const Array<String>* types : {&other.enemyTypes, &other.friendTypes})
+                for (const String& name : *types)
+                    if (offeredTypes.find(name) >= 0)
+                        return false;
         }
-        for (const String& name : held)
-            if (offered.find(name) >= 0)
-                return false;
     }
 
     if (hasSkillConflict(entry, "OnHitSkill", onHitSkill))
@@ -173,12 +224,13 @@ bool ItemBase::addMagicModifier(DatabaseEntry* entry, float quality, bool forced
         return false;
     if (quality < 0.0f)
         quality = rollModifierQuality();
-    if (entry->getBool("Prefix")) {
+    const ModifierRecord record = readModifier(*entry);
+    if (record.prefix) {
         ++prefixCount;
-        prefixName = entry->getString("Name");
+        prefixName = record.name;
     } else {
         ++suffixCount;
-        suffixName = entry->getString("Name");
+        suffixName = record.name;
     }
     // A rare item shows no affix names.
     if (prefixCount + suffixCount > 2) {
@@ -188,10 +240,10 @@ bool ItemBase::addMagicModifier(DatabaseEntry* entry, float quality, bool forced
     modifiers.push_back({entry, quality});
     updateRarityFromModifiers();
     if (isSetOrBetter()) {
-        const int minLevel = entry->getInt("MinLevel");
+        const int minLevel = record.minLevel;
         if (minLevel > levelRequirement)
             levelRequirement = minLevel;
-        const int fromLevel = toInt(std::floor(float(entry->getInt("ItemLevel")) * modifierLevelRequirement));
+        const int fromLevel = toInt(std::floor(float(record.itemLevel) * modifierLevelRequirement));
         if (fromLevel > levelRequirement)
             levelRequirement = fromLevel;
     }
@@ -220,7 +272,8 @@ void ItemBase::applyMagicModifiers()
         if (!entry)
             continue;
         const float q = modifier.quality;
-        const int level = entry->getInt("ItemLevel");
+        const ModifierRecord record = readModifier(*entry);
+        const int level = record.itemLevel;
 
         for (int s = 0; s < statCount; ++s) {
             const float amount = scaled(entry, keys.statChange[s], level);
@@ -266,42 +319,32 @@ void ItemBase::applyMagicModifiers()
         }
 
         if (rules) {
-            Array<String> names;
-            entry->getValues("EnemyType", names);
-            for (const String& archetypeName : names)
+            for (const String& archetypeName : record.enemyTypes)
                 if (MonsterArchetype* archetype = rules->findMonsterArchetype(archetypeName)) {
                     enemyTypes.push_back(archetype);
-                    enemyDamageMult = entry->getFloat("EnemyDamageMult");
+                    enemyDamageMult = record.enemyDamageMult;
                 }
-            entry->getValues("FriendType", names);
-            for (const String& archetypeName : names)
+            for (const String& archetypeName : record.friendTypes)
                 if (MonsterArchetype* archetype = rules->findMonsterArchetype(archetypeName)) {
                     friendTypes.push_back(archetype);
-                    friendDamageMult = entry->getFloat("FriendDamageMult");
+                    friendDamageMult = record.friendDamageMult;
                 }
         }
 
-        if (entry->getBool("Cursed"))
-            cursed = true;
-        if (entry->getBool("Ego"))
-            ego = true;
-        if (entry->getBool("Crystal"))
-            crystal = true;
-        if (entry->getBool("Obsidian"))
-            obsidian = true;
-        // Kept as the data says: a modifier without the key zeroes the requirements.
-        requirementsMult *= entry->getFloat("RequirementsMult");
+        cursed = cursed || record.cursed;
+        ego = ego || record.ego;
+        crystal = crystal || record.crystal;
+        obsidian = obsidian || record.obsidian;
+        requirementsMult *= record.requirementsMult;
 
-        const String& onHit = entry->getString("OnHitSkill");
-        if (!onHit.empty()) {
-            onHitSkill = onHit;
-            onHitSkillChance = spread(entry->getFloat("SkillChance"), q);
+        if (!record.onHitSkill.empty()) {
+            onHitSkill = record.onHitSkill;
+            onHitSkillChance = spread(record.skillChance, q);
             onHitSkillLevel = spreadInt(toInt(std::floor(scaled(entry, keys.skillLevel, level))), q);
         }
-        const String& whenHit = entry->getString("WhenHitSkill");
-        if (!whenHit.empty()) {
-            whenHitSkill = whenHit;
-            whenHitSkillChance = spread(entry->getFloat("SkillChance"), q);
+        if (!record.whenHitSkill.empty()) {
+            whenHitSkill = record.whenHitSkill;
+            whenHitSkillChance = spread(record.skillChance, q);
             whenHitSkillLevel = spreadInt(toInt(std::floor(scaled(entry, keys.skillLevel, level))), q);
         }
         baseValue += scaled(entry, keys.value, level);

@@ -55,6 +55,27 @@ void readPerRoute(Def& def, const DatabaseEntry& entry, const String& key)
     readPerName(entry, key, def.*Member, Def::routeCount, routeName);
 }
 
+// The four numbers of a chance line: the key followed by StartX, StartY, EndX and EndY.
+template <auto Member>
+void readChanceLine(Def& def, const DatabaseEntry& entry, const String& key)
+{
+    def.*Member = Def::loadChanceLine(&entry, key);
+}
+
+// Every name keeps its place; one that names no entry is reported and kept as null.
+void readBaseStartItems(Def& def, const DatabaseEntry& entry, const String& key)
+{
+    Array<String> itemNames;
+    entry.getValues(key, itemNames, true, false);
+    def.baseStartItems.clear();
+    for (const String& name : itemNames) {
+        DatabaseEntry* item = Database::instance() ? Database::instance()->getEntry(name) : nullptr;
+        if (!item)
+            logWarning("Covenant definition %s: BaseStartItem names no entry %s\n", def.Name.c_str(), name.c_str());
+        def.baseStartItems.push_back(item);
+    }
+}
+
 // A plain row for a decimal or whole number, a reader for minutes or one value per difficulty level.
 template <auto Member>
 Row row(const char* key)
@@ -74,6 +95,10 @@ Row row(const char* key)
 #define ROUTE_KEY(name) Row(#name, &readPerRoute<&Def::name>)
 
 const Row keyRows[] = {
+    KEY(ShortName),
+    KEY(SmallCrestName),
+    KEY(CrestName),
+    Row("Color", &key_table::readNamed<Def, &Def::Color, &colorTypeFromName>),
     KEY(TimeBetweenSimilatedBattles),
     KEY(PositiveRelationMult),
     KEY(NegativeRelationMult),
@@ -315,6 +340,18 @@ const Row keyRows[] = {
     KEY(AlertTime),
     KEY(AlertAdventureTypeTimeMult),
     KEY(DestroyBonusIfRaiding),
+    // Trait and start-item lists add up along the base chain; the mood bands
+    // come whole from the nearest level that gives any.
+    Row("Trait", &Def::traitNames),
+    Row("BaseStartItem", &readBaseStartItems),
+    Row("MoodMaxValue", +[](Def& def, const DatabaseEntry& entry, const String& key) {
+        entry.getFloatValues(key, def.moodMaxValues, true, true);
+    }),
+    Row("MoodName", &Def::moodNames, KeyKind::TextListIfNone),
+    Row("DemandChance", &readChanceLine<&Def::demandChance>),
+    Row("TradeChance", &readChanceLine<&Def::tradeChance>),
+    Row("GiftChance", &readChanceLine<&Def::giftChance>),
+    Row("RumorChance", &readChanceLine<&Def::rumorChance>),
 };
 
 #undef KEY
@@ -397,35 +434,10 @@ void CovenantDefinition::load(DatabaseEntry* entry)
     const DatabaseEntry& source = entry ? *entry : noEntry();
 
     Name = entry ? entry->getName() : String();
-    ShortName = source.getString("ShortName");
-    SmallCrestName = source.getString("SmallCrestName");
-    CrestName = source.getString("CrestName");
-    Color = colorTypeFromName(source.getString("Color"));
-
     readKeyTable(*this, source, keyRows);
-
-    // Trait and start-item lists add up along the base chain; the mood bands
-    // come whole from the nearest level that gives any.
-    source.getValues("Trait", traitNames, true, false);
-    Array<String> itemNames;
-    source.getValues("BaseStartItem", itemNames, true, false);
-    baseStartItems.clear();
-    for (const String& name : itemNames) {
-        DatabaseEntry* item = Database::instance() ? Database::instance()->getEntry(name) : nullptr;
-        if (!item)
-            logWarning("Covenant definition %s: BaseStartItem names no entry %s\n", Name.c_str(), name.c_str());
-        baseStartItems.push_back(item);
-    }
-    source.getFloatValues("MoodMaxValue", moodMaxValues, true, true);
-    source.getValues("MoodName", moodNames, true, true);
     if (moodMaxValues.count() != moodNames.count())
         logWarning("Covenant definition %s: %d MoodMaxValue values but %d MoodName values\n", Name.c_str(),
                    moodMaxValues.count(), moodNames.count());
-
-    demandChance = loadChanceLine(entry, "DemandChance");
-    tradeChance = loadChanceLine(entry, "TradeChance");
-    giftChance = loadChanceLine(entry, "GiftChance");
-    rumorChance = loadChanceLine(entry, "RumorChance");
 }
 
 float CovenantDefinition::getRelationChangeNonAggression() const

@@ -2,6 +2,7 @@
 // key families, the per-level multipliers, the level geometry, the fonts and
 // the fill table. Every missing key reads as 0, false, "" or an empty list.
 
+#include <array>
 #include <cmath>
 
 #include "foundation/ColorSystem.h"
@@ -10,37 +11,68 @@
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 
 namespace {
 
 void readKey(const DatabaseEntry& entry, const char* key, int& out) { out = entry.getInt(key); }
 void readKey(const DatabaseEntry& entry, const char* key, float& out) { out = entry.getFloat(key); }
-void readKey(const DatabaseEntry& entry, const char* key, bool& out) { out = entry.getBool(key); }
 void readKey(const DatabaseEntry& entry, const char* key, String& out) { out = entry.getString(key); }
-void readKey(const DatabaseEntry& entry, const char* key, Array<String>& out) { entry.getValues(key, out); }
-void readKey(const DatabaseEntry& entry, const char* key, Array<int>& out) { entry.getIntValues(key, out); }
-void readKey(const DatabaseEntry& entry, const char* key, Array<float>& out) { entry.getFloatValues(key, out); }
-void readKey(const DatabaseEntry& entry, const char* key, Array<DatabaseEntry*>& out)
+
+// The plain keys' rows, per reading group.
+using Row = KeyRow<GameRules>;
+
+template <auto Member>
+void readVector2(GameRules& rules, const DatabaseEntry& entry, const String& key)
 {
-    // A name that names no entry keeps its place as null.
-    entry.getEntryValues(key, out);
+    rules.*Member = stringToVector2(entry.getString(key));
 }
-void readKey(const DatabaseEntry& entry, const char* key, Vector2& out)
-{
-    out = stringToVector2(entry.getString(key));
-}
-void readKey(const DatabaseEntry& entry, const char* key, Array<Vector2>& out)
+
+template <auto Member>
+void readVector2List(GameRules& rules, const DatabaseEntry& entry, const String& key)
 {
     Array<String> texts;
     entry.getValues(key, texts);
+    Array<Vector2>& out = rules.*Member;
     out.clear();
     for (const String& text : texts)
         out.push_back(stringToVector2(text));
 }
-void readKey(const DatabaseEntry& entry, const char* key, Color& out)
+
+// Through the colour system's names, not the plain colour parser.
+template <auto Member>
+void readNamedColor(GameRules& rules, const DatabaseEntry& entry, const String& key)
 {
     const ColorSystem* colors = ColorSystem::instance();
-    out = colors ? colors->parseColor(entry.getString(key)) : Color();
+    rules.*Member = colors ? colors->parseColor(entry.getString(key)) : Color();
+}
+
+#define PLAIN_ROW_Int(name) Row(#name, &GameRules::name)
+#define PLAIN_ROW_Float(name) Row(#name, &GameRules::name)
+#define PLAIN_ROW_Bool(name) Row(#name, &GameRules::name)
+#define PLAIN_ROW_Text(name) Row(#name, &GameRules::name)
+#define PLAIN_ROW_TextList(name) Row(#name, &GameRules::name)
+#define PLAIN_ROW_IntList(name) Row(#name, &GameRules::name)
+#define PLAIN_ROW_FloatList(name) Row(#name, &GameRules::name)
+// A name that names no entry keeps its place as null.
+#define PLAIN_ROW_EntryList(name) Row(#name, &GameRules::name, KeyKind::EntryListWithGaps)
+#define PLAIN_ROW_Vector2(name) Row(#name, &readVector2<&GameRules::name>)
+#define PLAIN_ROW_Vector2List(name) Row(#name, &readVector2List<&GameRules::name>)
+#define PLAIN_ROW_Color(name) Row(#name, &readNamedColor<&GameRules::name>)
+
+constexpr int keyGroupCount = 5;
+
+const Array<Row>& plainKeyRows(int group)
+{
+    static const std::array<Array<Row>, keyGroupCount> rows = [] {
+        std::array<Array<Row>, keyGroupCount> r;
+        enum { Early, Middle, Late, Geometry, OnDemand };
+#define GAME_SYSTEM_KEY(keyGroup, kind, name) r[keyGroup].push_back(PLAIN_ROW_##kind(name));
+#include "rules/GameSystemKeys.inc"
+#undef GAME_SYSTEM_KEY
+        return r;
+    }();
+    return rows[size_t(group)];
 }
 
 // One key per enum value: prefix + name + suffix.
@@ -84,11 +116,8 @@ constexpr int armorPieceTypeCount = 19;
 
 void GameRules::readPlainKeys(const DatabaseEntry& entry, KeyGroup group)
 {
-#define GAME_SYSTEM_KEY(keyGroup, kind, name) \
-    if (group == KeyGroup::keyGroup)          \
-        readKey(entry, #name, name);
-#include "rules/GameSystemKeys.inc"
-#undef GAME_SYSTEM_KEY
+    static_assert(int(KeyGroup::OnDemand) + 1 == keyGroupCount);
+    readKeyTable(*this, entry, plainKeyRows(int(group)));
 }
 
 void GameRules::readFamilies(const DatabaseEntry& entry, KeyGroup group)

@@ -32,7 +32,7 @@ Color readColor(const String& text)
     return colors ? colors->parseColor(text) : Color();
 }
 
-void readArchetypes(const DatabaseEntry& entry, const char* key, Array<MonsterArchetype*>& out)
+void readArchetypes(const DatabaseEntry& entry, const String& key, Array<MonsterArchetype*>& out)
 {
     Array<String> names;
     entry.getValues(key, names);
@@ -45,6 +45,34 @@ void readArchetypes(const DatabaseEntry& entry, const char* key, Array<MonsterAr
         if (archetype && archetype->InitChance > 0.0f)
             out.push_back(archetype);
     }
+}
+
+// Counts that size placement, chains and spawn loops are held to their limits.
+template <auto Member, int Lo, int Hi>
+void held(Area& area, const DatabaseEntry& entry, const String& key)
+{
+    area.*Member = key_table::readIntInRange(entry, key, Lo, Hi);
+}
+
+template <auto Member>
+void heldWeight(Area& area, const DatabaseEntry& entry, const String& key)
+{
+    area.*Member = key_table::readFloatInRange(entry, key, 0.0f, definition_limits::maxWeight);
+}
+
+const char dayIntensityKey[] = "DaySunIntensity";
+const char nightIntensityKey[] = "NightSunIntensity";
+
+template <auto Member, const char* IntensityKey>
+void readSunColor(Area& area, const DatabaseEntry& entry, const String& key)
+{
+    area.*Member = readColor(entry.getString(key)) * entry.getFloat(IntensityKey);
+}
+
+template <auto Member>
+void readPosition(Area& area, const DatabaseEntry& entry, const String& key)
+{
+    area.*Member = parseVector2(entry.getString(key));
 }
 
 }
@@ -70,103 +98,128 @@ void Area::load(DatabaseEntry* source)
     entry = source;
     if (!source)
         return;
-    const DatabaseEntry& e = *source;
+    // The definition's keys, one row each, read in order.
+    using A = Area;
     using namespace definition_limits;
-    // Counts that size placement, chains and spawn loops are held to their limits.
-    auto count = [&e](const char* key, int lo, int hi) { return key_table::readIntInRange(e, key, lo, hi); };
-    auto weight = [&e](const char* key) { return key_table::readFloatInRange(e, key, 0.0f, maxWeight); };
-    Name = e.getString("Name");
-    RandomNameFile = e.getString("RandomNameFile");
-    RandomNamePrefixFile = e.getString("RandomNamePrefixFile");
-    RandomNameSuffixFile = e.getString("RandomNameSuffixFile");
-    AreaFileName = e.getString("AreaFileName");
-    SoundFileName = e.getString("SoundFileName");
-    MinWidth = count("MinWidth", 0, maxAreaLevelsAlong);
-    MaxWidth = count("MaxWidth", 0, maxAreaLevelsAlong);
-    MinHeight = count("MinHeight", 0, maxAreaLevelsAlong);
-    MaxHeight = count("MaxHeight", 0, maxAreaLevelsAlong);
-    MinDepth = count("MinDepth", 0, maxLinkDepth);
-    MaxDepth = count("MaxDepth", 0, maxLinkDepth);
-    MaxBlockWidth = e.getInt("MaxBlockWidth");
-    MaxBlockHeight = e.getInt("MaxBlockHeight");
-    MinBlocks = e.getInt("MinBlocks");
-    MonsterChancePerBlock = e.getFloat("MonsterChancePerBlock");
-    MinMonstersPerBlock = count("MinMonstersPerBlock", 0, maxSpawnsPerBlock);
-    MaxMonstersPerBlock = count("MaxMonstersPerBlock", 0, maxSpawnsPerBlock);
-    ChestChancePerBlock = e.getFloat("ChestChancePerBlock");
-    MinChestsPerBlock = count("MinChestsPerBlock", 0, maxSpawnsPerBlock);
-    MaxChestsPerBlock = count("MaxChestsPerBlock", 0, maxSpawnsPerBlock);
-    TrapChancePerBlock = e.getFloat("TrapChancePerBlock");
-    MinTrapsPerBlock = count("MinTrapsPerBlock", 0, maxSpawnsPerBlock);
-    MaxTrapsPerBlock = count("MaxTrapsPerBlock", 0, maxSpawnsPerBlock);
-    ObjectChancePerBlock = e.getFloat("ObjectChancePerBlock");
-    MinObjectsPerBlock = count("MinObjectsPerBlock", 0, maxSpawnsPerBlock);
-    MaxObjectsPerBlock = count("MaxObjectsPerBlock", 0, maxSpawnsPerBlock);
-    AdditionalObjectPerBlockChance = e.getFloat("AdditionalObjectPerBlockChance");
-    // A chance of 1 or more would add objects for ever.
-    if (AdditionalObjectPerBlockChance >= 1.0f)
-        AdditionalObjectPerBlockChance = 0.0f;
-    QuestItemChancePerBlock = e.getFloat("QuestItemChancePerBlock");
-    MaxQuestItemsPerBlock = count("MaxQuestItemsPerBlock", 0, maxSpawnsPerBlock);
-    Database* database = Database::instance();
-    const String& questItemName = e.getString("QuestItem");
-    questItem = (!questItemName.empty() && database) ? database->getEntry(questItemName) : nullptr;
-    questItems.clear();
-    Array<String> questItemNames;
-    e.getValues("QuestItem", questItemNames);
-    for (const String& name : questItemNames)
-        if (DatabaseEntry* found = database ? database->getEntry(name) : nullptr)
-            questItems.push_back(found);
-    NumMonsterTypesToUse = count("NumMonsterTypesToUse", 0, maxMonsterTypesPerLevel);
-    MinMonsterLevelOffset = count("MinMonsterLevelOffset", -maxMonsterLevelOffset, maxMonsterLevelOffset);
-    MaxMonsterLevelOffset = count("MaxMonsterLevelOffset", -maxMonsterLevelOffset, maxMonsterLevelOffset);
-    MinDesiredMonsterLevelOffset = count("MinDesiredMonsterLevelOffset", -maxMonsterLevelOffset, maxMonsterLevelOffset);
-    MaxDesiredMonsterLevelOffset = count("MaxDesiredMonsterLevelOffset", -maxMonsterLevelOffset, maxMonsterLevelOffset);
-    NpcSpawnChance = e.getFloat("NpcSpawnChance");
-    DungeonChance = e.getFloat("DungeonChance");
-    SpawnChance = weight("SpawnChance");
-    SpawnGate = e.getBool("SpawnGate");
-    daySunColor = readColor(e.getString("DaySunColor")) * e.getFloat("DaySunIntensity");
-    nightSunColor = readColor(e.getString("NightSunColor")) * e.getFloat("NightSunIntensity");
-    colorVariation = readColor(e.getString("ColorVariation"));
-    ColorIntensityVariation = e.getFloat("ColorIntensityVariation");
-    ColorTransitionTime = e.getFloat("ColorTransitionTime");
-    DayAndNightSameColor = e.getBool("DayAndNightSameColor");
-    monsterSpawn.clear();
-    desiredMonsterSpawn.clear();
-    readArchetypes(e, "MonsterSpawn", monsterSpawn);
-    readArchetypes(e, "DesiredMonsterSpawn", desiredMonsterSpawn);
-    DesiredChanceMult = weight("DesiredChanceMult");
-    for (int i = 0; i < areaMonsterRarityCount; ++i) {
-        monsterChances[i] = e.getFloat(String("MonsterChance") + rarityNames[i]);
-        monsterNightChances[i] = e.getFloat(String("MonsterNightChance") + rarityNames[i]);
-    }
-    randomLevelGenerator = World::getGeneratorNames().nameToNum(e.getString("RandomLevelGenerator"));
-    DefaultShader = e.getString("DefaultShader");
-    DefaultMapShader = e.getString("DefaultMapShader");
-    EntranceGateName = e.getString("EntranceGateName");
-    DownGateName = e.getString("DownGateName");
-    UpGateName = e.getString("UpGateName");
-    TreasureMapChestName = e.getString("TreasureMapChestName");
-    WeatherIntensityMult = e.getFloat("WeatherIntensityMult");
-    MaxBlockFailures = e.getInt("MaxBlockFailures");
-    MaxLevelFailures = e.getInt("MaxLevelFailures");
-    PlayerCanCreateGate = e.getBool("PlayerCanCreateGate");
-    UniqueMonstersAllowed = e.getBool("UniqueMonstersAllowed");
-    SecretLevel = e.getBool("SecretLevel");
-    TextFile = e.getString("TextFile");
-    StartPosition = parseVector2(e.getString("StartPosition"));
-    DownPosition = parseVector2(e.getString("DownPosition"));
-    UpPosition = parseVector2(e.getString("UpPosition"));
-    AreaDown = e.getString("AreaDown");
-    AreaNorth = e.getString("AreaNorth");
-    AreaSouth = e.getString("AreaSouth");
-    AreaWest = e.getString("AreaWest");
-    AreaEast = e.getString("AreaEast");
-    CanBePurged = e.getBool("CanBePurged");
-    AutoMap = e.getBool("AutoMap");
-    TrapsAllowed = e.getBool("TrapsAllowed");
-    MusicName = e.getString("MusicName");
+    static const Array<KeyRow<A>> rows = [] {
+        Array<KeyRow<A>> r;
+        auto add = [&r](KeyRow<A> row) { r.push_back(row); };
+        add({"Name", &A::Name});
+        add({"RandomNameFile", &A::RandomNameFile});
+        add({"RandomNamePrefixFile", &A::RandomNamePrefixFile});
+        add({"RandomNameSuffixFile", &A::RandomNameSuffixFile});
+        add({"AreaFileName", &A::AreaFileName});
+        add({"SoundFileName", &A::SoundFileName});
+        add({"MinWidth", &held<&A::MinWidth, 0, maxAreaLevelsAlong>});
+        add({"MaxWidth", &held<&A::MaxWidth, 0, maxAreaLevelsAlong>});
+        add({"MinHeight", &held<&A::MinHeight, 0, maxAreaLevelsAlong>});
+        add({"MaxHeight", &held<&A::MaxHeight, 0, maxAreaLevelsAlong>});
+        add({"MinDepth", &held<&A::MinDepth, 0, maxLinkDepth>});
+        add({"MaxDepth", &held<&A::MaxDepth, 0, maxLinkDepth>});
+        add({"MaxBlockWidth", &A::MaxBlockWidth});
+        add({"MaxBlockHeight", &A::MaxBlockHeight});
+        add({"MinBlocks", &A::MinBlocks});
+        add({"MonsterChancePerBlock", &A::MonsterChancePerBlock});
+        add({"MinMonstersPerBlock", &held<&A::MinMonstersPerBlock, 0, maxSpawnsPerBlock>});
+        add({"MaxMonstersPerBlock", &held<&A::MaxMonstersPerBlock, 0, maxSpawnsPerBlock>});
+        add({"ChestChancePerBlock", &A::ChestChancePerBlock});
+        add({"MinChestsPerBlock", &held<&A::MinChestsPerBlock, 0, maxSpawnsPerBlock>});
+        add({"MaxChestsPerBlock", &held<&A::MaxChestsPerBlock, 0, maxSpawnsPerBlock>});
+        add({"TrapChancePerBlock", &A::TrapChancePerBlock});
+        add({"MinTrapsPerBlock", &held<&A::MinTrapsPerBlock, 0, maxSpawnsPerBlock>});
+        add({"MaxTrapsPerBlock", &held<&A::MaxTrapsPerBlock, 0, maxSpawnsPerBlock>});
+        add({"ObjectChancePerBlock", &A::ObjectChancePerBlock});
+        add({"MinObjectsPerBlock", &held<&A::MinObjectsPerBlock, 0, maxSpawnsPerBlock>});
+        add({"MaxObjectsPerBlock", &held<&A::MaxObjectsPerBlock, 0, maxSpawnsPerBlock>});
+        // A chance of 1 or more would add objects for ever.
+        add({"AdditionalObjectPerBlockChance", +[](A& area, const DatabaseEntry& e, const String& k) {
+                 area.AdditionalObjectPerBlockChance = e.getFloat(k);
+                 if (area.AdditionalObjectPerBlockChance >= 1.0f)
+                     area.AdditionalObjectPerBlockChance = 0.0f;
+             }});
+        add({"QuestItemChancePerBlock", &A::QuestItemChancePerBlock});
+        add({"MaxQuestItemsPerBlock", &held<&A::MaxQuestItemsPerBlock, 0, maxSpawnsPerBlock>});
+        // The first name is the quest item; every name that has an entry is one of the list.
+        add({"QuestItem", +[](A& area, const DatabaseEntry& e, const String& k) {
+                 Database* database = Database::instance();
+                 const String& questItemName = e.getString(k);
+                 area.questItem = (!questItemName.empty() && database) ? database->getEntry(questItemName) : nullptr;
+                 area.questItems.clear();
+                 Array<String> questItemNames;
+                 e.getValues(k, questItemNames);
+                 for (const String& name : questItemNames)
+                     if (DatabaseEntry* found = database ? database->getEntry(name) : nullptr)
+                         area.questItems.push_back(found);
+             }});
+        add({"NumMonsterTypesToUse", &held<&A::NumMonsterTypesToUse, 0, maxMonsterTypesPerLevel>});
+        add({"MinMonsterLevelOffset", &held<&A::MinMonsterLevelOffset, -maxMonsterLevelOffset, maxMonsterLevelOffset>});
+        add({"MaxMonsterLevelOffset", &held<&A::MaxMonsterLevelOffset, -maxMonsterLevelOffset, maxMonsterLevelOffset>});
+        add({"MinDesiredMonsterLevelOffset",
+             &held<&A::MinDesiredMonsterLevelOffset, -maxMonsterLevelOffset, maxMonsterLevelOffset>});
+        add({"MaxDesiredMonsterLevelOffset",
+             &held<&A::MaxDesiredMonsterLevelOffset, -maxMonsterLevelOffset, maxMonsterLevelOffset>});
+        add({"NpcSpawnChance", &A::NpcSpawnChance});
+        add({"DungeonChance", &A::DungeonChance});
+        add({"SpawnChance", &heldWeight<&A::SpawnChance>});
+        add({"SpawnGate", &A::SpawnGate});
+        // A sun colour is scaled by the key followed by Intensity.
+        add({"DaySunColor", &readSunColor<&A::daySunColor, dayIntensityKey>});
+        add({"NightSunColor", &readSunColor<&A::nightSunColor, nightIntensityKey>});
+        add({"ColorVariation", +[](A& area, const DatabaseEntry& e, const String& k) {
+                 area.colorVariation = readColor(e.getString(k));
+             }});
+        add({"ColorIntensityVariation", &A::ColorIntensityVariation});
+        add({"ColorTransitionTime", &A::ColorTransitionTime});
+        add({"DayAndNightSameColor", &A::DayAndNightSameColor});
+        add({"MonsterSpawn", +[](A& area, const DatabaseEntry& e, const String& k) {
+                 area.monsterSpawn.clear();
+                 readArchetypes(e, k, area.monsterSpawn);
+             }});
+        add({"DesiredMonsterSpawn", +[](A& area, const DatabaseEntry& e, const String& k) {
+                 area.desiredMonsterSpawn.clear();
+                 readArchetypes(e, k, area.desiredMonsterSpawn);
+             }});
+        add({"DesiredChanceMult", &heldWeight<&A::DesiredChanceMult>});
+        // The key followed by each rarity's name.
+        add({"MonsterChance", +[](A& area, const DatabaseEntry& e, const String& k) {
+                 for (int i = 0; i < areaMonsterRarityCount; ++i)
+                     area.monsterChances[i] = e.getFloat(k + rarityNames[i]);
+             }});
+        add({"MonsterNightChance", +[](A& area, const DatabaseEntry& e, const String& k) {
+                 for (int i = 0; i < areaMonsterRarityCount; ++i)
+                     area.monsterNightChances[i] = e.getFloat(k + rarityNames[i]);
+             }});
+        add({"RandomLevelGenerator", +[](A& area, const DatabaseEntry& e, const String& k) {
+                 area.randomLevelGenerator = World::getGeneratorNames().nameToNum(e.getString(k));
+             }});
+        add({"DefaultShader", &A::DefaultShader});
+        add({"DefaultMapShader", &A::DefaultMapShader});
+        add({"EntranceGateName", &A::EntranceGateName});
+        add({"DownGateName", &A::DownGateName});
+        add({"UpGateName", &A::UpGateName});
+        add({"TreasureMapChestName", &A::TreasureMapChestName});
+        add({"WeatherIntensityMult", &A::WeatherIntensityMult});
+        add({"MaxBlockFailures", &A::MaxBlockFailures});
+        add({"MaxLevelFailures", &A::MaxLevelFailures});
+        add({"PlayerCanCreateGate", &A::PlayerCanCreateGate});
+        add({"UniqueMonstersAllowed", &A::UniqueMonstersAllowed});
+        add({"SecretLevel", &A::SecretLevel});
+        add({"TextFile", &A::TextFile});
+        add({"StartPosition", &readPosition<&A::StartPosition>});
+        add({"DownPosition", &readPosition<&A::DownPosition>});
+        add({"UpPosition", &readPosition<&A::UpPosition>});
+        add({"AreaDown", &A::AreaDown});
+        add({"AreaNorth", &A::AreaNorth});
+        add({"AreaSouth", &A::AreaSouth});
+        add({"AreaWest", &A::AreaWest});
+        add({"AreaEast", &A::AreaEast});
+        add({"CanBePurged", &A::CanBePurged});
+        add({"AutoMap", &A::AutoMap});
+        add({"TrapsAllowed", &A::TrapsAllowed});
+        add({"MusicName", &A::MusicName});
+        return r;
+    }();
+    readKeyTable(*this, *source, rows);
 }
 
 void Area::getRandomLevelSize(int& width, int& height) const

@@ -1,6 +1,7 @@
 #include "world/spawn/Hazard.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "entities/Entity.h"
@@ -10,6 +11,7 @@
 #include "foundation/EventSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "rules/KeyTable.h"
 #include "world/spawn/SpawnSystem.h"
 
 namespace {
@@ -36,28 +38,67 @@ void Hazard::load(DatabaseEntry* from)
 {
     if (!from)
         return;
-    onDeathSpawn = from->getString("OnDeathSpawn");
-    onDeathSpawnEffect = from->getString("OnDeathSpawnEffect");
-    spawnInvisible = from->getBool("SpawnInvisible");
-    triggerSpawn = from->getBool("TriggerSpawn");
-    spawnFadeIn = from->getFloat("SpawnFadeIn");
-    spawnScaleIn = from->getFloat("SpawnScaleIn");
-    onDeleteSpawn = from->getString("OnDeleteSpawn");
-    onDeathEarthquake = from->getFloat("OnDeathEarthquake");
-    Array<String> typeNames;
-    from->getValues("DamageResponseType", typeNames);
-    damageResponseTypes.clear();
-    for (const String& name : typeNames)
-        damageResponseTypes.push_back(damageTypeFromName(name));
-    from->getBoolValues("DamageResponseDestroy", damageResponseDestroy);
-    from->getValues("DamageResponseSpawn", damageResponseSpawn);
-    fadeTime = from->getFloat("FadeTime");
-    sourceType = damageTypeFromName(from->getString("SourceType"));
-    sourceStrength = from->getFloat("SourceStrength");
-    spawnOtherChance = from->getFloat("SpawnOtherChance");
-    spawnOtherName = from->getString("SpawnOtherName");
-    flammable = from->getBool("Flammable");
+    // The definition's keys, one row each, read in order.
+    using H = Hazard;
+    static const Array<KeyRow<H>> rows = [] {
+        Array<KeyRow<H>> r;
+        auto add = [&r](KeyRow<H> row) { r.push_back(row); };
+        add({"OnDeathSpawn", &H::onDeathSpawn});
+        add({"OnDeathSpawnEffect", &H::onDeathSpawnEffect});
+        add({"SpawnInvisible", &H::spawnInvisible});
+        add({"TriggerSpawn", &H::triggerSpawn});
+        add({"SpawnFadeIn", &H::spawnFadeIn});
+        add({"SpawnScaleIn", &H::spawnScaleIn});
+        add({"OnDeleteSpawn", &H::onDeleteSpawn});
+        add({"OnDeathEarthquake", &H::onDeathEarthquake});
+        add({"DamageResponseType", +[](H& hazard, const DatabaseEntry& e, const String& k) {
+                 Array<String> typeNames;
+                 e.getValues(k, typeNames);
+                 hazard.damageResponseTypes.clear();
+                 for (const String& name : typeNames)
+                     hazard.damageResponseTypes.push_back(damageTypeFromName(name));
+             }});
+        add({"DamageResponseDestroy", +[](H& hazard, const DatabaseEntry& e, const String& k) {
+                 e.getBoolValues(k, hazard.damageResponseDestroy);
+             }});
+        add({"DamageResponseSpawn", &H::damageResponseSpawn});
+        add({"FadeTime", &H::fadeTime});
+        add({"SourceType", &key_table::readNamed<H, &H::sourceType, &damageTypeFromName>});
+        add({"SourceStrength", &H::sourceStrength});
+        add({"SpawnOtherChance", &H::spawnOtherChance});
+        add({"SpawnOtherName", &H::spawnOtherName});
+        add({"Flammable", &H::flammable});
+        return r;
+    }();
+    readKeyTable(*this, *from, rows);
 }
+
+namespace {
+
+// How a hazard spreads: read when it tries, from its definition.
+struct SpreadKeys {
+    float chance = 0.0f;
+    float fadeIn = 0.0f;
+    float scaleIn = 0.0f;
+    float moveTime = 0.0f;
+    float time = 0.0f;
+};
+
+SpreadKeys readSpreadKeys(const DatabaseEntry& entry)
+{
+    static const std::array<KeyRow<SpreadKeys>, 5> rows = {{
+        {"SpreadChance", &SpreadKeys::chance},
+        {"SpreadFadeIn", &SpreadKeys::fadeIn},
+        {"SpreadScaleIn", &SpreadKeys::scaleIn},
+        {"SpreadMoveTime", &SpreadKeys::moveTime},
+        {"SpreadTime", &SpreadKeys::time},
+    }};
+    SpreadKeys keys;
+    readKeyTable(keys, entry, rows);
+    return keys;
+}
+
+}  // namespace
 
 Entity* Hazard::getEntity() const { return static_cast<Entity*>(entity.getTarget()); }
 
@@ -67,16 +108,17 @@ void Hazard::trySpread()
     DatabaseEntry* definition = getEntry();
     if (!carrier || !definition || carrier->restoredFromWorld)
         return;
-    const float chance = std::min(definition->getFloat("SpreadChance"), maxSpreadChance);
+    const SpreadKeys spread = readSpreadKeys(*definition);
+    const float chance = std::min(spread.chance, maxSpreadChance);
     if (!(chance > 0.0f && chance > Random::getFloat(1.0f)))
         return;
     Event* event = Entity::makeEvent(Entity::spreadEvent);
     if (!event)
         return;
-    event->writeFloat(definition->getFloat("SpreadFadeIn"));
-    event->writeFloat(definition->getFloat("SpreadScaleIn"));
-    event->writeFloat(definition->getFloat("SpreadMoveTime"));
-    carrier->postEvent(event, definition->getFloat("SpreadTime"));
+    event->writeFloat(spread.fadeIn);
+    event->writeFloat(spread.scaleIn);
+    event->writeFloat(spread.moveTime);
+    carrier->postEvent(event, spread.time);
 }
 
 void Hazard::spawn(const String& objectName, Entity* source)

@@ -2,6 +2,7 @@
 #include "entities/Actor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "foundation/CommandSystem.h"
@@ -15,6 +16,7 @@
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 #include "world/World.h"
@@ -213,46 +215,62 @@ bool SpawnSystem::load()
 
 void SpawnSystem::readSettings(const DatabaseEntry* s)
 {
-    MonsterEnchantmentNormalChance = s->getInt("MonsterEnchantmentNormalChance");
-    MonsterEnchantmentMajorChance = s->getInt("MonsterEnchantmentMajorChance");
-    for (int i = 0; i < monsterRarityCount; ++i) {
-        const String prefix = "Monster" + monsterRarityName(MonsterRarity(i));
-        monsterDrops[i].itemChance = s->getFloat(prefix + "ItemChance");
-        monsterDrops[i].minItems = s->getInt(prefix + "MinItems");
-        monsterDrops[i].maxItems = s->getInt(prefix + "MaxItems");
-        monsterDrops[i].increasedMagicChance = s->getInt(prefix + "IncreasedMagicChance");
-        MonsterLevelIncrease[i] = s->getInt(prefix + "LevelIncrease");
-        MonsterEffectModel[i] = s->getString(prefix + "EffectModel");
-        MonsterRarityMinLevel[i] = s->getInt(prefix + "MinLevel");
-    }
-    for (int j = 0; j < itemRarityCount; ++j) {
-        const String prefix = "Item" + itemRarityToName(ItemRarity(j));
-        ItemLevelSpreadMult[j] = s->getFloat(prefix + "LevelSpreadMult");
-        ItemRarityChance[j] = s->getInt(prefix + "Chance");
-    }
-    MinLevelSpread = s->getInt("MinLevelSpread");
-    MaxLevelSpread = s->getInt("MaxLevelSpread");
-    MinSetItemLevelSpread = s->getInt("MinSetItemLevelSpread");
-    MaxSetItemLevelSpread = s->getInt("MaxSetItemLevelSpread");
-    MinItemDropLevelSpread = s->getInt("MinItemDropLevelSpread");
-    MaxItemDropLevelSpread = s->getInt("MaxItemDropLevelSpread");
-    MaxItemDropLevelAboveBase = s->getInt("MaxItemDropLevelAboveBase");
-    ItemDropAboveBaseLevel = s->getFloat("ItemDropAboveBaseLevel");
-    NormalItemAboveLevelChance = s->getFloat("NormalItemAboveLevelChance");
-    NormalItemAboveLevelBonus = s->getInt("NormalItemAboveLevelBonus");
-    CommonModifierAboveLevelChance = s->getFloat("CommonModifierAboveLevelChance");
-    CommonModifierAboveLevelBonus = s->getInt("CommonModifierAboveLevelBonus");
-    MinModifierLevelSpread = s->getInt("MinModifierLevelSpread");
-    MaxModifierLevelSpread = s->getInt("MaxModifierLevelSpread");
-    MaxNormalItemLevel = s->getInt("MaxNormalItemLevel");
-    // Every level spread divides by it.
-    if (MaxNormalItemLevel <= 0) {
-        logPrint("SpawnSystem MaxNormalItemLevel %d is not above 0, 1 is used\n", MaxNormalItemLevel);
-        MaxNormalItemLevel = 1;
-    }
-    ExtraSetItemChance = s->getFloat("ExtraSetItemChance");
-    MinSpawnDistFromGates = s->getFloat("MinSpawnDistFromGates");
-    SecretMinLevel = s->getInt("SecretMinLevel");
+    // The entry's keys, one row each, read in order.
+    using S = SpawnSystem;
+    static const Array<KeyRow<S>> rows = [] {
+        Array<KeyRow<S>> r;
+        auto add = [&r](KeyRow<S> row) { r.push_back(row); };
+        add({"MonsterEnchantmentNormalChance", &S::MonsterEnchantmentNormalChance});
+        add({"MonsterEnchantmentMajorChance", &S::MonsterEnchantmentMajorChance});
+        // The key followed by each monster rarity's name and the number's own name.
+        add({"Monster", +[](S& spawn, const DatabaseEntry& e, const String& k) {
+                 for (int i = 0; i < monsterRarityCount; ++i) {
+                     const String prefix = k + monsterRarityName(MonsterRarity(i));
+                     spawn.monsterDrops[i].itemChance = e.getFloat(prefix + "ItemChance");
+                     spawn.monsterDrops[i].minItems = e.getInt(prefix + "MinItems");
+                     spawn.monsterDrops[i].maxItems = e.getInt(prefix + "MaxItems");
+                     spawn.monsterDrops[i].increasedMagicChance = e.getInt(prefix + "IncreasedMagicChance");
+                     spawn.MonsterLevelIncrease[i] = e.getInt(prefix + "LevelIncrease");
+                     spawn.MonsterEffectModel[i] = e.getString(prefix + "EffectModel");
+                     spawn.MonsterRarityMinLevel[i] = e.getInt(prefix + "MinLevel");
+                 }
+             }});
+        // The key followed by each item rarity's name and the number's own name.
+        add({"Item", +[](S& spawn, const DatabaseEntry& e, const String& k) {
+                 for (int j = 0; j < itemRarityCount; ++j) {
+                     const String prefix = k + itemRarityToName(ItemRarity(j));
+                     spawn.ItemLevelSpreadMult[j] = e.getFloat(prefix + "LevelSpreadMult");
+                     spawn.ItemRarityChance[j] = e.getInt(prefix + "Chance");
+                 }
+             }});
+        add({"MinLevelSpread", &S::MinLevelSpread});
+        add({"MaxLevelSpread", &S::MaxLevelSpread});
+        add({"MinSetItemLevelSpread", &S::MinSetItemLevelSpread});
+        add({"MaxSetItemLevelSpread", &S::MaxSetItemLevelSpread});
+        add({"MinItemDropLevelSpread", &S::MinItemDropLevelSpread});
+        add({"MaxItemDropLevelSpread", &S::MaxItemDropLevelSpread});
+        add({"MaxItemDropLevelAboveBase", &S::MaxItemDropLevelAboveBase});
+        add({"ItemDropAboveBaseLevel", &S::ItemDropAboveBaseLevel});
+        add({"NormalItemAboveLevelChance", &S::NormalItemAboveLevelChance});
+        add({"NormalItemAboveLevelBonus", &S::NormalItemAboveLevelBonus});
+        add({"CommonModifierAboveLevelChance", &S::CommonModifierAboveLevelChance});
+        add({"CommonModifierAboveLevelBonus", &S::CommonModifierAboveLevelBonus});
+        add({"MinModifierLevelSpread", &S::MinModifierLevelSpread});
+        add({"MaxModifierLevelSpread", &S::MaxModifierLevelSpread});
+        // Every level spread divides by it.
+        add({"MaxNormalItemLevel", +[](S& spawn, const DatabaseEntry& e, const String& k) {
+                 spawn.MaxNormalItemLevel = e.getInt(k);
+                 if (spawn.MaxNormalItemLevel <= 0) {
+                     logPrint("SpawnSystem MaxNormalItemLevel %d is not above 0, 1 is used\n", spawn.MaxNormalItemLevel);
+                     spawn.MaxNormalItemLevel = 1;
+                 }
+             }});
+        add({"ExtraSetItemChance", &S::ExtraSetItemChance});
+        add({"MinSpawnDistFromGates", &S::MinSpawnDistFromGates});
+        add({"SecretMinLevel", &S::SecretMinLevel});
+        return r;
+    }();
+    readKeyTable(*this, *s, rows);
 }
 
 int SpawnSystem::levelSpread(int level, int low, int high) const
@@ -262,61 +280,112 @@ int SpawnSystem::levelSpread(int level, int low, int high) const
     return bounded(int64_t(low) + floorBounded(slope + 0.5f));
 }
 
+namespace {
+
+// What the spawn lists read of a modifier, item, enhancement, trap or special room.
+struct SpawnKeys {
+    float spawnChance = 0.0f;
+    int minLevel = 0;
+    int maxLevel = 0;
+    int itemLevel = 0;
+    bool availableAtAllLevels = false;
+    bool availableAtMaxLevel = false;
+    bool prefix = false;
+    bool noDrop = false;
+    String set;
+    bool legendary = false, artifact = false, unique = false;
+    String enhancementType;
+    bool npcOnly = false;
+};
+
+SpawnKeys readSpawnKeys(const DatabaseEntry& entry)
+{
+    using K = SpawnKeys;
+    static const std::array<KeyRow<K>, 14> rows = {{
+        {"SpawnChance", &K::spawnChance},
+        {"MinLevel", &K::minLevel},
+        {"MaxLevel", &K::maxLevel},
+        {"ItemLevel", &K::itemLevel},
+        {"AvailableAtAllLevels", &K::availableAtAllLevels},
+        {"AvailableAtMaxLevel", &K::availableAtMaxLevel},
+        {"Prefix", &K::prefix},
+        {"NoDrop", &K::noDrop},
+        {"Set", &K::set},
+        {"Legendary", &K::legendary},
+        {"Artifact", &K::artifact},
+        {"Unique", &K::unique},
+        {"EnhancementType", &K::enhancementType},
+        {"NpcOnly", &K::npcOnly},
+    }};
+    SpawnKeys keys;
+    readKeyTable(keys, entry, rows);
+    return keys;
+}
+
+}  // namespace
+
 void SpawnSystem::loadSpawnLists()
 {
     Database* database = Database::instance();
     for (DatabaseEntry* e = database->getFirstEntryOfType(DatabaseEntryType::MagicModifier); e;
          e = database->getNextEntryOfType(e)) {
-        const int level = e->getInt("ItemLevel");
+        const SpawnKeys k = readSpawnKeys(*e);
+        const int level = k.itemLevel;
         int low = 0, high = SpawnList::maxLevel;
-        if (!e->getBool("AvailableAtAllLevels")) {
-            low = e->getInt("MinLevel") > 0 ? e->getInt("MinLevel") : level;
-            if (e->getInt("MaxLevel") > 0)
-                high = e->getInt("MaxLevel");
-            else if (e->getBool("AvailableAtMaxLevel"))
+        if (!k.availableAtAllLevels) {
+            low = k.minLevel > 0 ? k.minLevel : level;
+            if (k.maxLevel > 0)
+                high = k.maxLevel;
+            else if (k.availableAtMaxLevel)
                 high = SpawnList::maxLevel;
             else
                 high = spawnLevels::bounded(int64_t(level) + levelSpread(level, MinLevelSpread, MaxLevelSpread));
         }
-        (e->getBool("Prefix") ? prefixes : suffixes).add(e, e->getFloat("SpawnChance"), low, high);
+        (k.prefix ? prefixes : suffixes).add(e, k.spawnChance, low, high);
     }
     // The rules derive their item variants once, at their own loading.
     for (DatabaseEntry* e = database->getFirstEntryOfType(DatabaseEntryType::Item); e;
          e = database->getNextEntryOfType(e)) {
-        const float chance = e->getFloat("SpawnChance");
-        if (chance <= 0.0f || e->getBool("NoDrop"))
+        const SpawnKeys k = readSpawnKeys(*e);
+        const float chance = k.spawnChance;
+        if (chance <= 0.0f || k.noDrop)
             continue;
-        const bool set = !e->getString("Set").empty();
-        int low = e->getInt("MinLevel"), high = e->getInt("MaxLevel");
+        const bool set = !k.set.empty();
+        int low = k.minLevel, high = k.maxLevel;
         if (low == 0 && high == 0) {
-            low = e->getInt("ItemLevel");
+            low = k.itemLevel;
             high = spawnLevels::bounded(int64_t(low) + (set ? levelSpread(low, MinSetItemLevelSpread, MaxSetItemLevelSpread)
                                                             : levelSpread(low, MinLevelSpread, MaxLevelSpread)));
         }
-        if (e->getBool("AvailableAtMaxLevel"))
+        if (k.availableAtMaxLevel)
             high = SpawnList::maxLevel;
-        SpawnList& list = e->getBool("Legendary") ? legendaryItems
-                          : e->getBool("Artifact") ? artifactItems
-                          : e->getBool("Unique")   ? uniqueItems
-                          : set                    ? setItems
-                                                   : normalItems;
+        SpawnList& list = k.legendary ? legendaryItems
+                          : k.artifact ? artifactItems
+                          : k.unique   ? uniqueItems
+                          : set        ? setItems
+                                       : normalItems;
         list.add(e, chance, low, high);
     }
     for (DatabaseEntry* e = database->getFirstEntryOfType(DatabaseEntryType::MonsterEnhancement); e;
          e = database->getNextEntryOfType(e)) {
-        const String& type = e->getString("EnhancementType");
-        SpawnList& list = e->getBool("NpcOnly")                 ? npcEnhancements
+        const SpawnKeys k = readSpawnKeys(*e);
+        const String& type = k.enhancementType;
+        SpawnList& list = k.npcOnly                          ? npcEnhancements
                           : type.compareNoCase("Minor") == 0 ? minorEnhancements
                           : type.compareNoCase("Major") == 0 ? majorEnhancements
                                                              : enhancements;
-        list.add(e, e->getFloat("SpawnChance"), e->getInt("MinLevel"), e->getInt("MaxLevel"));
+        list.add(e, k.spawnChance, k.minLevel, k.maxLevel);
     }
     for (DatabaseEntry* e = database->getFirstEntryOfType(DatabaseEntryType::Trap); e;
-         e = database->getNextEntryOfType(e))
-        traps.add(e, e->getFloat("SpawnChance"), e->getInt("MinLevel"), e->getInt("MaxLevel"));
+         e = database->getNextEntryOfType(e)) {
+        const SpawnKeys k = readSpawnKeys(*e);
+        traps.add(e, k.spawnChance, k.minLevel, k.maxLevel);
+    }
     for (DatabaseEntry* e = database->getFirstEntryOfType(DatabaseEntryType::SpecialRoom); e;
-         e = database->getNextEntryOfType(e))
-        specialRooms.add(e, e->getFloat("SpawnChance"), e->getInt("MinLevel"), e->getInt("MaxLevel"));
+         e = database->getNextEntryOfType(e)) {
+        const SpawnKeys k = readSpawnKeys(*e);
+        specialRooms.add(e, k.spawnChance, k.minLevel, k.maxLevel);
+    }
 }
 
 DatabaseEntry* SpawnSystem::pickTrapEntry(int level) const
@@ -329,11 +398,12 @@ void SpawnSystem::addWorldModifierEnhancement(DatabaseEntry* entry, float factor
 {
     if (!entry)
         return;
-    const String& type = entry->getString("EnhancementType");
+    const SpawnKeys k = readSpawnKeys(*entry);
+    const String& type = k.enhancementType;
     SpawnList& list = type.compareNoCase("Minor") == 0   ? worldMinorEnhancements
                       : type.compareNoCase("Major") == 0 ? worldMajorEnhancements
                                                          : worldEnhancements;
-    list.add(entry, entry->getFloat("SpawnChance") * factor, entry->getInt("MinLevel"), entry->getInt("MaxLevel"));
+    list.add(entry, k.spawnChance * factor, k.minLevel, k.maxLevel);
 }
 
 void SpawnSystem::clearWorldModifierEnhancements()

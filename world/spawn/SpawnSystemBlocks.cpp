@@ -1,12 +1,14 @@
 // Populating a block of a loaded level near players: monsters, chests,
 // traps and objects, or a special room.
 
+#include <array>
 #include <cmath>
 
 #include "foundation/Database.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 #include "world/Level.h"
@@ -292,40 +294,76 @@ bool SpawnSystem::isBlockAwayFromGates(int level, int block) const
     return !(MinSpawnDistFromGates > 0.0f && context->isGateNear(getBlockCentre(level, block), MinSpawnDistFromGates));
 }
 
+namespace {
+
+// What a block's spawn entry asks for: objects, money, monsters and quests.
+struct BlockSpawnKeys {
+    Array<int> spawnMinCount, spawnMaxCount;
+    Array<String> spawnTypes;
+    int moneyDropsMin = 0, moneyDropsMax = 0, moneyDropsExtra = 0;
+    int monstersMin = 0, monstersMax = 0;
+    String monstersRarity;
+    Array<int> questMinCount, questMaxCount;
+    Array<String> questTypes;
+};
+
+BlockSpawnKeys readBlockSpawnKeys(const DatabaseEntry& entry)
+{
+    using K = BlockSpawnKeys;
+    static const std::array<KeyRow<K>, 12> rows = {{
+        {"SpawnMinCount", &K::spawnMinCount},
+        {"SpawnMaxCount", &K::spawnMaxCount},
+        {"SpawnType", &K::spawnTypes},
+        {"MoneyDropsMin", &K::moneyDropsMin},
+        {"MoneyDropsMax", &K::moneyDropsMax},
+        {"MoneyDropsExtra", &K::moneyDropsExtra},
+        {"MonstersMin", &K::monstersMin},
+        {"MonstersMax", &K::monstersMax},
+        {"MonstersRarity", &K::monstersRarity},
+        {"QuestMinCount", &K::questMinCount},
+        {"QuestMaxCount", &K::questMaxCount},
+        {"QuestType", &K::questTypes},
+    }};
+    BlockSpawnKeys keys;
+    readKeyTable(keys, entry, rows);
+    return keys;
+}
+
+}  // namespace
+
 void SpawnSystem::spawnFromEntry(DatabaseEntry* entry, const Position& corner, int level)
 {
     if (!entry)
         return;
-    Array<int> low, high;
-    Array<String> names;
-    entry->getIntValues("SpawnMinCount", low);
-    entry->getIntValues("SpawnMaxCount", high);
-    entry->getValues("SpawnType", names);
+    const BlockSpawnKeys keys = readBlockSpawnKeys(*entry);
+    const Array<int>& low = keys.spawnMinCount;
+    const Array<int>& high = keys.spawnMaxCount;
+    const Array<String>& names = keys.spawnTypes;
     if (low.count() == high.count() && low.count() == names.count())
         for (int i = 0; i < names.count(); ++i) {
             const int n = Random::getIntRange(low[size_t(i)], high[size_t(i)]);
             for (int k = 0; k < n && !context->isEntityTableFull(); ++k)
                 context->spawnObject(names[size_t(i)], getRandomPositionInBlock(corner, true), true);
         }
-    int n = Random::getIntRange(entry->getInt("MoneyDropsMin"), entry->getInt("MoneyDropsMax"));
+    int n = Random::getIntRange(keys.moneyDropsMin, keys.moneyDropsMax);
     for (int k = 0; k < n && !context->isEntityTableFull(); ++k)
-        dropMoney(level, entry->getInt("MoneyDropsExtra"), getRandomPositionInBlock(corner, true));
-    n = Random::getIntRange(entry->getInt("MonstersMin"), entry->getInt("MonstersMax"));
+        dropMoney(level, keys.moneyDropsExtra, getRandomPositionInBlock(corner, true));
+    n = Random::getIntRange(keys.monstersMin, keys.monstersMax);
     if (n > 0) {
-        const MonsterRarity lowest = monsterRarityFromName(entry->getString("MonstersRarity"));
+        const MonsterRarity lowest = monsterRarityFromName(keys.monstersRarity);
         int difficulty = level;
         MonsterType* type = context->getRandomMonsterType(corner.level, difficulty);
         level = difficulty;
         for (int k = 0; k < n && type && !context->isEntityTableFull(); ++k)
             spawnMonster(getRandomPositionInBlock(corner, true), type, -1, lowest, MonsterRarity::Boss);
     }
-    entry->getIntValues("QuestMinCount", low);
-    entry->getIntValues("QuestMaxCount", high);
-    entry->getValues("QuestType", names);
-    if (low.count() == high.count() && low.count() == names.count())
-        for (int i = 0; i < names.count(); ++i) {
-            const int count = Random::getIntRange(low[size_t(i)], high[size_t(i)]);
+    const Array<int>& questLow = keys.questMinCount;
+    const Array<int>& questHigh = keys.questMaxCount;
+    const Array<String>& questNames = keys.questTypes;
+    if (questLow.count() == questHigh.count() && questLow.count() == questNames.count())
+        for (int i = 0; i < questNames.count(); ++i) {
+            const int count = Random::getIntRange(questLow[size_t(i)], questHigh[size_t(i)]);
             for (int k = 0; k < count; ++k)
-                context->createQuest(names[size_t(i)], level);
+                context->createQuest(questNames[size_t(i)], level);
         }
 }

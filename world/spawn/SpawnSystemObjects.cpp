@@ -1,11 +1,13 @@
 // Objects made from database entries and from the object markers of area
-// blocks: plain and animated objects, ground items and monsters here, the
-// other object kinds through their own factories; extra copies that some
-// entries ask for; and what an opened chest drops.
+// blocks, one row per object type; extra copies that some entries ask for;
+// and what an opened chest drops.
+
+#include <array>
 
 #include "entities/Actor.h"
 #include "entities/Chest.h"
 #include "entities/Door.h"
+#include "entities/EntityKinds.h"
 #include "entities/Entity.h"
 #include "entities/Gate.h"
 #include "entities/Secret.h"
@@ -20,6 +22,7 @@
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "render/model/ModelResource.h"
+#include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 #include "world/AreaFile.h"
@@ -48,6 +51,41 @@ String modelFileOf(const String& modelName)
     if (FileSystem::getExtension(file).empty())
         FileSystem::appendExtension("mdl", file);
     return file;
+}
+
+
+// What the spawn system reads of an object's definition.
+struct ObjectKeys {
+    String modelName;
+    String objectType;
+    bool secret = false;
+    bool teleportStart = false;
+    bool teleportEnd = false;
+    int teleportLevelOffset = 0;
+    float addAdditionalChance = 0.0f;
+    String addAdditionalObject;
+    float addAdditionalMinDistance = 0.0f;
+    float addAdditionalMaxDistance = 0.0f;
+};
+
+ObjectKeys readObjectKeys(const DatabaseEntry& entry)
+{
+    using K = ObjectKeys;
+    static const std::array<KeyRow<K>, 10> rows = {{
+        {"ModelName", &K::modelName},
+        {"ObjectType", &K::objectType},
+        {"Secret", &K::secret},
+        {"TeleportStart", &K::teleportStart},
+        {"TeleportEnd", &K::teleportEnd},
+        {"TeleportLevelOffset", &K::teleportLevelOffset},
+        {"AddAdditionalChance", &K::addAdditionalChance},
+        {"AddAdditionalObject", &K::addAdditionalObject},
+        {"AddAdditionalMinDistance", &K::addAdditionalMinDistance},
+        {"AddAdditionalMaxDistance", &K::addAdditionalMaxDistance},
+    }};
+    ObjectKeys keys;
+    readKeyTable(keys, entry, rows);
+    return keys;
 }
 
 }  // namespace
@@ -81,7 +119,7 @@ Entity* SpawnContext::spawnTrap(const Position& position, int level)
     if (level < 0)
         level = getLevelDifficulty(position.level);
     DatabaseEntry* entry = world ? world->getRandomTrapSpawn(position.level) : nullptr;
-    if (!entry || entry->getString("ModelName").empty())
+    if (!entry || readObjectKeys(*entry).modelName.empty())
         return nullptr;
     const int trapLevel = spawner->rollItemLevel(level, spawner->MinItemDropLevelSpread,
                                                  spawner->MaxItemDropLevelSpread, ItemRarity::Common,
@@ -115,7 +153,7 @@ Entity* SpawnSystem::spawnObject(const String& entryName, const Position& positi
     DatabaseEntry* entry = database() && !entryName.empty() ? database()->getEntry(entryName) : nullptr;
     if (!entry)
         return nullptr;
-    const String& name = entry->getString("ModelName");
+    const String name = readObjectKeys(*entry).modelName;
     const String model = name.empty() ? String() : modelFileOf(name);
     const int facing = Random::getInt(8);
     return spawnObjectWithModel(position, facing, model, entryName, false, findFreeSpot);
@@ -171,83 +209,94 @@ Entity* SpawnSystem::spawnObjectFromModel(const Position& position, const ModelR
     request.facing = facing;
     request.fromSave = fromSave;
     request.findFreeSpot = findFreeSpot;
-    const ObjectType type = objectTypeNames().nameToNum(entry->getString("ObjectType"), true, true);
+    const ObjectType type = objectTypeNames().nameToNum(readObjectKeys(*entry).objectType, true, true);
     return createObjectOfType(type, request);
 }
 
 Entity* SpawnSystem::createObjectOfType(ObjectType type, const ObjectRequest& request)
 {
-    switch (type) {
-    case ObjectType::Normal:
-    case ObjectType::SimpleAnimating: {
-        auto* object = new Entity;
-        if (!placeObject(object, request)) {
-            if (request.fromSave)
-                return object;
-            delete object;
-            return nullptr;
-        }
-        return object;
-    }
-    case ObjectType::Item: {
-        Item* item = new Item;
-        item->setEntry(request.entry);
-        addMagicModifiers(item, item->rarity, item->itemLevel);
-        item->applyMagicModifiers();
-        if (!item->validate()) {
-            delete item;
-            return nullptr;
-        }
-        if (putItemIntoNearbyChest(item, request.position))
-            return nullptr;
-        if (!request.fromSave && item->startQuestOnDrop)
-            context->createQuest(item->questName, item->count);
-        ItemGround* ground = ItemGround::create(request.position, item, false, true, false, request.fromSave);
-        if (!ground) {
-            delete item;
-            return nullptr;
-        }
-        ground->facing = request.facing;
-        return ground;
-    }
-    case ObjectType::Monster: {
-        GameRules* rules = GameRules::instance();
-        MonsterType* type_ = rules ? rules->findMonsterType(request.entry->getName()) : nullptr;
-        if (!type_)
-            return nullptr;
-        int level = getSpawnLevel(type_, request.position.level);
-        if (request.fromSave && type_->archetype && type_->archetype->Npc)
-            level = 1;
-        SpawnedMonster* monster = createMonster(type_, type_->Rarity, level, false, false, request.fromSave);
-        Actor* actor = dynamic_cast<Actor*>(monster);
-        if (!monster)
-            return nullptr;
-        if (actor && !request.modelFile.empty())
-            actor->setModel(request.modelFile);
-        if (!placeMonster(monster, request.position, type_, request.fromSave)) {
-            if (request.fromSave && actor)
-                return actor;
-            delete monster;
-            return nullptr;
-        }
-        if (actor)
-            actor->facing = request.facing;
-        return actor;
-    }
-    case ObjectType::Door: {
-        // A secret door only stands on levels deep enough for secrets.
-        if (context->getLevelDifficulty(request.position.level) < SecretMinLevel &&
-            request.entry->getBool("Secret"))
-            return nullptr;
-        return createDoorObject(request);
-    }
-    case ObjectType::Torch: return createTorchObject(request);
-    case ObjectType::Secret: return createSecretObject(request);
-    case ObjectType::Chest: return createChestObject(request);
-    case ObjectType::Trap: return createTrapObject(request);
-    case ObjectType::Gate: return createGateObject(request);
-    case ObjectType::Trigger: return createTriggerObject(request);
-    }
+    // One row per object type. The kinds with a row of their own in the
+    // entity-kinds table are made there; the secret and the trigger share the
+    // plain entity's kind and are made by their own classes; an item and a
+    // monster need the set-up of their own systems.
+    using Make = Entity* (*)(SpawnSystem& spawn, const ObjectRequest& request);
+    struct ObjectTypeRow {
+        ObjectType type;
+        Make make;
+    };
+    static const Make makePlainObject = +[](SpawnSystem& spawn, const ObjectRequest& r) {
+        return spawn.placeNewObject(makeEntityOfKind(NetworkObjectType::Entity), r);
+    };
+    static const ObjectTypeRow rows[] = {
+        {ObjectType::Normal, makePlainObject},
+        {ObjectType::Door,
+         +[](SpawnSystem& spawn, const ObjectRequest& r) -> Entity* {
+             // A secret door only stands on levels deep enough for secrets.
+             if (spawn.context->getLevelDifficulty(r.position.level) < spawn.SecretMinLevel &&
+                 readObjectKeys(*r.entry).secret)
+                 return nullptr;
+             return spawn.createDoorObject(r);
+         }},
+        {ObjectType::Torch, +[](SpawnSystem& spawn, const ObjectRequest& r) { return spawn.createTorchObject(r); }},
+        {ObjectType::Secret, +[](SpawnSystem& spawn, const ObjectRequest& r) { return spawn.createSecretObject(r); }},
+        {ObjectType::Item,
+         +[](SpawnSystem& spawn, const ObjectRequest& r) -> Entity* {
+             Item* item = new Item;
+             item->setEntry(r.entry);
+             spawn.addMagicModifiers(item, item->rarity, item->itemLevel);
+             item->applyMagicModifiers();
+             if (!item->validate()) {
+                 delete item;
+                 return nullptr;
+             }
+             if (spawn.putItemIntoNearbyChest(item, r.position))
+                 return nullptr;
+             if (!r.fromSave && item->startQuestOnDrop)
+                 spawn.context->createQuest(item->questName, item->count);
+             ItemGround* ground = ItemGround::create(r.position, item, false, true, false, r.fromSave);
+             if (!ground) {
+                 delete item;
+                 return nullptr;
+             }
+             ground->facing = r.facing;
+             return ground;
+         }},
+        {ObjectType::Monster,
+         +[](SpawnSystem& spawn, const ObjectRequest& r) -> Entity* {
+             GameRules* rules = GameRules::instance();
+             MonsterType* monsterType = rules ? rules->findMonsterType(r.entry->getName()) : nullptr;
+             if (!monsterType)
+                 return nullptr;
+             int level = spawn.getSpawnLevel(monsterType, r.position.level);
+             if (r.fromSave && monsterType->archetype && monsterType->archetype->Npc)
+                 level = 1;
+             SpawnedMonster* monster =
+                 spawn.createMonster(monsterType, monsterType->Rarity, level, false, false, r.fromSave);
+             Actor* actor = dynamic_cast<Actor*>(monster);
+             if (!monster)
+                 return nullptr;
+             if (actor && !r.modelFile.empty())
+                 actor->setModel(r.modelFile);
+             if (!spawn.placeMonster(monster, r.position, monsterType, r.fromSave)) {
+                 if (r.fromSave && actor)
+                     return actor;
+                 delete monster;
+                 return nullptr;
+             }
+             if (actor)
+                 actor->facing = r.facing;
+             return actor;
+         }},
+        {ObjectType::Chest, +[](SpawnSystem& spawn, const ObjectRequest& r) { return spawn.createChestObject(r); }},
+        {ObjectType::Trap, +[](SpawnSystem& spawn, const ObjectRequest& r) { return spawn.createTrapObject(r); }},
+        {ObjectType::Gate, +[](SpawnSystem& spawn, const ObjectRequest& r) { return spawn.createGateObject(r); }},
+        {ObjectType::Trigger, +[](SpawnSystem& spawn, const ObjectRequest& r) { return spawn.createTriggerObject(r); }},
+        {ObjectType::SimpleAnimating, makePlainObject},
+    };
+    static_assert(sizeof(rows) / sizeof(rows[0]) == size_t(objectTypeCount));
+    for (const ObjectTypeRow& row : rows)
+        if (row.type == type)
+            return row.make(*this, request);
     return nullptr;
 }
 
@@ -288,8 +337,16 @@ Entity* SpawnSystem::placeNewObject(Entity* object, const ObjectRequest& request
     return nullptr;
 }
 
-Entity* SpawnSystem::createDoorObject(const ObjectRequest& request) { return placeNewObject(new Door, request); }
-Entity* SpawnSystem::createTorchObject(const ObjectRequest& request) { return placeNewObject(new Torch, request); }
+// Each made by the entity-kinds table's row of its kind, or by its own class
+// where it shares the plain entity's kind.
+Entity* SpawnSystem::createDoorObject(const ObjectRequest& request)
+{
+    return placeNewObject(makeEntityOfKind(NetworkObjectType::Door), request);
+}
+Entity* SpawnSystem::createTorchObject(const ObjectRequest& request)
+{
+    return placeNewObject(makeEntityOfKind(NetworkObjectType::Torch), request);
+}
 Entity* SpawnSystem::createSecretObject(const ObjectRequest& request) { return placeNewObject(new Secret, request); }
 
 // A gate takes no model from the tile; its kind comes from its entry.
@@ -299,14 +356,15 @@ Entity* SpawnSystem::createGateObject(const ObjectRequest& request)
     DatabaseEntry* entry = request.entry;
     if (!game || !entry)
         return nullptr;
+    const ObjectKeys keys = readObjectKeys(*entry);
     int kind = GateKind::GateDown;
-    if (entry->getBool("TeleportStart"))
+    if (keys.teleportStart)
         kind = GateKind::NamedGate;
-    else if (entry->getBool("TeleportEnd"))
+    else if (keys.teleportEnd)
         kind = GateKind::NamedDestination;
-    else if (entry->getInt("TeleportLevelOffset") > 0)
+    else if (keys.teleportLevelOffset > 0)
         kind = GateKind::LevelOffset;
-    auto* gate = new Gate;
+    auto* gate = Gate::cast(makeEntityOfKind(NetworkObjectType::Gate));
     gate->restoredFromWorld = request.fromSave;
     gate->setEntry(entry);
     gate->gateKind = kind;
@@ -329,7 +387,7 @@ Entity* SpawnSystem::createGateObject(const ObjectRequest& request)
 // A chest or a ground trap takes the difficulty of its level as its own.
 Entity* SpawnSystem::createChestObject(const ObjectRequest& request)
 {
-    auto* chest = new Chest;
+    auto* chest = Chest::cast(makeEntityOfKind(NetworkObjectType::Chest));
     chest->setEntry(request.entry);
     chest->setLevel(context->getLevelDifficulty(request.position.level));
     Entity* made = placeNewObject(chest, request);
@@ -343,7 +401,7 @@ Entity* SpawnSystem::createChestObject(const ObjectRequest& request)
 
 Entity* SpawnSystem::createTrapObject(const ObjectRequest& request)
 {
-    auto* ground = new TrapGround;
+    auto* ground = TrapGround::cast(makeEntityOfKind(NetworkObjectType::TrapGround));
     ground->setEntry(request.entry);
     ground->setLevel(context->getLevelDifficulty(request.position.level));
     Entity* made = placeNewObject(ground, request);
@@ -382,15 +440,15 @@ void SpawnSystem::addAdditionalObjects(Entity* entity)
     DatabaseEntry* entry = entity ? entity->getEntry() : nullptr;
     if (!entry)
         return;
-    const float chance = entry->getFloat("AddAdditionalChance");
+    const ObjectKeys keys = readObjectKeys(*entry);
+    const float chance = keys.addAdditionalChance;
     // A chance of 1 or more would never stop adding.
     if (!(chance > 0.0f && chance < 1.0f))
         return;
-    String name = entry->getString("AddAdditionalObject");
+    String name = keys.addAdditionalObject;
     if (name.empty())
         name = entry->getName();
-    const float distance =
-        Random::getFloatRange(entry->getFloat("AddAdditionalMinDistance"), entry->getFloat("AddAdditionalMaxDistance"));
+    const float distance = Random::getFloatRange(keys.addAdditionalMinDistance, keys.addAdditionalMaxDistance);
     while (chance > Random::getFloat(1.0f)) {
         Position at = entity->position;
         const Vector2 direction = randomUnitVector2();

@@ -8,6 +8,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 #include "world/spawn/SpawnSystem.h"
@@ -69,49 +70,64 @@ void WorldModifier::load(DatabaseEntry* from)
     entry = from;
     if (!entry)
         return;
-    maxCopiesOfSelf = entry->getInt("MaxCopiesOfSelf");
-    entry->getValues("IncompatibleModifier", incompatibleModifiers);
-    minPlayerLevel = entry->getInt("MinPlayerLevel");
-    numModifiersChange = entry->getInt("NumModifiersChange");
-    numbers.assign(size_t(modifiedNumberTypeCount), ModifiedNumber());
-    for (int i = 0; i < modifiedNumberTypeCount; ++i) {
-        numbers[size_t(i)].multBonus = entry->getFloat(String("ModifiedNumberMult") + modifiedNumberNames[i]);
-        numbers[size_t(i)].change = entry->getFloat(String("ModifiedNumberChange") + modifiedNumberNames[i]);
-    }
-    entry->getEntryValues("ModifiedActivityName", activities);
-    entry->getFloatValues("ModifiedActivityChanceMult", activityChanceMults);
+    // The definition's keys, one row each, read in order.
+    using W = WorldModifier;
+    static const Array<KeyRow<W>> rows = [] {
+        Array<KeyRow<W>> r;
+        auto add = [&r](KeyRow<W> row) { r.push_back(row); };
+        add({"MaxCopiesOfSelf", &W::maxCopiesOfSelf});
+        add({"IncompatibleModifier", &W::incompatibleModifiers});
+        add({"MinPlayerLevel", &W::minPlayerLevel});
+        add({"NumModifiersChange", &W::numModifiersChange});
+        // The key followed by Mult or Change and each modified number's name.
+        add({"ModifiedNumber", +[](W& modifier, const DatabaseEntry& e, const String& k) {
+                 modifier.numbers.assign(size_t(modifiedNumberTypeCount), ModifiedNumber());
+                 for (int i = 0; i < modifiedNumberTypeCount; ++i) {
+                     modifier.numbers[size_t(i)].multBonus = e.getFloat(k + "Mult" + modifiedNumberNames[i]);
+                     modifier.numbers[size_t(i)].change = e.getFloat(k + "Change" + modifiedNumberNames[i]);
+                 }
+             }});
+        // A name that names no entry keeps its place, so the chances stay paired.
+        add({"ModifiedActivityName", &W::activities, KeyKind::EntryListWithGaps});
+        add({"ModifiedActivityChanceMult", &W::activityChanceMults});
+        add({"MonsterArchetype", &W::monsterArchetypes});
+        add({"MonsterChanceMult", &W::monsterChanceMults});
+        add({"EnhancementType", &W::enhancementTypes});
+        add({"EnhancementChanceMult", &W::enhancementChanceMults});
+        add({"ObjectType", &W::objectTypes});
+        add({"ObjectChanceMult", &W::objectChanceMults});
+        add({"QuestType", &W::questTypes});
+        add({"QuestExtraChance", &W::questExtraChances});
+        add({"EventType", &W::eventTypes});
+        add({"EventExtraChance", &W::eventExtraChances});
+        add({"Secret", &W::secret});
+        add({"FoodPriceMult", &W::foodPriceMult});
+        add({"DrinkPriceMult", &W::drinkPriceMult});
+        add({"ItemPriceMult", &W::itemPriceMult});
+        add({"DisallowNpcTypeOnStart", +[](W& modifier, const DatabaseEntry& e, const String& k) {
+                 Array<String> npcNames;
+                 e.getValues(k, npcNames);
+                 modifier.disallowedNpcTypes.clear();
+                 for (const String& npcName : npcNames)
+                     modifier.disallowedNpcTypes.push_back(npcTypeNames().nameToNum(npcName, true));
+             }});
+        return r;
+    }();
+    readKeyTable(*this, *entry, rows);
+    // Each list pairs with its chances; a mismatch is reported and evened out.
     const String& name = entry->getName();
     matchLists(activities, activityChanceMults, "Activity name count doesn't match activity chance mult in %s\n",
                name, false);
-    entry->getValues("MonsterArchetype", monsterArchetypes);
-    entry->getFloatValues("MonsterChanceMult", monsterChanceMults);
-    entry->getValues("EnhancementType", enhancementTypes);
-    entry->getFloatValues("EnhancementChanceMult", enhancementChanceMults);
     matchLists(monsterArchetypes, monsterChanceMults, "Mismatched MonsterArchetype and MonsterChanceMult list size in %s\n",
                name, true);
     matchLists(enhancementTypes, enhancementChanceMults,
                "Mismatched EnhancementType and EnhancementChanceMult list size in %s\n", name, true);
-    entry->getValues("ObjectType", objectTypes);
-    entry->getFloatValues("ObjectChanceMult", objectChanceMults);
     matchLists(objectTypes, objectChanceMults, "Mismatched ObjectType and ObjectChanceMult list size in %s\n", name,
                true);
-    entry->getValues("QuestType", questTypes);
-    entry->getFloatValues("QuestExtraChance", questExtraChances);
     matchLists(questTypes, questExtraChances, "Mismatched QuestType and QuestExtraChance list size in %s\n", name,
                true);
-    entry->getValues("EventType", eventTypes);
-    entry->getFloatValues("EventExtraChance", eventExtraChances);
     matchLists(eventTypes, eventExtraChances, "Mismatched EventType and EventExtraChance list size in %s\n", name,
                true);
-    secret = entry->getBool("Secret");
-    foodPriceMult = entry->getFloat("FoodPriceMult");
-    drinkPriceMult = entry->getFloat("DrinkPriceMult");
-    itemPriceMult = entry->getFloat("ItemPriceMult");
-    Array<String> npcNames;
-    entry->getValues("DisallowNpcTypeOnStart", npcNames);
-    disallowedNpcTypes.clear();
-    for (const String& npcName : npcNames)
-        disallowedNpcTypes.push_back(npcTypeNames().nameToNum(npcName, true));
 }
 
 float WorldModifier::applyToNumber(ModifiedNumberType type, float value) const
