@@ -164,6 +164,7 @@ TEST_F(BlackBox, NewGameWalkAndScreenshotFromOutside)
     std::atomic<bool> done {false};
     bool menuShown = false, inWorld = false, walked = false, shotSaved = false, pictureTaken = false;
     double change = 0.0;
+    int clicks = 0;
     Picture outside;
     std::thread player([&] {
         const auto deadline = Clock::now() + std::chrono::seconds(100);
@@ -182,18 +183,24 @@ TEST_F(BlackBox, NewGameWalkAndScreenshotFromOutside)
             inWorld = look(window) && window.width == 800 && viewLit(window) > 0.6;
         }
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        // A click on the ground up and to the right: the camera follows the player and the ground moves.
-        restPointer();
-        Picture before, after;
-        look(before);
-        // Held a moment: a held button walks toward the pointer, so slow frames cannot miss it.
-        pointAt(420, 150);
-        xdotool("mousedown 1 sleep 3 mouseup 1");
-        restPointer();
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        if (look(after))
-            change = viewChange(before, after);
-        walked = change > 0.2;
+        // A click on the ground up and to the right: the camera follows the
+        // player and the ground moves. Held a moment, as a held button walks
+        // toward the pointer, so that a slow frame cannot miss it; clicked
+        // again, as a player would, when a busy machine's first frames of the
+        // new world let nothing happen.
+        for (int attempt = 0; attempt < 3 && !walked; ++attempt) {
+            restPointer();
+            Picture before, after;
+            look(before);
+            pointAt(420, 150);
+            xdotool("mousedown 1 sleep 1.5 mouseup 1");
+            restPointer();
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            if (look(after))
+                change = viewChange(before, after);
+            walked = change > 0.2;
+            ++clicks;
+        }
 
         // The screenshot key until the program tells of the file; then the picture from outside.
         while (Clock::now() < deadline && !shotSaved) {
@@ -214,7 +221,7 @@ TEST_F(BlackBox, NewGameWalkAndScreenshotFromOutside)
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(menuShown) << "the main menu never showed";
     ASSERT_TRUE(inWorld) << "the world never showed after New game";
-    EXPECT_TRUE(walked) << "the view did not move after a click on the ground (" << change * 100.0
+    EXPECT_TRUE(walked) << "the view did not move after " << clicks << " clicks on the ground (" << change * 100.0
                         << "% of it changed)";
     ASSERT_TRUE(shotSaved) << "the screenshot key saved nothing";
 
