@@ -13,12 +13,11 @@
 // world does not reach and loosely where it does:
 // - the interface bar along the bottom, apart from the health, power and
 //   experience bars: blocks of 16 pixels, nearly all alike;
-// - the whole picture scaled down to an eighth, each channel of the view
+// - the whole picture in blocks of 40 pixels, each channel of the view
 //   first scaled to the mean of the reference's view (the hour's light
-//   tints it): a loose mean difference (16 of 255; runs differ by up to
-//   about 11, as the walk ends a little apart on a busy machine), which
-//   the town's ground, the player in the middle and the bar keep, and
-//   which a black window or the menu does not.
+//   tints it): a loose mean difference, which the town's ground, the
+//   player in the middle and the bar keep wherever a walk on a busy
+//   machine ends, and which a black window or the menu does not.
 // QUELLMOOR_UPDATE_REFERENCES=1 stores the pictures as the references.
 
 #include <gtest/gtest.h>
@@ -50,11 +49,12 @@ Picture interfaceBar(const Picture& window)
                                 window.width - 170 * window.width / 640, 41 * window.height / 480);
 }
 
-// Scaled down by eight, the view's channels each scaled to the mean of the
-// reference's view; the interface bar below it as it is.
+// Scaled down to blocks of 40 pixels (larger than the cobbles, so where a
+// walk ends does not show), the view's channels each scaled to the mean of
+// the reference's view; the interface bar below it as it is.
 Picture evenedOut(const Picture& picture, const Picture& reference)
 {
-    Picture small = quellmoor_test::scaleDown(picture, 8);
+    Picture small = quellmoor_test::scaleDown(picture, 40);
     if (small.width != reference.width || small.height != reference.height)
         return small;
     const size_t viewPixels = size_t(small.width) * size_t(small.height * 410 / 480);
@@ -85,7 +85,7 @@ void expectMatches(const std::string& name, const Picture& window)
     Picture reference;
     const std::string wholeName = name + "_whole";
     if (getenv("QUELLMOOR_UPDATE_REFERENCES") || !quellmoor_test::readPngFile(quellmoor_test::referencePath(wholeName), reference))
-        reference = quellmoor_test::scaleDown(window, 8);
+        reference = quellmoor_test::scaleDown(window, 40);
     quellmoor_test::expectMatchesReference(wholeName, evenedOut(window, reference), wholeTolerance);
 }
 
