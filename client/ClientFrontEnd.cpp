@@ -133,6 +133,12 @@ void ClientFrontEnd::registerCommands()
                              "Visits the website for the game", true, 0);
     }
     registerInputCommands();
+    // A server command met on this side (a menu's line, a typed line) goes to the server with the requests.
+    if (commands)
+        commands->setServerCommandSink([](const String& line) {
+            if (ClientFrontEnd* client = ClientFrontEnd::instance())
+                client->queueCommand(line);
+        });
     pausedAutoVar.bind("pausedAuto", "0");
     pausedVar.bind("paused", "0");
     pauseWhenInactiveVar.bind("pauseWhenInactive", "1");

@@ -16,6 +16,7 @@
 #include "skills/SkillDefinition.h"
 #include "skills/SkillTree.h"
 #include "ui/UISystem.h"
+#include "world/World.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr int rightButton = 1;
 
 // Interaction kinds the input acts on.
 constexpr int kindNone = 0;
+constexpr int kindDead = 1;
 constexpr int kindAttack = 2;
 constexpr int kindWalkUp = 4;
 constexpr int kindPickUp = 23;
@@ -531,8 +533,16 @@ void PlayerClient::doInteraction(int kind, bool force)
         return;
     if (kind == kindAttack && !canStartAttack())
         return;
+    const int left = actionMode;
     actionMode = kind;
-    // LATER(interaction menus): the menus of the kind left close and those of the kind entered open.
+    // A dead player's menu offers the way back; it goes once the player lives or does something else.
+    if (UISystem* ui = UISystem::instance()) {
+        if (left == kindDead && kind != kindDead)
+            ui->popMenuByName("PlayerDead");
+        if (kind == kindDead && left != kindDead)
+            ui->pushMenuByName("PlayerDead");
+    }
+    // LATER(interaction menus): the menus of the other kinds close when left and open when entered.
     if (kind == kindPickUp) {
         // The pick-up is one request; the mode is over at once.
         // LATER(sound): the target plays its entry's "PickupSoundName".
@@ -716,6 +726,18 @@ int PlayerClient::getInteractionKind(const EntityClient* entity, bool full, bool
         return use(entity->isBookshelf ? 11 : 10);
     if (entity->isNpcList)
         return use(12);
+    if (entity->isGate) {
+        // The main gate offers travel between known gates; any other is used:
+        // learnt when the player does not know its level's gate yet.
+        // LATER(covenants): a gate of the player's covenant is the covenant view (14).
+        const World* world = World::instance();
+        if (world && entity->position.level == world->playerGatePosition.level &&
+            entity->position.getDistanceTo(world->playerGatePosition) < 1.0f)
+            return use(13);
+        if (player && !player->hasGate(entity->position.level))
+            return use(kindGateActivate);
+        return use(kindUseObject);
+    }
     if (entity->isToggleUsableObject) {
         if (entity->useOnlyWhenSolid && !entity->solid && !(entity->canAlwaysUseFromHelp && allowHelpUse))
             return kindNone;

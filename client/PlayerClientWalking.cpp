@@ -291,14 +291,15 @@ void PlayerClient::think(float seconds)
     // The action mode's upkeep.
     EntityClient* target = selectedTarget.get();
     GameClient* game = GameClient::instance();
+    // Death and the way back go through the interaction, which shows and hides the dead player's menu.
     if (actionMode == 1 && entity->isAlive())
-        actionMode = 0;
+        doInteraction(0, false);
     if (actionMode != 1 && !target)
         actionMode = 0;
     if (actionMode == 2 && target && target->isDead())
         actionMode = 0;
     if (entity->isDead() && !(game && game->isAdventureLost()))
-        actionMode = 1;
+        doInteraction(1, false);
     // Walking up to something: once in reach the interaction becomes its full kind.
     if (actionMode == 4 && target && isInReach())
         doInteraction(getInteractionKind(target, true, false), false);

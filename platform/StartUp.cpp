@@ -422,12 +422,12 @@ void runFrame()
     if (!PlatformSystem::instance()->isActive())
         setRunning(false);
     GameServer* server = GameServer::instance();
-    // LATER(client): the client front end's pause state goes to the server.
+    ClientFrontEnd* client = ClientFrontEnd::instance();
+    // A paused single-player game adds no time to the server's tick budget.
     if (server)
-        server->update(clock.deltaMs, false);
+        server->update(clock.deltaMs, client && client->isPaused());
     // The client's receive step runs the input system's per-frame update.
     InputSystem::instance()->update();
-    ClientFrontEnd* client = ClientFrontEnd::instance();
     if (client) {
         client->receive();
         client->update(elapsedSeconds);

@@ -136,7 +136,8 @@ TEST_F(PlayerInputTest, AClickOnTheGroundWalksThePlayerThereOnTheServer)
 {
     Player* walker = serverPlayer();
     const Position start = walker->position;
-    Position goal = start + Vector2(4.0f, 3.0f);
+    // Clear of the town's main gate too, which a click within its selection box would use.
+    Position goal = start + Vector2(4.0f, -3.0f);
     goal.snapToGrid();
     ASSERT_FALSE(World::instance()->isAreaBlocked(goal, player->radius)) << "the test needs open ground";
     const Vector2 screen = client->worldToScreen(goal, true, false);

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -22,12 +21,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using quellmoor_test::OwnDisplay;
 using quellmoor_test::Picture;
-using quellmoor_test::SavedVariable;
-using quellmoor_test::onPath;
-using quellmoor_test::readXwd;
 
 // What a picture of the display shows of the program's window.
 struct WindowLook {
@@ -49,71 +43,48 @@ std::ostream& operator<<(std::ostream& out, const WindowLook& look)
                << look.black << ", lit " << look.lit;
 }
 
-// The window is what is not the white root: its size, its black pixels (the
-// clear colour) and the others (the cursor).
-WindowLook lookAt(const std::string& xwdFile)
+// The window's size, its black pixels (the clear colour) and the others (the cursor).
+WindowLook lookAt(const Picture& window)
 {
     WindowLook look;
-    Picture picture;
-    if (!readXwd(quellmoor_test::readProgramFile(xwdFile), picture))
-        return look;
     look.read = true;
-    quellmoor_test::WindowBox box;
-    if (!quellmoor_test::findWindowBox(picture, box))
-        return look;
-    look.width = box.width;
-    look.height = box.height;
-    for (int y = box.top; y < box.top + box.height; ++y)
-        for (int x = box.left; x < box.left + box.width; ++x) {
-            look.black += picture.at(x, y) == 0 ? 1 : 0;
-            look.lit += picture.at(x, y) != 0 ? 1 : 0;
-        }
+    look.width = window.width;
+    look.height = window.height;
+    for (uint32_t value : window.rgb) {
+        look.black += value == 0 ? 1 : 0;
+        look.lit += value != 0 ? 1 : 0;
+    }
     return look;
 }
 
-TEST(GraphicsSystemWindow, FramesShowTheClearColourAndTheCursor)
+class GraphicsSystemWindow : public quellmoor_test::ProgramWindowTest {
+protected:
+    GraphicsSystemWindow() : ProgramWindowTest({"Xvfb", "xwd"}) {}
+};
+
+TEST_F(GraphicsSystemWindow, FramesShowTheClearColourAndTheCursor)
 {
-    if (!onPath("Xvfb") || !onPath("xwd"))
-        GTEST_SKIP() << "needs Xvfb and xwd";
-    // Later tests of this process keep the display they were given.
-    const SavedVariable savedDisplay("DISPLAY");
-    const SavedVariable savedWayland("WAYLAND_DISPLAY");
-    OwnDisplay display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", display.name().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-
-    char pattern[] = "/tmp/quellmoor-window-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path home = pattern;
-    const fs::path picturePath = home / "screen.xwd";
-    const std::string logPath = (home / "Quellmoor/User/log.txt").string();
-
     // Once frames run (the profiler logs each one), pictures from outside
     // until one shows the window as it should be: a loaded machine may map
     // the window or draw its first frames late.
     std::atomic<bool> taken {false};
     WindowLook look;
     std::thread camera([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-        while (std::chrono::steady_clock::now() < deadline &&
-               quellmoor_test::readProgramFile(logPath).find("Profiling Frame Data") == std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const std::string command = "xwd -root -silent -out '" + picturePath.string() + "'";
+        waitForLog("Profiling Frame Data", 50.0);
         const auto lookDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         do {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            if (std::system(command.c_str()) == 0)
-                look = lookAt(picturePath.string());
+            Picture window;
+            quellmoor_test::WindowBox box;
+            if (pictureOfWindow(window, box))
+                look = lookAt(window);
         } while (!look.looksRight() && std::chrono::steady_clock::now() < lookDeadline);
         taken = true;
     });
     quellmoor_test::ProgramTermination termination;
     termination.afterMs = 0;
     termination.ready = [&] { return taken.load(); };
-    const quellmoor_test::ProgramRun run =
-        quellmoor_test::runProgram({QUELLMOOR_SOURCE_DIR, home.string(), (home / "stderr.txt").string()},
-                                   {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2", "+setUserVar drawUI 0"}, true, termination);
+    const quellmoor_test::ProgramRun run = runInWindow({"+setUserVar drawUI 0"}, termination);
     camera.join();
     EXPECT_EQ(run.status, 0) << run.errors << "\nlog:\n" << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
 
@@ -125,7 +96,6 @@ TEST(GraphicsSystemWindow, FramesShowTheClearColourAndTheCursor)
     EXPECT_GT(look.black, 800 * 600 - 1000) << look;
     EXPECT_GT(look.lit, 30) << look;
     EXPECT_LT(look.lit, 1000) << look;
-    fs::remove_all(home);
 }
 
 }  // namespace

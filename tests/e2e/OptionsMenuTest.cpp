@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,30 +19,22 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Where the program's window lies on the display: what is not the white root.
+// The window and the lit pixels of the main menu's entries (interface rows 200 to 367).
 struct Window {
-    int left = 0, top = 0, width = 0, height = 0;
+    quellmoor_test::WindowBox box;
+    int width = 0, height = 0;
     int litInMenuBand = 0;
 };
 
-bool findWindow(const std::string& data, Window& out)
+Window measure(const quellmoor_test::Picture& picture, const quellmoor_test::WindowBox& box)
 {
-    quellmoor_test::Picture picture;
-    if (!quellmoor_test::readXwd(data, picture))
-        return false;
-    quellmoor_test::WindowBox box;
-    if (!quellmoor_test::findWindowBox(picture, box))
-        return false;
-    out = Window{box.left, box.top, box.width, box.height, 0};
-    // The main menu's entries (interface rows 200 to 367) are drawn on.
+    Window out {box, picture.width, picture.height, 0};
     for (int uiY = 200; uiY <= 367; ++uiY) {
-        const int y = box.top + uiY * out.height / 480;
-        for (int x = box.left; x < box.left + box.width; ++x)
+        const int y = uiY * picture.height / 480;
+        for (int x = 0; x < picture.width; ++x)
             out.litInMenuBand += picture.at(x, y) != 0 ? 1 : 0;
     }
-    return true;
+    return out;
 }
 
 // The value a variable has in a user.cfg text, "" when it is not there.
@@ -60,40 +51,29 @@ std::string savedValue(const std::string& config, const std::string& name)
     return std::string();
 }
 
-TEST(OptionsMenu, ASliderACheckBoxAndAKeyCaptureAreKeptInUserCfg)
+class OptionsMenu : public quellmoor_test::ProgramWindowTest {};
+
+TEST_F(OptionsMenu, ASliderACheckBoxAndAKeyCaptureAreKeptInUserCfg)
 {
-    if (!quellmoor_test::onPath("Xvfb") || !quellmoor_test::onPath("xwd") || !quellmoor_test::onPath("xdotool"))
-        GTEST_SKIP() << "needs Xvfb, xwd and xdotool";
-    const quellmoor_test::SavedVariable savedDisplay("DISPLAY");
-    quellmoor_test::OwnDisplay display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", display.name().c_str(), 1);
-
-    char pattern[] = "/tmp/quellmoor-options-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path home = pattern;
-    const std::string picturePath = (home / "screen.xwd").string();
-    const std::string logPath = (home / "Quellmoor/User/log.txt").string();
-
     std::atomic<bool> done {false};
     Window window;
     bool found = false;
     std::thread player([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
-        while (std::chrono::steady_clock::now() < deadline &&
-               quellmoor_test::readProgramFile(logPath).find("Profiling Frame Data") == std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waitForLog("Profiling Frame Data", 45.0);
         const auto lookDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         do {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            if (std::system(("xwd -root -silent -out '" + picturePath + "'").c_str()) == 0)
-                found = findWindow(quellmoor_test::readProgramFile(picturePath), window);
+            quellmoor_test::Picture picture;
+            quellmoor_test::WindowBox box;
+            found = pictureOfWindow(picture, box);
+            if (found)
+                window = measure(picture, box);
         } while (!(found && window.width == 800 && window.litInMenuBand > 2000) &&
                  std::chrono::steady_clock::now() < lookDeadline);
         // A click at a point of the 640 by 480 interface space.
         auto click = [&](int uiX, int uiY) {
-            const int x = window.left + uiX * window.width / 640;
-            const int y = window.top + uiY * window.height / 480;
+            const int x = window.box.left + uiX * window.width / 640;
+            const int y = window.box.top + uiY * window.height / 480;
             std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
                          " sleep 0.4 click 1 sleep 0.6").c_str());
         };
@@ -109,15 +89,13 @@ TEST(OptionsMenu, ASliderACheckBoxAndAKeyCaptureAreKeptInUserCfg)
         done = true;
     });
     // No termination: only the Quit click ends it before the run's time-out.
-    const quellmoor_test::ProgramRun run = quellmoor_test::runProgram(
-        {QUELLMOOR_SOURCE_DIR, home.string(), (home / "stderr.txt").string()},
-        {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2"}, true);
+    const quellmoor_test::ProgramRun run = runInWindow({});
     player.join();
 
     EXPECT_TRUE(done.load());
     ASSERT_TRUE(found) << "no picture of the window";
     EXPECT_EQ(run.status, 0) << run.errors;
-    const std::string config = quellmoor_test::readProgramFile((home / "Quellmoor/User/user.cfg").string());
+    const std::string config = quellmoor_test::readProgramFile((userFolder() / "user.cfg").string());
     const std::string volume = savedValue(config, "s_volumeMaster");
     ASSERT_FALSE(volume.empty()) << config;
     EXPECT_NEAR(std::stof(volume), 0.75f, 0.02f) << config;
@@ -126,7 +104,6 @@ TEST(OptionsMenu, ASliderACheckBoxAndAKeyCaptureAreKeptInUserCfg)
     // Untouched switches are saved with the value they had.
     EXPECT_EQ(savedValue(config, "ui_showDamageNumbers"), "1") << config;
     EXPECT_NE(config.find("VirtualKey VirtualTakeScreenshot \"F5\""), std::string::npos) << config;
-    fs::remove_all(home);
 }
 
 }  // namespace

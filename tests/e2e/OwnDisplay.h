@@ -1,7 +1,10 @@
 #pragma once
 // What the tests that look at the program's window share: a virtual X
 // display of the test's own (ended with it), the environment put back as it
-// was, and pictures of the display taken from outside with xwd.
+// was, pictures of the display taken from outside with xwd, and a fixture
+// that runs the real program on such a display.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -10,10 +13,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include "tests/e2e/ProgramRun.h"
 
 namespace quellmoor_test {
 
@@ -173,5 +184,103 @@ inline bool findWindowBox(const Picture& screen, WindowBox& box)
     box = WindowBox{left, top, right - left + 1, bottom - top + 1};
     return true;
 }
+
+// The program's window on a display with a white root, cut out of a
+// picture of the whole display.
+inline bool readWindow(const std::string& xwdData, Picture& window, WindowBox& box)
+{
+    Picture screen;
+    if (!readXwd(xwdData, screen) || !findWindowBox(screen, box))
+        return false;
+    window.width = box.width;
+    window.height = box.height;
+    window.rgb.resize(size_t(box.width) * size_t(box.height));
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x)
+            window.rgb[size_t(y) * size_t(box.width) + size_t(x)] = screen.at(box.left + x, box.top + y);
+    return true;
+}
+
+// A test that runs the real program in a window of its own: skipped when a
+// tool it needs is missing; the display variables are put back after it;
+// the program gets a display of its own and a data home of its own (removed
+// after a passing test, kept after a failing one), and starts with the
+// pointer drawn by the game, frames logged and no pause while its window
+// is not the active one (a display without a window manager gives no focus).
+class ProgramWindowTest : public ::testing::Test {
+protected:
+    explicit ProgramWindowTest(std::vector<std::string> tools = {"Xvfb", "xwd", "xdotool"}, bool whiteRoot = true)
+        : tools_(std::move(tools)), whiteRoot_(whiteRoot)
+    {
+    }
+
+    void SetUp() override
+    {
+        std::string missing;
+        for (const std::string& tool : tools_)
+            if (!onPath(tool))
+                missing += (missing.empty() ? "" : ", ") + tool;
+        if (!missing.empty())
+            GTEST_SKIP() << "needs " << missing;
+        display_ = std::make_unique<OwnDisplay>(whiteRoot_);
+        ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", display_->name().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        char pattern[] = "/tmp/quellmoor-window-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home_ = pattern;
+    }
+
+    void TearDown() override
+    {
+        if (!home_.empty() && !HasFailure())
+            std::filesystem::remove_all(home_);
+        else if (!home_.empty())
+            std::cerr << "the program's files stay in " << home_.string() << "\n";
+        display_.reset();
+    }
+
+    const std::filesystem::path& home() const { return home_; }
+    std::filesystem::path userFolder() const { return home_ / "Quellmoor/User"; }
+    std::string log() const { return readProgramFile((userFolder() / "log.txt").string()); }
+
+    // True once the log holds text, false after seconds.
+    bool waitForLog(const std::string& text, double seconds) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (log().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+    // A picture of the whole display taken from outside; the window's part of it.
+    bool pictureOfWindow(Picture& window, WindowBox& box) const
+    {
+        const std::string path = (home_ / "screen.xwd").string();
+        return std::system(("xwd -root -silent -out '" + path + "'").c_str()) == 0 &&
+               readWindow(readProgramFile(path), window, box);
+    }
+
+    // The program from the source folder with the common lines and then lines.
+    ProgramRun runInWindow(const std::vector<std::string>& lines, const ProgramTermination& termination = {}) const
+    {
+        std::vector<std::string> all = {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2",
+                                        "+setUserVar pauseWhenInactive 0"};
+        all.insert(all.end(), lines.begin(), lines.end());
+        return runProgram({QUELLMOOR_SOURCE_DIR, home_.string(), (home_ / "stderr.txt").string()}, all, true,
+                          termination);
+    }
+
+private:
+    std::vector<std::string> tools_;
+    bool whiteRoot_;
+    SavedVariable savedDisplay_ {"DISPLAY"};
+    SavedVariable savedWayland_ {"WAYLAND_DISPLAY"};
+    std::unique_ptr<OwnDisplay> display_;
+    std::filesystem::path home_;
+};
 
 }  // namespace quellmoor_test

@@ -1,7 +1,8 @@
 #pragma once
 // The real program started as a desktop would start it, with its writable
 // folders under a data home of the test's own, its error output in a file
-// and nothing on its input; the test waits for it to end (60 s at most).
+// and nothing on its input; the test waits for it to end (60 s at most,
+// or what the test allows).
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,8 @@ struct ProgramTermination {
     std::string logHas;
     // When set, SIGTERM also waits until it answers true.
     std::function<bool()> ready = nullptr;
+    // How long the run may take before it is killed and fails.
+    int maxSeconds = 60;
 };
 
 // withDisplay false hides the display from it.
@@ -94,7 +97,7 @@ inline ProgramRun runProgram(const ProgramRunPlaces& places, const std::vector<s
         return result;
 
     const auto started = std::chrono::steady_clock::now();
-    const auto deadline = started + std::chrono::seconds(60);
+    const auto deadline = started + std::chrono::seconds(termination.maxSeconds);
     bool terminated = false;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -111,7 +114,7 @@ inline ProgramRun runProgram(const ProgramRunPlaces& places, const std::vector<s
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            ADD_FAILURE() << "program did not end within 60 s";
+            ADD_FAILURE() << "program did not end within " << termination.maxSeconds << " s";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

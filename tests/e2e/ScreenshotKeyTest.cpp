@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,26 +18,15 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+// A display with a black root: the window's edges need not be found.
+class ScreenshotKey : public quellmoor_test::ProgramWindowTest {
+protected:
+    ScreenshotKey() : ProgramWindowTest({"Xvfb", "xdotool"}, false) {}
+};
 
-TEST(ScreenshotKey, F12SavesAPictureOfTheWindow)
+TEST_F(ScreenshotKey, F12SavesAPictureOfTheWindow)
 {
-    if (!quellmoor_test::onPath("Xvfb") || !quellmoor_test::onPath("xdotool"))
-        GTEST_SKIP() << "needs Xvfb and xdotool";
-    quellmoor_test::OwnDisplay display(false);
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    // The program finds the display through these; they are put back after.
-    const quellmoor_test::SavedVariable savedDisplay("DISPLAY");
-    const quellmoor_test::SavedVariable savedWayland("WAYLAND_DISPLAY");
-    setenv("DISPLAY", display.name().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-
-    char pattern[] = "/tmp/quellmoor-screenshot-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path home = pattern;
-    const std::string userFolder = (home / "Quellmoor/User").string();
-    const std::string logPath = userFolder + "/log.txt";
-    const std::string shot = userFolder + "/Screenshots/ss0000.png";
+    const std::string shot = (userFolder() / "Screenshots/ss0000.png").string();
 
     // Once frames run, the pointer goes over the window (keys follow the
     // pointer on a display with no window manager) and F12 is pressed until
@@ -46,11 +34,8 @@ TEST(ScreenshotKey, F12SavesAPictureOfTheWindow)
     std::atomic<bool> done {false};
     std::thread player([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-        while (std::chrono::steady_clock::now() < deadline &&
-               quellmoor_test::readProgramFile(logPath).find("Profiling Frame Data") == std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        while (std::chrono::steady_clock::now() < deadline &&
-               quellmoor_test::readProgramFile(logPath).find("Screenshot saved at") == std::string::npos) {
+        waitForLog("Profiling Frame Data", 50.0);
+        while (std::chrono::steady_clock::now() < deadline && log().find("Screenshot saved at") == std::string::npos) {
             std::system("xdotool mousemove 500 380 sleep 0.2 key F12 >/dev/null 2>&1");
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
@@ -59,10 +44,7 @@ TEST(ScreenshotKey, F12SavesAPictureOfTheWindow)
     quellmoor_test::ProgramTermination termination;
     termination.afterMs = 0;
     termination.ready = [&] { return done.load(); };
-    const quellmoor_test::ProgramRun run = quellmoor_test::runProgram(
-        {QUELLMOOR_SOURCE_DIR, home.string(), (home / "stderr.txt").string()},
-        {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2", "+setUserVar r_screenshotType 1"}, true,
-        termination);
+    const quellmoor_test::ProgramRun run = runInWindow({"+setUserVar r_screenshotType 1"}, termination);
     player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
 
@@ -83,7 +65,6 @@ TEST(ScreenshotKey, F12SavesAPictureOfTheWindow)
     // The black clear colour and something drawn on it (the menus, the cursor).
     EXPECT_GE(colours.size(), 2u);
     EXPECT_TRUE(colours.count(0));
-    fs::remove_all(home);
 }
 
 }  // namespace

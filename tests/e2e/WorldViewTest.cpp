@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,8 @@
 #include "platform/linux/WindowShell.h"
 #include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
-#include "render/ImageFiles.h"
-#include "render/ScreenshotFiles.h"
 #include "tests/e2e/OwnDisplay.h"
+#include "tests/e2e/PictureCompare.h"
 #include "tests/e2e/ProgramRun.h"
 
 extern char** environ;
@@ -54,51 +54,14 @@ namespace fs = std::filesystem;
 using quellmoor_test::Picture;
 
 const char* const childVariable = "QUELLMOOR_WORLD_VIEW_CHILD";
-constexpr int scaleDown = 4;
+constexpr int scaleFactor = 4;
 
-std::string referencePath(const std::string& name)
+std::string childPicturePath(const std::string& name)
 {
-    return std::string(QUELLMOOR_SOURCE_DIR) + "/tests/e2e/reference/worldview_" + name + ".png";
+    return std::string(getenv("XDG_DATA_HOME")) + "/worldview_" + name + ".png";
 }
 
 // ---------------------------------------------------------------- the child
-
-// The program's window on the white root, as xwd sees it.
-bool windowPicture(const std::string& xwdPath, Picture& window)
-{
-    Picture screen;
-    if (!quellmoor_test::readXwd(quellmoor_test::readProgramFile(xwdPath), screen))
-        return false;
-    quellmoor_test::WindowBox box;
-    if (!quellmoor_test::findWindowBox(screen, box))
-        return false;
-    window.width = box.width;
-    window.height = box.height;
-    window.rgb.resize(size_t(window.width) * size_t(window.height));
-    for (int y = 0; y < window.height; ++y)
-        for (int x = 0; x < window.width; ++x)
-            window.rgb[size_t(y) * size_t(window.width) + size_t(x)] = screen.at(box.left + x, box.top + y);
-    return true;
-}
-
-// Each block of scaleDown x scaleDown pixels averaged, rows bottom-up as the PNG writer takes them.
-std::vector<uint8_t> scaledRows(const Picture& window, int& width, int& height)
-{
-    width = window.width / scaleDown;
-    height = window.height / scaleDown;
-    std::vector<uint8_t> out(size_t(width) * size_t(height) * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                int sum = 0;
-                for (int dy = 0; dy < scaleDown; ++dy)
-                    for (int dx = 0; dx < scaleDown; ++dx)
-                        sum += int(window.at(x * scaleDown + dx, y * scaleDown + dy) >> (16 - 8 * c) & 0xffu);
-                out[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3 + size_t(c)] =
-                    uint8_t(sum / (scaleDown * scaleDown));
-            }
-    return out;
-}
 
 void runFrames(double seconds)
 {
@@ -114,10 +77,10 @@ void takePicture(const std::string& name)
     const std::string xwd = std::string(getenv("XDG_DATA_HOME")) + "/" + name + ".xwd";
     ASSERT_EQ(std::system(("xwd -root -silent -out " + xwd).c_str()), 0);
     Picture window;
-    ASSERT_TRUE(windowPicture(xwd, window)) << "nothing but the root window in " << xwd;
-    int width = 0, height = 0;
-    const std::vector<uint8_t> rows = scaledRows(window, width, height);
-    EXPECT_TRUE(writePng(rows.data(), width, height, String(("worldview_" + name + ".png").c_str())));
+    quellmoor_test::WindowBox box;
+    ASSERT_TRUE(quellmoor_test::readWindow(quellmoor_test::readProgramFile(xwd), window, box))
+        << "nothing but the root window in " << xwd;
+    EXPECT_TRUE(quellmoor_test::writePngFile(childPicturePath(name), quellmoor_test::scaleDown(window, scaleFactor)));
 }
 
 TEST(WorldViewChild, TakesThePicturesOfANewGame)
@@ -127,6 +90,8 @@ TEST(WorldViewChild, TakesThePicturesOfANewGame)
     ASSERT_EQ(chdir(QUELLMOOR_SOURCE_DIR), 0);
     SDL_Init(SDL_INIT_EVENTS);
     startUp(nullptr, nullptr);
+    // The window is never the active one on a display without a window manager.
+    UserVarSystemBase::instance()->setString("pauseWhenInactive", "0");
     // The same streams every run: the same town, people and hour.
     for (int stream = 0; stream < Random::streamCount; ++stream)
         Random::seed(stream, 20261213u + uint32_t(stream));
@@ -174,65 +139,21 @@ TEST(WorldViewChild, TakesThePicturesOfANewGame)
 
 // ---------------------------------------------------------------- the parent
 
-struct Difference {
-    double meanPerChannel = 0.0;
-    double differingFraction = 0.0;
-};
-
-// Mean absolute difference per channel, and the share of pixels where a
-// channel differs by more than 48.
-Difference compare(const RgbImage& a, const RgbImage& b)
-{
-    Difference d;
-    const size_t pixels = size_t(a.width) * size_t(a.height);
-    double sum = 0.0;
-    size_t differing = 0;
-    for (size_t i = 0; i < pixels; ++i) {
-        int most = 0;
-        for (size_t c = 0; c < 3; ++c) {
-            const int delta = std::abs(int(a.pixels[i * 3 + c]) - int(b.pixels[i * 3 + c]));
-            sum += delta;
-            most = std::max(most, delta);
-        }
-        differing += most > 48 ? 1 : 0;
-    }
-    d.meanPerChannel = sum / double(pixels * 3);
-    d.differingFraction = double(differing) / double(pixels);
-    return d;
-}
-
-bool singleColour(const RgbImage& image)
-{
-    const size_t pixels = size_t(image.width) * size_t(image.height);
-    for (size_t i = 1; i < pixels; ++i)
-        for (size_t c = 0; c < 3; ++c)
-            if (image.pixels[i * 3 + c] != image.pixels[c])
-                return false;
-    return true;
-}
-
-bool readImage(const std::string& path, RgbImage& image)
-{
-    const std::string bytes = quellmoor_test::readProgramFile(path);
-    return !bytes.empty() && decodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image);
-}
-
-// The share of pixels of a box (in the scaled picture, top-down) whose
-// colour is far from every pixel of the same box in the other picture.
-double changedInBox(const RgbImage& a, const RgbImage& b, int x0, int y0, int x1, int y1)
+// The share of pixels of a box whose colour is far from the same pixel in the other picture.
+double changedInBox(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1)
 {
     size_t changed = 0, total = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            const size_t i = (size_t(a.height - 1 - y) * size_t(a.width) + size_t(x)) * 3;
-            int most = 0;
-            for (size_t c = 0; c < 3; ++c)
-                most = std::max(most, std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])));
-            changed += most > 48 ? 1 : 0;
+            changed += quellmoor_test::largestChannelDifference(a.at(x, y), b.at(x, y)) > quellmoor_test::pixelThreshold;
             ++total;
         }
     return total ? double(changed) / double(total) : 0.0;
 }
+
+// The mean channel difference and the share of differing pixels stay low
+// where llvmpipe and the townspeople's wandering move a few pixels.
+const quellmoor_test::Tolerance worldTolerance {8.0, 0.04, std::numeric_limits<int>::max(), 16, 8.0};
 
 class WorldView : public ::testing::Test {
 protected:
@@ -293,22 +214,11 @@ protected:
     }
 
     // The child's picture of that name, checked against its reference.
-    void picture(const std::string& name, RgbImage& image)
+    void picture(const std::string& name, Picture& image)
     {
-        const std::string shot = home_ + "/Quellmoor/User/worldview_" + name + ".png";
-        ASSERT_TRUE(readImage(shot, image)) << shot;
-        EXPECT_FALSE(singleColour(image)) << name;
-        if (getenv("QUELLMOOR_UPDATE_REFERENCES")) {
-            fs::create_directories(fs::path(referencePath(name)).parent_path());
-            fs::copy_file(shot, referencePath(name), fs::copy_options::overwrite_existing);
-        }
-        RgbImage reference;
-        ASSERT_TRUE(readImage(referencePath(name), reference)) << referencePath(name);
-        ASSERT_EQ(image.width, reference.width);
-        ASSERT_EQ(image.height, reference.height);
-        const Difference d = compare(image, reference);
-        EXPECT_LT(d.meanPerChannel, 8.0) << name << " (copy at " << shot << ")";
-        EXPECT_LT(d.differingFraction, 0.04) << name << " (copy at " << shot << ")";
+        const std::string shot = home_ + "/worldview_" + name + ".png";
+        ASSERT_TRUE(quellmoor_test::readPngFile(shot, image)) << shot;
+        quellmoor_test::expectMatchesReference("worldview_" + name, image, worldTolerance);
     }
 
     static std::string home_;
@@ -324,7 +234,7 @@ std::string WorldView::childOutput_;
 
 TEST_F(WorldView, StarterTownShowsItsBlendedGroundAndTheObjectsStandingOnIt)
 {
-    RgbImage town;
+    Picture town;
     picture("town", town);
     // The ground is lit and textured: the view above the interface bar is
     // neither black nor one flat colour.
@@ -335,8 +245,8 @@ TEST_F(WorldView, StarterTownShowsItsBlendedGroundAndTheObjectsStandingOnIt)
     const int barTop = town.height * 520 / 600;
     for (int y = 0; y < barTop; ++y)
         for (int x = 0; x < town.width; ++x) {
-            const size_t i = (size_t(town.height - 1 - y) * size_t(town.width) + size_t(x)) * 3;
-            const int grey = (town.pixels[i] + town.pixels[i + 1] + town.pixels[i + 2]) / 3;
+            const uint32_t value = town.at(x, y);
+            const int grey = int((value >> 16 & 0xffu) + (value >> 8 & 0xffu) + (value & 0xffu)) / 3;
             light += grey;
             lowest = std::min(lowest, grey);
             highest = std::max(highest, grey);
@@ -347,7 +257,7 @@ TEST_F(WorldView, StarterTownShowsItsBlendedGroundAndTheObjectsStandingOnIt)
 
 TEST_F(WorldView, CharacterStandsWithALineOfTextInTheStarterFont)
 {
-    RgbImage standing, character;
+    Picture standing, character;
     picture("standing", standing);
     picture("character", character);
     if (standing.width == 0 || character.width == 0)
@@ -360,7 +270,7 @@ TEST_F(WorldView, CharacterStandsWithALineOfTextInTheStarterFont)
 
 TEST_F(WorldView, FireBurnsAtThePlayer)
 {
-    RgbImage character, fire;
+    Picture character, fire;
     picture("character", character);
     picture("fire", fire);
     if (character.width == 0 || fire.width == 0)

@@ -1,0 +1,240 @@
+// The built program played from outside, as a person plays it: on a display
+// of its own, xdotool moves the pointer, clicks and presses keys, and the
+// test sees only what a person sees (pictures of the display taken with
+// xwd) and the files the program writes. It clicks "New game", waits for
+// the town, clicks on the ground and sees the view move as the camera
+// follows the walking player, presses the screenshot key, and compares the
+// program's screenshot and a picture of its window with the committed
+// references.
+//
+// A new world differs from run to run (no world seed can be set, and the
+// clock starts at a random hour, so the light differs too), and llvmpipe
+// moves single pixels. So the references are compared closely where the
+// world does not reach and loosely where it does:
+// - the interface bar along the bottom, apart from the health, power and
+//   experience bars: blocks of 16 pixels, nearly all alike;
+// - the whole picture in blocks of 40 pixels, each channel of the view
+//   first scaled to the mean of the reference's view (the hour's light
+//   tints it): a loose mean difference, which the town's ground, the
+//   player in the middle and the bar keep wherever a walk on a busy
+//   machine ends, and which a black window or the menu does not.
+// QUELLMOOR_UPDATE_REFERENCES=1 stores the pictures as the references.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/OwnDisplay.h"
+#include "tests/e2e/PictureCompare.h"
+#include "tests/e2e/ProgramRun.h"
+
+namespace {
+
+using quellmoor_test::Picture;
+using quellmoor_test::WindowBox;
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------- what is stable
+
+// The interface bar along the bottom without the health, power and experience bars.
+Picture interfaceBar(const Picture& window)
+{
+    return quellmoor_test::crop(window, 170 * window.width / 640, 421 * window.height / 480,
+                                window.width - 170 * window.width / 640, 41 * window.height / 480);
+}
+
+// Scaled down to blocks of 40 pixels (larger than the cobbles, so where a
+// walk ends does not show), the view's channels each scaled to the mean of
+// the reference's view; the interface bar below it as it is.
+Picture evenedOut(const Picture& picture, const Picture& reference)
+{
+    Picture small = quellmoor_test::scaleDown(picture, 40);
+    if (small.width != reference.width || small.height != reference.height)
+        return small;
+    const size_t viewPixels = size_t(small.width) * size_t(small.height * 410 / 480);
+    for (int shift : {16, 8, 0}) {
+        double mine = 0.0, theirs = 0.0;
+        for (size_t i = 0; i < viewPixels; ++i) {
+            mine += double(small.rgb[i] >> shift & 0xffu);
+            theirs += double(reference.rgb[i] >> shift & 0xffu);
+        }
+        const double factor = mine > 0.0 ? theirs / mine : 1.0;
+        for (size_t i = 0; i < viewPixels; ++i) {
+            uint32_t& value = small.rgb[i];
+            const uint32_t channel = uint32_t(std::clamp(double(value >> shift & 0xffu) * factor, 0.0, 255.0));
+            value = (value & ~(0xffu << shift)) | channel << shift;
+        }
+    }
+    return small;
+}
+
+const quellmoor_test::Tolerance barTolerance {4.0, 0.05, 2, 16, 12.0};
+const quellmoor_test::Tolerance wholeTolerance {16.0, 1.0, std::numeric_limits<int>::max(), 16, 8.0};
+
+// Both checks of one picture of the window against the references of that name.
+void expectMatches(const std::string& name, const Picture& window)
+{
+    EXPECT_FALSE(quellmoor_test::singleColour(window)) << name << " is one colour";
+    quellmoor_test::expectMatchesReference(name + "_bar", interfaceBar(window), barTolerance);
+    Picture reference;
+    const std::string wholeName = name + "_whole";
+    if (getenv("QUELLMOOR_UPDATE_REFERENCES") || !quellmoor_test::readPngFile(quellmoor_test::referencePath(wholeName), reference))
+        reference = quellmoor_test::scaleDown(window, 40);
+    quellmoor_test::expectMatchesReference(wholeName, evenedOut(window, reference), wholeTolerance);
+}
+
+// ---------------------------------------------------------------- the player
+
+class BlackBox : public quellmoor_test::ProgramWindowTest {
+protected:
+    // A picture of the window; false when there is none yet.
+    bool look(Picture& window) { return pictureOfWindow(window, box_); }
+
+    // The screen point of a point of the 640 by 480 interface space.
+    int screenX(double uiX) const { return box_.left + int(uiX * box_.width / 640.0); }
+    int screenY(double uiY) const { return box_.top + int(uiY * box_.height / 480.0); }
+
+    static void xdotool(const std::string& line) { std::system(("xdotool " + line + " >/dev/null 2>&1").c_str()); }
+
+    void pointAt(double uiX, double uiY)
+    {
+        xdotool("mousemove " + std::to_string(screenX(uiX)) + " " + std::to_string(screenY(uiY)) + " sleep 0.25");
+    }
+
+    // The button stays down long enough for a slow frame to see it down.
+    void clickAt(double uiX, double uiY)
+    {
+        pointAt(uiX, uiY);
+        xdotool("mousedown 1 sleep 0.4 mouseup 1 sleep 0.2");
+    }
+
+    // Where the pointer rests while pictures are taken: over the view's
+    // right edge, the same place in every run (the game draws the pointer).
+    void restPointer() { pointAt(620, 100); }
+
+    WindowBox box_;
+};
+
+// The lit pixels of the main menu's entries (interface rows 200 to 367).
+int menuBandLit(const Picture& window)
+{
+    int lit = 0;
+    for (int uiY = 200; uiY <= 367; uiY += 2)
+        for (int x = 0; x < window.width; ++x)
+            lit += window.at(x, uiY * window.height / 480) != 0 ? 1 : 0;
+    return lit;
+}
+
+// The share of the view above the interface bar that is not black: the
+// world is drawn from edge to edge (at night too, bar the cobbles' gaps);
+// the main menu is black around its entries.
+double viewLit(const Picture& window)
+{
+    const int bottom = window.height * 410 / 480;
+    size_t lit = 0;
+    for (int y = 0; y < bottom; ++y)
+        for (int x = 0; x < window.width; ++x) {
+            const uint32_t v = window.at(x, y);
+            lit += (v >> 16 & 0xffu) + (v >> 8 & 0xffu) + (v & 0xffu) > 24 ? 1 : 0;
+        }
+    return double(lit) / (double(bottom) * double(window.width));
+}
+
+// The share of view pixels that changed between two pictures, by a step
+// that the dim ground of a night still makes when it moves.
+double viewChange(const Picture& a, const Picture& b)
+{
+    const int bottom = std::min(a.height, b.height) * 410 / 480;
+    const int width = std::min(a.width, b.width);
+    size_t changed = 0;
+    for (int y = 0; y < bottom; ++y)
+        for (int x = 0; x < width; ++x)
+            changed += quellmoor_test::largestChannelDifference(a.at(x, y), b.at(x, y)) > 12;
+    return double(changed) / (double(bottom) * double(width));
+}
+
+TEST_F(BlackBox, NewGameWalkAndScreenshotFromOutside)
+{
+    std::atomic<bool> done {false};
+    bool menuShown = false, inWorld = false, walked = false, shotSaved = false, pictureTaken = false;
+    double change = 0.0;
+    int clicks = 0;
+    Picture outside;
+    std::thread player([&] {
+        const auto deadline = Clock::now() + std::chrono::seconds(100);
+        waitForLog("Profiling Frame Data", 45.0);
+        Picture window;
+        while (Clock::now() < deadline && !menuShown) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            menuShown = look(window) && window.width == 800 && menuBandLit(window) > 1000;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        clickAt(320, 216);  // "New game"
+
+        // The town: the view lit from edge to edge, its models and textures in.
+        while (Clock::now() < deadline && !inWorld) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            inWorld = look(window) && window.width == 800 && viewLit(window) > 0.6;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // A click on the ground up and to the right: the camera follows the
+        // player and the ground moves. Held a moment, as a held button walks
+        // toward the pointer, so that a slow frame cannot miss it; clicked
+        // again, as a player would, when a busy machine's first frames of the
+        // new world let nothing happen.
+        for (int attempt = 0; attempt < 3 && !walked; ++attempt) {
+            restPointer();
+            Picture before, after;
+            look(before);
+            pointAt(420, 150);
+            xdotool("mousedown 1 sleep 1.5 mouseup 1");
+            restPointer();
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            if (look(after))
+                change = viewChange(before, after);
+            walked = change > 0.2;
+            ++clicks;
+        }
+
+        // The screenshot key until the program tells of the file; then the picture from outside.
+        while (Clock::now() < deadline && !shotSaved) {
+            xdotool("key F12");
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            shotSaved = log().find("Screenshot saved at") != std::string::npos;
+        }
+        pictureTaken = look(outside);
+        done = true;
+    });
+    quellmoor_test::ProgramTermination termination;
+    termination.afterMs = 0;
+    termination.ready = [&] { return done.load(); };
+    // A busy machine starts a new world slowly.
+    termination.maxSeconds = 110;
+    const quellmoor_test::ProgramRun run = runInWindow({"+setUserVar r_screenshotType 1"}, termination);
+    player.join();
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(menuShown) << "the main menu never showed";
+    ASSERT_TRUE(inWorld) << "the world never showed after New game";
+    EXPECT_TRUE(walked) << "the view did not move after " << clicks << " clicks on the ground (" << change * 100.0
+                        << "% of it changed)";
+    ASSERT_TRUE(shotSaved) << "the screenshot key saved nothing";
+
+    Picture screenshot;
+    const std::string shot = (userFolder() / "Screenshots/ss0000.png").string();
+    ASSERT_TRUE(quellmoor_test::readPngFile(shot, screenshot)) << shot;
+    EXPECT_EQ(screenshot.width, 798);
+    EXPECT_EQ(screenshot.height, 598);
+    expectMatches("blackbox_screenshot", screenshot);
+    ASSERT_TRUE(pictureTaken) << "no picture of the window";
+    EXPECT_EQ(outside.width, 800);
+    EXPECT_EQ(outside.height, 600);
+    expectMatches("blackbox_window", outside);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#pragma once
+// The whole program in the test's process, on a display of its own: start-up
+// as the program's entry runs it, then frames, with the player's input
+// pushed into the platform's event queue as a window system delivers it.
+// The game can be looked at on both sides: the server's entities and the
+// client's replicas, the interface's menus, and pictures of the window.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "client/ClientFrontEnd.h"
+#include "client/EntityClient.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "entities/Player.h"
+#include "foundation/CommandSystem.h"
+#include "game/Game.h"
+#include "platform/InputSystem.h"
+#include "platform/StartUp.h"
+#include "platform/linux/WindowShell.h"
+#include "render/GraphicsSystem.h"
+#include "tests/e2e/OwnDisplay.h"
+#include "tests/e2e/PictureCompare.h"
+#include "ui/UIMenu.h"
+#include "ui/UISystem.h"
+#include "world/World.h"
+
+namespace quellmoor_test {
+
+class GameInWindowTest : public ::testing::Test {
+protected:
+    // Where "New game" stands on the main menu, in the 640 by 480 interface space.
+    static constexpr float newGameX = 320.0f, newGameY = 216.0f;
+
+    void SetUp() override
+    {
+        if (!onPath("Xvfb") || !onPath("xwd"))
+            GTEST_SKIP() << "needs Xvfb and xwd";
+        display_ = std::make_unique<OwnDisplay>();
+        ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", display_->name().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        char pattern[] = "/tmp/quellmoor-game-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dataHome_ = pattern;
+        setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
+        oldFolder_ = std::filesystem::current_path();
+    }
+
+    void TearDown() override
+    {
+        if (started_) {
+            shutDown(false);
+            SDL_Quit();
+        }
+        if (!oldFolder_.empty())
+            std::filesystem::current_path(oldFolder_);
+        if (!dataHome_.empty())
+            std::filesystem::remove_all(dataHome_);
+        display_.reset();
+    }
+
+    // The program as its entry starts it, from the source folder.
+    void start()
+    {
+        std::filesystem::current_path(QUELLMOOR_SOURCE_DIR);
+        SDL_Init(SDL_INIT_EVENTS);
+        startUp(nullptr, nullptr);
+        started_ = true;
+        // The pointer is drawn by the game; the window is never the active
+        // one on a display without a window manager, and the game goes on.
+        run("setUserVar ui_hardwareCursor 0");
+        run("setUserVar pauseWhenInactive 0");
+    }
+
+    // From the main menu, "New game"; true once both sides hold the player.
+    bool newGame()
+    {
+        if (!framesUntil([] { return menuShown("Main"); }, 200))
+            return false;
+        click(Vector2(newGameX, newGameY));
+        if (!framesUntil(inGame, 900))
+            return false;
+        // The join settles: the player's replica stands where the server put it.
+        frames(20);
+        return true;
+    }
+
+    static void run(const String& line) { CommandSystem::instance()->executeCommand(line, CommandOrigin::Program); }
+
+    // One frame as the program's loop runs it: the platform's events, then the frame.
+    static void frame()
+    {
+        WindowShell::pumpEvents();
+        runFrame();
+    }
+
+    static bool framesUntil(const std::function<bool()>& done, int maxFrames)
+    {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done())
+                return true;
+            frame();
+        }
+        return done();
+    }
+
+    static void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            frame();
+    }
+
+    // ---- input through the platform's event queue
+
+    static SDL_Window* window() { return static_cast<SDL_Window*>(GraphicsSystem::instance()->getWindowHandle()); }
+
+    static void toWindow(const Vector2& ui, int& x, int& y)
+    {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(window(), &width, &height);
+        x = int(std::lround(ui.x * float(width) / float(InputSystem::screenWidth)));
+        y = int(std::lround(ui.y * float(height) / float(InputSystem::screenHeight)));
+    }
+
+    static void moveTo(const Vector2& ui)
+    {
+        SDL_Event event {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SDL_GetWindowID(window());
+        toWindow(ui, event.motion.x, event.motion.y);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    static void button(const Vector2& ui, bool down)
+    {
+        SDL_Event event {};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = SDL_GetWindowID(window());
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        toWindow(ui, event.button.x, event.button.y);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    // The pointer goes there, rests a frame, and the left button goes down and up a frame apart.
+    static void click(const Vector2& ui)
+    {
+        moveTo(ui);
+        frame();
+        button(ui, true);
+        frame();
+        button(ui, false);
+        frame();
+    }
+
+    // ---- the game on both sides
+
+    static bool menuShown(const char* name)
+    {
+        UIMenu* menu = UISystem::instance()->findMenu(name);
+        return menu && menu->isVisible();
+    }
+
+    static Player* serverPlayer()
+    {
+        Game* game = Game::instance();
+        return game ? dynamic_cast<Player*>(game->getSaveLocalPlayer()) : nullptr;
+    }
+
+    static PlayerClient* clientPlayer() { return ClientFrontEnd::instance()->getPlayer(); }
+
+    static EntityClient* replica(int entityNumber) { return GameClient::instance()->getEntity(entityNumber); }
+
+    static Vector2 onScreen(const Position& place)
+    {
+        return ClientFrontEnd::instance()->worldToScreen(place, true, false);
+    }
+
+    static bool onTheView(const Vector2& ui)
+    {
+        // Above the interface bar along the bottom.
+        return ui.x > 10.0f && ui.x < 630.0f && ui.y > 10.0f && ui.y < 410.0f;
+    }
+
+    static bool inGame()
+    {
+        PlayerClient* player = clientPlayer();
+        return ClientFrontEnd::instance()->isInGame() && player && player->getServerEntity() && serverPlayer();
+    }
+
+    // Open ground near a place, so that a test does not depend on where the world puts things.
+    static bool findOpenGround(const Position& from, const Vector2& offset, Position& out)
+    {
+        const float radius = clientPlayer() ? clientPlayer()->radius : 0.5f;
+        for (float scale : {1.0f, 0.75f, 0.5f, -0.5f, -1.0f}) {
+            Position goal = from + offset * scale;
+            goal.snapToGrid();
+            if (!World::instance()->isAreaBlocked(goal, radius + 0.5f)) {
+                out = goal;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A picture of the window taken from outside.
+    bool pictureOfWindow(Picture& window) const
+    {
+        const std::string path = (dataHome_ / "screen.xwd").string();
+        WindowBox box;
+        return std::system(("xwd -root -silent -out '" + path + "'").c_str()) == 0 &&
+               readWindow(readProgramFile(path), window, box);
+    }
+
+    std::filesystem::path dataHome_;
+
+private:
+    SavedVariable savedDisplay_ {"DISPLAY"};
+    SavedVariable savedWayland_ {"WAYLAND_DISPLAY"};
+    SavedVariable savedDataHome_ {"XDG_DATA_HOME"};
+    std::unique_ptr<OwnDisplay> display_;
+    std::filesystem::path oldFolder_;
+    bool started_ = false;
+};
+
+}  // namespace quellmoor_test

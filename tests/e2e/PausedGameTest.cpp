@@ -1,0 +1,35 @@
+// A paused single-player game stands still: the frames go on (the window
+// draws, the menus answer) but the server's world gains no time, and it
+// goes on from where it stood once the pause ends.
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/GameInWindow.h"
+
+namespace {
+
+class PausedGame : public quellmoor_test::GameInWindowTest {};
+
+TEST_F(PausedGame, TheServerWorldGainsNoTimeWhilePaused)
+{
+    start();
+    ASSERT_TRUE(newGame()) << "no game after New game";
+    Game* game = Game::instance();
+
+    const Time running = game->getGameTime();
+    frames(20);
+    EXPECT_TRUE(game->getGameTime() > running) << "the world's time does not run";
+
+    run("setUserVar paused 1");
+    ASSERT_TRUE(ClientFrontEnd::instance()->isPaused());
+    frames(2);  // a tick already in the budget may still run
+    const Time paused = game->getGameTime();
+    frames(30);
+    EXPECT_TRUE(game->getGameTime() == paused) << "time passed in a paused game";
+
+    run("setUserVar paused 0");
+    frames(20);
+    EXPECT_TRUE(game->getGameTime() > paused) << "the world did not go on after the pause";
+}
+
+}  // namespace
