@@ -233,18 +233,6 @@ private:
 };
 
 // ---------------------------------------------------------------- inline quick paths
-
-namespace packed_data_detail {
-// Stores at any byte of the stream's storage, typed so that the compiler
-// knows they cannot land on the stream's own fields (see putAtEnd).
-struct __attribute__((packed)) UnalignedWord {
-    uint64_t bits;
-};
-struct __attribute__((packed)) UnalignedHalf {
-    uint16_t bits;
-};
-}  // namespace packed_data_detail
-
 // Messages are mostly these four kinds of value; each goes in or out as one
 // word operation here, with the same bits as the general path would give.
 
@@ -253,22 +241,17 @@ inline bool PackedData::putAtEnd(uint64_t value, int count)
     // value holds no bits above count (at most 33).
     if constexpr (std::endian::native != std::endian::little)
         return false;
-    if (used_ != bytePosition_ + (bitPosition_ > 0 ? 1 : 0) || bytes_.size() < size_t(bytePosition_) + 9)
+    if (used_ != bytePosition_ + (bitPosition_ > 0 ? 1 : 0) || bytes_.size() < size_t(bytePosition_) + 8)
         return false;
     // Every byte after the position is zero. The bits past the partial first
-    // byte (at most 32, so the word's top bytes store zeros) are stored whole
-    // without reading anything back; only the partial byte takes its bits by
-    // an OR. So one write never waits for the store of the one before: a
-    // value's store depends on no load.
-    //
-    // The stores go through a word type, not bytes: a byte store could be any
-    // of this stream's own fields, so each one would send the positions out
-    // to memory and back before the next value, and the writes would wait on
-    // one another there. A word store leaves them in registers.
+    // byte (at most 32) are stored whole without reading anything back; only
+    // the partial byte takes its bits by an OR. So one write never waits for
+    // the store of the one before: a value's store depends on no load.
     uint8_t* p = bytes_.data() + bytePosition_;
     const uint64_t shifted = value << bitPosition_;
-    reinterpret_cast<packed_data_detail::UnalignedHalf*>(p)->bits = uint16_t(p[0] | uint8_t(shifted));
-    reinterpret_cast<packed_data_detail::UnalignedWord*>(p + 1)->bits = shifted >> 8;
+    const uint32_t rest = uint32_t(shifted >> 8);
+    std::memcpy(p + 1, &rest, 4);
+    p[0] |= uint8_t(shifted);
     const int total = bitPosition_ + count;
     bitsWritten_ += count;
     bytePosition_ += total >> 3;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "foundation/Geometry.h"
 
@@ -25,7 +24,6 @@ CollisionMap::CollisionMap()
 {
     for (int32_t& cell : cells_)
         cell = Untested;
-    std::memset(world_, Untested, sizeof(world_));
     // Searches reuse this room; only a crowd larger than it allocates.
     obstacles_.reserve(256);
 }
@@ -34,9 +32,6 @@ void CollisionMap::reset(const PathEntity* mover, int mask)
 {
     for (int32_t& cell : cells_)
         cell = Untested;
-    std::memset(world_, Untested, sizeof(world_));
-    loadedLevel_ = -1;
-    levelLoaded_ = false;
     obstacles_.clear();
     for (uint64_t& word : covered_)
         word = 0;
@@ -186,41 +181,20 @@ bool CollisionMap::reaches(const Position& place, float reachSquared, int x, int
 Position CollisionMap::cellToPosition(int x, int y) const
 {
     const WorldGrid& grid = worldGrid();
-    const Vector2 step(float(x - centre) * grid.cellWidth, float(y - centre) * grid.cellHeight);
-    // A cell inside the mover's own level needs no move into a neighbour:
-    // the same sums as the general addition, without its call.
-    Position position(origin_);
-    position.crossLevels = origin_.crossLevels;
-    position.x += step.x;
-    position.y += step.y;
-    if (position.x >= 0.0f && position.y >= 0.0f && position.x < grid.levelWidth && position.y < grid.levelHeight)
-        return position;
-    return origin_ + step;
-}
-
-int CollisionMap::testWorld(int x, int y)
-{
-    const Position position = cellToPosition(x, y);
-    const CollisionWorld* world = CollisionWorld::instance();
-    uint8_t state = Narrow;
-    if (world) {
-        if (position.level != loadedLevel_) {
-            loadedLevel_ = position.level;
-            levelLoaded_ = world->isLevelLoaded(position.level);
-        }
-        if (levelLoaded_)
-            state = world->isPositionBlocked(position) ? Solid : Free;
-    }
-    world_[x + width * y] = state;
-    return state;
+    return origin_ + Vector2(float(x - centre) * grid.cellWidth, float(y - centre) * grid.cellHeight);
 }
 
 bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
 {
     int32_t& state = cells_[x + width * y];
-    const int world = worldState(x, y);
-    if (world != Free) {
-        state = world;
+    Position position = cellToPosition(x, y);
+    const CollisionWorld* world = CollisionWorld::instance();
+    if (!world || !world->isLevelLoaded(position.level)) {
+        state = Narrow;
+        return true;
+    }
+    if (world->isPositionBlocked(position)) {
+        state = Solid;
         return true;
     }
     if (!checkClearance)

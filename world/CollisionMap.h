@@ -73,13 +73,6 @@ public:
         return testCell(x, y, mask, checkClearance);
     }
     bool isBlockedByWorld(int x, int y, int mask);
-    // What the world alone says of a cell, asked of it once per search:
-    // Free, Solid, or Narrow for a cell off the loaded world.
-    int worldState(int x, int y)
-    {
-        const uint8_t known = world_[x + width * y];
-        return known != Untested ? known : testWorld(x, y);
-    }
     void addObstacle(const PathEntity* entity);
     Position cellToPosition(int x, int y) const;
 
@@ -112,14 +105,8 @@ private:
     bool reaches(const Position& place, float reachSquared, int x, int y) const;
 
     bool testCell(int x, int y, int mask, bool checkClearance);
-    int testWorld(int x, int y);
 
     int32_t cells_[cellCount];
-    uint8_t world_[cellCount];
-    // The last level asked whether it is loaded, and its answer: the cells of
-    // a window nearly all lie on one level.
-    int loadedLevel_ = -1;
-    bool levelLoaded_ = false;
     // The cells some obstacle reaches, marked once when it joins: a search
     // then asks one bit per cell however many stand around it.
     uint64_t covered_[coverWords] = {};

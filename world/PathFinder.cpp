@@ -132,11 +132,11 @@ int PathFinder::worldState(int x, int y)
         // Remembered for clearing: every cell marked is in the list once.
         if (mark == 0)
             cutOffCells_[cutOffCount_++] = int16_t(index);
-        // The world's answer is the same whoever asks it first: shared with the search's own tests.
-        const int world = map_.worldState(x, y);
-        const uint8_t state = world == CollisionMap::Free    ? worldOpen
-                              : world == CollisionMap::Solid ? worldSolid
-                                                             : worldUnloaded;
+        const Position position = map_.cellToPosition(x, y);
+        const CollisionWorld* world = CollisionWorld::instance();
+        uint8_t state = worldUnloaded;
+        if (world && world->isLevelLoaded(position.level))
+            state = world->isPositionBlocked(position) ? worldSolid : worldOpen;
         mark = uint8_t(mark | state);
     }
     return mark & worldMask;

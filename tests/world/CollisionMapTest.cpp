@@ -109,39 +109,5 @@ TEST(CollisionMapTest, ObstaclesAtTheWindowEdgeMarkOnlyTheCellTheyRoundTo)
     }
 }
 
-// A window over the level's edge: every cell stands where the general sum
-// puts it, walls show on both sides of the edge, and the world is asked of
-// each cell once however often the search asks the map.
-TEST(CollisionMapTest, AWindowOverTheLevelEdgeAsksTheWorldOncePerCell)
-{
-    GridWorld world;
-    world.wall(-3, 0, -3, 20);
-    world.wall(2, 0, 2, 20);
-    world.wall(0, 999, 20, 999);
-    for (const Vector2& at : {Vector2(10.0f, 10.0f), Vector2(10.0f, 990.0f), Vector2(10.4f, 989.6f)}) {
-        PathTestEntity mover(at.x, at.y, 0.4f);
-        CollisionMap map;
-        map.reset(&mover, 1);
-        world.queries = 0;
-        for (bool clearance : {false, true, true})
-            for (int y = 0; y < CollisionMap::width; ++y)
-                for (int x = 0; x < CollisionMap::width; ++x) {
-                    Position expected = map.getOrigin() + Vector2(float(x - CollisionMap::centre),
-                                                                  float(y - CollisionMap::centre));
-                    const Position cell = map.cellToPosition(x, y);
-                    ASSERT_EQ(cell.level, expected.level);
-                    ASSERT_EQ(cell.x, expected.x);
-                    ASSERT_EQ(cell.y, expected.y);
-                    const int wx = int(std::floor(cell.x + 0.5f));
-                    const int wy = int(std::floor(cell.y + 0.5f));
-                    if (!clearance)
-                        EXPECT_EQ(map.isBlocked(x, y, 1, false), world.solid.count({wx, wy}) != 0) << x << "," << y;
-                    else
-                        map.isBlocked(x, y, 1, true);
-                }
-        EXPECT_EQ(world.queries, CollisionMap::cellCount);
-    }
-}
-
 }
 }  // namespace quellmoor_test
