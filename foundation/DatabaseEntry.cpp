@@ -47,10 +47,32 @@ void DatabaseEntry::setEntryValue(const String& key, const String& value)
     } else if (key == "BaseOnly") {
         baseOnly_ = toWholeNumber(value) != 0;
     } else {
-        // A multimap keeps pairs under one hash in the order they were stored;
-        // its nodes never move, so a found pair stays where it is.
-        values_.emplace(nameHash(key), KeyValue{key, value});
+        storePair(key, value);
     }
+}
+
+void DatabaseEntry::storePair(const String& key, const String& value)
+{
+    // Pairs under one key keep the order they were stored in.
+    if (values_.empty()) {
+        values_.reserve(8);
+        hashes_.reserve(8);
+    }
+    const uint32_t hash = nameHash(key);
+    values_.push_back(KeyValue{key, value});
+    hashes_.push_back(hash);
+    if (values_.size() <= scanLimit)
+        return;
+    if (sorted_.empty()) {
+        sorted_.reserve(values_.size() * 2);
+        for (size_t i = 0; i < hashes_.size(); ++i)
+            sorted_.push_back(uint64_t(hashes_[i]) << 32 | i);
+        std::sort(sorted_.begin(), sorted_.end());
+        return;
+    }
+    // The new index is the largest, so it goes after every pair of its hash.
+    const uint64_t at = uint64_t(hash) << 32 | (values_.size() - 1);
+    sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), at), at);
 }
 
 DatabaseEntryType DatabaseEntry::getType() const
@@ -78,13 +100,12 @@ const KeyValue* DatabaseEntry::findValueHashed(const String& key, uint32_t hash)
 {
     const KeyValue* found = nullptr;
     walkLookupOrder([&](const DatabaseEntry& entry) {
-        auto range = entry.values_.equal_range(hash);
-        for (auto it = range.first; it != range.second; ++it)
-            if (sameKey(it->second.key, key)) {
-                found = &it->second;
-                return true;
-            }
-        return false;
+        return entry.visitPairs(hash, [&](size_t i) {
+            if (!sameKey(entry.values_[i].key, key))
+                return false;
+            found = &entry.values_[i];
+            return true;
+        });
     });
     return found;
 }
@@ -160,10 +181,11 @@ void DatabaseEntry::collect(const String& key, uint32_t hash, Array<T>& out, boo
     // entries' lists, then the own values. The nested lists are walked with a
     // stack of our own, as chains can be as long as the files make them.
     auto collectOwn = [&](const DatabaseEntry* entry) {
-        auto range = entry->values_.equal_range(hash);
-        for (auto it = range.first; it != range.second; ++it)
-            if (sameKey(it->second.key, key))
-                out.push_back(convert(it->second.value));
+        entry->visitPairs(hash, [&](size_t i) {
+            if (sameKey(entry->values_[i].key, key))
+                out.push_back(convert(entry->values_[i].value));
+            return false;
+        });
     };
     // Most chains are plain bases with nothing overriding or added: no stack needed.
     bool plain = true;

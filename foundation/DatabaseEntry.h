@@ -7,6 +7,7 @@
 // overriding entries' values, or else the added entries', the own values and
 // the base chain's, each level after the one before.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "foundation/Containers.h"
@@ -57,7 +58,10 @@ public:
     bool inheritsFrom(const DatabaseEntry* other) const;
     const Array<DatabaseEntry*>& getOverridingEntries() const { return overriding_; }
     const Array<DatabaseEntry*>& getAddedEntries() const { return added_; }
-    const AssociativeMap<uint32_t, KeyValue>& getKeyValues() const { return values_; }
+    // The own pairs in the order they were stored, and the key hash of each
+    // at the same index.
+    const Array<KeyValue>& getKeyValues() const { return values_; }
+    const Array<uint32_t>& getKeyHashes() const { return hashes_; }
 
     // Single values. Each getter also takes a DatabaseKey, which reads the
     // same value without hashing the key again.
@@ -123,11 +127,43 @@ private:
     DatabaseEntry* base_ = nullptr;
     Array<DatabaseEntry*> overriding_;
     Array<DatabaseEntry*> added_;
-    AssociativeMap<uint32_t, KeyValue> values_;
+    // Pairs are stored while the entry is made and never after it is looked
+    // up, so a found pair (and its text) stays where it is. A flat store: an
+    // entry holds a handful of pairs, and a scan of their hashes beats a tree.
+    Array<KeyValue> values_;
+    Array<uint32_t> hashes_;
+    // Past a few dozen pairs (the game's rule tables hold hundreds) a scan
+    // costs more than a search: (hash << 32 | index), sorted, so that pairs
+    // under one hash still come in the order they were stored.
+    static constexpr size_t scanLimit = 24;
+    Array<uint64_t> sorted_;
+    void storePair(const String& key, const String& value);
+    // Calls visit(index) for each own pair stored under hash, in store order,
+    // until it returns true; answers whether it did.
+    template <typename Visit>
+    bool visitPairs(uint32_t hash, Visit&& visit) const;
     DatabaseEntryType type_ = DatabaseEntryType::None;
     bool baseOnly_ = false;
     bool madeAtRunTime_ = false;
 };
+
+template <typename Visit>
+bool DatabaseEntry::visitPairs(uint32_t hash, Visit&& visit) const
+{
+    if (sorted_.empty()) {
+        const uint32_t* hashes = hashes_.data();
+        for (size_t i = 0, n = hashes_.size(); i < n; ++i)
+            if (hashes[i] == hash && visit(i))
+                return true;
+        return false;
+    }
+    const uint64_t first = uint64_t(hash) << 32;
+    for (auto it = std::lower_bound(sorted_.begin(), sorted_.end(), first); it != sorted_.end() && (*it >> 32) == hash;
+         ++it)
+        if (visit(size_t(uint32_t(*it))))
+            return true;
+    return false;
+}
 
 template <typename Visit>
 void DatabaseEntry::walkLookupOrder(Visit&& visit) const

@@ -136,6 +136,30 @@ bool TextParser::findToken(bool crossLines, const unsigned char*& tokenStart, co
     if (atEnd(position_))
         return false;
 
+    if constexpr (!Wide) {
+        // Most tokens are a bare run between blanks: read those without the
+        // comment and quote states. Anything else (a quote, a slash, an end
+        // byte inside the run) goes the long way from where it started.
+        if (!inQuote_) {
+            const unsigned char* p = position_;
+            while (p < end && (*p == ' ' || *p == '\t' || (crossLines && (*p == '\n' || *p == '\r'))))
+                ++p;
+            if (p == end || *p == 0xFF || *p == '\n' || *p == '\r') {
+                position_ = p;
+                return false;
+            }
+            if (!runStops.bare[*p]) {
+                const unsigned char* q = skipRun(p + 1, end, runStops.bare);
+                if (q == end || *q == 0xFF || isLineEnd(*q) || isSeparator(*q)) {
+                    tokenStart = p;
+                    tokenEnd = q;
+                    position_ = q < end && isSeparator(*q) ? q + 1 : q;
+                    return true;
+                }
+            }
+        }
+    }
+
     tokenStart = position_;
     tokenEnd = nullptr;
     bool started = false;

@@ -92,8 +92,11 @@ void findTableValues(const StatKeys& keys, const DatabaseEntry* start, TableValu
     if (!start)
         return;
     start->walkLookupOrder([&](const DatabaseEntry& entry) {
-        for (const auto& [hash, pair] : entry.getKeyValues()) {
-            auto range = keys.byHash.equal_range(hash);
+        const Array<KeyValue>& pairs = entry.getKeyValues();
+        const Array<uint32_t>& hashes = entry.getKeyHashes();
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const KeyValue& pair = pairs[i];
+            auto range = keys.byHash.equal_range(hashes[i]);
             for (auto it = range.first; it != range.second; ++it)
                 if (!found[size_t(it->second)] && DatabaseEntry::sameKey(pair.key, *keys.tableNames[it->second]))
                     found[size_t(it->second)] = &pair;

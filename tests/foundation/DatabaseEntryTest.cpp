@@ -229,6 +229,40 @@ TEST_F(DatabaseEntryTest, KeyGivenTwiceKeepsBothValuesInOrder)
     EXPECT_EQ(join(steps), "a,b");
 }
 
+// Small entries and rule tables of hundreds of keys are stored alike: the
+// first value of a key wins, lists keep the order of the file, and a key the
+// entry lacks is asked of its base.
+TEST_F(DatabaseEntryTest, RepeatedKeysKeepTheirOrderInSmallAndLargeEntries)
+{
+    load("tables.gdb", 0, -1, "TableBase { Inherited yes  Step base }\n");
+    for (int fillers : {1, 40, 300}) {
+        SCOPED_TRACE(fillers);
+        // Step is given before, among and after the fillers, so that in a
+        // large entry it is stored both before and after the entry grows past a scan.
+        std::string text = "Table" + std::to_string(fillers) + " { Base TableBase  Step first\n";
+        for (int i = 0; i < fillers; ++i) {
+            text += "    Filler" + std::to_string(i) + " " + std::to_string(i) + "\n";
+            if (i == fillers / 2)
+                text += "    step middle\n";
+        }
+        text += "    STEP last\n}\n";
+        load("table" + std::to_string(fillers) + ".gdb", -1, -1, text);
+        DatabaseEntry* table = entry(("Table" + std::to_string(fillers)).c_str());
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->getString("Step"), "first");
+        EXPECT_EQ(table->getString(DatabaseKey("sTeP")), "first");
+        Array<String> steps;
+        table->getValues("Step", steps);
+        EXPECT_EQ(join(steps), "first,middle,last,base");
+        table->getValues("Step", steps, true, true);
+        EXPECT_EQ(join(steps), "first,middle,last");
+        EXPECT_EQ(table->getInt("Filler0"), 0);
+        EXPECT_EQ(table->getInt(DatabaseKey(("filler" + std::to_string(fillers - 1)).c_str()), -1), fillers - 1);
+        EXPECT_EQ(table->getString("Inherited"), "yes");
+        EXPECT_FALSE(table->hasValue("Filler" + std::to_string(fillers)));
+    }
+}
+
 TEST_F(DatabaseEntryTest, TypesComeFromTheBaseChainAndWalksSkipBaseOnlyEntries)
 {
     load("types.gdb", 0, -1, R"(

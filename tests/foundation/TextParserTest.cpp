@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,49 @@ TEST(TextParserTest, Utf16Text)
     std::string polish = utf16(u"\x0141x");
     parser.setBuffer(polish.data(), int(polish.size()), true);
     EXPECT_EQ(parser.getToken(true), "Ax");
+}
+
+// Bare runs in 8-bit text take a short way; wide text never does. The same
+// characters read in both forms, with line-bound and crossing reads mixed,
+// must give the same tokens in the same places.
+TEST(TextParserTest, NarrowAndWideTextReadAlike)
+{
+    const char* const texts[] = {
+        "Key value\n    Other 12\n}\n",
+        "a/b c//d\ne /*x*/ f",
+        "  \t tok\r\n\r\nnext\t\"quoted \\\" in\" tail",
+        "glued\"q\" x\"",
+        "x   \n   \n",
+        "a\n\n\nb / c /",
+        "\x93smart\x94 w",
+        "//only\n",
+        "a*/b /* open",
+        "one",
+        "",
+    };
+    for (const char* text : texts) {
+        std::u16string units;
+        for (const char* c = text; *c; ++c)
+            units.push_back(char16_t(uint8_t(*c)));
+        const std::string wideBytes = utf16(units);
+        for (int pattern = 0; pattern < 4; ++pattern) {
+            SCOPED_TRACE(testing::Message() << "\"" << text << "\" pattern " << pattern);
+            TextParser narrow;
+            TextParser wide;
+            narrow.setBuffer(text, int(std::strlen(text)), false);
+            wide.setBuffer(wideBytes.data(), int(wideBytes.size()), true);
+            ASSERT_TRUE(wide.isWide());
+            for (int i = 0; i < 24; ++i) {
+                const bool crossLines = pattern == 0 || (pattern == 2 && i % 2 == 0) || (pattern == 3 && i % 3 != 0);
+                String fromNarrow = "stale";
+                String fromWide = "stale";
+                const bool foundNarrow = narrow.readToken(fromNarrow, crossLines);
+                const bool foundWide = wide.readToken(fromWide, crossLines);
+                ASSERT_EQ(foundNarrow, foundWide) << "read " << i;
+                ASSERT_EQ(fromNarrow, fromWide) << "read " << i;
+            }
+        }
+    }
 }
 
 TEST(TextParserTest, Utf16EndsAtFFFFOrAnOddByte)
