@@ -170,6 +170,7 @@ private:
     // Spawning of the NPC, object and event types (QuestSpawningTypes.cpp).
     Actor* spawnArchetypeNpc(const String& word, bool secondNpc);
     void placeUniqueSurroundings(Actor* actor);
+    void placeFallenHeroChest(const Position& place);
     void spawnRescueNpc(bool restoring, QuestBase* parent);
     void spawnDelivery(bool restoring);
     void spawnRenegade(bool restoring, QuestBase* parent, Entity* subject);

@@ -79,6 +79,8 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
             mainActor = actor;
         }
         markQuestMonster(mainActor.get());
+        if (restoring && def.FallenHero && questChest.get())
+            questChest->questEntity = true;
         break;
     }
     case QuestType::Assassin:

@@ -18,6 +18,8 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/PersistentPlayerList.h"
+#include "items/Item.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "rules/GameEnums.h"
@@ -182,8 +184,33 @@ void Quest::placeUniqueSurroundings(Actor* actor)
                 spawner->spawnTileObjects(levelIndex, column, row, false, room);
                 game->markSpecialRoomBlock(levelIndex, block);
             }
-    // LATER(quests): a FallenHero quest's chest "ChestFallenHero" holds the hero's items; set-up draws
-    // no fallen hero yet, so such a quest never reaches spawning.
+    if (def.FallenHero)
+        placeFallenHeroChest(actor->position);
+}
+
+void Quest::placeFallenHeroChest(const Position& place)
+{
+    PersistentPlayerList* fallen = PersistentPlayerList::instance();
+    SpawnSystem* spawner = SpawnSystem::instance();
+    Chest* chest = fallen ? Chest::createNamedChest(fallen->getName(fallenHeroIndex), "ChestFallenHero",
+                                                    "FallenHeroChestName", level, place, true)
+                          : nullptr;
+    if (!chest) {
+        cancelled = true;
+        return;
+    }
+    questChest = chest;
+    markQuestObject(chest);
+    // The hero's things leave the list for good: a second quest about the
+    // same hero finds only what this chest did not take.
+    Array<ItemBase*> belongings;
+    fallen->takeItems(fallenHeroIndex, spawner ? spawner->rollItemCount(chest->minItems, chest->maxItems, 0) : 0,
+                      true, belongings);
+    for (ItemBase* belonging : belongings) {
+        Item* item = static_cast<Item*>(belonging);
+        if (!chest->addItem(item))
+            delete item;
+    }
 }
 
 void Quest::spawnRescueNpc(bool restoring, QuestBase* parent)

@@ -162,6 +162,15 @@ ChestPersonalGift
     IncreasedMagicChance 60
     OpenTime 0
 }
+// What a fallen hero carried, left where its killer waits.
+ChestFallenHero
+{
+    Base ChestBase
+    ItemChance 1
+    MinItems 1
+    MaxItems 3
+    OpenTime 0
+}
 
 // ---------------------------------------------------------------------------
 // Keys

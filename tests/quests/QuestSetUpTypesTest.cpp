@@ -17,6 +17,7 @@
 #include "entities/Player.h"
 #include "entities/Vendor.h"
 #include "foundation/Database.h"
+#include "entities/Chest.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
@@ -336,6 +337,20 @@ protected:
             return nullptr;
         }
         return actor;
+    }
+
+    // A hardcore hero with a rare sword in its bag falls to a monster of the type.
+    void heroFallsTo(const char* killerType)
+    {
+        Player* hero = join();
+        ASSERT_NE(hero, nullptr);
+        hero->setPlayerFlag(PlayerFlag::Hardcore, true);
+        auto* sword = new Item;
+        sword->setEntry(entry("Sword2-Fine"));
+        ASSERT_TRUE(SpawnSystem::instance()->finishItem(sword, ItemRarity::Rare, 5));
+        hero->getInventory()->deleteItem(1, 5);
+        hero->getInventory()->setItem(1, 5, sword);
+        PersistentPlayerList::instance()->addFallenPlayer(hero, spawn(killerType));
     }
 
     Player* join()
@@ -733,19 +748,8 @@ TEST_F(QuestSetUpTypesTest, AFallenHeroIsTheQuestOrItsKillerTheTarget)
     EXPECT_TRUE(none->cancelled) << "no hero has fallen yet";
 
     // A hardcore hero with a rare sword falls to a golem king, another to a plain golem.
-    auto fall = [&](const char* killerType) {
-        Player* hero = join();
-        ASSERT_NE(hero, nullptr);
-        hero->setPlayerFlag(PlayerFlag::Hardcore, true);
-        auto* sword = new Item;
-        sword->setEntry(entry("Sword2-Fine"));
-        ASSERT_TRUE(SpawnSystem::instance()->finishItem(sword, ItemRarity::Rare, 5));
-        hero->getInventory()->deleteItem(1, 5);
-        hero->getInventory()->setItem(1, 5, sword);
-        PersistentPlayerList::instance()->addFallenPlayer(hero, spawn(killerType));
-    };
     PersistentPlayerList::instance()->clear();
-    fall("MonsterTestGolemKing");
+    heroFallsTo("MonsterTestGolemKing");
     Quest* king = bare("QuestSetFallen");
     king->setUp(nullptr, nullptr, nullptr);
     ASSERT_FALSE(king->cancelled);
@@ -754,7 +758,7 @@ TEST_F(QuestSetUpTypesTest, AFallenHeroIsTheQuestOrItsKillerTheTarget)
     EXPECT_EQ(king->getLevelId(), type("MonsterTestGolemKing")->getMinLevel(true)) << "where the killer first lives";
 
     PersistentPlayerList::instance()->clear();
-    fall("MonsterTestGolem");
+    heroFallsTo("MonsterTestGolem");
     Quest* plain = bare("QuestSetFallen");
     plain->setUp(nullptr, nullptr, nullptr);
     ASSERT_FALSE(plain->cancelled);
@@ -779,6 +783,27 @@ TEST_F(QuestSetUpTypesTest, ACompletedQuestTakesItsWorldModifierOffTheWorld)
     game->completeQuest(quest->id);
     EXPECT_EQ(active(), 0);
     EXPECT_EQ(game->getModifiedNumber(ModifiedNumberType::RespawnTime, 10.0f), base);
+}
+
+TEST_F(QuestSetUpTypesTest, AFallenHerosThingsWaitInANamedChestBesideItsKiller)
+{
+    PersistentPlayerList* fallen = PersistentPlayerList::instance();
+    fallen->clear();
+    heroFallsTo("MonsterTestGolemKing");
+    const String hero = fallen->getName(0);
+    Quest* quest = game->createQuest(entry("QuestSetFallen"), nullptr, 3, true, false);
+    ASSERT_NE(quest, nullptr);
+    ASSERT_NE(quest->getMainActor(), nullptr);
+    const Chest* chest = Chest::cast(quest->questChest.get());
+    ASSERT_NE(chest, nullptr);
+    EXPECT_EQ(chest->getEntry(), entry("ChestFallenHero"));
+    EXPECT_TRUE(chest->questEntity);
+    EXPECT_NE(chest->getName().find(hero), String::npos) << chest->getName().c_str();
+    EXPECT_EQ(chest->position.level, quest->getMainActor()->position.level);
+    ASSERT_EQ(chest->getItems().count(), 1) << "the sword was all the hero had worth taking";
+    EXPECT_EQ(chest->getItems()[0]->getEntry(), entry("Sword2-Fine"));
+    // Taken for good: the hero has nothing left for a second quest.
+    EXPECT_EQ(fallen->pickFallenPlayer(0, 100), -1);
 }
 
 }  // namespace
