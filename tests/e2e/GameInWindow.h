@@ -67,10 +67,10 @@ protected:
         display_.reset();
     }
 
-    // The program as its entry starts it, from the source folder.
-    void start()
+    // The program as its entry starts it, from a folder holding Assets/ and User/.
+    void start(const std::filesystem::path& folder = QUELLMOOR_SOURCE_DIR)
     {
-        std::filesystem::current_path(QUELLMOOR_SOURCE_DIR);
+        std::filesystem::current_path(folder);
         SDL_Init(SDL_INIT_EVENTS);
         startUp(nullptr, nullptr);
         started_ = true;
@@ -160,6 +160,24 @@ protected:
         button(ui, true);
         frame();
         button(ui, false);
+        frame();
+    }
+
+    static void key(SDL_Scancode code, bool down)
+    {
+        SDL_Event event {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = SDL_GetWindowID(window());
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = code;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    static void tap(SDL_Scancode code)
+    {
+        key(code, true);
+        frame();
+        key(code, false);
         frame();
     }
 

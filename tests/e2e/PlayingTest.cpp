@@ -35,6 +35,7 @@
 #include "platform/linux/WindowShell.h"
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
+#include "tests/e2e/GameInWindow.h"
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/ProgramRun.h"
 #include "ui/UIMenu.h"
@@ -47,50 +48,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // Where the starter menus' entries stand in the 640 by 480 interface space.
-const Vector2 mainNewGame(320.0f, 216.0f);
 const Vector2 mainResume(320.0f, 261.0f);
 const Vector2 inGameSaveAndExit(320.0f, 252.0f);
 
-class PlayingTest : public ::testing::Test {
+class PlayingTest : public quellmoor_test::GameInWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (!quellmoor_test::onPath("Xvfb"))
-            GTEST_SKIP() << "needs Xvfb";
-        ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
-        setenv("DISPLAY", display_.name().c_str(), 1);
-        char pattern[] = "/tmp/quellmoor-playing-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dataHome_ = pattern;
-        setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
-        oldFolder_ = fs::current_path();
-    }
-
-    // The program as its entry starts it, from a folder holding Assets/ and User/.
-    void start(const fs::path& folder = QUELLMOOR_SOURCE_DIR)
-    {
-        fs::current_path(folder);
-        SDL_Init(SDL_INIT_EVENTS);
-        startUp(nullptr, nullptr);
-        started_ = true;
-        // The pointer is drawn by the game, as a picture of the window would show it.
-        run("setUserVar ui_hardwareCursor 0");
-    }
-
     std::string log() const { return quellmoor_test::readProgramFile((dataHome_ / "Quellmoor/User/log.txt").string()); }
 
     // From the main menu, "New game", then a click on open ground walks the player there.
     // Returns the distance walked on the server.
     float newGameAndWalk()
     {
-        EXPECT_TRUE(framesUntil([] { return menuShown("Main"); }, 200)) << "the main menu never showed";
-        click(mainNewGame);
-        if (!framesUntil(inGame, 900)) {
+        if (!newGame()) {
             ADD_FAILURE() << "no game after New game";
             return 0.0f;
         }
-        // The join settles: the player's replica stands where the server put it.
-        frames(20);
         Player* player = serverPlayer();
         const Position start = player->position;
         Position goal;
@@ -107,108 +79,6 @@ protected:
         EXPECT_LT(clientPlayer()->getPosition().getDistanceTo(player->position), 1.0f)
             << "the client's player stands where the server's does";
         return player->position.getDistanceTo(start);
-    }
-
-    void TearDown() override
-    {
-        if (started_) {
-            shutDown(false);
-            SDL_Quit();
-        }
-        if (!oldFolder_.empty())
-            fs::current_path(oldFolder_);
-        if (!dataHome_.empty())
-            fs::remove_all(dataHome_);
-    }
-
-    static void run(const String& line) { CommandSystem::instance()->executeCommand(line, CommandOrigin::Program); }
-
-    // One frame as the program's loop runs it: the platform's events, then the frame.
-    static void frame()
-    {
-        WindowShell::pumpEvents();
-        runFrame();
-    }
-
-    // Frames until done answers true, at most maxFrames; the answer.
-    static bool framesUntil(const std::function<bool()>& done, int maxFrames)
-    {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done())
-                return true;
-            frame();
-        }
-        return done();
-    }
-
-    static void frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            frame();
-    }
-
-    // ---- input through the platform's event queue
-
-    static SDL_Window* window() { return static_cast<SDL_Window*>(GraphicsSystem::instance()->getWindowHandle()); }
-
-    // An interface point in the window's pixels.
-    static void toWindow(const Vector2& ui, int& x, int& y)
-    {
-        int width = 0;
-        int height = 0;
-        SDL_GetWindowSize(window(), &width, &height);
-        x = int(std::lround(ui.x * float(width) / float(InputSystem::screenWidth)));
-        y = int(std::lround(ui.y * float(height) / float(InputSystem::screenHeight)));
-    }
-
-    static void moveTo(const Vector2& ui)
-    {
-        SDL_Event event {};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.windowID = SDL_GetWindowID(window());
-        toWindow(ui, event.motion.x, event.motion.y);
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
-
-    static void button(const Vector2& ui, bool down)
-    {
-        SDL_Event event {};
-        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.windowID = SDL_GetWindowID(window());
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        toWindow(ui, event.button.x, event.button.y);
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
-
-    // The pointer goes there, rests a frame, and the left button goes down and up a frame apart.
-    static void click(const Vector2& ui)
-    {
-        moveTo(ui);
-        frame();
-        button(ui, true);
-        frame();
-        button(ui, false);
-        frame();
-    }
-
-    static void key(SDL_Scancode code, bool down)
-    {
-        SDL_Event event {};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.windowID = SDL_GetWindowID(window());
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = code;
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
-
-    static void tap(SDL_Scancode code)
-    {
-        key(code, true);
-        frame();
-        key(code, false);
-        frame();
     }
 
     // A key for each character: letters (capitals with the left Shift held), digits and blanks.
@@ -233,57 +103,6 @@ protected:
         }
         frame();
     }
-
-    // ---- the game on both sides
-
-    static bool menuShown(const char* name)
-    {
-        UIMenu* menu = UISystem::instance()->findMenu(name);
-        return menu && menu->isVisible();
-    }
-
-    static Player* serverPlayer()
-    {
-        Game* game = Game::instance();
-        return game ? dynamic_cast<Player*>(game->getSaveLocalPlayer()) : nullptr;
-    }
-
-    static PlayerClient* clientPlayer() { return ClientFrontEnd::instance()->getPlayer(); }
-
-    static EntityClient* replica(int entityNumber) { return GameClient::instance()->getEntity(entityNumber); }
-
-    static Vector2 onScreen(const Position& place)
-    {
-        return ClientFrontEnd::instance()->worldToScreen(place, true, false);
-    }
-
-    static bool inGame()
-    {
-        PlayerClient* player = clientPlayer();
-        return ClientFrontEnd::instance()->isInGame() && player && player->getServerEntity() && serverPlayer();
-    }
-
-    // Open ground near the player, so that the test does not depend on where the town puts things.
-    static bool findOpenGround(const Position& from, const Vector2& offset, Position& out)
-    {
-        const float radius = clientPlayer() ? clientPlayer()->radius : 0.5f;
-        for (float scale : {1.0f, 0.75f, 0.5f, -0.5f, -1.0f}) {
-            Position goal = from + offset * scale;
-            goal.snapToGrid();
-            if (!World::instance()->isAreaBlocked(goal, radius + 0.5f)) {
-                out = goal;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    quellmoor_test::SavedVariable savedDisplay_ {"DISPLAY"};
-    quellmoor_test::SavedVariable savedDataHome_ {"XDG_DATA_HOME"};
-    quellmoor_test::OwnDisplay display_;
-    fs::path dataHome_;
-    fs::path oldFolder_;
-    bool started_ = false;
 };
 
 TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
@@ -452,7 +271,7 @@ TEST_F(PlayingTest, TheConsoleOpensOnScreenAndRunsTypedLines)
     EXPECT_EQ(console->getScrollBack(), 0);
 
     // A click inside the panel goes no further: "New game" lies under it.
-    click(mainNewGame);
+    click(Vector2(newGameX, newGameY));
     frames(5);
     EXPECT_TRUE(menuShown("Main")) << "a click through the console started a game";
     EXPECT_FALSE(client->isActive());
@@ -461,7 +280,7 @@ TEST_F(PlayingTest, TheConsoleOpensOnScreenAndRunsTypedLines)
     EXPECT_FALSE(console->isShown());
     EXPECT_FALSE(client->hasKeyHandler());
     // Closed, the same click reaches the menu.
-    click(mainNewGame);
+    click(Vector2(newGameX, newGameY));
     EXPECT_TRUE(framesUntil(inGame, 900)) << "no game after New game with the console closed";
 }
 

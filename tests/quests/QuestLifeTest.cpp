@@ -25,6 +25,7 @@
 #include "tests/entities/JoinRecord.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/StarterWorldServices.h"
+#include "tests/quests/QuestWorld.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
@@ -204,17 +205,7 @@ class QuestLifeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        StarterWorldSetup setup;
-        setup.seed = 99u;
-        setup.extraText = questEntries;
-        setup.extraIndex = 40;
-        startStarterWorldServices(setup);
-        game = Game::instance();
-        game->setOutbox(&outbox);
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
-        World::instance()->finishLevelLoads();
-        // The scheduler's initial quests would fill the list; these tests make their own.
-        game->initialQuestsPending = false;
+        game = startQuestWorld(99u, questEntries, 40, outbox);
     }
     void TearDown() override { stopStarterWorldServices(); }
 

@@ -31,6 +31,7 @@
 #include "tests/entities/JoinRecord.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/StarterWorldServices.h"
+#include "tests/quests/QuestWorld.h"
 #include "world/Level.h"
 #include "world/World.h"
 #include "world/spawn/SpawnSystem.h"
@@ -243,16 +244,7 @@ class QuestSetUpTypesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        StarterWorldSetup setup;
-        setup.seed = 7u;
-        setup.extraText = setUpEntries;
-        setup.extraIndex = 41;
-        startStarterWorldServices(setup);
-        game = Game::instance();
-        game->setOutbox(&outbox);
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
-        World::instance()->finishLevelLoads();
-        game->initialQuestsPending = false;
+        game = startQuestWorld(7u, setUpEntries, 41, outbox);
         factions = FactionSystem::instance();
         resetFactions();
         // Two townspeople besides the stall keeper, for the quests about a person of the town.

@@ -32,6 +32,7 @@
 #include "tests/entities/JoinRecord.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/StarterWorldServices.h"
+#include "tests/quests/QuestWorld.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
@@ -247,16 +248,7 @@ class QuestSpawningTypesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        StarterWorldSetup setup;
-        setup.seed = 77u;
-        setup.extraText = spawnEntries;
-        setup.extraIndex = 40;
-        startStarterWorldServices(setup);
-        game = Game::instance();
-        game->setOutbox(&outbox);
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
-        World::instance()->finishLevelLoads();
-        game->initialQuestsPending = false;
+        game = startQuestWorld(77u, spawnEntries, 40, outbox);
     }
     void TearDown() override { stopStarterWorldServices(); }
 
