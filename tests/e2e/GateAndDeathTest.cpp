@@ -57,6 +57,8 @@ TEST_F(GateAndDeath, AGateTakesThePlayerToAWildLevelAndTheWindowShowsIt)
 {
     start();
     ASSERT_TRUE(newGame()) << "no game after New game";
+    // A new world starts at a random hour: noon, so both levels are lit.
+    Game::instance()->setTimeOfDay(12.0);
     Player* player = serverPlayer();
     const int town = player->position.level;
     const int wild = wildLevel();
