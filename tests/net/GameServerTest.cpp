@@ -679,6 +679,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
     int64_t bytes = 0;
     PackedData stream;
     for (int tick = 0; tick < 12; ++tick) {
+        // A tick can ask for a model too (a hound's attack, a drop): done before the next one.
+        ResourceManager::instance()->waitForLoadQueue();
         Game::instance()->update(0.05f);
         // As sendUpdates builds them: one round, the shared records in use.
         server->beginUpdateRound();
