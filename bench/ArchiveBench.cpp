@@ -18,7 +18,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/LocSystem.h"
 #include "foundation/UserVarSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
+#include "tests/foundation/AssetFileSystem.h"
 
 namespace {
 
@@ -63,11 +63,7 @@ std::string assetFolder(int memberCount)
 
 void startSystems(const std::string& assets)
 {
-    FileSystem::install(new LinuxFileSystem(), "Assets");
-    FileSystem* files = FileSystem::instance();
-    for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-        files->setDirectory(kind, String());
-    files->setDirectory(DirAssets, assets);
+    quellmoor_test::installAssetFileSystem(assets);
     CommandSystem::create();
     UserVarSystemBase::install(new UserVarSystemBase());
     LocSystem::create();

@@ -14,7 +14,6 @@
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/FontResource.h"
 #include "render/GLFunctions.h"
@@ -26,6 +25,7 @@
 #include "render/model/ModelProcessors.h"
 #include "render/model/ModelResource.h"
 #include "rules/GameRules.h"
+#include "tests/render/model/ModelSystems.h"
 
 namespace {
 
@@ -90,46 +90,16 @@ const GLFunctions silentTable = {
     .LineStipple = [](GLint, GLushort) {},
 };
 
-class QuietLog : public LogSystemBase {
-public:
-    void print(const String&) override {}
-    void printDeveloper(const String&) override {}
-    void printWarning(const String&) override {}
-    void printError(const String&) override {}
-};
+using quellmoor_test::QuietLog;
 
 // The game's asset folder with no window; undone by the destructor.
 struct AssetSystems {
     AssetSystems()
     {
-        LogSystemBase::install(new QuietLog());
-        PlatformSystem::setInstance(new LinuxPlatformSystem());
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            FileSystem::instance()->setDirectory(kind, String());
-        FileSystem::instance()->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
-        CommandSystem::create();
-        UserVarSystemBase::install(new UserVarSystemBase());
-        ColorSystem::create();
-        Random::create();
-        GameRules::setupEnumNames();
-        createModelProcessors();
-        ResourceManager::create();
-        ResourceManager::instance()->init();
+        quellmoor_test::startModelSystems(new QuietLog(), std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
         registerModelProcessors();
     }
-    ~AssetSystems()
-    {
-        ResourceManager::destroy();
-        destroyModelProcessors();
-        Random::destroy();
-        ColorSystem::destroy();
-        UserVarSystemBase::destroy();
-        CommandSystem::destroy();
-        FileSystem::destroy();
-        PlatformSystem::destroyInstance();
-        LogSystemBase::destroy();
-    }
+    ~AssetSystems() { quellmoor_test::stopModelSystems(); }
 };
 
 // 100 starter characters, each its own entity at its own frame of "walk":

@@ -18,21 +18,15 @@
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/EffectSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
+#include "tests/render/model/ModelSystems.h"
 
 namespace {
 
-class QuietLog : public LogSystemBase {
-public:
-    void print(const String&) override {}
-    void printDeveloper(const String&) override {}
-    void printWarning(const String&) override {}
-    void printError(const String&) override {}
-};
+using quellmoor_test::QuietLog;
 
 struct BenchEntity : SafeClass {
     Position3 position;
@@ -63,20 +57,7 @@ void BM_UpdateEffects(benchmark::State& state)
                    file);
         std::fclose(file);
     }
-    LogSystemBase::install(new QuietLog());
-    PlatformSystem::setInstance(new LinuxPlatformSystem());
-    FileSystem::install(new LinuxFileSystem(), "Assets");
-    for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-        FileSystem::instance()->setDirectory(kind, String());
-    FileSystem::instance()->setDirectory(DirAssets, assets.string());
-    CommandSystem::create();
-    UserVarSystemBase::install(new UserVarSystemBase());
-    ColorSystem::create();
-    Random::create();
-    GameRules::setupEnumNames();
-    ResourceManager::create();
-    ResourceManager::instance()->init();
-    createModelProcessors();
+    quellmoor_test::startModelSystems(new QuietLog(), assets.string());
     registerEffectProcessors();
     EffectSystem::create();
     EffectSystem* effects = EffectSystem::instance();
@@ -109,15 +90,7 @@ void BM_UpdateEffects(benchmark::State& state)
     state.counters["allocsPerFrame"] = frames ? double(allocations) / double(frames) : 0.0;
 
     EffectSystem::destroy();
-    ResourceManager::destroy();
-    destroyModelProcessors();
-    Random::destroy();
-    ColorSystem::destroy();
-    UserVarSystemBase::destroy();
-    CommandSystem::destroy();
-    FileSystem::destroy();
-    PlatformSystem::destroyInstance();
-    LogSystemBase::destroy();
+    quellmoor_test::stopModelSystems();
     std::error_code ignored;
     std::filesystem::remove_all(assets, ignored);
 }

@@ -15,21 +15,15 @@
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "render/model/ModelResource.h"
 #include "rules/GameRules.h"
+#include "tests/render/model/ModelSystems.h"
 
 namespace {
 
-class QuietLog : public LogSystemBase {
-public:
-    void print(const String&) override {}
-    void printDeveloper(const String&) override {}
-    void printWarning(const String&) override {}
-    void printError(const String&) override {}
-};
+using quellmoor_test::QuietLog;
 
 std::vector<std::string> starterModels(const std::string& assets)
 {
@@ -50,18 +44,8 @@ void startManager()
 void BM_LoadModels(benchmark::State& state)
 {
     const std::string assets = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets";
-    LogSystemBase::install(new QuietLog());
-    PlatformSystem::setInstance(new LinuxPlatformSystem());
-    FileSystem::install(new LinuxFileSystem(), "Assets");
-    for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-        FileSystem::instance()->setDirectory(kind, String());
-    FileSystem::instance()->setDirectory(DirAssets, assets);
-    CommandSystem::create();
-    UserVarSystemBase::install(new UserVarSystemBase());
-    ColorSystem::create();
-    Random::create();
-    GameRules::setupEnumNames();
-    createModelProcessors();
+    // Each run makes its own resource manager.
+    quellmoor_test::startModelSystems(new QuietLog(), assets, false);
 
     const std::vector<std::string> names = starterModels(assets);
     int animations = 0;
@@ -92,14 +76,7 @@ void BM_LoadModels(benchmark::State& state)
     state.counters["models"] = double(names.size());
     state.counters["animations"] = double(animations);
 
-    destroyModelProcessors();
-    Random::destroy();
-    ColorSystem::destroy();
-    UserVarSystemBase::destroy();
-    CommandSystem::destroy();
-    FileSystem::destroy();
-    PlatformSystem::destroyInstance();
-    LogSystemBase::destroy();
+    quellmoor_test::stopModelSystems();
 }
 BENCHMARK(BM_LoadModels)->Unit(benchmark::kMillisecond);
 

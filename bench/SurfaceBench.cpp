@@ -24,6 +24,7 @@
 #include "render/SurfaceBatch.h"
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
+#include "tests/render/model/ModelSystems.h"
 
 namespace {
 
@@ -106,13 +107,7 @@ const GLFunctions countingTable = {
     .LineStipple = [](GLint, GLushort) { ++counts.other; },
 };
 
-class QuietLog : public LogSystemBase {
-public:
-    void print(const String&) override {}
-    void printDeveloper(const String&) override {}
-    void printWarning(const String&) override {}
-    void printError(const String&) override {}
-};
+using quellmoor_test::QuietLog;
 
 // 40 ground shaders, 8 particle shaders (blended, code-coloured) and 4
 // transparent model-like shaders with two stages.

@@ -130,6 +130,7 @@ public:
     void removeStatusEffect(DatabaseEntry* effect) override { Sentient::removeStatusEffect(effect); }
     MonsterRarity getMonsterRarity() const override { return rarity; }
     void attachModel(const String& model, bool attach) override;
+    Actor* asActor() override { return this; }
     // Stands the actor at a free place near the position and adds it to the
     // Game; false (the caller keeps it) when there is no room.
     bool placeInWorld(const Position& place, bool fromSave);

@@ -342,13 +342,14 @@ void Trap::summonMonsters(const SkillDefinition& d, int level)
         if (!d.MonsterArchetype.empty()) {
             for (DatabaseEntry* archetype : d.MonsterArchetype)
                 if (archetype && !monster)
-                    monster = dynamic_cast<Actor*>(spawner->spawnMonsterOfArchetype(
+                    monster = SpawnedMonster::actorOf(spawner->spawnMonsterOfArchetype(
                         where, archetype->getName(), monsterLevel, d.MinMonsterRarity, d.MaxMonsterRarity));
         } else if (d.MonsterType) {
-            monster = dynamic_cast<Actor*>(
+            monster = SpawnedMonster::actorOf(
                 spawner->spawnMonsterOfType(where, d.MonsterType, monsterLevel, d.MinMonsterRarity, d.MaxMonsterRarity));
         } else {
-            monster = dynamic_cast<Actor*>(spawner->spawnLevelMonster(where, d.MinMonsterRarity, d.MaxMonsterRarity));
+            monster = SpawnedMonster::actorOf(
+                spawner->spawnLevelMonster(where, d.MinMonsterRarity, d.MaxMonsterRarity));
         }
         if (!monster)
             continue;

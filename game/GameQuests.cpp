@@ -562,28 +562,37 @@ float Game::getAverageCovenantStat(CovenantStat stat) const
     return n > 0 ? sum / float(n) : 0.0f;
 }
 
-int Game::raiseCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent)
+namespace {
+
+// Both directions of the covenant influence change: the same share of the
+// covenants' mean influence, capped by what the covenant holds, added or taken away.
+int moveCovenantInfluence(const Game& game, Covenant* covenant, float minPercent, float maxPercent, bool raise)
 {
     if (!covenant)
         return 0;
     const float share = Random::getFloatRange(minPercent, maxPercent, 0);
-    const int amount = std::min(int(std::ceil(getAverageCovenantStat(CovenantStat::AbsoluteInfluence) * share)),
-                                covenant->getInfluence());
-    if (amount > 0)
-        covenant->getInfluenceParts().add(CovenantInfluenceComponent::Transferred, amount);
+    const float mean = game.getAverageCovenantStat(CovenantStat::AbsoluteInfluence);
+    const int amount = std::min(int(std::ceil(mean * share)), covenant->getInfluence());
+    if (amount <= 0)
+        return amount;
+    CovenantInfluence& parts = covenant->getInfluenceParts();
+    if (raise)
+        parts.add(CovenantInfluenceComponent::Transferred, amount);
+    else
+        parts.subtract(CovenantInfluenceComponent::Transferred, amount);
     return amount;
+}
+
+}  // namespace
+
+int Game::raiseCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent)
+{
+    return moveCovenantInfluence(*this, covenant, minPercent, maxPercent, true);
 }
 
 int Game::lowerCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent)
 {
-    if (!covenant)
-        return 0;
-    const float share = Random::getFloatRange(minPercent, maxPercent, 0);
-    const int amount = std::min(int(std::ceil(getAverageCovenantStat(CovenantStat::AbsoluteInfluence) * share)),
-                                covenant->getInfluence());
-    if (amount > 0)
-        covenant->getInfluenceParts().subtract(CovenantInfluenceComponent::Transferred, amount);
-    return amount;
+    return moveCovenantInfluence(*this, covenant, minPercent, maxPercent, false);
 }
 
 // ---------------------------------------------------------------- what the spawning asks of the quests
@@ -770,7 +779,7 @@ Actor* Game::spawnMonsterInBlock(MonsterType* type, int levelIndex, int& block, 
     const Position place = world->getRandomBlockPosition(levelIndex, column, row);
     if (place.level < 0)
         return nullptr;
-    return dynamic_cast<Actor*>(spawner->spawnMonster(place, type, monsterLevel, lowest, highest));
+    return SpawnedMonster::actorOf(spawner->spawnMonster(place, type, monsterLevel, lowest, highest));
 }
 
 // ---------------------------------------------------------------- kills and players

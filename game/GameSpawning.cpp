@@ -81,7 +81,7 @@ Entity* Game::spawnLevelMonster(const Position& place)
     SpawnSystem* spawner = SpawnSystem::instance();
     if (!spawner)
         return nullptr;
-    return dynamic_cast<Actor*>(spawner->spawnLevelMonster(place, MonsterRarity::Normal, MonsterRarity::Boss));
+    return SpawnedMonster::actorOf(spawner->spawnLevelMonster(place, MonsterRarity::Normal, MonsterRarity::Boss));
 }
 
 bool Game::startItemQuest(Entity* user, Item* item)

@@ -975,7 +975,7 @@ Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName,
         // No enhancements are drawn: the saved ones come back with the actor's
         // own record, and fresh draws on top would change the monster at every load.
         SpawnedMonster* monster = spawn->createMonster(type, type->Rarity, level, false, true, true);
-        Actor* actor = dynamic_cast<Actor*>(monster);
+        Actor* actor = SpawnedMonster::actorOf(monster);
         if (!actor) {
             delete monster;
             return nullptr;

@@ -274,7 +274,7 @@ Entity* Item::summonGuard(Sentient* user)
     MonsterType* type = rules && linkedEntry ? rules->getMonsterTypeByEntryId(linkedEntry->getId()) : nullptr;
     if (!user || !type || !game || !spawner)
         return nullptr;
-    Actor* monster = dynamic_cast<Actor*>(
+    Actor* monster = SpawnedMonster::actorOf(
         spawner->createMonster(type, MonsterRarity::Rare, type->getMinLevel(true), false, false, false));
     if (!monster)
         return nullptr;

@@ -303,7 +303,8 @@ void Quest::spawnMainMonster()
     MonsterType* type = getGoalMonsterType(0);
     if (!type || !spawner || !game || !world)
         return;
-    Actor* actor = dynamic_cast<Actor*>(spawner->createMonster(type, MonsterRarity::Boss, level, false, false, false));
+    Actor* actor =
+        SpawnedMonster::actorOf(spawner->createMonster(type, MonsterRarity::Boss, level, false, false, false));
     if (!actor) {
         cancelled = true;
         return;

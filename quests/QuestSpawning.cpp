@@ -90,7 +90,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
         for (int attempt = 0; attempt < 2 && !mainActor.get() && spawner && game; ++attempt) {
             const Position place = game->randomTownEdgePosition();
             const bool scout = getType() == QuestType::MonsterScout;
-            mainActor = dynamic_cast<Actor*>(spawner->spawnMonster(
+            mainActor = SpawnedMonster::actorOf(spawner->spawnMonster(
                 place, getGoalMonsterType(0), level, scout ? MonsterRarity::Rare : MonsterRarity::Normal,
                 scout ? MonsterRarity::VeryRare : MonsterRarity::Boss));
         }
@@ -114,7 +114,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
                                          ? MonsterRarity::Unique
                                          : MonsterRarity::Rare;
         for (int attempt = 0; attempt < 2 && !mainActor.get() && spawner && world; ++attempt)
-            mainActor = dynamic_cast<Actor*>(spawner->spawnMonster(world->getRandomOpenPosition(getLevelId()),
+            mainActor = SpawnedMonster::actorOf(spawner->spawnMonster(world->getRandomOpenPosition(getLevelId()),
                                                                    getGoalMonsterType(0), level, rarity, rarity));
         Actor* actor = getMainActor();
         if (!actor) {
@@ -176,8 +176,8 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
             const Position place = world->getRandomOpenPosition(getLevelId());
             if (SpawnedMonster* siege =
                     spawner->spawnMonster(place, siegeType, level, MonsterRarity::Normal, MonsterRarity::Boss)) {
-                markQuestMonster(dynamic_cast<Actor*>(siege));
-                addSpawnedEntity(dynamic_cast<Actor*>(siege));
+                markQuestMonster(siege->asActor());
+                addSpawnedEntity(siege->asActor());
             }
             spawner->spawnMonster(place, getGoalMonsterType(0), level, MonsterRarity::Common, MonsterRarity::Boss);
         }

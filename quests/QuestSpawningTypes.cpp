@@ -339,7 +339,7 @@ void Quest::spawnKidnapping(bool restoring)
     Actor* kidnapper = restoring ? findLiving(monsterType) : nullptr;
     if (!restoring)
         if (SpawnSystem* spawner = SpawnSystem::instance())
-            kidnapper = dynamic_cast<Actor*>(
+            kidnapper = SpawnedMonster::actorOf(
                 spawner->spawnMonster(npc->position, monsterType, level, MonsterRarity::Normal, MonsterRarity::Boss));
     if (kidnapper && def.GoalMonsterQuestion && questionAsked) {
         markQuestMonster(kidnapper);
@@ -361,9 +361,8 @@ void Quest::spawnRecruit(bool restoring)
     seedNameRandom();
     const String archetype = "ArchetypeNpcPotentialRecruit" + rules->getClassDisplayName(0, true);
     MonsterType* type = rules->pickMonsterTypeOfArchetype(archetype, recruitLevel);
-    Actor* recruit = type ? dynamic_cast<Actor*>(spawner->createMonsterOfType(type, recruitLevel, -1, false,
-                                                                               MonsterRarity::Normal,
-                                                                               MonsterRarity::Boss))
+    Actor* recruit = type ? SpawnedMonster::actorOf(spawner->createMonsterOfType(
+                                type, recruitLevel, -1, false, MonsterRarity::Normal, MonsterRarity::Boss))
                           : nullptr;
     int slot = -1;
     for (int i = 0; i < game->getTownNpcCount() && slot == -1; ++i)
@@ -650,7 +649,7 @@ void Quest::spawnUseSkill()
     if (def.NotInTown && place.level == game->getTownLevel())
         return;
     MonsterType* type = def.DefaultMonster.empty() ? nullptr : rules->findMonsterType(def.DefaultMonster);
-    Entity* monster = dynamic_cast<Actor*>(spawner->spawnMonster(
+    Entity* monster = SpawnedMonster::actorOf(spawner->spawnMonster(
         place, type, world->getLevelDifficulty(place.level), MonsterRarity::Normal, MonsterRarity::Boss));
     if (!monster)
         return;

@@ -155,17 +155,18 @@ void Skill::spawnMonsters(Sentient* user, Entity* enemy, Entity* place)
         if (!d.MonsterArchetype.empty()) {
             for (DatabaseEntry* archetype : d.MonsterArchetype) {
                 if (archetype)
-                    monster = dynamic_cast<Actor*>(spawner->spawnMonsterOfArchetype(
+                    monster = SpawnedMonster::actorOf(spawner->spawnMonsterOfArchetype(
                         where, archetype->getName(), monsterLevel, d.MinMonsterRarity, d.MaxMonsterRarity));
                 if (monster)
                     break;
             }
         } else if (d.MonsterType) {
-            monster = dynamic_cast<Actor*>(
+            monster = SpawnedMonster::actorOf(
                 spawner->spawnMonsterOfType(where, d.MonsterType, monsterLevel, d.MinMonsterRarity, d.MaxMonsterRarity));
         } else {
             for (int t = 0; t < levelMonsterTries && !monster; ++t) {
-                monster = dynamic_cast<Actor*>(spawner->spawnLevelMonster(where, d.MinMonsterRarity, d.MaxMonsterRarity));
+                monster = SpawnedMonster::actorOf(
+                    spawner->spawnLevelMonster(where, d.MinMonsterRarity, d.MaxMonsterRarity));
                 if (monster && monster->getArchetype() && !monster->getArchetype()->CanBeSpawned) {
                     if (game)
                         game->removeEntity(monster, true);

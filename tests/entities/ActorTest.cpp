@@ -98,7 +98,7 @@ TEST_F(ActorTest, RarityDecidesEnhancementsExperienceAndScore)
         SpawnedMonster* made =
             SpawnSystem::instance()->createMonster(type("MonsterFenHound"), c.rarity, 4, false, true, false);
         ASSERT_NE(made, nullptr);
-        Actor* actor = static_cast<Actor*>(made);
+        Actor* actor = made->asActor();
         EXPECT_EQ(actor->getRarity(), c.rarity);
         if (c.enhancement) {
             EXPECT_TRUE(actor->hasStatusEffect(c.enhancement));
@@ -587,7 +587,7 @@ TEST_F(ActorTest, TheSpawnSystemMakesAndPlacesActors)
                                                                  type("MonsterMarshWisp"), 3, MonsterRarity::Normal,
                                                                  MonsterRarity::Normal);
     ASSERT_NE(made, nullptr);
-    Actor* wisp = static_cast<Actor*>(made);
+    Actor* wisp = made->asActor();
     EXPECT_NE(wisp->entityNumber, -1);
     EXPECT_EQ(game->getEntity(wisp->entityNumber), wisp);
     EXPECT_FALSE(world.isBlocked(wisp->position)) << "moved off the blocked cell";
@@ -718,7 +718,7 @@ TEST_F(ActorRecordTest, ATemplateMakesTheSameCreatureAgain)
     SpawnedMonster* made =
         SpawnSystem::instance()->createMonster(type("MonsterFenHound"), MonsterRarity::Rare, 5, false, true, false);
     ASSERT_NE(made, nullptr);
-    Actor* original = static_cast<Actor*>(made);
+    Actor* original = made->asActor();
     ASSERT_TRUE(original->hasStatusEffect("EnhancementRarityRare"));
     ASSERT_TRUE(original->addSelfStatusEffectEntry(Database::instance()->getEntry("EnhancementMossHide")));
     PackedData stream;

@@ -16,9 +16,9 @@
 #include "foundation/LogSystem.h"
 #include "foundation/MemorySystem.h"
 #include "foundation/UserVarSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/GraphicsSystem.h"
+#include "tests/foundation/AssetFileSystem.h"
 #include "tests/foundation/FileTestSupport.h"
 
 using namespace filetest;
@@ -242,12 +242,8 @@ protected:
         log = new SharedLog();
         LogSystemBase::install(log);
         PlatformSystem::setInstance(new LinuxPlatformSystem());
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        FileSystem* files = FileSystem::instance();
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            files->setDirectory(kind, String());
+        FileSystem* files = quellmoor_test::installAssetFileSystem(root / "Assets");
         files->setDirectory(DirBase, root.path());
-        files->setDirectory(DirAssets, root / "Assets");
         files->setDirectory(DirExpansionAssets, root / "Expansion");
         files->setDirectory(DirReadOnlyUser, root / "User");
         files->setDirectory(DirWritableUser, root / "Data");

@@ -257,7 +257,7 @@ TEST_F(WorldFileTest, LoadedMonstersKeepTheirEnhancementsAndDrawNoNewOnes)
     for (int i = 0; i < 6; ++i) {
         SpawnedMonster* made = SpawnSystem::instance()->createMonster(
             type("MonsterFenHoundWhelp"), MonsterRarity::Common, 2, false, false, false);
-        Actor* actor = dynamic_cast<Actor*>(made);
+        Actor* actor = SpawnedMonster::actorOf(made);
         ASSERT_NE(actor, nullptr);
         ASSERT_TRUE(actor->placeInWorld(Position(1, Vector2(10.5f + 6.0f * float(i), 30.5f)), false));
         before += savedEffects(actor) + "\n";

@@ -24,11 +24,11 @@
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "game/ServerServices.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
+#include "tests/foundation/AssetFileSystem.h"
 #include "tests/foundation/StarterAssets.h"
 #include "world/PathFinder.h"
 #include "world/ShaderKeywords.h"
@@ -81,11 +81,7 @@ inline std::vector<std::string> startStarterWorldServices(const StarterWorldSetu
     Database::create();
     CommandSystem::create();
     UserVarSystemBase::install(new UserVarSystemBase());
-    FileSystem::install(new LinuxFileSystem(), "Assets");
-    FileSystem* files = FileSystem::instance();
-    for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-        files->setDirectory(kind, String());
-    files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
+    installAssetFileSystem(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
     ResourceManager::create();
     ResourceManager::instance()->init();
     // The server reads model files for animation timing and the collision of scenery on tiles.

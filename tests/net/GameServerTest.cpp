@@ -370,10 +370,75 @@ protected:
         }
     }
 
+    // Two clients joined to a game on one machine and then taken as at other
+    // machines (bit-packed deltas), their updates built by hand with round();
+    // awake hounds in rows of four beside the first player, the first row
+    // firstRow units off its y, the first hound placed kept in `hound`.
+    void startTwoRemoteClients(int hounds, float firstRow)
+    {
+        startWorld(false);
+        ScriptedClient& first = addClient();
+        ScriptedClient& second = addClient();
+        joinGame(first, "Ada");
+        joinGame(second, "Bob");
+        records[0] = recordOf(first);
+        records[1] = recordOf(second);
+        ASSERT_NE(records[0], nullptr);
+        ASSERT_NE(records[1], nullptr);
+        NetworkSystem::instance()->setLocalOnly(false);
+        records[0]->address = ScriptedClient::loopbackAddress(41001);
+        records[1]->address = ScriptedClient::loopbackAddress(41002);
+        ASSERT_FALSE(records[0]->isLocal());
+        players[0] = records[0]->getPlayer();
+        players[1] = records[1]->getPlayer();
+        ASSERT_NE(players[0], nullptr);
+        ASSERT_NE(players[1], nullptr);
+        MonsterType* type = GameRules::instance()->findMonsterType("MonsterFenHound");
+        ASSERT_NE(type, nullptr);
+        for (int i = 0; i < hounds; ++i) {
+            Actor* actor = Actor::create(type, 3, false);
+            ASSERT_NE(actor, nullptr);
+            const Position& at = players[0]->position;
+            const Position place(at.level,
+                                 Vector2(at.x + 4.0f + float(i % 4), at.y + firstRow + float(i / 4) * 2.0f));
+            if (!actor->placeInWorld(place, false)) {
+                delete actor;
+                continue;
+            }
+            actor->setAwake(true);
+            hound = hound ? hound : actor;
+        }
+        ASSERT_NE(hound, nullptr);
+        // Models load on the loader thread; their animations shape what is
+        // sent, so the updates start once every load is done.
+        ResourceManager::instance()->waitForLoadQueue();
+    }
+
+    // One round of updates to the two clients, as sendUpdates builds them
+    // (the shared records in use); each update is shown to `sent` before it
+    // is counted, and the second client acknowledges only when asked.
+    void round(bool secondAcknowledges = true, const std::function<void(const PackedData&)>& sent = {})
+    {
+        PackedData stream;
+        server->beginUpdateRound();
+        for (int c = 0; c < 2; ++c) {
+            server->buildServerUpdate(records[c], players[c], stream);
+            if (sent)
+                sent(stream);
+            ++records[c]->serverPacketNumber;
+            if (c == 0 || secondAcknowledges)
+                records[c]->acknowledge(records[c]->serverPacketNumber - 1);
+        }
+        server->endUpdateRound();
+    }
+
     GameServer* server = nullptr;
     int serverPort = GameServer::defaultServerPort;
     bool udp = false;
     std::vector<std::unique_ptr<ScriptedClient>> clients;
+    ClientData* records[2] = {};
+    Player* players[2] = {};
+    Actor* hound = nullptr;
 };
 
 TEST_F(GameServerTest, LocalClientJoinsAndIsServedUpdates)
@@ -636,124 +701,35 @@ TEST_F(GameServerTest, EntitiesOutOfViewAreRemovedUntilAcknowledged)
 // the update round) and check that the round gives the same.
 TEST_F(GameServerTest, ServerUpdateBytesArePinned)
 {
-    startWorld(false);
-    ScriptedClient& first = addClient();
-    ScriptedClient& second = addClient();
-    joinGame(first, "Ada");
-    joinGame(second, "Bob");
-    ClientData* records[2] = {recordOf(first), recordOf(second)};
-    ASSERT_NE(records[0], nullptr);
-    ASSERT_NE(records[1], nullptr);
-    // Built by hand from here on, as for clients at other machines: bit-packed deltas.
-    NetworkSystem::instance()->setLocalOnly(false);
-    records[0]->address = ScriptedClient::loopbackAddress(41001);
-    records[1]->address = ScriptedClient::loopbackAddress(41002);
-    ASSERT_FALSE(records[0]->isLocal());
-    Player* players[2] = {records[0]->getPlayer(), records[1]->getPlayer()};
-    ASSERT_NE(players[0], nullptr);
-    ASSERT_NE(players[1], nullptr);
-    MonsterType* hound = GameRules::instance()->findMonsterType("MonsterFenHound");
-    ASSERT_NE(hound, nullptr);
-    Actor* selected = nullptr;
-    for (int i = 0; i < 12; ++i) {
-        Actor* actor = Actor::create(hound, 3, false);
-        ASSERT_NE(actor, nullptr);
-        const Position& at = players[0]->position;
-        const Position place(at.level, Vector2(at.x + 4.0f + float(i % 4), at.y - 3.0f + float(i / 4) * 2.0f));
-        if (!actor->placeInWorld(place, false)) {
-            delete actor;
-            continue;
-        }
-        actor->setAwake(true);
-        selected = selected ? selected : actor;
-    }
-    ASSERT_NE(selected, nullptr);
-    players[1]->selectedEntity = selected;
-    // Models load on the loader thread; their animations shape what is sent,
-    // so the pinned updates start once every load is done.
-    ResourceManager::instance()->waitForLoadQueue();
+    ASSERT_NO_FATAL_FAILURE(startTwoRemoteClients(12, -3.0f));
+    players[1]->selectedEntity = hound;
 
     // The clock starts at a random hour.
     Game::instance()->setTimeOfDay(6.5);
     uint64_t hash = 1469598103934665603ull;
     int64_t bytes = 0;
-    PackedData stream;
     for (int tick = 0; tick < 12; ++tick) {
         // A tick can ask for a model too (a hound's attack, a drop): done before the next one.
         ResourceManager::instance()->waitForLoadQueue();
         Game::instance()->update(0.05f);
-        // As sendUpdates builds them: one round, the shared records in use.
-        server->beginUpdateRound();
-        for (int c = 0; c < 2; ++c) {
-            server->buildServerUpdate(records[c], players[c], stream);
+        round(tick % 3 == 2, [&](const PackedData& stream) {
             bytes += stream.size();
             for (int i = 0; i < stream.size(); ++i)
                 hash = (hash ^ stream.getData()[i]) * 1099511628211ull;
-            ++records[c]->serverPacketNumber;
-            if (c == 0 || tick % 3 == 2)
-                records[c]->acknowledge(records[c]->serverPacketNumber - 1);
-        }
-        server->endUpdateRound();
+        });
     }
     EXPECT_EQ(bytes, 14634);
     EXPECT_EQ(hash, 14688465862123470041ull);
 }
 
-// Two clients as at other machines (bit-packed deltas, the round's shared
-// records in use), their updates built round by round by hand as in the
-// pinned test, with hounds about the first player.
+// Two clients as at other machines, their updates built round by round by
+// hand as in the pinned test, with hounds about the first player.
 class GameServerRecordTest : public GameServerTest {
 protected:
     void SetUp() override
     {
         GameServerTest::SetUp();
-        startWorld(false);
-        ScriptedClient& first = addClient();
-        ScriptedClient& second = addClient();
-        joinGame(first, "Ada");
-        joinGame(second, "Bob");
-        records[0] = recordOf(first);
-        records[1] = recordOf(second);
-        ASSERT_NE(records[0], nullptr);
-        ASSERT_NE(records[1], nullptr);
-        NetworkSystem::instance()->setLocalOnly(false);
-        records[0]->address = ScriptedClient::loopbackAddress(41001);
-        records[1]->address = ScriptedClient::loopbackAddress(41002);
-        ASSERT_FALSE(records[0]->isLocal());
-        players[0] = records[0]->getPlayer();
-        players[1] = records[1]->getPlayer();
-        ASSERT_NE(players[0], nullptr);
-        ASSERT_NE(players[1], nullptr);
-        MonsterType* type = GameRules::instance()->findMonsterType("MonsterFenHound");
-        ASSERT_NE(type, nullptr);
-        for (int i = 0; i < 8; ++i) {
-            Actor* actor = Actor::create(type, 3, false);
-            ASSERT_NE(actor, nullptr);
-            const Position& at = players[0]->position;
-            const Position place(at.level, Vector2(at.x + 4.0f + float(i % 4), at.y - 2.0f + float(i / 4) * 2.0f));
-            if (!actor->placeInWorld(place, false)) {
-                delete actor;
-                continue;
-            }
-            actor->setAwake(true);
-            hound = hound ? hound : actor;
-        }
-        ASSERT_NE(hound, nullptr);
-        ResourceManager::instance()->waitForLoadQueue();
-    }
-
-    // One round of updates; the second client acknowledges only when asked.
-    void round(bool secondAcknowledges = true)
-    {
-        PackedData stream;
-        server->beginUpdateRound();
-        for (int c = 0; c < 2; ++c) {
-            server->buildServerUpdate(records[c], players[c], stream);
-            ++records[c]->serverPacketNumber;
-            if (c == 0 || secondAcknowledges)
-                records[c]->acknowledge(records[c]->serverPacketNumber - 1);
-        }
-        server->endUpdateRound();
+        startTwoRemoteClients(8, -2.0f);
     }
 
     // What each client holds of every entity it is sent, its kept object (the
@@ -780,10 +756,6 @@ protected:
         }
         EXPECT_EQ(server->getStaleRecordCount(), 0) << when;
     }
-
-    ClientData* records[2] = {};
-    Player* players[2] = {};
-    Actor* hound = nullptr;
 };
 
 // An entity that has stood still for rounds has its shared record kept; a

@@ -201,60 +201,13 @@ MonsterTestUniqueD
 }
 )";
 
-class QuestLifeTest : public ::testing::Test {
+class QuestLifeTest : public QuestWorldTest {
 protected:
     void SetUp() override
     {
-        game = startQuestWorld(99u, questEntries, 40, outbox);
+        bareSeed = 1234u;
+        startWorld(99u, questEntries, 40);
     }
-    void TearDown() override { stopStarterWorldServices(); }
-
-    static DatabaseEntry* entry(const char* name) { return Database::instance()->getEntry(name); }
-
-    Quest* create(const char* name, Quest* parent = nullptr, int level = 1)
-    {
-        return game->createQuest(entry(name), parent, level, true, false);
-    }
-
-    // A quest of the definition set up by hand: no start, no set-up.
-    static Quest* bare(const char* name, int level = 1)
-    {
-        auto* quest = new Quest;
-        quest->set(level, 1234u, entry(name), Time(), 0);
-        quest->initialise(false);
-        return quest;
-    }
-
-    Player* join(const Position& place)
-    {
-        PackedData record;
-        record.setBitPacked(true);
-        writeNewJoin(record, "Hero", GameRules::instance()->getClassIndex("ClassWarden"));
-        Player* player = addJoinedPlayer(record, place);
-        if (player)
-            World::instance()->addViewer(player->entityNumber, place.level);
-        return player;
-    }
-
-    int countLines(const char* text) const
-    {
-        int n = 0;
-        for (const SimOutbox::Sent& sent : outbox.sent)
-            if (std::string(sent.line.c_str()).find(text) != std::string::npos)
-                ++n;
-        return n;
-    }
-
-    int wildLevel() const
-    {
-        for (int d = 0; d < 8; ++d)
-            if (int level = World::instance()->getNeighbourLevel(0, SimpleDirection(d)); level > 0)
-                return level;
-        return 1;
-    }
-
-    Game* game = nullptr;
-    SimOutbox outbox;
 };
 
 TEST_F(QuestLifeTest, CreationDropsEventsAndRefusedQuestsAndReusesFreedSlots)

@@ -240,11 +240,11 @@ QuestSetGloom
 }
 )";
 
-class QuestSetUpTypesTest : public ::testing::Test {
+class QuestSetUpTypesTest : public QuestWorldTest {
 protected:
     void SetUp() override
     {
-        game = startQuestWorld(7u, setUpEntries, 41, outbox);
+        startWorld(7u, setUpEntries, 41);
         factions = FactionSystem::instance();
         resetFactions();
         // Two townspeople besides the stall keeper, for the quests about a person of the town.
@@ -257,7 +257,7 @@ protected:
     void TearDown() override
     {
         owned.clear();
-        stopStarterWorldServices();
+        QuestWorldTest::TearDown();
     }
 
     // The factions as the database gives them, every one free to go to war.
@@ -268,17 +268,12 @@ protected:
             factions->getFaction(i)->canGoToWar = true;
     }
 
-    static DatabaseEntry* entry(const char* name) { return Database::instance()->getEntry(name); }
-    static MonsterType* type(const char* name) { return GameRules::instance()->findMonsterType(name); }
     int faction(const char* typeName) const { return factions->getFactionIndex(type(typeName)->getFactionName()); }
 
     // A quest of the definition at level 3, kept by the test; nothing of its start runs.
     Quest* bare(const char* name)
     {
-        auto quest = std::make_unique<Quest>();
-        quest->set(3, 4321u, entry(name), Time(), 0);
-        quest->initialise(false);
-        owned.push_back(std::move(quest));
+        owned.emplace_back(QuestWorldTest::bare(name, 3));
         return owned.back().get();
     }
 
@@ -313,23 +308,7 @@ protected:
         return nullptr;
     }
 
-    int wildLevel() const
-    {
-        for (int d = 0; d < 8; ++d)
-            if (int level = World::instance()->getNeighbourLevel(0, SimpleDirection(d)); level > 0)
-                return level;
-        return 1;
-    }
-
-    Actor* spawn(const char* typeName)
-    {
-        Actor* actor = Actor::create(type(typeName), 3, false);
-        if (actor && !actor->placeInWorld(World::instance()->getRandomOpenPosition(wildLevel()), false)) {
-            delete actor;
-            return nullptr;
-        }
-        return actor;
-    }
+    static Actor* spawn(const char* typeName) { return placeMonster(typeName, 3, wildLevel()); }
 
     // A hardcore hero with a rare sword in its bag falls to a monster of the type.
     void heroFallsTo(const char* killerType)
@@ -345,26 +324,7 @@ protected:
         PersistentPlayerList::instance()->addFallenPlayer(hero, spawn(killerType));
     }
 
-    Player* join()
-    {
-        PackedData record;
-        record.setBitPacked(true);
-        writeNewJoin(record, "Hero", GameRules::instance()->getClassIndex("ClassWarden"));
-        const Position place = World::instance()->playerGatePosition;
-        Player* player = addJoinedPlayer(record, place);
-        if (player)
-            World::instance()->addViewer(player->entityNumber, place.level);
-        return player;
-    }
-
-    int countLines(const char* text) const
-    {
-        int n = 0;
-        for (const SimOutbox::Sent& sent : outbox.sent)
-            if (std::string(sent.line.c_str()).find(text) != std::string::npos)
-                ++n;
-        return n;
-    }
+    Player* join() { return QuestWorldTest::join(World::instance()->playerGatePosition); }
 
     std::string lineWith(const char* text) const
     {
@@ -374,9 +334,7 @@ protected:
         return {};
     }
 
-    Game* game = nullptr;
     FactionSystem* factions = nullptr;
-    SimOutbox outbox;
     std::vector<std::unique_ptr<Quest>> owned;
 };
 

@@ -244,66 +244,12 @@ struct StandingCovenant : Covenant {
     Sentient* getLeader() override { return nullptr; }
 };
 
-class QuestSpawningTypesTest : public ::testing::Test {
+class QuestSpawningTypesTest : public QuestWorldTest {
 protected:
-    void SetUp() override
-    {
-        game = startQuestWorld(77u, spawnEntries, 40, outbox);
-    }
-    void TearDown() override { stopStarterWorldServices(); }
-
-    static DatabaseEntry* entry(const char* name) { return Database::instance()->getEntry(name); }
-    static MonsterType* type(const char* name) { return GameRules::instance()->findMonsterType(name); }
-
-    Quest* create(const char* name) { return game->createQuest(entry(name), nullptr, 1, true, false); }
-
-    // A quest of the definition without start or set-up: spawning alone is what runs.
-    static Quest* bare(const char* name)
-    {
-        auto* quest = new Quest;
-        quest->set(1, 4321u, entry(name), Time(), 0);
-        quest->initialise(false);
-        return quest;
-    }
-
-    Player* join(const Position& place)
-    {
-        PackedData record;
-        record.setBitPacked(true);
-        writeNewJoin(record, "Hero", GameRules::instance()->getClassIndex("ClassWarden"));
-        Player* player = addJoinedPlayer(record, place);
-        if (player)
-            World::instance()->addViewer(player->entityNumber, place.level);
-        return player;
-    }
-
-    int wildLevel() const
-    {
-        for (int d = 0; d < 8; ++d)
-            if (int level = World::instance()->getNeighbourLevel(0, SimpleDirection(d)); level > 0)
-                return level;
-        return 1;
-    }
-
-    int countLines(const char* text) const
-    {
-        int n = 0;
-        for (const SimOutbox::Sent& sent : outbox.sent)
-            if (std::string(sent.line.c_str()).find(text) != std::string::npos)
-                ++n;
-        return n;
-    }
+    void SetUp() override { startWorld(77u, spawnEntries, 40); }
 
     // A town person standing in town; the starter world's own people come with its levels' objects.
-    Actor* townsperson() const
-    {
-        Actor* person = Actor::create(type("MonsterTownsfolk"), 1, false);
-        if (person && !person->placeInWorld(World::instance()->getRandomOpenPosition(game->getTownLevel()), false)) {
-            delete person;
-            return nullptr;
-        }
-        return person;
-    }
+    Actor* townsperson() const { return placeMonster("MonsterTownsfolk", 1, game->getTownLevel()); }
 
     int rosterSlotOf(NpcType npcType) const
     {
@@ -312,9 +258,6 @@ protected:
                 return slot;
         return -1;
     }
-
-    Game* game = nullptr;
-    SimOutbox outbox;
 };
 
 TEST_F(QuestSpawningTypesTest, EachTypePutsItsOwnEntityIntoTheWorldMarkedAsTheQuests)

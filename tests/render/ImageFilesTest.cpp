@@ -11,9 +11,9 @@
 #include <png.h>
 
 #include "foundation/FileSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/ImageFiles.h"
+#include "tests/foundation/AssetFileSystem.h"
 #include "tests/foundation/FileTestSupport.h"
 
 namespace {
@@ -206,12 +206,8 @@ TEST(ImageFiles, ImagesAreReadFromTheAssetFolders)
     filetest::TempFolder root;
     filetest::ScopedCaptureLog log;
     PlatformSystem::setInstance(new LinuxPlatformSystem());
-    FileSystem::install(new LinuxFileSystem(), "Assets");
-    FileSystem* files = FileSystem::instance();
-    for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-        files->setDirectory(kind, String());
+    FileSystem* files = quellmoor_test::installAssetFileSystem(root / "Assets");
     files->setDirectory(DirBase, root.path());
-    files->setDirectory(DirAssets, root / "Assets");
     filetest::writeFile(root / "Assets/Splash/title.png", makePng(3, 1, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(9, 5)));
     filetest::writeFile(root / "Assets/Splash/title.jpg", makeJpeg(8, 8, 3, std::vector<uint8_t>(192, 5)));
 

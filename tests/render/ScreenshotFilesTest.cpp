@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "foundation/FileSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/ImageFiles.h"
 #include "render/ScreenshotFiles.h"
 #include "render/TextureBuild.h"
+#include "tests/foundation/AssetFileSystem.h"
 #include "tests/foundation/FileTestSupport.h"
 
 namespace {
@@ -24,12 +24,8 @@ protected:
     void SetUp() override
     {
         PlatformSystem::setInstance(new LinuxPlatformSystem());
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        FileSystem* files = FileSystem::instance();
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            files->setDirectory(kind, String());
+        FileSystem* files = quellmoor_test::installAssetFileSystem(root / "Assets");
         files->setDirectory(DirBase, root.path());
-        files->setDirectory(DirAssets, root / "Assets");
         files->setDirectory(DirWritableUser, root / "User");
     }
 

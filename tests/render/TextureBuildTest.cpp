@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "foundation/FileSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "render/DxtEncoder.h"
 #include "render/TextureBuild.h"
 #include "render/TextureFiles.h"
+#include "tests/foundation/AssetFileSystem.h"
 #include "tests/foundation/FileTestSupport.h"
 #include "tests/render/TextureFileBytes.h"
 
@@ -40,12 +40,8 @@ class TextureBuildFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        files = FileSystem::instance();
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            files->setDirectory(kind, String());
+        files = quellmoor_test::installAssetFileSystem(root / "Assets");
         files->setDirectory(DirBase, root.path());
-        files->setDirectory(DirAssets, root / "Assets");
         files->setDirectory(DirExpansionAssets, root / "Expansion");
     }
     void TearDown() override { FileSystem::destroy(); }

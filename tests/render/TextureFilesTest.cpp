@@ -9,7 +9,6 @@
 
 #include "foundation/FileSystem.h"
 #include "foundation/ResourceManager.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/GLStateCache.h"
 #include "render/RenderSurface.h"
@@ -17,6 +16,7 @@
 #include "render/SurfaceBatch.h"
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
+#include "tests/foundation/AssetFileSystem.h"
 #include "tests/foundation/FileTestSupport.h"
 #include "render/GLFunctions.h"
 #include "tests/render/TextureFileBytes.h"
@@ -268,12 +268,8 @@ TEST(TextureProcessors, MissingFilesFallBackToTheTgaThenThePlaceholder)
     GLRecorder gl;
     GLStateCache cache;
     PlatformSystem::setInstance(new LinuxPlatformSystem());
-    FileSystem::install(new LinuxFileSystem(), "Assets");
-    FileSystem* files = FileSystem::instance();
-    for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-        files->setDirectory(kind, String());
+    FileSystem* files = quellmoor_test::installAssetFileSystem(root / "Assets");
     files->setDirectory(DirBase, root.path());
-    files->setDirectory(DirAssets, root / "Assets");
     filetest::writeFile(root / "Assets/Textures/stone.tga", tgaFile(2, 0, 24, 4, 2, 24));
     filetest::writeFile(root / "Assets/Textures/grass.ctx", ctxFile(8, 8, 4, 4, "DXT5"));
     TextureUploader::create();

@@ -8,7 +8,7 @@
 
 #include "foundation/ColorSystem.h"
 #include "foundation/FileSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
+#include "tests/foundation/AssetFileSystem.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/UIList.h"
 #include "ui/UIScrollBar.h"
@@ -219,10 +219,7 @@ TEST_F(UIListTest, AFolderListNamesFilesWithoutTheirExtension)
     std::filesystem::create_directories(root + "/Chars");
     std::ofstream(root + "/Chars/Hero.chr") << "x";
     std::ofstream(root + "/Chars/notes.txt") << "x";
-    FileSystem::install(new LinuxFileSystem(), "Assets");
-    for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-        FileSystem::instance()->setDirectory(kind, String());
-    FileSystem::instance()->setDirectory(DirAssets, root);
+    installAssetFileSystem(root);
 
     UIList* l = list("infoProc \"\"\ndirectory Chars\nextension chr");
     ASSERT_EQ(l->getItems().size(), 1u);

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "foundation/FileSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
+#include "tests/foundation/AssetFileSystem.h"
 #include "tests/ui/UiFixture.h"
 
 namespace {
@@ -27,11 +27,7 @@ protected:
         ASSERT_NE(made, nullptr);
         root = made;
         std::filesystem::create_directories(root + "/UI");
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        FileSystem* files = FileSystem::instance();
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            files->setDirectory(kind, String());
-        files->setDirectory(DirAssets, root);
+        quellmoor_test::installAssetFileSystem(root);
     }
 
     void TearDown() override

@@ -9,9 +9,9 @@
 #include "foundation/FileSystem.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
+#include "tests/foundation/AssetFileSystem.h"
 #include "tests/world/WorldFixture.h"
 
 namespace quellmoor_test {
@@ -22,11 +22,7 @@ protected:
 
     static void startAssetServices(const std::string& assets = starterAssets())
     {
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        FileSystem* files = FileSystem::instance();
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            files->setDirectory(kind, String());
-        files->setDirectory(DirAssets, assets);
+        installAssetFileSystem(assets);
         CommandSystem::create();
         UserVarSystemBase::install(new UserVarSystemBase());
         ResourceManager::create();

@@ -14,10 +14,10 @@
 #include "foundation/FileSystem.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "tests/entities/ActorFixture.h"
+#include "tests/foundation/AssetFileSystem.h"
 #include "world/AreaFile.h"
 #include "world/Level.h"
 #include "world/World.h"
@@ -65,11 +65,7 @@ protected:
         ASSERT_NE(made, nullptr);
         folder = made;
         writeAssets();
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        FileSystem* files = FileSystem::instance();
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            files->setDirectory(kind, String());
-        files->setDirectory(DirAssets, String(folder.c_str()));
+        installAssetFileSystem(String(folder.c_str()));
         UserVarSystemBase::install(new UserVarSystemBase());
         ResourceManager::create();
         ResourceManager::instance()->init();

@@ -136,7 +136,7 @@ bool SpawnContext::isMonsterTypeInQuest(const MonsterType* type) const
 void SpawnContext::handleSpawnedMonster(SpawnedMonster* monster, MonsterType* requested)
 {
     if (Game* game = Game::instance())
-        game->handleSpawnedMonster(dynamic_cast<Actor*>(monster), requested);
+        game->handleSpawnedMonster(SpawnedMonster::actorOf(monster), requested);
 }
 
 int SpawnContext::getMinLevelDifficulty() const

@@ -18,6 +18,7 @@
 #include "rules/GameRules.h"
 #include "rules/GameEnums.h"
 
+class Actor;
 class DatabaseEntry;
 class Entity;
 class Item;
@@ -69,6 +70,13 @@ public:
     // The rarity's effect model at the "origin" tag.
     virtual void attachModel(const String& model, bool attach) = 0;
     virtual void recalculateStats() = 0;
+    // The actor this monster is, for the server code that goes on with it once
+    // it is made; nullptr for a stand-in that is none.
+    virtual Actor* asActor() { return nullptr; }
+    const Actor* asActor() const { return const_cast<SpawnedMonster*>(this)->asActor(); }
+    // The same for a spawn call's result, which is nullptr when nothing was made or placed.
+    static Actor* actorOf(SpawnedMonster* monster) { return monster ? monster->asActor() : nullptr; }
+    static const Actor* actorOf(const SpawnedMonster* monster) { return monster ? monster->asActor() : nullptr; }
 };
 
 // What the spawn system asks of the running world.

@@ -105,7 +105,7 @@ float SpawnContext::getNpcSpawnChance(int level) const
 
 bool SpawnContext::placeMonster(SpawnedMonster* monster, const Position& position, MonsterType*, bool fromSave)
 {
-    Actor* actor = dynamic_cast<Actor*>(monster);
+    Actor* actor = SpawnedMonster::actorOf(monster);
     Game* game = Game::instance();
     if (!actor || !game)
         return false;
@@ -122,7 +122,7 @@ bool SpawnContext::placeMonster(SpawnedMonster* monster, const Position& positio
 
 bool SpawnContext::hasRoomFromSameArchetype(const SpawnedMonster* monster, const Position& position) const
 {
-    const Actor* actor = dynamic_cast<const Actor*>(monster);
+    const Actor* actor = SpawnedMonster::actorOf(monster);
     if (!actor)
         return false;
     const MonsterArchetype* archetype = actor->getArchetype();

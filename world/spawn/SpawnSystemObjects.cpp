@@ -272,7 +272,7 @@ Entity* SpawnSystem::createObjectOfType(ObjectType type, const ObjectRequest& re
                  level = 1;
              SpawnedMonster* monster =
                  spawn.createMonster(monsterType, monsterType->Rarity, level, false, false, r.fromSave);
-             Actor* actor = dynamic_cast<Actor*>(monster);
+             Actor* actor = SpawnedMonster::actorOf(monster);
              if (!monster)
                  return nullptr;
              if (actor && !r.modelFile.empty())

@@ -20,11 +20,11 @@
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
-#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "render/model/ModelResource.h"
 #include "rules/GameRules.h"
+#include "tests/render/model/ModelSystems.h"
 #include "tests/foundation/FileTestSupport.h"
 
 namespace modeltest {
@@ -205,38 +205,13 @@ protected:
     void startSystems(const std::string& assetFolder)
     {
         log = new ModelLog();
-        LogSystemBase::install(log);
-        PlatformSystem::setInstance(new LinuxPlatformSystem());
-        FileSystem::install(new LinuxFileSystem(), "Assets");
-        FileSystem* files = FileSystem::instance();
-        for (int kind = 0; kind < FileSystem::kindCount; ++kind)
-            files->setDirectory(kind, String());
-        files->setDirectory(DirBase, root.path());
-        files->setDirectory(DirAssets, assetFolder);
-        files->setDirectory(DirWritableUser, root / "User");
-        CommandSystem::create();
-        UserVarSystemBase::install(new UserVarSystemBase());
-        ColorSystem::create();
-        Random::create();
-        GameRules::setupEnumNames();
-        ResourceManager::create();
-        ResourceManager::instance()->init();
-        createModelProcessors();
+        quellmoor_test::startModelSystems(log, assetFolder);
+        FileSystem::instance()->setDirectory(DirBase, root.path());
+        FileSystem::instance()->setDirectory(DirWritableUser, root / "User");
         registerModelProcessors();
     }
 
-    void TearDown() override
-    {
-        ResourceManager::destroy();
-        destroyModelProcessors();
-        Random::destroy();
-        ColorSystem::destroy();
-        UserVarSystemBase::destroy();
-        CommandSystem::destroy();
-        FileSystem::destroy();
-        PlatformSystem::destroyInstance();
-        LogSystemBase::destroy();
-    }
+    void TearDown() override { quellmoor_test::stopModelSystems(); }
 
     void asset(const std::string& name, const std::string& contents)
     {
