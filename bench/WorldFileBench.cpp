@@ -21,6 +21,8 @@
 #include "items/ItemGround.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "rules/GameRules.h"
+#include "tests/foundation/FileTestSupport.h"
+#include "tests/game/WorldFileSupport.h"
 #include "world/World.h"
 
 namespace {
@@ -54,16 +56,12 @@ struct FullWorld {
     // Unlinked: each level of the saved world stands alone.
     bench_world::OpenLevels levels{false};
     LocalOutbox outbox;
-    std::string folder;
+    filetest::TempFolder folder;
 
     FullWorld()
     {
         bench_world::startFoundation();
-        char pattern[] = "/tmp/quellmoor-bench-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
-        auto* files = new LinuxFileSystem();
-        FileSystem::install(files, "Assets");
-        files->setDirectory(DirWritableUser, String(folder.c_str()));
+        quellmoor_test::installUserFolderFileSystem(folder.path());
         // The World is the levels' layout and collision; the game reads the
         // open levels (see start). No area files, shaders or paths.
         ServerServiceOptions server;
@@ -81,8 +79,6 @@ struct FullWorld {
         stopServerServices();
         FileSystem::destroy();
         bench_world::stopFoundation();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     void start()
@@ -90,10 +86,7 @@ struct FullWorld {
         Game* game = Game::instance();
         game->setOutbox(&outbox);
         game->setWorld(&levels);
-        World::instance()->setSizeEntryId(-1);
-        World::instance()->setSeed(4711u);
-        World::instance()->generate("World", 1, 0, "Standard", 1);
-        game->sizeLevelRecords(World::instance()->getLevelCount());
+        quellmoor_test::generateSmallWorld(*game);
         game->setWorldCreated(true);
         // A world that has run a while: freed slots are old enough to take at once.
         game->setGameTime(Time(0, 2, 0, 0.0f));
@@ -147,7 +140,7 @@ void BM_SaveWorld(benchmark::State& state)
     Game* game = Game::instance();
     for (auto _ : state)
         benchmark::DoNotOptimize(game->saveWorld("Bench"));
-    state.counters["bytes"] = fileSize(world.folder);
+    state.counters["bytes"] = fileSize(world.folder.path());
     state.counters["entities"] = game->countEntities();
 }
 BENCHMARK(BM_SaveWorld)->Unit(benchmark::kMillisecond);
@@ -166,7 +159,7 @@ void BM_LoadWorld(benchmark::State& state)
         benchmark::DoNotOptimize(game->loadWorld("Bench"));
         loaded = game->countEntities();
     }
-    state.counters["bytes"] = fileSize(world.folder);
+    state.counters["bytes"] = fileSize(world.folder.path());
     state.counters["entities"] = loaded;
 }
 BENCHMARK(BM_LoadWorld)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,8 @@
 #include "foundation/FileSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/entities/ActorFixture.h"
+#include "tests/foundation/FileTestSupport.h"
+#include "tests/game/WorldFileSupport.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
@@ -29,20 +31,11 @@ protected:
     void SetUp() override
     {
         ActorFixture::SetUp();
-        char pattern[] = "/tmp/quellmoor-fac-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        auto* files = new LinuxFileSystem();
-        FileSystem::install(files, "Assets");
-        files->setDirectory(DirWritableUser, String(folder.c_str()));
+        ASSERT_FALSE(folder.path().empty());
+        installUserFolderFileSystem(folder.path());
         World::create();
         game->setOutbox(&local);
-        World* levels = World::instance();
-        levels->setSizeEntryId(-1);
-        levels->setSeed(4711u);
-        ASSERT_TRUE(levels->generate("World", 1, 0, "Standard", 1));
-        game->sizeLevelRecords(levels->getLevelCount());
+        ASSERT_TRUE(generateSmallWorld(*game));
         game->setWorldCreated(true);
     }
 
@@ -51,8 +44,6 @@ protected:
         Game::destroy();
         World::destroy();
         FileSystem::destroy();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
         ActorFixture::TearDown();
     }
 
@@ -76,14 +67,14 @@ protected:
 
     std::string readBytes() const
     {
-        std::ifstream in(folder + "/chars/Tamsin.wld", std::ios::binary);
+        std::ifstream in(folder / "chars/Tamsin.wld", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     FactionSystem* factions() const { return FactionSystem::instance(); }
     int index(const char* name) const { return factions()->getFactionIndex(name); }
 
-    std::string folder;
+    filetest::TempFolder folder;
     LocalOutbox local;
 };
 

@@ -20,6 +20,8 @@
 #include "foundation/FileSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "entities/StatusEffect.h"
+#include "tests/foundation/FileTestSupport.h"
+#include "tests/game/WorldFileSupport.h"
 #include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
 
@@ -56,13 +58,8 @@ protected:
     void SetUp() override
     {
         ActorFixture::SetUp();
-        char pattern[] = "/tmp/quellmoor-wld-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        auto* files = new LinuxFileSystem();
-        FileSystem::install(files, "Assets");
-        files->setDirectory(DirWritableUser, String(folder.c_str()));
+        ASSERT_FALSE(folder.path().empty());
+        installUserFolderFileSystem(folder.path());
         World::create();
         game->setOutbox(&local);
         ASSERT_TRUE(generateWorld());
@@ -73,19 +70,13 @@ protected:
         Game::destroy();
         World::destroy();
         FileSystem::destroy();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
         ActorFixture::TearDown();
     }
 
     bool generateWorld()
     {
-        World* levels = World::instance();
-        levels->setSizeEntryId(-1);
-        levels->setSeed(4711u);
-        if (!levels->generate("World", 1, 0, "Standard", 1))
+        if (!generateSmallWorld(*game))
             return false;
-        game->sizeLevelRecords(levels->getLevelCount());
         // Gates and stashes stand as a new world has them; a load places them afresh.
         game->placeGates();
         game->placeStashes();
@@ -112,7 +103,7 @@ protected:
         return player;
     }
 
-    std::string filePath(const char* name) const { return folder + "/chars/" + name + ".wld"; }
+    std::string filePath(const char* name) const { return folder / ("chars/" + std::string(name) + ".wld"); }
     std::string readBytes(const char* name) const
     {
         std::ifstream in(filePath(name), std::ios::binary);
@@ -155,7 +146,7 @@ protected:
         return out + remade;
     }
 
-    std::string folder;
+    filetest::TempFolder folder;
     LocalOutbox local;
 };
 

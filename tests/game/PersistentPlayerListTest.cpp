@@ -14,6 +14,8 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/entities/ActorFixture.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/foundation/FileTestSupport.h"
+#include "tests/game/WorldFileSupport.h"
 
 namespace quellmoor_test {
 namespace {
@@ -26,13 +28,8 @@ protected:
     void SetUp() override
     {
         ActorFixture::SetUp();
-        char pattern[] = "/tmp/quellmoor-pwl-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        auto* files = new LinuxFileSystem();
-        FileSystem::install(files, "Assets");
-        files->setDirectory(DirWritableUser, String(folder.c_str()));
+        ASSERT_FALSE(folder.path().empty());
+        installUserFolderFileSystem(folder.path());
         list = PersistentPlayerList::instance();
         ASSERT_NE(list, nullptr) << "the game makes the list";
     }
@@ -41,12 +38,10 @@ protected:
     {
         Game::destroy();
         FileSystem::destroy();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
         ActorFixture::TearDown();
     }
 
-    std::string filePath() const { return folder + "/" + PersistentPlayerList::getFileName().c_str(); }
+    std::string filePath() const { return folder / PersistentPlayerList::getFileName().c_str(); }
 
     std::vector<char> fileBytes() const
     {
@@ -97,7 +92,7 @@ protected:
         return out;
     }
 
-    std::string folder;
+    filetest::TempFolder folder;
     PersistentPlayerList* list = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
 #include "tests/entities/ActorFixture.h"
+#include "tests/game/WorldFileSupport.h"
 #include "world/Level.h"
 #include "world/World.h"
 
@@ -25,11 +26,7 @@ protected:
     {
         ActorFixture::SetUp();
         World::create();
-        World* levels = World::instance();
-        levels->setSizeEntryId(-1);
-        levels->setSeed(4711u);
-        ASSERT_TRUE(levels->generate("World", 1, 0, "Standard", 1));
-        game->sizeLevelRecords(levels->getLevelCount());
+        ASSERT_TRUE(generateSmallWorld(*game));
         game->setWorldCreated(true);
     }
     void TearDown() override
