@@ -338,7 +338,7 @@ TEST_F(QuestLifeTest, APlayersKillsCompleteTheQuestAndItsCopy)
     const int wild = wildLevel();
     Player* player = join(World::instance()->getRandomOpenPosition(wild));
     ASSERT_NE(player, nullptr);
-    Quest* quest = game->createQuest(entry("QuestTestHunt"), nullptr, 1, true, false);
+    Quest* quest = create("QuestTestHunt");
     ASSERT_NE(quest, nullptr);
     ASSERT_TRUE(game->giveQuestToPlayer(player, quest));
     MonsterType* shambler = GameRules::instance()->findMonsterType("MonsterMireShambler");
@@ -459,7 +459,7 @@ TEST_F(QuestLifeTest, AGroupSharesOneBlockAndARestoredOneSpawnsOnlyOpenGoals)
     Player* player = join(World::instance()->getRandomOpenPosition(wild));
     ASSERT_NE(player, nullptr);
     World::instance()->finishLevelLoads();
-    Quest* quest = game->createQuest(entry("QuestTestGroup"), nullptr, 1, true, false);
+    Quest* quest = create("QuestTestGroup");
     ASSERT_NE(quest, nullptr);
     ASSERT_EQ(quest->goals.count(), 2);
     Actor* members[2] = {Actor::cast(game->findEntityOfEntry(quest->goals[0].monsterType->getEntry())),
@@ -653,8 +653,8 @@ TEST_F(QuestLifeTest, AnHourOfAHeadlessWorldRunsItsQuestsAndSavesThem)
         made += game->getQuest(i) ? 1 : 0;
     EXPECT_GE(made, 1) << "the world made its initial quests";
 
-    Quest* easy = game->createQuest(entry("QuestTestAuto"), nullptr, 1, true, false);
-    Quest* hard = game->createQuest(entry("QuestTestAutoHard"), nullptr, 1, true, false);
+    Quest* easy = create("QuestTestAuto");
+    Quest* hard = create("QuestTestAutoHard");
     ASSERT_NE(easy, nullptr);
     ASSERT_NE(hard, nullptr);
     const int easySlot = easy->id, hardSlot = hard->id;

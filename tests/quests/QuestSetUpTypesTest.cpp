@@ -668,7 +668,7 @@ TEST_F(QuestSetUpTypesTest, AWarGrowingOutOfAWarKeepsOneSideAndTellsWhoJoined)
 TEST_F(QuestSetUpTypesTest, AWarEndsWhenItsFactionsMakePeace)
 {
     Quest* meeting = parentWithGoals("QuestSetMeeting", "MonsterFenHound", "MonsterMireShambler");
-    Quest* war = game->createQuest(entry("QuestSetWar"), meeting, 3, true, false);
+    Quest* war = create("QuestSetWar", meeting, 3);
     ASSERT_NE(war, nullptr);
     const int slot = war->id;
     war->update(0.1f, nullptr);
@@ -720,7 +720,7 @@ TEST_F(QuestSetUpTypesTest, AFallenHeroIsTheQuestOrItsKillerTheTarget)
 TEST_F(QuestSetUpTypesTest, ACompletedQuestTakesItsWorldModifierOffTheWorld)
 {
     const float base = game->getModifiedNumber(ModifiedNumberType::RespawnTime, 10.0f);
-    Quest* quest = game->createQuest(entry("QuestSetGloom"), nullptr, 3, true, false);
+    Quest* quest = create("QuestSetGloom", nullptr, 3);
     ASSERT_NE(quest, nullptr);
     auto active = [&] {
         int n = 0;
@@ -741,7 +741,7 @@ TEST_F(QuestSetUpTypesTest, AFallenHerosThingsWaitInANamedChestBesideItsKiller)
     fallen->clear();
     heroFallsTo("MonsterTestGolemKing");
     const String hero = fallen->getName(0);
-    Quest* quest = game->createQuest(entry("QuestSetFallen"), nullptr, 3, true, false);
+    Quest* quest = create("QuestSetFallen", nullptr, 3);
     ASSERT_NE(quest, nullptr);
     ASSERT_NE(quest->getMainActor(), nullptr);
     const Chest* chest = Chest::cast(quest->questChest.get());

@@ -11,6 +11,7 @@
 
 #include "render/FontResource.h"
 #include "render/Shader.h"
+#include "tests/render/MadeFiles.h"
 #include "tests/render/model/ModelTestSupport.h"
 
 using namespace modeltest;
@@ -104,31 +105,16 @@ TEST_F(FontFileTest, TheGlyphImageIsNamedAfterTheFontWhateverItsFolder)
     EXPECT_EQ(record.resource, nullptr);
 }
 
-std::map<std::string, std::string> readTree(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).generic_string()] = filetest::readFile(entry.path().string());
-    return files;
-}
-
 TEST(StarterFonts, TheProgramWritesTheCommittedFiles)
 {
     filetest::TempFolder out;
     const std::string command = std::string(QUELLMOOR_FONT_MAKER) + " " + out.path();
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* folder : {"/Fonts", "/Textures/Fonts"}) {
-        const auto made = readTree(out.path() + folder);
-        const auto committed = readTree(assetFolder + folder);
+        const auto made = quellmoor_test::readTree(out.path() + folder);
+        const auto committed = quellmoor_test::readTree(assetFolder + folder);
         ASSERT_FALSE(made.empty());
-        for (const auto& [name, bytes] : made) {
-            auto it = committed.find(name);
-            ASSERT_NE(it, committed.end()) << name << " is made but not committed";
-            EXPECT_TRUE(it->second == bytes) << name << " differs from the committed file";
-        }
-        for (const auto& [name, bytes] : committed)
-            EXPECT_TRUE(made.count(name)) << name << " is committed but no longer made";
+        quellmoor_test::expectMadeFilesAreCommitted(made, committed);
     }
 }
 

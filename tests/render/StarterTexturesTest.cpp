@@ -17,6 +17,7 @@
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
 #include "tests/foundation/FileTestSupport.h"
+#include "tests/render/MadeFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -86,13 +87,7 @@ TEST(StarterTextures, TheProgramWritesTheCommittedFiles)
     const auto made = paintedFiles(out.path());
     const auto committed = paintedFiles(assetFolder);
     ASSERT_GT(made.size(), 100u);
-    for (const auto& [name, bytes] : made) {
-        auto it = committed.find(name);
-        ASSERT_NE(it, committed.end()) << name << " is made but not committed";
-        EXPECT_TRUE(it->second == bytes) << name << " differs from the committed file";
-    }
-    for (const auto& [name, bytes] : committed)
-        EXPECT_TRUE(made.count(name)) << name << " is committed but no longer made";
+    quellmoor_test::expectMadeFilesAreCommitted(made, committed);
 }
 
 TEST(StarterTextures, EveryNamedTextureExists)

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/render/MadeFiles.h"
 #include "tests/render/model/ModelTestSupport.h"
 
 using namespace modeltest;
@@ -20,15 +21,7 @@ namespace {
 
 const std::string assetFolder = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets";
 
-// Relative path -> bytes of every file under folder.
-std::map<std::string, std::string> readTree(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).generic_string()] = filetest::readFile(entry.path().string());
-    return files;
-}
+using quellmoor_test::readTree;
 
 TEST(StarterModels, TheProgramWritesTheCommittedFiles)
 {
@@ -38,13 +31,7 @@ TEST(StarterModels, TheProgramWritesTheCommittedFiles)
     const auto made = readTree(out.path() + "/Models");
     const auto committed = readTree(assetFolder + "/Models");
     ASSERT_FALSE(made.empty());
-    for (const auto& [name, bytes] : made) {
-        auto it = committed.find(name);
-        ASSERT_NE(it, committed.end()) << name << " is made but not committed";
-        EXPECT_TRUE(it->second == bytes) << name << " differs from the committed file";
-    }
-    for (const auto& [name, bytes] : committed)
-        EXPECT_TRUE(made.count(name)) << name << " is committed but no longer made";
+    quellmoor_test::expectMadeFilesAreCommitted(made, committed);
 }
 
 std::set<std::string> modelFiles()
