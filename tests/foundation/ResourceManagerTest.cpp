@@ -20,6 +20,7 @@
 #include "render/GraphicsSystem.h"
 #include "tests/foundation/AssetFileSystem.h"
 #include "tests/foundation/FileTestSupport.h"
+#include "tests/platform/QuietGraphics.h"
 
 using namespace filetest;
 
@@ -163,26 +164,10 @@ Resource* loadGate(const String& name, char* data, int size, int)
 
 // A display that exists only in memory; counts the times the last hold on
 // the GL context was let go.
-class ContextOnlyGraphics : public GraphicsSystem {
+class ContextOnlyGraphics : public quellmoor_test::QuietGraphics {
 public:
-    void createWindow() override {}
-    void shutDownDisplay() override {}
-    void* getWindowHandle() override { return nullptr; }
-    void makeContextCurrent() override {}
     void clearContext() override { ++cleared; }
-    void applyActiveState() override {}
-    void setPlatformCursor(int) override {}
     bool hasHardwareCursor(int) override { return false; }
-    ResourceHandle getCursorTexture(int) override { return ResourceHandle(); }
-    void swapBuffers() override {}
-    void setSwapInterval() override {}
-    void listDisplayModes() override {}
-    void listAntiAliasingFormats() override {}
-    void getGamma() override {}
-    void setGamma(float) override {}
-    void restoreGamma() override {}
-    void loadCursors() override {}
-    void releasePlatform() override {}
 
     std::atomic<int> cleared {0};
 };

@@ -15,23 +15,17 @@
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/SdlGraphicsSystem.h"
+#include "tests/platform/QuietGraphics.h"
 
 namespace {
 
 // The platform half of a display that exists only in memory.
-class FakeGraphics : public GraphicsSystem {
+class FakeGraphics : public quellmoor_test::QuietGraphics {
 public:
     void createWindow() override { displayReady_ = true; }
     void shutDownDisplay() override { displayReady_ = false; }
-    void* getWindowHandle() override { return nullptr; }
     void makeContextCurrent() override { ++madeCurrent; }
     void clearContext() override { ++cleared; }
-    void applyActiveState() override {}
-    void setPlatformCursor(int) override {}
-    bool hasHardwareCursor(int) override { return true; }
-    ResourceHandle getCursorTexture(int) override { return ResourceHandle(); }
-    void swapBuffers() override {}
-    void setSwapInterval() override {}
     void listDisplayModes() override
     {
         if (displayModes_.empty())
@@ -47,10 +41,6 @@ public:
         }
         antiAliasingAvailable_ = !antiAliasingFormats_.empty();
     }
-    void getGamma() override {}
-    void setGamma(float) override {}
-    void restoreGamma() override {}
-    void loadCursors() override {}
     void releasePlatform() override
     {
         if (releaseCounter)

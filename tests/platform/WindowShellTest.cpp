@@ -9,6 +9,7 @@
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/SdlGraphicsSystem.h"
 #include "platform/linux/WindowShell.h"
+#include "tests/platform/QuietGraphics.h"
 
 namespace {
 
@@ -19,26 +20,10 @@ void recordQuit(const Array<String>&)
     ++quitLines;
 }
 
-class RecordingGraphics : public GraphicsSystem {
+class RecordingGraphics : public quellmoor_test::QuietGraphics {
 public:
-    void createWindow() override {}
-    void shutDownDisplay() override {}
     void* getWindowHandle() override { return window; }
-    void makeContextCurrent() override {}
-    void clearContext() override {}
     void applyActiveState() override { ++activeStateCalls; }
-    void setPlatformCursor(int) override {}
-    bool hasHardwareCursor(int) override { return true; }
-    ResourceHandle getCursorTexture(int) override { return ResourceHandle(); }
-    void swapBuffers() override {}
-    void setSwapInterval() override {}
-    void listDisplayModes() override {}
-    void listAntiAliasingFormats() override {}
-    void getGamma() override {}
-    void setGamma(float) override {}
-    void restoreGamma() override {}
-    void loadCursors() override {}
-    void releasePlatform() override {}
 
     void setFullScreen(bool fullScreen) { fullScreen_ = fullScreen; }
 
