@@ -98,30 +98,38 @@ void Game::setTreaty(int a, int b, CovenantTreaty treaty, bool forced)
     // LATER(covenant news): pacts and alliances make third covenants take sides.
 }
 
-void Game::makePeaceWithAll(int index)
+namespace {
+
+// What the covenant of the index and every other covenant hold of each other,
+// set both ways by `set(covenant, other index)`.
+template <typename SetPair>
+void setWithEveryOther(const Game& game, int index, SetPair set)
 {
-    Covenant* covenant = getCovenant(index);
+    Covenant* covenant = game.getCovenant(index);
     if (!covenant)
         return;
-    for (int i = 0; i < covenants.count(); ++i) {
+    for (int i = 0; i < game.getNumCovenants(); ++i) {
         if (i == index)
             continue;
-        covenant->setTreaty(i, CovenantTreaty::Peace);
-        covenants[size_t(i)]->setTreaty(index, CovenantTreaty::Peace);
+        set(*covenant, i);
+        set(*game.getCovenant(i), index);
     }
+}
+
+}  // namespace
+
+void Game::makePeaceWithAll(int index)
+{
+    setWithEveryOther(*this, index, [](Covenant& covenant, int other) {
+        covenant.setTreaty(other, CovenantTreaty::Peace);
+    });
 }
 
 void Game::clearTradeRoutesOf(int index)
 {
-    Covenant* covenant = getCovenant(index);
-    if (!covenant)
-        return;
-    for (int i = 0; i < covenants.count(); ++i) {
-        if (i == index)
-            continue;
-        covenant->setTradeRoute(i, TradeRoute::None);
-        covenants[size_t(i)]->setTradeRoute(index, TradeRoute::None);
-    }
+    setWithEveryOther(*this, index, [](Covenant& covenant, int other) {
+        covenant.setTradeRoute(other, TradeRoute::None);
+    });
 }
 
 void Game::announceLifestoneDanger(int index, float healthFraction)

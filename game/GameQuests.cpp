@@ -51,6 +51,20 @@ int worldMaxDifficulty()
     return world ? world->getMaxLevelDifficulty() : 0;
 }
 
+// A quest just made joins the game's list, unless it was only an event (its
+// start has done its work) or was refused (it cleans up after itself first).
+Quest* keepMadeQuest(Game& game, Quest* quest)
+{
+    if (!quest->definition || quest->definition->EventOnly || quest->cancelled) {
+        if (quest->cancelled)
+            quest->cleanUp();
+        delete quest;
+        return nullptr;
+    }
+    game.addQuest(quest, nullptr);
+    return quest;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- creation
@@ -115,14 +129,7 @@ Quest* Game::createQuestAbout(DatabaseEntry* entry, Entity* subject, Entity* sec
             entry = variant;
     auto* quest = new Quest;
     quest->createAbout(computeQuestLevel(-1, false), Random::getUInt(0), entry, gameTime, subject, second);
-    if (!quest->definition || quest->definition->EventOnly || quest->cancelled) {
-        if (quest->cancelled)
-            quest->cleanUp();
-        delete quest;
-        return nullptr;
-    }
-    addQuest(quest, nullptr);
-    return quest;
+    return keepMadeQuest(*this, quest);
 }
 
 Quest* Game::createQuestNamed(const String& entryName, Quest* parent)
@@ -432,15 +439,7 @@ Quest* Game::createEvent()
         return nullptr;
     auto* quest = new Quest;
     quest->create(computeQuestLevel(-1, false), Random::getUInt(0), entry, gameTime, 0, nullptr);
-    // An event-only definition has done its work in its start; a refused one leaves nothing behind.
-    if (!quest->definition || quest->definition->EventOnly || quest->cancelled) {
-        if (quest->cancelled)
-            quest->cleanUp();
-        delete quest;
-        return nullptr;
-    }
-    addQuest(quest, nullptr);
-    return quest;
+    return keepMadeQuest(*this, quest);
 }
 
 namespace {

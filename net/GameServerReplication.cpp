@@ -83,6 +83,21 @@ bool writesCommonState(Entity* entity, const Player* viewer)
 // Twelve bits carry the removal count.
 constexpr int maxRemovalsPerUpdate = 2047;
 
+// The two numbers a client's packet starts with: its acknowledgement, which is
+// taken, and its own packet number, whose sequence is checked. False when the
+// numbers cannot be read.
+bool readClientPacketNumbers(ClientData* client, PackedData& stream, int32_t& number)
+{
+    const int32_t ack = stream.readInt();
+    number = stream.readInt();
+    if (stream.hasReadError())
+        return false;
+    client->acknowledge(ack);
+    if (NetworkSystem* net = network())
+        net->checkSequence(client->address, number, client->lastClientPacketNumber);
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the frame
@@ -486,13 +501,9 @@ void GameServer::applyClientPlaces(ClientData* client, Player* player, const Pos
 
 void GameServer::readClientUpdate(ClientData* client, PackedData& stream)
 {
-    const int32_t ack = stream.readInt();
-    const int32_t number = stream.readInt();
-    if (stream.hasReadError())
+    int32_t number = 0;
+    if (!readClientPacketNumbers(client, stream, number))
         return;
-    client->acknowledge(ack);
-    if (NetworkSystem* net = network())
-        net->checkSequence(client->address, number, client->lastClientPacketNumber);
     Player* player = client->getPlayer();
     if (number <= client->lastClientPacketNumber || !player)
         return;
@@ -538,13 +549,9 @@ void GameServer::readClientUpdate(ClientData* client, PackedData& stream)
 
 void GameServer::handleClientCommands(ClientData* client, PackedData& stream)
 {
-    const int32_t ack = stream.readInt();
-    const int32_t number = stream.readInt();
-    if (stream.hasReadError())
+    int32_t number = 0;
+    if (!readClientPacketNumbers(client, stream, number))
         return;
-    client->acknowledge(ack);
-    if (NetworkSystem* net = network())
-        net->checkSequence(client->address, number, client->lastClientPacketNumber);
     if (number <= client->lastClientPacketNumber)
         return;
     client->lastClientPacketNumber = number;

@@ -455,8 +455,7 @@ TEST_F(QuestLifeTest, IllnessTakesAnAvailableTownPersonOrNoneAfterTenTries)
 
 TEST_F(QuestLifeTest, AGroupSharesOneBlockAndARestoredOneSpawnsOnlyOpenGoals)
 {
-    const int wild = wildLevel();
-    Player* player = join(World::instance()->getRandomOpenPosition(wild));
+    Player* player = joinInWild();
     ASSERT_NE(player, nullptr);
     World::instance()->finishLevelLoads();
     Quest* quest = create("QuestTestGroup");
@@ -641,8 +640,7 @@ TEST_F(QuestLifeTest, AnHourOfAHeadlessWorldRunsItsQuestsAndSavesThem)
 {
     // As a new world: the first tick with a player makes the initial quests.
     game->initialQuestsPending = true;
-    const int wild = wildLevel();
-    Player* player = join(World::instance()->getRandomOpenPosition(wild));
+    Player* player = joinInWild();
     ASSERT_NE(player, nullptr);
     player->maxHealth = player->health = 1000000;
     player->stats.setStat(int(CharacterStat::ReputationPoints), 100000);

@@ -530,8 +530,7 @@ TEST_F(QuestSpawningTypesTest, AUseSkillMonsterComesOnlyOutOfTownAndLeavesAgain)
 
 TEST_F(QuestSpawningTypesTest, AUniqueThatBlocksTheGateWaitsAtTheEntryWithItsGuards)
 {
-    const int wild = wildLevel();
-    Player* player = join(World::instance()->getRandomOpenPosition(wild));
+    Player* player = joinInWild();
     ASSERT_NE(player, nullptr);
     World::instance()->finishLevelLoads();
     Quest* quest = create("QuestSpawnSpotted");

@@ -81,6 +81,9 @@ protected:
         return player;
     }
 
+    // The same at a random open place of the level beside the town.
+    Player* joinInWild() { return join(World::instance()->getRandomOpenPosition(wildLevel())); }
+
     // A monster of the type made at the level and stood at a random open
     // place of the world level; null when there is no room.
     static Actor* placeMonster(const char* typeName, int level, int levelIndex)
