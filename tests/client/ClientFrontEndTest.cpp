@@ -23,6 +23,7 @@
 #include "net/NetworkMessageType.h"
 #include "net/NetworkSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
+#include "tests/client/LocalSessionTest.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/client/GameStateRecord.h"
 #include "tests/client/LocalSession.h"
@@ -49,17 +50,8 @@ PackedData message(NetworkMessageType type)
     return packet;
 }
 
-class ClientFrontEndTest : public ::testing::Test, protected LocalSession {
+class ClientFrontEndTest : public LocalSessionTest {
 protected:
-    void SetUp() override
-    {
-        StarterWorldSetup setup;
-        setup.seed = 7u;
-        ASSERT_EQ(startSession(setup), std::vector<std::string>());
-    }
-
-    void TearDown() override { stopSession(); }
-
     static void setVar(const char* name, const String& value) { UserVarSystemBase::instance()->setString(name, value); }
 
     // What `start both` does: the server's world, then the client joins it.

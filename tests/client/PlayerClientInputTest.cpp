@@ -29,26 +29,23 @@
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
 #include "tests/client/LocalSession.h"
+#include "tests/client/LocalSessionTest.h"
 #include "tests/game/StarterWorldServices.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
 namespace {
 
-class PlayerInputTest : public ::testing::Test, protected LocalSession {
+class PlayerInputTest : public LocalSessionTest {
 protected:
     void SetUp() override
     {
-        StarterWorldSetup setup;
-        setup.seed = 11u;
-        ASSERT_EQ(startSession(setup), std::vector<std::string>());
+        ASSERT_NO_FATAL_FAILURE(startSeeded(11u));
         startLocalGame();
         ASSERT_TRUE(frameUntilInGame());
         ASSERT_NE(serverPlayer(), nullptr);
         makePlayer();
     }
-
-    void TearDown() override { stopSession(); }
 
     Player* serverPlayer() const { return joinedPlayer(); }
 

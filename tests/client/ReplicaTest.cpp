@@ -33,6 +33,7 @@
 #include "net/MessageFields.h"
 #include "net/NetworkSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
+#include "tests/client/LocalSessionTest.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/client/LocalSession.h"
 #include "tests/game/StarterWorldServices.h"
@@ -50,17 +51,8 @@ int countLines(const CapturedLog& log, const char* text)
     return count;
 }
 
-class ReplicaTest : public ::testing::Test, protected LocalSession {
+class ReplicaTest : public LocalSessionTest {
 protected:
-    void SetUp() override
-    {
-        StarterWorldSetup setup;
-        setup.seed = 7u;
-        ASSERT_EQ(startSession(setup), std::vector<std::string>());
-    }
-
-    void TearDown() override { stopSession(); }
-
     void startGame(bool udp)
     {
         ASSERT_TRUE(startBoth(udp));
