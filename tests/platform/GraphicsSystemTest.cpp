@@ -16,6 +16,7 @@
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/SdlGraphicsSystem.h"
 #include "tests/platform/QuietGraphics.h"
+#include "tests/platform/SdlWindowFixture.h"
 
 namespace {
 
@@ -464,36 +465,14 @@ void keepGraphicsDriverLoaded()
         nullptr);
 }
 
-class SdlWindowTest : public ::testing::Test {
+class SdlWindowTest : public quellmoor_test::SdlWindowFixture {
 protected:
-    void SetUp() override
-    {
-        const char* display = getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no display";
-        PlatformSystem::setInstance(new LinuxPlatformSystem());
-        UserVarSystemBase::install(new UserVarSystemBase());
-        SystemInfo::setInstance(new LinuxSystemInfo());
-        GraphicsSystem::setInstance(graphics = new SdlGraphicsSystem());
-        graphics->registerCommands();
-    }
-
-    void TearDown() override
-    {
-        GraphicsSystem::destroyInstance();
-        SystemInfo::destroyInstance();
-        UserVarSystemBase::destroy();
-        PlatformSystem::destroyInstance();
-    }
-
     static int attribute(SDL_GLattr which)
     {
         int value = -1;
         SDL_GL_GetAttribute(which, &value);
         return value;
     }
-
-    SdlGraphicsSystem* graphics = nullptr;
 };
 
 TEST_F(SdlWindowTest, OpensACompatibilityContextWithTheAskedBuffers)

@@ -17,36 +17,22 @@
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
 #include "tests/foundation/FileTestSupport.h"
+#include "tests/platform/SdlWindowFixture.h"
 #include "tests/render/TextureFileBytes.h"
 
 using namespace texturetest;
 
 namespace {
 
-class TextureUploadGLTest : public ::testing::Test {
+class TextureUploadGLTest : public quellmoor_test::SdlWindowFixture {
 protected:
     void SetUp() override
     {
-        const char* display = getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no display";
-        PlatformSystem::setInstance(new LinuxPlatformSystem());
-        UserVarSystemBase::install(new UserVarSystemBase());
-        SystemInfo::setInstance(new LinuxSystemInfo());
-        GraphicsSystem::setInstance(graphics = new SdlGraphicsSystem());
-        graphics->registerCommands();
+        SdlWindowFixture::SetUp();
+        if (IsSkipped())
+            return;
         graphics->initGL(nullptr);
         ASSERT_TRUE(graphics->isDisplayReady());
-    }
-
-    void TearDown() override
-    {
-        if (!graphics)
-            return;
-        GraphicsSystem::destroyInstance();
-        SystemInfo::destroyInstance();
-        UserVarSystemBase::destroy();
-        PlatformSystem::destroyInstance();
     }
 
     // Level 0 of the texture as RGBA, read back from the driver.
@@ -73,8 +59,6 @@ protected:
         Resource* resource = reader("test", buffer.get(), int(bytes.size()), 0);
         return std::unique_ptr<TextureResource>(dynamic_cast<TextureResource*>(resource));
     }
-
-    SdlGraphicsSystem* graphics = nullptr;
 };
 
 }
