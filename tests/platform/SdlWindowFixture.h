@@ -28,10 +28,9 @@ protected:
         graphics->registerCommands();
     }
 
+    // Also after a skip: each of these lets an instance that was never set be.
     void TearDown() override
     {
-        if (!graphics)
-            return;
         GraphicsSystem::destroyInstance();
         SystemInfo::destroyInstance();
         UserVarSystemBase::destroy();

@@ -10,6 +10,7 @@
 #include "platform/linux/SdlGraphicsSystem.h"
 #include "platform/linux/WindowShell.h"
 #include "tests/platform/QuietGraphics.h"
+#include "tests/platform/SdlWindowFixture.h"
 
 namespace {
 
@@ -199,17 +200,10 @@ TEST_F(WindowShellTest, PumpRoutesQueuedEvents)
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
-TEST(WindowShellWindow, RoutesOnlyTheGameWindowsEvents)
+class WindowShellWindow : public quellmoor_test::SdlWindowFixture {};
+
+TEST_F(WindowShellWindow, RoutesOnlyTheGameWindowsEvents)
 {
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no display";
-    PlatformSystem::setInstance(new LinuxPlatformSystem());
-    UserVarSystemBase::install(new UserVarSystemBase());
-    SystemInfo::setInstance(new LinuxSystemInfo());
-    GraphicsSystem::setInstance(new SdlGraphicsSystem());
-    GraphicsSystem* graphics = GraphicsSystem::instance();
-    graphics->registerCommands();
     graphics->initGL(nullptr);
     ASSERT_TRUE(graphics->isDisplayReady());
 
@@ -221,10 +215,6 @@ TEST(WindowShellWindow, RoutesOnlyTheGameWindowsEvents)
     EXPECT_FALSE(SystemInfo::instance()->isActive());
 
     graphics->shutDown();
-    GraphicsSystem::destroyInstance();
-    SystemInfo::destroyInstance();
-    UserVarSystemBase::destroy();
-    PlatformSystem::destroyInstance();
 }
 
 }
