@@ -82,8 +82,20 @@ void Actor::registerHandlers()
 
 // ---------------------------------------------------------------- life cycle
 
+namespace {
+
+// Set by create for the actor it is about to construct: that actor's
+// recalculations wait until setup has given it its type.
+thread_local bool holdNextActorStats = false;
+
+}  // namespace
+
 Actor::Actor()
 {
+    if (holdNextActorStats) {
+        holdNextActorStats = false;
+        holdStats();
+    }
     if (rules())
         setClass(rules()->getGenericMonsterClassIndex(), false);
     timers.add(&deathTimer);
@@ -117,9 +129,12 @@ Actor* Actor::create(MonsterType* type, int level, bool fromRecord, bool keepMod
         logWarning("Actor refused: its monster type does not exist\n");
         return nullptr;
     }
+    holdNextActorStats = true;
     Actor* actor = type->Vendor ? new Vendor : new Actor;
+    holdNextActorStats = false;
     actor->modelPreset = keepModel;
     actor->setup(type, level, fromRecord);
+    actor->releaseStats();  // a refused setup leaves nothing held
     return actor;
 }
 
@@ -262,6 +277,8 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
         setCollisionMask(arch.CollisionMask);
     stats.setStat(int(CharacterStat::Skill1), std::max(getLevel(), 1));
     updateStats(true);
+    // What follows reads the statistics: they are whole from here on.
+    releaseStats();
     if (!fromRecord) {
         for (DatabaseEntry* item : arch.StartingItem)
             giveNewItem(item, false, 0, false);

@@ -84,6 +84,14 @@ public:
     CharacterClass* getCharacterClass() const { return characterClass; }
     // Nothing without a class: a sentient is never recalculated without one.
     void updateStats(bool reset);
+    // While an entity is being built, each recalculation it asks for would be
+    // overwritten by the next one: holdStats defers them, releaseStats runs
+    // the last one once (with a reset when any deferred one asked for it).
+    // A deferred recalculation still makes its random draws (the base attack
+    // time, and the start happiness of a reset) where it would have made
+    // them, so the draws keep their order and values; the last ones are used.
+    void holdStats();
+    void releaseStats();
     void updateStatsPhase(int phase, bool reset);
     void updateStat(int stat, int phase);
     // What each statistic of one recalculation asks for, found once per phase
@@ -406,6 +414,16 @@ public:
     bool sharesWithAllies = true;
 
 private:
+    // The recalculation; useHeldDraws takes the attack time and start
+    // happiness the deferred recalculations drew instead of drawing anew.
+    void recalculate(bool reset, bool useHeldDraws);
+    void updateStatsPhase(int phase, bool reset, bool useHeldDraws);
+    float drawAttackTime();
+    bool statsHeld = false;
+    bool statsPending = false;
+    bool statsResetPending = false;
+    float heldAttackTime = 0.0f;
+
     // An event of that kind (this, source, value) to every entity that hates this sentient.
     void tellAttackers(const char* kindName, Entity* source, int value);
     // The skill's place in the skill list, which the "UseSkill" event carries; -1 when absent.

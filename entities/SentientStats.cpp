@@ -96,8 +96,46 @@ void Sentient::updateStats(bool reset)
 {
     if (!characterClass)
         return;
+    if (statsHeld) {
+        statsPending = true;
+        heldAttackTime = drawAttackTime();
+        if (reset) {
+            statsResetPending = true;
+            if (GameRules* rules = GameRules::instance())
+                stats.setStat(stat(CharacterStat::Stats), rules->getRandomStartHappiness());
+        }
+        return;
+    }
+    recalculate(reset, false);
+}
+
+void Sentient::holdStats()
+{
+    statsHeld = true;
+}
+
+void Sentient::releaseStats()
+{
+    if (!statsHeld)
+        return;
+    statsHeld = false;
+    const bool pending = statsPending;
+    const bool reset = statsResetPending;
+    statsPending = statsResetPending = false;
+    if (pending && characterClass)
+        recalculate(reset, true);
+}
+
+float Sentient::drawAttackTime()
+{
+    const ItemBase* weapon = getInventoryItem(equipmentGroup, int(EquipedLocation::HandPrimary));
+    return weapon ? weapon->getAttackTime() : getBaseAttackSpeed();
+}
+
+void Sentient::recalculate(bool reset, bool useHeldDraws)
+{
     for (int phase = 0; phase < 4; ++phase)
-        updateStatsPhase(phase, reset);
+        updateStatsPhase(phase, reset, useHeldDraws);
     if (isFragileMode())
         stats.setStat(stat(CharacterStat::MaxHealth), getStat(CharacterStat::MaxHealth) / 2);
     if (isClumsyMode())
@@ -152,6 +190,11 @@ bool Sentient::isStatModifiedInPhase(int s, int phase) const
 }
 
 void Sentient::updateStatsPhase(int phase, bool reset)
+{
+    updateStatsPhase(phase, reset, false);
+}
+
+void Sentient::updateStatsPhase(int phase, bool reset, bool useHeldDraws)
 {
     CharacterClass* cls = characterClass;
     if (!cls)
@@ -209,12 +252,11 @@ void Sentient::updateStatsPhase(int phase, bool reset)
         stats.setStat(stat(CharacterStat::Movement), baseSpeed);
         for (int s = stat(CharacterStat::ResistancePhysical); s <= stat(CharacterStat::ResistanceMagic); ++s)
             stats.setStat(s, getBaseResistance(s));
-        const ItemBase* weapon = getInventoryItem(equipmentGroup, int(EquipedLocation::HandPrimary));
-        const float attackTime = weapon ? weapon->getAttackTime() : getBaseAttackSpeed();
+        const float attackTime = useHeldDraws ? heldAttackTime : drawAttackTime();
         stats.setStat(stat(CharacterStat::AttackSpeed), int(std::floor(attackTime * 1000.0f)));
         stats.setStat(stat(CharacterStat::LightIntensity), int(lightIntensity));
         stats.setStat(stat(CharacterStat::Perception), int(std::floor(float(intelligence) * cls->PerceptionPerInt)));
-        if (reset && GameRules::instance())
+        if (reset && !useHeldDraws && GameRules::instance())
             stats.setStat(stat(CharacterStat::Stats), GameRules::instance()->getRandomStartHappiness());
         for (CharacterStat s : {CharacterStat::ArmorPiercing, CharacterStat::ExtraMoney, CharacterStat::ItemsChance,
                                 CharacterStat::MagicChance, CharacterStat::DisarmTrap, CharacterStat::LockPicking})

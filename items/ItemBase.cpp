@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <strings.h>
+#include <vector>
 
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
@@ -17,21 +18,22 @@
 
 namespace {
 
-// The attribute requirement keys, built once.
+// The attribute requirement keys, built once with their hashes: every item
+// made reads all of them.
 struct RequirementKeys {
-    String base[ItemBase::attributeCount];
-    String perLevel[ItemBase::attributeCount];
-    String attackSound[attackSoundTypeCount];
+    std::vector<DatabaseKey> base;
+    std::vector<DatabaseKey> perLevel;
+    std::vector<DatabaseKey> attackSound;
 
     RequirementKeys()
     {
         for (int a = 0; a < ItemBase::attributeCount; ++a) {
             const String name = characterStatToName(CharacterStat(int(CharacterStat::Strength) + a));
-            base[a] = name + "ReqBase";
-            perLevel[a] = name + "ReqPerLevel";
+            base.emplace_back(name + "ReqBase");
+            perLevel.emplace_back(name + "ReqPerLevel");
         }
         for (int t = 0; t < attackSoundTypeCount; ++t)
-            attackSound[t] = "AttackSound" + attackSoundTypeNames().numToName(AttackSoundType(t));
+            attackSound.emplace_back("AttackSound" + attackSoundTypeNames().numToName(AttackSoundType(t)));
     }
 };
 
@@ -284,7 +286,8 @@ const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
                  const RequirementKeys& keys = requirementKeys();
                  const float level = float(item.itemLevel);
                  for (int a = 0; a < IB::attributeCount; ++a)
-                     item.attributeRequirements[a] = floorToInt(level * e.getFloat(keys.perLevel[a]) + e.getFloat(keys.base[a]));
+                     item.attributeRequirements[a] =
+                         floorToInt(level * e.getFloat(keys.perLevel[size_t(a)]) + e.getFloat(keys.base[size_t(a)]));
              }});
         // With LevelRequirement the item's level plus LevelRequirementDiff, else MinLevel; never below 0.
         add({"LevelRequirement", +[](IB& item, const DatabaseEntry& e, const String& k) {
@@ -328,7 +331,7 @@ const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
         add({"AttackSound", +[](IB& item, const DatabaseEntry& e, const String&) {
                  const RequirementKeys& keys = requirementKeys();
                  for (int t = 0; t < attackSoundTypeCount; ++t)
-                     item.attackSounds[t] = e.getString(keys.attackSound[t]);
+                     item.attackSounds[t] = e.getString(keys.attackSound[size_t(t)]);
              }});
         add({"TextFile", &IB::textFile});
         add({"NoDrop", &IB::noDrop});

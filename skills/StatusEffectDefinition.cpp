@@ -353,10 +353,122 @@ const Array<KeyRow<StatusEffectBase>>& StatusEffectBase::keyRows()
     return rows;
 }
 
+namespace {
+
+// What the first load of an entry at a level read, given to the next effect
+// of that entry and level: effects are made per hit, per item and per
+// monster, and most are of a few entries.
+struct KeptReading {
+    uint64_t fingerprint = 0;
+    DatabaseEntry* perLevelEntry = nullptr;
+    int strengthLeft = 0;
+    uint32_t entityStates = 0;
+    StatusEffectValues values;
+};
+
+// The most readings kept; past it they are forgotten and read again.
+constexpr size_t maxKeptReadings = 4096;
+
+std::unordered_map<const DatabaseEntry*, std::unordered_map<int, KeptReading>>& keptReadings()
+{
+    // Per thread: a loading thread never shares one with the game's.
+    static thread_local std::unordered_map<const DatabaseEntry*, std::unordered_map<int, KeptReading>> kept;
+    return kept;
+}
+
+thread_local size_t keptReadingCount = 0;
+
+// Every key and value a lookup from start can meet, with the entries met: a
+// definition changed in place, or a database loaded again, gives another
+// fingerprint, so a kept reading is used only for the text it was read from.
+void addFingerprint(uint64_t& h, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
+    }
+}
+
+void addEntryPairs(uint64_t& h, const DatabaseEntry& entry)
+{
+    const DatabaseEntry* self = &entry;
+    addFingerprint(h, &self, sizeof self);
+    for (const KeyValue& pair : entry.getKeyValues()) {
+        addFingerprint(h, pair.key.c_str(), pair.key.size() + 1);
+        addFingerprint(h, pair.value.c_str(), pair.value.size() + 1);
+    }
+}
+
+void addChainFingerprint(uint64_t& h, const DatabaseEntry* start)
+{
+    if (!start) {
+        addFingerprint(h, "-", 1);
+        return;
+    }
+    start->walkLookupOrder([&h](const DatabaseEntry& entry) {
+        addEntryPairs(h, entry);
+        for (const DatabaseEntry* added : entry.getAddedEntries())
+            if (added)
+                addEntryPairs(h, *added);
+        return false;
+    });
+}
+
+}  // namespace
+
 void StatusEffectBase::load(DatabaseEntry* entry)
 {
     if (!entry)
         return;
+    if (loadedOnce) {
+        readEntry(entry);
+        return;
+    }
+    loadedOnce = true;
+    // The reading of a fresh effect depends only on the entry chain, the
+    // per-level entry's chain and the level.
+    DatabaseEntry* perLevel = lookUp(entry->getString("PerLevel"));
+    uint64_t fingerprint = 14695981039346656037ull;
+    addChainFingerprint(fingerprint, entry);
+    addChainFingerprint(fingerprint, perLevel);
+    addFingerprint(fingerprint, &level, sizeof level);
+    const Database* database = Database::instance();
+    addFingerprint(fingerprint, &database, sizeof database);
+    auto& byLevel = keptReadings()[entry];
+    const auto found = byLevel.find(level);
+    if (found != byLevel.end() && found->second.fingerprint == fingerprint && found->second.perLevelEntry == perLevel) {
+        const KeptReading& kept = found->second;
+        static_cast<StatusEffectValues&>(*this) = kept.values;
+        perLevelEntry = kept.perLevelEntry;
+        strengthLeft = kept.strengthLeft;
+        entityStates = kept.entityStates;
+        return;
+    }
+    const size_t logged = EffectModelName.count();
+    readEntry(entry);
+    // Readings that name other entries, or that logged a mismatch, are read
+    // again each time.
+    const bool keepable = !AuraStatusEffect && !SuccessEndEffect && logged == 0 &&
+                          EffectModelName.count() == EffectTagName.count() && perLevelEntry == perLevel;
+    if (!keepable)
+        return;
+    if (keptReadingCount >= maxKeptReadings) {
+        keptReadings().clear();
+        keptReadingCount = 0;
+    }
+    KeptReading& kept = keptReadings()[entry][level];
+    if (kept.fingerprint == 0)
+        ++keptReadingCount;
+    kept.fingerprint = fingerprint;
+    kept.perLevelEntry = perLevelEntry;
+    kept.strengthLeft = strengthLeft;
+    kept.entityStates = entityStates;
+    kept.values = static_cast<const StatusEffectValues&>(*this);
+}
+
+void StatusEffectBase::readEntry(DatabaseEntry* entry)
+{
     readKeyTable(*this, *entry, keyRows());
     if (EffectModelName.count() != EffectTagName.count()) {
         logPrint("Effect name count doesn't match tag count in %s\n", entry->getName().c_str());

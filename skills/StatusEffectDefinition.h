@@ -28,77 +28,12 @@ struct StatusEffectTarget {
 template <typename R>
 struct KeyRow;
 
-class StatusEffectBase : public SimpleData {
-public:
-    static constexpr int statCount = 135;  // every CharacterStat but Num and None
-
-    StatusEffectBase();
-    ~StatusEffectBase() override = default;
-    StatusEffectBase(const StatusEffectBase&) = delete;
-    StatusEffectBase& operator=(const StatusEffectBase&) = delete;
-
-    // Level-scaled reads: the entry's value plus (level - 1) times the value
-    // the per-level entry gives for the same key; the plain value at level 1
-    // or below or without a per-level entry.
-    int getInt(const String& key) override;
-    float getFloat(const String& key) override;
-    void load(DatabaseEntry* entry) override;
-    // Stores the level first (the reader reads at it), then the entry.
-    virtual void setup(DatabaseEntry* entry, int level);
-    // Seconds left on the duration; 0 while it is not running.
-    virtual float getTimeLeft() const { return totalTimer.getRemaining(); }
-
-    // ---- Plain queries ----
-    const String& getName() const { return Name; }
-    bool isPublic() const { return Public; }
-    const String& getGroupName() const { return GroupName; }
-    ::StatusEffectType getEffectType() const { return EffectType; }
-    bool hasStatusType(::StatusType type) const { return StatusType == type; }
-    bool isHarmful() const { return HealthChange < 0.0f || HealthChangePercent < 0.0f; }
-    bool changesFaction() const { return !FactionChange.empty(); }
-    bool isDistracting() const;
-    bool causesDeepWounds() const;
-    bool causesCrushingBlow() const;
-    bool causesCriticalHit() const;
-    bool hasEntityState(EntityState state) const { return (entityStates >> (int(state) % 32)) & 1u; }
-    DatabaseEntry* getPerLevelEntry() const { return perLevelEntry; }
-    int getLevel() const { return level; }
-    bool isEnded() const { return ended; }
-    void setEnded() { ended = true; }
-    int getStrengthLeft() const { return strengthLeft; }
-
-    // ---- Values, strength and comparisons ----
-    // This object's TotalTime, plus (L - 1) x other's when other is given and L > 1.
-    float getTotalTime(const StatusEffectBase* perLevel, int level) const;
-    // x scaled by what is left of the strength.
-    float getStrengthScaled(float x) const;
-    // The duration factor of a strength x against a level n.
-    float getStrengthMult(float x, int n) const;
-    // Measured against the full strength; the strength removed.
-    int weaken(int amount);
-    bool isSameEffect(const StatusEffectBase* other) const;
-    // Shrinks a harmful effect; ends it once its health change is no longer negative.
-    void cure(float amount);
-    void cureDamageType(::DamageType type, float amount);
-    // A null target is refused.
-    bool canApplyTo(const StatusEffectTarget* target) const;
-    // The money value of what the effect gives (negative for harm).
-    float getValue() const;
-
-    // What the holder sums over its effects; nothing while ended.
-    float getDamageMult(::DamageType type) const;
-    void addDynamicStatChange(bool skip, DynamicStat stat, float& sum) const;
-    float getDynamicStatMult(DynamicStat stat) const;
-    void addDefendingDynamicStatChange(bool skip, DynamicStat stat, float& sum) const;
-    float getDefendingDynamicStatMult(DynamicStat stat) const;
-    bool letsDamageThrough() const { return ended || !AbsorbAllDamage; }
-
-    // ---- Fields ----
+// What a definition entry gives one status effect at one level: the fields
+// its reader fills. Kept apart from the running state (timers, owner) so that
+// a reading can be kept and given to the next effect of the same entry.
+struct StatusEffectValues {
     String Name;
     String Desc;
-    Timers timers;       // the two below
-    Timer totalTimer;    // the duration
-    Timer tickTimer;     // until the next tick
 
     float TickTime = 0.0f;              // scaled
     float RandomizeTickTime = 0.0f;     // scaled
@@ -210,6 +145,77 @@ public:
     bool Pet = false;
     bool HideFromMiniMap = false;
     bool Drunk = false;
+};
+
+class StatusEffectBase : public SimpleData, public StatusEffectValues {
+public:
+    static constexpr int statCount = 135;  // every CharacterStat but Num and None
+
+    StatusEffectBase();
+    ~StatusEffectBase() override = default;
+    StatusEffectBase(const StatusEffectBase&) = delete;
+    StatusEffectBase& operator=(const StatusEffectBase&) = delete;
+
+    // Level-scaled reads: the entry's value plus (level - 1) times the value
+    // the per-level entry gives for the same key; the plain value at level 1
+    // or below or without a per-level entry.
+    int getInt(const String& key) override;
+    float getFloat(const String& key) override;
+    void load(DatabaseEntry* entry) override;
+    // Stores the level first (the reader reads at it), then the entry.
+    virtual void setup(DatabaseEntry* entry, int level);
+    // Seconds left on the duration; 0 while it is not running.
+    virtual float getTimeLeft() const { return totalTimer.getRemaining(); }
+
+    // ---- Plain queries ----
+    const String& getName() const { return Name; }
+    bool isPublic() const { return Public; }
+    const String& getGroupName() const { return GroupName; }
+    ::StatusEffectType getEffectType() const { return EffectType; }
+    bool hasStatusType(::StatusType type) const { return StatusType == type; }
+    bool isHarmful() const { return HealthChange < 0.0f || HealthChangePercent < 0.0f; }
+    bool changesFaction() const { return !FactionChange.empty(); }
+    bool isDistracting() const;
+    bool causesDeepWounds() const;
+    bool causesCrushingBlow() const;
+    bool causesCriticalHit() const;
+    bool hasEntityState(EntityState state) const { return (entityStates >> (int(state) % 32)) & 1u; }
+    DatabaseEntry* getPerLevelEntry() const { return perLevelEntry; }
+    int getLevel() const { return level; }
+    bool isEnded() const { return ended; }
+    void setEnded() { ended = true; }
+    int getStrengthLeft() const { return strengthLeft; }
+
+    // ---- Values, strength and comparisons ----
+    // This object's TotalTime, plus (L - 1) x other's when other is given and L > 1.
+    float getTotalTime(const StatusEffectBase* perLevel, int level) const;
+    // x scaled by what is left of the strength.
+    float getStrengthScaled(float x) const;
+    // The duration factor of a strength x against a level n.
+    float getStrengthMult(float x, int n) const;
+    // Measured against the full strength; the strength removed.
+    int weaken(int amount);
+    bool isSameEffect(const StatusEffectBase* other) const;
+    // Shrinks a harmful effect; ends it once its health change is no longer negative.
+    void cure(float amount);
+    void cureDamageType(::DamageType type, float amount);
+    // A null target is refused.
+    bool canApplyTo(const StatusEffectTarget* target) const;
+    // The money value of what the effect gives (negative for harm).
+    float getValue() const;
+
+    // What the holder sums over its effects; nothing while ended.
+    float getDamageMult(::DamageType type) const;
+    void addDynamicStatChange(bool skip, DynamicStat stat, float& sum) const;
+    float getDynamicStatMult(DynamicStat stat) const;
+    void addDefendingDynamicStatChange(bool skip, DynamicStat stat, float& sum) const;
+    float getDefendingDynamicStatMult(DynamicStat stat) const;
+    bool letsDamageThrough() const { return ended || !AbsorbAllDamage; }
+
+    // ---- Fields (the read values are in StatusEffectValues) ----
+    Timers timers;       // the two below
+    Timer totalTimer;    // the duration
+    Timer tickTimer;     // until the next tick
 
 protected:
     // The entry's keys, one row each; the per-statistic keys are read apart.
@@ -220,4 +226,10 @@ protected:
     bool ended = false;
     int strengthLeft = 0;
     uint32_t entityStates = 0;  // bit s for EntityState s
+
+private:
+    // Reads the entry's keys into this effect (the whole reader of load).
+    void readEntry(DatabaseEntry* entry);
+    // A later load adds to what the first one read (a combined effect).
+    bool loadedOnce = false;
 };

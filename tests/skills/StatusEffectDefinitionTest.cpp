@@ -146,6 +146,82 @@ TEST_F(StatusEffectDefinitionTest, ReaderDividesTruncatesAndMasksAsStored)
     EXPECT_EQ(fresh.getInt("Strength"), 0);
 }
 
+// Effects are made over and over from a few entries: each new one must read
+// what its entry and level give, whatever was read before.
+TEST_F(StatusEffectDefinitionTest, EffectsOfOneEntryReadAlikeEachAtItsLevelWithTimersOfTheirOwn)
+{
+    const struct {
+        int level;
+        float health;
+        int strength;
+    } cases[] = {{3, -18.0f, 16}, {1, -10.0f, 10}, {3, -18.0f, 16}, {5, -26.0f, 22}, {1, -10.0f, 10}};
+    StatusEffectBase first;
+    first.setup(entry("Poison"), 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        StatusEffectBase effect;
+        effect.setup(entry("Poison"), c.level);
+        EXPECT_FLOAT_EQ(effect.HealthChange, c.health);
+        EXPECT_EQ(effect.getStrengthLeft(), c.strength);
+        EXPECT_EQ(effect.getPerLevelEntry(), entry("PoisonPerLevel"));
+        EXPECT_TRUE(effect.hasEntityState(EntityState::Dodge));
+        EXPECT_EQ(effect.StatMult.getStat(int(CharacterStat::MaxHealth)), -1);
+        EXPECT_FLOAT_EQ(effect.getTimeLeft(), 0.0f);
+    }
+    StatusEffectBase second;
+    second.setup(entry("Poison"), 3);
+    first.totalTimer.start(6.0f);
+    first.timers.update(1.0f);
+    EXPECT_FLOAT_EQ(first.getTimeLeft(), 5.0f);
+    EXPECT_FLOAT_EQ(second.getTimeLeft(), 0.0f) << "the second effect's timer is its own";
+    second.timers.update(1.0f);
+    EXPECT_FLOAT_EQ(first.getTimeLeft(), 5.0f);
+
+    // A second reading of the same effect adds to the first, as a combined effect does.
+    StatusEffectBase combined;
+    combined.setup(entry("Tonic"), 1);
+    combined.load(entry("Tonic"));
+    EXPECT_EQ(combined.StatChange.getStat(int(CharacterStat::Strength)), 4);
+    StatusEffectBase single;
+    single.setup(entry("Tonic"), 1);
+    EXPECT_EQ(single.StatChange.getStat(int(CharacterStat::Strength)), 2);
+}
+
+TEST_F(StatusEffectDefinitionTest, AChangedOrReloadedDefinitionIsReadAfresh)
+{
+    auto health = [](const char* name, int level) {
+        StatusEffectBase effect;
+        effect.setup(entry(name), level);
+        return effect.HealthChange;
+    };
+    EXPECT_FLOAT_EQ(health("Tonic", 1), 5.0f);
+    EXPECT_FLOAT_EQ(health("Ward", 1), 0.0f);
+
+    // A key added to the entry, and to an entry it inherits from.
+    entry("Tonic")->setEntryValue("StaminaChange", "3");
+    StatusEffectBase added;
+    added.setup(entry("Tonic"), 1);
+    EXPECT_FLOAT_EQ(added.StaminaChange, 3.0f);
+    entry("WardBase")->setEntryValue("HealthChange", "2");
+    EXPECT_FLOAT_EQ(health("Ward", 1), 2.0f);
+
+    // A file loaded later overrides the entry.
+    load("TonicPatch overrides Tonic { HealthChange 9 }\n", 1, -1, "patch.gdb");
+    EXPECT_FLOAT_EQ(health("Tonic", 1), 9.0f);
+
+    // The whole database made again from another text.
+    GameRules::destroy();
+    Database::destroy();
+    Database::create();
+    load(gameSystem(basicKeys) + "Tonic { Type StatusEffect  HealthChange 11  TotalTime 3 }\n");
+    GameRules::create();
+    EXPECT_FLOAT_EQ(health("Tonic", 1), 11.0f);
+    StatusEffectBase again;
+    again.setup(entry("Tonic"), 1);
+    EXPECT_EQ(again.StatChange.getStat(int(CharacterStat::Strength)), 0);
+    EXPECT_FLOAT_EQ(again.TotalTime, 3.0f);
+}
+
 TEST_F(StatusEffectDefinitionTest, UnequalModelAndTagListsAreLoggedAndDropped)
 {
     CapturedLog log;
