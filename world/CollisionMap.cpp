@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/Geometry.h"
 
@@ -22,16 +23,14 @@ Vector2 offsetBetween(const Position& a, const Position& b)
 
 CollisionMap::CollisionMap()
 {
-    for (int32_t& cell : cells_)
-        cell = Untested;
+    std::memset(cells_, Untested, sizeof cells_);
     // Searches reuse this room; only a crowd larger than it allocates.
     obstacles_.reserve(256);
 }
 
 void CollisionMap::reset(const PathEntity* mover, int mask)
 {
-    for (int32_t& cell : cells_)
-        cell = Untested;
+    std::memset(cells_, Untested, sizeof cells_);
     obstacles_.clear();
     for (uint64_t& word : covered_)
         word = 0;
@@ -186,7 +185,7 @@ Position CollisionMap::cellToPosition(int x, int y) const
 
 bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
 {
-    int32_t& state = cells_[x + width * y];
+    uint8_t& state = cells_[x + width * y];
     Position position = cellToPosition(x, y);
     const CollisionWorld* world = CollisionWorld::instance();
     if (!world || !world->isLevelLoaded(position.level)) {
@@ -227,7 +226,7 @@ bool CollisionMap::isBlockedByWorld(int x, int y, int mask)
 {
     if (!inside(x, y))
         return true;
-    int32_t state = cells_[x + width * y];
+    const int state = cells_[x + width * y];
     if (state == Solid)
         return true;
     if (state == Untested)
