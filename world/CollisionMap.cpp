@@ -237,7 +237,16 @@ bool CollisionMap::reaches(const Position& place, float reachSquared, int x, int
 Position CollisionMap::cellToPosition(int x, int y) const
 {
     const WorldGrid& grid = worldGrid();
-    return origin_ + Vector2(float(x - centre) * grid.cellWidth, float(y - centre) * grid.cellHeight);
+    const Vector2 step(float(x - centre) * grid.cellWidth, float(y - centre) * grid.cellHeight);
+    // A centre inside the mover's own level is the plain sum; only one
+    // beyond its edges needs the move into a neighbour level.
+    Position position(origin_);
+    position.crossLevels = origin_.crossLevels;
+    position.x += step.x;
+    position.y += step.y;
+    if (position.x >= 0.0f && position.y >= 0.0f && position.x < grid.levelWidth && position.y < grid.levelHeight)
+        return position;
+    return origin_ + step;
 }
 
 bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
