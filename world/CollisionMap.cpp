@@ -19,6 +19,19 @@ Vector2 offsetBetween(const Position& a, const Position& b)
     return a - b;
 }
 
+// Rounding for a number from 0 to the window's width, where truncation is
+// rounding down.
+int floorInWindow(float value)
+{
+    return int(value);
+}
+
+int ceilInWindow(float value)
+{
+    const int whole = int(value);
+    return float(whole) < value ? whole + 1 : whole;
+}
+
 // The marks of the window's row starting at the given cell, bit x for its
 // column x.
 uint64_t rowMarks(const uint64_t* words, int first)
@@ -96,11 +109,13 @@ void CollisionMap::addObstacle(const PathEntity* entity)
         if (fx + rx >= 0.0f && fy + ry >= 0.0f && fx - rx <= float(width - 1) && fy - ry <= float(width - 1)) {
             // Held to the window before the conversion: a huge radius from a
             // definition must not overflow the cast.
+            // Held first, rounded after: the same whole numbers, and the
+            // rounding of a number in the window's range is a plain cast.
             const float last = float(width - 1);
-            const int x0 = int(std::max(0.0f, std::floor(fx - rx)));
-            const int x1 = int(std::min(last, std::ceil(fx + rx)));
-            const int y0 = int(std::max(0.0f, std::floor(fy - ry)));
-            const int y1 = int(std::min(last, std::ceil(fy + ry)));
+            const int x0 = floorInWindow(std::max(0.0f, fx - rx));
+            const int x1 = ceilInWindow(std::min(last, fx + rx));
+            const int y0 = floorInWindow(std::max(0.0f, fy - ry));
+            const int y1 = ceilInWindow(std::min(last, fy + ry));
             const float reachSquared = reach * reach;
             // A crowd standing on one spot marks the same cells again: once is enough.
             const bool repeat = reachSquared == lastReachSquared_ && place.level == lastPlace_.level &&
@@ -111,7 +126,7 @@ void CollisionMap::addObstacle(const PathEntity* entity)
                 // Row by row: the cells an obstacle reaches in a row are a run
                 // next to the column nearest it. Cells another obstacle has
                 // marked already are passed over without a test.
-                const int nearest = int(std::clamp(std::floor(fx + 0.5f), float(x0), float(x1)));
+                const int nearest = floorInWindow(std::clamp(fx + 0.5f, float(x0), float(x1)));
                 const bool sameLevel = place.level == origin_.level;
                 for (int y = y0; y <= y1; ++y) {
                     // The sums of reaches(), with what stays the same along a
