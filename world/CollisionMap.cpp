@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/Geometry.h"
 
@@ -18,20 +19,62 @@ Vector2 offsetBetween(const Position& a, const Position& b)
     return a - b;
 }
 
+// Rounding for a number from 0 to the window's width, where truncation is
+// rounding down.
+int floorInWindow(float value)
+{
+    return int(value);
+}
+
+int ceilInWindow(float value)
+{
+    const int whole = int(value);
+    return float(whole) < value ? whole + 1 : whole;
+}
+
+// The marks of the window's row starting at the given cell, bit x for its
+// column x.
+uint64_t rowMarks(const uint64_t* words, int first)
+{
+    constexpr int wordCount = (CollisionMap::cellCount + 63) / 64;
+    const int word = first / 64;
+    const int shift = first % 64;
+    uint64_t bits = words[word] >> shift;
+    if (shift != 0 && word + 1 < wordCount)
+        bits |= words[word + 1] << (64 - shift);
+    return bits & ((uint64_t(1) << CollisionMap::width) - 1);
+}
+
+// The highest column at or below x whose bit is clear, or -1.
+int lastUnmarkedAtOrBelow(uint64_t marked, int x)
+{
+    if (x < 0)
+        return -1;
+    const uint64_t clear = ~marked & (x >= 63 ? ~uint64_t(0) : (uint64_t(2) << x) - 1);
+    return clear ? 63 - __builtin_clzll(clear) : -1;
+}
+
+// The lowest column at or above x whose bit is clear, or 64.
+int firstUnmarkedAtOrAbove(uint64_t marked, int x)
+{
+    if (x >= 64)
+        return 64;
+    const uint64_t clear = ~marked & (~uint64_t(0) << x);
+    return clear ? __builtin_ctzll(clear) : 64;
+}
+
 }
 
 CollisionMap::CollisionMap()
 {
-    for (int32_t& cell : cells_)
-        cell = Untested;
+    std::memset(cells_, Untested, sizeof cells_);
     // Searches reuse this room; only a crowd larger than it allocates.
     obstacles_.reserve(256);
 }
 
 void CollisionMap::reset(const PathEntity* mover, int mask)
 {
-    for (int32_t& cell : cells_)
-        cell = Untested;
+    std::memset(cells_, Untested, sizeof cells_);
     obstacles_.clear();
     for (uint64_t& word : covered_)
         word = 0;
@@ -52,24 +95,27 @@ void CollisionMap::addObstacle(const PathEntity* entity)
     obstacles_.push_back(entity);
     const Position place = entity->getGridPosition();
     const float radius = entity->getRadius();
-    const float cell = worldGrid().cellWidth;
+    const WorldGrid& grid = worldGrid();
+    const float cell = grid.cellWidth;
     // The squares of the window whose cells the obstacle can block, with a
     // cell to spare; one that reaches no cell of the window is asked by none.
-    if (cell > 0.0f && worldGrid().cellHeight > 0.0f) {
+    if (cell > 0.0f && grid.cellHeight > 0.0f) {
         const Vector2 offset = offsetBetween(place, origin_);
         const float reach = moverRadius_ + radius + 0.5f;
         const float fx = float(centre) + offset.x / cell;
-        const float fy = float(centre) + offset.y / worldGrid().cellHeight;
+        const float fy = float(centre) + offset.y / grid.cellHeight;
         const float rx = reach / cell + 1.0f;
-        const float ry = reach / worldGrid().cellHeight + 1.0f;
+        const float ry = reach / grid.cellHeight + 1.0f;
         if (fx + rx >= 0.0f && fy + ry >= 0.0f && fx - rx <= float(width - 1) && fy - ry <= float(width - 1)) {
             // Held to the window before the conversion: a huge radius from a
             // definition must not overflow the cast.
+            // Held first, rounded after: the same whole numbers, and the
+            // rounding of a number in the window's range is a plain cast.
             const float last = float(width - 1);
-            const int x0 = int(std::max(0.0f, std::floor(fx - rx)));
-            const int x1 = int(std::min(last, std::ceil(fx + rx)));
-            const int y0 = int(std::max(0.0f, std::floor(fy - ry)));
-            const int y1 = int(std::min(last, std::ceil(fy + ry)));
+            const int x0 = floorInWindow(std::max(0.0f, fx - rx));
+            const int x1 = ceilInWindow(std::min(last, fx + rx));
+            const int y0 = floorInWindow(std::max(0.0f, fy - ry));
+            const int y1 = ceilInWindow(std::min(last, fy + ry));
             const float reachSquared = reach * reach;
             // A crowd standing on one spot marks the same cells again: once is enough.
             const bool repeat = reachSquared == lastReachSquared_ && place.level == lastPlace_.level &&
@@ -80,38 +126,63 @@ void CollisionMap::addObstacle(const PathEntity* entity)
                 // Row by row: the cells an obstacle reaches in a row are a run
                 // next to the column nearest it. Cells another obstacle has
                 // marked already are passed over without a test.
-                const int nearest = int(std::clamp(std::floor(fx + 0.5f), float(x0), float(x1)));
+                const int nearest = floorInWindow(std::clamp(fx + 0.5f, float(x0), float(x1)));
                 const bool sameLevel = place.level == origin_.level;
                 for (int y = y0; y <= y1; ++y) {
+                    // The sums of reaches(), with what stays the same along a
+                    // row worked out once: a centre inside the mover's own
+                    // level needs no move into a neighbour level.
+                    float cy = origin_.y;
+                    cy += float(y - centre) * grid.cellHeight;
+                    const float dy = place.y - cy;
+                    const float dySquared = dy * dy;
+                    const bool rowInLevel = sameLevel && cy >= 0.0f && cy < grid.levelHeight;
                     // A row further off than the reach has no cell in it.
-                    if (sameLevel) {
-                        float cy = origin_.y;
-                        cy += float(y - centre) * worldGrid().cellHeight;
-                        const float dy = place.y - cy;
-                        if (cy >= 0.0f && cy < worldGrid().levelHeight && dy * dy > reachSquared)
-                            continue;
-                    }
+                    if (rowInLevel && dySquared > reachSquared)
+                        continue;
+                    auto reachesCell = [&](int x) {
+                        float cx = origin_.x;
+                        cx += float(x - centre) * cell;
+                        if (rowInLevel && cx >= 0.0f && cx < grid.levelWidth) {
+                            const float dx = place.x - cx;
+                            return dx * dx + dySquared <= reachSquared;
+                        }
+                        return reaches(place, reachSquared, x, y);
+                    };
+                    const int row = width * y;
+                    // The row's marks as one word, bit x for column x: runs
+                    // another obstacle has marked are stepped over whole.
+                    uint64_t marked = rowMarks(covered_, row);
+                    auto isMarked = [&](int x) { return (marked >> x) & 1u; };
                     int seed = -1;
                     for (int x : {nearest, nearest - 1, nearest + 1}) {
                         if (x < x0 || x > x1)
                             continue;
-                        if (isCoveredAt(x + width * y) || reaches(place, reachSquared, x, y)) {
+                        if (isMarked(x) || reachesCell(x)) {
                             seed = x;
                             break;
                         }
                     }
                     if (seed < 0)
                         continue;
-                    cover(seed + width * y);
-                    for (int x = seed - 1; x >= x0; --x) {
-                        if (!isCoveredAt(x + width * y) && !reaches(place, reachSquared, x, y))
+                    auto mark = [&](int x) {
+                        if (!isMarked(x)) {
+                            marked |= uint64_t(1) << x;
+                            cover(x + row);
+                        }
+                    };
+                    mark(seed);
+                    for (int x = lastUnmarkedAtOrBelow(marked, seed - 1); x >= x0;
+                         x = lastUnmarkedAtOrBelow(marked, x - 1)) {
+                        if (!reachesCell(x))
                             break;
-                        cover(x + width * y);
+                        mark(x);
                     }
-                    for (int x = seed + 1; x <= x1; ++x) {
-                        if (!isCoveredAt(x + width * y) && !reaches(place, reachSquared, x, y))
+                    for (int x = firstUnmarkedAtOrAbove(marked, seed + 1); x <= x1;
+                         x = firstUnmarkedAtOrAbove(marked, x + 1)) {
+                        if (!reachesCell(x))
                             break;
-                        cover(x + width * y);
+                        mark(x);
                     }
                 }
             }
@@ -121,7 +192,7 @@ void CollisionMap::addObstacle(const PathEntity* entity)
         // than a cell and a half beyond the window's edge rounds to no cell of
         // it: skip the snap and the second offset.
         const float limitX = float(centre + 2) * cell;
-        const float limitY = float(centre + 2) * cell + worldGrid().cellHeight;
+        const float limitY = float(centre + 2) * cell + grid.cellHeight;
         if (place.level == origin_.level && (std::fabs(offset.x) > limitX || std::fabs(offset.y) > limitY))
             return;
     }
@@ -181,12 +252,21 @@ bool CollisionMap::reaches(const Position& place, float reachSquared, int x, int
 Position CollisionMap::cellToPosition(int x, int y) const
 {
     const WorldGrid& grid = worldGrid();
-    return origin_ + Vector2(float(x - centre) * grid.cellWidth, float(y - centre) * grid.cellHeight);
+    const Vector2 step(float(x - centre) * grid.cellWidth, float(y - centre) * grid.cellHeight);
+    // A centre inside the mover's own level is the plain sum; only one
+    // beyond its edges needs the move into a neighbour level.
+    Position position(origin_);
+    position.crossLevels = origin_.crossLevels;
+    position.x += step.x;
+    position.y += step.y;
+    if (position.x >= 0.0f && position.y >= 0.0f && position.x < grid.levelWidth && position.y < grid.levelHeight)
+        return position;
+    return origin_ + step;
 }
 
 bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
 {
-    int32_t& state = cells_[x + width * y];
+    uint8_t& state = cells_[x + width * y];
     Position position = cellToPosition(x, y);
     const CollisionWorld* world = CollisionWorld::instance();
     if (!world || !world->isLevelLoaded(position.level)) {
@@ -227,7 +307,7 @@ bool CollisionMap::isBlockedByWorld(int x, int y, int mask)
 {
     if (!inside(x, y))
         return true;
-    int32_t state = cells_[x + width * y];
+    const int state = cells_[x + width * y];
     if (state == Solid)
         return true;
     if (state == Untested)

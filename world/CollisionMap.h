@@ -65,12 +65,24 @@ public:
             return false;
         if (!inside(x, y))
             return true;
-        const int32_t state = cells_[x + width * y];
+        const int state = cells_[x + width * y];
         if (state == Free)
             return false;
         if (state == Solid || state == Narrow)
             return true;
         return testCell(x, y, mask, checkClearance);
+    }
+    // The same with the clearance check, for a cell inside the window given
+    // by its index, and a mover that neither passes through nor has a zero
+    // mask: the search's own question for the cells round a node.
+    bool isBlockedInside(int index, int mask)
+    {
+        const int state = cells_[index];
+        if (state == Free)
+            return false;
+        if (state != Untested)
+            return true;
+        return testCell(index % width, index / width, mask, true);
     }
     bool isBlockedByWorld(int x, int y, int mask);
     void addObstacle(const PathEntity* entity);
@@ -79,7 +91,7 @@ public:
     const PathEntity* getMover() const { return mover_; }
     float getMoverRadius() const { return moverRadius_; }
     const Position& getOrigin() const { return origin_; }
-    int getState(int x, int y) const { return inside(x, y) ? cells_[x + width * y] : Narrow; }
+    int getState(int x, int y) const { return inside(x, y) ? int(cells_[x + width * y]) : int(Narrow); }
     int getObstacleCount() const { return obstacles_.count(); }
     // Half the width (x) or height (y) of the box around the mover beyond
     // which an obstacle of the given radius can neither block a cell of the
@@ -106,7 +118,7 @@ private:
 
     bool testCell(int x, int y, int mask, bool checkClearance);
 
-    int32_t cells_[cellCount];
+    uint8_t cells_[cellCount];
     // The cells some obstacle reaches, marked once when it joins: a search
     // then asks one bit per cell however many stand around it.
     uint64_t covered_[coverWords] = {};

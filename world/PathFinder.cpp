@@ -1,7 +1,7 @@
 #include "world/PathFinder.h"
 
 #include <cmath>
-#include <new>
+#include <cstring>
 
 #include "foundation/Geometry.h"
 
@@ -20,11 +20,14 @@ float cellDistance(int x0, int y0, int x1, int y1)
 // shared grid step gives them.
 constexpr int stepX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int stepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-
-float stepCost(int direction)
-{
-    return (direction & 1) ? PathFinder::diagonalCost : 1.0f;
-}
+// The same steps as moves of a cell's index in the window.
+constexpr int stepCell[8] = {
+    stepX[0] + CollisionMap::width * stepY[0], stepX[1] + CollisionMap::width * stepY[1],
+    stepX[2] + CollisionMap::width * stepY[2], stepX[3] + CollisionMap::width * stepY[3],
+    stepX[4] + CollisionMap::width * stepY[4], stepX[5] + CollisionMap::width * stepY[5],
+    stepX[6] + CollisionMap::width * stepY[6], stepX[7] + CollisionMap::width * stepY[7]};
+constexpr float stepCosts[8] = {1.0f, PathFinder::diagonalCost, 1.0f, PathFinder::diagonalCost,
+                                1.0f, PathFinder::diagonalCost, 1.0f, PathFinder::diagonalCost};
 
 }
 
@@ -42,37 +45,19 @@ void PathFinder::destroy()
 
 PathFinder::PathFinder()
 {
-    nodes_ = new (std::nothrow) PathNode[CollisionMap::cellCount];
-    if (nodes_)
-        for (int i = CollisionMap::cellCount - 1; i >= 0; --i)
-            freeNode(&nodes_[i]);
+    for (int n = 0; n <= maxSquaredCells; ++n)
+        cellRoot_[n] = std::sqrt(float(n));
 }
 
-PathFinder::~PathFinder()
-{
-    delete[] nodes_;
-}
+PathFinder::~PathFinder() = default;
 
 int PathFinder::getFreeNodeCount() const
 {
     int count = 0;
-    for (const PathNode* node = freeList_; node; node = node->next)
-        ++count;
+    for (const Node& node : nodes_)
+        if (node.stamp != stamp_)
+            ++count;
     return count;
-}
-
-PathNode* PathFinder::takeNode()
-{
-    PathNode* node = freeList_;
-    if (node)
-        freeList_ = node->next;
-    return node;
-}
-
-void PathFinder::freeNode(PathNode* node)
-{
-    node->next = freeList_;
-    freeList_ = node;
 }
 
 bool PathFinder::canReach(const PathEntity* mover, const Position& from, const Position& to,
@@ -184,7 +169,7 @@ bool PathFinder::isGoalCell(int x, int y, int mask)
 {
     if (exactGoal_)
         return x == goalX_ && y == goalY_;
-    const float distance = cellDistance(x, y, goalX_, goalY_) * worldGrid().cellWidth;
+    const float distance = distanceToGoal(x, y) * worldGrid().cellWidth;
     if (!(distance < reach_))
         return false;
     const int dx = std::abs(x - goalX_);
@@ -294,44 +279,36 @@ bool PathFinder::findPath(int goalX, int goalY, bool exactGoal, float reach, int
     bestPosition_ = Position();
     bestDistance_ = -1.0f;
     trackBest_ = best != nullptr;
-    closedList_ = nullptr;
 
     // Only a bare yes-or-no search may stop early: one that wants a path or
     // the nearest place keeps every step it took before.
     if (!path && !best && isGoalCutOff(mask))
         return false;
 
-    PathNode* start = takeNode();
-    if (!start)
-        return false;
-    start->x = CollisionMap::centre;
-    start->y = CollisionMap::centre;
-    start->g = 0.0f;
-    start->h = cellDistance(start->x, start->y, goalX, goalY);
-    start->f = start->h;
-    start->parent = nullptr;
-    for (PathNode*& successor : start->successors)
-        successor = nullptr;
-    start->closed = false;
-    start->next = nullptr;
+    const int start = CollisionMap::centre + CollisionMap::width * CollisionMap::centre;
+    Node& first = nodes_[start];
+    first.stamp = stamp_;
+    first.g = 0.0f;
+    first.h = distanceToGoal(CollisionMap::centre, CollisionMap::centre);
+    first.f = first.h;
+    first.parent = -1;
+    first.arrival = 0;
+    first.successors = 0;
+    first.closed = false;
     openCount_ = 0;
     openOrder_ = 0;
     openPush(start);
-    cellNodes_[start->x + CollisionMap::width * start->y] = start;
 
     bool found = false;
     while (expansions_ < maxExpansions && openCount_ > 0) {
         ++expansions_;
-        PathNode* bestNode = openPop();
-        bestNode->next = closedList_;
-        bestNode->closed = true;
-        closedList_ = bestNode;
-
-        if (isGoalReached(bestNode, mask)) {
-            found = path ? writePath(bestNode, *path) : true;
+        const int cell = openPop();
+        nodes_[cell].closed = true;
+        if (isGoalReached(cell, mask)) {
+            found = path ? writePath(cell, *path) : true;
             break;
         }
-        expandNode(bestNode, mask);
+        expandNode(cell, mask);
     }
     if (best)
         *best = bestPosition_;
@@ -339,100 +316,124 @@ bool PathFinder::findPath(int goalX, int goalY, bool exactGoal, float reach, int
     return found;
 }
 
+float PathFinder::distanceToGoal(int x, int y) const
+{
+    const int dx = x - goalX_;
+    const int dy = y - goalY_;
+    const int squared = dx * dx + dy * dy;
+    if (squared >= 0 && squared <= maxSquaredCells)
+        return cellRoot_[squared];
+    // A goal given from outside the window.
+    return cellDistance(x, y, goalX_, goalY_);
+}
+
 void PathFinder::releaseAll()
 {
-    for (int i = 0; i < openCount_; ++i) {
-        PathNode* node = openHeap_[i].node;
-        node->heapIndex = -1;
-        cellNodes_[node->x + CollisionMap::width * node->y] = nullptr;
-        freeNode(node);
-    }
     openCount_ = 0;
-    while (PathNode* node = closedList_) {
-        closedList_ = node->next;
-        cellNodes_[node->x + CollisionMap::width * node->y] = nullptr;
-        freeNode(node);
+    // A new stamp frees every node at once; only when the stamps run out are
+    // the nodes cleared.
+    if (++stamp_ == 0) {
+        for (Node& node : nodes_)
+            node.stamp = 0;
+        stamp_ = 1;
     }
 }
 
-bool PathFinder::openBefore(const OpenEntry& a, const OpenEntry& b)
+uint64_t PathFinder::openKey(float f, uint32_t order)
 {
-    return a.f < b.f || (!(b.f < a.f) && a.order > b.order);
+    // The estimate's bits made to sort as unsigned numbers sort the floats.
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    return (uint64_t(bits) << 32) | uint32_t(~order);
 }
 
-void PathFinder::openSwap(int a, int b)
+void PathFinder::openSiftUp(int i)
 {
-    OpenEntry t = openHeap_[a];
-    openHeap_[a] = openHeap_[b];
-    openHeap_[b] = t;
-    openHeap_[a].node->heapIndex = a;
-    openHeap_[b].node->heapIndex = b;
-}
-
-void PathFinder::openPush(PathNode* node)
-{
-    node->order = openOrder_++;
-    node->heapIndex = openCount_;
-    openHeap_[openCount_++] = {node->f, node->order, node};
-    openDecreased(node);
-}
-
-void PathFinder::openDecreased(PathNode* node)
-{
-    int i = node->heapIndex;
-    openHeap_[i].f = node->f;
+    const uint64_t key = openKeys_[i];
+    const int16_t cell = openCells_[i];
     while (i > 0) {
-        int parent = (i - 1) / 2;
-        if (!openBefore(openHeap_[i], openHeap_[parent]))
+        const int parent = (i - 1) / 2;
+        if (!(key < openKeys_[parent]))
             break;
-        openSwap(i, parent);
+        openKeys_[i] = openKeys_[parent];
+        openCells_[i] = openCells_[parent];
+        nodes_[openCells_[i]].heapIndex = int16_t(i);
         i = parent;
     }
+    openKeys_[i] = key;
+    openCells_[i] = cell;
+    nodes_[cell].heapIndex = int16_t(i);
 }
 
 void PathFinder::openSiftDown(int i)
 {
+    const uint64_t key = openKeys_[i];
+    const int16_t cell = openCells_[i];
     for (;;) {
-        int left = 2 * i + 1;
-        int right = left + 1;
-        int smallest = i;
-        if (left < openCount_ && openBefore(openHeap_[left], openHeap_[smallest]))
-            smallest = left;
-        if (right < openCount_ && openBefore(openHeap_[right], openHeap_[smallest]))
-            smallest = right;
-        if (smallest == i)
+        const int left = 2 * i + 1;
+        if (left >= openCount_)
             break;
-        openSwap(i, smallest);
-        i = smallest;
+        int child = left;
+        if (left + 1 < openCount_ && openKeys_[left + 1] < openKeys_[left])
+            child = left + 1;
+        if (!(openKeys_[child] < key))
+            break;
+        openKeys_[i] = openKeys_[child];
+        openCells_[i] = openCells_[child];
+        nodes_[openCells_[i]].heapIndex = int16_t(i);
+        i = child;
     }
+    openKeys_[i] = key;
+    openCells_[i] = cell;
+    nodes_[cell].heapIndex = int16_t(i);
 }
 
-PathNode* PathFinder::openPop()
+void PathFinder::openPush(int cell)
 {
-    PathNode* top = openHeap_[0].node;
+    const int i = openCount_++;
+    openKeys_[i] = openKey(nodes_[cell].f, openOrder_++);
+    openCells_[i] = int16_t(cell);
+    openSiftUp(i);
+}
+
+void PathFinder::openDecreased(int cell)
+{
+    const int i = nodes_[cell].heapIndex;
+    const uint64_t order = openKeys_[i] & 0xffffffffu;
+    openKeys_[i] = (openKey(nodes_[cell].f, 0) & ~uint64_t(0xffffffffu)) | order;
+    openSiftUp(i);
+}
+
+int PathFinder::openPop()
+{
+    const int top = openCells_[0];
     --openCount_;
     if (openCount_ > 0) {
-        openHeap_[0] = openHeap_[openCount_];
-        openHeap_[0].node->heapIndex = 0;
+        openKeys_[0] = openKeys_[openCount_];
+        openCells_[0] = openCells_[openCount_];
         openSiftDown(0);
     }
-    top->heapIndex = -1;
+    nodes_[top].heapIndex = -1;
     return top;
 }
 
-bool PathFinder::isGoalReached(PathNode* node, int mask)
+bool PathFinder::isGoalReached(int cell, int mask)
 {
+    const Node& node = nodes_[cell];
+    const int x = cell % CollisionMap::width;
+    const int y = cell / CollisionMap::width;
     auto trackDistance = [&](float distance) {
         if (trackBest_ && (bestDistance_ < 0.0f || distance < bestDistance_)) {
             bestDistance_ = distance;
-            bestPosition_ = map_.cellToPosition(node->x, node->y);
+            bestPosition_ = map_.cellToPosition(x, y);
         }
     };
     // Cells are squares on one grid, so the distance to the goal is the
     // node's straight distance in cells times the cell size.
-    float distance = node->h * worldGrid().cellWidth;
+    float distance = node.h * worldGrid().cellWidth;
     if (exactGoal_) {
-        if (node->x == goalX_ && node->y == goalY_)
+        if (x == goalX_ && y == goalY_)
             return true;
         trackDistance(distance);
         return false;
@@ -440,10 +441,10 @@ bool PathFinder::isGoalReached(PathNode* node, int mask)
     trackDistance(distance);
     if (!(distance < reach_))
         return false;
-    int dx = std::abs(node->x - goalX_);
-    int dy = std::abs(node->y - goalY_);
-    int mx = (node->x + goalX_) / 2;
-    int my = (node->y + goalY_) / 2;
+    int dx = std::abs(x - goalX_);
+    int dy = std::abs(y - goalY_);
+    int mx = (x + goalX_) / 2;
+    int my = (y + goalY_) / 2;
     // Reaching round a corner needs the cells between to be free.
     if (dx == 2 && dy == 2)
         return !map_.isBlocked(mx, my, mask, true);
@@ -454,104 +455,117 @@ bool PathFinder::isGoalReached(PathNode* node, int mask)
     return true;
 }
 
-void PathFinder::expandNode(PathNode* node, int mask)
+void PathFinder::expandNode(int cell, int mask)
 {
-    // Every neighbour is tested before any is updated; a node is taken only
-    // for a cell that has none yet.
-    bool open[8];
-    for (int direction = 0; direction < 8; ++direction) {
-        int x = node->x + stepX[direction];
-        int y = node->y + stepY[direction];
-        open[direction] = CollisionMap::inside(x, y) && !map_.isBlocked(x, y, mask, true);
-    }
-    for (int direction = 0; direction < 8; ++direction) {
-        if (!open[direction])
-            continue;
-        const int x = node->x + stepX[direction];
-        const int y = node->y + stepY[direction];
-        float g = node->g + stepCost(direction);
-        if (node->parent && node->parent->successors[direction] != node)
-            g += turnCost;
-        PathNode* existing = cellNodes_[x + CollisionMap::width * y];
-        if (existing) {
-            if (!existing->closed) {
-                if (existing->g > g) {
-                    existing->g = g;
-                    existing->parent = node;
-                    existing->f = g + existing->h;
-                    openDecreased(existing);
-                }
-            } else {
-                updateClosedNode(node, existing, g);
-            }
-            node->successors[direction] = existing;
-            continue;
+    // Every neighbour is tested before any is updated, in the order of the
+    // directions: the order decides how some cells are told apart.
+    const int x = cell % CollisionMap::width;
+    const int y = cell / CollisionMap::width;
+    unsigned open = 0;
+    if (map_.passesThrough() || mask == 0) {
+        for (int direction = 0; direction < 8; ++direction)
+            if (CollisionMap::inside(x + stepX[direction], y + stepY[direction]))
+                open |= 1u << direction;
+    } else if (x > 0 && y > 0 && x < CollisionMap::width - 1 && y < CollisionMap::width - 1) {
+        for (int direction = 0; direction < 8; ++direction)
+            if (!map_.isBlockedInside(cell + stepCell[direction], mask))
+                open |= 1u << direction;
+    } else {
+        for (int direction = 0; direction < 8; ++direction) {
+            const int nx = x + stepX[direction];
+            const int ny = y + stepY[direction];
+            if (CollisionMap::inside(nx, ny) && !map_.isBlocked(nx, ny, mask, true))
+                open |= 1u << direction;
         }
-        PathNode* s = takeNode();
-        if (!s)
+    }
+    for (int direction = 0; direction < 8; ++direction) {
+        if (!(open & (1u << direction)))
             continue;
-        s->x = x;
-        s->y = y;
-        s->parent = node;
-        s->g = g;
-        s->h = cellDistance(s->x, s->y, goalX_, goalY_);
-        s->f = g + s->h;
-        for (PathNode*& successor : s->successors)
-            successor = nullptr;
-        s->closed = false;
-        s->next = nullptr;
-        openPush(s);
-        cellNodes_[s->x + CollisionMap::width * s->y] = s;
-        node->successors[direction] = s;
+        // Read afresh for every direction: a cheaper way found through a
+        // closed neighbour may have moved this node's own cost and parent.
+        const Node& node = nodes_[cell];
+        float g = node.g + stepCosts[direction];
+        if (node.parent >= 0 && node.arrival != direction)
+            g += turnCost;
+        const int next = cell + stepCell[direction];
+        Node& other = nodes_[next];
+        if (other.stamp != stamp_) {
+            openNode(next, cell, direction, g);
+        } else if (!other.closed) {
+            if (other.g > g) {
+                other.g = g;
+                other.parent = int16_t(cell);
+                other.arrival = uint8_t(direction);
+                other.f = g + other.h;
+                openDecreased(next);
+            }
+        } else {
+            updateClosedNode(cell, next, direction, g);
+        }
+        nodes_[cell].successors = uint8_t(nodes_[cell].successors | (1u << direction));
     }
 }
 
-void PathFinder::updateClosedNode(PathNode* node, PathNode* closedNode, float g)
+void PathFinder::openNode(int cell, int parent, int direction, float g)
 {
-    if (closedNode->g <= g)
-        return;
-    closedNode->g = g;
-    closedNode->parent = node;
-    closedNode->f = g + closedNode->h;
-    propagateCost(closedNode);
+    Node& node = nodes_[cell];
+    node.stamp = stamp_;
+    node.parent = int16_t(parent);
+    node.arrival = uint8_t(direction);
+    node.successors = 0;
+    node.closed = false;
+    node.g = g;
+    node.h = distanceToGoal(cell % CollisionMap::width, cell / CollisionMap::width);
+    node.f = g + node.h;
+    openPush(cell);
 }
 
-void PathFinder::propagateCost(PathNode* node)
+void PathFinder::updateClosedNode(int cell, int closedCell, int direction, float g)
+{
+    Node& closed = nodes_[closedCell];
+    if (closed.g <= g)
+        return;
+    closed.g = g;
+    closed.parent = int16_t(cell);
+    closed.arrival = uint8_t(direction);
+    closed.f = g + closed.h;
+    propagateCost(closedCell);
+}
+
+void PathFinder::propagateCost(int cell)
 {
     for (int i = 0; i < 8; ++i) {
-        PathNode* q = node->successors[i];
-        if (!q)
+        if (!(nodes_[cell].successors & (1u << i)))
             continue;
-        float cost = node->g + stepCost(i);
-        if (q->parent != node) {
-            if (!(q->g > cost))
+        const int next = cell + stepCell[i];
+        Node& q = nodes_[next];
+        float cost = nodes_[cell].g + stepCosts[i];
+        if (q.parent != cell) {
+            if (!(q.g > cost))
                 continue;
-            q->parent = node;
+            q.parent = int16_t(cell);
+            q.arrival = uint8_t(i);
         }
-        q->f -= q->g - cost;
-        q->g = cost;
-        if (!q->closed) {
-            openDecreased(q);
-            openSiftDown(q->heapIndex);
+        q.f -= q.g - cost;
+        q.g = cost;
+        if (!q.closed) {
+            openDecreased(next);
+            openSiftDown(q.heapIndex);
         }
-        propagateCost(q);
+        propagateCost(next);
     }
 }
 
-bool PathFinder::writePath(const PathNode* goal, Path& path) const
+bool PathFinder::writePath(int goal, Path& path) const
 {
     int steps = 0;
-    for (const PathNode* node = goal; node->parent; node = node->parent)
+    for (int cell = goal; nodes_[cell].parent >= 0; cell = nodes_[cell].parent)
         if (++steps > maxPathSteps)
             return false;
     path[0] = steps;
     path[1] = 0;
     int slot = 2 + steps - 1;
-    for (const PathNode* node = goal; node->parent; node = node->parent, --slot) {
-        int direction = 0;
-        while (direction < 8 && node->parent->successors[direction] != node)
-            ++direction;
-        path[size_t(slot)] = direction;
-    }
+    for (int cell = goal; nodes_[cell].parent >= 0; cell = nodes_[cell].parent, --slot)
+        path[size_t(slot)] = nodes_[cell].arrival;
     return true;
 }

@@ -1,30 +1,15 @@
 #pragma once
 // Short paths for movers: a search over the collision cells of a 51 x 51
 // window centred on the mover, around walls and the entities near it. One
-// finder serves the whole program; its nodes are made once and recycled, so
-// a search allocates nothing.
+// finder serves the whole program; it holds one node per cell of the window,
+// stamped with the search that last used it, so a search allocates nothing
+// and clears nothing.
 
 #include <array>
 #include <cstdint>
 
 #include "foundation/Position.h"
 #include "world/CollisionMap.h"
-
-struct PathNode {
-    float f = 0.0f;  // estimate: g + h
-    float g = 0.0f;  // cost from the start
-    float h = 0.0f;  // straight distance to the goal, in cells
-    int32_t x = 0;
-    int32_t y = 0;
-    PathNode* parent = nullptr;
-    PathNode* successors[8] = {};
-    PathNode* next = nullptr;
-    bool closed = false;
-    // Place in the open heap, and when it joined the open set: among equal
-    // estimates the node that joined last is taken first.
-    int32_t heapIndex = -1;
-    uint32_t order = 0;
-};
 
 class PathFinder {
 public:
@@ -66,44 +51,55 @@ public:
     int getFreeNodeCount() const;
 
 private:
-    // Heap entries carry their keys, so sifting reads no node.
-    struct OpenEntry {
-        float f;
-        uint32_t order;
-        PathNode* node;
+    // One per cell of the window. A node belongs to the running search only
+    // when its stamp is the search's own; any other is free.
+    struct Node {
+        float g;  // cost from the start
+        float h;  // straight distance to the goal, in cells
+        float f;  // estimate: g + h
+        uint32_t stamp;
+        int16_t parent;      // the cell it was reached from, -1 for the start
+        int16_t heapIndex;   // place in the open heap while open
+        uint8_t arrival;     // the direction of the step from the parent
+        uint8_t successors;  // bit per direction: the neighbours its expansion found open
+        bool closed;
     };
 
-    PathNode* takeNode();
-    void freeNode(PathNode* node);
     bool isGoalEnclosed(int mask);
     bool isGoalCutOff(int mask);
     bool isGoalCell(int x, int y, int mask);
     bool isSurelyBlocked(int x, int y, int mask);
     int worldState(int x, int y);
-    bool isGoalReached(PathNode* node, int mask);
-    void expandNode(PathNode* node, int mask);
-    void updateClosedNode(PathNode* node, PathNode* closedNode, float g);
-    void propagateCost(PathNode* node);
-    bool writePath(const PathNode* goal, Path& path) const;
+    bool isGoalReached(int cell, int mask);
+    void expandNode(int cell, int mask);
+    void openNode(int cell, int parent, int direction, float g);
+    void updateClosedNode(int cell, int closedCell, int direction, float g);
+    void propagateCost(int cell);
+    bool writePath(int goal, Path& path) const;
     void releaseAll();
+    float distanceToGoal(int x, int y) const;
 
-    // The open set is a binary heap on (estimate, newest first): it takes the
-    // same node a scan of a list kept newest first would, without the scan.
-    void openPush(PathNode* node);
-    PathNode* openPop();
-    void openDecreased(PathNode* node);
+    // The open set is a binary heap on one key per entry: the estimate's bits
+    // above, the complement of when it joined below. The smallest key is the
+    // lowest estimate and, among equal ones, the node that joined last.
+    static uint64_t openKey(float f, uint32_t order);
+    void openPush(int cell);
+    int openPop();
+    void openDecreased(int cell);
+    void openSiftUp(int index);
     void openSiftDown(int index);
-    static bool openBefore(const OpenEntry& a, const OpenEntry& b);
-    void openSwap(int a, int b);
 
-    PathNode* nodes_ = nullptr;  // the one allocation
-    PathNode* freeList_ = nullptr;
-    OpenEntry openHeap_[CollisionMap::cellCount + 8] = {};
+    Node nodes_[CollisionMap::cellCount] = {};
+    uint32_t stamp_ = 1;
+    uint64_t openKeys_[CollisionMap::cellCount] = {};
+    int16_t openCells_[CollisionMap::cellCount] = {};
     int openCount_ = 0;
     uint32_t openOrder_ = 0;
-    PathNode* closedList_ = nullptr;
-    PathNode* cellNodes_[CollisionMap::cellCount] = {};  // the node of each cell in a list
     int expansions_ = 0;
+    // The square roots of the squared cell distances a window can hold:
+    // the same sums the distance would make, read instead of taken.
+    static constexpr int maxSquaredCells = 2 * (CollisionMap::width - 1) * (CollisionMap::width - 1);
+    float cellRoot_[maxSquaredCells + 1] = {};
     // The cut-off test's own marks: it must leave the map's cells untested,
     // since the order in which a search tests them decides some of them.
     uint8_t cutOffMarks_[CollisionMap::cellCount] = {};
