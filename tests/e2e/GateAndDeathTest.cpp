@@ -1,14 +1,18 @@
-// A player in the window clicks on a gate into the wild and goes through,
-// and the wild level is what the window shows then; a player who dies gets
-// the dead player's menu and comes back in town with its button.
+// A player in the window walks out of the town through the passage in its
+// side into the wild next to it, and the wild level is
+// what the window shows then; a player who dies gets the dead player's menu
+// and comes back in town with its button.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <utility>
+#include <vector>
 
 #include "entities/CombatSystem.h"
-#include "entities/Gate.h"
+#include "foundation/Geometry.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "rules/GameRules.h"
@@ -28,15 +32,95 @@ protected:
         return self && self->isDead();
     }
 
-    // A level of the wild beside the town: another area's, above ground.
-    static int wildLevel()
+    // Where the town meets a wild level above ground: a point inside the
+    // town's side where the passage through it is (one block of a walled
+    // side, or anywhere along an open one), and a point beyond it.
+    struct Exit {
+        int wild = -1;
+        Position inside;
+        Position beyond;
+        // Away from the town, into the wild level.
+        Vector2 onward;
+    };
+
+    static bool townExit(Exit& exit)
     {
         World* world = World::instance();
         const Level* town = world->getLevel(0);
-        for (int id = 1; id < world->getLevelCount(); ++id)
-            if (const Level* level = world->getLevel(id); level && town && level->area != town->area && !level->isDungeon)
-                return id;
-        return -1;
+        if (!town)
+            return false;
+        const float width = worldGrid().levelWidth;
+        const float height = worldGrid().levelHeight;
+        for (int side = 0; side < levelSideCount; ++side) {
+            const LevelEdgeType type = town->getSideEdgeType(side);
+            const int wild = town->getConnectedLevel(World::getDirectionOfEdge(side));
+            const Level* level = world->getLevel(wild);
+            if (!level || level->area == town->area || level->isDungeon ||
+                (type != LevelEdgeType::Bottleneck && type != LevelEdgeType::Open))
+                continue;
+            const bool across = side == levelSideTop || side == levelSideBottom;
+            const float span = across ? width : height;
+            const float blocks = float(across ? Level::getBlocksPerRow() : Level::getBlocksPerColumn());
+            const float along = type == LevelEdgeType::Bottleneck
+                                    ? (float(town->getBottleneckPosition(side)) + 0.5f) * span / blocks
+                                    : span / 2.0f;
+            const Vector2 in[levelSideCount] = {{along, height - 2.5f}, {2.5f, along}, {width - 2.5f, along},
+                                                {along, 2.5f}};
+            const Vector2 out[levelSideCount] = {{along, height + 4.0f}, {-4.0f, along}, {width + 4.0f, along},
+                                                 {along, -4.0f}};
+            exit.wild = wild;
+            exit.inside = Position(0, in[side]);
+            exit.inside.snapToGrid();
+            exit.beyond = Position(0, out[side]);
+            exit.onward = (out[side] - in[side]) * (1.0f / (out[side] - in[side]).length());
+            return true;
+        }
+        return false;
+    }
+
+    // Open ground from one place to another across the town, as points a
+    // few steps apart that a player can click one after another.
+    static bool routeTo(const Position& from, const Position& to, Array<Position>& route)
+    {
+        const Level* town = World::instance()->getLevel(0);
+        const int columns = town->getCellsPerRow();
+        const int rows = town->getCellsPerColumn();
+        const float cell = worldGrid().cellWidth;
+        const float radius = clientPlayer()->radius;
+        auto index = [&](const Position& p) { return int(p.y / cell) * columns + int(p.x / cell); };
+        auto centre = [&](int i) {
+            return Position(0, Vector2((float(i % columns) + 0.5f) * cell, (float(i / columns) + 0.5f) * cell));
+        };
+        std::vector<int> cameFrom(size_t(columns * rows), -1);
+        std::deque<int> open {index(from)};
+        const int goal = index(to);
+        cameFrom[size_t(open.front())] = open.front();
+        while (!open.empty() && cameFrom[size_t(goal)] == -1) {
+            const int at = open.front();
+            open.pop_front();
+            const int x = at % columns, y = at / columns;
+            for (const auto& [dx, dy] : {std::pair {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
+                    continue;
+                const int next = ny * columns + nx;
+                if (cameFrom[size_t(next)] != -1 || World::instance()->isAreaBlocked(centre(next), radius + 0.25f))
+                    continue;
+                cameFrom[size_t(next)] = at;
+                open.push_back(next);
+            }
+        }
+        if (cameFrom[size_t(goal)] == -1)
+            return false;
+        std::vector<int> cells;
+        for (int at = goal; at != index(from); at = cameFrom[size_t(at)])
+            cells.push_back(at);
+        std::reverse(cells.begin(), cells.end());
+        route.clear();
+        for (size_t i = 6; i < cells.size(); i += 6)
+            route.push_back(centre(cells[i]));
+        route.push_back(centre(goal));
+        return true;
     }
 
     // The mean colour of the view above the interface bar, per channel.
@@ -53,54 +137,53 @@ protected:
     }
 };
 
-TEST_F(GateAndDeath, AGateTakesThePlayerToAWildLevelAndTheWindowShowsIt)
+TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
 {
     start();
     ASSERT_TRUE(newGame()) << "no game after New game";
     // A new world starts at a random hour: noon, so both levels are lit.
     Game::instance()->setTimeOfDay(12.0);
     Player* player = serverPlayer();
-    const int town = player->position.level;
-    const int wild = wildLevel();
-    ASSERT_GE(wild, 0) << "the world has no wild level";
-    // The starter town has no gate into the wild of its own (its gates are
-    // the travel gate and the return gates): a connecting pair as the world
-    // makes them between two levels stands a few steps from the player.
-    Position here;
-    ASSERT_TRUE(findOpenGround(player->position, Vector2(5.0f, 0.0f), here));
-    const Position there = Game::instance()->getLevelEntryPosition(wild);
-    const int made = Gate::createPair(here, there, GateKind::ConnectingPair);
-    ASSERT_GT(made, 0) << "no gate pair";
-    Gate* farGate = Gate::cast(Game::instance()->getEntity(made - 1));
-    ASSERT_NE(farGate, nullptr);
-    Gate* nearGate = farGate->getLinkedGate();
-    ASSERT_NE(nearGate, nullptr);
-    const int number = nearGate->entityNumber;
-    ASSERT_TRUE(framesUntil([&] { return replica(number) && replica(number)->getAlpha() > 0.99f; }, 200))
-        << "the gate never showed";
+    ASSERT_EQ(player->position.level, 0) << "a new game starts in town";
+    Exit exit;
+    ASSERT_TRUE(townExit(exit)) << "no side of the town meets the wild";
+    Array<Position> route;
+    ASSERT_TRUE(routeTo(player->position, exit.inside, route)) << "no way across the town to its exit";
     Picture before;
     ASSERT_TRUE(pictureOfWindow(before));
 
-    // A click on the gate: the player walks up to it and goes through.
-    click(onScreen(replica(number)->getPosition()));
-    framesUntil([&] { return player->position.level != town; }, 300);
-    ASSERT_EQ(player->position.level, wild) << "the gate did not take the player to the wild";
-    EXPECT_LT(player->position.getDistanceTo(farGate->position), 3.0f) << "not at the linked gate";
+    // Clicks on the ground along the way, as a player crosses the town.
+    for (const Position& step : route) {
+        click(onScreen(step));
+        framesUntil([&] { return player->position.getDistanceTo(step) < 1.5f; }, 200);
+        ASSERT_LT(player->position.getDistanceTo(step), 2.5f) << "stuck on the way out at " << player->position.x
+                                                              << ", " << player->position.y;
+    }
+    // Then on the ground beyond the town's edge: the walk goes on into the next level.
+    click(onScreen(exit.beyond));
+    framesUntil([&] { return player->position.level == exit.wild; }, 300);
+    ASSERT_EQ(player->position.level, exit.wild) << "the player did not leave the town";
+    // A few steps on, so that the view holds the wild rather than the town behind.
+    Position further;
+    if (findOpenGround(player->position, exit.onward * 10.0f, further)) {
+        click(onScreen(further));
+        framesUntil([&] { return player->position.getDistanceTo(further) < 1.5f; }, 200);
+    }
 
     // The client follows the player there and draws the wild level.
-    ASSERT_TRUE(framesUntil([&] { return clientPlayer()->getPosition().level == wild; }, 100));
+    ASSERT_TRUE(framesUntil([&] { return clientPlayer()->getPosition().level == exit.wild; }, 100));
     ResourceManager::instance()->waitForLoadQueue();
     frames(40);
     Picture after;
     ASSERT_TRUE(pictureOfWindow(after));
     EXPECT_FALSE(quellmoor_test::singleColour(after));
-    double inTown[3], there3[3];
+    double inTown[3], there[3];
     meanViewColour(before, inTown);
-    meanViewColour(after, there3);
+    meanViewColour(after, there);
     // The wild's ground in place of the town's cobbles: lit, and another colour.
-    EXPECT_GT((there3[0] + there3[1] + there3[2]) / 3.0, 20.0) << "the wild level is dark";
+    EXPECT_GT((there[0] + there[1] + there[2]) / 3.0, 20.0) << "the wild level is dark";
     const double change =
-        std::abs(there3[0] - inTown[0]) + std::abs(there3[1] - inTown[1]) + std::abs(there3[2] - inTown[2]);
+        std::abs(there[0] - inTown[0]) + std::abs(there[1] - inTown[1]) + std::abs(there[2] - inTown[2]);
     EXPECT_GT(change, 15.0) << "the view looks as it did in town";
 }
 
