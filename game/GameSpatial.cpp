@@ -50,6 +50,22 @@ void Game::giveScratch() { --scratchDepth; }
 
 // ---------------------------------------------------------------- searches
 
+namespace {
+
+// A neighbour's grid is this level's rectangle moved by whole level sizes,
+// so a square that keeps clear of every edge of its own level (by a unit,
+// beyond any rounding of the move) meets no neighbour's.
+bool searchStaysInLevel(const QuadTree<int>* grid, const Position& centre, float range)
+{
+    const WorldGrid& size = worldGrid();
+    constexpr float margin = 1.0f;
+    return grid && grid->minX == 0.0f && grid->minY == 0.0f && grid->maxX == size.levelWidth &&
+           grid->maxY == size.levelHeight && centre.x - range >= margin && centre.y - range >= margin &&
+           centre.x + range <= size.levelWidth - margin && centre.y + range <= size.levelHeight - margin;
+}
+
+}
+
 void Game::getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out)
 {
     out.clear();
@@ -63,10 +79,11 @@ void Game::getEntitiesInRadius(const Position& centre, float radius, bool edgeMo
     // order), measuring in each level's own frame so that the centre is
     // converted once per level rather than once per candidate.
     LevelLayout* layout = LevelLayout::instance();
+    const bool ownLevelOnly = searchStaysInLevel(levelData[size_t(centre.level)].entityGrid.get(), centre, range);
     for (int d = -1; d < 8; ++d) {
         int levelIndex = centre.level;
         if (d >= 0) {
-            if (!layout)
+            if (!layout || ownLevelOnly)
                 break;
             levelIndex = layout->getNeighbourLevel(centre.level, LevelDirection(d));
             if (levelIndex < 0 || levelIndex >= levelData.count() || levelIndex == centre.level)
@@ -356,12 +373,14 @@ bool Game::traceGridLine(const Position& from, const Position& to, int32_t mask,
         for (Entity* other : found) {
             if (!blocksMask(other, mask) || other == ignore1 || other == ignore2)
                 continue;
+            // The model's sight flag is a question to the resource store;
+            // the line's own geometry rules out almost every candidate first.
+            if (!from.isNearSegment(to, other->position, other->radius))
+                continue;
             if (mask == 1 && !other->blocksSight(false))
                 continue;
-            if (from.isNearSegment(to, other->position, other->radius)) {
-                hit = other;
-                break;
-            }
+            hit = other;
+            break;
         }
         --scratchDepth;
         if (hit) {

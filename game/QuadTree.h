@@ -3,6 +3,8 @@
 // numbers. A node keeps its own leaves until one more would reach the leaf
 // limit, then splits into four quarters and hands every leaf down; below the
 // depth limit nodes never split. Nodes are not merged back when leaves leave.
+// A node holds its leaves by value, side by side in insertion order: the
+// searches of every tick read them in a row rather than one heap record each.
 
 #include "foundation/Containers.h"
 #include "foundation/Vector.h"
@@ -26,8 +28,6 @@ public:
     {
         for (QuadTree* child : children)
             delete child;
-        for (QuadTreeLeaf<T>* leaf : leaves)
-            delete leaf;
     }
     // Copying would share nodes and leaves.
     QuadTree(const QuadTree&) = delete;
@@ -35,63 +35,41 @@ public:
 
     void add(const T& value, const Vector2& place)
     {
-        auto* leaf = new QuadTreeLeaf<T>;
-        leaf->value = value;
-        leaf->position = place;
-        add(leaf);
+        QuadTreeLeaf<T> leaf;
+        leaf.value = value;
+        leaf.position = place;
+        insert(leaf);
     }
 
+    // The tree takes the leaf: its value and place are kept, the record deleted.
     void add(QuadTreeLeaf<T>* leaf)
     {
-        if (!children[0]) {
-            if (leafCount + 1 < leafLimit || depth >= depthLimit) {
-                leaves.push_back(leaf);
-                ++leafCount;
-                return;
-            }
-            addNodes();
-        }
-        children[quadrant(leaf->position)]->add(leaf);
-        if (leafCount > 0)
-            moveLeavesDown();
+        if (!leaf)
+            return;
+        insert(*leaf);
+        delete leaf;
     }
 
     // The leaf of value found where place leads; with deleteLeaf it is
-    // deleted and null returned. Null when not found.
+    // dropped and null returned, else handed to the caller in a record of
+    // its own. Null when not found.
     QuadTreeLeaf<T>* remove(const T& value, const Vector2& place, bool deleteLeaf)
     {
-        QuadTree* node = this;
-        while (node->leafCount < 1) {
-            if (!node->children[0])
-                return nullptr;
-            node = node->children[node->quadrant(place)];
-        }
-        for (auto it = node->leaves.begin(); it != node->leaves.end(); ++it) {
-            if ((*it)->value == value) {
-                QuadTreeLeaf<T>* leaf = *it;
-                node->leaves.erase(it);
-                --node->leafCount;
-                if (deleteLeaf) {
-                    delete leaf;
-                    return nullptr;
-                }
-                return leaf;
-            }
-        }
-        return nullptr;
+        QuadTreeLeaf<T> taken;
+        if (!take(value, place, taken) || deleteLeaf)
+            return nullptr;
+        return new QuadTreeLeaf<T>(taken);
     }
 
     // Takes value's leaf out of from (found by the old place) and inserts it
     // here at the new place; a new leaf when from has none.
     void move(const T& value, QuadTree& from, const Vector2& oldPlace, const Vector2& newPlace)
     {
-        QuadTreeLeaf<T>* leaf = from.remove(value, oldPlace, false);
-        if (!leaf) {
-            add(value, newPlace);
-            return;
-        }
-        leaf->position = newPlace;
-        add(leaf);
+        QuadTreeLeaf<T> leaf;
+        if (!from.take(value, oldPlace, leaf))
+            leaf.value = value;
+        leaf.position = newPlace;
+        insert(leaf);
     }
 
     // Appends the values of every leaf node whose rectangle meets the square
@@ -108,14 +86,14 @@ public:
                 child->getLeaves(centre, range, out);
             return;
         }
-        for (QuadTreeLeaf<T>* leaf : leaves)
-            out.push_back(leaf->value);
+        for (const QuadTreeLeaf<T>& leaf : leaves)
+            out.push_back(leaf.value);
     }
 
     void getAllLeaves(Array<T>& out) const
     {
-        for (QuadTreeLeaf<T>* leaf : leaves)
-            out.push_back(leaf->value);
+        for (const QuadTreeLeaf<T>& leaf : leaves)
+            out.push_back(leaf.value);
         if (children[0])
             for (QuadTree* child : children)
                 child->getAllLeaves(out);
@@ -133,11 +111,11 @@ public:
 
     void moveLeavesDown()
     {
-        LinkedList<QuadTreeLeaf<T>*> own;
+        Array<QuadTreeLeaf<T>> own;
         own.swap(leaves);
         leafCount = 0;
-        for (QuadTreeLeaf<T>* leaf : own)
-            children[quadrant(leaf->position)]->add(leaf);
+        for (const QuadTreeLeaf<T>& leaf : own)
+            children[quadrant(leaf.position)]->insert(leaf);
     }
 
     // Child 0 low x high y, 1 high x high y, 2 low x low y, 3 high x low y;
@@ -164,8 +142,43 @@ public:
     float minX, minY, maxX, maxY;
 
 private:
+    void insert(const QuadTreeLeaf<T>& leaf)
+    {
+        if (!children[0]) {
+            if (leafCount + 1 < leafLimit || depth >= depthLimit) {
+                leaves.push_back(leaf);
+                ++leafCount;
+                return;
+            }
+            addNodes();
+        }
+        children[quadrant(leaf.position)]->insert(leaf);
+        if (leafCount > 0)
+            moveLeavesDown();
+    }
+
+    // Moves value's leaf (found where place leads) into out; false when not found.
+    bool take(const T& value, const Vector2& place, QuadTreeLeaf<T>& out)
+    {
+        QuadTree* node = this;
+        while (node->leafCount < 1) {
+            if (!node->children[0])
+                return false;
+            node = node->children[node->quadrant(place)];
+        }
+        for (auto it = node->leaves.begin(); it != node->leaves.end(); ++it) {
+            if (it->value == value) {
+                out = *it;
+                node->leaves.erase(it);
+                --node->leafCount;
+                return true;
+            }
+        }
+        return false;
+    }
+
     QuadTree* children[4] = {nullptr, nullptr, nullptr, nullptr};
-    LinkedList<QuadTreeLeaf<T>*> leaves;
+    Array<QuadTreeLeaf<T>> leaves;
     int leafCount = 0;
     int leafLimit;
     int depthLimit;

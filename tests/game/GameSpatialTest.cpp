@@ -1,6 +1,8 @@
 // Radius searches and their filter words, free places, sight lines and
 // events sent in a radius.
 
+#include <algorithm>
+
 #include "tests/game/GameFixture.h"
 
 namespace quellmoor_test {
@@ -137,6 +139,39 @@ TEST_F(GameSpatialTest, SearchesReachIntoNeighbourLevels)
     EXPECT_EQ(found[0], across);
     game->getEntitiesInRadius(Position(7, Vector2(1, 1)), 5.0f, false, found);
     EXPECT_TRUE(found.empty()) << "a level the world does not have";
+}
+
+// A search far enough from its level's edges looks at no neighbour level:
+// near an edge and away from it, it finds exactly what measuring every
+// entity finds.
+TEST_F(GameSpatialTest, SearchesNearAndAwayFromLevelEdgesFindWhatMeasuringEveryEntityFinds)
+{
+    Array<Entity*> all;
+    const float places[][3] = {{0, 62, 30}, {0, 63.5f, 2}, {2, 1.5f, 30}, {2, 0.5f, 62},
+                               {1, 3, 30},  {1, 61, 30},   {1, 32, 2},   {1, 32, 62}, {1, 32, 32}};
+    for (const auto& place : places)
+        all.push_back(spawn(int(place[0]), place[1], place[2]));
+    struct Case {
+        float x, y, radius;
+    };
+    const Case cases[] = {{32, 32, 10}, {32, 32, 31}, {12, 30, 10}, {11.2f, 30, 10}, {10.5f, 30, 10},
+                          {4, 30, 10},  {60, 30, 5},  {60, 30, 6},  {52, 30, 10.5f}, {62.9f, 2, 2},
+                          {1, 61, 3},   {63, 63, 2.5f}};
+    for (const Case& c : cases) {
+        const Position centre(1, Vector2(c.x, c.y));
+        for (bool edgeMode : {false, true}) {
+            Array<Entity*> found;
+            game->getEntitiesInRadius(centre, c.radius, edgeMode, found);
+            Array<Entity*> measured;
+            for (Entity* entity : all)
+                if ((entity->position - centre).length() - (edgeMode ? entity->radius : 0.0f) <= c.radius)
+                    measured.push_back(entity);
+            std::sort(found.begin(), found.end());
+            std::sort(measured.begin(), measured.end());
+            EXPECT_EQ(found, measured) << "centre " << c.x << ", " << c.y << " radius " << c.radius
+                                       << (edgeMode ? " by edge" : "");
+        }
+    }
 }
 
 TEST_F(GameSpatialTest, RingSearchOrderAndRingZero)
