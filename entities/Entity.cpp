@@ -235,8 +235,10 @@ int Entity::loadModel(const String& path)
     // The game server loads the model and names it for its clients; without
     // one the entity holds the model itself. A model file that does not exist
     // leaves the entity without a model rather than ending the program.
+    // Entities also animate with no server at all (the model tools and the
+    // model link's own checks), so the game may be absent here.
     Game* game = Game::instance();
-    if (ServerOutbox* outbox = game->getOutbox())
+    if (ServerOutbox* outbox = game ? game->getOutbox() : nullptr)
         return outbox->registerResourceName(path);
     FileSystem* files = FileSystem::instance();
     if (!ResourceManager::instance() || !files || !files->fileExists(path, DirAssets)) {
