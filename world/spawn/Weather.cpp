@@ -85,16 +85,18 @@ float worldHeight() { return worldGrid().levelHeight; }
 
 bool chanceHolds(float chance) { return chance > 0.0f && chance > Random::getFloat(1.0f); }
 
+// Weather also runs over a world of levels alone, with no game above it
+// (the world's own fixtures drive it so), so the game may be absent here.
 float modified(ModifiedNumberType type, float value)
 {
     const Game* game = Game::instance();
-    return game->getModifiedNumber(type, value);
+    return game ? game->getModifiedNumber(type, value) : value;
 }
 
 bool isWinter()
 {
     const Game* game = Game::instance();
-    return game->isWinter();
+    return game && game->isWinter();
 }
 
 // A point within radius of the centre, y drawn first, clamped into its
@@ -450,8 +452,8 @@ void Weather::read(PackedData& stream, int version)
 
 void Weather::applyWind(const Position& place, float distance, float power) const
 {
-    Game* game = Game::instance();
-    game->extinguishTorches(place, distance, power);
+    if (Game* game = Game::instance())
+        game->extinguishTorches(place, distance, power);
 }
 
 // ---------------------------------------------------------------- strikes
@@ -469,6 +471,8 @@ void Weather::tryLightning(const Position& centre, float intensity, float radius
     if (!spotNear(source, lightningSpread, target))
         return;
     Game* game = Game::instance();
+    if (!game)
+        return;
     const Entity* player = game->getClosestPlayer(target);
     if (!player || player->getPosition().getDistanceTo(target) > lightningPlayerRange || isHouseSpot(target))
         return;
@@ -523,8 +527,8 @@ void Weather::tryTornado(const Position& centre, float intensity, float radius) 
         return;
     Game* game = Game::instance();
     GameRules* rules = GameRules::instance();
-    MonsterType* type = rules->findMonsterType("MonsterTornado");
-    if (!game->getPlayer(0) || !type)
+    MonsterType* type = rules ? rules->findMonsterType("MonsterTornado") : nullptr;
+    if (!game || !game->getPlayer(0) || !type)
         return;
     const World* world = World::instance();
     Actor* tornado = Actor::create(type, world ? world->getLevelDifficulty(spot.level) : 1, false);
@@ -562,7 +566,7 @@ void Weather::tryPuddle(const Position& centre, float intensity, float radius) c
         return;
     SpawnSystem* spawner = SpawnSystem::instance();
     Game* game = Game::instance();
-    if (!spawner)
+    if (!spawner || !game)
         return;
     Entity* puddle = spawner->spawnObject(isWinter() ? "TrapIce" : "TrapWater", spot, true);
     if (puddle && puddle->getPosition().getDistanceTo(spot) > puddleMaxShift)
