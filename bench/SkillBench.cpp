@@ -11,6 +11,7 @@
 #include "entities/Sentient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
+#include "foundation/EventSystem.h"
 #include "foundation/Random.h"
 #include "game/ServerServices.h"
 #include "platform/linux/LinuxPlatformSystem.h"
@@ -39,11 +40,20 @@ public:
             text += "Skill" + std::to_string(i) + " { Base SkillRoot  BasePriority " + std::to_string(0.1 * (i + 1)) +
                     " }\n";
         Database::instance()->loadSubDatabaseText("bench.gdb", 0, -1, text.data(), int(text.size()));
-        startServerServices(ServerServiceOptions::rulesOnly());
+        // The rules with a quiet game over no world: what a running server
+        // always has for the entities and the spawner to ask.
+        ClassInfoRegistry::create();
+        EventSystem::create();
+        EventSystem::instance()->init();
+        ServerServiceOptions server = ServerServiceOptions::rulesOnly();
+        server.game = true;
+        startServerServices(server);
     }
     ~SkillWorld()
     {
         stopServerServices();
+        EventSystem::destroy();
+        ClassInfoRegistry::destroy();
         Database::destroy();
         ColorSystem::destroy();
         PlatformSystem::destroyInstance();

@@ -11,6 +11,7 @@
 #include "entities/StatusEffect.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
+#include "foundation/EventSystem.h"
 #include "foundation/Random.h"
 #include "game/ServerServices.h"
 #include "items/Item.h"
@@ -61,12 +62,21 @@ public:
             text += "Mod" + std::to_string(i) + " { Base ModRoot  ItemLevel " + std::to_string(1 + i * 3 / 2) +
                     (i % 2 ? "  Prefix 1" : "") + " }\n";
         Database::instance()->loadSubDatabaseText("bench.gdb", 0, -1, text.data(), int(text.size()));
-        startServerServices(ServerServiceOptions::rulesOnly());
+        // The rules with a quiet game over no world: what a running server
+        // always has for the entities and the spawner to ask.
+        ClassInfoRegistry::create();
+        EventSystem::create();
+        EventSystem::instance()->init();
+        ServerServiceOptions server = ServerServiceOptions::rulesOnly();
+        server.game = true;
+        startServerServices(server);
         spawn.load();
     }
     ~SpawnWorld()
     {
         stopServerServices();
+        EventSystem::destroy();
+        ClassInfoRegistry::destroy();
         Database::destroy();
         ColorSystem::destroy();
         PlatformSystem::destroyInstance();

@@ -163,7 +163,7 @@ bool Actor::isReachable(EnemyInfo& info)
         return false;
     }
     GameRules* rules = GameRules::instance();
-    const float gridOffset = rules ? rules->GridOffset : 0.0f;
+    const float gridOffset = rules->GridOffset;
     if (position.getDistanceTo(e->position) < radius + e->radius + 2.0f * gridOffset) {
         info.reachable = true;
         return true;
@@ -289,8 +289,7 @@ float Actor::getAggressionRange(Entity* target)
     Game* game = Game::instance();
     float a = 0.0f;
     if (!isHidden())
-        a = game ? game->getModifiedNumber(ModifiedNumberType::BaseAggressionRange, archetype->BaseAggressionRange)
-                 : archetype->BaseAggressionRange;
+        a = game->getModifiedNumber(ModifiedNumberType::BaseAggressionRange, archetype->BaseAggressionRange);
     else if (target->kind() == NetworkObjectType::Player)
         a = archetype->BaseHidingAggressionRange;
     float b = 1.0f;
@@ -314,7 +313,7 @@ bool Actor::sense()
         return false;
     sensesTimer.start(Random::vary(archetype ? archetype->SensesTime : 1.0f, 0.25f));
     Game* game = Game::instance();
-    if (!game || !archetype)
+    if (!archetype)
         return true;
     const float r = game->getModifiedNumber(ModifiedNumberType::BaseAggressionRange, archetype->BaseAggressionRange);
     Array<Entity*> found;
@@ -338,7 +337,7 @@ bool Actor::sense()
 void Actor::gatherFollowers()
 {
     Game* game = Game::instance();
-    if (!game || !archetype || archetype->MaxFollowers <= 0 || !hasRoomForFollowers(archetype->MaxFollowers))
+    if (!archetype || archetype->MaxFollowers <= 0 || !hasRoomForFollowers(archetype->MaxFollowers))
         return;
     Array<Entity*> found;
     game->findEntitiesAround(this, archetype->FollowerRange, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
@@ -368,7 +367,7 @@ void Actor::onEnemyHealedEvent(Event* event)
     Entity* healer = static_cast<Entity*>(event->readSafeClass());
     const int amount = event->readInt32();
     const GameRules* rules = GameRules::instance();
-    if (healed && healer && healed != healer && isEnemy(healed) && rules)
+    if (healed && healer && healed != healer && isEnemy(healed))
         addHate(healer, float(amount) * rules->HealHateMult, 2);
 }
 
@@ -382,7 +381,7 @@ void Actor::onEnemyBuffedEvent(Event* event)
     GameRules* rules = GameRules::instance();
     Database* database = Database::instance();
     const SkillDefinition* definition =
-        rules && database ? rules->findSkillByEntry(database->getEntryById(entryId)) : nullptr;
+        database ? rules->findSkillByEntry(database->getEntryById(entryId)) : nullptr;
     if (!buffed || !buffer || !definition || !isEnemy(buffed))
         return;
     float amount = definition->getSilentHateChange(1);
@@ -401,7 +400,7 @@ void Actor::onHeardSoundEvent(Event* event)
         return;
     Game* game = Game::instance();
     // LATER(factions): attitudes keep friends out; only players are worth turning to.
-    if (game && game->getAttitude(this, source) >= 2 &&
+    if (game->getAttitude(this, source) >= 2 &&
         source->kind() != NetworkObjectType::Player)
         return;
     if (hearingTimer.isActive() && !hearingTimer.isExpired())

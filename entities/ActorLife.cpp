@@ -82,7 +82,7 @@ void Actor::think(float seconds)
             if (deathTimer.isExpired())
                 deathState = DeathState::ToBeRemoved;
         }
-        if (deathState == DeathState::ToBeRemoved && game && !isBeingRemoved())
+        if (deathState == DeathState::ToBeRemoved && !isBeingRemoved())
             game->removeEntity(this, false);
         return;
     }
@@ -96,7 +96,7 @@ void Actor::think(float seconds)
         if (Entity* object = game->findNearestBreakableObject(position, 400.0f, true))
             addEnemy(object);
     driveBehaviors(seconds);
-    const WorldAccess* world = game ? game->getWorld() : nullptr;
+    const WorldAccess* world = game->getWorld();
     if (!world || world->isLevelLoaded(position.level))
         walk();
     if (!enemy.get() && !moving && !isAnimationPlaying("walk"))
@@ -122,11 +122,11 @@ void Actor::checkWake()
     }
     // A foe that may not sleep (a player among them) keeps the hunter awake.
     if (!allowedToSleep() || (target && !target->allowedToSleep()) ||
-        (top && top->isPlayer()) || (rules && rules->TownAlwaysActive && position.level == 0)) {
+        (top && top->isPlayer()) || (rules->TownAlwaysActive && position.level == 0)) {
         awake = true;
         return;
     }
-    const float d = game ? game->getDistanceToClosestPlayer(position) : 1e30f;
+    const float d = game->getDistanceToClosestPlayer(position);
     if (awake) {
         // Only an actor with nothing to do, or asleep in its stack, drops off.
         if (d > wakeDistance && (!currentBehavior || isCurrentBehavior(ActorBehavior::Sleep))) {
@@ -153,7 +153,7 @@ void Actor::updateVisibility()
 bool Actor::isPlayerWithin(float range) const
 {
     Game* game = Game::instance();
-    const Entity* player = game ? game->getClosestPlayer(position) : nullptr;
+    const Entity* player = game->getClosestPlayer(position);
     return player && player->position.getDistanceTo(position) <= range;
 }
 
@@ -194,7 +194,7 @@ void Actor::updateMorale(float seconds)
     const int sources = std::min({arch.moraleSourceTypes.count(), arch.MoraleSourceHazardType.count(),
                                   arch.MoraleSourceChange.count()});
     Game* game = Game::instance();
-    if (sources > 0 && game) {
+    if (sources > 0) {
         Array<Entity*> around;
         game->findEntitiesAround(this, arch.MoraleSourceRange, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
                                  false, around);
@@ -226,8 +226,8 @@ void Actor::takeHit(const Hit& hit)
     Hit taken = hit;
     Game* game = Game::instance();
     const GameRules* rules = GameRules::instance();
-    const int n = game ? game->getNumPlayers() : 0;
-    if (n > 1 && rules) {
+    const int n = game->getNumPlayers();
+    if (n > 1) {
         const float divisor = float(n - 1) * rules->MonsterHealthIncreasePerExtraPlayer + 1.0f;
         if (divisor > 0.0f)
             taken.amount = int(std::ceil(float(hit.amount) / divisor));
@@ -270,7 +270,7 @@ void Actor::onDamageTaken(int amount, Entity* source, bool overTime, bool silent
     // standing with this one moves once the faction system keeps opinions.
     const Actor* attacker = Actor::cast(source);
     const GameRules* rules = GameRules::instance();
-    if (npc && attacker && attacker->npc && maxHealth >= 1 && rules)
+    if (npc && attacker && attacker->npc && maxHealth >= 1)
         changeHappiness(float(amount) / float(maxHealth) * rules->FightHappinessChangeMult);
 }
 
@@ -280,8 +280,8 @@ void Actor::handleBeingAttacked(Entity* attacker)
         return;
     Sentient::handleBeingAttacked(attacker);
     addEnemy(attacker);
-    if (Game* game = Game::instance())
-        game->emitHeardSound(this, attacker, archetype ? archetype->PainNoiseRange : 0.0f);
+    Game* game = Game::instance();
+    game->emitHeardSound(this, attacker, archetype ? archetype->PainNoiseRange : 0.0f);
 }
 
 Entity* Actor::chooseKiller(Entity* attacker)
@@ -326,8 +326,7 @@ void Actor::beginDying()
     } else if (npc && !getCovenant()) {
         // LATER(quest kills): the town hears of the death (news, chats and the quests about it).
     }
-    if (game)
-        game->onActorKilled(this, killer.get());
+    game->onActorKilled(this, killer.get());
     if (monsterType && !monsterType->TriggerOnDeath.empty())
         Trigger::fireNamed(this, nullptr, monsterType->TriggerOnDeath);
     lootDropped = true;
@@ -339,7 +338,7 @@ int Actor::getReputationChangeForKill() const
         return 0;
     const int change = archetype->ReputationChangeForKill;
     Game* game = Game::instance();
-    if (!npc || !game)
+    if (!npc)
         return change;
     return int(std::ceil(game->getModifiedNumber(ModifiedNumberType::NpcKilledReputationChange, float(change))));
 }
@@ -353,7 +352,7 @@ void Actor::becomeCorpse()
     Game* game = Game::instance();
     if (isRaisedByKiller())
         becomeUndeadOf(Actor::cast(killer.get()));
-    else if (npc && game && !getCovenant())
+    else if (npc && !getCovenant())
         game->removeEntityLeavingBody(this);
     // Forced: the checks of a use would refuse a user that is dead.
     if (deathSkill && !gargoyleStatue)
@@ -387,7 +386,7 @@ void Actor::becomeUndeadOf(Actor* raiser)
     const MonsterArchetype& by = *raiser->archetype;
     deathTimer.start(by.VictimRaiseDeadTime);
     Game* game = Game::instance();
-    if (npc && game && by.VictimRaiseDeadStatusEffect == "EnhancementNewUndead")
+    if (npc && by.VictimRaiseDeadStatusEffect == "EnhancementNewUndead")
         game->townChats.queueEventChats("NpcTurnedZombie", game->getEntityDisplayName(this));
     if (!by.VictimRaiseDeadStatusEffect.empty())
         addStatusEffectByName(by.VictimRaiseDeadStatusEffect, raiser, 1);
@@ -408,17 +407,16 @@ void Actor::riseAgain()
     playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::PlayOnce, true, false);
     Game* game = Game::instance();
     Position spot;
-    if (!(getCovenant() && riseWithCovenant(this)) && game &&
+    if (!(getCovenant() && riseWithCovenant(this)) &&
         game->findFreePosition(gridPosition, riseRings, spot, this, false, false, false, getCollisionMask()))
         warpTo(spot);
     solid = true;
     canRespawnFlag = false;
-    if (game)
-        game->quests.applyPlagues(this);
+    game->quests.applyPlagues(this);
     if (hasStatusEffect("EnhancementNewUndead")) {
         playSound("Sounds/Monsters/Zombie/onsight.wav", undeadSoundRange, 0);
         const GameRules* rules = GameRules::instance();
-        if (game && killer.get() && rules && rules->UndeadSpreadUprisingChance > 0.0f &&
+        if (killer.get() && rules->UndeadSpreadUprisingChance > 0.0f &&
             rules->UndeadSpreadUprisingChance > Random::getFloat(1.0f))
             game->createQuestAboutNamed("QuestUprisingUndead", killer.get());
     }
@@ -431,7 +429,7 @@ void Actor::updateHunger(float seconds)
 {
     const GameRules* rules = GameRules::instance();
     Game* game = Game::instance();
-    if (!npc || position.level != 0 || !archetype || !archetype->CanBeHurt || !rules || !game)
+    if (!npc || position.level != 0 || !archetype || !archetype->CanBeHurt)
         return;
     const int hungerStat = int(CharacterStat::Hunger);
     const int moneyStat = int(CharacterStat::Money);
@@ -478,7 +476,7 @@ void Actor::giveDonationReward(Entity* donor)
 bool Actor::requestFight(Entity* player)
 {
     Game* game = Game::instance();
-    if (!player || !game || !npc || !archetype || !archetype->CanBeHurt || isDead())
+    if (!player || !npc || !archetype || !archetype->CanBeHurt || isDead())
         return false;
     game->broadcastMessage(LocSystem::buildKey("FightStarted", "%s %s", game->getEntityDisplayName(player).c_str(),
                                                game->getEntityDisplayName(this).c_str()),
@@ -550,6 +548,6 @@ void Actor::onSuccessfulKillEvent(Event* event)
     (void)event;
     // LATER(monster upgrades): the killer's kill upgrade (a stronger monster of its kind) reaches the Game here.
     const GameRules* rules = GameRules::instance();
-    if (position.level == 0 && rules)
+    if (position.level == 0)
         changeHappiness(rules->NpcSuccessfullKillHappinessChange);
 }

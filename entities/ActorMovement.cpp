@@ -18,7 +18,7 @@ bool Actor::PathView::isDead() const { return entity->isDead(); }
 void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float height, int mask) const
 {
     Game* game = Game::instance();
-    if (!game || !owner)
+    if (!owner)
         return;
     // Only what can reach into the search window changes the search: the
     // box asked for is cut down to that, which spares gathering (and
@@ -142,7 +142,7 @@ void Actor::walk()
     if (stepDone && pathWanted)
         requestPath(pos);
     Game* game = Game::instance();
-    float budget = getMoveSpeed() * (game ? game->getFrameTime() : 0.0f);
+    float budget = getMoveSpeed() * game->getFrameTime();
     bool moved = false;
     while (budget > 0.0f) {
         if (stepping) {
@@ -232,5 +232,5 @@ void Actor::warpTo(const Position& place)
 bool Actor::canStandAt(const Position& place)
 {
     Game* game = Game::instance();
-    return game && game->isPositionFree(place, this, getCollisionMask(), false);
+    return game->isPositionFree(place, this, getCollisionMask(), false);
 }

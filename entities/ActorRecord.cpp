@@ -132,7 +132,7 @@ void Actor::readWorldData(int version, PackedData& stream)
         GameRules* rules = GameRules::instance();
         for (int i = 0; i < count && !stream.hasReadError(); ++i) {
             const String name = stream.readString();
-            if (Personality* personality = rules ? rules->findPersonality(name) : nullptr)
+            if (Personality* personality = rules->findPersonality(name))
                 addPersonality(personality);
         }
     }
@@ -151,7 +151,7 @@ void Actor::readWorldData(int version, PackedData& stream)
         setHomePosition(Position::read(stream));
         // A purse is never negative nor above what any purse may hold.
         const GameRules* rules = GameRules::instance();
-        const int most = rules && rules->MaxMoney > 0 ? rules->MaxMoney : INT32_MAX;
+        const int most = rules->MaxMoney > 0 ? rules->MaxMoney : INT32_MAX;
         stats.setStat(int(CharacterStat::Money), std::clamp(stream.readInt(), 0, most));
     }
     if (hasStatusEffect("EnhancementGargoyle")) {
@@ -168,8 +168,7 @@ void Actor::readWorldData(int version, PackedData& stream)
 void Actor::writeTemplate(PackedData& stream)
 {
     GameRules* rules = GameRules::instance();
-    if (rules)
-        rules->writeMonsterTypeRef(monsterType, true, stream);
+    rules->writeMonsterTypeRef(monsterType, true, stream);
     stream.writeInt(getLevel());
     stream.writeInt(int(rarity));
     Array<String> enhancements;
@@ -192,7 +191,7 @@ void Actor::writeTemplate(PackedData& stream)
 Actor* Actor::readTemplate(PackedData& stream, int version)
 {
     GameRules* rules = GameRules::instance();
-    MonsterType* type = rules ? rules->readMonsterTypeRef(stream, true, version) : nullptr;
+    MonsterType* type = rules->readMonsterTypeRef(stream, true, version);
     if (!type) {
         logWarning("Actor template refused: its monster type does not exist\n");
         return nullptr;

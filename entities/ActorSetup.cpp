@@ -253,9 +253,8 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
 
     // Each actor that hides makes the next one more (or less) likely to hide.
     Game* game = Game::instance();
-    const bool lastHid = game && game->lastActorHid;
-    if (game)
-        game->lastActorHid = false;
+    const bool lastHid = game->lastActorHid;
+    game->lastActorHid = false;
     if (!fromRecord && arch.HideChance > 0.0f) {
         float h = arch.HideChance;
         if (lastHid)
@@ -263,8 +262,7 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
         if (h > 0.0f && h > Random::getFloat(1.0f, 0)) {
             setHidden(true);
             playIdleAnimation();
-            if (game)
-                game->lastActorHid = true;
+            game->lastActorHid = true;
         }
     }
 
@@ -292,7 +290,7 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
         npcChats.push_back(chat);
     if (!fromRecord)
         pickPersonalities();
-    if (!fromRecord && !npc && !isHidden() && game) {
+    if (!fromRecord && !npc && !isHidden()) {
         const float c = game->getModifiedNumber(ModifiedNumberType::Gargoyles, arch.GargoyleChance);
         if (c > 0.0f && c > Random::getFloat(1.0f, 0)) {
             const bool statue = arch.GargoyleStatueChance > 0.0f && arch.GargoyleStatueChance > Random::getFloat(1.0f, 0);
@@ -440,7 +438,7 @@ void Actor::setHappiness(int value)
     stats.setStat(happinessStat, value);
     GameRules* r = rules();
     Game* game = Game::instance();
-    if (!r || !game)
+    if (!r)
         return;
     const int threshold = r->LocalHeroMinHappiness;
     if (old < threshold && threshold <= value) {
@@ -465,10 +463,10 @@ void Actor::changeHappiness(float amount)
     if (n == 0)
         return;
     setHappiness(getHappiness() + n);
-    if (Game* game = Game::instance())
-        game->sendToPlayersInRange(n > 0 ? formatString("dmg %d ^c002+%d$$Hap$$", entityNumber, n)
-                                         : formatString("dmg %d ^c001%d$$UHap$$", entityNumber, n),
-                                   position, r->OnScreenDistance, nullptr);
+    Game* game = Game::instance();
+    game->sendToPlayersInRange(n > 0 ? formatString("dmg %d ^c002+%d$$Hap$$", entityNumber, n)
+                                     : formatString("dmg %d ^c001%d$$UHap$$", entityNumber, n),
+                               position, r->OnScreenDistance, nullptr);
 }
 
 void Actor::levelUpTo(int level)
@@ -702,8 +700,6 @@ void Actor::attachModel(const String& model, bool attach)
 bool Actor::placeInWorld(const Position& place, bool fromSave)
 {
     Game* game = Game::instance();
-    if (!game)
-        return false;
     Position spot = place;
     if (!game->findFreePosition(place, 5, spot, this, false, false, false, getCollisionMask()))
         return false;

@@ -34,7 +34,7 @@ DatabaseEntry* findEntry(const String& name)
 int levelDifficulty(int levelIndex)
 {
     Game* game = Game::instance();
-    WorldAccess* world = game ? game->getWorld() : nullptr;
+    WorldAccess* world = game->getWorld();
     return world ? world->getLevelDifficulty(levelIndex) : 1;
 }
 
@@ -87,8 +87,6 @@ void Chest::deleteItems()
 bool Chest::placeAt(const Position& position, bool findFreeSpot)
 {
     Game* game = Game::instance();
-    if (!game)
-        return false;
     Position spot = position;
     if (findFreeSpot && !game->findFreePosition(position, freeSpotRings, spot, this, false, false, true,
                                                 getCollisionMask()))
@@ -104,7 +102,7 @@ namespace {
 Chest* addOrDelete(Chest* chest)
 {
     Game* game = Game::instance();
-    if (!chest || !game || game->addEntity(chest, false, true) == -1) {
+    if (!chest || game->addEntity(chest, false, true) == -1) {
         delete chest;
         return nullptr;
     }
@@ -263,7 +261,7 @@ void Chest::load(DatabaseEntry* entry)
 void Chest::setLevel(int value)
 {
     GameRules* rules = GameRules::instance();
-    level = rules ? std::min(value, int(rules->MaxLevel)) : value;
+    level = std::min(value, int(rules->MaxLevel));
 }
 
 int Chest::getStat(CharacterStat stat) { return stat == CharacterStat::Skill1 ? level : 0; }
@@ -274,7 +272,7 @@ void Chest::initForLevel(int levelNumber)
 {
     Game* game = Game::instance();
     const bool allowed = trapsAllowed(levelNumber);
-    const float t = game ? game->getModifiedNumber(ModifiedNumberType::ObjectTraps, trapChance) : trapChance;
+    const float t = game->getModifiedNumber(ModifiedNumberType::ObjectTraps, trapChance);
     if (t > 0.0f && passes(t) && allowed)
         createTrap();
     else if (hazardChance > 0.0f && passes(hazardChance))
@@ -310,7 +308,7 @@ void Chest::initForLevel(int levelNumber)
         health = value;
     }
 
-    const float k = game ? game->getModifiedNumber(ModifiedNumberType::Locks, basicKeyChance) : basicKeyChance;
+    const float k = game->getModifiedNumber(ModifiedNumberType::Locks, basicKeyChance);
     if (k > 0.0f && passes(k))
         requiredKey = basicKeyName;
     rollRandomName();
@@ -409,11 +407,9 @@ void Chest::writeKindData(PackedData& stream, Entity* viewer)
     stream.writeString(name);
     stream.writeBool(isLocked());
     stream.writeFloat(!isLocked() ? 1.0f
-                      : rules     ? rules->getLockPickChance(getLockLevel(), statOf(CharacterStat::LockPicking))
-                                  : 0.0f);
+                                  : rules->getLockPickChance(getLockLevel(), statOf(CharacterStat::LockPicking)));
     stream.writeFloat(!trap && !decoyTrap ? 1.0f
-                      : rules ? rules->getPerceptionChance(trapLevel, statOf(CharacterStat::Perception))
-                              : 0.0f);
+                                          : rules->getPerceptionChance(trapLevel, statOf(CharacterStat::Perception)));
     stream.writeInt(Trap::getShownEntryId(trap, decoyTrap, viewer));
     stream.writeFloat(GameRules::getDisarmTrapChance(trapLevel, statOf(CharacterStat::DisarmTrap)));
 }

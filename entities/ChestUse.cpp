@@ -25,8 +25,6 @@ constexpr float lockSoundRadius = 100.0f;
 double clockSeconds()
 {
     Game* game = Game::instance();
-    if (!game)
-        return 0.0;
     const Time& t = game->getGameTime();
     return double(t.days) * 86400.0 + double(t.hours) * 3600.0 + double(t.minutes) * 60.0 + double(t.seconds);
 }
@@ -41,8 +39,8 @@ bool questAllowsOpening(const Chest* chest)
 
 void sendTo(Entity* player, const String& text, int type)
 {
-    if (Game* game = Game::instance())
-        game->sendMessage(player, text, type, true);
+    Game* game = Game::instance();
+    game->sendMessage(player, text, type, true);
 }
 
 }  // namespace
@@ -76,7 +74,7 @@ void Chest::use(Entity* user)
     Game* game = Game::instance();
     float seconds = openTime;
     if (seconds < 0.0f)
-        seconds = game ? game->getChestOpenTime(user->getStat(CharacterStat::Level), level) : 0.0f;
+        seconds = game->getChestOpenTime(user->getStat(CharacterStat::Level), level);
     // The opening that finishUse may complete: this user, once the time is up.
     openUser = user;
     openGrantedAt = clockSeconds();
@@ -101,7 +99,7 @@ void Chest::finishUse(Entity* user)
     if (user != openUser.get())
         return;
     Game* game = Game::instance();
-    const double tolerance = (game ? double(game->getFrameTime()) : 0.0) + 0.001;
+    const double tolerance = double(game->getFrameTime()) + 0.001;
     if (clockSeconds() - openGrantedAt + tolerance < double(openSeconds))
         return;
     openUser = nullptr;
@@ -143,7 +141,7 @@ void Chest::pickLock(Entity* picker)
     }
     GameRules* rules = GameRules::instance();
     const int lockLevel = getLockLevel();
-    const float chance = rules ? rules->getLockPickChance(lockLevel, picker->getStat(CharacterStat::LockPicking)) : 0.0f;
+    const float chance = rules->getLockPickChance(lockLevel, picker->getStat(CharacterStat::LockPicking));
     const bool hadKey = isLocked();
     if (!hadKey || passes(chance)) {
         sendTo(picker, "$$LockPicked$$", 2);
@@ -160,7 +158,7 @@ void Chest::pickLock(Entity* picker)
     }
     sendTo(picker, "$$LockPickFailed$$", 2);
     playSound(lockedSound, lockSoundRadius, 0);
-    if (trap && rules && passes(rules->LockPickFailTrapChance))
+    if (trap && passes(rules->LockPickFailTrapChance))
         trap->tryTrigger(0.0f, picker);
 }
 
@@ -216,7 +214,7 @@ void Chest::giveLoot(Entity* opener)
     if (reputationChange != 0 && sentient) {
         const int made = sentient->changeReputationPoints(reputationChange, sentient->getStat(CharacterStat::Level));
         Game* game = Game::instance();
-        if (made != 0 && game)
+        if (made != 0)
             game->sendToPlayer(sentient->getClientPlayer(),
                                formatString("dmg %d %s%s$$rp$$", opener->entityNumber, made > 0 ? "+" : "",
                                             LocSystem::formatNumber(made).c_str()));
@@ -226,7 +224,7 @@ void Chest::giveLoot(Entity* opener)
 bool Chest::openSecretPassage()
 {
     Game* game = Game::instance();
-    WorldAccess* world = game ? game->getWorld() : nullptr;
+    WorldAccess* world = game->getWorld();
     if (!world || position.level < 0 || position.level >= world->getLevelCount())
         return false;
     const int secretLevel = game->takeNextSecretLevel();
@@ -287,7 +285,7 @@ void Chest::notifyOpened(Entity* opener)
         return;
     Game* game = Game::instance();
     if (secretChest) {
-        if (game && position.level >= 0 && position.level < game->secretChestFound.size())
+        if (position.level >= 0 && position.level < game->secretChestFound.size())
             game->secretChestFound.set(position.level);
         return;
     }
@@ -299,7 +297,7 @@ void Chest::notifyOpened(Entity* opener)
 void Chest::handleBeingAttacked(Entity* attacker)
 {
     Game* game = Game::instance();
-    if (damageNoiseRange > 0.0f && game)
+    if (damageNoiseRange > 0.0f)
         game->makeNoise(this, attacker, damageNoiseRange);
     if (!(maxHealth > 0 && health <= 0) || broken)
         return;
@@ -310,7 +308,7 @@ void Chest::handleBeingAttacked(Entity* attacker)
         fadeTime > 0.0f)
         fadeAndRemove(fadeTime);
     broken = true;
-    if (!name.empty() && game)
+    if (!name.empty())
         game->broadcastMessage(LocSystem::buildKey("NamedChestDestroyed", "%s", name.c_str()), 3, true);
 }
 
@@ -332,7 +330,7 @@ bool Chest::collectItem(Item* item, const Position& itemPosition)
 void Chest::collectGroundItems()
 {
     Game* game = Game::instance();
-    if (collectDist <= 0.0f || !game)
+    if (collectDist <= 0.0f)
         return;
     Array<Entity*> around;
     game->getEntitiesInRadius(position, collectDist, false, around);

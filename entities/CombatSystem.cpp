@@ -61,7 +61,7 @@ bool CombatSystem::showsCombatEffects() const { return showCombatEffects && show
 void CombatSystem::sendNearTarget(Entity* target, const String& line, Entity* extraPlayer)
 {
     Game* game = Game::instance();
-    if (game && target && rules())
+    if (target && rules())
         game->sendToPlayersInRange(line, target->position, rules()->OnScreenDistance, extraPlayer);
 }
 
@@ -373,8 +373,6 @@ int CombatSystem::attackArea(Entity* attacker, const Position& centre, float rad
                              bool everyone)
 {
     Game* game = Game::instance();
-    if (!game)
-        return 0;
     Array<Entity*> found;
     using namespace EntitySearchFlags;
     const uint32_t flags = everyone ? SearchAll | SkipDead : SearchEnemies | SkipDead | SearchTorches;
@@ -412,7 +410,7 @@ void CombatSystem::applyStatusEffectByName(const String& name, Entity* target, E
 void CombatSystem::applyDamage(Entity* target, const Hit& hit, int direction, bool meleeKill, const Skill* skill)
 {
     Game* game = Game::instance();
-    if ((game && game->adventureLost) || !target || target->isDead())
+    if (game->adventureLost || !target || target->isDead())
         return;
     Entity* attacker = hit.source;
     const int amount = hit.amount;
@@ -450,9 +448,8 @@ void CombatSystem::showHitEffect(AttackSoundType kind, Entity* attacker, Entity*
     if (name.empty())
         name = rules()->getCombatEffect(kind);
     if (!name.empty())
-        if (Game* game = Game::instance())
-            if (Entity* effect = game->spawnTemporaryEntity(name, target->position, 5.0f))
-                effect->forceDetail = true;
+        if (Entity* effect = Game::instance()->spawnTemporaryEntity(name, target->position, 5.0f))
+            effect->forceDetail = true;
 }
 
 void CombatSystem::showElementalEffect(Entity* target, DamageType type)
@@ -461,9 +458,8 @@ void CombatSystem::showElementalEffect(Entity* target, DamageType type)
         return;
     const String& name = rules()->getCombatElementalEffect(type);
     if (!name.empty())
-        if (Game* game = Game::instance())
-            if (Entity* effect = game->spawnTemporaryEntity(name, target->position, 5.0f))
-                effect->forceDetail = true;
+        if (Entity* effect = Game::instance()->spawnTemporaryEntity(name, target->position, 5.0f))
+            effect->forceDetail = true;
 }
 
 void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const Skill* skill)
@@ -479,7 +475,7 @@ void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const 
         creditedSentient->onKilledEntity(victim, meleeKill, skill);
     }
     Game* game = Game::instance();
-    if (game && rules() && rules()->PlayerGetsCreditForAllKills && Sentient::successfulKillEvent) {
+    if (rules() && rules()->PlayerGetsCreditForAllKills && Sentient::successfulKillEvent) {
         for (int i = 0; i < game->getPlayerSlotCount(); ++i) {
             Sentient* player = Sentient::cast(game->getPlayer(i));
             if (!player || player == credited)
@@ -496,7 +492,7 @@ void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const 
     // The registered game systems (kill statistics, factions) hear of the kill.
     if (GameEventData* systems = GameEventData::instance())
         systems->notifyKill(creditedSentient, v, false);
-    for (int i = 0; game && i < game->getNumCovenants(); ++i)
+    for (int i = 0; i < game->getNumCovenants(); ++i)
         game->getCovenant(i)->onEntityKilled(victim, credited);
     if (v)
         v->onKilled(credited, killer, meleeKill, skill);
@@ -521,10 +517,9 @@ void CombatSystem::awardKill(Sentient* killer, Sentient* victim)
         if (s > 0) {
             const int score = int(std::floor(float(s) * killer->getCombatChance(DynamicStat::ScoreKillMult, nullptr, nullptr) + 0.5f));
             member->stats.changeStat(int(CharacterStat::Score), score);
-            if (game)
-                if (Entity* client = member->getClientPlayer())
-                    game->sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", member->entityNumber,
-                                                            makeTextCode('f', 6).c_str(), score));
+            if (Entity* client = member->getClientPlayer())
+                game->sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", member->entityNumber,
+                                                        makeTextCode('f', 6).c_str(), score));
         }
     }
 }

@@ -22,7 +22,7 @@ namespace {
 int levelDifficulty(int levelIndex)
 {
     Game* game = Game::instance();
-    WorldAccess* world = game ? game->getWorld() : nullptr;
+    WorldAccess* world = game->getWorld();
     return world ? world->getLevelDifficulty(levelIndex) : 0;
 }
 
@@ -41,7 +41,7 @@ Door* Door::create(const String& entryName, const Position& place, int facingVal
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
     Game* game = Game::instance();
-    if (!entry || !game)
+    if (!entry)
         return nullptr;
     auto* door = new Door;
     door->setFacing(facingValue);
@@ -109,7 +109,7 @@ void Door::initForLevel(int levelNumber)
             return;
     }
     Game* game = Game::instance();
-    WorldAccess* world = game ? game->getWorld() : nullptr;
+    WorldAccess* world = game->getWorld();
     if (primary && world && world->areTrapsAllowed(levelNumber)) {
         const float chance = game->getModifiedNumber(ModifiedNumberType::ObjectTraps, trapChance);
         if (chance > 0.0f && Random::getFloat(1.0f) < chance)
@@ -124,7 +124,7 @@ void Door::initForLevel(int levelNumber)
         maxHealth = Random::getIntRange(low, high);
         health = maxHealth;
     }
-    const float lockChance = game ? game->getModifiedNumber(ModifiedNumberType::Locks, basicKeyChance) : basicKeyChance;
+    const float lockChance = game->getModifiedNumber(ModifiedNumberType::Locks, basicKeyChance);
     if (lockChance > 0.0f && Random::getFloat(1.0f) < lockChance)
         lockWithBasicKey();
     if (primary && stuckChance > 0.0f && Random::getFloat(1.0f) < stuckChance)
@@ -135,9 +135,7 @@ void Door::makeSecondHalf(int levelNumber)
 {
     Game* game = Game::instance();
     GameRules* rules = GameRules::instance();
-    if (!game)
-        return;
-    const float tile = rules ? rules->TileSize : 0.0f;
+    const float tile = rules->TileSize;
     const bool northSouth = facing == int(SimpleDirection::North) || facing == int(SimpleDirection::South);
     Position place = position + (northSouth ? Vector2(tile, 0.0f) : Vector2(0.0f, tile));
     place.snapToGrid();
@@ -236,11 +234,10 @@ void Door::toggle(Entity* user, bool silent)
         } else {
             setState(DoorState::Opening);
         }
-        if ((secret || illusion) && game)
+        if (secret || illusion)
             game->onSecretFound(user, position.level, secret, illusion, silent);
         if (specialRoom && !silent) {
-            if (game)
-                game->broadcastMessage(specialRoom->getString("FoundMessage"), 2, true);
+            game->broadcastMessage(specialRoom->getString("FoundMessage"), 2, true);
             const String& sound = specialRoom->getString("FoundSound");
             if (!sound.empty())
                 playSound(sound, 100.0f, 0);
@@ -248,7 +245,7 @@ void Door::toggle(Entity* user, bool silent)
         if (illusion) {
             solid = false;
             fadeAndRemove(fadeTime);
-            if (Door* other = partner.get(); other && game)
+            if (Door* other = partner.get(); other)
                 game->removeEntity(other, false);
             partner = nullptr;
         }
@@ -259,7 +256,7 @@ void Door::toggle(Entity* user, bool silent)
         return;
     }
     if (state == DoorState::Open) {
-        if (!game || !game->isPositionFree(position, this, collisionMask, true))
+        if (!game->isPositionFree(position, this, collisionMask, true))
             return;
         Door* other = partner.get();
         if (other && !game->isPositionFree(other->position, other, other->collisionMask, true))
@@ -273,8 +270,6 @@ void Door::openNeighbourSecretDoors(Entity* user)
 {
     Game* game = Game::instance();
     GameRules* rules = GameRules::instance();
-    if (!game || !rules)
-        return;
     Array<Entity*> found;
     game->findEntities(this, 1.5f * rules->TileSize, EntitySearchFlags::SearchAll, position, false, found);
     // The list belongs to this search only: each toggle below searches again.
@@ -325,20 +320,17 @@ void Door::finishUse(Entity* user)
         if (sentient && sentient->useKey(requiredKey)) {
             requiredKey.clear();
         } else {
-            if (game) {
-                if (requiredKey.compareNoCase(basicKeyName) == 0)
-                    game->sendMessage(user, "$$DoorLocked$$", 5, true);
-                else
-                    game->sendMessage(user, LocSystem::buildKey("RequiresKeyXDoor", "$$%sSimple$$", requiredKey.c_str()),
-                                      2, true);
-            }
+            if (requiredKey.compareNoCase(basicKeyName) == 0)
+                game->sendMessage(user, "$$DoorLocked$$", 5, true);
+            else
+                game->sendMessage(user, LocSystem::buildKey("RequiresKeyXDoor", "$$%sSimple$$", requiredKey.c_str()),
+                                  2, true);
             playSound(lockedSound, 100.0f, 0);
             return;
         }
     }
     if (stuck) {
-        if (game)
-            game->sendMessage(user, "$$DoorStuck$$", 5, true);
+        game->sendMessage(user, "$$DoorStuck$$", 5, true);
         playSound(lockedSound, 100.0f, 0);
         return;
     }
@@ -366,11 +358,10 @@ void Door::pickLock(Entity* picker)
     Game* game = Game::instance();
     GameRules* rules = GameRules::instance();
     const int lockLevel = position.level;
-    const float chance = rules ? rules->getLockPickChance(lockLevel, picker->getStat(CharacterStat::LockPicking)) : 0.0f;
+    const float chance = rules->getLockPickChance(lockLevel, picker->getStat(CharacterStat::LockPicking));
     const bool success = requiredKey.empty() || (chance > 0.0f && Random::getFloat(1.0f) < chance);
     if (success) {
-        if (game)
-            game->sendMessage(picker, "$$LockPicked$$", 2, true);
+        game->sendMessage(picker, "$$LockPicked$$", 2, true);
         playSound(pickedSound, 100.0f, 0);
         if (!requiredKey.empty()) {
             requiredKey.clear();
@@ -381,10 +372,9 @@ void Door::pickLock(Entity* picker)
         finishUse(Sentient::cast(picker));
         return;
     }
-    if (game)
-        game->sendMessage(picker, "$$LockPickFailed$$", 2, true);
+    game->sendMessage(picker, "$$LockPickFailed$$", 2, true);
     playSound(lockedSound, 100.0f, 0);
-    const float trapChanceOnFail = rules ? rules->LockPickFailTrapChance : 0.0f;
+    const float trapChanceOnFail = rules->LockPickFailTrapChance;
     if (trap && trapChanceOnFail > 0.0f && Random::getFloat(1.0f) < trapChanceOnFail)
         springTrap(picker, 0.0f);
 }
@@ -410,8 +400,8 @@ void Door::handleBeingAttacked(Entity* attacker)
         target->handleBeingAttacked(attacker);
         return;
     }
-    if (Game* game = Game::instance())
-        game->makeNoise(this, attacker, damageNoiseRange);
+    Game* game = Game::instance();
+    game->makeNoise(this, attacker, damageNoiseRange);
     Door* other = partner.get();
     if (broken || !(isDead() || (other && other->isDead())))
         return;
@@ -478,11 +468,11 @@ void Door::writeKindData(PackedData& stream, Entity* viewer)
     const int picking = viewer ? viewer->getStat(CharacterStat::LockPicking) : 0;
     const int disarming = viewer ? viewer->getStat(CharacterStat::DisarmTrap) : 0;
     stream.writeBool(locked);
-    stream.writeFloat(!locked ? 1.0f : (rules ? rules->getLockPickChance(position.level, picking) : 0.0f));
+    stream.writeFloat(!locked ? 1.0f : rules->getLockPickChance(position.level, picking));
     const int trapLevel = trap ? trap->getLevel() : levelDifficulty(position.level);
     const int perception = viewer ? viewer->getStat(CharacterStat::Perception) : 0;
     // Without a real or a decoy trap there is nothing to perceive or show.
-    stream.writeFloat(!trap && !decoyTrap ? 1.0f : rules ? rules->getPerceptionChance(trapLevel, perception) : 0.0f);
+    stream.writeFloat(!trap && !decoyTrap ? 1.0f : rules->getPerceptionChance(trapLevel, perception));
     stream.writeInt(Trap::getShownEntryId(trap, decoyTrap, viewer));
     stream.writeFloat(GameRules::getDisarmTrapChance(trapLevel, disarming));
 }

@@ -40,6 +40,8 @@ Entity::Entity() = default;
 Entity::~Entity()
 {
     // Whatever still names this entity in the table lets go of it first.
+    // An entity may outlive the game that held it (one a test or a shutdown
+    // deletes after the game stopped): then there is no table to leave.
     Game* game = Game::instance();
     if (game && entityNumber >= 0 && game->getEntity(entityNumber) == this)
         game->releaseEntitySlot(this);
@@ -223,8 +225,8 @@ bool Entity::setCollisionMask(const String& maskName)
 void Entity::setPosition(const Position& value)
 {
     Position old = position;
-    if (Game* game = Game::instance())
-        game->gridMove(this, old, value);
+    Game* game = Game::instance();
+    game->gridMove(this, old, value);
     EntityBase::setPosition(value);
 }
 
@@ -233,6 +235,8 @@ int Entity::loadModel(const String& path)
     // The game server loads the model and names it for its clients; without
     // one the entity holds the model itself. A model file that does not exist
     // leaves the entity without a model rather than ending the program.
+    // Entities also animate with no server at all (the model tools and the
+    // model link's own checks), so the game may be absent here.
     Game* game = Game::instance();
     if (ServerOutbox* outbox = game ? game->getOutbox() : nullptr)
         return outbox->registerResourceName(path);
@@ -266,7 +270,7 @@ int Entity::getStat(CharacterStat stat)
 Covenant* Entity::getCovenant() const
 {
     Game* game = Game::instance();
-    return game ? game->getCovenant(covenantId) : nullptr;
+    return game->getCovenant(covenantId);
 }
 
 // ---------------------------------------------------------------- level, damage, use
@@ -283,7 +287,7 @@ void Entity::initForLevel(int levelNumber)
     if (low <= 0.0f || high <= 0.0f)
         return;
     Game* game = Game::instance();
-    WorldAccess* world = game ? game->getWorld() : nullptr;
+    WorldAccess* world = game->getWorld();
     float difficulty = world ? float(world->getLevelDifficulty(position.level)) : 0.0f;
     maxHealth = int32_t(std::ceil(Random::getFloatRange(difficulty * low, difficulty * high)));
     health = maxHealth;
@@ -319,9 +323,9 @@ int Entity::heal(int amount, Entity* source, bool showText)
     if (showText && gain > 0) {
         // The text carries the amount asked for, not the gain: clients rely on it.
         GameRules* rules = GameRules::instance();
-        if (Game* game = Game::instance())
-            game->sendToPlayersInRange(formatString("dmg %d +%d", entityNumber, amount), position,
-                                       rules ? rules->OnScreenDistance : 0.0f, nullptr);
+        Game* game = Game::instance();
+        game->sendToPlayersInRange(formatString("dmg %d +%d", entityNumber, amount), position,
+                                   rules->OnScreenDistance, nullptr);
     }
     return gain;
 }
@@ -393,13 +397,13 @@ bool Entity::hasLineOfSightTo(const Entity* other) const
     if (distanceTo(other, true) < 2.0f * worldGrid().cellWidth)
         return true;
     Game* game = Game::instance();
-    return !game || !game->traceGridLine(gridPosition, other->gridPosition, maskSight, this, other, nullptr);
+    return !game->traceGridLine(gridPosition, other->gridPosition, maskSight, this, other, nullptr);
 }
 
 bool Entity::hasClearLineTo(const Position& place) const
 {
     Game* game = Game::instance();
-    return !game || !game->traceGridLine(gridPosition, place, maskSight, this, nullptr, nullptr);
+    return !game->traceGridLine(gridPosition, place, maskSight, this, nullptr, nullptr);
 }
 
 int Entity::getRelativeDirectionOf(const Entity* other) const
@@ -414,8 +418,8 @@ int Entity::getRelativeDirectionOf(const Entity* other) const
 
 void Entity::playSound(const String& soundName, float soundRadius, int value)
 {
-    if (Game* game = Game::instance())
-        game->playSound(soundName, entityNumber, position, soundRadius, value, nullptr);
+    Game* game = Game::instance();
+    game->playSound(soundName, entityNumber, position, soundRadius, value, nullptr);
 }
 
 void Entity::warpTo(const Position& place)
@@ -423,12 +427,8 @@ void Entity::warpTo(const Position& place)
     Game* game = Game::instance();
     GameRules* rules = GameRules::instance();
     Position out;
-    if (game && rules) {
-        int rings = int(float(rules->LevelTileWidth) * std::round(rules->TileSize / rules->GridSize));
-        game->findFreePosition(place, rings, out, this, false, false, true, maskTeleport);
-    } else {
-        out = place;
-    }
+    int rings = int(float(rules->LevelTileWidth) * std::round(rules->TileSize / rules->GridSize));
+    game->findFreePosition(place, rings, out, this, false, false, true, maskTeleport);
     setPosition(out);
     setGridPosition(out);
 }
@@ -437,7 +437,7 @@ void Entity::warpNear(const Position& place)
 {
     Position out;
     Game* game = Game::instance();
-    if (!game || !game->findFreePosition(place, 4, out, this, false, false, false, 0))
+    if (!game->findFreePosition(place, 4, out, this, false, false, false, 0))
         out = place;
     warpTo(out);
 }

@@ -38,7 +38,7 @@ bool actorDefault(Entity* entity, Item*)
 {
     GameRules* rules = GameRules::instance();
     auto* actor = static_cast<Actor*>(entity);
-    actor->setup(rules ? rules->findMonsterType("MonsterOrc1") : nullptr, 0, false);
+    actor->setup(rules->findMonsterType("MonsterOrc1"), 0, false);
     actor->setLight(Color(0.0f, 0.0f, 0.0f), 0.0f);
     return true;
 }

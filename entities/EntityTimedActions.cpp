@@ -45,30 +45,25 @@ void Entity::postEvent(Event* event, float seconds)
     Game* game = Game::instance();
     if (!event)
         return;
-    if (!game) {
-        if (EventSystem::instance())
-            EventSystem::instance()->releaseEvent(event);
-        return;
-    }
     game->postEvent(event, this, seconds);
 }
 
 bool Entity::cancelEvents(Event* event)
 {
     Game* game = Game::instance();
-    return game && event && game->cancelEvents(event, this);
+    return event && game->cancelEvents(event, this);
 }
 
 bool Entity::hasQueuedEvent(Event* event)
 {
     Game* game = Game::instance();
-    return game && event && game->hasQueuedEvent(event, this);
+    return event && game->hasQueuedEvent(event, this);
 }
 
 Event* Entity::findQueuedEvent(Event* event)
 {
     Game* game = Game::instance();
-    return game && event ? game->findQueuedEvent(event, this) : nullptr;
+    return event ? game->findQueuedEvent(event, this) : nullptr;
 }
 
 bool Entity::isBeingRemoved()
@@ -236,8 +231,6 @@ void Entity::onMoveToEvent(Event* event)
 void Entity::spread(float fadeSeconds, float growSeconds, float slideSeconds)
 {
     Game* game = Game::instance();
-    if (!game)
-        return;
     Position place = position + randomUnitVector2(0) * worldGrid().cellWidth;
     place.snapToGrid();
     if (!game->findFreePosition(place, 4, place, this, false, true, false, maskLiquid))
@@ -268,8 +261,8 @@ void Entity::onDeleteEvent(Event* event)
 {
     (void)event;
     hazards.onDelete();
-    if (Game* game = Game::instance())
-        game->removeEntity(this, true);
+    Game* game = Game::instance();
+    game->removeEntity(this, true);
 }
 
 // ---------------------------------------------------------------- attachments
@@ -278,8 +271,6 @@ Entity* Entity::createAttachment(const String& modelName, const String& tagName,
                                  DatabaseEntry* entry)
 {
     Game* game = Game::instance();
-    if (!game)
-        return nullptr;
     auto* child = new Entity;
     child->setModel(modelName);
     child->scale = childScale;
@@ -329,7 +320,7 @@ bool Entity::removeAttachment(const String& modelName, const String& tagName)
 {
     int tag = getTagIndex(tagName);
     Game* game = Game::instance();
-    ServerOutbox* outbox = game ? game->getOutbox() : nullptr;
+    ServerOutbox* outbox = game->getOutbox();
     auto fileOf = [outbox](const Entity* child) {
         return outbox && child->model != -1 ? outbox->getResourceName(child->model) : String();
     };
@@ -353,8 +344,7 @@ bool Entity::removeAttachment(const String& modelName, const String& tagName)
     if (!found)
         return false;
     unlinkAttachment(found);
-    if (game)
-        game->removeEntity(found, false);
+    game->removeEntity(found, false);
     return true;
 }
 
@@ -373,6 +363,7 @@ void Entity::addTimedAttachment(const String& modelName, const String& tagName, 
 Entity* Entity::getAttachParent() const
 {
     Game* game = Game::instance();
+    // Also asked while an entity that outlived its game is deleted.
     return game && attachParent != -1 ? game->getEntity(attachParent) : nullptr;
 }
 
@@ -390,6 +381,7 @@ void Entity::removeAttachedEntities()
     for (SafePtr<Entity>& link : attachments) {
         if (Entity* child = link.get()) {
             child->setAttachPoint(-1, -1);
+            // Also reached while an entity that outlived its game is deleted.
             if (game)
                 game->releaseEntitySlot(child);
         }

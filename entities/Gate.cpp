@@ -25,7 +25,7 @@ DatabaseEntry* findEntry(const String& name)
 Gate* makeGate(DatabaseEntry* entry, const Position& place, int kind, int rings)
 {
     Game* game = Game::instance();
-    if (!entry || !game)
+    if (!entry)
         return nullptr;
     auto* gate = new Gate;
     gate->setEntry(entry);
@@ -56,9 +56,7 @@ Gate* Gate::create(const String& entryName, const Position& place, int kind)
 int Gate::createPair(const Position& first, const Position& second, int kind)
 {
     Game* game = Game::instance();
-    WorldAccess* world = game ? game->getWorld() : nullptr;
-    if (!game)
-        return 0;
+    WorldAccess* world = game->getWorld();
     const bool playerPair = kind == GateKind::PlayerPair;
     const String firstName = playerPair || !world ? String("ObjectGate")
                                                   : world->getGateEntryName(second.level, first.level, kind);
@@ -109,8 +107,6 @@ void Gate::load(DatabaseEntry* entry)
 Gate* Gate::findNamedTarget(const String& targetName) const
 {
     Game* game = Game::instance();
-    if (!game)
-        return nullptr;
     Gate* best = nullptr;
     bool bestSameLevel = false;
     float bestDistance = 0.0f;
@@ -133,7 +129,7 @@ Gate* Gate::findNamedTarget(const String& targetName) const
 bool Gate::findDestination(Player* player, Position& out, bool& nearLinked)
 {
     Game* game = Game::instance();
-    WorldAccess* world = game ? game->getWorld() : nullptr;
+    WorldAccess* world = game->getWorld();
     nearLinked = false;
     switch (gateKind) {
     case GateKind::LevelGate:
@@ -188,7 +184,7 @@ void Gate::use(Entity* user)
 {
     Player* player = Player::cast(user);
     Game* game = Game::instance();
-    if (!player || !game)
+    if (!player)
         return;
     if (gateKind == GateKind::LevelGate && !player->hasActivatedGate(getLevel())) {
         // An unknown level gate is learnt, and the player stays.
@@ -222,7 +218,7 @@ void Gate::use(Entity* user)
 bool Gate::teleport(Player* player, const Position& destination)
 {
     Game* game = Game::instance();
-    if (!player || !game)
+    if (!player)
         return false;
     Position target = destination;
     if (gateKind == GateKind::LevelGate) {

@@ -67,10 +67,9 @@ Player::Player()
     for (Timer& timer : itemTimers)
         timers.add(&timer);
     playerFlags.resize(PlayerFlag::count, false);
-    if (GameRules* rules = GameRules::instance()) {
-        lightIntensity = rules->PlayerBaseLightIntensity;
-        sentientLightColor = rules->PlayerLightColor;
-    }
+    GameRules* rules = GameRules::instance();
+    lightIntensity = rules->PlayerBaseLightIntensity;
+    sentientLightColor = rules->PlayerLightColor;
     updateStats(true);
     health = maxHealth;
     inventory->setOwner(this);
@@ -134,8 +133,6 @@ bool Player::getPlayerFlag(int flag) const
 void Player::setAction(int mode, int target)
 {
     Game* game = Game::instance();
-    if (!game)
-        return;
     // LATER(covenants): a covenant (mode 30) is the target; the entity is none.
     Entity* entity = mode == ActionMode::Covenant ? nullptr : game->getEntity(target);
     if (mode == actionMode && entity == selectedEntity.get())
@@ -160,7 +157,7 @@ void Player::setAction(int mode, int target)
 void Player::setTarget(int number)
 {
     Game* game = Game::instance();
-    Entity* e = game ? game->getEntity(number) : nullptr;
+    Entity* e = game->getEntity(number);
     selectedEntity = e;
     if (e != enemy.get()) {
         if (Sentient* old = Sentient::cast(enemy.get()))
@@ -177,8 +174,8 @@ bool Player::isWithinReach(const Entity* other) const
     if (!other || other->position.level != position.level)
         return false;
     const GameRules* rules = GameRules::instance();
-    const float offset = rules ? rules->GridOffset : 0.0f;
-    const float cell = rules ? rules->gridCellWidth : 1.0f;
+    const float offset = rules->GridOffset;
+    const float cell = rules->gridCellWidth;
     // Twice the grid offset from edge to edge, and a cell more for what the
     // client saw a moment ago.
     return distanceTo(other, true) < 2.0f * offset + cell;
@@ -221,7 +218,7 @@ void Player::handleBeingAttacked(Entity* attacker)
 void Player::autoTargetAttacker(Entity* attacker)
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules || !rules->AutoTarget || !attacker || attacker == autoTarget.get())
+    if (!rules->AutoTarget || !attacker || attacker == autoTarget.get())
         return;
     Entity* current = autoTarget.get();
     if (current && isInAttackRange(current) && !current->isDead())
@@ -234,7 +231,7 @@ void Player::autoTargetAttacker(Entity* attacker)
 Entity* Player::findAutoTarget()
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules || !rules->AutoTarget || hasStateFlag(int(EntityState::Stealthed)))
+    if (!rules->AutoTarget || hasStateFlag(int(EntityState::Stealthed)))
         return nullptr;
     if (Entity* e = getNearestAttacker(true, false, true))
         return e;
@@ -282,7 +279,7 @@ bool Player::canAttack(const EntityBase* target) const
         return false;
     if (e->kind() == NetworkObjectType::Player) {
         const GameRules* rules = GameRules::instance();
-        return !(rules && rules->ShouldShareXP);
+        return !rules->ShouldShareXP;
     }
     return true;
 }
@@ -296,8 +293,8 @@ bool Player::isAlly(const Entity* other) const
 
 void Player::sendMessage(const String& text, int kind)
 {
-    if (Game* game = Game::instance())
-        game->sendMessage(this, text, kind, true);
+    Game* game = Game::instance();
+    game->sendMessage(this, text, kind, true);
 }
 
 float Player::getBaseSize()
@@ -323,14 +320,14 @@ float Player::getMultiplayerXpSplit() const
 {
     const GameRules* rules = GameRules::instance();
     const Game* game = Game::instance();
-    const int count = game ? game->getNumPlayers() : 0;
-    return rules && rules->ShouldSplitXP && count > 1 ? 1.0f / float(count) : 1.0f;
+    const int count = game->getNumPlayers();
+    return rules->ShouldSplitXP && count > 1 ? 1.0f / float(count) : 1.0f;
 }
 
 float Player::getKillUpgradeChance() const
 {
     const GameRules* rules = GameRules::instance();
-    return rules ? rules->MonsterKillPlayerUpgradeChance : 0.0f;
+    return rules->MonsterKillPlayerUpgradeChance;
 }
 
 // ---------------------------------------------------------------- moving
@@ -340,7 +337,7 @@ void Player::setPosition(const Position& value)
     if (position.isWithinSquare(value, 0.01f) && position.level == value.level)
         return;
     Game* game = Game::instance();
-    if (position.level == 0 && value.level != 0 && game &&
+    if (position.level == 0 && value.level != 0 &&
         !getInventoryItem(int(InventoryGroupIndex::Equipment), int(EquipedLocation::HandPrimary)))
         game->sendMessage(this, "$$NoWeaponEquipped$$", 4, true);
     Sentient::setPosition(value);
@@ -356,8 +353,6 @@ void Player::alertProjectiles()
 {
     constexpr float reach = 16.0f;
     Game* game = Game::instance();
-    if (!game)
-        return;
     Array<Entity*> found;
     game->findEntitiesAround(this, reach, EntitySearchFlags::SearchProjectiles, false, found);
     for (Entity* entity : found)
@@ -372,7 +367,7 @@ void Player::markLevelVisited(int level)
     visitedLevels.set(level, true);
     const float x = float(level - 1) * 0.2f;
     Game* game = Game::instance();
-    const WorldAccess* world = game ? game->getWorld() : nullptr;
+    const WorldAccess* world = game->getWorld();
     if (level > 0 && x > 0.0f && world)
         addXp(world->getLevelDifficulty(level), 3, x);
 }
@@ -380,8 +375,8 @@ void Player::markLevelVisited(int level)
 void Player::warpTo(const Position& place)
 {
     Sentient::warpTo(place);
-    if (Game* game = Game::instance())
-        game->sendToPlayer(this, formatString("warp %d %.1f %.1f", place.level, double(place.x), double(place.y)));
+    Game* game = Game::instance();
+    game->sendToPlayer(this, formatString("warp %d %.1f %.1f", place.level, double(place.x), double(place.y)));
     lastWarpPosition = place;
     awaitingWarpConfirm = true;
 }
@@ -440,11 +435,11 @@ void Player::think(float seconds)
         playAnimation(isWieldingBow() ? "idleBow" : "idle", AnimationPriority::Idle, AnimationPlayMode::Loop,
                       getAnimationPriority() == AnimationPriority::Movement, false);
     const GameRules* rules = GameRules::instance();
-    if (rules && rules->AutoAttack && actionMode == ActionMode::AutoAttacking &&
+    if (rules->AutoAttack && actionMode == ActionMode::AutoAttacking &&
         !hasStateFlag(int(EntityState::Stealthed)) && !isRunningTimedAction())
         autoAttack();
-    if (Game* game = Game::instance())
-        game->updatePlayerQuests(this, seconds);
+    Game* game = Game::instance();
+    game->updatePlayerQuests(this, seconds);
     updateNearDeathBonuses();
     updateStamina(seconds);
     updateHunger(seconds);

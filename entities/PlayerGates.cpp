@@ -6,7 +6,7 @@
 
 namespace {
 
-WorldAccess* worldOf(Game* game) { return game ? game->getWorld() : nullptr; }
+WorldAccess* worldOf(Game* game) { return game->getWorld(); }
 
 // The gate lists read the world the Game plays in.
 class GameWorldGates : public GateSource {
@@ -92,7 +92,7 @@ bool Player::getGatePosition(int index, Position& out) const
 {
     Game* game = Game::instance();
     const int level = getKnownGateLevel(index);
-    if (!game || level < 0)
+    if (level < 0)
         return false;
     if (Entity* gate = game->getLevelGate(level)) {
         out = gate->position;
@@ -116,7 +116,7 @@ bool Player::gate(int index)
         return false;
     cancelActions();
     Game* game = Game::instance();
-    if (Gate* mainGate = Gate::cast(game ? game->getMainGate() : nullptr))
+    if (Gate* mainGate = Gate::cast(game->getMainGate()))
         return mainGate->teleport(this, destination);
     warpTo(destination);
     return true;
@@ -135,7 +135,7 @@ bool Player::gateTown(int index)
 bool Player::gateToCovenant(int index)
 {
     Game* game = Game::instance();
-    if (!isAtGate() || !game || !game->getCovenant(index))
+    if (!isAtGate() || !game->getCovenant(index))
         return false;
     // LATER(covenants): the covenant's lifestone front position; no covenant can be reached.
     return false;

@@ -23,6 +23,6 @@ void Player::startItemTimer(ItemTimer timer, float seconds)
     if (index <= 0 || index >= itemTimerCount)
         return;
     itemTimers[index].start(seconds);
-    if (Game* game = Game::instance())
-        game->sendToPlayer(this, formatString("itemTimer %d %.1f", index, double(seconds)));
+    Game* game = Game::instance();
+    game->sendToPlayer(this, formatString("itemTimer %d %.1f", index, double(seconds)));
 }

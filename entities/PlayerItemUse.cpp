@@ -48,7 +48,7 @@ bool useFromInventory(InventoryBase* inventory, int group, int slot, Sentient* u
 bool powerupsInUse()
 {
     const GameRules* rules = GameRules::instance();
-    return rules && rules->InventoryNumPowerups != 0;
+    return rules->InventoryNumPowerups != 0;
 }
 
 bool isRepairVendor(const Entity* selected)
@@ -138,8 +138,8 @@ bool Player::throwItem(int group, int slot, const Position& aim)
     if (!item || !item->canBeThrown)
         return false;
     turnTowards(aim, false);
-    if (Game* game = Game::instance())
-        game->sendToPlayer(this, formatString("warpDir %d", getFacing()));
+    Game* game = Game::instance();
+    game->sendToPlayer(this, formatString("warpDir %d", getFacing()));
     playAnimation("throwItem", AnimationPriority(11), AnimationPlayMode::PlayOnce, false, false);
     const float delay = getAnimationMarkerTime("throwItem", "skillMarker");
     Event* event = makeEvent(throwItemEvent);
@@ -169,7 +169,7 @@ void Player::onThrowItemEvent(Event* event)
     if (!entry || !item->canBeThrown)
         return;
     Game* game = Game::instance();
-    const WorldAccess* world = game ? game->getWorld() : nullptr;
+    const WorldAccess* world = game->getWorld();
     const bool validLevel = world && level >= 0 && level < world->getLevelCount();
     const float monsterLevel = validLevel ? float(world->getLevelDifficulty(level)) : 0.0f;
     const float low = entry->getFloat("ThrownMinDamage") + entry->getFloat("ThrownMinDamagePerMonsterLevel") * monsterLevel;
@@ -201,7 +201,7 @@ bool Player::fillObject(int group, int slot, Entity* target)
     GameRules* rules = GameRules::instance();
     float removeChance = 0.0f;
     DatabaseEntry* filled =
-        rules ? rules->getFillTarget(target->getEntry(), getStat(CharacterStat::Level), removeChance) : nullptr;
+        rules->getFillTarget(target->getEntry(), getStat(CharacterStat::Level), removeChance);
     if (!filled)
         return false;
     if (empty->count < 2) {
@@ -282,7 +282,7 @@ bool Player::identifyAll(bool free)
     const GameRules* rules = GameRules::instance();
     if (!inventory)
         return false;
-    const int cost = free || !rules ? 0 : rules->getIdentifyAllCost(inventory);
+    const int cost = free ? 0 : rules->getIdentifyAllCost(inventory);
     if (getStat(CharacterStat::Money) < cost) {
         sendMessage("$$DontHaveEnoughMoneyToIdentifyEverything$$", 4);
         return false;

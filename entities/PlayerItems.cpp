@@ -48,12 +48,12 @@ void Player::applyInventoryGroupSizes()
     if (!inventory)
         return;
     GameRules* rules = GameRules::instance();
-    inventory->setNumSlots(int(InventoryGroupIndex::Main), rules ? rules->InventorySize : 0);
+    inventory->setNumSlots(int(InventoryGroupIndex::Main), rules->InventorySize);
     inventory->setNumSlots(int(InventoryGroupIndex::Equipment), equipmentPositions);
     inventory->setNumSlots(int(InventoryGroupIndex::Stash), 8);
     inventory->setNumSlots(spareGroup, 8);
     inventory->setNumSlots(int(InventoryGroupIndex::House), 8);
-    inventory->setNumSlots(int(InventoryGroupIndex::Bookshelf), rules ? rules->BookshelfSize : 0);
+    inventory->setNumSlots(int(InventoryGroupIndex::Bookshelf), rules->BookshelfSize);
     inventory->setNumSlots(int(InventoryGroupIndex::Backup), 2);
 }
 
@@ -230,7 +230,7 @@ bool Player::giveStarterWeapon()
 bool Player::pickupEntity(int number)
 {
     Game* game = Game::instance();
-    Entity* e = game ? game->getEntity(number) : nullptr;
+    Entity* e = game->getEntity(number);
     auto* ground = ItemGround::cast(e);
     if (!ground || isDead() || !isWithinReach(e))
         return false;
@@ -248,7 +248,7 @@ bool Player::pickupEntity(int number)
     if (item->useOnPickup) {
         // Used at once: it passes through the temporary place, which the
         // rules name and which must exist and be free.
-        const int temp = rules ? rules->InventoryTempSlot : -1;
+        const int temp = rules->InventoryTempSlot;
         if (temp >= 0 && temp < inventory->getNumSlots(main) && !inventory->getItem(main, temp)) {
             if (item->gem)
                 funStats.changeStat(int(CharacterFunStat::GemsFound), 1);
@@ -265,7 +265,7 @@ bool Player::pickupEntity(int number)
         // never taken as negative, and the sum cannot wrap round.
         const int64_t amount = std::max(0, item->count);
         const int64_t purse = getStat(CharacterStat::Money);
-        const int64_t limit = rules && rules->MaxMoney > 0 ? rules->MaxMoney : int64_t(INT32_MAX);
+        const int64_t limit = rules->MaxMoney > 0 ? rules->MaxMoney : int64_t(INT32_MAX);
         const int64_t total = std::max(purse, std::min(purse + amount, limit));
         stats.setStat(int(CharacterStat::Money), int(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX)));
         funStats.addStat(int(CharacterFunStat::GoldFound), int(amount), 0);
@@ -278,8 +278,8 @@ bool Player::pickupEntity(int number)
         taken = true;
     } else if (type != DatabaseEntryType::QuestItem) {
         int placed = 1;
-        const int powerups = rules ? rules->InventoryNumPowerups : 0;
-        const int keys = rules ? rules->InventoryNumKeys : 0;
+        const int powerups = rules->InventoryNumPowerups;
+        const int keys = rules->InventoryNumKeys;
         auto addToMain = [&](int first, int count) {
             // Places from the database must lie within the main group.
             if (first < 0 || count < 1 || first + count > inventory->getNumSlots(main))
@@ -324,7 +324,7 @@ bool Player::pickupEntity(int number)
 void Player::autoPickupMoney()
 {
     Game* game = Game::instance();
-    if (!game || (game->isMultiplayer() && game->getNumPlayers() > 1))
+    if (game->isMultiplayer() && game->getNumPlayers() > 1)
         return;
     Array<Entity*> near;
     game->findEntitiesAround(this, 70.0f, EntitySearchFlags::SearchAll, false, near);
@@ -378,7 +378,7 @@ void Player::inventoryChanged()
 void Player::applyItemEffects()
 {
     Game* game = Game::instance();
-    if (!game || !inventory)
+    if (!inventory)
         return;
     const int equipment = int(InventoryGroupIndex::Equipment);
     const int rows = std::min({game->itemEffectSlots.count(), game->itemEffectModifiers.count(),

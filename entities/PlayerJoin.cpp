@@ -50,7 +50,7 @@ bool refuse(const char* reason)
 const WorldAccess* world()
 {
     Game* game = Game::instance();
-    return game ? game->getWorld() : nullptr;
+    return game->getWorld();
 }
 
 int levelCount() { return world() ? world()->getLevelCount() : 0; }
@@ -73,7 +73,7 @@ bool isPlaceInWorld(const Position& place, bool noneAllowed)
 bool isClassIndex(int index)
 {
     const GameRules* rules = GameRules::instance();
-    return rules && index >= 0 && index < rules->getNumClasses() && rules->getClass(index) &&
+    return index >= 0 && index < rules->getNumClasses() && rules->getClass(index) &&
            rules->getClass(index)->getEntry();
 }
 
@@ -267,8 +267,6 @@ bool Player::isAcceptableName(const String& name)
 bool Player::readJoinRecord(PackedData& stream, PlayerJoinData& out)
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules)
-        return refuse("no rules");
     out.full = stream.readBool();
     out.name = stream.readString();
     if (stream.hasReadError())
@@ -465,10 +463,9 @@ void Player::applyJoinRecord(PlayerJoinData& record)
         for (int i = 0; i < PlayerJoinData::challengeModes; ++i)
             if (record.challenge[i])
                 setPlayerFlag(challengeModeFlags[i], true);
-        if (rules && rules->LimitedLives)
+        if (rules->LimitedLives)
             stats.setStat(int(CharacterStat::Lives), (world() ? world()->getLivesForWorld() : 1) - 1);
-        if (rules)
-            stats.changeStat(int(CharacterStat::SkillPointsLeft), rules->StartingSkillPoints);
+        stats.changeStat(int(CharacterStat::SkillPointsLeft), rules->StartingSkillPoints);
         giveStartingItems();
         updateStats(true);
         prepareForWorld();

@@ -83,9 +83,8 @@ void Player::onDamageTaken(int amount, Entity* source, bool overTime, bool silen
         return;
     if (r && amount > 0 && maxHealth > 0 && float(amount / maxHealth) >= r->SpecialHitDamagePercent &&
         r->SpecialHitDamagePercent > 0.0f)
-        if (Game* game = Game::instance())
-            game->sendToPlayer(this, formatString("shake %.1f %.1f", double(r->SpecialHitScreenShakeStrength),
-                                                  double(r->SpecialHitScreenShakeTime)));
+        Game::instance()->sendToPlayer(this, formatString("shake %.1f %.1f", double(r->SpecialHitScreenShakeStrength),
+                                                          double(r->SpecialHitScreenShakeTime)));
     if (isAlive() && characterClass && !characterClass->PainSound.empty())
         playSound(characterClass->PainSound, 500.0f, 0);
 }
@@ -96,8 +95,8 @@ void Player::awardBonus(const String& key, int score, const String& extra)
         return;
     const String text =
         LocSystem::buildKey(key, "%s %s", LocSystem::formatNumber(score).c_str(), extra.c_str());
-    if (Game* game = Game::instance())
-        game->sendToPlayer(this, formatString("dmg %d %s", entityNumber, text.c_str()));
+    Game* game = Game::instance();
+    game->sendToPlayer(this, formatString("dmg %d %s", entityNumber, text.c_str()));
     stats.changeStat(int(CharacterStat::Score), score);
     funStats.changeStat(int(CharacterFunStat::BonusScores), 1);
     playSound("Sounds/Items/uniqueSpawn.ogg", 100.0f, 0);
@@ -140,8 +139,7 @@ void Player::onSuccessfulKillEvent(Event* event)
     recordKillRatings(victim);
     checkKillSprees(victim);
     if (victim->getEntry())
-        if (Game* game = Game::instance())
-            game->sendToPlayer(this, formatString("kill %d", victim->getEntryId()));
+        Game::instance()->sendToPlayer(this, formatString("kill %d", victim->getEntryId()));
 }
 
 void Player::recordDamageDealtAtOnce(int amount)
@@ -218,7 +216,7 @@ void Player::checkKillSprees(Entity* victim)
 {
     GameRules* r = rules();
     Game* game = Game::instance();
-    if (!r || !game || !victim)
+    if (!r || !victim)
         return;
     const Time now = game->getGameTime();
     if (Actor* actor = Actor::cast(victim)) {
@@ -256,7 +254,7 @@ void Player::onKilled(Entity* creditedKiller, Entity* killerEntity, bool meleeKi
     if (!k || k == this || k->covenantId == -1)
         dropSoulStone(addXpDebtForDeath());
     Game* game = Game::instance();
-    if (k && k->getEntry() && game)
+    if (k && k->getEntry())
         game->sendToPlayer(this, formatString("death %d", k->getEntryId()));
     // LATER(notices): the world news of the death.
     // A hardcore character is gone for good: later worlds remember it.
@@ -269,7 +267,7 @@ void Player::dropSoulStone(int debt)
     Game* game = Game::instance();
     Database* database = Database::instance();
     DatabaseEntry* entry = database ? database->getEntry("ObjectSoulStone") : nullptr;
-    if (!game || !entry)
+    if (!entry)
         return;
     // A death that added no debt has nothing to give back.
     const int worth = int(std::floor(float(debt) * game->soulStoneXpReduction));
@@ -305,7 +303,7 @@ bool Player::resurrect(bool atHome)
             return false;
     }
     Game* game = Game::instance();
-    if (atHome && r && r->ResurrectBackInTown && game)
+    if (atHome && r && r->ResurrectBackInTown)
         warpTo(game->getLevelEntryPosition(0));
     updateStats(false);
     health = int(float(maxHealth) * (r ? r->ResurrectHealthPercent : 1.0f));
@@ -322,10 +320,10 @@ bool Player::resurrect(bool atHome)
     if (r && r->LimitedLives) {
         stats.subtractStat(int(CharacterStat::Lives), 1, 0);
         const int lives = getStat(CharacterStat::Lives);
-        if (game && game->isMultiplayer()) {
+        if (game->isMultiplayer()) {
             if (lives < 1)
                 stats.setStat(int(CharacterStat::Lives), 1);
-        } else if (game) {
+        } else {
             if (lives == 1)
                 game->sendMessage(this, "$$OneLifeLeft$$", 2, true);
             else
@@ -369,24 +367,22 @@ void Player::onGameEnded(bool won)
     Game* game = Game::instance();
     const WorldAccess* world = Game::runningWorld();
     const GameRules* r = rules();
-    if (game) {
-        Array<String> unlocks;
-        world->getWinUnlocks(unlocks);
-        for (const String& unlock : unlocks)
-            game->addUnlock(unlock);
-        for (int i = 0; i < game->getNumUnlocks(); ++i)
-            game->sendToPlayer(this, formatString("unlock %s", game->getUnlock(i).c_str()));
-    }
+    Array<String> unlocks;
+    world->getWinUnlocks(unlocks);
+    for (const String& unlock : unlocks)
+        game->addUnlock(unlock);
+    for (int i = 0; i < game->getNumUnlocks(); ++i)
+        game->sendToPlayer(this, formatString("unlock %s", game->getUnlock(i).c_str()));
     auto scaleScore = [this](float mult) {
         if (mult != 1.0f)
             stats.setStat(int(CharacterStat::Score),
                           int(std::floor(double(getStat(CharacterStat::Score)) * double(mult))));
     };
-    if (world->hasAreas() && game)
+    if (world->hasAreas())
         scaleScore(world->getTimeScoreMult(game->getGameTime()));
     if (r)
         scaleScore(r->getDeathScoreMult(getFunStat(CharacterFunStat::Deaths)));
-    const bool cleared = game && game->noLivingMonstersLeft();
+    const bool cleared = game->noLivingMonstersLeft();
     if (cleared && r)
         scaleScore(r->KillAllMonstersScoreMult);
     funStats.setStat(int(CharacterFunStat::DestroyedByMonsters), cleared ? 1 : 0);
@@ -409,7 +405,7 @@ bool Player::npcDonation(Actor* npc)
     stats.changeStat(int(CharacterStat::Money), -cost);
     npc->changeMoney(cost);
     Game* game = Game::instance();
-    if (game && npc->getNpcType() == NpcType::Avatar)
+    if (npc->getNpcType() == NpcType::Avatar)
         game->broadcastMessage(LocSystem::buildKey("LotteryIncreased", "%s %s",
                                                    formatMoney(npc->getStat(CharacterStat::Money), false).c_str(),
                                                    formatMoney(cost, false).c_str()),
@@ -434,9 +430,9 @@ bool Player::levelUp()
     stats.changeStat(int(CharacterStat::AttributePointsLeft), attributePoints);
     stats.changeStat(int(CharacterStat::SkillPointsLeft), skillPoints);
     playSound("Sounds/levelUp.ogg", 100.0f, 0);
-    if (Game* game = Game::instance())
-        game->sendMessage(this, LocSystem::buildKey("NowLevelX", "%d %d %d", level, attributePoints, skillPoints), 3,
-                          true);
+    Game* game = Game::instance();
+    game->sendMessage(this, LocSystem::buildKey("NowLevelX", "%d %d %d", level, attributePoints, skillPoints), 3,
+                      true);
     return true;
 }
 

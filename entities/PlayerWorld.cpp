@@ -58,7 +58,7 @@ void Player::applyStandardEffects()
     addStatusEffectByName("StatusEffectBasicRegen", this, 1);
     Array<String> adventureEffects;
     Game* game = Game::instance();
-    if (const WorldAccess* layout = game ? game->getWorld() : nullptr)
+    if (const WorldAccess* layout = game->getWorld())
         layout->getPlayerStatusEffects(adventureEffects);
     Database* database = Database::instance();
     for (const String& effect : adventureEffects)
@@ -70,7 +70,7 @@ void Player::moveToNextWorld()
 {
     reset();
     Game* game = Game::instance();
-    const WorldAccess* layout = game ? game->getWorld() : nullptr;
+    const WorldAccess* layout = game->getWorld();
     const int levels = layout ? layout->getLevelCount() : 0;
     visitedLevels.clear();
     visitedLevels.resize(levels, false);

@@ -49,7 +49,7 @@ Projectile* Projectile::spawn(const String& name, const DamageList& damageList, 
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !name.empty() ? database->getEntry(name) : nullptr;
     Game* game = Game::instance();
-    if (!launcherEntity || !entry || !game)
+    if (!launcherEntity || !entry)
         return nullptr;
     auto* projectile = new Projectile;
     projectile->setEntry(entry);
@@ -238,7 +238,7 @@ void Projectile::launch()
     Game* game = Game::instance();
     CombatSystem* combat = CombatSystem::instance();
     Entity* from = launcher.get();
-    if (randomEnemyTarget && game && from) {
+    if (randomEnemyTarget && from) {
         Array<Entity*> found;
         game->findEntities(from, chainDistance,
                            EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead | EntitySearchFlags::SkipUnseen,
@@ -301,7 +301,7 @@ void Projectile::onSteppedOn(Entity* player)
 {
     (void)player;
     Game* game = Game::instance();
-    if (!game || hasQueuedDelete())
+    if (hasQueuedDelete())
         return;
     // LATER(quest kills): the open quests hear of the infestation here (Game::notifyQuestsInfestation).
     if (steppedOnEffect.empty())
@@ -316,9 +316,9 @@ bool Projectile::hasQueuedDelete() { return Entity::deleteEvent && hasQueuedEven
 
 void Projectile::removeThroughQueue()
 {
-    if (Game* game = Game::instance())
-        if (!hasQueuedDelete())
-            game->removeEntity(this, false);
+    Game* game = Game::instance();
+    if (!hasQueuedDelete())
+        game->removeEntity(this, false);
 }
 
 void Projectile::think(float seconds)
@@ -327,7 +327,7 @@ void Projectile::think(float seconds)
     Game* game = Game::instance();
     if (firstThink) {
         firstThink = false;
-        if (maxStack > 0 && game) {
+        if (maxStack > 0) {
             Array<Entity*> near;
             game->getEntitiesInRadius(position, 5.0f, false, near);
             int n = 0;
@@ -349,7 +349,7 @@ void Projectile::think(float seconds)
         removeThroughQueue();
         return;
     }
-    if (dontExpireInView && lifeTimer.isExpired() && game && game->isPlayerOnScreen(position))
+    if (dontExpireInView && lifeTimer.isExpired() && game->isPlayerOnScreen(position))
         lifeTimer.start(1.0f);
     const bool enemyGone = removeIfNoEnemy && (!target.get() || target.get()->isDead());
     if (lifeTimer.isExpired() || enemyGone) {
@@ -461,7 +461,7 @@ void Projectile::strikeAround(float seconds)
         if (!isInCone(candidate) || hasStruck(candidate))
             continue;
         // A wall between the ring and an enemy spares it for the ring's whole life.
-        if (game && game->traceGridLine(position, candidate->position, maskSight, this, candidate, nullptr))
+        if (game->traceGridLine(position, candidate->position, maskSight, this, candidate, nullptr))
             hitList.push_back(SafePtr<Entity>(candidate));
         else
             hit(candidate);
@@ -472,7 +472,7 @@ void Projectile::findLauncherEnemies(const Position& centre, float radius, bool 
 {
     Game* game = Game::instance();
     Entity* from = launcher.get();
-    if (!game || !from)
+    if (!from)
         return;
     uint32_t flagsWord = EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead;
     if (withTorches)
@@ -505,8 +505,6 @@ bool Projectile::findVictim(const Position& from, const Position& to, Entity*& v
     if (dontFindVictims)
         return false;
     Game* game = Game::instance();
-    if (!game)
-        return false;
     Entity* blocker = nullptr;
     if (game->traceGridLine(from, to, collisionMask, this, launcher.get(), &blocker)) {
         victim = blocker;
@@ -564,11 +562,11 @@ void Projectile::hit(Entity* victim)
     const Position impact = ring && victim ? victim->position : position;
     if (areaRadius > 0.0f && areaDamage.hasDamage() && !noDamage && combat)
         damageDealt += combat->attackArea(from, impact, areaRadius, multiplied(areaDamage), hitsEverything);
-    if (!explosionName.empty() && (!victim || !(victim->flags & EntityFlags::TakeNoDamage)) && game)
+    if (!explosionName.empty() && (!victim || !(victim->flags & EntityFlags::TakeNoDamage)))
         game->spawnTemporaryEntity(explosionName, impact, 2.0f);
     if (!explodeAtEndOfLife)
         launchExplosionProjectile();
-    if (!explosionSpawn.empty() && game)
+    if (!explosionSpawn.empty())
         game->spawnObject(explosionSpawn, position);
     if (!hazardExplosionObject.empty() && hazardChance > 0.0f && Random::getFloat(1.0f) < hazardChance)
         makeHazard(hazardExplosionObject, position);
@@ -578,7 +576,7 @@ void Projectile::hit(Entity* victim)
         if (victim && !hasStruck(victim))
             hitList.push_back(SafePtr<Entity>(victim));
     } else if (!isType(ProjectileType::Beam)) {
-        if (impactQuake != 0.0f && game)
+        if (impactQuake != 0.0f)
             game->startEarthquake(position, impactQuake);
         removeThroughQueue();
     }
@@ -587,7 +585,7 @@ void Projectile::hit(Entity* victim)
 void Projectile::makeHazard(const String& name, const Position& place)
 {
     Game* game = Game::instance();
-    Entity* hazard = game ? game->spawnObject(name, place) : nullptr;
+    Entity* hazard = game->spawnObject(name, place);
     if (hazard && hazardLifeTime > 0.0f)
         if (Event* event = makeEvent(Entity::deleteEvent))
             hazard->postEvent(event, hazardLifeTime);
@@ -609,7 +607,7 @@ Projectile* Projectile::spawnLinked(Entity* from, Entity* victim, bool chain)
 {
     DatabaseEntry* definition = chain ? getEntry() : beam;
     Game* game = Game::instance();
-    if (!definition || !game || !victim)
+    if (!definition || !victim)
         return nullptr;
     auto* next = new Projectile;
     next->setEntry(definition);

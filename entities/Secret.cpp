@@ -11,7 +11,7 @@
 
 namespace {
 
-WorldAccess* worldOf(Game* game) { return game ? game->getWorld() : nullptr; }
+WorldAccess* worldOf(Game* game) { return game->getWorld(); }
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void Secret::initForLevel(int levelNumber)
 bool Secret::canReveal(Player* player)
 {
     Game* game = Game::instance();
-    if (!player || !game || foundStat < 0 || foundBit < 0 || foundBit > 30)
+    if (!player || foundStat < 0 || foundBit < 0 || foundBit > 30)
         return false;
     if ((player->getStat(foundStat) >> foundBit) & 1)
         return false;

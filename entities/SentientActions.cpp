@@ -174,7 +174,7 @@ void Sentient::sendTimer(float seconds, TimedAction action)
 {
     Game* game = Game::instance();
     Entity* client = getClientPlayer();
-    if (game && client)
+    if (client)
         game->sendToPlayer(client, formatString("timer %d %f %d", entityNumber, double(seconds), int(action)));
 }
 
@@ -225,7 +225,7 @@ int Sentient::getSkillIndex(const SkillBase* skill) const
 bool Sentient::isUsingSkill(const SkillBase* skill) const
 {
     Game* game = Game::instance();
-    if (!game || !useSkillEvent)
+    if (!useSkillEvent)
         return false;
     Event* pending = game->findQueuedEvent(useSkillEvent, const_cast<Sentient*>(this));
     if (!pending || !skill)
@@ -264,7 +264,7 @@ void Sentient::cancelActions()
 void Sentient::useEntity(int number)
 {
     Game* game = Game::instance();
-    if (Entity* entity = game ? game->getEntity(number) : nullptr)
+    if (Entity* entity = game->getEntity(number))
         entity->finishUse(this);
 }
 
@@ -470,7 +470,7 @@ void Sentient::tellAttackers(const char* kindName, Entity* source, int value)
     EventSystem* system = EventSystem::instance();
     Event* kind = system ? system->findEvent(kindName) : nullptr;
     Game* game = Game::instance();
-    if (!kind || !game)
+    if (!kind)
         return;
     Array<Listener*> haters;
     for (SafePtr<Entity>& entry : attackers)
@@ -664,7 +664,7 @@ void Sentient::updateCombatEvents(float seconds)
     Entity* enemy = getEnemy();
     const int n = enemy ? enemy->entityNumber : -1;
     GameRules* rules = GameRules::instance();
-    const bool enemySpecific = rules && rules->EnemySpecificCombatEvents;
+    const bool enemySpecific = rules->EnemySpecificCombatEvents;
     for (const CombatEvent& record : combatEvents)
         if (record.other != -1 && record.kind != combatEventIgnored && (record.other == n || !enemySpecific))
             setStateFlag(record.kind, true);
@@ -694,7 +694,7 @@ void Sentient::onKilled(Entity* creditedKiller, Entity* killer, bool meleeKill, 
         if (Entity* e = entry.get())
             haters.push_back(e);
     Game* game = Game::instance();
-    if (game && !haters.empty())
+    if (!haters.empty())
         if (Event* event = makeEvent(enemyKilledEvent)) {
             event->writeSafeClass(this);
             game->deliverEventTo(event, haters);
@@ -712,10 +712,10 @@ bool Sentient::stealGold(Sentient* victim, int amount)
         return false;
     victim->changeMoney(-amount);
     changeMoney(amount);
-    if (Game* game = Game::instance())
-        if (Entity* client = victim->getClientPlayer())
-            game->sendMessage(client, LocSystem::buildKey("GoldStolen", "%s", formatMoney(amount, false).c_str()), 2,
-                              false);
+    Game* game = Game::instance();
+    if (Entity* client = victim->getClientPlayer())
+        game->sendMessage(client, LocSystem::buildKey("GoldStolen", "%s", formatMoney(amount, false).c_str()), 2,
+                          false);
     playSound("Sounds/Items/money.wav", 100.0f, 0);
     return true;
 }
@@ -723,8 +723,6 @@ bool Sentient::stealGold(Sentient* victim, int amount)
 void Sentient::removeOwnProjectiles()
 {
     Game* game = Game::instance();
-    if (!game)
-        return;
     Array<Entity*> found;
     game->findEntitiesAround(this, 500.0f, EntitySearchFlags::SearchProjectiles, false, found);
     for (Entity* entity : found)

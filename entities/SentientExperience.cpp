@@ -37,23 +37,20 @@ int Sentient::addXp(int sourceLevel, int kind, float amount)
     // The covenant's influence grows from the experience as given.
     const float given = amount;
     GameRules* rules = GameRules::instance();
-    if (rules) {
-        switch (kind) {
-        case 1: amount *= rules->SecretDiscoveryXpMult; break;
-        case 3: amount *= rules->LevelDiscoveryXpMult; break;
-        case 4: amount *= rules->PickLockXpMult; break;
-        case 5: amount *= rules->DisarmedTrapXpMult; break;
-        case 6: amount *= rules->LevelClearedXpMult; break;
-        default: break;
-        }
+    switch (kind) {
+    case 1: amount *= rules->SecretDiscoveryXpMult; break;
+    case 3: amount *= rules->LevelDiscoveryXpMult; break;
+    case 4: amount *= rules->PickLockXpMult; break;
+    case 5: amount *= rules->DisarmedTrapXpMult; break;
+    case 6: amount *= rules->LevelClearedXpMult; break;
+    default: break;
     }
     const int level = getStat(CharacterStat::Level);
-    const double percent = rules ? rules->getLevelDifferencePercent(level, sourceLevel) : 100.0;
+    const double percent = rules->getLevelDifferencePercent(level, sourceLevel);
     const double d = std::floor(double(amount) * percent);
     const double e = std::ceil(double(clampToInt(d)) * double(getMultiplayerXpSplit()));
     Game* game = Game::instance();
-    const float modified = game ? game->getModifiedNumber(ModifiedNumberType::Experience, float(clampToInt(e)))
-                                : float(clampToInt(e));
+    const float modified = game->getModifiedNumber(ModifiedNumberType::Experience, float(clampToInt(e)));
     const int x = clampToInt(std::floor(double(modified)));
 
     int64_t xp = int64_t(getStat(CharacterStat::Xp)) + payXpDebt(x);
@@ -72,7 +69,7 @@ int Sentient::addXp(int sourceLevel, int kind, float amount)
     if (Covenant* covenant = getCovenant())
         covenant->addInfluenceFromXp(sourceLevel, kind, clampToInt(std::floor(double(given))));
     // LATER(raids): the covenant's raid progress here.
-    if (x > 0 && game)
+    if (x > 0)
         if (Entity* client = getClientPlayer())
             game->sendToPlayer(client, formatString("dmg %d %s+%s$$xp$$", entityNumber, makeTextCode('f', 6).c_str(),
                                                     LocSystem::formatNumber(x).c_str()));
@@ -96,7 +93,7 @@ int Sentient::addXpDebtForDeath()
 {
     Game* game = Game::instance();
     const int needed = getStat(CharacterStat::XpNeeded);
-    const int increase = clampToInt(std::ceil(double(needed) * double(game ? game->xpDebtPerDeath : 0.0f)));
+    const int increase = clampToInt(std::ceil(double(needed) * double(game->xpDebtPerDeath)));
     const int before = getStat(CharacterStat::XpDebt);
     stats.addStat(stat(CharacterStat::XpDebt), increase, needed);
     return getStat(CharacterStat::XpDebt) - before;
@@ -118,7 +115,7 @@ bool Sentient::levelUp()
                               characterClass->VitalityPerLevel, characterClass->IntelligencePerLevel,
                               characterClass->SpiritPerLevel};
         for (int i = 0; i < 5; ++i)
-            stats.addStat(i, gains[i], rules ? rules->getMaxAttribute(i) : 0);
+            stats.addStat(i, gains[i], rules->getMaxAttribute(i));
     }
     updateStats(false);
     if (!isDead()) {
@@ -126,7 +123,7 @@ bool Sentient::levelUp()
         if (characterClass && characterClass->MaxPowerOnLevelUp)
             stats.setStat(stat(CharacterStat::Power), getStat(CharacterStat::MaxPower));
     }
-    if (covenantId != -1 && rules && !rules->ModelNameLevelUp.empty())
+    if (covenantId != -1 && !rules->ModelNameLevelUp.empty())
         addTimedAttachment(rules->ModelNameLevelUp, "tag_helmet", 2.0f);
     return true;
 }
@@ -143,8 +140,8 @@ int Sentient::changeReputationPoints(int amount, int otherLevel)
 int Sentient::gainReputation(int amount, int otherLevel)
 {
     GameRules* rules = GameRules::instance();
-    const int maxReputation = rules ? rules->getMaxReputationLevel() : 0;
-    const float mult = rules ? rules->getLevelDifferenceMult(getStat(CharacterStat::Level), otherLevel) : 1.0f;
+    const int maxReputation = rules->getMaxReputationLevel();
+    const float mult = rules->getLevelDifferenceMult(getStat(CharacterStat::Level), otherLevel);
     const int g = clampToInt(std::floor(double(amount) * double(mult)));
     int64_t points = int64_t(getStat(CharacterStat::ReputationPoints)) + g;
     int64_t needed = getStat(CharacterStat::ReputationPointsNeeded);
@@ -168,11 +165,11 @@ int Sentient::gainReputation(int amount, int otherLevel)
 int Sentient::loseReputation(int amount, int otherLevel)
 {
     GameRules* rules = GameRules::instance();
-    const float mult = rules ? rules->getLevelDifferenceMult(otherLevel, getStat(CharacterStat::Level)) : 1.0f;
+    const float mult = rules->getLevelDifferenceMult(otherLevel, getStat(CharacterStat::Level));
     const int l = clampToInt(std::floor(double(amount) * double(mult)));
     int64_t points = int64_t(getStat(CharacterStat::ReputationPoints)) - l;
     while (points < 0) {
-        if (!rules || !rules->CanLoseReputationLevel || getStat(CharacterStat::ReputationLevel) < 1) {
+        if (!rules->CanLoseReputationLevel || getStat(CharacterStat::ReputationLevel) < 1) {
             stats.setStat(stat(CharacterStat::ReputationPoints), 0);
             return l;
         }

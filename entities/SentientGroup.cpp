@@ -135,7 +135,7 @@ void Sentient::getNearbyAllies(Array<Sentient*>& out, float range)
 {
     Sentient* head = leader.get();
     Game* game = Game::instance();
-    if (!head || !game)
+    if (!head)
         return;
     for (SafePtr<Sentient>& follower : head->followers) {
         Sentient* f = follower.get();
@@ -408,7 +408,7 @@ void Sentient::dropItem(int group, int slot, Entity* receiver)
     const bool toTrader = receiver && (receiver->isVendor || (cast(receiver) && cast(receiver)->isPlayer()));
     if (group == int(InventoryGroupIndex::Loot) && toTrader) {
         Game* game = Game::instance();
-        if (Entity* client = getClientPlayer(); game && client)
+        if (Entity* client = getClientPlayer(); client)
             game->sendMessage(client, "$$CantDropItem$$", 4, true);
         return;
     }

@@ -33,7 +33,7 @@ Array<Attachment*> listedAttachments(const DatabaseEntry* entry)
 {
     Array<Attachment*> found;
     GameRules* rules = GameRules::instance();
-    if (!entry || !rules)
+    if (!entry)
         return found;
     Array<String> names;
     entry->getValues("Attachment", names);
@@ -51,7 +51,7 @@ Array<Attachment*> listedAttachments(const DatabaseEntry* entry)
 bool Sentient::setClass(int classIndex, bool keepAttachments)
 {
     GameRules* rules = GameRules::instance();
-    CharacterClass* found = rules ? rules->getClass(classIndex) : nullptr;
+    CharacterClass* found = rules->getClass(classIndex);
     if (!found || !found->getEntry()) {
         // A class index can come from a joining client: refuse it and keep the sheet.
         logError("Unknown class index %d", classIndex);
@@ -239,11 +239,10 @@ void Sentient::updateStatsPhase(int phase, bool reset, bool useHeldDraws)
             stats.setStat(stat(s), e);
         stats.setStat(stat(CharacterStat::Attack), getBaseAttack());
         stats.setStat(stat(CharacterStat::Armor), getBaseArmor());
-        if (GameRules* rules = GameRules::instance()) {
-            stats.setStat(stat(CharacterStat::XpNeeded), rules->getXpForLevel(getStat(CharacterStat::Level)));
-            stats.setStat(stat(CharacterStat::ReputationPointsNeeded),
-                          rules->getReputationForLevel(getStat(CharacterStat::ReputationLevel)));
-        }
+        GameRules* rules = GameRules::instance();
+        stats.setStat(stat(CharacterStat::XpNeeded), rules->getXpForLevel(getStat(CharacterStat::Level)));
+        stats.setStat(stat(CharacterStat::ReputationPointsNeeded),
+                      rules->getReputationForLevel(getStat(CharacterStat::ReputationLevel)));
         stats.setStat(stat(CharacterStat::MinDamage), getBaseMinDamage());
         stats.setStat(stat(CharacterStat::MaxDamage), getBaseMaxDamage());
         stats.setStat(stat(CharacterStat::HealthRegen),

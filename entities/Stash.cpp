@@ -20,7 +20,7 @@ Stash* Stash::create(const String& entryName, const Position& place)
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
     Game* game = Game::instance();
-    if (!entry || !game)
+    if (!entry)
         return nullptr;
     auto* stash = new Stash;
     stash->setEntry(entry);

@@ -43,7 +43,7 @@ Skill* StatusEffect::makeSkill(const String& name)
         return nullptr;
     Skill* skill = new Skill;
     const GameRules* rules = GameRules::instance();
-    skill->setDefinition(rules ? rules->findSkill(name) : nullptr);
+    skill->setDefinition(rules->findSkill(name));
     skill->setPlace(0, 0);
     skill->build();
     return skill;
@@ -234,7 +234,7 @@ void StatusEffect::applyHealthChange()
 void StatusEffect::damageOthers()
 {
     Game* game = Game::instance();
-    if (!owner || !isActive() || !game)
+    if (!owner || !isActive())
         return;
     const int n = Random::roundRandomly(HealthChange != 0.0f ? getStrengthScaled(HealthChange) : 0.0f);
     Array<Entity*> found;
@@ -265,7 +265,7 @@ void StatusEffect::applyPowerChange()
 void StatusEffect::pulseAura()
 {
     Game* game = Game::instance();
-    if (!owner || !isActive() || !game)
+    if (!owner || !isActive())
         return;
     Array<Entity*> found;
     // LATER(projectile speed): projectiles carry no speed multiplier; a slowing aura does nothing else.
@@ -458,12 +458,12 @@ void StatusEffect::processEvent(Event* event)
             }
             if (attack)
                 useReactionSkill(onHitSkill, victim);
-            if (!OnHitEffectModelName.empty() && attack && game)
+            if (!OnHitEffectModelName.empty() && attack)
                 if (Entity* shown = game->spawnTemporaryEntity(OnHitEffectModelName, victim->getPosition(),
                                                                EffectTime))
                     shown->setFacing(int((owner->getPosition() - victim->getPosition()).getDirection()));
         }
-        if (ExtraMaxDamagePercentElemental > 0 && attack && game) {
+        if (ExtraMaxDamagePercentElemental > 0 && attack) {
             static const char* const explosions[] = {
                 nullptr, "Models/Effects/fireExplosion.mdl", "Models/Effects/iceExplosion.mdl",
                 "Models/Effects/poisonExplosion.mdl", "Models/Effects/lightningExplosion.mdl"};

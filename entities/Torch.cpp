@@ -28,7 +28,7 @@ Torch* Torch::create(const String& entryName, const Position& place)
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
     Game* game = Game::instance();
-    if (!entry || !game)
+    if (!entry)
         return nullptr;
     auto* torch = new Torch;
     torch->setEntry(entry);
@@ -83,7 +83,7 @@ void Torch::updateLight()
 {
     Game* game = Game::instance();
     // Random flicker would differ between the peers of a shared game.
-    const bool steady = game && game->isMultiplayer();
+    const bool steady = game->isMultiplayer();
     float strength = 0.0f;
     if (lit)
         strength = flickerIntensity > 0.0f && !steady ? Random::vary(baseLightFalloff, flickerIntensity) : baseLightFalloff;
@@ -121,9 +121,8 @@ void Torch::think(float seconds)
         Game* game = Game::instance();
         float rain = 0.0f;
         Vector2 wind;
-        if (game)
-            game->weather.getWeatherAt(position, rain, wind);
-        if (game && game->isWinter())
+        game->weather.getWeatherAt(position, rain, wind);
+        if (game->isWinter())
             rain *= 0.5f;
         if ((maxRain > 0.0f && rain >= maxRain) || (maxWind > 0.0f && wind.length() >= maxWind))
             setLit(false);
@@ -166,8 +165,8 @@ void Torch::takeHit(const Hit& hit)
         return;
     if (!breakLikeChest.empty())
         replaceWithChest(hit.source);
-    if (Game* game = Game::instance())
-        game->removeEntity(this, false);
+    Game* game = Game::instance();
+    game->removeEntity(this, false);
 }
 
 Entity* Torch::replaceWithChest(Entity* attacker)
@@ -175,7 +174,7 @@ Entity* Torch::replaceWithChest(Entity* attacker)
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !breakLikeChest.empty() ? database->getEntry(breakLikeChest) : nullptr;
     Game* game = Game::instance();
-    WorldAccess* world = game ? game->getWorld() : nullptr;
+    WorldAccess* world = game->getWorld();
     if (!entry)
         return nullptr;
     const int difficulty = world ? world->getLevelDifficulty(position.level) : 1;

@@ -38,8 +38,8 @@ Trap::Trap() = default;
 Trap::~Trap()
 {
     // Pending "Trigger" and "Activate" events must not reach a deleted trap.
-    if (Game* game = Game::instance())
-        game->cancelEventsOf(this);
+    Game* game = Game::instance();
+    game->cancelEventsOf(this);
     delete skill;
     skill = nullptr;
 }
@@ -79,7 +79,7 @@ Event* Trap::makeEvent(const Event* kind)
 void Trap::post(const Event* kind, float seconds)
 {
     Game* game = Game::instance();
-    Event* event = game ? makeEvent(kind) : nullptr;
+    Event* event = makeEvent(kind);
     if (event)
         game->postEvent(event, this, seconds);
 }
@@ -132,7 +132,7 @@ void Trap::load(DatabaseEntry* definition)
                  trap.skill = nullptr;
                  const String& skillName = e.getString(k);
                  GameRules* rules = GameRules::instance();
-                 if (SkillDefinition* found = skillName.empty() || !rules ? nullptr : rules->findSkill(skillName)) {
+                 if (SkillDefinition* found = skillName.empty() ? nullptr : rules->findSkill(skillName)) {
                      trap.skill = new Skill;
                      trap.skill->setDefinition(found);
                      trap.skill->build();
@@ -151,7 +151,7 @@ void Trap::setOwner(Entity* entity)
     owner = entity;
     const int level = getLevel();
     GameRules* rules = GameRules::instance();
-    perceptionLevel = rules ? rules->randomizeLevel(level) : level;
+    perceptionLevel = rules->randomizeLevel(level);
 }
 
 int Trap::getLevel() const
@@ -175,7 +175,7 @@ int Trap::getShownEntryId(const Trap* real, const Trap* decoy, Entity* viewer)
     const int perceptionLevel = basis ? basis->getPerceptionLevel() : 0;
     GameRules* rules = GameRules::instance();
     const float sight =
-        float(viewer ? viewer->getStat(CharacterStat::Perception) : 0) * (rules ? rules->PerceptionMult : 1.0f);
+        float(viewer ? viewer->getStat(CharacterStat::Perception) : 0) * rules->PerceptionMult;
     const Trap* shown = sight >= float(perceptionLevel) ? real : decoy;
     return shown ? shown->getEntryId() : -1;
 }
@@ -184,7 +184,7 @@ bool Trap::isPending() const
 {
     Game* game = Game::instance();
     Trap* self = const_cast<Trap*>(this);
-    return game && ((triggerEvent && game->hasQueuedEvent(triggerEvent, self)) ||
+    return ((triggerEvent && game->hasQueuedEvent(triggerEvent, self)) ||
                     (activateEvent && game->hasQueuedEvent(activateEvent, self)));
 }
 
@@ -203,7 +203,7 @@ void Trap::tryTrigger(float delay, Entity* who)
 void Trap::trigger(float delay)
 {
     Game* game = Game::instance();
-    if (game && triggerEvent)
+    if (triggerEvent)
         game->cancelEvents(triggerEvent, this);
     if (delay <= 0.0f) {
         onTrigger(nullptr);
@@ -215,7 +215,7 @@ void Trap::trigger(float delay)
 void Trap::cancelTrigger(Entity* entity)
 {
     Game* game = Game::instance();
-    if (!entity || entity != target.get() || !game || !triggerEvent)
+    if (!entity || entity != target.get() || !triggerEvent)
         return;
     game->cancelEvents(triggerEvent, this);
 }
@@ -261,11 +261,10 @@ void Trap::activate(Event* event)
     Game* game = Game::instance();
     if (passes(alarmChance)) {
         playAtOwner(alarmSound);
-        if (game)
-            game->emitHeardSound(o, target.get(), alarmRange);
+        game->emitHeardSound(o, target.get(), alarmRange);
     }
     playAtOwner(trapSound);
-    if (!trapEffect.empty() && game)
+    if (!trapEffect.empty())
         game->spawnTemporaryEntity(trapEffect, o->position, trapEffectSeconds);
     if (launched.get())
         hasLaunched = true;
@@ -290,11 +289,9 @@ bool Trap::applySkill()
     if (d->MonstersToSpawn > 0 || d->MaxMonstersToSpawn > 0) {
         summonMonsters(*d, level);
     } else if (d->WindDistance > 0.0f && d->WindPower > 0.0f) {
-        if (game) {
-            game->extinguishTorches(o->position, d->WindDistance, d->WindPower);
-            if (!d->AreaEffect.empty())
-                game->spawnTemporaryEntity(d->AreaEffect, o->position, d->EffectTime);
-        }
+        game->extinguishTorches(o->position, d->WindDistance, d->WindPower);
+        if (!d->AreaEffect.empty())
+            game->spawnTemporaryEntity(d->AreaEffect, o->position, d->EffectTime);
     } else if (d->ShutDoorDistance > 0.0f) {
         shutDoors(d->ShutDoorDistance);
     } else if (!d->Projectile.empty()) {
@@ -305,8 +302,7 @@ bool Trap::applySkill()
             return false;
         if (d->AllEnemies) {
             Array<Entity*> around;
-            if (game)
-                game->findEntitiesAround(o, d->MaxRange, EntitySearchFlags::SearchEnemies, true, around);
+            game->findEntitiesAround(o, d->MaxRange, EntitySearchFlags::SearchEnemies, true, around);
             for (Entity* e : around)
                 combat->applyStatusEffect(effect, e, o, getLevel());
         } else if (victim && (d->MaxRange <= 0.0f || o->distanceTo(victim, true) < d->MaxRange)) {
@@ -328,7 +324,7 @@ void Trap::summonMonsters(const SkillDefinition& d, int level)
     Entity* o = owner.get();
     Game* game = Game::instance();
     SpawnSystem* spawner = SpawnSystem::instance();
-    if (!o || !game || !spawner)
+    if (!o || !spawner)
         return;
     const int count = d.MinMonstersToSpawn > 0 || d.MaxMonstersToSpawn > 0
                           ? Random::getIntRange(d.MinMonstersToSpawn, d.MaxMonstersToSpawn)
@@ -370,7 +366,7 @@ void Trap::shutDoors(float distance)
 {
     Entity* o = owner.get();
     Game* game = Game::instance();
-    if (!o || !game)
+    if (!o)
         return;
     Array<Entity*> around;
     game->getEntitiesInRadius(o->position, distance, true, around);
@@ -416,8 +412,7 @@ void Trap::useOnTarget(const SkillDefinition& d, int level)
     if (damage.getCount() > 0)
         combat->attack(o, victim, damage, false, false, skill);
     if (!d.TargetEffect.empty())
-        if (Game* game = Game::instance())
-            game->spawnTemporaryEntity(d.TargetEffect, victim->position, d.EffectTime);
+        Game::instance()->spawnTemporaryEntity(d.TargetEffect, victim->position, d.EffectTime);
 }
 
 void Trap::playAtOwner(const String& sound)

@@ -21,8 +21,6 @@ constexpr int freeSpotRings = 4;
 bool placeObject(Entity* entity, const Position& position, bool findFreeSpot)
 {
     Game* game = Game::instance();
-    if (!game)
-        return false;
     Position spot = position;
     if (findFreeSpot && !game->findFreePosition(position, freeSpotRings, spot, entity, false, false, true,
                                                 entity->getCollisionMask()))
@@ -117,8 +115,8 @@ void TrapGround::think(float seconds)
         return;
     if (!multipleTriggers && (!trap || trap->isSpent())) {
         // LATER(quest kills): a Traps quest counts its quest trap that is gone (Game::notifyQuestsTrapDisarmed).
-        if (Game* game = Game::instance())
-            game->removeEntity(this, false);
+        Game* game = Game::instance();
+        game->removeEntity(this, false);
         return;
     }
     if (done)
@@ -128,7 +126,7 @@ void TrapGround::think(float seconds)
         return;
     thinkTimer.restart();
     Game* game = Game::instance();
-    if (!game || !trap)
+    if (!trap)
         return;
 
     if (hitEverything) {
@@ -226,7 +224,7 @@ void Trigger::fireNamed(Entity* activator, Entity* trigger, const String& name)
     (void)trigger;
     // LATER(quest kills): Trigger quests of that trigger name reach their goal here.
     Game* game = Game::instance();
-    if (!game || name.empty())
+    if (name.empty())
         return;
     // Collected first: a triggered object may remove itself or add others.
     Array<SafePtr<Entity>> targets;
@@ -247,12 +245,12 @@ void Trigger::fire(Entity* activator)
     triggered = true;
     fireNamed(activator, this, triggerName);
     Game* game = Game::instance();
-    if (superSecret && game)
+    if (superSecret)
         game->onSuperSecretFound(activator);
     // Unlocks are the world's, earned by a player's hand.
-    if (!unlockName.empty() && game && Player::cast(activator))
+    if (!unlockName.empty() && Player::cast(activator))
         game->addUnlock(unlockName);
-    if ((unlockGateMinOffset > 0 || unlockGateMaxOffset > 0) && game)
+    if ((unlockGateMinOffset > 0 || unlockGateMaxOffset > 0))
         openGateAhead(activator);
     if (fadeTime > 0.0f)
         fadeAndRemove(fadeTime);
@@ -263,7 +261,7 @@ void Trigger::finishUse(Entity* user) { fire(user); }
 void Trigger::openGateAhead(Entity* activator)
 {
     Game* game = Game::instance();
-    WorldAccess* world = game ? game->getWorld() : nullptr;
+    WorldAccess* world = game->getWorld();
     if (!world || world->getLevelCount() <= 0)
         return;
     const int low = std::min(unlockGateMinOffset, unlockGateMaxOffset);
@@ -276,8 +274,6 @@ void Trigger::openGateAhead(Entity* activator)
 void Trigger::makeRandomLink()
 {
     Game* game = Game::instance();
-    if (!game)
-        return;
     Entity* player = game->getClosestPlayer(position);
     if (!player || player->position.getDistanceTo(position) > randomTriggerDistance)
         return;
@@ -308,7 +304,7 @@ void Trigger::makeRandomLink()
 void Trigger::makeSpawnedLink()
 {
     Game* game = Game::instance();
-    Entity* made = game ? game->spawnObject(spawnObjectName, randomOffset(position, spawnObjectDistance)) : nullptr;
+    Entity* made = game->spawnObject(spawnObjectName, randomOffset(position, spawnObjectDistance));
     if (made) {
         triggerName = formatString("random%d", entityNumber);
         if (Triggerable* t = Triggerable::cast(made))
@@ -326,7 +322,7 @@ void Trigger::think(float seconds)
         makeSpawnedLink();
     playAnimation(triggered ? "idleOn" : "idleOff", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
     Game* game = Game::instance();
-    if (triggerDistance > 0.0f && game && !triggered) {
+    if (triggerDistance > 0.0f && !triggered) {
         Entity* player = game->getClosestPlayer(position);
         if (player && player->position.getDistanceTo(position) < triggerDistance)
             fire(player);

@@ -170,7 +170,7 @@ void Vendor::fillSlot(int slot)
         return;
     }
     Game* game = Game::instance();
-    Sentient* customer = game ? Sentient::cast(game->getRandomPlayer()) : nullptr;
+    Sentient* customer = Sentient::cast(game->getRandomPlayer());
     if (!customer)
         return;
     Item* item = nullptr;
@@ -197,7 +197,7 @@ void Vendor::fillSlot(int slot)
             item->count = Random::getIntRange(minGambleSuccessChance, maxGambleSuccessChance, 0);
     }
     setStock(slot, item);
-    if (item && !gambler && position.level == 0 && int(item->rarity) > remarkableRarity && game)
+    if (item && !gambler && position.level == 0 && int(item->rarity) > remarkableRarity)
         game->townChats.queueEventChats(
             "GoodItemForSale",
             formatString("%s %s", item->getDisplayName(true).c_str(), game->getEntityDisplayName(this).c_str()));
@@ -227,7 +227,7 @@ Item* Vendor::makePetItem() const
 {
     GameRules* rules = GameRules::instance();
     SpawnSystem* spawn = SpawnSystem::instance();
-    if (!rules || !spawn)
+    if (!spawn)
         return nullptr;
     const int difficulty = std::clamp(Game::runningWorld()->getWorldDifficulty(), 0, worldDifficultyLevelCount - 1);
     const int m = rules->getDifficultyMonsterLevelStart(WorldDifficultyLevel(difficulty));
@@ -267,8 +267,7 @@ void Vendor::greet(Sentient* customer)
 bool Vendor::hasRandomStock()
 {
     if (vendorLevel == -1)
-        if (Game* game = Game::instance())
-            greet(Sentient::cast(game->getRandomPlayer()));
+        greet(Sentient::cast(Game::instance()->getRandomPlayer()));
     if (isDead() || allowPets)
         return false;
     for (int s = 0; s < slotCount; ++s)
@@ -285,7 +284,7 @@ float Vendor::getSlotPriceMult(int slot) const
 {
     const Item* item = isBuybackSlot(slot) ? getStock(slot) : nullptr;
     GameRules* rules = GameRules::instance();
-    return item && rules ? rules->getSellPercent(item->getValue(false)) : 1.0f;
+    return item ? rules->getSellPercent(item->getValue(false)) : 1.0f;
 }
 
 bool Vendor::canMoveStock(int fromSlot, int toSlot) const
@@ -346,9 +345,8 @@ void Vendor::onItemBought(int slot, int mode, Sentient* buyer)
     if (buyer && reputationChange != 0) {
         const int d = buyer->changeReputationPoints(reputationChange, buyer->getStat(CharacterStat::Level));
         if (d != 0)
-            if (Game* game = Game::instance())
-                game->sendToPlayer(buyer, formatString("dmg %d %s%s$$rp$$", buyer->entityNumber, d > 0 ? "+" : "",
-                                                       LocSystem::formatNumber(d).c_str()));
+            Game::instance()->sendToPlayer(buyer, formatString("dmg %d %s%s$$rp$$", buyer->entityNumber,
+                                                               d > 0 ? "+" : "", LocSystem::formatNumber(d).c_str()));
     }
 }
 
@@ -390,7 +388,7 @@ void Vendor::think(float seconds)
     const int number = entityNumber;
     Actor::think(seconds);
     Game* game = Game::instance();
-    if (!game || game->getEntity(number) != this || vendorLevel == -1)
+    if (game->getEntity(number) != this || vendorLevel == -1)
         return;
     int level = getStat(CharacterStat::Level);
     if (!useVendorLevel)

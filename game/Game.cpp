@@ -33,7 +33,7 @@ void GameLevelData::initialise()
     if (initialised)
         return;
     GameRules* rules = GameRules::instance();
-    int blocks = rules ? rules->blocksPerLevelX * rules->blocksPerLevelY : 0;
+    int blocks = rules->blocksPerLevelX * rules->blocksPerLevelY;
     spawnedBlocks.resize(blocks);
     spawnedBeforeBlocks.resize(blocks);
     fixedSpawnBlocks.resize(blocks);

@@ -31,7 +31,7 @@ float argFloat(const Array<String>& args, int index)
 Entity* entityArg(const Array<String>& args, int index)
 {
     Game* game = Game::instance();
-    return game ? game->getEntity(arg(args, index)) : nullptr;
+    return game->getEntity(arg(args, index));
 }
 
 // An entity the player acts on directly must be within its own reach.
@@ -356,7 +356,7 @@ bool isHostSender(ClientData* client, Player* player)
     if (!client && !player)
         return true;
     Game* game = Game::instance();
-    return game && player && game->getPlayer(0) == player;
+    return player && game->getPlayer(0) == player;
 }
 
 int readCommandNumber(const String& word)

@@ -136,7 +136,7 @@ void Game::announceLifestoneDanger(int index, float healthFraction)
 {
     Covenant* covenant = getCovenant(index);
     GameRules* rules = GameRules::instance();
-    if (!covenant || covenant->destroyed || healthFraction >= 0.5f || !rules)
+    if (!covenant || covenant->destroyed || healthFraction >= 0.5f)
         return;
     const char* key = healthFraction < 0.25f ? "CovenantsLifestoneInDanger" : "CovenantsLifestoneIsThreatened";
     broadcastMessage(rules->getCovenantNameText(covenant) + " " + LocSystem::buildKey(key), 3, true);
@@ -166,18 +166,18 @@ void Game::considerBanishment(Entity* npc, bool decideNow)
 
 void CovenantsStandIn::think(float dt)
 {
-    if (Game* game = Game::instance())
-        game->thinkCovenants(dt);
+    Game* game = Game::instance();
+    game->thinkCovenants(dt);
 }
 
 Covenant* CovenantsStandIn::strongest() const
 {
     Game* game = Game::instance();
-    return game ? game->getStrongestCovenant() : nullptr;
+    return game->getStrongestCovenant();
 }
 
 Covenant* CovenantsStandIn::ofPlayer(int slot) const
 {
     Game* game = Game::instance();
-    return game ? game->getPlayerCovenant(slot) : nullptr;
+    return game->getPlayerCovenant(slot);
 }

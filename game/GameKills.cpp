@@ -44,7 +44,7 @@ void Game::onActorKilled(Actor* actor, Entity* killer)
     const Position& home = actor->getHomePosition();
     GameLevelData* record = home.level > 0 ? getLevelData(home.level) : nullptr;
     const GameRules* rules = GameRules::instance();
-    if (!record || !rules)
+    if (!record)
         return;
     const float time = isPlayerSide(killer) ? rules->MonsterRespawnTimePlayerKilled : rules->MonsterRespawnTime;
     queueRespawn(*record, home, time, true);

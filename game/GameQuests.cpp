@@ -72,8 +72,6 @@ Quest* keepMadeQuest(Game& game, Quest* quest)
 Quest* Game::createQuest(DatabaseEntry* entry, Quest* parent, int level, bool levelFromWorld, bool hidden)
 {
     GameRules* rules = GameRules::instance();
-    if (!rules)
-        return nullptr;
     if (entry && entry->getInt("SpawnVariant") != 0 && entry->getFloat("VariantChance") == 0.0f)
         if (DatabaseEntry* variant = rules->pickQuestVariant(entry))
             entry = variant;
@@ -122,7 +120,7 @@ Quest* Game::createQuest(DatabaseEntry* entry, Quest* parent, int level, bool le
 Quest* Game::createQuestAbout(DatabaseEntry* entry, Entity* subject, Entity* second)
 {
     GameRules* rules = GameRules::instance();
-    if (!rules || !entry || !rules->getQuestDefinitionOfEntry(entry))
+    if (!entry || !rules->getQuestDefinitionOfEntry(entry))
         return nullptr;
     if (entry->getInt("SpawnVariant") != 0 && entry->getFloat("VariantChance") == 0.0f)
         if (DatabaseEntry* variant = rules->pickQuestVariant(entry))
@@ -411,8 +409,6 @@ void Game::createInitialQuests()
 void Game::createEpicQuest()
 {
     GameRules* rules = GameRules::instance();
-    if (!rules)
-        return;
     const Quest* highest = nullptr;
     for (const Quest* quest : questList)
         if (quest && (!highest || quest->level > highest->level))
@@ -434,7 +430,7 @@ Quest* Game::createEvent()
 {
     GameRules* rules = GameRules::instance();
     DatabaseEntry* entry =
-        rules ? rules->pickRandomEventEntry(eventExtraEntries, eventExtraWeights, eventExtraTotal) : nullptr;
+        rules->pickRandomEventEntry(eventExtraEntries, eventExtraWeights, eventExtraTotal);
     if (!entry || !rules->getQuestDefinitionOfEntry(entry))
         return nullptr;
     auto* quest = new Quest;
@@ -447,8 +443,6 @@ namespace {
 DatabaseEntry* firstEntryOfType(QuestType type)
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules)
-        return nullptr;
     for (const QuestDefinition* def : rules->questDefinitions)
         if (def && def->getEntry() && def->getQuestType() == type)
             return def->getEntry();
@@ -518,8 +512,8 @@ Position Game::randomTownEdgePosition() const
         return Position();
     const WorldGrid& grid = worldGrid();
     // The band is one block deep along the edge drawn.
-    const float bandX = rules && rules->blockWidth > 0.0f ? rules->blockWidth : grid.levelWidth / 8.0f;
-    const float bandY = rules && rules->blockHeight > 0.0f ? rules->blockHeight : grid.levelHeight / 8.0f;
+    const float bandX = rules->blockWidth > 0.0f ? rules->blockWidth : grid.levelWidth / 8.0f;
+    const float bandY = rules->blockHeight > 0.0f ? rules->blockHeight : grid.levelHeight / 8.0f;
     const int edge = Random::getInt(4, 0);
     Position first;
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -720,8 +714,6 @@ bool Game::isQuestMonsterType(const MonsterType* type) const
 void Game::collectMonsterTypes(int rarities, int lowest, int highest, Array<MonsterType*>& out) const
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules)
-        return;
     // The rules' flags: 4 unique, 8 legend, 16 both.
     const int flags = rarities == 5 ? 4 : rarities == 6 ? 8 : 16;
     Array<MonsterType*> all;

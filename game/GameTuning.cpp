@@ -53,8 +53,8 @@ void Game::loadGameSystem()
         // Fractions of the level's size.
         add({"CovenantPosition", +[](G& game, const DatabaseEntry& e, const String& k) {
                  GameRules* rules = GameRules::instance();
-                 float levelWidth = rules ? float(rules->LevelTileWidth) * rules->TileSize : 0.0f;
-                 float levelHeight = rules ? float(rules->LevelTileHeight) * rules->TileSize : 0.0f;
+                 float levelWidth = float(rules->LevelTileWidth) * rules->TileSize;
+                 float levelHeight = float(rules->LevelTileHeight) * rules->TileSize;
                  Array<String> values;
                  e.getValues(k, values);
                  game.covenantPositions.clear();

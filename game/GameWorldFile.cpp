@@ -270,7 +270,7 @@ bool isSavedEntityEntry(const String& entryName)
     if (!entry)
         return false;
     GameRules* rules = GameRules::instance();
-    if (rules && rules->findMonsterType(entryName))
+    if (rules->findMonsterType(entryName))
         return true;
     return findSavedEntityRow(entry->getType()) != nullptr;
 }
@@ -401,7 +401,7 @@ bool questRecordStartsAt(ByteCursor cursor, int version)
     const GameRules* rules = GameRules::instance();
     Database* database = Database::instance();
     int32_t level = 0;
-    if (!rules || !database || !cursor.readInt(level) || level < -1 || !cursor.skip(8))
+    if (!database || !cursor.readInt(level) || level < -1 || !cursor.skip(8))
         return false;
     const DatabaseEntry* entry = nullptr;
     if (version > 57) {
@@ -966,7 +966,7 @@ Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName,
     GameRules* rules = GameRules::instance();
     SpawnSystem* spawn = SpawnSystem::instance();
 
-    if (MonsterType* type = rules ? rules->findMonsterType(entryName) : nullptr) {
+    if (MonsterType* type = rules->findMonsterType(entryName)) {
         if (!spawn)
             return nullptr;
         int level = spawn->getSpawnLevel(type, place.level);

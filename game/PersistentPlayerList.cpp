@@ -200,7 +200,7 @@ bool PersistentPlayerList::read(PackedData& in, const String& fileName)
         return false;
     }
     // A newer file is logged by the rules.
-    if (rules && !rules->checkSaveVersion(version, fileName))
+    if (!rules->checkSaveVersion(version, fileName))
         return false;
     const int stored = in.readInt();
     if (in.hasReadError() || stored < 0 || stored > in.getBitsLeft() / 8 / minEntryBytes) {
@@ -231,7 +231,7 @@ bool PersistentPlayerList::readEntry(PackedData& in, int version)
     // A name that matches no monster type of this program's content reads as none.
     const String killer = in.readString();
     GameRules* rules = GameRules::instance();
-    entry->killerType = rules && !killer.empty() ? rules->findMonsterType(killer) : nullptr;
+    entry->killerType = !killer.empty() ? rules->findMonsterType(killer) : nullptr;
     if (in.hasReadError())
         return false;
     entries.push_back(std::move(entry));

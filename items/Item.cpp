@@ -34,7 +34,7 @@ bool isBagGroup(int group)
 bool usesDurability()
 {
     const GameRules* rules = GameRules::instance();
-    return rules && rules->UseDurability;
+    return rules->UseDurability;
 }
 
 Skill* makeItemSkill(const String& name, int explicitLevel)
@@ -43,7 +43,7 @@ Skill* makeItemSkill(const String& name, int explicitLevel)
     if (name.empty())
         return nullptr;
     Skill* skill = new Skill;
-    skill->setDefinition(rules ? rules->findSkill(name) : nullptr);
+    skill->setDefinition(rules->findSkill(name));
     skill->setPlace(0, 0);
     if (explicitLevel >= 0)
         skill->setExplicitLevel(explicitLevel);
@@ -186,13 +186,13 @@ bool Item::use(Sentient* user, Sentient* caller)
         // A home gate item is never used up.
         if (user->isPlayer() && user->getCovenant()) {
             const GameRules* rules = GameRules::instance();
-            user->startTimedAction(TimedAction::CreatingGate, rules ? rules->CreateGateTime : 0.0f,
+            user->startTimedAction(TimedAction::CreatingGate, rules->CreateGateTime,
                                    Sentient::createGateEvent);
         }
         return false;
     }
     if (itemType == ItemType::QuestStart)
-        return game && game->startItemQuest(user, this);
+        return game->startItemQuest(user, this);
     if (!useEffectName.empty())
         user->addTimedAttachment(useEffectName, "origin", useEffectTime > 0.0f ? useEffectTime : 5.0f);
     if (useStatChanges) {
@@ -204,10 +204,9 @@ bool Item::use(Sentient* user, Sentient* caller)
             if (s == int(CharacterStat::Score)) {
                 const float mult = user->getCombatChance(DynamicStat::ScoreItemMult, nullptr, nullptr);
                 d = int(std::floor(float(d) * mult + 0.5f));
-                if (game)
-                    if (Entity* client = user->getClientPlayer())
-                        game->sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", user->entityNumber,
-                                                                makeTextCode('f', 6).c_str(), d));
+                if (Entity* client = user->getClientPlayer())
+                    game->sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", user->entityNumber,
+                                                            makeTextCode('f', 6).c_str(), d));
                 // Sharing the score with the other players belongs to the game's player rules.
             }
             if (d > 0)
@@ -226,7 +225,7 @@ bool Item::use(Sentient* user, Sentient* caller)
         onUseSkillObject->use(user, user, SkillUseStage::Triggered, true);
     if (itemType == ItemType::Guard)
         summonGuard(user);
-    if (game && caller && user != caller)
+    if (caller && user != caller)
         game->quests.hearItemUsed(this, user, caller);
     if (count <= 1)
         return true;
@@ -250,15 +249,13 @@ void Item::equipFromBag(Sentient* user)
 void Item::startIdentify(Sentient* user)
 {
     Game* game = Game::instance();
-    if (user && game)
+    if (user)
         user->startIdentify(this, game->getIdentifyTime(user->getStat(CharacterStat::Level), levelRequirement));
 }
 
 float Item::getPriceMult() const
 {
     const Game* game = Game::instance();
-    if (!game)
-        return 1.0f;
     if (itemType == ItemType::Food)
         return game->FoodPriceMult;
     if (itemType == ItemType::Drink)
@@ -271,8 +268,8 @@ Entity* Item::summonGuard(Sentient* user)
     GameRules* rules = GameRules::instance();
     Game* game = Game::instance();
     SpawnSystem* spawner = SpawnSystem::instance();
-    MonsterType* type = rules && linkedEntry ? rules->getMonsterTypeByEntryId(linkedEntry->getId()) : nullptr;
-    if (!user || !type || !game || !spawner)
+    MonsterType* type = linkedEntry ? rules->getMonsterTypeByEntryId(linkedEntry->getId()) : nullptr;
+    if (!user || !type || !spawner)
         return nullptr;
     Actor* monster = SpawnedMonster::actorOf(
         spawner->createMonster(type, MonsterRarity::Rare, type->getMinLevel(true), false, false, false));
@@ -304,7 +301,7 @@ Entity* Item::summonGuard(Sentient* user)
 void Item::sendPickupText(Entity* player) const
 {
     Game* game = Game::instance();
-    if (!player || !game || pickupText.empty())
+    if (!player || pickupText.empty())
         return;
     game->sendMessage(player, LocSystem::buildKey(pickupText, "%s", getDisplayName(false).c_str()), 2, true);
 }
@@ -501,8 +498,6 @@ void Item::tryEgoLevelUp(Sentient* owner, Entity* killer, Entity* victim, bool d
             return;
     }
     const GameRules* rules = GameRules::instance();
-    if (!rules)
-        return;
     const int xpNeeded = owner->getStat(CharacterStat::XpNeeded);
     float chance = xpNeeded >= 1
                        ? rules->getLevelDifferencePercent(ownerLevel, prey->getStat(CharacterStat::Level)) /
@@ -521,9 +516,9 @@ void Item::tryEgoLevelUp(Sentient* owner, Entity* killer, Entity* victim, bool d
     const int v = Random::roundRandomly(perLevel);
     addBaseDamage(0, v);
     ++egoLevelRequirement;
-    if (Game* game = Game::instance())
-        if (Entity* client = owner->getClientPlayer())
-            game->sendMessage(client, LocSystem::buildKey("EgoWeaponLevelUp", "%d", v), 3, true);
+    Game* game = Game::instance();
+    if (Entity* client = owner->getClientPlayer())
+        game->sendMessage(client, LocSystem::buildKey("EgoWeaponLevelUp", "%d", v), 3, true);
     owner->updateStats(false);
 }
 

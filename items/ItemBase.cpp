@@ -407,9 +407,9 @@ void ItemBase::readBaseCombatValues(const DatabaseEntry* entry, int level, int& 
     const float at = float(level);
     const GameRules* rules = GameRules::instance();
     if (keys.autoCalculateArmor) {
-        const float base = rules ? rules->getBalanceBase(itemRequirement) : 0.0f;
-        const float perLevel = rules ? rules->getBalancePerLevel(itemRequirement) : 0.0f;
-        const float piece = rules ? rules->getArmorPiecePercent(itemType) : 0.0f;
+        const float base = rules->getBalanceBase(itemRequirement);
+        const float perLevel = rules->getBalancePerLevel(itemRequirement);
+        const float piece = rules->getArmorPiecePercent(itemType);
         const double raised = std::ceil(double(piece * (at * perLevel + base)));
         armorOut = floorToInt(raised);
     } else {
@@ -510,7 +510,7 @@ float ItemBase::getTimeOnGround() const
     if (timeOnGround != 0.0f)
         return timeOnGround;
     const GameRules* rules = GameRules::instance();
-    return rules ? rules->BaseItemTimeOnGround * rules->getItemRarityTimeOnGroundMult(rarity) : 0.0f;
+    return rules->BaseItemTimeOnGround * rules->getItemRarityTimeOnGroundMult(rarity);
 }
 
 String ItemBase::getBasicTypeName() const
@@ -569,7 +569,7 @@ void ItemBase::setLinkedEntry(DatabaseEntry* entry)
     linkedEntry = entry;
     linkedArchetype = nullptr;
     const GameRules* rules = GameRules::instance();
-    if (entry && rules && entry->getType() == DatabaseEntryType::MonsterType)
+    if (entry && entry->getType() == DatabaseEntryType::MonsterType)
         linkedArchetype = rules->findMonsterArchetype(entry->getString("Archetype"));
 }
 
@@ -578,7 +578,7 @@ int ItemBase::getLinkedLevel() const
     const int level = linkedEntry ? linkedEntry->getInt("Level") : 0;
     const GameRules* rules = GameRules::instance();
     const WorldDifficultyLevel difficulty = WorldDifficultyLevel(getWorldDifficulty());
-    const int start = rules ? rules->getDifficultyMonsterLevelStart(difficulty) : 0;
+    const int start = rules->getDifficultyMonsterLevelStart(difficulty);
     return int(std::clamp<int64_t>(int64_t(level) + start, INT32_MIN, INT32_MAX));
 }
 
@@ -587,7 +587,7 @@ String ItemBase::getDisplayName(bool decorated) const
     if (!decorated)
         return name;
     const GameRules* rules = GameRules::instance();
-    String text = rules ? rules->getItemNameColor(rarity, itemType, getEntry()) : String();
+    String text = rules->getItemNameColor(rarity, itemType, getEntry());
     const bool affixed = rarity == ItemRarity::Common || rarity == ItemRarity::Uncommon;
     if (affixed && !prefixName.empty())
         text += prefixName + " ";

@@ -49,8 +49,6 @@ String rarityKey(ItemRarity rarity) { return "$$Rarity" + itemRarityToName(rarit
 // The class whose power a potion restores: "Mage" for mana, "Priest" for faith.
 const CharacterClass* powerClass(const ItemBase& item, const GameRules* rules)
 {
-    if (!rules)
-        return nullptr;
     if (item.itemRequirement == ItemRequirementType::Mana)
         return rules->findClassByDisplayName("Mage");
     if (item.itemRequirement == ItemRequirementType::Faith)
@@ -81,7 +79,7 @@ void appendGamble(const ItemBase& item, const Stats& stats, String& text)
 
 void appendRarityName(const ItemBase& item, const GameRules* rules, String& text)
 {
-    text += rules ? rules->getItemRarityColor(item.rarity) : String();
+    text += rules->getItemRarityColor(item.rarity);
     text += rarityKey(item.rarity);
     text += pop();
 }
@@ -89,7 +87,7 @@ void appendRarityName(const ItemBase& item, const GameRules* rules, String& text
 void appendUnidentified(const ItemBase& item, const ItemDescriptionFlags& flags, const GameRules* rules,
                         String& text)
 {
-    text += rules ? rules->getItemRarityColor(item.rarity) : String();
+    text += rules->getItemRarityColor(item.rarity);
     if (item.rarity == ItemRarity::Normal && !item.qualityName.empty())
         text += "$$" + item.qualityName + "$$ ";
     // A set or better item keeps its own name hidden until identified.
@@ -117,7 +115,7 @@ void appendGuardLines(const ItemBase& item, const GameRules* rules, String& text
     text += formatString(" ($$LevelAbrev$$ %d)", level);
     text += "\n$$GuardDesc$$";
     const MonsterArchetype* archetype = item.linkedArchetype;
-    if (!archetype || !rules)
+    if (!archetype)
         return;
     const MonsterBaseInfo* info = rules->getMonsterBaseInfo(archetype->classIndex);
     const CharacterClass* characterClass = rules->getClass(archetype->classIndex);
@@ -176,8 +174,6 @@ String percentKey(const char* key, float value) { return LocSystem::buildKey(key
 
 void appendMaterialBonuses(const ItemBase& item, const GameRules* rules, String& text)
 {
-    if (!rules)
-        return;
     if (item.cursed)
         text += "\n" + LocSystem::buildKey("ItemCursedBonus", "%+.0f",
                                            double((rules->CursedItemRequirementsMult - 1.0f) * 100.0f));
@@ -464,12 +460,12 @@ void appendHints(const ItemBase& item, const ItemDescriptionFlags& flags, const 
         else if (inContainer && !item.useOnPickup && !flags.ownContainer)
             text += "\n\n$$RightClickToLoot$$";
         else if (item.canBeUsed)
-            text += rules && rules->EitherButtonToUseItem ? "\n\n$$LeftOrRightClickToUse$$" : "\n\n$$RightClickToUse$$";
+            text += rules->EitherButtonToUseItem ? "\n\n$$LeftOrRightClickToUse$$" : "\n\n$$RightClickToUse$$";
         else if (item.canEquipFromBag())
             text += item.hasLinkedEntry() ? "\n\n$$PutHouseLayoutScreenSlot$$" : "\n\n$$RightClickToEquip$$";
         else
             hinted = false;
-        if (!item.textFile.empty() && rules && rules->DisplayHistory)
+        if (!item.textFile.empty() && rules->DisplayHistory)
             text += hinted ? "\n\n$$PressKeyToReadHistory$$" : "\n\n$$ClickOrPressKeyToReadHistory$$";
     }
     if (flags.atVendor && !flags.forSale)
@@ -543,14 +539,14 @@ void appendItemDescription(const ItemBase& item, const InventoryOwner& user, con
 
     String body = item.getDisplayName(true);
     if (item.isSetOrBetter())
-        body += "\n" + (rules ? rules->getItemRarityColor(item.rarity) : String()) + item.baseName + pop();
+        body += "\n" + rules->getItemRarityColor(item.rarity) + item.baseName + pop();
     if (!item.desc.empty())
         body += "\n" + item.desc;
     if (item.hasLinkedEntry()) {
         // A guard or recruit shows its fighting figures in place of name and rarity.
         appendGuardLines(item, rules, body);
     } else if (!item.useOnPickup) {
-        if (rules && rules->ShowItemRarities) {
+        if (rules->ShowItemRarities) {
             body += "\n$$Rarity$$: ";
             appendRarityName(item, rules, body);
         }

@@ -34,10 +34,10 @@ ItemGround* ItemGround::create(const Position& position, ItemBase* item, bool no
                                bool keep)
 {
     Game* game = Game::instance();
-    if (position.level < 0 || !item || !game)
+    if (position.level < 0 || !item)
         return nullptr;
     const GameRules* rules = GameRules::instance();
-    const int rings = wide && rules ? rules->LevelTileWidth : 4;
+    const int rings = wide ? rules->LevelTileWidth : 4;
     Position spot;
     if (!game->findFreePosition(position, rings, spot, nullptr, true, true, wide, 0))
         return nullptr;

@@ -264,8 +264,8 @@ void ItemBase::applyMagicModifiers()
 {
     const ModifierKeys& keys = modifierKeys();
     const GameRules* rules = GameRules::instance();
-    const float piece = rules ? rules->getArmorPiecePercent(itemType) : 0.0f;
-    const float chest = rules ? rules->getArmorPiecePercent(ItemType::Chest) : 0.0f;
+    const float piece = rules->getArmorPiecePercent(itemType);
+    const float chest = rules->getArmorPiecePercent(ItemType::Chest);
 
     for (const ItemModifier& modifier : modifiers) {
         const DatabaseEntry* entry = modifier.entry;
@@ -318,18 +318,16 @@ void ItemBase::applyMagicModifiers()
             maxDamage[t] = toInt(double(maxDamage[t]) + std::floor(double(high * speed)));
         }
 
-        if (rules) {
-            for (const String& archetypeName : record.enemyTypes)
-                if (MonsterArchetype* archetype = rules->findMonsterArchetype(archetypeName)) {
-                    enemyTypes.push_back(archetype);
-                    enemyDamageMult = record.enemyDamageMult;
-                }
-            for (const String& archetypeName : record.friendTypes)
-                if (MonsterArchetype* archetype = rules->findMonsterArchetype(archetypeName)) {
-                    friendTypes.push_back(archetype);
-                    friendDamageMult = record.friendDamageMult;
-                }
-        }
+        for (const String& archetypeName : record.enemyTypes)
+            if (MonsterArchetype* archetype = rules->findMonsterArchetype(archetypeName)) {
+                enemyTypes.push_back(archetype);
+                enemyDamageMult = record.enemyDamageMult;
+            }
+        for (const String& archetypeName : record.friendTypes)
+            if (MonsterArchetype* archetype = rules->findMonsterArchetype(archetypeName)) {
+                friendTypes.push_back(archetype);
+                friendDamageMult = record.friendDamageMult;
+            }
 
         cursed = cursed || record.cursed;
         ego = ego || record.ego;
@@ -350,34 +348,32 @@ void ItemBase::applyMagicModifiers()
         baseValue += scaled(entry, keys.value, level);
     }
 
-    if (rules) {
-        if (ego) {
-            if (isWeapon())
-                damageMult += rules->EgoDamageMult;
-            if (isArmor())
-                armorMult += rules->EgoArmorMult;
-            if (isShield())
-                defenseMult += rules->EgoDefenseMult;
-        }
-        if (crystal) {
-            if (isWeapon())
-                damageMult += rules->CrystalDamageMult;
-            if (isArmor())
-                armorMult += rules->CrystalArmorMult;
-        }
-        if (obsidian) {
-            if (isWeapon())
-                damageMult += rules->ObsidianDamageMult;
-            if (isArmor())
-                armorMult += rules->ObsidianArmorMult;
-        }
+    if (ego) {
         if (isWeapon())
-            damageMult += rules->getItemRarityDamageMult(rarity);
+            damageMult += rules->EgoDamageMult;
         if (isArmor())
-            armorMult += rules->getItemRarityArmorMult(rarity);
-        if (cursed)
-            requirementsMult *= rules->CursedItemRequirementsMult;
+            armorMult += rules->EgoArmorMult;
+        if (isShield())
+            defenseMult += rules->EgoDefenseMult;
     }
+    if (crystal) {
+        if (isWeapon())
+            damageMult += rules->CrystalDamageMult;
+        if (isArmor())
+            armorMult += rules->CrystalArmorMult;
+    }
+    if (obsidian) {
+        if (isWeapon())
+            damageMult += rules->ObsidianDamageMult;
+        if (isArmor())
+            armorMult += rules->ObsidianArmorMult;
+    }
+    if (isWeapon())
+        damageMult += rules->getItemRarityDamageMult(rarity);
+    if (isArmor())
+        armorMult += rules->getItemRarityArmorMult(rarity);
+    if (cursed)
+        requirementsMult *= rules->CursedItemRequirementsMult;
     levelRequirement = toInt(std::floor(double(levelRequirement) * double(requirementsMult)));
     for (int a = 0; a < attributeCount; ++a)
         attributeRequirements[a] = toInt(std::floor(double(attributeRequirements[a]) * double(requirementsMult)));
@@ -397,7 +393,7 @@ bool ItemBase::validate()
     maxDamage[0] = rollHalfSpread(maxDamage[0]);
     maxDurability = rollHalfSpread(maxDurability);
     const GameRules* rules = GameRules::instance();
-    durability = rules ? rules->getInitialDurability(getMaxDurability()) : getMaxDurability();
+    durability = rules->getInitialDurability(getMaxDurability());
     if (ego)
         egoLevelRequirement = itemLevel;
     invalidateValue();

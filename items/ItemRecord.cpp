@@ -21,27 +21,12 @@ namespace {
 // Files name their definitions; the wire numbers them.
 void writeRef(PackedData& stream, const DatabaseEntry* entry, bool toFile)
 {
-    if (const GameRules* rules = GameRules::instance()) {
-        rules->writeEntryRef(entry ? entry->getId() : -1, toFile, stream);
-        return;
-    }
-    if (toFile)
-        stream.writeString(entry ? entry->getName() : String());
-    else
-        stream.writeInt(entry ? entry->getId() : -1, 32);
+    GameRules::instance()->writeEntryRef(entry ? entry->getId() : -1, toFile, stream);
 }
 
 DatabaseEntry* readRef(PackedData& stream, bool fromFile, int fileVersion)
 {
-    if (const GameRules* rules = GameRules::instance())
-        return rules->readEntryRef(stream, fromFile, fileVersion);
-    Database* database = Database::instance();
-    if (fromFile && fileVersion >= GameRules::firstNamedReferenceVersion) {
-        const String name = stream.readString();
-        return name.empty() || !database ? nullptr : database->getEntry(name);
-    }
-    const int id = stream.readInt(32);
-    return id == -1 || !database ? nullptr : database->getEntryById(id);
+    return GameRules::instance()->readEntryRef(stream, fromFile, fileVersion);
 }
 
 // Into [0, 1); a value that is no number counts as 0.
@@ -79,7 +64,7 @@ int ItemBase::getMaxRecordModifiers()
 {
     const GameRules* rules = GameRules::instance();
     int most = 0;
-    for (int r = 0; rules && r < itemRarityCount; ++r)
+    for (int r = 0; r < itemRarityCount; ++r)
         most = std::max(most, rules->getItemRarityRandomMagicModifiers(ItemRarity(r)));
     return most;
 }
@@ -89,7 +74,7 @@ void ItemBase::write(PackedData& stream, bool toFile) const
     const GameRules* rules = GameRules::instance();
     writeRef(stream, getEntry(), toFile);
     stream.writeBool(identified || alwaysIdentified);
-    const int random = rules ? rules->getItemRarityRandomMagicModifiers(rarity) : 0;
+    const int random = rules->getItemRarityRandomMagicModifiers(rarity);
     const int n = std::max(0, std::min(modifiers.count(), random));
     stream.beginSubObject(n);
     for (int i = modifiers.count() - n; i < modifiers.count(); ++i) {

@@ -24,8 +24,6 @@ int toInt(double value)
 float ItemBase::getBaseValue(float dps, int armorValue, int defenseValue) const
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules)
-        return baseValue;
     return baseValue + rules->getPointsValue(ItemValueType::Dps, dps) +
            rules->getPointsValueInt(ItemValueType::Armor, armorValue) * rules->getArmorValueMult(itemRequirement) +
            rules->getPointsValueInt(ItemValueType::Defense, defenseValue);
@@ -35,7 +33,7 @@ void ItemBase::computeValue() const
 {
     value = 0;
     const GameRules* rules = GameRules::instance();
-    if (lost || noDrop || !rules)
+    if (lost || noDrop)
         return;
     if (linkedEntry) {
         // A linked entry without an archetype has no price.
@@ -114,7 +112,7 @@ int ItemBase::getSellPrice() const
 {
     const GameRules* rules = GameRules::instance();
     const int v = getValue(false);
-    const float percent = rules ? rules->getSellPercent(v) : 0.0f;
+    const float percent = rules->getSellPercent(v);
     // Kept as the rules say: a costly repair can take the price below 0.
     return toInt(double(toInt(std::floor(double(float(v) * percent)))) - double(getRepairCost()));
 }
@@ -126,7 +124,7 @@ int ItemBase::getRepairCost() const
         return 0;
     const GameRules* rules = GameRules::instance();
     const int v = getValue(false);
-    const float percent = rules ? rules->getRepairCostPercent(v) : 0.0f;
+    const float percent = rules->getRepairCostPercent(v);
     const float missing = float(maximum - durability) / float(maximum);
     return toInt(std::ceil(double(float(v) * percent * missing)));
 }
@@ -134,8 +132,6 @@ int ItemBase::getRepairCost() const
 int ItemBase::getGamblePrice() const
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules)
-        return 0;
     const DatabaseEntry* plain = isSetOrBetter() ? getBaseItemEntry() : getEntry();
     int plainArmor = 0, plainDefense = 0, low = 0, high = 0;
     float plainSpeed = 0.0f;
@@ -169,7 +165,7 @@ void ItemBase::computeTax() const
     if (tax != -1)
         return;
     const GameRules* rules = GameRules::instance();
-    if (!linkedEntry || !linkedArchetype || !rules) {
+    if (!linkedEntry || !linkedArchetype) {
         tax = 0;
         return;
     }

@@ -79,7 +79,7 @@ const PackedDataObject* ClientData::findBaseline(NetworkObjectType type, int ind
     if (const PackedDataObject* own = findOwnBaseline(type, index))
         return own;
     Game* game = Game::instance();
-    return game ? game->getBaseline(type) : nullptr;
+    return game->getBaseline(type);
 }
 
 ClientData::SharedCheck& ClientData::sharedCheckFor(int entityNumber)

@@ -27,8 +27,6 @@ void appendDefaultBaselines(PackedData& stream)
 {
     stream.setBitPacked(true);
     Game* game = Game::instance();
-    if (!game)
-        return;
     for (PackedData& baseline : game->baselines)
         stream.append(baseline);
 }
@@ -56,6 +54,7 @@ GameServer::~GameServer()
         net->closeSocket(socket, false);
     deleteAllClients();
     Game* game = Game::instance();
+    // The server may be torn down after the game it served.
     if (game && game->getOutbox() == this)
         game->setOutbox(nullptr);
 }
@@ -84,8 +83,8 @@ void GameServer::startNetwork(bool multiplayerGame)
     // Whatever waited for an earlier server is stale.
     net->drainSocket(socket);
     networkStarted = true;
-    if (Game* game = Game::instance())
-        game->setOutbox(this);
+    Game* game = Game::instance();
+    game->setOutbox(this);
 }
 
 void GameServer::startGame(const AdventureSettings& adventure, bool multiplayerGame)
@@ -93,8 +92,6 @@ void GameServer::startGame(const AdventureSettings& adventure, bool multiplayerG
     if (!networkStarted || multiplayer != multiplayerGame)
         startNetwork(multiplayerGame);
     Game* game = Game::instance();
-    if (!game)
-        return;
     game->setOutbox(this);
     settings = adventure;
     game->startAdventure(adventure.load, adventure.covenantStartingLevel, adventure.covenantDifficulty,
@@ -120,8 +117,8 @@ void GameServer::stop()
         removeClientPlayer(client);
     }
     deleteAllClients();
-    if (Game* game = Game::instance())
-        game->resetWorld();
+    Game* game = Game::instance();
+    game->resetWorld();
 }
 
 void GameServer::disconnect()
@@ -133,7 +130,7 @@ void GameServer::disconnect()
             sendConnectionMessage(client, NetworkMessageType::Disconnect);
     // LATER(master server): the listing of this server stops here.
     Game* game = Game::instance();
-    if (running && game) {
+    if (running) {
         for (ClientData* client : clients)
             if (client)
                 removeClientPlayer(client);
@@ -255,7 +252,7 @@ String GameServer::makeUniqueName(const String& name) const
 bool GameServer::saveGame(const String& name)
 {
     Game* game = Game::instance();
-    return game && game->saveWorldAndPlayers(name);
+    return game->saveWorldAndPlayers(name);
 }
 
 // ---------------------------------------------------------------- sending
@@ -447,7 +444,7 @@ void GameServer::handleInfoQuery(PackedData& stream, const NetworkAddress& sende
     reply.writeBool(hasPassword());
     // LATER(master server): the listed world value comes from the master-server client.
     Game* game = Game::instance();
-    reply.writeInt(running && game ? game->getWorld()->getLevelDifficulty(0) : -1);
+    reply.writeInt(running ? game->getWorld()->getLevelDifficulty(0) : -1);
     net->sendPacket(socket, sender, reply);
 }
 
@@ -529,8 +526,6 @@ void GameServer::handleJoin(ClientData* client, PackedData& stream)
 {
     Game* game = Game::instance();
     const GameRules* rules = GameRules::instance();
-    if (!game || !rules)
-        return;
     const bool wasJoined = client->state == ClientState::Joined && client->getPlayer();
     if (!wasJoined) {
         // LATER(covenants): with UsingCovenants the Join begins with the player covenant's join data,
@@ -587,10 +582,8 @@ void GameServer::removeClientPlayer(ClientData* client)
     Game* game = Game::instance();
     if (Entity* player = client->player.get()) {
         client->player = nullptr;
-        if (game) {
-            game->announcePlayerLeft(player);
-            game->removeEntity(player, true);
-        }
+        game->announcePlayerLeft(player);
+        game->removeEntity(player, true);
     }
     // LATER(covenants): the player covenant is marked destroyed here; the game's list deletes it.
     client->state = ClientState::Connected;

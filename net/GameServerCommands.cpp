@@ -140,7 +140,7 @@ bool GameServer::isPaused()
         return false;
     Game* game = Game::instance();
     // A shared world never pauses.
-    if (multiplayer && game && game->getNumPlayers() > 1)
+    if (multiplayer && game->getNumPlayers() > 1)
         return false;
     if ((pausedVar.isValid(false) && pausedVar.getBool()) || (pausedAutoVar.isValid(false) && pausedAutoVar.getBool()))
         return true;
@@ -151,8 +151,6 @@ bool GameServer::isPaused()
 void GameServer::newWorld(int startLevel, int difficulty, int worldDifficulty, int numCovenants, int monsterStartLevel)
 {
     Game* game = Game::instance();
-    if (!game)
-        return;
     settings.load = false;
     settings.covenantStartingLevel = startLevel;
     settings.covenantDifficulty = difficulty;

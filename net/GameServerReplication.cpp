@@ -48,7 +48,7 @@ private:
 bool isUsablePlace(const Position& place)
 {
     Game* game = Game::instance();
-    if (!game || !std::isfinite(place.x) || !std::isfinite(place.y))
+    if (!std::isfinite(place.x) || !std::isfinite(place.y))
         return false;
     return place.level >= 0 && place.level < game->getWorld()->getLevelCount();
 }
@@ -129,7 +129,7 @@ void GameServer::runTicks(float elapsedSeconds)
     ProfileSection profile(ProfilerSection::SrvRn);
     checkClientTimeouts(elapsedSeconds);
     Game* game = Game::instance();
-    if (running && game) {
+    if (running) {
         while (budgetMs >= tickLengthMs) {
             budgetMs -= tickLengthMs;
             simulatedMs += tickLengthMs;
@@ -156,8 +156,6 @@ void GameServer::endFrame()
 void GameServer::sendUpdates(float elapsedSeconds)
 {
     Game* game = Game::instance();
-    if (!game)
-        return;
     beginUpdateRound();
     for (int slot = 0; slot < clients.count(); ++slot) {
         ClientData* client = clients[size_t(slot)];
@@ -294,8 +292,7 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     keepSentObject(client, stream, NetworkObjectType::PlayerList, -1);
 
     stream.beginObjectWrite(client->findBaseline(NetworkObjectType::GameState, -1), false);
-    if (game)
-        game->writeGameState(player, stream);
+    game->writeGameState(player, stream);
     stream.endObjectWrite(true);
     keepSentObject(client, stream, NetworkObjectType::GameState, -1);
 
@@ -431,7 +428,7 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
 {
     list.clear();
     Game* game = Game::instance();
-    if (!player || !game)
+    if (!player)
         return;
     // Each entity of the table goes in once: a mark per number for this list.
     if (sendListMarks.count() < Game::maxEntities)
@@ -473,8 +470,8 @@ bool GameServer::isEntityInView(ClientData* client, Player* player, Entity* enti
         return false;
     // LATER(entities): an entity meant for one player only is kept from the others.
     const GameRules* rules = GameRules::instance();
-    const float sendX = rules ? rules->EntitySendDistX : 0.0f;
-    const float sendY = rules ? rules->EntitySendDistY : 0.0f;
+    const float sendX = rules->EntitySendDistX;
+    const float sendY = rules->EntitySendDistY;
     const Vector2 d = entity->position - player->position;
     if (-sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY) {
         // LATER(entities): a remote low-bandwidth client skips what is optional for it.

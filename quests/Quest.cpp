@@ -134,20 +134,20 @@ QuestGame* Quest::getGame() const { return &serverQuestGame(); }
 int Quest::getNpcCount() const
 {
     const Game* game = Game::instance();
-    return game ? game->getTownNpcCount() : 0;
+    return game->getTownNpcCount();
 }
 
 String Quest::getNpcName(int index) const
 {
     const Game* game = Game::instance();
-    Actor* npc = game ? game->getTownNpc(index) : nullptr;
+    Actor* npc = game->getTownNpc(index);
     return npc ? npc->getName() : String();
 }
 
 NpcType Quest::getNpcType(int index) const
 {
     const Game* game = Game::instance();
-    const Actor* npc = game ? game->getTownNpc(index) : nullptr;
+    const Actor* npc = game->getTownNpc(index);
     return npc ? npc->getNpcType() : NpcType::None;
 }
 
@@ -156,7 +156,7 @@ bool Quest::canAddToProgress()
     if (!definition || !definition->BetNoDeath)
         return true;
     const Game* game = Game::instance();
-    return game && game->isQuestHeld(id);
+    return game->isQuestHeld(id);
 }
 
 Actor* Quest::getMainActor() const { return Actor::cast(mainActor.get()); }
@@ -175,7 +175,7 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
         const int lowest = world ? world->getMinLevelDifficulty() : 1;
         if (def.DefaultLevel > 0)
             level = lowest == 1 ? def.DefaultLevel : def.DefaultLevel + lowest;
-        if (!def.DuplicatesAllowed && game && game->isDuplicateQuest(this)) {
+        if (!def.DuplicatesAllowed && game->isDuplicateQuest(this)) {
             cancelled = true;
             return;
         }
@@ -198,7 +198,7 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
             mainActor = parentQuest->getMainActor();
         if (def.PickRandomNpc) {
             Actor* npc = nullptr;
-            if (parentQuest && parentQuest->getMainActor() && game) {
+            if (parentQuest && parentQuest->getMainActor()) {
                 const Actor* parentActor = parentQuest->getMainActor();
                 for (int i = 0; i < game->getTownNpcCount() && !npc; ++i) {
                     Actor* candidate = game->getTownNpc(i);
@@ -208,7 +208,7 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
                         npc = candidate;
                 }
             }
-            if (!npc && game)
+            if (!npc)
                 npc = game->getRandomAvailableNpc(NpcType::Normal);
             if (!npc) {
                 cancelled = true;
@@ -227,7 +227,7 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
         if (cancelled)
             return;
         if (!def.AlwaysAdd) {
-            if (!def.DuplicatesAllowed && game && game->isDuplicateQuest(this)) {
+            if (!def.DuplicatesAllowed && game->isDuplicateQuest(this)) {
                 cancelled = true;
                 return;
             }
@@ -282,8 +282,6 @@ void Quest::update(float dt, Entity* player)
     if (isComplete())
         return;
     Game* game = Game::instance();
-    if (!game)
-        return;
     switch (getType()) {
     case QuestType::Assassin:
     case QuestType::RenegadeAttack:
@@ -378,7 +376,7 @@ void Quest::updateForPlayer(float dt, Entity* player)
 {
     (void)dt;
     Game* game = Game::instance();
-    if (!game || !player || level == -1 || !definition || failed || isComplete())
+    if (!player || level == -1 || !definition || failed || isComplete())
         return;
     switch (getType()) {
     case QuestType::ScoutLocation:
@@ -394,8 +392,8 @@ void Quest::updateForPlayer(float dt, Entity* player)
 void Quest::end(bool obsoleteFlag)
 {
     fail(obsoleteFlag, false);
-    if (Game* game = Game::instance())
-        game->endQuest(id);
+    Game* game = Game::instance();
+    game->endQuest(id);
 }
 
 void Quest::complete()
@@ -410,8 +408,7 @@ void Quest::complete()
     // LATER(player gates): a BlocksGate quest tells every player once its level's gate lets them pass again.
     // LATER(quest rewards): the OnComplete follow-up quests start here.
     if (!cancelled && !def.WorldModifier.empty())
-        if (Game* game = Game::instance())
-            game->removeWorldModifier(def.WorldModifier);
+        Game::instance()->removeWorldModifier(def.WorldModifier);
 }
 
 void Quest::fail(bool obsoleteFlag, bool noFollowUps)
@@ -429,18 +426,16 @@ void Quest::fail(bool obsoleteFlag, bool noFollowUps)
     const GameRules* rules = GameRules::instance();
     float change = float(def.ReputationChangeFail);
     if (obsoleteFlag)
-        change = std::ceil(change * (rules ? rules->ObsoleteReputationPercent : 0.0f));
-    if (game) {
-        const int amount =
-            int(std::ceil(game->getModifiedNumber(ModifiedNumberType::QuestFailedReputationChange, change)));
-        if (!def.Optional)
-            game->changePlayersReputation(amount, level, nullptr);
-        if (!obsoleteFlag && def.ReputationChangeFail != 0) {
-            int ignored = -1;
-            const String title = getTitle(false, ignored, false, false);
-            if (!title.empty())
-                game->broadcastMessage(LocSystem::buildKey("QuestXFailed", "%s", title.c_str()), 3, true);
-        }
+        change = std::ceil(change * rules->ObsoleteReputationPercent);
+    const int amount =
+        int(std::ceil(game->getModifiedNumber(ModifiedNumberType::QuestFailedReputationChange, change)));
+    if (!def.Optional)
+        game->changePlayersReputation(amount, level, nullptr);
+    if (!obsoleteFlag && def.ReputationChangeFail != 0) {
+        int ignored = -1;
+        const String title = getTitle(false, ignored, false, false);
+        if (!title.empty())
+            game->broadcastMessage(LocSystem::buildKey("QuestXFailed", "%s", title.c_str()), 3, true);
     }
     switch (getType()) {
     case QuestType::Evidence:
@@ -456,7 +451,7 @@ void Quest::fail(bool obsoleteFlag, bool noFollowUps)
         removeSpawnedEntities();
         break;
     case QuestType::Trigger:
-        if (def.TriggerObject && game)
+        if (def.TriggerObject)
             if (Entity* object = triggerObject.get())
                 game->removeEntity(object, true);
         triggerObject = nullptr;
@@ -469,7 +464,7 @@ void Quest::fail(bool obsoleteFlag, bool noFollowUps)
 void Quest::solve(Entity* player)
 {
     Game* game = Game::instance();
-    if (!definition || !game)
+    if (!definition)
         return;
     if (getType() != QuestType::Recruit) {
         int ignored = -1;
@@ -501,7 +496,7 @@ void Quest::startNextQuest()
 {
     Game* game = Game::instance();
     Database* database = Database::instance();
-    if (!definition || definition->NextQuest.empty() || !game || !database)
+    if (!definition || definition->NextQuest.empty() || !database)
         return;
     if (DatabaseEntry* entry = database->getEntry(definition->NextQuest))
         game->createQuest(entry, nullptr, -1, false, false);
@@ -531,7 +526,7 @@ void Quest::removeSpawnedEntities()
 {
     Game* game = Game::instance();
     for (SafePtr<Entity>& slot : spawnedEntities) {
-        if (Entity* e = slot.get(); e && game)
+        if (Entity* e = slot.get(); e)
             game->removeEntity(e, false);
         slot = nullptr;
     }
@@ -565,7 +560,7 @@ int Quest::countSpawnedAlive(bool recount)
 void Quest::relinkVictims()
 {
     Game* game = Game::instance();
-    Entity* local = game ? game->getSaveLocalPlayer() : nullptr;
+    Entity* local = game->getSaveLocalPlayer();
     if (!local)
         return;
     for (QuestVictim& victim : victims) {

@@ -35,7 +35,7 @@ float spawnChanceOf(const MonsterType* type) { return type ? type->getSpawnChanc
 float expectedMoneyDrop(int level)
 {
     const GameRules* rules = GameRules::instance();
-    return rules ? rules->getExpectedMoneyDrop(level) : 0.0f;
+    return rules->getExpectedMoneyDrop(level);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ bool QuestBase::set(int newLevel, uint32_t newSeed, DatabaseEntry* entry, const 
     startTime = time;
     count = newCount;
     const GameRules* rules = GameRules::instance();
-    definition = rules ? rules->getQuestDefinitionOfEntry(entry) : nullptr;
+    definition = rules->getQuestDefinitionOfEntry(entry);
     if (!definition)
         return false;
     type = int32_t(definition->questType);
@@ -170,7 +170,7 @@ void QuestBase::addReward(int n, int rarity)
 {
     const QuestDefinition& def = *definition;
     const GameRules* rules = GameRules::instance();
-    const float xpMult = rules && rarity >= 0 && rarity < monsterRarityCount ? rules->XpMultMonster[rarity] : 1.0f;
+    const float xpMult = rarity >= 0 && rarity < monsterRarityCount ? rules->XpMultMonster[rarity] : 1.0f;
     xpReward += int32_t(float(Random::getIntRange(n * def.XpMinRewardPerMonster, n * def.XpMaxRewardPerMonster,
                                                   questStream)) * xpMult);
     const float m = expectedMoneyDrop(level);
@@ -339,8 +339,7 @@ void QuestBase::computeGoals()
             const GameRules* rules = GameRules::instance();
             const QuestGame* game = getGame();
             const int difficulty = game ? game->getDifficultyLevel() : 0;
-            if (rules)
-                t *= rules->getDifficultyTimeMult(CovenantDifficultyLevel(difficulty));
+            t *= rules->getDifficultyTimeMult(CovenantDifficultyLevel(difficulty));
         }
         deadline = startTime + t;
     }
@@ -425,6 +424,7 @@ void QuestBase::computeLevelIds()
     if (!definition || !definition->HasWorldLevel)
         return;
     const QuestDefinition& def = *definition;
+    // A client's copy of a quest has no game to ask.
     const QuestGame* game = getGame();
     if (!game)
         return;
@@ -508,7 +508,7 @@ int QuestBase::getScore() const
 int QuestBase::getReputationReward(int playerLevel) const
 {
     const GameRules* rules = GameRules::instance();
-    if (!definition || !rules)
+    if (!definition)
         return 0;
     return int(std::floor(float(definition->ReputationChangeSuccess) * rules->getLevelDifferenceMult(playerLevel, level)));
 }

@@ -48,8 +48,7 @@ DatabaseEntry* readEntry(PackedData& stream, bool byName)
 MonsterType* readMonsterType(PackedData& stream, bool fromFile, int version)
 {
     const GameRules* rules = GameRules::instance();
-    if (rules)
-        return rules->readMonsterTypeRef(stream, fromFile, version);
+    return rules->readMonsterTypeRef(stream, fromFile, version);
     // Without the rules the reference is still read past.
     if (fromFile && version >= 38)
         stream.readString();
@@ -79,23 +78,16 @@ void QuestBase::write(PackedData& stream, bool toFile) const
     if (toFile) {
         const bool present = monsterType && monsterType->getEntry();
         stream.writeBool(present);
-        if (present && rules)
+        if (present)
             rules->writeMonsterTypeRef(monsterType, true, stream);
-    } else if (rules) {
-        rules->writeMonsterTypeRef(monsterType, false, stream);
     } else {
-        stream.writeInt(-1);
+        rules->writeMonsterTypeRef(monsterType, false, stream);
     }
     writeEntry(stream, itemEntry, toFile);
     writeEntry(stream, secondEntry, toFile);
     stream.beginSubObject(goals.count());
     for (const QuestGoal& goal : goals) {
-        if (rules)
-            rules->writeMonsterTypeRef(goal.monsterType, toFile, stream);
-        else if (toFile)
-            stream.writeString(String());
-        else
-            stream.writeInt(-1);
+        rules->writeMonsterTypeRef(goal.monsterType, toFile, stream);
         stream.writeInt(goal.count);
     }
     stream.endSubObjectWrite();

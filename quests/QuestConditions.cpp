@@ -39,8 +39,6 @@ bool Quest::canStart()
     const QuestDefinition& def = *definition;
     Game* game = Game::instance();
     const World* world = World::instance();
-    if (!game)
-        return false;
     if (!def.EventOnly && !def.Optional && game->victory.checkWinConditions(false))
         return false;
     if (level < getLowestAllowedLevel())
@@ -134,7 +132,7 @@ namespace {
 bool pickTownSubject(Quest& quest, bool needsEffect)
 {
     Game* game = Game::instance();
-    if (!game || !quest.definition)
+    if (!quest.definition)
         return false;
     DatabaseEntry* effect = quest.definition->StatusEffect;
     if (needsEffect && !effect)
@@ -201,7 +199,7 @@ void Quest::syncNpcName(QuestBase* parent)
 MonsterType* Quest::pickRelatedMonsterType(MonsterType* type, bool byFaction, bool allowAny)
 {
     const GameRules* rules = GameRules::instance();
-    if (!type || !rules)
+    if (!type)
         return nullptr;
     const int n = rules->countMonsterTypesAtLevel(level, 0);
     Array<MonsterType*> candidates;
@@ -228,7 +226,7 @@ void Quest::pickLevelMonsterType()
 {
     Game* game = Game::instance();
     const World* world = World::instance();
-    if (monsterType || !game || !world)
+    if (monsterType || !world)
         return;
     // The range of the world's first area section: its lowest and highest level.
     Array<MonsterType*> found;
@@ -244,7 +242,7 @@ Quest* Quest::findBestBossQuest()
 {
     const Game* game = Game::instance();
     Quest* best = nullptr;
-    for (int i = 0; game && i < game->getQuestSlotCount(); ++i) {
+    for (int i = 0; i < game->getQuestSlotCount(); ++i) {
         Quest* quest = game->getQuest(i);
         if (!quest || !quest->isValid() || quest->failed || quest->isComplete() ||
             quest->getType() != QuestType::UniqueMonsterSpotted)
@@ -261,7 +259,7 @@ Quest* Quest::findBestBossQuest()
 bool Quest::hasOpenRevengeQuest() const
 {
     const Game* game = Game::instance();
-    if (!game || getType() != QuestType::UniqueMonsterSpotted)
+    if (getType() != QuestType::UniqueMonsterSpotted)
         return false;
     for (int i = 0; i < game->getQuestSlotCount(); ++i) {
         const Quest* other = game->getQuest(i);
@@ -277,7 +275,7 @@ bool Quest::hasOpenRevengeQuest() const
 bool Quest::isReturnNpcAlive() const
 {
     const Game* game = Game::instance();
-    if (!game || !definition)
+    if (!definition)
         return false;
     for (int i = 0; i < game->getTownNpcCount(); ++i)
         if (const Actor* npc = game->getTownNpc(i); npc && npc->getNpcType() == definition->ReturnNpcType)
@@ -288,7 +286,7 @@ bool Quest::isReturnNpcAlive() const
 bool Quest::isOverdue() const
 {
     const Game* game = Game::instance();
-    if (!definition || !game || isComplete() || failed || definition->MaxTime <= 0.0f)
+    if (!definition || isComplete() || failed || definition->MaxTime <= 0.0f)
         return false;
     if (!(deadline < game->getGameTime()))
         return false;
@@ -298,10 +296,9 @@ bool Quest::isOverdue() const
 void Quest::spawnMainMonster()
 {
     SpawnSystem* spawner = SpawnSystem::instance();
-    Game* game = Game::instance();
     const World* world = World::instance();
     MonsterType* type = getGoalMonsterType(0);
-    if (!type || !spawner || !game || !world)
+    if (!type || !spawner || !world)
         return;
     Actor* actor =
         SpawnedMonster::actorOf(spawner->createMonster(type, MonsterRarity::Boss, level, false, false, false));

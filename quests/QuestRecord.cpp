@@ -21,7 +21,7 @@ bool inRange(int value, int low, int high) { return value >= low && value <= hig
 bool namesMonsterType(int index)
 {
     const GameRules* rules = GameRules::instance();
-    return index == -1 || (rules && rules->getMonsterType(index));
+    return index == -1 || rules->getMonsterType(index);
 }
 
 bool namesEntry(int id)
@@ -35,7 +35,7 @@ bool namesQuestDefinition(int id)
         return true;
     const GameRules* rules = GameRules::instance();
     const DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntryById(id) : nullptr;
-    return entry && rules && rules->getQuestDefinitionOfEntry(entry);
+    return entry && rules->getQuestDefinitionOfEntry(entry);
 }
 
 bool isClockTime(const Time& time)

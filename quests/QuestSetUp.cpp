@@ -25,8 +25,6 @@ namespace quest_setup {
 MonsterType* randomLevelType(int level)
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules)
-        return nullptr;
     const int n = rules->countMonsterTypesAtLevel(level, 0);
     return n > 0 ? rules->getNthMonsterTypeAtLevel(level, Random::getInt(n, 0), 0) : nullptr;
 }
@@ -34,7 +32,7 @@ MonsterType* randomLevelType(int level)
 MonsterType* namedType(const String& name)
 {
     const GameRules* rules = GameRules::instance();
-    return name.empty() || !rules ? nullptr : rules->findMonsterType(name);
+    return name.empty() ? nullptr : rules->findMonsterType(name);
 }
 
 int rollRarity(const QuestDefinition& def)
@@ -47,9 +45,8 @@ MonsterType* randomRareCandidate(const Quest& quest, int rarity)
 {
     const Game* game = Game::instance();
     Array<MonsterType*> candidates;
-    if (game)
-        game->collectMonsterTypes(rarity == int(MonsterRarity::Legend) ? 6 : 5, quest.getMinLevel(),
-                                  quest.getMaxLevel(), candidates);
+    game->collectMonsterTypes(rarity == int(MonsterRarity::Legend) ? 6 : 5, quest.getMinLevel(),
+                              quest.getMaxLevel(), candidates);
     return candidates.empty() ? nullptr : candidates[size_t(Random::getInt(candidates.count(), 0))];
 }
 
@@ -85,7 +82,7 @@ MonsterType* monsterTypeOfEntity(Entity* entity)
         return type;
     const DatabaseEntry* entry = type->getEntry();
     const GameRules* rules = GameRules::instance();
-    if (!entry || !entry->getBase() || !rules)
+    if (!entry || !entry->getBase())
         return type;
     return rules->getMonsterTypeByEntryId(entry->getBase()->getId());
 }
@@ -213,8 +210,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         goals.clear();
         goals.resize(size_t(std::max(n, 0)));
         Array<MonsterType*> candidates;
-        if (game)
-            game->collectMonsterTypes(5, QuestBase::getMinLevel(), QuestBase::getMaxLevel(), candidates);
+        game->collectMonsterTypes(5, QuestBase::getMinLevel(), QuestBase::getMaxLevel(), candidates);
         if (n <= 0 || candidates.count() < 2 * n)
             return cancel();
         // 2n distinct candidates in random order; the parent's type leads when there is one.
@@ -256,7 +252,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         break;
     case QuestType::DeadlyPoison: {
         MonsterType* target = randomLevelType(level);
-        Actor* npc = game ? game->getTownNpc(subjectIndex) : nullptr;
+        Actor* npc = game->getTownNpc(subjectIndex);
         if (!npc || !game->isNpcAvailable(npc) || npc->getNpcType() == NpcType::Avatar || !target ||
             !target->hasQuestItemName())
             return cancel();
@@ -281,7 +277,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         break;
     }
     case QuestType::Kidnapping: {
-        Actor* npc = game ? game->getTownNpc(subjectIndex) : nullptr;
+        Actor* npc = game->getTownNpc(subjectIndex);
         if (!npc || npc->getNpcType() == NpcType::Steward || npc->getNpcType() == NpcType::Avatar ||
             !game->isNpcAvailable(npc))
             return cancel();
@@ -335,7 +331,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         Actor* actor = Actor::cast(subject);
         if (actor && parentQuest)
             actor = parentQuest->getMainActor();
-        if (!actor || actor->getNpcType() == NpcType::Avatar || !game || !game->isNpcAvailable(actor) ||
+        if (!actor || actor->getNpcType() == NpcType::Avatar || !game->isNpcAvailable(actor) ||
             actor->getStat(CharacterStat::Money) >= 0)
             return cancel();
         mainActor = actor;
@@ -370,7 +366,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         break;
     case QuestType::Thief: {
         bool robbable = false;
-        for (int i = 0; game && i < game->getTownNpcCount() && !robbable; ++i)
+        for (int i = 0; i < game->getTownNpcCount() && !robbable; ++i)
             robbable = isRobbableVendor(i);
         if (!robbable)
             return cancel();
@@ -379,7 +375,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
     case QuestType::Evidence: {
         if (def.NeedVictim) {
             Actor* victim = Actor::cast(subject);
-            if (!victim || !game || !game->isNpcAvailable(victim))
+            if (!victim || !game->isNpcAvailable(victim))
                 return cancel();
             mainActor = victim;
             takeNpcName(victim);
@@ -387,7 +383,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         Actor* witness = Actor::cast(second);
         if (!witness && parentQuest)
             witness = parentQuest->getMainActor();
-        if (!witness || witness == mainActor.get() || !game || !game->isNpcAvailable(witness))
+        if (!witness || witness == mainActor.get() || !game->isNpcAvailable(witness))
             return cancel();
         secondActor = witness;
         break;

@@ -47,8 +47,8 @@ String factionDisplayName(const MonsterType* type)
 
 void broadcast(const String& text)
 {
-    if (Game* game = Game::instance())
-        game->broadcastMessage(text, 3, true);
+    Game* game = Game::instance();
+    game->broadcastMessage(text, 3, true);
 }
 
 QuestGoal makeGoal(MonsterType* type, int targetCount, int rarity)
@@ -109,8 +109,7 @@ void setUpWar(Quest& quest, QuestBase* parent, Entity* subject, Entity* second)
     }
     if (!a || !b) {
         Array<MonsterType*> pool;
-        if (rules)
-            rules->selectMonsterTypes(0, pool, quest.getMinLevel(), quest.getMaxLevel());
+        rules->selectMonsterTypes(0, pool, quest.getMinLevel(), quest.getMaxLevel());
         if (pool.count() < 2) {
             quest.cancelled = true;
             return;
@@ -302,7 +301,7 @@ void setUpUprising(Quest& quest, QuestBase* parent, Entity* subject)
         if (!fromParent) {
             const GameRules* rules = GameRules::instance();
             if (!def.DefaultMonsterArchetype.empty())
-                target = rules ? rules->pickMonsterTypeOfArchetype(def.DefaultMonsterArchetype, quest.level) : nullptr;
+                target = rules->pickMonsterTypeOfArchetype(def.DefaultMonsterArchetype, quest.level);
             else if (!def.DefaultMonster.empty())
                 target = namedType(def.DefaultMonster);
             else
@@ -370,7 +369,7 @@ void setUpTownAttack(Quest& quest, QuestBase* parent)
     Quest* parentQuest = asQuest(parent);
     MonsterType* target = nullptr;
     if (!def.DefaultMonsterArchetype.empty()) {
-        target = rules ? rules->pickMonsterTypeOfArchetype(def.DefaultMonsterArchetype, quest.level) : nullptr;
+        target = rules->pickMonsterTypeOfArchetype(def.DefaultMonsterArchetype, quest.level);
     } else if (!def.DefaultMonster.empty()) {
         target = namedType(def.DefaultMonster);
     } else if (parentQuest && parent->getType() == QuestType::MonsterQuest && parentQuest->getMainActor()) {
@@ -413,8 +412,6 @@ QuestVictim Quest::pickVictim(Entity* only) const
         candidates.push_back(candidate);
     };
     const Game* game = Game::instance();
-    if (!game)
-        return {};
     for (int i = 0; i < game->getTownNpcCount(); ++i)
         if (Actor* npc = game->getTownNpc(i); npc && !(npc->flags & EntityFlags::TakeNoDamage))
             consider(npc, -1, i);
@@ -444,6 +441,6 @@ void Quest::addVictim(const QuestVictim& victim)
 bool Quest::isRobbableVendor(int slot) const
 {
     const Game* game = Game::instance();
-    Vendor* vendor = game ? Vendor::cast(game->getTownNpc(slot)) : nullptr;
+    Vendor* vendor = Vendor::cast(game->getTownNpc(slot));
     return vendor && game->isNpcAvailable(vendor) && vendor->hasRandomStock();
 }

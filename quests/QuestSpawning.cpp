@@ -21,7 +21,7 @@ namespace {
 Actor* findExisting(const MonsterType* type)
 {
     const Game* game = Game::instance();
-    if (!game || !type)
+    if (!type)
         return nullptr;
     return Actor::cast(game->findEntityOfEntry(type->getEntry()));
 }
@@ -31,7 +31,7 @@ Actor* findExisting(const MonsterType* type)
 Actor* Quest::spawnQuestMonster(MonsterType* type, int monsterLevel)
 {
     Game* game = Game::instance();
-    if (!game || !type)
+    if (!type)
         return nullptr;
     return game->spawnMonsterInBlock(type, getLevelId(), spawnBlock, monsterLevel, MonsterRarity::Normal,
                                      MonsterRarity::Boss);
@@ -71,7 +71,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
             Actor* actor = findExisting(getGoalMonsterType(0));
             if (!actor) {
                 actor = spawnQuestMonster(getGoalMonsterType(0), level);
-                if (actor && def.BlocksGate && game) {
+                if (actor && def.BlocksGate) {
                     actor->warpNear(game->getLevelEntryPosition(getLevelId()));
                     actor->setHomePosition(actor->position);
                 }
@@ -87,7 +87,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
     case QuestType::MonsterScout: {
         if (!open || restoring)
             break;
-        for (int attempt = 0; attempt < 2 && !mainActor.get() && spawner && game; ++attempt) {
+        for (int attempt = 0; attempt < 2 && !mainActor.get() && spawner; ++attempt) {
             const Position place = game->randomTownEdgePosition();
             const bool scout = getType() == QuestType::MonsterScout;
             mainActor = SpawnedMonster::actorOf(spawner->spawnMonster(
@@ -171,7 +171,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
         }
         const World* world = World::instance();
         const GameRules* rules = GameRules::instance();
-        MonsterType* siegeType = rules ? rules->findMonsterType(def.MonsterTypeName) : nullptr;
+        MonsterType* siegeType = rules->findMonsterType(def.MonsterTypeName);
         for (int i = count; i < targetCount && spawner && world && siegeType; ++i) {
             const Position place = world->getRandomOpenPosition(getLevelId());
             if (SpawnedMonster* siege =
@@ -190,7 +190,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
         const int n = Random::getIntRange(def.MinCount, def.MaxCount, 0);
         for (int i = 0; i < n && spawner && place.level >= 0; ++i)
             spawner->spawnMonster(place, getGoalMonsterType(0), level, MonsterRarity::Normal, MonsterRarity::Boss);
-        if (!def.AnnounceText.empty() && game)
+        if (!def.AnnounceText.empty())
             game->broadcastMessage(def.AnnounceText, 3, true);
         break;
     }
@@ -206,7 +206,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
     if (def.MonsterSpawnChanceMult > 0.0f)
         if (World* world = World::instance())
             world->addModifierMonsterChance(getLevelId(), getGoalMonsterType(0), def.MonsterSpawnChanceMult, this);
-    if (!restoring && !def.WorldModifier.empty() && game)
+    if (!restoring && !def.WorldModifier.empty())
         game->addQuestWorldModifier(def.WorldModifier);
 }
 
@@ -216,7 +216,7 @@ void Quest::spawnBoss(bool restoring, QuestBase* parent)
         setMonsterType(parent->getGoalMonsterType(0));
     if (!monsterType) {
         const GameRules* rules = GameRules::instance();
-        if (rules && !definition->DefaultMonster.empty())
+        if (!definition->DefaultMonster.empty())
             setMonsterType(rules->findMonsterType(definition->DefaultMonster));
         else
             pickLevelMonsterType();

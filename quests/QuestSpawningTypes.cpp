@@ -84,7 +84,7 @@ String pluralEnding(int n)
 Actor* findLiving(const MonsterType* type)
 {
     const Game* game = Game::instance();
-    if (!game || !type)
+    if (!type)
         return nullptr;
     Actor* actor = Actor::cast(game->findEntityOfEntry(type->getEntry()));
     return actor && actor->isAlive() ? actor : nullptr;
@@ -98,7 +98,7 @@ Position openPlace(bool inTown, int questLevel)
         return Position();
     if (inTown) {
         const Game* game = Game::instance();
-        const Position town = world->getRandomOpenPosition(game ? game->getTownLevel() : 0);
+        const Position town = world->getRandomOpenPosition(game->getTownLevel());
         if (town.level >= 0)
             return town;
     }
@@ -109,7 +109,7 @@ Position openPlace(bool inTown, int questLevel)
 Chest* placeQuestChest(DatabaseEntry* entry, const Position& near, int chestLevel)
 {
     Game* game = Game::instance();
-    if (!entry || !game || near.level < 0)
+    if (!entry || near.level < 0)
         return nullptr;
     auto* chest = new Chest;
     chest->setEntry(entry);
@@ -143,7 +143,7 @@ Actor* Quest::spawnArchetypeNpc(const String& word, bool secondNpc)
 {
     const GameRules* rules = GameRules::instance();
     const World* world = World::instance();
-    if (!rules || !world)
+    if (!world)
         return nullptr;
     const int difficulty = world->getLevelDifficulty(getLevelId());
     MonsterType* type = rules->pickMonsterTypeOfArchetype(getArchetypeNpcKey(word, secondNpc), difficulty);
@@ -154,7 +154,7 @@ void Quest::spawnPendingGuards()
 {
     Game* game = Game::instance();
     const World* world = World::instance();
-    if (pendingGuardBlock == -1 || !game || !world || !world->isLevelLoaded(getLevelId()))
+    if (pendingGuardBlock == -1 || !world || !world->isLevelLoaded(getLevelId()))
         return;
     game->spawnBlock(getLevelId(), pendingGuardBlock, false);
     pendingGuardBlock = -1;
@@ -164,7 +164,7 @@ void Quest::placeUniqueSurroundings(Actor* actor)
 {
     const QuestDefinition& def = *definition;
     Game* game = Game::instance();
-    if (!actor || !game)
+    if (!actor)
         return;
     if (def.BlocksGate) {
         actor->warpNear(game->getLevelEntryPosition(getLevelId()));
@@ -297,13 +297,13 @@ void Quest::spawnRenegade(bool restoring, QuestBase* parent, Entity* subject)
         return;
     }
     setMonsterType(renegade->getMonsterType());
-    if (victim && game && victim->position.level != game->getTownLevel()) {
+    if (victim && victim->position.level != game->getTownLevel()) {
         renegade->warpTo(victim->position);
         renegade->setFacing(victim->getFacing());
     }
     renegade->setNameSeed(npcNameSeed);
     markQuestMonster(renegade);
-    if (!victim || victim == renegade || !game)
+    if (!victim || victim == renegade)
         return;
     // The renegade wears the person it was; the person leaves the town.
     renegade->setNameSeed(victim->getNameSeed());
@@ -322,7 +322,7 @@ void Quest::spawnKidnapping(bool restoring)
     const QuestDefinition& def = *definition;
     Game* game = Game::instance();
     const World* world = World::instance();
-    Actor* npc = game ? game->getTownNpc(subjectIndex) : nullptr;
+    Actor* npc = game->getTownNpc(subjectIndex);
     if (!npc || !world)
         return;
     mainActor = npc;
@@ -353,7 +353,7 @@ void Quest::spawnRecruit(bool restoring)
     const GameRules* rules = GameRules::instance();
     const World* world = World::instance();
     SpawnSystem* spawner = SpawnSystem::instance();
-    if (restoring || !game || !rules || !world || !spawner || game->getNumPlayers() == 0) {
+    if (restoring || !world || !spawner || game->getNumPlayers() == 0) {
         if (!restoring)
             cancelled = true;
         return;
@@ -439,7 +439,7 @@ void Quest::spawnMonsterQuestActor(bool restoring, QuestBase* parent)
     if (!mainActor.get() && !restoring) {
         Game* game = Game::instance();
         const World* world = World::instance();
-        if (game && world)
+        if (world)
             mainActor = game->spawnMonsterInBlock(getGoalMonsterType(1), getLevelId(), spawnBlock,
                                                   world->getLevelDifficulty(getLevelId()), MonsterRarity::Normal,
                                                   MonsterRarity::VeryRare);
@@ -480,7 +480,7 @@ void Quest::spawnCovenantEvent()
 {
     const QuestDefinition& def = *definition;
     Game* game = Game::instance();
-    Covenant* covenant = game ? game->getRandomCovenant() : nullptr;
+    Covenant* covenant = game->getRandomCovenant();
     if (!covenant)
         return;
     const String name = colouredCovenantName(covenant);
@@ -556,8 +556,6 @@ void Quest::spawnTreasureMap(bool restoring)
 void Quest::spawnNewNpc()
 {
     Game* game = Game::instance();
-    if (!game)
-        return;
     Array<int> empty;
     for (int slot = 0; slot < game->npcTypes.count(); ++slot) {
         const Actor* npc = game->getTownNpc(slot);
@@ -584,7 +582,7 @@ void Quest::spawnWanderingVendor(bool restoring)
         markQuestMonster(mainActor.get());
         return;
     }
-    if (!game || !world || world->getNumNpcPositions() == 0) {
+    if (!world || world->getNumNpcPositions() == 0) {
         cancelled = true;
         return;
     }
@@ -636,8 +634,8 @@ void Quest::spawnUseSkill()
     const GameRules* rules = GameRules::instance();
     const World* world = World::instance();
     SpawnSystem* spawner = SpawnSystem::instance();
-    Entity* player = game ? game->getRandomPlayer() : nullptr;
-    if (!player || !rules || !world || !spawner)
+    Entity* player = game->getRandomPlayer();
+    if (!player || !world || !spawner)
         return;
     Position place = player->position;
     place.x += Random::getFloatRange(-def.MaxDistance, def.MaxDistance, 0);
@@ -665,7 +663,7 @@ void Quest::spawnPersonalGift(QuestBase* parent, Entity* subject)
         return;
     Game* game = Game::instance();
     const World* world = World::instance();
-    if (!game || !world)
+    if (!world)
         return;
     Actor* npc = isTownPerson(subject) ? Actor::cast(subject) : nullptr;
     if (!npc)

@@ -34,7 +34,7 @@ String pluralEnding(int count)
 String monsterRarityColor(MonsterRarity rarity)
 {
     const GameRules* rules = GameRules::instance();
-    return rules ? rules->getMonsterRarityColor(rarity) : String();
+    return rules->getMonsterRarityColor(rarity);
 }
 
 bool isUniqueOrLegend(const MonsterType* type) { return type && (type->isUnique() || type->isLegend()); }
@@ -155,7 +155,7 @@ String QuestBase::getSecondItemName() const
     if (secondEntry->getBool("Legendary"))
         rarity = ItemRarity(8);
     const GameRules* rules = GameRules::instance();
-    const String rarityColor = rules ? rules->getItemRarityColor(rarity) : String();
+    const String rarityColor = rules->getItemRarityColor(rarity);
     return rarityColor + secondEntry->getString("Name") + color(normalColor);
 }
 
@@ -413,7 +413,7 @@ String QuestBase::getProgressText(bool full)
     const QuestType kind = getType();
     const GameRules* rules = GameRules::instance();
     const MonsterType* goalType = kind == QuestType::Siege
-                                      ? (rules ? rules->findMonsterType(definition->MonsterTypeName) : nullptr)
+                                      ? rules->findMonsterType(definition->MonsterTypeName)
                                       : getGoalMonsterType(0);
     if (definition->NeedsMonsterType && !goalType)
         return String();

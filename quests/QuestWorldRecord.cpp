@@ -20,7 +20,7 @@ void writeRef(PackedData& out, const Entity* entity) { out.writeInt(entity ? ent
 Entity* findSaved(int number)
 {
     const Game* game = Game::instance();
-    return number < 0 || !game ? nullptr : game->findEntityByUniqueId(number);
+    return number < 0 ? nullptr : game->findEntityByUniqueId(number);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ const Array<KeyRow<SkillDefinition>>& SkillDefinition::keyRows()
         // Only a definition read earlier can be found: the per-level entry comes first.
         add({"PerLevel", +[](D& d, const DatabaseEntry& e, const String& k) {
                  GameRules* rules = GameRules::instance();
-                 d.perLevel = rules ? rules->findSkill(e.getString(k)) : nullptr;
+                 d.perLevel = rules->findSkill(e.getString(k));
              }});
         add({"Power", &D::Power});
         add({"Stamina", &D::Stamina});
@@ -368,7 +368,7 @@ void SkillDefinition::linkSkills()
     enhancedSkills.clear();
     const DatabaseEntry* entry = getEntry();
     GameRules* rules = GameRules::instance();
-    if (!entry || !rules)
+    if (!entry)
         return;
     Array<String> names;
     entry->getValues("Skill", names);

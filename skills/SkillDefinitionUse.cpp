@@ -106,7 +106,7 @@ bool SkillDefinition::isSafelyInRange(const Sentient* user, const Sentient* targ
         return true;
     const float d = user->distanceTo(target, true);
     const GameRules* rules = GameRules::instance();
-    const float g = 2.0f * (rules ? rules->GridSize : 0.0f);
+    const float g = 2.0f * rules->GridSize;
     const float shortened = 0.75f * MaxRange;
     const float limit = g > MaxRange ? shortened : (g > shortened ? g : shortened);
     const float nearest = 1.25f * MinRange;
@@ -222,7 +222,7 @@ void SkillDefinition::appendDecreaseCostText(const Stats& stats, int statIndex, 
             : 0;
     const GameRules* rules = GameRules::instance();
     const int money =
-        3 * int(std::floor(rules ? rules->getPointsValueInt(ItemValueType::Training, regained) : 0.0f));
+        3 * int(std::floor(rules->getPointsValueInt(ItemValueType::Training, regained)));
     text += "$$CostToDecrease$$:";
     text += ColorSystem::getColorCode(stats.getStat(int(CharacterStat::Money)) < money ? ColorType::Red
                                                                                          : ColorType::Green);

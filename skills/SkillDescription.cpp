@@ -140,7 +140,7 @@ void appendSkillDescription(const SkillDefinition& s, const Stats& stats, const 
         text += colour(colourPassive) + "$$PassiveSkill$$\n" + colour(colourPop);
 
     const GameRules* rules = GameRules::instance();
-    if (rules && rules->ShowSkillDetails) {
+    if (rules->ShowSkillDetails) {
         s.appendRequiredLevelText(true, 1, stats, text);
         if (s.getPower(1) == s.getPower(2) && !(s.Passive && s.getPower(L) == 0))
             line(text, LocSystem::buildKey("PowerNeededX", "%s %d", powerName(characterClass).c_str(), s.getPower(L)));
@@ -217,7 +217,7 @@ void appendSkillLevelEffects(const SkillDefinition& s, int N, const Stats& stats
                 line(text, LocSystem::buildKey("ChanceToDisarmTrap", "%.1f%% %d",
                                                double(100.0f * GameRules::getDisarmTrapChance(characterLevel, value)),
                                                characterLevel));
-            } else if (stat == CharacterStat::LockPicking && rules) {
+            } else if (stat == CharacterStat::LockPicking) {
                 text += "  ";
                 line(text, LocSystem::buildKey("ChanceToPickLock", "%.1f%% %d",
                                                double(100.0f * rules->getLockPickChance(characterLevel, value)),
@@ -331,7 +331,7 @@ void appendSkillIncreaseCostText(const SkillDefinition& s, const Stats& stats, i
         part.appendFormat("\n  $$SkillPoints$$: %d", points);
         part += colour(colourPop);
         const GameRules* rules = GameRules::instance();
-        if (!noMoney && rules) {
+        if (!noMoney) {
             const int money = int(std::floor(rules->getPointsValueInt(ItemValueType::Training, points)));
             if (money > 0) {
                 part += colour(stats.getStat(int(CharacterStat::Money)) < money ? colourShort : colourEnough);

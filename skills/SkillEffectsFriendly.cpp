@@ -36,7 +36,7 @@ void identifyAllFor(Sentient* caster, Sentient* target)
 {
     const GameRules* rules = GameRules::instance();
     InventoryBase* inventory = target->getInventory();
-    if (!rules || !inventory)
+    if (!inventory)
         return;
     const int cost = rules->getIdentifyAllCost(inventory);
     if (caster->getStat(CharacterStat::Money) < cost) {
@@ -93,7 +93,7 @@ void Skill::gatherFriends(Sentient* user, Entity* target, Array<Entity*>& out)
     else if ((d.Self || d.StatusEffectOnSelf) && user)
         out.push_back(user);
     Game* game = Game::instance();
-    if (d.AllAllies && user && game) {
+    if (d.AllAllies && user) {
         Array<Entity*> found;
         game->findEntitiesAround(user, d.MaxRange, EntitySearchFlags::SearchAllies, true, found);
         for (Entity* e : found)
@@ -177,7 +177,7 @@ bool Skill::applyFriendlyEffects(Sentient* user, Entity* target)
             user->setStat(CharacterStat::Power,
                           std::min(maximum, user->getStat(CharacterStat::Power) + d.getPowerAdded(level)));
         }
-        if (!d.TargetEffect.empty() && game)
+        if (!d.TargetEffect.empty())
             game->spawnTemporaryEntity(d.TargetEffect, e->getPosition(), d.EffectTime);
         if (d.Unhide && s)
             s->setHidden(false);
@@ -189,7 +189,7 @@ bool Skill::applyFriendlyEffects(Sentient* user, Entity* target)
             repairAllFor(user, s);
         if ((d.Blink || d.Teleport || d.TeleportDown || d.TeleportRandom) && s) {
             moveEntity(s);
-            if (!d.TargetEffect.empty() && game)
+            if (!d.TargetEffect.empty())
                 game->spawnTemporaryEntity(d.TargetEffect, s->getPosition(), d.EffectTime);
         }
         if (d.ClearEnemies && actor)

@@ -48,7 +48,7 @@ void holdPowerDrop(Sentient* user)
 int Skill::getAttitude(const Sentient* user, const Entity* entity) const
 {
     const Game* game = Game::instance();
-    return game ? game->getAttitude(user, entity) : 2;
+    return game->getAttitude(user, entity);
 }
 
 void Skill::gatherEnemies(Sentient* user, Entity* target, Array<Entity*>& out)
@@ -74,8 +74,6 @@ void Skill::gatherEnemies(Sentient* user, Entity* target, Array<Entity*>& out)
             centre = aimed;
     }
     Game* game = Game::instance();
-    if (!game)
-        return;
     using namespace EntitySearchFlags;
     uint32_t flags = SearchAll | SkipDead | SkipSelf;
     if (!d.AllObjects)
@@ -195,7 +193,7 @@ bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
             const float h = getHateChange(user);
             if (h != 0.0f) {
                 Entity* victim = user;
-                if (d.RandomHateVictim && game) {
+                if (d.RandomHateVictim) {
                     Array<Entity*> near;
                     game->getEntitiesInRadius(e->getPosition(), d.MaxRange, true, near);
                     Array<Entity*> others;
@@ -252,7 +250,7 @@ bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
                 user->setFacing(facing);
             }
         }
-        if (!d.TargetEffect.empty() && game)
+        if (!d.TargetEffect.empty())
             game->spawnTemporaryEntity(d.TargetEffect, e->getPosition(), d.EffectTime);
         if (!d.DispelEffectName.empty() && s)
             s->dispelStatusEffects(d.DispelEffectName, d.DispelEffectStrength);
@@ -262,7 +260,7 @@ bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
         }
         if (user && d.HaltsPowerDrop)
             holdPowerDrop(user);
-        if (d.NoiseRange > 0.0f && game)
+        if (d.NoiseRange > 0.0f)
             game->emitHeardSound(e, user, d.NoiseRange);
         if (const int steal = d.getSteal(level); steal > 0 && s && user) {
             const int amount = Random::varyInt(steal, 0.1f);
@@ -272,7 +270,7 @@ bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
         if ((d.Teleport || d.TeleportDown || d.TeleportRandom || d.Blink) && s) {
             moveEntity(s);
             s->addStatusEffectByName("StatusEffectTeleportSurprise", user, 1);
-            if (!d.TargetEffect.empty() && game)
+            if (!d.TargetEffect.empty())
                 game->spawnTemporaryEntity(d.TargetEffect, s->getPosition(), d.EffectTime);
         }
         total += hit;
@@ -322,7 +320,7 @@ Entity* Skill::fireProjectile(Sentient* user, Entity* target, const Position& ai
 void Skill::reverseProjectiles(Sentient* user)
 {
     Game* game = Game::instance();
-    if (!definition || !user || !game)
+    if (!definition || !user)
         return;
     Array<Entity*> found;
     game->getEntitiesInRadius(user->getPosition(), definition->MaxRange, true, found);

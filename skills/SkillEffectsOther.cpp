@@ -47,7 +47,7 @@ void Skill::applyOtherEffects(Sentient* user, Entity* target, Entity* resolved)
             combat->attackAreaWithDamage(user, user->getPosition(), d.getExplosionRange(level),
                                          d.getExplosionDamage(level), d.ExplosionDamageType, false);
     const Position& place = user->getPosition();
-    if (d.Earthquake > 0.0f && game)
+    if (d.Earthquake > 0.0f)
         game->startEarthquake(place, d.Earthquake);
     startAreaEffect(place);
     if (hasWind())
@@ -56,7 +56,7 @@ void Skill::applyOtherEffects(Sentient* user, Entity* target, Entity* resolved)
         shutDoors(place);
     if (d.LockDoorDistance > 0.0f)
         lockDoors(place);
-    if (d.Suicide && game)
+    if (d.Suicide)
         game->removeEntity(user, false);
     if (d.TurnLeft)
         user->setFacing(int(Math::previousDirection(GridDirection(user->getFacing()))));

@@ -61,7 +61,7 @@ SkillBase* SkillListBase::addSkillByName(const String& name, Sentient* owner, in
 {
     fixedList = true;
     GameRules* rules = GameRules::instance();
-    return addSkill(rules ? rules->findSkill(name) : nullptr, owner, treeIndex, slotIndex, false);
+    return addSkill(rules->findSkill(name), owner, treeIndex, slotIndex, false);
 }
 
 void SkillListBase::rebuild(Sentient* owner, CharacterClass* cls)

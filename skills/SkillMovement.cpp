@@ -23,7 +23,7 @@ bool Skill::getAimedPoint(const Sentient* user, bool needsClearLine, Position& o
     if (aimed.level != from.level || from.level < 0)
         return false;
     const GameRules* rules = GameRules::instance();
-    const float reach = definition->MaxRange > 0.0f ? definition->MaxRange : (rules ? rules->levelWidth : 0.0f);
+    const float reach = definition->MaxRange > 0.0f ? definition->MaxRange : rules->levelWidth;
     if (from.getDistanceTo(aimed) > reach)
         return false;
     if (needsClearLine && !user->hasClearLineTo(aimed))
@@ -62,11 +62,11 @@ void Skill::moveEntity(Entity* entity)
         if (level == destination.level)
             return;
         destination.level = level;
-        if (Game* game = Game::instance())
-            game->broadcastMessage(LocSystem::buildKey("XFellToLevelY", "%s %s",
-                                                       game->getEntityDisplayName(entity).c_str(),
-                                                       world->getLevelName(level).c_str()),
-                                   3, true);
+        Game* game = Game::instance();
+        game->broadcastMessage(LocSystem::buildKey("XFellToLevelY", "%s %s",
+                                                   game->getEntityDisplayName(entity).c_str(),
+                                                   world->getLevelName(level).c_str()),
+                               3, true);
     } else if (d.TeleportRandom) {
         const WorldAccess* world = Game::runningWorld();
         if (world->hasAreas())

@@ -30,7 +30,7 @@ bool isImportant(const Entity* entity)
 float resistanceShare(const SkillDefinition& d, const Sentient* holder, const Sentient* enemy)
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules || !enemy)
+    if (!enemy)
         return 0.0f;
     const int stat = int(CharacterStat::ResistancePhysical) + int(d.getMainDamageType());
     if (stat < int(CharacterStat::ResistancePhysical) || stat > int(CharacterStat::ResistanceMagic))

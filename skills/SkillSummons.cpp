@@ -71,15 +71,14 @@ Sentient* Skill::despawnWeakestFollower(Sentient* summoner, const DatabaseEntry*
             weakest = f;
     }
     if (weakest)
-        if (Game* game = Game::instance())
-            game->removeEntity(weakest, false);
+        Game::instance()->removeEntity(weakest, false);
     return weakest;
 }
 
 void Skill::despawnFollowerTypes(Sentient* summoner)
 {
     Game* game = Game::instance();
-    if (!summoner || !definition || definition->DespawnMonsterType.empty() || !game)
+    if (!summoner || !definition || definition->DespawnMonsterType.empty())
         return;
     Array<Sentient*> followers;
     summoner->collectFollowers(followers);
@@ -168,13 +167,12 @@ void Skill::spawnMonsters(Sentient* user, Entity* enemy, Entity* place)
                 monster = SpawnedMonster::actorOf(
                     spawner->spawnLevelMonster(where, d.MinMonsterRarity, d.MaxMonsterRarity));
                 if (monster && monster->getArchetype() && !monster->getArchetype()->CanBeSpawned) {
-                    if (game)
-                        game->removeEntity(monster, true);
+                    game->removeEntity(monster, true);
                     monster = nullptr;
                 }
             }
         }
-        if (!monster || !game)
+        if (!monster)
             continue;
         // No room beside the place: this one goes and the summoning ends.
         Position free;
@@ -244,7 +242,7 @@ void Skill::raiseCorpse(Entity* corpse, Entity* summoner)
     if (!definition || !definition->MonsterResurrect || !actor)
         return;
     if (!actor->canBeRaised()) {
-        if (game && summoner)
+        if (summoner)
             game->sendMessage(summoner, "$$CantBeRaised$$", 2, true);
         return;
     }
@@ -257,7 +255,7 @@ void Skill::raiseCorpse(Entity* corpse, Entity* summoner)
             for (Sentient* f : raised)
                 if (!weakest || f->health < weakest->health)
                     weakest = f;
-            if (weakest && game)
+            if (weakest)
                 game->removeEntity(weakest, false);
             if (raised.count() - 1 >= cap)
                 return;

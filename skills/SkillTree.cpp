@@ -25,7 +25,7 @@ void SkillTree::load(DatabaseEntry* entry)
                  e.getValues(k, names);
                  GameRules* rules = GameRules::instance();
                  for (const String& name : names)
-                     tree.skills.push_back(rules ? rules->findSkill(name) : nullptr);
+                     tree.skills.push_back(rules->findSkill(name));
              }});
         add({"StartingSkills", &T::StartingSkills});
         return r;

@@ -95,7 +95,7 @@ int Skill::getUseMode(SkillUseStage stage, Sentient* user) const
 void Skill::sendUsedSkill(Sentient* user, bool success) const
 {
     Game* game = Game::instance();
-    if (!user || !user->isPlayer() || !game)
+    if (!user || !user->isPlayer())
         return;
     game->sendToPlayer(user, formatString("usedSkill %d %d %d", treeIndex, slotIndex, success ? 1 : 0));
 }
@@ -105,7 +105,7 @@ void Skill::use(Sentient* user, Entity* target, SkillUseStage stage, bool force)
     if (!definition)
         return;
     const GameRules* rules = GameRules::instance();
-    Entity* checked = rules && rules->AutoAttack && user ? user->getEnemy() : target;
+    Entity* checked = rules->AutoAttack && user ? user->getEnemy() : target;
     int result = performFailed;
     const SkillUseResult code = checkUse(user, checked, stage, force);
     if (code != SkillUseResult::Usable) {
@@ -146,7 +146,7 @@ int Skill::perform(Sentient* user, Entity* target, SkillUseStage stage, bool for
     if (stats->getStat(int(CharacterStat::Power)) < getPowerCost(user))
         return performFailed;
     const GameRules* rules = GameRules::instance();
-    if (d.StandStillToCast && stage == SkillUseStage::New && rules && rules->EnforceSpellStandStill) {
+    if (d.StandStillToCast && stage == SkillUseStage::New && rules->EnforceSpellStandStill) {
         const int n = int(std::floor(20.0f * getTotalTime(user)));
         if (n > 0)
             user->addStatusEffectByName("StatusEffectStandStill", user, n);
@@ -163,7 +163,7 @@ int Skill::perform(Sentient* user, Entity* target, SkillUseStage stage, bool for
             delay = getCastTime(user);
             animation = d.CastingAnimation;
             priority = AnimationPriority::SpecialAttackStart;
-            timerBar = rules && delay >= rules->MinTimerBarTime;
+            timerBar = delay >= rules->MinTimerBarTime;
         } else if (!d.Animation.empty() || d.BasicAttack) {
             animation = getAnimationName(user);
             stats->setStat(int(CharacterStat::SkillSpeed), int(std::ceil(1000.0f * getAnimationTime(user))));
@@ -237,8 +237,8 @@ void Skill::runOtherEffects(Sentient* user, Entity* target, Entity* resolved)
 
 void Skill::destroyBody(Entity* target)
 {
-    if (Game* game = Game::instance())
-        game->removeEntity(target, false);
+    Game* game = Game::instance();
+    game->removeEntity(target, false);
 }
 
 void Skill::useFromEvent(Sentient* user, Event* event)

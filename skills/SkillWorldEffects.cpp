@@ -19,7 +19,7 @@ namespace {
 void actorsAround(Sentient* user, float range, Array<Actor*>& out)
 {
     Game* game = Game::instance();
-    if (!game || !user)
+    if (!user)
         return;
     Array<Entity*> found;
     game->getEntitiesInRadius(user->getPosition(), range, false, found);
@@ -31,7 +31,7 @@ void actorsAround(Sentient* user, float range, Array<Actor*>& out)
 void doorsAround(const Position& place, float range, Array<Door*>& out)
 {
     Game* game = Game::instance();
-    if (!game || range <= 0.0f)
+    if (range <= 0.0f)
         return;
     Array<Entity*> found;
     game->getEntitiesInRadius(place, range, false, found);
@@ -120,14 +120,14 @@ void Skill::spawnObject(Sentient* user)
 void Skill::startAreaEffect(const Position& place)
 {
     Game* game = Game::instance();
-    if (definition && game && !definition->AreaEffect.empty())
+    if (definition && !definition->AreaEffect.empty())
         game->spawnTemporaryEntity(definition->AreaEffect, place, definition->EffectTime);
 }
 
 void Skill::applyWind(const Position& place)
 {
-    if (Game* game = Game::instance(); game && definition)
-        game->weather.applyWind(place, definition->WindDistance, definition->WindPower);
+    if (definition)
+        Game::instance()->weather.applyWind(place, definition->WindDistance, definition->WindPower);
 }
 
 void Skill::shutDoors(const Position& place)

@@ -633,8 +633,6 @@ bool StatusEffectBase::canApplyTo(const StatusEffectTarget* target) const
 float StatusEffectBase::getValue() const
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules)
-        return 0.0f;
     const float ticks = TickTime > 0.0f ? float(int(std::floor(TotalTime / TickTime))) : 0.0f;
     float v = rules->getPointsValue(ItemValueType::HealthChangeOverTime, HealthChange) * ticks +
               rules->getPointsValue(ItemValueType::PowerChangeOverTime, PowerChange) * ticks;

@@ -82,7 +82,7 @@ String buildStatusEffectDescription(const StatusEffectBase& effect, const Status
     if (!effect.Desc.empty())
         text += "\n" + effect.Desc + "\n";
     const GameRules* rules = GameRules::instance();
-    if (!effect.Desc.empty() && !(rules && rules->ShowStatusEffectDetails))
+    if (!effect.Desc.empty() && !(rules->ShowStatusEffectDetails))
         return text;
 
     if (effect.ItemDamageChance > 0.0f)

@@ -170,7 +170,7 @@ WardenWhole { Base EffectBase  GroupName WardenWhole  ItemSetEffect 1 }
     {
         GameRulesFixture::SetUp();
         load(gameSystem(std::string(basicKeys) + rulesKeys) + definitions);
-        startServerServices(ServerServiceOptions::rulesOnly());
+        startQuietGame();
         Random::seed(0, 12345u);
     }
 

@@ -9,6 +9,7 @@
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/EventSystem.h"
 #include "game/ServerServices.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
@@ -38,6 +39,10 @@ protected:
     void TearDown() override
     {
         stopServerServices();
+        if (ownsGameBases) {
+            EventSystem::destroy();
+            ClassInfoRegistry::destroy();
+        }
         GameRules::destroy();
         Database::destroy();
         ColorSystem::destroy();
@@ -49,8 +54,23 @@ protected:
     {
         Database::instance()->loadSubDatabaseText(name, index, companion, text.data(), int(text.size()));
     }
+    // The rules over the loaded text, with the game that every entity leans
+    // on while a server runs (it stands on no world of levels).
+    void startQuietGame()
+    {
+        ClassInfoRegistry::create();
+        EventSystem::create();
+        EventSystem::instance()->init();
+        ownsGameBases = true;
+        ServerServiceOptions options = ServerServiceOptions::rulesOnly();
+        options.game = true;
+        startServerServices(options);
+    }
+
     static DatabaseEntry* entry(const char* name) { return Database::instance()->getEntry(name); }
     static GameRules& rules() { return *GameRules::instance(); }
+
+    bool ownsGameBases = false;
 };
 
 }  // namespace quellmoor_test

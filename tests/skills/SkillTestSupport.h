@@ -115,7 +115,7 @@ protected:
     void loadRules(const std::string& entries, const std::string& gameSystemKeys = "")
     {
         load(gameSystem(basicKeys + gameSystemKeys) + skillBaseEntry + entries);
-        startServerServices(ServerServiceOptions::rulesOnly());
+        startQuietGame();
     }
     static SkillDefinition* skill(const char* name) { return rules().findSkill(name); }
 };

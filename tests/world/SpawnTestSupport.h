@@ -194,7 +194,7 @@ SpawnSystem {
     {
         GameRulesFixture::SetUp();
         load(gameSystem(std::string(basicKeys) + rulesKeys) + definitions + extraText() + settingsText());
-        startServerServices(ServerServiceOptions::rulesOnly());
+        startQuietGame();
         Random::seed(0, 2024u);
         spawn.setContext(&world);
         loaded = spawn.load();

@@ -176,9 +176,9 @@ void Hazard::onDeath(Entity* source)
         return;
     spawn(onDeathSpawn, source);
     Game* game = Game::instance();
-    if (!onDeathSpawnEffect.empty() && game)
+    if (!onDeathSpawnEffect.empty())
         game->spawnTemporaryEntity(onDeathSpawnEffect, carrier->getPosition(), deathEffectSeconds);
-    if (onDeathEarthquake > 0.0f && game)
+    if (onDeathEarthquake > 0.0f)
         game->startEarthquake(carrier->getPosition(), onDeathEarthquake);
 }
 

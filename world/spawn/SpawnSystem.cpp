@@ -106,37 +106,37 @@ float SpawnContext::getMonsterChance(int level, MonsterRarity rarity, bool night
 bool SpawnContext::isNight() const
 {
     const Game* game = Game::instance();
-    return game && game->isNight();
+    return game->isNight();
 }
 
 int SpawnContext::getNumPlayers() const
 {
     const Game* game = Game::instance();
-    return game ? game->getNumPlayers() : 0;
+    return game->getNumPlayers();
 }
 
 float SpawnContext::getModifiedNumber(ModifiedNumberType type, float value) const
 {
     const Game* game = Game::instance();
-    return game ? game->getModifiedNumber(type, value) : value;
+    return game->getModifiedNumber(type, value);
 }
 
 float SpawnContext::getQuestRarityMult(int level, const MonsterType* type) const
 {
     Game* game = Game::instance();
-    return game ? game->getQuestRarityMult(level, type) : 1.0f;
+    return game->getQuestRarityMult(level, type);
 }
 
 bool SpawnContext::isMonsterTypeInQuest(const MonsterType* type) const
 {
     const Game* game = Game::instance();
-    return type == nullptr || (game && game->isQuestMonsterType(type));
+    return type == nullptr || game->isQuestMonsterType(type);
 }
 
 void SpawnContext::handleSpawnedMonster(SpawnedMonster* monster, MonsterType* requested)
 {
-    if (Game* game = Game::instance())
-        game->handleSpawnedMonster(SpawnedMonster::actorOf(monster), requested);
+    Game* game = Game::instance();
+    game->handleSpawnedMonster(SpawnedMonster::actorOf(monster), requested);
 }
 
 int SpawnContext::getMinLevelDifficulty() const
@@ -619,7 +619,7 @@ SpawnedMonster* SpawnSystem::spawnMonsterOfType(const Position& position, Databa
                                                 MonsterRarity lowest, MonsterRarity highest)
 {
     const GameRules* rules = GameRules::instance();
-    MonsterType* type = rules && typeEntry ? rules->getMonsterTypeByEntryId(typeEntry->getId()) : nullptr;
+    MonsterType* type = typeEntry ? rules->getMonsterTypeByEntryId(typeEntry->getId()) : nullptr;
     if (!type)
         return nullptr;
     SpawnedMonster* monster = createMonsterOfType(type, level, position.level, false, lowest, highest);
@@ -634,7 +634,7 @@ SpawnedMonster* SpawnSystem::spawnMonsterOfArchetype(const Position& position, c
                                                      MonsterRarity lowest, MonsterRarity highest)
 {
     const GameRules* rules = GameRules::instance();
-    MonsterType* type = rules ? rules->pickMonsterTypeOfArchetype(archetype, level) : nullptr;
+    MonsterType* type = rules->pickMonsterTypeOfArchetype(archetype, level);
     if (!type)
         return nullptr;
     SpawnedMonster* monster = createMonsterOfType(type, level, position.level, false, lowest, highest);
@@ -679,8 +679,6 @@ void SpawnSystem::changeMonsterRarity(SpawnedMonster& monster, MonsterRarity rar
 MonsterType* SpawnSystem::pickGuardType(int lowestLevel, int highestLevel) const
 {
     const GameRules* rules = GameRules::instance();
-    if (!rules)
-        return nullptr;
     Array<MonsterType*> guards;
     constexpr int guardFlag = 2;
     rules->selectMonsterTypes(guardFlag, guards, lowestLevel, highestLevel);

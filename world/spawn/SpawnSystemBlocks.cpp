@@ -75,19 +75,19 @@ int SpawnContext::rollObjectCount(int level, float multiplier) const
 bool SpawnContext::isGateNear(const Position& centre, float radius) const
 {
     Game* game = Game::instance();
-    return game && game->isGateNear(centre, radius);
+    return game->isGateNear(centre, radius);
 }
 
 bool SpawnContext::isEntityTableFull() const
 {
     const Game* game = Game::instance();
-    return game && game->isEntityTableFull();
+    return game->isEntityTableFull();
 }
 
 void SpawnContext::markSpecialRoomBlock(int level, int block)
 {
-    if (Game* game = Game::instance())
-        game->markSpecialRoomBlock(level, block);
+    Game* game = Game::instance();
+    game->markSpecialRoomBlock(level, block);
 }
 
 MonsterType* SpawnContext::getRandomMonsterType(int level, int& difficulty) const
@@ -107,7 +107,7 @@ bool SpawnContext::placeMonster(SpawnedMonster* monster, const Position& positio
 {
     Actor* actor = SpawnedMonster::actorOf(monster);
     Game* game = Game::instance();
-    if (!actor || !game)
+    if (!actor)
         return false;
     const World* world = World::instance();
     const Level* level = world ? world->getLevel(position.level) : nullptr;
@@ -129,7 +129,7 @@ bool SpawnContext::hasRoomFromSameArchetype(const SpawnedMonster* monster, const
     const GameRules* rules = GameRules::instance();
     const float distance = archetype ? archetype->MinDistanceFromSameType : 0.0f;
     Game* game = Game::instance();
-    if (!rules || !game || !(distance >= float(rules->TileSize)))
+    if (!(distance >= float(rules->TileSize)))
         return true;
     Array<Entity*> near;
     game->getEntitiesInRadius(position, distance, false, near);
@@ -146,7 +146,7 @@ bool SpawnContext::createQuest(const String& entryName, int level)
     Game* game = Game::instance();
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
-    return game && entry && game->createQuest(entry, nullptr, level, false, false) != nullptr;
+    return entry && game->createQuest(entry, nullptr, level, false, false) != nullptr;
 }
 
 Position SpawnContext::getRandomOpenPosition(int level) const
@@ -189,9 +189,9 @@ SpawnedMonster* SpawnSystem::spawnLevelMonster(const Position& position, Monster
 Position SpawnSystem::getRandomPositionInBlock(const Position& corner, bool inset) const
 {
     const GameRules* rules = GameRules::instance();
-    const float tile = rules ? float(rules->TileSize) : 1.0f;
-    const float width = rules ? float(rules->BlockTileWidth) * tile : 0.0f;
-    const float height = rules ? float(rules->BlockTileHeight) * tile : 0.0f;
+    const float tile = float(rules->TileSize);
+    const float width = float(rules->BlockTileWidth) * tile;
+    const float height = float(rules->BlockTileHeight) * tile;
     const float t = inset ? tile : 0.0f;
     Position p = corner;
     p.x = corner.x + t + Random::getFloat(1.0f) * (width - 2.0f * t);
@@ -228,9 +228,9 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
             room = info->entry;
 
     const GameRules* rules = GameRules::instance();
-    const float tile = rules ? float(rules->TileSize) : 1.0f;
-    const float blockWidth = rules ? float(rules->BlockTileWidth) * tile : 0.0f;
-    const float blockHeight = rules ? float(rules->BlockTileHeight) * tile : 0.0f;
+    const float tile = float(rules->TileSize);
+    const float blockWidth = float(rules->BlockTileWidth) * tile;
+    const float blockHeight = float(rules->BlockTileHeight) * tile;
     const Position corner(level, Vector2(blockWidth * float(column), blockHeight * float(row)));
     const Position centre = getBlockCentre(level, block);
 
@@ -247,8 +247,8 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
         if (!made)
             return;
         if (respawn && !made->canRespawn()) {
-            if (Game* game = Game::instance())
-                game->removeEntity(made, true);
+            Game* game = Game::instance();
+            game->removeEntity(made, true);
             return;
         }
         addAdditionalObjects(made);
@@ -272,9 +272,9 @@ Position SpawnSystem::getBlockCentre(int level, int block) const
     int column = 0, row = 0;
     World::splitBlockIndex(block, column, row);
     const GameRules* rules = GameRules::instance();
-    const float tile = rules ? float(rules->TileSize) : 1.0f;
-    const float width = rules ? float(rules->BlockTileWidth) * tile : 0.0f;
-    const float height = rules ? float(rules->BlockTileHeight) * tile : 0.0f;
+    const float tile = float(rules->TileSize);
+    const float width = float(rules->BlockTileWidth) * tile;
+    const float height = float(rules->BlockTileHeight) * tile;
     return Position(level, Vector2(width * (float(column) + 0.5f), height * (float(row) + 0.5f)));
 }
 

@@ -88,7 +88,7 @@ int SpawnSystem::rollItemCount(int minimum, int maximum, int bonus) const
     const int players = context->getNumPlayers();
     if (players > 1) {
         const GameRules* rules = GameRules::instance();
-        const float extra = rules ? rules->ExtraItemsPerExtraPlayer : 0.0f;
+        const float extra = rules->ExtraItemsPerExtraPlayer;
         const int64_t moreMin = Random::roundRandomly(float(minimum) * extra * float(players - 1));
         const int64_t moreMax = Random::roundRandomly(float(maximum) * extra * float(players - 1));
         minimum = int(std::clamp<int64_t>(minimum + moreMin, 0, maxItemsPerDrop));
@@ -122,7 +122,7 @@ bool SpawnSystem::addMagicModifiers(Item* item, ItemRarity rarity, int level) co
     // An item holds few modifiers; a larger count would only spin the tries.
     constexpr int maxRandomModifiers = 32;
     const GameRules* rules = GameRules::instance();
-    int wanted = std::min(rules ? rules->getItemRarityRandomMagicModifiers(rarity) : 0, maxRandomModifiers);
+    int wanted = std::min(rules->getItemRarityRandomMagicModifiers(rarity), maxRandomModifiers);
     if (wanted <= 0 && int(rarity) <= int(ItemRarity::VeryRare) && item->alwaysMagic)
         wanted = 1;
     int added = 0;
@@ -186,7 +186,7 @@ Item* SpawnSystem::generateItem(int level, bool allowMoney, int moneyBonus, int 
     if (allowMoney && rarity == ItemRarity::Normal) {
         const GameRules* rules = GameRules::instance();
         const float chance =
-            context->getModifiedNumber(ModifiedNumberType::Money, rules ? rules->MoneyChance : 0.0f);
+            context->getModifiedNumber(ModifiedNumberType::Money, rules->MoneyChance);
         if (chance > 0.0f && chance > Random::getFloat(1.0f))
             return createMoney(itemLevel, moneyBonus);
     }
@@ -245,7 +245,7 @@ Item* SpawnSystem::createItemOfBaseType(int level, DatabaseEntry* base, ItemRari
 Item* SpawnSystem::createMoney(int level, int bonus) const
 {
     const GameRules* rules = GameRules::instance();
-    int amount = rules ? rules->getRandomMoneyDrop(level) : 0;
+    int amount = rules->getRandomMoneyDrop(level);
     if (amount <= 0)
         return nullptr;
     if (bonus != 0) {

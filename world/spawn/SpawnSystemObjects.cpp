@@ -186,8 +186,8 @@ Entity* SpawnSystem::spawnObjectAtTile(int level, int column, int row, const Mod
                                        const String& entryName, bool fromSave, bool findFreeSpot)
 {
     const GameRules* rules = GameRules::instance();
-    const float tile = rules ? rules->TileSize : 0.0f;
-    const float grid = rules ? rules->GridSize : 0.0f;
+    const float tile = rules->TileSize;
+    const float grid = rules->GridSize;
     const Position at(level, Vector2(float(column) * tile + grid, float(row) * tile + grid));
     return spawnObjectFromModel(at, model, facing, entryName, fromSave, findFreeSpot);
 }
@@ -264,7 +264,7 @@ Entity* SpawnSystem::createObjectOfType(ObjectType type, const ObjectRequest& re
         {ObjectType::Monster,
          +[](SpawnSystem& spawn, const ObjectRequest& r) -> Entity* {
              GameRules* rules = GameRules::instance();
-             MonsterType* monsterType = rules ? rules->findMonsterType(r.entry->getName()) : nullptr;
+             MonsterType* monsterType = rules->findMonsterType(r.entry->getName());
              if (!monsterType)
                  return nullptr;
              int level = spawn.getSpawnLevel(monsterType, r.position.level);
@@ -303,7 +303,7 @@ Entity* SpawnSystem::createObjectOfType(ObjectType type, const ObjectRequest& re
 bool SpawnSystem::placeObject(Entity* entity, const ObjectRequest& request)
 {
     Game* game = Game::instance();
-    if (!entity || !game)
+    if (!entity)
         return false;
     entity->restoredFromWorld = request.fromSave;
     entity->setEntry(request.entry);
@@ -354,7 +354,7 @@ Entity* SpawnSystem::createGateObject(const ObjectRequest& request)
 {
     Game* game = Game::instance();
     DatabaseEntry* entry = request.entry;
-    if (!game || !entry)
+    if (!entry)
         return nullptr;
     const ObjectKeys keys = readObjectKeys(*entry);
     int kind = GateKind::GateDown;
@@ -416,7 +416,7 @@ Entity* SpawnSystem::createTriggerObject(const ObjectRequest& request) { return 
 bool SpawnSystem::putItemIntoNearbyChest(Item* item, const Position& position)
 {
     Game* game = Game::instance();
-    if (!game || !item)
+    if (!item)
         return false;
     Array<Entity*> found;
     game->getEntitiesInRadius(position, 300.0f, false, found);
@@ -465,7 +465,7 @@ void SpawnSystem::spawnTileObjects(int level, int column, int row, bool respawn,
     Level* found = world ? world->getLevel(level) : nullptr;
     const AreaResource* area = found ? found->getAreaResource() : nullptr;
     const GameRules* rules = GameRules::instance();
-    if (!area || !rules)
+    if (!area)
         return;
     const int block = found->getBlockAt(column + row * Level::getBlocksPerRow());
     if (block < 0)
@@ -491,8 +491,8 @@ void SpawnSystem::spawnTileObjects(int level, int column, int row, bool respawn,
             if (!made)
                 continue;
             if (respawn && !made->canRespawn()) {
-                if (Game* game = Game::instance())
-                    game->removeEntity(made, true);
+                Game* game = Game::instance();
+                game->removeEntity(made, true);
                 continue;
             }
             if (Door* door = Door::cast(made))
@@ -509,12 +509,10 @@ void SpawnSystem::dropChestItems(const ChestContents& chest, int moneyBonus, int
     Game* game = Game::instance();
     if (breakChance > 0.0f && breakChance > Random::getFloat(1.0f)) {
         if (breakChance >= 1.0f) {
-            if (game)
-                game->broadcastMessage("$$AllItemsInChestBroken$$", 3, true);
+            game->broadcastMessage("$$AllItemsInChestBroken$$", 3, true);
             return;
         }
-        if (game)
-            game->broadcastMessage("$$ItemInChestBroken$$", 3, true);
+        game->broadcastMessage("$$ItemInChestBroken$$", 3, true);
         --minimum;
         --maximum;
     }

@@ -85,6 +85,8 @@ float worldHeight() { return worldGrid().levelHeight; }
 
 bool chanceHolds(float chance) { return chance > 0.0f && chance > Random::getFloat(1.0f); }
 
+// Weather also runs over a world of levels alone, with no game above it
+// (the world's own fixtures drive it so), so the game may be absent here.
 float modified(ModifiedNumberType type, float value)
 {
     const Game* game = Game::instance();

@@ -195,7 +195,7 @@ void WorldModifier::chooseModifiers(Array<WorldModifier*>& active, int level)
     active.clear();
     GameRules* rules = GameRules::instance();
     Database* database = Database::instance();
-    if (!rules || !database)
+    if (!database)
         return;
     int wanted = Random::getIntRange(rules->MinWorldModifiers, rules->MaxWorldModifiers, 0);
     if (wanted <= 0)
@@ -273,7 +273,7 @@ void WorldModifier::changeMonsterChances(bool add)
 {
     World* world = World::instance();
     GameRules* rules = GameRules::instance();
-    if (!world || !rules || monsterArchetypes.empty())
+    if (!world || monsterArchetypes.empty())
         return;
     for (int level = 0; level < world->getLevelCount(); ++level) {
         if (!add) {
@@ -314,12 +314,11 @@ void WorldModifier::changeObjectChances(bool add)
 
 void WorldModifier::apply()
 {
-    if (Game* game = Game::instance()) {
-        for (int i = 0; i < questTypes.count() && i < questExtraChances.count(); ++i)
-            game->addQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
-        for (int i = 0; i < eventTypes.count() && i < eventExtraChances.count(); ++i)
-            game->addQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
-    }
+    Game* game = Game::instance();
+    for (int i = 0; i < questTypes.count() && i < questExtraChances.count(); ++i)
+        game->addQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
+    for (int i = 0; i < eventTypes.count() && i < eventExtraChances.count(); ++i)
+        game->addQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
     if (SpawnSystem* spawn = SpawnSystem::instance()) {
         Database* database = Database::instance();
         for (int i = 0; i < enhancementTypes.count(); ++i) {
@@ -330,32 +329,27 @@ void WorldModifier::apply()
     }
     changeMonsterChances(true);
     changeObjectChances(true);
-    if (Game* game = Game::instance()) {
-        if (changesPrice(foodPriceMult))
-            game->FoodPriceMult *= foodPriceMult;
-        if (changesPrice(drinkPriceMult))
-            game->DrinkPriceMult *= drinkPriceMult;
-        if (changesPrice(itemPriceMult))
-            game->ItemPriceMult *= itemPriceMult;
-    }
+    if (changesPrice(foodPriceMult))
+        game->FoodPriceMult *= foodPriceMult;
+    if (changesPrice(drinkPriceMult))
+        game->DrinkPriceMult *= drinkPriceMult;
+    if (changesPrice(itemPriceMult))
+        game->ItemPriceMult *= itemPriceMult;
 }
 
 void WorldModifier::remove()
 {
-    if (Game* game = Game::instance()) {
-        for (int i = 0; i < questTypes.count() && i < questExtraChances.count(); ++i)
-            game->removeQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
-        for (int i = 0; i < eventTypes.count() && i < eventExtraChances.count(); ++i)
-            game->removeQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
-    }
+    Game* game = Game::instance();
+    for (int i = 0; i < questTypes.count() && i < questExtraChances.count(); ++i)
+        game->removeQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
+    for (int i = 0; i < eventTypes.count() && i < eventExtraChances.count(); ++i)
+        game->removeQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
     changeMonsterChances(false);
     changeObjectChances(false);
-    if (Game* game = Game::instance()) {
-        if (changesPrice(foodPriceMult))
-            game->FoodPriceMult /= foodPriceMult;
-        if (changesPrice(drinkPriceMult))
-            game->DrinkPriceMult /= drinkPriceMult;
-        if (changesPrice(itemPriceMult))
-            game->ItemPriceMult /= itemPriceMult;
-    }
+    if (changesPrice(foodPriceMult))
+        game->FoodPriceMult /= foodPriceMult;
+    if (changesPrice(drinkPriceMult))
+        game->DrinkPriceMult /= drinkPriceMult;
+    if (changesPrice(itemPriceMult))
+        game->ItemPriceMult /= itemPriceMult;
 }
