@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "foundation/LogSystem.h"
 #include "foundation/ZipArchive.h"
@@ -68,10 +69,13 @@ void DatabaseEntry::storePair(const char* key, size_t keyLength, const char* val
         values_.reserve(8);
         hashes_.reserve(8);
     }
-    KeyValue& pair = values_.emplace_back();
+    // Made before it joins the pairs: the text may be one of this entry's
+    // own values, which a growing array would move away.
+    KeyValue pair;
     pair.key.assign(key, keyLength);
     pair.value.assign(value, valueLength);
     const uint32_t hash = nameHash(pair.key);
+    values_.push_back(std::move(pair));
     hashes_.push_back(hash);
     if (values_.size() <= scanLimit)
         return;

@@ -487,6 +487,27 @@ TEST_F(DatabaseEntryTest, RenamedEntryIsFoundUnderItsNewName)
     EXPECT_EQ(db->getEntry("after"), e);
 }
 
+// A pair may be stored from the entry's own value: the text must be taken
+// before the pairs grow and move (short values sit inside the pairs).
+TEST_F(DatabaseEntryTest, AValueCopiedFromTheSameEntrySurvivesThePairsGrowing)
+{
+    load("items.gdb", 3, 7, "Gem { Short s  Long a-value-longer-than-any-short-string }\n");
+    DatabaseEntry* made = db->addEntry("GemCopy", entry("Gem"));
+    ASSERT_NE(made, nullptr);
+    made->setEntryValue("Short", "s");
+    made->setEntryValue("Long", "a-value-longer-than-any-short-string");
+    for (int i = 0; i < 40; ++i) {
+        const size_t from = size_t(i % 2);  // 0: the short value, 1: the long one
+        made->setEntryValue(from ? "Long" : "Short", made->getKeyValues()[from].value);
+    }
+    Array<String> shorts;
+    Array<String> longs;
+    made->getValues("Short", shorts);
+    made->getValues("Long", longs);
+    EXPECT_EQ(shorts, Array<String>(21, "s"));
+    EXPECT_EQ(longs, Array<String>(21, "a-value-longer-than-any-short-string"));
+}
+
 // Renames take names out of the index and put others in, in a table full
 // enough that names share probe runs: every entry must stay findable under
 // its name of the moment, by any case, and no old name may linger.
