@@ -69,13 +69,19 @@ void DatabaseEntry::storePair(const char* key, size_t keyLength, const char* val
         values_.reserve(8);
         hashes_.reserve(8);
     }
-    // Made before it joins the pairs: the text may be one of this entry's
-    // own values, which a growing array would move away.
-    KeyValue pair;
-    pair.key.assign(key, keyLength);
-    pair.value.assign(value, valueLength);
-    const uint32_t hash = nameHash(pair.key);
-    values_.push_back(std::move(pair));
+    if (values_.size() < values_.capacity()) {
+        KeyValue& pair = values_.emplace_back();
+        pair.key.assign(key, keyLength);
+        pair.value.assign(value, valueLength);
+    } else {
+        // Made before it joins the pairs: the text may be one of this entry's
+        // own values, which the growing array moves away.
+        KeyValue pair;
+        pair.key.assign(key, keyLength);
+        pair.value.assign(value, valueLength);
+        values_.push_back(std::move(pair));
+    }
+    const uint32_t hash = nameHash(values_.back().key);
     hashes_.push_back(hash);
     if (values_.size() <= scanLimit)
         return;
