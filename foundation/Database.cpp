@@ -39,24 +39,26 @@ bool isStrayControl(unsigned char c)
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
-// The place of the first stray control byte, or length. Runs of text are
-// tested a block at a time, without a branch per byte.
-int findStrayControl(const char* text, int length)
+// The place of the first byte that ends the text (0xFF) or is a stray
+// control byte, or length: one pass over a file that has neither. Runs of
+// text are tested a block at a time, without a branch per byte.
+int findNotText(const char* text, int length)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     constexpr int block = 64;
     int i = 0;
     for (; i + block <= length; i += block) {
-        unsigned any = 0;
+        // Byte-wide flags, so that the compiler tests many bytes per instruction.
+        uint8_t any = 0;
         for (int j = 0; j < block; ++j) {
-            const unsigned c = bytes[i + j];
-            any |= unsigned(c < 0x20) & unsigned(c != '\t') & unsigned(c != '\n') & unsigned(c != '\r');
+            const uint8_t c = bytes[i + j];
+            any |= uint8_t((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r')) | uint8_t(c == 0xFF);
         }
         if (any)
             break;
     }
     for (; i < length; ++i)
-        if (isStrayControl(bytes[i]))
+        if (isStrayControl(bytes[i]) || bytes[i] == 0xFF)
             return i;
     return length;
 }
@@ -273,14 +275,16 @@ const char* Database::prepareText(const char* text, int& length, TextBlock& copy
         length = 0;
         return text;
     }
-    if (const void* end = std::memchr(text, 0xFF, size_t(length))) {
+    const int first = findNotText(text, length);
+    if (first == length)
+        return text;
+    if (const void* end = std::memchr(text + first, 0xFF, size_t(length - first))) {
         const int at = int(static_cast<const char*>(end) - text);
         reportProblem("byte %d is not text; reading stops there", at);
         length = at;
+        if (at == first)
+            return text;
     }
-    const int first = findStrayControl(text, length);
-    if (first == length)
-        return text;
 
     // A stray control byte (a form feed left by an editor, say) must not cost
     // the rest of the file: it reads as a blank, in a copy of the text.
@@ -314,9 +318,7 @@ void Database::readEntries(const char* text, int length)
     text = prepareText(text, length, cleaned);
     // Room for about as many names as a file of this size usually holds, so
     // that the name index seldom grows while it loads (and then at least twofold).
-    const size_t needed = nameIndex_.size() + size_t(length) / 128;
-    if (float(needed) > float(nameIndex_.bucket_count()) * nameIndex_.max_load_factor())
-        nameIndex_.reserve(std::max(needed, 2 * nameIndex_.size()));
+    reserveNames(nameSlotsUsed_ + size_t(length) / 128);
     TextParser parser;
     parser.setBuffer(text, length, false);
     String name;
@@ -363,32 +365,37 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
 
     DatabaseEntry* entry = new DatabaseEntry();
     entry->setName(entryName);
-    String key;
-    String value;
+    // Keys and values are read in place in the text; only the pair stored copies them.
+    String keyScratch;
+    String valueScratch;
     for (;;) {
-        if (!parser.readToken(key, true)) {
+        const char* key = nullptr;
+        size_t keyLength = 0;
+        if (!parser.readTokenView(key, keyLength, keyScratch, true)) {
             reportProblem("entry %s has no closing brace", shortName(entryName).c_str());
             break;
         }
-        if (key == "}")
+        if (keyLength == 1 && key[0] == '}')
             break;
-        if (key.empty()) {
+        if (keyLength == 0) {
             reportProblem("entry %s has an empty key; the entry ends there", shortName(entryName).c_str());
             break;
         }
-        if (!parser.readToken(value, false)) {
+        const char* value = nullptr;
+        size_t valueLength = 0;
+        if (!parser.readTokenView(value, valueLength, valueScratch, false)) {
             reportProblem("key %s of entry %s has no value on its line; the entry ends there",
-                          shortName(key).c_str(), shortName(entryName).c_str());
+                          shortName(String(key, keyLength)).c_str(), shortName(entryName).c_str());
             break;
         }
         if (tooLong)
             continue;
-        if (key.length() > maxNameLength) {
+        if (keyLength > size_t(maxNameLength)) {
             reportProblem("key %s of entry %s is longer than %d characters; the pair is skipped",
-                          shortName(key).c_str(), shortName(entryName).c_str(), maxNameLength);
+                          shortName(String(key, keyLength)).c_str(), shortName(entryName).c_str(), maxNameLength);
             continue;
         }
-        entry->setEntryValue(key, value);
+        entry->setEntryValue(key, keyLength, value, valueLength);
     }
     if (tooLong) {
         delete entry;
@@ -451,25 +458,99 @@ bool Database::appendEntry(DatabaseEntry* entry)
     return indexEntry(entries_.count() - 1);
 }
 
+namespace {
+
+size_t slotOfHash(uint64_t hash, size_t mask)
+{
+    // FNV's low bits mix less than its high ones.
+    return size_t(hash ^ (hash >> 29)) & mask;
+}
+
+}
+
+size_t Database::findNameSlot(uint64_t hash) const
+{
+    const size_t mask = nameSlots_.size() - 1;
+    size_t slot = slotOfHash(hash, mask);
+    while (nameSlots_[slot].first != -1 && nameSlots_[slot].hash != hash)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void Database::reserveNames(size_t count)
+{
+    size_t size = nameSlots_.empty() ? 64 : nameSlots_.size();
+    while (count * 2 > size)
+        size *= 2;
+    if (size == nameSlots_.size())
+        return;
+    Array<NameSlot> old(size, NameSlot{});
+    old.swap(nameSlots_);
+    for (const NameSlot& slot : old)
+        if (slot.first != -1)
+            nameSlots_[findNameSlot(slot.hash)] = slot;
+}
+
 bool Database::indexEntry(int realIndex)
 {
     const String& name = entries_[realIndex]->name_;
-    Array<int>& places = nameIndex_[foldedHash(name.data(), name.size())];
+    const uint64_t hash = foldedHash(name.data(), name.size());
+    reserveNames(nameSlotsUsed_ + 1);
+    if (nameNext_.size() < entries_.size())
+        nameNext_.resize(entries_.size(), -1);
+    NameSlot& slot = nameSlots_[findNameSlot(hash)];
+    if (slot.first == -1) {
+        slot.hash = hash;
+        slot.first = realIndex;
+        nameNext_[realIndex] = -1;
+        ++nameSlotsUsed_;
+        return false;
+    }
     bool taken = false;
-    for (int other : places)
-        taken = taken || equalsNoCase(entries_[other]->name_.data(), entries_[other]->name_.size(), name.data(), name.size());
-    places.insert(std::lower_bound(places.begin(), places.end(), realIndex), realIndex);
+    int32_t* link = &slot.first;
+    for (int32_t other = slot.first; other != -1; other = nameNext_[other]) {
+        // Listed twice, the entry would close its chain into a loop.
+        if (other == realIndex)
+            return taken;
+        const String& otherName = entries_[other]->name_;
+        taken = taken || equalsNoCase(otherName.data(), otherName.size(), name.data(), name.size());
+        if (other < realIndex)
+            link = &nameNext_[other];
+    }
+    nameNext_[realIndex] = *link;
+    *link = realIndex;
     return taken;
 }
 
 void Database::unindexEntry(int realIndex, const String& name)
 {
-    auto found = nameIndex_.find(foldedHash(name.data(), name.size()));
-    if (found == nameIndex_.end())
+    if (nameSlots_.empty())
         return;
-    found->second.remove(realIndex);
-    if (found->second.empty())
-        nameIndex_.erase(found);
+    size_t at = findNameSlot(foldedHash(name.data(), name.size()));
+    int32_t* link = &nameSlots_[at].first;
+    while (*link != -1 && *link != realIndex)
+        link = &nameNext_[*link];
+    if (*link == -1)
+        return;
+    *link = nameNext_[realIndex];
+    nameNext_[realIndex] = -1;
+    if (nameSlots_[at].first != -1)
+        return;
+    // The hash's last entry left: close the gap by moving back each later
+    // slot of the probe run that may stand at the emptied one, so that no
+    // lookup stops short at it.
+    --nameSlotsUsed_;
+    const size_t mask = nameSlots_.size() - 1;
+    for (size_t next = (at + 1) & mask; nameSlots_[next].first != -1; next = (next + 1) & mask) {
+        const size_t home = slotOfHash(nameSlots_[next].hash, mask);
+        // Whether home lies cyclically in (at, next]: then the slot stays.
+        const bool stays = at <= next ? (at < home && home <= next) : (at < home || home <= next);
+        if (stays)
+            continue;
+        nameSlots_[at] = nameSlots_[next];
+        nameSlots_[next] = NameSlot{};
+        at = next;
+    }
 }
 
 void Database::renameEntry(DatabaseEntry* entry, const String& oldName)
@@ -487,8 +568,10 @@ DatabaseEntry* Database::findByName(const char* name, size_t length)
 {
     if (length == 0)
         return nullptr;
-    auto found = nameIndex_.find(foldedHash(name, length));
-    if (found == nameIndex_.end())
+    if (nameSlots_.empty())
+        return nullptr;
+    const NameSlot& slot = nameSlots_[findNameSlot(foldedHash(name, length))];
+    if (slot.first == -1)
         return nullptr;
 
     // As a scan from the first entry of the last hit's file to the end, then
@@ -498,7 +581,7 @@ DatabaseEntry* Database::findByName(const char* name, size_t length)
         start = std::max(sub->firstEntry, 0);
     DatabaseEntry* wrapped = nullptr;
     DatabaseEntry* result = nullptr;
-    for (int realIndex : found->second) {
+    for (int32_t realIndex = slot.first; realIndex != -1; realIndex = nameNext_[realIndex]) {
         DatabaseEntry* entry = entries_[realIndex];
         if (!equalsNoCase(entry->name_.data(), entry->name_.size(), name, length))
             continue;

@@ -9,7 +9,6 @@
 // and saves). The entries of one sub-database stand together in the table.
 
 #include <cstdint>
-#include <unordered_map>
 
 #include "foundation/Containers.h"
 #include "foundation/EnumNames.h"
@@ -143,6 +142,10 @@ private:
     bool indexEntry(int realIndex);
     void unindexEntry(int realIndex, const String& name);
     DatabaseEntry* findByName(const char* name, size_t length);
+    // The slot holding hash, or the empty slot where it would go.
+    size_t findNameSlot(uint64_t hash) const;
+    // Room for at least count names before the slots fill past half.
+    void reserveNames(size_t count);
     // Problems of damaged files: one warning line each, naming the file,
     // then a summary once too many were logged for that file.
     void beginFile(const String& path);
@@ -154,8 +157,19 @@ private:
     int lastHit_ = -1;
     String problemFile_;
     int problemsInFile_ = 0;
-    // Real indices of the entries under a case-folded hash of their names, ascending.
-    std::unordered_map<uint64_t, Array<int>> nameIndex_;
+    // The name index: the entries under a case-folded hash of their names,
+    // in ascending real index. One flat table of slots (open addressing,
+    // linear probing, a power of two long), each holding a hash and the first
+    // entry under it; the rest follow through nameNext_, one place per entry.
+    // Nearly every name has a hash of its own, so a lookup reads one slot
+    // and one entry, and indexing an entry allocates nothing.
+    struct NameSlot {
+        uint64_t hash = 0;
+        int32_t first = -1;  // -1: an empty slot
+    };
+    Array<NameSlot> nameSlots_;
+    Array<int32_t> nameNext_;  // by real index: the next entry under the same hash, or -1
+    size_t nameSlotsUsed_ = 0;
 
     static Database* instance_;
 };

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "foundation/LogSystem.h"
 #include "foundation/ZipArchive.h"
@@ -29,37 +31,57 @@ void DatabaseEntry::setName(const String& name)
 
 void DatabaseEntry::setEntryValue(const String& key, const String& value)
 {
-    if (key == "Base") {
+    setEntryValue(key.data(), key.size(), value.data(), value.size());
+}
+
+void DatabaseEntry::setEntryValue(const char* key, size_t keyLength, const char* value, size_t valueLength)
+{
+    auto keyIs = [&](const char* word) {
+        return keyLength == std::strlen(word) && std::memcmp(key, word, keyLength) == 0;
+    };
+    if (keyIs("Base")) {
+        const String name(value, valueLength);
         Database* database = Database::instance();
-        DatabaseEntry* base = database ? database->getEntry(value) : nullptr;
+        DatabaseEntry* base = database ? database->getEntry(name) : nullptr;
         if (!base)
-            PlatformSystem::criticalError(formatString("Couldn't find base %s referenced in %s\n", value.c_str(), name_.c_str()));
+            PlatformSystem::criticalError(formatString("Couldn't find base %s referenced in %s\n", name.c_str(), name_.c_str()));
         // Only an entry already in the table (made at run time) can be reached
         // from its base; a loop there would never end a lookup.
         if (id_ != -1 && Database::wouldLoop(this, base)) {
             logError("Database entry %s can't have %s as its base: it would inherit from itself\n", name_.c_str(),
-                     value.c_str());
+                     name.c_str());
             return;
         }
         base_ = base;
-    } else if (key == "Type") {
-        type_ = Database::getEntryTypeNames().nameToNum(value, false, false);
-    } else if (key == "BaseOnly") {
-        baseOnly_ = toWholeNumber(value) != 0;
+    } else if (keyIs("Type")) {
+        type_ = Database::getEntryTypeNames().nameToNum(String(value, valueLength), false, false);
+    } else if (keyIs("BaseOnly")) {
+        baseOnly_ = toWholeNumber(String(value, valueLength)) != 0;
     } else {
-        storePair(key, value);
+        storePair(key, keyLength, value, valueLength);
     }
 }
 
-void DatabaseEntry::storePair(const String& key, const String& value)
+void DatabaseEntry::storePair(const char* key, size_t keyLength, const char* value, size_t valueLength)
 {
     // Pairs under one key keep the order they were stored in.
     if (values_.empty()) {
         values_.reserve(8);
         hashes_.reserve(8);
     }
-    const uint32_t hash = nameHash(key);
-    values_.push_back(KeyValue{key, value});
+    if (values_.size() < values_.capacity()) {
+        KeyValue& pair = values_.emplace_back();
+        pair.key.assign(key, keyLength);
+        pair.value.assign(value, valueLength);
+    } else {
+        // Made before it joins the pairs: the text may be one of this entry's
+        // own values, which the growing array moves away.
+        KeyValue pair;
+        pair.key.assign(key, keyLength);
+        pair.value.assign(value, valueLength);
+        values_.push_back(std::move(pair));
+    }
+    const uint32_t hash = nameHash(values_.back().key);
     hashes_.push_back(hash);
     if (values_.size() <= scanLimit)
         return;

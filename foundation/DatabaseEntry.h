@@ -117,6 +117,8 @@ public:
 private:
     friend class Database;
 
+    // setEntryValue on text read in place, copied only into the pair it makes.
+    void setEntryValue(const char* key, size_t keyLength, const char* value, size_t valueLength);
     const KeyValue* findValueHashed(const String& key, uint32_t hash) const;
     template <typename T, typename Convert>
     void collect(const String& key, uint32_t hash, Array<T>& out, bool onlyIfNone, Convert convert) const;
@@ -137,7 +139,7 @@ private:
     // under one hash still come in the order they were stored.
     static constexpr size_t scanLimit = 24;
     Array<uint64_t> sorted_;
-    void storePair(const String& key, const String& value);
+    void storePair(const char* key, size_t keyLength, const char* value, size_t valueLength);
     // Calls visit(index) for each own pair stored under hash, in store order,
     // until it returns true; answers whether it did.
     template <typename Visit>

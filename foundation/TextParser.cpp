@@ -290,6 +290,35 @@ bool TextParser::readInto(Text& out, bool crossLines)
     return true;
 }
 
+bool TextParser::readTokenView(const char*& token, size_t& length, String& scratch, bool crossLines)
+{
+    token = nullptr;
+    length = 0;
+    if (!start_ || wide_) {
+        if (!readInto(scratch, crossLines))
+            return false;
+        token = scratch.data();
+        length = scratch.size();
+        return true;
+    }
+    const unsigned char* begin = nullptr;
+    const unsigned char* end = nullptr;
+    bool quoted = false;
+    if (!findToken<false>(crossLines, begin, end, quoted))
+        return false;
+    const size_t size = size_t(end - begin);
+    if (quoted && size > 0 && std::memchr(begin, '\\', size)) {
+        scratch.clear();
+        appendToken<false>(scratch, begin, end, quoted);
+        token = scratch.data();
+        length = scratch.size();
+        return true;
+    }
+    token = reinterpret_cast<const char*>(begin);
+    length = size;
+    return true;
+}
+
 bool TextParser::readTokenWide(UCString& out, bool crossLines)
 {
     return readInto(out, crossLines);

@@ -15,6 +15,10 @@ public:
 
     bool readTokenWide(UCString& out, bool crossLines);
     bool readToken(String& out, bool crossLines);
+    // readToken without the copy where none is needed: token points at the
+    // token's bytes in the text, or, where they must change (wide text, an
+    // escaped quote), into scratch, which then holds the token.
+    bool readTokenView(const char*& token, size_t& length, String& scratch, bool crossLines);
     UCString getTokenWide(bool crossLines);
     String getToken(bool crossLines);
     bool readBool(bool& out, bool crossLines);

@@ -487,6 +487,72 @@ TEST_F(DatabaseEntryTest, RenamedEntryIsFoundUnderItsNewName)
     EXPECT_EQ(db->getEntry("after"), e);
 }
 
+// A pair may be stored from the entry's own value: the text must be taken
+// before the pairs grow and move (short values sit inside the pairs).
+TEST_F(DatabaseEntryTest, AValueCopiedFromTheSameEntrySurvivesThePairsGrowing)
+{
+    load("items.gdb", 3, 7, "Gem { Short s  Long a-value-longer-than-any-short-string }\n");
+    DatabaseEntry* made = db->addEntry("GemCopy", entry("Gem"));
+    ASSERT_NE(made, nullptr);
+    made->setEntryValue("Short", "s");
+    made->setEntryValue("Long", "a-value-longer-than-any-short-string");
+    for (int i = 0; i < 40; ++i) {
+        const size_t from = size_t(i % 2);  // 0: the short value, 1: the long one
+        made->setEntryValue(from ? "Long" : "Short", made->getKeyValues()[from].value);
+    }
+    Array<String> shorts;
+    Array<String> longs;
+    made->getValues("Short", shorts);
+    made->getValues("Long", longs);
+    EXPECT_EQ(shorts, Array<String>(21, "s"));
+    EXPECT_EQ(longs, Array<String>(21, "a-value-longer-than-any-short-string"));
+}
+
+// Renames take names out of the index and put others in, in a table full
+// enough that names share probe runs: every entry must stay findable under
+// its name of the moment, by any case, and no old name may linger.
+TEST_F(DatabaseEntryTest, ManyRenamesKeepEveryNameFindable)
+{
+    constexpr int count = 3000;
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "Name" + std::to_string(i) + " { X " + std::to_string(i) + " }\n";
+    load("many.gdb", 0, -1, text);
+    ASSERT_EQ(db->getEntryCount(), count);
+
+    Array<String> current(count);
+    for (int i = 0; i < count; ++i)
+        current[i] = "Name" + std::to_string(i);
+    auto expectAllFound = [&](int round) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(db->getEntry(current[i]), db->getEntryAt(i)) << "round " << round << ": " << current[i];
+            String upper = current[i];
+            upper.toUpper();
+            ASSERT_EQ(db->getEntry(upper), db->getEntryAt(i)) << "round " << round << ": " << upper;
+        }
+    };
+    // Round 1 renames every third entry, round 2 every other one (some of
+    // them again), round 3 gives every renamed entry its first name back.
+    for (int round = 1; round <= 3; ++round) {
+        Array<String> gone;
+        for (int i = 0; i < count; ++i) {
+            const bool renamed = round == 1 ? i % 3 == 0 : round == 2 ? i % 2 == 0 : current[i] != "Name" + std::to_string(i);
+            if (!renamed)
+                continue;
+            gone.push_back(current[i]);
+            current[i] = round == 3 ? String("Name" + std::to_string(i)) : String("Re" + std::to_string(round) + "_" + std::to_string(i));
+            db->getEntryAt(i)->setName(current[i]);
+        }
+        expectAllFound(round);
+        for (const String& name : gone) {
+            if (current.find(name) == -1) {
+                ASSERT_EQ(db->getEntry(name), nullptr) << "round " << round << ": " << name;
+            }
+        }
+    }
+    EXPECT_EQ(log.warnings().count(), 0);
+}
+
 TEST_F(DatabaseEntryTest, MissingBaseIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

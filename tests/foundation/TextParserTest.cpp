@@ -219,25 +219,27 @@ TEST(TextParserTest, Utf16Text)
     EXPECT_EQ(parser.getToken(true), "Ax");
 }
 
+// Texts that pass every way a token ends: blanks, line ends, comments, quotes, escapes.
+const char* const mixedTexts[] = {
+    "Key value\n    Other 12\n}\n",
+    "a/b c//d\ne /*x*/ f",
+    "  \t tok\r\n\r\nnext\t\"quoted \\\" in\" tail",
+    "glued\"q\" x\"",
+    "x   \n   \n",
+    "a\n\n\nb / c /",
+    "\x93smart\x94 w",
+    "//only\n",
+    "a*/b /* open",
+    "one",
+    "",
+};
+
 // Bare runs in 8-bit text take a short way; wide text never does. The same
 // characters read in both forms, with line-bound and crossing reads mixed,
 // must give the same tokens in the same places.
 TEST(TextParserTest, NarrowAndWideTextReadAlike)
 {
-    const char* const texts[] = {
-        "Key value\n    Other 12\n}\n",
-        "a/b c//d\ne /*x*/ f",
-        "  \t tok\r\n\r\nnext\t\"quoted \\\" in\" tail",
-        "glued\"q\" x\"",
-        "x   \n   \n",
-        "a\n\n\nb / c /",
-        "\x93smart\x94 w",
-        "//only\n",
-        "a*/b /* open",
-        "one",
-        "",
-    };
-    for (const char* text : texts) {
+    for (const char* text : mixedTexts) {
         std::u16string units;
         for (const char* c = text; *c; ++c)
             units.push_back(char16_t(uint8_t(*c)));
@@ -257,6 +259,41 @@ TEST(TextParserTest, NarrowAndWideTextReadAlike)
                 const bool foundWide = wide.readToken(fromWide, crossLines);
                 ASSERT_EQ(foundNarrow, foundWide) << "read " << i;
                 ASSERT_EQ(fromNarrow, fromWide) << "read " << i;
+            }
+        }
+    }
+}
+
+// Reading in place gives the tokens a copying read gives, in 8-bit and wide
+// text; an 8-bit token without an escape is the text's own bytes.
+TEST(TextParserTest, InPlaceReadsGiveTheTokensOfCopyingReads)
+{
+    for (const char* text : mixedTexts) {
+        std::u16string units;
+        for (const char* c = text; *c; ++c)
+            units.push_back(char16_t(uint8_t(*c)));
+        const std::string wideBytes = utf16(units);
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "\"" << text << "\"" << (wide ? " wide" : ""));
+            const char* bytes = wide ? wideBytes.data() : text;
+            const int length = wide ? int(wideBytes.size()) : int(std::strlen(text));
+            TextParser copying;
+            TextParser inPlace;
+            copying.setBuffer(bytes, length, true);
+            inPlace.setBuffer(bytes, length, true);
+            String scratch;
+            for (int i = 0; i < 24; ++i) {
+                const bool crossLines = i % 3 != 0;
+                String copied = "stale";
+                const char* token = nullptr;
+                size_t size = 0;
+                const bool found = copying.readToken(copied, crossLines);
+                ASSERT_EQ(inPlace.readTokenView(token, size, scratch, crossLines), found) << "read " << i;
+                ASSERT_EQ(String(token ? token : "", size), copied) << "read " << i;
+                // Only an escaped quote (which leaves a quote in the token) needs a copy.
+                if (found && !wide && size > 0 && copied.find("\"") == -1) {
+                    EXPECT_TRUE(token >= text && token + size <= text + length) << "read " << i;
+                }
             }
         }
     }
