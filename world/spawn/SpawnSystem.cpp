@@ -540,9 +540,16 @@ SpawnedMonster* SpawnSystem::createMonster(MonsterType* type, MonsterRarity rari
     SpawnedMonster* monster = context->createActor(type, level, keepModel, fromSave);
     if (!monster)
         return nullptr;
+    // Every enhancement recalculates the statistics, and so does the last
+    // line: holding them makes that one recalculation, with the same draws.
+    Actor* actor = SpawnedMonster::actorOf(monster);
+    if (actor)
+        actor->holdStats();
     monster->setMonsterRarity(rarity);
     enhanceMonster(*monster, rarity, noEnhancements ? 0 : getEnhancementCount(rarity, monster->isNpc()));
     monster->recalculateStats();
+    if (actor)
+        actor->releaseStats();
     return monster;
 }
 
