@@ -12,6 +12,7 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "game/ServerServices.h"
+#include "tests/game/QuietGame.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 
 namespace {
@@ -58,12 +59,7 @@ struct World {
         PlatformSystem::setInstance(new LinuxPlatformSystem());
         Database::create();
         Database::instance()->loadSubDatabaseText("bench.gdb", 0, -1, gameSystem, int(std::strlen(gameSystem)));
-        ClassInfoRegistry::create();
-        EventSystem::create();
-        EventSystem::instance()->init();
-        ServerServiceOptions server = ServerServiceOptions::rulesOnly();
-        server.game = true;
-        startServerServices(server);
+        quellmoor_test::startQuietGameServices();
         Game::instance()->sizeLevelRecords(9);
         Random::seed(0, 12345);
         for (int i = 0; i < Game::maxEntities; ++i) {

@@ -14,6 +14,7 @@
 #include "foundation/EventSystem.h"
 #include "foundation/Random.h"
 #include "game/ServerServices.h"
+#include "tests/game/QuietGame.h"
 #include "items/Item.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
@@ -64,12 +65,7 @@ public:
         Database::instance()->loadSubDatabaseText("bench.gdb", 0, -1, text.data(), int(text.size()));
         // The rules with a quiet game over no world: what a running server
         // always has for the entities and the spawner to ask.
-        ClassInfoRegistry::create();
-        EventSystem::create();
-        EventSystem::instance()->init();
-        ServerServiceOptions server = ServerServiceOptions::rulesOnly();
-        server.game = true;
-        startServerServices(server);
+        quellmoor_test::startQuietGameServices();
         spawn.load();
     }
     ~SpawnWorld()

@@ -11,6 +11,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
 #include "game/ServerServices.h"
+#include "tests/game/QuietGame.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 
@@ -58,13 +59,8 @@ protected:
     // on while a server runs (it stands on no world of levels).
     void startQuietGame()
     {
-        ClassInfoRegistry::create();
-        EventSystem::create();
-        EventSystem::instance()->init();
         ownsGameBases = true;
-        ServerServiceOptions options = ServerServiceOptions::rulesOnly();
-        options.game = true;
-        startServerServices(options);
+        startQuietGameServices();
     }
 
     static DatabaseEntry* entry(const char* name) { return Database::instance()->getEntry(name); }
