@@ -362,6 +362,9 @@ ArchetypePeatTrader
 // ---------------------------------------------------------------------------
 // Monster types. Every type sets its Rarity; a Unique names its ordinary
 // version as its Base.
+// A wild level draws its monster types only from the Normal ones whose level
+// range fits it, so each archetype keeps a Normal type for the low levels;
+// a type of any other Rarity never becomes a level's type.
 // The wild creatures set CountAsKill: their deaths count in the players'
 // kill statistics; the townsfolk's do not.
 
@@ -373,7 +376,7 @@ MonsterFenHoundWhelp
     Archetype ArchetypeFenHound
     Name "Fen Hound Whelp"
     PluralName "Fen Hound Whelps"
-    Rarity Common
+    Rarity Normal
     MinLevel 1
     MaxLevel 4
     Scale 0.75
@@ -417,7 +420,7 @@ MonsterMireShambler
     Archetype ArchetypeMireShambler
     Name "Mire Shambler"
     PluralName "Mire Shamblers"
-    Rarity Common
+    Rarity Normal
     MinLevel 2
     MaxLevel 8
     Scale 1.15

@@ -718,8 +718,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
                 hash = (hash ^ stream.getData()[i]) * 1099511628211ull;
         });
     }
-    EXPECT_EQ(bytes, 14634);
-    EXPECT_EQ(hash, 14688465862123470041ull);
+    EXPECT_EQ(bytes, 13339);
+    EXPECT_EQ(hash, 4112715314973246308ull);
 }
 
 // Two clients as at other machines, their updates built round by round by
