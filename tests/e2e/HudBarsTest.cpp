@@ -94,14 +94,16 @@ TEST_F(HudBars, HealthAndExperienceBarsFollowThePlayer)
     ASSERT_NO_FATAL_FAILURE(settledPicture(window));
     EXPECT_GT(filledShare(window, panel, box("HealthBar")), 0.95f);
 
-    // A quarter of it left: the filled part shrinks to a quarter.
+    // A quarter of it left: the filled part shrinks to a quarter. The player
+    // heals as frames run, so the bar is held to what the client holds then.
     player->health = player->maxHealth / 4;
-    const int quarter = player->health;
-    ASSERT_TRUE(framesUntil([&] { return clientPlayer()->getServerEntity()->health == quarter; }, 60))
+    EntityClient* replicaOfPlayer = clientPlayer()->getServerEntity();
+    ASSERT_TRUE(framesUntil([&] { return replicaOfPlayer->health < replicaOfPlayer->maxHealth / 2; }, 60))
         << "the client never saw the player hurt";
     ASSERT_NO_FATAL_FAILURE(settledPicture(window));
-    const float expected = float(quarter) / float(player->maxHealth);
-    EXPECT_NEAR(filledShare(window, panel, box("HealthBar")), expected, 0.05f) << "the health bar did not shrink";
+    const float shown = float(replicaOfPlayer->health) / float(replicaOfPlayer->maxHealth);
+    EXPECT_LT(shown, 0.4f);
+    EXPECT_NEAR(filledShare(window, panel, box("HealthBar")), shown, 0.05f) << "the health bar did not shrink";
 
     // A new character has no experience: an empty bar; then some, short of a level.
     const int needed = clientPlayer()->getStat(CharacterStat::XpNeeded);
