@@ -17,6 +17,7 @@
 #include "ui/UIList.h"
 #include "ui/UIMenu.h"
 #include "ui/UIScrollBar.h"
+#include "ui/UIStatBar.h"
 #include "ui/UIText.h"
 #include "ui/UIWidget.h"
 
@@ -43,15 +44,15 @@ UIMenu* makePlainMenu()
 
 // The widget type names of menu files, tried in this order. A class that is
 // not built yet makes a plain widget; its own keys then read as unknown.
-// LATER(widget classes): the slot, help, stat, drop-down, file picker, texture
-// list and model classes' constructors in their rows.
+// LATER(widget classes): the slot, help, stat value, stat widget, drop-down, file
+// picker, texture list and model classes' constructors in their rows.
 struct WidgetType {
     const char* name;
     WidgetMaker make;
 };
 const WidgetType widgetTypes[] = {
     {"Widget", makePlainWidget},         {"UseSlot", makePlainWidget},          {"ItemSlot", makePlainWidget},
-    {"Help", makePlainWidget},           {"StatBar", makePlainWidget},          {"StatusEffectIcons", makePlainWidget},
+    {"Help", makePlainWidget},           {"StatBar", make<UIStatBar>},          {"StatusEffectIcons", makePlainWidget},
     {"StatWidget", makePlainWidget},     {"StatValue", makePlainWidget},        {"TextInput", make<UITextInput>},
     {"List", make<UIList>},              {"ListButton", make<UIListButton>},    {"SkillSlot", makePlainWidget},
     {"SkillSlotRecruit", makePlainWidget}, {"SkillSlotIncrease", makePlainWidget}, {"SkillSlotDecrease", makePlainWidget},
@@ -212,6 +213,8 @@ UIWidget* UISystem::cloneWidget(const UIWidget* widget) const
     // button clones as a plain widget.
     // LATER(widget classes): the slot, help, stat, drop-down, file picker and
     // texture list classes in their places of this order.
+    if (auto* w = dynamic_cast<const UIStatBar*>(widget))
+        return new UIStatBar(*w);
     if (auto* w = dynamic_cast<const UITextInput*>(widget))
         return new UITextInput(*w);
     if (auto* w = dynamic_cast<const UIList*>(widget))
