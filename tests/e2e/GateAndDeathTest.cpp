@@ -1,5 +1,5 @@
 // A player in the window walks out of the town through the passage in its
-// side into the wild next to it, and the wild level is
+// side into the wild next to it, where monsters are, and the wild level is
 // what the window shows then; a player who dies gets the dead player's menu
 // and comes back in town with its button.
 
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "entities/Actor.h"
 #include "entities/CombatSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/ResourceManager.h"
@@ -123,6 +124,19 @@ protected:
         return true;
     }
 
+    // Living monsters on a level.
+    static int monstersOn(int level)
+    {
+        Array<int> numbers;
+        Game::instance()->getLevelEntityNumbers(level, numbers);
+        int count = 0;
+        for (int number : numbers) {
+            const Actor* actor = Actor::cast(Game::instance()->getEntity(number));
+            count += actor && actor->getMonsterType() && actor->isAlive() ? 1 : 0;
+        }
+        return count;
+    }
+
     // The mean colour of the view above the interface bar, per channel.
     static void meanViewColour(const Picture& window, double mean[3])
     {
@@ -174,6 +188,8 @@ TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
     ASSERT_TRUE(framesUntil([&] { return clientPlayer()->getPosition().level == exit.wild; }, 100));
     ResourceManager::instance()->waitForLoadQueue();
     frames(40);
+    // The wild has monsters of its own.
+    EXPECT_TRUE(framesUntil([&] { return monstersOn(exit.wild) > 0; }, 200)) << "no monster on the wild level";
     Picture after;
     ASSERT_TRUE(pictureOfWindow(after));
     EXPECT_FALSE(quellmoor_test::singleColour(after));
