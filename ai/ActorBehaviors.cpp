@@ -22,8 +22,6 @@ void Game::buildBehaviorStacks()
 {
     behaviorStacks.clear();
     const GameRules* rules = GameRules::instance();
-    if (!rules)
-        return;
     for (int i = 0; i < rules->getNumMonsterArchetypes(); ++i) {
         const MonsterArchetype* archetype = rules->getMonsterArchetype(i);
         const DatabaseEntry* entry = archetype ? archetype->getEntry() : nullptr;
@@ -52,8 +50,7 @@ void Game::applyBehaviorStack(const MonsterArchetype* archetype, Actor* actor, A
 void Actor::copyBehaviorStack()
 {
     clearBehaviors();
-    if (Game* game = Game::instance())
-        game->applyBehaviorStack(archetype, this, behaviors);
+    Game::instance()->applyBehaviorStack(archetype, this, behaviors);
 }
 
 void Actor::clearBehaviors()

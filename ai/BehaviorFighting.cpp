@@ -136,7 +136,7 @@ bool BehaviorMelee::isTargetFleeing() const
 void BehaviorMelee::updateChase()
 {
     Game* game = Game::instance();
-    const Time now = game ? game->getGameTime() : Time();
+    const Time now = game->getGameTime();
     if (isTargetFleeing()) {
         setChasing(true);
         lastFleeing = now;
@@ -144,7 +144,7 @@ void BehaviorMelee::updateChase()
         setChasing(false);
     }
     if (chasing) {
-        chaseSeconds += game ? game->getFrameTime() : 0.0f;
+        chaseSeconds += game->getFrameTime();
         if (chaseTime > 0.0f && chaseSeconds > chaseTime)
             gaveUp = true;
     }
@@ -369,9 +369,9 @@ void BehaviorRetreat::start()
         goal += away * retreatDistance;
         const GameRules* rules = GameRules::instance();
         const int rings =
-            rules && rules->GridSize > 0.0f ? int(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize) : 0;
+            rules->GridSize > 0.0f ? int(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize) : 0;
         Position free;
-        if (game && game->findFreePosition(goal, rings, free, actor, false, false, true, Entity::maskTeleport))
+        if (game->findFreePosition(goal, rings, free, actor, false, false, true, Entity::maskTeleport))
             goal = free;
     } else {
         goal += randomUnitVector2(0) * retreatDistance;

@@ -258,8 +258,7 @@ void BehaviorIdle::face()
     }
     if (!actor->isPlayerAlly())
         return;
-    Game* game = Game::instance();
-    const Sentient* player = Sentient::cast(game ? game->getClosestPlayer(actor->position) : nullptr);
+    const Sentient* player = Sentient::cast(Game::instance()->getClosestPlayer(actor->position));
     if (player && player->getSelectedEntity() == actor)
         actor->turnTowardsEntity(player, false);
 }

@@ -337,8 +337,6 @@ void Covenant::onEntityKilled(Entity* victim, Entity* killer)
 void Covenant::addInfluenceFromXp(int sourceLevel, int kind, int amount)
 {
     GameRules* rules = GameRules::instance();
-    if (!rules)
-        return;
     const float p = rules->getLevelDifferencePercent(1, sourceLevel);
     float k = 0.0f;
     switch (kind) {
@@ -465,9 +463,8 @@ int Covenant::getLeaderGold()
 void Covenant::addLeaderGold(int amount)
 {
     Sentient* leader = getLeader();
-    GameRules* rules = GameRules::instance();
     if (leader)
-        leader->stats.addStat(int(CharacterStat::Money), amount, rules ? rules->MaxMoney : 0);
+        leader->stats.addStat(int(CharacterStat::Money), amount, GameRules::instance()->MaxMoney);
 }
 
 void Covenant::takeLeaderGold(int amount)

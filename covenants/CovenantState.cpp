@@ -23,8 +23,7 @@ void Covenant::writeState(PackedData& out)
     out.writeInt(level);
     out.writeInt(getHealth());
     out.writeInt(getMaxHealth());
-    Game* game = Game::instance();
-    const int count = game ? game->getNumCovenants() : 0;
+    const int count = Game::instance()->getNumCovenants();
     for (int i = 0; i < count; ++i) {
         out.writeFloat(getRelation(i));
         out.writeInt(int(getTreaty(i)));

@@ -210,8 +210,8 @@ void FactionSystem::changeFactionReputation(int a, int b, float amount)
 float FactionSystem::getMonsterTypeReputation(const String& typeA, const String& typeB) const
 {
     GameRules* rules = GameRules::instance();
-    const MonsterType* a = rules ? rules->findMonsterType(typeA) : nullptr;
-    const MonsterType* b = rules ? rules->findMonsterType(typeB) : nullptr;
+    const MonsterType* a = rules->findMonsterType(typeA);
+    const MonsterType* b = rules->findMonsterType(typeB);
     if (!a || !b)
         return 50.0f;
     return getFactionReputation(getFactionIndex(a->getFactionName()), getFactionIndex(b->getFactionName()));
@@ -276,8 +276,7 @@ int FactionSystem::getReputationLevel(const Entity* observer, const Entity* targ
     const Sentient* targetSentient = asSentient(target);
     if (watcher->covenantId != -1) {
         if (target->covenantId != -1) {
-            Game* game = Game::instance();
-            Covenant* own = game ? game->getCovenant(watcher->covenantId) : nullptr;
+            Covenant* own = Game::instance()->getCovenant(watcher->covenantId);
             // A membership naming no covenant of the list leaves the faction rules to answer.
             if (own)
                 return own->getAttitudeLevel(target);

@@ -41,11 +41,11 @@ void NpcRelationship::changeReputation(float amount)
 {
     GameRules* r = rules();
     Game* game = Game::instance();
-    amount *= amount > 0.0f ? (r ? r->PositiveReputationMult : 0.0f) : (r ? r->NegativeReputationMult : 0.0f);
-    if (amount > 0.0f && game)
+    amount *= amount > 0.0f ? r->PositiveReputationMult : r->NegativeReputationMult;
+    if (amount > 0.0f)
         amount = game->getModifiedNumber(ModifiedNumberType::PositiveReputationChange, amount);
     reputation = std::clamp(reputation + amount, 0.0f, 100.0f);
-    if (amount < 0.0f && game && reputation < game->getBanishReputationLevel())
+    if (amount < 0.0f && reputation < game->getBanishReputationLevel())
         game->considerBanishment(other.get(), false);
 }
 
@@ -251,7 +251,7 @@ void FactionSystem::readFactions(PackedData& in)
 void FactionSystem::writeNpcRelationships(PackedData& out) const
 {
     Game* game = Game::instance();
-    for (int number = 0; game && number < Game::maxEntities; ++number) {
+    for (int number = 0; number < Game::maxEntities; ++number) {
         const Actor* actor = dynamic_cast<const Actor*>(game->getEntity(number));
         if (!actor || actor->npcRelationships.empty())
             continue;
@@ -277,7 +277,7 @@ void FactionSystem::readNpcRelationships(PackedData& in, int version)
         return;
     Game* game = Game::instance();
     std::unordered_map<int, Actor*> bySavedNumber;
-    for (int number = 0; game && number < Game::maxEntities; ++number)
+    for (int number = 0; number < Game::maxEntities; ++number)
         if (Actor* actor = dynamic_cast<Actor*>(game->getEntity(number)))
             bySavedNumber.emplace(actor->savedNumber, actor);
     auto find = [&](int savedNumber) -> Actor* {
