@@ -283,10 +283,7 @@ TEST_F(PathFinderTest, AReachSearchAnswersAsTheFullSearchDoes)
             const int ring = 2 + int(random() % 4);
             const int gx = 100 + dx;
             const int gy = 100 + dy;
-            world.wall(gx - ring, gy - ring, gx + ring, gy - ring);
-            world.wall(gx - ring, gy + ring, gx + ring, gy + ring);
-            world.wall(gx - ring, gy - ring, gx - ring, gy + ring);
-            world.wall(gx + ring, gy - ring, gx + ring, gy + ring);
+            world.wallRing(gx, gy, ring);
             if (random() % 3 == 0)
                 world.solid.erase({gx + ring, gy + int(random() % 3) - 1});
         }

@@ -45,6 +45,15 @@ public:
                 solid.insert({x, y});
     }
 
+    // The square ring of walls ring cells out from (x, y).
+    void wallRing(int x, int y, int ring)
+    {
+        wall(x - ring, y - ring, x + ring, y - ring);
+        wall(x - ring, y + ring, x + ring, y + ring);
+        wall(x - ring, y - ring, x - ring, y + ring);
+        wall(x + ring, y - ring, x + ring, y + ring);
+    }
+
     std::set<std::pair<int, int>> solid;
     mutable long queries = 0;
 
