@@ -477,6 +477,8 @@ const Color bronze = hex(0x8a6a3a);
 const Color bronzeLight = hex(0xd0b070);
 const Color parchment = hex(0xe6dcb8);
 const Color bone = hex(0xd8d0b8);
+const Color lightPlateDark = hex(0x9c9c9c);
+const Color lightPlate = hex(0xc4c4c4);
 
 // ---------------------------------------------------------------------------
 // Ground tiles: 128 pixels, repeating
@@ -1224,10 +1226,14 @@ Image solid(int size, const Color& color, bool alpha = false)
 }
 
 // A bevelled plate of peat-dark wood with a bronze rim; pressed plates are
-// lit from below, highlighted ones glow green at the rim.
+// lit from below, highlighted ones glow green at the rim. A light plate is
+// the same shape in pale greys, for pieces the interface tints as it draws
+// them (the buttons): the tint gives the colour, the greys the grain and bevel.
 enum class Plate { Normal, Down, Highlighted };
+enum class PlateTone { Wood, Light };
 
-Image plate(int width, int height, uint32_t seed, Plate state, bool roundLeft, bool roundRight)
+Image plate(int width, int height, uint32_t seed, Plate state, bool roundLeft, bool roundRight,
+            PlateTone tone = PlateTone::Wood)
 {
     Image image(width, height, true);
     const float rim = 3.0f;
@@ -1244,6 +1250,21 @@ Image plate(int width, int height, uint32_t seed, Plate state, bool roundLeft, b
             Color c;
             if (inside <= 0.0f) {
                 c = {0, 0, 0, 0};
+            } else if (tone == PlateTone::Light) {
+                const float grain = fbm(fx / float(width), fy / float(height) * 0.25f, 8, 2, 3, seed);
+                c = scale(mix(lightPlateDark, lightPlate, grain), 0.9f + 0.2f * (1.0f - fy / float(height)));
+                if (inside < rim) {
+                    const bool upper = fy < float(height) / 2.0f;
+                    const bool lit = state == Plate::Down ? !upper : upper;
+                    c = lit ? hex(0xffffff) : hex(0x6a6a6a);
+                    if (state == Plate::Highlighted)
+                        c = mix(c, hex(0xffffff), 0.6f);
+                }
+                if (state == Plate::Down)
+                    c = scale(c, 0.75f);
+                if (state == Plate::Highlighted)
+                    c = mix(c, hex(0xffffff), 0.4f);
+                c.a = clamp01(inside);
             } else {
                 const float grain = fbm(fx / float(width), fy / float(height) * 0.25f, 8, 2, 3, seed);
                 c = scale(mix(peatDark, peat, grain), 0.9f + 0.2f * (1.0f - fy / float(height)));
@@ -1315,14 +1336,17 @@ void makeInterface()
     gradientWhite.fill([](float u, float) { return withAlpha(hex(0xffffff), 1.0f - u); });
     writeTga("Textures/UI/gradiantWhite.tga", gradientWhite);
 
-    // Buttons: the left cap, the middle that stretches, the right cap.
+    // Buttons: the left cap, the middle that stretches, the right cap, light
+    // so that the button colour they are drawn in shows.
     const std::pair<Plate, const char*> states[] = {
         {Plate::Normal, ""}, {Plate::Down, "Down"}, {Plate::Highlighted, "Highlighted"}};
     uint32_t seed = 410;
     for (const auto& [state, suffix] : states) {
-        writeTga(std::string("Textures/UI/buttonLeft") + suffix + ".tga", plate(32, 32, seed, state, true, false));
-        writeTga(std::string("Textures/UI/buttonMiddle") + suffix + ".tga", plate(32, 32, seed, state, false, false));
-        writeTga(std::string("Textures/UI/buttonRight") + suffix + ".tga", plate(32, 32, seed, state, false, true));
+        const PlateTone light = PlateTone::Light;
+        writeTga(std::string("Textures/UI/buttonLeft") + suffix + ".tga", plate(32, 32, seed, state, true, false, light));
+        writeTga(std::string("Textures/UI/buttonMiddle") + suffix + ".tga",
+                 plate(32, 32, seed, state, false, false, light));
+        writeTga(std::string("Textures/UI/buttonRight") + suffix + ".tga", plate(32, 32, seed, state, false, true, light));
     }
 
     Image unchecked = plate(32, 32, 420, Plate::Down, false, false);

@@ -12,21 +12,15 @@ UISystem* ui()
     return UISystem::instance();
 }
 
-ScreenDrawing* screen()
-{
-    GraphicsSystem* graphics = GraphicsSystem::instance();
-    return graphics ? graphics->getScreenDrawing() : nullptr;
-}
-
 String rulesString(const char* key)
 {
     GameRules* rules = GameRules::instance();
     return rules ? rules->getString(key) : String();
 }
 
-void drawPiece(const UITexture& texture, float x1, float y1, float x2, float y2, const Color& color)
+void drawPiece(ScreenDrawing* drawing, const UITexture& texture, float x1, float y1, float x2, float y2,
+               const Color& color)
 {
-    ScreenDrawing* drawing = screen();
     if (drawing && texture.isSet())
         drawing->drawImage(texture.getShader(), x1, y1, x2, y2, color, 1.0f, false, true, false, false);
 }
@@ -89,9 +83,10 @@ void UIButton::draw()
     const Vector2 p = getScreenPosition(false);
     const Vector2 s = getSize();
     const int first = 3 * int(getLook());
-    drawPiece(pieces_[first], p.x, p.y, p.x + s.y, p.y + s.y, buttonColor_);
-    drawPiece(pieces_[first + 1], p.x + s.y, p.y, p.x + s.x - s.y, p.y + s.y, buttonColor_);
-    drawPiece(pieces_[first + 2], p.x + s.x - s.y, p.y, p.x + s.x, p.y + s.y, buttonColor_);
+    ScreenDrawing* drawing = screen();
+    drawPiece(drawing, pieces_[first], p.x, p.y, p.x + s.y, p.y + s.y, buttonColor_);
+    drawPiece(drawing, pieces_[first + 1], p.x + s.y, p.y, p.x + s.x - s.y, p.y + s.y, buttonColor_);
+    drawPiece(drawing, pieces_[first + 2], p.x + s.x - s.y, p.y, p.x + s.x, p.y + s.y, buttonColor_);
     drawWidgetText(p);
 }
 
@@ -149,9 +144,10 @@ void UICheckBox::draw()
     const float s = getBoxSize();
     const Vector2 p = getScreenPosition(false);
     const Color white(int(ColorType::White));
-    drawPiece(box_, p.x, p.y, p.x + s, p.y + s, white);
+    ScreenDrawing* drawing = screen();
+    drawPiece(drawing, box_, p.x, p.y, p.x + s, p.y + s, white);
     if (isTicked())
-        drawPiece(tick_, p.x, p.y, p.x + s, p.y + s, white);
+        drawPiece(drawing, tick_, p.x, p.y, p.x + s, p.y + s, white);
     drawWidgetText(Vector2(p.x + textIndent, p.y));
 }
 

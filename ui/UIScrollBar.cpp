@@ -16,15 +16,9 @@ UISystem* ui()
     return UISystem::instance();
 }
 
-ScreenDrawing* screen()
+void drawPiece(ScreenDrawing* drawing, const UITexture& texture, float x1, float y1, float x2, float y2,
+               ColorType color)
 {
-    GraphicsSystem* graphics = GraphicsSystem::instance();
-    return graphics ? graphics->getScreenDrawing() : nullptr;
-}
-
-void drawPiece(const UITexture& texture, float x1, float y1, float x2, float y2, ColorType color)
-{
-    ScreenDrawing* drawing = screen();
     if (drawing && texture.isSet())
         drawing->drawImage(texture.getShader(), x1, y1, x2, y2, Color(int(color)), 1.0f, false, true, false, false);
 }
@@ -289,23 +283,26 @@ void UIScrollBar::draw()
     const float y = p.y;
     const float w = s.x;
     const float h = s.y;
+    ScreenDrawing* drawing = screen();
     if (vertical_) {
-        drawPiece(textures_[Up], x, y, x + arrowWidth_, y + arrowHeight_, ColorType::White);
-        drawPiece(textures_[TrackV], x, y + arrowHeight_, x + w, y + arrowHeight_ + h - 2.0f * w, ColorType::White);
-        drawPiece(textures_[ThumbV], x, thumbPos_, x + w, thumbPos_ + thumbLength_, ColorType::White);
+        drawPiece(drawing, textures_[Up], x, y, x + arrowWidth_, y + arrowHeight_, ColorType::White);
+        drawPiece(drawing, textures_[TrackV], x, y + arrowHeight_, x + w, y + arrowHeight_ + h - 2.0f * w,
+                  ColorType::White);
+        drawPiece(drawing, textures_[ThumbV], x, thumbPos_, x + w, thumbPos_ + thumbLength_, ColorType::White);
     } else {
-        drawPiece(textures_[Left], x, y, x + arrowWidth_, y + arrowHeight_, ColorType::White);
-        drawPiece(textures_[TrackH], x + arrowWidth_, y, x + arrowWidth_ + w - 2.0f * h, y + h, ColorType::White);
-        drawPiece(textures_[ThumbH], thumbPos_, y, thumbPos_ + thumbLength_, y + h, ColorType::White);
+        drawPiece(drawing, textures_[Left], x, y, x + arrowWidth_, y + arrowHeight_, ColorType::White);
+        drawPiece(drawing, textures_[TrackH], x + arrowWidth_, y, x + arrowWidth_ + w - 2.0f * h, y + h,
+                  ColorType::White);
+        drawPiece(drawing, textures_[ThumbH], thumbPos_, y, thumbPos_ + thumbLength_, y + h, ColorType::White);
     }
     // The forward arrow blinks while items lie beyond the window.
     ColorType forward = ColorType::White;
     if (scrollPosition_ + numVisible_ <= numItems_ && ui() && !ui()->isBlinkOn(1.0f))
         forward = ColorType::Grey;
     if (vertical_)
-        drawPiece(textures_[Down], x, y + h - arrowHeight_, x + arrowWidth_, y + h, forward);
+        drawPiece(drawing, textures_[Down], x, y + h - arrowHeight_, x + arrowWidth_, y + h, forward);
     else
-        drawPiece(textures_[Right], x + w - arrowWidth_, y, x + w, y + arrowHeight_, forward);
+        drawPiece(drawing, textures_[Right], x + w - arrowWidth_, y, x + w, y + arrowHeight_, forward);
 }
 
 // ---- slider ----
@@ -359,9 +356,10 @@ void UISlider::draw()
         return;
     const Vector2 p = getScreenPosition(false);
     const Vector2 s = getSize();
-    drawPiece(bar_, p.x, p.y + s.y / 2.0f - 5.0f, p.x + s.x, p.y + s.y - 5.0f, ColorType::White);
+    ScreenDrawing* drawing = screen();
+    drawPiece(drawing, bar_, p.x, p.y + s.y / 2.0f - 5.0f, p.x + s.x, p.y + s.y - 5.0f, ColorType::White);
     const Vector2 n = getNotchPosition();
-    drawPiece(notch_, n.x, n.y, n.x + notchWidth_, n.y + notchHeight_, ColorType::White);
+    drawPiece(drawing, notch_, n.x, n.y, n.x + notchWidth_, n.y + notchHeight_, ColorType::White);
 }
 
 void UISlider::update(float seconds)

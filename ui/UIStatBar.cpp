@@ -13,12 +13,6 @@
 
 namespace {
 
-ScreenDrawing* screen()
-{
-    GraphicsSystem* graphics = GraphicsSystem::instance();
-    return graphics ? graphics->getScreenDrawing() : nullptr;
-}
-
 PlayerClient* localPlayer()
 {
     ClientFrontEnd* client = ClientFrontEnd::instance();

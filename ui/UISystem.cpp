@@ -46,7 +46,6 @@ UISystem::~UISystem()
         menus_.pop_front();
         delete menu;
     }
-    UITexture::trimCache();
 }
 
 void UISystem::create()

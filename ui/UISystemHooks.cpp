@@ -4,8 +4,6 @@
 
 #include "ui/UISystem.h"
 
-#include <memory>
-
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
 #include "foundation/ColorSystem.h"
@@ -15,7 +13,7 @@
 #include "render/GraphicsSystem.h"
 #include "render/ScreenDrawing.h"
 #include "render/Shader.h"
-#include "ui/UITexture.h"
+#include "render/ShaderSystem.h"
 
 namespace {
 
@@ -28,9 +26,9 @@ double runningSeconds()
     return ((double(t.days) * 24.0 + double(t.hours)) * 60.0 + double(t.minutes)) * 60.0 + double(t.seconds);
 }
 
-// One shader per cursor image, made when the image is first drawn.
+// The cursor shader of each cursor image, taken when the image is first drawn.
 struct CursorShaders {
-    std::unique_ptr<Shader> shaders[16];
+    ResourceHandle shaders[16];
     int textureIndex[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
@@ -57,12 +55,18 @@ void drawSoftwareCursor(int kind, int x, int y)
     if (!screen)
         return;
     CursorShaders& cache = cursorShaders();
-    if (!cache.shaders[kind] || cache.textureIndex[kind] != texture.getIndex()) {
-        cache.shaders[kind].reset(UITexture::makeShader(texture));
+    if (!cache.shaders[kind].isValid() || cache.textureIndex[kind] != texture.getIndex()) {
+        ResourceManager* resources = ResourceManager::instance();
+        const String name = resources ? resources->getResourceNameByIndex(texture.getIndex()) : String();
+        if (name.empty())
+            cache.shaders[kind].release();
+        else
+            ShaderSystem::lookUpShader(name, cache.shaders[kind], int(ShaderKind::Cursor));
         cache.textureIndex[kind] = texture.getIndex();
     }
-    screen->drawImage(cache.shaders[kind].get(), float(x), float(y), float(x + 32), float(y + 32),
-                      Color(int(ColorType::White)), 1.0f, false, true, false, false);
+    const auto* shader = dynamic_cast<const Shader*>(cache.shaders[kind].getResource());
+    screen->drawImage(shader, float(x), float(y), float(x + 32), float(y + 32), Color(int(ColorType::White)), 1.0f,
+                      false, true, false, false);
 }
 
 // Without a client front end (tools, tests of the interface alone) the
@@ -180,5 +184,5 @@ void UISystem::disconnectProgram()
         frame.drawHeldWidget = nullptr;
     }
     for (auto& shader : cursorShaders().shaders)
-        shader.reset();
+        shader.release();
 }

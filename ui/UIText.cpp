@@ -33,12 +33,6 @@ UISystem* ui()
     return UISystem::instance();
 }
 
-ScreenDrawing* screen()
-{
-    GraphicsSystem* graphics = GraphicsSystem::instance();
-    return graphics ? graphics->getScreenDrawing() : nullptr;
-}
-
 }
 
 // ---- long text ----

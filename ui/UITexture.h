@@ -1,9 +1,7 @@
 #pragma once
-// A texture a widget draws: a one-stage 2-D shader over the named image,
-// shared between every widget that names the same image with the same
-// wrapping. Widgets hold it by value; copies share the shader.
-
-#include <memory>
+// A texture a widget draws: the shader system's interface shader of the
+// named image, which takes the colour the widget draws with. Widgets hold it
+// by value; copies share the shader resource, each with its own reference.
 
 #include "foundation/ResourceManager.h"
 #include "foundation/String.h"
@@ -12,13 +10,16 @@ class Shader;
 
 class UITexture {
 public:
-    // A non-empty name loads the image (repeating when tiled); "" releases it,
-    // and so does a name that leaves the asset folders (with a log line).
+    // A non-empty name acquires the image's interface shader (repeating when
+    // tiled); "" releases it, and so does a name that leaves the asset folders
+    // (with a log line).
     void set(const String& name, bool tiled);
     void clear();
-    bool isSet() const { return shader_ != nullptr; }
+    // A name was accepted; it draws once the shader system holds its shader.
+    bool isSet() const { return set_; }
     const String& getName() const { return name_; }
-    const Shader* getShader() const { return shader_.get(); }
+    // Null while there is no shader.
+    const Shader* getShader() const;
     // The image's pixel size; (0, 0) while it is not loaded.
     void getSize(float& width, float& height) const;
 
@@ -26,13 +27,8 @@ public:
     // absolute or drive path, no backslash.
     static bool isSafePath(const String& name);
 
-    // A 2-D shader over a texture that is already loaded (the caller owns it).
-    static Shader* makeShader(const ResourceHandle& texture);
-
-    // Drops the shared shaders nobody holds any more.
-    static void trimCache();
-
 private:
     String name_;
-    std::shared_ptr<Shader> shader_;
+    bool set_ = false;
+    ResourceHandle shader_;
 };

@@ -23,12 +23,6 @@ UISystem* ui()
     return UISystem::instance();
 }
 
-ScreenDrawing* screen()
-{
-    GraphicsSystem* graphics = GraphicsSystem::instance();
-    return graphics ? graphics->getScreenDrawing() : nullptr;
-}
-
 float widescreenFactor()
 {
     if (!ui())
@@ -51,14 +45,18 @@ bool isNumberToken(const String& token)
 
 UIWidget::UIWidget()
 {
-    color_.setNamedColor(int(ColorType::White));
-    hoverColor_.setNamedColor(int(ColorType::White));
     // Every widget holds the default font from birth.
     if (GameRules* rules = GameRules::instance())
         fontName_ = rules->getFontName(FontType::Default);
 }
 
 UIWidget::UIWidget(const UIWidget& other) = default;
+
+ScreenDrawing* UIWidget::screen()
+{
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    return graphics ? graphics->getScreenDrawing() : nullptr;
+}
 
 UIWidget::~UIWidget()
 {

@@ -212,6 +212,8 @@ protected:
     static Vector2 readVector(TextParser& parser);
     static Color readColor(TextParser& parser);
     Color textColor() const;
+    // The graphics system's screen drawing; null without one.
+    static ScreenDrawing* screen();
 
     Vector2 position_;
     Vector2 size_;
@@ -219,9 +221,10 @@ protected:
     UITexture texture_;
     UITexture hoverTexture_;
     UITexture glowTexture_;
-    Color color_;
+    // White leaves a texture as drawn; the colour tints it.
+    Color color_ {1.0f, 1.0f, 1.0f};
     UIColorSource colorSource_ = UIColorSource::None;
-    Color hoverColor_;
+    Color hoverColor_ {1.0f, 1.0f, 1.0f};
     bool hasHoverColor_ = false;
     Color selectedColor_;
     bool visible_ = true;

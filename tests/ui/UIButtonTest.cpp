@@ -68,14 +68,29 @@ TEST_F(UIButtonTest, ABlockOfTheMainMenuRunsItsCommandThroughTheMenus)
 TEST_F(UIButtonTest, ADisabledButtonTakesALaterColourButStaysUnclickable)
 {
     UIButton* b = button("DisabledButton\nButtonColor Red");
-    EXPECT_EQ(b->getButtonColor(), Color(int(ColorType::Red)));
-    EXPECT_FALSE(b->canClick());
     b->mouseButton(0, true, 150, 110);
     b->mouseButton(0, false, 150, 110);
+    EXPECT_FALSE(b->canClick());
     EXPECT_TRUE(notes().empty());
+}
 
-    EXPECT_EQ(button("ImportantButton")->getButtonColor(), Color(int(ColorType::BlueViolet)));
-    EXPECT_EQ(button()->getButtonColor(), Color(int(ColorType::Blue)));
+// The tints come from the colour table, so it must exist for them to differ.
+TEST_F(UIButtonTest, ButtonsAreTintedByTheirKind)
+{
+    ColorSystem::create();
+    const struct {
+        const char* keys;
+        Color tint;
+    } cases[] = {
+        {"", Color(0.0f, 0.0f, 1.0f)},
+        {"ImportantButton", Color(0.541f, 0.169f, 0.886f)},
+        {"DisabledButton", Color(0.502f, 0.502f, 0.502f)},
+        {"DisabledButton\nButtonColor Red", Color(1.0f, 0.0f, 0.0f)},
+        {"ButtonColor \"0.25 0.5 1\"", Color(0.25f, 0.5f, 1.0f)},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(button(c.keys)->getButtonColor().isNear(c.tint, 0.001f)) << c.keys;
+    ColorSystem::destroy();
 }
 
 TEST_F(UIButtonTest, AButtonHiddenWhileHeldLetsGoAtItsNextEvent)

@@ -189,6 +189,20 @@ TEST_F(UIMenuFilesTest, ABagTemplateChangeForgetsTheCarriedWidget)
     delete copy;
 }
 
+// White leaves a texture as it was made; it must not hang on the colour
+// table being there, which this fixture does not load.
+TEST_F(UIMenuFilesTest, AWidgetWithoutAColourKeyDrawsInWhite)
+{
+    UIMenu* menu = load("w.mnu", "name W\nWidget { internalName plain texture Textures/UI/panel.tga }\n"
+                                 "Button { internalName button text Go }\n");
+    const Color white(1.0f, 1.0f, 1.0f);
+    for (const char* name : {"plain", "button"}) {
+        const UIWidget* w = menu->findWidget(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_EQ(w->getColor(), white) << name;
+    }
+}
+
 TEST_F(UIMenuFilesTest, TextureNamesStayInsideTheAssetFolders)
 {
     const struct {
