@@ -317,8 +317,11 @@ void writeBytes(const fs::path& path, const std::string& bytes)
 }
 
 const DamageCase damageCases[] = {
+    // An interface texture is asked for under the shader system's texture
+    // extension (".rtx" or ".ctx" by the graphics settings) and read from the
+    // ".tga" when there is none: neither is there.
     {"MissingTexture", [](const fs::path& a) { fs::remove(a / "Textures/UI/panel.tga"); },
-     "Couldn't find Textures/UI/panel.tga"},
+     "Couldn't find Textures/UI/panel."},
     {"ModelThatFailsItsChecks",
      // The skeleton every character's model shares, the player's too.
      [](const fs::path& a) { writeBytes(a / "Models/Characters/figure.mds", "abc"); },
