@@ -312,6 +312,25 @@ float GraphicsSystem::stepFadeAlpha(float alpha, float target, float minFade, fl
     return std::max(alpha - step, target);
 }
 
+namespace {
+
+// The plain ground of a cell that may lie beyond the level's side: the ground of
+// the level holding it, that level's default where it has none, or at last the
+// ground of that level's first cell.
+int plainGroundShader(World& world, int level, int column, int row)
+{
+    const int holder = world.wrapTileCoords(level, column, row);
+    Level* held = world.getLevel(holder);
+    if (!held || !held->isLoaded())
+        return -1;
+    int shader = held->getTileShader(column, row);
+    if (shader == -1)
+        shader = held->getDefaultShaderHandle();
+    return shader != -1 ? shader : held->getTileShader(0, 0);
+}
+
+}
+
 void GraphicsSystem::drawWorld(float frameSeconds)
 {
     // LATER(entity drawing): the local player's screen rectangle
@@ -344,8 +363,9 @@ void GraphicsSystem::drawWorld(float frameSeconds)
             if (blended && tile->shader.isValid()) {
                 surfaces_->addBlendedTileSurface(lower, upper, tile, false);
             } else {
-                // The cell's own ground, or the level's default where it has none.
-                const int shader = world->getEdgeTileShader(level, column, row, true);
+                // The cell's own ground, or its level's default where it has none, or
+                // the ground of the level's first cell.
+                const int shader = plainGroundShader(*world, level, column, row);
                 if (Shader* ground = loadedShader(shader))
                     surfaces_->addTileSurface(lower, upper, ground, false, false, Color(1.0f, 1.0f, 1.0f), 1.0f);
             }
