@@ -38,6 +38,7 @@ class ModelResource;
 class PackedData;
 class ScreenDrawing;
 struct Info;
+struct LevelObjectCache;
 
 struct DisplayFormat {
     int32_t bitsPerPixel = 0;
@@ -236,8 +237,9 @@ public:
     void setClearColor(float red, float green, float blue, float alpha);
     void clearDepthBuffer();
     void drawWorld(float frameSeconds);
-    // The object standing in a ground cell, queued at the cell's centre.
-    void drawCellObject(World& world, int level, int column, int row, float tileSize, float frameSeconds);
+    // The object standing in a ground cell, queued at the cell's centre in the camera level's coordinates.
+    void drawCellObject(int level, int column, int row, const ResourceHandle& model, const LevelObjectCache& cache,
+                        float tileSize, float frameSeconds);
     bool isLoadingScreenShown() const { return loadingScreenShown_; }
     void endLoadingScreen() { loadingScreenShown_ = false; }
 

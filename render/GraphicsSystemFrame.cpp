@@ -312,6 +312,25 @@ float GraphicsSystem::stepFadeAlpha(float alpha, float target, float minFade, fl
     return std::max(alpha - step, target);
 }
 
+namespace {
+
+// The plain ground of a cell that may lie beyond the level's side: the ground of
+// the level holding it, that level's default where it has none, or at last the
+// ground of that level's first cell.
+int plainGroundShader(World& world, int level, int column, int row)
+{
+    const int holder = world.wrapTileCoords(level, column, row);
+    Level* held = world.getLevel(holder);
+    if (!held || !held->isLoaded())
+        return -1;
+    int shader = held->getTileShader(column, row);
+    if (shader == -1)
+        shader = held->getDefaultShaderHandle();
+    return shader != -1 ? shader : held->getTileShader(0, 0);
+}
+
+}
+
 void GraphicsSystem::drawWorld(float frameSeconds)
 {
     // LATER(entity drawing): the local player's screen rectangle
@@ -329,31 +348,36 @@ void GraphicsSystem::drawWorld(float frameSeconds)
     const CellRange cells = getVisibleCells(tileSize);
     const int level = cameraTarget_.level;
     const bool blended = blendedTilesVar_.getInt() != 0;
+    // Cells beyond the level's sides are the neighbouring levels' cells, drawn in
+    // this level's coordinates, so the land past an edge shows as it will be walked.
     // Rows from the far one down, so that what stands further away is queued first.
     for (int row = cells.lastRow; row >= cells.firstRow; --row)
         for (int column = cells.firstColumn; column < cells.endColumn; ++column) {
-            const Vector3 lower(float(column) * tileSize, float(row) * tileSize, 0.0f);
-            const Vector3 upper(float(column + 1) * tileSize, float(row + 1) * tileSize, 0.0f);
-            const Tile* tile = world->getTile(level, column, row);
+            ResourceHandle objectModel;
+            const LevelObjectCache* object = nullptr;
+            const Tile* tile = world->getCellTile(level, column, row, objectModel, object);
             if (!tile)
                 continue;
+            const Vector3 lower(float(column) * tileSize, float(row) * tileSize, 0.0f);
+            const Vector3 upper(float(column + 1) * tileSize, float(row + 1) * tileSize, 0.0f);
             if (blended && tile->shader.isValid()) {
                 surfaces_->addBlendedTileSurface(lower, upper, tile, false);
             } else {
-                // The cell's own ground, or the level's default where it has none.
-                const int shader = world->getEdgeTileShader(level, column, row, true);
+                // The cell's own ground, or its level's default where it has none, or
+                // the ground of the level's first cell.
+                const int shader = plainGroundShader(*world, level, column, row);
                 if (Shader* ground = loadedShader(shader))
                     surfaces_->addTileSurface(lower, upper, ground, false, false, Color(1.0f, 1.0f, 1.0f), 1.0f);
             }
-            drawCellObject(*world, level, column, row, tileSize, frameSeconds);
+            if (object)
+                drawCellObject(level, column, row, objectModel, *object, tileSize, frameSeconds);
         }
 }
 
-void GraphicsSystem::drawCellObject(World& world, int level, int column, int row, float tileSize, float frameSeconds)
+void GraphicsSystem::drawCellObject(int level, int column, int row, const ResourceHandle& handle,
+                                    const LevelObjectCache& cache, float tileSize, float frameSeconds)
 {
-    ResourceHandle handle;
-    const LevelObjectCache* cache = world.getTileObjectCache(level, column, row, handle);
-    if (!cache || !modelDrawing_ || !handle.isLoaded())
+    if (!modelDrawing_ || !handle.isLoaded())
         return;
     auto* model = dynamic_cast<ModelResource*>(handle.getResource());
     // Objects with an object type are entities: their replicas draw them.
@@ -362,7 +386,7 @@ void GraphicsSystem::drawCellObject(World& world, int level, int column, int row
     const Position centre(level, Vector2((float(column) + 0.5f) * tileSize, (float(row) + 0.5f) * tileSize));
     // The cache keeps the object's current alpha for the world; it fades towards
     // its target here. Nothing comes between the camera and a player not yet measured.
-    auto* shown = const_cast<LevelObjectCache*>(cache);
+    auto* shown = const_cast<LevelObjectCache*>(&cache);
     shown->alpha = stepFadeAlpha(shown->alpha, 1.0f, model->getSettings().inWayMinFade, frameSeconds);
 
     ModelPlacement placement;
@@ -370,12 +394,12 @@ void GraphicsSystem::drawCellObject(World& world, int level, int column, int row
     placement.skin = model->getSkin();
     placement.position = Position3(centre);
     Vector3 forward, right, up;
-    Math::getDirectionAxes(forward, right, up, GridDirection(std::clamp(cache->facing, 0, 7)));
+    Math::getDirectionAxes(forward, right, up, GridDirection(std::clamp(cache.facing, 0, 7)));
     placement.rotation.setRow(0, forward);
     placement.rotation.setRow(1, right);
     placement.rotation.setRow(2, up);
-    placement.facing = cache->facing;
-    placement.scale = cache->scale;
+    placement.facing = cache.facing;
+    placement.scale = cache.scale;
     placement.alpha = shown->alpha;
     placement.applyOffset = true;
     modelDrawing_->addModel(placement);

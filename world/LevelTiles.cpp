@@ -252,18 +252,18 @@ int World::getEdgeTileShader(int id, int tileX, int tileY, bool useDefault) cons
     return useDefault ? level->getDefaultShaderHandle() : -1;
 }
 
-const Tile* World::getTile(int id, int tileX, int tileY) const
+const Tile* World::getCellTile(int id, int tileX, int tileY, ResourceHandle& objectModel,
+                               const LevelObjectCache*& object) const
 {
-    Level* level = getLevel(id);
-    return level ? level->getTile(tileX, tileY) : nullptr;
-}
-
-const LevelObjectCache* World::getTileObjectCache(int id, int tileX, int tileY, ResourceHandle& model) const
-{
-    Level* level = getLevel(id);
-    if (!level) {
-        model.release();
+    object = nullptr;
+    objectModel.release();
+    const int holder = getLevel(id) ? wrapTileCoords(id, tileX, tileY) : -1;
+    Level* level = getLevel(holder);
+    // Drawing never loads a level: one the viewers do not hold shows nothing.
+    if (!level || !level->isLoaded())
         return nullptr;
-    }
-    return level->getObjectCache(tileX, tileY, model);
+    const Tile* tile = level->getTile(tileX, tileY);
+    if (tile)
+        object = level->getObjectCache(tileX, tileY, objectModel);
+    return tile;
 }

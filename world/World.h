@@ -209,9 +209,12 @@ public:
     // The ground shader (resource index) of a tile that may lie up to one level outside level id:
     // from the neighbouring level, or, when there is none and useDefault is set, level id's DefaultShader.
     int getEdgeTileShader(int id, int tileX, int tileY, bool useDefault) const;
-    // A level's tile and the look of its tile object (Level::getTile, Level::getObjectCache); null for no level.
-    const Tile* getTile(int id, int tileX, int tileY) const;
-    const LevelObjectCache* getTileObjectCache(int id, int tileX, int tileY, ResourceHandle& model) const;
+    // What is drawn in a tile of level id's coordinates that may lie up to one level outside it: the
+    // blended ground of the level holding the tile (a neighbour beyond a side), null when no loaded
+    // level holds it; the model of the object standing there (released when none) and the object's
+    // look, which stays with the tile (null when no object).
+    const Tile* getCellTile(int id, int tileX, int tileY, ResourceHandle& objectModel,
+                            const LevelObjectCache*& object) const;
     int wrapCellCoords(int id, int& cellX, int& cellY) const;
     bool isPositionBlocked(const Position& position) const override;
     bool isPositionSightBlocked(const Position& position) const override;
