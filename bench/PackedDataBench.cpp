@@ -23,8 +23,9 @@ constexpr int64_t mixBits = int64_t(valuesPerMessage) * 33;
 
 // A typical mix: small and large integers, flags, whole and fractional floats.
 // Out: the stream itself or a cursor over it.
+// Inlined where the cursor is made, so that it stays a local there.
 template <class Out>
-void writeMix(Out& data, int salt)
+[[gnu::always_inline]] inline void writeMix(Out& data, int salt)
 {
     for (int i = 0; i < valuesPerMessage; i += 5) {
         data.writeInt(i + salt);
@@ -36,7 +37,7 @@ void writeMix(Out& data, int salt)
 }
 
 template <class In>
-void readValues(In& data)
+[[gnu::always_inline]] inline void readValues(In& data)
 {
     for (int i = 0; i < valuesPerMessage; i += 5) {
         benchmark::DoNotOptimize(data.readInt());

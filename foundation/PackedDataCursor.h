@@ -10,7 +10,10 @@
 // ends. The bytes, positions and errors are exactly those of the stream's own
 // writers and readers for the same values.
 //
-// While a cursor is open its stream is written or read only through it.
+// While a cursor is open its stream is written or read only through it. Keep
+// it in the function that writes the run (or in functions inlined there):
+// handed by reference to a function that is not inlined, it lives in memory
+// again and every value waits on its stores.
 //
 // A writer over a stream that cannot take whole words at its end (a plain
 // stream, object mode, a write inside the stream) hands each value to the
