@@ -1,7 +1,8 @@
 // Speed of the message stream: writing and reading bit-packed values, and
 // delta-coding a 100-value object against a baseline. Beside the stream, a
 // plain loop packs the same values into the same bytes: the most the stream
-// could do on this machine.
+// could do on this machine. Bit-packed runs of values are written and read
+// through the stream's cursors, as its busy callers do.
 
 #include <benchmark/benchmark.h>
 
@@ -10,14 +11,21 @@
 #include <vector>
 
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataCursor.h"
 #include "foundation/PackedDataObject.h"
 
 namespace {
 
 constexpr int valuesPerMessage = 1000;
 
+// The most bits the mix takes: every value in its long form.
+constexpr int64_t mixBits = int64_t(valuesPerMessage) * 33;
+
 // A typical mix: small and large integers, flags, whole and fractional floats.
-void writeMix(PackedData& data, int salt)
+// Out: the stream itself or a cursor over it.
+// Inlined where the cursor is made, so that it stays a local there.
+template <class Out>
+[[gnu::always_inline]] inline void writeMix(Out& data, int salt)
 {
     for (int i = 0; i < valuesPerMessage; i += 5) {
         data.writeInt(i + salt);
@@ -28,7 +36,8 @@ void writeMix(PackedData& data, int salt)
     }
 }
 
-void readMix(PackedData& data, benchmark::State& state)
+template <class In>
+[[gnu::always_inline]] inline void readValues(In& data)
 {
     for (int i = 0; i < valuesPerMessage; i += 5) {
         benchmark::DoNotOptimize(data.readInt());
@@ -37,8 +46,24 @@ void readMix(PackedData& data, benchmark::State& state)
         benchmark::DoNotOptimize(data.readFloat());
         benchmark::DoNotOptimize(data.readFloat());
     }
+}
+
+void readMix(PackedData& data, benchmark::State& state)
+{
+    if (data.isBitPacked()) {
+        PackedDataReader run(data);
+        readValues(run);
+    } else {
+        readValues(data);
+    }
     if (data.hasReadError())
         state.SkipWithError("read past the end");
+}
+
+void writePackedMix(PackedData& data, int salt)
+{
+    PackedDataWriter run(data, mixBits);
+    writeMix(run, salt);
 }
 
 void BM_WriteBitPacked(benchmark::State& state)
@@ -48,7 +73,7 @@ void BM_WriteBitPacked(benchmark::State& state)
     for (auto _ : state) {
         data.clear();
         data.setBitPacked(true);
-        writeMix(data, int(bytes & 7));
+        writePackedMix(data, int(bytes & 7));
         bytes += data.size();
         benchmark::DoNotOptimize(data.getData());
     }
@@ -61,7 +86,7 @@ void BM_ReadBitPacked(benchmark::State& state)
 {
     PackedData data;
     data.setBitPacked(true);
-    writeMix(data, 0);
+    writePackedMix(data, 0);
     for (auto _ : state) {
         data.rewind();
         readMix(data, state);

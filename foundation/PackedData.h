@@ -176,6 +176,9 @@ private:
     // Attaches a fresh (or reset) object to the stream for one object write or read.
     void startObject(const PackedDataObject* baseline, bool bisection);
     friend class PackedDataObject;
+    // The cursors of a run of values work on the positions and bytes directly.
+    friend class PackedDataWriter;
+    friend class PackedDataReader;
 
     // Values go to (or come from) the innermost open object.
     bool inObject() const { return objectMode_ && !bypassObject_ && object_; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataCursor.h"
 
 namespace {
 
@@ -575,6 +576,85 @@ bool PackedDataObject::usesBisection() const { return baseline_ && bisectionAllo
 
 // ---------------------------------------------------------------- writing
 
+// The bits one changed parameter takes in the stream, its children's values left out.
+int64_t PackedDataObject::mostParmBits(const PackedDataParm& parm) const
+{
+    size_t index = size_t(parm.index);
+    switch (parm.type) {
+    case PackedDataParmType::Int:
+    case PackedDataParmType::Float:
+    case PackedDataParmType::ChildWithId:
+        return 33;
+    case PackedDataParmType::Double:
+        return 64;
+    case PackedDataParmType::Bool:
+    case PackedDataParmType::OptionalChild:
+        return 1;
+    case PackedDataParmType::String:
+        return 8 * (int64_t(strings_[index].size()) + 1);
+    case PackedDataParmType::StringArray: {
+        int64_t bits = 34;
+        for (int i = 0; i < parm.countOrId; ++i)
+            bits += 8 * (int64_t(strings_[index + size_t(i)].size()) + 1);
+        return bits;
+    }
+    case PackedDataParmType::IntArray:
+        return 34 + 33 * int64_t(parm.countOrId);
+    case PackedDataParmType::BoolArray:
+        return 34 + bitArrays_[index].size();
+    }
+    return 0;
+}
+
+// Inlined into write's loop, so that the run's cursor stays a local there.
+[[gnu::always_inline]] inline void PackedDataObject::writeParm(PackedDataWriter& run, const PackedDataParm& parm) const
+{
+    size_t index = size_t(parm.index);
+    switch (parm.type) {
+    case PackedDataParmType::Int:
+        if (parm.isSigned)
+            run.writeInt(int32_t(ints_[index]), parm.bits);
+        else
+            run.writeUInt(ints_[index], parm.bits);
+        break;
+    case PackedDataParmType::Float:
+        run.writeFloat(floats_[index]);
+        break;
+    case PackedDataParmType::Double:
+        run.writeDouble(doubles_[index]);
+        break;
+    case PackedDataParmType::Bool:
+        run.writeBool(bools_[index]);
+        break;
+    case PackedDataParmType::String:
+        run.writeString(strings_[index]);
+        break;
+    case PackedDataParmType::StringArray:
+        run.writeCount(uint32_t(parm.countOrId));
+        for (int i = 0; i < parm.countOrId; ++i)
+            run.writeString(strings_[index + size_t(i)]);
+        break;
+    case PackedDataParmType::IntArray:
+        run.writeCount(uint32_t(parm.countOrId));
+        for (int i = 0; i < parm.countOrId; ++i)
+            run.writeInt(int32_t(ints_[index + size_t(i)]), 32);
+        break;
+    case PackedDataParmType::BoolArray: {
+        const BitArray& values = bitArrays_[index];
+        run.writeCount(uint32_t(values.size()));
+        for (int i = 0; i < values.size(); ++i)
+            run.writeBool(values.test(i));
+        break;
+    }
+    case PackedDataParmType::OptionalChild:
+        run.writeBool(parm.present);
+        break;
+    case PackedDataParmType::ChildWithId:
+        run.writeInt(parm.countOrId, 32);
+        break;
+    }
+}
+
 void PackedDataObject::write()
 {
     if (!stream_)
@@ -583,38 +663,63 @@ void PackedDataObject::write()
     bool bypass = stream_->isBypassObject();
     stream_->setBypassObject(true);
     writeChanges();
-    for (int i = 0; i < parmCount(); ++i)
+    // The changed values go out through one cursor, made once for all their
+    // bits; a child is written by its own object between two runs.
+    const int n = parmCount();
+    int64_t bits = 0;
+    for (int i = 0; i < n; ++i)
         if (changeSet_.test(i))
-            writeParm(parms_[size_t(i)]);
+            bits += mostParmBits(parms_[size_t(i)]);
+    int i = 0;
+    while (i < n) {
+        PackedDataWriter run(*stream_, bits);
+        for (; i < n; ++i) {
+            if (!changeSet_.test(i))
+                continue;
+            const PackedDataParm& parm = parms_[size_t(i)];
+            writeParm(run, parm);
+            if (parm.type == PackedDataParmType::ChildWithId ||
+                (parm.type == PackedDataParmType::OptionalChild && parm.present))
+                break;
+        }
+        if (i < n) {
+            run.finish();
+            children_[size_t(parms_[size_t(i)].index)]->write();
+            ++i;
+        }
+    }
     stream_->setBypassObject(bypass);
 }
 
 void PackedDataObject::writeChanges()
 {
+    const int n = parmCount();
+    PackedDataWriter run(*stream_, 64 + 3 * int64_t(n));
     if (usesBisection()) {
-        writeChangedSet(0, parmCount() - 1, false);
+        writeChangedSet(run, 0, n - 1, false);
         return;
     }
     if (countChangedParms() == 0) {
-        stream_->writeRawBool(false);
+        run.writeBool(false);
         return;
     }
-    stream_->writeRawBool(true);
+    run.writeBool(true);
     // A few changes among many positions go shorter as halvings than as one
     // bit per position. A list never has 0 positions here (something
     // changed), so a 0 count announces that form, followed by its own count
     // of positions: the reader needs no baseline of the same length for it.
     // Only for an object no longer than its baseline, which the reader
     // accepts whatever the bits that follow (see read).
-    const int n = parmCount();
     if (baseline_ && n <= baseline_->parmCount() && n <= maxHalvedPositions &&
         zeroCountBits + changedSetBits(0, n - 1) - 1 < n) {
-        stream_->writeRawCount(0);
-        stream_->writeRawCount(uint32_t(n));
-        writeChangedSet(0, n - 1, true);
+        run.writeCount(0);
+        run.writeCount(uint32_t(n));
+        writeChangedSet(run, 0, n - 1, true);
         return;
     }
-    stream_->writeRawBoolArray(changeSet_);
+    run.writeCount(uint32_t(changeSet_.size()));
+    for (int i = 0; i < changeSet_.size(); ++i)
+        run.writeBool(changeSet_.test(i));
 }
 
 bool PackedDataObject::anyChangedIn(int lo, int hi) const
@@ -638,71 +743,23 @@ int PackedDataObject::changedSetBits(int lo, int hi) const
     }
 }
 
-void PackedDataObject::writeChangedSet(int lo, int hi, bool knownChanged)
+void PackedDataObject::writeChangedSet(PackedDataWriter& run, int lo, int hi, bool knownChanged) const
 {
     for (;;) {
         // The halved form leaves out the first bit when the reader knows it is set.
         if (!knownChanged) {
             if (!anyChangedIn(lo, hi)) {
-                stream_->writeRawBool(false);
+                run.writeBool(false);
                 return;
             }
-            stream_->writeRawBool(true);
+            run.writeBool(true);
         }
         knownChanged = false;
         if (lo == hi)
             return;
         int mid = lo + (hi - lo) / 2;
-        writeChangedSet(lo, mid, false);
+        writeChangedSet(run, lo, mid, false);
         lo = mid + 1;
-    }
-}
-
-void PackedDataObject::writeParm(const PackedDataParm& parm)
-{
-    PackedData& s = *stream_;
-    size_t index = size_t(parm.index);
-    switch (parm.type) {
-    case PackedDataParmType::Int:
-        if (parm.isSigned)
-            s.writeRawInt(int32_t(ints_[index]), parm.bits);
-        else
-            s.writeRawUInt(ints_[index], parm.bits);
-        break;
-    case PackedDataParmType::Float:
-        s.writeRawFloat(floats_[index]);
-        break;
-    case PackedDataParmType::Double:
-        s.writeRawDouble(doubles_[index]);
-        break;
-    case PackedDataParmType::Bool:
-        s.writeRawBool(bools_[index]);
-        break;
-    case PackedDataParmType::String:
-        s.writeRawString(strings_[index]);
-        break;
-    case PackedDataParmType::StringArray:
-        s.writeRawCount(uint32_t(parm.countOrId));
-        for (int i = 0; i < parm.countOrId; ++i)
-            s.writeRawString(strings_[index + size_t(i)]);
-        break;
-    case PackedDataParmType::IntArray:
-        s.writeRawCount(uint32_t(parm.countOrId));
-        for (int i = 0; i < parm.countOrId; ++i)
-            s.writeRawInt(int32_t(ints_[index + size_t(i)]), 32);
-        break;
-    case PackedDataParmType::BoolArray:
-        s.writeRawBoolArray(bitArrays_[index]);
-        break;
-    case PackedDataParmType::OptionalChild:
-        s.writeRawBool(parm.present);
-        if (parm.present)
-            children_[index]->write();
-        break;
-    case PackedDataParmType::ChildWithId:
-        s.writeRawInt(parm.countOrId, 32);
-        children_[index]->write();
-        break;
     }
 }
 
@@ -721,7 +778,15 @@ void PackedDataObject::read()
     } else if (!stream_->readRawBool()) {
         noChanges_ = true;
     } else {
-        stream_->readRawBoolArray(changeSet_, true);
+        // The one-bit-per-position list, its bits read through a cursor: the
+        // count is checked against the stream first, so none of them can fail.
+        const uint32_t count = stream_->readRawCount();
+        if (stream_->checkCount(count, 1)) {
+            changeSet_.resize(int(count), false);
+            PackedDataReader run(*stream_);
+            for (int i = 0; i < int(count); ++i)
+                changeSet_.set(i, run.readBool());
+        }
         if (changeSet_.size() == 0 && !stream_->hasReadError()) {
             // The halved form with its count of positions (see writeChanges).
             // No longer than the baseline the writer had, or, where this

@@ -12,6 +12,7 @@
 #include "foundation/String.h"
 
 class PackedData;
+class PackedDataWriter;
 
 enum class PackedDataParmType : uint8_t {
     Int = 0,
@@ -160,9 +161,10 @@ private:
     // Bits the halved form of the change set takes over positions lo to hi.
     int changedSetBits(int lo, int hi) const;
     // knownChanged: the range's first bit is left out, as the reader knows it is set.
-    void writeChangedSet(int lo, int hi, bool knownChanged);
+    void writeChangedSet(PackedDataWriter& run, int lo, int hi, bool knownChanged) const;
     void readChangedSet(int lo, int hi, bool knownChanged);
-    void writeParm(const PackedDataParm& parm);
+    void writeParm(PackedDataWriter& run, const PackedDataParm& parm) const;
+    int64_t mostParmBits(const PackedDataParm& parm) const;
     // The baseline's parameter at position when it has one of that type.
     const PackedDataParm* baselineParm(int position, PackedDataParmType type) const;
     PackedDataObject* adoptChild(PackedDataObject* child);
