@@ -84,6 +84,13 @@ void CollisionMap::reset(const PathEntity* mover, int mask)
     moverRadius_ = mover ? mover->getRadius() : 0.0f;
     origin_ = mover ? mover->getGridPosition() : Position();
     origin_.snapToGrid();
+    const WorldGrid& grid = worldGrid();
+    cellWidth_ = grid.cellWidth;
+    cellHeight_ = grid.cellHeight;
+    levelWidth_ = grid.levelWidth;
+    levelHeight_ = grid.levelHeight;
+    originLevelLoaded_ = -1;
+    clearanceCells_ = -1;
     if (mover && !passThrough_)
         mover->addCollidingEntities(*this, obstacleAreaWidth, obstacleAreaHeight, mask);
 }
@@ -264,12 +271,45 @@ Position CollisionMap::cellToPosition(int x, int y) const
     return origin_ + step;
 }
 
+bool CollisionMap::isLevelLoaded(const CollisionWorld& world, int level)
+{
+    if (level != origin_.level)
+        return world.isLevelLoaded(level);
+    if (originLevelLoaded_ < 0)
+        originLevelLoaded_ = world.isLevelLoaded(level) ? 1 : 0;
+    return originLevelLoaded_ != 0;
+}
+
+void CollisionMap::measureClearance()
+{
+    const float cell = cellWidth_;
+    const int r = int(std::floor(moverRadius_ / cell));
+    const float cornerLength = std::sqrt(2.0f) * float(r) * cell;
+    clearanceCells_ = r;
+    clearanceSkipsCorners_ = moverRadius_ < cornerLength;
+}
+
 bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
 {
     uint8_t& state = cells_[x + width * y];
-    Position position = cellToPosition(x, y);
     const CollisionWorld* world = CollisionWorld::instance();
-    if (!world || !world->isLevelLoaded(position.level)) {
+    if (!world) {
+        state = Narrow;
+        return true;
+    }
+    // The centre by the same sums as cellToPosition: inside the mover's own
+    // level it is the plain sum; only one beyond its edges is moved into a
+    // neighbour level.
+    Position position;
+    position.level = origin_.level;
+    position.x = origin_.x;
+    position.y = origin_.y;
+    position.crossLevels = origin_.crossLevels;
+    position.x += float(x - centre) * cellWidth_;
+    position.y += float(y - centre) * cellHeight_;
+    if (!(position.x >= 0.0f && position.y >= 0.0f && position.x < levelWidth_ && position.y < levelHeight_))
+        position = cellToPosition(x, y);
+    if (!isLevelLoaded(*world, position.level)) {
         state = Narrow;
         return true;
     }
@@ -285,10 +325,10 @@ bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
         return true;
     }
 
-    const float cell = worldGrid().cellWidth;
-    const int r = int(std::floor(moverRadius_ / cell));
-    const float cornerLength = std::sqrt(2.0f) * float(r) * cell;
-    const bool skipCorners = moverRadius_ < cornerLength;
+    if (clearanceCells_ < 0)
+        measureClearance();
+    const int r = clearanceCells_;
+    const bool skipCorners = clearanceSkipsCorners_;
     for (int j = -r; j <= r; ++j)
         for (int i = -r; i <= r; ++i) {
             // The cell itself has passed the world test above.

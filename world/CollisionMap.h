@@ -117,6 +117,22 @@ private:
     bool reaches(const Position& place, float reachSquared, int x, int y) const;
 
     bool testCell(int x, int y, int mask, bool checkClearance);
+    bool isLevelLoaded(const CollisionWorld& world, int level);
+    void measureClearance();
+
+    // Asked once per search rather than once per cell: the grid cannot change
+    // while a search runs, and every cell inside the mover's own level is on
+    // one level whose loaded state is asked once.
+    float cellWidth_ = 1.0f;
+    float cellHeight_ = 1.0f;
+    float levelWidth_ = 0.0f;
+    float levelHeight_ = 0.0f;
+    int8_t originLevelLoaded_ = -1;  // -1 until asked
+    // The square of cells round a cell that the mover's disc needs clear:
+    // its half-width in cells (-1 until worked out) and whether its corners
+    // lie outside the disc.
+    int clearanceCells_ = -1;
+    bool clearanceSkipsCorners_ = false;
 
     uint8_t cells_[cellCount];
     // The cells some obstacle reaches, marked once when it joins: a search

@@ -271,6 +271,7 @@ bool PathFinder::findPath(int goalX, int goalY, bool exactGoal, float reach, int
 {
     goalX_ = goalX;
     goalY_ = goalY;
+    cellWidth_ = worldGrid().cellWidth;
     reach_ = reach;
     exactGoal_ = exactGoal;
     if (exactGoal_ && isGoalEnclosed(mask))
@@ -431,7 +432,7 @@ bool PathFinder::isGoalReached(int cell, int mask)
     };
     // Cells are squares on one grid, so the distance to the goal is the
     // node's straight distance in cells times the cell size.
-    float distance = node.h * worldGrid().cellWidth;
+    float distance = node.h * cellWidth_;
     if (exactGoal_) {
         if (x == goalX_ && y == goalY_)
             return true;
@@ -478,19 +479,23 @@ void PathFinder::expandNode(int cell, int mask)
                 open |= 1u << direction;
         }
     }
-    for (int direction = 0; direction < 8; ++direction) {
-        if (!(open & (1u << direction)))
-            continue;
-        // Read afresh for every direction: a cheaper way found through a
-        // closed neighbour may have moved this node's own cost and parent.
-        const Node& node = nodes_[cell];
-        float g = node.g + stepCosts[direction];
-        if (node.parent >= 0 && node.arrival != direction)
+    // The node's own cost and arrival are held while its neighbours are
+    // updated, and read again only after a cheaper way through a closed
+    // neighbour, which may have moved them, was passed on.
+    Node* const nodes = nodes_;
+    float baseG = nodes[cell].g;
+    bool hasParent = nodes[cell].parent >= 0;
+    unsigned arrival = nodes[cell].arrival;
+    const uint32_t stamp = stamp_;
+    for (unsigned rest = open; rest != 0; rest &= rest - 1) {
+        const unsigned direction = unsigned(__builtin_ctz(rest));
+        float g = baseG + stepCosts[direction];
+        if (hasParent && arrival != direction)
             g += turnCost;
         const int next = cell + stepCell[direction];
-        Node& other = nodes_[next];
-        if (other.stamp != stamp_) {
-            openNode(next, cell, direction, g);
+        Node& other = nodes[next];
+        if (other.stamp != stamp) {
+            openNode(next, x + stepX[direction], y + stepY[direction], cell, int(direction), g);
         } else if (!other.closed) {
             if (other.g > g) {
                 other.g = g;
@@ -499,14 +504,18 @@ void PathFinder::expandNode(int cell, int mask)
                 other.f = g + other.h;
                 openDecreased(next);
             }
-        } else {
-            updateClosedNode(cell, next, direction, g);
+        } else if (other.g > g) {
+            updateClosedNode(cell, next, int(direction), g);
+            const Node& node = nodes[cell];
+            baseG = node.g;
+            hasParent = node.parent >= 0;
+            arrival = node.arrival;
         }
-        nodes_[cell].successors = uint8_t(nodes_[cell].successors | (1u << direction));
+        nodes[cell].successors = uint8_t(nodes[cell].successors | (1u << direction));
     }
 }
 
-void PathFinder::openNode(int cell, int parent, int direction, float g)
+void PathFinder::openNode(int cell, int x, int y, int parent, int direction, float g)
 {
     Node& node = nodes_[cell];
     node.stamp = stamp_;
@@ -515,7 +524,7 @@ void PathFinder::openNode(int cell, int parent, int direction, float g)
     node.successors = 0;
     node.closed = false;
     node.g = g;
-    node.h = distanceToGoal(cell % CollisionMap::width, cell / CollisionMap::width);
+    node.h = distanceToGoal(x, y);
     node.f = g + node.h;
     openPush(cell);
 }

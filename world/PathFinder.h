@@ -72,7 +72,7 @@ private:
     int worldState(int x, int y);
     bool isGoalReached(int cell, int mask);
     void expandNode(int cell, int mask);
-    void openNode(int cell, int parent, int direction, float g);
+    void openNode(int cell, int x, int y, int parent, int direction, float g);
     void updateClosedNode(int cell, int closedCell, int direction, float g);
     void propagateCost(int cell);
     bool writePath(int goal, Path& path) const;
@@ -114,6 +114,7 @@ private:
     bool exactGoal_ = true;
     int goalX_ = 0;
     int goalY_ = 0;
+    float cellWidth_ = 1.0f;  // the grid's, read once per search
 
     static PathFinder* instance_;
 };
