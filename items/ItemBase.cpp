@@ -281,8 +281,9 @@ void copyMember(const IBRow& row, IB& item, const IB& reading)
 // The rows in order, with how each is given from a kept reading. A row whose
 // value follows from the entry alone is read once per definition; a row that
 // acts on what the item already holds (raises the rarity, adds modifiers,
-// makes effects, keeps a value a later row changes, reports a held value) is
-// read from the entry every time, at its place in the order.
+// makes effects, reports a held value) is read from the entry every time, at
+// its place in the order. A reading runs only the read-once rows, so a value a
+// later acting row changes (the level requirement) is kept as its row left it.
 struct ItemRows {
     Array<IBRow> rows;
     Array<Replay> replay;
@@ -353,7 +354,7 @@ const ItemRows& itemRows()
                      item.levelRequirement = e.getInt("MinLevel");
                  if (item.levelRequirement < 0)
                      item.levelRequirement = 0;
-             }});
+             }}, &copyField<&IB::levelRequirement>);
         add({"ModifierLevelRequirement", &IB::modifierLevelRequirement});
         add({"ModifiersAllowed", &IB::modifiersAllowed});
         add({"Size", &IB::size});
@@ -439,10 +440,12 @@ const ItemRows& itemRows()
     return table;
 }
 
-// An item of no game: what the rows read once from one definition.
+// An item of no game: what the rows read once from one definition, with the
+// keys behind its base combat numbers.
 class ItemReading final : public ItemBase {
 public:
     GameBase* getGame() const override { return nullptr; }
+    CombatKeys combat;
 };
 
 // The most readings kept; past it they are forgotten and read again.
@@ -474,6 +477,7 @@ std::shared_ptr<const ItemReading> readingOf(const DatabaseEntry& entry)
     auto reading = std::make_shared<ItemReading>();
     const uint64_t logged = loggedLineCount();
     readKeyTable(static_cast<ItemBase&>(*reading), entry, itemRows().readOnce);
+    readKeyTable(reading->combat, entry, combatKeyRows());
     if (loggedLineCount() != logged)
         return reading;
     if (kept.byEntry.size() >= maxKeptReadings)
@@ -489,40 +493,15 @@ const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
     return itemRows().rows;
 }
 
-void ItemBase::load(DatabaseEntry* entry)
-{
-    if (!entry)
-        return;
-    // The rows in their order: the same steps as readKeyTable over keyRows(),
-    // with the read-once rows taken from the kept reading.
-    const std::shared_ptr<const ItemReading> reading = readingOf(*entry);
-    const ItemRows& table = itemRows();
-    for (size_t i = 0, n = table.rows.size(); i < n; ++i) {
-        const IBRow& row = table.rows[i];
-        switch (table.replay[i]) {
-        case Replay::Member: copyMember(row, *this, *reading); break;
-        case Replay::Copy: table.copy[i](*this, *reading); break;
-        case Replay::ReadAgain:
-            std::get<IBRow::CustomReader>(row.member)(*this, *entry, row.lookup.text());
-            break;
-        }
-    }
-    // The set-or-better name is the base item's; the combat values are read
-    // again at other levels, so they keep their own reader.
-    const DatabaseEntry* baseEntry = isSetOrBetter() ? getBaseItemEntry() : nullptr;
-    baseName = baseEntry ? baseEntry->getString("Name") : name;
-    readBaseCombatValues(entry, itemLevel, armor, defense, speed, minDamage[0], maxDamage[0]);
-}
+namespace {
 
-void ItemBase::readBaseCombatValues(const DatabaseEntry* entry, int level, int& armorOut, int& defenseOut,
-                                    float& speedOut, int& minOut, int& maxOut) const
+// The base combat numbers of an item of entry at a level, from the entry's keys.
+void combatValues(const ItemBase& item, const DatabaseEntry& entryRef, const CombatKeys& keys, int level,
+                  int& armorOut, int& defenseOut, float& speedOut, int& minOut, int& maxOut)
 {
-    armorOut = defenseOut = minOut = maxOut = 0;
-    speedOut = 0.0f;
-    if (!entry)
-        return;
-    CombatKeys keys;
-    readKeyTable(keys, *entry, combatKeyRows());
+    const DatabaseEntry* entry = &entryRef;
+    const ItemRequirementType itemRequirement = item.itemRequirement;
+    const ItemType itemType = item.itemType;
     const float at = float(level);
     const GameRules* rules = GameRules::instance();
     if (keys.autoCalculateArmor) {
@@ -549,6 +528,45 @@ void ItemBase::readBaseCombatValues(const DatabaseEntry* entry, int level, int& 
     };
     minOut = damage("MinDamageBase", keys.minDamageBase, keys.minDamagePerLevel);
     maxOut = damage("MaxDamageBase", keys.maxDamageBase, keys.maxDamagePerLevel);
+}
+
+}  // namespace
+
+void ItemBase::load(DatabaseEntry* entry)
+{
+    if (!entry)
+        return;
+    // The rows in their order: the same steps as readKeyTable over keyRows(),
+    // with the read-once rows taken from the kept reading.
+    const std::shared_ptr<const ItemReading> reading = readingOf(*entry);
+    const ItemRows& table = itemRows();
+    for (size_t i = 0, n = table.rows.size(); i < n; ++i) {
+        const IBRow& row = table.rows[i];
+        switch (table.replay[i]) {
+        case Replay::Member: copyMember(row, *this, *reading); break;
+        case Replay::Copy: table.copy[i](*this, *reading); break;
+        case Replay::ReadAgain:
+            std::get<IBRow::CustomReader>(row.member)(*this, *entry, row.lookup.text());
+            break;
+        }
+    }
+    // The set-or-better name is the base item's; the combat values are read
+    // again at other levels, so they keep their own reader.
+    const DatabaseEntry* baseEntry = isSetOrBetter() ? getBaseItemEntry() : nullptr;
+    baseName = baseEntry ? baseEntry->getString("Name") : name;
+    combatValues(*this, *entry, reading->combat, itemLevel, armor, defense, speed, minDamage[0], maxDamage[0]);
+}
+
+void ItemBase::readBaseCombatValues(const DatabaseEntry* entry, int level, int& armorOut, int& defenseOut,
+                                    float& speedOut, int& minOut, int& maxOut) const
+{
+    armorOut = defenseOut = minOut = maxOut = 0;
+    speedOut = 0.0f;
+    if (!entry)
+        return;
+    CombatKeys keys;
+    readKeyTable(keys, *entry, combatKeyRows());
+    combatValues(*this, *entry, keys, level, armorOut, defenseOut, speedOut, minOut, maxOut);
 }
 
 float ItemBase::getCovenantMult(CovenantMultiplierType type) const
