@@ -35,7 +35,7 @@ void put(std::ostream& out, const T& values)
     if constexpr (std::is_enum_v<T>) {
         out << int(values);
     } else if constexpr (std::is_pointer_v<T>) {
-        out << static_cast<const void*>(values);
+        put(out, static_cast<const std::remove_pointer_t<T>*>(values));
     } else {
         out << '[';
         for (const auto& value : values) {
@@ -108,7 +108,7 @@ std::string describe(const ItemBase& item)
 void readStraight(ItemBase& item, DatabaseEntry* entry)
 {
     readKeyTable(item, *entry, ItemBase::keyRows());
-    const DatabaseEntry* baseEntry = item.isSetOrBetter() ? item.getBaseItemEntry() : nullptr;
+    const DatabaseEntry* baseEntry = item.isSetOrBetter() ? ItemBase::getRarityBaseEntry(entry, item.rarity) : nullptr;
     item.baseName = baseEntry ? baseEntry->getString("Name") : item.name;
     item.readBaseCombatValues(entry, item.itemLevel, item.armor, item.defense, item.speed, item.minDamage[0],
                               item.maxDamage[0]);
