@@ -62,7 +62,9 @@ public:
     static constexpr int happinessStat = 134;
     static constexpr float soundRange = 500.0f;
 
-    Actor();
+    // With statsHeld the actor's recalculations wait until releaseStats: create
+    // passes it so that nothing is worked out before setup gives the type.
+    explicit Actor(bool statsHeld = false);
     ~Actor() override;
 
     // A set-up actor of the type at the level; null, with a log line, when the

@@ -82,20 +82,10 @@ void Actor::registerHandlers()
 
 // ---------------------------------------------------------------- life cycle
 
-namespace {
-
-// Set by create for the actor it is about to construct: that actor's
-// recalculations wait until setup has given it its type.
-thread_local bool holdNextActorStats = false;
-
-}  // namespace
-
-Actor::Actor()
+Actor::Actor(bool statsHeld)
 {
-    if (holdNextActorStats) {
-        holdNextActorStats = false;
+    if (statsHeld)
         holdStats();
-    }
     if (rules())
         setClass(rules()->getGenericMonsterClassIndex(), false);
     timers.add(&deathTimer);
@@ -129,9 +119,8 @@ Actor* Actor::create(MonsterType* type, int level, bool fromRecord, bool keepMod
         logWarning("Actor refused: its monster type does not exist\n");
         return nullptr;
     }
-    holdNextActorStats = true;
-    Actor* actor = type->Vendor ? new Vendor : new Actor;
-    holdNextActorStats = false;
+    // Held until setup has given the actor its type.
+    Actor* actor = type->Vendor ? new Vendor(true) : new Actor(true);
     actor->modelPreset = keepModel;
     actor->setup(type, level, fromRecord);
     actor->releaseStats();  // a refused setup leaves nothing held

@@ -35,7 +35,7 @@ bool isBasicGoods(VendorSlotType kind)
 
 }  // namespace
 
-Vendor::Vendor()
+Vendor::Vendor(bool statsHeld) : Actor(statsHeld)
 {
     isVendor = true;
     if (inventory)

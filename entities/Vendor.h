@@ -39,7 +39,7 @@ public:
     // A pet item's count: it never runs out.
     static constexpr int petItemCount = 1000000000;
 
-    Vendor();
+    explicit Vendor(bool statsHeld = false);
     ~Vendor() override;
     // The entity as a vendor; null for anything else.
     static Vendor* cast(Entity* entity);

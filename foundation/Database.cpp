@@ -421,6 +421,7 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
                       shortName(entryName).c_str(), relation, shortName(target).c_str(), shortName(entryName).c_str());
         return;
     }
+    DatabaseEntry::noteDefinitionChange();
     if (relation[0] == 'o')
         targetEntry->overriding_.push_back(entry);
     else
@@ -454,6 +455,8 @@ void Database::reportProblem(const char* format, ...)
 
 bool Database::appendEntry(DatabaseEntry* entry)
 {
+    // A new name can change what any lookup by name finds.
+    DatabaseEntry::noteDefinitionChange();
     entries_.push_back(entry);
     return indexEntry(entries_.count() - 1);
 }

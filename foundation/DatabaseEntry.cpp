@@ -15,12 +15,15 @@ const String emptyText;
 
 }
 
+std::atomic<uint64_t> DatabaseEntry::definitionChanges_{0};
+
 DatabaseKey::DatabaseKey(const String& text) : text_(text), hash_(nameHash(text)) {}
 
 DatabaseEntry::~DatabaseEntry() = default;
 
 void DatabaseEntry::setName(const String& name)
 {
+    noteDefinitionChange();
     const String oldName = name_;
     name_ = name;
     nameHash_ = nameHash(name);
@@ -31,6 +34,9 @@ void DatabaseEntry::setName(const String& name)
 
 void DatabaseEntry::setEntryValue(const String& key, const String& value)
 {
+    // The database reads its files through the other form and notes each
+    // entry once, when it joins the table.
+    noteDefinitionChange();
     setEntryValue(key.data(), key.size(), value.data(), value.size());
 }
 

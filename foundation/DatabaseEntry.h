@@ -8,6 +8,7 @@
 // the base chain's, each level after the one before.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/Containers.h"
@@ -114,8 +115,16 @@ public:
     template <typename Visit>
     void walkLookupOrder(Visit&& visit) const;
 
+    // Counts the changes to any definition after it joined the table (a pair
+    // stored, an entry renamed, made or joined to another). What is worked out
+    // from definitions and kept stays right while the count stays the same.
+    static uint64_t definitionChanges() { return definitionChanges_.load(std::memory_order_relaxed); }
+
 private:
     friend class Database;
+
+    static void noteDefinitionChange() { definitionChanges_.fetch_add(1, std::memory_order_relaxed); }
+    static std::atomic<uint64_t> definitionChanges_;
 
     // setEntryValue on text read in place, copied only into the pair it makes.
     void setEntryValue(const char* key, size_t keyLength, const char* value, size_t valueLength);

@@ -1,5 +1,6 @@
 #include "foundation/LogSystem.h"
 
+#include <atomic>
 #include <cstdarg>
 
 #include "foundation/DebugSystem.h"
@@ -49,9 +50,12 @@ void LogSystem::printError(const String& text)
 
 namespace {
 
+std::atomic<uint64_t> loggedLines{0};
+
 // Formats once and hands the text to one of the log's outputs.
 void logFormatted(void (LogSystemBase::*output)(const String&), const char* format, va_list args)
 {
+    loggedLines.fetch_add(1, std::memory_order_relaxed);
     LogSystemBase* log = LogSystemBase::instance();
     if (!log)
         return;
@@ -74,3 +78,8 @@ QM_LOG_FUNCTION(logPrint, print)
 QM_LOG_FUNCTION(logDeveloper, printDeveloper)
 QM_LOG_FUNCTION(logWarning, printWarning)
 QM_LOG_FUNCTION(logError, printError)
+
+uint64_t loggedLineCount()
+{
+    return loggedLines.load(std::memory_order_relaxed);
+}

@@ -3,6 +3,8 @@
 // own line ends. Lines logged before the debug console is initialised wait
 // there and are printed when it is.
 
+#include <cstdint>
+
 #include "foundation/String.h"
 
 class LogSystemBase {
@@ -36,3 +38,6 @@ void logPrint(const char* format, ...) QM_PRINTF(1, 2);
 void logDeveloper(const char* format, ...) QM_PRINTF(1, 2);
 void logWarning(const char* format, ...) QM_PRINTF(1, 2);
 void logError(const char* format, ...) QM_PRINTF(1, 2);
+// How many lines have been logged so far, by any of the functions above: work
+// that is kept and used again is kept only when making it logged nothing.
+uint64_t loggedLineCount();

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <strings.h>
+#include <type_traits>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/LogSystem.h"
 #include "items/InventoryOwner.h"
 #include "rules/DefinitionLimits.h"
 #include "rules/GameRules.h"
@@ -242,12 +247,64 @@ const std::array<KeyRow<CombatKeys>, 10>& combatKeyRows()
 
 }  // namespace
 
-const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
+namespace {
+
+// How an item is given one row from a kept reading of its definition.
+enum class Replay : uint8_t {
+    Member,     // the row's member, copied from the reading
+    Copy,       // the row's own copy function
+    ReadAgain,  // read from the entry again: the row acts on what the item holds
+};
+
+using CopyRow = void (*)(IB& item, const IB& reading);
+
+template <auto Member>
+void copyField(IB& item, const IB& reading)
+{
+    using T = std::remove_reference_t<decltype(item.*Member)>;
+    if constexpr (std::is_array_v<T>)
+        std::copy(std::begin(reading.*Member), std::end(reading.*Member), std::begin(item.*Member));
+    else
+        item.*Member = reading.*Member;
+}
+
+void copyMember(const IBRow& row, IB& item, const IB& reading)
+{
+    std::visit(
+        [&](auto member) {
+            if constexpr (std::is_member_object_pointer_v<decltype(member)>)
+                item.*member = reading.*member;
+        },
+        row.member);
+}
+
+// The rows in order, with how each is given from a kept reading. A row whose
+// value follows from the entry alone is read once per definition; a row that
+// acts on what the item already holds (raises the rarity, adds modifiers,
+// makes effects, reports a held value) is read from the entry every time, at
+// its place in the order. A reading runs only the read-once rows, so a value a
+// later acting row changes (the level requirement) is kept as its row left it.
+struct ItemRows {
+    Array<IBRow> rows;
+    Array<Replay> replay;
+    Array<CopyRow> copy;
+    Array<IBRow> readOnce;  // the rows of Member and Copy, in order
+};
+
+const ItemRows& itemRows()
 {
     using key_table::readNamed;
-    static const Array<IBRow> rows = [] {
-        Array<IBRow> r;
-        auto add = [&r](IBRow row) { r.push_back(row); };
+    static const ItemRows table = [] {
+        ItemRows t;
+        // A custom row without a copy function is read again.
+        auto add = [&t](IBRow row, CopyRow copy = nullptr) {
+            const bool custom = row.kind == KeyKind::Custom;
+            t.rows.push_back(row);
+            t.replay.push_back(!custom ? Replay::Member : copy ? Replay::Copy : Replay::ReadAgain);
+            t.copy.push_back(copy);
+            if (!custom || copy)
+                t.readOnce.push_back(row);
+        };
         add({"TextureName", &IB::textureName});
         add({"Color", +[](IB& item, const DatabaseEntry& e, const String& k) {
                  if (const ColorSystem* colors = ColorSystem::instance())
@@ -259,7 +316,7 @@ const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
         add({"QualityName", &IB::qualityName});
         // The level first: the levelled numbers below read at it.
         add({"ItemLevel", &IB::itemLevel});
-        add({"ItemType", &readNamed<IB, &IB::itemType, &itemTypeFromName>});
+        add({"ItemType", &readNamed<IB, &IB::itemType, &itemTypeFromName>}, &copyField<&IB::itemType>);
         add({"CanBeUsed", &IB::canBeUsed});
         add({"UsedAutomatically", &IB::usedAutomatically});
         add({"StatusEffectUseLevel", &IB::statusEffectUseLevel});  // before the effect is made
@@ -274,13 +331,13 @@ const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
                      item.statusEffectPerLevel->setup(perLevel, 1);
                  }
              }});
-        add({"MinHealthGain", &readLevelled<&IB::minHealthGain>});
-        add({"MaxHealthGain", &readLevelled<&IB::maxHealthGain>});
+        add({"MinHealthGain", &readLevelled<&IB::minHealthGain>}, &copyField<&IB::minHealthGain>);
+        add({"MaxHealthGain", &readLevelled<&IB::maxHealthGain>}, &copyField<&IB::maxHealthGain>);
         add({"HealthGainPercent", &IB::healthGainPercent});
         add({"PowerGainPercent", &IB::powerGainPercent});
-        add({"MinPowerGain", &readLevelled<&IB::minPowerGain>});
-        add({"MaxPowerGain", &readLevelled<&IB::maxPowerGain>});
-        add({"ItemRequirement", &readNamed<IB, &IB::itemRequirement, &itemRequirementTypeFromName>});
+        add({"MinPowerGain", &readLevelled<&IB::minPowerGain>}, &copyField<&IB::minPowerGain>);
+        add({"MaxPowerGain", &readLevelled<&IB::maxPowerGain>}, &copyField<&IB::maxPowerGain>);
+        add({"ItemRequirement", &readNamed<IB, &IB::itemRequirement, &itemRequirementTypeFromName>}, &copyField<&IB::itemRequirement>);
         // Each attribute's name followed by ReqBase and ReqPerLevel.
         add({"Req", +[](IB& item, const DatabaseEntry& e, const String&) {
                  const RequirementKeys& keys = requirementKeys();
@@ -288,7 +345,7 @@ const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
                  for (int a = 0; a < IB::attributeCount; ++a)
                      item.attributeRequirements[a] =
                          floorToInt(level * e.getFloat(keys.perLevel[size_t(a)]) + e.getFloat(keys.base[size_t(a)]));
-             }});
+             }}, &copyField<&IB::attributeRequirements>);
         // With LevelRequirement the item's level plus LevelRequirementDiff, else MinLevel; never below 0.
         add({"LevelRequirement", +[](IB& item, const DatabaseEntry& e, const String& k) {
                  if (e.getBool(k))
@@ -297,7 +354,7 @@ const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
                      item.levelRequirement = e.getInt("MinLevel");
                  if (item.levelRequirement < 0)
                      item.levelRequirement = 0;
-             }});
+             }}, &copyField<&IB::levelRequirement>);
         add({"ModifierLevelRequirement", &IB::modifierLevelRequirement});
         add({"ModifiersAllowed", &IB::modifiersAllowed});
         add({"Size", &IB::size});
@@ -314,7 +371,7 @@ const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
                  e.getValues(k, names);
                  for (const String& requirement : names)
                      item.magicRequirements.push_back(magicRequirementTypeFromName(requirement));
-             }});
+             }}, &copyField<&IB::magicRequirements>);
         // Fixed modifiers sit in the middle of their spreads and skip the permission checks.
         add({"MagicModifier", +[](IB& item, const DatabaseEntry& e, const String& k) {
                  Array<DatabaseEntry*> fixed;
@@ -332,7 +389,7 @@ const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
                  const RequirementKeys& keys = requirementKeys();
                  for (int t = 0; t < attackSoundTypeCount; ++t)
                      item.attackSounds[t] = e.getString(keys.attackSound[size_t(t)]);
-             }});
+             }}, &copyField<&IB::attackSounds>);
         add({"TextFile", &IB::textFile});
         add({"NoDrop", &IB::noDrop});
         add({"NoStash", &IB::noStash});
@@ -345,10 +402,10 @@ const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
                      floorToInt(double(e.getInt(k)) + float(item.itemLevel) * e.getFloat("DurabilityPerLevel")), 0,
                      int(definition_limits::maxItemAmount));
              }});
-        add({"DamageChanceOnHit", &readPercent<&IB::damageChanceOnHit>});
-        add({"DamageChanceOnHardMiss", &readPercent<&IB::damageChanceOnHardMiss>});
-        add({"DamageChanceWhenHit", &readPercent<&IB::damageChanceWhenHit>});
-        add({"DamageChanceWhenSpecialHit", &readPercent<&IB::damageChanceWhenSpecialHit>});
+        add({"DamageChanceOnHit", &readPercent<&IB::damageChanceOnHit>}, &copyField<&IB::damageChanceOnHit>);
+        add({"DamageChanceOnHardMiss", &readPercent<&IB::damageChanceOnHardMiss>}, &copyField<&IB::damageChanceOnHardMiss>);
+        add({"DamageChanceWhenHit", &readPercent<&IB::damageChanceWhenHit>}, &copyField<&IB::damageChanceWhenHit>);
+        add({"DamageChanceWhenSpecialHit", &readPercent<&IB::damageChanceWhenSpecialHit>}, &copyField<&IB::damageChanceWhenSpecialHit>);
         add({"ForcedItemSlot", &IB::forcedItemSlot});
         add({"AlwaysIdentified", &IB::alwaysIdentified});
         add({"CanSpawnOnVendor", &IB::canSpawnOnVendor});
@@ -378,32 +435,73 @@ const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
         add({"StartQuestOnDrop", &IB::startQuestOnDrop});
         add({"CanBeThrown", &IB::canBeThrown});
         add({"CanBeFilled", &IB::canBeFilled});
-        return r;
+        return t;
     }();
-    return rows;
+    return table;
 }
 
-void ItemBase::load(DatabaseEntry* entry)
+// An item of no game: what the rows read once from one definition, with the
+// keys behind its base combat numbers.
+class ItemReading final : public ItemBase {
+public:
+    GameBase* getGame() const override { return nullptr; }
+    CombatKeys combat;
+};
+
+// The most readings kept; past it they are forgotten and read again.
+constexpr size_t maxKeptReadings = 4096;
+
+struct KeptReadings {
+    uint64_t definitionChanges = 0;
+    const Database* database = nullptr;
+    std::unordered_map<const DatabaseEntry*, std::shared_ptr<const ItemReading>> byEntry;
+};
+
+// The reading of entry's read-once rows. Items are made per drop, per
+// monster's gear and per stored item, mostly of a few definitions, so a
+// reading is kept while no definition changes and the database is the same;
+// one that logged anything is made afresh each time, so each read logs alike.
+std::shared_ptr<const ItemReading> readingOf(const DatabaseEntry& entry)
 {
-    if (!entry)
-        return;
-    readKeyTable(*this, *entry, keyRows());
-    // The set-or-better name is the base item's; the combat values are read
-    // again at other levels, so they keep their own reader.
-    const DatabaseEntry* baseEntry = isSetOrBetter() ? getBaseItemEntry() : nullptr;
-    baseName = baseEntry ? baseEntry->getString("Name") : name;
-    readBaseCombatValues(entry, itemLevel, armor, defense, speed, minDamage[0], maxDamage[0]);
+    // Per thread: a loading thread never shares one with the game's.
+    static thread_local KeptReadings kept;
+    const uint64_t changes = DatabaseEntry::definitionChanges();
+    const Database* database = Database::instance();
+    if (kept.definitionChanges != changes || kept.database != database) {
+        kept.byEntry.clear();
+        kept.definitionChanges = changes;
+        kept.database = database;
+    }
+    if (const auto found = kept.byEntry.find(&entry); found != kept.byEntry.end())
+        return found->second;
+    auto reading = std::make_shared<ItemReading>();
+    const uint64_t logged = loggedLineCount();
+    readKeyTable(static_cast<ItemBase&>(*reading), entry, itemRows().readOnce);
+    readKeyTable(reading->combat, entry, combatKeyRows());
+    if (loggedLineCount() != logged)
+        return reading;
+    if (kept.byEntry.size() >= maxKeptReadings)
+        kept.byEntry.clear();
+    kept.byEntry.emplace(&entry, reading);
+    return reading;
 }
 
-void ItemBase::readBaseCombatValues(const DatabaseEntry* entry, int level, int& armorOut, int& defenseOut,
-                                    float& speedOut, int& minOut, int& maxOut) const
+}  // namespace
+
+const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
 {
-    armorOut = defenseOut = minOut = maxOut = 0;
-    speedOut = 0.0f;
-    if (!entry)
-        return;
-    CombatKeys keys;
-    readKeyTable(keys, *entry, combatKeyRows());
+    return itemRows().rows;
+}
+
+namespace {
+
+// The base combat numbers of an item of entry at a level, from the entry's keys.
+void combatValues(const ItemBase& item, const DatabaseEntry& entryRef, const CombatKeys& keys, int level,
+                  int& armorOut, int& defenseOut, float& speedOut, int& minOut, int& maxOut)
+{
+    const DatabaseEntry* entry = &entryRef;
+    const ItemRequirementType itemRequirement = item.itemRequirement;
+    const ItemType itemType = item.itemType;
     const float at = float(level);
     const GameRules* rules = GameRules::instance();
     if (keys.autoCalculateArmor) {
@@ -430,6 +528,45 @@ void ItemBase::readBaseCombatValues(const DatabaseEntry* entry, int level, int& 
     };
     minOut = damage("MinDamageBase", keys.minDamageBase, keys.minDamagePerLevel);
     maxOut = damage("MaxDamageBase", keys.maxDamageBase, keys.maxDamagePerLevel);
+}
+
+}  // namespace
+
+void ItemBase::load(DatabaseEntry* entry)
+{
+    if (!entry)
+        return;
+    // The rows in their order: the same steps as readKeyTable over keyRows(),
+    // with the read-once rows taken from the kept reading.
+    const std::shared_ptr<const ItemReading> reading = readingOf(*entry);
+    const ItemRows& table = itemRows();
+    for (size_t i = 0, n = table.rows.size(); i < n; ++i) {
+        const IBRow& row = table.rows[i];
+        switch (table.replay[i]) {
+        case Replay::Member: copyMember(row, *this, *reading); break;
+        case Replay::Copy: table.copy[i](*this, *reading); break;
+        case Replay::ReadAgain:
+            std::get<IBRow::CustomReader>(row.member)(*this, *entry, row.lookup.text());
+            break;
+        }
+    }
+    // The set-or-better name is the base item's; the combat values are read
+    // again at other levels, so they keep their own reader.
+    const DatabaseEntry* baseEntry = isSetOrBetter() ? getBaseItemEntry() : nullptr;
+    baseName = baseEntry ? baseEntry->getString("Name") : name;
+    combatValues(*this, *entry, reading->combat, itemLevel, armor, defense, speed, minDamage[0], maxDamage[0]);
+}
+
+void ItemBase::readBaseCombatValues(const DatabaseEntry* entry, int level, int& armorOut, int& defenseOut,
+                                    float& speedOut, int& minOut, int& maxOut) const
+{
+    armorOut = defenseOut = minOut = maxOut = 0;
+    speedOut = 0.0f;
+    if (!entry)
+        return;
+    CombatKeys keys;
+    readKeyTable(keys, *entry, combatKeyRows());
+    combatValues(*this, *entry, keys, level, armorOut, defenseOut, speedOut, minOut, maxOut);
 }
 
 float ItemBase::getCovenantMult(CovenantMultiplierType type) const
