@@ -1,7 +1,6 @@
 // The character sheet: class, the four-phase recalculation, dynamic combat
 // values, regeneration, power, stamina and money.
 
-#include <algorithm>
 #include <cmath>
 
 #include "entities/Sentient.h"
@@ -381,12 +380,8 @@ void Sentient::getDynamicStatSources(DynamicStatSources& sources) const
 {
     sources.list = dynamic_cast<const SkillList*>(skills);
     sources.wornCount = 0;
-    // Asked several times for every stat of every tick: the group is found
-    // once, and only its slots that exist are read.
-    const InventoryGroup* worn = inventory ? inventory->getGroup(equipmentGroup) : nullptr;
-    const int slots = worn ? std::min(worn->getNumSlots(), int(equipmentPositions)) : 0;
-    for (int p = 0; p < slots; ++p)
-        if (const ItemBase* item = worn->getSlot(p))
+    for (int p = 0; p < equipmentPositions; ++p)
+        if (const ItemBase* item = getInventoryItem(equipmentGroup, p))
             sources.worn[sources.wornCount++] = item;
 }
 
