@@ -50,6 +50,10 @@ void removeAll(LinkedList<int>& list, int value)
     list.remove_if([value](int x) { return x == value; });
 }
 
+// Generations are numbered across every manager of the process, so that a
+// number kept from a manager that has gone never names a record of the next.
+std::atomic<uint64_t> lastGeneration {0};
+
 }
 
 // ---------------------------------------------------------------------------
@@ -187,7 +191,7 @@ bool ResourceHandle::isLoaded() const
 // ---------------------------------------------------------------------------
 // Singleton and set-up
 
-ResourceManager::ResourceManager() : memoryUseQuery_(noMemoryFigure) {}
+ResourceManager::ResourceManager() : memoryUseQuery_(noMemoryFigure), changeSerial_(++lastGeneration) {}
 
 ResourceManager::~ResourceManager()
 {
@@ -317,8 +321,8 @@ void ResourceManager::acquireResource(const String& fileName, ResourceHandle& ha
             found = int(records_.size());
             records_.emplace_back();
         }
+        clearRecord(found);
         ResourceData& record = records_[found];
-        record = ResourceData();
         record.name = fileName;
         record.nameHash = hash;
         record.refCount = 1;
@@ -368,10 +372,29 @@ void ResourceManager::freeRecord(int index)
     ResourceData& record = records_[index];
     if (record.free)
         return;
+    clearRecord(index);
+    records_[index].free = true;
+    freeSlots_.push_back(index);
+}
+
+void ResourceManager::clearRecord(int index)
+{
+    ResourceData& record = records_[index];
     record = ResourceData();
     record.index = index;
-    record.free = true;
-    freeSlots_.push_back(index);
+    markChanged(record);
+}
+
+void ResourceManager::markChanged(ResourceData& record)
+{
+    record.generation = ++lastGeneration;
+    changeSerial_.store(record.generation, std::memory_order_release);
+}
+
+uint64_t ResourceManager::getGeneration(int index)
+{
+    CriticalSectionLock hold(lock_);
+    return validIndex(index) ? records_[index].generation : 0;
 }
 
 bool ResourceManager::isLoaded(const ResourceHandle& handle, bool /*takeLock*/)
@@ -582,6 +605,7 @@ void ResourceManager::reloadExtension(const String& extension, bool force, int s
             record.resource = nullptr;
             record.loaded = false;
             record.missing = false;
+            markChanged(record);
             reloaded.push_back(i);
         }
         // Ahead of everything queued, in record order.
@@ -840,6 +864,7 @@ void ResourceManager::loadRecord(int index, const String& name, int parameter)
         record.resource = resource;
         record.loaded = true;
         record.missing = missing;
+        markChanged(record);
         if (resource)
             resource->index_ = index;
     }

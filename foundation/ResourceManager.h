@@ -119,6 +119,10 @@ struct ResourceData {
     int32_t parameter = 0;
     // On the free-slot list.
     bool free = false;
+    // Changes whenever the slot's resource or name does (loaded, reloaded,
+    // unloaded, slot freed or given to another file), and never comes back:
+    // an answer kept with it is stale once it differs.
+    uint64_t generation = 0;
 };
 
 class ResourceManager {
@@ -154,6 +158,11 @@ public:
     String getResourceNameByIndex(int index);
     String getNameOfResource(const Resource* resource);
     int getRecordCount();
+    // Rises with every change of any record's generation; while it stays
+    // the same, every generation read before does too. Lock-free.
+    uint64_t getChangeSerial() const { return changeSerial_.load(std::memory_order_acquire); }
+    // The record's generation; 0 outside the table.
+    uint64_t getGeneration(int index);
     bool recordHasExtension(int index, const String& extension);
     void waitForLoadQueue();
     void reloadExtension(const String& extension, bool force, int subType);
@@ -190,6 +199,10 @@ private:
     void freeRecord(int index);
     bool waitUntilLoaded(int index);
     bool validIndex(int index) const { return index >= 0 && index < int(records_.size()); }
+    // Under the lock, after the record changed.
+    void markChanged(ResourceData& record);
+    // Puts back an empty record in the slot, with a new generation.
+    void clearRecord(int index);
 
     // The OpenGL context belongs to the graphics system. While the main
     // thread waits it gives the context to the loader so
@@ -221,6 +234,7 @@ private:
     UserVarHandle printFilesWaitingOn_;
     std::atomic<MemoryUseQuery> memoryUseQuery_;
     std::atomic<uint64_t> memoryLimit_ {0};
+    std::atomic<uint64_t> changeSerial_ {0};
 
     static ResourceManager* instance_;
 

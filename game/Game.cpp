@@ -451,6 +451,17 @@ void Game::postEvent(Event* event, Listener* listener, float delay)
     event->setHeld(false);
     event->setCancelled(false);
     events.push_back(event);
+    queuedByListener[listener].push_back(event);
+}
+
+void Game::unindexEvent(Event* event)
+{
+    auto found = queuedByListener.find(event->getListener());
+    if (found == queuedByListener.end())
+        return;
+    found->second.remove(event);
+    if (found->second.empty())
+        queuedByListener.erase(found);
 }
 
 namespace {
@@ -475,9 +486,12 @@ void cancelQueued(const Game* game, Event* queued)
 
 bool Game::cancelEvents(Event* event, Listener* listener)
 {
+    auto found = queuedByListener.find(listener);
+    if (found == queuedByListener.end())
+        return false;
     bool any = false;
-    for (Event* queued : events) {
-        if (queued->isCancelled() || queued->getListener() != listener)
+    for (Event* queued : found->second) {
+        if (queued->isCancelled())
             continue;
         if (Event::areSameEvents(queued, event)) {
             cancelQueued(this, queued);
@@ -489,8 +503,11 @@ bool Game::cancelEvents(Event* event, Listener* listener)
 
 Event* Game::findQueuedEvent(Event* event, Listener* listener)
 {
-    for (Event* queued : events) {
-        if (queued->isCancelled() || queued->getListener() != listener)
+    auto found = queuedByListener.find(listener);
+    if (found == queuedByListener.end())
+        return nullptr;
+    for (Event* queued : found->second) {
+        if (queued->isCancelled())
             continue;
         if (Event::areSameEvents(queued, event)) {
             queued->rewind();
@@ -502,8 +519,11 @@ Event* Game::findQueuedEvent(Event* event, Listener* listener)
 
 void Game::cancelEventsOf(Listener* listener)
 {
-    for (Event* queued : events)
-        if (queued->getListener() == listener && !queued->isCancelled())
+    auto found = queuedByListener.find(listener);
+    if (found == queuedByListener.end())
+        return;
+    for (Event* queued : found->second)
+        if (!queued->isCancelled())
             cancelQueued(this, queued);
 }
 
@@ -532,6 +552,7 @@ void Game::runEvents(float dt)
         Event* queued = *it;
         if (queued->isCancelled() && !queued->isHeld()) {
             it = events.erase(it);
+            unindexEvent(queued);
             if (system)
                 system->releaseEvent(queued);
             continue;
@@ -542,6 +563,7 @@ void Game::runEvents(float dt)
             continue;
         }
         it = events.erase(it);
+        unindexEvent(queued);
         Listener* listener = queued->getListener();
         if (listener)
             listener->handleEvent(queued, true);
@@ -560,6 +582,7 @@ void Game::clearEvents()
     while (!events.empty()) {
         Event* queued = events.front();
         events.pop_front();
+        unindexEvent(queued);
         if (system)
             system->releaseEvent(queued);
     }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "ai/Behavior.h"
 #include "foundation/BitArray.h"
@@ -664,6 +665,10 @@ private:
     Position threatPosition;
     bool creatingInitialQuests = false;
     LinkedList<Event*> events;
+    // The queued events of each listener in queue order, so that a lookup
+    // for one listener does not walk everyone's events.
+    std::unordered_map<Listener*, Array<Event*>> queuedByListener;
+    void unindexEvent(Event* event);
     Array<GameLevelData> levelData;
     Array<Array<ModifiedNumber>> worldModifierNumbers;
     Array<WorldModifier*> worldModifiers;

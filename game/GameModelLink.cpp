@@ -71,15 +71,60 @@ public:
 private:
     // A handle number names a resource record. Entities load only model
     // files that exist (asking for a missing record ends the program).
-    static const ModelResource* model(int handle)
+    // The tick asks about the same few models thousands of times, so the
+    // model behind a handle is kept with the record's generation: the
+    // manager's change serial says at once that nothing changed, and the
+    // generation which records did.
+    const ModelResource* model(int handle) const
     {
         ResourceManager* manager = ResourceManager::instance();
-        if (!manager || handle < 0 || handle >= manager->getRecordCount())
+        if (!manager || handle < 0)
+            return nullptr;
+        const uint64_t serial = manager->getChangeSerial();
+        KeptModel* kept = handle < int(keptModels.size()) ? &keptModels[size_t(handle)] : nullptr;
+        if (kept && kept->serial == serial)
+            return kept->model;
+        const uint64_t generation = manager->getGeneration(handle);
+        if (generation == 0)
+            return nullptr;
+        if (kept && kept->generation == generation) {
+            kept->serial = serial;
+            return kept->model;
+        }
+        bool keep = true;
+        const ModelResource* found = lookUp(manager, handle, keep);
+        if (keep) {
+            if (!kept) {
+                keptModels.resize(size_t(handle) + 1);
+                kept = &keptModels[size_t(handle)];
+            }
+            // Read before the look-up: a change during it shows as stale next time.
+            kept->serial = serial;
+            kept->generation = generation;
+            kept->model = found;
+        }
+        return found;
+    }
+
+    // `keep` false when the answer may change with no new generation (the
+    // record had nothing loaded to answer from).
+    static const ModelResource* lookUp(ResourceManager* manager, int handle, bool& keep)
+    {
+        if (handle >= manager->getRecordCount())
             return nullptr;
         if (!FileSystem::hasExtension(manager->getResourceNameByIndex(handle), "mdl"))
             return nullptr;
-        return dynamic_cast<const ModelResource*>(manager->getResourceByIndex(handle));
+        const auto* found = dynamic_cast<const ModelResource*>(manager->getResourceByIndex(handle));
+        keep = found != nullptr;
+        return found;
     }
+
+    struct KeptModel {
+        uint64_t serial = 0;
+        uint64_t generation = 0;
+        const ModelResource* model = nullptr;
+    };
+    mutable Array<KeptModel> keptModels;
 
     mutable AnimationInfo info;
 };

@@ -23,6 +23,17 @@ bool blocksMask(const Entity* entity, int32_t mask)
     return entity->solid && entity->solidType >= 0 && entity->solidType < 32 && (mask >> entity->solidType) & 1;
 }
 
+// A point further than `reach` outside the box of a segment on its own
+// level is further than that from the segment: the box test is a few
+// comparisons where the distance is a level conversion and a projection.
+bool farOutsideSegmentBox(const Position& from, const Position& to, const Position& point, float reach)
+{
+    if (point.level != from.level || to.level != from.level)
+        return false;
+    return point.x < std::min(from.x, to.x) - reach || point.x > std::max(from.x, to.x) + reach ||
+           point.y < std::min(from.y, to.y) - reach || point.y > std::max(from.y, to.y) + reach;
+}
+
 }
 
 // ---------------------------------------------------------------- scratch storage
@@ -97,7 +108,8 @@ void Game::getEntitiesInRadius(const Position& centre, float radius, bool edgeMo
         numbers.clear();
         record.entityGrid->getLeaves(Vector2(local.x, local.y), range, numbers);
         for (int number : numbers) {
-            Entity* entity = getEntity(number);
+            // The table read inline: this loop sees every entity near every search.
+            Entity* entity = number >= 0 && number < maxEntities ? entities[size_t(number)].entity : nullptr;
             if (!entity)
                 continue;
             float distance = entity->position.level == levelIndex
@@ -121,8 +133,10 @@ int Game::getAttitude(const Entity* a, const Entity* b) const
 bool Game::acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags)
 {
     using namespace EntitySearchFlags;
-    const Entity* askerSentient = asker && asker->isSentient() ? asker : nullptr;
-    const Entity* candidateSentient = candidate->isSentient() ? candidate : nullptr;
+    // Attitudes are between sentients; only the searches that weigh them ask.
+    auto attitude = [this, asker, candidate] {
+        return getAttitude(asker && asker->isSentient() ? asker : nullptr, candidate->isSentient() ? candidate : nullptr);
+    };
     if ((flags & SkipSelf) && candidate == asker)
         return false;
     if ((flags & SkipDead) && !candidate->isAlive())
@@ -135,7 +149,7 @@ bool Game::acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags)
         return false;
     if ((flags & SkipCovenantMembers) && candidate->getCovenant())
         return false;
-    if ((flags & SkipFriendly) && getAttitude(askerSentient, candidateSentient) > 2)
+    if ((flags & SkipFriendly) && attitude() > 2)
         return false;
     if ((flags & SkipUnseen) && asker && !asker->hasLineOfSightTo(candidate))
         return false;
@@ -149,13 +163,13 @@ bool Game::acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags)
     if ((flags & SearchEnemies) && asker &&
         (asker->isEnemy(candidate) || (asker->isSentient() && getAttitude(asker, candidate) <= 1)))
         return true;
-    if ((flags & SearchFriendly) && getAttitude(askerSentient, candidateSentient) >= 3)
+    if ((flags & SearchFriendly) && attitude() >= 3)
         return true;
     if ((flags & SearchDead) && candidate->isDead())
         return true;
     if ((flags & SearchProjectiles) && isKind(candidate, NetworkObjectType::Projectile))
         return true;
-    if ((flags & SearchNotHostile) && getAttitude(askerSentient, candidateSentient) >= 2)
+    if ((flags & SearchNotHostile) && attitude() >= 2)
         return true;
     if ((flags & SearchChests) && isKind(candidate, NetworkObjectType::Chest))
         return true;
@@ -368,14 +382,17 @@ bool Game::traceGridLine(const Position& from, const Position& to, int32_t mask,
         ensureScratch();
         Array<Entity*>& found = *scratchEntities[size_t(scratchDepth)];
         ++scratchDepth;
-        findEntitiesAround(const_cast<Entity*>(ignore1), delta.length(), EntitySearchFlags::SearchAll, true, found);
+        // Every entity in reach, as a search around the looker that takes all would give them.
+        getEntitiesInRadius(ignore1->position, delta.length() + ignore1->radius, true, found);
         Entity* hit = nullptr;
         for (Entity* other : found) {
             if (!blocksMask(other, mask) || other == ignore1 || other == ignore2)
                 continue;
             // The model's sight flag is a question to the resource store;
             // the line's own geometry rules out almost every candidate first.
-            if (!from.isNearSegment(to, other->position, other->radius))
+            // A unit beyond the radius leaves room for rounding: only the exact test decides near the line.
+            if (farOutsideSegmentBox(from, to, other->position, other->radius + 1.0f) ||
+                !from.isNearSegment(to, other->position, other->radius))
                 continue;
             if (mask == 1 && !other->blocksSight(false))
                 continue;

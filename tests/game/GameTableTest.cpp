@@ -1,5 +1,7 @@
 // The entity table, the purge and the delayed event queue.
 
+#include <vector>
+
 #include "tests/foundation/CapturedLog.h"
 #include "tests/game/GameFixture.h"
 
@@ -190,6 +192,87 @@ TEST_F(GameTableTest, RemovalThroughTheQueueHappensAtTheNextTick)
     Array<int> onLevel;
     game->getLevelEntityNumbers(1, onLevel);
     EXPECT_TRUE(onLevel.empty());
+}
+
+TEST_F(GameTableTest, QueuedEventLookupFindsWhatAWalkOfTheQueueFinds)
+{
+    // Scripts of posts, cancels and sweeps over three listeners; after every
+    // step each (listener, kind) lookup must give the first live event of
+    // that listener and kind in queue order, as a walk of a model queue does.
+    // Swept events go back to the pool and come out again for other listeners.
+    enum class Op { Post, Cancel, CancelAllOf, Sweep };
+    struct Step {
+        Op op;
+        int who;
+        int kind;
+    };
+    using Script = std::vector<Step>;
+    const Script scripts[] = {
+        {{Op::Post, 0, 0}, {Op::Post, 1, 0}, {Op::Post, 0, 0}, {Op::Post, 0, 1}},
+        {{Op::Post, 0, 0}, {Op::Post, 0, 0}, {Op::Cancel, 0, 0}, {Op::Post, 0, 0}, {Op::Sweep, 0, 0}},
+        {{Op::Post, 2, 1}, {Op::Post, 1, 1}, {Op::Cancel, 2, 1}, {Op::Sweep, 0, 0}, {Op::Post, 0, 1},
+         {Op::Post, 2, 1}, {Op::Post, 0, 2}},
+        {{Op::Post, 1, 0}, {Op::Post, 1, 2}, {Op::Post, 2, 2}, {Op::CancelAllOf, 1, 0}, {Op::Post, 1, 2},
+         {Op::Sweep, 0, 0}, {Op::Post, 0, 2}, {Op::CancelAllOf, 0, 0}, {Op::Sweep, 0, 0}, {Op::Post, 1, 0}},
+    };
+    const Event* kinds[] = {Entity::fadeToEvent, Entity::scaleToEvent, Entity::moveToEvent};
+    SimEntity* listeners[] = {spawn(1, 4, 4), spawn(1, 8, 4), spawn(1, 12, 4)};
+    struct Queued {
+        Event* event;
+        int who;
+        int kind;
+        bool cancelled;
+    };
+    int scriptNumber = 0;
+    for (const Script& script : scripts) {
+        std::vector<Queued> model;
+        for (size_t step = 0; step < script.size(); ++step) {
+            const Step& s = script[step];
+            switch (s.op) {
+            case Op::Post: {
+                Event* event = Entity::makeEvent(kinds[s.kind]);
+                listeners[s.who]->postEvent(event, 1000.0f);  // never due
+                model.push_back({event, s.who, s.kind, false});
+                break;
+            }
+            case Op::Cancel: {
+                Event* probe = Entity::makeEvent(kinds[s.kind]);
+                listeners[s.who]->cancelEvents(probe);
+                EventSystem::instance()->releaseEvent(probe);
+                for (Queued& q : model)
+                    q.cancelled = q.cancelled || (q.who == s.who && q.kind == s.kind);
+                break;
+            }
+            case Op::CancelAllOf:
+                game->cancelEventsOf(listeners[s.who]);
+                for (Queued& q : model)
+                    q.cancelled = q.cancelled || q.who == s.who;
+                break;
+            case Op::Sweep:
+                tick(1);
+                std::erase_if(model, [](const Queued& q) { return q.cancelled; });
+                break;
+            }
+            for (int who = 0; who < 3; ++who)
+                for (int kind = 0; kind < 3; ++kind) {
+                    Event* expected = nullptr;
+                    for (const Queued& q : model)
+                        if (!q.cancelled && q.who == who && q.kind == kind) {
+                            expected = q.event;
+                            break;
+                        }
+                    Event* probe = Entity::makeEvent(kinds[kind]);
+                    EXPECT_EQ(game->findQueuedEvent(probe, listeners[who]), expected)
+                        << "script " << scriptNumber << " step " << step << " listener " << who << " kind " << kind;
+                    EventSystem::instance()->releaseEvent(probe);
+                }
+        }
+        for (SimEntity* listener : listeners)
+            game->cancelEventsOf(listener);
+        tick(1);
+        ASSERT_EQ(game->getQueuedEventCount(), 0);
+        ++scriptNumber;
+    }
 }
 
 }  // namespace
