@@ -546,7 +546,11 @@ ColorType EntityClient::getHealthBarColor() const
 
 bool EntityClient::isInLineOfSight() const
 {
-    // LATER(visibility grid): a replica that hides out of sight needs GameClient::isPositionVisible.
+    if (hideWhenOutOfSight) {
+        const GameClient* game = GameClient::instance();
+        if (game && !game->isPositionVisible(position))
+            return false;
+    }
     const EntityClient* parent = getParent();
     return !parent || parent->isInLineOfSight();
 }

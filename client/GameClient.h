@@ -100,6 +100,11 @@ public:
     void clearTradeItems() { tradeItems.clear(); }
     void setRepairItemMode(bool on);
     bool isRepairItemMode() const { return repairItemMode; }
+    // A throw or fill waiting for its target; cancelling drops it unsent.
+    bool isThrowPending() const { return throwPending; }
+    bool isFillPending() const { return fillPending; }
+    void cancelThrow() { throwPending = false; }
+    void cancelFill() { fillPending = false; }
     void setAdventureWonHere() { adventureWon = wonLostThisUpdate = true; }
     void setAdventureLostHere() { adventureLost = wonLostThisUpdate = true; }
 

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "client/ClientFrontEnd.h"
+#include "client/EntityClient.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/DebugSystem.h"
 #include "foundation/LogSystem.h"
@@ -257,11 +261,55 @@ void UISystem::drawHeldWidget()
 
 int UISystem::getCursorKind()
 {
-    // LATER(client input): the entity under the mouse and its interaction type,
-    // the world map's grab, and the client's repair, throw and fill modes.
-    if (heldWidget_)
+    PointerState state;
+    state.carrying = heldWidget_ != nullptr;
+    // LATER(popup help): while the show-items key is held, the entity whose label the bottom
+    // help reports under the mouse comes before the hovered one.
+    const ClientFrontEnd* client = ClientFrontEnd::instance();
+    state.interaction = getPointedInteraction(client ? client->getHoverEntity() : nullptr);
+    // LATER(world map): with the world map open, its grab state gives the grabbed hand, else the normal pointer.
+    if (const GameClient* game = GameClient::instance()) {
+        state.repairMode = game->isRepairItemMode();
+        state.throwPending = game->isThrowPending();
+        state.fillPending = game->isFillPending();
+    }
+    if (!state.carrying && !state.worldMapOpen && !state.repairMode && !state.throwPending && !state.fillPending)
+        state.overInterface = getWidgetUnderMouse(false) != nullptr || isFullScreenMenuShown();
+    return chooseCursorKind(state);
+}
+
+int UISystem::chooseCursorKind(const PointerState& state)
+{
+    if (state.carrying)
         return CursorCarried;
+    if (state.worldMapOpen)
+        return state.worldMapGrab ? CursorGrabbed : CursorNormal;
+    if (state.repairMode)
+        return CursorRepair;
+    if (state.throwPending)
+        return CursorThrow;
+    if (state.fillPending)
+        return CursorFill;
+    if (state.overInterface)
+        return CursorNormal;
+    const int type = state.interaction;
+    if (type == 2)
+        return CursorAttack;
+    if (type == 10 || type == 11 || type == 23)
+        return CursorLoot;
+    if ((type >= 12 && type <= 15) || (type >= 18 && type <= 21))
+        return CursorUse;
+    if ((type >= 5 && type <= 9) || type == 22 || (type >= 24 && type <= 29))
+        return CursorTalk;
     return CursorNormal;
+}
+
+int UISystem::getPointedInteraction(const EntityClient* entity)
+{
+    if (!entity || entity->isSecret || !entity->isInLineOfSight())
+        return 0;
+    // The kind the click acts on, so that the pointer promises what a click does.
+    return PlayerClient::getInteractionKind(entity, true, false);
 }
 
 // ---- input ----
@@ -269,7 +317,16 @@ int UISystem::getCursorKind()
 bool UISystem::handleKey(int key, bool down, bool repeat)
 {
     if (key == KeyEscape) {
-        // LATER(client input): a pending throw, else a pending fill, is cancelled and the key used.
+        if (GameClient* game = GameClient::instance()) {
+            if (game->isThrowPending()) {
+                game->cancelThrow();
+                return true;
+            }
+            if (game->isFillPending()) {
+                game->cancelFill();
+                return true;
+            }
+        }
     }
     getVisibleMenusInOrder(true, true, orderedMenus_);
     for (size_t i = 0; i < orderedMenus_.size(); ++i) {

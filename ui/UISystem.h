@@ -22,6 +22,7 @@
 #include "ui/UICommands.h"
 #include "ui/UITypes.h"
 
+class EntityClient;
 class UIMenu;
 class UIWidget;
 
@@ -74,8 +75,16 @@ class UISystem {
 public:
     // Cursor kinds of the graphics system.
     static constexpr int CursorNormal = 1;
+    static constexpr int CursorAttack = 2;
+    static constexpr int CursorLoot = 3;
+    static constexpr int CursorUse = 4;
+    static constexpr int CursorGrabbed = 5;
+    static constexpr int CursorTalk = 6;
     static constexpr int CursorBusy = 7;
     static constexpr int CursorCarried = 8;
+    static constexpr int CursorRepair = 9;
+    static constexpr int CursorThrow = 10;
+    static constexpr int CursorFill = 11;
     static constexpr int KeyEscape = 1;
 
     // Where the pointer stands in UI space, and what the client game says.
@@ -113,6 +122,23 @@ public:
     void drawHelpTop(float seconds);
     void drawHeldWidget();
     int getCursorKind();
+    // What the cursor choice reads, in the order it asks.
+    struct PointerState {
+        bool carrying = false;
+        bool worldMapOpen = false;
+        bool worldMapGrab = false;
+        bool repairMode = false;
+        bool throwPending = false;
+        bool fillPending = false;
+        // A clickable widget under the mouse, or a full-screen menu shown.
+        bool overInterface = false;
+        // The interaction type of the entity under the mouse; 0 when none counts.
+        int interaction = 0;
+    };
+    static int chooseCursorKind(const PointerState& state);
+    // The local player's interaction type with the entity under the mouse, as a
+    // click would act on it: 0 without one, for a secret one and out of sight.
+    static int getPointedInteraction(const EntityClient* entity);
 
     // ---- input; true when the interface used the event ----
     bool handleKey(int key, bool down, bool repeat);
