@@ -36,11 +36,11 @@ MonsterAttributesMonsterGeneric
 {
     Base MonsterAttributesNpcBase
     BaseStrength 10
-    BaseVitality 12
+    BaseVitality 7
     StrengthPerLevel 1.75
     VitalityPerLevel 2.5
-    MinDamage 3
-    MaxDamage 5
+    MinDamage 2
+    MaxDamage 4
     MinDamagePerLevel 1
     MaxDamagePerLevel 1.6
     BaseArmor 8
@@ -200,7 +200,9 @@ ArchetypeFenHound
     BaseAggressionRange 10
     InitChance 1.2
     SpawnChance 1.5
-    AttackTime 1.1
+    // Lean and quick to tire: a pack wins by numbers, not by any one hound.
+    AttackTime 1.3
+    HealthMult 0.75
     XpMult 0.9
     Scale 0.9
     Radius 0.35
