@@ -8,9 +8,6 @@
 ClassWardenStart overrides ClassWarden
 {
     StartingWeapon 1
-    // A shield-bearer sets out in a leather jerkin, so the first bites of
-    // the wild take less than a fifth of its health.
-    StartingItem Jerkin1-Leather
 }
 
 ClassSeerStart overrides ClassSeer

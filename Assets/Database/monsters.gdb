@@ -31,7 +31,9 @@ MonsterAttributesNpcBase
     ResistancePerLevel 1.5
 }
 
-// ClassMonsterGeneric: the wild creatures hit harder and wear thicker hides.
+// ClassMonsterGeneric: the wild creatures start frailer than townsfolk, so
+// that a new character beats the first of them beside the town, and grow
+// faster with their level, in thicker hides.
 MonsterAttributesMonsterGeneric
 {
     Base MonsterAttributesNpcBase
