@@ -31,16 +31,18 @@ MonsterAttributesNpcBase
     ResistancePerLevel 1.5
 }
 
-// ClassMonsterGeneric: the wild creatures hit harder and wear thicker hides.
+// ClassMonsterGeneric: the wild creatures start frailer than townsfolk, so
+// that a new character beats the first of them beside the town, and grow
+// faster with their level, in thicker hides.
 MonsterAttributesMonsterGeneric
 {
     Base MonsterAttributesNpcBase
     BaseStrength 10
-    BaseVitality 12
+    BaseVitality 7
     StrengthPerLevel 1.75
     VitalityPerLevel 2.5
-    MinDamage 3
-    MaxDamage 5
+    MinDamage 2
+    MaxDamage 4
     MinDamagePerLevel 1
     MaxDamagePerLevel 1.6
     BaseArmor 8
@@ -200,7 +202,9 @@ ArchetypeFenHound
     BaseAggressionRange 10
     InitChance 1.2
     SpawnChance 1.5
-    AttackTime 1.1
+    // Lean and quick to tire: a pack wins by numbers, not by any one hound.
+    AttackTime 1.3
+    HealthMult 0.75
     XpMult 0.9
     Scale 0.9
     Radius 0.35

@@ -50,7 +50,7 @@ TEST_F(PlayerFightTest, AJoinedWardenLosesToAHoundRisesAndWinsTheRematch)
     ASSERT_NE(player->getSkillAt(0, 0), nullptr) << "the class tree's basic attack";
     EXPECT_NE(player->getInventoryItem(int(InventoryGroupIndex::Equipment), int(EquipedLocation::HandPrimary)), nullptr)
         << "the starting weapon";
-    Actor* hound = spawnActor("MonsterFenHound", 4, 16.0f, 10.0f);
+    Actor* hound = spawnActor("MonsterFenHound", 6, 16.0f, 10.0f);
     ASSERT_NE(hound, nullptr);
     const int houndNumber = hound->entityNumber;
 
@@ -61,7 +61,7 @@ TEST_F(PlayerFightTest, AJoinedWardenLosesToAHoundRisesAndWinsTheRematch)
     EXPECT_EQ(player->getTargetPosition().x, 16.0f);
 
     ASSERT_TRUE(fightOut(player, hound));
-    ASSERT_TRUE(player->isDead()) << "a level 4 hound beats a new warden";
+    ASSERT_TRUE(player->isDead()) << "a level 6 hound beats a new warden";
     EXPECT_GT(countLinesAbout(houndNumber), 0);
     EXPECT_GT(countLinesAbout(player->entityNumber), 0);
     EXPECT_EQ(player->getFunStat(CharacterFunStat::Deaths), 1);
@@ -126,7 +126,7 @@ TEST_F(PlayerFightTest, AJoinedWardenLosesToAHoundRisesAndWinsTheRematch)
 TEST_F(PlayerFightTest, ASkillWithoutATargetFallsBackOnTheSelection)
 {
     Player* player = joinPlayer("ClassWarden", 15.0f, 10.0f);
-    Actor* hound = spawnActor("MonsterFenHound", 1, 16.0f, 10.0f);
+    Actor* hound = spawnActor("MonsterFenHound", 6, 16.0f, 10.0f);
     ASSERT_TRUE(player && hound);
     player->setTarget(hound->entityNumber);
     EXPECT_TRUE(player->useSkill(0, 0, hound->position, nullptr)) << "the selected hound is the target";
@@ -139,7 +139,7 @@ TEST_F(PlayerFightTest, ASkillWithoutATargetFallsBackOnTheSelection)
 TEST_F(PlayerFightTest, AutoAttackWaitsWhileATimedActionRuns)
 {
     Player* player = joinPlayer("ClassWarden", 15.0f, 10.0f);
-    Actor* hound = spawnActor("MonsterFenHound", 1, 16.0f, 10.0f);
+    Actor* hound = spawnActor("MonsterFenHound", 6, 16.0f, 10.0f);
     ASSERT_TRUE(player && hound);
     player->setAction(ActionMode::AutoAttacking, hound->entityNumber);
     struct Case {

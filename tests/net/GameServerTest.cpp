@@ -719,7 +719,7 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
         });
     }
     EXPECT_EQ(bytes, 13339);
-    EXPECT_EQ(hash, 4112715314973246308ull);
+    EXPECT_EQ(hash, 5659057060756737535ull);
 }
 
 // Two clients as at other machines, their updates built round by round by
