@@ -14,6 +14,16 @@ void BM_GameTickWorld(benchmark::State& state)
 }
 BENCHMARK(BM_GameTickWorld)->Unit(benchmark::kMillisecond);
 
+// The same steady ticks, a fixed number of them: for instruction counts under
+// callgrind (--instr-atstart=no), where the count divided by the ticks is the
+// cost of one steady tick.
+void BM_GameTickWorldCounted(benchmark::State& state)
+{
+    StarterWorld world;
+    runSteadyTicks(state, world);
+}
+BENCHMARK(BM_GameTickWorldCounted)->Iterations(100)->Unit(benchmark::kMillisecond);
+
 // The fight grows with the world: a fifth of the entities are monsters
 // around the same four players. The table holds 1,500 entities at most.
 void BM_GameTickWorldScaled(benchmark::State& state)

@@ -14,6 +14,14 @@
 #include <cstdio>
 #include <cstring>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "entities/Projectile.h"
@@ -217,6 +225,7 @@ private:
 
 // Times ticks of a settled world after the warm-up; one iteration is one
 // tick, and `keep` runs every tenth tick, untimed, to keep the scene as it was.
+// Under callgrind (--instr-atstart=no) only the timed ticks are counted.
 template <typename Keep>
 void runSteadyTicks(benchmark::State& state, Game* game, Keep keep)
 {
@@ -227,15 +236,19 @@ void runSteadyTicks(benchmark::State& state, Game* game, Keep keep)
     }
     int64_t ticks = 0;
     const int64_t searches = Actor::pathSearchCount;
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         if (ticks % 10 == 0) {
             state.PauseTiming();
+            CALLGRIND_TOGGLE_COLLECT;
             keep();
+            CALLGRIND_TOGGLE_COLLECT;
             state.ResumeTiming();
         }
         game->update(0.05f);
         ++ticks;
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     state.counters["searchesPerTick"] = double(Actor::pathSearchCount - searches) / double(std::max<int64_t>(ticks, 1));
     state.counters["entities"] = double(game->countEntities());
 }

@@ -70,6 +70,7 @@ CollisionMap::CollisionMap()
     std::memset(cells_, Untested, sizeof cells_);
     // Searches reuse this room; only a crowd larger than it allocates.
     obstacles_.reserve(256);
+    coverAreas_.reserve(256);
 }
 
 void CollisionMap::reset(const PathEntity* mover, int mask)
@@ -78,6 +79,8 @@ void CollisionMap::reset(const PathEntity* mover, int mask)
     obstacles_.clear();
     for (uint64_t& word : covered_)
         word = 0;
+    coverAreas_.clear();
+    coverBandsDone_ = 0;
     lastReachSquared_ = -1.0f;
     mover_ = mover;
     passThrough_ = mover && mover->passesThrough();
@@ -130,68 +133,22 @@ void CollisionMap::addObstacle(const PathEntity* entity)
             lastPlace_ = place;
             lastReachSquared_ = reachSquared;
             if (!repeat) {
-                // Row by row: the cells an obstacle reaches in a row are a run
-                // next to the column nearest it. Cells another obstacle has
-                // marked already are passed over without a test.
-                const int nearest = floorInWindow(std::clamp(fx + 0.5f, float(x0), float(x1)));
-                const bool sameLevel = place.level == origin_.level;
-                for (int y = y0; y <= y1; ++y) {
-                    // The sums of reaches(), with what stays the same along a
-                    // row worked out once: a centre inside the mover's own
-                    // level needs no move into a neighbour level.
-                    float cy = origin_.y;
-                    cy += float(y - centre) * grid.cellHeight;
-                    const float dy = place.y - cy;
-                    const float dySquared = dy * dy;
-                    const bool rowInLevel = sameLevel && cy >= 0.0f && cy < grid.levelHeight;
-                    // A row further off than the reach has no cell in it.
-                    if (rowInLevel && dySquared > reachSquared)
-                        continue;
-                    auto reachesCell = [&](int x) {
-                        float cx = origin_.x;
-                        cx += float(x - centre) * cell;
-                        if (rowInLevel && cx >= 0.0f && cx < grid.levelWidth) {
-                            const float dx = place.x - cx;
-                            return dx * dx + dySquared <= reachSquared;
-                        }
-                        return reaches(place, reachSquared, x, y);
-                    };
-                    const int row = width * y;
-                    // The row's marks as one word, bit x for column x: runs
-                    // another obstacle has marked are stepped over whole.
-                    uint64_t marked = rowMarks(covered_, row);
-                    auto isMarked = [&](int x) { return (marked >> x) & 1u; };
-                    int seed = -1;
-                    for (int x : {nearest, nearest - 1, nearest + 1}) {
-                        if (x < x0 || x > x1)
-                            continue;
-                        if (isMarked(x) || reachesCell(x)) {
-                            seed = x;
-                            break;
-                        }
-                    }
-                    if (seed < 0)
-                        continue;
-                    auto mark = [&](int x) {
-                        if (!isMarked(x)) {
-                            marked |= uint64_t(1) << x;
-                            cover(x + row);
-                        }
-                    };
-                    mark(seed);
-                    for (int x = lastUnmarkedAtOrBelow(marked, seed - 1); x >= x0;
-                         x = lastUnmarkedAtOrBelow(marked, x - 1)) {
-                        if (!reachesCell(x))
-                            break;
-                        mark(x);
-                    }
-                    for (int x = firstUnmarkedAtOrAbove(marked, seed + 1); x <= x1;
-                         x = firstUnmarkedAtOrAbove(marked, x + 1)) {
-                        if (!reachesCell(x))
-                            break;
-                        mark(x);
-                    }
-                }
+                CoverArea area;
+                area.place = place;
+                area.reachSquared = reachSquared;
+                area.x0 = x0;
+                area.x1 = x1;
+                area.y0 = y0;
+                area.y1 = y1;
+                area.nearest = floorInWindow(std::clamp(fx + 0.5f, float(x0), float(x1)));
+                area.sameLevel = place.level == origin_.level;
+                coverAreas_.push_back(area);
+                // Bands asked of already get this obstacle's marks now.
+                if (coverBandsDone_ != 0)
+                    for (int band = y0 / coverBandRows; band <= y1 / coverBandRows; ++band)
+                        if ((coverBandsDone_ >> band) & 1u)
+                            coverRows(area, std::max(y0, band * coverBandRows),
+                                      std::min(y1, band * coverBandRows + coverBandRows - 1));
             }
         }
         // Most obstacles gathered stand well outside the window. Snapping
@@ -210,6 +167,88 @@ void CollisionMap::addObstacle(const PathEntity* entity)
     int y = centre - int(std::floor(d.y / cell + 0.5f));
     if (inside(x, y))
         cells_[x + width * y] = Solid;
+}
+
+void CollisionMap::coverBand(int band)
+{
+    coverBandsDone_ |= 1u << band;
+    const int first = band * coverBandRows;
+    const int last = std::min(first + coverBandRows, width) - 1;
+    for (const CoverArea& area : coverAreas_) {
+        const int from = std::max(area.y0, first);
+        const int to = std::min(area.y1, last);
+        if (from <= to)
+            coverRows(area, from, to);
+    }
+}
+
+void CollisionMap::coverRows(const CoverArea& area, int firstRow, int lastRow)
+{
+    const WorldGrid& grid = worldGrid();
+    const float cell = grid.cellWidth;
+    const Position& place = area.place;
+    const float reachSquared = area.reachSquared;
+    const int x0 = area.x0;
+    const int x1 = area.x1;
+    const int nearest = area.nearest;
+    // Row by row: the cells an obstacle reaches in a row are a run next to
+    // the column nearest it. Cells another obstacle has marked already are
+    // passed over without a test.
+    for (int y = firstRow; y <= lastRow; ++y) {
+        // The sums of reaches(), with what stays the same along a row worked
+        // out once: a centre inside the mover's own level needs no move into
+        // a neighbour level.
+        float cy = origin_.y;
+        cy += float(y - centre) * grid.cellHeight;
+        const float dy = place.y - cy;
+        const float dySquared = dy * dy;
+        const bool rowInLevel = area.sameLevel && cy >= 0.0f && cy < grid.levelHeight;
+        // A row further off than the reach has no cell in it.
+        if (rowInLevel && dySquared > reachSquared)
+            continue;
+        auto reachesCell = [&](int x) {
+            float cx = origin_.x;
+            cx += float(x - centre) * cell;
+            if (rowInLevel && cx >= 0.0f && cx < grid.levelWidth) {
+                const float dx = place.x - cx;
+                return dx * dx + dySquared <= reachSquared;
+            }
+            return reaches(place, reachSquared, x, y);
+        };
+        const int row = width * y;
+        // The row's marks as one word, bit x for column x: runs another
+        // obstacle has marked are stepped over whole.
+        uint64_t marked = rowMarks(covered_, row);
+        auto isMarked = [&](int x) { return (marked >> x) & 1u; };
+        int seed = -1;
+        for (int x : {nearest, nearest - 1, nearest + 1}) {
+            if (x < x0 || x > x1)
+                continue;
+            if (isMarked(x) || reachesCell(x)) {
+                seed = x;
+                break;
+            }
+        }
+        if (seed < 0)
+            continue;
+        auto mark = [&](int x) {
+            if (!isMarked(x)) {
+                marked |= uint64_t(1) << x;
+                cover(x + row);
+            }
+        };
+        mark(seed);
+        for (int x = lastUnmarkedAtOrBelow(marked, seed - 1); x >= x0; x = lastUnmarkedAtOrBelow(marked, x - 1)) {
+            if (!reachesCell(x))
+                break;
+            mark(x);
+        }
+        for (int x = firstUnmarkedAtOrAbove(marked, seed + 1); x <= x1; x = firstUnmarkedAtOrAbove(marked, x + 1)) {
+            if (!reachesCell(x))
+                break;
+            mark(x);
+        }
+    }
 }
 
 namespace {

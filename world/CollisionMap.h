@@ -102,15 +102,36 @@ public:
     static bool inside(int x, int y) { return x >= 0 && y >= 0 && x < width && y < width; }
 
     bool passesThrough() const { return passThrough_; }
-    // Some gathered obstacle stands within reach of the cell's centre.
-    bool isCoveredByObstacle(int x, int y) const
+    // Some gathered obstacle stands within reach of the cell's centre. The
+    // marks are made a band of rows at a time, when a cell of the band is
+    // first asked: a crowd of a hundred marks thousands of cells, and most
+    // searches ask of a few rows only.
+    bool isCoveredByObstacle(int x, int y)
     {
+        const int band = y / coverBandRows;
+        if (!((coverBandsDone_ >> band) & 1u))
+            coverBand(band);
         const int index = x + width * y;
         return (covered_[index / 64] >> (index % 64)) & 1u;
     }
 
 private:
     static constexpr int coverWords = (cellCount + 63) / 64;
+    static constexpr int coverBandRows = 4;
+    static_assert((width + coverBandRows - 1) / coverBandRows <= 32, "a bit per band");
+
+    // What marking an obstacle's cells needs, kept from when it joined: its
+    // place, the square of its reach, the square of the window it can touch
+    // and the column nearest it.
+    struct CoverArea {
+        Position place;
+        float reachSquared;
+        int x0, x1, y0, y1;
+        int nearest;
+        bool sameLevel;
+    };
+    void coverBand(int band);
+    void coverRows(const CoverArea& area, int firstRow, int lastRow);
 
     void cover(int index) { covered_[index / 64] |= uint64_t(1) << (index % 64); }
     bool isCoveredAt(int index) const { return (covered_[index / 64] >> (index % 64)) & 1u; }
@@ -138,6 +159,10 @@ private:
     // The cells some obstacle reaches, marked once when it joins: a search
     // then asks one bit per cell however many stand around it.
     uint64_t covered_[coverWords] = {};
+    // The obstacles' areas in the order they joined (the marks of one depend
+    // on those before it in the same row), and a bit per band of rows marked.
+    Array<CoverArea> coverAreas_;
+    uint32_t coverBandsDone_ = 0;
     Position lastPlace_;
     float lastReachSquared_ = -1.0f;
     const PathEntity* mover_ = nullptr;

@@ -49,6 +49,45 @@ TEST(CollisionMapTest, ACrowdBlocksExactlyTheCellsWithinItsReach)
     EXPECT_LT(blocked, CollisionMap::cellCount);
 }
 
+// The cells a crowd covers are the same whether a search asks of some rows
+// before the rest of the crowd joins or only after all of it has.
+TEST(CollisionMapTest, CoverIsTheSameWhenObstaclesJoinAfterCellsWereAsked)
+{
+    GridWorld world;
+    PathTestEntity mover(500.0f, 500.0f, 0.4f);
+    std::vector<std::unique_ptr<PathTestEntity>> crowd;
+    Random::seed(0, 91u);
+    for (int i = 0; i < 200; ++i) {
+        float x = 500.0f + Random::getFloatRange(-30.0f, 30.0f);
+        float y = 500.0f + Random::getFloatRange(-30.0f, 30.0f);
+        crowd.push_back(std::make_unique<PathTestEntity>(x, y, Random::getFloat(1.5f)));
+        mover.near.push_back(crowd.back().get());
+    }
+    CollisionMap whole;
+    whole.reset(&mover, 1);
+
+    PathTestEntity late(500.0f, 500.0f, 0.4f);
+    late.near.assign(mover.near.begin(), mover.near.begin() + 100);
+    CollisionMap split;
+    split.reset(&late, 1);
+    // Rows of a few bands asked first, among them the window's last.
+    for (int y : {0, 9, 25, 26, CollisionMap::width - 1})
+        for (int x = 0; x < CollisionMap::width; x += 7)
+            split.isCoveredByObstacle(x, y);
+    for (size_t i = 100; i < crowd.size(); ++i)
+        split.addObstacle(crowd[i].get());
+
+    int covered = 0;
+    for (int y = 0; y < CollisionMap::width; ++y)
+        for (int x = 0; x < CollisionMap::width; ++x) {
+            const bool expected = whole.isCoveredByObstacle(x, y);
+            EXPECT_EQ(split.isCoveredByObstacle(x, y), expected) << x << "," << y;
+            covered += expected ? 1 : 0;
+        }
+    EXPECT_GT(covered, 0);
+    EXPECT_LT(covered, CollisionMap::cellCount);
+}
+
 // A radius beyond any window (a definition's typo) covers every cell rather
 // than overflowing the window arithmetic and covering none.
 TEST(CollisionMapTest, AnEnormousObstacleBlocksTheWholeWindow)
