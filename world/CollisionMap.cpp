@@ -159,6 +159,20 @@ void CollisionMap::addObstacle(const PathEntity* entity)
         const float limitY = float(centre + 2) * cell + grid.cellHeight;
         if (place.level == origin_.level && (std::fabs(offset.x) > limitX || std::fabs(offset.y) > limitY))
             return;
+        // The snap below, inline for one on the mover's level whose cell
+        // lies inside that level: the same sums, and no move between levels.
+        if (place.level == origin_.level) {
+            const float gridOffset = grid.gridOffset;
+            const float sx = gridOffset + std::floor((place.x - gridOffset) / cell + 0.5f) * cell;
+            const float sy = gridOffset + std::floor((place.y - gridOffset) / grid.cellHeight + 0.5f) * grid.cellHeight;
+            if (sx >= 0.0f && sy >= 0.0f && sx < grid.levelWidth && sy < grid.levelHeight) {
+                const int x = centre - int(std::floor((origin_.x - sx) / cell + 0.5f));
+                const int y = centre - int(std::floor((origin_.y - sy) / cell + 0.5f));
+                if (inside(x, y))
+                    cells_[x + width * y] = Solid;
+                return;
+            }
+        }
     }
     Position position = place;
     position.snapToGrid();
