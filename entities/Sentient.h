@@ -417,7 +417,11 @@ private:
     // The recalculation; useHeldDraws takes the attack time and start
     // happiness the deferred recalculations drew instead of drawing anew.
     void recalculate(bool reset, bool useHeldDraws);
-    void updateStatsPhase(int phase, bool reset, bool useHeldDraws);
+    void updateStatsPhase(int phase, bool reset, bool useHeldDraws, const StatSources& sources);
+    // Every statistic from 10 on in one phase: the same sums as updateStat
+    // gives each, with what a skill answers found once per phase and the
+    // sources that add nothing in the phase left out.
+    void updatePhaseStats(int phase, const StatSources& sources);
     float drawAttackTime();
     bool statsHeld = false;
     bool statsPending = false;
@@ -438,6 +442,11 @@ private:
         int wornCount = 0;
     };
     void getDynamicStatSources(DynamicStatSources& sources) const;
+    // As the public ones, over sources already found.
+    float getCombatChance(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect,
+                          const DynamicStatSources& sources);
+    void modifyDynamicStat(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect, float& value,
+                           const DynamicStatSources& sources);
     void applyDynamicStatModifiers(const Skill* skill, const StatusEffectBase* effect, int pass, DynamicStat kind,
                                    float& value, const DynamicStatSources& sources);
     // Sums of the contributors to a dynamic stat.

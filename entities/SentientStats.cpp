@@ -134,8 +134,10 @@ float Sentient::drawAttackTime()
 
 void Sentient::recalculate(bool reset, bool useHeldDraws)
 {
+    // Nothing a phase does changes the items, effects or skills: found once.
+    const StatSources sources = getStatSources();
     for (int phase = 0; phase < 4; ++phase)
-        updateStatsPhase(phase, reset, useHeldDraws);
+        updateStatsPhase(phase, reset, useHeldDraws, sources);
     if (isFragileMode())
         stats.setStat(stat(CharacterStat::MaxHealth), getStat(CharacterStat::MaxHealth) / 2);
     if (isClumsyMode())
@@ -191,15 +193,14 @@ bool Sentient::isStatModifiedInPhase(int s, int phase) const
 
 void Sentient::updateStatsPhase(int phase, bool reset)
 {
-    updateStatsPhase(phase, reset, false);
+    updateStatsPhase(phase, reset, false, getStatSources());
 }
 
-void Sentient::updateStatsPhase(int phase, bool reset, bool useHeldDraws)
+void Sentient::updateStatsPhase(int phase, bool reset, bool useHeldDraws, const StatSources& sources)
 {
     CharacterClass* cls = characterClass;
     if (!cls)
         return;
-    const StatSources sources = getStatSources();
     auto bonus = [this](CharacterStat s, CharacterStat attribute) {
         return skills ? skills->getStatChangePerAttribute(this, int(s), int(attribute)) : 0.0f;
     };
@@ -274,8 +275,91 @@ void Sentient::updateStatsPhase(int phase, bool reset, bool useHeldDraws)
         stats.setStat(stat(CharacterStat::MinDamage), minDamage + int(float(minDamage) * d));
         stats.setStat(stat(CharacterStat::MaxDamage), maxDamage + int(float(maxDamage) * d));
     }
-    for (int s = 10; s < statCount; ++s)
-        updateStat(s, phase, sources);
+    updatePhaseStats(phase, sources);
+}
+
+namespace {
+
+// A skill of the list as one phase of a recalculation sees it. Whether the
+// holder can use it and its level are read from the holder's weapon and
+// statistics; unless the statistic is one the phase itself recalculates,
+// they hold for the whole phase and are found once (fixed).
+struct PhaseSkill {
+    const Skill* skill = nullptr;
+    const SkillDefinition* definition = nullptr;
+    int level = 0;
+    bool usable = false;
+    bool fixed = false;
+};
+
+}  // namespace
+
+void Sentient::updatePhaseStats(int phase, const StatSources& sources)
+{
+    constexpr int movement = int(CharacterStat::Movement);
+    constexpr int attackSpeed = int(CharacterStat::AttackSpeed);
+    Array<PhaseSkill> skillsOfPhase;
+    if (sources.skillList) {
+        const int count = sources.skillList->getNumSkills();
+        skillsOfPhase.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const auto* skill = static_cast<const Skill*>(sources.skillList->getSkill(i));
+            if (!skill)
+                continue;
+            PhaseSkill entry;
+            entry.skill = skill;
+            entry.definition = skill->getDefinition();
+            const CharacterStat req = entry.definition ? entry.definition->StatReq : CharacterStat::None;
+            entry.fixed = req == CharacterStat::None || int(req) < 10 || !isStatModifiedInPhase(int(req), phase);
+            if (entry.fixed && phase == 2) {
+                entry.usable = skill->isUsableBy(this);
+                entry.level = entry.usable ? skill->getCurrentLevel() : 0;
+            }
+            skillsOfPhase.push_back(entry);
+        }
+    }
+    for (int s = 10; s < statCount; ++s) {
+        if (!isStatModifiedInPhase(s, phase))
+            continue;
+        int v = stats.getStat(s);
+        if (phase == 2) {
+            float sum = 0.0f;
+            for (StatusEffect* effect : statusEffects)
+                sum += effect->getStatMult(s);
+            if (sources.skillList) {
+                // Summed apart, then added, as the list sums it.
+                float skillSum = 0.0f;
+                for (const PhaseSkill& entry : skillsOfPhase) {
+                    if (!entry.fixed)
+                        skillSum += entry.skill->getStatMult(this, s);
+                    else
+                        skillSum += entry.usable ? entry.definition->getStatMult(entry.level, CharacterStat(s)) : 0.0f;
+                }
+                sum += skillSum;
+            }
+            v = int(std::ceil(float(v) * GameRules::bonusToMult(sum, false)));
+            // In this phase an item changes the attack speed alone.
+            if (s == attackSpeed)
+                for (const Item* item : sources.worn)
+                    item->addStatContribution(s, v, phase);
+        } else {
+            updateStatSpecific(s, v, phase);
+            // The last phase adds nothing from items or skills, and an effect
+            // only stops movement in it.
+            if (phase != 3)
+                for (const Item* item : sources.worn)
+                    item->addStatContribution(s, v, phase);
+            if (phase != 3 || s == movement)
+                for (StatusEffect* effect : statusEffects)
+                    effect->addStatChange(s, v, phase);
+            // A skill whose definition never changes the statistic adds nothing to it.
+            if (phase != 3)
+                for (const PhaseSkill& entry : skillsOfPhase)
+                    if (entry.definition && entry.definition->changesStat(CharacterStat(s)))
+                        entry.skill->addStatChange(this, s, phase, v);
+        }
+        stats.setStat(s, v);
+    }
 }
 
 Sentient::StatSources Sentient::getStatSources() const
@@ -443,8 +527,17 @@ void Sentient::modifyDynamicStat(DynamicStat kind, const Skill* skill, const Sta
 {
     DynamicStatSources sources;
     getDynamicStatSources(sources);
-    for (int pass = 0; pass < 3; ++pass)
-        applyDynamicStatModifiers(skill, effect, pass, kind, value, sources);
+    modifyDynamicStat(kind, skill, effect, value, sources);
+}
+
+void Sentient::modifyDynamicStat(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect, float& value,
+                                 const DynamicStatSources& sources)
+{
+    applyDynamicStatModifiers(skill, effect, 0, kind, value, sources);
+    applyDynamicStatModifiers(skill, effect, 1, kind, value, sources);
+    // The third pass is the additive one again, where every source skips its
+    // flat change: its sum is always zero, and adding that zero is all it does.
+    value += 0.0f;
 }
 
 void Sentient::modifyDynamicStatInt(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect, int& value)
@@ -477,6 +570,14 @@ void Sentient::applyEnemyDynamicStatModifiers(DynamicStat kind, float& value)
 }
 
 float Sentient::getCombatChance(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect)
+{
+    DynamicStatSources sources;
+    getDynamicStatSources(sources);
+    return getCombatChance(kind, skill, effect, sources);
+}
+
+float Sentient::getCombatChance(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect,
+                                const DynamicStatSources& sources)
 {
     const CharacterClass* cls = characterClass;
     const float intelligence = float(getStat(CharacterStat::Intelligence));
@@ -527,7 +628,7 @@ float Sentient::getCombatChance(DynamicStat kind, const Skill* skill, const Stat
     default:
         break;
     }
-    modifyDynamicStat(kind, skill, effect, value);
+    modifyDynamicStat(kind, skill, effect, value, sources);
     return value;
 }
 
@@ -539,7 +640,10 @@ void Sentient::regenerate()
         return;
     const CharacterClass* cls = characterClass;
     const bool inCombat = hasNearbyGroupEnemy();
-    float h = getCombatChance(DynamicStat::HealthRegen, nullptr, nullptr) +
+    // Found once for every value below: the heal between them changes health alone.
+    DynamicStatSources sources;
+    getDynamicStatSources(sources);
+    float h = getCombatChance(DynamicStat::HealthRegen, nullptr, nullptr, sources) +
               float(getStat(CharacterStat::HealthRegen)) / 100.0f;
     if (h > 0.0f && inCombat)
         h *= cls->CombatHealthRegenMultiplier;
@@ -549,9 +653,10 @@ void Sentient::regenerate()
     const int maxPower = getStat(CharacterStat::MaxPower);
     const int power = stat(CharacterStat::Power);
     if (cls->CanRegenPower || cls->CanDrainPower) {
-        float p = getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr) + float(getStat(CharacterStat::PowerRegen));
+        float p = getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr, sources) +
+                  float(getStat(CharacterStat::PowerRegen));
         if (p > 0.0f && inCombat)
-            p *= getCombatChance(DynamicStat::InCombatPowerGainMult, nullptr, nullptr);
+            p *= getCombatChance(DynamicStat::InCombatPowerGainMult, nullptr, nullptr, sources);
         const bool applies = (p > 0.0f && cls->CanRegenPower) || (p < 0.0f && cls->CanDrainPower);
         if (applies) {
             const int change = Random::roundRandomly(p);

@@ -36,6 +36,13 @@ protected:
         text += effect("EffectSetBonus", "    GroupName SetBonus\n    Forever 1\n    ItemSetEffect 1\n"
                                          "    StatChangeArmor 5\n    StatMultMaxHealth 0.5\n");
         text += effect("EffectWard", "    GroupName Ward\n    EffectType OnlyOne\n    Strength 10\n    TotalTime 10\n");
+        text += effect("EffectPlated", "    GroupName Plated\n    Forever 1\n    StatChangeArmor 12\n    StatMultArmor 1\n");
+        // Learned from 20 armour: its multiplier counts only once the armour
+        // of the same pass has reached that.
+        text += "ArmourDrill {\n    Type Skill\n    SkillType DirectDamage\n    RequiredEnemyStatus Normal\n"
+                "    EnemyEvent None\n    ProjDamageType Physical\n    DamageType Physical\n    StatReq Armor\n"
+                "    PointsReq 20\n    StatChangePerAttributeStat None\n    StatChangePerAttributeAttribute None\n"
+                "    UpgradeItemType Other\n    Passive 1\n    StatMultMaxHealth 0.5\n}\n";
         text += "ItemCommon { Type Item  BaseOnly 1  ItemType Other  ItemRequirement None  ItemTimer None  MaxStack 1 }\n"
                 "Sword { Base ItemCommon  ItemType HandPrimary  ItemRequirement WeaponSword  MinDamageBase 4 "
                 " MaxDamageBase 6  Speed 1.5 }\n"
@@ -89,6 +96,21 @@ TEST_F(SentientTest, RecalculationFromTheClass)
     EXPECT_EQ(s->health, 35);
     EXPECT_EQ(s->getStat(CharacterStat::Dexterity), 6);
     EXPECT_EQ(s->getStat(CharacterStat::Defense), 12) << "defence comes from the full dexterity";
+}
+
+TEST_F(SentientTest, ASkillLearnedFromAStatOfTheSamePassCountsForTheStatsAfterIt)
+{
+    GameRules::instance()->loadSkills();
+    TestSentient* plain = spawnSentient(10, 10);
+    TestSentient* drilled = spawnSentient(12, 12);
+    ASSERT_TRUE(plain && drilled);
+    ASSERT_NE(drilled->addSkill("ArmourDrill"), nullptr);
+    for (TestSentient* s : {plain, drilled})
+        s->addStatusEffectByName("EffectPlated", s, 1);
+    // 12 armour after the flat changes, 24 after the multipliers, which come
+    // before the maximum health in the same pass.
+    EXPECT_EQ(drilled->getStat(CharacterStat::Armor), 24);
+    EXPECT_GT(drilled->getStat(CharacterStat::MaxHealth), plain->getStat(CharacterStat::MaxHealth));
 }
 
 TEST_F(SentientTest, EffectStatChangesComeAndGoWithTheEffect)
