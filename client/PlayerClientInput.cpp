@@ -5,6 +5,8 @@
 
 #include "client/PlayerClient.h"
 
+#include <algorithm>
+
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
 #include "foundation/LocSystem.h"
@@ -506,8 +508,13 @@ bool PlayerClient::isInReach() const
         return false;
     const Position grid = target->getGridPosition();
     const float distance = (grid - position).length() - radius - target->radius;
+    // A path toward a living entity ends once it comes within 1.9 cells beyond both radii,
+    // which on a straight line is two cells off a solid target: that is in reach too, or a
+    // walk up to a townsperson, a stash or a gate would end short of it for good.
+    constexpr float pathReachCells = 1.9f;
+    const float reach = std::max(2.0f * rules->GridOffset, pathReachCells * float(rules->GridSize));
     const GameClient* game = GameClient::instance();
-    return distance < 2.0f * rules->GridOffset && (!game || game->isPositionVisible(grid));
+    return distance < reach && (!game || game->isPositionVisible(grid));
 }
 
 void PlayerClient::interactWith(EntityClient* entity, bool fromHelp)

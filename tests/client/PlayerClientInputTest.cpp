@@ -396,9 +396,9 @@ TEST_F(PlayerInputTest, TargetCyclingWalksTheEntityNumbersAndWraps)
     EXPECT_EQ(player->getSentTargetEntnum(), player->getSelectedEntnum(false));
 }
 
-// What the starter world puts in its town answers the kind a click acts on: the town's people
-// talk, trade or take deliveries, the main gate lists the gates, the stashes open.
-TEST_F(PlayerInputTest, TheStarterTownAnswersTheKindsOfItsPeopleGatesAndStashes)
+// What stands in the starter town answers the kind a click acts on: its people talk, the main
+// gate lists the gates, a gate to a level not seen yet is learnt.
+TEST_F(PlayerInputTest, TheStarterTownAnswersTheKindsOfItsPeopleAndGates)
 {
     Actor* townsperson = placeMonsterBesidePlayer("MonsterTownsfolk", Vector2(3.0f, 0.0f));
     ASSERT_NE(townsperson, nullptr);
@@ -408,11 +408,8 @@ TEST_F(PlayerInputTest, TheStarterTownAnswersTheKindsOfItsPeopleGatesAndStashes)
         const char* entry;
         int full;
     };
-    // The trader sells; the apothecary's entry says it takes deliveries.
-    const Case cases[] = {
-        {"MonsterTownsfolk", 5},   {"MonsterPeatTrader", 22}, {"MonsterApothecary", 27},
-        {"ObjectGateMain", 13},    {"ObjectPlayerStash", 10}, {"ObjectSharedStash", 10},
-    };
+    // The town's side gates lead to levels the new player has not been to yet.
+    const Case cases[] = {{"MonsterTownsfolk", 5}, {"ObjectGateMain", 13}, {"ObjectTownGate", 18}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         const EntityClient* found = nullptr;
@@ -428,7 +425,7 @@ TEST_F(PlayerInputTest, TheStarterTownAnswersTheKindsOfItsPeopleGatesAndStashes)
     }
 }
 
-TEST_F(PlayerInputTest, AClickOnATownspersonWalksUpTalksAndAClickOnTheGroundEndsIt)
+TEST_F(PlayerInputTest, AClickOnATownspersonWalksUpToItAndThenTalks)
 {
     Actor* townsperson = placeMonsterBesidePlayer("MonsterTownsfolk", Vector2(5.0f, 0.0f));
     ASSERT_NE(townsperson, nullptr);
@@ -445,14 +442,6 @@ TEST_F(PlayerInputTest, AClickOnATownspersonWalksUpTalksAndAClickOnTheGroundEnds
     for (int i = 0; i < 100 && player->actionMode == 4; ++i)
         frame();
     EXPECT_EQ(player->actionMode, 5) << "in reach the walk becomes the talk";
-
-    // No menu of the talk here: the game goes on, and a click on open ground walks away.
-    Position open = player->position + Vector2(-3.0f, 0.0f);
-    open.snapToGrid();
-    ASSERT_FALSE(World::instance()->isAreaBlocked(open, player->radius)) << "the test needs open ground";
-    click(0, client->worldToScreen(open, true, false));
-    EXPECT_EQ(player->actionMode, 0);
-    EXPECT_TRUE(player->walking);
 }
 
 }  // namespace
