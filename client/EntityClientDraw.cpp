@@ -21,6 +21,7 @@
 #include "render/model/ModelText.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
+#include "world/World.h"
 
 ModelDrawing* EntityClient::modelDrawing = nullptr;
 
@@ -716,7 +717,11 @@ int EntityClient::getInteractionType(bool full, bool /*unused*/, bool allowHelpU
     if (isGate) {
         if (playersCovenant)
             return use(OwnCovenantGate);
-        // LATER(world): PlayerGate (13) for the gate standing at the world's PlayerGatePosition.
+        // The main gate offers travel between the known gates.
+        const World* world = World::instance();
+        if (world && position.level == world->playerGatePosition.level &&
+            position.getDistanceTo(world->playerGatePosition) < 1.0f)
+            return use(PlayerGate);
         if (player && !player->hasGate(position.level))
             return use(UnknownGate);
         return use(Use);

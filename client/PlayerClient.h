@@ -394,15 +394,14 @@ public:
     EntityClient* findNearestEnemy(bool includeInanimate) const;
     bool isInReach() const;
     void interactWith(EntityClient* entity, bool fromHelp);
-    // LATER(local player interaction): the menus, help and refusals of the kinds; until then the
-    // mode changes alone, with the attack refusal of canStartAttack.
+    // Changes the action mode: the menus of the mode left close, those of the new one open.
     void doInteraction(int kind, bool force);
     bool selectNextTarget(bool rangeTest, float maxDistance, bool visibleOnly);
     bool selectPrevTarget(bool rangeTest, float maxDistance, bool visibleOnly);
     bool selectNextAlly();
     int getActionMode() const;
     int getSentTargetEntnum() const;
-    // What the player can do with an entity: 0 nothing, 2 attack, 4 walk up to it, 5 and above a use.
+    // What the player can do with an entity (EntityClient::getInteractionType); 0 without one.
     static int getInteractionKind(const EntityClient* entity, bool full, bool allowHelpUse);
     // Hostile to the local player (the interaction test asks whether it would be attacked).
     static bool isEnemy(const EntityClient* entity, bool interactionTest);
@@ -419,4 +418,7 @@ public:
 
 private:
     void stopPath() { path.count = 0, path.next = 0; }
+    // The menus, help topics and requests of an action mode, as it is left and entered.
+    void leaveInteraction(int kind);
+    void enterInteraction(int kind);
 };

@@ -5,12 +5,15 @@
 
 #include "client/PlayerClient.h"
 
+#include <algorithm>
+
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/InputSystem.h"
+#include "render/GraphicsSystem.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
@@ -31,6 +34,10 @@ constexpr int kindWalkUp = 4;
 constexpr int kindPickUp = 23;
 constexpr int kindGateActivate = 18;
 constexpr int kindUseObject = 19;
+constexpr int kindCovenantGate = 14;
+constexpr int kindTrade = 22;
+constexpr int kindGetQuest = 24;
+constexpr int kindSolveQuest = 25;
 constexpr int kindCovenantView = 30;
 constexpr int kindModeAutoAttack = 3;
 
@@ -501,8 +508,13 @@ bool PlayerClient::isInReach() const
         return false;
     const Position grid = target->getGridPosition();
     const float distance = (grid - position).length() - radius - target->radius;
+    // A path toward a living entity ends once it comes within 1.9 cells beyond both radii,
+    // which on a straight line is two cells off a solid target: that is in reach too, or a
+    // walk up to a townsperson, a stash or a gate would end short of it for good.
+    constexpr float pathReachCells = 1.9f;
+    const float reach = std::max(2.0f * rules->GridOffset, pathReachCells * float(rules->GridSize));
     const GameClient* game = GameClient::instance();
-    return distance < 2.0f * rules->GridOffset && (!game || game->isPositionVisible(grid));
+    return distance < reach && (!game || game->isPositionVisible(grid));
 }
 
 void PlayerClient::interactWith(EntityClient* entity, bool fromHelp)
@@ -520,6 +532,59 @@ void PlayerClient::interactWith(EntityClient* entity, bool fromHelp)
     }
 }
 
+namespace {
+
+// The menus an interaction closes when it is left. Kinds that choose among menus
+// on entering (stash, equipment, trade, quests) close all of their choices.
+const char* const stashMenus[] = {"Stash", "stashBag0", "stashBag1", "stashBag2", "stashBag3",
+                                  "stashBag4", "stashBag5", "stashBag6", "stashBag7"};
+const char* const equipmentMenus[] = {"NpcEquipment", "NpcEquipmentFull", "NpcEquipmentOnly"};
+const char* const tradeMenus[] = {"Buy-sell", "VendorMenu", "VendorMenuWithQuests", "GetQuest"};
+const char* const questMenus[] = {"GetQuest", "QuestNpcMenu", "NpcPotentialRecruitMenu", "QuestQuestion"};
+
+// The one menu of a talking or using kind; empty for the others.
+const char* kindMenu(int kind)
+{
+    switch (kind) {
+    case kindDead: return "PlayerDead";
+    case 5: return "NpcMenu";
+    case 6: return "NpcUnavailableMenu";
+    case 7: return "NpcSharedAdventureMenu";
+    case 8: return "NpcInPartyMenu";
+    case 9: return "NpcInCovenantMenu";
+    case 11: return "Bookshelf";
+    case 12: return "NpcList";
+    case 13: return "GateList";
+    case 16: return "House";
+    case 17: return "HouseEnemy";
+    case 25: return "SolveQuest";
+    case 26: return "NpcRescueMenu";
+    case 27: return "NpcDeliveryMenu";
+    case 28: return "NpcGiveDeliveryMenu";
+    case 29: return "NpcEscortMenu";
+    default: return "";
+    }
+}
+
+// An interaction whose menu the interface does not have still takes place: the
+// player stays free to walk away. The log says which menu is missing.
+void pushMenu(UISystem& ui, const char* name)
+{
+    if (!ui.findMenu(name)) {
+        logPrint("No menu \"%s\" to show for this interaction\n", name);
+        return;
+    }
+    ui.pushMenuByName(name);
+}
+
+void setUserVar(const char* name, const char* value)
+{
+    if (UserVarSystemBase* vars = UserVarSystemBase::instance())
+        vars->setString(name, value);
+}
+
+}  // namespace
+
 void PlayerClient::doInteraction(int kind, bool force)
 {
     if (kind == kindWalkUp && isStayStillDown())
@@ -529,28 +594,127 @@ void PlayerClient::doInteraction(int kind, bool force)
             for (const StatusEffectClient* effect : const_cast<EntityClient*>(target)->getStatusEffects())
                 if (effect && effect->DamageBreaks)
                     return;
+    if (kind == kindTrade || kind == kindGetQuest || kind == kindSolveQuest) {
+        // No trading or quest talk with a hostile close by.
+        constexpr float enemyTooClose = 200.0f;
+        const EntityClient* enemy = findNearestEnemy(false);
+        if (enemy && distanceTo(enemy, false) < enemyTooClose) {
+            if (GraphicsSystem* graphics = GraphicsSystem::instance())
+                graphics->addTextEvent("$$EnemiesTooClose$$", 320.0f, 100.0f, 5.0f, 2, 1, false);
+            return;
+        }
+    }
     if (kind == actionMode && !force)
         return;
     if (kind == kindAttack && !canStartAttack())
         return;
-    const int left = actionMode;
+    leaveInteraction(actionMode);
     actionMode = kind;
-    // A dead player's menu offers the way back; it goes once the player lives or does something else.
-    if (UISystem* ui = UISystem::instance()) {
-        if (left == kindDead && kind != kindDead)
-            ui->popMenuByName("PlayerDead");
-        if (kind == kindDead && left != kindDead)
-            ui->pushMenuByName("PlayerDead");
+    enterInteraction(kind);
+}
+
+void PlayerClient::leaveInteraction(int kind)
+{
+    UISystem* ui = UISystem::instance();
+    if (!ui)
+        return;
+    auto popAll = [ui](const auto& names) {
+        for (const char* name : names)
+            ui->popMenuByName(name);
+    };
+    if (*kindMenu(kind))
+        ui->popMenuByName(kindMenu(kind));
+    switch (kind) {
+    case 10: popAll(stashMenus); break;
+    case kindCovenantGate: setUserVar("drawWorldMap", "0"); break;
+    case 15: popAll(equipmentMenus); break;
+    case kindTrade:
+        popAll(tradeMenus);
+        ui->showMenuByName("BagControl", false);
+        break;
+    case kindGetQuest: popAll(questMenus); break;
+    default: break;
     }
-    // LATER(interaction menus): the menus of the other kinds close when left and open when entered.
+}
+
+void PlayerClient::enterInteraction(int kind)
+{
+    UISystem* ui = UISystem::instance();
+    EntityClient* target = selectedTarget.get();
     if (kind == kindPickUp) {
         // The pick-up is one request; the mode is over at once.
         // LATER(sound): the target plays its entry's "PickupSoundName".
-        const EntityClient* target = selectedTarget.get();
         ClientFrontEnd* client = frontEnd();
         if (target && client)
             client->queueCommand(formatString("pickupEntity %d", target->entityNumber));
         actionMode = kindNone;
+        return;
+    }
+    if (kind == 10 && target && target->isStash && !target->isPlayerStash &&
+        (isHardcoreMode() || isSemiHardcoreMode())) {
+        // A hardcore character keeps to its own stash.
+        actionMode = kindNone;
+        return;
+    }
+    if (!ui)
+        return;
+    const bool partyDialog = !(kind == 8 && ui->getDisablePartyMemberDialog());
+    if (*kindMenu(kind) && partyDialog && (kind != 25 || target))
+        pushMenu(*ui, kindMenu(kind));
+    switch (kind) {
+    case 10:
+        pushMenu(*ui, "Stash");
+        showHelpTopic(target && target->isPlayerStash ? "Stash" : "SharedStash", false);
+        break;
+    case 11: showHelpTopic("Bookshelf", false); break;
+    case kindCovenantGate:
+        setUserVar("drawWorldMap", "1");
+        showHelpTopic("CovenantGate", false);
+        break;
+    case 15:
+        if (!target)
+            break;
+        if (target->npcEquipmentFull || target->isOtherHumanPlayer())
+            pushMenu(*ui, "NpcEquipmentFull");
+        else
+            pushMenu(*ui, target->covenantId == covenantId || target->covenantId == -1 ? "NpcEquipment"
+                                                                                        : "NpcEquipmentOnly");
+        break;
+    case 16: showHelpTopic("HouseLayout", false); break;
+    case kindUseObject:
+        if (target && target->isLifeStone)
+            showHelpTopic("Lifestone", false);
+        break;
+    case kindTrade:
+        if (!target)
+            break;
+        if (target->talks) {
+            pushMenu(*ui, target->givesQuests ? "VendorMenuWithQuests" : "VendorMenu");
+        } else {
+            pushMenu(*ui, "Buy-sell");
+            ui->showMenuByName("BagControl", true);
+        }
+        if (target->npcType == NpcType::VendorBasic || target->npcType == NpcType::VendorWeapon ||
+            target->npcType == NpcType::VendorArmor)
+            showHelpTopic("Vendors", false);
+        else if (target->npcType == NpcType::Gambler)
+            showHelpTopic("Gambler", false);
+        else if (target->npcType == NpcType::VendorGuard)
+            showHelpTopic("GuardVendor", false);
+        break;
+    case kindGetQuest:
+        if (!target)
+            break;
+        // LATER(quest replicas): "QuestQuestion" for an npc that stands for a quest.
+        if (target->talks)
+            pushMenu(*ui, "QuestNpcMenu");
+        else
+            pushMenu(*ui, target->npcType == NpcType::Recruit ? "NpcPotentialRecruitMenu" : "GetQuest");
+        if (target->npcType == NpcType::Warmaster || target->npcType == NpcType::Apothecary ||
+            target->npcType == NpcType::Steward)
+            showHelpTopic("QuestGivers", false);
+        break;
+    default: break;
     }
 }
 
@@ -698,64 +862,7 @@ bool PlayerClient::isFriendly(const EntityClient* entity)
 
 int PlayerClient::getInteractionKind(const EntityClient* entity, bool full, bool allowHelpUse)
 {
-    // LATER(entity replica drawing): EntityClient::getInteractionType with every kind (fill
-    // targets, vendors, quest givers, covenants, parties, gates, pedestals, life stones). Until it
-    // lands the kinds the input acts on are answered here: nothing, attack, walk up to it, and a
-    // plain use for items, stashes, npc lists and usable objects.
-    if (!entity)
-        return kindNone;
-    const ClientFrontEnd* client = frontEnd();
-    const PlayerClient* player = client ? client->getPlayer() : nullptr;
-    const bool own = player && entity->entityNumber == player->entityNumber;
-    auto use = [full](int kind) { return full ? kind : kindWalkUp; };
-    if (isHiddenEntity(entity) && !own)
-        return kindNone;
-    if (entity->isGroundItem()) {
-        if (entity->isItem && entity->getAlpha() <= 0.99f)
-            return kindNone;
-        return use(kindPickUp);
-    }
-    if (entity->isNpc) {
-        if (entity->isDead())
-            return kindNone;
-        if (isEnemy(entity, false))
-            return kindAttack;
-        return kindWalkUp;
-    }
-    if (entity->isStash)
-        return use(entity->isBookshelf ? 11 : 10);
-    if (entity->isNpcList)
-        return use(12);
-    if (entity->isGate) {
-        // The main gate offers travel between known gates; any other is used:
-        // learnt when the player does not know its level's gate yet.
-        // LATER(covenants): a gate of the player's covenant is the covenant view (14).
-        const World* world = World::instance();
-        if (world && entity->position.level == world->playerGatePosition.level &&
-            entity->position.getDistanceTo(world->playerGatePosition) < 1.0f)
-            return use(13);
-        if (player && !player->hasGate(entity->position.level))
-            return use(kindGateActivate);
-        return use(kindUseObject);
-    }
-    if (entity->isToggleUsableObject) {
-        if (entity->useOnlyWhenSolid && !entity->solid && !(entity->canAlwaysUseFromHelp && allowHelpUse))
-            return kindNone;
-        return use(20);
-    }
-    if (entity->isUsableObject)
-        return use(19);
-    const bool sameCovenant = player && entity->covenantId != -1 && entity->covenantId == player->covenantId;
-    if (!entity->playerCanAttack || sameCovenant) {
-        if (!entity->solid)
-            return kindNone;
-        if (own || entity->characterClass)
-            return kindWalkUp;
-        return sameCovenant ? use(16) : kindNone;
-    }
-    if (entity->isPet() || entity->isDead() || entity->noDirectAttack)
-        return kindWalkUp;
-    return kindAttack;
+    return entity ? entity->getInteractionType(full, false, allowHelpUse) : kindNone;
 }
 
 // ---------------------------------------------------------------- quick-use slots

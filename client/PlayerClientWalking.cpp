@@ -294,8 +294,9 @@ void PlayerClient::think(float seconds)
     // Death and the way back go through the interaction, which shows and hides the dead player's menu.
     if (actionMode == 1 && entity->isAlive())
         doInteraction(0, false);
+    // Through the interaction, so that the menus of a target that is gone close with it.
     if (actionMode != 1 && !target)
-        actionMode = 0;
+        doInteraction(0, false);
     if (actionMode == 2 && target && target->isDead())
         actionMode = 0;
     if (entity->isDead() && !(game && game->isAdventureLost()))
@@ -304,7 +305,7 @@ void PlayerClient::think(float seconds)
     if (actionMode == 4 && target && isInReach())
         doInteraction(getInteractionKind(target, true, false), false);
     if (relationsViewOpen)
-        actionMode = 30;
+        doInteraction(30, false);
 
     if (isStayStillDown())
         stopWalking();

@@ -18,6 +18,7 @@
 #include "entities/Player.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "items/Item.h"
@@ -393,6 +394,54 @@ TEST_F(PlayerInputTest, TargetCyclingWalksTheEntityNumbersAndWraps)
     ASSERT_TRUE(player->selectPrevTarget(false, 0.0f, false));
     EXPECT_EQ(player->getSelectedEntnum(false), expected.size() > 1 ? expected[expected.size() - 2] : expected[0]);
     EXPECT_EQ(player->getSentTargetEntnum(), player->getSelectedEntnum(false));
+}
+
+// What stands in the starter town answers the kind a click acts on: its people talk, the main
+// gate lists the gates, a gate to a level not seen yet is learnt.
+TEST_F(PlayerInputTest, TheStarterTownAnswersTheKindsOfItsPeopleAndGates)
+{
+    Actor* townsperson = placeMonsterBesidePlayer("MonsterTownsfolk", Vector2(3.0f, 0.0f));
+    ASSERT_NE(townsperson, nullptr);
+    for (int i = 0; i < 10 && !replica(townsperson); ++i)
+        frame();
+    struct Case {
+        const char* entry;
+        int full;
+    };
+    // The town's side gates lead to levels the new player has not been to yet.
+    const Case cases[] = {{"MonsterTownsfolk", 5}, {"ObjectGateMain", 13}, {"ObjectTownGate", 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const EntityClient* found = nullptr;
+        for (int number = 0; number < GameClient::maxEntities && !found; ++number) {
+            const EntityClient* entity = GameClient::instance()->getEntity(number);
+            const DatabaseEntry* entry = entity ? entity->getEntry() : nullptr;
+            if (entry && entry->getName() == c.entry)
+                found = entity;
+        }
+        ASSERT_NE(found, nullptr) << "not in the starter town";
+        EXPECT_EQ(PlayerClient::getInteractionKind(found, true, false), c.full);
+        EXPECT_EQ(PlayerClient::getInteractionKind(found, false, false), 4) << "out of reach: walk up to it";
+    }
+}
+
+TEST_F(PlayerInputTest, AClickOnATownspersonWalksUpToItAndThenTalks)
+{
+    Actor* townsperson = placeMonsterBesidePlayer("MonsterTownsfolk", Vector2(5.0f, 0.0f));
+    ASSERT_NE(townsperson, nullptr);
+    for (int i = 0; i < 10 && !replica(townsperson); ++i)
+        frame();
+    EntityClient* target = replica(townsperson);
+    ASSERT_NE(target, nullptr);
+    ASSERT_FALSE(player->isInReach());
+
+    click(0, client->worldToScreen(target->getPosition(), true, false));
+    EXPECT_EQ(player->selectedTarget.get(), target);
+    EXPECT_EQ(player->actionMode, 4) << "out of reach the player walks up";
+    EXPECT_TRUE(player->walking);
+    for (int i = 0; i < 100 && player->actionMode == 4; ++i)
+        frame();
+    EXPECT_EQ(player->actionMode, 5) << "in reach the walk becomes the talk";
 }
 
 }  // namespace

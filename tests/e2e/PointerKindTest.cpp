@@ -1,5 +1,7 @@
 // The pointer as the player sees it with the game's own cursor images: over
-// a monster it is the sword of an attack, over bare ground the plain arrow.
+// a monster it is the sword of an attack, over bare ground the plain arrow;
+// over one of the town's people the game picks the talk pointer, and a click
+// there opens the talk.
 // The window's pixels under the pointer are matched against the solid inner
 // pixels of both cursor images as the files hold them.
 
@@ -138,6 +140,48 @@ TEST_F(PointerKind, AMonsterShowsTheAttackPointerAndTheGroundThePlainOne)
     const float attackOverGround = shownShare(window, attack, mx, my);
     EXPECT_GT(normalOverGround, 0.8f) << "the plain arrow is not drawn over the ground";
     EXPECT_LT(attackOverGround, normalOverGround - 0.3f) << "the attack pointer is drawn over the ground";
+}
+
+TEST_F(PointerKind, ATownspersonShowsTheTalkPointerAndAClickOpensTheTalk)
+{
+    start();
+    ASSERT_TRUE(newGame()) << "no game after New game";
+    Player* player = serverPlayer();
+
+    MonsterType* type = GameRules::instance()->findMonsterType("MonsterTownsfolk");
+    ASSERT_NE(type, nullptr);
+    Actor* townsperson = dynamic_cast<Actor*>(
+        SpawnSystem::instance()->createMonster(type, MonsterRarity::Common, 1, false, false, false));
+    ASSERT_NE(townsperson, nullptr);
+    Position place;
+    ASSERT_TRUE(findOpenGround(player->position, Vector2(3.0f, 0.0f), place));
+    ASSERT_TRUE(townsperson->placeInWorld(place, false));
+    const int number = townsperson->entityNumber;
+    ASSERT_TRUE(framesUntil([&] { return replica(number) != nullptr; }, 40)) << "the townsperson never showed";
+
+    // The town's people stroll: the pointer follows until it rests on the person.
+    Picture window;
+    int mx = 0;
+    int my = 0;
+    for (int tries = 0; tries < 5 && ClientFrontEnd::instance()->getHoverEntity() != replica(number); ++tries) {
+        const Vector2 at = onScreen(replica(number)->getPosition());
+        ASSERT_TRUE(onTheView(at));
+        ASSERT_NO_FATAL_FAILURE(pointAt(at, window, mx, my));
+    }
+    ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number)) << "the townsperson is not under the pointer";
+    EXPECT_EQ(GraphicsSystem::instance()->getCursorKind(), UISystem::CursorTalk);
+
+    // A click walks up to the person and opens the talk; its farewell closes it, and a click on
+    // open ground walks away.
+    click(onScreen(replica(number)->getPosition()));
+    ASSERT_TRUE(framesUntil([] { return menuShown("NpcMenu"); }, 200)) << "no talk after the click";
+    EXPECT_EQ(clientPlayer()->getActionMode(), 5);
+    click(Vector2(320.0f, 256.0f));
+    EXPECT_TRUE(framesUntil([] { return !menuShown("NpcMenu"); }, 10)) << "the farewell button did not close the talk";
+    Position open;
+    ASSERT_TRUE(findOpenGround(clientPlayer()->position, Vector2(-4.0f, 0.0f), open));
+    click(onScreen(open));
+    EXPECT_EQ(clientPlayer()->getActionMode(), 0) << "a click on the ground ends the talk";
 }
 
 }  // namespace

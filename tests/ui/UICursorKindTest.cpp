@@ -122,6 +122,23 @@ TEST_F(PointedEntity, OnlyAnEntityInSightAndNotSecretCounts)
     EXPECT_EQ(UISystem::getPointedInteraction(&monster), 2) << "with sight switched off everything is in sight";
 }
 
+TEST_F(PointedEntity, AFriendlyTownspersonGivesTheTalkPointer)
+{
+    EntityClient townsperson;
+    townsperson.isNpc = true;
+    townsperson.solid = true;
+    townsperson.position = Position(0, Vector2(40.0f, 40.0f));
+    State state;
+    state.interaction = UISystem::getPointedInteraction(&townsperson);
+    EXPECT_EQ(state.interaction, 5);
+    EXPECT_EQ(UISystem::chooseCursorKind(state), UISystem::CursorTalk);
+
+    // One the player may strike is an enemy, whatever its role.
+    townsperson.playerCanAttack = true;
+    state.interaction = UISystem::getPointedInteraction(&townsperson);
+    EXPECT_EQ(UISystem::chooseCursorKind(state), UISystem::CursorAttack);
+}
+
 // Escape takes back a throw or fill waiting for its target, one per press,
 // before any menu sees the key.
 class PendingTargetEscape : public UiFixture {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/EntityClient.h"
+#include "client/PlayerClient.h"
 #include "foundation/VirtualKeySystem.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/UIButton.h"
@@ -112,6 +114,42 @@ TEST_F(UIStarterMenusTest, TheKeyBindingMenuCapturesTheNextButtonForTheChosenBin
     ASSERT_EQ(ui->getMenuStack().size(), 1u);
     EXPECT_EQ(std::string(ui->getMenuStack()[0]->getName()), "KeyBindingDuplicate");
     VirtualKeySystem::destroy();
+}
+
+// Talking to one of the town's people opens the talk menu; its farewell button
+// or any other interaction closes it, and a talk whose menu the interface
+// lacks still leaves the player free to do something else.
+TEST_F(UIStarterMenusTest, TheTalkMenuOpensWithTheTalkAndClosesByItsButtonOrTheNextInteraction)
+{
+    ui->registerCommands();
+    gameStarted = true;
+    ASSERT_NE(starter("NpcMenu.mnu"), nullptr);
+    PlayerClient player;
+    EntityClient townsperson;
+    townsperson.isNpc = true;
+    player.setSelectedTarget(&townsperson, false);
+
+    player.doInteraction(5, true);
+    EXPECT_TRUE(ui->isMenuVisibleByName("NpcMenu"));
+    const Vector2 farewell = ui->findWidget("NpcMenu::Farewell")->getScreenPosition(false);
+    click(int(farewell.x) + 20, int(farewell.y) + 10);
+    EXPECT_FALSE(ui->isMenuVisibleByName("NpcMenu")) << "the farewell button closes it";
+
+    player.doInteraction(5, true);
+    EXPECT_TRUE(ui->isMenuVisibleByName("NpcMenu")) << "a second click on the same person talks again";
+    player.doInteraction(0, false);
+    EXPECT_FALSE(ui->isMenuVisibleByName("NpcMenu")) << "leaving the talk closes it";
+
+    logLines.clear();
+    player.doInteraction(27, true);
+    EXPECT_EQ(player.actionMode, 27);
+    bool told = false;
+    for (const std::string& line : logLines)
+        told = told || line.find("NpcDeliveryMenu") != std::string::npos;
+    EXPECT_TRUE(told) << "the log names the missing menu";
+    player.doInteraction(0, false);
+    EXPECT_EQ(player.actionMode, 0);
+    player.setSelectedTarget(nullptr, false);
 }
 
 }
