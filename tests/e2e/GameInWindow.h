@@ -19,6 +19,7 @@
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/CommandSystem.h"
 #include "game/Game.h"
@@ -26,11 +27,14 @@
 #include "platform/StartUp.h"
 #include "platform/linux/WindowShell.h"
 #include "render/GraphicsSystem.h"
+#include "rules/GameRules.h"
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/PictureCompare.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
+#include "world/Level.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace quellmoor_test {
 
@@ -229,6 +233,87 @@ protected:
             }
         }
         return false;
+    }
+
+    // Where the town meets a wild level above ground: the middle of the way
+    // through a side (the passage's block of a walled side, the middle of an
+    // open one), in the town's coordinates.
+    struct TownEdge {
+        int wild = -1;
+        Vector2 edge;
+        // Away from the town into the wild, and along the side.
+        Vector2 outward;
+        Vector2 along;
+
+        // A cell's place that far inside the town, for a player to stand on.
+        Position inside(float depth) const
+        {
+            Position place(0, edge - outward * depth);
+            place.snapToGrid();
+            return place;
+        }
+        Position beyond(float distance) const { return Position(0, edge + outward * distance); }
+    };
+
+    static bool findTownEdge(TownEdge& found)
+    {
+        World* world = World::instance();
+        const Level* town = world->getLevel(0);
+        if (!town)
+            return false;
+        const float width = worldGrid().levelWidth;
+        const float height = worldGrid().levelHeight;
+        for (int side = 0; side < levelSideCount; ++side) {
+            const LevelEdgeType type = town->getSideEdgeType(side);
+            const int wild = town->getConnectedLevel(World::getDirectionOfEdge(side));
+            const Level* level = world->getLevel(wild);
+            if (!level || level->area == town->area || level->isDungeon ||
+                (type != LevelEdgeType::Bottleneck && type != LevelEdgeType::Open))
+                continue;
+            const bool across = side == levelSideTop || side == levelSideBottom;
+            const float span = across ? width : height;
+            const float blocks = float(across ? Level::getBlocksPerRow() : Level::getBlocksPerColumn());
+            const float along = type == LevelEdgeType::Bottleneck
+                                    ? (float(town->getBottleneckPosition(side)) + 0.5f) * span / blocks
+                                    : span / 2.0f;
+            const Vector2 edge[levelSideCount] = {{along, height}, {0.0f, along}, {width, along}, {along, 0.0f}};
+            const Vector2 outward[levelSideCount] = {{0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}};
+            found.wild = wild;
+            found.edge = edge[side];
+            found.outward = outward[side];
+            found.along = Vector2(outward[side].y, outward[side].x);
+            return true;
+        }
+        return false;
+    }
+
+    // A monster of the type made as the spawn system makes one, placed on open
+    // ground near a place; once the client shows it, or null after a failure.
+    static Actor* monsterNear(const char* typeName, const Position& from, const Vector2& offset)
+    {
+        MonsterType* type = GameRules::instance()->findMonsterType(typeName);
+        if (!type) {
+            ADD_FAILURE() << "no monster type " << typeName;
+            return nullptr;
+        }
+        Actor* monster = SpawnedMonster::actorOf(
+            SpawnSystem::instance()->createMonster(type, MonsterRarity::Common, 1, false, false, false));
+        if (!monster) {
+            ADD_FAILURE() << "the spawn system made no " << typeName;
+            return nullptr;
+        }
+        Position place;
+        if (!findOpenGround(from, offset, place) || !monster->placeInWorld(place, false)) {
+            ADD_FAILURE() << "no place for the " << typeName;
+            delete monster;
+            return nullptr;
+        }
+        const int number = monster->entityNumber;
+        if (!framesUntil([&] { return replica(number) != nullptr; }, 40)) {
+            ADD_FAILURE() << "the monster never showed";
+            return nullptr;
+        }
+        return monster;
     }
 
     // A picture of the window taken from outside.

@@ -33,52 +33,6 @@ protected:
         return self && self->isDead();
     }
 
-    // Where the town meets a wild level above ground: a point inside the
-    // town's side where the passage through it is (one block of a walled
-    // side, or anywhere along an open one), and a point beyond it.
-    struct Exit {
-        int wild = -1;
-        Position inside;
-        Position beyond;
-        // Away from the town, into the wild level.
-        Vector2 onward;
-    };
-
-    static bool townExit(Exit& exit)
-    {
-        World* world = World::instance();
-        const Level* town = world->getLevel(0);
-        if (!town)
-            return false;
-        const float width = worldGrid().levelWidth;
-        const float height = worldGrid().levelHeight;
-        for (int side = 0; side < levelSideCount; ++side) {
-            const LevelEdgeType type = town->getSideEdgeType(side);
-            const int wild = town->getConnectedLevel(World::getDirectionOfEdge(side));
-            const Level* level = world->getLevel(wild);
-            if (!level || level->area == town->area || level->isDungeon ||
-                (type != LevelEdgeType::Bottleneck && type != LevelEdgeType::Open))
-                continue;
-            const bool across = side == levelSideTop || side == levelSideBottom;
-            const float span = across ? width : height;
-            const float blocks = float(across ? Level::getBlocksPerRow() : Level::getBlocksPerColumn());
-            const float along = type == LevelEdgeType::Bottleneck
-                                    ? (float(town->getBottleneckPosition(side)) + 0.5f) * span / blocks
-                                    : span / 2.0f;
-            const Vector2 in[levelSideCount] = {{along, height - 2.5f}, {2.5f, along}, {width - 2.5f, along},
-                                                {along, 2.5f}};
-            const Vector2 out[levelSideCount] = {{along, height + 4.0f}, {-4.0f, along}, {width + 4.0f, along},
-                                                 {along, -4.0f}};
-            exit.wild = wild;
-            exit.inside = Position(0, in[side]);
-            exit.inside.snapToGrid();
-            exit.beyond = Position(0, out[side]);
-            exit.onward = (out[side] - in[side]) * (1.0f / (out[side] - in[side]).length());
-            return true;
-        }
-        return false;
-    }
-
     // Open ground from one place to another across the town, as points a
     // few steps apart that a player can click one after another.
     static bool routeTo(const Position& from, const Position& to, Array<Position>& route)
@@ -159,10 +113,10 @@ TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
     Game::instance()->setTimeOfDay(12.0);
     Player* player = serverPlayer();
     ASSERT_EQ(player->position.level, 0) << "a new game starts in town";
-    Exit exit;
-    ASSERT_TRUE(townExit(exit)) << "no side of the town meets the wild";
+    TownEdge exit;
+    ASSERT_TRUE(findTownEdge(exit)) << "no side of the town meets the wild";
     Array<Position> route;
-    ASSERT_TRUE(routeTo(player->position, exit.inside, route)) << "no way across the town to its exit";
+    ASSERT_TRUE(routeTo(player->position, exit.inside(2.5f), route)) << "no way across the town to its exit";
     Picture before;
     ASSERT_TRUE(pictureOfWindow(before));
 
@@ -174,12 +128,12 @@ TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
                                                               << ", " << player->position.y;
     }
     // Then on the ground beyond the town's edge: the walk goes on into the next level.
-    click(onScreen(exit.beyond));
+    click(onScreen(exit.beyond(4.0f)));
     framesUntil([&] { return player->position.level == exit.wild; }, 300);
     ASSERT_EQ(player->position.level, exit.wild) << "the player did not leave the town";
     // A few steps on, so that the view holds the wild rather than the town behind.
     Position further;
-    if (findOpenGround(player->position, exit.onward * 10.0f, further)) {
+    if (findOpenGround(player->position, exit.outward * 10.0f, further)) {
         click(onScreen(further));
         framesUntil([&] { return player->position.getDistanceTo(further) < 1.5f; }, 200);
     }

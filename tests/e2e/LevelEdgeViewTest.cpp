@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ResourceManager.h"
-#include "rules/GameRules.h"
 #include "tests/e2e/GameInWindow.h"
 #include "world/Level.h"
 
@@ -14,47 +13,6 @@ using quellmoor_test::Picture;
 
 class LevelEdgeView : public quellmoor_test::GameInWindowTest {
 protected:
-    // A side of the town with a wild level above ground beyond it: a place
-    // just inside that side, and the way out across it.
-    struct Side {
-        int wild = -1;
-        Position inside;
-        Vector2 outward;
-        Vector2 along;
-    };
-
-    static bool wildSide(Side& found)
-    {
-        World* world = World::instance();
-        const Level* town = world->getLevel(0);
-        const float width = worldGrid().levelWidth;
-        const float height = worldGrid().levelHeight;
-        for (int side = 0; side < levelSideCount; ++side) {
-            const int wild = town->getConnectedLevel(World::getDirectionOfEdge(side));
-            const Level* level = world->getLevel(wild);
-            if (!level || level->area == town->area || level->isDungeon)
-                continue;
-            const LevelEdgeType type = town->getSideEdgeType(side);
-            const bool across = side == levelSideTop || side == levelSideBottom;
-            const float span = across ? width : height;
-            const float blocks = float(across ? Level::getBlocksPerRow() : Level::getBlocksPerColumn());
-            // The passage's block of a walled side, the middle of any other.
-            const float along = type == LevelEdgeType::Bottleneck
-                                    ? (float(town->getBottleneckPosition(side)) + 0.5f) * span / blocks
-                                    : span / 2.0f;
-            const Vector2 inside[levelSideCount] = {{along, height - 3.0f}, {3.0f, along}, {width - 3.0f, along},
-                                                    {along, 3.0f}};
-            const Vector2 outward[levelSideCount] = {{0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}};
-            found.wild = wild;
-            found.inside = Position(0, inside[side]);
-            found.inside.snapToGrid();
-            found.outward = outward[side];
-            found.along = Vector2(outward[side].y, outward[side].x);
-            return true;
-        }
-        return false;
-    }
-
     // The share of the window's pixels around points on the ground that are
     // (nearly) black, and how many such points fall on the view.
     static double blackShareAround(const Picture& window, const Array<Position>& points, int& seen)
@@ -89,12 +47,13 @@ TEST_F(LevelEdgeView, TheWildBeyondTheTownsEdgeIsDrawn)
     ASSERT_TRUE(newGame()) << "no game after New game";
     // Noon, so that the ground is lit wherever it is drawn.
     Game::instance()->setTimeOfDay(12.0);
-    Side side;
-    ASSERT_TRUE(wildSide(side)) << "no side of the town meets the wild";
+    TownEdge side;
+    ASSERT_TRUE(findTownEdge(side)) << "no side of the town meets the wild";
+    const Position inside = side.inside(3.0f);
 
     // The player stands at the town's side; its replica leads, the server follows.
-    clientPlayer()->warpTo(side.inside);
-    ASSERT_TRUE(framesUntil([&] { return serverPlayer()->position.getDistanceTo(side.inside) < 1.0f; }, 100))
+    clientPlayer()->warpTo(inside);
+    ASSERT_TRUE(framesUntil([&] { return serverPlayer()->position.getDistanceTo(inside) < 1.0f; }, 100))
         << "the server did not take the player's place";
     ResourceManager::instance()->waitForLoadQueue();
     frames(30);
@@ -107,9 +66,9 @@ TEST_F(LevelEdgeView, TheWildBeyondTheTownsEdgeIsDrawn)
             const Vector2 across = side.along * offset;
             if (across.length() < 2.0f && depth < 5.0f)
                 continue;  // the player's own figure
-            town.push_back(side.inside + (across - side.outward * (depth - 3.0f)));
+            town.push_back(inside + (across - side.outward * (depth - 3.0f)));
             // Kept in the town's coordinates, as the camera's level draws them.
-            Position beyond(side.inside);
+            Position beyond(inside);
             beyond.crossLevels = false;
             beyond += across + side.outward * (depth + 3.0f);
             wild.push_back(beyond);

@@ -34,14 +34,12 @@
 #include "platform/StartUp.h"
 #include "platform/linux/WindowShell.h"
 #include "render/GraphicsSystem.h"
-#include "rules/GameRules.h"
 #include "tests/e2e/GameInWindow.h"
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/ProgramRun.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "world/World.h"
-#include "world/spawn/SpawnSystem.h"
 
 namespace {
 
@@ -130,19 +128,12 @@ TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
     // ---- A monster next to the player: clicks on it attack until it dies.
     {
         const int xpBefore = player->getStat(CharacterStat::Xp);
-        MonsterType* type = GameRules::instance()->findMonsterType("MonsterFenHoundWhelp");
-        ASSERT_NE(type, nullptr);
-        Actor* monster = dynamic_cast<Actor*>(
-            SpawnSystem::instance()->createMonster(type, MonsterRarity::Common, 1, false, false, false));
+        Actor* monster = monsterNear("MonsterFenHoundWhelp", player->position, Vector2(1.5f, 0.0f));
         ASSERT_NE(monster, nullptr);
-        Position place;
-        ASSERT_TRUE(findOpenGround(player->position, Vector2(1.5f, 0.0f), place));
-        ASSERT_TRUE(monster->placeInWorld(place, false));
         const int number = monster->entityNumber;
         const SafePtr<Entity> alive(monster);
         const int fullHealth = monster->health;
         ASSERT_GT(fullHealth, 0);
-        ASSERT_TRUE(framesUntil([&] { return replica(number) != nullptr; }, 40)) << "the monster never showed";
 
         int lowestSeen = fullHealth;
         int clicks = 0;

@@ -105,16 +105,9 @@ TEST_F(PointerKind, AMonsterShowsTheAttackPointerAndTheGroundThePlainOne)
     ASSERT_TRUE(newGame()) << "no game after New game";
     Player* player = serverPlayer();
 
-    MonsterType* type = GameRules::instance()->findMonsterType("MonsterFenHoundWhelp");
-    ASSERT_NE(type, nullptr);
-    Actor* monster = dynamic_cast<Actor*>(
-        SpawnSystem::instance()->createMonster(type, MonsterRarity::Common, 1, false, false, false));
+    Actor* monster = monsterNear("MonsterFenHoundWhelp", player->position, Vector2(2.0f, 0.0f));
     ASSERT_NE(monster, nullptr);
-    Position place;
-    ASSERT_TRUE(findOpenGround(player->position, Vector2(2.0f, 0.0f), place));
-    ASSERT_TRUE(monster->placeInWorld(place, false));
     const int number = monster->entityNumber;
-    ASSERT_TRUE(framesUntil([&] { return replica(number) != nullptr; }, 40)) << "the monster never showed";
 
     Picture window;
     int mx = 0;

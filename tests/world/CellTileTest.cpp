@@ -6,44 +6,13 @@
 #include <cmath>
 
 #include "foundation/Position.h"
-#include "render/model/ModelProcessors.h"
-#include "tests/world/LevelAssetsFixture.h"
-#include "world/GroundTiles.h"
-#include "world/ShaderKeywords.h"
+#include "tests/world/StarterTownFixture.h"
 
 namespace quellmoor_test {
 namespace {
 
-Resource* loadShaderRecord(const String&, char*, int, int) { return new Resource(); }
-
-class CellTileTest : public LevelAssetsFixture {
+class CellTileTest : public StarterTownFixture {
 protected:
-    void SetUp() override
-    {
-        LevelAssetsFixture::SetUp();
-        startAssetServices();
-        ResourceManager::instance()->addFileProcessor("sdr", loadShaderRecord, nullptr, 3, false, "", false, nullptr);
-        createModelProcessors();
-        registerModelProcessors();
-        ShaderKeywords::create();
-        ShaderKeywords::instance()->loadDefinitions();
-        GroundShaderSource::install(&shaders);
-        town = loadStarterTown();
-        ASSERT_NE(town, nullptr);
-        ResourceManager::instance()->waitForLoadQueue();
-    }
-
-    void TearDown() override
-    {
-        World::destroy();
-        GroundShaderSource::install(nullptr);
-        ShaderKeywords::destroy();
-        stopAssetServices();
-        LevelAssetsFixture::TearDown();
-    }
-
-    static int tilesWide() { return GameRules::instance()->LevelTileWidth; }
-    static int tilesHigh() { return GameRules::instance()->LevelTileHeight; }
     static float tileSize() { return float(GameRules::instance()->TileSize); }
 
     // Where a walker standing at the middle of tile (x, y) of a level really is.
@@ -81,9 +50,6 @@ protected:
         cell.model = model.isValid() ? model.getIndex() : -1;
         return cell;
     }
-
-    ResourceGroundShaders shaders;
-    Level* town = nullptr;
 };
 
 TEST_F(CellTileTest, CellsBeyondEachSideAndCornerAreTheNeighboursCells)

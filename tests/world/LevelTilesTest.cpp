@@ -4,60 +4,19 @@
 // with the look they keep, and the shaders the maps show.
 
 #include "foundation/Random.h"
-#include "render/model/ModelProcessors.h"
 #include "tests/foundation/FileTestSupport.h"
 #include "tests/world/AreaTestSupport.h"
-#include "tests/world/LevelAssetsFixture.h"
-#include "world/GroundTiles.h"
-#include "world/ModelCollisionFiles.h"
-#include "world/ShaderKeywords.h"
+#include "tests/world/StarterTownFixture.h"
 
 namespace quellmoor_test {
 namespace {
 
-// Shader files load as plain records: the tiles only need their handles.
-Resource* loadShaderRecord(const String&, char*, int, int) { return new Resource(); }
-
-class LevelTilesTest : public LevelAssetsFixture {
+class LevelTilesTest : public StarterTownFixture {
 protected:
-    void SetUp() override
-    {
-        LevelAssetsFixture::SetUp();
-        startAssetServices();
-        ResourceManager::instance()->addFileProcessor("sdr", loadShaderRecord, nullptr, 3, false, "", false, nullptr);
-        createModelProcessors();
-        registerModelProcessors();
-        ShaderKeywords::create();
-        ShaderKeywords::instance()->loadDefinitions();
-        GroundShaderSource::install(&shaders);
-        ModelCollisionSource::install(&models);
-
-        town = loadStarterTown();
-        ASSERT_NE(town, nullptr);
-    }
-
-    void TearDown() override
-    {
-        World::destroy();
-        ModelCollisionSource::install(nullptr);
-        models.clear();
-        GroundShaderSource::install(nullptr);
-        ShaderKeywords::destroy();
-        stopAssetServices();
-        LevelAssetsFixture::TearDown();
-    }
-
     static String nameOf(int handle)
     {
         return handle < 0 ? String() : ResourceManager::instance()->getResourceNameByIndex(handle);
     }
-
-    static int tilesWide() { return GameRules::instance()->LevelTileWidth; }
-    static int tilesHigh() { return GameRules::instance()->LevelTileHeight; }
-
-    ResourceGroundShaders shaders;
-    ModelFileCollision models;
-    Level* town = nullptr;
 };
 
 TEST_F(LevelTilesTest, GroundBlendsTowardsTheNeighbourThatDiffers)
@@ -210,7 +169,7 @@ protected:
         loadDefinitions("");
         filetest::writeFile(folder / "Models/spin.mdl", "type 3d\nrandomRotation 1\nrandomScale 0.5 2\n");
         startAssetServices(folder.path());
-        ResourceManager::instance()->addFileProcessor("sdr", loadShaderRecord, nullptr, 3, false, "", false, nullptr);
+        addShaderRecordProcessor();
         createModelProcessors();
         registerModelProcessors();
         GroundShaderSource::install(&shaders);
