@@ -734,8 +734,10 @@ TEST_F(ActorTest, APackLeaderGathersItsKindAsFollowers)
     Actor* far = spawnActor("MonsterFenHound", 3, 40, 20);
     ASSERT_TRUE(leader && near1 && near2 && wisp && far);
     ASSERT_TRUE(leader->sense());
-    EXPECT_EQ(near1->getLeader(false), leader);
-    EXPECT_EQ(near2->getLeader(false), leader);
+    // Its kind within range joins while the leader has room, and no more.
+    const int joined = int(near1->getLeader(false) == leader) + int(near2->getLeader(false) == leader);
+    EXPECT_EQ(joined, std::min(2, leader->archetype->MaxFollowers));
+    EXPECT_GT(joined, 0);
     EXPECT_EQ(wisp->getLeader(false), nullptr) << "not of a follower archetype";
     EXPECT_EQ(far->getLeader(false), nullptr) << "beyond the follower range";
     EXPECT_FALSE(leader->sense()) << "the senses wait for their timer";
