@@ -203,8 +203,8 @@ ArchetypeFenHound
     InitChance 1.2
     SpawnChance 1.5
     // Lean and quick to tire: a pack wins by numbers, not by any one hound.
-    AttackTime 1.3
-    HealthMult 0.75
+    AttackTime 1.6
+    HealthMult 0.6
     XpMult 0.9
     Scale 0.9
     Radius 0.35
@@ -212,8 +212,10 @@ ArchetypeFenHound
     BaseResistanceCold 10
     BaseResistancePoison 5
     DamagePercentPhysical 1
+    // They hunt in pairs, so that a new character that takes on one pair at
+    // a time wins most fights beside the town.
     Follower ArchetypeFenHound
-    MaxFollowers 3
+    MaxFollowers 1
     FollowerRange 6
     CanBeEaten 1
     CanBeGuard 1

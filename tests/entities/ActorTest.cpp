@@ -606,6 +606,51 @@ protected:
         return "    LocalHeroMinHappiness 50\n    PositiveHappinessMult 1\n    NegativeHappinessMult 1\n"
                "    SendOnlyChatMessages 0\n";
     }
+
+    // A player's move as the server takes it from the client's update: the place and the grid cell.
+    static void moveTo(Player* player, float x, float y)
+    {
+        player->setPosition(Position(1, Vector2(x, y)));
+        player->setGridPosition(player->position);
+    }
+
+    // A hound asleep while the player is far off wakes when it comes near and takes it as its enemy once it
+    // stands within its aggression range and in sight; walled off, a second player is not spotted.
+    void sleepsUntilThePlayerComesNearAndSpotsIt(bool armoured)
+    {
+        Actor* hound = spawnActor("MonsterFenHound", 3, 20, 20);
+        ASSERT_NE(hound, nullptr);
+        Player* player = joinPlayer("ClassWarden", 60, 20);
+        ASSERT_NE(player, nullptr);
+        const ItemBase* chest = player->getInventoryItem(int(InventoryGroupIndex::Equipment), int(EquipedLocation::Chest));
+        ASSERT_EQ(chest != nullptr, armoured);
+        tick(20);
+        EXPECT_FALSE(hound->isAwake()) << "nobody within its idle distance";
+        // Near enough to wake it and inside its aggression range.
+        const float near = std::min(hound->wakeDistance, hound->archetype->BaseAggressionRange) * 0.5f;
+        moveTo(player, 20 + near, 20);
+        // The hound weighs whether it can reach the player once a second: past that it must still hold.
+        tick(40);
+        EXPECT_TRUE(hound->isAwake());
+        EXPECT_EQ(hound->getEnemy(), player) << "seen within its aggression range";
+        // Walled off from sight it does not spot a second player.
+        Player* hidden = joinPlayer("ClassWarden", 14, 20);
+        ASSERT_NE(hidden, nullptr);
+        for (int y = 17; y <= 23; ++y)
+            world.block(1, 17, y);
+        tick(20);
+        EXPECT_EQ(hound->getHate(hidden), 0.0f);
+        EXPECT_EQ(hound->findEnemy(hidden), nullptr);
+    }
+};
+
+// A Warden that sets out in a leather jerkin, as a class's starting item puts it on.
+class ActorArmouredMoodTest : public ActorMoodTest {
+protected:
+    std::string extraEntries() const override
+    {
+        return "ClassWardenJerkin overrides ClassWarden\n{\n    StartingItem Jerkin1-Leather\n}\n";
+    }
 };
 
 TEST_F(ActorMoodTest, ReachingTheHeroThresholdMakesALocalHeroAndFallingBelowEndsIt)
@@ -644,26 +689,13 @@ TEST_F(ActorMoodTest, ReachingTheHeroThresholdMakesALocalHeroAndFallingBelowEnds
 
 TEST_F(ActorMoodTest, AMonsterSleepsUntilAPlayerComesNearAndThenSpotsIt)
 {
-    Actor* hound = spawnActor("MonsterFenHound", 3, 20, 20);
-    ASSERT_NE(hound, nullptr);
-    Player* player = joinPlayer("ClassWarden", 60, 20);
-    ASSERT_NE(player, nullptr);
-    tick(20);
-    EXPECT_FALSE(hound->isAwake()) << "nobody within its idle distance";
-    // Near enough to wake it and inside its aggression range.
-    const float near = std::min(hound->wakeDistance, hound->archetype->BaseAggressionRange) * 0.5f;
-    player->setPosition(Position(1, Vector2(20 + near, 20)));
-    tick(20);
-    EXPECT_TRUE(hound->isAwake());
-    EXPECT_EQ(hound->getEnemy(), player) << "seen within its aggression range";
-    // Walled off from sight it does not spot a second player.
-    Player* hidden = joinPlayer("ClassWarden", 14, 20);
-    ASSERT_NE(hidden, nullptr);
-    for (int y = 17; y <= 23; ++y)
-        world.block(1, 17, y);
-    tick(20);
-    EXPECT_EQ(hound->getHate(hidden), 0.0f);
-    EXPECT_EQ(hound->findEnemy(hidden), nullptr);
+    sleepsUntilThePlayerComesNearAndSpotsIt(false);
+}
+
+// Armour makes the player harder to hurt, not harder to notice.
+TEST_F(ActorArmouredMoodTest, AnArmouredPlayerIsSpottedAsAnUnarmouredOne)
+{
+    sleepsUntilThePlayerComesNearAndSpotsIt(true);
 }
 
 }  // namespace quellmoor_test
@@ -702,8 +734,10 @@ TEST_F(ActorTest, APackLeaderGathersItsKindAsFollowers)
     Actor* far = spawnActor("MonsterFenHound", 3, 40, 20);
     ASSERT_TRUE(leader && near1 && near2 && wisp && far);
     ASSERT_TRUE(leader->sense());
-    EXPECT_EQ(near1->getLeader(false), leader);
-    EXPECT_EQ(near2->getLeader(false), leader);
+    // Its kind within range joins while the leader has room, and no more.
+    const int joined = int(near1->getLeader(false) == leader) + int(near2->getLeader(false) == leader);
+    EXPECT_EQ(joined, std::min(2, leader->archetype->MaxFollowers));
+    EXPECT_GT(joined, 0);
     EXPECT_EQ(wisp->getLeader(false), nullptr) << "not of a follower archetype";
     EXPECT_EQ(far->getLeader(false), nullptr) << "beyond the follower range";
     EXPECT_FALSE(leader->sense()) << "the senses wait for their timer";

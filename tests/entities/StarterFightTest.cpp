@@ -5,10 +5,12 @@
 // content's numbers can be judged against what the fights came to.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "rules/MonsterArchetype.h"
 #include "tests/entities/ActorFixture.h"
 
 namespace quellmoor_test {
@@ -180,6 +182,52 @@ protected:
         return tally;
     }
 
+    // A pack as the spawner leaves it beside the town: a leader of the type at the level and `followers` of
+    // its kind at random spots within the leader's follower range, gathered by the leader's own senses.
+    // `packs` such packs stand side by side, all within their aggression range of the player.
+    Tally packFights(const char* typeName, int level, int followers, int packs, int repeats)
+    {
+        Tally tally;
+        for (int r = 0; r < repeats; ++r) {
+            freshGame(2000u + uint32_t(r) * 7919u);
+            Player* player = joinPlayer("ClassWarden", 10.0f, 10.0f);
+            EXPECT_NE(player, nullptr);
+            if (!player)
+                return tally;
+            std::vector<Actor*> monsters;
+            for (int p = 0; p < packs; ++p) {
+                // One pack stands in front of the player, two stand to either side of its way.
+                const float side = packs == 1 ? 0.0f : (p == 0 ? -6.0f : 6.0f);
+                Actor* leader = spawnWild(typeName, level, 17.0f, 10.0f + side);
+                EXPECT_NE(leader, nullptr) << typeName;
+                if (!leader)
+                    return tally;
+                const float range = leader->archetype->FollowerRange;
+                std::vector<Actor*> pack{leader};
+                for (int i = 0; i < followers; ++i) {
+                    // Within the range, never on top of the leader.
+                    const float angle = Random::getFloat(6.2831853f);
+                    const float distance = 1.0f + Random::getFloat(range - 1.0f);
+                    Actor* f = spawnWild(typeName, level, leader->position.x + distance * std::cos(angle),
+                                         leader->position.y + distance * std::sin(angle));
+                    EXPECT_NE(f, nullptr) << typeName;
+                    if (!f)
+                        return tally;
+                    pack.push_back(f);
+                }
+                leader->sense();
+                for (size_t i = 1; i < pack.size(); ++i)
+                    EXPECT_EQ(pack[i]->getLeader(false), leader) << "a spawned packmate follows its leader";
+                monsters.insert(monsters.end(), pack.begin(), pack.end());
+            }
+            tally.player.read(*player);
+            tally.monster.read(*monsters.front());
+            tally.rarity = monsters.front()->getMonsterRarity();
+            fight(player, monsters, tally);
+        }
+        return tally;
+    }
+
     static void print(const char* typeName, int level, int count, const Tally& t)
     {
         const double hitChanceOut = GameRules::getHitChance(t.player.attack, t.monster.defense);
@@ -223,6 +271,29 @@ TEST_F(StarterFightTest, ANewWardenBeatsEachStarterCreatureAloneAndTwoAtOnce)
         const Tally pair = fights(c.type, c.level, 2, repeats);
         print(c.type, c.level, 2, pair);
         EXPECT_LE(pair.deaths * 2, pair.fights) << "two at once beat a new character more often than not";
+    }
+}
+
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+// The hounds beside the town hunt in packs: a leader and up to its most followers. One pack taken on its own
+// is a fight a new character wins most of the time; what two packs at once come to is printed beside it.
+TEST_F(StarterFightTest, ANewWardenBeatsAPackOfTheWildTakenOnItsOwn)
+{
+    constexpr int repeats = 8;
+    const char* whelp = "MonsterFenHoundWhelp";
+    const int most = type(whelp)->archetype->MaxFollowers;
+    for (int level : {1, 2}) {
+        for (int followers = 1; followers <= most; ++followers) {
+            SCOPED_TRACE(formatString("level %d, leader and %d followers", level, followers).c_str());
+            const Tally pack = packFights(whelp, level, followers, 1, repeats);
+            print(whelp, level, followers + 1, pack);
+            EXPECT_GE(pack.wins * 4, pack.fights * 3) << "one pack beats a new character too often";
+        }
+        const Tally two = packFights(whelp, level, most, 2, repeats);
+        print(whelp, level, 2 * (most + 1), two);
     }
 }
 

@@ -719,7 +719,7 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
         });
     }
     EXPECT_EQ(bytes, 13339);
-    EXPECT_EQ(hash, 5659057060756737535ull);
+    EXPECT_EQ(hash, 15341455042108221498ull);
 }
 
 // Two clients as at other machines, their updates built round by round by
