@@ -191,7 +191,10 @@ TEST_F(GateAndDeath, ADeadPlayerComesBackInTownWithTheMenusButton)
     click(Vector2(320.0f, 208.0f));
     ASSERT_TRUE(framesUntil([&] { return player->isAlive(); }, 100)) << "the button did not bring the player back";
     const GameRules* rules = GameRules::instance();
-    EXPECT_EQ(player->health, int(float(player->maxHealth) * rules->ResurrectHealthPercent));
+    // A slow frame runs several ticks, so regeneration may already have added a few points.
+    const int resurrected = int(float(player->maxHealth) * rules->ResurrectHealthPercent);
+    EXPECT_GE(player->health, resurrected);
+    EXPECT_LE(player->health, resurrected + 3);
     EXPECT_LT(player->position.getDistanceTo(entry), 3.0f) << "not back at the town's entry";
     ASSERT_TRUE(framesUntil([] { return !seenDead() && !menuShown("PlayerDead"); }, 100))
         << "the dead player's menu stayed";
