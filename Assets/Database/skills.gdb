@@ -64,11 +64,13 @@ StatusEffectWispBound
     Forever 1
 }
 
-// Projectiles that skills fire.
+// Projectiles that skills fire. Each names a model: without one a shot
+// flies unseen, and a player is hurt from nowhere.
 
 ProjectileMarshBolt
 {
     Type Projectile
+    ModelName Projectiles/bolt.mdl
     ProjectileType Normal
     Speed 18
     Life 2
@@ -78,6 +80,7 @@ ProjectileMarshBolt
 ProjectileReedArrow
 {
     Type Projectile
+    ModelName Projectiles/arrow.mdl
     ProjectileType Normal
     Speed 26
     Life 1.5
@@ -87,6 +90,7 @@ ProjectileReedArrow
 ProjectileWispSpark
 {
     Type Projectile
+    ModelName Projectiles/bolt.mdl
     ProjectileType Normal
     Speed 14
     Life 2

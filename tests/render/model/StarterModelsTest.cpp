@@ -74,6 +74,62 @@ TEST(StarterModels, EveryNamedModelExists)
         EXPECT_TRUE(present.count(name)) << name;
 }
 
+// The entries of the starter definitions as key and value lines, by entry name.
+std::map<std::string, std::multimap<std::string, std::string>> definitionEntries()
+{
+    std::map<std::string, std::multimap<std::string, std::string>> entries;
+    for (const auto& file : fs::directory_iterator(assetFolder + "/Database")) {
+        if (file.path().extension() != ".gdb")
+            continue;
+        std::istringstream lines(filetest::readFile(file.path().string()));
+        std::string last, current;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string key, value;
+            if (!(words >> key) || key.rfind("//", 0) == 0)
+                continue;
+            if (key == "{") {
+                current = last;
+            } else if (key == "}") {
+                current.clear();
+            } else if (current.empty()) {
+                last = key;
+            } else if (words >> value) {
+                entries[current].emplace(key, value);
+            }
+        }
+    }
+    return entries;
+}
+
+// A shot nobody can see hurts a player from nowhere: whatever a skill or a
+// creature fires is drawn.
+TEST(StarterModels, EveryProjectileFiredHasAModel)
+{
+    const auto entries = definitionEntries();
+    std::set<std::string> fired;
+    for (const auto& [name, keys] : entries)
+        for (const auto& [key, value] : keys)
+            if (key == "Projectile" || key == "ProjName" || key == "ProjectileExtra")
+                fired.insert(value);
+    EXPECT_GE(fired.size(), 3u);
+    for (const std::string& name : fired) {
+        std::string model, at = name;
+        for (int depth = 0; model.empty() && !at.empty() && depth < 8; ++depth) {
+            const auto entry = entries.find(at);
+            if (entry == entries.end())
+                break;
+            const auto found = entry->second.find("ModelName");
+            if (found != entry->second.end())
+                model = found->second;
+            const auto base = entry->second.find("Base");
+            at = base != entry->second.end() ? base->second : std::string();
+        }
+        EXPECT_TRUE(entries.count(name)) << name << " has no entry";
+        EXPECT_FALSE(model.empty()) << name << " names no model";
+    }
+}
+
 class StarterModelLoad : public ModelFixture {
 protected:
     void SetUp() override { startSystems(assetFolder); }
