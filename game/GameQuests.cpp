@@ -853,7 +853,7 @@ bool Game::readQuests(int version, PackedData& in)
 {
     deleteQuests();
     const uint32_t count = in.readUInt();
-    if (in.hasReadError() || count > maxQuestSlots || count > in.getBitsLeft() / 32) {
+    if (in.hasReadError() || count > maxQuestSlots || count > uint32_t(in.getBitsLeft()) / 32) {
         in.setReadError();
         return false;
     }

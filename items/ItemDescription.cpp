@@ -159,7 +159,7 @@ void appendCombat(const ItemBase& item, String& text)
         std::swap(low, high);
     const float time = item.getAttackTime();
     if (time > 0.0f && (low > 0 || high > 0)) {
-        text += "\n" + LocSystem::buildKey("XtoYDamage", "%d %d", low, high);
+        (text += "\n") += LocSystem::buildKey("XtoYDamage", "%d %d", low, high);
         text += formatString("     $$Speed$$ %.2f", double(time));
         text += formatString("^f001^c061\n%.1f $$DamagePerSecond$$^c145^f002",
                              double(float(low + high) / (2.0f * time)));
@@ -175,8 +175,8 @@ String percentKey(const char* key, float value) { return LocSystem::buildKey(key
 void appendMaterialBonuses(const ItemBase& item, const GameRules* rules, String& text)
 {
     if (item.cursed)
-        text += "\n" + LocSystem::buildKey("ItemCursedBonus", "%+.0f",
-                                           double((rules->CursedItemRequirementsMult - 1.0f) * 100.0f));
+        (text += "\n") += LocSystem::buildKey("ItemCursedBonus", "%+.0f",
+                                              double((rules->CursedItemRequirementsMult - 1.0f) * 100.0f));
     if (item.ego) {
         text += "\n";
         if (item.isArmor())
@@ -206,22 +206,22 @@ void appendTypeBonuses(const char* key, const Array<MonsterArchetype*>& types, f
 {
     for (const MonsterArchetype* type : types)
         if (type)
-            text += "\n" + LocSystem::buildKey(key, "%+.0f %s", double(GameRules::bonusToMult(mult, true) * 100.0f),
-                                               type->ArchetypeName.c_str());
+            (text += "\n") += LocSystem::buildKey(key, "%+.0f %s", double(GameRules::bonusToMult(mult, true) * 100.0f),
+                                                  type->ArchetypeName.c_str());
 }
 
 void appendGains(const ItemBase& item, const GameRules* rules, String& text)
 {
     if (item.minHealthGain > 0)
-        text += "\n" + LocSystem::buildKey("RegainXtoYHealth", "%d %d", item.minHealthGain, item.maxHealthGain);
+        (text += "\n") += LocSystem::buildKey("RegainXtoYHealth", "%d %d", item.minHealthGain, item.maxHealthGain);
     if (item.healthGainPercent > 0.0f)
         text += formatString("\nRegain %.0f%% health", double(100.0f * item.healthGainPercent));
     if (item.powerGainPercent > 0.0f || item.minPowerGain > 0) {
         const CharacterClass* owner = powerClass(item, rules);
         const String power = owner ? owner->PowerName : String("$$PowerName$$");
         if (item.minPowerGain > 0)
-            text += "\n" + LocSystem::buildKey("RegainXtoYPower", "%d %d %s", item.minPowerGain, item.maxPowerGain,
-                                               power.c_str());
+            (text += "\n") += LocSystem::buildKey("RegainXtoYPower", "%d %d %s", item.minPowerGain, item.maxPowerGain,
+                                                  power.c_str());
         if (item.powerGainPercent > 0.0f)
             text += formatString("\nRegain %.0f%% %s", double(100.0f * item.powerGainPercent), power.c_str());
     }
@@ -233,7 +233,7 @@ void appendGains(const ItemBase& item, const GameRules* rules, String& text)
                   {"ManaStealPerBlockX", item.manaStealPerBlock}};
     for (const auto& steal : steals)
         if (steal.value > 0.0f)
-            text += "\n" + LocSystem::buildKey(steal.key, "%.1f", double(steal.value));
+            (text += "\n") += LocSystem::buildKey(steal.key, "%.1f", double(steal.value));
 }
 
 float valueAt(const Array<float>& values, int index)
@@ -264,7 +264,7 @@ void appendStats(const ItemBase& item, String& text)
     for (int d = 0; d < dynamicStatCount; ++d) {
         const String name = dynamicStatToName(DynamicStat(d), true);
         if (const float change = valueAt(item.dynamicStatChange, d); change > 0.0f)
-            text += "\n" + LocSystem::buildKey("XChanceOfDynamicStat", "%.1f%% %s", double(change), name.c_str());
+            (text += "\n") += LocSystem::buildKey("XChanceOfDynamicStat", "%.1f%% %s", double(change), name.c_str());
         if (const float mult = valueAt(item.dynamicStatMult, d); mult != 0.0f)
             text += formatString("\n%+.0f%% %s", double(GameRules::bonusToMult(mult, true) * 100.0f), name.c_str());
     }
@@ -308,11 +308,11 @@ void appendUseAndProcs(const ItemBase& item, const GameRules* rules, String& tex
             text += buildStatusEffectDescription(*item.statusEffect, item.statusEffectPerLevel, 1, 0, nullptr);
     }
     if (!item.onHitSkill.empty())
-        text += "\n" + LocSystem::buildKey("OnHitProcText", "$$%s$$ %.1f %d", item.onHitSkill.c_str(),
-                                           double(100.0f * item.onHitSkillChance), item.onHitSkillLevel);
+        (text += "\n") += LocSystem::buildKey("OnHitProcText", "$$%s$$ %.1f %d", item.onHitSkill.c_str(),
+                                              double(100.0f * item.onHitSkillChance), item.onHitSkillLevel);
     if (!item.whenHitSkill.empty())
-        text += "\n" + LocSystem::buildKey("WhenHitProcText", "$$%s$$ %.1f %d", item.whenHitSkill.c_str(),
-                                           double(100.0f * item.whenHitSkillChance), item.whenHitSkillLevel);
+        (text += "\n") += LocSystem::buildKey("WhenHitProcText", "$$%s$$ %.1f %d", item.whenHitSkill.c_str(),
+                                              double(100.0f * item.whenHitSkillChance), item.whenHitSkillLevel);
 }
 
 bool wearsEntry(const InventoryBase& inventory, const DatabaseEntry* entry)
@@ -432,7 +432,8 @@ void appendRequirements(const ItemBase& item, const InventoryOwner& user, const 
                           text);
     }
     if (item.requirementsMult != 1.0f)
-        text += "\n" + LocSystem::buildKey("LowerRequirements", "%.1f", double((1.0f - item.requirementsMult) * 100.0f));
+        (text += "\n") += LocSystem::buildKey("LowerRequirements", "%.1f",
+                                              double((1.0f - item.requirementsMult) * 100.0f));
     const char* line = requirementLine(item.itemRequirement);
     if (*line)
         appendRedLine(!user.meetsItemRequirement(item.itemRequirement), line, text);
@@ -511,7 +512,7 @@ void appendPrices(const ItemBase& item, const Stats& stats, const InventoryOwner
             const bool short_ = flags.forSale && (covenant ? covenant->getTaxes() : 0) < tax;
             if (short_)
                 text += color(ColorType::Yellow);
-            text += "\n" + LocSystem::buildKey("CrystalCostPerTaxPeriod", "%d", tax);
+            (text += "\n") += LocSystem::buildKey("CrystalCostPerTaxPeriod", "%d", tax);
             if (short_)
                 text += pop();
         }

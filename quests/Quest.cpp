@@ -84,8 +84,6 @@ ServerQuestGame& serverQuestGame()
     return game;
 }
 
-float gameSeconds(const Time& t) { return float((t.days * 1440 + t.hours * 60 + t.minutes) * 60) + t.seconds; }
-
 }  // namespace
 
 Quest::Quest(bool playerCopy)
@@ -266,7 +264,7 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
     }
 }
 
-void Quest::update(float dt, Entity* player)
+void Quest::update(float dt, [[maybe_unused]] Entity* player)
 {
     if (level == -1 || !definition)
         return;
@@ -338,7 +336,7 @@ void Quest::update(float dt, Entity* player)
         break;
     }
     // LATER(quest special mechanics): Meeting (a party left alone fails the meeting) and the other per-type
-    // steps of the special mechanics.
+    // steps of the special mechanics; scouting and the tutorial steps look at player.
     default:
         break;
     }

@@ -263,7 +263,7 @@ String QuestBase::getFailureText() const
 {
     String text = LocSystem::buildKey("QuestProgressFailed");
     if (failReason != 0)
-        text += " " + color(failColor) + "(" + failReasonKey(failReason) + ")" + color(normalColor);
+        (text += " ") += color(failColor) + "(" + failReasonKey(failReason) + ")" + color(normalColor);
     return text + "\n";
 }
 
@@ -392,9 +392,9 @@ String QuestBase::getTitle(bool shortForm, int& playerLevelId, bool emptySlot, b
 
     if (!shortForm) {
         if (isComplete())
-            text += " " + LocSystem::buildKey("QuestCompleted");
+            (text += " ") += LocSystem::buildKey("QuestCompleted");
         else if (failed)
-            text += " " + LocSystem::buildKey(obsolete ? "QuestObsolete" : "QuestFailed");
+            (text += " ") += LocSystem::buildKey(obsolete ? "QuestObsolete" : "QuestFailed");
         else if (definition->Optional)
             text += " ($$QuestOptionalShort$$)";
     }

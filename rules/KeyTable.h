@@ -131,14 +131,21 @@ void readNamed(R& record, const DatabaseEntry& entry, const String& key)
 }
 
 // Runs apply on the record's member when the row holds a member of type M.
+// A record smaller than M cannot have such a member, so that kind is not
+// compiled for it: the optimiser would otherwise see a write of M through the
+// record and warn of one outside it.
 template <typename M, typename R, typename Apply>
 bool applyTo(R& record, const typename KeyRow<R>::Member& member, Apply apply)
 {
-    const auto* pointer = std::get_if<M R::*>(&member);
-    if (!pointer)
+    if constexpr (sizeof(M) > sizeof(R)) {
         return false;
-    apply(record.*(*pointer));
-    return true;
+    } else {
+        const auto* pointer = std::get_if<M R::*>(&member);
+        if (!pointer)
+            return false;
+        apply(record.*(*pointer));
+        return true;
+    }
 }
 
 }  // namespace key_table

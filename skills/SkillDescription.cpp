@@ -170,7 +170,7 @@ void appendSkillDescription(const SkillDefinition& s, const Stats& stats, const 
             text += "$$RequiresAll$$:";
             for (int i = 0; i < requirementStateCount; ++i)
                 if ((s.RequiredEntityStateAll >> i) & 1u)
-                    text += " " + entityStateToName(EntityState(i), true);
+                    (text += " ") += entityStateToName(EntityState(i), true);
             text += "\n";
         }
         appendAttributeBonus(s, text);

@@ -237,7 +237,7 @@ String buildStatusEffectDescription(const StatusEffectBase& effect, const Status
         text += "$$Causes$$:";
         for (int s = 0; s < entityStateCount; ++s)
             if (effect.hasEntityState(EntityState(s)))
-                text += " " + entityStateToName(EntityState(s), true);
+                (text += " ") += entityStateToName(EntityState(s), true);
         text += "\n";
     }
     if (effect.OnlyWhenRaiding)

@@ -35,7 +35,11 @@ void put(std::ostream& out, const T& values)
     if constexpr (std::is_enum_v<T>) {
         out << int(values);
     } else if constexpr (std::is_pointer_v<T>) {
-        put(out, static_cast<const std::remove_pointer_t<T>*>(values));
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<T>>;
+        if constexpr (std::is_same_v<Pointee, DatabaseEntry> || std::is_same_v<Pointee, StatusEffectBase>)
+            put(out, static_cast<const Pointee*>(values));
+        else  // shared definitions (attachments, chats): the same object on every load
+            out << static_cast<const void*>(values);
     } else {
         out << '[';
         for (const auto& value : values) {

@@ -628,8 +628,9 @@ TEST_F(QuestSetUpTypesTest, EachTypeTakesWhatTheWorldOffersOrCancels)
         EXPECT_EQ(quest->cancelled, !c.check);
         if (c.check && !quest->cancelled)
             c.check(*quest);
-        if (!c.check)
+        if (!c.check) {
             EXPECT_EQ(outbox.sent.size(), 0u) << "a cancelled quest says nothing";
+        }
     }
 }
 

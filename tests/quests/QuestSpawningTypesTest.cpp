@@ -346,9 +346,11 @@ TEST_F(QuestSpawningTypesTest, TrapsAreMadeForTheOpenCountAndRestoredOnesAreOnly
     Quest restored;
     ASSERT_TRUE(restored.readWorldData(QuestBase::recordVersion, saved));
     EXPECT_EQ(game->countEntities(), before) << "no trap is made again";
-    for (SafePtr<Entity>& trap : restored.spawnedEntities)
-        if (trap.get())
+    for (SafePtr<Entity>& trap : restored.spawnedEntities) {
+        if (trap.get()) {
             EXPECT_TRUE(trap->questEntity) << "the survivors carry the quest's mark again";
+        }
+    }
     delete quest;
 }
 
@@ -537,8 +539,9 @@ TEST_F(QuestSpawningTypesTest, AUniqueThatBlocksTheGateWaitsAtTheEntryWithItsGua
     ASSERT_NE(quest, nullptr);
     Actor* unique = Actor::cast(quest->mainActor.get());
     ASSERT_NE(unique, nullptr);
-    if (Entity* gate = game->getLevelGate(quest->getLevelId()))
+    if (Entity* gate = game->getLevelGate(quest->getLevelId())) {
         EXPECT_LT(unique->position.getDistanceTo(gate->position), 16.0f) << "near the level's gate";
+    }
     EXPECT_EQ(unique->getHomePosition().x, unique->position.x);
     EXPECT_EQ(quest->pendingGuardBlock, -1) << "its block's guards came with it";
     int levelIndex = -1, block = -1;
