@@ -115,8 +115,8 @@ BehaviorDataWispRetreat
 BehaviorDataWispApproach
 {
     Type BehaviorData
-    MaxRange 8
-    MaxOptimalRange 6
+    MaxRange 5
+    MaxOptimalRange 4
 }
 
 // ---------------------------------------------------------------------------
@@ -288,7 +288,7 @@ ArchetypeMarshWisp
     OnSightSound MarshWispChime
     IdleSound MarshWispHum
     PainSound MarshWispCrackle
-    BaseSpeed 4
+    BaseSpeed 3
     MinSprintSpeed 5
     MaxSprintSpeed 6
     InitChance 0.6
@@ -318,7 +318,7 @@ ArchetypeMarshWisp
     RetreatData BehaviorDataWispRetreat
     ApproachData BehaviorDataWispApproach
     MinFireRange 2
-    MaxFireRange 9
+    MaxFireRange 5
     ProjName ProjectileWispSpark
     ProjDamage 3
     ProjAttackSpeed 1.8

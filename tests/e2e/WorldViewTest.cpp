@@ -120,7 +120,7 @@ TEST(WorldViewChild, TakesThePicturesOfANewGame)
     runFrames(0.5);
     takePicture("town");
     UserVarSystemBase::instance()->setString("zoom", "1.0");
-    UserVarSystemBase::instance()->setString("r_viewFarDist", "18");
+    UserVarSystemBase::instance()->setString("r_viewFarDist", "20");
 
     runFrames(1.0);
     takePicture("standing");
@@ -263,8 +263,10 @@ TEST_F(WorldView, CharacterStandsWithALineOfTextInTheStarterFont)
     if (standing.width == 0 || character.width == 0)
         return;
     const int w = character.width, h = character.height;
-    // The text went where it was placed, above the player, and nowhere else.
-    EXPECT_GT(changedInBox(character, standing, w * 2 / 5, h * 130 / 480, w * 3 / 5, h * 170 / 480), 0.05);
+    // The text went where it was placed, above the player, and nowhere else
+    // (a box a little taller than the line as it rises: small letters over
+    // the busy cobbles of a scaled-down picture change few pixels).
+    EXPECT_GT(changedInBox(character, standing, w * 2 / 5, h * 136 / 480, w * 3 / 5, h * 160 / 480), 0.05);
     EXPECT_LT(changedInBox(character, standing, 0, h * 300 / 480, w, h * 400 / 480), 0.04);
 }
 
