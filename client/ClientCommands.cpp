@@ -387,7 +387,7 @@ void onNpcEquipment(const Array<String>&)
         return;
     const DatabaseEntry* archetype = target->archetype ? target->archetype->getEntry() : nullptr;
     if (target->isOtherHumanPlayer() || (archetype && archetype->getBool("Npc")))
-        player->doInteraction(15, false);
+        player->doInteraction(Interaction::NpcEquipment, false);
 }
 // LATER(player covenant): the recruit slots (PlayerCovenantClient::findRecruit) that
 // PlayerClient::selectFirstRecruit, selectNextRecruit and selectPrevRecruit walk.

@@ -120,7 +120,7 @@ EntityClient* ClientFrontEnd::pickEntity(int x, int y, const EntityClient* ignor
             continue;
         if (entity->isDead() && (!allowDead || !entity->isActorKind()))
             continue;
-        if (PlayerClient::getInteractionKind(entity, false, false) == 0)
+        if (PlayerClient::getInteractionKind(entity, false, false) == Interaction::None)
             continue;
         if (itemsByTextOnly && entity->isGroundItem())
             continue;

@@ -27,19 +27,6 @@ ModelDrawing* EntityClient::modelDrawing = nullptr;
 
 namespace {
 
-// Interaction types the local player's input acts on.
-namespace Interaction {
-constexpr int None = 0, Attack = 2, Plain = 4, NpcNoCovenant = 5, NpcOtherCovenant = 6, NpcOtherCovenantParty = 7,
-              NpcOwnCovenantParty = 8, NpcOwnCovenant = 9, Stash = 10, Bookshelf = 11, NpcList = 12,
-              PlayerGate = 13, OwnCovenantGate = 14, OwnCovenantEntity = 16, OtherCovenantEntity = 17,
-              UnknownGate = 18, Use = 19, ToggleUse = 20, ToggleUseSelected = 21, Vendor = 22, PickUp = 23,
-              QuestGiver = 24, QuestFinished = 25, Rescue = 26, ReceiveDelivery = 27, GiveDelivery = 28,
-              Escort = 29;
-}
-
-// The local player's action mode of a toggle-usable object being used.
-constexpr int useActionMode = 20;
-
 constexpr float minHealthBarAlpha = 0.4f;
 
 // A user option of the interface; fallback while it is not registered.
@@ -733,7 +720,8 @@ int EntityClient::getInteractionType(bool full, bool /*unused*/, bool allowHelpU
     if (isToggleUsableObject) {
         if (useOnlyWhenSolid && !solid && !(canAlwaysUseFromHelp && allowHelpUse))
             return None;
-        const bool using_ = player && player->selectedTarget.get() == this && player->actionMode == useActionMode;
+        const bool using_ =
+            player && player->selectedTarget.get() == this && player->actionMode == Interaction::ToggleUse;
         return use(using_ ? ToggleUseSelected : ToggleUse);
     }
     if (isUsableObject)

@@ -113,7 +113,7 @@ void PlayerClient::resetState()
     needsPath = false;
     stopPath();
     followEntity = nullptr;
-    actionMode = 0;
+    actionMode = Interaction::None;
     buttonHeld = false;
     playerGate = Position(-1, Vector2(0.0f, 0.0f));
     raidGate = Position(-1, Vector2(0.0f, 0.0f));

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "client/EntityClient.h"
+#include "client/InteractionKind.h"
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
 #include "foundation/Position.h"
@@ -278,7 +279,7 @@ public:
     WalkPath path;
     SafePtr<EntityClient> selectedTarget;
     SafePtr<EntityClient> hoverTarget;
-    int32_t actionMode = 0;
+    int32_t actionMode = Interaction::None;  // an Interaction kind
     int32_t lastTargetEntnum = -1;
     int32_t tradeRequesterEntnum = -1;
     int32_t tradePartnerEntnum = -1;
@@ -401,7 +402,7 @@ public:
     bool selectNextAlly();
     int getActionMode() const;
     int getSentTargetEntnum() const;
-    // What the player can do with an entity (EntityClient::getInteractionType); 0 without one.
+    // What the player can do with an entity (EntityClient::getInteractionType); None without one.
     static int getInteractionKind(const EntityClient* entity, bool full, bool allowHelpUse);
     // Hostile to the local player (the interaction test asks whether it would be attacked).
     static bool isEnemy(const EntityClient* entity, bool interactionTest);

@@ -26,21 +26,6 @@ namespace {
 constexpr int leftButton = 0;
 constexpr int rightButton = 1;
 
-// Interaction kinds the input acts on.
-constexpr int kindNone = 0;
-constexpr int kindDead = 1;
-constexpr int kindAttack = 2;
-constexpr int kindWalkUp = 4;
-constexpr int kindPickUp = 23;
-constexpr int kindGateActivate = 18;
-constexpr int kindUseObject = 19;
-constexpr int kindCovenantGate = 14;
-constexpr int kindTrade = 22;
-constexpr int kindGetQuest = 24;
-constexpr int kindSolveQuest = 25;
-constexpr int kindCovenantView = 30;
-constexpr int kindModeAutoAttack = 3;
-
 constexpr int useSlotSkill = 1;
 
 ClientFrontEnd* frontEnd() { return ClientFrontEnd::instance(); }
@@ -130,7 +115,7 @@ bool PlayerClient::handleMouseButton(int button, bool down, int x, int y)
             if (clicked)
                 setSelectedTarget(clicked, true);
             walkTo(ground);
-            doInteraction(kindNone, false);
+            doInteraction(Interaction::None, false);
             // The walk goes on toward the pointer while the button stays down.
             beginTargetPick(heldAction, false);
             return true;
@@ -212,6 +197,8 @@ void PlayerClient::updatePendingAutoSkill()
         return;
     const int tree = autoSkillTree;
     const int slot = autoSkillSlot;
+    // In range the walk up to the target ends: the player stands and strikes.
+    stopWalking();
     requestUseSkill(tree, slot, nullptr);
     autoSkillTree = -1;
     autoSkillSlot = -1;
@@ -275,7 +262,7 @@ void PlayerClient::getLeftClickSkill(int& tree, int& slot) const
 
 bool PlayerClient::useSkillOn(int tree, int slot, EntityClient* target, bool force, bool fromHelp)
 {
-    const int kind = target ? getInteractionKind(target, true, fromHelp) : kindNone;
+    const int kind = target ? getInteractionKind(target, true, fromHelp) : Interaction::None;
     const SkillDefinition* skill = getSkill(tree, slot);
     if (!skill)
         return false;
@@ -283,9 +270,9 @@ bool PlayerClient::useSkillOn(int tree, int slot, EntityClient* target, bool for
         requestUseSkill(tree, slot, target);
         return false;
     }
-    if (kind == kindAttack || force) {
+    if (kind == Interaction::Attack || force) {
         if (skill->CanAutoAttack) {
-            if (kind == kindAttack)
+            if (kind == Interaction::Attack)
                 interactWith(target, false);
             setSelectedTarget(target, true);
             if (hasPowerForSkill(tree, slot)) {
@@ -298,7 +285,7 @@ bool PlayerClient::useSkillOn(int tree, int slot, EntityClient* target, bool for
         }
         setSelectedTarget(target, true);
         requestUseSkill(tree, slot, target);
-        doInteraction(kindNone, false);
+        doInteraction(Interaction::None, false);
         if (hasPowerForSkill(tree, slot))
             return true;
     }
@@ -340,16 +327,19 @@ void PlayerClient::requestUseSkill(int tree, int slot, EntityClient* target)
 
     if (skill->CanAutoAttack &&
         checkSkillUse(*skill, getSkillLevel(tree, slot), getTargetEntity(true)) == useCheckOutOfRange) {
-        // The attack waits: the frame requests it once the target is in range.
-        doInteraction(kindAttack, false);
+        // The attack waits: the player walks up to the target, following it, and
+        // the frame requests the attack once it is in range.
+        doInteraction(Interaction::Attack, false);
         autoSkillTree = tree;
         autoSkillSlot = slot;
+        if (actionMode == Interaction::Attack)
+            walkToEntity(getTargetEntity(true));
         return;
     }
 
     skillUsePending[tree][slot] = true;
-    if (actionMode == kindGateActivate || actionMode == kindUseObject)
-        doInteraction(kindNone, false);
+    if (actionMode == Interaction::UnknownGate || actionMode == Interaction::Use)
+        doInteraction(Interaction::None, false);
     const Position aim = client->screenToWorld(float(mouseX), float(mouseY), true, false);
     int targetNumber = -1;
     if (skill->NeedsFriend) {
@@ -364,8 +354,8 @@ void PlayerClient::requestUseSkill(int tree, int slot, EntityClient* target)
     if (canTurn() && chosen &&
         ((skill->NeedsEnemy && !skill->AllEnemies && !skill->AlwaysWorks) || skill->NeedsLockAbleObject))
         turnTowardsEntity(chosen, false);
-    if (skill->StopAttacking && getActionMode() == kindAttack)
-        doInteraction(kindNone, false);
+    if (skill->StopAttacking && getActionMode() == Interaction::Attack)
+        doInteraction(Interaction::None, false);
 }
 
 void PlayerClient::setSkillTimer(int tree, int slot, bool used)
@@ -435,7 +425,7 @@ void PlayerClient::setSelectedTarget(EntityClient* entity, bool clearMode)
     if (selectedTarget.get() == entity)
         return;
     if (clearMode)
-        doInteraction(kindNone, false);
+        doInteraction(Interaction::None, false);
     autoSkillTree = -1;
     autoSkillSlot = -1;
     selectedTarget = entity;
@@ -472,10 +462,10 @@ EntityClient* PlayerClient::getPickIgnoreEntity()
 bool PlayerClient::hasEnemyTarget() const
 {
     if (const EntityClient* target = selectedTarget.get())
-        return getInteractionKind(target, true, false) == kindAttack;
+        return getInteractionKind(target, true, false) == Interaction::Attack;
     const GameClient* game = GameClient::instance();
     const EntityClient* last = game ? game->getEntity(lastTargetEntnum) : nullptr;
-    return last && getInteractionKind(last, true, false) == kindAttack;
+    return last && getInteractionKind(last, true, false) == Interaction::Attack;
 }
 
 EntityClient* PlayerClient::findNearestEnemy(bool includeInanimate) const
@@ -489,7 +479,7 @@ EntityClient* PlayerClient::findNearestEnemy(bool includeInanimate) const
         EntityClient* entity = game->getEntity(number);
         if (!entity || number == entityNumber || !entity->isAlive() || isHiddenEntity(entity) ||
             !entity->isActorKind() || (entity->isInanimate() && !includeInanimate) ||
-            getInteractionKind(entity, true, false) != kindAttack)
+            getInteractionKind(entity, true, false) != Interaction::Attack)
             continue;
         const float distance = distanceTo(entity, false);
         if (!nearest || distance < nearestDistance) {
@@ -524,7 +514,7 @@ void PlayerClient::interactWith(EntityClient* entity, bool fromHelp)
     // Out of reach the player walks up to it; the frame takes up the interaction once in reach.
     // A path toward a solid entity ends short of it, farther than the reach of a use; onto one
     // that stands in no one's way (an item on the ground) the player walks all the way.
-    if (entity && actionMode == kindWalkUp) {
+    if (entity && actionMode == Interaction::Plain) {
         if (entity->solid)
             walkToEntity(entity);
         else
@@ -546,22 +536,22 @@ const char* const questMenus[] = {"GetQuest", "QuestNpcMenu", "NpcPotentialRecru
 const char* kindMenu(int kind)
 {
     switch (kind) {
-    case kindDead: return "PlayerDead";
-    case 5: return "NpcMenu";
-    case 6: return "NpcUnavailableMenu";
-    case 7: return "NpcSharedAdventureMenu";
-    case 8: return "NpcInPartyMenu";
-    case 9: return "NpcInCovenantMenu";
-    case 11: return "Bookshelf";
-    case 12: return "NpcList";
-    case 13: return "GateList";
-    case 16: return "House";
-    case 17: return "HouseEnemy";
-    case 25: return "SolveQuest";
-    case 26: return "NpcRescueMenu";
-    case 27: return "NpcDeliveryMenu";
-    case 28: return "NpcGiveDeliveryMenu";
-    case 29: return "NpcEscortMenu";
+    case Interaction::Dead: return "PlayerDead";
+    case Interaction::NpcNoCovenant: return "NpcMenu";
+    case Interaction::NpcOtherCovenant: return "NpcUnavailableMenu";
+    case Interaction::NpcOtherCovenantParty: return "NpcSharedAdventureMenu";
+    case Interaction::NpcOwnCovenantParty: return "NpcInPartyMenu";
+    case Interaction::NpcOwnCovenant: return "NpcInCovenantMenu";
+    case Interaction::Bookshelf: return "Bookshelf";
+    case Interaction::NpcList: return "NpcList";
+    case Interaction::PlayerGate: return "GateList";
+    case Interaction::OwnCovenantEntity: return "House";
+    case Interaction::OtherCovenantEntity: return "HouseEnemy";
+    case Interaction::QuestFinished: return "SolveQuest";
+    case Interaction::Rescue: return "NpcRescueMenu";
+    case Interaction::ReceiveDelivery: return "NpcDeliveryMenu";
+    case Interaction::GiveDelivery: return "NpcGiveDeliveryMenu";
+    case Interaction::Escort: return "NpcEscortMenu";
     default: return "";
     }
 }
@@ -587,14 +577,14 @@ void setUserVar(const char* name, const char* value)
 
 void PlayerClient::doInteraction(int kind, bool force)
 {
-    if (kind == kindWalkUp && isStayStillDown())
+    if (kind == Interaction::Plain && isStayStillDown())
         return;
-    if (kind == kindAttack && !force)
+    if (kind == Interaction::Attack && !force)
         if (const EntityClient* target = selectedTarget.get())
             for (const StatusEffectClient* effect : const_cast<EntityClient*>(target)->getStatusEffects())
                 if (effect && effect->DamageBreaks)
                     return;
-    if (kind == kindTrade || kind == kindGetQuest || kind == kindSolveQuest) {
+    if (kind == Interaction::Vendor || kind == Interaction::QuestGiver || kind == Interaction::QuestFinished) {
         // No trading or quest talk with a hostile close by.
         constexpr float enemyTooClose = 200.0f;
         const EntityClient* enemy = findNearestEnemy(false);
@@ -606,7 +596,7 @@ void PlayerClient::doInteraction(int kind, bool force)
     }
     if (kind == actionMode && !force)
         return;
-    if (kind == kindAttack && !canStartAttack())
+    if (kind == Interaction::Attack && !canStartAttack())
         return;
     leaveInteraction(actionMode);
     actionMode = kind;
@@ -625,14 +615,14 @@ void PlayerClient::leaveInteraction(int kind)
     if (*kindMenu(kind))
         ui->popMenuByName(kindMenu(kind));
     switch (kind) {
-    case 10: popAll(stashMenus); break;
-    case kindCovenantGate: setUserVar("drawWorldMap", "0"); break;
-    case 15: popAll(equipmentMenus); break;
-    case kindTrade:
+    case Interaction::Stash: popAll(stashMenus); break;
+    case Interaction::OwnCovenantGate: setUserVar("drawWorldMap", "0"); break;
+    case Interaction::NpcEquipment: popAll(equipmentMenus); break;
+    case Interaction::Vendor:
         popAll(tradeMenus);
         ui->showMenuByName("BagControl", false);
         break;
-    case kindGetQuest: popAll(questMenus); break;
+    case Interaction::QuestGiver: popAll(questMenus); break;
     default: break;
     }
 }
@@ -641,37 +631,37 @@ void PlayerClient::enterInteraction(int kind)
 {
     UISystem* ui = UISystem::instance();
     EntityClient* target = selectedTarget.get();
-    if (kind == kindPickUp) {
+    if (kind == Interaction::PickUp) {
         // The pick-up is one request; the mode is over at once.
         // LATER(sound): the target plays its entry's "PickupSoundName".
         ClientFrontEnd* client = frontEnd();
         if (target && client)
             client->queueCommand(formatString("pickupEntity %d", target->entityNumber));
-        actionMode = kindNone;
+        actionMode = Interaction::None;
         return;
     }
-    if (kind == 10 && target && target->isStash && !target->isPlayerStash &&
+    if (kind == Interaction::Stash && target && target->isStash && !target->isPlayerStash &&
         (isHardcoreMode() || isSemiHardcoreMode())) {
         // A hardcore character keeps to its own stash.
-        actionMode = kindNone;
+        actionMode = Interaction::None;
         return;
     }
     if (!ui)
         return;
-    const bool partyDialog = !(kind == 8 && ui->getDisablePartyMemberDialog());
-    if (*kindMenu(kind) && partyDialog && (kind != 25 || target))
+    const bool partyDialog = !(kind == Interaction::NpcOwnCovenantParty && ui->getDisablePartyMemberDialog());
+    if (*kindMenu(kind) && partyDialog && (kind != Interaction::QuestFinished || target))
         pushMenu(*ui, kindMenu(kind));
     switch (kind) {
-    case 10:
+    case Interaction::Stash:
         pushMenu(*ui, "Stash");
         showHelpTopic(target && target->isPlayerStash ? "Stash" : "SharedStash", false);
         break;
-    case 11: showHelpTopic("Bookshelf", false); break;
-    case kindCovenantGate:
+    case Interaction::Bookshelf: showHelpTopic("Bookshelf", false); break;
+    case Interaction::OwnCovenantGate:
         setUserVar("drawWorldMap", "1");
         showHelpTopic("CovenantGate", false);
         break;
-    case 15:
+    case Interaction::NpcEquipment:
         if (!target)
             break;
         if (target->npcEquipmentFull || target->isOtherHumanPlayer())
@@ -680,12 +670,12 @@ void PlayerClient::enterInteraction(int kind)
             pushMenu(*ui, target->covenantId == covenantId || target->covenantId == -1 ? "NpcEquipment"
                                                                                         : "NpcEquipmentOnly");
         break;
-    case 16: showHelpTopic("HouseLayout", false); break;
-    case kindUseObject:
+    case Interaction::OwnCovenantEntity: showHelpTopic("HouseLayout", false); break;
+    case Interaction::Use:
         if (target && target->isLifeStone)
             showHelpTopic("Lifestone", false);
         break;
-    case kindTrade:
+    case Interaction::Vendor:
         if (!target)
             break;
         if (target->talks) {
@@ -702,7 +692,7 @@ void PlayerClient::enterInteraction(int kind)
         else if (target->npcType == NpcType::VendorGuard)
             showHelpTopic("GuardVendor", false);
         break;
-    case kindGetQuest:
+    case Interaction::QuestGiver:
         if (!target)
             break;
         // LATER(quest replicas): "QuestQuestion" for an npc that stands for a quest.
@@ -732,7 +722,7 @@ bool isCycleCandidate(const PlayerClient& player, const EntityClient* entity, co
     if (!entity || entity == &player || entity->entityNumber == player.entityNumber || !entity->isAlive() ||
         (entity->flags & EntityFlags::Hidden) != 0)
         return false;
-    if (PlayerClient::getInteractionKind(entity, true, false) != 2)
+    if (PlayerClient::getInteractionKind(entity, true, false) != Interaction::Attack)
         return false;
     const DatabaseEntry* entry = entity->getEntry();
     if (!entity->isActorKind() || !entry)
@@ -813,17 +803,17 @@ int PlayerClient::getActionMode() const
 {
     const UISystem* ui = UISystem::instance();
     const bool autoAttack = ui ? ui->getAutoAttack() : userVarOn("ui_autoAttack");
-    if (actionMode == kindNone && lastTargetEntnum != -1 && !moved && autoAttack)
-        return kindModeAutoAttack;
+    if (actionMode == Interaction::None && lastTargetEntnum != -1 && !moved && autoAttack)
+        return Interaction::AutoAttack;
     const ClientFrontEnd* client = frontEnd();
     if (client && client->isPaused() && relationsViewOpen)
-        return kindCovenantView;
+        return Interaction::RelationsView;
     return actionMode;
 }
 
 int PlayerClient::getSentTargetEntnum() const
 {
-    if (getActionMode() == kindCovenantView) {
+    if (getActionMode() == Interaction::RelationsView) {
         // LATER(covenant replicas): the client game's selected covenant index.
         return -1;
     }
@@ -845,7 +835,7 @@ bool PlayerClient::isEnemy(const EntityClient* entity, bool interactionTest)
         if (effect->DisallowsPlayerToAttack)
             return false;
     }
-    if (interactionTest && getInteractionKind(entity, true, false) == kindAttack)
+    if (interactionTest && getInteractionKind(entity, true, false) == Interaction::Attack)
         return true;
     return entity->playerCanAttack;
 }
@@ -862,7 +852,7 @@ bool PlayerClient::isFriendly(const EntityClient* entity)
 
 int PlayerClient::getInteractionKind(const EntityClient* entity, bool full, bool allowHelpUse)
 {
-    return entity ? entity->getInteractionType(full, false, allowHelpUse) : kindNone;
+    return entity ? entity->getInteractionType(full, false, allowHelpUse) : Interaction::None;
 }
 
 // ---------------------------------------------------------------- quick-use slots

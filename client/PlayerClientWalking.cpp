@@ -204,9 +204,10 @@ bool PlayerClient::moveLocally(float seconds)
         atStep = false;
     }
     EntityClient* followed = followEntity.get();
-    if (followed && !(followed->flags & EntityFlags::Hidden) && (actionMode == 4 || actionMode == 2)) {
+    const bool walkingUp = actionMode == Interaction::Plain || actionMode == Interaction::Attack;
+    if (followed && !(followed->flags & EntityFlags::Hidden) && walkingUp) {
         if (isStayStillDown())
-            actionMode = 0;
+            actionMode = Interaction::None;
         else if (followed->isAlive())
             walkToEntity(followed);
     }
@@ -292,20 +293,20 @@ void PlayerClient::think(float seconds)
     EntityClient* target = selectedTarget.get();
     GameClient* game = GameClient::instance();
     // Death and the way back go through the interaction, which shows and hides the dead player's menu.
-    if (actionMode == 1 && entity->isAlive())
-        doInteraction(0, false);
+    if (actionMode == Interaction::Dead && entity->isAlive())
+        doInteraction(Interaction::None, false);
     // Through the interaction, so that the menus of a target that is gone close with it.
-    if (actionMode != 1 && !target)
-        doInteraction(0, false);
-    if (actionMode == 2 && target && target->isDead())
-        actionMode = 0;
+    if (actionMode != Interaction::Dead && !target)
+        doInteraction(Interaction::None, false);
+    if (actionMode == Interaction::Attack && target && target->isDead())
+        actionMode = Interaction::None;
     if (entity->isDead() && !(game && game->isAdventureLost()))
-        doInteraction(1, false);
+        doInteraction(Interaction::Dead, false);
     // Walking up to something: once in reach the interaction becomes its full kind.
-    if (actionMode == 4 && target && isInReach())
+    if (actionMode == Interaction::Plain && target && isInReach())
         doInteraction(getInteractionKind(target, true, false), false);
     if (relationsViewOpen)
-        doInteraction(30, false);
+        doInteraction(Interaction::RelationsView, false);
 
     if (isStayStillDown())
         stopWalking();

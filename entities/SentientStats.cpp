@@ -536,7 +536,8 @@ void Sentient::modifyDynamicStat(DynamicStat kind, const Skill* skill, const Sta
     applyDynamicStatModifiers(skill, effect, 0, kind, value, sources);
     applyDynamicStatModifiers(skill, effect, 1, kind, value, sources);
     // The third pass is the additive one again, where every source skips its
-    // flat change: its sum is always zero, and adding that zero is all it does.
+    // flat change, so its sum is always zero; adding that zero still turns a
+    // negative zero into a plain one, as the pass did.
     value += 0.0f;
 }
 

@@ -184,8 +184,10 @@ void InputSystem::keyDown(int key)
     keysPressed_[key] = 1;
     runLine(formatString("keyPress %d 1 0", key));
     heldKey_ = key;
+    // The delay counts from now: from the start of the frame, a tap after a
+    // slow frame would repeat at once.
     if (TimerSystem* timer = TimerSystem::instance())
-        nextRepeatTime_ = timer->getRunningTime() + firstRepeatDelay();
+        nextRepeatTime_ = timer->getRunningTimeNow() + firstRepeatDelay();
 }
 
 void InputSystem::keyUp(int key)

@@ -207,6 +207,14 @@ uint32_t TimerSystem::getTimeDifference(uint32_t start, uint32_t end)
     return end + wrapPeriod - start;
 }
 
+Time TimerSystem::getRunningTimeNow()
+{
+    Time now = runningTime_;
+    if (started_)
+        now.addSeconds(float(getTimeDifference(currentMs_, getMilliseconds())) / 1000.0f);
+    return now;
+}
+
 void TimerSystem::update()
 {
     if (!started_) {

@@ -55,7 +55,10 @@ public:
 
     static uint32_t getTimeDifference(uint32_t start, uint32_t end);
     void update();
+    // The running time moves once a frame, at its start.
     Time& getRunningTime() { return runningTime_; }
+    // The running time with the milliseconds since the frame began added.
+    Time getRunningTimeNow();
 
 private:
     static TimerSystem* instance_;

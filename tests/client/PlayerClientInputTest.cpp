@@ -227,6 +227,35 @@ TEST_F(PlayerInputTest, AnAttackOutOfReachIsSentOnceTheTargetIsInRange)
     EXPECT_EQ(skillRequests.size(), 1u) << "sent once";
 }
 
+// A marsh wisp keeps its distance and shoots: a click on it walks the player up to it,
+// following it as it drifts, and the strike goes once it is in range.
+TEST_F(PlayerInputTest, AClickOnAMonsterOutOfRangeWalksUpToItAndStrikes)
+{
+    Actor* wisp = placeMonsterBesidePlayer("MonsterMarshWisp", Vector2(4.5f, 0.0f));
+    ASSERT_NE(wisp, nullptr);
+    for (int i = 0; i < 10 && !replica(wisp); ++i)
+        frame();
+    EntityClient* target = replica(wisp);
+    ASSERT_NE(target, nullptr);
+    const SkillDefinition* strike = player->getSkill(0, 0);
+    ASSERT_NE(strike, nullptr);
+    ASSERT_GT(player->distanceTo(target, true), strike->MaxRange);
+    const Position start = player->getPosition();
+
+    click(0, client->worldToScreen(target->getPosition(), true, false));
+    EXPECT_EQ(player->actionMode, 2);
+    EXPECT_TRUE(player->walking) << "out of range the player walks up to the target";
+    EXPECT_EQ(player->followEntity.get(), target);
+
+    watched = target;
+    for (int i = 0; i < 200 && skillRequests.empty(); ++i)
+        frame();
+    ASSERT_EQ(skillRequests.size(), 1u) << "the player never came in range";
+    EXPECT_LE(distanceAtFirstRequest, strike->MaxRange);
+    EXPECT_GT(player->getPosition().getDistanceTo(start), 1.0f);
+    EXPECT_FALSE(player->walking) << "in range the player stands to strike";
+}
+
 TEST_F(PlayerInputTest, TheRightButtonUsesItsQuickSlotsSkillOrOnlySelects)
 {
     Actor* monster = spawnMonster(Vector2(1.0f, 0.0f));

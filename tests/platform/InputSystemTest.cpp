@@ -300,6 +300,17 @@ TEST_F(InputSystemTest, HeldKeyRepeatsAfterTheFirstDelayOncePerFrameAtMost)
     send(keyEvent(true, SDL_SCANCODE_A));
     frame(2000);
     EXPECT_EQ(texts(), (std::vector<std::string>{"keyPress 30 1 0", "keyPress 30 1 1"}));
+
+    // A tap at the end of a slow frame is no repeat in the next one.
+    send(keyEvent(false, SDL_SCANCODE_A));
+    lines.clear();
+    frame(10);
+    timer->ms += 2000;
+    send(keyEvent(true, SDL_SCANCODE_A));
+    frame(10);
+    send(keyEvent(false, SDL_SCANCODE_A));
+    frame(10);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"keyPress 30 1 0", "keyPress 30 0 0"}));
 }
 
 TEST_F(InputSystemTest, TheLastPressedKeyRepeats)
