@@ -2,6 +2,7 @@
 // values, regeneration, power, stamina and money.
 
 #include <cmath>
+#include <cstdint>
 
 #include "entities/Sentient.h"
 #include "entities/StatusEffect.h"
@@ -26,6 +27,21 @@ namespace {
 constexpr int equipmentGroup = int(InventoryGroupIndex::Equipment);
 
 int stat(CharacterStat s) { return int(s); }
+
+// A statistic times its percentage multiplier, rounded up. Without a bonus the
+// value is left as it is: a float holds whole numbers exactly only up to 2^24,
+// and money grows past that, so a round trip would change it at every
+// recalculation. With one, the product is the float one the tuning was made
+// with, kept inside the int range.
+int applyStatMult(int v, float mult)
+{
+    if (mult == 1.0f)
+        return v;
+    const double product = double(std::ceil(float(v) * mult));
+    if (!(product > double(INT32_MIN)))
+        return product != product ? v : INT32_MIN;
+    return product >= double(INT32_MAX) ? INT32_MAX : int(product);
+}
 
 // The attachment definitions an entry lists under "Attachment", each with one
 // of its alternatives drawn.
@@ -337,7 +353,7 @@ void Sentient::updatePhaseStats(int phase, const StatSources& sources)
                 }
                 sum += skillSum;
             }
-            v = int(std::ceil(float(v) * GameRules::bonusToMult(sum, false)));
+            v = applyStatMult(v, GameRules::bonusToMult(sum, false));
             // In this phase an item changes the attack speed alone.
             if (s == attackSpeed)
                 for (const Item* item : sources.worn)
@@ -389,7 +405,7 @@ void Sentient::updateStat(int s, int phase, const StatSources& sources)
             sum += effect->getStatMult(s);
         if (sources.skillList)
             sum += sources.skillList->getStatMult(this, s);
-        v = int(std::ceil(float(v) * GameRules::bonusToMult(sum, false)));
+        v = applyStatMult(v, GameRules::bonusToMult(sum, false));
         for (const Item* item : sources.worn)
             item->addStatContribution(s, v, phase);
     } else {

@@ -284,13 +284,22 @@ void ResourceManager::stopLoaderThread()
     if (!threadStarted_)
         return;
     stopRequested_ = true;
-    if (!running_)
+    if (running_) {
+        // A load under way may need the GL context to finish.
+        const int contextHolds = releaseGraphicsContextForLoader();
+        while (running_)
+            pause(0);
+        reacquireGraphicsContext(contextHolds);
+    }
+    // A cleared running flag is not the end of the thread: its exit path
+    // (thread-local clean-up) may still run while shut-down frees what it
+    // touches, so nothing goes on until it is joined.
+    if (loaderJoined_)
         return;
-    // A load under way may need the GL context to finish.
-    const int contextHolds = releaseGraphicsContextForLoader();
-    while (running_)
-        pause(0);
-    reacquireGraphicsContext(contextHolds);
+    loaderJoined_ = true;
+    PlatformSystem* platform = PlatformSystem::instance();
+    if (!platform || !platform->joinThread(loaderThread_))
+        logWarning("The resource loader thread could not be joined\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -672,8 +681,10 @@ void ResourceManager::loaderThreadMain(void* argument)
 
 void ResourceManager::runLoader()
 {
-    if (PlatformSystem* platform = PlatformSystem::instance())
+    if (PlatformSystem* platform = PlatformSystem::instance()) {
         platform->setLoaderThread();
+        loaderThread_ = platform->getCurrentThreadId();
+    }
     threadReady_ = true;
     for (;;) {
         bool stopping = stopRequested_;

@@ -140,7 +140,8 @@ public:
                           ResourcePlaceholderFunction placeholderFunction, int memoryCategory, bool readsFile,
                           const String& alternativeExtension, bool reloadable,
                           ResourceDependencyFunction dependencyFunction);
-    // Unloads every released resource, then ends the loader thread.
+    // Unloads every released resource, then ends the loader thread and
+    // waits for it to be gone.
     void stopLoaderThread();
 
     void acquireResource(const String& fileName, ResourceHandle& handle, int parameter = 0);
@@ -230,6 +231,9 @@ private:
     std::atomic<bool> stopRequested_ {false};
     std::atomic<bool> threadStarted_ {false};
     std::atomic<bool> threadReady_ {false};
+    // The loader's own id, written by it before threadReady_; joined at the stop.
+    uint64_t loaderThread_ = 0;
+    bool loaderJoined_ = false;
     CriticalSection* lock_ = nullptr;
     UserVarHandle printFilesWaitingOn_;
     std::atomic<MemoryUseQuery> memoryUseQuery_;

@@ -450,16 +450,16 @@ void Game::postEvent(Event* event, Listener* listener, float delay)
     event->setListener(listener);
     event->setHeld(false);
     event->setCancelled(false);
-    events.push_back(event);
+    events.push_back({event, listener});
     queuedByListener[listener].push_back(event);
 }
 
-void Game::unindexEvent(Event* event)
+void Game::unindexEvent(const QueuedEvent& queued)
 {
-    auto found = queuedByListener.find(event->getListener());
+    auto found = queuedByListener.find(queued.indexedUnder);
     if (found == queuedByListener.end())
         return;
-    found->second.remove(event);
+    found->second.remove(queued.event);
     if (found->second.empty())
         queuedByListener.erase(found);
 }
@@ -491,7 +491,8 @@ bool Game::cancelEvents(Event* event, Listener* listener)
         return false;
     bool any = false;
     for (Event* queued : found->second) {
-        if (queued->isCancelled())
+        // An entry left by a deleted listener at this address is not this one's.
+        if (queued->isCancelled() || queued->getListener() != listener)
             continue;
         if (Event::areSameEvents(queued, event)) {
             cancelQueued(this, queued);
@@ -507,7 +508,7 @@ Event* Game::findQueuedEvent(Event* event, Listener* listener)
     if (found == queuedByListener.end())
         return nullptr;
     for (Event* queued : found->second) {
-        if (queued->isCancelled())
+        if (queued->isCancelled() || queued->getListener() != listener)
             continue;
         if (Event::areSameEvents(queued, event)) {
             queued->rewind();
@@ -523,7 +524,7 @@ void Game::cancelEventsOf(Listener* listener)
     if (found == queuedByListener.end())
         return;
     for (Event* queued : found->second)
-        if (!queued->isCancelled())
+        if (!queued->isCancelled() && queued->getListener() == listener)
             cancelQueued(this, queued);
 }
 
@@ -549,10 +550,11 @@ void Game::runEvents(float dt)
     size_t left = events.size();
     walkingGame = this;
     for (auto it = events.begin(); left > 0; --left) {
-        Event* queued = *it;
+        const QueuedEvent entry = *it;
+        Event* queued = entry.event;
         if (queued->isCancelled() && !queued->isHeld()) {
             it = events.erase(it);
-            unindexEvent(queued);
+            unindexEvent(entry);
             if (system)
                 system->releaseEvent(queued);
             continue;
@@ -563,7 +565,7 @@ void Game::runEvents(float dt)
             continue;
         }
         it = events.erase(it);
-        unindexEvent(queued);
+        unindexEvent(entry);
         Listener* listener = queued->getListener();
         if (listener)
             listener->handleEvent(queued, true);
@@ -580,10 +582,10 @@ void Game::clearEvents()
 {
     EventSystem* system = EventSystem::instance();
     while (!events.empty()) {
-        Event* queued = events.front();
+        const QueuedEvent entry = events.front();
         events.pop_front();
-        unindexEvent(queued);
+        unindexEvent(entry);
         if (system)
-            system->releaseEvent(queued);
+            system->releaseEvent(entry.event);
     }
 }

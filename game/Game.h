@@ -664,11 +664,19 @@ private:
     Array<Quest*> questList;  // owned; null slots are free
     Position threatPosition;
     bool creatingInitialQuests = false;
-    LinkedList<Event*> events;
+    // Each queued event with the listener it is indexed under. The event's
+    // own reference reads null once its listener is deleted, and the entry
+    // must still be found then: left behind, it would hand a swept event,
+    // soon reused, to the next object made at the same address.
+    struct QueuedEvent {
+        Event* event;
+        Listener* indexedUnder;
+    };
+    LinkedList<QueuedEvent> events;
     // The queued events of each listener in queue order, so that a lookup
     // for one listener does not walk everyone's events.
     std::unordered_map<Listener*, Array<Event*>> queuedByListener;
-    void unindexEvent(Event* event);
+    void unindexEvent(const QueuedEvent& queued);
     Array<GameLevelData> levelData;
     Array<Array<ModifiedNumber>> worldModifierNumbers;
     Array<WorldModifier*> worldModifiers;

@@ -21,7 +21,12 @@ public:
     virtual void quit() = 0;
     virtual void minimize() {}
     virtual bool hasRegistry() { return false; }
+    // The thread is joinable: its id is what getCurrentThreadId gives inside it.
     virtual bool createThread(ThreadFunction function, void* unused, void* argument) = 0;
+    // Waits until a thread started by createThread has ended, its exit path
+    // (thread-local clean-up) included. False for the calling thread, an id
+    // this system did not start or one already joined.
+    virtual bool joinThread(ThreadId thread) = 0;
     virtual void exitThread() = 0;
     virtual ThreadId getCurrentThreadId() = 0;
     virtual bool copyToClipboard(void* window, const String& text, bool html) = 0;

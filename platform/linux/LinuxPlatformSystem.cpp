@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "foundation/DebugSystem.h"
@@ -77,17 +79,46 @@ void* runThread(void* raw)
 
 }
 
+LinuxPlatformSystem::~LinuxPlatformSystem()
+{
+    std::lock_guard<std::mutex> hold(threadsLock_);
+    for (ThreadId thread : joinable_)
+        pthread_detach(pthread_t(thread));
+    joinable_.clear();
+}
+
 bool LinuxPlatformSystem::createThread(ThreadFunction function, void* /*unused*/, void* argument)
 {
     auto* start = new ThreadStart {function, argument};
     pthread_t thread;
+    // Kept joinable: a thread that has only said it is done may still be
+    // running its exit path while the process shuts down around it.
+    std::lock_guard<std::mutex> hold(threadsLock_);
     if (pthread_create(&thread, nullptr, runThread, start) != 0) {
         delete start;
         return false;
     }
-    // The handle is not kept: the thread reports its own end.
-    pthread_detach(thread);
+    joinable_.push_back(ThreadId(thread));
     return true;
+}
+
+bool LinuxPlatformSystem::joinThread(ThreadId thread)
+{
+    {
+        // Joining an id that is not a joinable thread is undefined; the
+        // list is what makes the call safe.
+        std::lock_guard<std::mutex> hold(threadsLock_);
+        if (pthread_equal(pthread_t(thread), pthread_self()))
+            return false;
+        auto found = std::find(joinable_.begin(), joinable_.end(), thread);
+        if (found == joinable_.end())
+            return false;
+        joinable_.erase(found);
+    }
+    const int error = pthread_join(pthread_t(thread), nullptr);
+    if (error != 0)
+        logWarning("Could not join a thread: %s\n", strerror(error));
+    return error == 0;
 }
 
 void LinuxPlatformSystem::exitThread()

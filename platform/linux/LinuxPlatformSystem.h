@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "platform/PlatformSystem.h"
 
@@ -14,7 +16,10 @@ public:
     // Inactive and minimised; the display and the input follow.
     void minimize() override;
     bool quitRequested() const override { return quitRequested_; }
+    // Threads not joined by the time this system goes are detached.
+    ~LinuxPlatformSystem() override;
     bool createThread(ThreadFunction function, void* unused, void* argument) override;
+    bool joinThread(ThreadId thread) override;
     void exitThread() override;
     ThreadId getCurrentThreadId() override;
     bool copyToClipboard(void* window, const String& text, bool html) override;
@@ -25,4 +30,7 @@ public:
 
 private:
     std::atomic<bool> quitRequested_ {false};
+    // Started and not yet joined: only these may be joined.
+    std::mutex threadsLock_;
+    std::vector<ThreadId> joinable_;
 };

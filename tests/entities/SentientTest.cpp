@@ -415,6 +415,19 @@ TEST_F(SentientTest, GoldStealingAndStamina)
     EXPECT_EQ(s.getStat(CharacterStat::Money), 1000) << "money above the maximum is lost";
 }
 
+TEST_F(SentientTest, RecalculationKeepsAmountsAFloatCannotHold)
+{
+    TestSentient* s = spawnSentient(10, 10, 10, 10);
+    // 2^24 + 1 and above: a round trip through float changes them.
+    for (int money : {16777217, 123456789, 2147483647}) {
+        s->stats.setStat(int(CharacterStat::Money), money);
+        for (int pass = 0; pass < 2; ++pass) {
+            s->updateStats(false);
+            EXPECT_EQ(s->getStat(CharacterStat::Money), money) << "pass " << pass;
+        }
+    }
+}
+
 // Items in the two hands, as a test sets them.
 class HandsSentient : public TestSentient {
 public:

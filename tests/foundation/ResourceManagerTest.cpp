@@ -801,6 +801,43 @@ TEST_F(ResourceManagerTest, StoppingUnloadsReleasedAndLoadsNothingMore)
     manager->stopLoaderThread();  // a second stop returns at once
 }
 
+// Set by the loader thread's thread-local clean-up, which takes its time, so
+// that a stop that does not wait for the thread's end returns before it.
+std::atomic<bool> loaderCleanUpDone {false};
+
+struct SlowThreadCleanUp {
+    bool armed = false;
+    ~SlowThreadCleanUp()
+    {
+        if (!armed)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        loaderCleanUpDone = true;
+    }
+};
+
+thread_local SlowThreadCleanUp slowThreadCleanUp;
+
+Resource* loadArmingCleanUp(const String& name, char*, int, int)
+{
+    slowThreadCleanUp.armed = true;
+    probe->loaded(name);
+    return new ProbeResource("exit", name, -1);
+}
+
+TEST_F(ResourceManagerTest, StoppingReturnsOnlyOnceTheLoaderThreadIsGone)
+{
+    manager->addFileProcessor("exit", loadArmingCleanUp, nullptr, 1, false, "", false, nullptr);
+    loaderCleanUpDone = false;
+    ResourceHandle handle;
+    manager->acquireResource("a.exit", handle);
+    ASSERT_NE(manager->getResource(handle), nullptr);
+    handle.release();
+    manager->stopLoaderThread();
+    EXPECT_TRUE(loaderCleanUpDone) << "the loader thread was still leaving when the stop returned";
+    EXPECT_FALSE(log->has("The resource loader thread could not be joined\n"));
+}
+
 // ---------------------------------------------------------------- reloading and info
 
 TEST_F(ResourceManagerTest, ReloadExtensionReadsTheFilesAgain)

@@ -1,5 +1,6 @@
 // The entity table, the purge and the delayed event queue.
 
+#include <new>
 #include <vector>
 
 #include "tests/foundation/CapturedLog.h"
@@ -273,6 +274,51 @@ TEST_F(GameTableTest, QueuedEventLookupFindsWhatAWalkOfTheQueueFinds)
         ASSERT_EQ(game->getQueuedEventCount(), 0);
         ++scriptNumber;
     }
+}
+
+TEST_F(GameTableTest, AnEntityMadeWhereADeletedOneLivedSeesNoneOfTheEventsSweptFromIt)
+{
+    // The allocator hands a freed address out again; the test does so itself,
+    // so that the reuse does not hang on the allocator.
+    alignas(SimEntity) unsigned char place[sizeof(SimEntity)];
+    auto* gone = new (place) SimEntity;
+    Event* expiry = Entity::makeEvent(Entity::deleteEvent);
+    gone->postEvent(expiry, 1000.0f);
+    game->cancelEventsOf(gone);
+    gone->~SimEntity();
+    tick(1);  // the cancelled expiry goes back to the pool
+
+    // The pool hands the same event out again, to another entity's fade.
+    std::vector<Event*> drawn;
+    Event* reused = nullptr;
+    for (int i = 0; i < 100000 && !reused; ++i) {
+        Event* event = Entity::makeEvent(Entity::fadeToEvent);
+        if (event == expiry)
+            reused = event;
+        else
+            drawn.push_back(event);
+    }
+    for (Event* event : drawn)
+        EventSystem::instance()->releaseEvent(event);
+    ASSERT_EQ(reused, expiry);
+    SimEntity* fading = spawn(1, 8, 4);
+    fading->postEvent(reused, 1000.0f);
+
+    // A new entity at the old address with an expiry of its own, as a dropped
+    // item has: it is not being removed, and its events are its own.
+    auto* newcomer = new (place) SimEntity;
+    Event* ownExpiry = Entity::makeEvent(Entity::deleteEvent);
+    newcomer->postEvent(ownExpiry, 1000.0f);
+    EXPECT_FALSE(newcomer->isBeingRemoved());
+    Event* probe = Entity::makeEvent(Entity::fadeToEvent);
+    EXPECT_EQ(game->findQueuedEvent(probe, newcomer), nullptr);
+    EXPECT_FALSE(newcomer->cancelEvents(probe));
+    EXPECT_EQ(game->findQueuedEvent(probe, fading), reused) << "the other entity's fade was cancelled";
+    EventSystem::instance()->releaseEvent(probe);
+
+    game->cancelEventsOf(newcomer);
+    newcomer->~SimEntity();
+    tick(1);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/linux/LinuxPlatformSystem.h"
 
@@ -53,22 +55,53 @@ TEST(PlatformSystem, LittleEndianDataReadsAsIs)
 
 std::atomic<int> threadValue {0};
 
+// The thread's thread-local clean-up, slow enough that only a real wait sees it done.
+std::atomic<bool> cleanUpDone {false};
+std::atomic<ThreadId> startedThread {0};
+
+struct SlowCleanUp {
+    bool armed = false;
+    ~SlowCleanUp()
+    {
+        if (!armed)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cleanUpDone = true;
+    }
+};
+
+thread_local SlowCleanUp slowCleanUp;
+
 void setValue(void* argument)
 {
-    PlatformSystem::instance()->setLoaderThread();
+    PlatformSystem* platform = PlatformSystem::instance();
+    platform->setLoaderThread();
+    startedThread = platform->getCurrentThreadId();
+    slowCleanUp.armed = true;
     threadValue = *static_cast<int*>(argument);
 }
 
-TEST(PlatformSystem, ThreadRunsItsFunctionAndIsRecordedAsLoader)
+TEST(PlatformSystem, ThreadRunsItsFunctionIsRecordedAsLoaderAndIsJoinedOnceAfterItsCleanUp)
 {
     PlatformSystem::setInstance(new LinuxPlatformSystem());
     PlatformSystem* platform = PlatformSystem::instance();
     int value = 42;
+    cleanUpDone = false;
     ASSERT_TRUE(platform->createThread(setValue, nullptr, &value));
     for (int i = 0; i < 500 && threadValue != 42; ++i)
         platform->sleep(2);
     EXPECT_EQ(threadValue, 42);
     EXPECT_FALSE(platform->isLoaderThread());  // the main thread is not the loader
+
+    const ThreadId thread = startedThread;
+    ASSERT_NE(thread, 0u);
+    EXPECT_TRUE(platform->joinThread(thread));
+    EXPECT_TRUE(cleanUpDone) << "the join returned before the thread's exit path ended";
+    // Ids that are not a started, unjoined thread are refused rather than
+    // handed to the system.
+    EXPECT_FALSE(platform->joinThread(thread));
+    EXPECT_FALSE(platform->joinThread(platform->getCurrentThreadId()));
+    EXPECT_FALSE(platform->joinThread(0));
     PlatformSystem::destroyInstance();
 }
 
