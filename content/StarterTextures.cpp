@@ -994,7 +994,8 @@ void makeParticles()
 }
 
 // ---------------------------------------------------------------------------
-// Cursors: 32 pixels, the hot spot at the upper left
+// Cursors: 32 pixels, the hot spot at the upper left; the talk bubble is
+// drawn centred on the pointer instead.
 
 Image clear(int size)
 {

@@ -1,9 +1,9 @@
 // The pointer as the player sees it with the game's own cursor images: over
 // a monster it is the sword of an attack, over bare ground the plain arrow;
-// over one of the town's people the game picks the talk pointer, and a click
-// there opens the talk.
+// over one of the town's people the speech bubble of the talk pointer,
+// centred on the pointer, and a click there opens the talk.
 // The window's pixels under the pointer are matched against the solid inner
-// pixels of both cursor images as the files hold them.
+// pixels of the cursor images as the files hold them.
 
 #include <gtest/gtest.h>
 
@@ -137,6 +137,9 @@ TEST_F(PointerKind, AMonsterShowsTheAttackPointerAndTheGroundThePlainOne)
 
 TEST_F(PointerKind, ATownspersonShowsTheTalkPointerAndAClickOpensTheTalk)
 {
+    CursorImage talk, normal;
+    ASSERT_TRUE(readCursorImage(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Textures/cursors/talkCursor.tga", talk));
+    ASSERT_TRUE(readCursorImage(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Textures/cursors/normalCursor.tga", normal));
     start();
     ASSERT_TRUE(newGame()) << "no game after New game";
     Player* player = serverPlayer();
@@ -163,6 +166,11 @@ TEST_F(PointerKind, ATownspersonShowsTheTalkPointerAndAClickOpensTheTalk)
     }
     ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number)) << "the townsperson is not under the pointer";
     EXPECT_EQ(GraphicsSystem::instance()->getCursorKind(), UISystem::CursorTalk);
+    // The speech bubble is drawn centred on the pointer, not hung from it as the arrows are.
+    const float talkOverPerson = shownShare(window, talk, mx - 16, my - 16);
+    const float normalOverPerson = shownShare(window, normal, mx, my);
+    EXPECT_GT(talkOverPerson, 0.8f) << "the talk pointer is not drawn over the townsperson";
+    EXPECT_LT(normalOverPerson, talkOverPerson - 0.3f) << "the plain arrow is drawn over the townsperson";
 
     // A click walks up to the person and opens the talk; its farewell closes it, and a click on
     // open ground walks away.
