@@ -28,6 +28,15 @@ constexpr int stepCell[8] = {
     stepX[6] + CollisionMap::width * stepY[6], stepX[7] + CollisionMap::width * stepY[7]};
 constexpr float stepCosts[8] = {1.0f, PathFinder::diagonalCost, 1.0f, PathFinder::diagonalCost,
                                 1.0f, PathFinder::diagonalCost, 1.0f, PathFinder::diagonalCost};
+// Both for one direction side by side: the search's inner loop reads them
+// from one table.
+struct Step {
+    float cost;
+    int cell;
+};
+constexpr Step steps[8] = {{stepCosts[0], stepCell[0]}, {stepCosts[1], stepCell[1]}, {stepCosts[2], stepCell[2]},
+                           {stepCosts[3], stepCell[3]}, {stepCosts[4], stepCell[4]}, {stepCosts[5], stepCell[5]},
+                           {stepCosts[6], stepCell[6]}, {stepCosts[7], stepCell[7]}};
 // What a step adds after its own cost: the turn cost off the direction a
 // node arrived by (row = that direction), nothing for the start (row 8).
 // Adding zero leaves a cost as it was, so one sum serves every step.
@@ -503,22 +512,24 @@ void PathFinder::expandNode(int cell, int mask)
     const uint32_t stamp = stamp_;
     for (unsigned rest = open; rest != 0; rest &= rest - 1) {
         const unsigned direction = unsigned(__builtin_ctz(rest));
-        float g = baseG + stepCosts[direction];
+        const Step step = steps[direction];
+        float g = baseG + step.cost;
         g += turn[direction];
-        Node& other = here[stepCell[direction]];
+        const int next = cell + step.cell;
+        Node& other = nodes[next];
         if (other.stamp != stamp) {
-            openNode(cell + stepCell[direction], x + stepX[direction], y + stepY[direction], cell, int(direction), g);
+            openNode(next, x + stepX[direction], y + stepY[direction], cell, int(direction), g);
         } else if (!other.closed) {
             if (other.g > g) {
                 other.g = g;
                 other.parent = int16_t(cell);
                 other.arrival = uint8_t(direction);
                 other.f = g + other.h;
-                openDecreased(cell + stepCell[direction]);
+                openDecreased(next);
             }
         } else if (other.g > g) {
             here->successors = uint8_t(here->successors | (open & ((1u << direction) - 1)));
-            updateClosedNode(cell, cell + stepCell[direction], int(direction), g);
+            updateClosedNode(cell, next, int(direction), g);
             baseG = here->g;
             turn = turnCosts[here->parent >= 0 ? here->arrival : 8].data();
         }
