@@ -1,7 +1,8 @@
 // Speed of local path finding in its worst cases: an open field whose goal is
 // walled in just out of reach (the search runs to its expansion limit), a
 // maze, and reach searches among a crowd of 1,400 on one cell. Each search
-// also counts the allocations it makes, which should be none.
+// also counts the allocations it makes, which should be none. Under callgrind
+// (--instr-atstart=no) only the timed searches are counted.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,13 @@
 #include <memory>
 #include <new>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "AllocationCounter.h"
 #include "foundation/Geometry.h"
@@ -74,6 +82,7 @@ void runSearches(benchmark::State& state, BenchWorld& world, const Vector2& goal
     Position to = from + goal;
     long allocations = 0;
     int expansions = 0;
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         long before = allocationsSoFar();
         bool found = finder->findPathTo(&mover, from, to, nullptr, 1, &path, &best);
@@ -83,6 +92,7 @@ void runSearches(benchmark::State& state, BenchWorld& world, const Vector2& goal
             state.SkipWithError("unexpected search result");
         benchmark::DoNotOptimize(path);
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     state.counters["expansions"] = expansions;
     state.counters["allocsPerSearch"] = double(allocations) / double(state.iterations());
     state.counters["steps"] = expectFound ? path[0] : 0;
@@ -168,12 +178,14 @@ void BM_CanReach_Crowd(benchmark::State& state)
     auto finder = std::make_unique<PathFinder>();
     long allocations = 0;
     bool found = false;
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         long before = allocationsSoFar();
         found = finder->canReach(&mover, mover.place, target.place, &target, 1);
         allocations += allocationsSoFar() - before;
         benchmark::DoNotOptimize(found);
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     state.counters["found"] = found ? 1 : 0;
     state.counters["expansions"] = finder->getExpansionCount();
     state.counters["allocsPerSearch"] = double(allocations) / double(state.iterations());

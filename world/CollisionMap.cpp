@@ -380,19 +380,28 @@ bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
 
     if (clearanceCells_ < 0)
         measureClearance();
+    // A mover narrower than a cell needs only the cell itself, which has
+    // passed the world test above: most movers, and the commonest test.
+    if (clearanceCells_ > 0 && isTooNarrow(x, y, mask)) {
+        state = Narrow;
+        return true;
+    }
+    state = Free;
+    return false;
+}
+
+bool CollisionMap::isTooNarrow(int x, int y, int mask)
+{
     const int r = clearanceCells_;
     const bool skipCorners = clearanceSkipsCorners_;
     for (int j = -r; j <= r; ++j)
         for (int i = -r; i <= r; ++i) {
-            // The cell itself has passed the world test above.
+            // The cell itself has passed the world test.
             if ((i == 0 && j == 0) || (skipCorners && std::abs(i) == r && std::abs(j) == r))
                 continue;
-            if (isBlockedByWorld(x + i, y + j, mask)) {
-                state = Narrow;
+            if (isBlockedByWorld(x + i, y + j, mask))
                 return true;
-            }
         }
-    state = Free;
     return false;
 }
 

@@ -138,6 +138,10 @@ private:
     bool reaches(const Position& place, float reachSquared, int x, int y) const;
 
     bool testCell(int x, int y, int mask, bool checkClearance);
+    // Some cell of the square round the cell that the mover's disc needs
+    // clear is blocked by the world; asked only when that square is wider
+    // than the cell. Kept out of line so the common test stays short.
+    [[gnu::noinline]] bool isTooNarrow(int x, int y, int mask);
     bool isLevelLoaded(const CollisionWorld& world, int level);
     void measureClearance();
 

@@ -28,6 +28,25 @@ constexpr int stepCell[8] = {
     stepX[6] + CollisionMap::width * stepY[6], stepX[7] + CollisionMap::width * stepY[7]};
 constexpr float stepCosts[8] = {1.0f, PathFinder::diagonalCost, 1.0f, PathFinder::diagonalCost,
                                 1.0f, PathFinder::diagonalCost, 1.0f, PathFinder::diagonalCost};
+// Both for one direction side by side: the search's inner loop reads them
+// from one table.
+struct Step {
+    float cost;
+    int cell;
+};
+constexpr Step steps[8] = {{stepCosts[0], stepCell[0]}, {stepCosts[1], stepCell[1]}, {stepCosts[2], stepCell[2]},
+                           {stepCosts[3], stepCell[3]}, {stepCosts[4], stepCell[4]}, {stepCosts[5], stepCell[5]},
+                           {stepCosts[6], stepCell[6]}, {stepCosts[7], stepCell[7]}};
+// What a step adds after its own cost: the turn cost off the direction a
+// node arrived by (row = that direction), nothing for the start (row 8).
+// Adding zero leaves a cost as it was, so one sum serves every step.
+constexpr auto turnCosts = [] {
+    std::array<std::array<float, 8>, 9> rows {};
+    for (int arrival = 0; arrival < 8; ++arrival)
+        for (int direction = 0; direction < 8; ++direction)
+            rows[size_t(arrival)][size_t(direction)] = arrival == direction ? 0.0f : PathFinder::turnCost;
+    return rows;
+}();
 
 }
 
@@ -271,6 +290,7 @@ bool PathFinder::findPath(int goalX, int goalY, bool exactGoal, float reach, int
 {
     goalX_ = goalX;
     goalY_ = goalY;
+    goalCell_ = CollisionMap::inside(goalX, goalY) ? goalX + CollisionMap::width * goalY : -1;
     cellWidth_ = worldGrid().cellWidth;
     reach_ = reach;
     exactGoal_ = exactGoal;
@@ -340,108 +360,109 @@ void PathFinder::releaseAll()
     }
 }
 
-uint64_t PathFinder::openKey(float f, uint32_t order)
+uint64_t PathFinder::openKey(float f, uint32_t order, int cell)
 {
     // The estimate's bits made to sort as unsigned numbers sort the floats.
     uint32_t bits = 0;
     std::memcpy(&bits, &f, sizeof bits);
     bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-    return (uint64_t(bits) << 32) | uint32_t(~order);
+    const uint64_t late = openOrderMask - (order & openOrderMask);
+    return (uint64_t(bits) << 32) | (late << openCellBits) | uint64_t(cell);
 }
 
 void PathFinder::openSiftUp(int i)
 {
     const uint64_t key = openKeys_[i];
-    const int16_t cell = openCells_[i];
     while (i > 0) {
         const int parent = (i - 1) / 2;
-        if (!(key < openKeys_[parent]))
+        const uint64_t above = openKeys_[parent];
+        if (!(key < above))
             break;
-        openKeys_[i] = openKeys_[parent];
-        openCells_[i] = openCells_[parent];
-        nodes_[openCells_[i]].heapIndex = int16_t(i);
+        openKeys_[i] = above;
+        nodes_[above & openCellMask].heapIndex = int16_t(i);
         i = parent;
     }
     openKeys_[i] = key;
-    openCells_[i] = cell;
-    nodes_[cell].heapIndex = int16_t(i);
+    nodes_[key & openCellMask].heapIndex = int16_t(i);
 }
 
 void PathFinder::openSiftDown(int i)
 {
     const uint64_t key = openKeys_[i];
-    const int16_t cell = openCells_[i];
     for (;;) {
         const int left = 2 * i + 1;
         if (left >= openCount_)
             break;
         int child = left;
-        if (left + 1 < openCount_ && openKeys_[left + 1] < openKeys_[left])
+        uint64_t below = openKeys_[left];
+        if (left + 1 < openCount_ && openKeys_[left + 1] < below) {
             child = left + 1;
-        if (!(openKeys_[child] < key))
+            below = openKeys_[child];
+        }
+        if (!(below < key))
             break;
-        openKeys_[i] = openKeys_[child];
-        openCells_[i] = openCells_[child];
-        nodes_[openCells_[i]].heapIndex = int16_t(i);
+        openKeys_[i] = below;
+        nodes_[below & openCellMask].heapIndex = int16_t(i);
         i = child;
     }
     openKeys_[i] = key;
-    openCells_[i] = cell;
-    nodes_[cell].heapIndex = int16_t(i);
+    nodes_[key & openCellMask].heapIndex = int16_t(i);
 }
 
 void PathFinder::openPush(int cell)
 {
     const int i = openCount_++;
-    openKeys_[i] = openKey(nodes_[cell].f, openOrder_++);
-    openCells_[i] = int16_t(cell);
+    openKeys_[i] = openKey(nodes_[cell].f, openOrder_++, cell);
     openSiftUp(i);
 }
 
 void PathFinder::openDecreased(int cell)
 {
     const int i = nodes_[cell].heapIndex;
-    const uint64_t order = openKeys_[i] & 0xffffffffu;
-    openKeys_[i] = (openKey(nodes_[cell].f, 0) & ~uint64_t(0xffffffffu)) | order;
+    const uint64_t joined = openKeys_[i] & 0xffffffffu;
+    openKeys_[i] = (openKey(nodes_[cell].f, 0, 0) & ~uint64_t(0xffffffffu)) | joined;
     openSiftUp(i);
 }
 
 int PathFinder::openPop()
 {
-    const int top = openCells_[0];
+    const int top = int(openKeys_[0] & openCellMask);
     --openCount_;
     if (openCount_ > 0) {
         openKeys_[0] = openKeys_[openCount_];
-        openCells_[0] = openCells_[openCount_];
         openSiftDown(0);
     }
     nodes_[top].heapIndex = -1;
     return top;
 }
 
+void PathFinder::keepNearest(int cell, float distance)
+{
+    if (bestDistance_ < 0.0f || distance < bestDistance_) {
+        bestDistance_ = distance;
+        bestPosition_ = map_.cellToPosition(cell % CollisionMap::width, cell / CollisionMap::width);
+    }
+}
+
 bool PathFinder::isGoalReached(int cell, int mask)
 {
     const Node& node = nodes_[cell];
-    const int x = cell % CollisionMap::width;
-    const int y = cell / CollisionMap::width;
-    auto trackDistance = [&](float distance) {
-        if (trackBest_ && (bestDistance_ < 0.0f || distance < bestDistance_)) {
-            bestDistance_ = distance;
-            bestPosition_ = map_.cellToPosition(x, y);
-        }
-    };
     // Cells are squares on one grid, so the distance to the goal is the
     // node's straight distance in cells times the cell size.
-    float distance = node.h * cellWidth_;
+    const float distance = node.h * cellWidth_;
     if (exactGoal_) {
-        if (x == goalX_ && y == goalY_)
+        if (cell == goalCell_)
             return true;
-        trackDistance(distance);
+        if (trackBest_)
+            keepNearest(cell, distance);
         return false;
     }
-    trackDistance(distance);
+    if (trackBest_)
+        keepNearest(cell, distance);
     if (!(distance < reach_))
         return false;
+    const int x = cell % CollisionMap::width;
+    const int y = cell / CollisionMap::width;
     int dx = std::abs(x - goalX_);
     int dy = std::abs(y - goalY_);
     int mx = (x + goalX_) / 2;
@@ -481,18 +502,20 @@ void PathFinder::expandNode(int cell, int mask)
     }
     // The node's own cost and arrival are held while its neighbours are
     // updated, and read again only after a cheaper way through a closed
-    // neighbour, which may have moved them, was passed on.
+    // neighbour, which may have moved them, was passed on. Its successor
+    // bits are written once at the end, and before such a pass, which may
+    // come back through the node and read them.
     Node* const nodes = nodes_;
-    float baseG = nodes[cell].g;
-    bool hasParent = nodes[cell].parent >= 0;
-    unsigned arrival = nodes[cell].arrival;
+    Node* const here = nodes + cell;
+    float baseG = here->g;
+    const float* turn = turnCosts[here->parent >= 0 ? here->arrival : 8].data();
     const uint32_t stamp = stamp_;
     for (unsigned rest = open; rest != 0; rest &= rest - 1) {
         const unsigned direction = unsigned(__builtin_ctz(rest));
-        float g = baseG + stepCosts[direction];
-        if (hasParent && arrival != direction)
-            g += turnCost;
-        const int next = cell + stepCell[direction];
+        const Step step = steps[direction];
+        float g = baseG + step.cost;
+        g += turn[direction];
+        const int next = cell + step.cell;
         Node& other = nodes[next];
         if (other.stamp != stamp) {
             openNode(next, x + stepX[direction], y + stepY[direction], cell, int(direction), g);
@@ -505,14 +528,13 @@ void PathFinder::expandNode(int cell, int mask)
                 openDecreased(next);
             }
         } else if (other.g > g) {
+            here->successors = uint8_t(here->successors | (open & ((1u << direction) - 1)));
             updateClosedNode(cell, next, int(direction), g);
-            const Node& node = nodes[cell];
-            baseG = node.g;
-            hasParent = node.parent >= 0;
-            arrival = node.arrival;
+            baseG = here->g;
+            turn = turnCosts[here->parent >= 0 ? here->arrival : 8].data();
         }
-        nodes[cell].successors = uint8_t(nodes[cell].successors | (1u << direction));
     }
+    here->successors = uint8_t(here->successors | open);
 }
 
 void PathFinder::openNode(int cell, int x, int y, int parent, int direction, float g)

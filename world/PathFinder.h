@@ -71,6 +71,7 @@ private:
     bool isSurelyBlocked(int x, int y, int mask);
     int worldState(int x, int y);
     bool isGoalReached(int cell, int mask);
+    void keepNearest(int cell, float distance);
     void expandNode(int cell, int mask);
     void openNode(int cell, int x, int y, int parent, int direction, float g);
     void updateClosedNode(int cell, int closedCell, int direction, float g);
@@ -80,9 +81,15 @@ private:
     float distanceToGoal(int x, int y) const;
 
     // The open set is a binary heap on one key per entry: the estimate's bits
-    // above, the complement of when it joined below. The smallest key is the
-    // lowest estimate and, among equal ones, the node that joined last.
-    static uint64_t openKey(float f, uint32_t order);
+    // above, then the complement of when it joined, then the cell. The
+    // smallest key is the lowest estimate and, among equal ones, the node
+    // that joined last; no two keys are equal, since each node joins once.
+    static constexpr int openCellBits = 12;
+    static constexpr uint64_t openCellMask = (uint64_t(1) << openCellBits) - 1;
+    static constexpr uint32_t openOrderMask = (uint32_t(1) << (32 - openCellBits)) - 1;
+    static_assert(CollisionMap::cellCount <= int(openCellMask) + 1, "a cell fits its key bits");
+    static_assert(CollisionMap::cellCount <= int(openOrderMask) + 1, "a search's joins fit their key bits");
+    static uint64_t openKey(float f, uint32_t order, int cell);
     void openPush(int cell);
     int openPop();
     void openDecreased(int cell);
@@ -92,7 +99,6 @@ private:
     Node nodes_[CollisionMap::cellCount] = {};
     uint32_t stamp_ = 1;
     uint64_t openKeys_[CollisionMap::cellCount] = {};
-    int16_t openCells_[CollisionMap::cellCount] = {};
     int openCount_ = 0;
     uint32_t openOrder_ = 0;
     int expansions_ = 0;
@@ -114,6 +120,7 @@ private:
     bool exactGoal_ = true;
     int goalX_ = 0;
     int goalY_ = 0;
+    int goalCell_ = -1;  // the goal's index, -1 for a goal outside the window
     float cellWidth_ = 1.0f;  // the grid's, read once per search
 
     static PathFinder* instance_;
