@@ -63,6 +63,12 @@ int findNotText(const char* text, int length)
     return length;
 }
 
+size_t slotOfHash(uint64_t hash, size_t mask)
+{
+    // FNV's low bits mix less than its high ones.
+    return size_t(hash ^ (hash >> 29)) & mask;
+}
+
 // A name cut for a log line, so that a runaway token does not flood the log.
 String shortName(const String& name)
 {
@@ -322,7 +328,11 @@ void Database::readEntries(const char* text, int length)
     TextParser parser;
     parser.setBuffer(text, length, false);
     String name;
-    while (parser.readToken(name, true)) {
+    String scratch;
+    const char* token = nullptr;
+    size_t tokenLength = 0;
+    while (parser.readTokenView(token, tokenLength, scratch, true)) {
+        name.assign(token, tokenLength);
         if (current_->count >= maxEntriesPerSubDatabase) {
             reportProblem("more than %d entries; the rest are skipped", maxEntriesPerSubDatabase);
             break;
@@ -339,35 +349,43 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
         return;
     }
 
-    String token = parser.getToken(true);
+    // Keys and values are read in place in the text; only the pair stored copies them.
+    String keyScratch;
+    String valueScratch;
+    const char* token = nullptr;
+    size_t tokenLength = 0;
+    parser.readTokenView(token, tokenLength, keyScratch, true);
+    auto tokenIs = [&](const char* word) { return equalsNoCase(token, tokenLength, word, std::strlen(word)); };
     String target;
     const char* relation = nullptr;
-    if (token.compareNoCase("overrides") == 0)
+    if (tokenIs("overrides"))
         relation = "overrides";
-    else if (token.compareNoCase("addsTo") == 0)
+    else if (tokenIs("addsTo"))
         relation = "addsTo";
     if (relation) {
         target = parser.getToken(false);
         if (target.empty())
             reportProblem("entry %s names no entry after %s", shortName(entryName).c_str(), relation);
-        token.clear();
-        parser.readToken(token, true);
+        parser.readTokenView(token, tokenLength, keyScratch, true);
     }
     // The brace is taken as read; a wrong token is only worth a line.
-    if (!token.empty() && token != "{")
+    if (tokenLength > 0 && !(tokenLength == 1 && token[0] == '{'))
         reportProblem("expected { after entry %s but found %s", shortName(entryName).c_str(),
-                      shortName(token).c_str());
+                      shortName(String(token, tokenLength)).c_str());
 
     const bool tooLong = entryName.length() > maxNameLength;
     if (tooLong)
         reportProblem("entry name %s is longer than %d characters; the entry is skipped",
                       shortName(entryName).c_str(), maxNameLength);
 
+    // The name's slot is read when the entry joins the table, after its pairs:
+    // asked for now, it is seldom still on its way from memory by then.
+    const uint64_t hash = foldedHash(entryName.data(), entryName.size());
+    if (!nameSlots_.empty())
+        __builtin_prefetch(&nameSlots_[slotOfHash(hash, nameSlots_.size() - 1)]);
+
     DatabaseEntry* entry = new DatabaseEntry();
     entry->setName(entryName);
-    // Keys and values are read in place in the text; only the pair stored copies them.
-    String keyScratch;
-    String valueScratch;
     for (;;) {
         const char* key = nullptr;
         size_t keyLength = 0;
@@ -410,7 +428,7 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
     ++current_->count;
     if (current_->firstEntry == -1)
         current_->firstEntry = entries_.count();
-    if (appendEntry(entry))
+    if (appendEntry(entry, hash))
         reportProblem("entry %s has the same name as an earlier entry", shortName(entryName).c_str());
 
     if (!targetEntry)
@@ -455,20 +473,15 @@ void Database::reportProblem(const char* format, ...)
 
 bool Database::appendEntry(DatabaseEntry* entry)
 {
+    return appendEntry(entry, foldedHash(entry->name_.data(), entry->name_.size()));
+}
+
+bool Database::appendEntry(DatabaseEntry* entry, uint64_t nameHash)
+{
     // A new name can change what any lookup by name finds.
     DatabaseEntry::noteDefinitionChange();
     entries_.push_back(entry);
-    return indexEntry(entries_.count() - 1);
-}
-
-namespace {
-
-size_t slotOfHash(uint64_t hash, size_t mask)
-{
-    // FNV's low bits mix less than its high ones.
-    return size_t(hash ^ (hash >> 29)) & mask;
-}
-
+    return indexEntry(entries_.count() - 1, nameHash);
 }
 
 size_t Database::findNameSlot(uint64_t hash) const
@@ -497,7 +510,12 @@ void Database::reserveNames(size_t count)
 bool Database::indexEntry(int realIndex)
 {
     const String& name = entries_[realIndex]->name_;
-    const uint64_t hash = foldedHash(name.data(), name.size());
+    return indexEntry(realIndex, foldedHash(name.data(), name.size()));
+}
+
+bool Database::indexEntry(int realIndex, uint64_t hash)
+{
+    const String& name = entries_[realIndex]->name_;
     reserveNames(nameSlotsUsed_ + 1);
     if (nameNext_.size() < entries_.size())
         nameNext_.resize(entries_.size(), -1);

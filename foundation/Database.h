@@ -137,9 +137,12 @@ private:
     // other control byte but tab and line ends read as a blank (in copy).
     // Shortens length to what is readable; logs what it changed.
     const char* prepareText(const char* text, int& length, TextBlock& copy);
-    // Both answer whether an entry of the same name was there already.
+    // Both answer whether an entry of the same name was there already. The
+    // forms with a hash take the foldedHash of the entry's name.
     bool appendEntry(DatabaseEntry* entry);
+    bool appendEntry(DatabaseEntry* entry, uint64_t nameHash);
     bool indexEntry(int realIndex);
+    bool indexEntry(int realIndex, uint64_t hash);
     void unindexEntry(int realIndex, const String& name);
     DatabaseEntry* findByName(const char* name, size_t length);
     // The slot holding hash, or the empty slot where it would go.

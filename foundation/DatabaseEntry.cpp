@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "foundation/LogSystem.h"
@@ -12,6 +13,15 @@
 namespace {
 
 const String emptyText;
+
+// nameHash of a key read in place, without making a String of it.
+uint32_t keyHash(const char* key, size_t length)
+{
+    uint32_t sum = 0;
+    for (size_t i = 0; i < length; ++i)
+        sum += uint32_t(int32_t(static_cast<signed char>(foldCase(key[i]))));
+    return sum;
+}
 
 }
 
@@ -42,8 +52,9 @@ void DatabaseEntry::setEntryValue(const String& key, const String& value)
 
 void DatabaseEntry::setEntryValue(const char* key, size_t keyLength, const char* value, size_t valueLength)
 {
-    auto keyIs = [&](const char* word) {
-        return keyLength == std::strlen(word) && std::memcmp(key, word, keyLength) == 0;
+    // Most keys are none of the three: their length tells them apart at once.
+    auto keyIs = [&](std::string_view word) {
+        return keyLength == word.size() && std::memcmp(key, word.data(), keyLength) == 0;
     };
     if (keyIs("Base")) {
         const String name(value, valueLength);
@@ -70,6 +81,9 @@ void DatabaseEntry::setEntryValue(const char* key, size_t keyLength, const char*
 
 void DatabaseEntry::storePair(const char* key, size_t keyLength, const char* value, size_t valueLength)
 {
+    // Worked out before the pair joins the others: the key may be one of this
+    // entry's own values, which the growing array moves away.
+    const uint32_t hash = keyHash(key, keyLength);
     // Pairs under one key keep the order they were stored in.
     if (values_.empty()) {
         values_.reserve(8);
@@ -80,14 +94,12 @@ void DatabaseEntry::storePair(const char* key, size_t keyLength, const char* val
         pair.key.assign(key, keyLength);
         pair.value.assign(value, valueLength);
     } else {
-        // Made before it joins the pairs: the text may be one of this entry's
-        // own values, which the growing array moves away.
+        // Made before it joins the pairs, for the same reason.
         KeyValue pair;
         pair.key.assign(key, keyLength);
         pair.value.assign(value, valueLength);
         values_.push_back(std::move(pair));
     }
-    const uint32_t hash = nameHash(values_.back().key);
     hashes_.push_back(hash);
     if (values_.size() <= scanLimit)
         return;

@@ -500,6 +500,9 @@ bool equalsNoCase(const char* a, size_t aLength, const char* b, size_t bLength)
 {
     if (aLength != bLength)
         return false;
+    // Names are mostly written the same way wherever they are used.
+    if (aLength == 0 || std::memcmp(a, b, aLength) == 0)
+        return true;
     for (size_t i = 0; i < aLength; ++i)
         if (foldCase(a[i]) != foldCase(b[i]))
             return false;

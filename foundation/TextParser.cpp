@@ -21,41 +21,52 @@ bool isSeparator(uint32_t c)
     return c == ' ' || c == '\t';
 }
 
-// Characters that end or change a run of token characters: blanks, line
-// ends, a possible comment mark, quotes, the escape and the end byte. Looked
-// up in a table, since every byte of a token passes through here.
-struct RunStops {
+// The bytes a run of token characters or of blanks goes on through, looked
+// up in a table, since every byte of the text passes through here. The end
+// byte and everything that ends or changes a token (blanks, line ends, a
+// possible comment mark, quotes, the escape) are out of the token tables.
+struct ByteClasses {
     bool bare[256];
     bool quoted[256];
+    bool blank[256];
+    bool blankOrLineEnd[256];
 };
 
-constexpr RunStops makeRunStops()
+constexpr ByteClasses makeByteClasses()
 {
-    RunStops stops{};
+    ByteClasses classes{};
     for (uint32_t c = 0; c < 256; ++c) {
-        stops.bare[c] = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || isQuote(c) || c == 0xFF;
-        stops.quoted[c] = c == '\n' || c == '\r' || c == '\\' || isQuote(c) || c == 0xFF;
+        classes.bare[c] = !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || isQuote(c) || c == 0xFF);
+        classes.quoted[c] = !(c == '\n' || c == '\r' || c == '\\' || isQuote(c) || c == 0xFF);
+        classes.blank[c] = c == ' ' || c == '\t';
+        classes.blankOrLineEnd[c] = c == ' ' || c == '\t' || c == '\n' || c == '\r';
     }
-    return stops;
+    return classes;
 }
 
-constexpr RunStops runStops = makeRunStops();
+constexpr ByteClasses byteClasses = makeByteClasses();
 
 bool endsBareRun(uint32_t c)
 {
-    return c < 256 && runStops.bare[c];
+    return c < 256 && !byteClasses.bare[c];
 }
 
 bool endsQuotedRun(uint32_t c)
 {
-    return c < 256 && runStops.quoted[c];
+    return c < 256 && !byteClasses.quoted[c];
 }
 
-// Past a run of narrow token characters; the table holds the end byte, so
-// only the end of the text needs a test of its own.
-const unsigned char* skipRun(const unsigned char* p, const unsigned char* end, const bool (&stops)[256])
+// Past the bytes of the class from p on. Eight at a time while eight are
+// left, so that most bytes cost a load and a test without the end check.
+inline const unsigned char* skipClass(const unsigned char* p, const unsigned char* end, const bool (&in)[256])
 {
-    while (p < end && !stops[*p])
+    while (end - p >= 8) {
+        for (int i = 0; i < 8; ++i)
+            if (!in[p[i]])
+                return p + i;
+        p += 8;
+    }
+    while (p < end && in[*p])
         ++p;
     return p;
 }
@@ -120,6 +131,55 @@ void appendToken(Text& out, const unsigned char* begin, const unsigned char* end
 
 } // namespace
 
+[[gnu::always_inline]] inline TextParser::Plain
+TextParser::findPlainToken(bool crossLines, const unsigned char*& tokenStart, const unsigned char*& tokenEnd,
+                           bool& quoted)
+{
+    // Most tokens are a bare run between blanks, or a quoted run closed on its
+    // line: read those without the comment and quote states. Anything else (a
+    // comment, a quote glued to a word, an escaped quote, an end byte inside
+    // the run) goes the long way from where it started.
+    const unsigned char* const end = start_ + length_;
+    const unsigned char* p = position_;
+    p = skipClass(p, end, crossLines ? byteClasses.blankOrLineEnd : byteClasses.blank);
+    if (p == end || *p == 0xFF || *p == '\n' || *p == '\r') {
+        position_ = p;
+        return Plain::None;
+    }
+    // A slash is text unless a comment mark begins there.
+    auto textSlash = [end](const unsigned char* q) {
+        return *q == '/' && (end - q < 2 || (q[1] != '/' && q[1] != '*'));
+    };
+    if (byteClasses.bare[*p] || textSlash(p)) {
+        const unsigned char* q = skipClass(p + 1, end, byteClasses.bare);
+        while (q < end && textSlash(q))
+            q = skipClass(q + 1, end, byteClasses.bare);
+        if (q < end && *q != 0xFF && !isLineEnd(*q) && !isSeparator(*q))
+            return Plain::Other;
+        tokenStart = p;
+        tokenEnd = q;
+        position_ = q < end && isSeparator(*q) ? q + 1 : q;
+        return Plain::Found;
+    }
+    if (!isQuote(*p))
+        return Plain::Other;
+    const unsigned char* q = skipClass(p + 1, end, byteClasses.quoted);
+    // A backslash is text unless it escapes a quote.
+    while (q < end && *q == '\\') {
+        if (end - q > 1 && isQuote(q[1]))
+            return Plain::Other;
+        q = skipClass(q + 1, end, byteClasses.quoted);
+    }
+    // A quote left open at a line end or the end of the text keeps its state for the next read.
+    if (q == end || !isQuote(*q))
+        return Plain::Other;
+    tokenStart = p + 1;
+    tokenEnd = q;
+    quoted = true;
+    position_ = q + 1;
+    return Plain::Found;
+}
+
 template <bool Wide>
 bool TextParser::findToken(bool crossLines, const unsigned char*& tokenStart, const unsigned char*& tokenEnd,
                            bool& quoted)
@@ -137,25 +197,14 @@ bool TextParser::findToken(bool crossLines, const unsigned char*& tokenStart, co
         return false;
 
     if constexpr (!Wide) {
-        // Most tokens are a bare run between blanks: read those without the
-        // comment and quote states. Anything else (a quote, a slash, an end
-        // byte inside the run) goes the long way from where it started.
         if (!inQuote_) {
-            const unsigned char* p = position_;
-            while (p < end && (*p == ' ' || *p == '\t' || (crossLines && (*p == '\n' || *p == '\r'))))
-                ++p;
-            if (p == end || *p == 0xFF || *p == '\n' || *p == '\r') {
-                position_ = p;
+            switch (findPlainToken(crossLines, tokenStart, tokenEnd, quoted)) {
+            case Plain::Found:
+                return true;
+            case Plain::None:
                 return false;
-            }
-            if (!runStops.bare[*p]) {
-                const unsigned char* q = skipRun(p + 1, end, runStops.bare);
-                if (q == end || *q == 0xFF || isLineEnd(*q) || isSeparator(*q)) {
-                    tokenStart = p;
-                    tokenEnd = q;
-                    position_ = q < end && isSeparator(*q) ? q + 1 : q;
-                    return true;
-                }
+            case Plain::Other:
+                break;
             }
         }
     }
@@ -252,7 +301,7 @@ bool TextParser::findToken(bool crossLines, const unsigned char*& tokenStart, co
         started = true;
         position_ = next;
         if constexpr (!Wide) {
-            position_ = skipRun(position_, end, inQuote_ ? runStops.quoted : runStops.bare);
+            position_ = skipClass(position_, end, inQuote_ ? byteClasses.quoted : byteClasses.bare);
         } else if (inQuote_) {
             while (!atEnd(position_) && !endsQuotedRun(unitAt<Wide>(position_)))
                 position_ += step;
@@ -304,6 +353,19 @@ bool TextParser::readTokenView(const char*& token, size_t& length, String& scrat
     const unsigned char* begin = nullptr;
     const unsigned char* end = nullptr;
     bool quoted = false;
+    if (!inQuote_) {
+        switch (findPlainToken(crossLines, begin, end, quoted)) {
+        case Plain::Found:
+            // No escaped quote: the token is the text's own bytes.
+            token = reinterpret_cast<const char*>(begin);
+            length = size_t(end - begin);
+            return true;
+        case Plain::None:
+            return false;
+        case Plain::Other:
+            break;
+        }
+    }
     if (!findToken<false>(crossLines, begin, end, quoted))
         return false;
     const size_t size = size_t(end - begin);

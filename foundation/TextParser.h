@@ -38,6 +38,10 @@ private:
     bool findToken(bool crossLines, const unsigned char*& tokenStart, const unsigned char*& tokenEnd, bool& quoted);
     template <typename Text>
     bool readInto(Text& out, bool crossLines);
+    // The short way for 8-bit text outside a quote; Other: the long way must read it.
+    enum class Plain { Found, None, Other };
+    Plain findPlainToken(bool crossLines, const unsigned char*& tokenStart, const unsigned char*& tokenEnd,
+                         bool& quoted);
 
     const unsigned char* start_ = nullptr;
     const unsigned char* position_ = nullptr;

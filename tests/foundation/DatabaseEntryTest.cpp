@@ -6,6 +6,7 @@
 
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/LocSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "tests/foundation/CapturedLog.h"
 
@@ -227,6 +228,45 @@ TEST_F(DatabaseEntryTest, KeyGivenTwiceKeepsBothValuesInOrder)
     Array<String> steps;
     twice->getValues("STEP", steps);
     EXPECT_EQ(join(steps), "a,b");
+}
+
+// Each stored pair carries the hash a lookup works out for its key, whatever
+// the case of its letters or its bytes above 127.
+TEST_F(DatabaseEntryTest, StoredKeyHashesAreTheLookupHashes)
+{
+    load("hashes.gdb", 0, -1, "Hashed { MixedCase 1  lower 2  UPPER_9 3  caf\xE9 4  \xC4\xD6 5 }\n");
+    DatabaseEntry* hashed = entry("Hashed");
+    const Array<KeyValue>& pairs = hashed->getKeyValues();
+    ASSERT_EQ(pairs.size(), 5u);
+    ASSERT_EQ(hashed->getKeyHashes().size(), 5u);
+    for (size_t i = 0; i < pairs.size(); ++i)
+        EXPECT_EQ(hashed->getKeyHashes()[i], nameHash(pairs[i].key)) << pairs[i].key;
+    EXPECT_EQ(hashed->getInt("mixedCASE"), 1);
+    EXPECT_EQ(hashed->getInt("upper_9"), 3);
+    EXPECT_EQ(hashed->getInt("CAF\xE9"), 4);
+    EXPECT_EQ(hashed->getInt("\xC4\xD6"), 5);
+}
+
+// The forms of an entry's first line: a relation in any case of letters, a
+// relation that names no entry, a wrong token where the brace belongs.
+TEST_F(DatabaseEntryTest, EntryHeaderForms)
+{
+    load("head.gdb", 0, -1,
+         "Target { Power 1  Tags t }\n"
+         "Over OVERRIDES Target { Power 2 }\n"
+         "Add addsto Target { Tags a }\n"
+         "NoTarget overrides\n{ Power 3 }\n"
+         "Paren ( Power 4 }\n");
+    DatabaseEntry* target = entry("Target");
+    EXPECT_EQ(target->getInt("Power"), 2);
+    Array<String> tags;
+    target->getValues("Tags", tags);
+    EXPECT_EQ(join(tags), "a,t");
+    EXPECT_EQ(entry("NoTarget")->getInt("Power"), 3);
+    EXPECT_EQ(entry("Paren")->getInt("Power"), 4);
+    EXPECT_EQ(log.warnings(),
+              (Array<String>{"Database file Database/head.gdb: entry NoTarget names no entry after overrides\n",
+                             "Database file Database/head.gdb: expected { after entry Paren but found (\n"}));
 }
 
 // Small entries and rule tables of hundreds of keys are stored alike: the

@@ -327,6 +327,8 @@ TEST(StringTest, FoldingIgnoresOnlyAsciiCase)
     const Case cases[] = {
         {"Database/CORE.gdb", "database/core.GDB", true},
         {"", "", true},
+        {"Item12", "Item12", true},
+        {"Item12", "Item13", false},
         {"[", "{", false},          // 0x5B and 0x7B differ by 32 but are no letters
         {"\xC4", "\xE4", false},    // a code-page letter is not folded
         {"ab", "abc", false},

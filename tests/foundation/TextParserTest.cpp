@@ -196,6 +196,9 @@ TEST(TextParserTest, TextEndsAtFF)
     expectReads("\"ab\xFF\"", {{true, true, "ab"}, {true, false, ""}});
     // 0xFF after a slash: no comment can begin, the slash is a token character.
     expectReads("/\xFF", {{true, true, "/"}});
+    expectReads("a_longer_token/\xFFx", {{true, true, "a_longer_token/"}, {true, false, ""}});
+    expectReads("\"a quoted run of some length\xFF\"",
+                {{true, true, "a quoted run of some length"}, {true, false, ""}});
 }
 
 TEST(TextParserTest, Utf16Text)
@@ -232,6 +235,20 @@ const char* const mixedTexts[] = {
     "a*/b /* open",
     "one",
     "",
+    // Runs longer than the eight bytes read at a time, ending at each kind of stop.
+    "averylongtokenname12 another_long_token_value\n    Key \"a quoted value longer than eight\" end",
+    "12345678 123456789\t1234567890123456\n12345678",
+    // Slashes inside, before and after a word, and where they begin a comment.
+    "icons/item12.png a/b/c /lead trail/ x",
+    "longer_path_name//comment\nnext ab/*c*/d e/",
+    // Quoted runs: a backslash that escapes nothing, an escaped quote late in
+    // a long run, closing quotes of every kind, an empty token, no closing quote.
+    "\"lone \\ backslash inside\" \"ends with \\\" then\" q \"tail\\\"",
+    "\"closed by the other quote\x94 \x93opened by it\" \"\" x",
+    "\"an unclosed quote runs to the line end\nnext line",
+    "glued_to_a_long_word\"q\" r \"abc",
+    // Bytes above 127 and control bytes are token characters.
+    "caf\xE9 na\xEFve\x80\xFE long\x01" "control\x1F" "bytes x",
 };
 
 // Bare runs in 8-bit text take a short way; wide text never does. The same
