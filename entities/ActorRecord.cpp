@@ -149,10 +149,11 @@ void Actor::readWorldData(int version, PackedData& stream)
         lootDropped = stream.readBool();
     if (version > 87) {
         setHomePosition(Position::read(stream));
-        // A purse is never negative nor above what any purse may hold.
+        // A purse holds no more than any purse may, and owes no more: a
+        // townsperson may start in debt, and the debt is kept.
         const GameRules* rules = GameRules::instance();
         const int most = rules->MaxMoney > 0 ? rules->MaxMoney : INT32_MAX;
-        stats.setStat(int(CharacterStat::Money), std::clamp(stream.readInt(), 0, most));
+        stats.setStat(int(CharacterStat::Money), std::clamp(stream.readInt(), -most, most));
     }
     if (hasStatusEffect("EnhancementGargoyle")) {
         setHidden(false);

@@ -534,6 +534,7 @@ TEST_F(ActorRecordTest, ATownPersonsRecordKeepsItsLevelFromVersion66)
     Actor* person = spawnActor("MonsterTownsfolk", 6, 8, 8, 0);
     ASSERT_NE(person, nullptr);
     person->stats.setStat(int(CharacterStat::Hunger), 9);
+    person->stats.setStat(int(CharacterStat::Money), -2);
     PackedData saved = record(person);
     for (int version : {101, 65}) {
         SCOPED_TRACE(version);
@@ -544,6 +545,9 @@ TEST_F(ActorRecordTest, ATownPersonsRecordKeepsItsLevelFromVersion66)
         EXPECT_EQ(copy->getLevel(), version > 65 ? 6 : 2);
         EXPECT_EQ(copy->getNameSeed(), person->getNameSeed());
         EXPECT_EQ(copy->getStat(CharacterStat::Hunger), version > 87 ? 9 : 0);
+        if (version > 87) {
+            EXPECT_EQ(copy->getStat(CharacterStat::Money), -2) << "a townsperson's debt is kept";
+        }
         EXPECT_FALSE(saved.hasReadError());
         delete copy;
     }
