@@ -198,7 +198,9 @@ void PlayerClient::updatePendingAutoSkill()
     const int tree = autoSkillTree;
     const int slot = autoSkillSlot;
     // In range the walk up to the target ends: the player stands and strikes.
-    stopWalking();
+    // A walk the player asked for elsewhere goes on.
+    if (followEntity.get() == target)
+        stopWalking();
     requestUseSkill(tree, slot, nullptr);
     autoSkillTree = -1;
     autoSkillSlot = -1;
