@@ -316,6 +316,33 @@ TEST(TextParserTest, InPlaceReadsGiveTheTokensOfCopyingReads)
     }
 }
 
+// A definition file cut anywhere (a truncated download, a half-written
+// save): each prefix sits in a buffer of exactly its size, so a read past
+// the end shows under the sanitizer, and both ways of reading agree.
+TEST(TextParserTest, EveryCutOfATextReadsWithinItsBytes)
+{
+    for (const char* text : mixedTexts) {
+        const size_t whole = std::strlen(text);
+        for (size_t cut = 0; cut <= whole; ++cut) {
+            SCOPED_TRACE(testing::Message() << "\"" << std::string(text, cut) << "\"");
+            const std::vector<char> bytes(text, text + cut);
+            TextParser copying;
+            TextParser inPlace;
+            copying.setBuffer(bytes.data(), int(cut), true);
+            inPlace.setBuffer(bytes.data(), int(cut), true);
+            String scratch;
+            for (int i = 0; i < 64; ++i) {
+                String copied;
+                const char* token = nullptr;
+                size_t size = 0;
+                const bool found = copying.readToken(copied, i % 2 == 0);
+                ASSERT_EQ(inPlace.readTokenView(token, size, scratch, i % 2 == 0), found) << "read " << i;
+                ASSERT_EQ(String(token ? token : "", size), copied) << "read " << i;
+            }
+        }
+    }
+}
+
 TEST(TextParserTest, Utf16EndsAtFFFFOrAnOddByte)
 {
     // The end mark is the whole unit 0xFFFF; a character whose low byte is
