@@ -30,14 +30,15 @@
 #include <string>
 #include <thread>
 
-#include "tests/e2e/OwnDisplay.h"
-#include "tests/e2e/PictureCompare.h"
-#include "tests/e2e/ProgramRun.h"
+#include "tests/e2e/BlackBoxPlayer.h"
 
 namespace {
 
+using quellmoor_test::BlackBox;
+using quellmoor_test::menuBandLit;
 using quellmoor_test::Picture;
-using quellmoor_test::WindowBox;
+using quellmoor_test::viewChange;
+using quellmoor_test::viewLit;
 using Clock = std::chrono::steady_clock;
 
 // ---------------------------------------------------------------- what is stable
@@ -87,76 +88,6 @@ void expectMatches(const std::string& name, const Picture& window)
     if (getenv("QUELLMOOR_UPDATE_REFERENCES") || !quellmoor_test::readPngFile(quellmoor_test::referencePath(wholeName), reference))
         reference = quellmoor_test::scaleDown(window, 40);
     quellmoor_test::expectMatchesReference(wholeName, evenedOut(window, reference), wholeTolerance);
-}
-
-// ---------------------------------------------------------------- the player
-
-class BlackBox : public quellmoor_test::ProgramWindowTest {
-protected:
-    // A picture of the window; false when there is none yet.
-    bool look(Picture& window) { return pictureOfWindow(window, box_); }
-
-    // The screen point of a point of the 640 by 480 interface space.
-    int screenX(double uiX) const { return box_.left + int(uiX * box_.width / 640.0); }
-    int screenY(double uiY) const { return box_.top + int(uiY * box_.height / 480.0); }
-
-    static void xdotool(const std::string& line) { std::system(("xdotool " + line + " >/dev/null 2>&1").c_str()); }
-
-    void pointAt(double uiX, double uiY)
-    {
-        xdotool("mousemove " + std::to_string(screenX(uiX)) + " " + std::to_string(screenY(uiY)) + " sleep 0.25");
-    }
-
-    // The button stays down long enough for a slow frame to see it down.
-    void clickAt(double uiX, double uiY)
-    {
-        pointAt(uiX, uiY);
-        xdotool("mousedown 1 sleep 0.4 mouseup 1 sleep 0.2");
-    }
-
-    // Where the pointer rests while pictures are taken: over the view's
-    // right edge, the same place in every run (the game draws the pointer).
-    void restPointer() { pointAt(620, 100); }
-
-    WindowBox box_;
-};
-
-// The lit pixels of the main menu's entries (interface rows 200 to 367).
-int menuBandLit(const Picture& window)
-{
-    int lit = 0;
-    for (int uiY = 200; uiY <= 367; uiY += 2)
-        for (int x = 0; x < window.width; ++x)
-            lit += window.at(x, uiY * window.height / 480) != 0 ? 1 : 0;
-    return lit;
-}
-
-// The share of the view above the interface bar that is not black: the
-// world is drawn from edge to edge (at night too, bar the cobbles' gaps);
-// the main menu is black around its entries.
-double viewLit(const Picture& window)
-{
-    const int bottom = window.height * 410 / 480;
-    size_t lit = 0;
-    for (int y = 0; y < bottom; ++y)
-        for (int x = 0; x < window.width; ++x) {
-            const uint32_t v = window.at(x, y);
-            lit += (v >> 16 & 0xffu) + (v >> 8 & 0xffu) + (v & 0xffu) > 24 ? 1 : 0;
-        }
-    return double(lit) / (double(bottom) * double(window.width));
-}
-
-// The share of view pixels that changed between two pictures, by a step
-// that the dim ground of a night still makes when it moves.
-double viewChange(const Picture& a, const Picture& b)
-{
-    const int bottom = std::min(a.height, b.height) * 410 / 480;
-    const int width = std::min(a.width, b.width);
-    size_t changed = 0;
-    for (int y = 0; y < bottom; ++y)
-        for (int x = 0; x < width; ++x)
-            changed += quellmoor_test::largestChannelDifference(a.at(x, y), b.at(x, y)) > 12;
-    return double(changed) / (double(bottom) * double(width));
 }
 
 TEST_F(BlackBox, NewGameWalkAndScreenshotFromOutside)
