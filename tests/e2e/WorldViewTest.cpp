@@ -112,6 +112,8 @@ TEST(WorldViewChild, TakesThePicturesOfANewGame)
     ResourceManager::instance()->waitForLoadQueue();
     // The town from the camera drawn back as far as the zoom and the view
     // settings let a player: the square around the start, its edges and people.
+    const String farDist = UserVarSystemBase::instance()->getString("r_viewFarDist");
+    const String zoom = UserVarSystemBase::instance()->getString("zoom");
     UserVarSystemBase::instance()->setString("r_viewFarDist", "60");
     UserVarSystemBase::instance()->setString("zoom", "1.4");
     ResourceManager::instance()->waitForLoadQueue();
@@ -119,8 +121,8 @@ TEST(WorldViewChild, TakesThePicturesOfANewGame)
     ResourceManager::instance()->waitForLoadQueue();
     runFrames(0.5);
     takePicture("town");
-    UserVarSystemBase::instance()->setString("zoom", "1.0");
-    UserVarSystemBase::instance()->setString("r_viewFarDist", "20");
+    UserVarSystemBase::instance()->setString("zoom", zoom);
+    UserVarSystemBase::instance()->setString("r_viewFarDist", farDist);
 
     runFrames(1.0);
     takePicture("standing");
