@@ -418,10 +418,16 @@ private:
     // happiness the deferred recalculations drew instead of drawing anew.
     void recalculate(bool reset, bool useHeldDraws);
     void updateStatsPhase(int phase, bool reset, bool useHeldDraws, const StatSources& sources);
-    // Every statistic from 10 on in one phase: the same sums as updateStat
-    // gives each, with what a skill answers found once per phase and the
-    // sources that add nothing in the phase left out.
+    // Every statistic from 10 on in one phase, each through updateStat with
+    // what a skill answers found once for the phase.
     void updatePhaseStats(int phase, const StatSources& sources);
+    // One statistic in one phase over the skills of the list as the phase
+    // sees them; the sources that add nothing in the phase are left out.
+    struct PhaseSkill;
+    void gatherPhaseSkills(int phase, const StatSources& sources, Array<PhaseSkill>& out) const;
+    void updateStat(int stat, int phase, const StatSources& sources, const Array<PhaseSkill>& phaseSkills);
+    // What the skill adds to the statistic's percentage bonus.
+    float getSkillStatPercent(const PhaseSkill& entry, int stat) const;
     float drawAttackTime();
     bool statsHeld = false;
     bool statsPending = false;
