@@ -421,11 +421,15 @@ private:
     // Every statistic from 10 on in one phase, each through updateStat with
     // what a skill answers found once for the phase.
     void updatePhaseStats(int phase, const StatSources& sources);
-    // One statistic in one phase over the skills of the list as the phase
-    // sees them; the sources that add nothing in the phase are left out.
+    // One statistic in one phase, the one body of both: eachSkill(visit)
+    // calls visit with each skill of the list as the caller sees it (found
+    // once for a phase, or as it is now). The sources that add nothing in
+    // the phase are left out. Defined and used in SentientStats.cpp only.
     struct PhaseSkill;
+    template <class EachSkill>
+    void updateStatOver(int stat, int phase, const StatSources& sources, const EachSkill& eachSkill);
+    PhaseSkill getPhaseSkill(const StatSources& sources, int index) const;
     void gatherPhaseSkills(int phase, const StatSources& sources, Array<PhaseSkill>& out) const;
-    void updateStat(int stat, int phase, const StatSources& sources, const Array<PhaseSkill>& phaseSkills);
     // What the skill adds to the statistic's percentage bonus.
     float getSkillStatPercent(const PhaseSkill& entry, int stat) const;
     float drawAttackTime();

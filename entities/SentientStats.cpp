@@ -306,6 +306,14 @@ struct Sentient::PhaseSkill {
     bool fixed = false;
 };
 
+Sentient::PhaseSkill Sentient::getPhaseSkill(const StatSources& sources, int i) const
+{
+    PhaseSkill entry;
+    entry.skill = static_cast<const Skill*>(sources.skillList->getSkill(i));
+    entry.definition = entry.skill ? entry.skill->getDefinition() : nullptr;
+    return entry;
+}
+
 void Sentient::gatherPhaseSkills(int phase, const StatSources& sources, Array<PhaseSkill>& out) const
 {
     out.clear();
@@ -314,17 +322,14 @@ void Sentient::gatherPhaseSkills(int phase, const StatSources& sources, Array<Ph
     const int count = sources.skillList->getNumSkills();
     out.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        const auto* skill = static_cast<const Skill*>(sources.skillList->getSkill(i));
-        if (!skill)
+        PhaseSkill entry = getPhaseSkill(sources, i);
+        if (!entry.skill)
             continue;
-        PhaseSkill entry;
-        entry.skill = skill;
-        entry.definition = skill->getDefinition();
         const CharacterStat req = entry.definition ? entry.definition->StatReq : CharacterStat::None;
         entry.fixed = req == CharacterStat::None || int(req) < 10 || !isStatModifiedInPhase(int(req), phase);
         if (entry.fixed && phase == 2) {
-            entry.usable = skill->isUsableBy(this);
-            entry.level = entry.usable ? skill->getCurrentLevel() : 0;
+            entry.usable = entry.skill->isUsableBy(this);
+            entry.level = entry.usable ? entry.skill->getCurrentLevel() : 0;
         }
         out.push_back(entry);
     }
@@ -348,10 +353,17 @@ float Sentient::getSkillStatPercent(const PhaseSkill& entry, int s) const
 
 void Sentient::updatePhaseStats(int phase, const StatSources& sources)
 {
+    // The last phase asks no skill anything.
     Array<PhaseSkill> phaseSkills;
-    gatherPhaseSkills(phase, sources, phaseSkills);
+    if (phase != 3)
+        gatherPhaseSkills(phase, sources, phaseSkills);
+    const auto eachSkill = [&phaseSkills](auto&& visit) {
+        for (const PhaseSkill& entry : phaseSkills)
+            visit(entry);
+    };
     for (int s = 10; s < statCount; ++s)
-        updateStat(s, phase, sources, phaseSkills);
+        if (isStatModifiedInPhase(s, phase))
+            updateStatOver(s, phase, sources, eachSkill);
 }
 
 Sentient::StatSources Sentient::getStatSources() const
@@ -374,19 +386,22 @@ void Sentient::updateStat(int s, int phase, const StatSources& sources)
 {
     if (!characterClass || !isStatModifiedInPhase(s, phase))
         return;
-    // Looked at now: a statistic updated before this one may have changed
-    // whether a skill is learned.
-    Array<PhaseSkill> phaseSkills;
-    gatherPhaseSkills(phase, sources, phaseSkills);
-    updateStat(s, phase, sources, phaseSkills);
+    // Each skill looked at as it is now: a statistic updated before this one
+    // may have changed whether a skill is learned.
+    const auto eachSkill = [this, &sources](auto&& visit) {
+        const int count = sources.skillList ? sources.skillList->getNumSkills() : 0;
+        for (int i = 0; i < count; ++i)
+            if (const PhaseSkill entry = getPhaseSkill(sources, i); entry.skill)
+                visit(entry);
+    };
+    updateStatOver(s, phase, sources, eachSkill);
 }
 
-void Sentient::updateStat(int s, int phase, const StatSources& sources, const Array<PhaseSkill>& phaseSkills)
+template <class EachSkill>
+void Sentient::updateStatOver(int s, int phase, const StatSources& sources, const EachSkill& eachSkill)
 {
     constexpr int movement = int(CharacterStat::Movement);
     constexpr int attackSpeed = int(CharacterStat::AttackSpeed);
-    if (!isStatModifiedInPhase(s, phase))
-        return;
     int v = stats.getStat(s);
     if (phase == 2) {
         float sum = 0.0f;
@@ -395,8 +410,7 @@ void Sentient::updateStat(int s, int phase, const StatSources& sources, const Ar
         if (sources.skillList) {
             // Summed apart, then added, as the list sums it.
             float skillSum = 0.0f;
-            for (const PhaseSkill& entry : phaseSkills)
-                skillSum += getSkillStatPercent(entry, s);
+            eachSkill([&](const PhaseSkill& entry) { skillSum += getSkillStatPercent(entry, s); });
             sum += skillSum;
         }
         v = applyStatMult(v, GameRules::bonusToMult(sum, false));
@@ -417,9 +431,10 @@ void Sentient::updateStat(int s, int phase, const StatSources& sources, const Ar
                 effect->addStatChange(s, v, phase);
         // A skill whose definition never changes the statistic adds nothing to it.
         if (phase != 3)
-            for (const PhaseSkill& entry : phaseSkills)
+            eachSkill([&](const PhaseSkill& entry) {
                 if (entry.definition && entry.definition->changesStat(CharacterStat(s)))
                     entry.skill->addStatChange(this, s, phase, v);
+            });
         // LATER(covenants): the covenant's guard items add their changes here.
     }
     stats.setStat(s, v);
