@@ -418,8 +418,8 @@ private:
     // happiness the deferred recalculations drew instead of drawing anew.
     void recalculate(bool reset, bool useHeldDraws);
     void updateStatsPhase(int phase, bool reset, bool useHeldDraws, const StatSources& sources);
-    // Every statistic from 10 on in one phase, each through updateStat with
-    // what a skill answers found once for the phase.
+    // Every statistic from 10 on in one phase, each through the body that
+    // updateStat runs, with what a skill answers found once for the phase.
     void updatePhaseStats(int phase, const StatSources& sources);
     // One statistic in one phase, the one body of both: eachSkill(visit)
     // calls visit with each skill of the list as the caller sees it (found
