@@ -191,6 +191,8 @@ public:
     bool isValidTarget(const EnemyInfo& entry) const;
     bool isReachable(EnemyInfo& entry);
     bool sense();
+    // The roll that lets the actor notice a sneaking target within its aggression range.
+    bool noticesStealthed(float distance, float range) const;
     void gatherFollowers();
     float getAggressionRange(Entity* target);
     int getHateListSize() const { return int(hateList.size()); }

@@ -1,6 +1,7 @@
 // The actor's hate list: who it hates and how much, which entry it targets,
 // whom it may attack, and the look around that finds new enemies.
 
+#include <algorithm>
 #include <cmath>
 
 #include "entities/Actor.h"
@@ -299,10 +300,23 @@ float Actor::getAggressionRange(Entity* target)
             b = std::clamp(float(c) / 10.0f + 1.0f, 0.25f, 2.0f);
     }
     b *= getCombatChance(DynamicStat::AggressionMult, nullptr, nullptr);
-    if (!isHidden())
+    if (!isHidden()) {
+        if (target->hasStateFlag(int(EntityState::Stealthed)))
+            b *= archetype->EnemyStealthedAggressionMultiplier;
         if (Sentient* s = Sentient::cast(target))
             b *= s->getCombatChance(DynamicStat::EscapeNotice, nullptr, nullptr);
+    }
     return a * b;
+}
+
+bool Actor::noticesStealthed(float distance, float range) const
+{
+    // The chance is whole at half the range or nearer and falls to nothing
+    // at its edge; the archetype's chance scales it.
+    if (!archetype || !(range > 0.0f))
+        return false;
+    const float p = (1.0f - std::max(range * 0.5f, distance) / range) * archetype->EnemyStealthedAggressionChance;
+    return p > 0.0f && p > Random::getFloat(1.0f);
 }
 
 bool Actor::sense()
@@ -324,7 +338,13 @@ bool Actor::sense()
         // LATER(factions): attitudes pick out friends; an actor looks only for players and what hates it.
         if (game->getAttitude(this, e) >= 2 && e->kind() != NetworkObjectType::Player)
             continue;
-        if (position.getDistanceTo(e->position) > getAggressionRange(e))
+        const float distance = position.getDistanceTo(e->position);
+        const float range = getAggressionRange(e);
+        if (distance > range)
+            continue;
+        // A sneaking target, or any target of a gargoyle, must first be noticed.
+        if ((e->hasStateFlag(int(EntityState::Stealthed)) || gargoyle) && !isHidden() &&
+            !noticesStealthed(distance, range))
             continue;
         if (!hasLineOfSightTo(e))
             continue;

@@ -418,10 +418,20 @@ private:
     // happiness the deferred recalculations drew instead of drawing anew.
     void recalculate(bool reset, bool useHeldDraws);
     void updateStatsPhase(int phase, bool reset, bool useHeldDraws, const StatSources& sources);
-    // Every statistic from 10 on in one phase: the same sums as updateStat
-    // gives each, with what a skill answers found once per phase and the
-    // sources that add nothing in the phase left out.
+    // Every statistic from 10 on in one phase, each through the body that
+    // updateStat runs, with what a skill answers found once for the phase.
     void updatePhaseStats(int phase, const StatSources& sources);
+    // One statistic in one phase, the one body of both: eachSkill(visit)
+    // calls visit with each skill of the list as the caller sees it (found
+    // once for a phase, or as it is now). The sources that add nothing in
+    // the phase are left out. Defined and used in SentientStats.cpp only.
+    struct PhaseSkill;
+    template <class EachSkill>
+    void updateStatOver(int stat, int phase, const StatSources& sources, const EachSkill& eachSkill);
+    PhaseSkill getPhaseSkill(const StatSources& sources, int index) const;
+    void gatherPhaseSkills(int phase, const StatSources& sources, Array<PhaseSkill>& out) const;
+    // What the skill adds to the statistic's percentage bonus.
+    float getSkillStatPercent(const PhaseSkill& entry, int stat) const;
     float drawAttackTime();
     bool statsHeld = false;
     bool statsPending = false;

@@ -294,13 +294,11 @@ void Sentient::updateStatsPhase(int phase, bool reset, bool useHeldDraws, const 
     updatePhaseStats(phase, sources);
 }
 
-namespace {
-
 // A skill of the list as one phase of a recalculation sees it. Whether the
 // holder can use it and its level are read from the holder's weapon and
 // statistics; unless the statistic is one the phase itself recalculates,
 // they hold for the whole phase and are found once (fixed).
-struct PhaseSkill {
+struct Sentient::PhaseSkill {
     const Skill* skill = nullptr;
     const SkillDefinition* definition = nullptr;
     int level = 0;
@@ -308,74 +306,64 @@ struct PhaseSkill {
     bool fixed = false;
 };
 
-}  // namespace
+Sentient::PhaseSkill Sentient::getPhaseSkill(const StatSources& sources, int i) const
+{
+    PhaseSkill entry;
+    entry.skill = static_cast<const Skill*>(sources.skillList->getSkill(i));
+    entry.definition = entry.skill ? entry.skill->getDefinition() : nullptr;
+    return entry;
+}
+
+void Sentient::gatherPhaseSkills(int phase, const StatSources& sources, Array<PhaseSkill>& out) const
+{
+    out.clear();
+    if (!sources.skillList)
+        return;
+    const int count = sources.skillList->getNumSkills();
+    out.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        PhaseSkill entry = getPhaseSkill(sources, i);
+        if (!entry.skill)
+            continue;
+        const CharacterStat req = entry.definition ? entry.definition->StatReq : CharacterStat::None;
+        entry.fixed = req == CharacterStat::None || int(req) < 10 || !isStatModifiedInPhase(int(req), phase);
+        if (entry.fixed && phase == 2) {
+            entry.usable = entry.skill->isUsableBy(this);
+            entry.level = entry.usable ? entry.skill->getCurrentLevel() : 0;
+        }
+        out.push_back(entry);
+    }
+}
+
+float Sentient::getSkillStatPercent(const PhaseSkill& entry, int s) const
+{
+    bool usable = entry.usable;
+    int level = entry.level;
+    if (!entry.fixed) {
+        usable = entry.skill->isUsableBy(this);
+        level = usable ? entry.skill->getCurrentLevel() : 0;
+    }
+    // At level 0 a definition answers the neutral factor 1, not a bonus:
+    // summed as one it would double the statistic for a skill that has
+    // nothing of its percentage yet.
+    if (!usable || level == 0)
+        return 0.0f;
+    return entry.definition->getStatMult(level, CharacterStat(s));
+}
 
 void Sentient::updatePhaseStats(int phase, const StatSources& sources)
 {
-    constexpr int movement = int(CharacterStat::Movement);
-    constexpr int attackSpeed = int(CharacterStat::AttackSpeed);
-    Array<PhaseSkill> skillsOfPhase;
-    if (sources.skillList) {
-        const int count = sources.skillList->getNumSkills();
-        skillsOfPhase.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            const auto* skill = static_cast<const Skill*>(sources.skillList->getSkill(i));
-            if (!skill)
-                continue;
-            PhaseSkill entry;
-            entry.skill = skill;
-            entry.definition = skill->getDefinition();
-            const CharacterStat req = entry.definition ? entry.definition->StatReq : CharacterStat::None;
-            entry.fixed = req == CharacterStat::None || int(req) < 10 || !isStatModifiedInPhase(int(req), phase);
-            if (entry.fixed && phase == 2) {
-                entry.usable = skill->isUsableBy(this);
-                entry.level = entry.usable ? skill->getCurrentLevel() : 0;
-            }
-            skillsOfPhase.push_back(entry);
-        }
-    }
-    for (int s = 10; s < statCount; ++s) {
-        if (!isStatModifiedInPhase(s, phase))
-            continue;
-        int v = stats.getStat(s);
-        if (phase == 2) {
-            float sum = 0.0f;
-            for (StatusEffect* effect : statusEffects)
-                sum += effect->getStatMult(s);
-            if (sources.skillList) {
-                // Summed apart, then added, as the list sums it.
-                float skillSum = 0.0f;
-                for (const PhaseSkill& entry : skillsOfPhase) {
-                    if (!entry.fixed)
-                        skillSum += entry.skill->getStatMult(this, s);
-                    else
-                        skillSum += entry.usable ? entry.definition->getStatMult(entry.level, CharacterStat(s)) : 0.0f;
-                }
-                sum += skillSum;
-            }
-            v = applyStatMult(v, GameRules::bonusToMult(sum, false));
-            // In this phase an item changes the attack speed alone.
-            if (s == attackSpeed)
-                for (const Item* item : sources.worn)
-                    item->addStatContribution(s, v, phase);
-        } else {
-            updateStatSpecific(s, v, phase);
-            // The last phase adds nothing from items or skills, and an effect
-            // only stops movement in it.
-            if (phase != 3)
-                for (const Item* item : sources.worn)
-                    item->addStatContribution(s, v, phase);
-            if (phase != 3 || s == movement)
-                for (StatusEffect* effect : statusEffects)
-                    effect->addStatChange(s, v, phase);
-            // A skill whose definition never changes the statistic adds nothing to it.
-            if (phase != 3)
-                for (const PhaseSkill& entry : skillsOfPhase)
-                    if (entry.definition && entry.definition->changesStat(CharacterStat(s)))
-                        entry.skill->addStatChange(this, s, phase, v);
-        }
-        stats.setStat(s, v);
-    }
+    // The last phase asks no skill anything.
+    Array<PhaseSkill> phaseSkills;
+    if (phase != 3)
+        gatherPhaseSkills(phase, sources, phaseSkills);
+    const auto eachSkill = [&phaseSkills](auto&& visit) {
+        for (const PhaseSkill& entry : phaseSkills)
+            visit(entry);
+    };
+    for (int s = 10; s < statCount; ++s)
+        if (isStatModifiedInPhase(s, phase))
+            updateStatOver(s, phase, sources, eachSkill);
 }
 
 Sentient::StatSources Sentient::getStatSources() const
@@ -398,26 +386,55 @@ void Sentient::updateStat(int s, int phase, const StatSources& sources)
 {
     if (!characterClass || !isStatModifiedInPhase(s, phase))
         return;
+    // Each skill looked at as it is now: a statistic updated before this one
+    // may have changed whether a skill is learned.
+    const auto eachSkill = [this, &sources](auto&& visit) {
+        const int count = sources.skillList ? sources.skillList->getNumSkills() : 0;
+        for (int i = 0; i < count; ++i)
+            if (const PhaseSkill entry = getPhaseSkill(sources, i); entry.skill)
+                visit(entry);
+    };
+    updateStatOver(s, phase, sources, eachSkill);
+}
+
+template <class EachSkill>
+void Sentient::updateStatOver(int s, int phase, const StatSources& sources, const EachSkill& eachSkill)
+{
+    constexpr int movement = int(CharacterStat::Movement);
+    constexpr int attackSpeed = int(CharacterStat::AttackSpeed);
     int v = stats.getStat(s);
     if (phase == 2) {
         float sum = 0.0f;
         for (StatusEffect* effect : statusEffects)
             sum += effect->getStatMult(s);
-        if (sources.skillList)
-            sum += sources.skillList->getStatMult(this, s);
+        if (sources.skillList) {
+            // Summed apart, then added, as the list sums it.
+            float skillSum = 0.0f;
+            eachSkill([&](const PhaseSkill& entry) { skillSum += getSkillStatPercent(entry, s); });
+            sum += skillSum;
+        }
         v = applyStatMult(v, GameRules::bonusToMult(sum, false));
-        for (const Item* item : sources.worn)
-            item->addStatContribution(s, v, phase);
+        // In this phase an item changes the attack speed alone.
+        if (s == attackSpeed)
+            for (const Item* item : sources.worn)
+                item->addStatContribution(s, v, phase);
     } else {
         updateStatSpecific(s, v, phase);
-        for (const Item* item : sources.worn)
-            item->addStatContribution(s, v, phase);
-        // Each effect says what it adds in the phase: attributes in phase 0,
-        // everything in phase 1, and a stop to movement under any phase.
-        for (StatusEffect* effect : statusEffects)
-            effect->addStatChange(s, v, phase);
-        if (sources.skillList)
-            sources.skillList->addStatChanges(this, s, phase, v);
+        // The last phase adds nothing from items or skills, and an effect
+        // only stops movement in it. Each effect says what it adds in the
+        // phase: attributes in phase 0, everything in phase 1.
+        if (phase != 3)
+            for (const Item* item : sources.worn)
+                item->addStatContribution(s, v, phase);
+        if (phase != 3 || s == movement)
+            for (StatusEffect* effect : statusEffects)
+                effect->addStatChange(s, v, phase);
+        // A skill whose definition never changes the statistic adds nothing to it.
+        if (phase != 3)
+            eachSkill([&](const PhaseSkill& entry) {
+                if (entry.definition && entry.definition->changesStat(CharacterStat(s)))
+                    entry.skill->addStatChange(this, s, phase, v);
+            });
         // LATER(covenants): the covenant's guard items add their changes here.
     }
     stats.setStat(s, v);

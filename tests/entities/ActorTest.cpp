@@ -870,3 +870,103 @@ TEST_F(ActorTest, LightsAndAttachmentsComeFromTheTypeAndArchetype)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+// A hound looking around once for a player standing at a share of its
+// aggression range. The archetype's stealth keys are set per case (the
+// starter hound leaves both at 0).
+class ActorStealthTest : public ActorFixture {
+protected:
+    void SetUp() override
+    {
+        ActorFixture::SetUp();
+        hound = spawnActor("MonsterFenHound", 3, 20, 20);
+        player = joinPlayer("ClassWarden", 60, 20);
+        ASSERT_TRUE(hound && player);
+    }
+
+    // Whether one look around from a fresh senses timer puts the player on the hate list.
+    bool sensesAt(float shareOfRange, uint32_t seed = 7u)
+    {
+        hound->clearEnemies();
+        hound->sensesTimer.stop();
+        const float range = hound->getAggressionRange(player);
+        player->setPosition(Position(1, Vector2(20 + shareOfRange * range, 20)));
+        player->setGridPosition(player->position);
+        Random::seed(0, seed);
+        EXPECT_TRUE(hound->sense());
+        return hound->findEnemy(player) != nullptr;
+    }
+
+    Actor* hound = nullptr;
+    Player* player = nullptr;
+};
+
+TEST_F(ActorStealthTest, ASneakingTargetIsNoticedOnlyByTheRollAndNeverBeyondItsShrunkenRange)
+{
+    const float fullRange = hound->getAggressionRange(player);
+    ASSERT_GT(fullRange, 0.0f);
+    struct Case {
+        const char* what;
+        bool stealthed;
+        bool gargoyle;
+        float chance;
+        float multiplier;
+        float share;  // of the range as the target's state makes it
+        bool sensed;
+    };
+    const Case cases[] = {
+        {"in plain sight", false, false, 0.0f, 1.0f, 0.9f, true},
+        {"no chance to notice a sneak", true, false, 0.0f, 1.0f, 0.3f, false},
+        {"a chance above 1 at half the range", true, false, 4.0f, 1.0f, 0.3f, true},
+        {"a gargoyle rolls for a target in plain sight", false, true, 0.0f, 1.0f, 0.3f, false},
+        {"a gargoyle with a sure roll", false, true, 4.0f, 1.0f, 0.3f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hound->archetype->EnemyStealthedAggressionChance = c.chance;
+        hound->archetype->EnemyStealthedAggressionMultiplier = c.multiplier;
+        hound->gargoyle = c.gargoyle;
+        player->setStateFlag(int(EntityState::Stealthed), c.stealthed);
+        EXPECT_EQ(sensesAt(c.share), c.sensed);
+    }
+    // The multiplier shrinks the range for a sneak: at 0.7 of the plain range
+    // it stands outside half of it, however sure the roll.
+    hound->gargoyle = false;
+    hound->archetype->EnemyStealthedAggressionChance = 100.0f;
+    hound->archetype->EnemyStealthedAggressionMultiplier = 0.5f;
+    player->setStateFlag(int(EntityState::Stealthed), true);
+    EXPECT_FLOAT_EQ(hound->getAggressionRange(player), fullRange * 0.5f);
+    EXPECT_TRUE(sensesAt(0.9f)) << "within the shrunken range";
+    EXPECT_FALSE(sensesAt(1.4f)) << "0.7 of the plain range";
+}
+
+// With a chance of 1 the roll succeeds with a chance of 0.5 at half the range
+// or nearer and 0.25 at three quarters of it: each look draws from its own
+// seed, so a look that notices the farther sneak notices the nearer one too.
+TEST_F(ActorStealthTest, ASneakingTargetIsNoticedLessOftenFartherOut)
+{
+    hound->archetype->EnemyStealthedAggressionChance = 1.0f;
+    hound->archetype->EnemyStealthedAggressionMultiplier = 1.0f;
+    player->setStateFlag(int(EntityState::Stealthed), true);
+    constexpr int looks = 64;
+    int nearHits = 0, farHits = 0;
+    for (uint32_t seed = 1; seed <= looks; ++seed) {
+        SCOPED_TRACE(seed);
+        const bool nearSensed = sensesAt(0.4f, seed);
+        const bool farSensed = sensesAt(0.75f, seed);
+        EXPECT_TRUE(nearSensed || !farSensed);
+        nearHits += nearSensed;
+        farHits += farSensed;
+    }
+    EXPECT_GT(nearHits, farHits);
+    EXPECT_GT(farHits, 0);
+    EXPECT_LT(nearHits, looks);
+    // The same looks at a target in plain sight all find it.
+    player->setStateFlag(int(EntityState::Stealthed), false);
+    for (uint32_t seed = 1; seed <= looks; ++seed)
+        EXPECT_TRUE(sensesAt(0.75f, seed)) << seed;
+}
+
+}  // namespace quellmoor_test

@@ -3,10 +3,12 @@
 // events and gold.
 
 #include <cmath>
+#include <string>
 
 #include "foundation/PackedData.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
+#include "skills/Skill.h"
 #include "tests/entities/CombatFixture.h"
 
 namespace quellmoor_test {
@@ -43,6 +45,19 @@ protected:
                 "    EnemyEvent None\n    ProjDamageType Physical\n    DamageType Physical\n    StatReq Armor\n"
                 "    PointsReq 20\n    StatChangePerAttributeStat None\n    StatChangePerAttributeAttribute None\n"
                 "    UpgradeItemType Other\n    Passive 1\n    StatMultMaxHealth 0.5\n}\n";
+        // Passive skills that raise the maximum health by half from level 1.
+        // A StatReq skill needing no points is learned at level 0; a basic
+        // skill is always learned, at level 1 unless told otherwise.
+        const auto halfHealth = [](const char* name, const char* req) {
+            return std::string(name) +
+                   " {\n    Type Skill\n    SkillType DirectDamage\n    RequiredEnemyStatus Normal\n"
+                   "    EnemyEvent None\n    ProjDamageType Physical\n    DamageType Physical\n" +
+                   req + "    StatChangePerAttributeStat None\n    StatChangePerAttributeAttribute None\n"
+                   "    UpgradeItemType Other\n    Passive 1\n    StatMultMaxHealth 0.5\n}\n";
+        };
+        text += halfHealth("NoPointsFromArmour", "    StatReq Armor\n    PointsReq 0\n");
+        text += halfHealth("NoPointsFromStrength", "    StatReq Strength\n    PointsReq 0\n");
+        text += halfHealth("FirstKnack", "    StatReq None\n    BasicSkill 1\n");
         text += "ItemCommon { Type Item  BaseOnly 1  ItemType Other  ItemRequirement None  ItemTimer None  MaxStack 1 }\n"
                 "Sword { Base ItemCommon  ItemType HandPrimary  ItemRequirement WeaponSword  MinDamageBase 4 "
                 " MaxDamageBase 6  Speed 1.5 }\n"
@@ -111,6 +126,42 @@ TEST_F(SentientTest, ASkillLearnedFromAStatOfTheSamePassCountsForTheStatsAfterIt
     // before the maximum health in the same pass.
     EXPECT_EQ(drilled->getStat(CharacterStat::Armor), 24);
     EXPECT_GT(drilled->getStat(CharacterStat::MaxHealth), plain->getStat(CharacterStat::MaxHealth));
+}
+
+// A skill at level 0 has none of its percentage: the definition's neutral
+// factor there must not count as a bonus of +100% on every statistic.
+TEST_F(SentientTest, ASkillAtLevelZeroGivesNoPercentage)
+{
+    GameRules::instance()->loadSkills();
+    TestSentient* plain = spawnSentient(10, 10);
+    ASSERT_NE(plain, nullptr);
+    struct Case {
+        const char* skill;
+        int explicitLevel;  // -1: the level the holder's statistics give
+        int maxHealth;      // 100 without the skill
+    };
+    const Case cases[] = {
+        {"ArmourDrill", -1, 100},           // not learned: no armour
+        {"NoPointsFromArmour", -1, 100},    // learned at level 0, its requirement recalculated in the phase
+        {"NoPointsFromStrength", -1, 100},  // learned at level 0, its requirement an attribute
+        {"FirstKnack", 0, 100},             // learned, held at level 0
+        {"FirstKnack", -1, 150},            // level 1: half again
+        {"FirstKnack", 3, 150},             // no per-level step
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.skill) + " at " + std::to_string(c.explicitLevel));
+        TestSentient* s = spawnSentient(10, 10);
+        ASSERT_NE(s, nullptr);
+        Skill* skill = s->addSkill(c.skill);
+        ASSERT_NE(skill, nullptr);
+        if (c.explicitLevel >= 0)
+            skill->setExplicitLevel(c.explicitLevel);
+        s->updateStats(false);
+        EXPECT_EQ(s->getStat(CharacterStat::MaxHealth), c.maxHealth);
+        for (CharacterStat other : {CharacterStat::Dexterity, CharacterStat::Defense, CharacterStat::Attack,
+                                    CharacterStat::Movement, CharacterStat::AttackSpeed})
+            EXPECT_EQ(s->getStat(other), plain->getStat(other)) << int(other);
+    }
 }
 
 TEST_F(SentientTest, EffectStatChangesComeAndGoWithTheEffect)
