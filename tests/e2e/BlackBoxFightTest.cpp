@@ -23,7 +23,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -191,8 +190,9 @@ std::vector<Point> movingPlaces(const Glance& a, const Glance& b, double& share)
 }
 
 // Whether the ground in view moved between two pictures by more than about
-// half a unit, as it does when the player walks: the ground of the first
-// picture is looked for in the second within a few pixels of where it was.
+// a unit, as it does when the player walks freely: the ground of the first
+// picture is looked for in the second within a unit of where it was. (A
+// player sent into a wall slides along it a little with each click.)
 // Where the view stood still it is found there all but exactly (llvmpipe
 // draws a still view alike); where it moved, the best of those small shifts
 // differs nearly as much as unrelated ground does, the mean at large shifts
@@ -202,7 +202,7 @@ bool viewMoved(const Glance& a, const Glance& b)
     auto difference = [&](int dx, int dy) {
         double sum = 0.0;
         int n = 0;
-        for (int y = a.height / 8; y < a.height * 3 / 4; y += a.height / 24)
+        for (int y = a.height / 6; y < a.height * 3 / 4; y += a.height / 24)
             for (int x = a.width / 8; x < a.width * 7 / 8; x += a.width / 32) {
                 // Not the player's figure at the centre.
                 if (std::abs(x - a.width / 2) < a.width / 12 && std::abs(y - a.height / 2) < a.height / 8)
@@ -213,11 +213,11 @@ bool viewMoved(const Glance& a, const Glance& b)
         return n > 0 ? sum / n : 0.0;
     };
     double still = 1e9;
-    for (int dy = -8; dy <= 8; dy += 2)
-        for (int dx = -8; dx <= 8; dx += 2)
+    for (int dy = -24; dy <= 24; dy += 2)
+        for (int dx = -24; dx <= 24; dx += 2)
             still = std::min(still, difference(dx, dy));
     const double unrelated =
-        (difference(-60, 0) + difference(60, 0) + difference(0, -60) + difference(0, 60)) / 4.0;
+        (difference(-90, 0) + difference(90, 0) + difference(0, -90) + difference(0, 90)) / 4.0;
     return still > 0.25 * unrelated;
 }
 
@@ -346,9 +346,9 @@ TEST_F(BlackBoxFight, WalkOutOfTownAndFightAMonster)
         // stands toward the passage, so clicks at one point of the view walk
         // a straight line, each click as far ahead as the last took the
         // player. Where a wall stops the player (the view stands still), a
-        // few steps along it, west first and then east, before north again.
+        // few steps along it, east first and then west, before north again.
         const Point along[] = {westAlongWall, eastAlongWall};
-        int side = 0, alongSteps = 0;
+        int side = 1, alongSteps = 0;
         bool north = true;
         auto stepOn = [&] {
             // Stopped: the ground stands still while the button walks the
@@ -483,7 +483,6 @@ TEST_F(BlackBoxFight, WalkOutOfTownAndFightAMonster)
     termination.maxSeconds = 290;
     const quellmoor_test::ProgramRun run = runInWindow({}, termination);
     player.join();
-    std::cerr << story_.str(); // TEMP
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(menuShown) << "the main menu never showed";
     ASSERT_TRUE(inWorld) << "the world never showed after New game";
