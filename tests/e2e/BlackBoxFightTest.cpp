@@ -57,10 +57,10 @@ constexpr Point eastAlongWall {487.0, 380.0};
 // Four units back the way the player came.
 constexpr Point backToTown {225.0, 343.0};
 
-// The ground one and a half, two and a half and three and a half units from the player, all
-// round, at a creature's middle height: where one that bites stands. (The
-// player's feet are at the view's centre; a unit of ground near them is
-// about 22 interface units across and 19 up the screen.)
+// The ground 1.5, 2.5 and 3.5 units from the player, all round, at a
+// creature's middle height: where one that bites stands. (The player's feet
+// are at the view's centre; a unit of ground near them is about 22
+// interface units across and 19 up the screen.)
 std::vector<Point> roundThePlayer()
 {
     std::vector<Point> places;
@@ -359,12 +359,12 @@ TEST_F(BlackBoxFight, WalkOutOfTownAndFightAMonster)
             auto stepOn = [&] {
                 // Stopped: the ground stands still while the button walks the
                 // player toward the point.
-                Glance before;
-                const bool looked = glance(before);
+                Glance lastStep;
+                const bool looked = glance(lastStep);
                 clickAt(north ? towardPassage : along[side]);
                 if (!looked || !glance(window))
                     return;
-                const bool stuck = !viewMoved(before, window);
+                const bool stuck = !viewMoved(lastStep, window);
                 if (stuck && !north)
                     side = 1 - side;
                 if (stuck || (!north && ++alongSteps >= 2)) {
