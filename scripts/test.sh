@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
-# test, the end-to-end ones under a virtual X display.
+# test, the end-to-end ones under a virtual X display. Prints how long the
+# build and the tests took.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+started=$SECONDS
 "$root/scripts/setup.sh"
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLMOOR_SANITIZE=ON \
   -DQUELLMOOR_TESTS=ON -DQUELLMOOR_BENCH=OFF
 cmake --build "$build"
+built=$SECONDS
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -15,4 +18,7 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export ALSOFT_DRIVERS=null
 jobs="$(nproc)"
 cd "$build"
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$jobs" "$@"
+status=0
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$jobs" "$@" || status=$?
+echo "Build $((built - started)) s, tests $((SECONDS - built)) s, total $((SECONDS - started)) s on $jobs cores"
+exit $status

@@ -30,6 +30,7 @@
 
 #include "tests/e2e/BlackBoxPlayer.h"
 #include "tests/e2e/CursorImage.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ protected:
         BlackBox::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const std::string cursors = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Textures/cursors/";
+        const std::string cursors = std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/";
         ASSERT_TRUE(quellmoor_test::readCursorImage(cursors + "attackCursor.tga", attack_));
         ASSERT_TRUE(quellmoor_test::readCursorImage(cursors + "normalCursor.tga", normal_));
     }

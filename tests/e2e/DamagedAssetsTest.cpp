@@ -10,6 +10,7 @@
 
 #include "tests/e2e/ProgramRun.h"
 #include "tests/foundation/FileTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ TEST(DamagedAssetsTest, DamageIsReportedInTheLogAndStartUpGoesOn)
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.label);
         filetest::TempFolder base;
-        fs::copy(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets", base / "Assets", fs::copy_options::recursive);
-        fs::copy(std::string(QUELLMOOR_SOURCE_DIR) + "/User", base / "User", fs::copy_options::recursive);
+        fs::copy(std::string(quellmoor_test::sourceDir()) + "/Assets", base / "Assets", fs::copy_options::recursive);
+        fs::copy(std::string(quellmoor_test::sourceDir()) + "/User", base / "User", fs::copy_options::recursive);
         c.damage(base / "Assets");
         const ProgramRun outcome = runIn(base.path(), base / "data", {"+quit"});
         EXPECT_EQ(outcome.status, 0);
@@ -77,8 +78,8 @@ TEST(DamagedAssetsTest, UnwritableUserFolderIsSaidOnceOnTheErrorOutput)
     if (!display || !*display)
         GTEST_SKIP() << "no X display";
     filetest::TempFolder base;
-    fs::copy(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets", base / "Assets", fs::copy_options::recursive);
-    fs::copy(std::string(QUELLMOOR_SOURCE_DIR) + "/User", base / "User", fs::copy_options::recursive);
+    fs::copy(std::string(quellmoor_test::sourceDir()) + "/Assets", base / "Assets", fs::copy_options::recursive);
+    fs::copy(std::string(quellmoor_test::sourceDir()) + "/User", base / "User", fs::copy_options::recursive);
     filetest::writeFile(base / "data", "a file where the data folder should be");
     const ProgramRun outcome = runIn(base.path(), base / "data", {"+setUserVar scratch 1", "+quit"});
     EXPECT_EQ(outcome.status, 0);

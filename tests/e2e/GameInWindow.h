@@ -35,6 +35,7 @@
 #include "world/Level.h"
 #include "world/World.h"
 #include "world/spawn/SpawnSystem.h"
+#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 
@@ -72,7 +73,7 @@ protected:
     }
 
     // The program as its entry starts it, from a folder holding Assets/ and User/.
-    void start(const std::filesystem::path& folder = QUELLMOOR_SOURCE_DIR)
+    void start(const std::filesystem::path& folder = quellmoor_test::sourceDir())
     {
         std::filesystem::current_path(folder);
         SDL_Init(SDL_INIT_EVENTS);

@@ -10,6 +10,7 @@
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ protected:
     static bool meanOfTexture(const char* name, Mean& mean)
     {
         TgaImage image;
-        if (!image.load(String(QUELLMOOR_SOURCE_DIR) + "/Assets/" + name))
+        if (!image.load(String(quellmoor_test::sourceDir()) + "/Assets/" + name))
             return false;
         const int bytes = image.getBitsPerPixel() / 8;
         const int count = image.getWidth() * image.getHeight();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/e2e/ProgramRun.h"
+#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 
@@ -270,7 +271,7 @@ protected:
         std::vector<std::string> all = {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2",
                                         "+setUserVar pauseWhenInactive 0"};
         all.insert(all.end(), lines.begin(), lines.end());
-        return runProgram({QUELLMOOR_SOURCE_DIR, home_.string(), (home_ / "stderr.txt").string()}, all, true,
+        return runProgram({quellmoor_test::sourceDir(), home_.string(), (home_ / "stderr.txt").string()}, all, true,
                           termination);
     }
 

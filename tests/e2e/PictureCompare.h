@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/e2e/OwnDisplay.h"
+#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 
@@ -31,7 +32,7 @@ constexpr int pixelThreshold = 48;
 
 inline std::string referencePath(const std::string& name)
 {
-    return std::string(QUELLMOOR_SOURCE_DIR) + "/tests/e2e/reference/" + name + ".png";
+    return std::string(quellmoor_test::sourceDir()) + "/tests/e2e/reference/" + name + ".png";
 }
 
 // A part of a picture; a box that reaches past the picture is cut to it.

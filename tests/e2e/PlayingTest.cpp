@@ -40,6 +40,7 @@
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "world/World.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -294,8 +295,8 @@ TEST_P(DamagedPlayingTest, TheGameStillPlaysAndTheLogSaysWhy)
 {
     const fs::path base = dataHome_ / "game";
     fs::create_directories(base);
-    fs::copy(fs::path(QUELLMOOR_SOURCE_DIR) / "Assets", base / "Assets", fs::copy_options::recursive);
-    fs::copy(fs::path(QUELLMOOR_SOURCE_DIR) / "User", base / "User", fs::copy_options::recursive);
+    fs::copy(fs::path(quellmoor_test::sourceDir()) / "Assets", base / "Assets", fs::copy_options::recursive);
+    fs::copy(fs::path(quellmoor_test::sourceDir()) / "User", base / "User", fs::copy_options::recursive);
     GetParam().damage(base / "Assets");
     start(base);
     EXPECT_GT(newGameAndWalk(), 2.0f);

@@ -15,6 +15,7 @@
 #include "tests/e2e/CursorImage.h"
 #include "tests/e2e/GameInWindow.h"
 #include "world/spawn/SpawnSystem.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ protected:
 TEST_F(PointerKind, AMonsterShowsTheAttackPointerAndTheGroundThePlainOne)
 {
     CursorImage attack, normal;
-    ASSERT_TRUE(readCursorImage(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Textures/cursors/attackCursor.tga", attack));
-    ASSERT_TRUE(readCursorImage(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Textures/cursors/normalCursor.tga", normal));
+    ASSERT_TRUE(readCursorImage(std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/attackCursor.tga", attack));
+    ASSERT_TRUE(readCursorImage(std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/normalCursor.tga", normal));
     start();
     ASSERT_TRUE(newGame()) << "no game after New game";
     Player* player = serverPlayer();
@@ -77,8 +78,8 @@ TEST_F(PointerKind, AMonsterShowsTheAttackPointerAndTheGroundThePlainOne)
 TEST_F(PointerKind, ATownspersonShowsTheTalkPointerAndAClickOpensTheTalk)
 {
     CursorImage talk, normal;
-    ASSERT_TRUE(readCursorImage(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Textures/cursors/talkCursor.tga", talk));
-    ASSERT_TRUE(readCursorImage(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Textures/cursors/normalCursor.tga", normal));
+    ASSERT_TRUE(readCursorImage(std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/talkCursor.tga", talk));
+    ASSERT_TRUE(readCursorImage(std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/normalCursor.tga", normal));
     start();
     ASSERT_TRUE(newGame()) << "no game after New game";
     Player* player = serverPlayer();

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/TestPaths.h"
+
 extern char** environ;
 
 namespace quellmoor_test {
@@ -75,7 +77,7 @@ inline ProgramRun runProgram(const ProgramRunPlaces& places, const std::vector<s
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> args = {QUELLMOOR_PROGRAM};
+    std::vector<std::string> args = {quellmoor_test::programPath()};
     args.insert(args.end(), lines.begin(), lines.end());
     std::vector<char*> argv;
     for (std::string& a : args)

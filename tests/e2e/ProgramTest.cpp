@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/ProgramRun.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
                   const quellmoor_test::ProgramTermination& termination = {})
     {
         return quellmoor_test::runProgram(
-            {QUELLMOOR_SOURCE_DIR, dataHome_.string(), (dataHome_ / "stderr.txt").string()}, args, withDisplay,
+            {quellmoor_test::sourceDir(), dataHome_.string(), (dataHome_ / "stderr.txt").string()}, args, withDisplay,
             termination);
     }
 
@@ -197,7 +198,7 @@ TEST_P(ProgramRunTest, EndsAsExpectedAndLogsWhatItShould)
         const fs::path target = dataHome_ / path;
         fs::create_directories(target.parent_path());
         const std::string game = path.substr(path.find("/Assets/") + 1);
-        std::ofstream(target, std::ios::binary) << make(readFile(fs::path(QUELLMOOR_SOURCE_DIR) / game));
+        std::ofstream(target, std::ios::binary) << make(readFile(fs::path(quellmoor_test::sourceDir()) / game));
     }
     RunResult r = run(c.args, c.withDisplay, c.terminate);
     EXPECT_EQ(r.status, c.status) << r.errors;

@@ -45,6 +45,7 @@
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/PictureCompare.h"
 #include "tests/e2e/ProgramRun.h"
+#include "tests/TestPaths.h"
 
 extern char** environ;
 
@@ -87,7 +88,7 @@ TEST(WorldViewChild, TakesThePicturesOfANewGame)
 {
     if (!getenv(childVariable))
         GTEST_SKIP() << "runs as the child of the WorldView tests";
-    ASSERT_EQ(chdir(QUELLMOOR_SOURCE_DIR), 0);
+    ASSERT_EQ(chdir(quellmoor_test::sourceDir()), 0);
     SDL_Init(SDL_INIT_EVENTS);
     startUp(nullptr, nullptr);
     // The window is never the active one on a display without a window manager.

@@ -10,6 +10,7 @@
 #include "tests/entities/ActorFixture.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/StarterAssets.h"
+#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 
@@ -17,7 +18,7 @@ class ActorContentTest : public ActorFixture {};
 
 TEST_F(ActorContentTest, EveryStarterTypeSetsUpWithItsModelAndNames)
 {
-    const std::filesystem::path assets = std::filesystem::path(QUELLMOOR_SOURCE_DIR) / "Assets";
+    const std::filesystem::path assets = std::filesystem::path(quellmoor_test::sourceDir()) / "Assets";
     ASSERT_GT(rules->monsterTypes.count(), 0);
     int townsfolk = 0;
     for (MonsterType* monsterType : rules->monsterTypes) {

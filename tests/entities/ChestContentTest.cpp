@@ -10,6 +10,7 @@
 #include "tests/entities/ActorFixture.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/StarterAssets.h"
+#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 namespace {
@@ -26,7 +27,7 @@ protected:
 
 TEST_F(ChestContentTest, WildAreasDrawChestsAndTrapsThatExistWithModelsAndNames)
 {
-    const std::filesystem::path assets = std::filesystem::path(QUELLMOOR_SOURCE_DIR) / "Assets";
+    const std::filesystem::path assets = std::filesystem::path(quellmoor_test::sourceDir()) / "Assets";
     const std::set<std::string> english = englishKeys();
     Database* database = Database::instance();
     DatabaseEntry* area = database->getEntry("AreaFenwood");

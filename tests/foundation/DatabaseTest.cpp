@@ -11,10 +11,11 @@
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/FileTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
-const std::string fixtures = std::string(QUELLMOOR_FIXTURES_DIR) + "/database";
+const std::string fixtures = std::string(quellmoor_test::fixturesDir()) + "/database";
 
 // A database over one asset folder, with no override or expansion folders.
 class DatabaseTest : public ::testing::Test {

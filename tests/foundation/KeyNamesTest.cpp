@@ -10,6 +10,7 @@
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/FileTestSupport.h"
 #include "tests/foundation/LocTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -274,7 +275,7 @@ TEST(LocUtf16Test, WideFilesReadThroughTheCodePage)
 TEST(LocStarterContentTest, EnglishLoadsCleanlyAndNamesEveryKey)
 {
     quellmoor_test::CapturedLog log;
-    LocHarness harness(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
+    LocHarness harness(std::string(quellmoor_test::sourceDir()) + "/Assets");
     LocSystem* loc = harness.loc();
     EXPECT_TRUE(log.warnings().empty());
     EXPECT_TRUE(log.errors().empty());

@@ -9,10 +9,11 @@
 #include "foundation/LocSystem.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "tests/TestPaths.h"
 
 namespace loctest {
 
-const std::string fixtures = std::string(QUELLMOOR_FIXTURES_DIR) + "/loc";
+const std::string fixtures = std::string(quellmoor_test::fixturesDir()) + "/loc";
 
 class LocHarness {
 public:

@@ -11,6 +11,7 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/FileTestSupport.h"
+#include "tests/TestPaths.h"
 
 using filetest::TempFolder;
 using filetest::writeFile;
@@ -408,7 +409,7 @@ TEST_F(NameGeneratorTest, MonsterNamesCommandDefaultsToPrefixAndSuffix)
 
 TEST_F(NameGeneratorTest, StarterNameFilesGiveNames)
 {
-    useAssetFolder(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
+    useAssetFolder(std::string(quellmoor_test::sourceDir()) + "/Assets");
     for (const char* file : {"male", "female", "places"}) {
         SCOPED_TRACE(file);
         std::set<std::string> names;

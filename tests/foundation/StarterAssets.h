@@ -12,13 +12,14 @@
 #include "foundation/Database.h"
 #include "foundation/String.h"
 #include "foundation/TextParser.h"
+#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 
 // A file under Assets/ of the source tree; empty when it cannot be read.
 inline std::string readStarterAsset(const std::string& path)
 {
-    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + path, std::ios::binary);
+    std::ifstream file(std::string(quellmoor_test::sourceDir()) + "/Assets/" + path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();

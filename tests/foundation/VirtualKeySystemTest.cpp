@@ -15,6 +15,7 @@
 #include "platform/InputSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ protected:
         std::filesystem::remove_all(root, ignored);
     }
 
-    void start(const std::string& assets = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets")
+    void start(const std::string& assets = std::string(quellmoor_test::sourceDir()) + "/Assets")
     {
         FileSystem::install(new LinuxFileSystem(), "Assets");
         FileSystem* files = FileSystem::instance();
@@ -306,7 +307,7 @@ TEST_F(VirtualKeySystemTest, BindingsSurviveAUserConfigRoundTrip)
 // read, so the bindings return once the key names do.
 TEST_F(VirtualKeySystemTest, BindingsThatCannotBeReadAreKeptAsWritten)
 {
-    const std::string english = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Loc/English/";
+    const std::string english = std::string(quellmoor_test::sourceDir()) + "/Assets/Loc/English/";
     std::filesystem::create_directories(root + "/assets/Loc/English");
     for (const char* name : {"layoutMac.loc", "layout.loc", "en.trn"})
         std::filesystem::copy_file(english + name, root + "/assets/Loc/English/" + name);
@@ -380,7 +381,7 @@ TEST_F(VirtualKeySystemTest, AFloodOfBindingLinesStopsAtTheLimit)
 
 TEST_F(VirtualKeySystemTest, ShippedDefaultsNameRealKeys)
 {
-    std::filesystem::copy_file(std::string(QUELLMOOR_SOURCE_DIR) + "/User/default.cfg", root + "/ro/default.cfg");
+    std::filesystem::copy_file(std::string(quellmoor_test::sourceDir()) + "/User/default.cfg", root + "/ro/default.cfg");
     start();
     for (const char* name :
          {"VirtualTakeScreenshot", "VirtualShowItems1", "VirtualShowItems2", "VirtualStayStill1", "VirtualStayStill2"})

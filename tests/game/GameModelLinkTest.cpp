@@ -7,6 +7,7 @@
 #include "entities/Entity.h"
 #include "game/Game.h"
 #include "tests/render/model/ModelTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 namespace {
@@ -15,7 +16,7 @@ class GameModelLinkTest : public modeltest::ModelFixture {
 protected:
     void SetUp() override
     {
-        startSystems(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
+        startSystems(std::string(quellmoor_test::sourceDir()) + "/Assets");
         EntityBase::setModelCatalog(Game::getModelLink());
     }
     void TearDown() override

@@ -34,6 +34,7 @@
 #include "world/ShaderKeywords.h"
 #include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 
@@ -58,7 +59,7 @@ inline std::vector<ResourceHandle>& starterModelHandles()
 
 inline void loadStarterModelsInOrder()
 {
-    const std::filesystem::path assets = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets";
+    const std::filesystem::path assets = std::string(quellmoor_test::sourceDir()) + "/Assets";
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(assets / "Models"))
         if (entry.path().extension() == ".mdl")
@@ -81,7 +82,7 @@ inline std::vector<std::string> startStarterWorldServices(const StarterWorldSetu
     Database::create();
     CommandSystem::create();
     UserVarSystemBase::install(new UserVarSystemBase());
-    installAssetFileSystem(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
+    installAssetFileSystem(std::string(quellmoor_test::sourceDir()) + "/Assets");
     ResourceManager::create();
     ResourceManager::instance()->init();
     // The server reads model files for animation timing and the collision of scenery on tiles.

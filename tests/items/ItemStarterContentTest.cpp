@@ -15,6 +15,7 @@
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/StarterAssets.h"
 #include "tests/items/ItemTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
         Database::create();
         int index = 0;
         for (const char* file : {"core.gdb", "classes.gdb", "items.gdb", "statuseffects.gdb"}) {
-            const std::string content = readFile(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Database/" + file);
+            const std::string content = readFile(std::string(quellmoor_test::sourceDir()) + "/Assets/Database/" + file);
             ASSERT_FALSE(content.empty()) << file;
             Database::instance()->loadSubDatabaseText(file, index++, -1, content.data(), int(content.size()));
         }
@@ -158,7 +159,7 @@ TEST_F(ItemStarterContentTest, EveryShownKeyHasAnEnglishLine)
     const std::set<std::string> keys = englishKeys();
     const std::regex placeholder("\\$\\$([A-Za-z0-9]+)\\$\\$");
     for (const char* file : {"items.gdb", "statuseffects.gdb"}) {
-        const std::string text = readFile(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Database/" + file);
+        const std::string text = readFile(std::string(quellmoor_test::sourceDir()) + "/Assets/Database/" + file);
         for (std::sregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it)
             EXPECT_TRUE(keys.count((*it)[1].str())) << (*it)[1].str() << " in " << file;
     }

@@ -21,6 +21,7 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/SdlInputSystem.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ protected:
                          DirWritableUser})
             files->setDirectory(kind, String());
         files->setDirectory(DirExpansionAssets, root);
-        files->setDirectory(DirAssets, std::string(QUELLMOOR_SOURCE_DIR) + "/Assets");
+        files->setDirectory(DirAssets, std::string(quellmoor_test::sourceDir()) + "/Assets");
         CommandSystem::create();
         UserVarSystemBase::install(new UserVarSystemBase());
         LocSystem::create();

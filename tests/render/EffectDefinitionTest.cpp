@@ -11,6 +11,7 @@
 #include "foundation/Random.h"
 #include "render/EffectDefinition.h"
 #include "tests/render/model/ModelTestSupport.h"
+#include "tests/TestPaths.h"
 
 using namespace modeltest;
 namespace fs = std::filesystem;
@@ -298,7 +299,7 @@ TEST_F(EffectFileTest, EveryStarterEffectReadsCleanlyWithSharedTextures)
         "Textures/Effects/raindrop.tga",  "Textures/Effects/snowflake.tga", "Textures/Effects/ice.tga",
         "Textures/Effects/glow.tga",      "Textures/Effects/ring.tga",
     };
-    const fs::path folder = fs::path(QUELLMOOR_SOURCE_DIR) / "Assets" / "Effects";
+    const fs::path folder = fs::path(quellmoor_test::sourceDir()) / "Assets" / "Effects";
     std::set<std::string> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();

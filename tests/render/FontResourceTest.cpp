@@ -13,13 +13,14 @@
 #include "render/Shader.h"
 #include "tests/render/MadeFiles.h"
 #include "tests/render/model/ModelTestSupport.h"
+#include "tests/TestPaths.h"
 
 using namespace modeltest;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string assetFolder = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets";
+const std::string assetFolder = std::string(quellmoor_test::sourceDir()) + "/Assets";
 
 class FontFileTest : public ModelFixture {
 protected:
@@ -108,7 +109,7 @@ TEST_F(FontFileTest, TheGlyphImageIsNamedAfterTheFontWhateverItsFolder)
 TEST(StarterFonts, TheProgramWritesTheCommittedFiles)
 {
     filetest::TempFolder out;
-    const std::string command = std::string(QUELLMOOR_FONT_MAKER) + " " + out.path();
+    const std::string command = std::string(quellmoor_test::fontMaker()) + " " + out.path();
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* folder : {"/Fonts", "/Textures/Fonts"}) {
         const auto made = quellmoor_test::readTree(out.path() + folder);

@@ -14,6 +14,7 @@
 #include "render/ShaderSystem.h"
 #include "render/TextureResource.h"
 #include "tests/render/model/ModelTestSupport.h"
+#include "tests/TestPaths.h"
 
 using namespace modeltest;
 
@@ -570,7 +571,7 @@ TEST(ShaderColorMode, FollowsTheGenerators)
 
 class StarterShaderTest : public ShaderSystemTest {
 protected:
-    void SetUp() override { startShaders(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets"); }
+    void SetUp() override { startShaders(std::string(quellmoor_test::sourceDir()) + "/Assets"); }
 };
 
 TEST_F(StarterShaderTest, TheGroundShadersReadWithoutError)

@@ -18,12 +18,13 @@
 #include "render/TextureResource.h"
 #include "tests/foundation/FileTestSupport.h"
 #include "tests/render/MadeFiles.h"
+#include "tests/TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string assetFolder = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets";
+const std::string assetFolder = std::string(quellmoor_test::sourceDir()) + "/Assets";
 
 // Relative path -> bytes of the painted files under folder: the images
 // (outside the fonts' folder, which another program makes) and the shader
@@ -82,7 +83,7 @@ void readShaders(std::set<std::string>& definitions, std::set<std::string>& text
 TEST(StarterTextures, TheProgramWritesTheCommittedFiles)
 {
     filetest::TempFolder out;
-    const std::string command = std::string(QUELLMOOR_TEXTURE_MAKER) + " " + out.path();
+    const std::string command = std::string(quellmoor_test::textureMaker()) + " " + out.path();
     ASSERT_EQ(std::system(command.c_str()), 0);
     const auto made = paintedFiles(out.path());
     const auto committed = paintedFiles(assetFolder);

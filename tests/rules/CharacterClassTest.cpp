@@ -12,6 +12,7 @@
 #include "skills/SkillTree.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/rules/RulesTestDatabase.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -391,7 +392,7 @@ TEST_F(CharacterClassRulesTest, DisplayNameJoinsTheChosenTrees)
 
 TEST(CharacterClassContentTest, StarterClassesLoadCleanlyInTheirOrder)
 {
-    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Database/classes.gdb");
+    std::ifstream file(std::string(quellmoor_test::sourceDir()) + "/Assets/Database/classes.gdb");
     ASSERT_TRUE(file.good());
     std::stringstream text;
     text << file.rdbuf();

@@ -11,6 +11,7 @@
 #include "rules/GameRules.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/rules/RulesTestDatabase.h"
+#include "tests/TestPaths.h"
 
 using quellmoor_test::CapturedLog;
 using quellmoor_test::RulesTestDatabase;
@@ -506,7 +507,7 @@ Hill
 // lists the operations walk in parallel have equal lengths.
 TEST(CovenantDefinitionTest, StarterContentIsComplete)
 {
-    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Database/covenants.gdb");
+    std::ifstream file(std::string(quellmoor_test::sourceDir()) + "/Assets/Database/covenants.gdb");
     ASSERT_TRUE(file.good());
     std::stringstream content;
     content << file.rdbuf();

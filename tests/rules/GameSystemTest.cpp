@@ -10,6 +10,7 @@
 #include "rules/GameRules.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/rules/GameRulesFixture.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ TEST_F(GameSystemTest, FillTargetsKeepTheirItemLevelsAndUnknownNamesTheirPlace)
 // divide by or order by.
 TEST_F(GameSystemTest, StarterCoreContentIsSound)
 {
-    std::ifstream file(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Database/core.gdb", std::ios::binary);
+    std::ifstream file(std::string(quellmoor_test::sourceDir()) + "/Assets/Database/core.gdb", std::ios::binary);
     ASSERT_TRUE(file.good());
     std::stringstream text;
     text << file.rdbuf();

@@ -15,6 +15,7 @@
 #include "rules/MonsterBaseInfo.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/rules/RulesTestDatabase.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ TEST(MonsterStarterContentTest, LoadsCleanly)
     Database::create();
     int index = 0;
     for (const char* file : {"core.gdb", "classes.gdb", "chats.gdb", "monsters.gdb"}) {
-        std::ifstream in(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Database/" + file);
+        std::ifstream in(std::string(quellmoor_test::sourceDir()) + "/Assets/Database/" + file);
         ASSERT_TRUE(in) << file;
         std::stringstream text;
         text << in.rdbuf();

@@ -13,6 +13,7 @@
 #include "tests/ui/UiFixture.h"
 #include "ui/UIButton.h"
 #include "ui/UIScrollBar.h"
+#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 namespace {
@@ -27,7 +28,7 @@ protected:
 
     UIMenu* starter(const std::string& file)
     {
-        std::ifstream in(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/UI/" + file, std::ios::binary);
+        std::ifstream in(std::string(quellmoor_test::sourceDir()) + "/Assets/UI/" + file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return load(file, text.str());

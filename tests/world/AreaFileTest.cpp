@@ -8,12 +8,13 @@
 #include "foundation/Random.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/world/AreaTestSupport.h"
+#include "tests/TestPaths.h"
 
 using namespace quellmoor_test;
 
 namespace {
 
-const std::string fixtures = std::string(QUELLMOOR_FIXTURES_DIR) + "/areas/";
+const std::string fixtures = std::string(quellmoor_test::fixturesDir()) + "/areas/";
 
 std::string readFixture(const std::string& name)
 {

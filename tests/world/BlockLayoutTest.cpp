@@ -8,6 +8,7 @@
 #include "foundation/Random.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/world/AreaTestSupport.h"
+#include "tests/TestPaths.h"
 
 using namespace quellmoor_test;
 
@@ -249,7 +250,7 @@ namespace {
 // loads lays out with either generator in bounded time.
 TEST(BlockLayout, MangledBlockFilesLoadOrAreRefusedAndAlwaysLayOut)
 {
-    std::ifstream in(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Areas/HollowCaves.ara", std::ios::binary);
+    std::ifstream in(std::string(quellmoor_test::sourceDir()) + "/Assets/Areas/HollowCaves.ara", std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
     const std::string original = buffer.str();

@@ -13,12 +13,13 @@
 #include "render/model/ModelProcessors.h"
 #include "tests/foundation/AssetFileSystem.h"
 #include "tests/world/WorldFixture.h"
+#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 
 class LevelAssetsFixture : public WorldFixture {
 protected:
-    static std::string starterAssets() { return std::string(QUELLMOOR_SOURCE_DIR) + "/Assets"; }
+    static std::string starterAssets() { return std::string(quellmoor_test::sourceDir()) + "/Assets"; }
 
     static void startAssetServices(const std::string& assets = starterAssets())
     {

@@ -12,12 +12,13 @@
 #include "tests/foundation/StarterAssets.h"
 #include "world/BlockLayout.h"
 #include "world/ShaderKeywords.h"
+#include "tests/TestPaths.h"
 
 using quellmoor_test::CapturedLog;
 
 namespace {
 
-const std::string assets = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/";
+const std::string assets = std::string(quellmoor_test::sourceDir()) + "/Assets/";
 
 std::string readAsset(const std::string& name) { return quellmoor_test::readStarterAsset(name); }
 

@@ -24,6 +24,7 @@
 #include "world/Level.h"
 #include "world/Section.h"
 #include "world/World.h"
+#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 
@@ -66,7 +67,7 @@ protected:
     {
         int index = 0;
         for (const char* file : {"core.gdb", "classes.gdb", "chats.gdb", "monsters.gdb", "covenants.gdb", "world.gdb"}) {
-            std::ifstream in(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/Database/" + file);
+            std::ifstream in(std::string(quellmoor_test::sourceDir()) + "/Assets/Database/" + file);
             ASSERT_TRUE(in) << file;
             std::stringstream text;
             text << in.rdbuf();
@@ -110,7 +111,7 @@ protected:
         auto found = areaFiles.find(name);
         if (found != areaFiles.end())
             return found->second.get();
-        std::ifstream in(std::string(QUELLMOOR_SOURCE_DIR) + "/Assets/" + name, std::ios::binary);
+        std::ifstream in(std::string(quellmoor_test::sourceDir()) + "/Assets/" + name, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         std::string content = text.str();

@@ -13,20 +13,21 @@
 
 #include "tests/render/MadeFiles.h"
 #include "tests/render/model/ModelTestSupport.h"
+#include "tests/TestPaths.h"
 
 using namespace modeltest;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string assetFolder = std::string(QUELLMOOR_SOURCE_DIR) + "/Assets";
+const std::string assetFolder = std::string(quellmoor_test::sourceDir()) + "/Assets";
 
 using quellmoor_test::readTree;
 
 TEST(StarterModels, TheProgramWritesTheCommittedFiles)
 {
     filetest::TempFolder out;
-    const std::string command = std::string(QUELLMOOR_MODEL_MAKER) + " " + out.path() + "/Models";
+    const std::string command = std::string(quellmoor_test::modelMaker()) + " " + out.path() + "/Models";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const auto made = readTree(out.path() + "/Models");
     const auto committed = readTree(assetFolder + "/Models");
