@@ -7,8 +7,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 started=$SECONDS
 "$root/scripts/setup.sh"
 build="$root/build/test"
+# Clang compiles this code about a third faster than GCC and its
+# undefined-behaviour checks include float-to-int overflow; the game's own
+# build (scripts/run.sh) stays with the system compiler.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLMOOR_SANITIZE=ON \
-  -DQUELLMOOR_TESTS=ON -DQUELLMOOR_BENCH=OFF
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUELLMOOR_TESTS=ON -DQUELLMOOR_BENCH=OFF
 cmake --build "$build"
 built=$SECONDS
 
