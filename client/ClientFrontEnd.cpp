@@ -4,7 +4,10 @@
 
 #include "client/ClientFrontEnd.h"
 
+#include <iterator>
+
 #include "client/ClientCommands.h"
+#include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "client/WebAddress.h"
@@ -19,6 +22,7 @@
 #include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/LightingSystem.h"
+#include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
 #include "ui/UISystem.h"
@@ -479,15 +483,26 @@ void ClientFrontEnd::releasePlayer()
 
 void ClientFrontEnd::leaveGame(bool notifyServer)
 {
-    // LATER(ui): the win, encyclopedia and award menus are noted, to come back below.
+    // Screens about the game that ended stay with the player after the reset.
+    static const char* const keptMenus[] = {"WinGame", "Encyclopedia", "Awards", "Awards2"};
+    UISystem* ui = UISystem::instance();
+    bool wasVisible[std::size(keptMenus)] = {};
+    for (size_t i = 0; ui && i < std::size(keptMenus); ++i)
+        wasVisible[i] = ui->isMenuVisibleByName(keptMenus[i]);
     saveBeforeLeaving();
     releasePlayer();
     connectionState = ConnectionState::Connected;
     retriesOff = true;
     if (notifyServer)
         sendConnectionMessage(int(NetworkMessageType::LeaveGame));
-    if (!notifyServer && interactive)
+    if (ui)
+        ui->resetToMainMenu();
+    if (!notifyServer && interactive) {
         showNetworkMessage("$$NetworkMessageServerLeftGame$$");
+        for (size_t i = 0; ui && i < std::size(keptMenus); ++i)
+            if (wasVisible[i])
+                ui->pushPopMenuByName(keptMenus[i]);
+    }
 }
 
 void ClientFrontEnd::disconnect(bool notifyServer, bool showMessage)
@@ -497,8 +512,13 @@ void ClientFrontEnd::disconnect(bool notifyServer, bool showMessage)
     if (notifyServer)
         sendConnectionMessage(int(NetworkMessageType::Disconnect));
     clientStarted = false;
-    if (GameClient::instance() && (!notifyServer || showMessage) && interactive)
-        showNetworkMessage("$$NetworkMessageServerDisconnect$$");
+    if (GameClient::instance()) {
+        // A kick, a server that stopped or went silent: back to the main menu, not a dead game view.
+        if (UISystem* ui = UISystem::instance())
+            ui->resetToMainMenu();
+        if ((!notifyServer || showMessage) && interactive)
+            showNetworkMessage("$$NetworkMessageServerDisconnect$$");
+    }
     interactive = false;
     connectionState = ConnectionState::Idle;
     retriesOff = true;
@@ -517,7 +537,8 @@ void ClientFrontEnd::showNetworkMessage(const String& text)
         vars->setString("NetworkMessage", text);
     lastNetworkMessage = text;
     logPrint("%s\n", text.c_str());
-    // LATER(ui): the menu "MultUserMessage" is pushed.
+    if (UISystem* ui = UISystem::instance())
+        ui->pushMenuByName("MultUserMessage");
 }
 
 void ClientFrontEnd::cancelWaitingForServer()
@@ -688,4 +709,104 @@ bool ClientFrontEnd::isInGame() const
         return int(connectionState) >= int(ConnectionState::Connected);
     GameClient* game = GameClient::instance();
     return game && game->isFirstUpdateDone();
+}
+
+EntityClient* ClientFrontEnd::getSelectedEntity() const
+{
+    GameClient* game = GameClient::instance();
+    return player && game ? game->getEntity(player->getSelectedEntnum(true)) : nullptr;
+}
+
+// ---------------------------------------------------------------- the server's player list
+
+String ClientFrontEnd::getServerPlayerLocation(int slot) const
+{
+    if (slot < 0 || slot >= serverPlayerPositions.count())
+        return String();
+    World* world = World::instance();
+    return world ? world->getLevelName(serverPlayerPositions[size_t(slot)].level) : String();
+}
+
+int ClientFrontEnd::getServerPlayerLevel(int slot) const
+{
+    return slot >= 0 && slot < serverPlayerLevels.count() ? serverPlayerLevels[size_t(slot)] : 0;
+}
+
+int ClientFrontEnd::getServerPlayerHealth(int slot) const
+{
+    return slot >= 0 && slot < serverPlayerHealth.count() ? serverPlayerHealth[size_t(slot)] : 0;
+}
+
+int ClientFrontEnd::getServerPlayerMaxHealth(int slot) const
+{
+    return slot >= 0 && slot < serverPlayerMaxHealth.count() ? serverPlayerMaxHealth[size_t(slot)] : 0;
+}
+
+String ClientFrontEnd::getServerPlayerNameByEntnum(int entityNumber) const
+{
+    if (entityNumber == -1)
+        return String();
+    for (int slot = 0; slot < serverPlayerEntnums.count(); ++slot)
+        if (serverPlayerEntnums[size_t(slot)] == entityNumber)
+            return getServerPlayerName(slot);
+    return String();
+}
+
+int ClientFrontEnd::findServerPlayer(const EntityBase* entity) const
+{
+    if (!multiplayer || connectionState == ConnectionState::Idle || !entity || entity->entityNumber == -1)
+        return -1;
+    for (int slot = 0; slot < serverPlayerEntnums.count(); ++slot)
+        if (serverPlayerEntnums[size_t(slot)] == entity->entityNumber)
+            return slot;
+    return -1;
+}
+
+void ClientFrontEnd::appendServerPlayerInfo(const EntityClient* entity, bool withName, bool withLevel,
+                                            String& text) const
+{
+    const int slot = findServerPlayer(entity);
+    if (slot == -1 || (!withName && !withLevel))
+        return;
+    if (withName) {
+        text += getServerPlayerName(slot);
+        if (!withLevel)
+            return;
+        text += " - ";
+    }
+    text += formatString("$$LevelAbrev$$ %d ", getServerPlayerLevel(slot));
+    if (entity->characterClass) {
+        const int tree0 = slot < serverPlayerTree1.count() ? serverPlayerTree1[size_t(slot)] : -1;
+        const int tree1 = slot < serverPlayerTree2.count() ? serverPlayerTree2[size_t(slot)] : -1;
+        text += entity->characterClass->getDisplayName(nullptr, tree0, tree1);
+    }
+}
+
+void ClientFrontEnd::appendServerPlayerList(String& text) const
+{
+    for (int slot = 0; slot < serverPlayerNames.count(); ++slot) {
+        // An empty slot (a player who left) is no line of the list.
+        if (serverPlayerEntnums[size_t(slot)] == -1 && serverPlayerNames[size_t(slot)].empty())
+            continue;
+        text += "  ";
+        text += serverPlayerNames[size_t(slot)];
+        if (serverPlayerPositions[size_t(slot)].level != -1)
+            text += " (" + getServerPlayerLocation(slot) + ")";
+        text += "\n";
+    }
+}
+
+void ClientFrontEnd::appendServerPlayers(String& text) const
+{
+    text += "\n\n";
+    String list;
+    appendServerPlayerList(list);
+    if (!list.empty())
+        text += "$$ServerPlayers$$:\n";
+    text += list;
+}
+
+ResourceHandle ClientFrontEnd::getHandle(int index) const
+{
+    return index >= 0 && index < handleMap.count() ? handleMap[size_t(index)].handle : ResourceHandle();
 }

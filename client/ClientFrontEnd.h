@@ -31,6 +31,7 @@
 #include "net/NetworkSystem.h"
 #include "rules/GameBase.h"
 
+class EntityBase;
 class EntityClient;
 class PackedData;
 class PackedDataObject;
@@ -77,6 +78,8 @@ public:
     static constexpr int maxHandles = 65536;
     static constexpr int maxServerPlayers = 64;
     static constexpr int maxServerCommands = 1024;
+    // The longest request line a server runs.
+    static constexpr int maxRequestLength = 1024;
 
     static void create();
     static void destroy();
@@ -200,6 +203,8 @@ public:
     int getPlayerEntnum() const { return playerState.entityNumber; }
     // The local player's replica while a game runs, else null.
     PlayerClient* getPlayer() const { return player; }
+    // The replica of the player's selected target, else of its last target; null when none.
+    EntityClient* getSelectedEntity() const;
     const PlayerStateRecord& getPlayerState() const { return playerState; }
     int getCurrentLevel() const { return currentLevel; }
     uint32_t getConnectionValue() const { return connectionValue; }
@@ -216,9 +221,27 @@ public:
     float getRetryTimer() const { return retryTimer; }
     int getRetryCount() const { return retryCount; }
     bool areRetriesOff() const { return retriesOff; }
+    // The server's player list by slot. Slots keep their places when a
+    // player leaves, so a list has holes (entity number -1): walk every slot.
     int getNumServerPlayers() const;
+    int getServerPlayerSlotCount() const { return serverPlayerEntnums.count(); }
     int getServerPlayerEntnum(int slot) const;
     String getServerPlayerName(int slot) const;
+    // The display name of the level the slot's player stands on; empty when none.
+    String getServerPlayerLocation(int slot) const;
+    int getServerPlayerLevel(int slot) const;
+    int getServerPlayerHealth(int slot) const;
+    int getServerPlayerMaxHealth(int slot) const;
+    String getServerPlayerNameByEntnum(int entityNumber) const;
+    // The slot of the entity's player; -1 outside a network game or for none.
+    int findServerPlayer(const EntityBase* entity) const;
+    bool isServerPlayer(const EntityBase* entity) const { return findServerPlayer(entity) != -1; }
+    // Hover and menu texts of the player list.
+    void appendServerPlayerInfo(const EntityClient* entity, bool withName, bool withLevel, String& text) const;
+    void appendServerPlayerList(String& text) const;
+    void appendServerPlayers(String& text) const;
+    // A new reference to an announced handle; an empty handle outside the map.
+    ResourceHandle getHandle(int index) const;
     const String& getWorldName() const { return worldName; }
     const String& getLastNetworkMessage() const { return lastNetworkMessage; }
     // Server messages 3 dropped as broken, for the tests and the log.

@@ -227,10 +227,7 @@ bool EntityClient::isOtherHumanPlayer() const
     ClientFrontEnd* front = ClientFrontEnd::instance();
     if (!front || entityNumber < 0 || isLocalPlayerEntity())
         return false;
-    for (int slot = 0; slot < front->getNumServerPlayers(); ++slot)
-        if (front->getServerPlayerEntnum(slot) == entityNumber)
-            return true;
-    return false;
+    return front->isServerPlayer(this);
 }
 
 void EntityClient::getShownStatusEffects(Array<StatusEffectClient*>& out) const

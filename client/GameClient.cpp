@@ -102,9 +102,11 @@ void GameClient::installReplicaHooks()
         if (PlayerClient* player = localPlayer())
             player->startItemTimer(index, seconds);
     };
+    // Requests on the selected target take the last target when none is selected.
     gameHooks.getSelectedTarget = [] {
-        PlayerClient* player = localPlayer();
-        return player ? player->getSelectedEntnum(false) : -1;
+        ClientFrontEnd* front = ClientFrontEnd::instance();
+        const EntityClient* target = front ? front->getSelectedEntity() : nullptr;
+        return target ? target->entityNumber : -1;
     };
     gameHooks.setSelectedTarget = [this](int number) {
         if (PlayerClient* player = localPlayer())

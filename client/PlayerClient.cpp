@@ -12,11 +12,15 @@
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
+#include "foundation/UserVarSystem.h"
 #include "net/MessageFields.h"
 #include "platform/PlatformSystem.h"
+#include "quests/QuestDefinition.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
+#include "ui/UIMenu.h"
 #include "ui/UISystem.h"
+#include "ui/UIWidget.h"
 #include "world/World.h"
 
 namespace {
@@ -57,6 +61,26 @@ void readStats(PackedData& stream, Stats& stats, const CharacterStat* row, size_
 {
     for (size_t i = 0; i < count; ++i)
         stats.setStat(int(row[i]), stream.readInt());
+}
+
+// A quest that is new in its slot, or changed: the world changes around the
+// player; a quest that asks for it opens the quest list at its slot.
+void announceQuest(PlayerClient& player, const PlayerQuest& quest, int slot)
+{
+    player.requestHelpTopic("DynamicWorld");
+    if (!quest.definition || !quest.definition->AutoShowQuest)
+        return;
+    UISystem* ui = UISystem::instance();
+    UIMenu* menu = ui ? ui->findMenu("Quests") : nullptr;
+    if (!menu)
+        return;
+    if (!menu->isVisible())
+        ui->pushMenu(menu);
+    menu->processCommand("menuCommand unselectAll");
+    if (UserVarSystemBase* vars = UserVarSystemBase::instance())
+        vars->setString("SelectedActiveQuest", formatString("%d", slot));
+    if (UIWidget* widget = ui->findWidgetInMenu("Quests", formatString("Quest%d", slot)))
+        widget->setSelected(true);
 }
 
 }  // namespace
@@ -231,8 +255,17 @@ void PlayerClient::readClientState(PackedData& stream)
     // LATER(statistics of all characters): GlobalStats::addCurrentPlayerStat (2, killsPerDeath).
     setStateFlags(stream.readUInt());
     // Kept as sent, without drawing anything: the character file and the join record carry them.
-    for (int i = 0; i < questSlotCount && !stream.hasReadError(); ++i)
-        questSlots[i].read(stream, false, false, 0);
+    for (int i = 0; i < questSlotCount && !stream.hasReadError(); ++i) {
+        PlayerQuest& quest = questSlots[i];
+        const QuestDefinition* oldDefinition = quest.definition;
+        const int32_t oldLevel = quest.level;
+        const uint32_t oldSeed = quest.seed;
+        quest.read(stream, false, false, 0);
+        const bool fresh = quest.definition &&
+                           (quest.definition != oldDefinition || quest.level != oldLevel || quest.seed != oldSeed);
+        if (fresh && !stream.hasReadError())
+            announceQuest(*this, quest, i);
+    }
     if (stream.hasReadError())
         return;
     knownGates.readStates(stream);

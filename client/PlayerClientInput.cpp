@@ -12,6 +12,8 @@
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/UserVarSystem.h"
+#include "items/InventoryBase.h"
+#include "items/ItemBase.h"
 #include "platform/InputSystem.h"
 #include "render/GraphicsSystem.h"
 #include "rules/CharacterClass.h"
@@ -386,7 +388,14 @@ bool PlayerClient::canStartAttack() const
 
 int PlayerClient::checkSkillUse(const SkillDefinition& skill, int level, const EntityClient* target) const
 {
+    // The server's answer for a weapon or shield the skill does not allow.
+    constexpr int wrongWeapon = 16;
     // The order of the server's own check, so that the client's answer names the same failure.
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    const ItemBase* primary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandPrimary)) : nullptr;
+    const ItemBase* secondary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandSecondary)) : nullptr;
+    if (!skill.meetsWeaponRequirement(primary, secondary))
+        return wrongWeapon;
     if (stats.getStat(int(CharacterStat::Power)) < skill.getPower(level))
         return 6;
     if (stats.getStat(int(CharacterStat::Stamina)) < skill.getStamina(level))
@@ -408,16 +417,7 @@ int PlayerClient::checkSkillUse(const SkillDefinition& skill, int level, const E
 
 bool PlayerClient::isSkillTargetInRange(const SkillDefinition& skill, const EntityClient* target) const
 {
-    if (skill.AlwaysWorks || skill.Self)
-        return true;
-    if (!target)
-        return false;
-    if (skill.MinRange > 0.0f || skill.MaxRange > 0.0f) {
-        const float d = distanceTo(target, true);
-        if ((skill.MinRange > 0.0f && d < skill.MinRange) || (skill.MaxRange > 0.0f && d > skill.MaxRange))
-            return false;
-    }
-    return true;
+    return skill.isTargetInRange(this, target);
 }
 
 // ---------------------------------------------------------------- targets

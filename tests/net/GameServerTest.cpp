@@ -840,6 +840,44 @@ TEST_F(GameServerTest, ReliableLinesRunOnceOverUdp)
     checkLinesRunOnce(addClient());
 }
 
+// More lines than the server runs from one packet, and a line too long to
+// run: the server runs what it may, acknowledges only that, and the client
+// sends the rest again until every line ran once; the long one is refused
+// once and holds nothing up. The first block of lines shares one number.
+TEST_F(GameServerTest, AFloodOfLinesRunsOnceEachOverALossyLink)
+{
+    startWorld(true);
+    ScriptedClient& client = addClient();
+    joinGame(client, "Ada");
+    setVar("n_simulatePacketLoss", "0.1");
+    CapturedLog log;
+    constexpr int lineCount = 300;
+    for (int i = 0; i < 200; ++i)
+        client.queueCommand(formatString("floodLine%d", i));
+    client.queueCommand(String(size_t(GameServer::maxCommandLength) + 1, 'x'));
+    play(client, 1);
+    for (int i = 200; i < lineCount; ++i)
+        client.queueCommand(formatString("floodLine%d", i));
+    play(client, 1);
+    client.queueCommand("floodLine300");
+    for (int i = 0; i < 60 && client.pendingCommandCount() > 0; ++i)
+        play(client, 1);
+    setVar("n_simulatePacketLoss", "0");
+    play(client, 10);
+    EXPECT_EQ(client.pendingCommandCount(), 0);
+    for (int i = 0; i <= lineCount; ++i) {
+        const String logged = formatString("Unknown server command - floodLine%d\n", i);
+        int runs = 0;
+        for (const CapturedLog::Line& line : log.lines)
+            runs += line.text == logged ? 1 : 0;
+        EXPECT_EQ(runs, 1) << "line " << i;
+    }
+    int refused = 0;
+    for (const CapturedLog::Line& line : log.lines)
+        refused += line.text.find(formatString("Client line of %d characters refused", GameServer::maxCommandLength + 1)) >= 0 ? 1 : 0;
+    EXPECT_EQ(refused, 1);
+}
+
 TEST_F(GameServerTest, ServerCommandsFollowTheirSenders)
 {
     startWorld(true);
