@@ -314,7 +314,8 @@ void Quest::update(float dt, [[maybe_unused]] Entity* player)
                                                                loc ? loc->getPluralEnding(after).c_str() : ""),
                                            3, true);
                 }
-                // LATER(quest timed events): at 0 or below the next invasion wave starts.
+                if (waveTimeLeft <= 0.0f)
+                    startInvasionWave(false);
             }
         }
         if (definition->NumWaves >= 1)
@@ -478,8 +479,11 @@ void Quest::solve(Entity* player)
     case QuestType::LevelQuestItem:
         removeSpawnedEntities();
         break;
-    // LATER(quest rewards): a recruit joins the solver's covenant; cures lift their status effects; the
-    // supply returns to normal.
+    case QuestType::PoisonedSupply:
+        changeSupply(supplyMult, 1.0f);
+        removeSpawnedEntities();
+        break;
+    // LATER(quest rewards): a recruit joins the solver's covenant; cures lift their status effects.
     default:
         break;
     }
