@@ -136,6 +136,8 @@ public:
     // The world file record (QuestWorldRecord.cpp).
     void writeWorldData(PackedData& stream) const;
     bool readWorldData(int version, PackedData& stream);
+    // Steps over the rest of a record whose definition the rules no longer know.
+    bool skipUnknownServerPart(int version, PackedData& stream);
     void writeVictims(PackedData& stream) const;
     bool readVictims(PackedData& stream);
     float getMainActorHealthRatio() const;

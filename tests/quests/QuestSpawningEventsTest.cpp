@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "covenants/Covenant.h"
 #include "entities/Actor.h"
@@ -95,6 +96,15 @@ QuestEventEvidence
     Base QuestEventBase
     QuestType Evidence
     DefaultItem ChestPlain
+}
+QuestEventPlague
+{
+    Base QuestEventBase
+    QuestType Plague
+}
+QuestEventHunt
+{
+    Base QuestEventBase
 }
 QuestEventGuard
 {
@@ -400,8 +410,9 @@ TEST_F(QuestSpawningEventsTest, AGuardBreakingFreeLeavesItsCovenantAndItsItemIsL
         ASSERT_NE(guard, nullptr) << "freed, not removed";
         EXPECT_EQ(guard->covenantId, -1);
         EXPECT_FALSE(guard->isGuard());
-        if (ItemBase* item = covenant->inventory->getItem(Covenant::houseGroup, slot))
+        if (ItemBase* item = covenant->inventory->getItem(Covenant::houseGroup, slot)) {
             EXPECT_TRUE(item->isBroken()) << "the guard's item is lost";
+        }
     }
     EXPECT_EQ(released, 1);
     EXPECT_EQ(countLines("QuestAnnounceGuardBreaksFree"), 1);
@@ -467,6 +478,62 @@ TEST_F(QuestSpawningEventsTest, InvasionWavesComeInTurnWithTheirWaitsAndNoFourth
     EXPECT_EQ(quest->countSpawnedAlive(true), 6);
     quest->update(100.0f, nullptr);
     EXPECT_EQ(countLines("QuestInvasionWave"), 3) << "no fourth wave";
+}
+
+TEST_F(QuestSpawningEventsTest, ASavedQuestWhoseDefinitionIsGoneIsSkippedAndTheWorldReadsOn)
+{
+    Player* player = join(World::instance()->playerGatePosition);
+    ASSERT_NE(player, nullptr);
+    // One record of each layout: the town attack's place, the plague's
+    // victims, and the plain one.
+    for (const char* kind : {"QuestEventTownAttack", "QuestEventPlague", "QuestEventHunt"}) {
+        SCOPED_TRACE(kind);
+        game->deleteQuests();
+        Quest* gone = nullptr;
+        if (std::string(kind) == "QuestEventPlague") {
+            gone = bare(kind);
+            for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+                if (Actor* npc = game->getTownNpc(slot)) {
+                    QuestVictim victim;
+                    victim.victim = npc;
+                    victim.memberIndex = slot;
+                    gone->victims.push_back(victim);
+                }
+            ASSERT_FALSE(gone->victims.empty());
+            game->addQuest(gone, nullptr);
+        } else {
+            gone = create(kind);
+        }
+        ASSERT_NE(gone, nullptr);
+        gone->success = 7;
+        Quest* kept = create("QuestEventBase");
+        ASSERT_NE(kept, nullptr);
+        const int keptSlot = kept->id;
+        const int goneSlot = gone->id;
+        game->questsSolved = 12345;
+        PackedData saved;
+        ASSERT_TRUE(game->writeWorld(saved));
+
+        // The same file where the first quest names a definition the rules do not know.
+        std::string bytes(reinterpret_cast<const char*>(saved.getData()), size_t(saved.size()));
+        const std::string name(kind);
+        std::string unknown = name;
+        unknown.back() = '#';
+        const size_t at = bytes.find(name);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, name.size(), unknown);
+        PackedData edited;
+        edited.writeBytes(bytes.data(), int(bytes.size()));
+        edited.rewind();
+
+        game->questsSolved = 0;
+        ASSERT_TRUE(game->readWorld(edited, "test.wld"));
+        EXPECT_EQ(game->getQuest(goneSlot), nullptr) << "its slot is left empty";
+        Quest* read = game->getQuest(keptSlot);
+        ASSERT_NE(read, nullptr) << "the next record is read from its own start";
+        EXPECT_EQ(read->getEntry(), entry("QuestEventBase"));
+        EXPECT_EQ(game->questsSolved, 12345) << "what follows the quests reads on";
+    }
 }
 
 }  // namespace
