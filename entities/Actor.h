@@ -107,9 +107,6 @@ public:
     // A quest's own monster: it never respawns and the quests follow it.
     void setQuestMonster(bool value) { questMonster = value; }
     void setPeaceful(bool value) { peaceful = value; }
-    // Quests send invaders roaming: the actor wanders whatever its archetype says.
-    void setAlwaysWander(bool value) { alwaysWanderFlag = value; }
-    bool hasAlwaysWanderFlag() const { return alwaysWanderFlag; }
     void setAwake(bool value) { awake = value; }
     // Personalities, chat lines, faction and immunities from the definitions.
     void addPersonality(Personality* personality);
@@ -346,7 +343,6 @@ public:
     bool peaceful = false;
     bool questMonster = false;
     bool allowedToSleepFlag = true;
-    bool alwaysWanderFlag = false;
     bool canRespawnFlag = true;
     SafePtr<Entity> lastAttacker;
     bool lootDropped = false;

@@ -594,6 +594,17 @@ int Quest::countLivingVictims() const
     return n;
 }
 
+void Quest::copyMissingGoalsTo(QuestRecord& record) const
+{
+    for (int g = record.goals.count(); g < goals.count() && g < QuestRecord::maxGoals; ++g) {
+        const QuestGoal& goal = goals[size_t(g)];
+        QuestGoalRecord copy;
+        copy.monsterType = goal.monsterType ? goal.monsterType->index : -1;
+        copy.count = goal.count;
+        record.goals.push_back(copy);
+    }
+}
+
 void Quest::copyToRecord(QuestRecord& record) const
 {
     record.clear();

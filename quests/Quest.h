@@ -144,6 +144,9 @@ public:
 
     // A player's copy of the quest as its record travels.
     void copyToRecord(QuestRecord& record) const;
+    // A group that gained members since the copy was made: the goals the
+    // holder's copy lacks are appended from this quest, counts and all.
+    void copyMissingGoalsTo(QuestRecord& record) const;
 
     SafePtr<Entity> mainActor;
     SafePtr<Entity> secondActor;

@@ -8,9 +8,7 @@
 #include "foundation/Database.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
-#include "quests/QuestBase.h"
 #include "rules/GameRules.h"
-#include "rules/MonsterType.h"
 
 namespace {
 
@@ -49,17 +47,6 @@ bool isClockTime(const Time& time)
 }  // namespace
 
 void QuestRecord::clear() { *this = QuestRecord(); }
-
-void QuestRecord::copyMissingGoalsFrom(const QuestBase& quest)
-{
-    for (int g = goals.count(); g < quest.goals.count() && g < maxGoals; ++g) {
-        const QuestGoal& goal = quest.goals[size_t(g)];
-        QuestGoalRecord copy;
-        copy.monsterType = goal.monsterType ? goal.monsterType->index : -1;
-        copy.count = goal.count;
-        goals.push_back(copy);
-    }
-}
 
 void QuestRecord::write(PackedData& stream) const
 {

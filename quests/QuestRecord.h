@@ -10,7 +10,6 @@
 #include "platform/TimerSystem.h"
 
 class PackedData;
-class QuestBase;
 
 struct QuestGoalRecord {
     int32_t monsterType = -1;  // the monster type's index, -1 for none
@@ -31,9 +30,6 @@ public:
     // naming something of the kind expected. False for a record that cannot
     // be a quest; the stream's read error is set then.
     bool read(PackedData& stream);
-    // A group that gained members since the copy was made: the goals the
-    // record lacks are appended from the game's quest, counts and all.
-    void copyMissingGoalsFrom(const QuestBase& quest);
 
     int32_t level = -1;
     uint32_t seed = 0;

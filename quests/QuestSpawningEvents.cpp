@@ -241,8 +241,9 @@ void Quest::makeAttacker(Actor* actor, bool wander)
         return;
     actor->setQuestMonster(true);
     actor->allowedToSleepFlag = false;
-    if (wander)
-        actor->setAlwaysWander(true);
+    // LATER(home behaviours): with wander the actor's own always-wander flag is
+    // set, which the Adventure behaviour reads to keep it roaming.
+    (void)wander;
 }
 
 void Quest::addAttacker(Actor* actor)
@@ -274,7 +275,7 @@ void Quest::startInvasionWave(bool first)
         if (Actor* invader = SpawnedMonster::actorOf(spawner->spawnMonster(
                 attackPosition, monsterType, level + invaderLevelBonus, MonsterRarity::Normal, MonsterRarity::Boss))) {
             addAttacker(invader);
-            invader->setAlwaysWander(true);
+            // LATER(home behaviours): the invader always wanders (its own always-wander flag).
         }
     if (wavesLeft > 0) {
         waveTimeLeft = std::max(float(waveIndex) * def.TimeBetweenWavesChange + def.TimeBetweenWaves,

@@ -129,6 +129,12 @@ QuestEventSiegeOfThree
     TimeBetweenWavesMin 15
     NoPortal 1
 }
+StatusEffectThiefStealth
+{
+    Base StatusEffectCommon
+    Alpha 0.3
+    Forever 1
+}
 ArchetypeNpcEscortFemale
 {
     Base ArchetypeTownsfolk
@@ -288,6 +294,7 @@ TEST_F(QuestSpawningEventsTest, EachTownPersonTypeSpawnsItsOwnActorAsTheDefiniti
              EXPECT_EQ(thief->getLevel(), q.level + 2) << "the definition's level change";
              ASSERT_NE(q.stealthEffect, nullptr);
              EXPECT_EQ(q.stealthEffect->getName(), String("StatusEffectThiefStealth"));
+             EXPECT_TRUE(thief->hasStatusEffect("StatusEffectThiefStealth")) << "hidden by its own hand";
              // Without a vendor with wares the thief waits away from town.
              EXPECT_TRUE(q.actorsAway || q.isRobbableVendor(q.subjectIndex));
          }},
@@ -436,7 +443,6 @@ TEST_F(QuestSpawningEventsTest, ATownAttackStaysOpenWhileItsAttackersLive)
         ASSERT_NE(attacker, nullptr);
         EXPECT_TRUE(attacker->isQuestMonster());
         EXPECT_FALSE(attacker->allowedToSleep());
-        EXPECT_TRUE(attacker->hasAlwaysWanderFlag());
         EXPECT_EQ(attacker->getLevel(), quest->level + 5);
     }
     EXPECT_EQ(quest->wavesLeft, 0) << "one wave, and it came";
