@@ -268,6 +268,16 @@ TEST_F(CovenantTest, KillingTheLifestoneDestroysTheCovenantOnce)
     EXPECT_EQ(stone->health, health) << "a destroyed covenant thinks no more";
 }
 
+TEST_F(CovenantTest, ThePointInFrontOfTheLifestoneIsTenCellsAlong)
+{
+    TestCovenant* town = addCovenant();
+    const Position front = town->getLifestoneFrontPosition();
+    const Position stone = town->getLifestone()->getPosition();
+    EXPECT_EQ(front.level, stone.level);
+    EXPECT_NEAR(front.x - stone.x, 10.0f, 1.0f) << "200 fine units, within the grid's snap";
+    EXPECT_NEAR(front.y, stone.y, 1.0f);
+}
+
 TEST_F(CovenantTest, TheDestroyerEarnsCompetitionByItsOwnInfluenceMultiplier)
 {
     TestCovenant* town = addCovenant();
