@@ -295,6 +295,8 @@ TEST_F(CovenantTest, EquipmentValueCountsTheWornSlotsWithTheirStacks)
     TestCovenant* town = addCovenant();
     EXPECT_EQ(town->getLeaderItem(1, 0), nullptr) << "no leader";
     Inventory worn;
+    worn.setNumSlots(Covenant::equipmentGroup, Covenant::equipmentSlots);
+    worn.setNumSlots(2, 1);
     struct Placed {
         int group, slot, count;
     };

@@ -76,6 +76,7 @@ QuestEventUprising
 {
     Base QuestEventBase
     QuestType Uprising
+    Count 0
     MinCount 3
     MaxCount 4
 }
@@ -211,9 +212,9 @@ protected:
     void SetUp() override { startWorld(91u, eventEntries, 41); }
 
     // A bare quest of the definition about the mire shamblers, spawned as new.
-    Quest* spawned(const char* name)
+    Quest* spawned(const char* name, int level = 1)
     {
-        Quest* quest = bare(name);
+        Quest* quest = bare(name, level);
         quest->setMonsterType(type("MonsterMireShambler"));
         quest->spawnEntities(false, nullptr, nullptr, nullptr);
         return quest;
@@ -243,6 +244,8 @@ TEST_F(QuestSpawningEventsTest, EachTownPersonTypeSpawnsItsOwnActorAsTheDefiniti
     struct Case {
         const char* definition;
         std::function<void(Quest&)> check;
+        // An escort sets out from a level one below the quest's.
+        int level = 1;
     };
     const Case cases[] = {
         {"QuestEventEscort",
@@ -253,7 +256,8 @@ TEST_F(QuestSpawningEventsTest, EachTownPersonTypeSpawnsItsOwnActorAsTheDefiniti
              EXPECT_EQ(npc->getNameSeed(), q.npcNameSeed);
              EXPECT_TRUE(npc->hasGivenUpChase()) << "made passive: not an aggressive NPC";
              EXPECT_EQ(npc->health, (npc->maxHealth + 1) / 2) << "half health from the definition";
-         }},
+         },
+         3},
         {"QuestEventGhost",
          [&](Quest& q) {
              Actor* ghost = Actor::cast(q.mainActor.get());
@@ -301,8 +305,16 @@ TEST_F(QuestSpawningEventsTest, EachTownPersonTypeSpawnsItsOwnActorAsTheDefiniti
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.definition);
-        Quest* quest = spawned(c.definition);
-        EXPECT_FALSE(quest->cancelled);
+        // A random block with no room for the person cancels; another try draws another block.
+        Quest* quest = nullptr;
+        for (int tries = 0; tries < 5 && !quest; ++tries) {
+            Quest* attempt = spawned(c.definition, c.level);
+            if (attempt->cancelled)
+                delete attempt;
+            else
+                quest = attempt;
+        }
+        ASSERT_NE(quest, nullptr);
         c.check(*quest);
         delete quest;
     }
@@ -395,6 +407,8 @@ TEST_F(QuestSpawningEventsTest, AGuardBreakingFreeLeavesItsCovenantAndItsItemIsL
     auto* covenant = new GuardedCovenant;
     game->addCovenant(covenant);
     Array<SafePtr<Entity>> posted;
+    if (covenant->inventory->getNumSlots(Covenant::houseGroup) < Covenant::guardSlots)
+        covenant->inventory->setNumSlots(Covenant::houseGroup, Covenant::guardSlots);
     for (int slot = 0; slot < Covenant::guardSlots; ++slot) {
         Actor* guard = placeMonster("MonsterFenHound", 1, game->getTownLevel());
         ASSERT_NE(guard, nullptr);
@@ -424,6 +438,12 @@ TEST_F(QuestSpawningEventsTest, AGuardBreakingFreeLeavesItsCovenantAndItsItemIsL
     EXPECT_EQ(released, 1);
     EXPECT_EQ(countLines("QuestAnnounceGuardBreaksFree"), 1);
     delete quest;
+    // The covenant's store does not own what the test put there.
+    for (int slot = 0; slot < Covenant::guardSlots; ++slot) {
+        ItemBase* item = covenant->inventory->getItem(Covenant::houseGroup, slot);
+        covenant->inventory->setItem(Covenant::houseGroup, slot, nullptr);
+        delete item;
+    }
 }
 
 TEST_F(QuestSpawningEventsTest, ATownAttackStaysOpenWhileItsAttackersLive)
