@@ -173,10 +173,10 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
         const int lowest = world ? world->getMinLevelDifficulty() : 1;
         if (def.DefaultLevel > 0)
             level = lowest == 1 ? def.DefaultLevel : def.DefaultLevel + lowest;
-        // Each test below that cancels stops the start at once, where the
-        // plain order would run the later steps and the set-up on regardless:
-        // a cancelled quest never enters the list, so a war its set-up
-        // declared or a person it took would be left with no quest to end it.
+        // Each test below that cancels stops the start at once rather than
+        // running the later steps and the set-up anyway: a cancelled quest
+        // never enters the list, so a war its set-up declared or a person it
+        // took would be left with no quest to end it.
         if (!def.DuplicatesAllowed && game->isDuplicateQuest(this)) {
             cancelled = true;
             return;
