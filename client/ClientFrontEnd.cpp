@@ -15,6 +15,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
 #include "net/NetworkMessageType.h"
+#include "platform/InputSystem.h"
 #include "platform/PlatformSystem.h"
 #include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
@@ -251,7 +252,7 @@ void ClientFrontEnd::sendConnectRequest(const NetworkAddress& address, bool inte
     serverPlayerTree2.clear();
     resetSendTimer();
     setConnectionState(ConnectionState::Connecting);
-    // LATER(ui): an interactive connection shows the menu "WaitingForServer".
+    // LATER(server browser): an interactive connection shows the menu "WaitingForServer".
 }
 
 void ClientFrontEnd::retryConnect(int) { sendConnectRequest(serverAddress, interactive); }
@@ -259,7 +260,7 @@ void ClientFrontEnd::retryConnect(int) { sendConnectRequest(serverAddress, inter
 void ClientFrontEnd::handleJoinReply(PackedData& packet, const NetworkAddress& sender)
 {
     serverAddress = sender;
-    // LATER(ui): the menus "WaitingForServer" and "MultInternet" are popped.
+    // LATER(server browser): the menus "WaitingForServer" and "MultInternet" are popped.
     if (interactive)
         showNetworkMessage("$$NetworkMessageJoinedServer$$");
     const int32_t result = packet.readInt();
@@ -360,13 +361,14 @@ void ClientFrontEnd::handleGameStart(PackedData& packet)
     currentLevel = startLevel;
     if (!player)
         player = new PlayerClient();
-    // LATER(local player): the player's position takes the starting level.
+    // LATER(character files): the player's position takes the starting level.
     runServerCommands(packet);
     active = true;
     lastCommandFrame = lastServerFrame;
     setConnectionState(ConnectionState::Entering);
     sendConnectionMessage(int(NetworkMessageType::EnterGame));
-    // LATER(local player): a network game shows the help topic "Multiplayer".
+    if (multiplayer && player)
+        player->showHelpTopic("Multiplayer", false);
 }
 
 void ClientFrontEnd::readNewWorld(PackedData& packet)
@@ -479,7 +481,7 @@ void ClientFrontEnd::releasePlayer()
 
 void ClientFrontEnd::leaveGame(bool notifyServer)
 {
-    // LATER(ui): the win, encyclopedia and award menus are noted, to come back below.
+    // LATER(victory): the win, encyclopedia and award menus are noted, to come back below.
     saveBeforeLeaving();
     releasePlayer();
     connectionState = ConnectionState::Connected;
@@ -517,7 +519,7 @@ void ClientFrontEnd::showNetworkMessage(const String& text)
         vars->setString("NetworkMessage", text);
     lastNetworkMessage = text;
     logPrint("%s\n", text.c_str());
-    // LATER(ui): the menu "MultUserMessage" is pushed.
+    // LATER(server browser): the menu "MultUserMessage" is pushed.
 }
 
 void ClientFrontEnd::cancelWaitingForServer()
@@ -585,7 +587,7 @@ void ClientFrontEnd::updateConnection(float seconds)
 
 void ClientFrontEnd::receive()
 {
-    // LATER(input): the input system's update runs first.
+    // The input system's update ran first, in the program's frame.
     // The frame's lights are added again by the client game and the replicas.
     if (LightingSystem* lighting = LightingSystem::instance())
         lighting->clearLights();
@@ -606,7 +608,8 @@ void ClientFrontEnd::update(float seconds)
             // The local player's frame rebuilds the visibility grids once it has moved.
             if (player)
                 player->think(seconds);
-            // LATER(replicas): currentLevel taken from the player's level.
+            if (player)
+                currentLevel = player->position.level;
         }
         sendUpdate(seconds);
     }
@@ -630,7 +633,7 @@ void ClientFrontEnd::render(float)
         if (isPaused())
             graphics->addTextEvent(makeTextCode('f', 5) + "$$Paused$$", 320.0f, 50.0f, 0.0f, 6, 1, false);
     }
-    // LATER(rendering): the movie and sound steps and the frame draw.
+    // LATER(movie player): the movie and sound steps; the program draws the frame after this.
     if (maxThresholdVar.isValid(false) && maxThresholdVar.hasChanged())
         applyMemoryThreshold();
     if (recvDataRateVar.isValid(false) && recvDataRateVar.hasChanged()) {
@@ -641,8 +644,13 @@ void ClientFrontEnd::render(float)
         lowBandwidthVar.clearChanged();
         queueCommand(formatString("lowBand %d", lowBandwidthVar.getInt()));
     }
-    // LATER(clientinput): with showMousePosition set, "%d %d" (the mouse in UI space) as a text
-    // event at (10, 30) for 1.5 s, kind 3.
+    if (showMousePositionVar.isValid(false) && showMousePositionVar.getBool())
+        if (const InputSystem* input = InputSystem::instance()) {
+            int x = 0, y = 0;
+            input->getMousePosition(&x, &y);
+            if (GraphicsSystem* graphics = GraphicsSystem::instance())
+                graphics->addTextEvent(formatString("%d %d", x, y), 10.0f, 30.0f, 1.5f, 3, 0, false);
+        }
 }
 
 void ClientFrontEnd::applyMemoryThreshold()
@@ -661,7 +669,7 @@ bool ClientFrontEnd::isPaused() const
         return false;
     const bool paused = pausedVar.isValid(false) && pausedVar.getBool();
     const bool pausedAuto = pausedAutoVar.isValid(false) && pausedAutoVar.getBool();
-    // LATER(client game): the adventure-lost menu pauses too.
+    // LATER(victory): the adventure-lost menu pauses too.
     bool inactive = false;
     if (PlatformSystem* platform = PlatformSystem::instance())
         inactive = pauseWhenInactiveVar.isValid(false) && pauseWhenInactiveVar.getBool() && !platform->isActive();
