@@ -18,6 +18,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
 #include "net/NetworkMessageType.h"
+#include "platform/InputSystem.h"
 #include "platform/PlatformSystem.h"
 #include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
@@ -255,7 +256,7 @@ void ClientFrontEnd::sendConnectRequest(const NetworkAddress& address, bool inte
     serverPlayerTree2.clear();
     resetSendTimer();
     setConnectionState(ConnectionState::Connecting);
-    // LATER(ui): an interactive connection shows the menu "WaitingForServer".
+    // LATER(server browser): an interactive connection shows the menu "WaitingForServer".
 }
 
 void ClientFrontEnd::retryConnect(int) { sendConnectRequest(serverAddress, interactive); }
@@ -263,7 +264,7 @@ void ClientFrontEnd::retryConnect(int) { sendConnectRequest(serverAddress, inter
 void ClientFrontEnd::handleJoinReply(PackedData& packet, const NetworkAddress& sender)
 {
     serverAddress = sender;
-    // LATER(ui): the menus "WaitingForServer" and "MultInternet" are popped.
+    // LATER(server browser): the menus "WaitingForServer" and "MultInternet" are popped.
     if (interactive)
         showNetworkMessage("$$NetworkMessageJoinedServer$$");
     const int32_t result = packet.readInt();
@@ -364,13 +365,14 @@ void ClientFrontEnd::handleGameStart(PackedData& packet)
     currentLevel = startLevel;
     if (!player)
         player = new PlayerClient();
-    // LATER(local player): the player's position takes the starting level.
+    // LATER(character files): the player's position takes the starting level.
     runServerCommands(packet);
     active = true;
     lastCommandFrame = lastServerFrame;
     setConnectionState(ConnectionState::Entering);
     sendConnectionMessage(int(NetworkMessageType::EnterGame));
-    // LATER(local player): a network game shows the help topic "Multiplayer".
+    if (multiplayer && player)
+        player->showHelpTopic("Multiplayer", false);
 }
 
 void ClientFrontEnd::readNewWorld(PackedData& packet)
@@ -606,7 +608,7 @@ void ClientFrontEnd::updateConnection(float seconds)
 
 void ClientFrontEnd::receive()
 {
-    // LATER(input): the input system's update runs first.
+    // The input system's update ran first, in the program's frame.
     // The frame's lights are added again by the client game and the replicas.
     if (LightingSystem* lighting = LightingSystem::instance())
         lighting->clearLights();
@@ -627,7 +629,8 @@ void ClientFrontEnd::update(float seconds)
             // The local player's frame rebuilds the visibility grids once it has moved.
             if (player)
                 player->think(seconds);
-            // LATER(replicas): currentLevel taken from the player's level.
+            if (player)
+                currentLevel = player->position.level;
         }
         sendUpdate(seconds);
     }
@@ -651,7 +654,7 @@ void ClientFrontEnd::render(float)
         if (isPaused())
             graphics->addTextEvent(makeTextCode('f', 5) + "$$Paused$$", 320.0f, 50.0f, 0.0f, 6, 1, false);
     }
-    // LATER(rendering): the movie and sound steps and the frame draw.
+    // LATER(movie player): the movie and sound steps; the program draws the frame after this.
     if (maxThresholdVar.isValid(false) && maxThresholdVar.hasChanged())
         applyMemoryThreshold();
     if (recvDataRateVar.isValid(false) && recvDataRateVar.hasChanged()) {
@@ -662,8 +665,13 @@ void ClientFrontEnd::render(float)
         lowBandwidthVar.clearChanged();
         queueCommand(formatString("lowBand %d", lowBandwidthVar.getInt()));
     }
-    // LATER(clientinput): with showMousePosition set, "%d %d" (the mouse in UI space) as a text
-    // event at (10, 30) for 1.5 s, kind 3.
+    if (showMousePositionVar.isValid(false) && showMousePositionVar.getBool())
+        if (const InputSystem* input = InputSystem::instance()) {
+            int x = 0, y = 0;
+            input->getMousePosition(&x, &y);
+            if (GraphicsSystem* graphics = GraphicsSystem::instance())
+                graphics->addTextEvent(formatString("%d %d", x, y), 10.0f, 30.0f, 1.5f, 3, 0, false);
+        }
 }
 
 void ClientFrontEnd::applyMemoryThreshold()
@@ -682,7 +690,7 @@ bool ClientFrontEnd::isPaused() const
         return false;
     const bool paused = pausedVar.isValid(false) && pausedVar.getBool();
     const bool pausedAuto = pausedAutoVar.isValid(false) && pausedAutoVar.getBool();
-    // LATER(client game): the adventure-lost menu pauses too.
+    // LATER(victory): the adventure-lost menu pauses too.
     bool inactive = false;
     if (PlatformSystem* platform = PlatformSystem::instance())
         inactive = pauseWhenInactiveVar.isValid(false) && pauseWhenInactiveVar.getBool() && !platform->isActive();

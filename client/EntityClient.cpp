@@ -413,7 +413,7 @@ void EntityClient::load(DatabaseEntry* entry)
             isGambler = entry->getBool("Gambler");
             talks = entry->getBool("Talks");
             textFile = !foundType->TextFile.empty() ? foundType->TextFile : a.TextFile;
-            // LATER(shaders): the quest icons are shaders of the shader system (flags 6).
+            // LATER(shader flags): the quest icons are shaders of the shader system (flags 6).
             release(questAvailableIcon);
             release(questCompletedIcon);
             acquireIfPresent("Textures/Icons/questAvailable.tga", questAvailableIcon);
@@ -487,7 +487,7 @@ void EntityClient::load(DatabaseEntry* entry)
     alwaysBlocksSight = entry->getBool("BlocksSight");
     hideWhenOutOfSight = entry->getBool("HideWhenOutOfSight");
     if (entry->hasValue("MapShader")) {
-        // LATER(shaders): loaded as a shader of the shader system (flags 5).
+        // LATER(shader flags): loaded as a shader of the shader system (flags 5).
         release(mapShader);
         acquireIfPresent(entry->getString("MapShader"), mapShader);
     }

@@ -292,7 +292,7 @@ public:
     int32_t monsterRarity = 0;
     ResourceHandle skinHandle;
     // Surface textures replaced on this replica's skin, by surface index.
-    // LATER(models): the private skin copy these go into.
+    // LATER(skin copies): the private skin copy these go into.
     Array<String> skinSurfaceTextures;
     VisibleItem visibleItems[visibleItemCount];
     bool givesQuests = false;

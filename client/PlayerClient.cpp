@@ -100,7 +100,7 @@ PlayerClient::PlayerClient(bool fake) : fakePlayer(fake)
     first.values[0] = 0;
     first.values[1] = 0;
     useSlots.push_back(first);
-    // LATER(shaders): the "SelectedTarget" shader (flags 5) for the ground mark under the target.
+    // LATER(target mark): the "SelectedTarget" shader (flags 5) for the ground mark under the target.
     // LATER(sound): the nine activity sounds, the low-health sound and "sounds/levelUp.ogg" as sounds.
     (void)activitySoundKeys;
     for (Timer& timer : itemTimers)
@@ -220,7 +220,10 @@ void PlayerClient::readClientState(PackedData& stream)
         return;
 
     const int classValue = stats.getStat(int(CharacterStat::Class));
-    // LATER(client front end): ClientFrontEnd::setPlayerClass takes the class value.
+    // The menus that depend on the class hear of a new one.
+    if (const GameRules* classes = GameRules::instance(); classes && classes->getClass(classValue) != characterClass)
+        if (UISystem* ui = UISystem::instance())
+            ui->playerClassChanged(classValue);
     setDatabaseIndex(classValue);
 
     const GameRules* rules = GameRules::instance();
@@ -330,7 +333,7 @@ void PlayerClient::setDatabaseIndex(int index)
     CharacterClass* found = rules ? rules->getClass(index) : nullptr;
     if (!found || found == characterClass)
         return;
-    // LATER(help topics): the class's display name is shown as a help topic.
+    showHelpTopic(found->getDisplayName(), false);
     EntityClient::setDatabaseIndex(index);
     if (found->getEntry())
         setEntry(found->getEntry());

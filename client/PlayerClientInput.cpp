@@ -21,6 +21,7 @@
 #include "skills/SkillDefinition.h"
 #include "skills/SkillTree.h"
 #include "ui/UISystem.h"
+#include "ui/UIWidget.h"
 #include "world/World.h"
 
 namespace {
@@ -46,9 +47,15 @@ bool userVarOn(const char* name)
     return vars && vars->getString(name).toInt() != 0;
 }
 
-// A skill check's failure that the player should read.
-// LATER(message log): GameClient::addMessage (kind 4, text, 0, 1).
-void showMessage(const String& text) { logPrint("%s\n", text.c_str()); }
+// A skill check's failure that the player should read, in the middle of the screen.
+void showMessage(const String& text)
+{
+    constexpr int centreMessage = 4;
+    if (GameClient* game = GameClient::instance())
+        game->addMessage(centreMessage, text, false, true);
+    else
+        logPrint("%s\n", text.c_str());
+}
 
 bool isHiddenEntity(const EntityClient* entity) { return (entity->flags & EntityFlags::Hidden) != 0; }
 
@@ -347,10 +354,13 @@ void PlayerClient::requestUseSkill(int tree, int slot, EntityClient* target)
     const Position aim = client->screenToWorld(float(mouseX), float(mouseY), true, false);
     int targetNumber = -1;
     if (skill->NeedsFriend) {
-        // LATER(ui): the party member whose portrait is under the pointer (UISystem::getWidgetUnderMouse,
-        // UIWidget::getEntity, a party member of this player); a friendly target in the world reaches the
-        // server as the target every client update carries.
-        targetNumber = -1;
+        // The party member whose portrait is under the pointer; a friendly target in the
+        // world reaches the server as the target every client update carries.
+        UISystem* ui = UISystem::instance();
+        const UIWidget* widget = ui ? ui->getWidgetUnderMouse(false) : nullptr;
+        const EntityClient* member = widget ? widget->getEntity() : nullptr;
+        if (member && isPartyMember(member))
+            targetNumber = member->entityNumber;
     } else if (chosen) {
         targetNumber = chosen->entityNumber;
     }

@@ -549,7 +549,7 @@ void GameServer::handleJoin(ClientData* client, PackedData& stream)
         player->viewCentreLevel = town;
         player->warpTo(rules->getStartPosition());
         player->applyJoinRecord(record);
-        // LATER(game): the game's own welcome of a joined player.
+        // LATER(join welcome): the game's own welcome of a joined player.
         // LATER(covenants): the covenant's guard stats and member stats are recalculated.
         client->pendingSounds.clear();
     }

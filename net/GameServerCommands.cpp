@@ -145,7 +145,7 @@ bool GameServer::isPaused()
         return false;
     if ((pausedVar.isValid(false) && pausedVar.getBool()) || (pausedAutoVar.isValid(false) && pausedAutoVar.getBool()))
         return true;
-    // LATER(game): a game halted at its end stands still too.
+    // LATER(victory): a game halted at its end stands still too.
     return false;
 }
 

@@ -121,7 +121,7 @@ void GameServer::update(uint32_t elapsedMs, bool clientPaused)
     if (budgetMs > maxBudgetMs)
         budgetMs = maxBudgetMs;
     readPackets();
-    // LATER(game): the game's begin-frame step runs here.
+    // LATER(game frame steps): the game's begin-frame step runs here.
 }
 
 void GameServer::runTicks(float elapsedSeconds)
@@ -148,7 +148,7 @@ void GameServer::endFrame()
     if (!running)
         return;
     ProfileSection profile(ProfilerSection::SrvEnd);
-    // LATER(game): the game's end-of-frame step runs here.
+    // LATER(game frame steps): the game's end-of-frame step runs here.
 }
 
 // ---------------------------------------------------------------- server updates
@@ -461,7 +461,7 @@ void GameServer::addEntityToSendList(Entity* entity, Array<Entity*>& list)
     }
     list.push_back(entity);
     // A flying projectile brings its launcher and its target along.
-    // LATER(entities): every kind's own related entities (Entity::addRelatedToSendList).
+    // LATER(entity send rules): every kind's own related entities (Entity::addRelatedToSendList).
     if (Projectile* projectile = Projectile::cast(entity)) {
         addEntityToSendList(projectile->getLauncher(), list);
         addEntityToSendList(projectile->getTarget(), list);
@@ -472,17 +472,17 @@ bool GameServer::isEntityInView(ClientData* client, Player* player, Entity* enti
 {
     if (!entity->isValidEntity())
         return false;
-    // LATER(entities): an entity meant for one player only is kept from the others.
+    // LATER(entity send rules): an entity meant for one player only is kept from the others.
     const GameRules* rules = GameRules::instance();
     const float sendX = rules->EntitySendDistX;
     const float sendY = rules->EntitySendDistY;
     const Vector2 d = entity->position - player->position;
     if (-sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY) {
-        // LATER(entities): a remote low-bandwidth client skips what is optional for it.
+        // LATER(entity send rules): a remote low-bandwidth client skips what is optional for it.
         (void)client;
         return true;
     }
-    // LATER(entities): what a player always sees.
+    // LATER(entity send rules): what a player always sees.
     return entity->isNetworkRelevantTo(player);
 }
 

@@ -310,7 +310,7 @@ void Quest::spawnRenegade(bool restoring, QuestBase* parent, Entity* subject)
     renegade->setNameSeed(victim->getNameSeed());
     renegade->uniqueSeed = victim->uniqueSeed;
     renegade->setModel(victim->getModelFile());
-    // LATER(entities): the renegade's own equipment slots are emptied when it takes the identity.
+    // LATER(quest special mechanics): the renegade's own equipment slots are emptied when it takes the identity.
     for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
         if (game->getTownNpc(slot) == victim)
             game->townNpcs[size_t(slot)] = nullptr;

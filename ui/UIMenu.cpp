@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "client/ClientFrontEnd.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/TextParser.h"
 #include "foundation/UserVarSystem.h"
+#include "render/GraphicsSystem.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
 
@@ -76,9 +78,9 @@ void UIMenu::update(float seconds)
         widget->update(seconds);
     if (UIMenu* sub = getSelectedSubMenu())
         sub->update(seconds);
-    if (pausesGame_) {
-        // LATER(client): ClientFrontEnd::pauseAuto.
-    }
+    if (pausesGame_)
+        if (ClientFrontEnd* client = ClientFrontEnd::instance())
+            client->pauseAuto();
 }
 
 // ---- input ----
@@ -216,10 +218,12 @@ void UIMenu::onShow()
         widget->refreshText(first);
     runCommands(showEndCommands_);
     // LATER(sound system): loopSound plays looping for the local player without a place.
-    // LATER(client): pausesGame asks ClientFrontEnd::pauseAuto.
-    if (stopsLoadingScreen_) {
-        // LATER(rendering): GraphicsSystem::endLoadingScreen.
-    }
+    if (pausesGame_)
+        if (ClientFrontEnd* client = ClientFrontEnd::instance())
+            client->pauseAuto();
+    if (stopsLoadingScreen_)
+        if (GraphicsSystem* graphics = GraphicsSystem::instance())
+            graphics->endLoadingScreen();
 }
 
 void UIMenu::onHide()
@@ -228,7 +232,9 @@ void UIMenu::onHide()
     specificProcessHide();
     for (UIWidget* widget : widgets_)
         widget->onMenuHidden();
-    // LATER(client): pausesGame asks ClientFrontEnd::unpauseAuto.
+    if (pausesGame_)
+        if (ClientFrontEnd* client = ClientFrontEnd::instance())
+            client->unpauseAuto();
     // LATER(sound system): loopSound stops on every channel.
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/TextParser.h"
+#include "render/GraphicsSystem.h"
 #include "ui/UIButton.h"
 #include "ui/UIList.h"
 #include "ui/UIMenu.h"
@@ -166,6 +167,15 @@ void UISystem::readSettings()
     entry->getValues("StartGameCommand", s.startGameCommand);
     s.eventTextOnTopOfUI = entry->getBool("EventTextOnTopOfUI");
     s.loadingScreenScale = num("LoadingScreenScale");
+    // The message texts stand where the interface leaves room for them.
+    if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
+        TextEventPlaces& places = graphics->getTextEventPlaces();
+        places.events = s.eventsTextPosition;
+        places.centre = s.centerTextPosition;
+        places.relationChange = s.relationChangeTextPosition;
+        places.fullUseSlotsOffset = s.fullUseSlotsOffset;
+        places.logOnTopOfUi = s.eventTextOnTopOfUI;
+    }
 }
 
 void UISystem::readHelpTopics()
@@ -361,7 +371,7 @@ void UISystem::forgetWidget(const UIWidget* widget)
         highlightedWidget_ = nullptr;
     if (helpBottomHelp_ == widget)
         helpBottomHelp_ = nullptr;
-    // LATER(client input): the client front end's mouse widget, when it is this one.
+    releaseMouseWidget(widget);
     for (UIMenu* menu : menus_) {
         for (UIWidget* other : menu->getWidgets())
             other->forgetParentWidget(widget);

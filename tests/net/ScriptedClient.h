@@ -385,7 +385,7 @@ inline void ScriptedClient::handle(PackedData& packet, const NetworkAddress& sen
         connectResult = packet.readInt();
         if (connectResult == int(ConnectResult::Accepted))
             connectionValue = packet.readUInt();
-        // LATER(client): the 16 default baselines that follow are the client replicas' to keep.
+        // The 16 default baselines that follow are a real client's replicas' to keep; skipped.
         break;
     case T::WorldReply:
     case T::NewWorld:
@@ -426,7 +426,7 @@ inline void ScriptedClient::handle(PackedData& packet, const NetworkAddress& sen
         serverAcknowledged = ack;
         std::erase_if(pending, [ack](const Pending& p) { return p.number <= ack; });
         readServerLines(packet, number);
-        // LATER(client replicas): the objects after the lines are the replicas' to read.
+        // The objects after the lines are a real client's replicas' to read; skipped.
         break;
     }
     case T::Disconnect:
