@@ -73,7 +73,7 @@ void Quest::spawnUprising(bool restoring)
     }
     int fewest = 0, most = 0;
     getCountRange(fewest, most);
-    // LATER(entities): each rebel gets the entity's uprising mark.
+    // LATER(town life): each rebel gets the uprising mark of the town's people.
     for (int i = 0; i < most; ++i)
         spawnQuestMonster(monsterType, level);
 }
