@@ -39,8 +39,6 @@ constexpr int chestSearchRings = 64;
 constexpr float placeFineSpread = 200.0f;
 // A UseSkill monster leaves again after this many seconds.
 constexpr float useSkillMonsterLifetime = 10.0f;
-// Most followers one group leader takes.
-constexpr int maxFollowers = 10;
 
 // The actor notices no enemy and takes none until it is hurt.
 void makePassive(Actor* actor)
