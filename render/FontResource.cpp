@@ -97,7 +97,8 @@ String FontResource::parse(const char* text, int size)
         entry.bottom = parser.getFloat(false);
         entry.width = parser.getInt(false);
         entry.height = parser.getInt(false);
-        if (damage.empty() && (entry.width < 0 || entry.width > maxGlyphPixels || entry.height < 0 ||
+        // -1 marks an unused entry.
+        if (damage.empty() && (entry.width < -1 || entry.width > maxGlyphPixels || entry.height < -1 ||
                                entry.height > maxGlyphPixels))
             damage = formatString("glyph %d is %d by %d pixels", glyph, entry.width, entry.height);
         charData_[glyph] = entry;

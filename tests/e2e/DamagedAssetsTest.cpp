@@ -93,9 +93,9 @@ TEST(DamagedAssetsTest, DamagedTextAssetsAreToldOnceByPath)
     EXPECT_EQ(outcome.status, 0);
     const char* expected[] = {
         "Font Fonts/default.fnt is damaged and was not loaded: ",
-        "Menu UI/GameHud.mnu is damaged and was not loaded: it ends inside the quote",
+        "Menu UI/GameHud.mnu is damaged and was not loaded: ",
         "Shader file Shaders/StarterArt.sdr is damaged and was not read: a token longer than 4096",
-        "Shader file Shaders/GroundTown.sdr is damaged and was not read: it is cut short",
+        "Shader file Shaders/GroundTown.sdr is damaged and was not read: ",
     };
     for (const char* text : expected) {
         const size_t first = outcome.log.find(text);

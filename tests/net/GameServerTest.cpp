@@ -750,6 +750,18 @@ TEST_F(GameServerTest, AConnectionIsAdmittedOnlyOnceItsAddressAnswersAChallenge)
     ClientData* record = server->findClientByAddress(peer.socket.boundAddress);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->name, String("Prover"));
+    // A Connect again from the connected address (which a forged sender could
+    // send) is answered in full only with a valid cookie, else with a challenge.
+    const uint32_t guessed = 0x12345678u;
+    PackedData again = connectMessage("Prover", &guessed);
+    const int64_t sentBefore = peer.bytesSent;
+    const int64_t receivedBefore = peer.bytesReceived;
+    sendRaw(peer, serverAt, again);
+    frame();
+    drainRaw(peer);
+    EXPECT_EQ(peer.lastResult, int(ConnectResult::Challenge));
+    EXPECT_LE(peer.bytesReceived - receivedBefore, peer.bytesSent - sentBefore);
+    EXPECT_EQ(server->findClientByAddress(peer.socket.boundAddress), record);
     // Asking for the world keeps the connection past the few seconds a pending one has.
     PackedData worldRequest = startNetworkMessage(T::WorldRequest);
     worldRequest.writeUInt(record->connectionValue);
@@ -765,18 +777,6 @@ TEST_F(GameServerTest, AConnectionIsAdmittedOnlyOnceItsAddressAnswersAChallenge)
     server->checkClientTimeouts(GameServer::cookieStepSeconds);
     EXPECT_FALSE(server->isConnectCookieValid(peer.socket.boundAddress, old));
 
-    // A Connect again from the connected address, without a fresh cookie, is
-    // answered with a challenge and not with the full reply.
-    record = server->findClientByAddress(peer.socket.boundAddress);
-    ASSERT_NE(record, nullptr);
-    PackedData again = connectMessage("Prover", &old);
-    const int64_t sentBefore = peer.bytesSent;
-    const int64_t receivedBefore = peer.bytesReceived;
-    sendRaw(peer, serverAt, again);
-    frame();
-    drainRaw(peer);
-    EXPECT_EQ(peer.lastResult, int(ConnectResult::Challenge));
-    EXPECT_LE(peer.bytesReceived - receivedBefore, peer.bytesSent - sentBefore);
     NetworkSystem::instance()->closeSocket(peer.socket, true);
 }
 
