@@ -231,10 +231,14 @@ void ClientFrontEnd::writeConnectRequest(PackedData& packet)
     packet.writeInt(recvDataRateVar.isValid(false) ? recvDataRateVar.getInt() : 6000);
     packet.writeBool(lowBandwidthVar.isValid(false) && lowBandwidthVar.getBool());
     packet.writeString(userVar("ClientPassword"));
+    // The cookie of the server's last challenge proves this address; 0 before one.
+    packet.writeUInt(connectCookie);
 }
 
 void ClientFrontEnd::sendConnectRequest(const NetworkAddress& address, bool interactiveConnection)
 {
+    if (!NetworkSystem::isSameAddress(address, serverAddress))
+        connectCookie = 0;
     serverAddress = address;
     if (!interactiveConnection)
         NetworkSystem::markLoopback(serverAddress);
@@ -264,10 +268,19 @@ void ClientFrontEnd::retryConnect(int) { sendConnectRequest(serverAddress, inter
 void ClientFrontEnd::handleJoinReply(PackedData& packet, const NetworkAddress& sender)
 {
     serverAddress = sender;
+    const int32_t result = packet.readInt();
+    if (!packet.hasReadError() && result == int32_t(ConnectResult::Challenge)) {
+        // The server asks this address to prove itself: the Connect goes again with its cookie.
+        const uint32_t cookie = packet.readUInt();
+        if (packet.hasReadError())
+            return;
+        connectCookie = cookie;
+        sendConnectRequest(serverAddress, interactive);
+        return;
+    }
     // LATER(server browser): the menus "WaitingForServer" and "MultInternet" are popped.
     if (interactive)
         showNetworkMessage("$$NetworkMessageJoinedServer$$");
-    const int32_t result = packet.readInt();
     if (packet.hasReadError())
         return;
     switch (result) {

@@ -147,6 +147,7 @@ public:
     bool isMessageAllowed(int type, const NetworkAddress& sender) const;
     void readServerUpdate(PackedData& packet, const NetworkAddress& sender);
     void readServerLobbyUpdate(PackedData& packet);
+    // Reads the line block and runs its lines (a broken block runs none).
     void runServerCommands(PackedData& packet);
     void readClientData(PackedData& packet);
     void readHandles(PackedData& packet);
@@ -252,6 +253,29 @@ private:
     void setUpWorld(int sizeId, uint32_t seed, const String& name, int a, int b, int c);
     // False (and a log line) when the rest of the message must be dropped.
     bool refuseUpdate(PackedData& packet, const char* what);
+    // A server's reliable line with its number.
+    struct ServerLine {
+        int32_t number = 0;
+        String text;
+    };
+    // The line block, read whole without running anything; false when broken.
+    bool readServerLines(PackedData& packet, Array<ServerLine>& lines);
+    // Runs each line newer than the last one run.
+    void runServerLines(const Array<ServerLine>& lines);
+    // The player list as the last taken update left it, kept while a new one is read.
+    struct ServerPlayerList {
+        String worldName;
+        Array<int32_t> entnums;
+        Array<String> names;
+        Array<Position> positions;
+        Array<int32_t> health;
+        Array<int32_t> maxHealth;
+        Array<int32_t> levels;
+        Array<int32_t> tree1;
+        Array<int32_t> tree2;
+    };
+    ServerPlayerList savePlayerList() const;
+    void restorePlayerList(const ServerPlayerList& list);
     void applyMemoryThreshold();
     // The running game is saved through the program's save step before the player goes.
     void saveBeforeLeaving();
@@ -309,6 +333,8 @@ private:
     UserVarHandle lowBandwidthVar;
     float sendTimer = 0.0f;
     uint32_t connectionValue = 0;
+    // The server's last challenge, sent back in every Connect to it.
+    uint32_t connectCookie = 0;
     FragmentBuffer fragments;
     // The world values last set up, so that an unchanged world is not built again.
     int32_t worldSizeId = -1;

@@ -104,11 +104,11 @@ Matrix3x3 EntityClient::getOrientation() const
     return rotation;
 }
 
-void EntityClient::getTransform(Position3& place, Matrix3x3& rotation) const
+void EntityClient::getTransformAt(int depth, Position3& place, Matrix3x3& rotation) const
 {
-    const EntityClient* parent = fakeAttach ? nullptr : getParent();
+    const EntityClient* parent = fakeAttach || depth >= maxAttachDepth ? nullptr : getParent();
     if (parent) {
-        parent->getTagTransform(attachTag, place, rotation);
+        parent->getTagTransformAt(depth + 1, attachTag, place, rotation);
         return;
     }
     place = Position3(position);
@@ -116,9 +116,9 @@ void EntityClient::getTransform(Position3& place, Matrix3x3& rotation) const
     rotation = getOrientation();
 }
 
-void EntityClient::getTagTransform(int tagIndex, Position3& place, Matrix3x3& rotation) const
+void EntityClient::getTagTransformAt(int depth, int tagIndex, Position3& place, Matrix3x3& rotation) const
 {
-    getTransform(place, rotation);
+    getTransformAt(depth, place, rotation);
     const ModelResource* resource = getModelResource();
     if (tagIndex == -1 || !resource)
         return;

@@ -59,6 +59,9 @@ public:
     static constexpr float keepAliveSeconds = 10.0f;
     static constexpr float timeoutSeconds = 60.0f;
     static constexpr float worldRequestTimeoutSeconds = 90.0f;
+    // A remote connection that has not asked for the world by then is
+    // dropped; its packets do not hold it open.
+    static constexpr float pendingTimeoutSeconds = 5.0f;
     // Data-rate limits in bytes per second, and the rate of the first packets.
     static constexpr int minDataRate = 1000;
     static constexpr int maxDataRate = 100000;
@@ -154,6 +157,8 @@ public:
     ClientState state = ClientState::None;
     float sendTimer = 0.0f;
     uint32_t connectionValue = 0;
+    // Set by the first WorldRequest: until then the connection is pending.
+    bool askedForWorld = false;
 
 private:
     // The stored place of the pair; null when there is none.

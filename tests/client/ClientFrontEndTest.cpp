@@ -254,6 +254,92 @@ TEST_F(ClientFrontEndTest, AStaleUpdateStillAcknowledgesRequestsButRunsNothingEl
     EXPECT_EQ(client->getRefusedUpdates(), refused);
 }
 
+TEST_F(ClientFrontEndTest, ARefusedUpdateChangesNothingAndTheNextOnesAreRead)
+{
+    startGame(false);
+    ASSERT_TRUE(frameUntilInGame(40));
+    frame();
+    GameClient* game = GameClient::instance();
+    NetworkAddress sender = loopback(ClientFrontEnd::serverPort);
+    NetworkSystem::markLoopback(sender);
+    client->queueCommand("stillQueued");
+    const int32_t sequence = client->getCommandQueue().back().sequence;
+
+    // A line, then a fault further on: each update far ahead of the server's
+    // numbers, as a forged one would be.
+    struct Case {
+        const char* name;
+        std::function<void(BrokenUpdate&)> fault;
+    };
+    const Case cases[] = {
+        {"lying player count", [](BrokenUpdate& u) { u.word(0).word(50000); }},
+        {"negative covenant count", [](BrokenUpdate& u) { u.emptyPlayerList().gameState(-1); }},
+        {"entity record cut short", [](BrokenUpdate& u) { u.emptyPlayerList().gameState().word(0).word(3).word(4).word(17); }},
+        {"cut after the entities", [](BrokenUpdate& u) { u.emptyPlayerList().gameState().word(0).word(-1); }},
+    };
+    const int32_t lastFrame = client->getLastServerFrame();
+    const int32_t lastAcked = client->getLastAckedPacket();
+    CapturedLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrokenUpdate update(lastFrame + 281538126, sequence);
+        update.word(1).word(2).word(lastFrame + 281538126);
+        update.packet.writeString("hnd 9 Sounds/forged.ogg");
+        update.word(lastFrame + 281538126);
+        update.packet.writeString("forgedLine");
+        c.fault(update);
+        const int refused = client->getRefusedUpdates();
+        client->handlePacket(sender, update.packet);
+        EXPECT_EQ(client->getRefusedUpdates(), refused + 1);
+        EXPECT_EQ(client->getLastServerFrame(), lastFrame);
+        EXPECT_EQ(client->getLastCommandFrame(), lastFrame);
+        EXPECT_EQ(client->getLastAckedPacket(), lastAcked);
+        EXPECT_FALSE(client->getCommandQueue().empty());
+        EXPECT_TRUE(client->getHandleName(9).empty());
+        EXPECT_EQ(countLines(log, "Unknown command - forgedLine"), 0);
+        EXPECT_EQ(client->getConnectionState(), ConnectionState::InGame);
+    }
+    // The server's own updates are still taken.
+    const int applied = game->getUpdatesApplied();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_GT(game->getUpdatesApplied(), applied);
+    EXPECT_GT(client->getLastServerFrame(), lastFrame);
+    EXPECT_TRUE(client->getCommandQueue().empty());
+}
+
+TEST_F(ClientFrontEndTest, EachServerLineRunsOnceThoughRefusedCopiesCarryIt)
+{
+    startGame(false);
+    ASSERT_TRUE(frameUntilInGame(40));
+    frame();
+    NetworkAddress sender = loopback(ClientFrontEnd::serverPort);
+    NetworkSystem::markLoopback(sender);
+    Entity* serverPlayer = record()->getPlayer();
+    ASSERT_NE(serverPlayer, nullptr);
+    CapturedLog log;
+    constexpr int lineCount = 12;
+    for (int i = 0; i < lineCount; ++i) {
+        server->sendCommandToPlayer(serverPlayer, formatString("serverLine%d", i));
+        // A copy of the lines the server is about to send, numbered as it
+        // numbers them, in an update that is refused further on.
+        const int32_t next = client->getLastServerFrame() + 1;
+        BrokenUpdate copy(next);
+        copy.word(1).word(i + 1);
+        for (int line = 0; line <= i; ++line) {
+            copy.word(next);
+            copy.packet.writeString(formatString("serverLine%d", line));
+        }
+        copy.emptyPlayerList().gameState(-1);
+        client->handlePacket(sender, copy.packet);
+        frame();
+    }
+    for (int i = 0; i < 10; ++i)
+        frame();
+    for (int i = 0; i < lineCount; ++i)
+        EXPECT_EQ(countLines(log, formatString("Unknown command - serverLine%d\n", i).c_str()), 1) << i;
+}
+
 TEST_F(ClientFrontEndTest, TheServerEndsTheGameOnlyWithTheConnectionValue)
 {
     startGame(false);
@@ -331,7 +417,7 @@ TEST_F(ClientFrontEndTest, RefusedJoinRepliesReturnToIdleWithTheirTextAndUnknown
         {1, ConnectionState::Idle, "$$NetworkMessageIncorrectProtocol$$"},
         {2, ConnectionState::Idle, "$$NetworkMessageIncorrectPassword$$"},
         {3, ConnectionState::Idle, "$$NetworkMessageServerFull$$"},
-        {4, ConnectionState::Connecting, "$$NetworkMessageJoinedServer$$"},
+        {5, ConnectionState::Connecting, "$$NetworkMessageJoinedServer$$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
@@ -370,12 +456,14 @@ TEST_F(ClientFrontEndTest, CancelWaitingDisconnectsWhileConnectingAndLeavesTheGa
 
 // ---------------------------------------------------------------- the filter, the queue, the rate
 
-TEST_F(ClientFrontEndTest, SenderFilterFollowsTheStateAndTheServerHost)
+TEST_F(ClientFrontEndTest, SenderFilterFollowsTheStateAndTheServerAddress)
 {
     NetworkSystem::instance()->setLocalOnly(false);
     const NetworkAddress serverAt = loopback(40000);
     NetworkAddress stranger;
     NetworkSystem::makeAddressFromText(stranger, "10.1.2.3", 40000);
+    // Another port of the server's own host is somebody else too.
+    const NetworkAddress otherPort = loopback(40001);
     NetworkAddress queue = loopback(40000);
     NetworkSystem::markLoopback(queue);
     client->setServerAddress(serverAt);
@@ -396,15 +484,86 @@ TEST_F(ClientFrontEndTest, SenderFilterFollowsTheStateAndTheServerHost)
         {S::Connected, T::LeaveGame, true, false},     {S::RequestingWorld, T::LeaveGame, true, true},
         {S::RequestingWorld, T::NewWorld, true, false}, {S::Joining, T::NewWorld, true, true},
         {S::Connected, T::KeepAlive, true, true},      {S::Idle, T::Disconnect, true, false},
-        {S::Idle, T::Fragment, false, true},
+        {S::InGame, T::Fragment, true, true},          {S::InGame, T::Fragment, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.state) << " " << int(c.type) << " " << c.fromServer);
         client->setConnectionState(c.state);
         EXPECT_EQ(client->isMessageAllowed(int(c.type), c.fromServer ? serverAt : stranger), c.allowed);
+        if (c.type != T::InfoReply) {
+            EXPECT_FALSE(client->isMessageAllowed(int(c.type), otherPort));
+        }
         // The in-process queue is always heard; a datagram never counts as it.
         EXPECT_TRUE(client->isMessageAllowed(int(c.type), queue));
     }
+}
+
+TEST_F(ClientFrontEndTest, OnlyTheServersOwnPacketsKeepTheConnectionAlive)
+{
+    NetworkSystem::instance()->setLocalOnly(false);
+    setVar("PortClient", formatString("%d", freeUdpPort()));
+    client->startClient(true);
+    const NetworkAddress serverAt = loopback(40000);
+    client->setServerAddress(serverAt);
+    client->setConnectionState(ConnectionState::Connected);
+    struct Case {
+        const char* name;
+        NetworkAddress sender;
+        NetworkMessageType type;
+        bool keepsAlive;
+    };
+    NetworkAddress stranger;
+    NetworkSystem::makeAddressFromText(stranger, "10.1.2.3", 40000);
+    const Case cases[] = {
+        {"the server's keep-alive", serverAt, NetworkMessageType::KeepAlive, true},
+        {"a keep-alive from another port", loopback(40001), NetworkMessageType::KeepAlive, false},
+        {"an information reply from a stranger", stranger, NetworkMessageType::InfoReply, false},
+        {"a piece from a stranger", stranger, NetworkMessageType::Fragment, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client->updateConnection(10.0f);
+        const float before = client->getServerTimeout();
+        PackedData packet = message(c.type);
+        packet.writeUInt(client->getConnectionValue());
+        client->handlePacket(c.sender, packet);
+        EXPECT_EQ(client->getServerTimeout() == ClientFrontEnd::serverTimeoutSeconds, c.keepsAlive);
+        if (!c.keepsAlive) {
+            EXPECT_EQ(client->getServerTimeout(), before);
+        }
+    }
+}
+
+TEST_F(ClientFrontEndTest, FragmentsAreTakenOnlyFromTheServer)
+{
+    NetworkSystem::instance()->setLocalOnly(false);
+    setVar("PortClient", formatString("%d", freeUdpPort()));
+    client->startClient(true);
+    const NetworkAddress serverAt = loopback(40000);
+    client->setServerAddress(serverAt);
+    client->setConnectionState(ConnectionState::Connected);
+    // A keep-alive in two pieces: the first from a stranger of the same host, then the
+    // whole message from the server; a stranger's piece must not be put in with them.
+    auto piece = [](int number, int offset, int total, const std::vector<uint8_t>& bytes) {
+        PackedData packet = message(NetworkMessageType::Fragment);
+        packet.writeInt(number, 16);
+        packet.writeInt(offset, 16);
+        packet.writeInt(total, 16);
+        for (uint8_t b : bytes)
+            packet.writeUInt(b, 8);
+        return packet;
+    };
+    PackedData whole = message(NetworkMessageType::Disconnect);
+    whole.writeUInt(client->getConnectionValue());
+    // As a server scrambles it for a remote client.
+    whole.scramble(client->getConnectionValue(), 8);
+    const std::vector<uint8_t> bytes(whole.getData(), whole.getData() + whole.size());
+    PackedData forged = piece(1, 0, int(bytes.size()), bytes);
+    client->handlePacket(loopback(40001), forged);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Connected);
+    PackedData real = piece(1, 0, int(bytes.size()), bytes);
+    client->handlePacket(serverAt, real);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Idle);
 }
 
 TEST_F(ClientFrontEndTest, CommandQueueSendRateAndTheForwardedServerCommand)
