@@ -85,7 +85,8 @@ TEST(DamagedAssetsTest, DamagedTextAssetsAreToldOnceByPath)
     const std::string font = filetest::readFile(assets + "/Fonts/default.fnt");
     filetest::writeFile(assets + "/Fonts/default.fnt", font.substr(0, 11));
     const std::string hud = filetest::readFile(assets + "/UI/GameHud.mnu");
-    filetest::writeFile(assets + "/UI/GameHud.mnu", hud.substr(0, hud.find('"') + 2));
+    // Cut inside the first quoted value (the comments at the top hold quotes too).
+    filetest::writeFile(assets + "/UI/GameHud.mnu", hud.substr(0, hud.find(" \"$$") + 4));
     filetest::writeFile(assets + "/Shaders/StarterArt.sdr", std::string(200000, '{'));
     const std::string town = filetest::readFile(assets + "/Shaders/GroundTown.sdr");
     filetest::writeFile(assets + "/Shaders/GroundTown.sdr", town.substr(0, town.size() / 3));

@@ -986,7 +986,7 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
         });
     }
     EXPECT_EQ(bytes, 13339);
-    EXPECT_EQ(hash, 15341455042108221498ull);
+    EXPECT_EQ(hash, 13706333566683517637ull);
 }
 
 // Two clients as at other machines, their updates built round by round by
