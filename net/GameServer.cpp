@@ -651,17 +651,10 @@ void GameServer::handleJoin(ClientData* client, PackedData& stream)
         client->pendingSounds.clear();
     }
     Player* player = client->getPlayer();
-    World* world = World::instance();
     PackedData reply = startNetworkMessage(NetworkMessageType::JoinReply);
     reply.writeInt(client->serverPacketNumber);
     reply.writeInt(player ? player->viewCentreLevel : -1);
-    reply.writeInt(world ? world->getSizeEntryId() : -1);
-    reply.writeUInt(world ? world->getSeed() : 0u);
-    reply.writeString(world ? world->getWorldName() : settings.adventureName);
-    reply.writeInt(settings.monsterStartingLevel);
-    reply.writeUInt(world ? uint32_t(world->getSecretLevelSeed()) : 0u);
-    reply.writeInt(world ? world->getDifficulty() : settings.worldDifficulty);
-    reply.writeInt(1);
+    writeWorldDescription(reply);
     if (!wasJoined)
         sendSoundNames(client);
     client->writeCommands(reply);
@@ -715,4 +708,16 @@ void GameServer::checkClientTimeouts(float elapsedSeconds)
         if (client->timeoutTimer < 0.0f)
             dropClient(client);
     }
+}
+
+void GameServer::writeWorldDescription(PackedData& stream) const
+{
+    World* world = World::instance();
+    stream.writeInt(world ? world->getSizeEntryId() : -1);
+    stream.writeUInt(world ? world->getSeed() : 0u);
+    stream.writeString(world ? world->getWorldName() : settings.adventureName);
+    stream.writeInt(settings.monsterStartingLevel);
+    stream.writeUInt(world ? uint32_t(world->getSecretLevelSeed()) : 0u);
+    stream.writeInt(world ? world->getDifficulty() : settings.worldDifficulty);
+    stream.writeInt(1);
 }

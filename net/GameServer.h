@@ -141,6 +141,8 @@ public:
     void handleClientCommands(ClientData* client, PackedData& stream);
     void readCommands(ClientData* client, Player* player, PackedData& stream);
     void sendSoundNames(ClientData* client);
+    // The world's fields of the join reply and of NewWorld, one layout for both.
+    void writeWorldDescription(PackedData& stream) const;
     uint32_t getTickCount() const { return tickCount; }
     uint32_t getAccumulatorMs() const { return accumulatorMs; }
     uint32_t getBudgetMs() const { return budgetMs; }

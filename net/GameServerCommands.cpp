@@ -173,14 +173,7 @@ void GameServer::sendNewWorld()
         stream.writeUInt(uint32_t(NetworkMessageType::NewWorld), 8);
         // The join reply's world fields: the new world has a secret-level seed
         // of its own, which the client needs to build the same secret levels.
-        World* world = World::instance();
-        stream.writeInt(world ? world->getSizeEntryId() : -1);
-        stream.writeUInt(world ? world->getSeed() : 0u);
-        stream.writeString(world ? world->getWorldName() : settings.adventureName);
-        stream.writeInt(settings.monsterStartingLevel);
-        stream.writeUInt(world ? uint32_t(world->getSecretLevelSeed()) : 0u);
-        stream.writeInt(world ? world->getDifficulty() : settings.worldDifficulty);
-        stream.writeInt(1);
+        writeWorldDescription(stream);
         sendToClient(client, stream);
         // The client starts its new world from the defaults.
         client->clearBaselines();
