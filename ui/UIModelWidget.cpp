@@ -7,6 +7,7 @@
 #include "foundation/ColorSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Geometry.h"
+#include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/TextParser.h"
@@ -55,8 +56,6 @@ UIModelWidget::UIModelWidget() : modelPosition_(previewPlace), cameraTarget_(pre
         attachmentTagIndexes_[i] = -1;
         attachmentScales_[i] = 1.0f;
     }
-    if (GraphicsSystem* graphics = GraphicsSystem::instance())
-        cameraEye_ = cameraTarget_ + graphics->getCameraOffset(1.0f, false);
     canClick_ = true;
 }
 
@@ -181,9 +180,7 @@ void UIModelWidget::applyModel(const String& name)
         modelEntity_->setModel(name);
         modelEntity_->playIdleAnimation();
     }
-    const ModelResource* model = name.empty() ? nullptr : modelEntity_->getModelResource();
-    for (int i = 0; i < attachmentCount; ++i)
-        attachmentTagIndexes_[i] = model && !attachmentTags_[i].empty() ? model->findBoneOrTag(attachmentTags_[i]) : -1;
+    resolveTags();
     if (actionPauseMax_ > 0.0f && !actionTimer_.isActive()) {
         actionTimer_.setMinMax(actionPauseMin_, actionPauseMax_);
         actionTimer_.restart();
@@ -238,6 +235,7 @@ void UIModelWidget::update(float seconds)
                                            false);
         }
     }
+    settleLoadedModels();
     if (dragging_ && ui()) {
         int mx = 0;
         int my = 0;
@@ -248,6 +246,28 @@ void UIModelWidget::update(float seconds)
     modelEntity_->think(seconds);
     for (EntityClient* attachment : attachments_)
         attachment->think(seconds);
+}
+
+void UIModelWidget::settleLoadedModels()
+{
+    // Models load in the background: the idle animation starts, and the tags
+    // are found, once the file is there.
+    if (!currentModel_.empty() && modelEntity_->animation == -1 && modelEntity_->getModelResource()) {
+        modelEntity_->playIdleAnimation();
+        resolveTags();
+    }
+    for (int i = 0; i < attachmentCount; ++i) {
+        if (!attachmentModels_[i].empty() && attachments_[i]->animation == -1 && attachments_[i]->getModelResource())
+            attachments_[i]->playAnimation("idle", AnimationPriority::ClientSideIdle, AnimationPlayMode::Loop, false,
+                                           false);
+    }
+}
+
+void UIModelWidget::resolveTags()
+{
+    const ModelResource* model = currentModel_.empty() ? nullptr : modelEntity_->getModelResource();
+    for (int i = 0; i < attachmentCount; ++i)
+        attachmentTagIndexes_[i] = model && !attachmentTags_[i].empty() ? model->findBoneOrTag(attachmentTags_[i]) : -1;
 }
 
 void UIModelWidget::dragTo(int x)
@@ -318,6 +338,12 @@ void UIModelWidget::draw()
     GraphicsSystem* graphics = GraphicsSystem::instance();
     if (!isVisible(false) || !modelEntity_ || !graphics || graphics->getScreenWidth() <= 0)
         return;
+    // The menus are read before the view settings: the eye takes the default
+    // camera offset at the first draw.
+    if (!cameraEyeSet_) {
+        cameraEye_ = cameraTarget_ + graphics->getCameraOffset(1.0f, false);
+        cameraEyeSet_ = true;
+    }
     graphics->setCamera(cameraTarget_, cameraEye_, zoom_, false);
     const Vector2 p = getScreenPosition(false);
     const Vector2 s = getSize();

@@ -55,6 +55,8 @@ private:
     void applyAngle();
     void applyModel(const String& name);
     void applySkin(const String& name);
+    void settleLoadedModels();
+    void resolveTags();
     void dragTo(int x);
 
     EntityClient* modelEntity_ = nullptr;
@@ -70,6 +72,7 @@ private:
     Position3 modelPosition_;
     Position3 cameraTarget_;
     Position3 cameraEye_;
+    bool cameraEyeSet_ = false;
     float zoom_ = 1.0f;
     EntityClient* attachments_[attachmentCount] = {};
     UserVarHandle attachmentUserVars_[attachmentCount];
