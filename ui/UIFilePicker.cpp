@@ -219,7 +219,7 @@ void UIFilePicker::enterFolder(const String& name)
     selectedEntry_ = -1;
     lastClickTime_ = Time();
     if (okButton_)
-        okButton_->setText("$$Ok$$");
+        okButton_->setText("Ok");
 }
 
 void UIFilePicker::reset()
@@ -368,7 +368,7 @@ void UIFilePicker::clicked(int button, bool down, int x, int y)
     if (textBox_ && tempUserVar_.isValid(false))
         tempUserVar_.setString(entries_[size_t(row)].name);
     if (entries_[size_t(row)].isDirectory && okButton_)
-        okButton_->setText("$$Open$$");
+        okButton_->setText("Open");
 }
 
 void UIFilePicker::update(float seconds)

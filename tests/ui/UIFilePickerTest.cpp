@@ -157,11 +157,11 @@ TEST_F(UIFilePickerTest, TheOkLabelFollowsTheKindOfRowAndBackStopsAtTheBase)
     UIFilePicker* p = picker("");
     ASSERT_NE(p->getOkButton(), nullptr);
     clickRow(0);
-    EXPECT_EQ(std::string(p->getOkButton()->getText()), "$$Open$$");
+    EXPECT_EQ(std::string(p->getOkButton()->getText()), "Open");
     clickRow(3);
-    EXPECT_EQ(std::string(p->getOkButton()->getText()), "$$Open$$");
+    EXPECT_EQ(std::string(p->getOkButton()->getText()), "Open");
     doubleClickRow(1);
-    EXPECT_EQ(std::string(p->getOkButton()->getText()), "$$Ok$$");
+    EXPECT_EQ(std::string(p->getOkButton()->getText()), "Ok");
     click(70, 240);  // Back
     EXPECT_EQ(std::string(p->getCurrentFolder()), "");
     click(70, 240);
