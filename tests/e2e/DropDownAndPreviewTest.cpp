@@ -98,8 +98,8 @@ TEST_F(DropDownAndPreview, TheTextureChoiceOutlivesARestartAndThePreviewTurnsWhe
         if (!findWindow(box, window))
             return;
         click(box, window, 320, 306);  // Main: Options
-        click(box, window, 390, 400);  // Options: the texture quality box (360..420, 391..409)
-        click(box, window, 380, 436);  // its second row, "Medium" (427..445)
+        click(box, window, 380, 400);  // Options: the texture quality box (350..410, 391..409)
+        click(box, window, 370, 436);  // its second row, "Medium" (427..445)
         click(box, window, 430, 426);  // Options: Back
         click(box, window, 320, 351);  // Main: Quit
         done = true;
