@@ -16,7 +16,11 @@
 #include "foundation/TextParser.h"
 #include "render/GraphicsSystem.h"
 #include "ui/UIButton.h"
+#include "ui/UIDropDown.h"
+#include "ui/UIFilePicker.h"
+#include "ui/UITextureList.h"
 #include "ui/UIList.h"
+#include "ui/UIModelWidget.h"
 #include "ui/UIMenu.h"
 #include "ui/UIScrollBar.h"
 #include "ui/UIStatBar.h"
@@ -46,8 +50,8 @@ UIMenu* makePlainMenu()
 
 // The widget type names of menu files, tried in this order. A class that is
 // not built yet makes a plain widget; its own keys then read as unknown.
-// LATER(widget classes): the slot, help, stat value, stat widget, drop-down, file
-// picker, texture list and model classes' constructors in their rows.
+// LATER(widget classes): the slot, help, stat value and stat widget classes'
+// constructors in their rows.
 struct WidgetType {
     const char* name;
     WidgetMaker make;
@@ -58,10 +62,10 @@ const WidgetType widgetTypes[] = {
     {"StatWidget", makePlainWidget},     {"StatValue", makePlainWidget},        {"TextInput", make<UITextInput>},
     {"List", make<UIList>},              {"ListButton", make<UIListButton>},    {"SkillSlot", makePlainWidget},
     {"SkillSlotRecruit", makePlainWidget}, {"SkillSlotIncrease", makePlainWidget}, {"SkillSlotDecrease", makePlainWidget},
-    {"DropDownMenu", makePlainWidget},   {"DropDownBox", makePlainWidget},      {"TextureList", makePlainWidget},
-    {"FilePicker", makePlainWidget},     {"ScrollBar", make<UIScrollBar>},      {"Text", make<UIText>},
+    {"DropDownMenu", make<UIDropDownMenu>}, {"DropDownBox", make<UIDropDownBox>},      {"TextureList", make<UITextureList>},
+    {"FilePicker", make<UIFilePicker>},     {"ScrollBar", make<UIScrollBar>},      {"Text", make<UIText>},
     {"CheckBox", make<UICheckBox>},      {"Slider", make<UISlider>},            {"VirtualKeyInput", make<UIVirtualKeyInput>},
-    {"ModelWidget", makePlainWidget},    {"Button", make<UIButton>},
+    {"ModelWidget", make<UIModelWidget>},    {"Button", make<UIButton>},
 };
 
 // LATER(bag menu), LATER(relations menu): their classes in place of the plain menu.
@@ -222,8 +226,8 @@ UIWidget* UISystem::cloneWidget(const UIWidget* widget) const
     // The first class in this order that the widget is decides; a list
     // button is tested before the button it derives from, and a plain
     // button clones as a plain widget.
-    // LATER(widget classes): the slot, help, stat, drop-down, file picker and
-    // texture list classes in their places of this order.
+    // LATER(widget classes): the slot, help and stat classes in their places
+    // of this order.
     if (auto* w = dynamic_cast<const UIStatBar*>(widget))
         return new UIStatBar(*w);
     if (auto* w = dynamic_cast<const UITextInput*>(widget))
@@ -232,6 +236,14 @@ UIWidget* UISystem::cloneWidget(const UIWidget* widget) const
         return new UIList(*w);
     if (auto* w = dynamic_cast<const UIListButton*>(widget))
         return new UIListButton(*w);
+    if (auto* w = dynamic_cast<const UIDropDownMenu*>(widget))
+        return new UIDropDownMenu(*w);
+    if (auto* w = dynamic_cast<const UIDropDownBox*>(widget))
+        return new UIDropDownBox(*w);
+    if (auto* w = dynamic_cast<const UITextureList*>(widget))
+        return new UITextureList(*w);
+    if (auto* w = dynamic_cast<const UIFilePicker*>(widget))
+        return new UIFilePicker(*w);
     if (auto* w = dynamic_cast<const UIScrollBar*>(widget))
         return new UIScrollBar(*w);
     if (auto* w = dynamic_cast<const UIText*>(widget))

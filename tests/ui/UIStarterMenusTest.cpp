@@ -11,7 +11,10 @@
 #include "client/PlayerClient.h"
 #include "foundation/VirtualKeySystem.h"
 #include "tests/ui/UiFixture.h"
+#include "render/GraphicsSystem.h"
 #include "ui/UIButton.h"
+#include "ui/UIDropDown.h"
+#include "ui/UIModelWidget.h"
 #include "ui/UIScrollBar.h"
 #include "tests/TestPaths.h"
 
@@ -77,6 +80,64 @@ TEST_F(UIStarterMenusTest, ClicksOnTheOptionsMenuSetTheVolumeAndFlipASwitch)
     const Vector2 box = ui->findWidget("Options::HealthBars")->getScreenPosition(false);
     click(int(box.x) + 40, int(box.y) + 8);
     EXPECT_EQ(var("ui_inGameHealthBars"), "0");
+}
+
+TEST_F(UIStarterMenusTest, TheOptionsDropDownsChooseTheirSettings)
+{
+    CommandSystem::instance()->addInfoProc("getTextureQualityTypes", GraphicsSystem::getTextureQualityTypes);
+    UIMenu* options = starter("Options.mnu");
+    const char* const boxes[][2] = {{"Options::Resolution", "r_mode"},
+                                    {"Options::TextureQuality", "r_textureQuality"},
+                                    {"Options::KeyLayout", "loc_keyboardType"}};
+    for (const auto& box : boxes) {
+        auto* w = dynamic_cast<UIDropDownBox*>(ui->findWidget(box[0]));
+        ASSERT_NE(w, nullptr) << box[0];
+        EXPECT_EQ(std::string(w->getUserVar().getName()), box[1]);
+    }
+    UserVarSystemBase::instance()->setString("r_textureQuality", "0");
+    options->setVisible(true);
+    auto* quality = dynamic_cast<UIDropDownBox*>(ui->findWidget("Options::TextureQuality"));
+    EXPECT_EQ(std::string(quality->getCurrentText()), "High");
+    // Open, then the second row; the open rows stay on the screen.
+    const Vector2 at = quality->getScreenPosition(false);
+    click(int(at.x) + 20, int(at.y) + 9);
+    ASSERT_TRUE(quality->isOpen());
+    EXPECT_LE(at.y + quality->getSize().y, 480.0f);
+    // The open box reads the pointer, as the press it holds the mouse for may come from anywhere.
+    const Vector2 row = quality->getRowPosition(1);
+    mouseX = int(row.x) + 5;
+    mouseY = int(row.y) + 5;
+    ui->giveCapturedClick(0, true, mouseX, mouseY);
+    EXPECT_FALSE(quality->isOpen());
+    EXPECT_EQ(var("r_textureQuality"), "1");
+    EXPECT_EQ(std::string(quality->getCurrentText()), "Medium");
+}
+
+TEST_F(UIStarterMenusTest, TheCharacterPreviewIsAModelWidgetThatTurnsWithTheAngle)
+{
+    UIMenu* creation = starter("CharacterCreation.mnu");
+    ASSERT_NE(creation, nullptr);
+    auto* preview = dynamic_cast<UIModelWidget*>(ui->findWidget("CharacterCreation::Preview"));
+    ASSERT_NE(preview, nullptr);
+    for (const std::string& line : logLines)
+        EXPECT_EQ(line.find("Unknown"), std::string::npos) << line;
+    creation->setVisible(true);
+    preview->update(0.05f);
+    EXPECT_EQ(std::string(preview->getCurrentModel()), "Characters/warden.mdl");
+    EXPECT_FLOAT_EQ(preview->getYaw(), 200.0f);
+    // A drag of 20 units to the right, the release elsewhere.
+    const Vector2 at = preview->getScreenPosition(false);
+    mouseX = int(at.x) + 50;
+    mouseY = int(at.y) + 100;
+    ui->handleMouseButton(0, true, mouseX, mouseY);
+    ASSERT_TRUE(preview->isDragging());
+    mouseX += 20;
+    preview->update(0.05f);
+    EXPECT_FLOAT_EQ(preview->getYaw(), 200.0f + 20.0f * UIModelWidget::degreesPerUnit);
+    EXPECT_FLOAT_EQ(std::stof(var("ui_createAngle")), preview->getYaw());
+    EXPECT_EQ(ui->giveCapturedClick(0, false, 600, 10), CapturedClick::Used);
+    EXPECT_FALSE(preview->isDragging());
+    EXPECT_EQ(ui->getMouseWidget(), nullptr);
 }
 
 TEST_F(UIStarterMenusTest, TheKeyBindingMenuCapturesTheNextButtonForTheChosenBinding)
