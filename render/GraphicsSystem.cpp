@@ -281,6 +281,7 @@ void GraphicsSystem::registerCommands()
     autoBuildTexturesVar_.bind("autoBuildTextures", "1");
     compressedTexturesVar_.bind("compressedTextures", "1");
     filteringQualityVar_.bind("filteringQuality", "1");
+    textureQualityVar_.bind("r_textureQuality", "0");
     maxLightsVar_.bind("r_maxLights", "16");
     textureUsageVar_.bind("r_textureUsage", "0");
     trisRenderedVar_.bind("r_trisRendered", "0");
@@ -425,6 +426,7 @@ void GraphicsSystem::createSurfaceSystems()
     acquireContext(false);
     uploader->setStateCache(&stateCache_);
     uploader->setFilteringQuality(filteringQualityVar_.getInt());
+    uploader->setTextureQuality(textureQualityVar_.getInt());
     uploader->setCompressedTextures(hasExtension("GL_EXT_texture_compression_s3tc", false));
     uploader->initAnisotropy(hasExtension("GL_EXT_texture_filter_anisotropic", false),
                              anisotropicValueVar_.getFloat());

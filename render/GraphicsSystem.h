@@ -444,6 +444,7 @@ protected:
     UserVarHandle autoBuildTexturesVar_;
     UserVarHandle compressedTexturesVar_;
     UserVarHandle filteringQualityVar_;
+    UserVarHandle textureQualityVar_;
     UserVarHandle maxLightsVar_;
     UserVarHandle textureUsageVar_;
     UserVarHandle trisRenderedVar_;

@@ -264,8 +264,11 @@ void GraphicsSystem::updateFiltering()
         setGamma(gammaVar_.getFloat());
         gammaVar_.clearChanged();
     }
-    if (TextureUploader* uploader = TextureUploader::instance())
+    if (TextureUploader* uploader = TextureUploader::instance()) {
         uploader->setFilteringQuality(filteringQualityVar_.getInt());
+        // Textures loaded from now on; the rest at the next start.
+        uploader->setTextureQuality(textureQualityVar_.getInt());
+    }
     fillBatchSettings();
 }
 

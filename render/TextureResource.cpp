@@ -163,17 +163,20 @@ int32_t TextureUploader::createTexture(const void* data, int64_t dataSize, int w
     gl().PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const auto* bytes = static_cast<const uint8_t*>(data);
     int64_t offset = 0;
-    for (int i = 0; i < levels; ++i) {
+    const int dropped = std::clamp(textureQuality_, 0, std::max(0, levels - 1));
+    for (int i = 0; i < dropped; ++i)
+        offset += levelSize(format, width, height, i);
+    for (int i = dropped; i < levels; ++i) {
         const int w = std::max(1, width >> i);
         const int h = std::max(1, height >> i);
         const int64_t size = levelSize(format, width, height, i);
         if (isCompressedFormat(format))
-            gl().CompressedTexImage2D(GL_TEXTURE_2D, i, format, w, h, 0, GLsizei(size), bytes + offset);
+            gl().CompressedTexImage2D(GL_TEXTURE_2D, i - dropped, format, w, h, 0, GLsizei(size), bytes + offset);
         else
-            gl().TexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, format, GL_UNSIGNED_BYTE, bytes + offset);
+            gl().TexImage2D(GL_TEXTURE_2D, i - dropped, GL_RGBA8, w, h, 0, format, GL_UNSIGNED_BYTE, bytes + offset);
         offset += size;
     }
-    applyFiltering(levels);
+    applyFiltering(levels - dropped);
     if (stateCache_)
         stateCache_->setTextureWrap(GL_REPEAT, GL_REPEAT);
     else {

@@ -94,6 +94,11 @@ public:
     void setStateCache(GLStateCache* cache) { stateCache_ = cache; }
     void setFilteringQuality(int quality) { filteringQuality_ = quality; }
     int getFilteringQuality() const { return filteringQuality_; }
+    // 0 high, 1 medium, 2 low: a texture with a mip chain is uploaded from
+    // that many levels down (half, a quarter of its side), keeping one level
+    // at least. Textures without a chain (the interface, fonts) stay whole.
+    void setTextureQuality(int quality) { textureQuality_ = quality; }
+    int getTextureQuality() const { return textureQuality_; }
     // Whether the driver takes S3TC blocks; without them compressed files
     // are decoded before upload.
     void setCompressedTextures(bool supported) { compressedTextures_ = supported; }
@@ -122,6 +127,7 @@ private:
     LinkedList<int32_t> freedNames_;
     GLStateCache* stateCache_ = nullptr;
     int filteringQuality_ = 2;
+    int textureQuality_ = 0;
     bool compressedTextures_ = true;
     bool anisotropySupported_ = false;
     bool anisotropicEnabled_ = false;

@@ -98,6 +98,42 @@ TEST_F(TextureUploaderFixture, UploadWalksTheChainDownToOnePixel)
     EXPECT_TRUE(gl.uploads().empty());
 }
 
+TEST_F(TextureUploaderFixture, LowerTextureQualityStartsTheChainFurtherDown)
+{
+    // A 64x32 RGB chain of 7 levels, and a 16x16 texture with no chain.
+    const int64_t chain = 3 * (2048 + 512 + 128 + 32 + 8 + 2 + 1);
+    std::vector<uint8_t> pixels(size_t(chain), 0);
+    struct Case {
+        int quality;
+        int levels;
+        int firstWidth;
+        int uploads;
+        int64_t firstOffset;
+    };
+    const Case cases[] = {
+        {0, 7, 64, 7, 0},
+        {1, 7, 32, 6, 3 * 2048},
+        {2, 7, 16, 5, 3 * (2048 + 512)},
+        {2, 2, 32, 1, 3 * 2048},  // one level is always kept
+        {2, 1, 64, 1, 0},         // no chain: the interface's textures stay whole
+        {-1, 7, 64, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "quality " << c.quality << ", " << c.levels << " levels");
+        gl.clear();
+        uploader->setTextureQuality(c.quality);
+        ASSERT_GE(uploader->createTexture(pixels.data(), chain, 64, 32, GL_RGB, c.levels), 0);
+        ASSERT_EQ(int(gl.uploads().size()), c.uploads);
+        EXPECT_EQ(gl.uploads()[0].level, 0);
+        EXPECT_EQ(gl.uploads()[0].width, c.firstWidth);
+        EXPECT_EQ(gl.uploads()[0].height, c.firstWidth / 2);
+        EXPECT_EQ(static_cast<const uint8_t*>(gl.uploads()[0].address) - pixels.data(), c.firstOffset);
+        if (c.levels == 7)
+            EXPECT_EQ(gl.uploads().back().width, 1);
+    }
+    uploader->setTextureQuality(0);
+}
+
 TEST_F(TextureUploaderFixture, MinificationFollowsFilteringQualityForMipmappedUploads)
 {
     struct Case {
