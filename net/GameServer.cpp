@@ -698,6 +698,17 @@ void GameServer::removeClientPlayer(ClientData* client)
     client->state = ClientState::Connected;
 }
 
+void GameServer::releasePlayerClient(Entity* player)
+{
+    ClientData* client = findClientByPlayer(player);
+    if (!client)
+        return;
+    // The caller may be running this client's own line: the record goes later, not now.
+    client->player = nullptr;
+    sendConnectionMessage(client, NetworkMessageType::Disconnect);
+    client->timeoutTimer = -1.0f;
+}
+
 void GameServer::dropClient(ClientData* client)
 {
     if (!client)

@@ -95,6 +95,8 @@ public:
     bool hasPassword() const;
     bool checkPassword(const String& text) const;
     int getLocalPlayerIndex() const override;
+    // Lets the player's client go: told to disconnect, dropped at the next time-out check.
+    void releasePlayerClient(Entity* player) override;
     String getPlayerName(const Entity* player) const;
     ClientData* findClientByAddress(const NetworkAddress& address) const;
     ClientData* findClientByName(const String& name) const;
