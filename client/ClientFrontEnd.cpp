@@ -187,7 +187,6 @@ bool ClientFrontEnd::startClient(bool multiplayerGame)
         logPrint("Failed to setup networking socket!\n");
         clientStarted = false;
         multiplayer = false;
-        net->setLocalOnly(true);
         // Back to the menus with the reason; the program goes on.
         if (UISystem* ui = UISystem::instance())
             ui->resetToMainMenu();

@@ -32,11 +32,12 @@ void commandFindLocalServers(const Array<String>&)
         client->queryLocalServers();
 }
 
+// The endpoint opens first: opening it later would put the address back to this machine's.
 void commandSetServerAddressFromList(const Array<String>&)
 {
     ClientFrontEnd* client = ClientFrontEnd::instance();
     const int index = selectedIndex();
-    if (client && index >= 0 && index < int(client->getServerList().size()))
+    if (client && index >= 0 && index < int(client->getServerList().size()) && client->openNetworkEndpoint())
         client->setServerAddress(client->getServerList()[size_t(index)].address);
 }
 
@@ -44,7 +45,8 @@ void commandSetServerAddressFromIPAddress(const Array<String>&)
 {
     ClientFrontEnd* client = ClientFrontEnd::instance();
     NetworkAddress address;
-    if (client && vars() && ClientFrontEnd::parseServerAddress(vars()->getString("ServerIPAddress"), address))
+    if (client && vars() && ClientFrontEnd::parseServerAddress(vars()->getString("ServerIPAddress"), address) &&
+        client->openNetworkEndpoint())
         client->setServerAddress(address);
 }
 

@@ -123,7 +123,6 @@ bool GameServer::startNetwork(bool multiplayerGame)
         // Another program holds the port: the host is told and stays at the menus.
         logPrint("Failed to setup networking socket!\n");
         multiplayer = false;
-        net->setLocalOnly(true);
         return false;
     }
     // Whatever waited for an earlier server is stale.

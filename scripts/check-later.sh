@@ -20,7 +20,6 @@ client weather and music
 world map
 mini map
 maps
-network services
 adventure setup
 trade
 trades
