@@ -176,8 +176,8 @@ bool ClientFrontEnd::startClient(bool multiplayerGame)
     net->makeAddress(serverAddress, net->getConfiguredPort(serverPort), false, false);
     // The query goes to the port servers are set to listen on.
     net->makeAddress(broadcastAddress, net->getConfiguredPort(serverPort), true, false);
-    bool opened = net->isReady() && net->openSocket(socket, true);
-    if (!opened && net->isReady()) {
+    bool opened = net->openSocket(socket, true);
+    if (!opened && NetworkSystem::getPort(socket.boundAddress) != 0) {
         // Another program (a second copy of this one) holds the port: any free port serves a client.
         logPrint("Client port %d is taken; using a free one\n", NetworkSystem::getPort(socket.boundAddress));
         NetworkSystem::setPort(socket.boundAddress, 0);

@@ -119,7 +119,7 @@ bool GameServer::startNetwork(bool multiplayerGame)
     net->setLocalOnly(!multiplayer);
     net->init();
     net->makeAddress(socket.boundAddress, net->getConfiguredPort(defaultServerPort), false, true);
-    if (!net->isReady() || !net->openSocket(socket, true)) {
+    if (!net->openSocket(socket, true)) {
         // Another program holds the port: the host is told and stays at the menus.
         logPrint("Failed to setup networking socket!\n");
         multiplayer = false;

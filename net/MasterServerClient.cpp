@@ -347,8 +347,8 @@ bool MasterServerClient::openSocket()
     net->setLocalOnly(false);
     net->init();
     net->makeAddress(socket.boundAddress, net->getConfiguredPort(NetworkPort::masterServerClient), false, true);
-    bool opened = net->isReady() && net->openSocket(socket, false);
-    if (!opened && net->isReady()) {
+    bool opened = net->openSocket(socket, false);
+    if (!opened && NetworkSystem::getPort(socket.boundAddress) != 0) {
         // A second copy of the program holds the port: any free one will do.
         NetworkSystem::setPort(socket.boundAddress, 0);
         opened = net->openSocket(socket, false);
