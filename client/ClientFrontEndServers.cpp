@@ -178,11 +178,11 @@ void ClientFrontEnd::queryLocalServers()
     // Zeros after the query give a server room to answer a stranger; it reads only the number.
     while (query.size() < infoQueryBytes)
         query.writeUInt(0, 8);
-    net->sendPacket(socket, broadcastAddress, query);
-    // A server on this machine is found even where broadcasts do not come back.
+    const bool broadcast = net->sendPacket(socket, broadcastAddress, query);
+    // Where no broadcast can be sent, a server on this machine is still found.
     NetworkAddress loopback;
     NetworkSystem::makeAddressFromText(loopback, "127.0.0.1", NetworkSystem::getPort(broadcastAddress));
-    if (!net->isLocalOnly() && !NetworkSystem::isSameAddress(loopback, broadcastAddress))
+    if (!broadcast && !net->isLocalOnly())
         net->sendPacket(socket, loopback, query);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "client/ClientFrontEnd.h"
@@ -152,6 +153,10 @@ TEST_F(MasterServerClientTest, TheIntroductionReachesTheListedServerWhichInvites
 
 TEST_F(MasterServerClientTest, NoZonesFileGivesTheDefaultZoneAndALoginWritesTheListItCarries)
 {
+    char pattern[] = "/tmp/quellmoor-zones-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    FileSystem::instance()->setDirectory(DirWritableUser, String(folder.c_str()));
     master->registerCommands();
     ASSERT_EQ(master->getZoneCount(), 1);
     EXPECT_EQ(master->getZoneNameAt(0), String("Zone_Default"));
@@ -177,6 +182,8 @@ TEST_F(MasterServerClientTest, NoZonesFileGivesTheDefaultZoneAndALoginWritesTheL
     delete[] buffer;
     EXPECT_EQ(text, master->buildZonesText());
     EXPECT_EQ(text.find("zonesNum 1\n"), int(String("zoneListVersion 3\n").size()));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(MasterServerClientTest, ZoneNamesFromAPeerCannotAddLinesToTheZonesFile)
