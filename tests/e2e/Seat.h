@@ -91,11 +91,16 @@ public:
     {
         std::system(("DISPLAY=" + display() + " xdotool " + line + " >/dev/null 2>&1").c_str());
     }
+    // A picture of the window; once its place is known only that part of the display is decoded.
     bool look(Picture& window)
     {
         const std::string path = (home_ / "screen.xwd").string();
-        return std::system(("xwd -display " + display() + " -root -silent -out '" + path + "'").c_str()) == 0 &&
-               readWindow(readProgramFile(path), window, box_) && window.width == 800;
+        if (std::system(("xwd -display " + display() + " -root -silent -out '" + path + "'").c_str()) != 0)
+            return false;
+        const std::string data = readProgramFile(path);
+        if (box_.width != 800 || !readBox(data, window))
+            return readWindow(data, window, box_) && window.width == 800;
+        return true;
     }
     void clickAt(double uiX, double uiY) const
     {
@@ -135,6 +140,35 @@ public:
     bool keep = false;
 
 private:
+    bool readBox(const std::string& data, Picture& window) const
+    {
+        if (data.size() < 100)
+            return false;
+        const uint32_t headerSize = bigEndian(data, 0);
+        const uint32_t lsbFirst = bigEndian(data, 28) == 0;
+        const size_t bytesPerPixel = bigEndian(data, 44) / 8;
+        const size_t bytesPerLine = bigEndian(data, 48);
+        const size_t pixels = size_t(headerSize) + size_t(bigEndian(data, 76)) * 12;
+        if ((bytesPerPixel != 3 && bytesPerPixel != 4) ||
+            pixels + bytesPerLine * size_t(box_.top + box_.height) > data.size() ||
+            size_t(box_.left + box_.width) * bytesPerPixel > bytesPerLine)
+            return false;
+        window.width = box_.width;
+        window.height = box_.height;
+        window.rgb.resize(size_t(box_.width) * size_t(box_.height));
+        for (int y = 0; y < box_.height; ++y) {
+            const uint8_t* row = reinterpret_cast<const uint8_t*>(data.data()) + pixels +
+                                 size_t(box_.top + y) * bytesPerLine + size_t(box_.left) * bytesPerPixel;
+            for (int x = 0; x < box_.width; ++x, row += bytesPerPixel) {
+                uint32_t value = 0;
+                for (size_t b = 0; b < bytesPerPixel; ++b)
+                    value |= lsbFirst ? uint32_t(row[b]) << (8 * b) : uint32_t(row[b]) << (8 * (bytesPerPixel - 1 - b));
+                window.rgb[size_t(y) * size_t(box_.width) + size_t(x)] = value & 0xffffffu;
+            }
+        }
+        return true;
+    }
+
     std::string name_;
     std::unique_ptr<OwnDisplay> display_;
     std::filesystem::path home_;

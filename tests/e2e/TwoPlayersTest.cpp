@@ -54,17 +54,18 @@ int changedPixels(const Picture& before, const Picture& after)
 // While mover walks, watcher's view changes more than while nobody does: the
 // other player is drawn and moves there. Tried a few times, since a walk on
 // a busy machine may start late.
-bool watcherSeesMoverWalk(Seat& mover, Seat& watcher, int& quiet, int& walking)
+bool watcherSeesMoverWalk(Seat& mover, Seat& watcher, int& quiet, int& walking, int& attempts)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
+        attempts = attempt + 1;
         Picture a, b, c;
         if (!watcher.look(a))
             continue;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         if (!watcher.look(b))
             continue;
         quiet = changedPixels(a, b);
-        mover.walkToward(attempt % 2 == 0 ? 200 : 440, attempt % 2 == 0 ? 300 : 160, 1.5);
+        mover.walkToward(attempt % 2 == 0 ? 200 : 440, attempt % 2 == 0 ? 300 : 160, 1.0);
         if (!watcher.look(c))
             continue;
         walking = changedPixels(b, c);
@@ -98,6 +99,8 @@ TEST(TwoPlayers, OneHostsFromTheMenuTheOtherFindsItJoinsAndEachSeesTheOtherWalk)
     setenv("DISPLAY", guest.display().c_str(), 1);
     guest.start(ports);
 
+    std::string phases;
+    auto since = [](Clock::time_point from) { return int(std::chrono::duration<double>(Clock::now() - from).count()); };
     bool hosted = false, listed = false, joined = false, guestSeen = false, hostSeen = false;
     int quietA = 0, walkA = 0, quietB = 0, walkB = 0;
     std::thread people([&] {
@@ -112,6 +115,7 @@ TEST(TwoPlayers, OneHostsFromTheMenuTheOtherFindsItJoinsAndEachSeesTheOtherWalk)
             host.xdotool("type --delay 80 Den");
             host.clickAt(235, 299);
             hosted = host.waitFor(inWorld, 50.0);
+            phases += " hosted " + std::to_string(since(started));
         }
         // The guest: Multiplayer, Join; the game shows in the list; Join.
         if (hosted && guest.waitFor(onMenu, 30.0)) {
@@ -126,20 +130,24 @@ TEST(TwoPlayers, OneHostsFromTheMenuTheOtherFindsItJoinsAndEachSeesTheOtherWalk)
             if (listed) {
                 guest.clickAt(460, 249);
                 joined = guest.waitFor(inWorld, 50.0);
+                phases += " joined " + std::to_string(since(started));
                 // The message that tells of the join is closed as a person would.
                 guest.clickAt(320, 77);
                 guest.pointAt(620, 100);
                 host.pointAt(620, 100);
-                std::this_thread::sleep_for(std::chrono::seconds(2));
+                std::this_thread::sleep_for(std::chrono::seconds(1));
             }
         }
         if (joined) {
-            guestSeen = watcherSeesMoverWalk(guest, host, quietA, walkA);
-            hostSeen = watcherSeesMoverWalk(host, guest, quietB, walkB);
+            int attemptsA = 0, attemptsB = 0;
+            guestSeen = watcherSeesMoverWalk(guest, host, quietA, walkA, attemptsA);
+            hostSeen = watcherSeesMoverWalk(host, guest, quietB, walkB, attemptsB);
+            phases += " (walks tried " + std::to_string(attemptsA) + " and " + std::to_string(attemptsB) + ")";
+            phases += " walked " + std::to_string(since(started));
         }
         // The guest leaves first, then the host.
         guest.end = true;
-        guest.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         host.end = true;
     });
     people.join();
@@ -158,7 +166,7 @@ TEST(TwoPlayers, OneHostsFromTheMenuTheOtherFindsItJoinsAndEachSeesTheOtherWalk)
     EXPECT_NE(guest.log().find("Client port " + std::to_string(clientPort) + " is taken"), std::string::npos);
     EXPECT_EQ(guest.run.status, 0) << guest.run.errors;
     EXPECT_EQ(host.run.status, 0) << host.run.errors;
-    std::cerr << "two players took " << seconds << " s\n";
+    std::cerr << "two players took " << seconds << " s:" << phases << "\n";
     host.keep = guest.keep = HasFailure();
 }
 
