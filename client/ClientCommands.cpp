@@ -475,12 +475,12 @@ LATER_COMMAND(onPickRandomHybrid, "pickRandomHybrid", "character files")
 LATER_COMMAND(onDeleteUser, "deleteUser", "character files")
 LATER_COMMAND(onDeleteUserSaveAdventure, "deleteUserSaveAdventure", "character files")
 LATER_COMMAND(onCheatLock, "cheat_lock", "character files")
-// LATER(server browser): the adventure choice, the story screens and the new-world screen.
-LATER_COMMAND(onSelectBestAdventure, "selectBestAdventure", "server browser")
-LATER_COMMAND(onUpdateStory, "updateStory", "server browser")
-LATER_COMMAND(onPlayStoryVoice, "playStoryVoice", "server browser")
-LATER_COMMAND(onStartNewWorld, "startNewWorld", "server browser")
-LATER_COMMAND(onTestCheckFiles, "test_checkFiles", "server browser")
+// LATER(adventure setup): the adventure choice, the story screens and the new-world screen.
+LATER_COMMAND(onSelectBestAdventure, "selectBestAdventure", "adventure setup")
+LATER_COMMAND(onUpdateStory, "updateStory", "adventure setup")
+LATER_COMMAND(onPlayStoryVoice, "playStoryVoice", "adventure setup")
+LATER_COMMAND(onStartNewWorld, "startNewWorld", "adventure setup")
+LATER_COMMAND(onTestCheckFiles, "test_checkFiles", "adventure setup")
 // LATER(unlocks): every UnlockClient checks and grants itself.
 LATER_COMMAND(onCheckUnlocks, "checkUnlocks", "unlocks")
 
@@ -539,7 +539,7 @@ void onStopStoryVoice(const Array<String>&) { callHook(game()->hooks().stopSound
 
 // ---------------------------------------------------------------- providers and validators
 
-// LATER(trade), LATER(diplomacy), LATER(character files), LATER(server browser): each list
+// LATER(trade), LATER(diplomacy), LATER(character files), LATER(adventure setup): each list
 // provider fills its list once its screen exists; until then every list is empty.
 void emptyList(Array<Info>& list) { list.clear(); }
 

@@ -144,6 +144,7 @@ void ClientFrontEnd::registerCommands()
             if (ClientFrontEnd* client = ClientFrontEnd::instance())
                 client->queueCommand(line);
         });
+    registerServerCommands();
     pausedAutoVar.bind("pausedAuto", "0");
     pausedVar.bind("paused", "0");
     pauseWhenInactiveVar.bind("pauseWhenInactive", "1");
@@ -159,13 +160,13 @@ void ClientFrontEnd::registerCommands()
 
 // ---------------------------------------------------------------- the endpoint
 
-void ClientFrontEnd::startClient(bool multiplayerGame)
+bool ClientFrontEnd::startClient(bool multiplayerGame)
 {
     if (clientStarted && multiplayer == multiplayerGame)
-        return;
+        return true;
     NetworkSystem* net = network();
     if (!net)
-        return;
+        return false;
     multiplayer = multiplayerGame;
     net->setLocalOnly(!multiplayer);
     net->init();
@@ -173,20 +174,34 @@ void ClientFrontEnd::startClient(bool multiplayerGame)
         net->closeSocket(socket, true);
     net->makeAddress(socket.boundAddress, net->getConfiguredPort(clientPort), false, true);
     net->makeAddress(serverAddress, net->getConfiguredPort(serverPort), false, false);
-    net->makeAddress(broadcastAddress, serverPort, true, false);
-    if (!net->openSocket(socket, true)) {
-        if (PlatformSystem* platform = PlatformSystem::instance())
-            platform->fatalError("Failed to setup networking socket!");
-        return;
+    // The query goes to the port servers are set to listen on.
+    net->makeAddress(broadcastAddress, net->getConfiguredPort(serverPort), true, false);
+    bool opened = net->openSocket(socket, true);
+    if (!opened && NetworkSystem::getPort(socket.boundAddress) != 0) {
+        // Another program (a second copy of this one) holds the port: any free port serves a client.
+        logPrint("Client port %d is taken; using a free one\n", NetworkSystem::getPort(socket.boundAddress));
+        NetworkSystem::setPort(socket.boundAddress, 0);
+        opened = net->openSocket(socket, true);
+    }
+    if (!opened) {
+        logPrint("Failed to setup networking socket!\n");
+        clientStarted = false;
+        multiplayer = false;
+        // Back to the menus with the reason; the program goes on.
+        if (UISystem* ui = UISystem::instance())
+            ui->resetToMainMenu();
+        showNetworkMessage("$$NetworkMessageNoNetworking$$");
+        return false;
     }
     net->drainSocket(socket);
     clientStarted = true;
+    return true;
 }
 
 void ClientFrontEnd::startGame(bool multiplayerGame, bool joinChosenServer)
 {
-    if (!clientStarted || multiplayer != multiplayerGame)
-        startClient(multiplayerGame);
+    if ((!clientStarted || multiplayer != multiplayerGame) && !startClient(multiplayerGame))
+        return;
     if (UISystem* ui = UISystem::instance()) {
         ui->hideAllMenus();
         ui->showGameMenus();
@@ -260,10 +275,11 @@ void ClientFrontEnd::sendConnectRequest(const NetworkAddress& address, bool inte
     serverPlayerTree2.clear();
     resetSendTimer();
     setConnectionState(ConnectionState::Connecting);
-    // LATER(server browser): an interactive connection shows the menu "WaitingForServer".
+    if (interactive)
+        if (UISystem* ui = UISystem::instance())
+            if (!ui->isMenuVisibleByName("WaitingForServer"))
+                ui->pushMenuByName("WaitingForServer");
 }
-
-void ClientFrontEnd::retryConnect(int) { sendConnectRequest(serverAddress, interactive); }
 
 void ClientFrontEnd::handleJoinReply(PackedData& packet, const NetworkAddress& sender)
 {
@@ -278,7 +294,10 @@ void ClientFrontEnd::handleJoinReply(PackedData& packet, const NetworkAddress& s
         sendConnectRequest(serverAddress, interactive);
         return;
     }
-    // LATER(server browser): the menus "WaitingForServer" and "MultInternet" are popped.
+    if (UISystem* ui = UISystem::instance()) {
+        ui->popMenuByName("WaitingForServer");
+        ui->popMenuByName("MultInternet");
+    }
     if (interactive)
         showNetworkMessage("$$NetworkMessageJoinedServer$$");
     if (packet.hasReadError())
@@ -316,6 +335,10 @@ void ClientFrontEnd::requestWorld()
     sendConnectionMessage(int(NetworkMessageType::WorldRequest));
     setConnectionState(ConnectionState::RequestingWorld);
     deleteBaselines();
+    if (interactive)
+        if (UISystem* ui = UISystem::instance())
+            if (!ui->isMenuVisibleByName("WaitingForServer"))
+                ui->pushMenuByName("WaitingForServer");
 }
 
 void ClientFrontEnd::setUpWorld(int sizeId, uint32_t seed, const String& name, int a, int b, int c)
@@ -384,6 +407,8 @@ void ClientFrontEnd::handleGameStart(PackedData& packet)
     lastCommandFrame = lastServerFrame;
     setConnectionState(ConnectionState::Entering);
     sendConnectionMessage(int(NetworkMessageType::EnterGame));
+    if (UISystem* ui = UISystem::instance())
+        ui->popMenuByName("WaitingForServer");
     if (multiplayer && player)
         player->showHelpTopic("Multiplayer", false);
 }
@@ -590,7 +615,15 @@ void ClientFrontEnd::updateConnection(float seconds)
     if (connectionState != ConnectionState::Idle && net && !net->isLocalAddress(serverAddress)) {
         serverTimeout -= seconds;
         if (serverTimeout < 0.0f) {
-            disconnect(true, true);
+            // A server that never answered is told apart from one that went silent.
+            if (connectionState == ConnectionState::Connecting) {
+                const bool wasInteractive = interactive;
+                disconnect(true, false);
+                if (wasInteractive)
+                    showNetworkMessage("$$NetworkMessageNoAnswer$$");
+            } else {
+                disconnect(true, true);
+            }
             return;
         }
     }

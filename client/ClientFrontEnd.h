@@ -60,6 +60,17 @@ struct StoredBaseline {
     PackedDataObject* object = nullptr;
 };
 
+// A server the player may join: found by a local query or listed by the master server.
+struct AvailableServer {
+    // Joined first: the replying sender, or the address the listed server stated.
+    NetworkAddress address {};
+    // The replying sender, or the address the master server saw.
+    NetworkAddress alternateAddress {};
+    String listText;
+    // -1 for a server found on the local network.
+    int32_t masterServerId = -1;
+};
+
 // A handle the server announced: its file name and the resource it names here.
 struct ClientHandleMap {
     ResourceHandle handle;
@@ -80,6 +91,13 @@ public:
     static constexpr int maxServerCommands = 1024;
     // The longest request line a server runs.
     static constexpr int maxRequestLength = 1024;
+    // Replies beyond this many list entries are dropped.
+    static constexpr int maxServerListEntries = 256;
+    // A server name longer than this is cut in the list.
+    static constexpr int maxServerNameLength = 32;
+    // The local query is padded to this many bytes: a server answers a
+    // stranger with no more bytes than it was sent.
+    static constexpr int infoQueryBytes = 96;
 
     static void create();
     static void destroy();
@@ -93,7 +111,8 @@ public:
     void registerCommands();
 
     // ---- Life cycle and the handshake (ClientFrontEnd.cpp)
-    void startClient(bool multiplayer);
+    // False (with a message and the main menu) when the endpoint cannot be opened.
+    bool startClient(bool multiplayer);
     void startGame(bool multiplayer, bool joinChosenServer);
     void joinLocalServer();
     void sendConnectRequest(const NetworkAddress& address, bool interactive);
@@ -112,9 +131,32 @@ public:
     void setConnectionState(ConnectionState state);
     void sendConnectionMessage(int type);
     void updateConnection(float seconds);
-    // The connect attempt after a silent one.
-    // LATER(server lists): the retry cycle of internet servers; an unlisted server gets the request again.
+    // The connect attempt after a silent one: the cycle of a listed internet
+    // server, else the request again (ClientFrontEndServers.cpp).
     void retryConnect(int retryCount);
+
+    // ---- Server lists and joining (ClientFrontEndServers.cpp)
+    void registerServerCommands();
+    void queryLocalServers();
+    void readServerInfoReply(PackedData& packet, const NetworkAddress& sender);
+    void addAvailableServer(const NetworkAddress& address, const NetworkAddress& alternateAddress, const String& name,
+                            int players, int maxPlayers, bool passwordSet, int masterServerId, int hostLevel);
+    void sendConnectRequestToPorts(const NetworkAddress& address, bool interactive);
+    void clearServerList() { serverList.clear(); }
+    const Array<AvailableServer>& getServerList() const { return serverList; }
+    NetworkAddress findServerAlternateAddress(const NetworkAddress& address) const;
+    NetworkAddress findServerEntry(const NetworkAddress& address) const;
+    int getServerMasterId(const NetworkAddress& address) const;
+    // Opens the endpoint for a network game unless it is open so; false when it cannot be.
+    bool openNetworkEndpoint();
+    // Joins the entry of ServerSelectedIndex; false when there is none or the endpoint failed.
+    bool joinSelectedServer();
+    // Joins ServerIPAddress (with an optional ":port") on the server port.
+    bool joinServerByAddressText();
+    // The join a menu asked for: connect, and on the join reply straight on to the world.
+    void joinServerAt(const NetworkAddress& address);
+    // Reads "a.b.c.d" or "a.b.c.d:port"; false for anything else.
+    static bool parseServerAddress(const String& text, NetworkAddress& address);
 
     // ---- The character between games (ClientFrontEnd.cpp)
     // Makes the local player's replica before the connect: a saved character
@@ -333,6 +375,7 @@ private:
     UserVarHandle lowBandwidthVar;
     float sendTimer = 0.0f;
     uint32_t connectionValue = 0;
+    Array<AvailableServer> serverList;
     // The server's last challenge, sent back in every Connect to it.
     uint32_t connectCookie = 0;
     FragmentBuffer fragments;

@@ -14,6 +14,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
+#include "net/MasterServerClient.h"
 #include "net/MessageFields.h"
 #include "net/NetworkMessageType.h"
 #include "world/World.h"
@@ -113,7 +114,7 @@ void ClientFrontEnd::handlePacket(const NetworkAddress& sender, PackedData& pack
     using T = NetworkMessageType;
     switch (T(type)) {
     case T::InfoReply:
-        // LATER(server lists): the reply joins the server list.
+        readServerInfoReply(packet, sender);
         break;
     case T::ServerUpdate:
         readServerUpdate(packet, sender);
@@ -163,7 +164,8 @@ void ClientFrontEnd::handlePacket(const NetworkAddress& sender, PackedData& pack
         sendConnectRequest(sender, true);
         break;
     case T::Relogin:
-        // LATER(master server): the master-server client takes its reply.
+        if (MasterServerClient* master = MasterServerClient::instance())
+            master->handleReloginMessage(packet, sender);
         break;
     default:
         break;

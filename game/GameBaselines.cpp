@@ -124,7 +124,8 @@ void Game::buildBaselines()
     delete item;
 
     // Client input has no default.
-    // LATER(network services): the game server's player list (its list for no viewing client); empty here.
+    // The player list's default stays empty: the defaults are made with the game, before any
+    // server or client exists, and both ends take them from the join reply, so they agree.
     write(NetworkObjectType::PlayerList, [](PackedData&) {});
     outbox = previousOutbox;
 }

@@ -9,6 +9,7 @@
 #include "foundation/LogSystem.h"
 #include "game/Game.h"
 #include "game/GameCommands.h"
+#include "net/ClientData.h"
 
 namespace {
 
@@ -50,8 +51,14 @@ void waitsForVictory(const Array<String>&, ClientData*, Player*) {}
 void waitsForQuests(const Array<String>&, ClientData*, Player*) {}
 // LATER(town chats): an NPC's introduction and chat.
 void waitsForTownChats(const Array<String>&, ClientData*, Player*) {}
-// LATER(network services): chat lines and the end of a shared adventure.
-void waitsForNetwork(const Array<String>&, ClientData*, Player*) {}
+// A chat line goes to every player under the sender's name; it needs no player.
+void onChat(const Array<String>& args, ClientData* client, Player*)
+{
+    if (args.empty() || args[0].empty())
+        return;
+    const String name = client ? client->name : String("Player");
+    Game::instance()->broadcastMessage(name + ": " + args[0], 7, true);
+}
 // LATER(trades): trades between players.
 void waitsForTrades(const Array<String>&, ClientData*, Player*) {}
 // LATER(player gates): the teleport stone's gate pair.
@@ -276,12 +283,12 @@ const GameCommandRow rows[] = {
     {"stopRaid", "", "", PR, "Stops the current raid", waitsForCovenants},
     {"resetNpcIntro", "", "", PR, "Resets the intro on the current npc", waitsForTownChats},
     {"getNpcChat", "", "", PR, "Gets the npc chat from the current npc", waitsForTownChats},
-    {"stopSharedAdventure", "", "", P, "Stops the shared adventure", waitsForNetwork},
+    {"stopSharedAdventure", "", "", P, "Stops the shared adventure", waitsForCovenants},
     {"startRumor", "covenantIndex rumorLevel", "dd", P, "Starts a rumor against the current covenant",
      waitsForCovenants},
     {"shiftPowerupsDown", "", "", P, "Shifts the players powerups down", onShiftPowerupsDown},
     {"shiftPowerupsUp", "", "", P, "Shifts the players powerups up", onShiftPowerupsUp},
-    {"chat", "chatMessage", "s", 0, "Sends a chat message to everyone", waitsForNetwork},
+    {"chat", "chatMessage", "s", 0, "Sends a chat message to everyone", onChat},
     {"ThrowObject", "group item level x y", "ddddd", P, "Throws the specified object", onThrowObject},
     {"FillObject", "group item target", "ddd", P, "Fills the specified object with the target", onFillObject},
     {"requestTrade", "", "", P, "Requests trade with current player target", waitsForTrades},

@@ -35,6 +35,8 @@ public:
     // The entity number of the first local client's player, -1 when none.
     virtual int getLocalPlayerIndex() const = 0;
     virtual bool isMultiplayer() const = 0;
+    // The player's entity found no room in a new world: its client is let go.
+    virtual void releasePlayerClient(Entity* player) { (void)player; }
 };
 
 // The world of levels, as the simulation asks it. Neighbour levels come from

@@ -269,8 +269,9 @@ void Game::readdPlayers(const Array<Entity*>& kept)
     for (Entity* player : kept) {
         if (addEntity(player, false, true) == -1) {
             // One player that finds no room is dropped; the others play on.
-            // LATER(network services): the game server lets go of its client here.
             logError("Failed to readd players!\n");
+            if (outbox)
+                outbox->releasePlayerClient(player);
             delete player;
             continue;
         }

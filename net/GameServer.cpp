@@ -14,6 +14,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "net/MasterServerClient.h"
 #include "platform/PlatformSystem.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
@@ -104,36 +105,45 @@ GameServer::~GameServer()
 
 // ---------------------------------------------------------------- starting and ending
 
-void GameServer::startNetwork(bool multiplayerGame)
+bool GameServer::startNetwork(bool multiplayerGame)
 {
     if (networkStarted) {
         if (multiplayer == multiplayerGame)
-            return;
+            return true;
         disconnect();
     }
     NetworkSystem* net = network();
     if (!net)
-        return;
+        return false;
     multiplayer = multiplayerGame;
     net->setLocalOnly(!multiplayer);
     net->init();
     net->makeAddress(socket.boundAddress, net->getConfiguredPort(defaultServerPort), false, true);
     if (!net->openSocket(socket, true)) {
-        if (PlatformSystem* platform = PlatformSystem::instance())
-            platform->fatalError("Failed to setup networking socket!");
-        return;
+        // Another program holds the port: the host is told and stays at the menus.
+        logPrint("Failed to setup networking socket!\n");
+        multiplayer = false;
+        return false;
     }
     // Whatever waited for an earlier server is stale.
     net->drainSocket(socket);
     networkStarted = true;
+    net->setLocalServerState(true, multiplayer);
     Game* game = Game::instance();
     game->setOutbox(this);
+    return true;
 }
 
-void GameServer::startGame(const AdventureSettings& adventure, bool multiplayerGame)
+int GameServer::getListedWorldValue() const
 {
-    if (!networkStarted || multiplayer != multiplayerGame)
-        startNetwork(multiplayerGame);
+    Game* game = Game::instance();
+    return running && game && game->getWorld() ? game->getWorld()->getLevelDifficulty(0) : -1;
+}
+
+bool GameServer::startGame(const AdventureSettings& adventure, bool multiplayerGame)
+{
+    if ((!networkStarted || multiplayer != multiplayerGame) && !startNetwork(multiplayerGame))
+        return false;
     Game* game = Game::instance();
     game->setOutbox(this);
     settings = adventure;
@@ -141,6 +151,7 @@ void GameServer::startGame(const AdventureSettings& adventure, bool multiplayerG
                          adventure.worldDifficulty, adventure.numCovenants, adventure.adventureName,
                          adventure.worldFileName, adventure.monsterStartingLevel);
     running = true;
+    return true;
 }
 
 void GameServer::stop()
@@ -171,7 +182,8 @@ void GameServer::disconnect()
     for (ClientData* client : clients)
         if (client)
             sendConnectionMessage(client, NetworkMessageType::Disconnect);
-    // LATER(master server): the listing of this server stops here.
+    if (MasterServerClient* master = MasterServerClient::instance())
+        master->stopServerListing();
     Game* game = Game::instance();
     if (running) {
         for (ClientData* client : clients)
@@ -183,6 +195,8 @@ void GameServer::disconnect()
     deleteAllClients();
     networkStarted = false;
     multiplayer = false;
+    if (NetworkSystem* net = network())
+        net->setLocalServerState(false, false);
 }
 
 void GameServer::addClient(ClientData* client)
@@ -465,8 +479,13 @@ void GameServer::handlePacket(PackedData& packet, const NetworkAddress& sender)
         break;
     }
     case T::ConnectRelay:
+        // Taken only from the master server's own address (checked there).
+        if (MasterServerClient* master = MasterServerClient::instance())
+            master->handleConnectRelay(packet, sender);
+        break;
     case T::Relogin:
-        // LATER(master server): relayed connections and relogins from the master server.
+        if (MasterServerClient* master = MasterServerClient::instance())
+            master->handleReloginMessage(packet, sender);
         break;
     case T::EnterGame:
         if (client)
@@ -489,9 +508,7 @@ void GameServer::handleInfoQuery(PackedData& stream, const NetworkAddress& sende
     reply.writeInt(getPlayerCount());
     reply.writeInt(getMaxPlayers());
     reply.writeBool(hasPassword());
-    // LATER(master server): the listed world value comes from the master-server client.
-    Game* game = Game::instance();
-    reply.writeInt(running ? game->getWorld()->getLevelDifficulty(0) : -1);
+    reply.writeInt(getListedWorldValue());
     sendReply(sender, reply, requestBytes, client);
 }
 
@@ -561,8 +578,9 @@ void GameServer::handleConnect(PackedData& stream, const NetworkAddress& sender,
 
     if (!client) {
         if (getPlayerCount() >= getMaxPlayers()) {
-            // LATER(master server): a full server tells the master server.
             result = ConnectResult::ServerFull;
+            if (MasterServerClient* master = MasterServerClient::instance())
+                master->onServerFull();
         }
         // One host may hold only a few connections that have not asked for the world.
         if (!local && countPendingClients(sender) >= maxPendingPerHost)
@@ -677,6 +695,17 @@ void GameServer::removeClientPlayer(ClientData* client)
     }
     // LATER(covenants): the player covenant is marked destroyed here; the game's list deletes it.
     client->state = ClientState::Connected;
+}
+
+void GameServer::releasePlayerClient(Entity* player)
+{
+    ClientData* client = findClientByPlayer(player);
+    if (!client)
+        return;
+    // The caller may be running this client's own line: the record goes later, not now.
+    client->player = nullptr;
+    sendConnectionMessage(client, NetworkMessageType::Disconnect);
+    client->timeoutTimer = -1.0f;
 }
 
 void GameServer::dropClient(ClientData* client)

@@ -72,10 +72,13 @@ public:
     GameServer& operator=(const GameServer&) = delete;
 
     // ---- Connections and the handshake (GameServer.cpp) ----
-    // Opens the server endpoint in the asked mode; a socket that cannot be
-    // opened ends the program.
-    void startNetwork(bool multiplayer);
-    void startGame(const AdventureSettings& settings, bool multiplayer);
+    // Opens the server endpoint in the asked mode; false (with a log line)
+    // when its socket cannot be opened.
+    bool startNetwork(bool multiplayer);
+    // False when the endpoint could not be opened; no world is started then.
+    bool startGame(const AdventureSettings& settings, bool multiplayer);
+    // The difficulty of level 0 of the running world; -1 when none runs.
+    int getListedWorldValue() const;
     void stop();
     void disconnect();
     bool isRunning() const { return running; }
@@ -92,6 +95,8 @@ public:
     bool hasPassword() const;
     bool checkPassword(const String& text) const;
     int getLocalPlayerIndex() const override;
+    // Lets the player's client go: told to disconnect, dropped at the next time-out check.
+    void releasePlayerClient(Entity* player) override;
     String getPlayerName(const Entity* player) const;
     ClientData* findClientByAddress(const NetworkAddress& address) const;
     ClientData* findClientByName(const String& name) const;

@@ -114,6 +114,15 @@ public:
     void setLocalOnly(bool localOnly) { localOnly_ = localOnly; }
 
     bool isReady() const { return ready_; }
+    // What the game server of this process last said of itself, for the menus
+    // of the client, which may not ask the server.
+    void setLocalServerState(bool started, bool multiplayer)
+    {
+        localServerStarted_ = started;
+        localServerMultiplayer_ = multiplayer;
+    }
+    bool isLocalServerStarted() const { return localServerStarted_; }
+    bool isLocalServerMultiplayer() const { return localServerMultiplayer_; }
     bool isPlatformStarted() const { return platformStarted_; }
     bool isLocalOnly() const { return localOnly_; }
     int getLocalQueueSize() const { return int(localQueue_.size()); }
@@ -196,6 +205,8 @@ protected:
     bool platformStarted_ = false;
     // While set no socket is made and every packet goes through the local queue.
     bool localOnly_ = true;
+    bool localServerStarted_ = false;
+    bool localServerMultiplayer_ = false;
     int highestDescriptorPlusOne_ = 0;
     LinkedList<SavedPackedData*> localQueue_;
     UserVarHandle simulatePacketLoss_;

@@ -2,6 +2,7 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "client/PlayerClient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
@@ -22,6 +23,7 @@
 #include "game/Game.h"
 #include "game/ServerServices.h"
 #include "net/GameServer.h"
+#include "net/MasterServerClient.h"
 #include "net/NetworkSystem.h"
 #include "platform/InputSystem.h"
 #include "platform/PlatformSystem.h"
@@ -87,20 +89,120 @@ void commandExitWithoutSave(const Array<String>&)
     returnToMainMenu();
 }
 
+// A server that cannot open its port is a message at the menus, not the end of the program.
+bool startNetworkServer()
+{
+    GameServer* server = GameServer::instance();
+    if (server && !server->startNetwork(true)) {
+        if (ClientFrontEnd* client = ClientFrontEnd::instance())
+            client->showNetworkMessage("$$NetworkMessageNoNetworking$$");
+        return false;
+    }
+    return true;
+}
+
 void commandStartServer(const Array<String>&)
 {
-    if (GameServer* server = GameServer::instance())
-        server->startNetwork(true);
-    if (ClientFrontEnd* client = ClientFrontEnd::instance()) {
-        client->startClient(true);
-        client->joinLocalServer();
-    }
+    if (!startNetworkServer())
+        return;
+    if (ClientFrontEnd* client = ClientFrontEnd::instance())
+        if (client->startClient(true))
+            client->joinLocalServer();
 }
 
 void commandStartInternetServer(const Array<String>&)
 {
     commandStartServer(Array<String>());
-    // LATER(master server): the server is listed with the master server of its zone.
+    GameServer* server = GameServer::instance();
+    if (server && server->isNetworkStarted())
+        if (MasterServerClient* master = MasterServerClient::instance())
+            master->startServerListing();
+}
+
+// The host menu's button: a new world open to others, listed with the master
+// server when asked ("hostGame 1"). The menu has set ServerName,
+// ServerPassword, PortServer and ServerMaxPlayers already.
+void commandHostGame(const Array<String>& args)
+{
+    const bool internet = !args.empty() && args[0].toInt() != 0;
+    Array<String> start;
+    start.push_back("both");
+    start.push_back("0");
+    start.push_back("1");
+    commandStart(start);
+    GameServer* server = GameServer::instance();
+    if (internet && server && server->isRunning())
+        if (MasterServerClient* master = MasterServerClient::instance())
+            master->startServerListing();
+}
+
+void connectMasterServerClient()
+{
+    MasterServerClient::create();
+    MasterServerClient* master = MasterServerClient::instance();
+    MasterServerHooks& hooks = master->hooks();
+    hooks.playerLevel = [](int& level) {
+        ClientFrontEnd* client = ClientFrontEnd::instance();
+        if (!client || !client->getPlayer())
+            return false;
+        level = client->getPlayer()->stats.getStat(int(CharacterStat::Level));
+        return true;
+    };
+    hooks.popMenu = [](const String& name) {
+        if (UISystem* ui = UISystem::instance())
+            ui->popMenuByName(name);
+    };
+    hooks.pushPopMenu = [](const String& name) {
+        if (UISystem* ui = UISystem::instance())
+            ui->pushPopMenuByName(name);
+    };
+    hooks.isMenuVisible = [](const String& name) {
+        UISystem* ui = UISystem::instance();
+        return ui && ui->isMenuVisibleByName(name);
+    };
+    hooks.showMessage = [](const String& text) {
+        if (ClientFrontEnd* client = ClientFrontEnd::instance())
+            client->showNetworkMessage(text);
+    };
+    hooks.clearServerList = [] {
+        if (ClientFrontEnd* client = ClientFrontEnd::instance())
+            client->clearServerList();
+    };
+    hooks.addServer = [](const ListedServer& listed) {
+        if (ClientFrontEnd* client = ClientFrontEnd::instance())
+            client->addAvailableServer(listed.ownAddressGiven ? listed.ownAddress : listed.seenAddress,
+                                       listed.seenAddress, listed.name, listed.clients, listed.maxClients,
+                                       listed.passwordSet, listed.serverId, listed.worldValue);
+    };
+    hooks.gameServerSocket = []() -> const NetworkSocket* {
+        GameServer* server = GameServer::instance();
+        return server && server->isNetworkStarted() ? &server->getSocket() : nullptr;
+    };
+    hooks.worldValue = [] {
+        GameServer* server = GameServer::instance();
+        return server ? server->getListedWorldValue() : -1;
+    };
+    hooks.serverClients = [] {
+        GameServer* server = GameServer::instance();
+        return server ? server->getPlayerCount() : 0;
+    };
+    hooks.serverMaxClients = [] {
+        GameServer* server = GameServer::instance();
+        return server ? server->getMaxPlayers() : 0;
+    };
+    hooks.serverPasswordSet = [] {
+        GameServer* server = GameServer::instance();
+        return server && server->hasPassword();
+    };
+    hooks.sendConnectInvite = [](const NetworkAddress& address) {
+        if (GameServer* server = GameServer::instance())
+            server->sendConnectInvite(address);
+    };
+    hooks.clientSocket = []() -> const NetworkSocket* {
+        ClientFrontEnd* client = ClientFrontEnd::instance();
+        return client ? &client->getSocket() : nullptr;
+    };
+    master->registerCommands();
 }
 
 void commandDisconnect(const Array<String>&)
@@ -129,6 +231,7 @@ void registerTopLevelCommands()
     commands->addCommand("exitWithoutSave", commandExitWithoutSave, "", "", "Exits the game without saving", false, 0);
     commands->addCommand("startServer", commandStartServer, "", "", "Starts a server", false, 0);
     commands->addCommand("startInternetServer", commandStartInternetServer, "", "", "Starts an internet server", false, 0);
+    commands->addCommand("hostGame", commandHostGame, "I", "internet", "Hosts a new game for others to join", false, 0);
     commands->addCommand("disconnect", commandDisconnect, "", "", "Disconnects/Shuts down the server and/or client", false, 0);
     commands->addCommand("leaveGame", commandLeaveGame, "", "", "Leaves the multiplayer game", false, 0);
     commands->addCommand("tryAutoStart", commandTryAutoStart, "", "", "Tries to auto start the world", false, 0);
@@ -176,6 +279,9 @@ void commandStart(const Array<String>& args)
         if (startWhat == "client" && client)
             client->loadGame(loadedCharacter);
         if (startWhat == "both" && GameServer::instance()) {
+            // A host whose port is taken stays at the menus with the reason.
+            if (multiplayer && !startNetworkServer())
+                return;
             AdventureSettings settings;
             // A loaded character goes on in its own saved world.
             if (loadedCharacter) {
@@ -189,8 +295,9 @@ void commandStart(const Array<String>& args)
         // gates it knows are read against the levels of its own world.
         if (startWhat == "both" && client)
             client->loadGame(loadedCharacter);
+        // A client alone joins the chosen server (this machine's by default) over the network.
         if (client)
-            client->startGame(multiplayer, false);
+            client->startGame(multiplayer, startWhat == "client" && multiplayer);
         // The world is saved under the name the character joins with, the fallback name too.
         if (!multiplayer && vars())
             vars()->setString("resumeGameChar", localPlayerName());
@@ -257,6 +364,7 @@ void startUp(void* windowContext, void* displayContext)
     GameClient::instance()->hooks().saveRunningGame = [](bool) { saveRunningGame(); };
     GameServer::create();
     GameServer::instance()->registerCommands();
+    connectMasterServerClient();
     registerTopLevelCommands();
     // The interface reads its menus last, so the lines they run at once find their commands.
     UISystem::create();
@@ -356,6 +464,7 @@ void shutDown(bool saveGame)
     GameServer::destroy();
     ClientFrontEnd::destroy();
     GameClient::destroy();
+    MasterServerClient::destroy();
     stopServerServices();
     NetworkSystem::destroyInstance();
     VirtualKeySystem::destroy();
@@ -432,6 +541,8 @@ void runFrame()
         client->receive();
         client->update(elapsedSeconds);
     }
+    if (MasterServerClient* master = MasterServerClient::instance())
+        master->update(elapsedSeconds);
     if (server)
         server->runTicks(elapsedSeconds);
     if (client)

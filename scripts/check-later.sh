@@ -20,10 +20,7 @@ client weather and music
 world map
 mini map
 maps
-master server
-server lists
-server browser
-network services
+adventure setup
 trade
 trades
 diplomacy

@@ -22,6 +22,7 @@ platform/                         2
 net/NetworkSystem.                2
 net/FragmentBuffer.               2
 net/MessageFields.                2
+net/MasterServerClient.           2
 net/NetworkMessageType.h          2
 render/GraphicsSystem.            6
 rules/                            3

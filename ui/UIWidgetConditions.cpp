@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "client/ClientFrontEnd.h"
+#include "net/MasterServerClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -95,11 +96,11 @@ bool clientMultiplayer()
     return client && client->isMultiplayer();
 }
 
-// LATER(network services): whether this process's game server runs a multiplayer game,
-// asked through the client's narrow view of the server, which the client layer may include.
+// The game server of this process, as the network system knows it.
 bool serverMultiplayer()
 {
-    return false;
+    const NetworkSystem* net = NetworkSystem::instance();
+    return net && net->isLocalServerStarted() && net->isLocalServerMultiplayer();
 }
 
 // The level a difficulty test compares: the widget's text as a number, 1 when that is 0.
@@ -182,7 +183,6 @@ bool always(const UIWidget&)
 // LATER(supply levels): FoodSupplyLow, DrinkSupplyLow, ItemSupplyLow; the game state carries
 // only the price factors.
 // LATER(mini map): MiniMapOn.
-// LATER(master server): CanGetMoreInternetServers, CanSearchForServer, NoServersFound.
 // LATER(skill slots): ParentSkillIsPassive. LATER(popup help): ShowingItems.
 bool notYet(const UIWidget&)
 {
@@ -384,10 +384,28 @@ bool isMultiplayerServer(const UIWidget&)
     return serverMultiplayer();
 }
 
-// LATER(network services): whether this process's game server runs.
 bool isServer(const UIWidget&)
 {
-    return false;
+    const NetworkSystem* net = NetworkSystem::instance();
+    return net && net->isLocalServerStarted();
+}
+
+bool canGetMoreInternetServers(const UIWidget&)
+{
+    const MasterServerClient* master = MasterServerClient::instance();
+    return master && master->canRequestServerList();
+}
+
+bool canSearchForServer(const UIWidget&)
+{
+    const MasterServerClient* master = MasterServerClient::instance();
+    return master && master->canSearchServer();
+}
+
+bool noServersFound(const UIWidget&)
+{
+    const MasterServerClient* master = MasterServerClient::instance();
+    return master && master->hasNoServersFound();
 }
 
 bool isMultiplayerClient(const UIWidget&)
@@ -808,6 +826,9 @@ constexpr ConditionRow builtTests[] = {
     {UICondition::IsMultiplayer, isMultiplayer},
     {UICondition::IsMultiplayerServer, isMultiplayerServer},
     {UICondition::IsServer, isServer},
+    {UICondition::CanGetMoreInternetServers, canGetMoreInternetServers},
+    {UICondition::CanSearchForServer, canSearchForServer},
+    {UICondition::NoServersFound, noServersFound},
     {UICondition::IsMultiplayerClient, isMultiplayerClient},
     {UICondition::IsMultiplayerClientOnly, isMultiplayerClientOnly},
     {UICondition::MultiplayerUIPath, multiplayerUIPath},

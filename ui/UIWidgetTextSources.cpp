@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "client/ClientFrontEnd.h"
+#include "net/MasterServerClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "foundation/ColorSystem.h"
@@ -367,7 +368,18 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
     // LATER(trade): WeOffer, PlayerOffers, TradeRequest and the supply prices.
     // LATER(quests): the quest texts and titles, QuestQuestion and QuestAnswer.
     // LATER(user profile): the profile, trophy count, unlock and high-score sources.
-    // LATER(network services): NetworkInfo and MasterServerZoneName.
+    case UITextSource::MasterServerZoneName: {
+        const MasterServerClient* master = MasterServerClient::instance();
+        return master ? "$$" + master->getZoneName() + "$$" : String();
+    }
+    case UITextSource::NetworkInfo: {
+        // The byte rates of this process's traffic to the server and client ports.
+        const NetworkSystem* net = NetworkSystem::instance();
+        float toServer = 0.0f, toClient = 0.0f;
+        if (net)
+            net->getByteRates(toServer, toClient);
+        return formatString("%.0f / %.0f", double(toServer), double(toClient));
+    }
     // LATER(world map): WorldMapAreaName.
     default:
         return String();

@@ -384,11 +384,11 @@ TEST_F(ClientFrontEndTest, HandshakeStepsAreResentAfterFiveThenEveryFourSecondsU
     EXPECT_EQ(client->getRetryCount(), 1);
     client->updateConnection(0.2f);
     EXPECT_EQ(client->getRetryCount(), 2);
-    // A silent server is given up after 60 seconds without a packet.
+    // A server that never answers is given up after 60 seconds, with its own message.
     for (int i = 0; i < 60 && client->getConnectionState() != ConnectionState::Idle; ++i)
         client->updateConnection(1.0f);
     EXPECT_EQ(client->getConnectionState(), ConnectionState::Idle);
-    EXPECT_EQ(client->getLastNetworkMessage(), String("$$NetworkMessageServerDisconnect$$"));
+    EXPECT_EQ(client->getLastNetworkMessage(), String("$$NetworkMessageNoAnswer$$"));
 }
 
 TEST_F(ClientFrontEndTest, ConnectedAndInGameNeverResend)

@@ -1,0 +1,191 @@
+#pragma once
+// A seat at the built program for the tests of several players: one copy of
+// the program on a display of its own with a user folder of its own, driven
+// with xdotool and seen through xwd, both named for that display alone.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/OwnDisplay.h"
+#include "tests/e2e/ProgramRun.h"
+
+namespace quellmoor_test {
+
+using Clock = std::chrono::steady_clock;
+
+// A UDP port of 127.0.0.1 free now.
+inline int freePort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+// One copy of the program on its own display, with its own user folder.
+class Seat {
+public:
+    explicit Seat(const char* name) : name_(name)
+    {
+        display_ = std::make_unique<OwnDisplay>(true);
+        char pattern[] = "/tmp/quellmoor-seat-XXXXXX";
+        if (mkdtemp(pattern))
+            home_ = pattern;
+    }
+    ~Seat()
+    {
+        if (!keep && !home_.empty())
+            std::filesystem::remove_all(home_);
+    }
+
+    bool ready() const { return !display_->name().empty() && !home_.empty(); }
+    std::filesystem::path userFolder() const { return home_ / "Quellmoor/User"; }
+    const std::string& display() const { return display_->name(); }
+    std::string log() const { return readProgramFile((home_ / "Quellmoor/User/log.txt").string()); }
+    std::string where() const { return name_ + " (" + home_.string() + ")"; }
+
+    // Runs the program until told to end; the display is its own, set only for it.
+    void start(const std::vector<std::string>& lines)
+    {
+        thread_ = std::thread([this, lines] {
+            std::vector<std::string> all = {"+setUserVar ui_hardwareCursor 0", "+setUserVar profile 2",
+                                            "+setUserVar pauseWhenInactive 0"};
+            all.insert(all.end(), lines.begin(), lines.end());
+            ProgramTermination termination;
+            termination.afterMs = 0;
+            termination.ready = [this] { return end.load(); };
+            termination.maxSeconds = 110;
+            run = runProgram({sourceDir(), home_.string(), (home_ / "stderr.txt").string()}, all, true,
+                             termination);
+            finished = true;
+        });
+    }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void xdotool(const std::string& line) const
+    {
+        std::system(("DISPLAY=" + display() + " xdotool " + line + " >/dev/null 2>&1").c_str());
+    }
+    // A picture of the window; once its place is known only that part of the display is decoded.
+    bool look(Picture& window)
+    {
+        const std::string path = (home_ / "screen.xwd").string();
+        if (std::system(("xwd -display " + display() + " -root -silent -out '" + path + "'").c_str()) != 0)
+            return false;
+        const std::string data = readProgramFile(path);
+        if (box_.width != 800 || !readBox(data, window))
+            return readWindow(data, window, box_) && window.width == 800;
+        return true;
+    }
+    void clickAt(double uiX, double uiY) const
+    {
+        pointAt(uiX, uiY);
+        xdotool("mousedown 1 sleep 0.4 mouseup 1 sleep 0.2");
+    }
+    void pointAt(double uiX, double uiY) const
+    {
+        const int x = box_.left + int(uiX * box_.width / 640.0);
+        const int y = box_.top + int(uiY * box_.height / 480.0);
+        xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.25");
+    }
+    // Holds the button toward a point, so the player walks there a while.
+    void walkToward(double uiX, double uiY, double seconds) const
+    {
+        pointAt(uiX, uiY);
+        xdotool("mousedown 1 sleep " + std::to_string(seconds) + " mouseup 1");
+        pointAt(620, 100);
+    }
+
+    // Waits until the window shows what done sees; false after seconds.
+    bool waitFor(const std::function<bool(const Picture&)>& done, double seconds)
+    {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        Picture window;
+        while (Clock::now() < deadline && !finished) {
+            if (look(window) && done(window))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return false;
+    }
+
+    std::atomic<bool> end {false};
+    std::atomic<bool> finished {false};
+    ProgramRun run;
+    bool keep = false;
+
+private:
+    bool readBox(const std::string& data, Picture& window) const
+    {
+        if (data.size() < 100)
+            return false;
+        const uint32_t headerSize = bigEndian(data, 0);
+        const uint32_t lsbFirst = bigEndian(data, 28) == 0;
+        const size_t bytesPerPixel = bigEndian(data, 44) / 8;
+        const size_t bytesPerLine = bigEndian(data, 48);
+        const size_t pixels = size_t(headerSize) + size_t(bigEndian(data, 76)) * 12;
+        if ((bytesPerPixel != 3 && bytesPerPixel != 4) ||
+            pixels + bytesPerLine * size_t(box_.top + box_.height) > data.size() ||
+            size_t(box_.left + box_.width) * bytesPerPixel > bytesPerLine)
+            return false;
+        window.width = box_.width;
+        window.height = box_.height;
+        window.rgb.resize(size_t(box_.width) * size_t(box_.height));
+        for (int y = 0; y < box_.height; ++y) {
+            const uint8_t* row = reinterpret_cast<const uint8_t*>(data.data()) + pixels +
+                                 size_t(box_.top + y) * bytesPerLine + size_t(box_.left) * bytesPerPixel;
+            for (int x = 0; x < box_.width; ++x, row += bytesPerPixel) {
+                uint32_t value = 0;
+                for (size_t b = 0; b < bytesPerPixel; ++b)
+                    value |= lsbFirst ? uint32_t(row[b]) << (8 * b) : uint32_t(row[b]) << (8 * (bytesPerPixel - 1 - b));
+                window.rgb[size_t(y) * size_t(box_.width) + size_t(x)] = value & 0xffffffu;
+            }
+        }
+        return true;
+    }
+
+    std::string name_;
+    std::unique_ptr<OwnDisplay> display_;
+    std::filesystem::path home_;
+    std::thread thread_;
+    WindowBox box_;
+};
+
+// The bright text of a menu list between two interface rows (the panel behind it is darker).
+inline int listTextPixels(const Picture& window, int top, int bottom)
+{
+    int lit = 0;
+    for (int uiY = top; uiY < bottom; ++uiY)
+        for (int uiX = 122; uiX < 518; ++uiX) {
+            const uint32_t v = window.at(uiX * window.width / 640, uiY * window.height / 480);
+            lit += (v >> 16 & 0xffu) + (v >> 8 & 0xffu) + (v & 0xffu) > 600 ? 1 : 0;
+        }
+    return lit;
+}
+
+}  // namespace quellmoor_test

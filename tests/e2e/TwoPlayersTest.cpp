@@ -1,0 +1,174 @@
+// Two people on one machine play together, as they would: two copies of the
+// built program, each on a display of its own, driven only with xdotool and
+// seen only in pictures taken with xwd. The first hosts from the
+// "Multiplayer" menu, the second finds that game in its list (the local
+// query, answered on 127.0.0.1) and joins it; then each walks in turn, and
+// the other copy's window shows it move while its own player stands still.
+// Both end as a desktop session ends them, cleanly. Both copies are given
+// the same client port, so the second must take another.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "foundation/String.h"
+#include "tests/e2e/BlackBoxPlayer.h"
+#include "tests/e2e/OwnDisplay.h"
+#include "tests/e2e/ProgramRun.h"
+#include "tests/e2e/Seat.h"
+
+namespace quellmoor_test {
+namespace {
+
+
+
+// Pixels of the view that differ between two pictures by a clear step.
+int changedPixels(const Picture& before, const Picture& after)
+{
+    if (before.width != after.width || before.height != after.height)
+        return 0;
+    int changed = 0;
+    const int bottom = before.height * 410 / 480;
+    for (int y = 0; y < bottom; ++y)
+        for (int x = 0; x < before.width; ++x) {
+            const uint32_t a = before.at(x, y), b = after.at(x, y);
+            const int d = std::abs(int(a >> 16 & 0xffu) - int(b >> 16 & 0xffu)) +
+                          std::abs(int(a >> 8 & 0xffu) - int(b >> 8 & 0xffu)) + std::abs(int(a & 0xffu) - int(b & 0xffu));
+            changed += d > 60 ? 1 : 0;
+        }
+    return changed;
+}
+
+// While mover walks, watcher's view changes more than while nobody does: the
+// other player is drawn and moves there. Tried a few times, since a walk on
+// a busy machine may start late.
+bool watcherSeesMoverWalk(Seat& mover, Seat& watcher, int& quiet, int& walking, int& attempts)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        attempts = attempt + 1;
+        Picture a, b, c;
+        if (!watcher.look(a))
+            continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        if (!watcher.look(b))
+            continue;
+        quiet = changedPixels(a, b);
+        mover.walkToward(attempt % 2 == 0 ? 200 : 440, attempt % 2 == 0 ? 300 : 160, 1.0);
+        if (!watcher.look(c))
+            continue;
+        walking = changedPixels(b, c);
+        // A walking figure is some hundreds of pixels where it was and where it is.
+        if (walking > quiet + 300)
+            return true;
+    }
+    return false;
+}
+
+TEST(TwoPlayers, OneHostsFromTheMenuTheOtherFindsItJoinsAndEachSeesTheOtherWalk)
+{
+    for (const char* tool : {"Xvfb", "xwd", "xdotool"})
+        if (!onPath(tool))
+            GTEST_SKIP() << "needs " << tool;
+    SavedVariable savedDisplay("DISPLAY");
+    Seat host("host"), guest("guest");
+    ASSERT_TRUE(host.ready() && guest.ready()) << "Xvfb did not start";
+    const int serverPort = freePort();
+    const int clientPort = freePort();
+    ASSERT_GT(serverPort, 0);
+    const std::vector<std::string> ports = {"+setUserVar PortServer " + std::to_string(serverPort),
+                                            "+setUserVar PortClient " + std::to_string(clientPort)};
+    const auto started = Clock::now();
+
+    // Each program takes DISPLAY when it starts.
+    setenv("DISPLAY", host.display().c_str(), 1);
+    host.start(ports);
+    while (host.log().empty() && !host.finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    setenv("DISPLAY", guest.display().c_str(), 1);
+    guest.start(ports);
+
+    std::string phases;
+    auto since = [](Clock::time_point from) { return int(std::chrono::duration<double>(Clock::now() - from).count()); };
+    bool hosted = false, listed = false, joined = false, guestSeen = false, hostSeen = false;
+    int quietA = 0, walkA = 0, quietB = 0, walkB = 0;
+    std::thread people([&] {
+        auto onMenu = [](const Picture& w) { return menuBandLit(w) > 1000; };
+        auto inWorld = [](const Picture& w) { return viewLit(w) > 0.6; };
+        // The host: Multiplayer, Host a game, a name, Host.
+        if (host.waitFor(onMenu, 45.0)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            host.clickAt(320, 396);
+            host.clickAt(320, 204);
+            host.clickAt(390, 163);
+            host.xdotool("type --delay 80 Den");
+            host.clickAt(235, 299);
+            hosted = host.waitFor(inWorld, 50.0);
+            phases += " hosted " + std::to_string(since(started));
+        }
+        // The guest: Multiplayer, Join; the game shows in the list; Join.
+        if (hosted && guest.waitFor(onMenu, 30.0)) {
+            guest.clickAt(320, 396);
+            guest.clickAt(320, 244);
+            listed = guest.waitFor([&](const Picture& w) {
+                if (listTextPixels(w, 106, 225) > 40)
+                    return true;
+                guest.clickAt(180, 249);  // Refresh
+                return false;
+            }, 20.0);
+            if (listed) {
+                guest.clickAt(460, 249);
+                joined = guest.waitFor(inWorld, 50.0);
+                phases += " joined " + std::to_string(since(started));
+                // The message that tells of the join is closed as a person would.
+                guest.clickAt(320, 77);
+                guest.pointAt(620, 100);
+                host.pointAt(620, 100);
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+        }
+        if (joined) {
+            int attemptsA = 0, attemptsB = 0;
+            guestSeen = watcherSeesMoverWalk(guest, host, quietA, walkA, attemptsA);
+            hostSeen = watcherSeesMoverWalk(host, guest, quietB, walkB, attemptsB);
+            phases += " (walks tried " + std::to_string(attemptsA) + " and " + std::to_string(attemptsB) + ")";
+            phases += " walked " + std::to_string(since(started));
+        }
+        // The guest leaves first, then the host.
+        guest.end = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        host.end = true;
+    });
+    people.join();
+    host.join();
+    guest.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    host.keep = guest.keep = true;
+
+    ASSERT_TRUE(hosted) << "the host's world never showed; " << host.where();
+    ASSERT_TRUE(listed) << "the hosted game never showed in the guest's list; " << guest.where();
+    ASSERT_TRUE(joined) << "the guest's world never showed after Join; " << guest.where();
+    EXPECT_TRUE(guestSeen) << "the host's window did not show the guest walk (" << walkA << " pixels changed, "
+                           << quietA << " while still)";
+    EXPECT_TRUE(hostSeen) << "the guest's window did not show the host walk (" << walkB << " pixels changed, "
+                          << quietB << " while still)";
+    EXPECT_NE(guest.log().find("Client port " + std::to_string(clientPort) + " is taken"), std::string::npos);
+    EXPECT_EQ(guest.run.status, 0) << guest.run.errors;
+    EXPECT_EQ(host.run.status, 0) << host.run.errors;
+    std::cerr << "two players took " << seconds << " s:" << phases << "\n";
+    host.keep = guest.keep = HasFailure();
+}
+
+}  // namespace
+}  // namespace quellmoor_test
