@@ -23,6 +23,7 @@
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
 #include "world/World.h"
+#include "ui/MiniMap.h"
 
 // The widget fields the tests read.
 struct UIWidgetConditionAccess {
@@ -181,12 +182,17 @@ bool always(const UIWidget&)
 // LATER(global stats): CanPlayHardcore, CanPlayCursed, CanPlayLonerChallenge.
 // LATER(supply levels): FoodSupplyLow, DrinkSupplyLow, ItemSupplyLow; the game state carries
 // only the price factors.
-// LATER(mini map): MiniMapOn.
 // LATER(master server): CanGetMoreInternetServers, CanSearchForServer, NoServersFound.
 // LATER(skill slots): ParentSkillIsPassive. LATER(popup help): ShowingItems.
 bool notYet(const UIWidget&)
 {
     return false;
+}
+
+bool miniMapOn(const UIWidget&)
+{
+    const MiniMap* map = MiniMap::instance();
+    return map && map->isOn();
 }
 
 bool parentWidgetSelected(const UIWidget& w)
@@ -828,6 +834,7 @@ constexpr ConditionRow builtTests[] = {
     {UICondition::CanFight, canFight},
     {UICondition::HasInventory, hasInventory},
     {UICondition::IsWarmaster, isWarmaster},
+    {UICondition::MiniMapOn, miniMapOn},
 };
 
 constexpr int conditionCount = int(UICondition::Count);

@@ -22,6 +22,7 @@
 #include "ui/UITextSources.h"
 #include "ui/UIWidget.h"
 #include "world/World.h"
+#include "ui/WorldMap.h"
 
 namespace {
 
@@ -238,6 +239,11 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
         return player ? LocSystem::formatNumber(player->getStat(characterStatFromName(text))) : String();
     case UITextSource::BagCapacity:
         return bagCapacity();
+    case UITextSource::WorldMapAreaName: {
+        // LATER(quests): the green colour code first when the player has a quest on the level.
+        const WorldMap* map = WorldMap::instance();
+        return player && world && map ? world->getLevelName(map->getViewedLevel()) : String();
+    }
     case UITextSource::AreaName:
         // LATER(quests): the green colour code first when the player has a quest on the level.
         return player && world ? world->getLevelNameOfPosition(player->position) : String();
@@ -368,7 +374,6 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
     // LATER(quests): the quest texts and titles, QuestQuestion and QuestAnswer.
     // LATER(user profile): the profile, trophy count, unlock and high-score sources.
     // LATER(network services): NetworkInfo and MasterServerZoneName.
-    // LATER(world map): WorldMapAreaName.
     default:
         return String();
     }
