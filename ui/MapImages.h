@@ -20,7 +20,7 @@ struct MapImage {
 
 class MapImages {
 public:
-    // Null for an empty name; an image without mip copies comes back not valid.
+    // Null for an empty name or a texture not loaded yet; an image without mip copies comes back not valid.
     const MapImage* find(const String& name);
     void clear() { images_.clear(); }
 

@@ -245,6 +245,7 @@ void WorldMap::resetIfWorldChanged()
     if (sizeId == worldSizeId_ && seed == worldSeed_)
         return;
     reset();
+    pendingReveals_.clear();
     worldSizeId_ = sizeId;
     worldSeed_ = seed;
 }
@@ -254,6 +255,12 @@ void WorldMap::revealLevel(int level)
     resetIfWorldChanged();
     if (worldSizeId_ == -1 || level < 0)
         return;
+    // The map colours come from the loaded level: until then the reveal waits.
+    if (queries_.isLevelLoaded && !queries_.isLevelLoaded(level)) {
+        if (std::find(pendingReveals_.begin(), pendingReveals_.end(), level) == pendingReveals_.end())
+            pendingReveals_.push_back(level);
+        return;
+    }
     LevelMap* map = getLevelMap(level, true);
     const int rows = std::min(geometry_.tilesHigh, mapSide_);
     const int columns = std::min(geometry_.tilesWide, mapSide_);

@@ -154,6 +154,7 @@ private:
     void addViewBlips(const Position& player);
     Vector2 getMapPoint(int level, const Position& player, const Vector2& point, bool shifted) const;
     bool isLevelShown(int level) const;
+    void readBars();
     void uploadLevel(LevelMap& map);
     void releaseTexture(LevelMap& map);
 
@@ -175,6 +176,10 @@ private:
     int baseGridLayer_ = 0;
     int verticalOffset_ = 0;
     int horizontalOffset_ = 0;
+    int lastVerticalPosition_ = -1;
+    int lastHorizontalPosition_ = -1;
+    // Levels to reveal once they are loaded.
+    Array<int> pendingReveals_;
     Array<MapBlip> blips_;
     String tooltipText_;
     Vector2 tooltipSize_;
@@ -184,6 +189,8 @@ private:
     bool dragging_ = false;
     int lastMouseX_ = 0;
     int lastMouseY_ = 0;
+    float dragRemainderX_ = 0.0f;
+    float dragRemainderY_ = 0.0f;
     int lastPlayerLevel_ = -1;
     int lastPlayerColumn_ = -1;
     int lastPlayerRow_ = -1;

@@ -134,6 +134,14 @@ void WorldMap::update()
         needsLayout_ = true;
         levelOffset_ = 0;
     }
+    for (size_t i = 0; i < pendingReveals_.size(); ++i) {
+        const int level = pendingReveals_[i];
+        if (queries_.isLevelLoaded && queries_.isLevelLoaded(level)) {
+            pendingReveals_.removeAtIndex(int(i));
+            revealLevel(level);
+            break;
+        }
+    }
     Position player;
     if (!queries_.getPlayerPosition || !queries_.getPlayerPosition(player) || player.level == -1)
         return;
@@ -149,13 +157,17 @@ void WorldMap::update()
                 client->clearMouseHandler();
         }
     }
-    if (verticalScrollBar_)
-        verticalOffset_ = verticalRange_ - verticalScrollBar_->getPosition() - 1 - verticalRange_ / 3;
-    if (horizontalScrollBar_)
-        horizontalOffset_ = horizontalScrollBar_->getPosition() - horizontalRange_ / 3;
+    readBars();
     if (queries_.canUncover && !queries_.canUncover())
         return;
     uncoverAround(player);
+}
+
+void WorldMap::readBars()
+{
+    // The view scrolls by dragging; the bars only show where it is.
+    lastVerticalPosition_ = verticalScrollBar_ ? verticalScrollBar_->getPosition() : -1;
+    lastHorizontalPosition_ = horizontalScrollBar_ ? horizontalScrollBar_->getPosition() : -1;
 }
 
 bool WorldMap::isLevelShown(int level) const
@@ -190,7 +202,7 @@ Vector2 WorldMap::getMapPoint(int level, const Position& /*player*/, const Vecto
     y -= scrollStep * float(verticalOffset_);
     // Interface space: the window's middle, north up.
     Vector2 middle(320.0f, 240.0f);
-    if (window_)
+    if (window_ && window_->getSize().x > 0.0f && window_->getSize().y > 0.0f)
         middle = window_->getPosition() + window_->getSize() * 0.5f;
     return Vector2(middle.x + x, middle.y - y);
 }
@@ -236,18 +248,15 @@ void WorldMap::layOutView(const Position& player)
         const float height = geometry_.tileSize * float(geometry_.tilesHigh);
         const float x = float(dx) * levelSquare + (player.level == viewed ? player.x / width * levelSquare : 128.0f);
         const float y = float(dy) * levelSquare + (player.level == viewed ? player.y / height * levelSquare : 128.0f);
-        const int h = int(std::floor(x / scrollStep - 32.0f));
-        const int v = int(std::floor(y / scrollStep - 32.0f));
-        horizontalOffset_ = h;
-        verticalOffset_ = v;
-        if (horizontalScrollBar_) {
-            horizontalScrollBar_->setPosition(h + horizontalRange_ / 3);
-            horizontalOffset_ = horizontalScrollBar_->getPosition() - horizontalRange_ / 3;
-        }
-        if (verticalScrollBar_) {
-            verticalScrollBar_->setPosition(verticalRange_ - 1 - verticalRange_ / 3 - v);
-            verticalOffset_ = verticalRange_ - verticalScrollBar_->getPosition() - 1 - verticalRange_ / 3;
-        }
+        horizontalOffset_ = int(std::floor((x - levelSquare / 2.0f) / scrollStep));
+        verticalOffset_ = int(std::floor((y - levelSquare / 2.0f) / scrollStep));
+        // The thumbs go to the middle; from there they move the view.
+        if (horizontalScrollBar_)
+            horizontalScrollBar_->setPosition(horizontalRange_);
+        if (verticalScrollBar_)
+            verticalScrollBar_->setPosition(verticalRange_);
+        lastHorizontalPosition_ = horizontalScrollBar_ ? horizontalScrollBar_->getPosition() : -1;
+        lastVerticalPosition_ = verticalScrollBar_ ? verticalScrollBar_->getPosition() : -1;
     }
 }
 
@@ -475,6 +484,14 @@ bool WorldMap::handleMouseButton(int button, bool down, int x, int y)
             if (client)
                 client->setMouseHandler(dragHook);
         } else {
+            // The ground follows the pointer: a step is scrollStep units of the view.
+            dragRemainderX_ += float(lastMouseX_ - x);
+            dragRemainderY_ += float(y - lastMouseY_);
+            const int stepsX = int(dragRemainderX_ / scrollStep), stepsY = int(dragRemainderY_ / scrollStep);
+            horizontalOffset_ += stepsX;
+            verticalOffset_ += stepsY;
+            dragRemainderX_ -= float(stepsX) * scrollStep;
+            dragRemainderY_ -= float(stepsY) * scrollStep;
             if (verticalScrollBar_)
                 verticalScrollBar_->dragThumb(float(lastMouseY_ - y) / dragDivisor, true);
             if (horizontalScrollBar_)
