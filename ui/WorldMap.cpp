@@ -202,6 +202,9 @@ bool WorldMap::uncoverAround(const Position& player)
     const Position centre(player.level, Vector2((float(column) + 0.5f) * tile, (float(row) + 0.5f) * tile));
     const int steps = int(sightRange / tile);
     const int rows = std::min(geometry_.tilesHigh, mapSide_);
+    const float levelWidth = tile * float(geometry_.tilesWide);
+    const float levelHeight = tile * float(geometry_.tilesHigh);
+    const bool loaded = queries_.isLevelLoaded && queries_.isLevelLoaded(player.level);
     for (int j = -steps; j <= steps; ++j) {
         for (int i = -steps; i <= steps; ++i) {
             const float dx = float(i) * tile;
@@ -214,14 +217,18 @@ bool WorldMap::uncoverAround(const Position& player)
                 h = int((1.0f - (d - fullSightRange) / (sightRange - fullSightRange)) * 255.0f);
             if (h <= 0)
                 continue;
-            const Position point = centre + Vector2(dx, dy);
+            // Inside the player's level the point needs no crossing into a neighbour.
+            const float px = centre.x + dx, py = centre.y + dy;
+            const bool inside = px >= 0.0f && py >= 0.0f && px < levelWidth && py < levelHeight;
+            const Position point = inside ? Position(centre.level, Vector2(px, py)) : centre + Vector2(dx, dy);
             if (point.level < 0)
                 continue;
             const int x = int(std::floor(point.x / tile));
             const int y = int(std::floor(point.y / tile));
             if (x < 0 || y < 0 || x >= geometry_.tilesWide || x >= mapSide_ || y >= rows)
                 continue;
-            if (!queries_.isLevelLoaded || !queries_.isLevelLoaded(point.level))
+            if (point.level == player.level ? !loaded
+                                            : (!queries_.isLevelLoaded || !queries_.isLevelLoaded(point.level)))
                 continue;
             LevelMap* map = getLevelMap(point.level, true);
             const uint8_t alpha = alphaAt(*map, x, y);
