@@ -299,6 +299,8 @@ void WorldMap::addViewBlips(const Position& player)
             blips_.push_back(blip);
         }
     }
+    // LATER(covenants): a Plus marker at each covenant town not destroyed (its name, "gateToCovenant" in
+    // teleport mode) and the key of covenant colours in the top left.
     // The gates the player knows.
     const World* world = World::instance();
     if (local && world) {

@@ -187,6 +187,31 @@ TEST_F(WorldMapTest, AnotherWorldClearsTheMaps)
     EXPECT_EQ(map->getWorldSeed(), 99u);
 }
 
+TEST_F(WorldMapTest, ShowingLevelsAboveAndBelowStaysWithinTheMaps)
+{
+    WorldMapQueries q = queries();
+    q.getPlayerPosition = [](Position& p) {
+        p = Position(1, Vector2(10.0f, 10.0f));
+        return true;
+    };
+    map->setQueries(q);
+    map->init();
+    map->resetIfWorldChanged();
+    map->getLevelMap(3, true);  // four map slots: levels 0 to 3
+    map->showLevelAbove();
+    EXPECT_EQ(map->getViewedLevel(), 0);
+    map->showLevelAbove();
+    EXPECT_EQ(map->getViewedLevel(), 0) << "the top level keeps showing";
+    for (int i = 0; i < 5; ++i)
+        map->showLevelBelow();
+    EXPECT_EQ(map->getViewedLevel(), 3) << "stops at the last map slot";
+
+    // clearMap empties the viewed level's map.
+    map->paintCell(3, 4, 4, 255);
+    CommandSystem::instance()->execute("clearMap", CommandOrigin::Typed);
+    EXPECT_EQ(map->getExploredRaw(3, 4, 4, true), 0.0f);
+}
+
 // ---------------------------------------------------------------- the file
 
 class WorldMapFileTest : public WorldMapTest {
