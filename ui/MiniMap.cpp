@@ -246,7 +246,7 @@ void MiniMap::draw()
     ScreenDrawing* drawing = graphics->getScreenDrawing();
     if (!drawing)
         return;
-    prepare(camera, graphics->getZoom(true));
+    const bool rebuilt = prepare(camera, graphics->getZoom(true));
     if (!valid_)
         return;
     // The square sits in the interface's mask rectangle.
@@ -260,11 +260,13 @@ void MiniMap::draw()
     screenCorner_ = maskPosition + (maskSize - Vector2(screenSide_, screenSide_)) * 0.5f;
 
     graphics->begin2D();
+    // The texels go up only after a repaint; every other frame draws what is there.
     if (textureId_ >= 0) {
         if (TextureUploader* textures = TextureUploader::instance()) {
             textures->bindTexture(textureId_);
-            gl().TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureSide, textureSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                            pixels_.data());
+            if (rebuilt)
+                gl().TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureSide, textureSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                pixels_.data());
             gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         }
