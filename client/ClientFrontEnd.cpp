@@ -27,6 +27,8 @@
 #include "rules/GameRules.h"
 #include "world/World.h"
 #include "ui/UISystem.h"
+#include "ui/MiniMap.h"
+#include "ui/WorldMap.h"
 
 ClientFrontEnd* ClientFrontEnd::instance_ = nullptr;
 
@@ -435,7 +437,8 @@ void ClientFrontEnd::readNewWorld(PackedData& packet)
     if (player)
         player->resetForNewLevel();
     // LATER(player covenant): the player covenant resets for the new level.
-    // LATER(world map): the mini map is invalidated.
+    if (MiniMap* miniMap = MiniMap::instance())
+        miniMap->invalidate();
     deleteBaselines();
 }
 
@@ -473,7 +476,8 @@ bool ClientFrontEnd::loadGame(bool loadExisting)
     if (UISystem* ui = UISystem::instance())
         ui->playerChanged();
     if (loadExisting) {
-        // LATER(world map): the world map of the character is loaded (WorldMap::load).
+        if (WorldMap* map = WorldMap::instance())
+            map->load(name);
     } else if (kept && UserVarSystemBase::instance() &&
                UserVarSystemBase::instance()->getBool("WorldAvailableToLoad")) {
         // A kept character leaves a saved world behind: it counts as abandoned.
@@ -495,7 +499,8 @@ void ClientFrontEnd::saveGame(bool exportText)
     // LATER(character export): with exportText the character sheet goes into the journal here.
     (void)exportText;
     player->writeLog();
-    // LATER(world map): the world map is saved under the local player's name.
+    if (const WorldMap* map = WorldMap::instance())
+        map->save(getLocalPlayerName());
     // LATER(statistics of all characters): with SaveGlobalStats the statistics are saved.
 }
 

@@ -40,7 +40,7 @@ struct ClientInputTakers {
     // it uses it or the pointer is in the upper half of the screen.
     std::function<bool(int button, bool down, int x, int y)> consoleButton;
 
-    // LATER(world map): the map's click operation (gate picking).
+    // The open world map's clicks: dragging and gate picking (maps::startUp).
     std::function<bool(int button, bool down, int x, int y)> worldMapButton;
 
     // LATER(editor): Editor::handleKey and Editor::handleMouseButton.

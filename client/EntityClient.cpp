@@ -23,6 +23,7 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
+#include "ui/WorldMap.h"
 
 namespace {
 
@@ -369,7 +370,11 @@ void EntityClient::readKindData(PackedData& stream)
     default:
         if (isGate) {
             gateDestination = readPosition(stream);
-            // LATER(world map): the map records where this gate stands and leads (recordGatePosition).
+            if (WorldMap* map = WorldMap::instance()) {
+                const DatabaseEntry* entry = getEntry();
+                map->recordGatePosition(position, gateDestination.level,
+                                        entry && entry->getBool("TeleportLevelOffset"));
+            }
         }
         return;
     }

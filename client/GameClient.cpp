@@ -17,7 +17,9 @@
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "ui/UISystem.h"
+#include "world/Level.h"
 #include "world/World.h"
+#include "ui/WorldMap.h"
 
 GameClient* GameClient::instance_ = nullptr;
 
@@ -171,7 +173,7 @@ void GameClient::resetForNewWorld()
     reset();
     if (GraphicsSystem* graphics = GraphicsSystem::instance())
         graphics->clearTextEvents();
-    // LATER(world map): level 0 is revealed when auto-mapped.
+    // An auto-mapped level 0 is revealed at the first update, once the level is loaded.
     if (UISystem* ui = UISystem::instance()) {
         ui->hideAllMenus();
         ui->showGameMenus();
@@ -458,7 +460,11 @@ void GameClient::onFirstUpdate()
     if (World* world = World::instance())
         world->addPermanentViewer(0);
     // LATER(help topic replay): the current help topic; LATER(weather): rain.eff and snow.eff on the
-    // player; LATER(world map): level 0 revealed; LATER(user profile): its per-game start.
+    // player; LATER(user profile): its per-game start.
+    const World* levels = World::instance();
+    const Level* first = levels ? levels->getLevel(0) : nullptr;
+    if (WorldMap* map = WorldMap::instance(); map && first && first->isAutoMap())
+        map->revealLevel(0);
     if (UISystem* ui = UISystem::instance())
         ui->runStartGameCommands();
 }

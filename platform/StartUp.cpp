@@ -33,6 +33,7 @@
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
+#include "ui/Maps.h"
 #include "ui/UISystem.h"
 #include "platform/TimerSystem.h"
 #include "world/World.h"
@@ -370,6 +371,7 @@ void startUp(void* windowContext, void* displayContext)
     UISystem::create();
     UISystem::instance()->connectProgram();
     UISystem::instance()->registerCommands();
+    maps::startUp();
     console_panel::attach(*GraphicsSystem::instance());
     GraphicsSystem::instance()->showCursor();
 }
@@ -458,6 +460,7 @@ void shutDown(bool saveGame)
 
     if (GraphicsSystem* graphics = GraphicsSystem::instance())
         console_panel::detach(*graphics);
+    maps::shutDown();
     if (UISystem* ui = UISystem::instance())
         ui->disconnectProgram();
     UISystem::destroy();

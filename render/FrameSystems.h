@@ -39,11 +39,14 @@ struct FrameSystems {
     std::function<void()> drawEntityOverlays;
     std::function<void()> returnToMainMenu;
 
-    // LATER(world map): WorldMap::update, isOpen, draw; MiniMap::draw.
+    // The maps fill these (maps::startUp): WorldMap::update, isOpen, draw; MiniMap::draw; the
+    // explored value of a point for the lights; new textures after the display restarted.
     std::function<void()> updateWorldMap;
     std::function<bool()> isWorldMapOpen;
     std::function<void()> drawWorldMap;
     std::function<void()> drawMiniMap;
+    std::function<float(const Position&)> getExploredValue;
+    std::function<void()> recreateMapTextures;
 
     // LATER(editor): Editor::isActive, Editor::draw, ModelEditor::draw, ModelEditor::isActive.
     std::function<bool()> isAreaEditorActive;

@@ -393,6 +393,9 @@ void GraphicsSystem::initGL(void* displayContext)
         queries.getVisibility = [this](const Position& point) {
             return askFrameSystem(frameSystems_.getVisibility, 1.0f, point);
         };
+        queries.getExploredValue = [this](const Position& point) {
+            return askFrameSystem(frameSystems_.getExploredValue, 0.0f, point);
+        };
     }
     LightingSystem::instance()->setMaxLights(maxLightsVar_.getInt());
     updateShadowType();
@@ -605,7 +608,7 @@ void GraphicsSystem::vidRestart()
     releaseContext();
     if (InputSystem* input = InputSystem::instance())
         input->restart();
-    // LATER(world map): WorldMap::recreateTextures and MiniMap::createMapTexture.
+    runFrameSystem(frameSystems_.recreateMapTextures);
     if (ShaderSystem* shaders = ShaderSystem::instance())
         shaders->reloadShaders();
 }

@@ -56,8 +56,7 @@ struct LightingQueries {
     // The client game's line of sight; the lenient grid, so a wall's own face stays lit.
     std::function<bool()> usesLineOfSight;
     std::function<float(const Position&)> getVisibility;
-    // LATER(world map): the explored value of the point's tile (World::getTileCoords,
-    // WorldMap::getExploredValue).
+    // The explored value of the point's tile on the world map.
     std::function<float(const Position&)> getExploredValue;
 };
 

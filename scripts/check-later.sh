@@ -17,8 +17,6 @@ movie player
 weather
 client weather
 client weather and music
-world map
-mini map
 maps
 adventure setup
 trade

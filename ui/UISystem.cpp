@@ -12,6 +12,8 @@
 #include "foundation/UserVarSystem.h"
 #include "ui/UIMenu.h"
 #include "ui/UIWidget.h"
+#include "ui/MiniMap.h"
+#include "ui/WorldMap.h"
 
 UISystem* UISystem::instance_ = nullptr;
 
@@ -267,7 +269,10 @@ int UISystem::getCursorKind()
     // help reports under the mouse comes before the hovered one.
     const ClientFrontEnd* client = ClientFrontEnd::instance();
     state.interaction = getPointedInteraction(client ? client->getHoverEntity() : nullptr);
-    // LATER(world map): with the world map open, its grab state gives the grabbed hand, else the normal pointer.
+    if (const WorldMap* map = WorldMap::instance(); map && map->isOpen()) {
+        state.worldMapOpen = true;
+        state.worldMapGrab = map->isDragging();
+    }
     if (const GameClient* game = GameClient::instance()) {
         state.repairMode = game->isRepairItemMode();
         state.throwPending = game->isThrowPending();
@@ -401,7 +406,17 @@ bool UISystem::getHighlightInfo(String& text, String& secondText, Vector2& areaP
 {
     text.clear();
     secondText.clear();
-    // LATER(world map): an open world map answers alone.
+    // An open world map answers alone: its marker, else its own widgets.
+    const WorldMap* worldMap = WorldMap::instance();
+    if (worldMap && worldMap->isOpen()) {
+        float scale = 1.0f;
+        if (worldMap->getHighlightInfo(text, areaPosition, areaSize, scale))
+            return true;
+        int mx = 0, my = 0;
+        getMousePosition(mx, my);
+        UIMenu* window = findMenu("WorldMap");
+        return window && window->getHighlightInfo(mx, my, text, secondText, areaPosition, areaSize, backdropAlpha);
+    }
     int mx = 0;
     int my = 0;
     getMousePosition(mx, my);
@@ -413,11 +428,14 @@ bool UISystem::getHighlightInfo(String& text, String& secondText, Vector2& areaP
     if (getWidgetUnderMouse(true))
         return false;
     // The entity under the pointer, when the player can see it.
-    // LATER(mini map): the mini map's text when no entity answers.
     ClientFrontEnd* client = ClientFrontEnd::instance();
     const EntityClient* hovered = client ? client->getHoverEntity() : nullptr;
-    if (!hovered || hovered->isSecret || !hovered->isInLineOfSight())
-        return false;
+    if (!hovered || hovered->isSecret || !hovered->isInLineOfSight()) {
+        // The mini map's marker under the pointer, when no entity answers.
+        float scale = 1.0f;
+        const MiniMap* miniMap = MiniMap::instance();
+        return miniMap && miniMap->getHighlightInfo(text, areaPosition, areaSize, scale);
+    }
     const PlayerClient* player = client->getPlayer();
     constexpr float detailDistance = 150.0f;
     const bool near = player && player->distanceTo(hovered, false) < detailDistance;

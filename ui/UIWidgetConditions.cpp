@@ -24,6 +24,7 @@
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
 #include "world/World.h"
+#include "ui/MiniMap.h"
 
 // The widget fields the tests read.
 struct UIWidgetConditionAccess {
@@ -182,11 +183,16 @@ bool always(const UIWidget&)
 // LATER(global stats): CanPlayHardcore, CanPlayCursed, CanPlayLonerChallenge.
 // LATER(supply levels): FoodSupplyLow, DrinkSupplyLow, ItemSupplyLow; the game state carries
 // only the price factors.
-// LATER(mini map): MiniMapOn.
 // LATER(skill slots): ParentSkillIsPassive. LATER(popup help): ShowingItems.
 bool notYet(const UIWidget&)
 {
     return false;
+}
+
+bool miniMapOn(const UIWidget&)
+{
+    const MiniMap* map = MiniMap::instance();
+    return map && map->isOn();
 }
 
 bool parentWidgetSelected(const UIWidget& w)
@@ -849,6 +855,7 @@ constexpr ConditionRow builtTests[] = {
     {UICondition::CanFight, canFight},
     {UICondition::HasInventory, hasInventory},
     {UICondition::IsWarmaster, isWarmaster},
+    {UICondition::MiniMapOn, miniMapOn},
 };
 
 constexpr int conditionCount = int(UICondition::Count);

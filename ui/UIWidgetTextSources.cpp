@@ -23,6 +23,7 @@
 #include "ui/UITextSources.h"
 #include "ui/UIWidget.h"
 #include "world/World.h"
+#include "ui/WorldMap.h"
 
 namespace {
 
@@ -239,6 +240,11 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
         return player ? LocSystem::formatNumber(player->getStat(characterStatFromName(text))) : String();
     case UITextSource::BagCapacity:
         return bagCapacity();
+    case UITextSource::WorldMapAreaName: {
+        // LATER(quests): the green colour code first when the player has a quest on the level.
+        const WorldMap* map = WorldMap::instance();
+        return player && world && map ? world->getLevelName(map->getViewedLevel()) : String();
+    }
     case UITextSource::AreaName:
         // LATER(quests): the green colour code first when the player has a quest on the level.
         return player && world ? world->getLevelNameOfPosition(player->position) : String();
@@ -380,7 +386,6 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
             net->getByteRates(toServer, toClient);
         return formatString("%.0f / %.0f", double(toServer), double(toClient));
     }
-    // LATER(world map): WorldMapAreaName.
     default:
         return String();
     }

@@ -1,0 +1,153 @@
+#include "ui/Maps.h"
+
+#include "client/ClientFrontEnd.h"
+#include "client/ClientInput.h"
+#include "client/GameClient.h"
+#include "client/PlayerClient.h"
+#include "render/GraphicsSystem.h"
+#include "rules/GameRules.h"
+#include "ui/MapImages.h"
+#include "ui/MiniMap.h"
+#include "ui/WorldMap.h"
+#include "world/Level.h"
+#include "world/World.h"
+
+namespace maps {
+namespace {
+
+MapImages* images = nullptr;
+
+int resolveCell(int level, int& column, int& row)
+{
+    const World* world = World::instance();
+    return world ? world->wrapTileCoords(level, column, row) : -1;
+}
+
+const MapImage* cellImage(int level, int column, int row)
+{
+    World* world = World::instance();
+    Level* l = world ? world->getLevel(level) : nullptr;
+    if (!l || !images)
+        return nullptr;
+    return images->find(l->getMapTileShader(column, row));
+}
+
+bool playerPosition(Position& place)
+{
+    const ClientFrontEnd* client = ClientFrontEnd::instance();
+    const GameClient* game = GameClient::instance();
+    Position grid;
+    return client && game && client->isInGame() && game->getLocalPlayerPlace(place, grid) && place.level != -1;
+}
+
+WorldMapQueries worldMapQueries()
+{
+    WorldMapQueries q;
+    q.getWorld = [](int& sizeId, uint32_t& seed, int& levelCount) {
+        const World* world = World::instance();
+        if (!world || world->getLevelCount() < 1)
+            return false;
+        sizeId = world->getWorldSizeId();
+        seed = world->getWorldSeed();
+        levelCount = world->getLevelCount();
+        return true;
+    };
+    q.isLevelLoaded = [](int level) {
+        const World* world = World::instance();
+        return world && world->isLevelLoaded(level);
+    };
+    q.resolveCell = resolveCell;
+    q.isVisible = [](const Position& point) {
+        const GameClient* game = GameClient::instance();
+        return game && (!game->usesLineOfSight() || game->isPositionVisible(point));
+    };
+    q.getCellColor = [](int level, int column, int row, uint8_t rgb[3]) {
+        const MapImage* image = cellImage(level, column, row);
+        if (!image || !image->valid)
+            return false;
+        rgb[0] = image->mip1[0];
+        rgb[1] = image->mip1[1];
+        rgb[2] = image->mip1[2];
+        return true;
+    };
+    q.getPlayerPosition = playerPosition;
+    q.canUncover = [] {
+        const ClientFrontEnd* client = ClientFrontEnd::instance();
+        const PlayerClient* player = client ? client->getPlayer() : nullptr;
+        return player && !player->isLostMode();
+    };
+    return q;
+}
+
+MiniMapQueries miniMapQueries()
+{
+    MiniMapQueries q;
+    q.resolveCell = resolveCell;
+    q.getCellImage = cellImage;
+    q.getExplored = [](int level, int column, int row) {
+        const WorldMap* map = WorldMap::instance();
+        return map ? map->getExploredValue(level, column, row, false) : 0.0f;
+    };
+    return q;
+}
+
+}  // namespace
+
+void startUp()
+{
+    images = new MapImages();
+    WorldMap::create();
+    WorldMap* worldMap = WorldMap::instance();
+    worldMap->setQueries(worldMapQueries());
+    worldMap->init();
+    MiniMap::create();
+    MiniMap* miniMap = MiniMap::instance();
+    miniMap->setQueries(miniMapQueries());
+    if (const GameRules* rules = GameRules::instance())
+        miniMap->setTileSize(rules->TileSize);
+    miniMap->init();
+
+    if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
+        FrameSystems& frame = graphics->frameSystems();
+        frame.updateWorldMap = [] { if (WorldMap* m = WorldMap::instance()) m->update(); };
+        frame.isWorldMapOpen = [] { return WorldMap::instance() && WorldMap::instance()->isOpen(); };
+        frame.drawWorldMap = [] { if (WorldMap* m = WorldMap::instance()) m->draw(); };
+        frame.drawMiniMap = [] { if (MiniMap* m = MiniMap::instance()) m->draw(); };
+        frame.getExploredValue = [](const Position& point) {
+            const WorldMap* m = WorldMap::instance();
+            return m ? m->getExploredValueAt(point) : 0.0f;
+        };
+        frame.recreateMapTextures = [] {
+            if (WorldMap* m = WorldMap::instance())
+                m->recreateTextures();
+            if (MiniMap* m = MiniMap::instance())
+                m->createMapTexture();
+        };
+    }
+    if (ClientFrontEnd* client = ClientFrontEnd::instance())
+        client->inputTakers().worldMapButton = [](int button, bool down, int x, int y) {
+            WorldMap* m = WorldMap::instance();
+            return m && m->handleMouseButton(button, down, x, y);
+        };
+}
+
+void shutDown()
+{
+    if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
+        FrameSystems& frame = graphics->frameSystems();
+        frame.updateWorldMap = nullptr;
+        frame.isWorldMapOpen = nullptr;
+        frame.drawWorldMap = nullptr;
+        frame.drawMiniMap = nullptr;
+        frame.getExploredValue = nullptr;
+        frame.recreateMapTextures = nullptr;
+    }
+    if (ClientFrontEnd* client = ClientFrontEnd::instance())
+        client->inputTakers().worldMapButton = nullptr;
+    MiniMap::destroy();
+    WorldMap::destroy();
+    delete images;
+    images = nullptr;
+}
+
+}  // namespace maps
