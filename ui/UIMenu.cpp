@@ -76,9 +76,8 @@ void UIMenu::update(float seconds)
         widget->update(seconds);
     if (UIMenu* sub = getSelectedSubMenu())
         sub->update(seconds);
-    if (pausesGame_) {
-        // LATER(client): ClientFrontEnd::pauseAuto.
-    }
+    if (pausesGame_ && ui())
+        ui()->setAutoPause(true);
 }
 
 // ---- input ----
@@ -216,7 +215,8 @@ void UIMenu::onShow()
         widget->refreshText(first);
     runCommands(showEndCommands_);
     // LATER(sound system): loopSound plays looping for the local player without a place.
-    // LATER(client): pausesGame asks ClientFrontEnd::pauseAuto.
+    if (pausesGame_ && ui())
+        ui()->setAutoPause(true);
     if (stopsLoadingScreen_) {
         // LATER(rendering): GraphicsSystem::endLoadingScreen.
     }
@@ -228,7 +228,8 @@ void UIMenu::onHide()
     specificProcessHide();
     for (UIWidget* widget : widgets_)
         widget->onMenuHidden();
-    // LATER(client): pausesGame asks ClientFrontEnd::unpauseAuto.
+    if (pausesGame_ && ui())
+        ui()->setAutoPause(false);
     // LATER(sound system): loopSound stops on every channel.
 }
 

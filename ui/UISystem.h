@@ -93,6 +93,8 @@ public:
         std::function<void(int&, int&)> mousePosition;
         std::function<bool()> isGameStarted;
         std::function<bool()> isPaused;
+        // A pausing menu on screen holds the game (true) or lets it go (false).
+        std::function<void(bool)> setAutoPause;
         std::function<double()> runningSeconds;
         // The graphics system's cursor: set a kind, read the kind, draw the carried cursor image.
         std::function<void(int, bool)> setCursor;
@@ -178,6 +180,7 @@ public:
     void getMousePosition(int& x, int& y) const;
     bool isGameStarted() const;
     bool isPaused() const;
+    void setAutoPause(bool paused);
     double getRunningSeconds() const;
     UIMode getMode() const { return uiMode_; }
     void setMode(UIMode mode) { uiMode_ = mode; }

@@ -113,6 +113,15 @@ void UISystem::connectProgram()
         ClientFrontEnd* client = ClientFrontEnd::instance();
         return client && client->isPaused();
     };
+    env.setAutoPause = [](bool paused) {
+        ClientFrontEnd* client = ClientFrontEnd::instance();
+        if (!client)
+            return;
+        if (paused)
+            client->pauseAuto();
+        else
+            client->unpauseAuto();
+    };
     env.runningSeconds = runningSeconds;
     env.setCursor = [](int kind, bool countFrame) {
         if (GraphicsSystem* graphics = GraphicsSystem::instance())

@@ -521,7 +521,8 @@ GameSystem
     PlayerGetsCreditForAllKills 0
     ResurrectBackInTown 1
     SaveGlobalStats 1
-    PersistentCharacters 1
+    // A new game makes a new character; the saved one goes on only through Resume.
+    PersistentCharacters 0
     CarryGatesToNextWorld 0
     UseStamina 1
     UseDurability 1

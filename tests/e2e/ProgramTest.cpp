@@ -249,6 +249,20 @@ TEST_F(ProgramTest, SavedVariableComesBackOnTheNextStart)
     EXPECT_EQ(second.log.find("scratch - 7"), std::string::npos);
 }
 
+TEST_F(ProgramTest, VideoSettingsComeBackOnTheNextStart)
+{
+    RunResult first = run({"+r_width 640", "+setUserVar r_height 480", "+quit"});
+    EXPECT_EQ(first.status, 0) << first.errors;
+    const std::string userCfg = readFile(userFolder() / "user.cfg");
+    EXPECT_NE(userCfg.find("r_width 640\n"), std::string::npos) << userCfg;
+    EXPECT_NE(userCfg.find("r_height 480\n"), std::string::npos) << userCfg;
+
+    RunResult second = run({"+printvars", "+quit"});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_NE(second.log.find("r_width - 640\n"), std::string::npos) << second.log;
+    EXPECT_NE(second.log.find("r_height - 480\n"), std::string::npos) << second.log;
+}
+
 TEST_F(ProgramTest, GeneratesNamesFromASeedFile)
 {
     RunResult r = run({"+generateNames male 5", "+quit"});
