@@ -793,7 +793,7 @@ GameSystem
     NpcChance 1
     NpcNeedsHouse 1
     NpcType "VendorBasic"
-    NpcChance 0.8
+    NpcChance 1
     NpcNeedsHouse 0
     NpcType "Tutor"
     NpcChance 1

@@ -517,6 +517,27 @@ TEST_F(PlayerStartTest, ANewCharacterGetsItsClassKitWithTheWeaponInItsBag)
     EXPECT_EQ(cap->getEntry()->getName(), "Cap1-Leather");
 }
 
+// Every starter class sets out armed, with a satchel and healing draughts in it.
+TEST_F(PlayerItemsTest, StarterClassesSetOutArmedWithDraughtsInTheSatchel)
+{
+    float x = 10.0f;
+    for (const char* className : {"ClassWarden", "ClassSeer", "ClassThornguard"}) {
+        SCOPED_TRACE(className);
+        Player* player = joinPlayer(className, x, 10);
+        x += 5.0f;
+        ASSERT_NE(player, nullptr);
+        InventoryBase* inventory = player->getInventory();
+        const ItemBase* hand = inventory->getItem(equipment, int(EquipedLocation::HandPrimary));
+        ASSERT_NE(hand, nullptr);
+        EXPECT_TRUE(hand->isWeapon());
+        int draughts = 0;
+        for (int s = 0; s < inventory->getNumSlots(bag1); ++s)
+            if (const ItemBase* item = inventory->getItem(bag1, s); item && item->getEntry()->getName() == "PotionHealing1")
+                draughts += item->count;
+        EXPECT_EQ(draughts, 3);
+    }
+}
+
 TEST_F(PlayerItemsTest, HungerGrowsOnlyInHungerModeAndStarvingIsToldOnce)
 {
     Player* player = joinPlayer("ClassWarden", 10, 10);
