@@ -338,6 +338,21 @@ TEST_F(GameWorldCreationTest, TheTraderKeepsItsStallAtEveryDifficulty)
     }
 }
 
+// The starter town always has its trader: no new world leaves its stall empty.
+TEST_F(GameWorldCreationTest, EveryNewStarterWorldHasItsTrader)
+{
+    const int traderSlot = game->npcTypes.find("VendorBasic");
+    ASSERT_NE(traderSlot, -1);
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        game->reset();
+        for (int stream = 0; stream < 4; ++stream)
+            Random::seed(stream, seed * 7919u + unsigned(stream));
+        startStarterWorld();
+        EXPECT_NE(game->getTownNpc(traderSlot), nullptr);
+    }
+}
+
 TEST_F(GameWorldCreationTest, AWorldWithoutAMainGateSpotHasNoMainGate)
 {
     startStarterWorld();
