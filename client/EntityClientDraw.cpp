@@ -347,6 +347,13 @@ bool EntityClient::getOverlayBars(const Vector2& anchor, float zoom, Array<Overl
     return true;
 }
 
+float EntityClient::overheadToWorld(float overheadUnits) const
+{
+    const GameRules* rules = GameRules::instance();
+    const float unitsPerFoot = rules ? rules->UnitsPerFoot : 0.0f;
+    return unitsPerFoot > 0.0f ? overheadUnits * unitsPerFoot / 10.0f : overheadUnits;
+}
+
 void EntityClient::drawHealthBar()
 {
     if (!userOption("ui_inGameHealthBars", true))
@@ -356,7 +363,8 @@ void EntityClient::drawHealthBar()
     if (!screen)
         return;
     // LATER(input): ClientFrontEnd::worldToScreenWithHeight; the renderer's projection answers meanwhile.
-    const Vector2 anchor = graphics->worldToScreen(Vector3(position.x, position.y, overlayHeight + 32.0f - 10.0f));
+    const Vector2 anchor =
+        graphics->worldToScreen(Vector3(position.x, position.y, overheadToWorld(overlayHeight + 32.0f - 10.0f)));
     Array<OverlayBar> bars;
     if (!getOverlayBars(anchor, graphics->getZoom(false), bars))
         return;
@@ -384,7 +392,8 @@ void EntityClient::drawName()
     ScreenDrawing* screen = graphics ? graphics->getScreenDrawing() : nullptr;
     if (text.empty() || !screen)
         return;
-    const Vector2 anchor = graphics->worldToScreen(Vector3(position.x, position.y, overlayHeight + 32.0f - 10.0f));
+    const Vector2 anchor =
+        graphics->worldToScreen(Vector3(position.x, position.y, overheadToWorld(overlayHeight + 32.0f - 10.0f)));
     const Vector2 size = screen->getTextSize(FontType::SmallDefault, text);
     screen->drawText(FontType::SmallDefault, text, anchor.x - size.x / 2.0f, anchor.y - size.y,
                      Color(int(ColorType::White)), false, 1.0f);

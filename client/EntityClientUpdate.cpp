@@ -546,8 +546,8 @@ void EntityClient::drawDamageEvents()
         return;
     // LATER(input): ClientFrontEnd::worldToScreen; the renderer's projection answers meanwhile.
     const Vector2 anchor = graphics->worldToScreen(Vector3(position.x, position.y, 0.0f));
-    const float zoom = graphics->getZoom(false);
-    const float baseY = anchor.y - (overlayHeight + 32.0f) / (zoom > 0.0f ? zoom : 1.0f);
+    // The texts start over the head, in the world's own scale (the projection carries the zoom).
+    const float baseY = graphics->worldToScreen(Vector3(position.x, position.y, overheadToWorld(overlayHeight + 32.0f))).y;
     Array<PlacedDamageText> placed;
     layoutDamageTexts(anchor.x, baseY, [screen](const String& text) { return screen->getTextSize(FontType::Default, text); },
                       placed);
