@@ -283,6 +283,9 @@ void PlayerClient::think(float seconds)
     EntityClient* entity = serverEntity.get();
     if (!entity)
         return;
+    // The overlay over the player (its own health bar) reads the health the server sends.
+    health = entity->health;
+    maxHealth = entity->maxHealth;
     // LATER(ui): the stay-still toggle flips on a pressed "VirtualStayStill1" or "VirtualStayStill2".
     updateHoverTarget();
     EntityClient::think(seconds);

@@ -44,9 +44,9 @@ struct TextMessage {
     bool active = false;
 };
 
-// Where the interface puts the texts.
-// LATER(ui): UISystem fills these from its EventsTextPosition, CenterTextPosition,
-// RelationChangeTextPosition, FullUseSlotsOffset and EventTextOnTopOfUI.
+// Where the interface puts the texts; UISystem fills these from its
+// EventsTextPosition, CenterTextPosition, RelationChangeTextPosition,
+// FullUseSlotsOffset and EventTextOnTopOfUI.
 struct TextEventPlaces {
     Vector2 events = Vector2(10.0f, 440.0f);
     Vector2 centre = Vector2(320.0f, 200.0f);

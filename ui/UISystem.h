@@ -192,6 +192,8 @@ public:
     const UISettings& getSettings() const { return settings_; }
     UISettings& editSettings() { return settings_; }
     void readSettings();
+    // Hands the entry's text places (log, centre, relation changes) to the graphics system.
+    void applyTextEventPlaces() const;
     bool getDrawUI() const;
     bool getUseHardwareCursor() const;
 

@@ -8,6 +8,7 @@
 #include "client/GameClient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
 #include "platform/InputSystem.h"
 #include "platform/TimerSystem.h"
 #include "render/GraphicsSystem.h"
@@ -98,8 +99,22 @@ void commandScrollDown(const Array<String>&)
 
 }
 
+void UISystem::applyTextEventPlaces() const
+{
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    if (!graphics || !Database::instance() || !Database::instance()->getEntry("UISystem"))
+        return;
+    TextEventPlaces& places = graphics->getTextEventPlaces();
+    places.events = settings_.eventsTextPosition;
+    places.centre = settings_.centerTextPosition;
+    places.relationChange = settings_.relationChangeTextPosition;
+    places.fullUseSlotsOffset = settings_.fullUseSlotsOffset;
+    places.logOnTopOfUi = settings_.eventTextOnTopOfUI;
+}
+
 void UISystem::connectProgram()
 {
+    applyTextEventPlaces();
     Environment& env = environment_;
     env.mousePosition = [](int& x, int& y) {
         if (InputSystem* input = InputSystem::instance())

@@ -166,6 +166,7 @@ void UISystem::readSettings()
     entry->getValues("StartGameCommand", s.startGameCommand);
     s.eventTextOnTopOfUI = entry->getBool("EventTextOnTopOfUI");
     s.loadingScreenScale = num("LoadingScreenScale");
+    applyTextEventPlaces();
 }
 
 void UISystem::readHelpTopics()

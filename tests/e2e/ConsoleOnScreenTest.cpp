@@ -8,6 +8,8 @@
 
 namespace {
 
+using quellmoor_test::Picture;
+
 class ConsoleOnScreen : public quellmoor_test::GameInWindowTest {};
 
 // Pixels of two pictures whose largest channel differs by more than the threshold, in a band of rows.

@@ -347,8 +347,9 @@ TEST_F(CommandSystemTest, ConsoleLinesSetVariablesRunCommandsAndReportUnknownNam
         lines.clear();
         EXPECT_EQ(commands->executeConsoleLine(c.line, c.origin), c.known);
         ASSERT_EQ(calls.size(), c.call ? 1u : 0u);
-        if (c.call)
+        if (c.call) {
             EXPECT_EQ(calls[0].command, c.call);
+        }
         ASSERT_EQ(lines.size(), c.logged ? 1u : 0u);
         if (c.logged) {
             EXPECT_EQ(lines[0].text, c.logged);
