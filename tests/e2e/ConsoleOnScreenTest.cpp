@@ -34,9 +34,15 @@ TEST_F(ConsoleOnScreen, TheFrameRateIsNotDrawnOverTheConsole)
     ASSERT_TRUE(framesUntil([] { return menuShown("Main"); }, 200));
     tap(SDL_SCANCODE_GRAVE);
     ASSERT_TRUE(DebugSystem::instance()->isShown());
-    frames(5);
+    // The first pictures of a new window may still be blank: wait for the console's lines.
     Picture without;
-    ASSERT_TRUE(pictureOfWindow(without));
+    for (int i = 0; i < 20; ++i) {
+        frames(5);
+        ASSERT_TRUE(pictureOfWindow(without));
+        if (!quellmoor_test::singleColour(without))
+            break;
+    }
+    ASSERT_FALSE(quellmoor_test::singleColour(without));
     run("setUserVar fps 1");
     frames(5);
     Picture with;
