@@ -126,13 +126,14 @@ TEST_F(OverheadTexts, ALevelUpIsToldAboveTheBottomBar)
 {
     // The log's lines stand on the view, over the bottom bar's top edge (420).
     const UiBox log {0.0f, 330.0f, 640.0f, 420.0f};
+    // Only the level-up's line in the log, so that no older line moving up is taken for it.
+    GraphicsSystem::instance()->clearTextEvents();
     const Picture before = picture();
     Player* player = serverPlayer();
-    player->addXp(player->getStat(CharacterStat::Level), 0, float(player->getStat(CharacterStat::XpNeeded)));
-    ASSERT_GE(player->getStat(CharacterStat::Level), 2);
-    run("setUserVar paused 0");
-    frames(6);
-    run("setUserVar paused 1");
+    ASSERT_TRUE(player->levelUp());
+    ASSERT_EQ(player->getStat(CharacterStat::Level), 2);
+    // The world stays still; the news still reaches the client.
+    ASSERT_TRUE(framesUntil([] { return GraphicsSystem::instance()->findTextEvent(int(TextEventKind::Log)); }, 40));
     const Picture after = picture();
     EXPECT_GT(differing(before, after, log), 150) << "no message on screen for the level-up";
 }
