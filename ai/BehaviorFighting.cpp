@@ -5,6 +5,7 @@
 #include "entities/Actor.h"
 #include "entities/Projectile.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/FineDistance.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
@@ -66,7 +67,7 @@ void BehaviorMelee::end()
         return;
     if (gaveUp) {
         if (!chaseGiveUpSound.empty())
-            actor->playSound(chaseGiveUpSound, giveUpSoundRange, 0);
+            actor->playSound(chaseGiveUpSound, fineDistance(giveUpSoundFineRange), 0);
         actor->clearEnemies();
         // The actor notices nobody until something hurts it or it is home again.
         // LATER(home behaviours): ReturnHome clears the flag once the actor is back.
@@ -104,7 +105,7 @@ void BehaviorMelee::think(float seconds)
         targetPosition = still->position;
 }
 
-float BehaviorMelee::getMinFleeStep() { return 0.05f * worldGrid().cellWidth; }
+float BehaviorMelee::getMinFleeStep() { return fineDistance(minFleeFineStep); }
 
 bool BehaviorMelee::isWalkingTo(const Entity* chased) const
 {

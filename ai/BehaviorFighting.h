@@ -16,7 +16,8 @@ class BehaviorMelee : public BehaviorBase {
 public:
     // After the target last fled, the chase lasts this much game time.
     static constexpr float chaseHoldSeconds = 2.0f;
-    static constexpr float giveUpSoundRange = 400.0f;
+    // How far the give-up sound carries, in fine units.
+    static constexpr float giveUpSoundFineRange = 400.0f;
     // Added to the AttackSpeed stat (milliseconds) between swings.
     static constexpr float swingPadSeconds = 0.05f;
 
@@ -33,7 +34,9 @@ public:
     void printDebugInfo() override;
 
     // A target that moved less than this since the last think stands still:
-    // a twentieth of a grid cell, one cell a second at twenty thinks a second.
+    // one fine unit, a twentieth of a grid cell (one cell a second at twenty
+    // thinks a second).
+    static constexpr float minFleeFineStep = 1.0f;
     static float getMinFleeStep();
     // True when the target moved that much or more away from the actor since the last think.
     bool isTargetFleeing() const;

@@ -6,6 +6,7 @@
 #include "foundation/EventSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "foundation/FineDistance.h"
 #include "foundation/Geometry.h"
 #include "world/CollisionMap.h"
 #include "world/PathFinder.h"
@@ -42,13 +43,20 @@ float rarityFactor(MonsterRarity rarity)
 float BehaviorIdle::getPatrolHalfWidth()
 {
     const float reach = float(CollisionMap::centre) * worldGrid().cellWidth;
-    return reach < patrolHalfWidth ? reach : patrolHalfWidth;
+    const float half = fineDistance(patrolFineHalfWidth);
+    return reach < half ? reach : half;
 }
 
-float BehaviorIdle::getPatrolHalfHeight() { return getPatrolHalfWidth() * (patrolHalfHeight / patrolHalfWidth); }
+float BehaviorIdle::getPatrolHalfHeight()
+{
+    return getPatrolHalfWidth() * (patrolFineHalfHeight / patrolFineHalfWidth);
+}
 
 BehaviorIdle::BehaviorIdle()
 {
+    idleDistance = fineDistance(defaultIdleFineDistance);
+    minSoundDistance = fineDistance(defaultMinSoundFineDistance);
+    maxSoundDistance = fineDistance(defaultMaxSoundFineDistance);
     timers.add(&wanderTimer);
     timers.add(&soundTimer);
     timers.add(&pauseTimer);

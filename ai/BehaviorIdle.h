@@ -20,13 +20,15 @@ public:
 
 class BehaviorIdle : public BehaviorBase {
 public:
-    // The patrol goal is drawn in this box around home, shrunk (keeping its
-    // shape) to what one path search can reach on the world's grid.
-    static constexpr float patrolHalfWidth = 250.0f;
-    static constexpr float patrolHalfHeight = 200.0f;
+    // The patrol goal is drawn in this box around home (in fine units), shrunk
+    // (keeping its shape) to what one path search can reach on the world's grid.
+    static constexpr float patrolFineHalfWidth = 250.0f;
+    static constexpr float patrolFineHalfHeight = 200.0f;
     static float getPatrolHalfWidth();
     static float getPatrolHalfHeight();
-    // Within this square of a patrol end the actor has arrived.
+    // Within this square of a patrol end the actor has arrived. It stays in
+    // world units: positions snap to the grid, and half a cell is the finest
+    // difference the grid keeps.
     static constexpr float arrivalSquare = 0.5f;
 
     BehaviorIdle();
@@ -54,11 +56,15 @@ public:
     // Tuning.
     float idleSoundChance = 0.0f;
     float idleSoundAnswerChance = 0.0f;
-    float idleDistance = 1000.0f;
+    // Without a data entry the three distances are these fine units.
+    static constexpr float defaultIdleFineDistance = 1000.0f;
+    static constexpr float defaultMinSoundFineDistance = 500.0f;
+    static constexpr float defaultMaxSoundFineDistance = 1000.0f;
+    float idleDistance = 0.0f;
     bool dontRunWhenTargeted = false;
     bool dontMove = false;
-    float minSoundDistance = 500.0f;
-    float maxSoundDistance = 1000.0f;
+    float minSoundDistance = 0.0f;
+    float maxSoundDistance = 0.0f;
     bool dontInterruptPatrol = false;
     String idleSoundAnimation;
     String idleSound;

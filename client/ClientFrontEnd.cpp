@@ -4,7 +4,10 @@
 
 #include "client/ClientFrontEnd.h"
 
+#include <iterator>
+
 #include "client/ClientCommands.h"
+#include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "client/WebAddress.h"
@@ -15,10 +18,12 @@
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
 #include "net/NetworkMessageType.h"
+#include "platform/InputSystem.h"
 #include "platform/PlatformSystem.h"
 #include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/LightingSystem.h"
+#include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
 #include "ui/UISystem.h"
@@ -226,10 +231,14 @@ void ClientFrontEnd::writeConnectRequest(PackedData& packet)
     packet.writeInt(recvDataRateVar.isValid(false) ? recvDataRateVar.getInt() : 6000);
     packet.writeBool(lowBandwidthVar.isValid(false) && lowBandwidthVar.getBool());
     packet.writeString(userVar("ClientPassword"));
+    // The cookie of the server's last challenge proves this address; 0 before one.
+    packet.writeUInt(connectCookie);
 }
 
 void ClientFrontEnd::sendConnectRequest(const NetworkAddress& address, bool interactiveConnection)
 {
+    if (!NetworkSystem::isSameAddress(address, serverAddress))
+        connectCookie = 0;
     serverAddress = address;
     if (!interactiveConnection)
         NetworkSystem::markLoopback(serverAddress);
@@ -251,7 +260,7 @@ void ClientFrontEnd::sendConnectRequest(const NetworkAddress& address, bool inte
     serverPlayerTree2.clear();
     resetSendTimer();
     setConnectionState(ConnectionState::Connecting);
-    // LATER(ui): an interactive connection shows the menu "WaitingForServer".
+    // LATER(server browser): an interactive connection shows the menu "WaitingForServer".
 }
 
 void ClientFrontEnd::retryConnect(int) { sendConnectRequest(serverAddress, interactive); }
@@ -259,10 +268,19 @@ void ClientFrontEnd::retryConnect(int) { sendConnectRequest(serverAddress, inter
 void ClientFrontEnd::handleJoinReply(PackedData& packet, const NetworkAddress& sender)
 {
     serverAddress = sender;
-    // LATER(ui): the menus "WaitingForServer" and "MultInternet" are popped.
+    const int32_t result = packet.readInt();
+    if (!packet.hasReadError() && result == int32_t(ConnectResult::Challenge)) {
+        // The server asks this address to prove itself: the Connect goes again with its cookie.
+        const uint32_t cookie = packet.readUInt();
+        if (packet.hasReadError())
+            return;
+        connectCookie = cookie;
+        sendConnectRequest(serverAddress, interactive);
+        return;
+    }
+    // LATER(server browser): the menus "WaitingForServer" and "MultInternet" are popped.
     if (interactive)
         showNetworkMessage("$$NetworkMessageJoinedServer$$");
-    const int32_t result = packet.readInt();
     if (packet.hasReadError())
         return;
     switch (result) {
@@ -360,13 +378,14 @@ void ClientFrontEnd::handleGameStart(PackedData& packet)
     currentLevel = startLevel;
     if (!player)
         player = new PlayerClient();
-    // LATER(local player): the player's position takes the starting level.
+    // LATER(character files): the player's position takes the starting level.
     runServerCommands(packet);
     active = true;
     lastCommandFrame = lastServerFrame;
     setConnectionState(ConnectionState::Entering);
     sendConnectionMessage(int(NetworkMessageType::EnterGame));
-    // LATER(local player): a network game shows the help topic "Multiplayer".
+    if (multiplayer && player)
+        player->showHelpTopic("Multiplayer", false);
 }
 
 void ClientFrontEnd::readNewWorld(PackedData& packet)
@@ -479,15 +498,26 @@ void ClientFrontEnd::releasePlayer()
 
 void ClientFrontEnd::leaveGame(bool notifyServer)
 {
-    // LATER(ui): the win, encyclopedia and award menus are noted, to come back below.
+    // Screens about the game that ended stay with the player after the reset.
+    static const char* const keptMenus[] = {"WinGame", "Encyclopedia", "Awards", "Awards2"};
+    UISystem* ui = UISystem::instance();
+    bool wasVisible[std::size(keptMenus)] = {};
+    for (size_t i = 0; ui && i < std::size(keptMenus); ++i)
+        wasVisible[i] = ui->isMenuVisibleByName(keptMenus[i]);
     saveBeforeLeaving();
     releasePlayer();
     connectionState = ConnectionState::Connected;
     retriesOff = true;
     if (notifyServer)
         sendConnectionMessage(int(NetworkMessageType::LeaveGame));
-    if (!notifyServer && interactive)
+    if (ui)
+        ui->resetToMainMenu();
+    if (!notifyServer && interactive) {
         showNetworkMessage("$$NetworkMessageServerLeftGame$$");
+        for (size_t i = 0; ui && i < std::size(keptMenus); ++i)
+            if (wasVisible[i])
+                ui->pushPopMenuByName(keptMenus[i]);
+    }
 }
 
 void ClientFrontEnd::disconnect(bool notifyServer, bool showMessage)
@@ -497,8 +527,13 @@ void ClientFrontEnd::disconnect(bool notifyServer, bool showMessage)
     if (notifyServer)
         sendConnectionMessage(int(NetworkMessageType::Disconnect));
     clientStarted = false;
-    if (GameClient::instance() && (!notifyServer || showMessage) && interactive)
-        showNetworkMessage("$$NetworkMessageServerDisconnect$$");
+    if (GameClient::instance()) {
+        // A kick, a server that stopped or went silent: back to the main menu, not a dead game view.
+        if (UISystem* ui = UISystem::instance())
+            ui->resetToMainMenu();
+        if ((!notifyServer || showMessage) && interactive)
+            showNetworkMessage("$$NetworkMessageServerDisconnect$$");
+    }
     interactive = false;
     connectionState = ConnectionState::Idle;
     retriesOff = true;
@@ -517,7 +552,8 @@ void ClientFrontEnd::showNetworkMessage(const String& text)
         vars->setString("NetworkMessage", text);
     lastNetworkMessage = text;
     logPrint("%s\n", text.c_str());
-    // LATER(ui): the menu "MultUserMessage" is pushed.
+    if (UISystem* ui = UISystem::instance())
+        ui->pushMenuByName("MultUserMessage");
 }
 
 void ClientFrontEnd::cancelWaitingForServer()
@@ -585,7 +621,7 @@ void ClientFrontEnd::updateConnection(float seconds)
 
 void ClientFrontEnd::receive()
 {
-    // LATER(input): the input system's update runs first.
+    // The input system's update ran first, in the program's frame.
     // The frame's lights are added again by the client game and the replicas.
     if (LightingSystem* lighting = LightingSystem::instance())
         lighting->clearLights();
@@ -606,7 +642,8 @@ void ClientFrontEnd::update(float seconds)
             // The local player's frame rebuilds the visibility grids once it has moved.
             if (player)
                 player->think(seconds);
-            // LATER(replicas): currentLevel taken from the player's level.
+            if (player)
+                currentLevel = player->position.level;
         }
         sendUpdate(seconds);
     }
@@ -630,7 +667,7 @@ void ClientFrontEnd::render(float)
         if (isPaused())
             graphics->addTextEvent(makeTextCode('f', 5) + "$$Paused$$", 320.0f, 50.0f, 0.0f, 6, 1, false);
     }
-    // LATER(rendering): the movie and sound steps and the frame draw.
+    // LATER(movie player): the movie and sound steps; the program draws the frame after this.
     if (maxThresholdVar.isValid(false) && maxThresholdVar.hasChanged())
         applyMemoryThreshold();
     if (recvDataRateVar.isValid(false) && recvDataRateVar.hasChanged()) {
@@ -641,8 +678,13 @@ void ClientFrontEnd::render(float)
         lowBandwidthVar.clearChanged();
         queueCommand(formatString("lowBand %d", lowBandwidthVar.getInt()));
     }
-    // LATER(clientinput): with showMousePosition set, "%d %d" (the mouse in UI space) as a text
-    // event at (10, 30) for 1.5 s, kind 3.
+    if (showMousePositionVar.isValid(false) && showMousePositionVar.getBool())
+        if (const InputSystem* input = InputSystem::instance()) {
+            int x = 0, y = 0;
+            input->getMousePosition(&x, &y);
+            if (GraphicsSystem* graphics = GraphicsSystem::instance())
+                graphics->addTextEvent(formatString("%d %d", x, y), 10.0f, 30.0f, 1.5f, 3, 0, false);
+        }
 }
 
 void ClientFrontEnd::applyMemoryThreshold()
@@ -661,7 +703,7 @@ bool ClientFrontEnd::isPaused() const
         return false;
     const bool paused = pausedVar.isValid(false) && pausedVar.getBool();
     const bool pausedAuto = pausedAutoVar.isValid(false) && pausedAutoVar.getBool();
-    // LATER(client game): the adventure-lost menu pauses too.
+    // LATER(victory): the adventure-lost menu pauses too.
     bool inactive = false;
     if (PlatformSystem* platform = PlatformSystem::instance())
         inactive = pauseWhenInactiveVar.isValid(false) && pauseWhenInactiveVar.getBool() && !platform->isActive();
@@ -688,4 +730,104 @@ bool ClientFrontEnd::isInGame() const
         return int(connectionState) >= int(ConnectionState::Connected);
     GameClient* game = GameClient::instance();
     return game && game->isFirstUpdateDone();
+}
+
+EntityClient* ClientFrontEnd::getSelectedEntity() const
+{
+    GameClient* game = GameClient::instance();
+    return player && game ? game->getEntity(player->getSelectedEntnum(true)) : nullptr;
+}
+
+// ---------------------------------------------------------------- the server's player list
+
+String ClientFrontEnd::getServerPlayerLocation(int slot) const
+{
+    if (slot < 0 || slot >= serverPlayerPositions.count())
+        return String();
+    World* world = World::instance();
+    return world ? world->getLevelName(serverPlayerPositions[size_t(slot)].level) : String();
+}
+
+int ClientFrontEnd::getServerPlayerLevel(int slot) const
+{
+    return slot >= 0 && slot < serverPlayerLevels.count() ? serverPlayerLevels[size_t(slot)] : 0;
+}
+
+int ClientFrontEnd::getServerPlayerHealth(int slot) const
+{
+    return slot >= 0 && slot < serverPlayerHealth.count() ? serverPlayerHealth[size_t(slot)] : 0;
+}
+
+int ClientFrontEnd::getServerPlayerMaxHealth(int slot) const
+{
+    return slot >= 0 && slot < serverPlayerMaxHealth.count() ? serverPlayerMaxHealth[size_t(slot)] : 0;
+}
+
+String ClientFrontEnd::getServerPlayerNameByEntnum(int entityNumber) const
+{
+    if (entityNumber == -1)
+        return String();
+    for (int slot = 0; slot < serverPlayerEntnums.count(); ++slot)
+        if (serverPlayerEntnums[size_t(slot)] == entityNumber)
+            return getServerPlayerName(slot);
+    return String();
+}
+
+int ClientFrontEnd::findServerPlayer(const EntityBase* entity) const
+{
+    if (!multiplayer || connectionState == ConnectionState::Idle || !entity || entity->entityNumber == -1)
+        return -1;
+    for (int slot = 0; slot < serverPlayerEntnums.count(); ++slot)
+        if (serverPlayerEntnums[size_t(slot)] == entity->entityNumber)
+            return slot;
+    return -1;
+}
+
+void ClientFrontEnd::appendServerPlayerInfo(const EntityClient* entity, bool withName, bool withLevel,
+                                            String& text) const
+{
+    const int slot = findServerPlayer(entity);
+    if (slot == -1 || (!withName && !withLevel))
+        return;
+    if (withName) {
+        text += getServerPlayerName(slot);
+        if (!withLevel)
+            return;
+        text += " - ";
+    }
+    text += formatString("$$LevelAbrev$$ %d ", getServerPlayerLevel(slot));
+    if (entity->characterClass) {
+        const int tree0 = slot < serverPlayerTree1.count() ? serverPlayerTree1[size_t(slot)] : -1;
+        const int tree1 = slot < serverPlayerTree2.count() ? serverPlayerTree2[size_t(slot)] : -1;
+        text += entity->characterClass->getDisplayName(nullptr, tree0, tree1);
+    }
+}
+
+void ClientFrontEnd::appendServerPlayerList(String& text) const
+{
+    for (int slot = 0; slot < serverPlayerNames.count(); ++slot) {
+        // An empty slot (a player who left) is no line of the list.
+        if (serverPlayerEntnums[size_t(slot)] == -1 && serverPlayerNames[size_t(slot)].empty())
+            continue;
+        text += "  ";
+        text += serverPlayerNames[size_t(slot)];
+        if (serverPlayerPositions[size_t(slot)].level != -1)
+            text += " (" + getServerPlayerLocation(slot) + ")";
+        text += "\n";
+    }
+}
+
+void ClientFrontEnd::appendServerPlayers(String& text) const
+{
+    text += "\n\n";
+    String list;
+    appendServerPlayerList(list);
+    if (!list.empty())
+        text += "$$ServerPlayers$$:\n";
+    text += list;
+}
+
+ResourceHandle ClientFrontEnd::getHandle(int index) const
+{
+    return index >= 0 && index < handleMap.count() ? handleMap[size_t(index)].handle : ResourceHandle();
 }

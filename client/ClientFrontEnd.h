@@ -31,6 +31,7 @@
 #include "net/NetworkSystem.h"
 #include "rules/GameBase.h"
 
+class EntityBase;
 class EntityClient;
 class PackedData;
 class PackedDataObject;
@@ -77,6 +78,8 @@ public:
     static constexpr int maxHandles = 65536;
     static constexpr int maxServerPlayers = 64;
     static constexpr int maxServerCommands = 1024;
+    // The longest request line a server runs.
+    static constexpr int maxRequestLength = 1024;
 
     static void create();
     static void destroy();
@@ -144,6 +147,7 @@ public:
     bool isMessageAllowed(int type, const NetworkAddress& sender) const;
     void readServerUpdate(PackedData& packet, const NetworkAddress& sender);
     void readServerLobbyUpdate(PackedData& packet);
+    // Reads the line block and runs its lines (a broken block runs none).
     void runServerCommands(PackedData& packet);
     void readClientData(PackedData& packet);
     void readHandles(PackedData& packet);
@@ -200,6 +204,8 @@ public:
     int getPlayerEntnum() const { return playerState.entityNumber; }
     // The local player's replica while a game runs, else null.
     PlayerClient* getPlayer() const { return player; }
+    // The replica of the player's selected target, else of its last target; null when none.
+    EntityClient* getSelectedEntity() const;
     const PlayerStateRecord& getPlayerState() const { return playerState; }
     int getCurrentLevel() const { return currentLevel; }
     uint32_t getConnectionValue() const { return connectionValue; }
@@ -216,9 +222,27 @@ public:
     float getRetryTimer() const { return retryTimer; }
     int getRetryCount() const { return retryCount; }
     bool areRetriesOff() const { return retriesOff; }
+    // The server's player list by slot. Slots keep their places when a
+    // player leaves, so a list has holes (entity number -1): walk every slot.
     int getNumServerPlayers() const;
+    int getServerPlayerSlotCount() const { return serverPlayerEntnums.count(); }
     int getServerPlayerEntnum(int slot) const;
     String getServerPlayerName(int slot) const;
+    // The display name of the level the slot's player stands on; empty when none.
+    String getServerPlayerLocation(int slot) const;
+    int getServerPlayerLevel(int slot) const;
+    int getServerPlayerHealth(int slot) const;
+    int getServerPlayerMaxHealth(int slot) const;
+    String getServerPlayerNameByEntnum(int entityNumber) const;
+    // The slot of the entity's player; -1 outside a network game or for none.
+    int findServerPlayer(const EntityBase* entity) const;
+    bool isServerPlayer(const EntityBase* entity) const { return findServerPlayer(entity) != -1; }
+    // Hover and menu texts of the player list.
+    void appendServerPlayerInfo(const EntityClient* entity, bool withName, bool withLevel, String& text) const;
+    void appendServerPlayerList(String& text) const;
+    void appendServerPlayers(String& text) const;
+    // A new reference to an announced handle; an empty handle outside the map.
+    ResourceHandle getHandle(int index) const;
     const String& getWorldName() const { return worldName; }
     const String& getLastNetworkMessage() const { return lastNetworkMessage; }
     // Server messages 3 dropped as broken, for the tests and the log.
@@ -229,6 +253,29 @@ private:
     void setUpWorld(int sizeId, uint32_t seed, const String& name, int a, int b, int c);
     // False (and a log line) when the rest of the message must be dropped.
     bool refuseUpdate(PackedData& packet, const char* what);
+    // A server's reliable line with its number.
+    struct ServerLine {
+        int32_t number = 0;
+        String text;
+    };
+    // The line block, read whole without running anything; false when broken.
+    bool readServerLines(PackedData& packet, Array<ServerLine>& lines);
+    // Runs each line newer than the last one run.
+    void runServerLines(const Array<ServerLine>& lines);
+    // The player list as the last taken update left it, kept while a new one is read.
+    struct ServerPlayerList {
+        String worldName;
+        Array<int32_t> entnums;
+        Array<String> names;
+        Array<Position> positions;
+        Array<int32_t> health;
+        Array<int32_t> maxHealth;
+        Array<int32_t> levels;
+        Array<int32_t> tree1;
+        Array<int32_t> tree2;
+    };
+    ServerPlayerList savePlayerList() const;
+    void restorePlayerList(const ServerPlayerList& list);
     void applyMemoryThreshold();
     // The running game is saved through the program's save step before the player goes.
     void saveBeforeLeaving();
@@ -286,6 +333,8 @@ private:
     UserVarHandle lowBandwidthVar;
     float sendTimer = 0.0f;
     uint32_t connectionValue = 0;
+    // The server's last challenge, sent back in every Connect to it.
+    uint32_t connectCookie = 0;
     FragmentBuffer fragments;
     // The world values last set up, so that an unchanged world is not built again.
     int32_t worldSizeId = -1;

@@ -5,6 +5,9 @@
 
 #include "client/ClientFrontEnd.h"
 
+#include <memory>
+
+#include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "foundation/FileSystem.h"
@@ -46,10 +49,14 @@ bool ClientFrontEnd::isMessageAllowed(int type, const NetworkAddress& sender) co
         return true;
     if (net && net->isLocalOnly())
         return true;
-    if (type == int(T::Fragment) || type == int(T::Relogin))
+    if (type == int(T::Relogin))
         return true;
-    if (type != int(T::InfoReply) && !NetworkSystem::isSameHost(sender, serverAddress))
+    // Everything else of a connection comes from the server's own address and
+    // port: another port of its host is somebody else.
+    if (type != int(T::InfoReply) && !NetworkSystem::isSameAddress(sender, serverAddress))
         return false;
+    if (type == int(T::Fragment))
+        return true;
     const ConnectionState state = connectionState;
     switch (state) {
     case ConnectionState::Idle:
@@ -92,12 +99,14 @@ void ClientFrontEnd::handlePacket(const NetworkAddress& sender, PackedData& pack
     NetworkSystem* net = network();
     if (!net)
         return;
-    serverTimeout = serverTimeoutSeconds;
     packet.rewind();
     packet.setBitPacked(true);
     const int type = int(packet.readUInt(8));
     if (packet.hasReadError() || !isMessageAllowed(type, sender))
         return;
+    // Only the server's packets keep the connection alive.
+    if (NetworkSystem::isSameAddress(sender, serverAddress) || sender.kind == AddressKind::LocalQueue)
+        serverTimeout = serverTimeoutSeconds;
     if (net->isScrambledType(type, sender))
         packet.unscramble(connectionValue, 8);
 
@@ -185,7 +194,6 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
 {
     if (!active)
         return;
-    setConnectionState(ConnectionState::InGame);
     NetworkSystem* net = network();
     // Over the in-process queue the rest is whole words; from the network it is bit-packed.
     const bool local = net && net->isLocalAddress(sender) && sender.kind == AddressKind::LocalQueue;
@@ -196,35 +204,41 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
         refuseUpdate(packet, "truncated header");
         return;
     }
-    dropAcknowledgedCommands(ack);
-    lastAckedPacket = ack;
     if (net)
         net->checkSequence(sender, frame, lastServerFrame);
-    if (frame <= lastServerFrame)
+    if (frame <= lastServerFrame) {
+        // An old or repeated update still tells what the server has taken.
+        dropAcknowledgedCommands(ack);
+        lastAckedPacket = ack;
         return;
-    lastServerFrame = frame;
+    }
     packet.setPacketNumber(frame);
     packet.setAcknowledgedPacketNumber(ack);
 
-    runServerCommands(packet);
-    if (packet.hasReadError()) {
+    // What the front end keeps is taken only once the whole update has been
+    // read: a refused one leaves its frame number, its acknowledgement, its
+    // lines, the player list and the player state as they were, so that the
+    // server's next update is read as if it had never come.
+    Array<ServerLine> lines;
+    if (!readServerLines(packet, lines)) {
         refuseUpdate(packet, "broken reliable lines");
         return;
     }
 
+    const ServerPlayerList keptPlayers = savePlayerList();
     packet.beginObjectRead(findBaseline(NetworkObjectType::PlayerList, -1), false);
     readClientData(packet);
     packet.endObjectRead();
-    PackedDataObject* clientData = packet.detachObject();
+    std::unique_ptr<PackedDataObject> clientData(packet.detachObject());
     if (packet.hasReadError()) {
-        delete clientData;
+        restorePlayerList(keptPlayers);
         refuseUpdate(packet, "broken player list");
         return;
     }
-    storeBaseline(clientData, NetworkObjectType::PlayerList, -1);
 
     GameClient* game = GameClient::instance();
     if (!game || !game->readUpdate(packet)) {
+        restorePlayerList(keptPlayers);
         refuseUpdate(packet, "broken game state or entity record");
         return;
     }
@@ -247,20 +261,29 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
         server_records::readPlayerState(packet, state, countGatedLevels(), game->getBaseline(NetworkObjectType::Item));
     }
     packet.endObjectRead();
-    PackedDataObject* stateObject = packet.detachObject();
+    std::unique_ptr<PackedDataObject> stateObject(packet.detachObject());
     if (packet.hasReadError()) {
-        delete stateObject;
+        restorePlayerList(keptPlayers);
         refuseUpdate(packet, "broken player state");
         return;
     }
-    storeBaseline(stateObject, NetworkObjectType::PlayerState, -1);
-    playerState = state;
 
     readHandles(packet);
     if (packet.hasReadError()) {
+        restorePlayerList(keptPlayers);
         refuseUpdate(packet, "broken sounds");
         return;
     }
+
+    // Taken.
+    setConnectionState(ConnectionState::InGame);
+    dropAcknowledgedCommands(ack);
+    lastAckedPacket = ack;
+    lastServerFrame = frame;
+    storeBaseline(clientData.release(), NetworkObjectType::PlayerList, -1);
+    storeBaseline(stateObject.release(), NetworkObjectType::PlayerState, -1);
+    playerState = state;
+    runServerLines(lines);
     lastCommandFrame = lastServerFrame;
 }
 
@@ -274,24 +297,37 @@ void ClientFrontEnd::readServerLobbyUpdate(PackedData& packet)
     lastAckedPacket = ack;
     if (frame <= lastServerFrame)
         return;
-    lastServerFrame = frame;
-    runServerCommands(packet);
+    Array<ServerLine> lines;
+    if (!readServerLines(packet, lines))
+        return;
+    const ServerPlayerList keptPlayers = savePlayerList();
     packet.beginObjectRead(findBaseline(NetworkObjectType::PlayerList, -1), false);
     readClientData(packet);
     packet.endObjectRead();
     PackedDataObject* clientData = packet.detachObject();
     if (packet.hasReadError()) {
         delete clientData;
+        restorePlayerList(keptPlayers);
         return;
     }
+    lastServerFrame = frame;
     storeBaseline(clientData, NetworkObjectType::PlayerList, -1);
+    runServerLines(lines);
     lastCommandFrame = lastServerFrame;
 }
 
 void ClientFrontEnd::runServerCommands(PackedData& packet)
 {
+    Array<ServerLine> lines;
+    if (readServerLines(packet, lines))
+        runServerLines(lines);
+}
+
+bool ClientFrontEnd::readServerLines(PackedData& packet, Array<ServerLine>& lines)
+{
+    lines.clear();
     if (!packet.readBool())
-        return;
+        return !packet.hasReadError();
     const int32_t count = packet.readInt();
     // Each line takes at least its number's short form and an empty text.
     const int minBits = packet.isBitPacked() ? 17 + 8 : 32 + 8;
@@ -299,15 +335,25 @@ void ClientFrontEnd::runServerCommands(PackedData& packet)
         int64_t(count) * minBits > int64_t(packet.getBitsLeft())) {
         logPrint("Server lines refused: count %d\n", count);
         packet.setReadError();
-        return;
+        return false;
     }
-    CommandSystem* commands = CommandSystem::instance();
     for (int i = 0; i < count; ++i) {
-        const int32_t number = packet.readInt();
-        const String line = packet.readString();
+        ServerLine line;
+        line.number = packet.readInt();
+        line.text = packet.readString();
         if (packet.hasReadError())
-            return;
-        if (number <= lastCommandFrame)
+            return false;
+        lines.push_back(line);
+    }
+    return true;
+}
+
+void ClientFrontEnd::runServerLines(const Array<ServerLine>& lines)
+{
+    CommandSystem* commands = CommandSystem::instance();
+    bool handlesNamed = false;
+    for (const ServerLine& line : lines) {
+        if (line.number <= lastCommandFrame)
             continue;
         // A server's line runs only what a server may send, never substituted. Those
         // commands carry the flag that keeps them from typed lines, which the command
@@ -315,15 +361,43 @@ void ClientFrontEnd::runServerCommands(PackedData& packet)
         String name;
         Array<String> args;
         if (commands)
-            commands->parseCommandLine(line, name, args, CommandOrigin::Remote);
+            commands->parseCommandLine(line.text, name, args, CommandOrigin::Remote);
         const CommandInfo* info = commands && serverLines.isAllowed(name) ? commands->findCommand(name) : nullptr;
         if (!info || !info->clientHandler) {
-            logPrint("Unknown command - %s\n", line.c_str());
+            logPrint("Unknown command - %s\n", line.text.c_str());
             continue;
         }
-        if (commands->checkArguments(name, args, *info))
+        if (commands->checkArguments(name, args, *info)) {
             info->clientHandler(args);
+            handlesNamed = handlesNamed || name == "hnd";
+        }
     }
+    // The lines run after the update's records, so a replica whose model was
+    // named in this update takes it now.
+    if (GameClient* game = GameClient::instance(); game && handlesNamed)
+        for (int number = 0; number < GameClient::maxEntities; ++number)
+            if (EntityClient* replica = game->getEntity(number))
+                replica->refreshModel();
+}
+
+ClientFrontEnd::ServerPlayerList ClientFrontEnd::savePlayerList() const
+{
+    return ServerPlayerList {worldName,          serverPlayerEntnums, serverPlayerNames, serverPlayerPositions,
+                             serverPlayerHealth, serverPlayerMaxHealth, serverPlayerLevels, serverPlayerTree1,
+                             serverPlayerTree2};
+}
+
+void ClientFrontEnd::restorePlayerList(const ServerPlayerList& list)
+{
+    worldName = list.worldName;
+    serverPlayerEntnums = list.entnums;
+    serverPlayerNames = list.names;
+    serverPlayerPositions = list.positions;
+    serverPlayerHealth = list.health;
+    serverPlayerMaxHealth = list.maxHealth;
+    serverPlayerLevels = list.levels;
+    serverPlayerTree1 = list.tree1;
+    serverPlayerTree2 = list.tree2;
 }
 
 void ClientFrontEnd::readClientData(PackedData& packet)

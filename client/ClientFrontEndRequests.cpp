@@ -5,6 +5,7 @@
 #include "client/ClientFrontEnd.h"
 
 #include "client/PlayerClient.h"
+#include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
 #include "net/MessageFields.h"
@@ -12,6 +13,11 @@
 
 void ClientFrontEnd::queueCommand(const String& line)
 {
+    // The server refuses a longer line; it is not sent at all.
+    if (line.size() > size_t(maxRequestLength)) {
+        logPrint("Request of %d characters refused\n", int(line.size()));
+        return;
+    }
     ClientSavedCommand saved;
     saved.command = line;
     saved.sequence = packetNumber;

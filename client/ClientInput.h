@@ -22,11 +22,10 @@ struct ClientInputTakers {
     std::function<bool(int key, bool down, bool repeat)> movieKey;
     std::function<bool(int button, bool down, int x, int y)> movieButton;
 
-    // The interface fills its key, click, wheel, full-screen and wide-screen entries when it
-    // connects to the program. LATER(ui commands): getMouseWheelAction, getCanClickOnPets and
-    // getPickupItemsOnlyByText; LATER(widget conditions): the widget that captured the mouse
-    // (ClientFrontEnd::setMouseWidget): when visible it gets the click, when hidden its mouse repeat
-    // stops and the click goes on.
+    // The interface fills these when it connects to the program: its key, click, wheel,
+    // full-screen and wide-screen entries, its three mouse options, and the widget that
+    // captured the mouse: when visible it gets the click, when hidden its mouse repeat stops
+    // and the click goes on.
     std::function<bool(int key, bool down, bool repeat)> uiKey;
     std::function<CapturedClick(int button, bool down, int x, int y)> capturedWidget;
     std::function<bool(int button, bool down, int x, int y)> uiButton;
@@ -37,8 +36,8 @@ struct ClientInputTakers {
     std::function<bool()> pickupItemsOnlyByText;
     std::function<bool()> isWidescreenCentered;
 
-    // LATER(debug console): takes a click while open and the widget under it uses it or the
-    // pointer is in the upper half of the screen.
+    // The console panel (console_panel::attach): takes a click while open and the widget under
+    // it uses it or the pointer is in the upper half of the screen.
     std::function<bool(int button, bool down, int x, int y)> consoleButton;
 
     // LATER(world map): the map's click operation (gate picking).

@@ -9,6 +9,7 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "client/PlayerClient.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
@@ -117,8 +118,13 @@ void EntityClient::readState(PackedData& stream)
     covenantId = stream.readInt();
     setTargetPosition(readPosition(stream));
     setGridPosition(readPosition(stream));
-    const int parent = stream.readInt(12);
+    int parent = stream.readInt(12);
     const int tag = stream.readInt();
+    // A chain of attachments that leads back would be walked for ever.
+    if (parent != attachParent && wouldAttachLoop(parent)) {
+        logPrint("Attachment of entity %d to %d refused: the chain leads back\n", entityNumber, parent);
+        parent = -1;
+    }
     setAttachPoint(parent, tag);
     Color light;
     light.r = stream.readFloat();
@@ -132,8 +138,8 @@ void EntityClient::readState(PackedData& stream)
     isVendor = stream.readBool();
     const int modelHandle = stream.readInt();
     if (modelHandle != -1) {
-        ClientFrontEnd* front = ClientFrontEnd::instance();
-        setModel(front ? front->getHandleName(modelHandle) : String());
+        modelHandleIndex = modelHandle;
+        refreshModel();
     }
     health = stream.readInt();
     maxHealth = stream.readInt();
@@ -413,7 +419,7 @@ void EntityClient::load(DatabaseEntry* entry)
             isGambler = entry->getBool("Gambler");
             talks = entry->getBool("Talks");
             textFile = !foundType->TextFile.empty() ? foundType->TextFile : a.TextFile;
-            // LATER(shaders): the quest icons are shaders of the shader system (flags 6).
+            // LATER(shader flags): the quest icons are shaders of the shader system (flags 6).
             release(questAvailableIcon);
             release(questCompletedIcon);
             acquireIfPresent("Textures/Icons/questAvailable.tga", questAvailableIcon);
@@ -487,7 +493,7 @@ void EntityClient::load(DatabaseEntry* entry)
     alwaysBlocksSight = entry->getBool("BlocksSight");
     hideWhenOutOfSight = entry->getBool("HideWhenOutOfSight");
     if (entry->hasValue("MapShader")) {
-        // LATER(shaders): loaded as a shader of the shader system (flags 5).
+        // LATER(shader flags): loaded as a shader of the shader system (flags 5).
         release(mapShader);
         acquireIfPresent(entry->getString("MapShader"), mapShader);
     }
@@ -628,11 +634,50 @@ void EntityClient::precacheSkillResources(const Array<String>& skillNames)
 
 float EntityClient::getScale() const
 {
-    const EntityClient* parent = nullptr;
-    if (attachParent != -1)
-        if (GameClient* game = GameClient::instance())
-            parent = game->getEntity(attachParent);
-    return (parent ? parent->getScale() : scale) * scaleMultiplier;
+    // Each replica up the chain multiplies; the top one gives its own scale.
+    float multiplier = scaleMultiplier;
+    const EntityClient* top = this;
+    GameClient* game = GameClient::instance();
+    for (int depth = 0; depth < maxAttachDepth && game && top->attachParent != -1; ++depth) {
+        const EntityClient* parent = game->getEntity(top->attachParent);
+        if (!parent)
+            break;
+        top = parent;
+        multiplier *= top->scaleMultiplier;
+    }
+    return top->scale * multiplier;
+}
+
+void EntityClient::refreshModel()
+{
+    if (modelHandleIndex == -1)
+        return;
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    setModel(front ? front->getHandleName(modelHandleIndex) : String());
+}
+
+bool EntityClient::wouldAttachLoop(int parent) const
+{
+    if (parent == -1)
+        return false;
+    if (parent == entityNumber)
+        return true;
+    GameClient* game = GameClient::instance();
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    int number = parent;
+    for (int depth = 0; depth < maxAttachDepth; ++depth) {
+        const EntityClient* link = nullptr;
+        if (front && front->getPlayer() && number == front->getPlayerEntnum())
+            link = front->getPlayer();
+        else if (game)
+            link = game->getEntity(number);
+        if (!link || link->attachParent == -1)
+            return false;
+        number = link->attachParent;
+        if (number == entityNumber || link == this)
+            return true;
+    }
+    return true;
 }
 
 int EntityClient::loadModel(const String& path)

@@ -202,6 +202,13 @@ public:
     void getShownStatusEffects(Array<StatusEffectClient*>& out) const;
     // The replica this one is attached to; null when free.
     EntityClient* getParent() const;
+    // Longest chain of attachments followed; a longer one is taken as broken.
+    static constexpr int maxAttachDepth = 16;
+    // Whether attaching to that entity number would lead back to this replica
+    // (or go deeper than maxAttachDepth): such a parent is refused.
+    bool wouldAttachLoop(int parent) const;
+    // Takes the model the server's handle names now (a handle named after the record was read).
+    void refreshModel();
     bool isLocalPlayerEntity() const;
     bool isOtherHumanPlayer() const;
     // Stops the loops this replica's animation events started.
@@ -212,8 +219,11 @@ public:
     ModelResource* getModelResource() const;
     Matrix3x3 getOrientation() const;
     void setRotationOverride(const Matrix3x3& rotation) { orientation = rotation, hasOrientation = true; }
-    void getTransform(Position3& place, Matrix3x3& rotation) const;
-    void getTagTransform(int tagIndex, Position3& place, Matrix3x3& rotation) const;
+    void getTransform(Position3& place, Matrix3x3& rotation) const { getTransformAt(0, place, rotation); }
+    void getTagTransform(int tagIndex, Position3& place, Matrix3x3& rotation) const
+    {
+        getTagTransformAt(0, tagIndex, place, rotation);
+    }
     int getAttachmentTagIndex(int slot, const String& tagName) const;
     void getAttachmentTagTransform(int slot, int tagIndex, Position3& place, Matrix3x3& rotation) const;
     void getWeaponTagTransform(Position3& place, Matrix3x3& rotation) const;
@@ -296,7 +306,7 @@ public:
     int32_t monsterRarity = 0;
     ResourceHandle skinHandle;
     // Surface textures replaced on this replica's skin, by surface index.
-    // LATER(models): the private skin copy these go into.
+    // LATER(skin copies): the private skin copy these go into.
     Array<String> skinSurfaceTextures;
     VisibleItem visibleItems[visibleItemCount];
     bool givesQuests = false;
@@ -354,6 +364,8 @@ public:
     int32_t loopSoundsPlaying = 0;
 
 protected:
+    // The shared handle of the model the server last named; -1 when none.
+    int32_t modelHandleIndex = -1;
     void readSentientKindData(PackedData& stream);
     void readActorKindData(PackedData& stream);
     void readGroundItemHand();
@@ -362,6 +374,10 @@ protected:
     ResourceHandle modelReference;
 
 private:
+    // The transform walks up the attachments, depth counting the steps taken;
+    // past maxAttachDepth a replica stands on its own place.
+    void getTransformAt(int depth, Position3& place, Matrix3x3& rotation) const;
+    void getTagTransformAt(int depth, int tagIndex, Position3& place, Matrix3x3& rotation) const;
     // The animation event handlers, in event-name order.
     static void registerAnimationEventNames();
     static void addAnimationEventHandlers();

@@ -21,6 +21,7 @@
 #include "render/model/ModelText.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
+#include "ui/UISystem.h"
 #include "world/World.h"
 
 ModelDrawing* EntityClient::modelDrawing = nullptr;
@@ -29,13 +30,15 @@ namespace {
 
 constexpr float minHealthBarAlpha = 0.4f;
 
-// A user option of the interface; fallback while it is not registered.
-// LATER(ui): the UISystem getters (getShowInGameHealthBars, ...) answer these.
-bool userOption(const char* name, bool fallback)
+// An option of the interface through its getter; without the interface, the
+// user variable itself, and everything shows while that is not registered.
+bool uiOption(bool (UISystem::*getter)() const, const char* name)
 {
+    if (const UISystem* ui = UISystem::instance())
+        return (ui->*getter)();
     UserVarSystemBase* vars = UserVarSystemBase::instance();
     UserVar* var = vars ? vars->find(name, String(), false) : nullptr;
-    return var ? var->getBool() : fallback;
+    return !var || var->getBool();
 }
 
 Shader* shaderOf(const ResourceHandle& handle)
@@ -57,15 +60,29 @@ PlayerClient* localPlayer()
 // LATER(covenant replicas): CovenantBase::isAtWarWith between the two covenants.
 bool atWar(int /*covenant*/, int /*other*/) { return false; }
 
+// Where a point at a height over the entity's place falls on the interface's screen.
+Vector2 overlayAnchor(const Position& place, float height)
+{
+    Position3 raised(place);
+    raised.z = height;
+    if (const ClientFrontEnd* front = ClientFrontEnd::instance())
+        return front->worldToScreenWithHeight(raised, true);
+    const GraphicsSystem* graphics = GraphicsSystem::instance();
+    return graphics ? graphics->worldToScreen(Vector3(place.x, place.y, height)) : Vector2();
+}
+
 // The entity under the pointer.
-// LATER(input): ClientFrontEnd::getHoverEntity.
-EntityClient* hoverEntity() { return nullptr; }
+EntityClient* hoverEntity()
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    return front ? front->getHoverEntity() : nullptr;
+}
 
 // Whether the client game draws the Head slot of this replica.
-// LATER(client game): GameClient::drawsHelmet answers this.
 bool drawsHelmet(const EntityClient& entity)
 {
-    return !entity.isLocalPlayerEntity() || userOption("ui_drawPlayerHelmet", true);
+    const GameClient* game = GameClient::instance();
+    return !entity.isLocalPlayerEntity() || !game || game->drawsHelmet(&entity);
 }
 
 }  // namespace
@@ -87,11 +104,11 @@ Matrix3x3 EntityClient::getOrientation() const
     return rotation;
 }
 
-void EntityClient::getTransform(Position3& place, Matrix3x3& rotation) const
+void EntityClient::getTransformAt(int depth, Position3& place, Matrix3x3& rotation) const
 {
-    const EntityClient* parent = fakeAttach ? nullptr : getParent();
+    const EntityClient* parent = fakeAttach || depth >= maxAttachDepth ? nullptr : getParent();
     if (parent) {
-        parent->getTagTransform(attachTag, place, rotation);
+        parent->getTagTransformAt(depth + 1, attachTag, place, rotation);
         return;
     }
     place = Position3(position);
@@ -99,9 +116,9 @@ void EntityClient::getTransform(Position3& place, Matrix3x3& rotation) const
     rotation = getOrientation();
 }
 
-void EntityClient::getTagTransform(int tagIndex, Position3& place, Matrix3x3& rotation) const
+void EntityClient::getTagTransformAt(int depth, int tagIndex, Position3& place, Matrix3x3& rotation) const
 {
-    getTransform(place, rotation);
+    getTransformAt(depth, place, rotation);
     const ModelResource* resource = getModelResource();
     if (tagIndex == -1 || !resource)
         return;
@@ -184,6 +201,8 @@ void EntityClient::draw(const Position3& place, const Matrix3x3& rotation)
         placement.skin = dynamic_cast<Skin*>(skinHandle.getResource());
     placement.animation = animation;
     placement.framePosition = frame;
+    placement.blendAnimation = getBlendAnimation();
+    placement.blendFrame = previousFrame;
     placement.position = place;
     placement.rotation = rotation;
     placement.facing = facing;
@@ -208,13 +227,25 @@ void EntityClient::draw(const Position3& place, const Matrix3x3& rotation)
     if (drawShadow && !isHidden() && graphics) {
         if (shadowType == 1)
             graphics->addGroundDecal(graphics->getNamedTexture(5), place, 32.0f, Color(int(ColorType::Black)), 0.5f);
-        // LATER(lighting): shadow types 2 to 4 queue the model again lit from
+        // LATER(projected shadows): shadow types 2 to 4 queue the model again lit from
         // LightingSystem::getSunPosition of the entity's (or its parent's) place.
     }
 
     queueBodyItems(place, rotation, placement.scale, shownAlpha, outlined, shadowType);
 
-    // LATER(graphics system): with showTags, GraphicsSystem::drawLine3D draws the axes of every bone and tag.
+    // showTags: the three axes of every bone and tag, red, green and blue.
+    if (graphics && resource && modelDrawing && graphics->getShowTags() != 0) {
+        constexpr float axisLength = 8.0f;
+        const Color axisColors[3] = {Color(1.0f, 0.0f, 0.0f), Color(0.0f, 1.0f, 0.0f), Color(0.0f, 0.0f, 1.0f)};
+        for (int tag = 0; tag < resource->getNumBonesAndTags(); ++tag) {
+            Position3 at;
+            Matrix3x3 axes;
+            getTagTransform(tag, at, axes);
+            const Vector3 origin = modelDrawing->environment().toRenderVector(at);
+            for (int axis = 0; axis < 3; ++axis)
+                graphics->drawDebugLine3D(origin, origin + axes.getRow(axis) * axisLength, axisColors[axis]);
+        }
+    }
 
     if (const ResourceHandle* icon = getOverheadIcon(); icon && !isDead() && drawIcons && graphics)
         if (RenderSurfaceQueue* surfaces = graphics->getRenderSurfaces()) {
@@ -235,7 +266,8 @@ void EntityClient::queueBodyItems(const Position3& place, const Matrix3x3& rotat
     if (!modelDrawing || !body || animation == -1)
         return;
     GraphicsSystem* graphics = GraphicsSystem::instance();
-    const bool colorCoded = userOption("ui_colorCodeEquipment", true);
+    const GameClient* game = GameClient::instance();
+    const bool colorCoded = !game || game->colorCodesEquipment();
     for (int slot = 0; slot < visibleItemCount; ++slot) {
         if (slot == int(EquipedLocation::Head) && !drawsHelmet(*this))
             continue;
@@ -243,7 +275,7 @@ void EntityClient::queueBodyItems(const Position3& place, const Matrix3x3& rotat
         ModelResource* itemModel = modelOf(item.model);
         const bool glows = colorCoded && item.glowKind >= 5 && item.glowKind <= 8;
         if (!itemModel) {
-            // LATER(models): a glowing item without model lights the class's body surface for the
+            // LATER(skin copies): a glowing item without model lights the class's body surface for the
             // slot (GraphicsSystem::addModelSurface with the glow texture).
             continue;
         }
@@ -258,7 +290,7 @@ void EntityClient::queueBodyItems(const Position3& place, const Matrix3x3& rotat
         placement.fullyLit = inUiView;
         getTagTransform(bodyTag, placement.position, placement.rotation);
         modelDrawing->addModel(placement);
-        // LATER(lighting): the item's projected shadow for shadow types 2 to 4.
+        // LATER(projected shadows): the item's projected shadow for shadow types 2 to 4.
         if (outlined && graphics)
             if (Shader* outline = shaderOf(graphics->getOutlineTexture(int(getMapColorType())))) {
                 ModelPlacement copy = placement;
@@ -308,7 +340,7 @@ bool EntityClient::getOverlayBars(const Vector2& anchor, float zoom, Array<Overl
     out.clear();
     bool healthBar = false;
     if (isLocalPlayerEntity())
-        healthBar = userOption("ui_playerHealthBar", true);
+        healthBar = uiOption(&UISystem::getShowPlayerHealthBar, "ui_playerHealthBar");
     else if (getEntryType() == DatabaseEntryType::Door)
         healthBar = solid && attachParent == -1;
     else
@@ -356,15 +388,13 @@ float EntityClient::overheadToWorld(float overheadUnits) const
 
 void EntityClient::drawHealthBar()
 {
-    if (!userOption("ui_inGameHealthBars", true))
+    if (!uiOption(&UISystem::getShowInGameHealthBars, "ui_inGameHealthBars"))
         return;
     GraphicsSystem* graphics = GraphicsSystem::instance();
     ScreenDrawing* screen = graphics ? graphics->getScreenDrawing() : nullptr;
     if (!screen)
         return;
-    // LATER(input): ClientFrontEnd::worldToScreenWithHeight; the renderer's projection answers meanwhile.
-    const Vector2 anchor =
-        graphics->worldToScreen(Vector3(position.x, position.y, overheadToWorld(overlayHeight + 32.0f - 10.0f)));
+    const Vector2 anchor = overlayAnchor(position, overheadToWorld(overlayHeight + 32.0f - 10.0f));
     Array<OverlayBar> bars;
     if (!getOverlayBars(anchor, graphics->getZoom(false), bars))
         return;
@@ -379,7 +409,7 @@ void EntityClient::drawHealthBar()
 
 void EntityClient::drawName()
 {
-    if (isLocalPlayerEntity() || !userOption("ui_showPlayerNames", true))
+    if (isLocalPlayerEntity() || !uiOption(&UISystem::getShowPlayerNames, "ui_showPlayerNames"))
         return;
     String text;
     const NpcType type = npcType;
@@ -392,8 +422,7 @@ void EntityClient::drawName()
     ScreenDrawing* screen = graphics ? graphics->getScreenDrawing() : nullptr;
     if (text.empty() || !screen)
         return;
-    const Vector2 anchor =
-        graphics->worldToScreen(Vector3(position.x, position.y, overheadToWorld(overlayHeight + 32.0f - 10.0f)));
+    const Vector2 anchor = overlayAnchor(position, overheadToWorld(overlayHeight + 32.0f - 10.0f));
     const Vector2 size = screen->getTextSize(FontType::SmallDefault, text);
     screen->drawText(FontType::SmallDefault, text, anchor.x - size.x / 2.0f, anchor.y - size.y,
                      Color(int(ColorType::White)), false, 1.0f);
@@ -447,7 +476,7 @@ String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool your
     if (!entry || (!isActorKind() && !own && !withPlayerName && getEntryType() != DatabaseEntryType::Item &&
                    getEntryType() != DatabaseEntryType::Door && !isUsable() && !isGate && !isLifeStone))
         return String();
-    const bool tips = !shortText && userOption("ui_showSimpleTips", true);
+    const bool tips = !shortText && uiOption(&UISystem::getShowSimpleTips, "ui_showSimpleTips");
     String help;
     const auto addHelp = [&](const char* line) {
         if (tips)
@@ -456,7 +485,12 @@ String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool your
     String text;
     const DatabaseEntryType type = getEntryType();
     if (own) {
-        // LATER(player replica): the player's name when asked.
+        if (withPlayerName) {
+            const PlayerClient* player = localPlayer();
+            text += player ? player->name : name;
+            if (yourCharacterTag)
+                text += " ";
+        }
         if (yourCharacterTag)
             text += "($$YourCharacter$$)";
     } else if (type == DatabaseEntryType::Item) {
@@ -554,12 +588,13 @@ bool EntityClient::isInLineOfSight() const
 
 bool EntityClient::shouldDrawOverlay(bool items, bool monsters) const
 {
-    // LATER(visibility grid): an entity that does not hide out of sight must also stand on a visible cell.
+    // An entity that stays shown out of sight still has no label there.
+    const GameClient* game = GameClient::instance();
     if ((hideFromMiniMap && !showAltHelp) || !isInLineOfSight() || getAlpha() <= 0.0f ||
-        (flags & EntityFlags::HideModel))
+        (flags & EntityFlags::HideModel) || (!hideWhenOutOfSight && game && !game->isPositionVisible(position)))
         return false;
     if (items) {
-        // LATER(ui): with ui_hideCrappyItems, isCrappyItem hides poor ground items.
+        // LATER(item replicas): with ui_hideCrappyItems, isCrappyItem hides poor ground items.
         if (isGroundItem() && canPickUp())
             return true;
         if (getEntryType() == DatabaseEntryType::Chest && solid)
@@ -662,7 +697,10 @@ int EntityClient::getInteractionType(bool full, bool /*unused*/, bool allowHelpU
 
     if (isHidden() && !own)
         return None;
-    // LATER(client game): while GameClient::beginFill waits for a target, a fill source of the rules gives 4.
+    // While a fill waits for its target, a source the rules fill from is walked up to.
+    if (const GameClient* game = GameClient::instance(); game && game->isFillPending())
+        if (const GameRules* rules = GameRules::instance(); rules && rules->hasFillTarget(getEntry()))
+            return Plain;
     if (type == DatabaseEntryType::Item)
         return canPickUp() ? use(PickUp) : None;
     if (type == DatabaseEntryType::Money || type == DatabaseEntryType::QuestItem)

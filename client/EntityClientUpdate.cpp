@@ -19,9 +19,11 @@
 #include "foundation/UserVarSystem.h"
 #include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
+#include "render/LightingSystem.h"
 #include "render/ScreenDrawing.h"
 #include "render/model/ModelResource.h"
 #include "rules/GameRules.h"
+#include "ui/UISystem.h"
 
 ClassInfo* EntityClient::classInfo = nullptr;
 
@@ -48,13 +50,15 @@ constexpr int timerTypeSurvivingDeath = 8;
 
 bool containsText(const String& text, const char* part) { return text.find(part) >= 0; }
 
-// A user option of the interface; fallback while it is not registered.
-// LATER(ui): the UISystem getters (getShowDamageNumbers, getShowXpNumbers, ...) answer these.
-bool userOption(const char* name, bool fallback)
+// An option of the interface through its getter; without the interface, the
+// user variable itself, and everything shows while that is not registered.
+bool uiOption(bool (UISystem::*getter)() const, const char* name)
 {
+    if (const UISystem* ui = UISystem::instance())
+        return (ui->*getter)();
     UserVarSystemBase* vars = UserVarSystemBase::instance();
     UserVar* var = vars ? vars->find(name, String(), false) : nullptr;
-    return var ? var->getBool() : fallback;
+    return !var || var->getBool();
 }
 
 }  // namespace
@@ -73,8 +77,16 @@ void EntityClient::think(float seconds)
 {
     EntityBase::think(seconds);
 
-    // LATER(lighting): LightingSystem::addEntityLight for a replica that is not hidden and is
-    // neither the local player's nor another human player's.
+    // The local player adds its own light ahead of it; other players carry none here.
+    if (LightingSystem* lighting = LightingSystem::instance();
+        lighting && !isHidden() && !isLocalPlayerEntity() && !isOtherHumanPlayer()) {
+        EntityLight light;
+        light.position = position;
+        light.offset = lightOffset;
+        getLight(light.color, light.falloff);
+        light.fade = lightFade;
+        lighting->addEntityLight(&light);
+    }
 
     for (StatusEffectClient* effect : statusEffects)
         effect->timeLeft = std::max(0.0f, effect->timeLeft - seconds);
@@ -185,8 +197,10 @@ void EntityClient::snapToState()
 float EntityClient::getAlpha() const
 {
     float shown = fadingIn ? fadeAlpha : alpha;
-    // LATER(visibility grid): when hideWhenOutOfSight is set or there is no definition, times
-    // GameClient::getVisibility of the position.
+    // What hides out of sight fades with the sight grids as the player walks.
+    if (hideWhenOutOfSight || !getEntry())
+        if (const GameClient* game = GameClient::instance())
+            shown *= game->getVisibility(position, false);
     if (const EntityClient* parent = getParent())
         shown *= parent->getAlpha();
     return shown;
@@ -227,10 +241,7 @@ bool EntityClient::isOtherHumanPlayer() const
     ClientFrontEnd* front = ClientFrontEnd::instance();
     if (!front || entityNumber < 0 || isLocalPlayerEntity())
         return false;
-    for (int slot = 0; slot < front->getNumServerPlayers(); ++slot)
-        if (front->getServerPlayerEntnum(slot) == entityNumber)
-            return true;
-    return false;
+    return front->isServerPlayer(this);
 }
 
 void EntityClient::getShownStatusEffects(Array<StatusEffectClient*>& out) const
@@ -482,10 +493,10 @@ bool EntityClient::isDamageTextShown(DamageTextKind kind)
 {
     switch (kind) {
     case DamageTextKind::Experience:
-        return userOption("ui_showXpNumbers", true);
+        return uiOption(&UISystem::getShowXpNumbers, "ui_showXpNumbers");
     case DamageTextKind::Healing:
     case DamageTextKind::Damage:
-        return userOption("ui_showDamageNumbers", true);
+        return uiOption(&UISystem::getShowDamageNumbers, "ui_showDamageNumbers");
     default:
         return true;
     }
@@ -544,10 +555,15 @@ void EntityClient::drawDamageEvents()
     ScreenDrawing* screen = graphics ? graphics->getScreenDrawing() : nullptr;
     if (!screen)
         return;
-    // LATER(input): ClientFrontEnd::worldToScreen; the renderer's projection answers meanwhile.
-    const Vector2 anchor = graphics->worldToScreen(Vector3(position.x, position.y, 0.0f));
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    const Vector2 anchor = front ? front->worldToScreen(position, true, false)
+                                 : graphics->worldToScreen(Vector3(position.x, position.y, 0.0f));
     // The texts start over the head, in the world's own scale (the projection carries the zoom).
-    const float baseY = graphics->worldToScreen(Vector3(position.x, position.y, overheadToWorld(overlayHeight + 32.0f))).y;
+    const float headHeight = overheadToWorld(overlayHeight + 32.0f);
+    Position3 head(position);
+    head.z = headHeight;
+    const float baseY = front ? front->worldToScreenWithHeight(head, true).y
+                              : graphics->worldToScreen(Vector3(position.x, position.y, headHeight)).y;
     Array<PlacedDamageText> placed;
     layoutDamageTexts(anchor.x, baseY, [screen](const String& text) { return screen->getTextSize(FontType::Default, text); },
                       placed);

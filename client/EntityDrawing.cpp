@@ -6,6 +6,7 @@
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "foundation/CommandSystem.h"
 #include "render/GraphicsSystem.h"
 
 namespace {
@@ -41,6 +42,15 @@ void EntityDrawing::attach()
         ClientFrontEnd* front = ClientFrontEnd::instance();
         return front && front->isInGame();
     };
+    // A lost display ends the game as the menu's way out does.
+    frame.returnToMainMenu = [] {
+        if (CommandSystem* commands = CommandSystem::instance())
+            commands->executeCommand("disconnect", CommandOrigin::Program);
+    };
+    frame.isPaused = [] {
+        ClientFrontEnd* front = ClientFrontEnd::instance();
+        return front && front->isPaused();
+    };
     frame.isClientActive = [] {
         ClientFrontEnd* front = ClientFrontEnd::instance();
         return front && front->isActive();
@@ -51,6 +61,26 @@ void EntityDrawing::attach()
         GameClient* game = GameClient::instance();
         Position grid;
         return game && game->getLocalPlayerPlace(place, grid);
+    };
+    frame.getPlayerModel = [](float& scale) -> const ModelResource* {
+        ClientFrontEnd* front = ClientFrontEnd::instance();
+        const PlayerClient* player = front ? front->getPlayer() : nullptr;
+        if (!player)
+            return nullptr;
+        scale = player->getScale();
+        return player->getModelResource();
+    };
+    frame.isPositionVisible = [](const Position& place) {
+        GameClient* game = GameClient::instance();
+        return !game || game->isPositionVisible(place);
+    };
+    frame.usesLineOfSight = [] {
+        GameClient* game = GameClient::instance();
+        return game && game->usesLineOfSight();
+    };
+    frame.getVisibility = [](const Position& place) {
+        GameClient* game = GameClient::instance();
+        return game ? game->getVisibility(place, true) : 1.0f;
     };
     graphics->frameSystems().drawEntities = [] {
         if (attached)
@@ -67,7 +97,13 @@ void EntityDrawing::detach()
     if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
         graphics->frameSystems().isGameStarted = nullptr;
         graphics->frameSystems().isClientActive = nullptr;
+        graphics->frameSystems().isPaused = nullptr;
+        graphics->frameSystems().returnToMainMenu = nullptr;
         graphics->frameSystems().getPlayerPosition = nullptr;
+        graphics->frameSystems().getPlayerModel = nullptr;
+        graphics->frameSystems().isPositionVisible = nullptr;
+        graphics->frameSystems().usesLineOfSight = nullptr;
+        graphics->frameSystems().getVisibility = nullptr;
         graphics->frameSystems().drawEntities = nullptr;
         graphics->frameSystems().drawEntityOverlays = nullptr;
     }
@@ -92,8 +128,6 @@ void EntityDrawing::drawEntities()
     ModelDrawing* drawing = graphics_.getModelDrawing();
     if (!drawing)
         return;
-    drawing->settings.shadowType = graphics_.getShadowType();
-    drawing->settings.drawModel = true;
     EntityClient::setModelDrawing(drawing);
     forEachReplica([](EntityClient& entity) { entity.renderModel(); });
 }

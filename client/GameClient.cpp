@@ -106,9 +106,11 @@ void GameClient::installReplicaHooks()
         if (PlayerClient* player = localPlayer())
             player->startItemTimer(index, seconds);
     };
+    // Requests on the selected target take the last target when none is selected.
     gameHooks.getSelectedTarget = [] {
-        PlayerClient* player = localPlayer();
-        return player ? player->getSelectedEntnum(false) : -1;
+        ClientFrontEnd* front = ClientFrontEnd::instance();
+        const EntityClient* target = front ? front->getSelectedEntity() : nullptr;
+        return target ? target->entityNumber : -1;
     };
     gameHooks.setSelectedTarget = [this](int number) {
         if (PlayerClient* player = localPlayer())
@@ -128,7 +130,7 @@ GameClient::GameClient()
 {
     entities.assign(size_t(maxEntities), nullptr);
     loadGameSystem();
-    // LATER(client game): the level callbacks, the fonts' precache and the weather.
+    // LATER(weather): the level callbacks, the fonts' precache and the weather.
     reset();
 }
 
@@ -194,7 +196,7 @@ void GameClient::loadGameSystem()
     (void)gameSoundKeys;
     if (rules)
         themeMusicName = rules->getString("ThemeMusicName");
-    // LATER(client game): MusicFadeTime and the precache list.
+    // LATER(music): MusicFadeTime and the precache list.
 }
 
 // ---------------------------------------------------------------- baselines
@@ -448,7 +450,7 @@ int GameClient::readEntityUpdate(PackedData& packet)
         delete object;
     if (made) {
         slot->snapToState();
-        // LATER(local player): a new replica is shown to the player (onEntitySeen).
+        // LATER(first-sight help): a new replica is shown to the player (onEntitySeen).
     }
     lastEntityType = kind;
     return 1;
@@ -459,7 +461,7 @@ void GameClient::onFirstUpdate()
     firstUpdateDone = true;
     if (World* world = World::instance())
         world->addPermanentViewer(0);
-    // LATER(local player): the current help topic; LATER(effects): rain.eff and snow.eff on the
+    // LATER(help topic replay): the current help topic; LATER(weather): rain.eff and snow.eff on the
     // player; LATER(world map): level 0 revealed; LATER(user profile): its per-game start.
     if (UISystem* ui = UISystem::instance())
         ui->runStartGameCommands();

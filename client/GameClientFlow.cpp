@@ -67,7 +67,7 @@ void GameClient::update(float seconds)
         showLoseGame();
     // The ambient light of the player's level at the time of day, and the scale of the
     // lights entities carry. LATER(weather): the weather darkens the ambient colour;
-    // LATER(world): the level's ambient fade time (the colour jumps until then).
+    // LATER(ambient fade): the level's ambient fade time (the colour jumps until then).
     if (LightingSystem* lighting = LightingSystem::instance()) {
         lighting->setLightScale(entityLighting);
         Position place;

@@ -12,11 +12,15 @@
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
+#include "foundation/UserVarSystem.h"
 #include "net/MessageFields.h"
 #include "platform/PlatformSystem.h"
+#include "quests/QuestDefinition.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
+#include "ui/UIMenu.h"
 #include "ui/UISystem.h"
+#include "ui/UIWidget.h"
 #include "world/World.h"
 
 namespace {
@@ -59,6 +63,26 @@ void readStats(PackedData& stream, Stats& stats, const CharacterStat* row, size_
         stats.setStat(int(row[i]), stream.readInt());
 }
 
+// A quest that is new in its slot, or changed: the world changes around the
+// player; a quest that asks for it opens the quest list at its slot.
+void announceQuest(PlayerClient& player, const PlayerQuest& quest, int slot)
+{
+    player.requestHelpTopic("DynamicWorld");
+    if (!quest.definition || !quest.definition->AutoShowQuest)
+        return;
+    UISystem* ui = UISystem::instance();
+    UIMenu* menu = ui ? ui->findMenu("Quests") : nullptr;
+    if (!menu)
+        return;
+    if (!menu->isVisible())
+        ui->pushMenu(menu);
+    menu->processCommand("menuCommand unselectAll");
+    if (UserVarSystemBase* vars = UserVarSystemBase::instance())
+        vars->setString("SelectedActiveQuest", formatString("%d", slot));
+    if (UIWidget* widget = ui->findWidgetInMenu("Quests", formatString("Quest%d", slot)))
+        widget->setSelected(true);
+}
+
 }  // namespace
 
 GameBase* PlayerItem::getGame() const { return GameClient::instance(); }
@@ -76,7 +100,7 @@ PlayerClient::PlayerClient(bool fake) : fakePlayer(fake)
     first.values[0] = 0;
     first.values[1] = 0;
     useSlots.push_back(first);
-    // LATER(shaders): the "SelectedTarget" shader (flags 5) for the ground mark under the target.
+    // LATER(target mark): the "SelectedTarget" shader (flags 5) for the ground mark under the target.
     // LATER(sound): the nine activity sounds, the low-health sound and "sounds/levelUp.ogg" as sounds.
     (void)activitySoundKeys;
     for (Timer& timer : itemTimers)
@@ -196,7 +220,10 @@ void PlayerClient::readClientState(PackedData& stream)
         return;
 
     const int classValue = stats.getStat(int(CharacterStat::Class));
-    // LATER(client front end): ClientFrontEnd::setPlayerClass takes the class value.
+    // The menus that depend on the class hear of a new one.
+    if (const GameRules* classes = GameRules::instance(); classes && classes->getClass(classValue) != characterClass)
+        if (UISystem* ui = UISystem::instance())
+            ui->playerClassChanged(classValue);
     setDatabaseIndex(classValue);
 
     const GameRules* rules = GameRules::instance();
@@ -231,8 +258,17 @@ void PlayerClient::readClientState(PackedData& stream)
     // LATER(statistics of all characters): GlobalStats::addCurrentPlayerStat (2, killsPerDeath).
     setStateFlags(stream.readUInt());
     // Kept as sent, without drawing anything: the character file and the join record carry them.
-    for (int i = 0; i < questSlotCount && !stream.hasReadError(); ++i)
-        questSlots[i].read(stream, false, false, 0);
+    for (int i = 0; i < questSlotCount && !stream.hasReadError(); ++i) {
+        PlayerQuest& quest = questSlots[i];
+        const QuestDefinition* oldDefinition = quest.definition;
+        const int32_t oldLevel = quest.level;
+        const uint32_t oldSeed = quest.seed;
+        quest.read(stream, false, false, 0);
+        const bool fresh = quest.definition &&
+                           (quest.definition != oldDefinition || quest.level != oldLevel || quest.seed != oldSeed);
+        if (fresh && !stream.hasReadError())
+            announceQuest(*this, quest, i);
+    }
     if (stream.hasReadError())
         return;
     knownGates.readStates(stream);
@@ -297,7 +333,7 @@ void PlayerClient::setDatabaseIndex(int index)
     CharacterClass* found = rules ? rules->getClass(index) : nullptr;
     if (!found || found == characterClass)
         return;
-    // LATER(help topics): the class's display name is shown as a help topic.
+    showHelpTopic(found->getDisplayName(), false);
     EntityClient::setDatabaseIndex(index);
     if (found->getEntry())
         setEntry(found->getEntry());

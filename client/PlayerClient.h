@@ -62,7 +62,7 @@ struct UseSlotInfo {
 
 // A fading icon beside the player.
 struct UseHint {
-    const void* widget = nullptr;  // LATER(ui): the UI widget whose texture is shown
+    const void* widget = nullptr;  // the UI widget (UIWidget) whose texture is shown
     float alpha = 0.0f;
     bool rising = false;
     float offsetX = 0.0f;
@@ -143,6 +143,7 @@ public:
     // Copies a path finder result; a count the buffer cannot hold is no path.
     bool setPath(const PathFinder::Path& found);
     void announceLevel();
+    void tryHelpPrompts();
     void addUseHint(const void* widget);
     void updateUseHints(float seconds);
     void clearUseHints(const void* widget);

@@ -12,6 +12,8 @@
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/UserVarSystem.h"
+#include "items/InventoryBase.h"
+#include "items/ItemBase.h"
 #include "platform/InputSystem.h"
 #include "render/GraphicsSystem.h"
 #include "rules/CharacterClass.h"
@@ -19,6 +21,7 @@
 #include "skills/SkillDefinition.h"
 #include "skills/SkillTree.h"
 #include "ui/UISystem.h"
+#include "ui/UIWidget.h"
 #include "world/World.h"
 
 namespace {
@@ -44,9 +47,15 @@ bool userVarOn(const char* name)
     return vars && vars->getString(name).toInt() != 0;
 }
 
-// A skill check's failure that the player should read.
-// LATER(message log): GameClient::addMessage (kind 4, text, 0, 1).
-void showMessage(const String& text) { logPrint("%s\n", text.c_str()); }
+// A skill check's failure that the player should read, in the middle of the screen.
+void showMessage(const String& text)
+{
+    constexpr int centreMessage = 4;
+    if (GameClient* game = GameClient::instance())
+        game->addMessage(centreMessage, text, false, true);
+    else
+        logPrint("%s\n", text.c_str());
+}
 
 bool isHiddenEntity(const EntityClient* entity) { return (entity->flags & EntityFlags::Hidden) != 0; }
 
@@ -345,10 +354,13 @@ void PlayerClient::requestUseSkill(int tree, int slot, EntityClient* target)
     const Position aim = client->screenToWorld(float(mouseX), float(mouseY), true, false);
     int targetNumber = -1;
     if (skill->NeedsFriend) {
-        // LATER(ui): the party member whose portrait is under the pointer (UISystem::getWidgetUnderMouse,
-        // UIWidget::getEntity, a party member of this player); a friendly target in the world reaches the
-        // server as the target every client update carries.
-        targetNumber = -1;
+        // The party member whose portrait is under the pointer; a friendly target in the
+        // world reaches the server as the target every client update carries.
+        UISystem* ui = UISystem::instance();
+        const UIWidget* widget = ui ? ui->getWidgetUnderMouse(false) : nullptr;
+        const EntityClient* member = widget ? widget->getEntity() : nullptr;
+        if (member && isPartyMember(member))
+            targetNumber = member->entityNumber;
     } else if (chosen) {
         targetNumber = chosen->entityNumber;
     }
@@ -386,7 +398,14 @@ bool PlayerClient::canStartAttack() const
 
 int PlayerClient::checkSkillUse(const SkillDefinition& skill, int level, const EntityClient* target) const
 {
+    // The server's answer for a weapon or shield the skill does not allow.
+    constexpr int wrongWeapon = 16;
     // The order of the server's own check, so that the client's answer names the same failure.
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    const ItemBase* primary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandPrimary)) : nullptr;
+    const ItemBase* secondary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandSecondary)) : nullptr;
+    if (!skill.meetsWeaponRequirement(primary, secondary))
+        return wrongWeapon;
     if (stats.getStat(int(CharacterStat::Power)) < skill.getPower(level))
         return 6;
     if (stats.getStat(int(CharacterStat::Stamina)) < skill.getStamina(level))
@@ -408,16 +427,7 @@ int PlayerClient::checkSkillUse(const SkillDefinition& skill, int level, const E
 
 bool PlayerClient::isSkillTargetInRange(const SkillDefinition& skill, const EntityClient* target) const
 {
-    if (skill.AlwaysWorks || skill.Self)
-        return true;
-    if (!target)
-        return false;
-    if (skill.MinRange > 0.0f || skill.MaxRange > 0.0f) {
-        const float d = distanceTo(target, true);
-        if ((skill.MinRange > 0.0f && d < skill.MinRange) || (skill.MaxRange > 0.0f && d > skill.MaxRange))
-            return false;
-    }
-    return true;
+    return skill.isTargetInRange(this, target);
 }
 
 // ---------------------------------------------------------------- targets

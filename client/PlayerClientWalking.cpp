@@ -15,7 +15,9 @@
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
 #include "render/GraphicsSystem.h"
+#include "render/LightingSystem.h"
 #include "rules/GameRules.h"
+#include "ui/UISystem.h"
 #include "world/World.h"
 
 static_assert(PathFinder::maxPathSteps <= PlayerClient::maxPathSteps,
@@ -74,11 +76,26 @@ void PlayerClient::walkToEntity(EntityClient* entity)
     followEntity = entity;
 }
 
+namespace {
+
+bool usesStayStillToggle()
+{
+    const UISystem* ui = UISystem::instance();
+    return ui && ui->getUseStayStillToggle();
+}
+
+bool isStayStillKeyDown(bool pressedThisFrame)
+{
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    return front && (front->isKeyDown("VirtualStayStill1", pressedThisFrame) ||
+                     front->isKeyDown("VirtualStayStill2", pressedThisFrame));
+}
+
+}  // namespace
+
 bool PlayerClient::isStayStillDown() const
 {
-    // LATER(ui): with ui_useStayStillToggle the toggle answers; else the keys
-    // "VirtualStayStill1" and "VirtualStayStill2" held (ClientFrontEnd::isKeyDown).
-    return stayStillToggled;
+    return usesStayStillToggle() ? stayStillToggled : isStayStillKeyDown(false);
 }
 
 bool PlayerClient::setPath(const PathFinder::Path& found)
@@ -278,6 +295,26 @@ bool PlayerClient::moveLocally(float seconds)
 
 // ---------------------------------------------------------------- the frame
 
+namespace {
+
+// The player's own light, a little ahead of it so the ground it walks toward is the lit side.
+void addPlayerLight(const PlayerClient& player)
+{
+    LightingSystem* lighting = LightingSystem::instance();
+    Color color;
+    float falloff = 0.0f;
+    player.getLight(color, falloff);
+    // Black or no reach is no light.
+    constexpr int blackColorEntry = 10;
+    if (!lighting || color == Color(blackColorEntry) || falloff <= 0.0f)
+        return;
+    constexpr float lightAhead = 4.0f;
+    const Vector2 ahead = Math::getDirectionVector(GridDirection(player.facing & 7)) * lightAhead;
+    lighting->addLight(player.position + ahead, color, falloff, LightType::Player);
+}
+
+}  // namespace
+
 void PlayerClient::think(float seconds)
 {
     EntityClient* entity = serverEntity.get();
@@ -286,7 +323,10 @@ void PlayerClient::think(float seconds)
     // The overlay over the player (its own health bar) reads the health the server sends.
     health = entity->health;
     maxHealth = entity->maxHealth;
-    // LATER(ui): the stay-still toggle flips on a pressed "VirtualStayStill1" or "VirtualStayStill2".
+    if (!usesStayStillToggle())
+        stayStillToggled = false;
+    else if (isStayStillKeyDown(true))
+        stayStillToggled = !stayStillToggled;
     updateHoverTarget();
     EntityClient::think(seconds);
     // A held button walks toward the pointer or repeats its click.
@@ -330,17 +370,37 @@ void PlayerClient::think(float seconds)
     // LATER(skill replicas): SkillListBase::update; LATER(quest replicas): the quests' frame step.
     announceLevel();
     // LATER(sound): the activity sound, the time tick and the low-health loop.
-    // LATER(lighting): the player's light at 4 units along its facing.
+    addPlayerLight(*this);
     const GameRules* rules = GameRules::instance();
     if (target && rules && distanceTo(target, false) > rules->MaxSelectedEntityDistance &&
         !(target->isNpc && target->covenantId == covenantId)) {
         setSelectedTarget(nullptr, true);
     }
     updateUseHints(seconds);
-    // LATER(help topics): "LowHealth", "LowMana", "PartyMemberLowHealth", "Death", "Durability" and
-    // "WaysBackToTown" are tried every frame.
+    tryHelpPrompts();
     if (tradeChangedTime > 0.0f)
         tradeChangedTime -= seconds;
+}
+
+
+void PlayerClient::tryHelpPrompts()
+{
+    // Tried every frame: a topic already seen passes on to its follow-up.
+    const EntityClient* entity = serverEntity.get();
+    if (!entity)
+        return;
+    if (entity->health < entity->maxHealth / 2)
+        showHelpTopic("LowHealth", false);
+    if (entity->power < entity->maxPower / 4)
+        showHelpTopic("LowMana", false);
+    const GameClient* game = GameClient::instance();
+    const EntityClient* member = game && !partyMembers.empty() ? game->getEntity(partyMembers[0]) : nullptr;
+    if (member && member->health < member->maxHealth / 2)
+        showHelpTopic("PartyMemberLowHealth", false);
+    if (entity->isDead())
+        showHelpTopic("Death", false);
+    // LATER(item replicas): "Durability" for an equipped item of low durability.
+    // LATER(quest replicas): "WaysBackToTown" while a quest of kinds 4, 20 or 45 is active.
 }
 
 void PlayerClient::announceLevel()
@@ -382,7 +442,8 @@ void PlayerClient::resetUseHints()
 
 void PlayerClient::addUseHint(const void* widget)
 {
-    // LATER(ui): only with ui_showUseHints.
+    if (const UISystem* ui = UISystem::instance(); ui && !ui->getShowUseHints())
+        return;
     for (UseHint& hint : useHints)
         if (!hint.widget) {
             hint.widget = widget;

@@ -7,6 +7,7 @@
 #include "entities/Actor.h"
 #include "entities/Entity.h"
 #include "entities/Sentient.h"
+#include "foundation/FineDistance.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "items/Inventory.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int respawnRings = 5;
 constexpr int spawnRings = 4;
-constexpr float lifestoneFrontOffset = 200.0f;
 // The alarm warns below a quarter and below half health, and warns again
 // only after the health rose back above these marks.
 constexpr float dangerLevel = 0.25f;
@@ -264,7 +264,7 @@ Position Covenant::getLifestoneFrontPosition() const
 {
     const Entity* stone = lifestone.get();
     Position p = stone ? stone->getPosition() : position;
-    p.x += lifestoneFrontOffset;
+    p.x += fineDistance(lifestoneFrontFineOffset);
     p.snapToGrid();
     return p;
 }
@@ -280,7 +280,7 @@ void Covenant::memberAttacked(Entity* victim, Entity* attacker, float amount, bo
             game()->setTreaty(theirs->index, index, CovenantTreaty::War, false);
         membersAddEnemy(attacker);
     }
-    if (!quiet && victim->getPosition().getDistanceTo(position) < alarmRadius)
+    if (!quiet && victim->getPosition().getDistanceTo(position) < fineDistance(alarmFineRadius))
         raiseAlarm();
     if (victim == lifestone.get()) {
         if (victim->isDead())
@@ -440,6 +440,39 @@ int Covenant::getHeroPower(const Sentient* sentient)
     return int(x * x);
 }
 
+int Covenant::getEquipmentValue(const InventoryBase* inventory)
+{
+    if (!inventory)
+        return 0;
+    int total = 0;
+    for (int slot = 0; slot < equipmentSlots; ++slot)
+        if (const ItemBase* item = inventory->getItem(equipmentGroup, slot))
+            total += item->getValue(true);
+    return total;
+}
+
+int Covenant::getSentientEquipmentValue(const Sentient* sentient)
+{
+    return sentient ? getEquipmentValue(sentient->getInventory()) : 0;
+}
+
+Actor* Covenant::getGuard(int slot) const
+{
+    return slot >= 0 && slot < guards.count() ? guards[size_t(slot)].get() : nullptr;
+}
+
+void Covenant::releaseGuard(int slot)
+{
+    Actor* guard = getGuard(slot);
+    if (!guard)
+        return;
+    guard->covenantId = -1;
+    guard->guard = false;
+    if (ItemBase* item = inventory ? inventory->getItem(houseGroup, slot) : nullptr)
+        item->setLost(true);
+    guards[size_t(slot)] = nullptr;
+}
+
 int Covenant::getAttitudeLevel(const Entity* entity)
 {
     if (!entity)
@@ -453,6 +486,12 @@ int Covenant::getAttitudeLevel(const Entity* entity)
 }
 
 // ---------------------------------------------------------------- the leader's money
+
+ItemBase* Covenant::getLeaderItem(int group, int slot)
+{
+    const Sentient* leader = getLeader();
+    return leader ? leader->getInventoryItem(group, slot) : nullptr;
+}
 
 int Covenant::getLeaderGold()
 {

@@ -21,18 +21,26 @@
 class Actor;
 class CovenantDefinition;
 class Entity;
+class InventoryBase;
+class ItemBase;
 class PackedData;
 class Recruit;
 class Sentient;
 
 class Covenant : public CovenantBase {
 public:
-    // How long an attack near town keeps the covenant alarmed, and how near it must be.
+    // How long an attack near town keeps the covenant alarmed, and how near
+    // it must be (fine units).
     static constexpr float alarmSeconds = 10.0f;
-    static constexpr float alarmRadius = 200.0f;
+    static constexpr float alarmFineRadius = 200.0f;
+    // The point in front of the lifestone lies this far along x (fine units).
+    static constexpr float lifestoneFrontFineOffset = 200.0f;
     static constexpr int guardSlots = 4;
     // Inventory group of the guard items (slots 0-3) and relics (4-7).
     static constexpr int houseGroup = 24;
+    // The inventory group a member wears its equipment in, and its slot count.
+    static constexpr int equipmentGroup = 1;
+    static constexpr int equipmentSlots = 18;
 
     Covenant();
     ~Covenant() override;
@@ -133,12 +141,22 @@ public:
     void alertMembers(Entity* attacker, float amount);
     void membersAddEnemy(Entity* attacker);
     static int getHeroPower(const Sentient* sentient);
+    // What a member's worn equipment is worth, stacks counted; 0 without an inventory.
+    static int getEquipmentValue(const InventoryBase* inventory);
+    static int getSentientEquipmentValue(const Sentient* sentient);
     int getAttitudeLevel(const Entity* entity);
 
     // The leader's money.
     int getLeaderGold();
     void addLeaderGold(int amount);
     void takeLeaderGold(int amount);
+    // The item in the group and slot of the leader's inventory; null without a leader.
+    ItemBase* getLeaderItem(int group, int slot);
+
+    // Guard posts (House slots 0-3).
+    Actor* getGuard(int slot) const;
+    // The guard leaves the covenant and its post; its guard item is lost.
+    void releaseGuard(int slot);
 
     // Alarm and raids.
     bool isAlarmed() const;

@@ -280,7 +280,10 @@ int FactionSystem::getReputationLevel(const Entity* observer, const Entity* targ
             // A membership naming no covenant of the list leaves the faction rules to answer.
             if (own)
                 return own->getAttitudeLevel(target);
-        } else if (targetSentient && targetSentient->getFactionId() != -1 &&
+        } else if (targetSentient &&
+                   // A target of no faction (-1) is never taken for the player or NPC
+                   // faction, even when the rules name neither and both read -1.
+                   targetSentient->getFactionId() != -1 &&
                    (targetSentient->getFactionId() == playerFaction || targetSentient->getFactionId() == npcFaction)) {
             return Like;
         }

@@ -137,6 +137,6 @@ bool Entity::isNetworkRelevantTo(Entity* viewerPlayer) const
     (void)viewerPlayer;
     if (questEntity)
         return true;
-    // LATER(network): the game server's view test of the parent; a child goes with any parent.
+    // LATER(entity send rules): the game server's view test of the parent; a child goes with any parent.
     return getAttachParent() != nullptr;
 }

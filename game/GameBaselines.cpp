@@ -124,7 +124,7 @@ void Game::buildBaselines()
     delete item;
 
     // Client input has no default.
-    // LATER(network): the game server's player list (its list for no viewing client); empty here.
+    // LATER(network services): the game server's player list (its list for no viewing client); empty here.
     write(NetworkObjectType::PlayerList, [](PackedData&) {});
     outbox = previousOutbox;
 }

@@ -50,7 +50,7 @@ void waitsForVictory(const Array<String>&, ClientData*, Player*) {}
 void waitsForQuests(const Array<String>&, ClientData*, Player*) {}
 // LATER(town chats): an NPC's introduction and chat.
 void waitsForTownChats(const Array<String>&, ClientData*, Player*) {}
-// LATER(network): chat lines and the end of a shared adventure.
+// LATER(network services): chat lines and the end of a shared adventure.
 void waitsForNetwork(const Array<String>&, ClientData*, Player*) {}
 // LATER(trades): trades between players.
 void waitsForTrades(const Array<String>&, ClientData*, Player*) {}

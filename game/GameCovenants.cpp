@@ -147,7 +147,8 @@ void Game::townDestroyed(Covenant* destroyed, Covenant* destroyer)
     if (!destroyed)
         return;
     if (destroyer)
-        destroyer->influence.addCompetition(destroyed->influence, 1.0f);
+        destroyer->influence.addCompetition(destroyed->influence,
+                                            destroyer->getStatMult(CovenantMultiplierType::Influence));
     // LATER(covenant news): the news of the destruction, the reward chest and the town's talk of it.
 }
 

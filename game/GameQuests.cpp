@@ -802,6 +802,7 @@ void Game::refreshPlayerQuests(int slot)
             for (QuestRecord& record : holder->quests)
                 if (recordIsOf(record, *quest)) {
                     record.count = quest->count;
+                    quest->copyMissingGoalsTo(record);
                     if (record.goals.count() == quest->goals.count())
                         for (size_t g = 0; g < record.goals.size(); ++g)
                             record.goals[g].count = quest->goals[g].count;

@@ -269,7 +269,7 @@ void Game::readdPlayers(const Array<Entity*>& kept)
     for (Entity* player : kept) {
         if (addEntity(player, false, true) == -1) {
             // One player that finds no room is dropped; the others play on.
-            // LATER(network): the game server lets go of its client here.
+            // LATER(network services): the game server lets go of its client here.
             logError("Failed to readd players!\n");
             delete player;
             continue;

@@ -218,6 +218,32 @@ void ClientData::queueRemoval(int entityNumber)
     pendingRemovals.push_back({entityNumber, serverPacketNumber});
 }
 
+int32_t ClientData::getAcknowledgementToSend() const
+{
+    if (commandProgress.partialNumber != -1 && commandProgress.partialNumber - 1 < lastClientPacketNumber)
+        return commandProgress.partialNumber - 1;
+    return lastClientPacketNumber;
+}
+
+bool ClientData::renewRemoval(int entityNumber)
+{
+    bool found = false;
+    for (int i = 0; i < pendingRemovals.count();) {
+        if (pendingRemovals[size_t(i)].entityNumber != entityNumber) {
+            ++i;
+            continue;
+        }
+        if (found) {
+            pendingRemovals.erase(pendingRemovals.begin() + i);
+            continue;
+        }
+        found = true;
+        pendingRemovals[size_t(i)].number = serverPacketNumber;
+        ++i;
+    }
+    return found;
+}
+
 Player* ClientData::getPlayer() const { return Player::cast(player.get()); }
 
 bool ClientData::isLocal() const

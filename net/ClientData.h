@@ -59,6 +59,9 @@ public:
     static constexpr float keepAliveSeconds = 10.0f;
     static constexpr float timeoutSeconds = 60.0f;
     static constexpr float worldRequestTimeoutSeconds = 90.0f;
+    // A remote connection that has not asked for the world by then is
+    // dropped; its packets do not hold it open.
+    static constexpr float pendingTimeoutSeconds = 5.0f;
     // Data-rate limits in bytes per second, and the rate of the first packets.
     static constexpr int minDataRate = 1000;
     static constexpr int maxDataRate = 100000;
@@ -104,9 +107,24 @@ public:
     // deleted, and a removal is queued for it.
     void pruneEntities(const Array<Entity*>& sendList);
     void queueRemoval(int entityNumber);
+    // An entity sent while its removal waits for the client: the removal is
+    // stamped with this packet, so it stays until the client has an update
+    // holding both it and the whole record after it. False when none waits.
+    bool renewRemoval(int entityNumber);
 
     Player* getPlayer() const;
     bool isLocal() const;
+
+    // How far the client's lines have run when a packet held more than the
+    // server runs at once: of the lines numbered partialNumber, the first
+    // partialRan ran (-1: every line up to lastClientCommandRun ran).
+    struct CommandProgress {
+        int32_t partialNumber = -1;
+        int partialRan = 0;
+    };
+    // The client packet number to acknowledge: the last one received, kept
+    // below any line that has not run so the client sends it again.
+    int32_t getAcknowledgementToSend() const;
 
     // The last update round in which an entity's shared record was found
     // unchanged against the kept object, with the acknowledgement then; any
@@ -130,6 +148,7 @@ public:
     int32_t serverPacketNumber = 0;
     int32_t lastClientPacketNumber = -1;
     int32_t lastClientCommandRun = -1;
+    CommandProgress commandProgress;
     int32_t lastAcknowledgement = -1;
     Array<SavedCommand> commands;
     Array<SavedEntityToDelete> pendingRemovals;
@@ -138,6 +157,8 @@ public:
     ClientState state = ClientState::None;
     float sendTimer = 0.0f;
     uint32_t connectionValue = 0;
+    // Set by the first WorldRequest: until then the connection is pending.
+    bool askedForWorld = false;
 
 private:
     // The stored place of the pair; null when there is none.

@@ -6,6 +6,8 @@
 
 #include <strings.h>
 
+#include <random>
+
 #include "entities/Player.h"
 #include "entities/PlayerJoinData.h"
 #include "foundation/LogSystem.h"
@@ -31,6 +33,42 @@ void appendDefaultBaselines(PackedData& stream)
         stream.append(baseline);
 }
 
+// SipHash-2-4 of one 128-bit block under a 128-bit key: a keyed hash that a
+// peer who does not know the key cannot forge.
+uint64_t rotateLeft(uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
+
+void sipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3)
+{
+    v0 += v1, v1 = rotateLeft(v1, 13), v1 ^= v0, v0 = rotateLeft(v0, 32);
+    v2 += v3, v3 = rotateLeft(v3, 16), v3 ^= v2;
+    v0 += v3, v3 = rotateLeft(v3, 21), v3 ^= v0;
+    v2 += v1, v1 = rotateLeft(v1, 17), v1 ^= v2, v2 = rotateLeft(v2, 32);
+}
+
+uint64_t sipHash(const uint64_t key[2], const uint64_t words[2])
+{
+    uint64_t v0 = key[0] ^ 0x736f6d6570736575ull;
+    uint64_t v1 = key[1] ^ 0x646f72616e646f6dull;
+    uint64_t v2 = key[0] ^ 0x6c7967656e657261ull;
+    uint64_t v3 = key[1] ^ 0x7465646279746573ull;
+    for (int i = 0; i < 2; ++i) {
+        v3 ^= words[i];
+        sipRound(v0, v1, v2, v3);
+        sipRound(v0, v1, v2, v3);
+        v0 ^= words[i];
+    }
+    // The closing block: the message length (16 bytes) in the top byte.
+    const uint64_t last = uint64_t(16) << 56;
+    v3 ^= last;
+    sipRound(v0, v1, v2, v3);
+    sipRound(v0, v1, v2, v3);
+    v0 ^= last;
+    v2 ^= 0xff;
+    for (int i = 0; i < 4; ++i)
+        sipRound(v0, v1, v2, v3);
+    return v0 ^ v1 ^ v2 ^ v3;
+}
+
 }  // namespace
 
 void GameServer::create()
@@ -45,7 +83,12 @@ void GameServer::destroy()
     instance_ = nullptr;
 }
 
-GameServer::GameServer() = default;
+GameServer::GameServer()
+{
+    std::random_device entropy;
+    for (uint64_t& word : cookieKey)
+        word = (uint64_t(entropy()) << 32) ^ uint64_t(entropy());
+}
 
 GameServer::~GameServer()
 {
@@ -349,9 +392,11 @@ void GameServer::handlePacket(PackedData& packet, const NetworkAddress& sender)
     if (!net)
         return;
     ClientData* client = findClientByAddress(sender);
-    // Every packet from a known address counts, taken or not.
-    if (client)
+    // Every packet from a known address counts, taken or not, once the
+    // connection has asked for the world; a pending one runs out regardless.
+    if (client && client->askedForWorld)
         client->timeoutTimer = ClientData::timeoutSeconds;
+    const int requestBytes = packet.size();
     packet.rewind();
     packet.setBitPacked(true);
     const int type = int(packet.readUInt(8));
@@ -369,18 +414,19 @@ void GameServer::handlePacket(PackedData& packet, const NetworkAddress& sender)
     using T = NetworkMessageType;
     switch (NetworkMessageType(type)) {
     case T::InfoQuery:
-        handleInfoQuery(packet, sender);
+        handleInfoQuery(packet, sender, requestBytes, client);
         break;
     case T::ClientUpdate:
         if (client)
             readClientUpdate(client, packet);
         break;
     case T::Connect:
-        handleConnect(packet, sender, client);
+        handleConnect(packet, sender, client, requestBytes);
         break;
     case T::WorldRequest:
         if (client) {
             handleWorldRequest(client);
+            client->askedForWorld = true;
             client->timeoutTimer = ClientData::worldRequestTimeoutSeconds;
         }
         break;
@@ -431,7 +477,8 @@ void GameServer::handlePacket(PackedData& packet, const NetworkAddress& sender)
     }
 }
 
-void GameServer::handleInfoQuery(PackedData& stream, const NetworkAddress& sender)
+void GameServer::handleInfoQuery(PackedData& stream, const NetworkAddress& sender, int requestBytes,
+                                 const ClientData* client)
 {
     const int query = stream.readInt();
     NetworkSystem* net = network();
@@ -445,40 +492,91 @@ void GameServer::handleInfoQuery(PackedData& stream, const NetworkAddress& sende
     // LATER(master server): the listed world value comes from the master-server client.
     Game* game = Game::instance();
     reply.writeInt(running ? game->getWorld()->getLevelDifficulty(0) : -1);
-    net->sendPacket(socket, sender, reply);
+    sendReply(sender, reply, requestBytes, client);
 }
 
-void GameServer::handleConnect(PackedData& stream, const NetworkAddress& sender, ClientData* client)
+void GameServer::sendReply(const NetworkAddress& to, PackedData& reply, int requestBytes, const ClientData* client)
 {
     NetworkSystem* net = network();
+    if (!net)
+        return;
+    if (!client && !net->isLocalAddress(to) && reply.size() > requestBytes)
+        return;
+    net->sendPacket(socket, to, reply);
+}
+
+uint32_t GameServer::makeConnectCookie(const NetworkAddress& address, int64_t step) const
+{
+    const uint64_t words[2] = {(uint64_t(address.ip) << 32) | (uint64_t(address.port) << 8) | uint64_t(address.kind),
+                               uint64_t(step)};
+    return uint32_t(sipHash(cookieKey, words));
+}
+
+bool GameServer::isConnectCookieValid(const NetworkAddress& address, uint32_t cookie) const
+{
+    const int64_t step = cookieStep();
+    return cookie == makeConnectCookie(address, step) || cookie == makeConnectCookie(address, step - 1);
+}
+
+int GameServer::countPendingClients(const NetworkAddress& address) const
+{
+    int count = 0;
+    for (const ClientData* client : clients)
+        if (client && !client->askedForWorld && NetworkSystem::isSameHost(client->address, address))
+            ++count;
+    return count;
+}
+
+void GameServer::handleConnect(PackedData& stream, const NetworkAddress& sender, ClientData* client,
+                               int requestBytes)
+{
+    NetworkSystem* net = network();
+    const bool local = net->isLocalAddress(sender);
     ConnectResult result = ConnectResult::Accepted;
-    String name;
-    int32_t rate = 0;
-    bool low = false;
     const int32_t version = stream.readInt();
     if (stream.hasReadError())
         return;
+    PackedData reply = startNetworkMessage(NetworkMessageType::ConnectReply);
     if (version != PlatformSystem::getNetworkVersion()) {
-        result = ConnectResult::WrongVersion;
-    } else if (!client) {
-        name = stream.readString();
-        rate = stream.readInt();
-        low = stream.readBool();
-        const String password = stream.readString();
-        if (stream.hasReadError())
-            return;
+        reply.writeInt(int32_t(ConnectResult::WrongVersion));
+        sendReply(sender, reply, requestBytes, nullptr);
+        return;
+    }
+    const String name = stream.readString();
+    const int32_t rate = stream.readInt();
+    const bool low = stream.readBool();
+    const String password = stream.readString();
+    if (stream.hasReadError())
+        return;
+    // The cookie follows the password; a first Connect has none.
+    const uint32_t cookie = stream.readUInt();
+    const bool proven = local || (!stream.hasReadError() && isConnectCookieValid(sender, cookie));
+    if (!proven) {
+        // Nothing is kept and nothing larger than the Connect goes back.
+        reply.writeInt(int32_t(ConnectResult::Challenge));
+        reply.writeUInt(makeConnectCookie(sender));
+        sendReply(sender, reply, requestBytes, nullptr);
+        return;
+    }
+
+    if (!client) {
         if (getPlayerCount() >= getMaxPlayers()) {
             // LATER(master server): a full server tells the master server.
             result = ConnectResult::ServerFull;
         }
-        if (!net->isLocalAddress(sender) && !checkPassword(password))
+        // One host may hold only a few connections that have not asked for the world.
+        if (!local && countPendingClients(sender) >= maxPendingPerHost)
+            result = ConnectResult::ServerFull;
+        if (!local && !checkPassword(password))
             result = ConnectResult::WrongPassword;
     }
 
     if (result == ConnectResult::Accepted && !client) {
         client = new ClientData();
         client->address = sender;
-        client->timeoutTimer = ClientData::timeoutSeconds;
+        // A remote connection must ask for the world soon.
+        client->askedForWorld = local;
+        client->timeoutTimer = local ? ClientData::timeoutSeconds : ClientData::pendingTimeoutSeconds;
         client->keepAliveTimer = ClientData::keepAliveSeconds;
         client->state = ClientState::Connected;
         client->name = makeUniqueName(cleanPeerName(name));
@@ -488,7 +586,6 @@ void GameServer::handleConnect(PackedData& stream, const NetworkAddress& sender,
         addClient(client);
     }
 
-    PackedData reply = startNetworkMessage(NetworkMessageType::ConnectReply);
     reply.writeInt(int32_t(result));
     if (result == ConnectResult::Accepted) {
         reply.writeUInt(client->connectionValue);
@@ -496,7 +593,7 @@ void GameServer::handleConnect(PackedData& stream, const NetworkAddress& sender,
         sendToClient(client, reply);
         client->scheduleNextSend(reply.size(), getServerMaxDataRate());
     } else {
-        net->sendPacket(socket, sender, reply);
+        sendReply(sender, reply, requestBytes, client);
     }
 }
 
@@ -549,22 +646,15 @@ void GameServer::handleJoin(ClientData* client, PackedData& stream)
         player->viewCentreLevel = town;
         player->warpTo(rules->getStartPosition());
         player->applyJoinRecord(record);
-        // LATER(game): the game's own welcome of a joined player.
+        // LATER(join welcome): the game's own welcome of a joined player.
         // LATER(covenants): the covenant's guard stats and member stats are recalculated.
         client->pendingSounds.clear();
     }
     Player* player = client->getPlayer();
-    World* world = World::instance();
     PackedData reply = startNetworkMessage(NetworkMessageType::JoinReply);
     reply.writeInt(client->serverPacketNumber);
     reply.writeInt(player ? player->viewCentreLevel : -1);
-    reply.writeInt(world ? world->getSizeEntryId() : -1);
-    reply.writeUInt(world ? world->getSeed() : 0u);
-    reply.writeString(world ? world->getWorldName() : settings.adventureName);
-    reply.writeInt(settings.monsterStartingLevel);
-    reply.writeUInt(world ? uint32_t(world->getSecretLevelSeed()) : 0u);
-    reply.writeInt(world ? world->getDifficulty() : settings.worldDifficulty);
-    reply.writeInt(1);
+    writeWorldDescription(reply);
     if (!wasJoined)
         sendSoundNames(client);
     client->writeCommands(reply);
@@ -602,6 +692,8 @@ void GameServer::dropClient(ClientData* client)
 
 void GameServer::checkClientTimeouts(float elapsedSeconds)
 {
+    if (elapsedSeconds > 0.0f)
+        connectClockSeconds += double(elapsedSeconds);
     for (ClientData* client : clients) {
         if (!client)
             continue;
@@ -616,4 +708,16 @@ void GameServer::checkClientTimeouts(float elapsedSeconds)
         if (client->timeoutTimer < 0.0f)
             dropClient(client);
     }
+}
+
+void GameServer::writeWorldDescription(PackedData& stream) const
+{
+    World* world = World::instance();
+    stream.writeInt(world ? world->getSizeEntryId() : -1);
+    stream.writeUInt(world ? world->getSeed() : 0u);
+    stream.writeString(world ? world->getWorldName() : settings.adventureName);
+    stream.writeInt(settings.monsterStartingLevel);
+    stream.writeUInt(world ? uint32_t(world->getSecretLevelSeed()) : 0u);
+    stream.writeInt(world ? world->getDifficulty() : settings.worldDifficulty);
+    stream.writeInt(1);
 }

@@ -54,6 +54,13 @@ public:
     // Caps on what a packet may ask the server to read.
     static constexpr int maxCommandsPerPacket = 256;
     static constexpr int maxCommandLength = 1024;
+    // A Connect from an address that has not proved itself is answered with a
+    // cookie (a keyed hash of its address, port and the time step), which the
+    // peer sends back in its next Connect; nothing is kept for it meanwhile.
+    // A cookie holds for its step and the next.
+    static constexpr float cookieStepSeconds = 5.0f;
+    // Connections of one host that have not yet asked for the world.
+    static constexpr int maxPendingPerHost = 2;
 
     static void create();
     static void destroy();
@@ -92,6 +99,11 @@ public:
     // The name itself, else with 2..99 appended; no client's name may equal
     // it ignoring case. When every one is taken the name stays as it is.
     String makeUniqueName(const String& name) const;
+    // The cookie the address must send back now.
+    uint32_t makeConnectCookie(const NetworkAddress& address) const { return makeConnectCookie(address, cookieStep()); }
+    bool isConnectCookieValid(const NetworkAddress& address, uint32_t cookie) const;
+    // Connections of the address's host that have not asked for the world yet.
+    int countPendingClients(const NetworkAddress& address) const;
     void sendConnectInvite(const NetworkAddress& address);
     void sendConnectionMessage(ClientData* client, NetworkMessageType type);
     // Restarts the keep-alive, scrambles and cuts as the envelope says, sends.
@@ -129,6 +141,8 @@ public:
     void handleClientCommands(ClientData* client, PackedData& stream);
     void readCommands(ClientData* client, Player* player, PackedData& stream);
     void sendSoundNames(ClientData* client);
+    // The world's fields of the join reply and of NewWorld, one layout for both.
+    void writeWorldDescription(PackedData& stream) const;
     uint32_t getTickCount() const { return tickCount; }
     uint32_t getAccumulatorMs() const { return accumulatorMs; }
     uint32_t getBudgetMs() const { return budgetMs; }
@@ -157,8 +171,15 @@ public:
 private:
     void addClient(ClientData* client);
     void deleteAllClients();
-    void handleInfoQuery(PackedData& stream, const NetworkAddress& sender);
-    void handleConnect(PackedData& stream, const NetworkAddress& sender, ClientData* client);
+    void handleInfoQuery(PackedData& stream, const NetworkAddress& sender, int requestBytes,
+                         const ClientData* client);
+    void handleConnect(PackedData& stream, const NetworkAddress& sender, ClientData* client, int requestBytes);
+    // An answer to a sender with no record that is not local goes out only
+    // when it is no larger than what it answers, so a forged sender address
+    // never makes the server an amplifier.
+    void sendReply(const NetworkAddress& to, PackedData& reply, int requestBytes, const ClientData* client);
+    uint32_t makeConnectCookie(const NetworkAddress& address, int64_t step) const;
+    int64_t cookieStep() const { return int64_t(connectClockSeconds / double(cookieStepSeconds)); }
     void handleWorldRequest(ClientData* client);
     void handleJoin(ClientData* client, PackedData& stream);
     void writeWorldBlock(PackedData& stream) const;
@@ -224,6 +245,10 @@ private:
     UserVarHandle maxPlayersVar;
     bool networkStarted = false;
     bool multiplayer = false;
+    // The cookies' secret key, drawn when the server is made, and their clock
+    // (seconds the server has counted down time-outs for).
+    uint64_t cookieKey[2] = {0, 0};
+    double connectClockSeconds = 0.0;
     // The settings of the world being served, for the world block.
     AdventureSettings settings;
 };

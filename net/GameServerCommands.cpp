@@ -11,6 +11,7 @@
 #include "game/Game.h"
 #include "net/GameServer.h"
 #include "rules/GameEnums.h"
+#include "world/World.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ bool GameServer::isPaused()
         return false;
     if ((pausedVar.isValid(false) && pausedVar.getBool()) || (pausedAutoVar.isValid(false) && pausedAutoVar.getBool()))
         return true;
-    // LATER(game): a game halted at its end stands still too.
+    // LATER(victory): a game halted at its end stands still too.
     return false;
 }
 
@@ -170,7 +171,9 @@ void GameServer::sendNewWorld()
         PackedData stream;
         stream.setBitPacked(true);
         stream.writeUInt(uint32_t(NetworkMessageType::NewWorld), 8);
-        writeWorldBlock(stream);
+        // The join reply's world fields: the new world has a secret-level seed
+        // of its own, which the client needs to build the same secret levels.
+        writeWorldDescription(stream);
         sendToClient(client, stream);
         // The client starts its new world from the defaults.
         client->clearBaselines();

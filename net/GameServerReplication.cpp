@@ -121,7 +121,7 @@ void GameServer::update(uint32_t elapsedMs, bool clientPaused)
     if (budgetMs > maxBudgetMs)
         budgetMs = maxBudgetMs;
     readPackets();
-    // LATER(game): the game's begin-frame step runs here.
+    // LATER(game frame steps): the game's begin-frame step runs here.
 }
 
 void GameServer::runTicks(float elapsedSeconds)
@@ -148,7 +148,7 @@ void GameServer::endFrame()
     if (!running)
         return;
     ProfileSection profile(ProfilerSection::SrvEnd);
-    // LATER(game): the game's end-of-frame step runs here.
+    // LATER(game frame steps): the game's end-of-frame step runs here.
 }
 
 // ---------------------------------------------------------------- server updates
@@ -282,7 +282,7 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
         stream.setBitPacked(false);
     stream.setPacketNumber(client->serverPacketNumber);
     stream.setAcknowledgedPacketNumber(client->lastAcknowledgement);
-    stream.writeInt(client->lastClientPacketNumber);
+    stream.writeInt(client->getAcknowledgementToSend());
     stream.writeInt(client->serverPacketNumber);
     client->writeCommands(stream);
 
@@ -349,9 +349,13 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
         stream.writeInt(number, 12);
         stream.writeUInt(uint32_t(type), 4);
     }
-    const PackedDataObject* kept = client->findOwnBaseline(type, number);
+    // Back in view while its removal still waits: the client deletes the
+    // replica first in every update that carries the removal, so the record
+    // after it is whole (against the default) until the removal is done.
+    const bool removalWaits = client->renewRemoval(number);
+    const PackedDataObject* kept = removalWaits ? nullptr : client->findOwnBaseline(type, number);
     bool steady = false;
-    const PackedDataObject* common = packed ? findCommonRecord(entity, player, steady) : nullptr;
+    const PackedDataObject* common = packed && !removalWaits ? findCommonRecord(entity, player, steady) : nullptr;
     // An entity unchanged against the client's kept object writes nothing and
     // keeps that object, as below; the round's shared record tells so without
     // recording the entity for this client.
@@ -373,7 +377,7 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
             return;
         }
     }
-    stream.beginObjectWrite(kept ? kept : client->findBaseline(type, number), false);
+    stream.beginObjectWrite(kept ? kept : Game::instance()->getBaseline(type), false);
     if (common) {
         // The shared record holds what the writers would record for this client.
         stream.writeObjectRecord(*common);
@@ -457,7 +461,7 @@ void GameServer::addEntityToSendList(Entity* entity, Array<Entity*>& list)
     }
     list.push_back(entity);
     // A flying projectile brings its launcher and its target along.
-    // LATER(entities): every kind's own related entities (Entity::addRelatedToSendList).
+    // LATER(entity send rules): every kind's own related entities (Entity::addRelatedToSendList).
     if (Projectile* projectile = Projectile::cast(entity)) {
         addEntityToSendList(projectile->getLauncher(), list);
         addEntityToSendList(projectile->getTarget(), list);
@@ -468,17 +472,17 @@ bool GameServer::isEntityInView(ClientData* client, Player* player, Entity* enti
 {
     if (!entity->isValidEntity())
         return false;
-    // LATER(entities): an entity meant for one player only is kept from the others.
+    // LATER(entity send rules): an entity meant for one player only is kept from the others.
     const GameRules* rules = GameRules::instance();
     const float sendX = rules->EntitySendDistX;
     const float sendY = rules->EntitySendDistY;
     const Vector2 d = entity->position - player->position;
     if (-sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY) {
-        // LATER(entities): a remote low-bandwidth client skips what is optional for it.
+        // LATER(entity send rules): a remote low-bandwidth client skips what is optional for it.
         (void)client;
         return true;
     }
-    // LATER(entities): what a player always sees.
+    // LATER(entity send rules): what a player always sees.
     return entity->isNetworkRelevantTo(player);
 }
 
@@ -541,7 +545,6 @@ void GameServer::readClientUpdate(ClientData* client, PackedData& stream)
     player = client->getPlayer();
     if (player && warpWasPending && !player->isAwaitingWarpConfirm() && usable)
         applyClientPlaces(client, player, place, grid);
-    client->lastClientCommandRun = client->lastClientPacketNumber;
 }
 
 void GameServer::handleClientCommands(ClientData* client, PackedData& stream)
@@ -553,28 +556,74 @@ void GameServer::handleClientCommands(ClientData* client, PackedData& stream)
         return;
     client->lastClientPacketNumber = number;
     readCommands(client, nullptr, stream);
-    if (clients.find(client) != -1)
-        client->lastClientCommandRun = client->lastClientPacketNumber;
 }
 
 void GameServer::readCommands(ClientData* client, Player* player, PackedData& stream)
 {
-    if (!stream.readBool())
+    ClientData::CommandProgress& progress = client->commandProgress;
+    const ClientData::CommandProgress before = progress;
+    // Every line of the packet ran unless a stop is found below.
+    const auto allRan = [client, &progress] {
+        progress = ClientData::CommandProgress();
+        client->lastClientCommandRun = client->lastClientPacketNumber;
+    };
+    if (!stream.readBool()) {
+        allRan();
         return;
+    }
     const int32_t count = stream.readInt();
     // Each line takes at least a number and an empty text.
     constexpr int minBitsPerLine = 17 + 8;
-    if (stream.hasReadError() || count < 0 || count > maxCommandsPerPacket ||
-        int64_t(count) * minBitsPerLine > int64_t(stream.getBitsLeft()))
+    if (stream.hasReadError() || count < 0 || int64_t(count) * minBitsPerLine > int64_t(stream.getBitsLeft())) {
+        logPrint("Client lines refused: count %d\n", count);
         return;
+    }
     const int32_t lastRun = client->lastClientCommandRun;
+    int ranNow = 0;
+    int skippedOfPartial = 0;
+    // The number of the lines that ran last here, and how many of them did
+    // (with those of an earlier packet when it is the partly run number).
+    int32_t groupNumber = -1;
+    int groupRan = 0;
     for (int i = 0; i < count; ++i) {
         const int32_t number = stream.readInt();
         const String text = stream.readString();
-        if (stream.hasReadError())
+        if (stream.hasReadError()) {
+            // A broken block: what ran stays run, the rest comes again.
+            if (groupNumber != -1) {
+                progress.partialNumber = groupNumber;
+                progress.partialRan = groupRan;
+                client->lastClientCommandRun = groupNumber - 1;
+            }
             return;
-        if (number <= lastRun || text.size() > size_t(maxCommandLength))
+        }
+        if (number <= lastRun)
             continue;
+        // Lines of a partly run number that an earlier packet already ran.
+        if (number == before.partialNumber && skippedOfPartial < before.partialRan) {
+            ++skippedOfPartial;
+            continue;
+        }
+        if (ranNow == maxCommandsPerPacket) {
+            // The rest waits for the next packet: the acknowledgement stays
+            // below this line's number, so the client keeps sending it.
+            logPrint("Client lines over %d in one packet wait for the next\n", maxCommandsPerPacket);
+            progress.partialNumber = number;
+            progress.partialRan = number == groupNumber ? groupRan : 0;
+            client->lastClientCommandRun = number - 1;
+            return;
+        }
+        ++ranNow;
+        if (number != groupNumber) {
+            groupNumber = number;
+            groupRan = number == before.partialNumber ? before.partialRan : 0;
+        }
+        ++groupRan;
+        if (text.size() > size_t(maxCommandLength)) {
+            // A line that long never runs; it is refused once and the queue goes on.
+            logPrint("Client line of %d characters refused\n", int(text.size()));
+            continue;
+        }
         // Lines from a client run only what a client may send, never substituted.
         if (!runServerCommand(text, client, player) && !runClientCommand(text, client, player))
             logPrint("Unknown server command - %s\n", text.c_str());
@@ -584,6 +633,7 @@ void GameServer::readCommands(ClientData* client, Player* player, PackedData& st
         if (player && client->getPlayer() != player)
             player = client->getPlayer();
     }
+    allRan();
 }
 
 // ---------------------------------------------------------------- the Game's outbox

@@ -47,4 +47,7 @@ enum class ConnectResult : int32_t {
     WrongVersion = 1,
     WrongPassword = 2,
     ServerFull = 3,
+    // Prove the address first: the Connect is to be sent again carrying the
+    // uint32 cookie that follows this result.
+    Challenge = 4,
 };

@@ -203,7 +203,7 @@ void commandStart(const Array<String>& args)
                 settings.load = true;
                 settings.worldFileName = localPlayerName();
             }
-            // LATER(world creation): the adventure chosen in the set-up menus.
+            // LATER(character creation): the adventure chosen in the set-up menus.
             GameServer::instance()->startGame(settings, multiplayer);
         }
         // On this machine the character is loaded once the server's world stands, so that the
@@ -241,7 +241,7 @@ void commandResumeGame(const Array<String>&)
 void commandTryAutoStart(const Array<String>&)
 {
     // Only a running multiplayer server auto-starts its world.
-    // LATER(ui): with autoStartServer set, it starts the new world through
+    // LATER(character creation): with autoStartServer set, it starts the new world through
     // the set-up menu's lines, which do not exist yet.
 }
 
@@ -414,7 +414,7 @@ int getFrameSleepMs()
 {
     // A multiplayer server keeps the full rate in the background; otherwise
     // an inactive or minimised program rests.
-    // LATER(client): a movie keeps the full rate too.
+    // LATER(movie player): a movie keeps the full rate too.
     GameServer* server = GameServer::instance();
     const bool serving = server && server->isNetworkStarted() && server->isMultiplayer();
     SystemInfo* info = SystemInfo::instance();
@@ -459,7 +459,7 @@ void runFrame()
         client->render(elapsedSeconds);
     DebugSystem::instance()->update(elapsedSeconds);
     console_panel::update();
-    // LATER(client): the client front end's render step draws the frame.
+    // The client front end's render step ran in its update; the frame is drawn here.
     GraphicsSystem::instance()->drawFrame(elapsedSeconds);
     // The client's draw step ends by clearing this frame's presses.
     InputSystem::instance()->clearFrameState();

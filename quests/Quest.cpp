@@ -173,6 +173,10 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
         const int lowest = world ? world->getMinLevelDifficulty() : 1;
         if (def.DefaultLevel > 0)
             level = lowest == 1 ? def.DefaultLevel : def.DefaultLevel + lowest;
+        // Each test below that cancels stops the start at once rather than
+        // running the later steps and the set-up anyway: a cancelled quest
+        // never enters the list, so a war its set-up declared or a person it
+        // took would be left with no quest to end it.
         if (!def.DuplicatesAllowed && game->isDuplicateQuest(this)) {
             cancelled = true;
             return;
@@ -314,7 +318,8 @@ void Quest::update(float dt, [[maybe_unused]] Entity* player)
                                                                loc ? loc->getPluralEnding(after).c_str() : ""),
                                            3, true);
                 }
-                // LATER(quest timed events): at 0 or below the next invasion wave starts.
+                if (waveTimeLeft <= 0.0f)
+                    startInvasionWave(false);
             }
         }
         if (definition->NumWaves >= 1)
@@ -342,7 +347,7 @@ void Quest::update(float dt, [[maybe_unused]] Entity* player)
     }
     if (isPlayerCopy)
         return;
-    if (definition->FailIfNoVictims && !victimsNeedRelink && !victims.empty() && countLivingVictims() == 0) {
+    if (definition->FailIfNoVictims && !victimsNeedRelink && countLivingVictims() == 0) {
         end(false);
         return;
     }
@@ -478,8 +483,11 @@ void Quest::solve(Entity* player)
     case QuestType::LevelQuestItem:
         removeSpawnedEntities();
         break;
-    // LATER(quest rewards): a recruit joins the solver's covenant; cures lift their status effects; the
-    // supply returns to normal.
+    case QuestType::PoisonedSupply:
+        changeSupply(supplyMult, 1.0f);
+        removeSpawnedEntities();
+        break;
+    // LATER(quest rewards): a recruit joins the solver's covenant; cures lift their status effects.
     default:
         break;
     }
@@ -584,6 +592,17 @@ int Quest::countLivingVictims() const
         if (const Entity* e = victim.victim.get(); e && e->isAlive())
             ++n;
     return n;
+}
+
+void Quest::copyMissingGoalsTo(QuestRecord& record) const
+{
+    for (int g = record.goals.count(); g < goals.count() && g < QuestRecord::maxGoals; ++g) {
+        const QuestGoal& goal = goals[size_t(g)];
+        QuestGoalRecord copy;
+        copy.monsterType = goal.monsterType ? goal.monsterType->index : -1;
+        copy.count = goal.count;
+        record.goals.push_back(copy);
+    }
 }
 
 void Quest::copyToRecord(QuestRecord& record) const

@@ -117,18 +117,36 @@ public:
     void addVictim(const QuestVictim& victim);
     // The town NPC of the slot is a vendor that is available and has wares to lose.
     bool isRobbableVendor(int slot) const;
+    // The thief goes to a robbable vendor; with none left it wins (giveUp) or
+    // waits away. True when the quest ended.
+    bool moveThief(bool giveUp);
+    void thiefWins();
+    // A town attack's attackers: marked, sleepless, roaming when asked.
+    void makeAttacker(Actor* actor, bool wander);
+    void addAttacker(Actor* actor);
+    // The next wave of a town attack comes through at the attack point.
+    void startInvasionWave(bool first);
+    // Chooses the attack point: the town centre, its edge or a covenant's lifestone.
+    void announceTownAttackHouse(QuestBase* parent, bool announce);
+    // The town's food or drink supply is divided back and multiplied anew.
+    void changeSupply(float divisor, float multiplier);
     // The open unique-monster quest with the most success whose monster may become a boss; null when none.
     static Quest* findBestBossQuest();
 
     // The world file record (QuestWorldRecord.cpp).
     void writeWorldData(PackedData& stream) const;
     bool readWorldData(int version, PackedData& stream);
+    // Steps over the rest of a record whose definition the rules no longer know.
+    bool skipUnknownServerPart(int version, PackedData& stream);
     void writeVictims(PackedData& stream) const;
     bool readVictims(PackedData& stream);
     float getMainActorHealthRatio() const;
 
     // A player's copy of the quest as its record travels.
     void copyToRecord(QuestRecord& record) const;
+    // A group that gained members since the copy was made: the goals the
+    // holder's copy lacks are appended from this quest, counts and all.
+    void copyMissingGoalsTo(QuestRecord& record) const;
 
     SafePtr<Entity> mainActor;
     SafePtr<Entity> secondActor;
@@ -166,7 +184,8 @@ private:
     void startFollowUps(const Array<String>& names, const Array<float>& chances, bool onlyOne);
     void startNextQuest();
     void spawnBoss(bool restoring, QuestBase* parent);
-    void spawnGroup(bool restoring, QuestBase* parent);
+    // The group's members; the last one spawned is returned (null when none).
+    Actor* spawnGroup(bool restoring, QuestBase* parent);
     // Spawning of the NPC, object and event types (QuestSpawningTypes.cpp).
     Actor* spawnArchetypeNpc(const String& word, bool secondNpc);
     void placeUniqueSurroundings(Actor* actor);
@@ -186,6 +205,18 @@ private:
     void spawnTrigger(bool restoring);
     void spawnUseSkill();
     void spawnPersonalGift(QuestBase* parent, Entity* subject);
+    // The spawning of the rows that change a town person or bring an invasion (QuestSpawningEvents.cpp).
+    void spawnUprising(bool restoring);
+    void spawnRenegadeAttack(bool restoring, QuestBase* parent);
+    void spawnRevenge(bool restoring);
+    void spawnRevengeSecondActor(bool restoring);
+    void spawnEscort(bool restoring);
+    bool spawnAfflictedNpc(bool restoring);
+    void spawnPoisonedSupply(bool restoring);
+    void spawnTownAttack(bool restoring);
+    void spawnGuardBreaksFree();
+    void spawnThief(bool restoring);
+    void spawnEvidence(bool restoring);
 
     int32_t spawnBlock = -1;
     Game* owner = nullptr;

@@ -129,6 +129,8 @@ public:
     const String& getTextTemplate() const;
     const String& getTitleTemplate() const;
     QuestType getType() const { return QuestType(type); }
+    // The range the definition's counts give for this quest's level.
+    void getCountRange(int& min, int& max) const;
 
     // Changes.
     void addProgress(int n);
@@ -195,7 +197,6 @@ public:
 
 private:
     void computeLevelIds();
-    void getCountRange(int& min, int& max) const;
     void computeRewards(int rarity);
     void addReward(int n, int rarity);
     void applyDungeonRule();

@@ -176,6 +176,9 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         }
         if (!target)
             target = randomRareCandidate(*this, rollRarity(def));
+        // Tested on every path, not only for the drawn candidate: a subject or
+        // default monster of an ordinary kind would make a "unique" quest that
+        // any monster of that common kind completes.
         if (!target || !(target->isUnique() || target->isLegend()))
             return cancel();
         if (getType() == QuestType::Assassin && !(archetypeOf(target) && archetypeOf(target)->CanBeAssassin))

@@ -388,8 +388,7 @@ void setUpTownAttack(Quest& quest, QuestBase* parent)
         return;
     }
     quest.setMonsterType(target);
-    // LATER(quest timed events): the attack point is chosen here (a house of a covenant, the town centre
-    // or its edge) and announced with the quest.
+    quest.announceTownAttackHouse(parent, true);
 }
 
 }  // namespace quest_setup

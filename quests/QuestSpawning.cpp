@@ -159,8 +159,41 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
             return;
         break;
     case QuestType::KillMonsterGroup:
-        spawnGroup(restoring, parent);
+    case QuestType::Meeting: {
+        Actor* last = spawnGroup(restoring, parent);
         if (cancelled)
+            return;
+        // The meeting's second party is the last member spawned.
+        if (getType() == QuestType::Meeting && !restoring)
+            secondActor = last;
+        break;
+    }
+    case QuestType::Uprising:
+        if (open)
+            spawnUprising(restoring);
+        break;
+    case QuestType::RenegadeAttack:
+        if (open)
+            spawnRenegadeAttack(restoring, parent);
+        if (cancelled)
+            return;
+        break;
+    case QuestType::GhostRevenge:
+    case QuestType::Revenge:
+        spawnRevenge(restoring);
+        if (cancelled)
+            return;
+        break;
+    case QuestType::Escort:
+        if (open)
+            spawnEscort(restoring);
+        if (cancelled)
+            return;
+        break;
+    case QuestType::DeadlyPoison:
+    case QuestType::Petrify:
+    case QuestType::Illness:
+        if (!spawnAfflictedNpc(restoring))
             return;
         break;
     case QuestType::Siege: {
@@ -244,13 +277,14 @@ void Quest::spawnBoss(bool restoring, QuestBase* parent)
     }
 }
 
-void Quest::spawnGroup(bool restoring, QuestBase* parent)
+Actor* Quest::spawnGroup(bool restoring, QuestBase* parent)
 {
     for (QuestGoal& goal : goals)
         goal.targetCount = 1;
+    Actor* last = nullptr;
     if (restoring) {
         if (isComplete() || failed)
-            return;
+            return nullptr;
         for (QuestGoal& goal : goals) {
             if (goal.count >= goal.targetCount)
                 continue;
@@ -259,7 +293,7 @@ void Quest::spawnGroup(bool restoring, QuestBase* parent)
                 member = spawnQuestMonster(goal.monsterType, level);
             markQuestMonster(member);
         }
-        return;
+        return nullptr;
     }
     Actor* leader = nullptr;
     Quest* parentQuest = dynamic_cast<Quest*>(parent);
@@ -275,8 +309,9 @@ void Quest::spawnGroup(bool restoring, QuestBase* parent)
         leader = spawnQuestMonster(goals[0].monsterType, level);
         if (!leader) {
             cancelled = true;
-            return;
+            return nullptr;
         }
+        last = leader;
     }
     if (leader)
         markQuestMonster(leader);
@@ -287,8 +322,9 @@ void Quest::spawnGroup(bool restoring, QuestBase* parent)
         Actor* member = spawnQuestMonster(goals[i].monsterType, level);
         if (!member) {
             cancelled = true;
-            return;
+            return nullptr;
         }
+        last = member;
         markQuestMonster(member);
         if (!leader) {
             leader = member;
@@ -298,4 +334,5 @@ void Quest::spawnGroup(bool restoring, QuestBase* parent)
         }
     }
     mainActor = leader;
+    return last;
 }

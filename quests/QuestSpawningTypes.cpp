@@ -14,6 +14,7 @@
 #include "entities/Player.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
+#include "foundation/FineDistance.h"
 #include "foundation/Geometry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
@@ -34,12 +35,10 @@ namespace {
 
 // A chest or trap searches this many rings around its spot for room.
 constexpr int chestSearchRings = 64;
-// Offsets around the town centre and a home place reach this far on each axis.
-constexpr float placeSpread = 200.0f;
+// Offsets around the town centre and a home place reach this far on each axis (fine units).
+constexpr float placeFineSpread = 200.0f;
 // A UseSkill monster leaves again after this many seconds.
 constexpr float useSkillMonsterLifetime = 10.0f;
-// Most followers one group leader takes.
-constexpr int maxFollowers = 10;
 
 // The actor notices no enemy and takes none until it is hurt.
 void makePassive(Actor* actor)
@@ -309,7 +308,7 @@ void Quest::spawnRenegade(bool restoring, QuestBase* parent, Entity* subject)
     renegade->setNameSeed(victim->getNameSeed());
     renegade->uniqueSeed = victim->uniqueSeed;
     renegade->setModel(victim->getModelFile());
-    // LATER(entities): the renegade's own equipment slots are emptied when it takes the identity.
+    // LATER(quest special mechanics): the renegade's own equipment slots are emptied when it takes the identity.
     for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
         if (game->getTownNpc(slot) == victim)
             game->townNpcs[size_t(slot)] = nullptr;
@@ -425,6 +424,23 @@ void Quest::spawnWithoutBoss(bool restoring, QuestBase* parent, Entity* subject)
     case QuestType::SpawnSomething:
         if (!restoring)
             spawnPersonalGift(parent, subject);
+        break;
+    case QuestType::PoisonedSupply:
+        spawnPoisonedSupply(restoring);
+        break;
+    case QuestType::TownAttack:
+        spawnTownAttack(restoring);
+        break;
+    case QuestType::GuardBreaksFree:
+        if (!restoring)
+            spawnGuardBreaksFree();
+        break;
+    case QuestType::Thief:
+        if (!isComplete() && !failed)
+            spawnThief(restoring);
+        break;
+    case QuestType::Evidence:
+        spawnEvidence(restoring);
         break;
     default:
         break;
@@ -553,6 +569,32 @@ void Quest::spawnTreasureMap(bool restoring)
     markQuestObject(chest);
 }
 
+void Quest::spawnEvidence(bool restoring)
+{
+    if (restoring) {
+        markQuestObject(questChest.get());
+        return;
+    }
+    const Actor* witness = Actor::cast(secondActor.get());
+    DatabaseEntry* entry = definition->DefaultItem;
+    if (!entry || !witness) {
+        cancelled = true;
+        return;
+    }
+    // The evidence lies somewhere about the witness's home.
+    Position place = witness->hasHomePosition() ? witness->getHomePosition() : witness->position;
+    const float spread = fineDistance(placeFineSpread);
+    place.x += Random::getFloatRange(-spread, spread, 0);
+    place.y += Random::getFloatRange(-spread, spread, 0);
+    Chest* chest = placeQuestChest(entry, place, level);
+    if (!chest) {
+        cancelled = true;
+        return;
+    }
+    questChest = chest;
+    markQuestObject(chest);
+}
+
 void Quest::spawnNewNpc()
 {
     Game* game = Game::instance();
@@ -596,8 +638,9 @@ void Quest::spawnWanderingVendor(bool restoring)
     Position place = world->getRandomOpenPosition(getLevelId());
     if (definition->InTown) {
         place = world->townCenterPosition;
-        place.x += Random::getFloatRange(-placeSpread, placeSpread, 0);
-        place.y += Random::getFloatRange(-placeSpread, placeSpread, 0);
+        const float spread = fineDistance(placeFineSpread);
+        place.x += Random::getFloatRange(-spread, spread, 0);
+        place.y += Random::getFloatRange(-spread, spread, 0);
     }
     if (place.level >= 0)
         vendor->warpNear(place);

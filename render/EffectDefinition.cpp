@@ -225,8 +225,8 @@ void acquireShader(EffectFileResource& record, const EffectFileReader& reader)
 {
     if (!reader.hasTexture)
         return;
-    // LATER(shader system): ShaderSystem::getShader (name, handle, kind); the
-    // lookup the renderer installs for the models stands in for it.
+    // The shader system's lookup (ShaderSystem::lookUpShader), which the
+    // renderer installs for the models and the effects alike.
     ModelProcessors::getShader(FileSystem::prependDirectory("Textures", reader.texture), record.shader,
                                reader.additive ? additiveShaderKind : alphaShaderKind);
 }

@@ -6,6 +6,7 @@
 #include "client/ClientFrontEnd.h"
 #include "foundation/Random.h"
 #include "render/GraphicsSystem.h"
+#include "ui/UISystem.h"
 
 EffectSystem* EffectSystem::instance_ = nullptr;
 
@@ -29,6 +30,18 @@ bool EffectEnvironment::isPaused()
 {
     ClientFrontEnd* client = ClientFrontEnd::instance();
     return client && client->isPaused();
+}
+
+Vector2 EffectEnvironment::worldToScreen(const Position3& position)
+{
+    const ClientFrontEnd* client = ClientFrontEnd::instance();
+    return client ? client->worldToScreenWithHeight(position, true) : Vector2(position.x, position.y);
+}
+
+bool EffectEnvironment::menusUsingEffects()
+{
+    UISystem* ui = UISystem::instance();
+    return ui && ui->menusUsingEffects();
 }
 
 float EffectEnvironment::getEffectsDetail()

@@ -70,17 +70,17 @@ public:
     virtual Color getCovenantColor(EffectEntity* /*entity*/) { return Color(0); }
 
     // The entity-table copy of the local player (drawn through its own
-    // replica), the entity of a number and the entity attached at a tag.
-    // LATER(input): ClientFrontEnd::worldToScreenWithHeight.
+    // replica), the entity of a number and the entity attached at a tag;
+    // where a place falls on the interface's screen.
     virtual bool isPlayerTableCopy(EffectEntity* /*entity*/) { return false; }
     virtual EffectEntity* getEntity(int /*number*/) { return nullptr; }
     virtual EffectEntity* findAttachedEntity(EffectEntity* /*entity*/, int /*tagIndex*/) { return nullptr; }
-    virtual Vector2 worldToScreen(const Position3& position) { return Vector2(position.x, position.y); }
+    virtual Vector2 worldToScreen(const Position3& position);
 
     // The client front end's pause.
     virtual bool isPaused();
-    // LATER(ui): UISystem::menusUsingEffects.
-    virtual bool menusUsingEffects() { return false; }
+    // A shown menu draws effects of its own.
+    virtual bool menusUsingEffects();
     // LATER(client weather): GameClient::getWeatherIntensity, getWeatherWind and GameBase::isWinter.
     virtual float getWeatherIntensity() { return 0.0f; }
     virtual Vector2 getWeatherWind() { return Vector2(); }

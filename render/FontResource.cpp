@@ -1,6 +1,8 @@
 #include "render/FontResource.h"
 
 #include "foundation/FileSystem.h"
+#include "foundation/LogSystem.h"
+#include "foundation/TextCheck.h"
 #include "foundation/TextParser.h"
 #include "render/Shader.h"
 #include "render/ShaderSystem.h"
@@ -39,7 +41,14 @@ Resource* FontResource::load(const String& fileName, char* data, int size, int /
 {
     auto* font = new FontResource();
     font->setKeepData(false);
-    font->parse(data, size);
+    String damage = findTextDamage(data, size);
+    if (damage.empty())
+        damage = font->parse(data, size);
+    if (!damage.empty()) {
+        logError("Font %s is damaged and was not loaded: %s\n", fileName.c_str(), damage.c_str());
+        delete font;
+        return nullptr;
+    }
     String name = fileName;
     FileSystem::removeExtension(name);
     font->name_ = FileSystem::stripPath(name);
@@ -51,14 +60,22 @@ Resource* FontResource::load(const String& fileName, char* data, int size, int /
     return font;
 }
 
-void FontResource::parse(const char* text, int size)
+String FontResource::parse(const char* text, int size)
 {
     TextParser parser;
     parser.setBuffer(text, size, false);
-    parser.expectToken("size", true, false);
+    String damage;
+    // The first fault is the one told; reading goes on by position as before.
+    auto expect = [&parser, &damage](const char* token) {
+        if (!parser.expectToken(token, true, false) && damage.empty())
+            damage = formatString("\"%s\" is missing where it belongs", token);
+    };
+    expect("size");
     size_ = parser.getInt(false);
-    parser.expectToken("charIndexes", true, false);
-    parser.expectToken("{", true, false);
+    if (damage.empty() && (size_ <= 0 || size_ > maxFontSize))
+        damage = formatString("a font size of %d", size_);
+    expect("charIndexes");
+    expect("{");
     for (int code = 0; code < charCount; ++code) {
         int index = -1;
         if (!parser.readInt(index, true))
@@ -66,9 +83,10 @@ void FontResource::parse(const char* text, int size)
         // Anything outside the glyph table means "no glyph".
         charIndexes_[code] = index >= -1 && index < charCount ? index : -1;
     }
-    parser.expectToken("}", true, false);
-    parser.expectToken("charData", true, false);
-    parser.expectToken("{", true, false);
+    // More than one index for each of the 256 codes leaves no "}" here.
+    expect("}");
+    expect("charData");
+    expect("{");
     for (int glyph = 0; glyph < charCount; ++glyph) {
         FontCharData entry;
         if (!parser.readFloat(entry.left, true))
@@ -79,8 +97,13 @@ void FontResource::parse(const char* text, int size)
         entry.bottom = parser.getFloat(false);
         entry.width = parser.getInt(false);
         entry.height = parser.getInt(false);
+        // -1 marks an unused entry.
+        if (damage.empty() && (entry.width < -1 || entry.width > maxGlyphPixels || entry.height < -1 ||
+                               entry.height > maxGlyphPixels))
+            damage = formatString("glyph %d is %d by %d pixels", glyph, entry.width, entry.height);
         charData_[glyph] = entry;
     }
+    return damage;
 }
 
 const FontCharData* FontResource::getGlyph(int code) const

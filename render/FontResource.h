@@ -33,9 +33,14 @@ public:
     FontResource();
     ~FontResource() override;
 
-    // The "fnt" load function; it never fails.
+    // The "fnt" load function. A damaged file gets a log line naming it and
+    // loads as a missing one does (no font).
     static Resource* load(const String& fileName, char* data, int size, int parameter);
-    void parse(const char* text, int size);
+    // Reads by position; answers what is wrong with the file, empty when nothing is.
+    String parse(const char* text, int size);
+    // Sizes and glyph dimensions beyond these are damage.
+    static constexpr int maxFontSize = 1024;
+    static constexpr int maxGlyphPixels = 4096;
 
     // The glyph of an 8-bit code, null when the code is outside 0..255 or
     // has none.

@@ -9,6 +9,8 @@
 
 #include "foundation/Position.h"
 
+class ModelResource;
+
 struct FrameSystems {
     // The interface fills these (UISystem::connectProgram): isBusy, hasFullScreenMenu,
     // MinBusyFrames, drawHelpBottom, updateAndDraw, drawHelpTop, drawHeldWidget.
@@ -19,14 +21,20 @@ struct FrameSystems {
     std::function<void(float)> updateAndDrawUi;
     std::function<void(float)> drawHelpTop;
     std::function<void()> drawHeldWidget;
+    // ui_drawUI and ui_maxTextEventsShown, for the message texts.
+    std::function<bool()> drawsUi;
+    std::function<int()> maxTextEventsShown;
 
-    // LATER(client): ClientFrontEnd::isActive, getPlayer / getPlayerPosition,
-    // the client game's started flag, drawEntities, drawEntityOverlays, and
-    // the way back to the main menu.
+    // The client fills these (EntityDrawing::attach): ClientFrontEnd::isActive,
+    // the local player's place, the client game's started flag, the entity
+    // passes, and the way back to the main menu after a lost display.
     std::function<bool()> isGameStarted;
     std::function<bool()> isClientActive;
     // False when there is no local player.
     std::function<bool(Position&)> getPlayerPosition;
+    std::function<bool()> isPaused;
+    // The local player's model and scale, for the fade of what stands in its way.
+    std::function<const ModelResource*(float&)> getPlayerModel;
     std::function<void()> drawEntities;
     std::function<void()> drawEntityOverlays;
     std::function<void()> returnToMainMenu;
@@ -45,11 +53,14 @@ struct FrameSystems {
     // EffectSystem::draw, installed by EffectSystem::attachToFrame.
     std::function<void()> drawEffects;
 
-    // LATER(debug console): the console's draw.
+    // The console panel's draw, installed by console_panel::attach.
     std::function<void()> drawConsole;
 
-    // LATER(client): GameClient::isPositionVisible, for the sight grid.
+    // The client game's line of sight: whether it is on, the strict grid's
+    // answer (the sight grid) and the blended lenient visibility (the lights).
     std::function<bool(const Position&)> isPositionVisible;
+    std::function<bool()> usesLineOfSight;
+    std::function<float(const Position&)> getVisibility;
 };
 
 // Calls f when it is set; otherwise answers fallback.

@@ -51,6 +51,12 @@ void vidRestartCommand(const Array<String>&)
         graphics->vidRestart();
 }
 
+void generateTexturesCommand(const Array<String>&)
+{
+    if (!GraphicsSystem::generateTextures())
+        logError("generateTextures could not write every image\n");
+}
+
 void setHighestAntiAliasingModeCommand(const Array<String>&)
 {
     if (GraphicsSystem* graphics = GraphicsSystem::instance())
@@ -141,6 +147,19 @@ public:
         ScreenDrawing* screen = graphics_.getScreenDrawing();
         return screen ? screen->uiToScreen(x, y) : Vector3(x, y, 0.0f);
     }
+    // showNormals' lines.
+    void drawLine3D(const Vector3& from, const Vector3& to) override { graphics_.drawDebugLine3D(from, to); }
+    Color getEntityLight(EntityClient* entity) override
+    {
+        Color color;
+        float falloff = 0.0f;
+        entity->getLight(color, falloff);
+        return color;
+    }
+    bool isEntityHighlighted(EntityClient* entity) override
+    {
+        return entity->highlightOnHover && entity->isHovered() && !entity->isHidden();
+    }
     // A replica whose surface is culled fades in again when it comes back into view.
     void markEntityCulled(EntityClient* entity) override { entity->restartFadeIn(); }
 
@@ -182,13 +201,16 @@ public:
     void loadModelView(const Position3& position, const Matrix3x3& rotation, bool shadow,
                        const Position3& /*light*/) override
     {
-        // LATER(lighting): a shadow is flattened onto the ground from the light; nothing queues one yet.
+        // LATER(projected shadows): a shadow is flattened onto the ground from the light; nothing queues one yet.
         (void)shadow;
         Matrix4x4 matrix;
         graphics_.buildModelMatrix(graphics_.toRenderVector(position), rotation, matrix);
         graphics_.loadMatrix(matrix);
     }
     void loadWorldModelView() override { graphics_.loadWorldModelView(); }
+    Vector3 toRenderVector(const Position3& position) override { return graphics_.toRenderVector(position); }
+    // showSkel's bones, in the placed model's space.
+    void drawLine3D(const Vector3& from, const Vector3& to) override { graphics_.drawDebugLine3D(from, to); }
     bool shouldCullModel(const ModelResource* model, const Position3& position, int animation, float frame,
                          float scale, const Matrix3x3& rotation) override
     {
@@ -223,7 +245,7 @@ void GraphicsSystem::registerCommands()
     CommandSystem* commands = CommandSystem::instance();
     if (commands) {
         TextureBuild::registerCommands(*commands);
-        // LATER(screenshots): generateTextures, written with the screenshot's TGA writer.
+        commands->addCommand("generateTextures", generateTexturesCommand, "", "", "Generates a bunch of general textures");
         commands->addCommand("vidRestart", vidRestartCommand, "", "", "Restarts the graphics system");
         registerTextEventCommands(*commands);
         commands->addCommand("setHighestAntiAliasingMode", setHighestAntiAliasingModeCommand, "", "",
@@ -362,8 +384,13 @@ void GraphicsSystem::initGL(void* displayContext)
     if (!LightingSystem::instance()) {
         LightingSystem::create();
         LightingSystem::instance()->init();
-        LightingSystem::instance()->queries().getPlayerPosition = [this](Position& player) {
+        LightingQueries& queries = LightingSystem::instance()->queries();
+        queries.getPlayerPosition = [this](Position& player) {
             return askFrameSystem(frameSystems_.getPlayerPosition, false, player);
+        };
+        queries.usesLineOfSight = [this] { return askFrameSystem(frameSystems_.usesLineOfSight, false); };
+        queries.getVisibility = [this](const Position& point) {
+            return askFrameSystem(frameSystems_.getVisibility, 1.0f, point);
         };
     }
     LightingSystem::instance()->setMaxLights(maxLightsVar_.getInt());
@@ -547,6 +574,14 @@ void GraphicsSystem::fillBatchSettings()
     settings.minuteTime = float(milliseconds % 60000u) / 60000.0f;
     if (surfaces_)
         surfaces_->setCulling(batchEnvironment_.get(), cullTilesVar_.getInt() != 0);
+    if (modelDrawing_) {
+        ModelDrawSettings& models = modelDrawing_->settings;
+        models.drawModel = drawModelVar_.getBool();
+        models.showSkel = showSkelVar_.getBool();
+        models.modelDetail = modelDetailVar_.getFloat();
+        models.detailModels = detailModelsVar_.getBool();
+        models.shadowType = getShadowType();
+    }
 }
 
 void GraphicsSystem::vidRestart()

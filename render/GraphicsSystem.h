@@ -266,6 +266,8 @@ public:
 
     // The 640 by 480 interface space; null before start-up.
     ScreenDrawing* getScreenDrawing() const;
+    // A white line of width 1 in the current model-view (normals, bones, tags).
+    void drawDebugLine3D(const Vector3& from, const Vector3& to, const Color& color = Color(1.0f, 1.0f, 1.0f));
     // 2-D state for everything that follows, with this frame's screen settings.
     void begin2D();
     // The frame-rate and byte-rate texts (fps, smoothFps, bps).
@@ -298,6 +300,8 @@ public:
     // Pixels in RGB(A) order as an uncompressed TGA of 3 or 4 bytes a pixel.
     static bool writeTga(const uint8_t* pixels, int width, int height, int bytesPerPixel, const String& name,
                          int folderKind);
+    // The four grey images the effects start from, written into the user folder.
+    static bool generateTextures();
 
     // ---- the camera (GraphicsSystemCamera.cpp) ----
 
@@ -367,8 +371,8 @@ public:
     bool loadTextEvents(int version, PackedData& stream);
     TextEventList& getTextEvents() { return textEvents_; }
     TextEventPlaces& getTextEventPlaces() { return textEventPlaces_; }
-    // The camera's shake offset, written by the client game every frame.
-    // LATER(rendering): the camera adds it to its eye and target.
+    // The camera's shake offset, written by the client game every frame; the
+    // player's camera adds it to its eye and target.
     void setCameraShake(const Vector3& offset) { cameraShake_ = offset; }
     const Vector3& getCameraShake() const { return cameraShake_; }
 
@@ -499,7 +503,8 @@ private:
     void draw2DLayer(float frameSeconds);
     // Debug builds: logs what GL reports after a stage; a lost context
     // sends the game back to the main menu.
-    void checkGLErrors(const char* stage);
+    // The GL error state after a step of the frame; a release build asks only at the frame's end.
+    void checkGLErrors(const char* stage, bool endOfFrame = false);
     // Step 6 of start-up: the fixed state every frame relies on.
     void setFixedState();
     bool openDisplay(bool fatalOnFailure);
@@ -534,6 +539,12 @@ private:
     int trianglePassesThisFrame_ = 0;
     int shadowType_ = 0;
     float zoom_ = 1.0f;
+    // This frame's local player for the fade of cell objects in its way.
+    Array<String> loggedGLErrors_;
+    bool contextLost_ = false;
+    bool fadePlayerKnown_ = false;
+    Position fadePlayer_;
+    Bounds2 fadePlayerBounds_;
     bool loadingScreenShown_ = false;
     int busyFrames_ = 0;
     int cursorKind_ = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/ClientFrontEnd.h"
 #include "foundation/Matrix.h"
 #include "render/CameraPlanes.h"
 #include "render/GLFunctions.h"
@@ -135,11 +136,13 @@ void GraphicsSystem::setPlayerCamera(float zoom, bool clear, bool noPerspective)
 {
     // Without a local player the camera stays where it was.
     Position player;
-    if (askFrameSystem(frameSystems_.getPlayerPosition, false, player))
+    const bool following = askFrameSystem(frameSystems_.getPlayerPosition, false, player);
+    if (following)
         cameraTarget_ = player;
     if (isPerspectiveView() && !noPerspective)
         updatePerspectiveOffsets();
-    const Position3 target(cameraTarget_);
+    // A shaking screen moves eye and target together, so the view keeps its angle.
+    const Position3 target = following ? Position3(cameraTarget_) + cameraShake_ : Position3(cameraTarget_);
     const Position3 eye = target + getCameraOffset(zoom, noPerspective);
     setCamera(target, eye, zoom, noPerspective);
     if (clear)
@@ -362,7 +365,13 @@ bool GraphicsSystem::isBehindCamera(const Vector3& p) const
 
 Vector2 GraphicsSystem::worldToScreen(const Vector3& p) const
 {
-    // LATER(client): the client front end's worldToScreenWithHeight answers this.
+    // The client's projection knows the wide interface and the flat view; without a client the camera's own.
+    if (const ClientFrontEnd* front = ClientFrontEnd::instance()) {
+        Position3 at;
+        at.level = cameraTarget_.level;
+        at.x = p.x, at.y = p.y, at.z = p.z;
+        return front->worldToScreenWithHeight(at, true);
+    }
     float w = 1.0f;
     const Vector3 eye = rowTimes(p, worldModelView_, w);
     const Vector3 clip = rowTimes(eye, projection_, w);
@@ -460,7 +469,7 @@ void GraphicsSystem::buildProjectedShadowMatrix(const Vector3& position, const M
     out = placementMatrix(position, rotation) * shadow * worldModelView_;
 }
 
-// LATER(textures): drawSpriteModel and drawSpriteModelAt, an upright quad with the
+// LATER(sprite models): drawSpriteModel and drawSpriteModelAt, an upright quad with the
 // animation frame's texture for the direction, lit from the lighting system unless unlit.
 
 // ---- debug grids ----

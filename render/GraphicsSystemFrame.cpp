@@ -68,6 +68,12 @@ void GraphicsSystem::drawFrame(float frameSeconds)
     releaseContext();
     if (profiler)
         profiler->endSection(ProfilerSection::Rend);
+    if (contextLost_) {
+        contextLost_ = false;
+        // A copy: the way back may take down the client that installed it.
+        const std::function<void()> back = frameSystems_.returnToMainMenu;
+        runFrameSystem(back);
+    }
 
     printTextureUsage();
     if (isScreenshotKeyPressed())
@@ -93,7 +99,7 @@ void GraphicsSystem::drawFrameHeld(float frameSeconds)
 
     g.BindTexture(GL_TEXTURE_2D, 0);
     swapBuffers();
-    checkGLErrors("buffer swap");
+    checkGLErrors("buffer swap", true);
 }
 
 void GraphicsSystem::draw3DScene(float frameSeconds)
@@ -169,8 +175,9 @@ void GraphicsSystem::drawStandInCursor()
     g.MatrixMode(GL_MODELVIEW);
     g.LoadIdentity();
     g.Disable(GL_TEXTURE_2D);
-    g.Disable(GL_DEPTH_TEST);
-    g.Disable(GL_BLEND);
+    // Through the cache, so the next frame's state is what the cache believes.
+    stateCache_.setDepthTest(false, false);
+    stateCache_.setBlend(false, GL_ONE, GL_ZERO, false);
     // A white arrow with a black rim, its point at the pointer.
     const float fx = float(x);
     const float fy = float(y);
@@ -184,29 +191,37 @@ void GraphicsSystem::drawStandInCursor()
     g.Vertex3f(fx, fy + 16.0f, 0.0f);
     g.Vertex3f(fx + 11.0f, fy + 11.0f, 0.0f);
     g.End();
-    g.Enable(GL_DEPTH_TEST);
+    stateCache_.setDepthTest(true, false);
     g.Enable(GL_TEXTURE_2D);
 }
 
-void GraphicsSystem::checkGLErrors(const char* stage)
+void GraphicsSystem::checkGLErrors(const char* stage, bool endOfFrame)
 {
-#ifndef NDEBUG
+#ifdef NDEBUG
+    // A release build asks once a frame: each question may wait for the driver.
+    if (!endOfFrame)
+        return;
+#else
+    (void)endOfFrame;
+#endif
     // A bounded loop: a lost context may answer with an error forever.
     for (int i = 0; i < 8; ++i) {
         const GLenum error = gl().GetError();
         if (error == GL_NO_ERROR)
             return;
-        logError("OpenGL reported %s (0x%04x) in the %s of frame %d\n", glErrorName(error), unsigned(error), stage,
-                 frameNumber_);
+        // Each error of each step once: a fault that repeats every frame would fill the log.
+        const String key = formatString("%04x %s", unsigned(error), stage);
+        if (loggedGLErrors_.find(key) < 0) {
+            loggedGLErrors_.push_back(key);
+            logError("OpenGL reported %s (0x%04x) in the %s of frame %d\n", glErrorName(error), unsigned(error),
+                     stage, frameNumber_);
+        }
         if (error == 0x0507) {
-            // The picture cannot come back; the game goes back to the main menu.
-            runFrameSystem(frameSystems_.returnToMainMenu);
+            // The picture cannot come back; the game goes back to the main menu once the frame is done.
+            contextLost_ = true;
             return;
         }
     }
-#else
-    (void)stage;
-#endif
 }
 
 void GraphicsSystem::updateFiltering()
@@ -333,11 +348,18 @@ int plainGroundShader(World& world, int level, int column, int row)
 
 void GraphicsSystem::drawWorld(float frameSeconds)
 {
-    // LATER(entity drawing): the local player's screen rectangle
-    // (getModelScreenBounds of its model's first frame, scaled) for the fade test;
-    // until then no object fades for the player.
+    // The local player's screen rectangle: an object whose own rectangle covers it fades.
     Position player;
     const bool havePlayer = askFrameSystem(frameSystems_.getPlayerPosition, false, player);
+    fadePlayerKnown_ = false;
+    if (havePlayer) {
+        float playerScale = 1.0f;
+        const ModelResource* playerModel = askFrameSystem(frameSystems_.getPlayerModel,
+                                                          static_cast<const ModelResource*>(nullptr), playerScale);
+        fadePlayer_ = player;
+        fadePlayerKnown_ = playerModel && getModelScreenBounds(playerModel, toRenderVector(Position3(player)), 0, 0,
+                                                               playerScale, fadePlayerBounds_);
+    }
     if (!havePlayer || !askFrameSystem(frameSystems_.isClientActive, false) || player.level == -1)
         return;
     GameRules* rules = GameRules::instance();
@@ -387,7 +409,10 @@ void GraphicsSystem::drawCellObject(int level, int column, int row, const Resour
     // The cache keeps the object's current alpha for the world; it fades towards
     // its target here. Nothing comes between the camera and a player not yet measured.
     auto* shown = const_cast<LevelObjectCache*>(&cache);
-    shown->alpha = stepFadeAlpha(shown->alpha, 1.0f, model->getSettings().inWayMinFade, frameSeconds);
+    const float minFade = model->getSettings().inWayMinFade;
+    const bool inWay = fadePlayerKnown_ && shouldFadeObject(model, centre, cache.facing, cache.scale, &fadePlayer_,
+                                                            fadePlayerBounds_);
+    shown->alpha = stepFadeAlpha(shown->alpha, inWay ? minFade : 1.0f, minFade, frameSeconds);
 
     ModelPlacement placement;
     placement.model = model;
@@ -403,7 +428,7 @@ void GraphicsSystem::drawCellObject(int level, int column, int row, const Resour
     placement.alpha = shown->alpha;
     placement.applyOffset = true;
     modelDrawing_->addModel(placement);
-    // LATER(lighting): with advanced shadows the object is queued again as a
+    // LATER(projected shadows): with advanced shadows the object is queued again as a
     // shadow caster lit from LightingSystem::getSunPosition of the cell centre.
     if (LightingSystem* lighting = LightingSystem::instance())
         lighting->addModelLight(centre, handle);

@@ -42,6 +42,12 @@ ScreenDrawing* GraphicsSystem::getScreenDrawing() const
     return screenLayer_ ? &screenLayer_->screen : nullptr;
 }
 
+void GraphicsSystem::drawDebugLine3D(const Vector3& from, const Vector3& to, const Color& color)
+{
+    if (ScreenDrawing* screen = getScreenDrawing())
+        screen->drawLine3D(from, to, 1.0f, color, ScreenDrawing::solidLine);
+}
+
 void GraphicsSystem::createScreenLayer()
 {
     destroyScreenLayer();

@@ -53,8 +53,7 @@ struct Light {
 struct LightingQueries {
     std::function<bool()> isPaused;
     std::function<bool(Position&)> getPlayerPosition;
-    // LATER(client game): GameClient::usesLineOfSight and GameClient::getVisibility
-    // (point, lenient).
+    // The client game's line of sight; the lenient grid, so a wall's own face stays lit.
     std::function<bool()> usesLineOfSight;
     std::function<float(const Position&)> getVisibility;
     // LATER(world map): the explored value of the point's tile (World::getTileCoords,

@@ -41,9 +41,16 @@ Vector3 rowTimes(const Vector3& v, const Matrix3x3& m)
 
 // ---- the surface ----
 
-void ModelRenderSurface::start()
+void ModelRenderSurface::start(SurfaceBatch& batch)
 {
-    owner->environment().loadModelView(position, rotation, shadow, shadowLight);
+    ModelDrawingEnvironment& environment = owner->environment();
+    environment.loadModelView(position, rotation, shadow, shadowLight);
+    // The skinned vertices are in the model's own space: the lights are
+    // sampled where the model stands, turned as it is turned.
+    batch.setLightingOrigin(environment.toRenderVector(position));
+    Matrix3x3 toWorld = rotation;
+    toWorld.transpose();
+    batch.setRotation(toWorld);
 }
 
 bool ModelRenderSurface::shouldCull()
@@ -56,7 +63,7 @@ bool ModelRenderSurface::shouldCull()
 void ModelRenderSurface::draw(SurfaceBatch& batch, bool withNormals, const Shader* batchShader)
 {
     owner->drawModelSurface(batch, entity, model, animation, framePosition, scale, meshSurface, modelIndex,
-                            withNormals, batchShader);
+                            withNormals, batchShader, blendAnimation, blendFrame);
 }
 
 void ModelRenderSurface::end()
@@ -249,6 +256,8 @@ void ModelDrawing::addModelSurface(const ModelPlacement& placement, int meshSurf
     out->skin = placement.skin;
     out->animation = placement.animation;
     out->framePosition = placement.framePosition;
+    out->blendAnimation = placement.blendAnimation;
+    out->blendFrame = placement.blendFrame;
     out->position = placement.position;
     if (placement.applyOffset) {
         const Vector2 offset = model->getRotatedOffset(placement.facing);
@@ -276,15 +285,15 @@ void ModelDrawing::addModelSurface(const ModelPlacement& placement, int meshSurf
 
 // ---- drawing ----
 
-bool ModelDrawing::fillBones(EntityClient* /*entity*/, ModelResource* model, int animation, float framePosition,
-                             int modelIndex)
+bool ModelDrawing::fillBones(ModelResource* model, int animation, float framePosition, int blendAnimation,
+                             float blendFrame, int modelIndex)
 {
     if (modelIndex < 0 || modelIndex >= modelBones_.count())
         return false;
     if (modelBones_[size_t(modelIndex)] >= 0)
         return true;
-    // LATER(entity replica): the entity's blend-from animation and frame.
-    if (!model->computePose(animation, framePosition, -1, 0.0f, pose_))
+    // The first frame of a new animation blends from where the last one was.
+    if (!model->computePose(animation, framePosition, blendAnimation, blendFrame, pose_))
         return false;
     const int first = boneCache_.count();
     boneCache_.resize(boneCache_.size() + pose_.size());
@@ -335,7 +344,8 @@ void ModelDrawing::storeCache(SurfaceBatch& batch, const ModelResource& model, s
 
 void ModelDrawing::drawModelSurface(SurfaceBatch& batch, EntityClient* entity, ModelResource* model, int animation,
                                     float framePosition, float scale, int meshSurface, int modelIndex,
-                                    bool withNormals, const Shader* batchShader)
+                                    bool withNormals, const Shader* batchShader, int blendAnimation,
+                                    float blendFrame)
 {
     if (!model)
         return;
@@ -357,7 +367,7 @@ void ModelDrawing::drawModelSurface(SurfaceBatch& batch, EntityClient* entity, M
         return;
     }
     batch.setEntity(entity);
-    if (!fillBones(entity, model, animation, framePosition, modelIndex))
+    if (!fillBones(model, animation, framePosition, blendAnimation, blendFrame, modelIndex))
         return;
     const int firstBone = modelBones_[size_t(modelIndex)];
 

@@ -35,8 +35,8 @@ struct BoneCache {
 };
 
 // What drawing a model reads of the graphics system each frame.
-// LATER(graphics system): filled from drawModel, showSkel, r_modelDetail,
-// r_detailModels, the shadow type and the two projected-shadow shaders.
+// The graphics system fills these each frame from drawModel, showSkel,
+// r_modelDetail, r_detailModels and the shadow type.
 struct ModelDrawSettings {
     bool drawModel = true;
     bool showSkel = false;
@@ -54,6 +54,9 @@ struct ModelPlacement {
     Skin* skin = nullptr;
     int animation = 0;
     float framePosition = 0.0f;
+    // The animation the first frame blends from, and its frame; -1 for none.
+    int blendAnimation = -1;
+    float blendFrame = 0.0f;
     Position3 position;
     Matrix3x3 rotation;
     int facing = 0;
@@ -73,8 +76,7 @@ struct ModelPlacement {
 class ModelDrawingEnvironment {
 public:
     virtual ~ModelDrawingEnvironment() = default;
-    // LATER(graphics system): the model-view of the placed model (flattened
-    // onto z = 0.1 from the light for a shadow), the world model-view back,
+    // The model-view of the placed model, the world model-view back,
     // GraphicsSystem::shouldCullModel and a white 3-D line of width 1.
     virtual void loadModelView(const Position3& /*position*/, const Matrix3x3& /*rotation*/, bool /*shadow*/,
                                const Position3& /*light*/) {}
@@ -82,11 +84,13 @@ public:
     virtual bool shouldCullModel(const ModelResource* /*model*/, const Position3& /*position*/, int /*animation*/,
                                  float /*frame*/, float /*scale*/, const Matrix3x3& /*rotation*/) { return false; }
     virtual void drawLine3D(const Vector3& /*from*/, const Vector3& /*to*/) {}
+    // A place in the coordinates the batch lights in.
+    virtual Vector3 toRenderVector(const Position3& position) { return Vector3(position.x, position.y, position.z); }
 };
 
 class ModelRenderSurface final : public RenderSurface {
 public:
-    void start() override;
+    void start(SurfaceBatch& batch) override;
     bool shouldCull() override;
     void draw(SurfaceBatch& batch, bool withNormals, const Shader* batchShader) override;
     void end() override;
@@ -96,6 +100,8 @@ public:
     Skin* skin = nullptr;
     int32_t animation = 0;
     float framePosition = 0.0f;
+    int32_t blendAnimation = -1;
+    float blendFrame = 0.0f;
     Position3 position;
     Matrix3x3 rotation;
     int32_t facing = 0;
@@ -132,7 +138,7 @@ public:
     // Skins one surface into the batch.
     void drawModelSurface(SurfaceBatch& batch, EntityClient* entity, ModelResource* model, int animation,
                           float framePosition, float scale, int meshSurface, int modelIndex, bool withNormals,
-                          const Shader* batchShader);
+                          const Shader* batchShader, int blendAnimation = -1, float blendFrame = 0.0f);
     // With the frame's surfaces: the bone cache and the model table emptied, the pool reused.
     void clear();
 
@@ -144,7 +150,8 @@ private:
     // The model can be drawn: skeleton, mesh and weights that fit it.
     bool isDrawable(ModelResource* model);
     void logOnce(const String& text);
-    bool fillBones(EntityClient* entity, ModelResource* model, int animation, float framePosition, int modelIndex);
+    bool fillBones(ModelResource* model, int animation, float framePosition, int blendAnimation, float blendFrame,
+                   int modelIndex);
     void replayCache(SurfaceBatch& batch, const ModelResource& model, bool withNormals);
     void storeCache(SurfaceBatch& batch, const ModelResource& model, size_t firstVertex, size_t firstIndex);
     void drawSkeleton(const ModelResource& model, int firstBone, float scale);

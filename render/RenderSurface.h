@@ -62,7 +62,8 @@ SortKey makeSortKey(int32_t sortType, int32_t shaderIndex, int32_t modelIndex, f
 // Objects live in pools and are never deleted through the base.
 class RenderSurface {
 public:
-    virtual void start() {}
+    // Before the batch this surface begins takes its geometry.
+    virtual void start(SurfaceBatch& /*batch*/) {}
     virtual bool shouldCull() { return false; }
     // Appends the surface's geometry to the batch.
     virtual void draw(SurfaceBatch& batch, bool withNormals, const Shader* batchShader) = 0;
@@ -175,8 +176,7 @@ public:
                         float jitterMinimum, float jitterMaximum, float startWidth, float endWidth, Shader* shader,
                         const Color& color, float alpha, int32_t seed);
     void addSwipeSurface(Shader* shader, const Array<Line3d>* lines, const Color& color);
-    // Model surfaces come from their own pools; the key is set here.
-    // LATER(model surfaces): the model pools and addModel.
+    // Model surfaces come from their own pools (ModelDrawing); the key is set here.
     void addSurface(RenderSurface* surface, Shader* shader, int32_t modelIndex, float alpha, int32_t pass);
 
     Array<RenderSurface*>& getSurfaces() { return surfaces_; }

@@ -117,11 +117,9 @@ Vector3 ScreenDrawing::uiToScreen(float x, float y) const
 void ScreenDrawing::begin2D()
 {
     loadScreenMatrices();
-    // The batch turns its arrays off after every flush, so only depth is
-    // left. Forced: the 3-D part of the frame still sets depth without the cache.
-    // LATER(graphics system): unforced once every depth change goes through the cache.
-    stateCache_.setDepthTest(false, true);
-    stateCache_.setDepthMask(false, true);
+    // The batch turns its arrays off after every flush, so only depth is left.
+    stateCache_.setDepthTest(false, false);
+    stateCache_.setDepthMask(false, false);
 }
 
 FontType ScreenDrawing::getScaledFont(FontType font) const

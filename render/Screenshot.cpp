@@ -7,6 +7,7 @@
 
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/Random.h"
 #include "render/GLFunctions.h"
 #include "render/GraphicsSystem.h"
 #include "render/ScreenshotFiles.h"
@@ -51,7 +52,44 @@ bool GraphicsSystem::takeScreenshot()
         logError("Screenshot could not be saved at %s\n", path.c_str());
         return false;
     }
-    // LATER(text events): the same text as a centre message (showCenterMessage).
     logPrint("Screenshot saved at %s\n", path.c_str());
+    showCenterMessage("Screenshot saved at " + path);
     return true;
+}
+
+// ---- the generated textures ----
+
+namespace {
+
+// A grey image of v(column, row) in 0..1, rounded to bytes.
+template <typename F>
+bool writeGreyImage(const char* name, int width, int height, F value)
+{
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column) {
+            const float v = value(column, row);
+            const uint8_t byte = uint8_t(std::clamp(std::floor(255.0f * v + 0.5f), 0.0f, 255.0f));
+            uint8_t* pixel = &pixels[(size_t(row) * size_t(width) + size_t(column)) * 3];
+            pixel[0] = pixel[1] = pixel[2] = byte;
+        }
+    return GraphicsSystem::writeTga(pixels.data(), width, height, 3, name, DirWritableUser);
+}
+
+}  // namespace
+
+bool GraphicsSystem::generateTextures()
+{
+    bool written = writeGreyImage("whiteSwipe.tga", 64, 64, [](int i, int j) {
+        return std::max(0.0f, float(i + j) / 126.0f - 0.3f);
+    });
+    written = writeGreyImage("swipeSquare.tga", 64, 64, [](int, int j) { return float(j) / 63.0f; }) && written;
+    written = writeGreyImage("whiteStar.tga", 16, 16, [](int column, int row) {
+        const float a = 1.0f - 0.1f * float(std::abs(row - 8));
+        const float b = 1.0f - 0.1f * float(std::abs(column - 8));
+        return std::clamp(a * b * std::max(a, b), 0.0f, 1.0f);
+    }) && written;
+    written = writeGreyImage("noise.tga", 64, 64, [](int, int) { return Random::getFloatRange(0.5f, 1.0f); }) &&
+              written;
+    return written;
 }

@@ -7,6 +7,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/ResourceManager.h"
+#include "foundation/TextCheck.h"
 #include "foundation/TextParser.h"
 #include "foundation/UserVarSystem.h"
 #include "render/GraphicsSystem.h"
@@ -387,10 +388,13 @@ void ShaderSystem::loadDefinitions()
     for (const String& name : names) {
         char* buffer = nullptr;
         int length = 0;
-        files->readWholeFile(formatString("Shaders/%s", FileSystem::stripPath(name).c_str()), buffer, length,
-                             DirAssets);
-        // A file that cannot be read is passed over.
-        if (buffer)
+        const String path = formatString("Shaders/%s", FileSystem::stripPath(name).c_str());
+        files->readWholeFile(path, buffer, length, DirAssets);
+        // A file that cannot be read is passed over, and so is a damaged one.
+        const String damage = buffer ? findTextDamage(buffer, length) : String();
+        if (!damage.empty())
+            logError("Shader file %s is damaged and was not read: %s\n", path.c_str(), damage.c_str());
+        else if (buffer)
             parseDefinitions(buffer, length);
         delete[] buffer;
     }

@@ -66,12 +66,12 @@ void SurfaceBatch::drawSurfaces(Array<RenderSurface*>& surfaces)
         const Shader* shader = surface->shader;
         if (!previous) {
             beginBatch(shader);
-            surface->start();
+            surface->start(*this);
         } else if (surface->sortKey != previous->sortKey || shader != previous->shader ||
                    (previous->shader && previous->shader->useShaderTime)) {
             flushBatch(previous, false);
             beginBatch(shader);
-            surface->start();
+            surface->start(*this);
         }
         const bool needsNormals = (shader && (shader->deformsVertices || (shader->sphereLit && settings.betterLighting))) ||
                                   settings.showNormals != 0;

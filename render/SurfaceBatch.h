@@ -41,7 +41,7 @@ public:
             colors[i] = Color(1.0f, 1.0f, 1.0f);
     }
     virtual float getLineOfSightFactor(const Vector3& /*origin*/) { return 1.0f; }
-    // LATER(entity replica): the entity's own light, its highlight and the
+    // The entity's own light, its highlight (under the pointer) and the
     // mark of an entity culled this frame.
     virtual Color getEntityLight(EntityClient* /*entity*/) { return Color(1.0f, 1.0f, 1.0f); }
     virtual bool isEntityHighlighted(EntityClient* /*entity*/) { return false; }
@@ -65,7 +65,7 @@ public:
     virtual Vector3 uiToScreen(float x, float y) { return Vector3(x, y, 0.0f); }
     // The GL name of TextureNameWhite.
     virtual int32_t getWhiteTexture() { return 0; }
-    // LATER(screen drawing): a white 3-D line of width 1.
+    // A white 3-D line of width 1.
     virtual void drawLine3D(const Vector3& /*from*/, const Vector3& /*to*/) {}
 };
 

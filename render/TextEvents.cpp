@@ -398,10 +398,11 @@ void GraphicsSystem::updateTextEvents(float frameSeconds)
 void GraphicsSystem::drawTextEvents(int layer, float frameSeconds)
 {
     TextEventFrame frame;
-    // LATER(ui): UISystem::getDrawUI, isFullScreenMenuShown and ui_maxTextEventsShown.
+    frame.drawUi = askFrameSystem(frameSystems_.drawsUi, true);
+    frame.maxShown = askFrameSystem(frameSystems_.maxTextEventsShown, 0);
     frame.fullScreenMenu = askFrameSystem(frameSystems_.hasFullScreenMenu, false);
     frame.inGame = askFrameSystem(frameSystems_.isGameStarted, false);
-    // LATER(client): ClientFrontEnd::isPaused.
+    frame.paused = askFrameSystem(frameSystems_.isPaused, false);
     frame.frameSeconds = frameSeconds;
     frame.widescreenCentered = getScreenDrawing() && getScreenDrawing()->settings.widescreenCentered;
     frame.screenAspect = screenHeight_ > 0 ? float(screenWidth_) / float(screenHeight_) : 4.0f / 3.0f;

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
 # test, the end-to-end ones under a virtual X display. Prints how long the
-# build and the tests took.
+# build and the tests took. With --release first, builds and runs the same
+# suite (and builds the benchmarks) in a Release build instead.
+# Other arguments go to CTest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 started=$SECONDS
 "$root/scripts/setup.sh"
-build="$root/build/test"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLMOOR_SANITIZE=ON \
-  -DQUELLMOOR_TESTS=ON -DQUELLMOOR_BENCH=OFF
+if [ "${1:-}" = "--release" ]; then
+  shift
+  build="$root/build/release-tests"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLMOOR_TESTS=ON -DQUELLMOOR_BENCH=ON
+else
+  build="$root/build/test"
+  # Clang compiles this code about a third faster than GCC and its
+  # undefined-behaviour checks include float-to-int overflow; the game's own
+  # build (scripts/run.sh) stays with the system compiler.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLMOOR_SANITIZE=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUELLMOOR_TESTS=ON -DQUELLMOOR_BENCH=OFF
+fi
 cmake --build "$build"
 built=$SECONDS
 

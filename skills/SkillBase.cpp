@@ -91,18 +91,7 @@ float SkillBase::getDamageMultAtLevel(DamageType type) const
 
 bool SkillBase::weaponTypeMatches(ItemRequirementType kind) const
 {
-    if (!definition)
-        return false;
-    for (ItemRequirementType listed : definition->WeaponType) {
-        if (listed == kind)
-            return true;
-        // A one-handed kind also stands for its two-handed form.
-        if ((listed == ItemRequirementType::WeaponAxe && kind == ItemRequirementType::WeaponAxeTwoHanded) ||
-            (listed == ItemRequirementType::WeaponSword && kind == ItemRequirementType::WeaponSwordTwoHanded) ||
-            (listed == ItemRequirementType::WeaponMace && kind == ItemRequirementType::WeaponMaceTwoHanded))
-            return true;
-    }
-    return false;
+    return definition && definition->weaponTypeMatches(kind);
 }
 
 bool SkillBase::meetsWeaponRequirement(const Sentient* who) const
@@ -110,17 +99,9 @@ bool SkillBase::meetsWeaponRequirement(const Sentient* who) const
     if (!definition)
         return false;
     const int equipment = int(InventoryGroupIndex::Equipment);
-    if (!definition->WeaponType.empty()) {
-        const ItemBase* weapon = who ? who->getInventoryItem(equipment, int(EquipedLocation::HandPrimary)) : nullptr;
-        if (!weapon || !weaponTypeMatches(weapon->itemRequirement))
-            return false;
-    }
-    if (definition->RequiresShield) {
-        const ItemBase* shield = who ? who->getInventoryItem(equipment, int(EquipedLocation::HandSecondary)) : nullptr;
-        if (!shield || shield->itemRequirement != ItemRequirementType::Shield)
-            return false;
-    }
-    return true;
+    const ItemBase* primary = who ? who->getInventoryItem(equipment, int(EquipedLocation::HandPrimary)) : nullptr;
+    const ItemBase* secondary = who ? who->getInventoryItem(equipment, int(EquipedLocation::HandSecondary)) : nullptr;
+    return definition->meetsWeaponRequirement(primary, secondary);
 }
 
 bool SkillBase::hasItemRequirement(ItemRequirementType kind) const

@@ -14,6 +14,8 @@
 #include "foundation/String.h"
 #include "rules/GameEnums.h"
 
+class EntityBase;
+class ItemBase;
 class DamageList;
 class DatabaseEntry;
 class Entity;
@@ -223,7 +225,13 @@ public:
     // 0 or the result code (6 to 13) of the first test that fails.
     int checkUse(const Sentient* user, const Stats& stats, const Entity* target, uint32_t stateFlags, int L,
                  bool ignoreStates) const;
-    bool isTargetInRange(const Sentient* user, const Entity* target) const;
+    // The range and the line-of-sight cone, asked by the server of its
+    // entities and by the client of its replicas.
+    bool isTargetInRange(const EntityBase* user, const EntityBase* target) const;
+    // The weapon kind and the shield asked for, against what the two hands
+    // hold (null: empty); a one-handed kind also stands for its two-handed form.
+    bool weaponTypeMatches(ItemRequirementType kind) const;
+    bool meetsWeaponRequirement(const ItemBase* primaryHand, const ItemBase* secondaryHand) const;
     bool isSafelyInRange(const Sentient* user, const Sentient* target) const;
     bool meetsStateRequirements(uint32_t stateFlags) const;
     void clearRequiredStates(Sentient* entity) const;

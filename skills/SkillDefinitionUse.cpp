@@ -5,6 +5,7 @@
 
 #include "entities/Sentient.h"
 #include "foundation/ColorSystem.h"
+#include "items/ItemBase.h"
 #include "items/Money.h"
 #include "rules/GameRules.h"
 #include "rules/DefinitionLimits.h"
@@ -74,7 +75,7 @@ int SkillDefinition::checkUse(const Sentient* user, const Stats& stats, const En
     return 0;
 }
 
-bool SkillDefinition::isTargetInRange(const Sentient* user, const Entity* target) const
+bool SkillDefinition::isTargetInRange(const EntityBase* user, const EntityBase* target) const
 {
     if (AlwaysWorks || Self)
         return true;
@@ -95,6 +96,29 @@ bool SkillDefinition::isTargetInRange(const Sentient* user, const Entity* target
         if (ahead.dot(toTarget) < std::cos(halfAngle))
             return false;
     }
+    return true;
+}
+
+bool SkillDefinition::weaponTypeMatches(ItemRequirementType kind) const
+{
+    for (ItemRequirementType listed : WeaponType) {
+        if (listed == kind)
+            return true;
+        // A one-handed kind also stands for its two-handed form.
+        if ((listed == ItemRequirementType::WeaponAxe && kind == ItemRequirementType::WeaponAxeTwoHanded) ||
+            (listed == ItemRequirementType::WeaponSword && kind == ItemRequirementType::WeaponSwordTwoHanded) ||
+            (listed == ItemRequirementType::WeaponMace && kind == ItemRequirementType::WeaponMaceTwoHanded))
+            return true;
+    }
+    return false;
+}
+
+bool SkillDefinition::meetsWeaponRequirement(const ItemBase* primaryHand, const ItemBase* secondaryHand) const
+{
+    if (!WeaponType.empty() && (!primaryHand || !weaponTypeMatches(primaryHand->itemRequirement)))
+        return false;
+    if (RequiresShield && (!secondaryHand || secondaryHand->itemRequirement != ItemRequirementType::Shield))
+        return false;
     return true;
 }
 

@@ -7,7 +7,7 @@
 # real program and takes seconds, so they gain nothing from sharing and run
 # best spread over the cores, started first.
 #
-# Inputs: TEST_BINARY, CTEST_FILE, E2E_FOLDER, TIMEOUT_UNIT, TIMEOUT_E2E.
+# Inputs: TEST_BINARY, CTEST_FILE, TIMEOUT_UNIT, TIMEOUT_E2E.
 
 execute_process(
   COMMAND "${TEST_BINARY}" --gtest_list_tests "--gtest_output=json:${CTEST_FILE}.json"
@@ -39,9 +39,10 @@ foreach(line IN LISTS lines)
     set(test "${CMAKE_MATCH_1}")
     list(APPEND tests_${suite} "${test}")
   elseif(line MATCHES "^          \"file\": \"(.*)\",$")
+    # The compiler may have been given the source's path relative to the
+    # build folder (a compiler cache does so): the folder's tail decides.
     string(REPLACE "\\/" "/" file "${CMAKE_MATCH_1}")
-    string(FIND "${file}" "${E2E_FOLDER}/" at)
-    if(at EQUAL 0)
+    if(file MATCHES "(^|/)tests/e2e/[^/]+$")
       set(e2e_${suite} TRUE)
     endif()
   endif()

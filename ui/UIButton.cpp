@@ -143,7 +143,7 @@ void UICheckBox::draw()
         return;
     const float s = getBoxSize();
     const Vector2 p = getScreenPosition(false);
-    const Color white(int(ColorType::White));
+    const Color white {int(ColorType::White)};
     ScreenDrawing* drawing = screen();
     drawPiece(drawing, box_, p.x, p.y, p.x + s, p.y + s, white);
     if (isTicked())

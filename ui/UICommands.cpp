@@ -12,6 +12,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/UserVarSystem.h"
+#include "rules/GameRules.h"
 #include "ui/UIMenu.h"
 #include "ui/UIWidget.h"
 
@@ -47,9 +48,9 @@ int parsedCharacterLevel(const String& method)
 {
     PlayerClient* player = localPlayer();
     int level = player ? player->getStat(CharacterStat::Level) : userVarInt("ParsedCharacterLevel");
-    if (method.compareNoCase("ParsedCharacterLevelModified") == 0) {
-        // LATER(game rules): add the rules' "ParsedCharacterLevelShift".
-    }
+    if (method.compareNoCase("ParsedCharacterLevelModified") == 0)
+        if (const GameRules* rules = GameRules::instance())
+            level += int(rules->ParsedCharacterLevelShift);
     return level;
 }
 
@@ -178,8 +179,8 @@ bool UISystem::getShowXpNumbers() const
 
 bool UISystem::getAutoAttack() const
 {
-    // LATER(game rules): false when the rules' "AutoAttack" is off.
-    return flag(userVars_.autoAttack);
+    const GameRules* rules = GameRules::instance();
+    return (!rules || rules->AutoAttack) && flag(userVars_.autoAttack);
 }
 
 // ---- console commands ----
@@ -293,7 +294,7 @@ void UISystem::registerConsoleCommands()
     add(
         "toggleWorldHistory",
         [](const Array<String>&) {
-            // LATER(world): toggleStoryText with the world's history text name.
+            // LATER(world history): toggleStoryText with the world's history text name.
         },
         "", "", "Shows/hides the history for the world", menuOnly);
     add(

@@ -6,6 +6,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/TextParser.h"
 #include "foundation/UserVarSystem.h"
+#include "render/GraphicsSystem.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
 
@@ -217,9 +218,9 @@ void UIMenu::onShow()
     // LATER(sound system): loopSound plays looping for the local player without a place.
     if (pausesGame_ && ui())
         ui()->setAutoPause(true);
-    if (stopsLoadingScreen_) {
-        // LATER(rendering): GraphicsSystem::endLoadingScreen.
-    }
+    if (stopsLoadingScreen_)
+        if (GraphicsSystem* graphics = GraphicsSystem::instance())
+            graphics->endLoadingScreen();
 }
 
 void UIMenu::onHide()

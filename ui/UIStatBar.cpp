@@ -135,14 +135,15 @@ int UIStatValue::readStat(int index) const
         }
     }
     case UIEntity::Client: {
+        // The slot of the server's player list, which keeps its holes.
         ClientFrontEnd* client = ClientFrontEnd::instance();
-        GameClient* game = GameClient::instance();
-        if (statKind_ != StatType::Other || !client || !game || entityIndex_ < 0 ||
-            entityIndex_ >= client->getNumServerPlayers())
+        if (statKind_ != StatType::Other || !client)
             return 0;
-        if (index != int(StatOtherIndex::Health) && index != int(StatOtherIndex::MaxHealth))
-            return 0;
-        return replicaStat(game->getEntity(client->getServerPlayerEntnum(entityIndex_)), index, false);
+        if (index == int(StatOtherIndex::Health))
+            return client->getServerPlayerHealth(entityIndex_);
+        if (index == int(StatOtherIndex::MaxHealth))
+            return client->getServerPlayerMaxHealth(entityIndex_);
+        return 0;
     }
     default:
         // LATER(covenant replicas): a named covenant's health and strength.

@@ -418,8 +418,25 @@ bool UISystem::getHighlightInfo(String& text, String& secondText, Vector2& areaP
     }
     if (getWidgetUnderMouse(true))
         return false;
-    // LATER(client input): the hovered entity's hover text, else the mini map's.
-    return false;
+    // The entity under the pointer, when the player can see it.
+    // LATER(mini map): the mini map's text when no entity answers.
+    ClientFrontEnd* client = ClientFrontEnd::instance();
+    const EntityClient* hovered = client ? client->getHoverEntity() : nullptr;
+    if (!hovered || hovered->isSecret || !hovered->isInLineOfSight())
+        return false;
+    const PlayerClient* player = client->getPlayer();
+    constexpr float detailDistance = 150.0f;
+    const bool near = player && player->distanceTo(hovered, false) < detailDistance;
+    text = hovered->getHoverText(false, true, true, near);
+    if (hovered->isStash) {
+        const Vector2 at = client->worldToScreen(hovered->position, true, false);
+        areaPosition = Vector2(at.x, at.y - 64.0f);
+        areaSize = Vector2(32.0f, 32.0f);
+    } else {
+        areaPosition = Vector2(0.0f, 0.0f);
+        areaSize = Vector2(0.0f, 0.0f);
+    }
+    return !text.empty();
 }
 
 bool UISystem::isFullScreenMenuShown()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "client/ClientInput.h"
 #include "foundation/Color.h"
 #include "foundation/Containers.h"
 #include "foundation/ResourceManager.h"
@@ -167,6 +168,15 @@ public:
     void setRepeatingWidget(UIWidget* widget, int button);
     void clearRepeatingWidget(UIWidget* widget);
     UIWidget* getRepeatingWidget() const { return repeatWidget_; }
+    // The widget that captured the mouse while it repeats: the client gives it clicks first.
+    void setMouseWidget(UIWidget* widget) { mouseWidget_ = widget; }
+    void releaseMouseWidget(const UIWidget* widget)
+    {
+        if (widget == mouseWidget_)
+            mouseWidget_ = nullptr;
+    }
+    UIWidget* getMouseWidget() const { return mouseWidget_; }
+    CapturedClick giveCapturedClick(int button, bool down, int x, int y);
     bool isShowItemsKeyDown() const;
     void executeCommand(const String& line);
     void runCommands(const Array<String>& lines);
@@ -322,6 +332,7 @@ private:
     int32_t quickTipIndex_ = -1;
     UISettings settings_;
     UIWidget* repeatWidget_ = nullptr;
+    UIWidget* mouseWidget_ = nullptr;
     int32_t repeatButton_ = -1;
     float repeatTimer_ = 0.0f;
     int32_t repeatCount_ = 0;

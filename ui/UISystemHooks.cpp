@@ -15,6 +15,7 @@
 #include "render/ScreenDrawing.h"
 #include "render/Shader.h"
 #include "render/ShaderSystem.h"
+#include "ui/UIWidget.h"
 
 namespace {
 
@@ -147,7 +148,10 @@ void UISystem::connectProgram()
         return graphics ? graphics->getCursorKind() : 0;
     };
     env.drawCursorImage = drawSoftwareCursor;
-    // LATER(rendering): the loading screen drawn at once.
+    env.drawLoadingScreen = [] {
+        if (GraphicsSystem* graphics = GraphicsSystem::instance())
+            graphics->drawLoadingScreen();
+    };
     env.screenAspect = [] {
         GraphicsSystem* graphics = GraphicsSystem::instance();
         if (!graphics || graphics->getScreenHeight() < 1)
@@ -164,6 +168,8 @@ void UISystem::connectProgram()
         frame.updateAndDrawUi = [](float seconds) { if (instance_) instance_->updateAndDraw(seconds); };
         frame.drawHelpTop = [](float seconds) { if (instance_) instance_->drawHelpTop(seconds); };
         frame.drawHeldWidget = [] { if (instance_) instance_->drawHeldWidget(); };
+        frame.drawsUi = [] { return !instance_ || instance_->getDrawUI(); };
+        frame.maxTextEventsShown = [] { return instance_ ? instance_->getMaxTextEventsShown() : 0; };
     }
 
     if (ClientFrontEnd* client = ClientFrontEnd::instance()) {
@@ -177,6 +183,12 @@ void UISystem::connectProgram()
         takers.uiWheel = [](bool up) { return instance_ && instance_->handleMouseWheel(up); };
         takers.isFullScreenMenuShown = [] { return instance_ && instance_->isFullScreenMenuShown(); };
         takers.isWidescreenCentered = [] { return instance_ && instance_->isWidescreenCentered(); };
+        takers.capturedWidget = [](int button, bool down, int x, int y) {
+            return instance_ ? instance_->giveCapturedClick(button, down, x, y) : CapturedClick::NotUsed;
+        };
+        takers.mouseWheelAction = [] { return instance_ ? instance_->getMouseWheelAction() : 0; };
+        takers.canClickOnPets = [] { return !instance_ || instance_->getCanClickOnPets(); };
+        takers.pickupItemsOnlyByText = [] { return instance_ && instance_->getPickupItemsOnlyByText(); };
     }
     CommandSystem* commands = CommandSystem::instance();
     if (commands && !commands->findCommand("keyPress")) {
@@ -185,6 +197,19 @@ void UISystem::connectProgram()
         commands->addCommand("mouseScrollUp", commandScrollUp, "", "", "", false, 0);
         commands->addCommand("mouseScrollDown", commandScrollDown, "", "", "", false, 0);
     }
+}
+
+CapturedClick UISystem::giveCapturedClick(int button, bool down, int x, int y)
+{
+    UIWidget* widget = mouseWidget_;
+    if (!widget)
+        return CapturedClick::NotUsed;
+    // A widget hidden while it held the mouse stops repeating, and the click goes on.
+    if (!widget->isVisible(true)) {
+        widget->stopRepeating();
+        return CapturedClick::NotUsed;
+    }
+    return widget->mouseButton(button, down, x, y) ? CapturedClick::Used : CapturedClick::NotUsed;
 }
 
 void UISystem::disconnectProgram()
@@ -196,6 +221,10 @@ void UISystem::disconnectProgram()
         takers.uiWheel = nullptr;
         takers.isFullScreenMenuShown = nullptr;
         takers.isWidescreenCentered = nullptr;
+        takers.capturedWidget = nullptr;
+        takers.mouseWheelAction = nullptr;
+        takers.canClickOnPets = nullptr;
+        takers.pickupItemsOnlyByText = nullptr;
     }
     if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
         FrameSystems& frame = graphics->frameSystems();
@@ -206,6 +235,8 @@ void UISystem::disconnectProgram()
         frame.updateAndDrawUi = nullptr;
         frame.drawHelpTop = nullptr;
         frame.drawHeldWidget = nullptr;
+        frame.drawsUi = nullptr;
+        frame.maxTextEventsShown = nullptr;
     }
     for (auto& shader : cursorShaders().shaders)
         shader.release();

@@ -6,6 +6,7 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/PlayerClient.h"
+#include "foundation/TextCheck.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -318,6 +319,16 @@ void UISystem::loadMenus(bool reload)
             logError("Couldn't load menu %s", path.c_str());
             continue;
         }
+        // A damaged menu is left out, as a missing one is. A block cut short
+        // keeps what it read, so braces are not counted.
+        TextCheckLimits limits;
+        limits.braces = false;
+        const String damage = findTextDamage(buffer, length, limits);
+        if (!damage.empty()) {
+            logError("Menu %s is damaged and was not loaded: %s\n", path.c_str(), damage.c_str());
+            delete[] buffer;
+            continue;
+        }
         loadMenuText(path, buffer, length, reload);
         delete[] buffer;
     }
@@ -362,7 +373,7 @@ void UISystem::forgetWidget(const UIWidget* widget)
         highlightedWidget_ = nullptr;
     if (helpBottomHelp_ == widget)
         helpBottomHelp_ = nullptr;
-    // LATER(client input): the client front end's mouse widget, when it is this one.
+    releaseMouseWidget(widget);
     for (UIMenu* menu : menus_) {
         for (UIWidget* other : menu->getWidgets())
             other->forgetParentWidget(widget);

@@ -1,7 +1,10 @@
 #include "ui/UIWidget.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "client/ClientFrontEnd.h"
+#include "client/PlayerClient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/FileSystem.h"
@@ -10,9 +13,12 @@
 #include "foundation/TextParser.h"
 #include "foundation/VirtualKeySystem.h"
 #include "platform/InputSystem.h"
+#include "platform/TimerSystem.h"
 #include "render/GraphicsSystem.h"
+#include "render/Shader.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
+#include "world/World.h"
 
 namespace {
 
@@ -522,7 +528,16 @@ void UIWidget::draw()
         drawing->drawImage(texture_.getShader(), p.x, p.y, p.x + s.x, p.y + s.y, c, alpha_, false, true, tiled_,
                            tiledToFit_);
     if (glowCondition_ != UICondition::None && isGlowing()) {
-        // LATER(shader system): the graphics system's circle texture as a shader.
+        // A soft circle pulsing over the widget once a second or so.
+        GraphicsSystem* graphics = GraphicsSystem::instance();
+        TimerSystem* timer = TimerSystem::instance();
+        const Shader* circle = graphics ? dynamic_cast<const Shader*>(graphics->getNamedTexture(4).getResource())
+                                        : nullptr;
+        const float t = timer ? float(timer->getMilliseconds()) / 1000.0f : 0.0f;
+        const float glow = std::max(0.0f, std::sin(2.0f * t));
+        if (circle && glow > 0.0f)
+            drawing->drawImage(circle, p.x, p.y, p.x + s.x, p.y + s.y, Color(1.0f, 1.0f, 1.0f), glow, false, true,
+                               false, false);
     }
     drawHotKey();
 }
@@ -614,8 +629,13 @@ bool UIWidget::haveFocus() const
 
 String UIWidget::getItemText() const
 {
-    // LATER(local player): the level the player stands on, for the AreaName source.
-    return String();
+    // The area-name widget tells the name of the level the player stands on.
+    if (textSource_.empty() || textSource_[0].source != UITextSource::AreaName)
+        return String();
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    const PlayerClient* player = front ? front->getPlayer() : nullptr;
+    const World* world = World::instance();
+    return player && world ? world->getLevelNameOfPosition(player->position) : String();
 }
 
 // ---- sounds ----
@@ -665,12 +685,11 @@ bool UIWidget::matchesHotKey(int code, bool down, int kind) const
 
 bool UIWidget::isHotKeyPressed() const
 {
-    // LATER(client input): ClientFrontEnd::isBindingDown of either key.
-    InputSystem* input = InputSystem::instance();
-    if (!input)
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    if (!front)
         return false;
-    auto down = [input](int code) { return code >= 0 && code < InputSystem::keyCount && input->getKeyState(unsigned(code), false); };
-    return down(hotKey_) || down(altHotKey_);
+    return (hotKey_ >= 0 && front->isBindingDown(hotKey_, false)) ||
+           (altHotKey_ >= 0 && front->isBindingDown(altHotKey_, false));
 }
 
 String UIWidget::getKeyName(int code)

@@ -56,13 +56,15 @@ void UIWidget::startRepeating(bool force)
 {
     if (repeating_ && !force)
         return;
-    // LATER(client input): the client front end's mouse widget becomes this one.
+    if (ui())
+        ui()->setMouseWidget(this);
     repeating_ = true;
 }
 
 void UIWidget::stopRepeating()
 {
-    // LATER(client input): the client front end lets go of its mouse widget.
+    if (ui())
+        ui()->releaseMouseWidget(this);
     repeating_ = false;
 }
 

@@ -355,7 +355,7 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
     case UITextSource::DecreaseAttributeMoney:
         return String();
 
-    // LATER(client replicas): the sources of the widget's entity and the selected target
+    // LATER(replica text sources): the sources of the widget's entity and the selected target
     // (PlayerNameAndTitle, PlayerTitle, PlayerOptions, PlayerOptionsFull, PlayerClassName,
     // PowerName, PowerSources, SelectedFullName, SelectedName, SelectedTitle, EntityName,
     // EntityNameSimple, EntityLevel in the colours of UITextSources::levelDifferenceColor,

@@ -118,7 +118,7 @@ public:
     float monsterNightChances[areaMonsterRarityCount] = {};
     float monsterChances[areaMonsterRarityCount] = {};
     RandomLevelGenerator randomLevelGenerator = RandomLevelGenerator::Normal;
-    // Shader names. LATER(renderer): the shader handles from the renderer's shader list.
+    // Shader names; the ground shader source (GroundTiles.h) gives the level their handles.
     String DefaultShader;
     String DefaultMapShader;
     String EntranceGateName;

@@ -56,7 +56,7 @@ public:
 
     static GroundShaderSource* instance() { return instance_; }
     // Does not take ownership; nullptr removes it.
-    // LATER(shaders): the shader system installs its source when it registers "sdr" files, and removes it when it goes.
+    // The shader system installs its source when it registers "sdr" files, and removes it when it goes.
     static void install(GroundShaderSource* source) { instance_ = source; }
 
 private:

@@ -93,8 +93,14 @@ bool PathFinder::findPathTo(const PathEntity* mover, const Position& from, const
     map_.reset(mover, mask);
     const float cell = worldGrid().cellWidth;
     Vector2 d = to - from;
-    int gx = int(std::floor(d.x / cell + 0.5f)) + CollisionMap::centre;
-    int gy = int(std::floor(d.y / cell + 0.5f)) + CollisionMap::centre;
+    const float cx = std::floor(d.x / cell + 0.5f), cy = std::floor(d.y / cell + 0.5f);
+    // A goal beyond the window (or not a number) fails before its cell is
+    // taken as an int, which would be undefined for a far one.
+    const float window = float(CollisionMap::centre) + 1.0f;
+    if (!(std::fabs(cx) <= window && std::fabs(cy) <= window))
+        return false;
+    int gx = int(cx) + CollisionMap::centre;
+    int gy = int(cy) + CollisionMap::centre;
     if (!CollisionMap::inside(gx, gy))
         return false;
     float reach = 1.9f * cell;

@@ -77,7 +77,7 @@ ObjectGate
     ModelName Objects/gate.mdl
     Solid 0
     LightColor "0.45 0.7 1"
-    LightFalloff 120
+    LightFalloff 6
 }
 
 ObjectTownGate
@@ -90,7 +90,7 @@ ObjectGateMain
 {
     Base ObjectGate
     Name "$$ObjectGateMain$$"
-    LightFalloff 200
+    LightFalloff 8
 }
 
 // ---------------------------------------------------------------------------
@@ -126,7 +126,7 @@ ObjectBaseTorch
     ModelName Objects/torch.mdl
     Solid 1
     LightColor "1 0.6 0.25"
-    LightFalloff 160
+    LightFalloff 10
     FlickerTime 0.15
     FlickerIntensity 0.08
     FlickerMaxDistance 0.2

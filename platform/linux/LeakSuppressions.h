@@ -4,7 +4,17 @@
 // sanitizer build of the program and of the tests reads this list itself,
 // so no environment setting is needed.
 
+// One compiler says it builds with the address sanitizer by a macro, the
+// other by a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define QM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(QM_ADDRESS_SANITIZER)
 #include <dlfcn.h>
 #include <link.h>
 

@@ -112,16 +112,20 @@ void LinuxFileSystem::setupFolders(const String& assetFolderName)
     setDirectory(DirBase, base);
     setDirectory(DirAssets, joinFolder(base, assetFolderName));
     setDirectory(DirReadOnlyUser, joinFolder(base, "User"));
-    setDirectory(DirSharedWritableAssets, String());
     setDirectory(DirFurtherAssets, String());
 
+    // Files made from the assets (compressed textures and the like) go to the
+    // user's data folder: the asset folder belongs to the installation, and
+    // a cache written into it would change what the next start reads.
     String data = userDataFolder();
     if (data.empty()) {
         setDirectory(DirWritableUser, getDirectory(DirReadOnlyUser));
         setDirectory(DirUserWritableAssets, String());
+        setDirectory(DirSharedWritableAssets, String());
     } else {
         setDirectory(DirWritableUser, joinFolder(data, "Quellmoor/User"));
         setDirectory(DirUserWritableAssets, joinFolder(data, "Quellmoor/Assets"));
+        setDirectory(DirSharedWritableAssets, joinFolder(data, "Quellmoor/Assets"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
+#include "foundation/TextCheck.h"
 #include "foundation/TextParser.h"
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
@@ -291,6 +292,12 @@ ModelResource::~ModelResource()
 
 Resource* ModelResource::load(const String& fileName, char* data, int size, int /*parameter*/)
 {
+    // A damaged file loads as a missing one does: no model.
+    const String damage = findTextDamage(data, size);
+    if (!damage.empty()) {
+        logError("Model %s is damaged and was not loaded: %s\n", fileName.c_str(), damage.c_str());
+        return nullptr;
+    }
     auto* model = new ModelResource();
     model->parse(data, size, fileName);
     model->setKeepData(false);

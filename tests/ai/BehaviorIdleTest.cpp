@@ -37,8 +37,8 @@ TEST_F(BehaviorIdleTest, IdlePatrolsBetweenHomeAndAReachableGoalNearHome)
     Actor* wanderer = monster("MonsterTestWanderer", 40.5f, 40.5f);
     const Position home = wanderer->getHomePosition();
     auto* idle = behaviorOf<BehaviorIdle>(wanderer);
-    EXPECT_EQ(BehaviorIdle::getPatrolHalfWidth(), 25.0f) << "one path search reaches 25 cells";
-    EXPECT_EQ(BehaviorIdle::getPatrolHalfHeight(), 20.0f);
+    EXPECT_EQ(BehaviorIdle::getPatrolHalfWidth(), 12.5f) << "250 fine units, within one path search's 25 cells";
+    EXPECT_EQ(BehaviorIdle::getPatrolHalfHeight(), 10.0f);
 
     bool reachedGoal = false;
     bool backHome = false;

@@ -12,7 +12,9 @@
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "entities/Actor.h"
 #include "entities/Player.h"
+#include "rules/GameRules.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
@@ -24,6 +26,10 @@
 #include "net/NetworkSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "tests/client/LocalSessionTest.h"
+#include "tests/entities/JoinRecord.h"
+#include "tests/net/ScriptedClient.h"
+#include "ui/UIStatBar.h"
+#include "ui/UISystem.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/client/GameStateRecord.h"
 #include "tests/client/LocalSession.h"
@@ -248,6 +254,92 @@ TEST_F(ClientFrontEndTest, AStaleUpdateStillAcknowledgesRequestsButRunsNothingEl
     EXPECT_EQ(client->getRefusedUpdates(), refused);
 }
 
+TEST_F(ClientFrontEndTest, ARefusedUpdateChangesNothingAndTheNextOnesAreRead)
+{
+    startGame(false);
+    ASSERT_TRUE(frameUntilInGame(40));
+    frame();
+    GameClient* game = GameClient::instance();
+    NetworkAddress sender = loopback(ClientFrontEnd::serverPort);
+    NetworkSystem::markLoopback(sender);
+    client->queueCommand("stillQueued");
+    const int32_t sequence = client->getCommandQueue().back().sequence;
+
+    // A line, then a fault further on: each update far ahead of the server's
+    // numbers, as a forged one would be.
+    struct Case {
+        const char* name;
+        std::function<void(BrokenUpdate&)> fault;
+    };
+    const Case cases[] = {
+        {"lying player count", [](BrokenUpdate& u) { u.word(0).word(50000); }},
+        {"negative covenant count", [](BrokenUpdate& u) { u.emptyPlayerList().gameState(-1); }},
+        {"entity record cut short", [](BrokenUpdate& u) { u.emptyPlayerList().gameState().word(0).word(3).word(4).word(17); }},
+        {"cut after the entities", [](BrokenUpdate& u) { u.emptyPlayerList().gameState().word(0).word(-1); }},
+    };
+    const int32_t lastFrame = client->getLastServerFrame();
+    const int32_t lastAcked = client->getLastAckedPacket();
+    CapturedLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrokenUpdate update(lastFrame + 281538126, sequence);
+        update.word(1).word(2).word(lastFrame + 281538126);
+        update.packet.writeString("hnd 9 Sounds/forged.ogg");
+        update.word(lastFrame + 281538126);
+        update.packet.writeString("forgedLine");
+        c.fault(update);
+        const int refused = client->getRefusedUpdates();
+        client->handlePacket(sender, update.packet);
+        EXPECT_EQ(client->getRefusedUpdates(), refused + 1);
+        EXPECT_EQ(client->getLastServerFrame(), lastFrame);
+        EXPECT_EQ(client->getLastCommandFrame(), lastFrame);
+        EXPECT_EQ(client->getLastAckedPacket(), lastAcked);
+        EXPECT_FALSE(client->getCommandQueue().empty());
+        EXPECT_TRUE(client->getHandleName(9).empty());
+        EXPECT_EQ(countLines(log, "Unknown command - forgedLine"), 0);
+        EXPECT_EQ(client->getConnectionState(), ConnectionState::InGame);
+    }
+    // The server's own updates are still taken.
+    const int applied = game->getUpdatesApplied();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_GT(game->getUpdatesApplied(), applied);
+    EXPECT_GT(client->getLastServerFrame(), lastFrame);
+    EXPECT_TRUE(client->getCommandQueue().empty());
+}
+
+TEST_F(ClientFrontEndTest, EachServerLineRunsOnceThoughRefusedCopiesCarryIt)
+{
+    startGame(false);
+    ASSERT_TRUE(frameUntilInGame(40));
+    frame();
+    NetworkAddress sender = loopback(ClientFrontEnd::serverPort);
+    NetworkSystem::markLoopback(sender);
+    Entity* serverPlayer = record()->getPlayer();
+    ASSERT_NE(serverPlayer, nullptr);
+    CapturedLog log;
+    constexpr int lineCount = 12;
+    for (int i = 0; i < lineCount; ++i) {
+        server->sendCommandToPlayer(serverPlayer, formatString("serverLine%d", i));
+        // A copy of the lines the server is about to send, numbered as it
+        // numbers them, in an update that is refused further on.
+        const int32_t next = client->getLastServerFrame() + 1;
+        BrokenUpdate copy(next);
+        copy.word(1).word(i + 1);
+        for (int line = 0; line <= i; ++line) {
+            copy.word(next);
+            copy.packet.writeString(formatString("serverLine%d", line));
+        }
+        copy.emptyPlayerList().gameState(-1);
+        client->handlePacket(sender, copy.packet);
+        frame();
+    }
+    for (int i = 0; i < 10; ++i)
+        frame();
+    for (int i = 0; i < lineCount; ++i)
+        EXPECT_EQ(countLines(log, formatString("Unknown command - serverLine%d\n", i).c_str()), 1) << i;
+}
+
 TEST_F(ClientFrontEndTest, TheServerEndsTheGameOnlyWithTheConnectionValue)
 {
     startGame(false);
@@ -325,7 +417,7 @@ TEST_F(ClientFrontEndTest, RefusedJoinRepliesReturnToIdleWithTheirTextAndUnknown
         {1, ConnectionState::Idle, "$$NetworkMessageIncorrectProtocol$$"},
         {2, ConnectionState::Idle, "$$NetworkMessageIncorrectPassword$$"},
         {3, ConnectionState::Idle, "$$NetworkMessageServerFull$$"},
-        {4, ConnectionState::Connecting, "$$NetworkMessageJoinedServer$$"},
+        {5, ConnectionState::Connecting, "$$NetworkMessageJoinedServer$$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
@@ -364,12 +456,14 @@ TEST_F(ClientFrontEndTest, CancelWaitingDisconnectsWhileConnectingAndLeavesTheGa
 
 // ---------------------------------------------------------------- the filter, the queue, the rate
 
-TEST_F(ClientFrontEndTest, SenderFilterFollowsTheStateAndTheServerHost)
+TEST_F(ClientFrontEndTest, SenderFilterFollowsTheStateAndTheServerAddress)
 {
     NetworkSystem::instance()->setLocalOnly(false);
     const NetworkAddress serverAt = loopback(40000);
     NetworkAddress stranger;
     NetworkSystem::makeAddressFromText(stranger, "10.1.2.3", 40000);
+    // Another port of the server's own host is somebody else too.
+    const NetworkAddress otherPort = loopback(40001);
     NetworkAddress queue = loopback(40000);
     NetworkSystem::markLoopback(queue);
     client->setServerAddress(serverAt);
@@ -390,15 +484,86 @@ TEST_F(ClientFrontEndTest, SenderFilterFollowsTheStateAndTheServerHost)
         {S::Connected, T::LeaveGame, true, false},     {S::RequestingWorld, T::LeaveGame, true, true},
         {S::RequestingWorld, T::NewWorld, true, false}, {S::Joining, T::NewWorld, true, true},
         {S::Connected, T::KeepAlive, true, true},      {S::Idle, T::Disconnect, true, false},
-        {S::Idle, T::Fragment, false, true},
+        {S::InGame, T::Fragment, true, true},          {S::InGame, T::Fragment, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.state) << " " << int(c.type) << " " << c.fromServer);
         client->setConnectionState(c.state);
         EXPECT_EQ(client->isMessageAllowed(int(c.type), c.fromServer ? serverAt : stranger), c.allowed);
+        if (c.type != T::InfoReply) {
+            EXPECT_FALSE(client->isMessageAllowed(int(c.type), otherPort));
+        }
         // The in-process queue is always heard; a datagram never counts as it.
         EXPECT_TRUE(client->isMessageAllowed(int(c.type), queue));
     }
+}
+
+TEST_F(ClientFrontEndTest, OnlyTheServersOwnPacketsKeepTheConnectionAlive)
+{
+    NetworkSystem::instance()->setLocalOnly(false);
+    setVar("PortClient", formatString("%d", freeUdpPort()));
+    client->startClient(true);
+    const NetworkAddress serverAt = loopback(40000);
+    client->setServerAddress(serverAt);
+    client->setConnectionState(ConnectionState::Connected);
+    struct Case {
+        const char* name;
+        NetworkAddress sender;
+        NetworkMessageType type;
+        bool keepsAlive;
+    };
+    NetworkAddress stranger;
+    NetworkSystem::makeAddressFromText(stranger, "10.1.2.3", 40000);
+    const Case cases[] = {
+        {"the server's keep-alive", serverAt, NetworkMessageType::KeepAlive, true},
+        {"a keep-alive from another port", loopback(40001), NetworkMessageType::KeepAlive, false},
+        {"an information reply from a stranger", stranger, NetworkMessageType::InfoReply, false},
+        {"a piece from a stranger", stranger, NetworkMessageType::Fragment, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client->updateConnection(10.0f);
+        const float before = client->getServerTimeout();
+        PackedData packet = message(c.type);
+        packet.writeUInt(client->getConnectionValue());
+        client->handlePacket(c.sender, packet);
+        EXPECT_EQ(client->getServerTimeout() == ClientFrontEnd::serverTimeoutSeconds, c.keepsAlive);
+        if (!c.keepsAlive) {
+            EXPECT_EQ(client->getServerTimeout(), before);
+        }
+    }
+}
+
+TEST_F(ClientFrontEndTest, FragmentsAreTakenOnlyFromTheServer)
+{
+    NetworkSystem::instance()->setLocalOnly(false);
+    setVar("PortClient", formatString("%d", freeUdpPort()));
+    client->startClient(true);
+    const NetworkAddress serverAt = loopback(40000);
+    client->setServerAddress(serverAt);
+    client->setConnectionState(ConnectionState::Connected);
+    // A keep-alive in two pieces: the first from a stranger of the same host, then the
+    // whole message from the server; a stranger's piece must not be put in with them.
+    auto piece = [](int number, int offset, int total, const std::vector<uint8_t>& bytes) {
+        PackedData packet = message(NetworkMessageType::Fragment);
+        packet.writeInt(number, 16);
+        packet.writeInt(offset, 16);
+        packet.writeInt(total, 16);
+        for (uint8_t b : bytes)
+            packet.writeUInt(b, 8);
+        return packet;
+    };
+    PackedData whole = message(NetworkMessageType::Disconnect);
+    whole.writeUInt(client->getConnectionValue());
+    // As a server scrambles it for a remote client.
+    whole.scramble(client->getConnectionValue(), 8);
+    const std::vector<uint8_t> bytes(whole.getData(), whole.getData() + whole.size());
+    PackedData forged = piece(1, 0, int(bytes.size()), bytes);
+    client->handlePacket(loopback(40001), forged);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Connected);
+    PackedData real = piece(1, 0, int(bytes.size()), bytes);
+    client->handlePacket(serverAt, real);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Idle);
 }
 
 TEST_F(ClientFrontEndTest, CommandQueueSendRateAndTheForwardedServerCommand)
@@ -476,6 +641,387 @@ TEST_F(ClientFrontEndTest, ServerLinesRunOnlyWhatAServerMaySendAndEachOnce)
     EXPECT_EQ(countLines(log, "Unknown command - quit"), 1);
     EXPECT_EQ(countLines(log, "Shared handle refused"), 2);
     EXPECT_TRUE(client->getHandleName(4).empty());
+}
+
+
+// ---------------------------------------------------------------- the mirror follows the server
+
+// Every replica stands for an entity the server sent this client, of the same entry.
+void expectOnlySentReplicas(ClientData* data, GameClient* game)
+{
+    Array<Entity*> list;
+    GameServer::instance()->buildSendList(data, data->getPlayer(), list);
+    for (int n = 0; n < Game::maxEntities; ++n) {
+        const EntityClient* replica = game->getEntity(n);
+        if (!replica)
+            continue;
+        Entity* served = Game::instance()->getEntity(n);
+        ASSERT_NE(served, nullptr) << "replica " << n << " of no entity";
+        EXPECT_NE(list.find(served), -1) << "replica " << n << " not sent";
+        EXPECT_EQ(replica->getEntryId(), served->getEntryId()) << "replica " << n;
+    }
+}
+
+class ClientNewWorldTest : public ClientFrontEndTest, public ::testing::WithParamInterface<bool> {};
+
+// The host's new world reaches the client: the old replicas go at once and
+// the mirror is built again from the new world alone.
+TEST_P(ClientNewWorldTest, ANewWorldLeavesNoOldReplica)
+{
+    const bool udp = GetParam();
+    const float seconds = udp ? 0.25f : 0.05f;
+    startGame(udp);
+    ASSERT_TRUE(frameUntilInGame(udp ? 200 : 40, seconds));
+    Actor* hound = placeMonsterBesidePlayer("MonsterFenHound", Vector2(3.0f, 0.0f));
+    ASSERT_NE(hound, nullptr);
+    const int houndNumber = hound->entityNumber;
+    for (int i = 0; i < 4; ++i)
+        frame(seconds);
+    GameClient* game = GameClient::instance();
+    ASSERT_NE(game->getEntity(houndNumber), nullptr);
+
+    server->newWorld(1, 1, 0, 0, 1);
+    // Read alone, the message leaves no replica and no stored baseline.
+    client->receive();
+    EXPECT_EQ(game->getEntityCount(), 0);
+    EXPECT_EQ(client->getStoredBaselineCount(), 0);
+    EXPECT_EQ(client->getCurrentLevel(), 0);
+    for (int i = 0; i < 12; ++i)
+        frame(seconds);
+    EXPECT_EQ(client->getRefusedUpdates(), 0);
+    EXPECT_GT(game->getEntityCount(), 0);
+    expectOnlySentReplicas(record(), game);
+    ASSERT_NE(joinedPlayer(), nullptr);
+    EXPECT_NE(game->getEntity(joinedPlayer()->entityNumber), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalQueueAndUdp, ClientNewWorldTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Udp" : "LocalQueue"; });
+
+// More requests than the server runs from one packet: each runs once, and
+// the queue empties; a request longer than a server runs is not queued.
+TEST_F(ClientFrontEndTest, ThreeHundredQueuedRequestsRunOnceEach)
+{
+    startGame(false);
+    ASSERT_TRUE(frameUntilInGame(40));
+    CapturedLog log;
+    constexpr int requests = 300;
+    for (int i = 0; i < requests; ++i)
+        client->queueCommand(formatString("noSuchRequest%d", i));
+    client->queueCommand(String(size_t(ClientFrontEnd::maxRequestLength) + 1, 'y'));
+    EXPECT_EQ(client->getCommandQueue().size(), size_t(requests));
+    EXPECT_EQ(countLines(log, "Request of 1025 characters refused"), 1);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_TRUE(client->getCommandQueue().empty());
+    for (int i = 0; i < requests; ++i)
+        EXPECT_EQ(countLines(log, formatString("Unknown server command - noSuchRequest%d\n", i).c_str()), 1) << i;
+}
+
+// What the server holds of an entity and what its replica shows agree.
+void expectReplicaAgrees(const Entity& served, const EntityClient* replica)
+{
+    ASSERT_NE(replica, nullptr);
+    EXPECT_EQ(replica->getEntryId(), served.getEntryId());
+    EXPECT_EQ(replica->facing, served.facing);
+    EXPECT_EQ(replica->flags, served.flags);
+    EXPECT_EQ(replica->attachTag, served.attachTag);
+    EXPECT_FLOAT_EQ(replica->lightColor.r, served.lightColor.r);
+    EXPECT_FLOAT_EQ(replica->lightColor.b, served.lightColor.b);
+    EXPECT_FLOAT_EQ(replica->lightFalloff, served.lightFalloff);
+    EXPECT_EQ(replica->health, served.health);
+}
+
+// A thing that leaves the view and comes back before the client has
+// acknowledged its removal comes back whole, also when updates are lost.
+TEST_F(ClientFrontEndTest, AnEntityBackInViewBeforeItsRemovalIsDoneKeepsEveryField)
+{
+    startGame(true);
+    ASSERT_TRUE(frameUntilInGame(200, 0.25f));
+    ClientData* data = record();
+    Player* player = data->getPlayer();
+    ASSERT_NE(player, nullptr);
+    Entity* thing = nullptr;
+    for (int n = 0; n < Game::maxEntities && !thing; ++n)
+        if (Entity* e = Game::instance()->getEntity(n); e && e != player && !e->isSentient() &&
+                                                         e->attachParent == -1 && data->hasBaselineForIndex(n))
+            thing = e;
+    ASSERT_NE(thing, nullptr);
+    const int number = thing->entityNumber;
+    // Values other than the defaults, in fields sent only when they change.
+    thing->facing = 2;
+    thing->attachTag = 3;
+    thing->setLight(Color(0.5f, 0.25f, 1.0f), 40.0f);
+    GameClient* game = GameClient::instance();
+    for (int i = 0; i < 8; ++i)
+        frame(0.25f);
+    expectReplicaAgrees(*thing, game->getEntity(number));
+
+    const Position home = thing->position;
+    const float away = home.x > 128.0f ? -2.0f * GameRules::instance()->EntitySendDistX
+                                       : 2.0f * GameRules::instance()->EntitySendDistX;
+    const Position far(home.level, Vector2(home.x + away, home.y));
+    // Out of view for one update, back for two more before the client reads any.
+    thing->setPosition(far);
+    server->runTicks(0.25f);
+    thing->setPosition(home);
+    server->runTicks(0.25f);
+    server->runTicks(0.25f);
+    for (int i = 0; i < 8; ++i)
+        frame(0.25f);
+    expectReplicaAgrees(*thing, game->getEntity(number));
+
+    // The same in and out many times over a link that loses a tenth of its packets.
+    UserVarSystemBase::instance()->setString("n_simulatePacketLoss", "0.1");
+    for (int cycle = 0; cycle < 24; ++cycle) {
+        thing->setPosition(far);
+        frame(0.25f);
+        thing->setPosition(home);
+        for (int extra = 0; extra < cycle % 3; ++extra)
+            server->runTicks(0.25f);
+        for (int wait = 0; wait < cycle % 4; ++wait)
+            frame(0.25f);
+    }
+    UserVarSystemBase::instance()->setString("n_simulatePacketLoss", "0");
+    for (int i = 0; i < 12; ++i)
+        frame(0.25f);
+    expectReplicaAgrees(*thing, game->getEntity(number));
+    EXPECT_EQ(client->getRefusedUpdates(), 0);
+}
+
+
+// ---------------------------------------------------------------- the player list keeps its holes
+
+// Three players join and the second leaves: the third, in the slot after the
+// hole, is still a human player to the first, with its name and its bars.
+TEST_F(ClientFrontEndTest, APlayerAfterAnEmptySlotIsAHumanPlayer)
+{
+    startGame(true);
+    ASSERT_TRUE(frameUntilInGame(200, 0.25f));
+    const NetworkAddress serverAddress = loopback(NetworkSystem::getPort(server->getSocket().boundAddress));
+    ScriptedClient second(ScriptedClient::loopbackAddress(0), serverAddress);
+    ScriptedClient third(ScriptedClient::loopbackAddress(0), serverAddress);
+    const auto tick = [&] {
+        frame(0.25f);
+        second.poll();
+        third.poll();
+    };
+    const int warden = GameRules::instance()->getClassIndex("ClassWarden");
+    PackedData secondRecord;
+    secondRecord.setBitPacked(true);
+    writeNewJoin(secondRecord, "Ada", warden);
+    ASSERT_TRUE(second.playHandshake("Ada", secondRecord, tick));
+    PackedData thirdRecord;
+    thirdRecord.setBitPacked(true);
+    writeNewJoin(thirdRecord, "Bob", warden);
+    ASSERT_TRUE(third.playHandshake("Bob", thirdRecord, tick));
+    second.disconnect();
+    for (int i = 0; i < 8; ++i)
+        tick();
+
+    ClientData* bobRecord = server->findClientByAddress(third.getOwnAddress());
+    ASSERT_NE(bobRecord, nullptr);
+    Player* bob = bobRecord->getPlayer();
+    ASSERT_NE(bob, nullptr);
+    ASSERT_EQ(client->getServerPlayerSlotCount(), 3);
+    EXPECT_EQ(client->getServerPlayerEntnum(1), -1);
+    EXPECT_EQ(client->getNumServerPlayers(), 2);
+    const EntityClient* replica = GameClient::instance()->getEntity(bob->entityNumber);
+    ASSERT_NE(replica, nullptr);
+    EXPECT_TRUE(replica->isOtherHumanPlayer());
+    EXPECT_EQ(client->findServerPlayer(replica), 2);
+    EXPECT_EQ(client->getServerPlayerNameByEntnum(bob->entityNumber), String("Bob"));
+    EXPECT_EQ(client->getServerPlayerLevel(2), bob->getStat(CharacterStat::Level));
+    // The local player is in the list but no other human player.
+    const EntityClient* own = GameClient::instance()->getEntity(client->getPlayerEntnum());
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(own->isOtherHumanPlayer());
+    String info;
+    client->appendServerPlayerInfo(replica, true, false, info);
+    EXPECT_EQ(info, String("Bob"));
+    String list;
+    client->appendServerPlayerList(list);
+    EXPECT_EQ(list.find("Ada"), -1);
+    EXPECT_GE(list.find("  Bob ("), 0);
+
+    UIStatBar bar;
+    bar.setEntityType(UIEntity::Client);
+    bar.setStat("Other", "Health", "MaxHealth");
+    const struct {
+        int slot;
+        int health;
+        int maxHealth;
+    } bars[] = {{2, bob->health, bob->maxHealth}, {1, 0, 0}, {3, 0, 0}, {-1, 0, 0}};
+    for (const auto& row : bars) {
+        bar.setEntityIndex(row.slot);
+        EXPECT_EQ(bar.getValue(0), row.health) << "slot " << row.slot;
+        EXPECT_EQ(bar.getMaxValue(), row.maxHealth) << "slot " << row.slot;
+    }
+    EXPECT_GT(bob->health, 0);
+}
+
+
+// ---------------------------------------------------------------- the game ends from the server's side
+
+enum class GameEnd { Kick, ServerStops, Silence };
+
+class ClientGameEndTest : public ClientFrontEndTest, public ::testing::WithParamInterface<GameEnd> {};
+
+// However the game ends for a client, the player is back at the main menu
+// with the network message over it, not left in a dead game view.
+TEST_P(ClientGameEndTest, TheMainMenuComesBackWithTheMessage)
+{
+    UISystem::create();
+    struct Destroy {
+        ~Destroy() { UISystem::destroy(); }
+    } destroyAtEnd;
+    UISystem* ui = UISystem::instance();
+    ui->loadMenus(false);
+    ASSERT_NE(ui->findMenu("MultUserMessage"), nullptr);
+    startGame(true);
+    ASSERT_TRUE(frameUntilInGame(200, 0.25f));
+    ui->hideAllMenus();
+    ui->showGameMenus();
+    ASSERT_FALSE(ui->isMenuVisibleByName("Main"));
+
+    switch (GetParam()) {
+    case GameEnd::Kick:
+        server->sendConnectionMessage(record(), NetworkMessageType::Disconnect);
+        server->dropClient(record());
+        break;
+    case GameEnd::ServerStops:
+        server->stop();
+        break;
+    case GameEnd::Silence:
+        client->updateConnection(ClientFrontEnd::serverTimeoutSeconds + 1.0f);
+        break;
+    }
+    for (int i = 0; i < 4; ++i)
+        frame(0.25f);
+    EXPECT_FALSE(client->isActive());
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::Idle);
+    EXPECT_TRUE(ui->isMenuVisibleByName("Main"));
+    EXPECT_TRUE(ui->isMenuVisibleByName("MultUserMessage"));
+    EXPECT_EQ(client->getLastNetworkMessage(), String("$$NetworkMessageServerDisconnect$$"));
+    EXPECT_EQ(UserVarSystemBase::instance()->getString("NetworkMessage"), String("$$NetworkMessageServerDisconnect$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(KickStopAndSilence, ClientGameEndTest,
+                         ::testing::Values(GameEnd::Kick, GameEnd::ServerStops, GameEnd::Silence),
+                         [](const ::testing::TestParamInfo<GameEnd>& info) {
+                             switch (info.param) {
+                             case GameEnd::Kick:
+                                 return "Kick";
+                             case GameEnd::ServerStops:
+                                 return "ServerStops";
+                             default:
+                                 return "Silence";
+                             }
+                         });
+
+
+// ---------------------------------------------------------------- a long game over a lossy link
+
+// The host's real client and a scripted guest over UDP with a tenth of the
+// packets lost play five minutes of game time (long frames run it faster
+// than real time), the guest walking and both sending requests. At the end
+// the host's mirror agrees with the server, entity for entity, the guest's
+// player shows where the guest put it, and every request and server line
+// ran once. The scripted guest keeps no replicas: it checks the lines.
+TEST_F(ClientFrontEndTest, TwoPlayersPlayFiveMinutesOverALossyLinkAndAgreeWithTheServer)
+{
+    startGame(true);
+    ASSERT_TRUE(frameUntilInGame(200, 0.25f));
+    ScriptedClient guest(ScriptedClient::loopbackAddress(0),
+                         loopback(NetworkSystem::getPort(server->getSocket().boundAddress)));
+    const auto tick = [&] {
+        frame(0.25f);
+        guest.poll();
+    };
+    PackedData joinRecord;
+    joinRecord.setBitPacked(true);
+    writeNewJoin(joinRecord, "Bob", GameRules::instance()->getClassIndex("ClassWarden"));
+    ASSERT_TRUE(guest.playHandshake("Bob", joinRecord, tick));
+    ClientData* guestRecord = server->findClientByAddress(guest.getOwnAddress());
+    ASSERT_NE(guestRecord, nullptr);
+    Player* bob = guestRecord->getPlayer();
+    ASSERT_NE(bob, nullptr);
+    ClientInput input;
+    input.position = bob->position;
+    input.gridPosition = bob->getGridPosition();
+    const Position start = input.position;
+    // The server holds the guest's place until the guest confirms its warp into the world.
+    guest.queueCommand(formatString("WarpConfirm %d %f %f", start.level, double(start.x), double(start.y)));
+
+    UserVarSystemBase::instance()->setString("n_simulatePacketLoss", "0.1");
+    CapturedLog log;
+    const uint32_t startMs = server->getSimulatedMs();
+    constexpr int frames = 1200;  // 300 s of game time in frames of 250 ms
+    constexpr int probes = 12;
+    for (int i = 0; i < frames; ++i) {
+        // The guest walks a small square around where it joined.
+        const int side = (i / 50) % 4;
+        input.position.x = start.x + (side == 1 || side == 2 ? 3.0f : 0.0f);
+        input.position.y = start.y + (side >= 2 ? 3.0f : 0.0f);
+        input.gridPosition = input.position;
+        input.facing = side * 2;
+        if (i % (frames / probes) == 0) {
+            guest.queueCommand(formatString("guestProbe%d", i / (frames / probes)));
+            client->queueCommand(formatString("hostProbe%d", i / (frames / probes)));
+            server->sendCommandToPlayer(bob, formatString("serverProbe%d", i / (frames / probes)));
+        }
+        guest.sendUpdate(input);
+        tick();
+    }
+    EXPECT_GE(server->getSimulatedMs() - startMs, 300000u);
+    UserVarSystemBase::instance()->setString("n_simulatePacketLoss", "0");
+    for (int i = 0; i < 40; ++i) {
+        guest.sendUpdate(input);
+        tick();
+    }
+    // The last frame that sends the host an update, read at once: the server
+    // stands as that update says.
+    ClientData* host = record();
+    for (int i = 0; i < 40; ++i) {
+        const int32_t sent = host->serverPacketNumber;
+        guest.sendUpdate(input);
+        tick();
+        if (host->serverPacketNumber != sent)
+            break;
+    }
+    client->receive();
+
+    EXPECT_EQ(client->getRefusedUpdates(), 0);
+    GameClient* game = GameClient::instance();
+    expectOnlySentReplicas(host, game);
+    Array<Entity*> sent;
+    server->buildSendList(host, host->getPlayer(), sent);
+    for (Entity* served : sent) {
+        const EntityClient* replica = game->getEntity(served->entityNumber);
+        ASSERT_NE(replica, nullptr) << "entity " << served->entityNumber;
+        if (served == host->getPlayer())
+            continue;  // the host's client places its own player itself
+        const Position shown = replica->hasMoveTarget ? replica->moveTarget : replica->position;
+        EXPECT_EQ(shown.level, served->position.level) << "entity " << served->entityNumber;
+        EXPECT_NEAR(shown.x, served->position.x, 0.01f) << "entity " << served->entityNumber;
+        EXPECT_NEAR(shown.y, served->position.y, 0.01f) << "entity " << served->entityNumber;
+        EXPECT_EQ(replica->health, served->health) << "entity " << served->entityNumber;
+    }
+    EXPECT_NEAR(bob->position.x, input.position.x, 0.01f);
+    EXPECT_NEAR(bob->position.y, input.position.y, 0.01f);
+    EXPECT_EQ(client->getServerPlayerNameByEntnum(bob->entityNumber), String("Bob"));
+
+    EXPECT_EQ(guest.pendingCommandCount(), 0);
+    EXPECT_TRUE(client->getCommandQueue().empty());
+    for (int i = 0; i < probes; ++i) {
+        for (const char* who : {"guestProbe", "hostProbe"})
+            EXPECT_EQ(countLines(log, formatString("Unknown server command - %s%d\n", who, i).c_str()), 1)
+                << who << i;
+        int heard = 0;
+        for (const String& line : guest.linesRun)
+            heard += line == formatString("serverProbe%d", i) ? 1 : 0;
+        EXPECT_EQ(heard, 1) << "server line " << i;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "entities/Player.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
 #include "foundation/UserVarSystem.h"
@@ -26,6 +27,7 @@
 #include "net/ClientData.h"
 #include "net/GameServer.h"
 #include "net/NetworkSystem.h"
+#include "quests/QuestRecord.h"
 #include "entities/Actor.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "tests/foundation/CapturedLog.h"
@@ -791,6 +793,93 @@ TEST_F(ClientGameCommandsTest, WidgetConditionsReadTheLocalPlayerAndItsSelection
 }
 
 // ---------------------------------------------------------------- requests
+
+// A request on the selected target goes to the last target when nothing is
+// selected any more, through the game's own hooks.
+// A quest new in a slot, or another quest in it, raises the help topic about
+// the changing world once; progress on the same quest raises nothing.
+TEST_F(ClientGameCommandsTest, ANewOrChangedQuestRaisesTheDynamicWorldTopic)
+{
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    Player* served = serverPlayer();
+    ASSERT_NE(served, nullptr);
+    const DatabaseEntry* entry = Database::instance()->getEntry("QuestKillMonsters");
+    ASSERT_NE(entry, nullptr);
+    CapturedLog log;
+    const auto raised = [&log] {
+        int count = 0;
+        for (const CapturedLog::Line& line : log.lines)
+            count += line.text == "Help topic DynamicWorld\n" ? 1 : 0;
+        return count;
+    };
+    const auto settle = [this] {
+        for (int i = 0; i < 3; ++i)
+            frame();
+    };
+    settle();
+    EXPECT_EQ(raised(), 0);
+    QuestRecord& slot = served->quests[2];
+    slot.level = 1;
+    slot.seed = 11;
+    slot.count = 1;
+    slot.definitionId = entry->getId();
+    slot.id = 5;
+    settle();
+    EXPECT_EQ(raised(), 1) << "a new quest";
+    slot.count = 3;
+    settle();
+    EXPECT_EQ(raised(), 1) << "the same quest, further on";
+    slot.seed = 12;
+    settle();
+    EXPECT_EQ(raised(), 2) << "another quest in the slot";
+    slot.clear();
+    settle();
+    EXPECT_EQ(raised(), 2) << "an emptied slot";
+}
+
+TEST_F(ClientGameCommandsTest, RequestsOnTheSelectedTargetFallBackToTheLastTarget)
+{
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    PlayerClient* local = client->getPlayer();
+    ASSERT_NE(local, nullptr);
+    Array<EntityClient*> others;
+    for (int n = 0; n < Game::maxEntities && others.count() < 2; ++n)
+        if (EntityClient* replica = game->getEntity(n); replica && n != client->getPlayerEntnum())
+            others.push_back(replica);
+    ASSERT_EQ(others.count(), 2);
+    const int first = others[0]->entityNumber;
+    const int second = others[1]->entityNumber;
+    struct Case {
+        const char* what;
+        EntityClient* selected;
+        int last;
+        int expected;  // -1: no target, nothing sent
+    };
+    const Case cases[] = {
+        {"selected", others[0], -1, first},
+        {"selected before last", others[0], second, first},
+        {"last only", nullptr, second, second},
+        {"neither", nullptr, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        local->setSelectedTarget(c.selected, true);
+        local->lastTargetEntnum = c.last;
+        const EntityClient* target = client->getSelectedEntity();
+        EXPECT_EQ(target ? target->entityNumber : -1, c.expected);
+        const size_t before = client->getCommandQueue().size();
+        ASSERT_TRUE(run("npcRescue"));
+        const Array<String> lines = queued();
+        if (c.expected == -1) {
+            EXPECT_EQ(lines.size(), before);
+        } else {
+            ASSERT_EQ(lines.size(), before + 1);
+            EXPECT_EQ(lines.back(), formatString("rescue %d", c.expected));
+        }
+    }
+}
 
 TEST_F(ClientGameCommandsTest, RequestsSendTheirLinesOrNothingWithoutTheirSources)
 {

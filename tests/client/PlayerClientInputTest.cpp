@@ -18,6 +18,7 @@
 #include "entities/Player.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
+#include "foundation/Geometry.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
@@ -322,6 +323,48 @@ TEST_F(PlayerInputTest, TheReportedModeIsAutoAttackOnlyForAStandingPlayerWithALa
         EXPECT_EQ(player->getActionMode(), c.reported)
             << c.autoAttack << " " << c.mode << " " << c.lastTarget << " " << c.moved;
     }
+}
+
+// Before it asks the server, the client checks as the server does: the
+// weapon a skill needs in hand, and the line-of-sight cone around the way the
+// player faces.
+TEST_F(PlayerInputTest, TheSkillCheckAsksForTheWeaponAndTheSightCone)
+{
+    Actor* actor = spawnMonster(Vector2(3.0f, 0.0f));
+    ASSERT_NE(actor, nullptr);
+    const EntityClient* target = replica(actor);
+    ASSERT_NE(target, nullptr);
+    constexpr int wrongWeapon = 16;
+
+    // The starter weapon is no bow; the basic strike asks for no weapon kind.
+    const SkillDefinition* bowShot = GameRules::instance()->findSkill("SkillThornguardReedShot");
+    ASSERT_NE(bowShot, nullptr);
+    ASSERT_FALSE(bowShot->WeaponType.empty());
+    EXPECT_EQ(player->checkSkillUse(*bowShot, 1, target), wrongWeapon);
+    const SkillDefinition* strike = player->getSkill(0, 0);
+    ASSERT_NE(strike, nullptr);
+    EXPECT_NE(player->checkSkillUse(*strike, 1, target), wrongWeapon);
+
+    // A cone of 100 degrees: the target counts only for the facings that see it.
+    SkillDefinition cone;
+    cone.LineOfSightDegrees = 100.0f;
+    Vector2 toTarget = target->position - player->position;
+    toTarget.normalize();
+    const int savedFacing = player->facing;
+    int seen = 0;
+    for (int facing = 0; facing < 8; ++facing) {
+        player->facing = facing;
+        Vector2 ahead = Math::getDirectionVector(GridDirection(facing));
+        ahead.normalize();
+        const bool inCone = ahead.dot(toTarget) >= std::cos(50.0f * float(M_PI) / 180.0f);
+        seen += inCone ? 1 : 0;
+        EXPECT_EQ(player->checkSkillUse(cone, 1, target), inCone ? PlayerClient::useCheckPassed
+                                                                   : PlayerClient::useCheckOutOfRange)
+            << "facing " << facing;
+    }
+    player->facing = savedFacing;
+    EXPECT_GE(seen, 1);
+    EXPECT_LE(seen, 3);
 }
 
 TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)

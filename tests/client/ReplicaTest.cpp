@@ -588,5 +588,105 @@ TEST_F(ReplicaTest, ThePathBufferTakesNoMoreThanItHolds)
     }
 }
 
+// ---------------------------------------------------------------- attachments from a hostile server
+
+// Steps up the client's attachments from the replica until a free one; -1
+// when the walk comes back to where it started or goes on past any bound.
+int stepsToAFreeReplica(const EntityClient* start)
+{
+    GameClient* game = GameClient::instance();
+    const EntityClient* at = start;
+    for (int steps = 0; steps <= 4 * EntityClient::maxAttachDepth; ++steps) {
+        if (at->attachParent == -1)
+            return steps;
+        at = game->getEntity(at->attachParent);
+        if (!at)
+            return steps + 1;
+        if (at == start)
+            return -1;
+    }
+    return -1;
+}
+
+TEST_F(ReplicaTest, AttachmentChainsThatLeadBackAreRefusedWhereTheParentEnters)
+{
+    startGame(false);
+    // Entities the server sends besides the player, attached as a hostile server would.
+    Array<Entity*> picked;
+    for (Entity* entity : entitiesSent())
+        if (entity != serverPlayer && entity->attachParent == -1 && picked.count() < 12)
+            picked.push_back(entity);
+    ASSERT_GE(picked.count(), 3);
+    const int n = picked.count();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> links;  // child, parent (indexes into picked)
+        bool closesALoop;
+    };
+    std::vector<std::pair<int, int>> longChain;
+    for (int i = 0; i + 1 < n; ++i)
+        longChain.push_back({i, i + 1});
+    const Case cases[] = {
+        {"itself", {{0, 0}}, true},
+        {"two on each other", {{0, 1}, {1, 0}}, true},
+        {"three in a ring", {{0, 1}, {1, 2}, {2, 0}}, true},
+        {"a chain that ends", longChain, false},
+        {"a chain closed on its start", [&] { auto ring = longChain; ring.push_back({n - 1, 0}); return ring; }(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Entity* entity : picked)
+            entity->setAttachPoint(-1, -1);
+        for (int i = 0; i < 4; ++i)
+            frame();
+        CapturedLog log;
+        for (const auto& [child, parent] : c.links)
+            picked[size_t(child)]->setAttachPoint(picked[size_t(parent)]->entityNumber, -1);
+        for (int i = 0; i < 4; ++i)
+            frame();
+        EXPECT_EQ(countLines(log, "the chain leads back") > 0, c.closesALoop);
+        for (Entity* entity : picked) {
+            const EntityClient* replica = GameClient::instance()->getEntity(entity->entityNumber);
+            ASSERT_NE(replica, nullptr);
+            EXPECT_GE(stepsToAFreeReplica(replica), 0) << entity->entityNumber;
+        }
+        // Every link that closes no loop is kept.
+        if (!c.closesALoop) {
+            for (const auto& [child, parent] : c.links) {
+                EXPECT_EQ(GameClient::instance()->getEntity(picked[size_t(child)]->entityNumber)->attachParent,
+                          picked[size_t(parent)]->entityNumber);
+            }
+        }
+    }
+}
+
+TEST_F(ReplicaTest, EveryWalkUpTheAttachmentsEndsEvenOnALoop)
+{
+    startGame(false);
+    Array<EntityClient*> replicas;
+    for (Entity* entity : entitiesSent())
+        if (EntityClient* replica = GameClient::instance()->getEntity(entity->entityNumber); replica && entity != serverPlayer)
+            replicas.push_back(replica);
+    ASSERT_GE(replicas.count(), 3);
+    // Loops made past the check, as a replica left from an earlier world could.
+    const std::vector<std::vector<int>> loops = {{0}, {0, 1}, {0, 1, 2}};
+    for (const std::vector<int>& loop : loops) {
+        SCOPED_TRACE(loop.size());
+        for (size_t i = 0; i < loop.size(); ++i)
+            replicas[size_t(loop[i])]->setAttachPoint(replicas[size_t(loop[(i + 1) % loop.size()])]->entityNumber, 0);
+        EntityClient* first = replicas[size_t(loop[0])];
+        first->scaleMultiplier = 2.0f;
+        EXPECT_TRUE(std::isfinite(first->getScale()));
+        Position3 place;
+        Matrix3x3 rotation;
+        first->getTransform(place, rotation);
+        first->getTagTransform(0, place, rotation);
+        EXPECT_TRUE(std::isfinite(place.x) && std::isfinite(place.y));
+        first->scaleMultiplier = 1.0f;
+        for (int index : loop)
+            replicas[size_t(index)]->setAttachPoint(-1, -1);
+    }
+}
+
 }  // namespace
 }  // namespace quellmoor_test

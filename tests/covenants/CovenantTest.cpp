@@ -4,6 +4,9 @@
 // guards, recruits or offers.
 
 #include "covenants/Covenant.h"
+#include "foundation/Database.h"
+#include "items/Inventory.h"
+#include "items/Item.h"
 #include "rules/CovenantDefinition.h"
 #include "tests/entities/ActorFixture.h"
 
@@ -198,14 +201,15 @@ TEST_F(CovenantTest, AnAttackNearTownRaisesTheAlarmForTenSeconds)
         bool quiet;
         bool alarmed;
     };
-    const Case cases[] = {{160.0f, false, true}, {210.0f, false, false}, {160.0f, true, false}};
+    // The alarm reaches 200 fine units, ten cells, from the town at (10, 10).
+    const Case cases[] = {{18.0f, false, true}, {22.0f, false, false}, {18.0f, true, false}};
     for (const Case& c : cases) {
         town->clearAlarm();
         SimEntity* victim = spawn(1, c.x, 10.0f);
         town->memberAttacked(victim, attacker, 5.0f, c.quiet);
         EXPECT_EQ(town->isAlarmed(), c.alarmed) << c.x << (c.quiet ? " quiet" : "");
     }
-    town->memberAttacked(spawn(1, 160.0f, 10.0f), attacker, 5.0f, false);
+    town->memberAttacked(spawn(1, 18.0f, 10.0f), attacker, 5.0f, false);
     game->setGameTime(game->getGameTime() + 9.9f);
     EXPECT_TRUE(town->isAlarmed());
     game->setGameTime(game->getGameTime() + 0.2f);
@@ -262,6 +266,52 @@ TEST_F(CovenantTest, KillingTheLifestoneDestroysTheCovenantOnce)
     town->regenPerMinute = 6000;
     town->think(1.0f);
     EXPECT_EQ(stone->health, health) << "a destroyed covenant thinks no more";
+}
+
+TEST_F(CovenantTest, ThePointInFrontOfTheLifestoneIsTenCellsAlong)
+{
+    TestCovenant* town = addCovenant();
+    const Position front = town->getLifestoneFrontPosition();
+    const Position stone = town->getLifestone()->getPosition();
+    EXPECT_EQ(front.level, stone.level);
+    EXPECT_NEAR(front.x - stone.x, 10.0f, 1.0f) << "200 fine units, within the grid's snap";
+    EXPECT_NEAR(front.y, stone.y, 1.0f);
+}
+
+TEST_F(CovenantTest, TheDestroyerEarnsCompetitionByItsOwnInfluenceMultiplier)
+{
+    TestCovenant* town = addCovenant();
+    TestCovenant* raiders = addCovenant();
+    town->influence.add(CovenantInfluenceComponent::Adventure, 40);
+    raiders->multipliers[size_t(CovenantMultiplierType::Influence)] = 1.5f;
+    game->townDestroyed(town, raiders);
+    EXPECT_EQ(raiders->influence.getPart(CovenantInfluenceComponent::Competition), 60);
+}
+
+TEST_F(CovenantTest, EquipmentValueCountsTheWornSlotsWithTheirStacks)
+{
+    EXPECT_EQ(Covenant::getEquipmentValue(nullptr), 0);
+    EXPECT_EQ(Covenant::getSentientEquipmentValue(nullptr), 0);
+    TestCovenant* town = addCovenant();
+    EXPECT_EQ(town->getLeaderItem(1, 0), nullptr) << "no leader";
+    Inventory worn;
+    worn.setNumSlots(Covenant::equipmentGroup, Covenant::equipmentSlots);
+    worn.setNumSlots(2, 1);
+    struct Placed {
+        int group, slot, count;
+    };
+    const Placed placed[] = {{1, 0, 1}, {1, 17, 3}, {2, 0, 1}};
+    int expected = 0;
+    for (const Placed& p : placed) {
+        Item* item = Item::createFromEntry(Database::instance()->getEntry("FoodBread"));
+        ASSERT_NE(item, nullptr);
+        item->count = p.count;
+        worn.setItem(p.group, p.slot, item);
+        if (p.group == 1 && p.slot < 18)
+            expected += item->getValue(true);
+    }
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(Covenant::getEquipmentValue(&worn), expected) << "slots 0-17 of the equipment group only";
 }
 
 TEST_F(CovenantTest, MemberDeathsWearTheLifestoneDownToAQuarter)

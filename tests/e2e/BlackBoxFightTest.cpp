@@ -1,21 +1,19 @@
-// The built program played from outside as far as a fight: a new character
-// walks out of the town into the wild, spots a creature by what moves in
-// the view (or, when something unseen bites, looks round the player), makes
-// sure of it by the attack pointer the game draws over it and holds the
-// button on it: the player walks up to it and strikes, and the creature's
-// health bar shows over it, or the experience bar moves as it dies. As in
+// The built program played from outside as far as a fight: a character
+// saved in the wild just past the town's passage, with creatures about, is
+// resumed from the main menu; the test spots a creature by what moves in the
+// view (or, when something unseen bites, looks round the player), makes sure
+// of it by the attack pointer the game draws over it and holds the button on
+// it: the player walks up to it and strikes, and the creature's health bar
+// shows over it, or the experience bar moves as it dies. As in
 // BlackBoxTest.cpp the test drives only with xdotool and sees only pictures
-// of the display. A new world differs from run to run (its hour, its
-// creatures), so the player finds its fight as a person would, and the
-// failure message tells the whole story.
+// of the display; the failure message tells the whole story.
 //
-// What a player who knows the map knows: a new character starts near the
-// town's centre on open ground, and the town opens onto the wild through a
-// passage in its top wall. So clicks at one point of the view, ahead of the
-// player toward the passage, walk out of town, along the wall where it
-// stops the player; the
-// "Discovered" banner, or the experience a found level gives, tells the test
-// the wild is reached.
+// The saved game (tests/fixtures/saves/fight) was made by the program: a new
+// game walked through the passage until a creature bit the player and the
+// attack pointer showed over it, then "saveAndExit" on the console. Saved
+// while a creature was in reach, the fight is there in every run; starting
+// from it keeps the test to seconds. The walk out of town itself is played
+// by GateAndDeathTest.cpp.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,23 +39,19 @@ using quellmoor_test::Glance;
 using quellmoor_test::Picture;
 using Clock = std::chrono::steady_clock;
 
+// The character of the saved game.
+constexpr const char* savedCharacter = "Player";
+
 struct Point {
     double x = 0.0, y = 0.0;
 };
 
-// ---------------------------------------------------------------- the map as a player knows it
+// ---------------------------------------------------------------- the view as a player knows it
 
-// Where to click, in the 640 by 480 interface space, to walk from where a
-// new character stands through the passage in the town's top wall: six
-// units ahead of the player, a little west of north (the camera looks
-// north-west, so north is up and to the right of the player's feet at the
-// view's centre).
-constexpr Point towardPassage {429.0, 122.0};
-// Six units west and east of the player, along a wall that runs east to west.
-constexpr Point westAlongWall {152.0, 100.0};
-constexpr Point eastAlongWall {487.0, 380.0};
-// Four units back the way the player came.
+// Four units back toward the town's passage, and a step on into the wild
+// (interface space, the player's feet at the view's centre).
 constexpr Point backToTown {225.0, 343.0};
+constexpr Point intoTheWild {429.0, 122.0};
 
 // The ground 1.5, 2.5 and 3.5 units from the player, all round, at a
 // creature's middle height: where one that bites stands. (The player's feet
@@ -77,19 +72,6 @@ std::vector<Point> roundThePlayer()
 constexpr int playerLeft = 292, playerRight = 348, playerTop = 180, playerBottom = 252;
 
 // ---------------------------------------------------------------- what the window shows
-
-// The level's name shown large in white above the view's centre.
-template <class Window>
-bool bannerShown(const Window& window)
-{
-    int white = 0;
-    for (int uiY = 84; uiY <= 114; ++uiY)
-        for (int uiX = 200; uiX <= 440; ++uiX) {
-            const uint32_t v = window.at(uiX * window.width / 640, uiY * window.height / 480);
-            white += (v >> 16 & 0xffu) > 225 && (v >> 8 & 0xffu) > 225 && (v & 0xffu) > 225;
-        }
-    return white > 20;
-}
 
 enum class Bar { Health, Experience };
 
@@ -190,38 +172,6 @@ std::vector<Point> movingPlaces(const Glance& a, const Glance& b, double& share)
     return places;
 }
 
-// Whether the ground in view moved between two pictures by more than about
-// a unit, as it does when the player walks freely: the ground of the first
-// picture is looked for in the second within a unit of where it was. (A
-// player sent into a wall slides along it a little with each click.)
-// Where the view stood still it is found there all but exactly (llvmpipe
-// draws a still view alike); where it moved, the best of those small shifts
-// differs nearly as much as unrelated ground does, the mean at large shifts
-// (by night too, where both are small).
-bool viewMoved(const Glance& a, const Glance& b)
-{
-    auto difference = [&](int dx, int dy) {
-        double sum = 0.0;
-        int n = 0;
-        for (int y = a.height / 6; y < a.height * 3 / 4; y += a.height / 24)
-            for (int x = a.width / 8; x < a.width * 7 / 8; x += a.width / 32) {
-                // Not the player's figure at the centre.
-                if (std::abs(x - a.width / 2) < a.width / 12 && std::abs(y - a.height / 2) < a.height / 8)
-                    continue;
-                sum += quellmoor_test::largestChannelDifference(a.at(x, y), b.at(x + dx, y + dy));
-                ++n;
-            }
-        return n > 0 ? sum / n : 0.0;
-    };
-    double still = 1e9;
-    for (int dy = -24; dy <= 24; dy += 2)
-        for (int dx = -24; dx <= 24; dx += 2)
-            still = std::min(still, difference(dx, dy));
-    const double unrelated =
-        (difference(-90, 0) + difference(90, 0) + difference(0, -90) + difference(0, 90)) / 4.0;
-    return still > 0.25 * unrelated;
-}
-
 // Creatures the player has hurt: an enemy that has lost health shows a red
 // bar on a black plate over its head, 30 by 4 interface units. The place
 // below each such bar, where the creature stands, in interface space.
@@ -304,209 +254,147 @@ protected:
     std::ostringstream story_;
 };
 
-TEST_F(BlackBoxFight, WalkOutOfTownAndFightAMonster)
+TEST_F(BlackBoxFight, ACreatureBesideTheTownIsFoughtWithTheMouse)
 {
-    // A world may hold no creature near the player's way, or one that kills
-    // a new character before it lands a hit: then a second new game, as a
-    // player would start one. A fault in walking or fighting fails both.
-    std::string firstGame;
-    for (int game = 1; game <= 2; ++game) {
-        story_.str("");
-        std::atomic<bool> done {false};
-        bool menuShown = false, inWorld = false, outOfTown = false, sawMonster = false, died = false, killed = false,
-             hurt = false;
-        auto hurtDeadline = Clock::now();
-        int steps = 0, fights = 0;
-        double health0 = 0.0, xp0 = 0.0, xpWild = 1.0, xpLast = 0.0;
-        std::thread player([&] {
-            const auto deadline = Clock::now() + std::chrono::seconds(200);
-            const auto start = Clock::now();
-            auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-            waitForLog("Profiling Frame Data", 45.0);
-            Picture picture;
-            while (Clock::now() < deadline && !menuShown) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                menuShown = look(picture) && picture.width == 800 && quellmoor_test::menuBandLit(picture) > 1000;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            BlackBox::clickAt(320, 216);  // "New game"
-            while (Clock::now() < deadline && !inWorld) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                inWorld = look(picture) && picture.width == 800 && quellmoor_test::viewLit(picture) > 0.6;
-            }
-            if (!inWorld) {
-                done = true;
-                return;
-            }
-            // The town's banner goes first, so that the next one is the wild's.
-            Glance window, before;
-            bool banner = true;
-            restPointer();
-            for (int i = 0; i < 40 && banner && Clock::now() < deadline; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                banner = glance(window) && bannerShown(window);
-            }
+    const std::filesystem::path saves = std::filesystem::path(quellmoor_test::fixturesDir()) / "saves/fight";
+    std::filesystem::create_directories(userFolder());
+    std::filesystem::copy(saves / "chars", userFolder() / "chars", std::filesystem::copy_options::recursive);
+
+    std::atomic<bool> done {false};
+    bool menuShown = false, inWorld = false, sawMonster = false, died = false, killed = false, hurt = false;
+    int fights = 0;
+    double health0 = 0.0, xp0 = 0.0;
+    std::thread player([&] {
+        const auto deadline = Clock::now() + std::chrono::seconds(45);
+        const auto start = Clock::now();
+        auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+        waitForLog("Profiling Frame Data", 30.0);
+        Picture picture;
+        while (Clock::now() < deadline && !menuShown) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            menuShown = look(picture) && picture.width == 800 && quellmoor_test::menuBandLit(picture) > 1000;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        BlackBox::clickAt(320, 261);  // "Resume"
+        while (Clock::now() < deadline && !inWorld) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            inWorld = look(picture) && picture.width == 800 && quellmoor_test::viewLit(picture) > 0.6;
+        }
+        if (!inWorld) {
+            done = true;
+            return;
+        }
+        story_ << "in the world at " << seconds() << " s\n";
+        Glance window, before;
+        restPointer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (glance(window)) {
             health0 = filled(window, Bar::Health);
             xp0 = filled(window, Bar::Experience);
-
-            // Across the town: the ground is open from where a new character
-            // stands toward the passage, so clicks at one point of the view walk
-            // a straight line, each click as far ahead as the last took the
-            // player. Where a wall stops the player (the view stands still), a
-            // few steps along it, east first and then west, before north again.
-            const Point along[] = {westAlongWall, eastAlongWall};
-            int side = 1, alongSteps = 0;
-            bool north = true;
-            auto stepOn = [&] {
-                // Stopped: the ground stands still while the button walks the
-                // player toward the point.
-                Glance lastStep;
-                const bool looked = glance(lastStep);
-                clickAt(north ? towardPassage : along[side]);
-                if (!looked || !glance(window))
-                    return;
-                const bool stuck = !viewMoved(lastStep, window);
-                if (stuck && !north)
-                    side = 1 - side;
-                if (stuck || (!north && ++alongSteps >= 2)) {
-                    story_ << seconds() << " s: " << (stuck ? "stopped" : "along the wall") << ", now "
-                           << (stuck ? (side == 0 ? "west" : "east") : "north") << "\n";
-                    north = !stuck;
-                    alongSteps = 0;
-                }
-            };
-            for (; steps < 70 && !outOfTown && Clock::now() < deadline; ++steps) {
-                stepOn();
-                // Finding a level also gives experience: the bar shows it after the banner has gone.
-                outOfTown = bannerShown(window) || filled(window, Bar::Experience) > xp0;
-            }
-            story_ << "out of town after " << steps << " clicks at " << seconds() << " s\n";
-            if (!outOfTown) {
-                done = true;
-                return;
-            }
-            // A few steps on, so that the view holds the wild; then what the bar
-            // holds once the new level is counted, before any fight.
-            for (int i = 0; i < 2; ++i)
-                stepOn();
-            restPointer();
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            if (glance(window))
-                xpWild = xpLast = filled(window, Bar::Experience);
-
-            // Creatures come to a player in the wild: the player stands and
-            // watches, makes sure of what it sees with the pointer, and clicks on
-            // it. A creature once hit shows its health bar over it, wherever the
-            // walk up to it took the view: the surest place to click next.
-            double health = health0;
-            int ringAt = 0, unseenStrikes = 0;
-            bool lostTarget = false;
-            while (!died && !killed && Clock::now() < deadline) {
-                restPointer();
-                if (!glance(before))
-                    continue;
-                std::this_thread::sleep_for(std::chrono::milliseconds(350));
-                if (!glance(window))
-                    continue;
-                const double now = filled(window, Bar::Health);
-                died = now <= 0.0;
-                xpLast = filled(window, Bar::Experience);
-                killed = std::fabs(xpLast - xpWild) > 0.004;
-                const std::vector<Point> bars = hurtCreatures(window);
-                hurt = hurt || (fights > 0 && !bars.empty());
-                if (died || killed || (hurt && Clock::now() > hurtDeadline))
-                    break;
-                std::vector<Point> candidates = bars;
-                double share = 0.0;
-                std::vector<Point> moving = movingPlaces(before, window, share);
-                if (share > 0.2)
-                    moving.clear();  // the view still follows the player
-                // Nearest the player first: that one comes for it.
-                std::sort(moving.begin(), moving.end(), [](Point p, Point q) {
-                    return std::hypot(p.x - 320.0, p.y - 225.0) < std::hypot(q.x - 320.0, q.y - 225.0);
-                });
-                if (moving.size() > 3)
-                    moving.resize(3);
-                candidates.insert(candidates.end(), moving.begin(), moving.end());
-                // Something that bites stands next to the player, perhaps too
-                // still to show: eight places round the player a round, nearest
-                // first, and after a few rounds without it a step back toward
-                // the town, so that what follows the player moves.
-                const bool struck = now < health - 0.01;
-                if (struck || lostTarget) {
-                    const std::vector<Point> ring = roundThePlayer();
-                    for (int i = 0; i < 8; ++i)
-                        candidates.push_back(ring[size_t(ringAt++ % int(ring.size()))]);
-                } else {
-                    ringAt = 0;
-                }
-                health = now;
-                story_ << seconds() << " s: health " << health << ", " << bars.size() << " hurt, " << share * 100.0
-                       << "% changed, " << moving.size() << " moving";
-                for (const Point& p : moving)
-                    story_ << " (" << p.x << ", " << p.y << ")";
-                story_ << "\n";
-                lostTarget = false;
-                bool found = false;
-                for (const Point& p : candidates)
-                    if (!found && Clock::now() < deadline && lookThere(p, window) == PointerKind::Attack) {
-                        found = true;
-                        story_ << seconds() << " s: the attack pointer at (" << p.x << ", " << p.y << ")\n";
-                    }
-                if (found) {
-                    // The button held on it: the player walks up to it and
-                    // strikes, and follows it while the button stays down.
-                    sawMonster = true;
-                    if (fights++ == 0)
-                        hurtDeadline = Clock::now() + std::chrono::seconds(40);
-                    BlackBox::xdotool("mousedown 1");
-                    for (int i = 0; i < 10 && !killed && !died && Clock::now() < deadline; ++i) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                        if (!glance(window))
-                            continue;
-                        health = filled(window, Bar::Health);
-                        died = health <= 0.0;
-                        xpLast = filled(window, Bar::Experience);
-                        killed = std::fabs(xpLast - xpWild) > 0.004;
-                        hurt = hurt || !hurtCreatures(window).empty();
-                    }
-                    BlackBox::xdotool("mouseup 1");
-                    story_ << seconds() << " s: button released, health " << health << (hurt ? ", a creature hurt" : "")
-                           << (killed ? ", killed" : "") << "\n";
-                    lostTarget = true;
-                } else if (struck && ++unseenStrikes % 3 == 0) {
-                    clickAt(backToTown);
-                } else if (!struck) {
-                    // Nothing here: a step on, and a moment for the walk to end.
-                    stepOn();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-                }
-            }
-            done = true;
-        });
-        quellmoor_test::ProgramTermination termination;
-        termination.afterMs = 0;
-        termination.ready = [&] { return done.load(); };
-        termination.maxSeconds = 230;
-        const quellmoor_test::ProgramRun run = runInWindow({}, termination);
-        player.join();
-        EXPECT_EQ(run.status, 0) << run.errors;
-        ASSERT_TRUE(menuShown) << "the main menu never showed";
-        ASSERT_TRUE(inWorld) << "the world never showed after New game";
-        EXPECT_GT(health0, 0.9) << "a new character starts hurt";
-        if (game == 1 && !(outOfTown && sawMonster && (hurt || killed))) {
-            firstGame = story_.str();
-            continue;
         }
-        story_ << (game == 2 ? "\nthe first new game:\n" + firstGame : "");
-        ASSERT_TRUE(outOfTown) << "no \"Discovered\" banner after " << steps << " clicks toward the passage\n"
-                               << story_.str();
-        ASSERT_TRUE(sawMonster) << "the attack pointer showed over nothing that moved in the wild\n" << story_.str();
-        EXPECT_TRUE(hurt || killed) << "no creature clicked on took a hit in " << fights << " clicks"
-                                    << (died ? "; the player died" : "") << "\n"
-                                    << story_.str();
-        return;
-    }
+
+        // Creatures come to a player in the wild: the player stands and
+        // watches, makes sure of what it sees with the pointer, and clicks on
+        // it. A creature once hit shows its health bar over it, wherever the
+        // walk up to it took the view: the surest place to click next.
+        double health = health0;
+        int rounds = 0, unseenStrikes = 0, quietRounds = 0;
+        bool lostTarget = false;
+        while (!died && !killed && !hurt && Clock::now() < deadline) {
+            restPointer();
+            if (!glance(before))
+                continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(350));
+            if (!glance(window))
+                continue;
+            const double now = filled(window, Bar::Health);
+            died = now <= 0.0;
+            killed = std::fabs(filled(window, Bar::Experience) - xp0) > 0.004;
+            const std::vector<Point> bars = hurtCreatures(window);
+            hurt = fights > 0 && !bars.empty();
+            if (died || killed || hurt)
+                break;
+            std::vector<Point> candidates = bars;
+            double share = 0.0;
+            std::vector<Point> moving = movingPlaces(before, window, share);
+            if (share > 0.2)
+                moving.clear();  // the view still follows the player
+            // Nearest the player first: that one comes for it.
+            std::sort(moving.begin(), moving.end(), [](Point p, Point q) {
+                return std::hypot(p.x - 320.0, p.y - 225.0) < std::hypot(q.x - 320.0, q.y - 225.0);
+            });
+            if (moving.size() > 3)
+                moving.resize(3);
+            candidates.insert(candidates.end(), moving.begin(), moving.end());
+            // Something that bites stands next to the player, perhaps too
+            // still to show (as when the game comes back: it was saved with
+            // a creature in reach): the places round the player, nearest
+            // first, and after a few rounds without it a step back toward
+            // the town, so that what follows the player moves.
+            const bool struck = now < health - 0.01 || rounds++ == 0;
+            if (struck || lostTarget) {
+                const std::vector<Point> ring = roundThePlayer();
+                candidates.insert(candidates.begin(), ring.begin(), ring.end());
+            }
+            health = now;
+            story_ << seconds() << " s: health " << health << ", " << bars.size() << " hurt, " << share * 100.0
+                   << "% changed, " << moving.size() << " moving";
+            for (const Point& p : moving)
+                story_ << " (" << p.x << ", " << p.y << ")";
+            story_ << "\n";
+            lostTarget = false;
+            bool found = false;
+            for (const Point& p : candidates)
+                if (!found && Clock::now() < deadline && lookThere(p, window) == PointerKind::Attack) {
+                    found = true;
+                    story_ << seconds() << " s: the attack pointer at (" << p.x << ", " << p.y << ")\n";
+                }
+            if (found) {
+                // The button held on it: the player walks up to it and
+                // strikes, and follows it while the button stays down.
+                sawMonster = true;
+                ++fights;
+                BlackBox::xdotool("mousedown 1");
+                for (int i = 0; i < 10 && !killed && !died && Clock::now() < deadline; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                    if (!glance(window))
+                        continue;
+                    health = filled(window, Bar::Health);
+                    died = health <= 0.0;
+                    killed = std::fabs(filled(window, Bar::Experience) - xp0) > 0.004;
+                    hurt = hurt || !hurtCreatures(window).empty();
+                }
+                BlackBox::xdotool("mouseup 1");
+                story_ << seconds() << " s: button released, health " << health << (hurt ? ", a creature hurt" : "")
+                       << (killed ? ", killed" : "") << "\n";
+                lostTarget = true;
+            } else if (struck && ++unseenStrikes % 3 == 0) {
+                clickAt(backToTown);
+            } else if (!struck && ++quietRounds % 4 == 0) {
+                // Nothing near for a while: a step on into the wild.
+                clickAt(intoTheWild);
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            }
+        }
+        done = true;
+    });
+    quellmoor_test::ProgramTermination termination;
+    termination.afterMs = 0;
+    termination.ready = [&] { return done.load(); };
+    termination.maxSeconds = 55;
+    const quellmoor_test::ProgramRun run = runInWindow({"+setUserVar resumeGameChar " + std::string(savedCharacter)},
+                                                       termination);
+    player.join();
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(menuShown) << "the main menu never showed";
+    ASSERT_TRUE(inWorld) << "the saved game never showed after Resume";
+    // A creature was biting when the game was saved: the health comes back as saved, about half.
+    EXPECT_GT(health0, 0.4) << "the saved character comes back with less health than it was saved with";
+    EXPECT_LT(health0, 0.7) << "the saved character comes back healed";
+    ASSERT_TRUE(sawMonster) << "the attack pointer showed over nothing that moved in the wild\n" << story_.str();
+    EXPECT_TRUE(hurt || killed) << "no creature clicked on took a hit in " << fights << " clicks"
+                                << (died ? "; the player died" : "") << "\n"
+                                << story_.str();
 }
 
 }  // namespace

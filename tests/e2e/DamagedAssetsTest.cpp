@@ -70,6 +70,43 @@ TEST(DamagedAssetsTest, DamageIsReportedInTheLogAndStartUpGoesOn)
     }
 }
 
+// Damaged text assets the program reads at start-up: each is told once in
+// the log with its path and what is wrong, and the program runs on as if
+// the file were missing.
+TEST(DamagedAssetsTest, DamagedTextAssetsAreToldOnceByPath)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no X display";
+    filetest::TempFolder base;
+    fs::copy(std::string(quellmoor_test::sourceDir()) + "/Assets", base / "Assets", fs::copy_options::recursive);
+    fs::copy(std::string(quellmoor_test::sourceDir()) + "/User", base / "User", fs::copy_options::recursive);
+    const std::string assets = base / "Assets";
+    const std::string font = filetest::readFile(assets + "/Fonts/default.fnt");
+    filetest::writeFile(assets + "/Fonts/default.fnt", font.substr(0, 11));
+    const std::string hud = filetest::readFile(assets + "/UI/GameHud.mnu");
+    // Cut inside the first quoted value (the comments at the top hold quotes too).
+    filetest::writeFile(assets + "/UI/GameHud.mnu", hud.substr(0, hud.find(" \"$$") + 4));
+    filetest::writeFile(assets + "/Shaders/StarterArt.sdr", std::string(200000, '{'));
+    const std::string town = filetest::readFile(assets + "/Shaders/GroundTown.sdr");
+    filetest::writeFile(assets + "/Shaders/GroundTown.sdr", town.substr(0, town.size() / 3));
+    const ProgramRun outcome = runIn(base.path(), base / "data", {"+quit"});
+    EXPECT_EQ(outcome.status, 0);
+    const char* expected[] = {
+        "Font Fonts/default.fnt is damaged and was not loaded: ",
+        "Menu UI/GameHud.mnu is damaged and was not loaded: ",
+        "Shader file Shaders/StarterArt.sdr is damaged and was not read: a token longer than 4096",
+        "Shader file Shaders/GroundTown.sdr is damaged and was not read: ",
+    };
+    for (const char* text : expected) {
+        const size_t first = outcome.log.find(text);
+        EXPECT_NE(first, std::string::npos) << text << "\n" << outcome.log;
+        if (first != std::string::npos) {
+            EXPECT_EQ(outcome.log.find(text, first + 1), std::string::npos) << "told twice: " << text;
+        }
+    }
+}
+
 // Where no user folder can be made, neither the log nor the settings can be
 // written: the error output says so once, and the program runs on.
 TEST(DamagedAssetsTest, UnwritableUserFolderIsSaidOnceOnTheErrorOutput)

@@ -91,7 +91,7 @@ TEST_F(HudColours, TheHealthBarIsDrawnInTheColourItsMenuNames)
     ASSERT_NO_FATAL_FAILURE(startGame());
     UIWidget* bar = hud()->findWidget("HealthBar");
     ASSERT_NE(bar, nullptr);
-    const Color red(int(ColorType::Red));
+    const Color red {int(ColorType::Red)};
     ASSERT_EQ(bar->getColor(), red) << "the menu names the health bar red";
     Player* player = serverPlayer();
     player->health = player->maxHealth;

@@ -45,6 +45,7 @@
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/PictureCompare.h"
 #include "tests/e2e/ProgramRun.h"
+#include "tests/e2e/WorldViewTolerance.h"
 #include "tests/TestPaths.h"
 
 extern char** environ;
@@ -154,9 +155,7 @@ double changedInBox(const Picture& a, const Picture& b, int x0, int y0, int x1, 
     return total ? double(changed) / double(total) : 0.0;
 }
 
-// The mean channel difference and the share of differing pixels stay low
-// where llvmpipe and the townspeople's wandering move a few pixels.
-const quellmoor_test::Tolerance worldTolerance {8.0, 0.04, std::numeric_limits<int>::max(), 16, 8.0};
+const quellmoor_test::Tolerance& worldTolerance = quellmoor_test::worldViewTolerance;
 
 class WorldView : public ::testing::Test {
 protected:

@@ -5,6 +5,9 @@
 namespace quellmoor_test {
 namespace {
 
+// The starter torch's "LightFalloff": a lit torch gives it whole.
+constexpr float litFalloff = 10.0f;
+
 class TorchTest : public PassageFixture {
 protected:
     std::string extraEntries() const override
@@ -35,7 +38,7 @@ TEST_F(TorchTest, UseSwitchesTheLightAndTheWorldFileKeepsIt)
     Torch* t = torch("TestTorchSteady");
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->isLit());
-    EXPECT_FLOAT_EQ(strength(t), 160.0f);
+    EXPECT_FLOAT_EQ(strength(t), litFalloff);
     t->finishUse(nullptr);
     EXPECT_FALSE(t->isLit());
     EXPECT_FLOAT_EQ(strength(t), 0.0f);
@@ -51,7 +54,7 @@ TEST_F(TorchTest, UseSwitchesTheLightAndTheWorldFileKeepsIt)
 
     t->finishUse(nullptr);
     EXPECT_TRUE(t->isLit());
-    EXPECT_FLOAT_EQ(strength(t), 160.0f);
+    EXPECT_FLOAT_EQ(strength(t), litFalloff);
 }
 
 TEST_F(TorchTest, GutteringTorchGoesOutOnItsOwnAndFireRelightsIt)
@@ -67,7 +70,7 @@ TEST_F(TorchTest, GutteringTorchGoesOutOnItsOwnAndFireRelightsIt)
     EXPECT_FALSE(t->isLit()) << "a negative amount changes nothing";
     t->onDamageType(nullptr, 5, DamageType::Fire);
     EXPECT_TRUE(t->isLit());
-    EXPECT_FLOAT_EQ(strength(t), 160.0f);
+    EXPECT_FLOAT_EQ(strength(t), litFalloff);
     t->think(0.05f);
     EXPECT_TRUE(t->isLit()) << "the flicker waits for its timer";
     t->onDamageType(nullptr, 5, DamageType::Cold);

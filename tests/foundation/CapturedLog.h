@@ -2,6 +2,7 @@
 // Installs a log that keeps every line for the life of the object, so a test
 // can check what was logged. Only one may exist at a time.
 
+#include <mutex>
 #include <string>
 
 #include "foundation/Containers.h"
@@ -48,16 +49,23 @@ private:
         return texts;
     }
 
+    // The resource loader thread logs too: one line is kept at a time.
     class Sink : public LogSystemBase {
     public:
         explicit Sink(Array<Line>& lines) : lines(lines) {}
-        void print(const String& text) override { lines.push_back({'p', text}); }
-        void printDeveloper(const String& text) override { lines.push_back({'d', text}); }
-        void printWarning(const String& text) override { lines.push_back({'w', text}); }
-        void printError(const String& text) override { lines.push_back({'e', text}); }
+        void print(const String& text) override { keep('p', text); }
+        void printDeveloper(const String& text) override { keep('d', text); }
+        void printWarning(const String& text) override { keep('w', text); }
+        void printError(const String& text) override { keep('e', text); }
 
     private:
+        void keep(char kind, const String& text)
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            lines.push_back({kind, text});
+        }
         Array<Line>& lines;
+        std::mutex lock;
     };
 };
 

@@ -79,7 +79,8 @@ TEST(SafePtrTest, RepointingMovesTheRegistration)
 
     // The same target again: still registered once.
     reference.setSafePtr(&first);
-    reference = reference;
+    SafePtr<Target>& same = reference;
+    reference = same;
     EXPECT_EQ(first.getSafePtrCount(), 2);
 
     reference = &second;

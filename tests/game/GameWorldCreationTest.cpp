@@ -536,13 +536,15 @@ protected:
         Actor* whelp = Actor::create(rules->findMonsterType("MonsterFenHoundWhelp"), 1, false);
         if (!whelp)
             return nullptr;
-        Position spot(place.level, Vector2(place.x + 3.0f, place.y));
-        if (!whelp->placeInWorld(spot, false)) {
-            delete whelp;
-            return nullptr;
-        }
-        whelp->setAwake(true);
-        return whelp;
+        // Three units off, on whichever side of the player is open ground.
+        for (const Vector2 offset : {Vector2(3.0f, 0.0f), Vector2(-3.0f, 0.0f), Vector2(0.0f, 3.0f), Vector2(0.0f, -3.0f),
+                                     Vector2(2.0f, 2.0f), Vector2(-2.0f, -2.0f), Vector2(2.0f, -2.0f), Vector2(-2.0f, 2.0f)})
+            if (whelp->placeInWorld(Position(place.level, Vector2(place.x + offset.x, place.y + offset.y)), false)) {
+                whelp->setAwake(true);
+                return whelp;
+            }
+        delete whelp;
+        return nullptr;
     }
 
     // The character a returning client sends: the full form of the join record.

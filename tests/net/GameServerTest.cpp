@@ -580,13 +580,15 @@ TEST_F(GameServerTest, RemoteClientsNeedThePasswordAndFollowTheStates)
     setVar("ServerPassword", "secret");
     ScriptedClient& guest = addClient();
     guest.connect("Guest", "wrong");
-    frame();
+    // The first answer is a challenge; the Connect that carries its cookie is answered.
+    frames(2);
+    EXPECT_EQ(guest.challenges, 1);
     EXPECT_EQ(guest.connectResult, int(ConnectResult::WrongPassword));
     EXPECT_EQ(server->getPlayerCount(), 0);
 
     ScriptedClient& client = addClient();
     client.connect("Remote", "secret");
-    frame();
+    frames(2);
     ASSERT_EQ(client.connectResult, int(ConnectResult::Accepted));
     // A Join before the world was asked for is ignored.
     PackedData record;
@@ -642,13 +644,278 @@ TEST_F(GameServerTest, SilentRemoteClientsTimeOutAndQuietOnesGetKeepAlives)
     startWorld(true);
     ScriptedClient& client = addClient();
     client.connect("Quiet");
-    frame();
+    frames(2);
     ASSERT_NE(recordOf(client), nullptr);
+    client.requestWorld();
+    frame();
+    ASSERT_TRUE(client.worldReceived);
     frames(11, 1000);
     EXPECT_GE(client.keepAlives, 1);
     EXPECT_NE(recordOf(client), nullptr);
-    frames(50, 1000);
+    // Silent for longer than the 90 seconds after its world request.
+    frames(85, 1000);
     EXPECT_EQ(recordOf(client), nullptr);
+}
+
+// ---------------------------------------------------------------- strangers and floods
+
+// What the server sent a raw socket, and what the socket sent it.
+struct RawPeer {
+    NetworkSocket socket;
+    int64_t bytesSent = 0;
+    int64_t bytesReceived = 0;
+    int packetsReceived = 0;
+    uint32_t lastCookie = 0;
+    int lastResult = -1;
+};
+
+PackedData connectMessage(const String& name, const uint32_t* cookie)
+{
+    PackedData stream = startNetworkMessage(T::Connect);
+    stream.writeInt(PlatformSystem::getNetworkVersion());
+    stream.writeString(name);
+    stream.writeInt(10000);
+    stream.writeBool(false);
+    stream.writeString(String());
+    if (cookie)
+        stream.writeUInt(*cookie);
+    return stream;
+}
+
+void sendRaw(RawPeer& peer, const NetworkAddress& to, PackedData& stream)
+{
+    NetworkSystem::instance()->sendPacket(peer.socket, to, stream);
+    peer.bytesSent += stream.size();
+}
+
+void drainRaw(RawPeer& peer)
+{
+    NetworkSystem* net = NetworkSystem::instance();
+    while (net->hasPacket(peer.socket)) {
+        PackedData packet;
+        NetworkAddress sender;
+        net->receivePacket(peer.socket, packet, sender);
+        if (packet.size() == 0)
+            continue;
+        peer.bytesReceived += packet.size();
+        ++peer.packetsReceived;
+        packet.rewind();
+        packet.setBitPacked(true);
+        if (packet.readUInt(8) != uint32_t(T::ConnectReply))
+            continue;
+        peer.lastResult = packet.readInt();
+        if (peer.lastResult == int(ConnectResult::Challenge))
+            peer.lastCookie = packet.readUInt();
+    }
+}
+
+TEST_F(GameServerTest, AConnectionIsAdmittedOnlyOnceItsAddressAnswersAChallenge)
+{
+    startWorld(true);
+    const NetworkAddress serverAt = ScriptedClient::loopbackAddress(serverPort);
+    RawPeer peer;
+    peer.socket.boundAddress = ScriptedClient::loopbackAddress(0);
+    ASSERT_TRUE(NetworkSystem::instance()->openSocket(peer.socket, false));
+    NetworkAddress otherPort = peer.socket.boundAddress;
+    otherPort.port = uint16_t(otherPort.port == 65535 ? 65534 : otherPort.port + 1);
+    struct Case {
+        const char* name;
+        std::function<uint32_t()> cookie;  // null: the Connect carries none
+        int answer;
+    };
+    const Case cases[] = {
+        {"no cookie", {}, int(ConnectResult::Challenge)},
+        {"a guessed cookie", [] { return 0x12345678u; }, int(ConnectResult::Challenge)},
+        {"another port's cookie", [&] { return server->makeConnectCookie(otherPort); }, int(ConnectResult::Challenge)},
+        {"the cookie of the challenge", [&] { return peer.lastCookie; }, int(ConnectResult::Accepted)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t value = c.cookie ? c.cookie() : 0u;
+        PackedData connect = connectMessage("Prover", c.cookie ? &value : nullptr);
+        const int64_t sentBefore = peer.bytesSent;
+        const int64_t receivedBefore = peer.bytesReceived;
+        sendRaw(peer, serverAt, connect);
+        frame();
+        drainRaw(peer);
+        EXPECT_EQ(peer.lastResult, c.answer);
+        if (c.answer == int(ConnectResult::Challenge)) {
+            // Nothing is kept, and the answer is no larger than the Connect.
+            EXPECT_EQ(server->findClientByAddress(peer.socket.boundAddress), nullptr);
+            EXPECT_EQ(server->getPlayerCount(), 0);
+            EXPECT_LE(peer.bytesReceived - receivedBefore, peer.bytesSent - sentBefore);
+            EXPECT_GT(peer.bytesReceived, receivedBefore);
+        }
+    }
+    ClientData* record = server->findClientByAddress(peer.socket.boundAddress);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->name, String("Prover"));
+    // A Connect again from the connected address (which a forged sender could
+    // send) is answered in full only with a valid cookie, else with a challenge.
+    const uint32_t guessed = 0x12345678u;
+    PackedData again = connectMessage("Prover", &guessed);
+    const int64_t sentBefore = peer.bytesSent;
+    const int64_t receivedBefore = peer.bytesReceived;
+    sendRaw(peer, serverAt, again);
+    frame();
+    drainRaw(peer);
+    EXPECT_EQ(peer.lastResult, int(ConnectResult::Challenge));
+    EXPECT_LE(peer.bytesReceived - receivedBefore, peer.bytesSent - sentBefore);
+    EXPECT_EQ(server->findClientByAddress(peer.socket.boundAddress), record);
+    // Asking for the world keeps the connection past the few seconds a pending one has.
+    PackedData worldRequest = startNetworkMessage(T::WorldRequest);
+    worldRequest.writeUInt(record->connectionValue);
+    sendRaw(peer, serverAt, worldRequest);
+    frame();
+    ASSERT_TRUE(record->askedForWorld);
+
+    // A cookie holds for its time step and the next, not longer.
+    const uint32_t old = server->makeConnectCookie(peer.socket.boundAddress);
+    EXPECT_TRUE(server->isConnectCookieValid(peer.socket.boundAddress, old));
+    server->checkClientTimeouts(GameServer::cookieStepSeconds);
+    EXPECT_TRUE(server->isConnectCookieValid(peer.socket.boundAddress, old));
+    server->checkClientTimeouts(GameServer::cookieStepSeconds);
+    EXPECT_FALSE(server->isConnectCookieValid(peer.socket.boundAddress, old));
+
+    NetworkSystem::instance()->closeSocket(peer.socket, true);
+}
+
+TEST_F(GameServerTest, PendingConnectionsAreCappedPerHostAndDroppedWithinSeconds)
+{
+    startWorld(true);
+    setVar("ServerMaxPlayers", "8");
+    std::vector<ScriptedClient*> pending;
+    for (int i = 0; i < GameServer::maxPendingPerHost + 1; ++i) {
+        ScriptedClient& client = addClient();
+        client.connect(formatString("Pending%d", i));
+        frames(2);
+        pending.push_back(&client);
+    }
+    // One host holds only so many connections that have not asked for the world.
+    for (int i = 0; i < GameServer::maxPendingPerHost; ++i)
+        EXPECT_EQ(pending[size_t(i)]->connectResult, int(ConnectResult::Accepted)) << i;
+    EXPECT_EQ(pending.back()->connectResult, int(ConnectResult::ServerFull));
+    EXPECT_EQ(server->getPlayerCount(), GameServer::maxPendingPerHost);
+
+    // Keep-alives do not hold a pending connection open.
+    for (int second = 0; second < 6; ++second) {
+        for (ScriptedClient* client : pending)
+            client->keepAlive();
+        frames(4);
+    }
+    EXPECT_EQ(server->getPlayerCount(), 0);
+
+    // One that asks for the world stays.
+    ScriptedClient& player = addClient();
+    player.connect("Player");
+    frames(2);
+    ASSERT_EQ(player.connectResult, int(ConnectResult::Accepted));
+    player.requestWorld();
+    frames(24);
+    EXPECT_TRUE(player.worldReceived);
+    EXPECT_NE(recordOf(player), nullptr);
+}
+
+TEST_F(GameServerTest, AStrangerIsNeverAnsweredWithMoreThanItSent)
+{
+    startWorld(true);
+    const NetworkAddress serverAt = ScriptedClient::loopbackAddress(serverPort);
+    RawPeer peer;
+    peer.socket.boundAddress = ScriptedClient::loopbackAddress(0);
+    ASSERT_TRUE(NetworkSystem::instance()->openSocket(peer.socket, false));
+    struct Case {
+        const char* name;
+        PackedData message;
+        bool answered;
+    };
+    PackedData shortQuery = startNetworkMessage(T::InfoQuery);
+    shortQuery.writeInt(1);
+    PackedData paddedQuery = startNetworkMessage(T::InfoQuery);
+    paddedQuery.writeInt(1);
+    while (paddedQuery.size() < 96)
+        paddedQuery.writeUInt(0, 8);
+    PackedData oldVersion = startNetworkMessage(T::Connect);
+    oldVersion.writeInt(PlatformSystem::getNetworkVersion() - 1);
+    PackedData cutConnect = startNetworkMessage(T::Connect);
+    cutConnect.writeInt(PlatformSystem::getNetworkVersion());
+    Case cases[] = {
+        {"an information query shorter than its answer", shortQuery, false},
+        {"an information query with room for the answer", paddedQuery, true},
+        {"a Connect of another version", oldVersion, true},
+        {"a Connect cut after its version", cutConnect, false},
+        {"a Connect", connectMessage("Stranger", nullptr), true},
+    };
+    setVar("ServerName", "A server with a name long enough to be larger than a short query");
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t sentBefore = peer.bytesSent;
+        const int64_t receivedBefore = peer.bytesReceived;
+        sendRaw(peer, serverAt, c.message);
+        frame();
+        drainRaw(peer);
+        EXPECT_EQ(peer.bytesReceived > receivedBefore, c.answered);
+        EXPECT_LE(peer.bytesReceived - receivedBefore, peer.bytesSent - sentBefore);
+    }
+    EXPECT_EQ(server->getPlayerCount(), 0);
+    NetworkSystem::instance()->closeSocket(peer.socket, true);
+}
+
+TEST_F(GameServerTest, AGoodClientJoinsAndPlaysWhile200PortsOfOneHostSendConnects)
+{
+    startWorld(true);
+    const NetworkAddress serverAt = ScriptedClient::loopbackAddress(serverPort);
+    std::vector<std::unique_ptr<RawPeer>> flood;
+    for (int i = 0; i < 200; ++i) {
+        auto peer = std::make_unique<RawPeer>();
+        peer->socket.boundAddress = ScriptedClient::loopbackAddress(0);
+        ASSERT_TRUE(NetworkSystem::instance()->openSocket(peer->socket, false));
+        flood.push_back(std::move(peer));
+    }
+    // Each frame every port sends a Connect without a cookie and one with a
+    // guessed cookie; the good client's frames run in between.
+    uint32_t guess = 1u;
+    auto floodFrame = [&] {
+        for (auto& peer : flood) {
+            PackedData bare = connectMessage("Flood", nullptr);
+            sendRaw(*peer, serverAt, bare);
+            guess = guess * 1664525u + 1013904223u;
+            PackedData guessed = connectMessage("Flood", &guess);
+            sendRaw(*peer, serverAt, guessed);
+        }
+        frame();
+        for (auto& peer : flood)
+            drainRaw(*peer);
+    };
+    ScriptedClient& good = addClient();
+    PackedData record;
+    writeCharacter(record, "Good");
+    // 40 frames of 250 ms: ten seconds of the server's time.
+    ASSERT_TRUE(good.playHandshake("Good", record, floodFrame, String(), 20));
+    Player* player = recordOf(good) ? recordOf(good)->getPlayer() : nullptr;
+    ASSERT_NE(player, nullptr);
+    ClientInput input;
+    input.position = player->position;
+    input.gridPosition = player->getGridPosition();
+    const int updates = good.serverUpdates;
+    for (int i = 0; i < 30; ++i) {
+        good.sendUpdate(input);
+        floodFrame();
+    }
+    EXPECT_GT(good.serverUpdates, updates);
+    EXPECT_EQ(recordOf(good)->state, ClientState::InGame);
+    // No flood port got a slot, and none got more bytes than it sent.
+    EXPECT_EQ(server->getPlayerCount(), 1);
+    int64_t sent = 0;
+    int64_t received = 0;
+    for (auto& peer : flood) {
+        EXPECT_EQ(server->findClientByAddress(peer->socket.boundAddress), nullptr);
+        sent += peer->bytesSent;
+        received += peer->bytesReceived;
+    }
+    EXPECT_GT(received, 0);
+    EXPECT_LE(received, sent);
+    for (auto& peer : flood)
+        NetworkSystem::instance()->closeSocket(peer->socket, true);
 }
 
 bool hasRemoval(const ClientData& record, int number)
@@ -719,7 +986,7 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
         });
     }
     EXPECT_EQ(bytes, 13339);
-    EXPECT_EQ(hash, 15341455042108221498ull);
+    EXPECT_EQ(hash, 13706333566683517637ull);
 }
 
 // Two clients as at other machines, their updates built round by round by
@@ -838,6 +1105,44 @@ TEST_F(GameServerTest, ReliableLinesRunOnceOverUdp)
 {
     startWorld(true);
     checkLinesRunOnce(addClient());
+}
+
+// More lines than the server runs from one packet, and a line too long to
+// run: the server runs what it may, acknowledges only that, and the client
+// sends the rest again until every line ran once; the long one is refused
+// once and holds nothing up. The first block of lines shares one number.
+TEST_F(GameServerTest, AFloodOfLinesRunsOnceEachOverALossyLink)
+{
+    startWorld(true);
+    ScriptedClient& client = addClient();
+    joinGame(client, "Ada");
+    setVar("n_simulatePacketLoss", "0.1");
+    CapturedLog log;
+    constexpr int lineCount = 300;
+    for (int i = 0; i < 200; ++i)
+        client.queueCommand(formatString("floodLine%d", i));
+    client.queueCommand(String(size_t(GameServer::maxCommandLength) + 1, 'x'));
+    play(client, 1);
+    for (int i = 200; i < lineCount; ++i)
+        client.queueCommand(formatString("floodLine%d", i));
+    play(client, 1);
+    client.queueCommand("floodLine300");
+    for (int i = 0; i < 60 && client.pendingCommandCount() > 0; ++i)
+        play(client, 1);
+    setVar("n_simulatePacketLoss", "0");
+    play(client, 10);
+    EXPECT_EQ(client.pendingCommandCount(), 0);
+    for (int i = 0; i <= lineCount; ++i) {
+        const String logged = formatString("Unknown server command - floodLine%d\n", i);
+        int runs = 0;
+        for (const CapturedLog::Line& line : log.lines)
+            runs += line.text == logged ? 1 : 0;
+        EXPECT_EQ(runs, 1) << "line " << i;
+    }
+    int refused = 0;
+    for (const CapturedLog::Line& line : log.lines)
+        refused += line.text.find(formatString("Client line of %d characters refused", GameServer::maxCommandLength + 1)) >= 0 ? 1 : 0;
+    EXPECT_EQ(refused, 1);
 }
 
 TEST_F(GameServerTest, ServerCommandsFollowTheirSenders)

@@ -55,6 +55,8 @@ public:
     void connect(const String& name, const String& password = String(), int dataRate = 10000,
                  bool lowBandwidth = false);
     void connectWithVersion(int32_t version, const String& name);
+    // A Connect with the cookie given (the server's challenge, or a forged one).
+    void connectWithCookie(uint32_t cookie, const String& name);
     void requestWorld();
     // The character's join record (bit-packed) follows the type.
     void join(PackedData& characterRecord);
@@ -85,6 +87,11 @@ public:
                        const String& password = String(), int tries = 50);
 
     // ---- What the server said.
+    // A challenge is answered at once with the same Connect and its cookie,
+    // as a client does, unless answerChallenges is cleared.
+    bool answerChallenges = true;
+    int challenges = 0;
+    uint32_t cookie = 0;
     int connectResult = -1;
     uint32_t connectionValue = 0;
     int connectReplies = 0;
@@ -135,6 +142,11 @@ private:
     NetworkSocket socket;
     NetworkAddress server;
     FragmentBuffer fragments;
+    // The last Connect's name and settings, for its answer to a challenge.
+    String connectName;
+    String connectPassword;
+    int connectRate = 10000;
+    bool connectLow = false;
     int32_t packetNumber = 0;
     int32_t lastLineRun = -1;
     Array<Pending> pending;
@@ -209,13 +221,26 @@ inline void ScriptedClient::sendRaw(PackedData& packet, bool envelope)
 
 inline void ScriptedClient::connect(const String& name, const String& password, int dataRate, bool lowBandwidth)
 {
+    connectName = name;
+    connectPassword = password;
+    connectRate = dataRate;
+    connectLow = lowBandwidth;
     PackedData stream = scripted_client_detail::startMessage(NetworkMessageType::Connect);
     stream.writeInt(PlatformSystem::getNetworkVersion());
     stream.writeString(name);
     stream.writeInt(dataRate);
     stream.writeBool(lowBandwidth);
     stream.writeString(password);
+    stream.writeUInt(cookie);
     send(stream);
+}
+
+inline void ScriptedClient::connectWithCookie(uint32_t value, const String& name)
+{
+    const uint32_t own = cookie;
+    cookie = value;
+    connect(name);
+    cookie = own;
 }
 
 inline void ScriptedClient::connectWithVersion(int32_t version, const String& name)
@@ -226,6 +251,7 @@ inline void ScriptedClient::connectWithVersion(int32_t version, const String& na
     stream.writeInt(10000);
     stream.writeBool(false);
     stream.writeString(String());
+    stream.writeUInt(cookie);
     send(stream);
 }
 
@@ -275,6 +301,10 @@ inline void ScriptedClient::infoQuery(int32_t query)
 {
     PackedData stream = scripted_client_detail::startMessage(NetworkMessageType::InfoQuery);
     stream.writeInt(query);
+    // A server answers a stranger with no more than it was sent: the query
+    // is padded to room for the reply.
+    while (stream.size() < 96)
+        stream.writeUInt(0, 8);
     send(stream);
 }
 
@@ -380,13 +410,22 @@ inline void ScriptedClient::handle(PackedData& packet, const NetworkAddress& sen
         infoPassword = packet.readBool();
         infoWorldValue = packet.readInt();
         break;
-    case T::ConnectReply:
+    case T::ConnectReply: {
+        const int32_t result = packet.readInt();
+        if (result == int(ConnectResult::Challenge)) {
+            ++challenges;
+            cookie = packet.readUInt();
+            if (answerChallenges && !packet.hasReadError())
+                connect(connectName, connectPassword, connectRate, connectLow);
+            break;
+        }
         ++connectReplies;
-        connectResult = packet.readInt();
+        connectResult = result;
         if (connectResult == int(ConnectResult::Accepted))
             connectionValue = packet.readUInt();
-        // LATER(client): the 16 default baselines that follow are the client replicas' to keep.
+        // The 16 default baselines that follow are a real client's replicas' to keep; skipped.
         break;
+    }
     case T::WorldReply:
     case T::NewWorld:
         if (T(type) == T::NewWorld)
@@ -426,7 +465,7 @@ inline void ScriptedClient::handle(PackedData& packet, const NetworkAddress& sen
         serverAcknowledged = ack;
         std::erase_if(pending, [ack](const Pending& p) { return p.number <= ack; });
         readServerLines(packet, number);
-        // LATER(client replicas): the objects after the lines are the replicas' to read.
+        // The objects after the lines are a real client's replicas' to read; skipped.
         break;
     }
     case T::Disconnect:

@@ -65,7 +65,9 @@ TEST(LinuxFileSystemTest, FoldersFollowTheWorkingFolderAndTheUserDataFolder)
         EXPECT_EQ(files.getDirectory(DirWritableUser), c.writableUser.empty() ? base + "/User" : c.writableUser);
         EXPECT_EQ(files.getDirectory(DirUserWritableAssets),
                   c.userAssets.empty() ? base + "/Assets" : String(c.userAssets));
-        EXPECT_EQ(files.getDirectory(DirSharedWritableAssets), base + "/Assets");
+        // Made files never go into the asset folder while a data folder exists.
+        EXPECT_EQ(files.getDirectory(DirSharedWritableAssets),
+                  c.userAssets.empty() ? base + "/Assets" : String(c.userAssets));
         EXPECT_EQ(files.getDirectory(DirFurtherAssets), "");
     }
     EXPECT_EQ(getCurrentDirectory(), base);

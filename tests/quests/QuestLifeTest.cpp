@@ -54,6 +54,11 @@ QuestTestHunt
     QuestSolvedBit -1
     QuestSolvedBitExact -1
 }
+QuestTestNeedsVictims
+{
+    Base QuestTestHunt
+    FailIfNoVictims 1
+}
 QuestTestOptional
 {
     Base QuestTestHunt
@@ -708,6 +713,49 @@ TEST_F(QuestLifeTest, AnHourOfAHeadlessWorldRunsItsQuestsAndSavesThem)
     ASSERT_TRUE(game->writeWorld(second));
     ASSERT_EQ(first.size(), second.size());
     EXPECT_EQ(0, std::memcmp(first.getData(), second.getData(), first.size()));
+}
+
+TEST_F(QuestLifeTest, AQuestThatNeedsVictimsEndsOnceLinkedWithNoneAliveEvenWithNoneAtAll)
+{
+    Quest* quest = create("QuestTestNeedsVictims");
+    ASSERT_NE(quest, nullptr);
+    const int slot = quest->id;
+    // Read back from a save with no victim left: nothing ends before they are linked.
+    quest->victimsNeedRelink = true;
+    quest->update(0.05f, nullptr);
+    ASSERT_EQ(game->getQuest(slot), quest);
+    EXPECT_FALSE(quest->failed);
+    quest->victimsNeedRelink = false;
+    quest->update(0.05f, nullptr);
+    EXPECT_EQ(game->getQuest(slot), nullptr) << "no victim lives, so the quest is over";
+}
+
+TEST_F(QuestLifeTest, AHoldersCopyTakesTheGoalsItsGroupGainedWithTheirCounts)
+{
+    Player* player = join(World::instance()->playerGatePosition);
+    ASSERT_NE(player, nullptr);
+    Quest* quest = create("QuestTestHunt");
+    ASSERT_NE(quest, nullptr);
+    quest->goals.resize(1);
+    quest->goals[0].monsterType = type("MonsterMireShambler");
+    quest->goals[0].targetCount = 1;
+    ASSERT_TRUE(game->giveQuestToPlayer(player, quest));
+    QuestGoal gained;
+    gained.monsterType = type("MonsterFenHound");
+    gained.targetCount = 1;
+    gained.count = 1;
+    quest->goals.push_back(gained);
+    quest->goals[0].count = 1;
+    game->refreshPlayerQuests(quest->id);
+    const QuestRecord* held = nullptr;
+    for (const QuestRecord& record : player->quests)
+        if (record.isValid() && record.id == quest->id)
+            held = &record;
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->goals.count(), 2) << "the new member's goal reached the copy";
+    EXPECT_EQ(held->goals[1].monsterType, type("MonsterFenHound")->index);
+    EXPECT_EQ(held->goals[1].count, 1);
+    EXPECT_EQ(held->goals[0].count, 1) << "and the old goal's progress with it";
 }
 
 }  // namespace

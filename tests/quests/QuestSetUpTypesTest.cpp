@@ -137,6 +137,12 @@ QuestSetWar
     Base QuestSetBase
     QuestType War
 }
+QuestSetWarOnce
+{
+    Base QuestSetWar
+    DuplicatesAllowed 0
+    NoDuplicatesOfSameType 1
+}
 QuestSetTruce
 {
     Base QuestSetBase
@@ -664,6 +670,20 @@ TEST_F(QuestSetUpTypesTest, AWarGrowingOutOfAWarKeepsOneSideAndTellsWhoJoined)
     for (int tries = 0; tries < 50; ++tries)
         bare("QuestSetWar")->setUp(nullptr, nullptr, nullptr);
     EXPECT_EQ(countLines("QuestEventWarWar"), 0);
+}
+
+TEST_F(QuestSetUpTypesTest, ACancelledDuplicateWarDeclaresNoWar)
+{
+    Quest* meeting = parentWithGoals("QuestSetMeeting", "MonsterFenHound", "MonsterMireShambler");
+    Quest* first = create("QuestSetWarOnce", meeting, 3);
+    ASSERT_NE(first, nullptr);
+    const int hounds = faction("MonsterFenHound");
+    const int drowned = faction("MonsterMireShambler");
+    ASSERT_TRUE(factions->areAtWar(hounds, drowned));
+    factions->makePeace(hounds, drowned);
+    // The second is a duplicate from its start: its set-up never runs.
+    EXPECT_EQ(create("QuestSetWarOnce", meeting, 3), nullptr);
+    EXPECT_FALSE(factions->areAtWar(hounds, drowned));
 }
 
 TEST_F(QuestSetUpTypesTest, AWarEndsWhenItsFactionsMakePeace)

@@ -79,7 +79,7 @@ TEST_F(FontFileTest, ReadsByPositionKeepingUnreachedEntriesUnset)
 TEST_F(FontFileTest, TheGlyphImageIsNamedAfterTheFontWhateverItsFolder)
 {
     ResourceHandle handle;
-    asset("Some/Folder/Default.fnt", "size 12\n");
+    asset("Some/Folder/Default.fnt", "size 12\ncharIndexes {\n" + indexList({}) + "}\ncharData {\n}\n");
     registerFontProcessor();
     handle.loadResource("Some/Folder/Default.fnt");
     const auto* font = dynamic_cast<const FontResource*>(handle.getResource());

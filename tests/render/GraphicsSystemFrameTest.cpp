@@ -228,6 +228,17 @@ TEST_F(GraphicsSystemFrameTest, LostContextGoesBackToTheMainMenuAndTheFrameEnds)
     EXPECT_EQ(recorder.count("swapBuffers"), 1);
     EXPECT_EQ(graphics->getContextHolds(), 0);
 }
+
+TEST_F(GraphicsSystemFrameTest, AnErrorThatRepeatsEveryFrameIsLoggedOnce)
+{
+    quellmoor_test::CapturedLog log;
+    GLRecorder recorder;
+    for (int frame = 0; frame < 3; ++frame) {
+        recorder.queueError(GL_INVALID_OPERATION);
+        graphics->drawFrame(0.02f);
+    }
+    EXPECT_EQ(log.errors().size(), 1u);
+}
 #endif
 
 TEST_F(GraphicsSystemFrameTest, DebugGridsColourTheirPointsAfterTheScene)

@@ -230,3 +230,65 @@ TEST_F(ModelSurfacesTest, SkeletonLinesDrawEvenWithModelsOff)
 }
 
 }
+
+namespace {
+
+// Records where the batch samples the lights.
+class LightProbe : public BatchEnvironment {
+public:
+    Color getLight(const Vector3& point) override
+    {
+        points.push_back(point);
+        return Color(1.0f, 1.0f, 1.0f);
+    }
+    std::vector<Vector3> points;
+};
+
+TEST_F(ModelSurfacesTest, AModelTakesTheLightWhereItStandsNotAtTheLevelsCorner)
+{
+    LightProbe probe;
+    SurfaceBatch lit {cache, probe};
+    dynamic_cast<Shader*>(shaderHandle.getResource())->stages[0]->colorGen = ColorGen::Vertex;
+    // Turned a quarter: its x axis points along the world's y.
+    placement.position = Position3(Position(0, Vector2(300.0f, 200.0f)));
+    placement.rotation.setRow(0, Vector3(0, 1, 0));
+    placement.rotation.setRow(1, Vector3(-1, 0, 0));
+    placement.rotation.setRow(2, Vector3(0, 0, 1));
+    placement.entity = reinterpret_cast<EntityClient*>(&placement);  // skinned, not cached
+    ASSERT_EQ(drawing.addModel(placement), 0);
+
+    // One colour for the whole model, sampled at its place.
+    lit.drawSurfaces(queue.getSurfaces());
+    ASSERT_FALSE(probe.points.empty());
+    for (const Vector3& point : probe.points)
+        EXPECT_EQ(point, Vector3(300.0f, 200.0f, 0.0f));
+
+    // Vertex by vertex, each where it stands turned with the model: the vertex at
+    // (3, 0, 0) of the model lies 3 along the world's y from it.
+    probe.points.clear();
+    lit.settings.betterLighting = true;
+    lit.drawSurfaces(queue.getSurfaces());
+    ASSERT_EQ(probe.points.size(), 4u);
+    EXPECT_EQ(probe.points[3], Vector3(300.0f, 203.0f, 10.0f));
+}
+
+TEST_F(ModelSurfacesTest, TheFirstFrameOfAnAnimationBlendsFromWhereTheLastOneWas)
+{
+    const struct {
+        int blendAnimation;
+        float blendFrame;
+        float armHeight;
+    } cases[] = {{-1, 0.0f, 10.0f}, {0, 1.0f, 15.0f}, {0, 0.0f, 10.0f}, {7, 1.0f, 10.0f}};
+    placement.entity = reinterpret_cast<EntityClient*>(&placement);
+    for (const auto& c : cases) {
+        drawing.clear();
+        const int index = drawing.addModel(placement);
+        batch.beginBatch(nullptr);
+        drawing.drawModelSurface(batch, placement.entity, model, 0, 0.5f, 1.0f, 0, index, false, nullptr,
+                                 c.blendAnimation, c.blendFrame);
+        ASSERT_EQ(batch.getPositions().size(), 4u);
+        EXPECT_EQ(batch.getPositions()[1], Vector3(1, 0, c.armHeight)) << c.blendAnimation << " " << c.blendFrame;
+    }
+}
+
+}  // namespace

@@ -202,3 +202,39 @@ TEST_F(ScreenshotFiles, TypesPickTheFormatAndTheJpegQuality)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenshotFiles, GeneratedTexturesAreTheFourGreyImages)
+{
+    ASSERT_TRUE(GraphicsSystem::generateTextures());
+    // The grey of a pixel (row 0 the first in the file) of each image.
+    const struct {
+        const char* name;
+        int width;
+        int column, row;
+        uint8_t grey;
+    } cases[] = {
+        {"whiteSwipe.tga", 64, 0, 0, 0},      // (0 + 0) / 126 - 0.3 is below 0
+        {"whiteSwipe.tga", 64, 62, 63, 176},  // 125 / 126 - 0.3
+        {"swipeSquare.tga", 64, 5, 63, 255},
+        {"swipeSquare.tga", 64, 5, 0, 0},
+        {"whiteStar.tga", 16, 8, 8, 255},     // the centre
+        {"whiteStar.tga", 16, 0, 8, 51},      // a = 1, b = 0.2: 0.2
+    };
+    for (const auto& c : cases) {
+        TgaImage image;
+        ASSERT_TRUE(image.load(String(user(c.name).c_str()))) << c.name;
+        ASSERT_EQ(image.getWidth(), c.width) << c.name;
+        ASSERT_EQ(image.getBitsPerPixel(), 24) << c.name;
+        const size_t at = (size_t(c.row) * size_t(c.width) + size_t(c.column)) * 3;
+        EXPECT_EQ(image.getPixels()[at], c.grey) << c.name << " " << c.column << "," << c.row;
+        EXPECT_EQ(image.getPixels()[at + 1], c.grey) << c.name;
+    }
+    TgaImage noiseImage;
+    ASSERT_TRUE(noiseImage.load(String(user("noise.tga").c_str())));
+    for (int i = 0; i < 64 * 64; ++i)
+        EXPECT_GE(noiseImage.getPixels()[size_t(i) * 3], 127) << i;
+}
+
+}  // namespace

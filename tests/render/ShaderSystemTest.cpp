@@ -520,7 +520,10 @@ TEST_F(ShaderSystemTest, ReloadingRereadsTheFilesAndRebuildsLoadedShaders)
 
 TEST_F(ShaderSystemTest, AFontDrawsThroughTheSharedInterfaceShaderOfItsImage)
 {
-    asset("Fonts/Small.fnt", "size 12\n");
+    std::string indexes;
+    for (int code = 0; code < 256; ++code)
+        indexes += "-1 ";
+    asset("Fonts/Small.fnt", "size 12\ncharIndexes {\n" + indexes + "\n}\ncharData {\n}\n");
     registerFontProcessor();
     ResourceHandle fontHandle;
     fontHandle.loadResource("Fonts/Small.fnt");

@@ -12,7 +12,7 @@ namespace {
 // A surface that records its start and end and adds one quad.
 class CountingSurface final : public RenderSurface {
 public:
-    void start() override { ++starts; }
+    void start(SurfaceBatch&) override { ++starts; }
     bool shouldCull() override { return culled; }
     void draw(SurfaceBatch& batch, bool withNormals, const Shader*) override
     {

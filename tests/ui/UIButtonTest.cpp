@@ -105,6 +105,28 @@ TEST_F(UIButtonTest, AButtonHiddenWhileHeldLetsGoAtItsNextEvent)
     EXPECT_TRUE(notes().empty());
 }
 
+TEST_F(UIButtonTest, AHeldButtonCapturesTheMouseUntilItLetsGo)
+{
+    // Released anywhere, the click goes to the held button first and ends there.
+    UIButton* b = button();
+    b->mouseButton(0, true, 150, 110);
+    ASSERT_EQ(ui->getMouseWidget(), b);
+    EXPECT_EQ(ui->giveCapturedClick(0, false, 150, 110), CapturedClick::Used);
+    EXPECT_EQ(notes(), Notes {"go"});
+    EXPECT_EQ(ui->getMouseWidget(), nullptr);
+    EXPECT_EQ(ui->giveCapturedClick(0, false, 150, 110), CapturedClick::NotUsed);
+
+    // Hidden while held: it stops repeating and the click goes on to the rest of the chain.
+    UIButton* hidden = button("userVar shown 1\nshowCondition UserVarSet");
+    hidden->refreshText(true);
+    hidden->mouseButton(0, true, 150, 110);
+    ASSERT_EQ(ui->getMouseWidget(), hidden);
+    UserVarSystemBase::instance()->setString("shown", "0");
+    EXPECT_EQ(ui->giveCapturedClick(0, false, 150, 110), CapturedClick::NotUsed);
+    EXPECT_FALSE(hidden->isRepeating());
+    EXPECT_EQ(ui->getMouseWidget(), nullptr);
+}
+
 TEST_F(UIButtonTest, ACloneOfAButtonIsAPlainWidgetWithItsCommands)
 {
     UIButton* b = button();

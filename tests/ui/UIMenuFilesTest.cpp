@@ -222,6 +222,34 @@ TEST_F(UIMenuFilesTest, TextureNamesStayInsideTheAssetFolders)
     }
 }
 
+TEST_F(UIMenuFilesTest, ADamagedMenuFileIsToldByPathAndLeftOutAsAMissingOneIs)
+{
+    const std::string hud = "name Hud\nWidget\n{\n  internalName bar\n  text \"$$HudText$$\"\n}\n";
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"cutInQuote.mnu", hud.substr(0, hud.find("HudText")), "it ends inside the quote opened at line 5"},
+        {"hugeKey.mnu", "name Huge\n" + std::string(300000, 'k') + " 1\n", "a token longer than 4096 characters at line 2"},
+        {"noise.mnu", "name Noise\n\x02\x03", "byte 0x02 at line 2 is not text"},
+    };
+    for (const Case& c : cases)
+        writeMenu(c.file, c.text);
+    writeMenu("whole.mnu", hud);
+    ui->loadMenus(false);
+    EXPECT_EQ(menuFiles(), (std::vector<std::string>{"UI/whole.mnu"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        int told = 0;
+        for (const std::string& line : logLines)
+            told += line.find(std::string("UI/") + c.file) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(logged(std::string("Menu UI/") + c.file + " is damaged and was not loaded: " + c.reason));
+    }
+}
+
 TEST_F(UIMenuFilesTest, DamagedMenuFilesNeitherCrashNorHang)
 {
     const std::string sample =

@@ -1,0 +1,391 @@
+// What the quests that strike the town put into the world: an uprising's
+// horde, a renegade's attack, a ghost or avenger with its second actor, the
+// person to escort, a poisoned, petrified or ill town person, the poisoned
+// supply, a town attack with its gate and waves, a guard breaking free and
+// a thief. Also the thief's moves and the town attack's waves and attack
+// point, which the spawning starts.
+
+#include <algorithm>
+#include <cmath>
+
+#include "covenants/Covenant.h"
+#include "entities/Actor.h"
+#include "foundation/ColorSystem.h"
+#include "foundation/Database.h"
+#include "foundation/LocSystem.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "quests/Quest.h"
+#include "quests/QuestDefinition.h"
+#include "rules/GameEnums.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterType.h"
+#include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
+
+namespace {
+
+// The monster type of the gate a town attack's invaders come through.
+constexpr const char* townAttackGateType = "MonsterTownAttackGate";
+// The status effect that hides a thief.
+constexpr const char* thiefStealthEffect = "StatusEffectThiefStealth";
+// A town attack's invaders are this many levels above the quest.
+constexpr int invaderLevelBonus = 5;
+
+String pluralEnding(int n)
+{
+    const LocSystem* loc = LocSystem::instance();
+    return loc ? loc->getPluralEnding(n) : String();
+}
+
+String colouredName(const Covenant* covenant)
+{
+    return ColorSystem::getColorCode(covenant->getColor()) + covenant->getName() +
+           ColorSystem::getColorCode(ColorType::Pop);
+}
+
+// A living actor of the type already in the world; null when none.
+Actor* findLivingOfType(const MonsterType* type)
+{
+    if (!type)
+        return nullptr;
+    Actor* actor = Actor::cast(Game::instance()->findEntityOfEntry(type->getEntry()));
+    return actor && actor->isAlive() ? actor : nullptr;
+}
+
+void makePassive(Actor* actor)
+{
+    actor->setGaveUpChase(true);
+    actor->hurtOnlyHate = true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- uprisings, renegades, revenge, escorts
+
+void Quest::spawnUprising(bool restoring)
+{
+    if (restoring || definition->EntitiesAlreadySpawned)
+        return;
+    if (definition->BlocksGate) {
+        int levelIndex = -1;
+        World::getBlockIndex(Game::instance()->getLevelEntryPosition(getLevelId()), levelIndex, spawnBlock);
+    }
+    int fewest = 0, most = 0;
+    getCountRange(fewest, most);
+    // LATER(town life): each rebel gets the uprising mark of the town's people.
+    for (int i = 0; i < most; ++i)
+        spawnQuestMonster(monsterType, level);
+}
+
+void Quest::spawnRenegadeAttack(bool restoring, QuestBase* parent)
+{
+    if (restoring)
+        return;
+    Game* game = Game::instance();
+    Quest* parentQuest = dynamic_cast<Quest*>(parent);
+    Actor* renegade = parentQuest ? parentQuest->takeMainActor() : nullptr;
+    if (!renegade)
+        renegade = getMainActor();
+    if (renegade) {
+        // The renegade the parent followed comes into town and stays there.
+        const World* world = World::instance();
+        const Position place = world ? world->getRandomOpenPosition(game->getTownLevel()) : Position();
+        if (place.level >= 0)
+            renegade->warpTo(place);
+        renegade->setHomePosition(renegade->position);
+    } else {
+        renegade = spawnArchetypeNpc("Renegade", false);
+    }
+    mainActor = renegade;
+    if (!renegade) {
+        cancelled = true;
+        return;
+    }
+    renegade->setNameSeed(npcNameSeed);
+    markQuestMonster(renegade);
+    renegade->allowedToSleepFlag = false;
+}
+
+void Quest::spawnRevenge(bool restoring)
+{
+    const bool ghost = getType() == QuestType::GhostRevenge;
+    if (!ghost) {
+        // The avenger waits in the middle of the level.
+        const GameRules* rules = GameRules::instance();
+        spawnBlock = (rules->blocksPerLevelY / 2) * rules->blocksPerLevelX + rules->blocksPerLevelX / 2;
+    }
+    if (!restoring && !mainActor.get()) {
+        Actor* avenger = spawnArchetypeNpc(ghost ? "Ghost" : "Revenge", false);
+        if (!avenger) {
+            cancelled = true;
+            return;
+        }
+        mainActor = avenger;
+        avenger->setNameSeed(npcNameSeed);
+        if (ghost) {
+            avenger->alpha = definition->Alpha;
+            avenger->flags |= EntityFlags::TakeNoDamage;
+        } else {
+            markQuestMonster(avenger);
+        }
+    }
+    spawnRevengeSecondActor(restoring);
+}
+
+void Quest::spawnRevengeSecondActor(bool restoring)
+{
+    if (isComplete() || failed)
+        return;
+    if (!hasParent && !restoring)
+        secondActor = spawnQuestMonster(monsterType, level);
+    if (!secondActor.get())
+        secondActor = findLivingOfType(monsterType);
+    markQuestMonster(secondActor.get());
+}
+
+void Quest::spawnEscort(bool restoring)
+{
+    if (!restoring) {
+        Actor* escorted = spawnArchetypeNpc("Escort", false);
+        if (!escorted) {
+            cancelled = true;
+            return;
+        }
+        mainActor = escorted;
+        const float share = Random::getFloatRange(definition->MinHealth, definition->MaxHealth, 0);
+        escorted->health = std::max(1, int32_t(std::ceil(share * float(escorted->maxHealth))));
+    }
+    Actor* escorted = getMainActor();
+    if (!escorted)
+        return;
+    escorted->setNameSeed(npcNameSeed);
+    if (!definition->AggressiveNpc)
+        makePassive(escorted);
+}
+
+// ---------------------------------------------------------------- afflicted town people and the supply
+
+bool Quest::spawnAfflictedNpc(bool restoring)
+{
+    Game* game = Game::instance();
+    Actor* npc = game->getTownNpc(subjectIndex);
+    mainActor = npc;
+    if (!npc) {
+        // A poisoned person who is gone cannot be cured: the quest is lost, not dropped.
+        if (getType() == QuestType::DeadlyPoison) {
+            fail(false, false);
+            return false;
+        }
+        return true;
+    }
+    markQuestMonster(npc);
+    if (definition->StatusEffect)
+        npc->addStatusEffect(definition->StatusEffect, npc, 1);
+    // The person's happiness is saved with it: a restored quest does not lower it twice.
+    if (getType() == QuestType::DeadlyPoison && !restoring)
+        npc->changeHappiness(definition->SpecificHappinessChange);
+    return true;
+}
+
+void Quest::spawnPoisonedSupply(bool restoring)
+{
+    if (restoring) {
+        changeSupply(1.0f, supplyMult);
+        return;
+    }
+    questItemsPending = true;
+    changeSupply(1.0f, definition->StartMult);
+}
+
+void Quest::changeSupply(float divisor, float multiplier)
+{
+    if (!definition)
+        return;
+    supplyMult = std::min(multiplier, definition->MaxMult);
+    // LATER(town life): the town's food supply (when the quest's item text
+    // names food) or drink supply is divided by divisor and multiplied by supplyMult.
+    (void)divisor;
+}
+
+// ---------------------------------------------------------------- town attacks
+
+void Quest::spawnTownAttack(bool restoring)
+{
+    const QuestDefinition& def = *definition;
+    const GameRules* rules = GameRules::instance();
+    SpawnSystem* spawner = SpawnSystem::instance();
+    if (actorHealthRatio > 0.0f && !def.NoPortal) {
+        if (!restoring && spawner && attackPosition.level >= 0)
+            mainActor = SpawnedMonster::actorOf(spawner->spawnMonster(
+                attackPosition, rules->findMonsterType(townAttackGateType), level, MonsterRarity::Normal,
+                MonsterRarity::Boss));
+        if (Actor* gate = getMainActor()) {
+            markQuestMonster(gate);
+            if (actorHealthRatio < 1.0f)
+                gate->health = std::max(1, int32_t(std::ceil(actorHealthRatio * float(gate->maxHealth))));
+        }
+    }
+    if (restoring) {
+        for (SafePtr<Entity>& slot : spawnedEntities)
+            if (Actor* attacker = Actor::cast(slot.get()))
+                makeAttacker(attacker, true);
+        return;
+    }
+    startInvasionWave(true);
+}
+
+void Quest::makeAttacker(Actor* actor, bool wander)
+{
+    if (!actor)
+        return;
+    actor->setQuestMonster(true);
+    actor->allowedToSleepFlag = false;
+    // LATER(home behaviours): with wander the actor's own always-wander flag is
+    // set, which the Adventure behaviour reads to keep it roaming.
+    (void)wander;
+}
+
+void Quest::addAttacker(Actor* actor)
+{
+    if (!actor)
+        return;
+    makeAttacker(actor, false);
+    addSpawnedEntity(actor);
+}
+
+void Quest::startInvasionWave(bool first)
+{
+    if (!definition)
+        return;
+    const QuestDefinition& def = *definition;
+    Game* game = Game::instance();
+    if (first)
+        wavesLeft = std::max(0, def.NumWaves);
+    else
+        announceTownAttackHouse(nullptr, false);
+    if (def.NumWaves > 0)
+        game->broadcastMessage(
+            LocSystem::buildKey("QuestInvasionWave", "%d %d", def.NumWaves - wavesLeft + 1, def.NumWaves), 3, true);
+    const int waveIndex = def.NumWaves - wavesLeft;
+    const int n = Random::getIntRange(def.MinCount, def.MaxCount, 0) +
+                  Random::roundRandomly(float(waveIndex) * def.ExtraMonstersPerWave);
+    SpawnSystem* spawner = SpawnSystem::instance();
+    for (int i = 0; i < n && spawner && attackPosition.level >= 0; ++i)
+        if (Actor* invader = SpawnedMonster::actorOf(spawner->spawnMonster(
+                attackPosition, monsterType, level + invaderLevelBonus, MonsterRarity::Normal, MonsterRarity::Boss))) {
+            addAttacker(invader);
+            // LATER(home behaviours): the invader always wanders (its own always-wander flag).
+        }
+    if (wavesLeft > 0) {
+        waveTimeLeft = std::max(float(waveIndex) * def.TimeBetweenWavesChange + def.TimeBetweenWaves,
+                                def.TimeBetweenWavesMin);
+        --wavesLeft;
+    }
+}
+
+void Quest::announceTownAttackHouse(QuestBase* parent, bool announce)
+{
+    const QuestDefinition& def = *definition;
+    Game* game = Game::instance();
+    const World* world = World::instance();
+    (void)parent;
+    if (def.AttackTownCenterChance > 0.0f && def.AttackTownCenterChance > Random::getFloat(1.0f, 0) && world) {
+        attackPosition = world->townCenterPosition;
+        attackPosition.x += Random::getFloatRange(-def.MaxDistance, def.MaxDistance, 0);
+        attackPosition.y += Random::getFloatRange(-def.MaxDistance, def.MaxDistance, 0);
+        // LATER(quest announcements): when asked, the quest is announced with force.
+        return;
+    }
+    Covenant* covenant = def.EdgeOfTown ? nullptr : game->getRandomCovenant();
+    if (!covenant) {
+        // With no covenant standing the town's edge is attacked.
+        attackPosition = game->randomTownEdgePosition();
+        // LATER(quest announcements): when asked, the quest is announced with force.
+        return;
+    }
+    attackPosition = covenant->getLifestoneFrontPosition();
+    if (announce)
+        game->broadcastMessage(LocSystem::buildKey("QuestTownAttackHouse", "%s %s",
+                                                   getMonsterName(false, false, 0, false, 1).c_str(),
+                                                   colouredName(covenant).c_str()),
+                               3, true);
+}
+
+// ---------------------------------------------------------------- guards and thieves
+
+void Quest::spawnGuardBreaksFree()
+{
+    Game* game = Game::instance();
+    Covenant* covenant = game->getRandomCovenant();
+    if (!covenant)
+        return;
+    const int slot = Random::getInt(Covenant::guardSlots, 0);
+    if (!covenant->getGuard(slot))
+        return;
+    game->broadcastMessage(LocSystem::buildKey("QuestAnnounceGuardBreaksFree", "%s%s", colouredName(covenant).c_str(),
+                                               LocSystem::getPossessiveEnding(covenant->getName()).c_str()),
+                           3, true);
+    covenant->releaseGuard(slot);
+}
+
+void Quest::spawnThief(bool restoring)
+{
+    if (restoring)
+        return;
+    const GameRules* rules = GameRules::instance();
+    const int thiefLevel = level + definition->LevelChange;
+    MonsterType* type = rules->pickMonsterTypeOfArchetype(getArchetypeNpcKey("Thief", false), thiefLevel);
+    Actor* thief = type ? spawnQuestMonster(type, thiefLevel) : nullptr;
+    if (!thief) {
+        cancelled = true;
+        return;
+    }
+    mainActor = thief;
+    thief->setNameSeed(npcNameSeed);
+    markQuestMonster(thief);
+    Database* database = Database::instance();
+    stealthEffect = database ? database->getEntry(thiefStealthEffect) : nullptr;
+    if (stealthEffect)
+        thief->addStatusEffect(stealthEffect, thief, 1);
+    moveThief(false);
+}
+
+bool Quest::moveThief(bool giveUp)
+{
+    Actor* thief = getMainActor();
+    if (!thief)
+        return false;
+    Game* game = Game::instance();
+    Array<int> robbable;
+    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+        if (isRobbableVendor(slot))
+            robbable.push_back(slot);
+    if (robbable.empty()) {
+        if (giveUp) {
+            thiefWins();
+            return true;
+        }
+        actorsAway = true;
+        return false;
+    }
+    subjectIndex = robbable[size_t(Random::getInt(robbable.count(), 0))];
+    if (const World* world = World::instance(); world && world->hasNpcPosition(subjectIndex))
+        thief->warpTo(world->getNpcPosition(subjectIndex));
+    if (const Actor* vendor = game->getTownNpc(subjectIndex))
+        thief->turnTowardsEntity(vendor, false);
+    actorsAway = false;
+    return false;
+}
+
+void Quest::thiefWins()
+{
+    Game* game = Game::instance();
+    fail(false, false);
+    failReason = int32_t(QuestFailReason::EnemyObjective);
+    removeQuestNpcs(false);
+    game->broadcastMessage(LocSystem::buildKey("QuestThiefWins", "%d %s", success, pluralEnding(success).c_str()), 3,
+                           true);
+    game->notifyQuestFailed(id);
+    game->endQuest(id);
+}

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Lists every LATER(<system>) marker of the tree by the system it waits for,
+# and fails on a marker whose system is not in the table below of systems
+# not built yet: when a system lands, its name leaves the table and every
+# marker still naming it shows up here until it is filled.
+#   scripts/check-later.sh [source-root]
+set -euo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$root"
+
+# Systems not built yet, one a line, grouped by the work that builds them.
+unbuilt='
+sound
+sound system
+music
+movie player
+weather
+client weather
+client weather and music
+world map
+mini map
+maps
+master server
+server lists
+server browser
+network services
+trade
+trades
+diplomacy
+relations menu
+offers
+stores
+covenants
+covenant replicas
+covenant news
+player covenant
+guards
+recruits
+raids
+factions
+editor
+tools
+quests
+quest replicas
+quest kills
+quest rewards
+quest timed events
+quest special mechanics
+quest announcements
+quest player actions
+tutor
+widget classes
+stat value widgets
+bag menu
+popup help
+item slots
+use slots
+skill slots
+item replicas
+skill replicas
+status-effect replicas
+user profile
+unlocks
+statistics of all characters
+global stats
+global statistics
+character export
+character files
+character creation
+special moves
+home behaviours
+corpse behaviours
+spawner behaviours
+object use
+npc activities
+town chats
+town life
+victory
+lottery
+monster upgrades
+ambient creatures
+notices
+player gates
+dungeon rules
+supply levels
+equipment swaps
+key sharing
+player sharing
+hamstring
+projectile speed
+use skills
+throw and fill
+hover texts
+localisation
+fonts by file
+memory statistics
+model bounds
+projected shadows
+sprite models
+skin copies
+shader flags
+target mark
+ambient fade
+world history
+replica text sources
+first-sight help
+help topic replay
+game frame steps
+entity send rules
+join welcome
+'
+
+is_unbuilt() {
+    local name="$1"
+    while IFS= read -r entry; do
+        [ -n "$entry" ] && [ "$entry" = "$name" ] && return 0
+    done <<< "$unbuilt"
+    return 1
+}
+
+markers=$(grep -rnoE --exclude-dir=build --exclude-dir=.git --exclude=check-later.sh --exclude=check-later-test.sh \
+          'LATER\([a-z][a-z0-9 -]*\)' . | sed -E 's/^\.\///' || true)
+
+status=0
+declare -A counts=()
+while IFS= read -r line; do
+    [ -z "$line" ] && continue
+    name=$(printf '%s\n' "$line" | sed -E 's/.*LATER\(([^)]*)\)$/\1/')
+    counts["$name"]=$(( ${counts["$name"]:-0} + 1 ))
+    if ! is_unbuilt "$name"; then
+        echo "check-later: ${line%%LATER(*}LATER($name) waits for a system that is not in the table of unbuilt systems" >&2
+        status=1
+    fi
+done <<< "$markers"
+
+for name in "${!counts[@]}"; do
+    printf '%5d  %s\n' "${counts[$name]}" "$name"
+done | sort -k1,1nr -k2
+exit $status
