@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/DebugSystem.h"
+#include "foundation/UserVarSystem.h"
 #include "tests/e2e/GameInWindow.h"
 
 namespace {
@@ -43,7 +44,19 @@ TEST_F(ConsoleOnScreen, TheFrameRateIsNotDrawnOverTheConsole)
             break;
     }
     ASSERT_FALSE(quellmoor_test::singleColour(without));
-    run("setUserVar fps 1");
+    // The console slides open: wait until its lines stand still.
+    const int linesEnd = int(210.0f * float(without.height) / 480.0f);
+    for (int i = 0; i < 40; ++i) {
+        frames(5);
+        Picture next;
+        ASSERT_TRUE(pictureOfWindow(next));
+        const bool still = differingPixels(without, next, 0, linesEnd, next.width) == 0;
+        without = next;
+        if (still)
+            break;
+    }
+    // Set directly: a console line would add its own echo to the lines.
+    UserVarSystem::instance()->setInt("fps", 1);
     frames(5);
     Picture with;
     ASSERT_TRUE(pictureOfWindow(with));
