@@ -52,11 +52,18 @@ protected:
             item->count = count;
         return item;
     }
-    // A new player: it sets out with a satchel, so its first bag has eight places.
+    // A new player: it sets out with a satchel, so its first bag has eight
+    // places. The kit's draughts are taken out of it: the tests lay out the
+    // bag themselves, and an item set over another would be lost.
     Player* joinWithBag(const char* className = "ClassWarden")
     {
         Player* player = joinPlayer(className, 10, 10);
         EXPECT_TRUE(player && player->getInventory()->getItem(int(InventoryGroupIndex::Main), 0)) << "the starting satchel";
+        if (!player)
+            return nullptr;
+        InventoryBase* inventory = player->getInventory();
+        for (int slot = 0; slot < inventory->getNumSlots(bag1); ++slot)
+            inventory->deleteItem(bag1, slot);
         return player;
     }
     int countOfKind(NetworkObjectType kind) const
