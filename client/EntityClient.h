@@ -235,6 +235,10 @@ public:
     bool getOverlayBars(const Vector2& anchor, float zoom, Array<OverlayBar>& out) const;
     ColorType getHealthBarColor() const;
     void drawName();
+    // A height over the entity's feet in world units, given in overhead
+    // units: the overhead height (64) is a figure's height, a tenth of a foot
+    // each, so the overlay stands over the head whatever the world's scale.
+    float overheadToWorld(float overheadUnits) const;
     bool isInLineOfSight() const;
     // Whether the interface names it on the ground on demand (items, monsters or both).
     bool shouldDrawOverlay(bool items, bool monsters) const;

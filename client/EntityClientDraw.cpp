@@ -379,6 +379,13 @@ bool EntityClient::getOverlayBars(const Vector2& anchor, float zoom, Array<Overl
     return true;
 }
 
+float EntityClient::overheadToWorld(float overheadUnits) const
+{
+    const GameRules* rules = GameRules::instance();
+    const float unitsPerFoot = rules ? rules->UnitsPerFoot : 0.0f;
+    return unitsPerFoot > 0.0f ? overheadUnits * unitsPerFoot / 10.0f : overheadUnits;
+}
+
 void EntityClient::drawHealthBar()
 {
     if (!uiOption(&UISystem::getShowInGameHealthBars, "ui_inGameHealthBars"))
@@ -387,7 +394,7 @@ void EntityClient::drawHealthBar()
     ScreenDrawing* screen = graphics ? graphics->getScreenDrawing() : nullptr;
     if (!screen)
         return;
-    const Vector2 anchor = overlayAnchor(position, overlayHeight + 32.0f - 10.0f);
+    const Vector2 anchor = overlayAnchor(position, overheadToWorld(overlayHeight + 32.0f - 10.0f));
     Array<OverlayBar> bars;
     if (!getOverlayBars(anchor, graphics->getZoom(false), bars))
         return;
@@ -415,7 +422,7 @@ void EntityClient::drawName()
     ScreenDrawing* screen = graphics ? graphics->getScreenDrawing() : nullptr;
     if (text.empty() || !screen)
         return;
-    const Vector2 anchor = overlayAnchor(position, overlayHeight + 32.0f - 10.0f);
+    const Vector2 anchor = overlayAnchor(position, overheadToWorld(overlayHeight + 32.0f - 10.0f));
     const Vector2 size = screen->getTextSize(FontType::SmallDefault, text);
     screen->drawText(FontType::SmallDefault, text, anchor.x - size.x / 2.0f, anchor.y - size.y,
                      Color(int(ColorType::White)), false, 1.0f);

@@ -558,8 +558,12 @@ void EntityClient::drawDamageEvents()
     const ClientFrontEnd* front = ClientFrontEnd::instance();
     const Vector2 anchor = front ? front->worldToScreen(position, true, false)
                                  : graphics->worldToScreen(Vector3(position.x, position.y, 0.0f));
-    const float zoom = graphics->getZoom(false);
-    const float baseY = anchor.y - (overlayHeight + 32.0f) / (zoom > 0.0f ? zoom : 1.0f);
+    // The texts start over the head, in the world's own scale (the projection carries the zoom).
+    const float headHeight = overheadToWorld(overlayHeight + 32.0f);
+    Position3 head(position);
+    head.z = headHeight;
+    const float baseY = front ? front->worldToScreenWithHeight(head, true).y
+                              : graphics->worldToScreen(Vector3(position.x, position.y, headHeight)).y;
     Array<PlacedDamageText> placed;
     layoutDamageTexts(anchor.x, baseY, [screen](const String& text) { return screen->getTextSize(FontType::Default, text); },
                       placed);

@@ -79,7 +79,11 @@ void GameClient::installReplicaHooks()
     client_commands::installPlayerHooks(gameHooks);
     gameHooks.hasLocalPlayer = [] { return localPlayer() != nullptr; };
     gameHooks.addDamageText = [this](int number, const String& text) {
-        if (EntityClient* entity = getEntity(number))
+        EntityClient* entity = getEntity(number);
+        // The local player is drawn through its own replica, not the table's copy.
+        if (PlayerClient* player = localPlayer(); player && entity && entity == player->getServerEntity())
+            entity = player;
+        if (entity)
             entity->addDamageText(text);
     };
     gameHooks.startTimer = [this](int number, float seconds, int type) {

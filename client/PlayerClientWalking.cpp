@@ -320,6 +320,9 @@ void PlayerClient::think(float seconds)
     EntityClient* entity = serverEntity.get();
     if (!entity)
         return;
+    // The overlay over the player (its own health bar) reads the health the server sends.
+    health = entity->health;
+    maxHealth = entity->maxHealth;
     if (!usesStayStillToggle())
         stayStillToggled = false;
     else if (isStayStillKeyDown(true))

@@ -107,12 +107,18 @@ bool makeFont(FT_Library library, const StarterFont& font, const std::filesystem
     int x = 1;
     int y = 1;
     for (int code = firstCode; code <= lastCode; ++code) {
-        if (FT_Load_Char(face, FT_ULong(code), FT_LOAD_DEFAULT) != 0) {
+        if (FT_Load_Char(face, FT_ULong(code), FT_LOAD_RENDER) != 0) {
             FT_Done_Face(face);
             return false;
         }
         Glyph& glyph = glyphs[code - firstCode];
         glyph.width = std::max(1, int((face->glyph->advance.x + 63) >> 6) - 1);
+        // A glyph whose ink runs well past its advance (the slashes) gets a
+        // cell that holds its stroke; a single antialiased edge column is
+        // still cut, so ordinary glyphs keep their spacing.
+        const int inkRight = face->glyph->bitmap_left + int(face->glyph->bitmap.width);
+        if (inkRight - glyph.width >= 2)
+            glyph.width = inkRight;
         if (x + glyph.width + 1 > imageWidth) {
             x = 1;
             y += lineHeight + 1;

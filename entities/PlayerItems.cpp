@@ -202,6 +202,13 @@ bool Player::giveStartingItem(DatabaseEntry* entry, int group)
     // character starts armed.
     const EquipedLocation place = item->isWeapon() ? EquipedLocation::HandPrimary : item->getEquipLocation();
     const int equipment = int(InventoryGroupIndex::Equipment);
+    // Something given to wear that cannot be worn (a draught of the kit)
+    // goes into the bags, when a bag came before it.
+    if (place == EquipedLocation::None && group == equipment) {
+        const int intoBag = addItemToInventory(item, int(InventoryGroupIndex::Bag1), true);
+        if (intoBag != 1)
+            return true;
+    }
     if (place != EquipedLocation::None && int(place) < inventory->getNumSlots(equipment) &&
         !inventory->getItem(equipment, int(place))) {
         inventory->setItem(equipment, int(place), item);

@@ -134,6 +134,32 @@ bool CommandSystem::executeServerCommand(const String& line, ClientData* client,
     return execute(line, originOf(trusted), nullptr, CommandTarget{client, player, true});
 }
 
+bool CommandSystem::executeConsoleLine(const String& line, CommandOrigin origin)
+{
+    TextParser parser;
+    parser.setBuffer(line.data(), line.length(), false);
+    String first;
+    parser.readToken(first, false);
+
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    UserVar* var = (vars && !first.empty()) ? vars->find(first, "", false) : nullptr;
+    if (var) {
+        String value;
+        if (parser.readToken(value, false))
+            var->setString(value, false);
+        else if (LogSystemBase* log = LogSystemBase::instance())
+            log->printDeveloper(var->getName() + " - " + var->getString() + "\n");
+        return true;
+    }
+    if (execute(line, origin))
+        return true;
+    String shown = line;
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
+        shown.pop_back();
+    logWarning("Unknown command - %s\n", shown.c_str());
+    return false;
+}
+
 bool CommandSystem::execute(const String& line, CommandOrigin origin, const CommandAllowList* allowed,
                             const CommandTarget& target)
 {
@@ -320,7 +346,7 @@ String CommandSystem::getCommandUsage(const String& name, const CommandInfo& inf
 
 void CommandSystem::printCommandUsage(const String& name, const CommandInfo& info) const
 {
-    logText(getCommandUsage(name, info));
+    logText(getCommandUsage(name, info) + "\n");
 }
 
 void CommandSystem::printHelp(const String& name) const
@@ -347,7 +373,7 @@ void CommandSystem::echoCommandLine(const String& name, const Array<String>& arg
     String line = name;
     for (const String& arg : args)
         line += " " + arg;
-    logText(line);
+    logText(line + "\n");
 }
 
 String CommandSystem::completeCommandName(const String& prefix, const String& current) const

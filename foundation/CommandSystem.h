@@ -108,6 +108,10 @@ public:
     bool executeCommand(const String& line, bool trusted);
     bool executeServerCommand(const String& line, ClientData* client, Player* player, bool trusted);
     static CommandOrigin originOf(bool trusted) { return trusted ? CommandOrigin::Program : CommandOrigin::Typed; }
+    // A console line, typed or given on the command line: a first word naming
+    // a user variable sets it (or shows it); anything else runs as a command,
+    // and an unknown name is reported. False when nothing knew the name.
+    bool executeConsoleLine(const String& line, CommandOrigin origin);
 
     // Splits a line; ##name## arguments become the user variable's value
     // unless the line is remote.

@@ -291,23 +291,8 @@ void DebugSystem::addHistory(const String& line)
 
 void DebugSystem::executeTypedLine(const String& line)
 {
-    TextParser parser;
-    parser.setBuffer(line.data(), line.length(), false);
-    String first;
-    parser.readToken(first, false);
-
-    UserVarSystemBase* vars = UserVarSystemBase::instance();
-    UserVar* var = (vars && !first.empty()) ? vars->find(first, "", false) : nullptr;
-    if (var) {
-        String value;
-        if (parser.readToken(value, false))
-            var->setString(value, false);
-        else
-            printDeveloper(var->getName() + " - " + var->getString() + "\n");
-        return;
-    }
     if (CommandSystem* commands = CommandSystem::instance())
-        commands->executeCommand(line, CommandOrigin::Typed);
+        commands->executeConsoleLine(line, CommandOrigin::Typed);
 }
 
 void DebugSystem::complete()

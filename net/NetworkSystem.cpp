@@ -125,7 +125,7 @@ void NetworkSystem::init()
         ready_ = true;
         return;
     }
-    logError("Initializing networking\n");
+    logPrint("Initializing networking\n");
     platformStarted_ = true;
     if (initPlatform())
         ready_ = true;

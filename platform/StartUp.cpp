@@ -222,6 +222,24 @@ void commandLeaveGame(const Array<String>&)
     returnToMainMenu();
 }
 
+// The main menu's buttons ask these before they act.
+bool verifyCanResumeGame()
+{
+    const String character = vars() ? vars()->getString("resumeGameChar") : String();
+    return !character.empty() && hasSavedWorld(character);
+}
+
+bool verifyNoCharacterToReplace()
+{
+    const String name = localPlayerName();
+    FileSystem* files = FileSystem::instance();
+    if (!files)
+        return true;
+    const String character = PlayerClient::getCharacterFileName(name);
+    const bool characterSaved = !character.empty() && files->fileExists(character, DirWritableUser);
+    return !characterSaved && !hasSavedWorld(name);
+}
+
 void registerTopLevelCommands()
 {
     CommandSystem* commands = CommandSystem::instance();
@@ -236,6 +254,8 @@ void registerTopLevelCommands()
     commands->addCommand("disconnect", commandDisconnect, "", "", "Disconnects/Shuts down the server and/or client", false, 0);
     commands->addCommand("leaveGame", commandLeaveGame, "", "", "Leaves the multiplayer game", false, 0);
     commands->addCommand("tryAutoStart", commandTryAutoStart, "", "", "Tries to auto start the world", false, 0);
+    commands->addVerifyProc("canResumeGame", verifyCanResumeGame);
+    commands->addVerifyProc("noCharacterToReplace", verifyNoCharacterToReplace);
 }
 
 }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
+#include "foundation/DebugSystem.h"
 #include "platform/InputSystem.h"
+#include "render/ConsolePanel.h"
 #include "render/GLStateCache.h"
 #include "render/ModelSurfaces.h"
 #include "render/ScreenDrawing.h"
@@ -93,8 +95,11 @@ void GraphicsSystem::begin2D()
 void GraphicsSystem::drawFps(float frameSeconds)
 {
     fpsClock_ += double(frameSeconds);
+    // An open console covers the top of the screen: the rate goes below it, never over its lines.
+    const DebugSystem* console = DebugSystem::instance();
+    const float y = console && console->isShown() ? console_panel::panelBottom + 4.0f : 10.0f;
     if (screenLayer_ && fpsVar_.isValid(false))
-        screenLayer_->screen.drawFps(fpsVar_.getInt(), smoothFpsVar_.getFloat(), fpsClock_, frameSeconds * 1000.0f);
+        screenLayer_->screen.drawFps(fpsVar_.getInt(), smoothFpsVar_.getFloat(), fpsClock_, frameSeconds * 1000.0f, y);
 }
 
 void GraphicsSystem::drawBps()

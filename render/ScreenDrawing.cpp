@@ -447,11 +447,11 @@ void ScreenDrawing::drawCooldownOverlay(const Shader* shader, float x1, float y1
     batch_.flushBatch(nullptr, true);
 }
 
-void ScreenDrawing::drawFps(int fpsSetting, float smoothFps, double nowSeconds, float lastFrameMs)
+void ScreenDrawing::drawFps(int fpsSetting, float smoothFps, double nowSeconds, float lastFrameMs, float y)
 {
     String text;
     if (frameRate_.update(fpsSetting, smoothFps, nowSeconds, lastFrameMs, text))
-        drawText(FontType::Default, text, 10.0f, 10.0f, tableColor(0), false, 1.0f);
+        drawText(FontType::Default, text, 10.0f, y, tableColor(0), false, 1.0f);
 }
 
 String ScreenDrawing::formatByteRates(float toServer, float toClient)

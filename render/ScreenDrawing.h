@@ -154,7 +154,8 @@ public:
     void drawMarkerBox(const Vector3& position, float halfSize, const Color& color);
 
     // The counters of the frame's last 2-D steps.
-    void drawFps(int fpsSetting, float smoothFps, double nowSeconds, float lastFrameMs);
+    // y is where the text stands: the top, or below an open console.
+    void drawFps(int fpsSetting, float smoothFps, double nowSeconds, float lastFrameMs, float y = 10.0f);
     void drawBps(bool bpsSetting);
     static String formatByteRates(float toServer, float toClient);
 

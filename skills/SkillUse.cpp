@@ -108,8 +108,12 @@ void Skill::use(Sentient* user, Entity* target, SkillUseStage stage, bool force)
     Entity* checked = rules->AutoAttack && user ? user->getEnemy() : target;
     int result = performFailed;
     const SkillUseResult code = checkUse(user, checked, stage, force);
+    // A strike at a foe that has just died (a held button, a request on its
+    // way while the blow landed) ends quietly.
+    const bool foeDied = (target && target->isDead()) || (checked && checked->isDead());
     if (code != SkillUseResult::Usable) {
-        showUseFailure(user, code);
+        if (code != SkillUseResult::NeedsEnemy || !foeDied)
+            showUseFailure(user, code);
     } else {
         result = perform(user, target, stage, force);
         if (result == performDone) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "client/ClientFrontEnd.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/TextParser.h"
@@ -78,9 +77,8 @@ void UIMenu::update(float seconds)
         widget->update(seconds);
     if (UIMenu* sub = getSelectedSubMenu())
         sub->update(seconds);
-    if (pausesGame_)
-        if (ClientFrontEnd* client = ClientFrontEnd::instance())
-            client->pauseAuto();
+    if (pausesGame_ && ui())
+        ui()->setAutoPause(true);
 }
 
 // ---- input ----
@@ -218,9 +216,8 @@ void UIMenu::onShow()
         widget->refreshText(first);
     runCommands(showEndCommands_);
     // LATER(sound system): loopSound plays looping for the local player without a place.
-    if (pausesGame_)
-        if (ClientFrontEnd* client = ClientFrontEnd::instance())
-            client->pauseAuto();
+    if (pausesGame_ && ui())
+        ui()->setAutoPause(true);
     if (stopsLoadingScreen_)
         if (GraphicsSystem* graphics = GraphicsSystem::instance())
             graphics->endLoadingScreen();
@@ -232,9 +229,8 @@ void UIMenu::onHide()
     specificProcessHide();
     for (UIWidget* widget : widgets_)
         widget->onMenuHidden();
-    if (pausesGame_)
-        if (ClientFrontEnd* client = ClientFrontEnd::instance())
-            client->unpauseAuto();
+    if (pausesGame_ && ui())
+        ui()->setAutoPause(false);
     // LATER(sound system): loopSound stops on every channel.
 }
 

@@ -102,6 +102,12 @@ bool UISystem::isPaused() const
     return environment_.isPaused && environment_.isPaused();
 }
 
+void UISystem::setAutoPause(bool paused)
+{
+    if (environment_.setAutoPause)
+        environment_.setAutoPause(paused);
+}
+
 double UISystem::getRunningSeconds() const
 {
     return environment_.runningSeconds ? environment_.runningSeconds() : 0.0;

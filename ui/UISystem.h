@@ -94,6 +94,8 @@ public:
         std::function<void(int&, int&)> mousePosition;
         std::function<bool()> isGameStarted;
         std::function<bool()> isPaused;
+        // A pausing menu on screen holds the game (true) or lets it go (false).
+        std::function<void(bool)> setAutoPause;
         std::function<double()> runningSeconds;
         // The graphics system's cursor: set a kind, read the kind, draw the carried cursor image.
         std::function<void(int, bool)> setCursor;
@@ -188,6 +190,7 @@ public:
     void getMousePosition(int& x, int& y) const;
     bool isGameStarted() const;
     bool isPaused() const;
+    void setAutoPause(bool paused);
     double getRunningSeconds() const;
     UIMode getMode() const { return uiMode_; }
     void setMode(UIMode mode) { uiMode_ = mode; }
@@ -199,6 +202,8 @@ public:
     const UISettings& getSettings() const { return settings_; }
     UISettings& editSettings() { return settings_; }
     void readSettings();
+    // Hands the entry's text places (log, centre, relation changes) to the graphics system.
+    void applyTextEventPlaces() const;
     bool getDrawUI() const;
     bool getUseHardwareCursor() const;
 

@@ -8,6 +8,7 @@
 #include "client/GameClient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
 #include "platform/InputSystem.h"
 #include "platform/TimerSystem.h"
 #include "render/GraphicsSystem.h"
@@ -99,8 +100,22 @@ void commandScrollDown(const Array<String>&)
 
 }
 
+void UISystem::applyTextEventPlaces() const
+{
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    if (!graphics || !Database::instance() || !Database::instance()->getEntry("UISystem"))
+        return;
+    TextEventPlaces& places = graphics->getTextEventPlaces();
+    places.events = settings_.eventsTextPosition;
+    places.centre = settings_.centerTextPosition;
+    places.relationChange = settings_.relationChangeTextPosition;
+    places.fullUseSlotsOffset = settings_.fullUseSlotsOffset;
+    places.logOnTopOfUi = settings_.eventTextOnTopOfUI;
+}
+
 void UISystem::connectProgram()
 {
+    applyTextEventPlaces();
     Environment& env = environment_;
     env.mousePosition = [](int& x, int& y) {
         if (InputSystem* input = InputSystem::instance())
@@ -113,6 +128,15 @@ void UISystem::connectProgram()
     env.isPaused = [] {
         ClientFrontEnd* client = ClientFrontEnd::instance();
         return client && client->isPaused();
+    };
+    env.setAutoPause = [](bool paused) {
+        ClientFrontEnd* client = ClientFrontEnd::instance();
+        if (!client)
+            return;
+        if (paused)
+            client->pauseAuto();
+        else
+            client->unpauseAuto();
     };
     env.runningSeconds = runningSeconds;
     env.setCursor = [](int kind, bool countFrame) {

@@ -14,7 +14,6 @@
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/TextParser.h"
-#include "render/GraphicsSystem.h"
 #include "ui/UIButton.h"
 #include "ui/UIDropDown.h"
 #include "ui/UIFilePicker.h"
@@ -172,15 +171,7 @@ void UISystem::readSettings()
     entry->getValues("StartGameCommand", s.startGameCommand);
     s.eventTextOnTopOfUI = entry->getBool("EventTextOnTopOfUI");
     s.loadingScreenScale = num("LoadingScreenScale");
-    // The message texts stand where the interface leaves room for them.
-    if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
-        TextEventPlaces& places = graphics->getTextEventPlaces();
-        places.events = s.eventsTextPosition;
-        places.centre = s.centerTextPosition;
-        places.relationChange = s.relationChangeTextPosition;
-        places.fullUseSlotsOffset = s.fullUseSlotsOffset;
-        places.logOnTopOfUi = s.eventTextOnTopOfUI;
-    }
+    applyTextEventPlaces();
 }
 
 void UISystem::readHelpTopics()

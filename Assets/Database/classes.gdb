@@ -15,6 +15,11 @@ ClassBase
     // to go. It comes after the starting weapon, which finds no bag yet and
     // so goes into the hand.
     AutoStartItem BagSatchel
+    // Three healing draughts, which go into the satchel: a careful new
+    // character can mend between its first fights.
+    AutoStartItem PotionHealing1
+    AutoStartItem PotionHealing1
+    AutoStartItem PotionHealing1
 
     // Derived values per attribute point.
     DamageMultPerStr 1

@@ -521,7 +521,8 @@ GameSystem
     PlayerGetsCreditForAllKills 0
     ResurrectBackInTown 1
     SaveGlobalStats 1
-    PersistentCharacters 1
+    // A new game makes a new character; the saved one goes on only through Resume.
+    PersistentCharacters 0
     CarryGatesToNextWorld 0
     UseStamina 1
     UseDurability 1
@@ -792,7 +793,7 @@ GameSystem
     NpcChance 1
     NpcNeedsHouse 1
     NpcType "VendorBasic"
-    NpcChance 0.8
+    NpcChance 1
     NpcNeedsHouse 0
     NpcType "Tutor"
     NpcChance 1

@@ -5,7 +5,8 @@ UISystem
 {
     CenterTextPosition "320 150"
     RelationChangeTextPosition "320 180"
-    EventsTextPosition "320 380"
+    // The message log's newest line, left, just above the bottom bar.
+    EventsTextPosition "10 404"
     FullUseSlotsOffset "0 -40"
     HelpTopicBasePosition "320 20"
     HelpTopicButtonOffset 40

@@ -7,6 +7,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
+#include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/LogSystem.h"
 #include "platform/PlatformSystem.h"
@@ -39,6 +42,41 @@ Array<String> collectLines(int argc, char** argv)
     return lines;
 }
 
+// While the command line's own lines run, their answers reach the terminal
+// as well as the console and log.txt.
+class TerminalEchoLog : public LogSystem {
+public:
+    void print(const String& text) override { LogSystem::print(text); echo(text); }
+    void printDeveloper(const String& text) override { LogSystem::printDeveloper(text); echo(text); }
+    void printWarning(const String& text) override { LogSystem::printWarning(text); echo(text); }
+    void printError(const String& text) override { LogSystem::printError(text); echo(text); }
+
+private:
+    static void echo(const String& text)
+    {
+        String plain = text;
+        stripTextCodes(plain);
+        fputs(plain.c_str(), stdout);
+        fflush(stdout);
+    }
+};
+
+void runCommandLineLines(const Array<String>& lines)
+{
+    if (lines.empty())
+        return;
+    LogSystemBase::install(new TerminalEchoLog());
+    for (const String& line : lines) {
+        // A quit the system asks for (SIGTERM, SIGINT) waits for no more than the line running.
+        if (SDL_QuitRequested()) {
+            PlatformSystem::instance()->quit();
+            break;
+        }
+        // The same road as a line typed in the console, with the program's trust.
+        CommandSystem::instance()->executeConsoleLine(line, CommandOrigin::Program);
+    }
+    LogSystemBase::install(new LogSystem());
+}
 
 }
 
@@ -50,15 +88,7 @@ int main(int argc, char** argv)
     Array<String> lines = collectLines(argc, argv);
 
     startUp(nullptr, nullptr);
-    for (const String& line : lines) {
-        // A quit the system asks for (SIGTERM, SIGINT) waits for no more than the line running.
-        if (SDL_QuitRequested()) {
-            PlatformSystem::instance()->quit();
-            break;
-        }
-        if (!CommandSystem::instance()->executeCommand(line, true))
-            logWarning("Unknown command - %s\n", line.c_str());
-    }
+    runCommandLineLines(lines);
 
     while (isRunning() && !PlatformSystem::instance()->quitRequested()) {
         WindowShell::pumpEvents();

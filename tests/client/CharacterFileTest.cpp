@@ -424,9 +424,13 @@ TEST_F(CharacterFileTest, ADamagedFileIsRefusedWithoutACrashAndNotSavedOver)
         EXPECT_FALSE(loaded.loadCharacter("Tamsin", true, true));
     }
 
-    // The front end then starts a new character and keeps the damaged file.
+    // Where the rules keep characters the front end reads the file first: it
+    // then starts a new character and keeps the damaged file.
+    const bool persistent = GameRules::instance()->PersistentCharacters;
+    GameRules::instance()->PersistentCharacters = true;
     const std::string damaged = readBytes(userFile("chars/Tamsin.chr"));
     playNewCharacter();
+    GameRules::instance()->PersistentCharacters = persistent;
     EXPECT_FALSE(client->getPlayer()->loadedFromFile);
     CapturedLog log;
     EXPECT_FALSE(client->getPlayer()->saveCharacter("Tamsin"));

@@ -32,4 +32,28 @@ TEST_F(PausedGame, TheServerWorldGainsNoTimeWhilePaused)
     EXPECT_TRUE(game->getGameTime() > paused) << "the world did not go on after the pause";
 }
 
+// Escape's menu holds a game of one player, and closing it lets the game go on.
+TEST_F(PausedGame, TheInGameMenuPausesAGameOfOnePlayer)
+{
+    start();
+    ASSERT_TRUE(newGame()) << "no game after New game";
+    Game* game = Game::instance();
+    ClientFrontEnd* client = ClientFrontEnd::instance();
+    ASSERT_FALSE(client->isPaused());
+
+    tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(menuShown("InGameMenu"));
+    EXPECT_TRUE(client->isPaused()) << "the open menu does not pause the game";
+    frames(2);
+    const Time paused = game->getGameTime();
+    frames(30);
+    EXPECT_TRUE(game->getGameTime() == paused) << "time passed behind the menu";
+
+    tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_FALSE(menuShown("InGameMenu"));
+    EXPECT_FALSE(client->isPaused()) << "the game stays paused after the menu closed";
+    frames(20);
+    EXPECT_TRUE(game->getGameTime() > paused) << "the world did not go on after the menu";
+}
+
 }  // namespace

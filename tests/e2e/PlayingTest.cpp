@@ -321,7 +321,7 @@ const DamageCase damageCases[] = {
     {"MissingFont", [](const fs::path& a) { fs::remove(a / "Fonts/small.fnt"); }, "Couldn't find Fonts/small.fnt"},
     {"UnreadableMenuFile",
      [](const fs::path& a) { writeBytes(a / "UI/Options.mnu", std::string("\x89\x01{{\0\xff\n}", 8)); },
-     "Menu file UI/Options.mnu could not be read"},
+     "Menu UI/Options.mnu is damaged and was not loaded"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedPlayingTest, ::testing::ValuesIn(damageCases),

@@ -30,6 +30,7 @@ struct ProgramRun {
     int status = -1;     // the exit code; -1 when it did not exit normally
     std::string log;     // log.txt of its user folder
     std::string errors;  // its error output
+    std::string output;  // its standard output
 };
 
 struct ProgramRunPlaces {
@@ -88,6 +89,8 @@ inline ProgramRun runProgram(const ProgramRunPlaces& places, const std::vector<s
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, places.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const std::string outputFile = places.errorFile + ".out";
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, places.workingFolder.c_str());
 
     ProgramRun result;
@@ -124,6 +127,7 @@ inline ProgramRun runProgram(const ProgramRunPlaces& places, const std::vector<s
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.log = readProgramFile(places.dataHome + "/Quellmoor/User/log.txt");
     result.errors = readProgramFile(places.errorFile);
+    result.output = readProgramFile(outputFile);
     return result;
 }
 

@@ -72,6 +72,7 @@ struct RunCase {
     std::vector<std::string> logLacks = {};
     std::vector<std::string> stderrHas = {};
     std::vector<std::string> userConfigLacks = {};
+    std::vector<std::string> outputHas = {};
 };
 
 // Names the case in the test's name and in messages.
@@ -129,13 +130,25 @@ const RunCase runCases[] = {
      .status = 1,
      .logHas = {"Version mismatch!"},
      .stderrHas = {"Version mismatch!"}},
+    // Each usage line ends its own line in log.txt.
     {.name = "HelpPrintsTheUsageLine",
      .args = {"+help help", "+quit"},
-     .logHas = {"help string commandName (opt) - Gives general help or help on commands"}},
+     .logHas = {"help string commandName (opt) - Gives general help or help on commands\n"}},
     {.name = "ListsCommandsAndVariables",
      .args = {"+printcommands", "+printvars", "+quit"},
-     .logHas = {" Commands\n", "quit - Quits the game", "tryAutoStart - Tries to auto start the world", " Vars\n",
-                "developer - 1\n"}},
+     .logHas = {" Commands\n", "\nquit - Quits the game\n", "\ntryAutoStart - Tries to auto start the world\n",
+                " Vars\n", "developer - 1\n"}},
+    // The answers of the command line's own lines reach the terminal too.
+    {.name = "CommandLineAnswersReachTheTerminal",
+     .args = {"+help help", "+printvars", "+quit"},
+     .outputHas = {"help string commandName (opt) - Gives general help or help on commands\n", " Vars\n",
+                   "developer - 1\n"}},
+    // A line naming a variable works as it does typed in the console.
+    {.name = "LinesNamingAVariableSetAndShowIt",
+     .args = {"+fps 1", "+PlayerName Orla", "+fps", "+quit"},
+     .logHas = {"fps - 1\n"},
+     .logLacks = {"Unknown command"},
+     .outputHas = {"fps - 1\n"}},
     {.name = "ArgumentsWithoutPlusJoinTheLineBefore",
      .args = {"+setUserVar", "WorldName", "Low Fens", "+printvars", "+quit"},
      .logHas = {"WorldName - Low Fens\n"}},
@@ -157,7 +170,8 @@ const RunCase runCases[] = {
      .logHas = {"Profiling Frame Data\n  Total - ", "UserVar System Stats"}},
     {.name = "UnknownScriptedCommandIsReported",
      .args = {"+noSuchCommand 1 2", "+quit"},
-     .logHas = {"Unknown command - noSuchCommand 1 2"}},
+     .logHas = {"Unknown command - noSuchCommand 1 2\n"},
+     .outputHas = {"Unknown command - noSuchCommand 1 2\n"}},
 
     // Damaged and extreme input.
     {.name = "StrayControlByteInADefinitionFileCostsNothingButAWarning",
@@ -211,6 +225,8 @@ TEST_P(ProgramRunTest, EndsAsExpectedAndLogsWhatItShould)
         EXPECT_EQ(r.log.find(text), std::string::npos) << text << " in:\n" << r.log.substr(0, 20000);
     for (const std::string& text : c.stderrHas)
         EXPECT_NE(r.errors.find(text), std::string::npos) << text << " not in:\n" << r.errors;
+    for (const std::string& text : c.outputHas)
+        EXPECT_NE(r.output.find(text), std::string::npos) << text << " not in:\n" << r.output.substr(0, 20000);
     const std::string userConfig = readFile(userFolder() / "user.cfg");
     for (const std::string& text : c.userConfigLacks)
         EXPECT_EQ(userConfig.find(text), std::string::npos) << text << " in:\n" << userConfig;
@@ -231,6 +247,20 @@ TEST_F(ProgramTest, SavedVariableComesBackOnTheNextStart)
     EXPECT_EQ(second.status, 0);
     EXPECT_NE(second.log.find("PlayerName - Brisk Tamsin\n"), std::string::npos) << second.log;
     EXPECT_EQ(second.log.find("scratch - 7"), std::string::npos);
+}
+
+TEST_F(ProgramTest, VideoSettingsComeBackOnTheNextStart)
+{
+    RunResult first = run({"+r_width 640", "+setUserVar r_height 480", "+quit"});
+    EXPECT_EQ(first.status, 0) << first.errors;
+    const std::string userCfg = readFile(userFolder() / "user.cfg");
+    EXPECT_NE(userCfg.find("r_width 640\n"), std::string::npos) << userCfg;
+    EXPECT_NE(userCfg.find("r_height 480\n"), std::string::npos) << userCfg;
+
+    RunResult second = run({"+printvars", "+quit"});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_NE(second.log.find("r_width - 640\n"), std::string::npos) << second.log;
+    EXPECT_NE(second.log.find("r_height - 480\n"), std::string::npos) << second.log;
 }
 
 TEST_F(ProgramTest, GeneratesNamesFromASeedFile)

@@ -970,3 +970,32 @@ TEST_F(ActorStealthTest, ASneakingTargetIsNoticedLessOftenFartherOut)
 }
 
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+// The starter creatures leave things behind for the player who kills them:
+// over many kills some drop an item besides their money.
+TEST_F(ActorTest, StarterCreaturesKilledByAPlayerSometimesDropAnItem)
+{
+    Player* player = joinPlayer("ClassWarden", 16, 20);
+    ASSERT_NE(player, nullptr);
+    int items = 0;
+    const int kills = 40;
+    for (int i = 0; i < kills; ++i) {
+        Actor* whelp = spawnActor("MonsterFenHoundWhelp", 1, 20.0f, 20.0f);
+        ASSERT_NE(whelp, nullptr);
+        const Position place = whelp->position;
+        whelp->health = 0;
+        whelp->onKilled(player, player, true, nullptr);
+        tick();
+        for (ItemGround* lying : groundItemsNear(place, 8.0f))
+            if (!lying->getItem()->isMoney()) {
+                ++items;
+                Game::instance()->removeEntity(lying, true);
+            }
+        Game::instance()->removeEntity(whelp, true);
+    }
+    EXPECT_GE(items, kills / 10) << "items from " << kills << " kills";
+}
+
+}  // namespace quellmoor_test

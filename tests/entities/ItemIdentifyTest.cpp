@@ -22,6 +22,8 @@ protected:
         ASSERT_NE(sword, nullptr);
         ASSERT_TRUE(sword->addMagicModifier(Database::instance()->getEntry("ModifierKeen"), 1.0f, true));
         sword->identified = false;
+        // The kit's draughts stand in that place: taken out, not set over.
+        player->getInventory()->deleteItem(bag1, 0);
         player->getInventory()->setItem(bag1, 0, sword);
         ASSERT_TRUE(sword->isUnidentified());
         seconds = game->getIdentifyTime(player->getStat(CharacterStat::Level), sword->levelRequirement);

@@ -91,8 +91,14 @@ TEST_F(PlayerFightTest, AJoinedWardenLosesToAHoundRisesAndWinsTheRematch)
     const std::string aboutHound = formatString("dmg %d ", houndNumber).c_str();
     for (const auto& sent : outbox.sent) {
         const std::string line = sent.line.c_str();
-        if (line.rfind(aboutHound, 0) == 0 && std::isdigit(static_cast<unsigned char>(line[aboutHound.size()])))
-            blows.insert(std::stoi(line.substr(aboutHound.size())));
+        if (line.rfind(aboutHound, 0) != 0)
+            continue;
+        // A plain blow is its number; a critical, crushing, stunning or deep one is a key holding it.
+        std::string text = line.substr(aboutHound.size());
+        if (text.rfind("$$", 0) == 0 && text.find("HitPrint") != std::string::npos)
+            text.erase(0, text.find_first_of("0123456789"));
+        if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
+            blows.insert(std::stoi(text));
     }
     ASSERT_FALSE(blows.empty());
     EXPECT_EQ(player->getFunStat(CharacterFunStat::MaxDamageDealtAtOnce), *blows.rbegin());

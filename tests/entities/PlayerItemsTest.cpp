@@ -52,11 +52,18 @@ protected:
             item->count = count;
         return item;
     }
-    // A new player: it sets out with a satchel, so its first bag has eight places.
+    // A new player: it sets out with a satchel, so its first bag has eight
+    // places. The kit's draughts are taken out of it: the tests lay out the
+    // bag themselves, and an item set over another would be lost.
     Player* joinWithBag(const char* className = "ClassWarden")
     {
         Player* player = joinPlayer(className, 10, 10);
         EXPECT_TRUE(player && player->getInventory()->getItem(int(InventoryGroupIndex::Main), 0)) << "the starting satchel";
+        if (!player)
+            return nullptr;
+        InventoryBase* inventory = player->getInventory();
+        for (int slot = 0; slot < inventory->getNumSlots(bag1); ++slot)
+            inventory->deleteItem(bag1, slot);
         return player;
     }
     int countOfKind(NetworkObjectType kind) const
@@ -515,6 +522,27 @@ TEST_F(PlayerStartTest, ANewCharacterGetsItsClassKitWithTheWeaponInItsBag)
     const ItemBase* cap = inventory->getItem(equipment, int(EquipedLocation::Head));
     ASSERT_NE(cap, nullptr);
     EXPECT_EQ(cap->getEntry()->getName(), "Cap1-Leather");
+}
+
+// Every starter class sets out armed, with a satchel and healing draughts in it.
+TEST_F(PlayerItemsTest, StarterClassesSetOutArmedWithDraughtsInTheSatchel)
+{
+    float x = 10.0f;
+    for (const char* className : {"ClassWarden", "ClassSeer", "ClassThornguard"}) {
+        SCOPED_TRACE(className);
+        Player* player = joinPlayer(className, x, 10);
+        x += 5.0f;
+        ASSERT_NE(player, nullptr);
+        InventoryBase* inventory = player->getInventory();
+        const ItemBase* hand = inventory->getItem(equipment, int(EquipedLocation::HandPrimary));
+        ASSERT_NE(hand, nullptr);
+        EXPECT_TRUE(hand->isWeapon());
+        int draughts = 0;
+        for (int s = 0; s < inventory->getNumSlots(bag1); ++s)
+            if (const ItemBase* item = inventory->getItem(bag1, s); item && item->getEntry()->getName() == "PotionHealing1")
+                draughts += item->count;
+        EXPECT_EQ(draughts, 3);
+    }
 }
 
 TEST_F(PlayerItemsTest, HungerGrowsOnlyInHungerModeAndStarvingIsToldOnce)

@@ -267,6 +267,15 @@ TEST_F(VendorTest, APlayerBuysAndSellsAtTheVendorsPrices)
 {
     Vendor* vendor = spawnVendor("MonsterPeatTrader");
     Player* player = customerOf(vendor);
+    auto potionsHeld = [&] {
+        int potions = 0;
+        for (const auto& [place, held] : bags(player))
+            if (held->getEntryName() == "PotionHealing1")
+                potions += held->count;
+        return potions;
+    };
+    // The starting kit brings potions of its own.
+    const int kitPotions = potionsHeld();
     ASSERT_TRUE(fromClient(player, "buyItem 15 0 -1 -1"));
     // Basic goods: the potion costs its value, and the shelf never runs out.
     Item* potion = vendor->getStock(0);
@@ -278,11 +287,7 @@ TEST_F(VendorTest, APlayerBuysAndSellsAtTheVendorsPrices)
     ASSERT_NE(vendor->getStock(0), nullptr) << "buying the last potion leaves a new one";
     EXPECT_EQ(vendor->getStock(0)->getEntryName(), "PotionHealing1");
     EXPECT_EQ(vendor->getStock(0)->count, 1);
-    int potions = 0;
-    for (const auto& [place, held] : bags(player))
-        if (held->getEntryName() == "PotionHealing1")
-            potions += held->count;
-    EXPECT_EQ(potions, 2);
+    EXPECT_EQ(potionsHeld(), kitPotions + 2);
 
     // A single random ware goes to the buyer as it is, at its value.
     const int slot = singleWareSlot(vendor);

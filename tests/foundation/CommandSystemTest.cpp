@@ -270,8 +270,8 @@ TEST_F(CommandSystemTest, RefusedFormatPrintsMessageUsageAndEcho)
     commands->addCommand("echo", recordEcho, "sI", "text count", "Echoes text");
     EXPECT_TRUE(commands->executeCommand("ECHO a  2   3", false));
     EXPECT_TRUE(calls.empty());
-    const std::vector<String> expected = {"Incorrect format\n", "echo string text int count (opt) - Echoes text",
-                                          "ECHO a 2 3"};
+    const std::vector<String> expected = {"Incorrect format\n", "echo string text int count (opt) - Echoes text\n",
+                                          "ECHO a 2 3\n"};
     EXPECT_EQ(texts(), expected);
     for (const LoggedLine& line : lines)
         EXPECT_EQ(line.level, Level::Plain);
@@ -313,6 +313,50 @@ TEST_F(CommandSystemTest, VariableArgumentsAreSubstituted)
     EXPECT_TRUE(calls.empty());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].text, "Incorrect format\n");
+}
+
+// ---------------------------------------------------------------- console lines
+
+// A console line, typed or from the command line, takes one road: a variable
+// first, then a command, and an unknown name is answered.
+TEST_F(CommandSystemTest, ConsoleLinesSetVariablesRunCommandsAndReportUnknownNames)
+{
+    commands->addCommand("echo", recordEcho, "S", "text", "");
+    commands->addCommand("secret", recordSecret, "", "", "", true);
+    UserVarSystemBase::instance()->setString("fps", "0");
+    struct Case {
+        const char* line;
+        CommandOrigin origin;
+        bool known;
+        const char* call;    // the command that ran, if any
+        const char* logged;  // the one line logged, if any
+        Level level;
+    };
+    const Case cases[] = {
+        {"FPS 1", CommandOrigin::Program, true, nullptr, nullptr, Level::Plain},
+        {"fps", CommandOrigin::Typed, true, nullptr, "fps - 1\n", Level::Developer},
+        {"echo hi", CommandOrigin::Typed, true, "echo", nullptr, Level::Plain},
+        {"secret", CommandOrigin::Program, true, "secret", nullptr, Level::Plain},
+        {"secret", CommandOrigin::Typed, true, nullptr, nullptr, Level::Plain},
+        {"blargh 3\n", CommandOrigin::Typed, false, nullptr, "Unknown command - blargh 3\n", Level::Warning},
+        {"blargh", CommandOrigin::Program, false, nullptr, "Unknown command - blargh\n", Level::Warning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        calls.clear();
+        lines.clear();
+        EXPECT_EQ(commands->executeConsoleLine(c.line, c.origin), c.known);
+        ASSERT_EQ(calls.size(), c.call ? 1u : 0u);
+        if (c.call) {
+            EXPECT_EQ(calls[0].command, c.call);
+        }
+        ASSERT_EQ(lines.size(), c.logged ? 1u : 0u);
+        if (c.logged) {
+            EXPECT_EQ(lines[0].text, c.logged);
+            EXPECT_EQ(lines[0].level, c.level);
+        }
+    }
+    EXPECT_EQ(UserVarSystemBase::instance()->getString("fps"), "1");
 }
 
 // ---------------------------------------------------------------- remote lines
@@ -415,7 +459,7 @@ TEST_F(CommandSystemTest, PrintHelpNamesUnknownCommands)
 {
     commands->printHelp("PRINTCOMMANDS");
     commands->printHelp("nothing");
-    const std::vector<String> expected = {"printcommands - Prints out info for all commands",
+    const std::vector<String> expected = {"printcommands - Prints out info for all commands\n",
                                           "nothing command not found\n"};
     EXPECT_EQ(texts(), expected);
 }
@@ -426,8 +470,8 @@ TEST_F(CommandSystemTest, PrintCommandsListsVisibleCommandsInNameOrder)
     commands->addCommand("alpha", recordEcho, "", "", "First");
     commands->addCommand("hidden", recordEcho, "", "", "", true);
     EXPECT_TRUE(commands->executeCommand("printcommands", false));
-    const std::vector<String> expected = {"4 Commands\n", "-----------\n", "alpha - First",
-                                          "printcommands - Prints out info for all commands", "Zeta - Last"};
+    const std::vector<String> expected = {"4 Commands\n", "-----------\n", "alpha - First\n",
+                                          "printcommands - Prints out info for all commands\n", "Zeta - Last\n"};
     EXPECT_EQ(texts(), expected);
     EXPECT_EQ(lines[0].level, Level::Developer);
     EXPECT_EQ(lines[1].level, Level::Developer);

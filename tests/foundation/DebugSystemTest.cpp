@@ -206,7 +206,8 @@ TEST_F(DebugSystemTest, DeveloperZeroHidesDeveloperLinesOnly)
     enter("help");
     enter("nothing here");
     logError("shown\n");
-    const std::vector<String> expected = {"^c001shown\n"};
+    // An unknown command is answered as a warning, which shows.
+    const std::vector<String> expected = {"^c001shown\n", "^c005Unknown command - nothing here\n"};
     EXPECT_EQ(console(), expected);
 }
 
@@ -215,7 +216,7 @@ TEST_F(DebugSystemTest, HelpGivesGeneralOrCommandHelp)
     enter("help");
     enter("help TOGGLEUSERVAR");
     const std::vector<String> expected = {
-        "toggleUserVar string varName - Toggles the user var specified",
+        "toggleUserVar string varName - Toggles the user var specified\n",
         "help TOGGLEUSERVAR\n",
         "Type help <VarName> for help on a specific command\n",
         "Type printvars for a list of valid user vars\n",
@@ -340,7 +341,7 @@ TEST_F(DebugSystemTest, TypedLinesSetOrShowVariablesAndRunCommandsUntrusted)
     EXPECT_EQ(typedRuns[0][0], "two words");
 
     enter("unknownCommand");
-    EXPECT_EQ(console().front(), "unknownCommand\n");
+    EXPECT_NE(console().front().find("Unknown command - unknownCommand\n"), std::string::npos) << console().front();
     EXPECT_EQ(debug->getInputLine(), "");
 }
 

@@ -190,6 +190,8 @@ TEST_F(GameCommandsTest, ItemCommandsNamingNoPlaceOrNoOneChangeNothing)
     Item* potions = Item::createFromEntry(Database::instance()->getEntry("PotionHealing1"));
     ASSERT_NE(potions, nullptr);
     potions->count = 3;
+    // The kit's own draughts stand in that place: taken out, not set over.
+    inventory->deleteItem(int(InventoryGroupIndex::Bag1), 0);
     inventory->setItem(int(InventoryGroupIndex::Bag1), 0, potions);
     player->health = 1;
     const char* lines[] = {

@@ -338,6 +338,21 @@ TEST_F(GameWorldCreationTest, TheTraderKeepsItsStallAtEveryDifficulty)
     }
 }
 
+// The starter town always has its trader: no new world leaves its stall empty.
+TEST_F(GameWorldCreationTest, EveryNewStarterWorldHasItsTrader)
+{
+    const int traderSlot = game->npcTypes.find("VendorBasic");
+    ASSERT_NE(traderSlot, -1);
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        game->reset();
+        for (int stream = 0; stream < 4; ++stream)
+            Random::seed(stream, seed * 7919u + unsigned(stream));
+        startStarterWorld();
+        EXPECT_NE(game->getTownNpc(traderSlot), nullptr);
+    }
+}
+
 TEST_F(GameWorldCreationTest, AWorldWithoutAMainGateSpotHasNoMainGate)
 {
     startStarterWorld();
@@ -848,6 +863,12 @@ TEST_F(HeadlessWorldTest, TheTownTraderTradesAndRestocksAndAFallenHardcoreHeroOu
                                 Position(0, Vector2(trader->position.x + 1.0f, trader->position.y)));
     ASSERT_NE(player, nullptr);
     outbox.local = player->entityNumber;
+    // The kit's draughts leave the bags: the one bought would join their stack.
+    InventoryBase* bags = player->getInventory();
+    for (int g = int(InventoryGroupIndex::Bag1); g <= int(InventoryGroupIndex::Bag4); ++g)
+        for (int s = 0; s < bags->getNumSlots(g); ++s)
+            if (ItemBase* held = bags->getItem(g, s); held && held->getEntryName() == "PotionHealing1")
+                bags->deleteItem(g, s);
     player->setStat(CharacterStat::Money, 5000);
     player->setAction(ActionMode::Vendor, trader->entityNumber);
     game->update(0.05f);
@@ -859,7 +880,6 @@ TEST_F(HeadlessWorldTest, TheTownTraderTradesAndRestocksAndAFallenHardcoreHeroOu
     EXPECT_GT(price, 0);
     EXPECT_EQ(player->getStat(CharacterStat::Money), 5000 - price);
     Item* bought = nullptr;
-    InventoryBase* bags = player->getInventory();
     for (int g = int(InventoryGroupIndex::Bag1); g <= int(InventoryGroupIndex::Bag4) && !bought; ++g)
         for (int s = 0; s < bags->getNumSlots(g) && !bought; ++s)
             if (ItemBase* held = bags->getItem(g, s); held && held->getEntryName() == "PotionHealing1")

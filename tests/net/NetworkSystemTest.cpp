@@ -13,6 +13,7 @@
 
 #include "foundation/CommandSystem.h"
 #include "foundation/UserVarSystem.h"
+#include "tests/foundation/CapturedLog.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 
@@ -217,4 +218,16 @@ TEST_F(NetworkSystemTest, RegistersTheNetworkUserVariablesWithTheirDefaults)
     CommandSystem::destroy();
 }
 
+}
+
+// Starting the network is news, not a fault: it reaches the log as a plain line.
+TEST_F(NetworkSystemTest, StartingTheNetworkLogsAPlainLine)
+{
+    quellmoor_test::CapturedLog log;
+    LinuxNetworkSystem network;
+    network.setLocalOnly(false);
+    network.init();
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].kind, 'p');
+    EXPECT_EQ(log.lines[0].text, "Initializing networking\n");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -116,6 +117,45 @@ TEST(StarterFonts, TheProgramWritesTheCommittedFiles)
         const auto committed = quellmoor_test::readTree(assetFolder + folder);
         ASSERT_FALSE(made.empty());
         quellmoor_test::expectMadeFilesAreCommitted(made, committed);
+    }
+}
+
+// The rows of a glyph's cell that hold ink, read from the font's image (an
+// uncompressed 32-bit TGA stored bottom-up, alpha last).
+int inkRows(const std::string& tga, const FontCharData& glyph)
+{
+    const int width = uint8_t(tga[12]) | uint8_t(tga[13]) << 8;
+    const int height = uint8_t(tga[14]) | uint8_t(tga[15]) << 8;
+    const int left = int(std::lround(glyph.left * width)), right = int(std::lround(glyph.right * width));
+    const int top = int(std::lround(glyph.top * height)), bottom = int(std::lround(glyph.bottom * height));
+    int rows = 0;
+    for (int y = top; y < bottom; ++y) {
+        bool ink = false;
+        for (int x = left; x < right && !ink; ++x)
+            ink = uint8_t(tga[18 + (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4 + 3]) > 64;
+        rows += ink ? 1 : 0;
+    }
+    return rows;
+}
+
+// A slash whose cell is narrower than its stroke loses the stroke's top:
+// the slashes keep the height of a bracket, give or take two rows.
+TEST(StarterFonts, TheSlashesAreNotCutShort)
+{
+    for (const char* name : {"small", "default", "large", "huge"}) {
+        SCOPED_TRACE(name);
+        FontResource font;
+        const std::string text = filetest::readFile(assetFolder + "/Fonts/" + name + ".fnt");
+        font.parse(text.data(), int(text.size()));
+        const std::string tga = filetest::readFile(assetFolder + "/Textures/Fonts/" + name + ".tga");
+        ASSERT_GT(tga.size(), 18u);
+        const FontCharData* bracket = font.getGlyph('(');
+        ASSERT_NE(bracket, nullptr);
+        for (int slash : {'/', '\\'}) {
+            const FontCharData* glyph = font.getGlyph(slash);
+            ASSERT_NE(glyph, nullptr);
+            EXPECT_GE(inkRows(tga, *glyph), inkRows(tga, *bracket) - 2) << char(slash);
+        }
     }
 }
 

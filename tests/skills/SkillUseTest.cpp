@@ -106,6 +106,32 @@ TEST_F(SkillUseTest, PaymentsByCase)
     }
 }
 
+// A strike at a foe that died (the held button goes on striking) fails
+// without a word; a strike at nobody is still told.
+TEST_F(SkillUseTest, AStrikeAtAFoeThatDiedFailsQuietly)
+{
+    EffectHolder* foe = spawnHolder(12.0f, 10.0f);
+    ASSERT_NE(foe, nullptr);
+    foe->setHealth(0);
+    ASSERT_TRUE(foe->isDead());
+    for (bool atTheDead : {true, false}) {
+        SCOPED_TRACE(atTheDead);
+        user->getStats()->setStat(int(CharacterStat::Power), 50);
+        outbox.sent.clear();
+        user->messages.clear();
+        make("Strike")->use(user, atTheDead ? foe : nullptr, SkillUseStage::New, false);
+        ASSERT_EQ(lines().count(), 1);
+        EXPECT_EQ(lines()[0], "usedSkill 1 7 0");
+        EXPECT_EQ(power(), 50);
+        if (atTheDead) {
+            EXPECT_EQ(user->messages.count(), 0);
+        } else {
+            ASSERT_EQ(user->messages.count(), 1);
+            EXPECT_EQ(user->messages[0], "$$NeedAnEnemy$$ #5");
+        }
+    }
+}
+
 TEST_F(SkillUseTest, ACastTimeSchedulesOnceAndPaysWhenItPerforms)
 {
     Skill* chant = make("Chant");
@@ -125,8 +151,9 @@ TEST_F(SkillUseTest, ACastTimeSchedulesOnceAndPaysWhenItPerforms)
 
 TEST_F(SkillUseTest, AScheduledUseWhoseTargetIsGoneOrDeadFailsItsCheckAtTheEvent)
 {
-    // Either way the use checks again when its time comes: the message, a
-    // failed use for the client, and the end of the use for the user.
+    // Either way the use checks again when its time comes: a failed use for
+    // the client and the end of the use for the user; a foe that is gone is
+    // told, one that died under another blow ends the use quietly.
     user->getSkillList()->addSkill(GameRules::instance()->findSkill("Smite"), user, 1, 7, false);
     auto* smite = dynamic_cast<Skill*>(user->getSkillList()->findSkill(1, 7));
     ASSERT_NE(smite, nullptr);
@@ -150,8 +177,12 @@ TEST_F(SkillUseTest, AScheduledUseWhoseTargetIsGoneOrDeadFailsItsCheckAtTheEvent
         EXPECT_FALSE(user->isUsingSkill(smite));
         ASSERT_EQ(lines().count(), 1) << int(fate);
         EXPECT_EQ(lines()[0], "usedSkill 1 7 0");
-        ASSERT_EQ(user->messages.count(), 1) << int(fate);
-        EXPECT_EQ(user->messages[0], "$$NeedAnEnemy$$ #5");
+        if (fate == Fate::Removed) {
+            ASSERT_EQ(user->messages.count(), 1);
+            EXPECT_EQ(user->messages[0], "$$NeedAnEnemy$$ #5");
+        } else {
+            EXPECT_EQ(user->messages.count(), 0) << "a foe that died is no news";
+        }
         EXPECT_FALSE(user->hasStatusEffect("Focus")) << "the user finished its skill";
         EXPECT_EQ(power(), 50) << "nothing paid";
         if (fate == Fate::Killed)
