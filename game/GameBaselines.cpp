@@ -70,8 +70,8 @@ void Game::buildBaselines()
 {
     RandomStateGuard keepRandom;
     NoModelsOutbox noModels;
-    ServerOutbox* previousOutbox = outbox;
-    outbox = &noModels;
+    ServerOutbox* previousOutbox = messages.getOutbox();
+    messages.setOutbox(&noModels);
     baselines.clear();
     baselines.resize(size_t(networkObjectTypeCount));
     for (PackedData& stream : baselines)
@@ -126,7 +126,7 @@ void Game::buildBaselines()
     // Client input has no default.
     // LATER(network services): the game server's player list (its list for no viewing client); empty here.
     write(NetworkObjectType::PlayerList, [](PackedData&) {});
-    outbox = previousOutbox;
+    messages.setOutbox(previousOutbox);
 }
 
 PackedDataObject* Game::getBaseline(NetworkObjectType type)
@@ -140,17 +140,17 @@ PackedDataObject* Game::getBaseline(NetworkObjectType type)
 void Game::writeGameState(Sentient* viewer, PackedData& stream)
 {
     (void)viewer;
-    stream.writeInt(gameTime.days, 32, true);
-    stream.writeInt(gameTime.hours, 32, true);
-    stream.writeInt(gameTime.minutes, 32, true);
-    stream.writeFloat(gameTime.seconds);
+    stream.writeInt(clock.time.days, 32, true);
+    stream.writeInt(clock.time.hours, 32, true);
+    stream.writeInt(clock.time.minutes, 32, true);
+    stream.writeFloat(clock.time.seconds);
     stream.writeInt(covenantDifficulty, 32, true);
     stream.writeBool(adventureWon, true);
     stream.writeBool(adventureLost, true);
     stream.writeInt(covenants.count(), 32);
-    for (Covenant* covenant : covenants)
+    for (Covenant* covenant : covenants.all())
         covenant->writeState(stream);
-    stream.writeFloat(float(timeOfDay));
+    stream.writeFloat(float(clock.timeOfDay));
     stream.writeInt(day, 32);
 
     stream.beginSubObject(townNpcs.count());
