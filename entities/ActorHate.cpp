@@ -361,8 +361,8 @@ void Actor::gatherFollowers()
     if (!archetype || archetype->MaxFollowers <= 0 || !hasRoomForFollowers(archetype->MaxFollowers))
         return;
     Array<Entity*> found;
-    server->spatial.findEntitiesAround(this, archetype->FollowerRange, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
-                             false, found);
+    server->spatial.findEntitiesAround(this, archetype->FollowerRange,
+                                       EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false, found);
     for (Entity* e : found) {
         if (!hasRoomForFollowers(archetype->MaxFollowers))
             break;

@@ -197,8 +197,8 @@ void Actor::updateMorale(float seconds)
     ServerContext* server = ServerContext::running();
     if (sources > 0) {
         Array<Entity*> around;
-        server->spatial.findEntitiesAround(this, arch.MoraleSourceRange, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
-                                 false, around);
+        server->spatial.findEntitiesAround(this, arch.MoraleSourceRange,
+                                           EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false, around);
         for (int i = 0; i < sources; ++i) {
             int n = 0;
             for (const Entity* e : around) {

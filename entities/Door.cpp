@@ -324,8 +324,8 @@ void Door::finishUse(Entity* user)
             if (requiredKey.compareNoCase(basicKeyName) == 0)
                 server->messages.sendMessage(user, "$$DoorLocked$$", 5, true);
             else
-                server->messages.sendMessage(user, LocSystem::buildKey("RequiresKeyXDoor", "$$%sSimple$$", requiredKey.c_str()),
-                                  2, true);
+                server->messages.sendMessage(
+                    user, LocSystem::buildKey("RequiresKeyXDoor", "$$%sSimple$$", requiredKey.c_str()), 2, true);
             playSound(lockedSound, 100.0f, 0);
             return;
         }

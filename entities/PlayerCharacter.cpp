@@ -377,7 +377,8 @@ void Player::warpTo(const Position& place)
 {
     Sentient::warpTo(place);
     ServerContext* server = ServerContext::running();
-    server->messages.sendToPlayer(this, formatString("warp %d %.1f %.1f", place.level, double(place.x), double(place.y)));
+    server->messages.sendToPlayer(this,
+                                  formatString("warp %d %.1f %.1f", place.level, double(place.x), double(place.y)));
     lastWarpPosition = place;
     awaitingWarpConfirm = true;
 }

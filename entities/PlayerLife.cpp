@@ -84,8 +84,9 @@ void Player::onDamageTaken(int amount, Entity* source, bool overTime, bool silen
         return;
     if (r && amount > 0 && maxHealth > 0 && float(amount / maxHealth) >= r->SpecialHitDamagePercent &&
         r->SpecialHitDamagePercent > 0.0f)
-        ServerContext::running()->messages.sendToPlayer(this, formatString("shake %.1f %.1f", double(r->SpecialHitScreenShakeStrength),
-                                                          double(r->SpecialHitScreenShakeTime)));
+        ServerContext::running()->messages.sendToPlayer(
+            this, formatString("shake %.1f %.1f", double(r->SpecialHitScreenShakeStrength),
+                               double(r->SpecialHitScreenShakeTime)));
     if (isAlive() && characterClass && !characterClass->PainSound.empty())
         playSound(characterClass->PainSound, 500.0f, 0);
 }
@@ -432,8 +433,8 @@ bool Player::levelUp()
     stats.changeStat(int(CharacterStat::SkillPointsLeft), skillPoints);
     playSound("Sounds/levelUp.ogg", 100.0f, 0);
     ServerContext* server = ServerContext::running();
-    server->messages.sendMessage(this, LocSystem::buildKey("NowLevelX", "%d %d %d", level, attributePoints, skillPoints), 3,
-                      true);
+    server->messages.sendMessage(this, LocSystem::buildKey("NowLevelX", "%d %d %d", level, attributePoints, skillPoints),
+                                 3, true);
     return true;
 }
 

@@ -513,8 +513,8 @@ bool Projectile::findVictim(const Position& from, const Position& to, Entity*& v
     }
     if (touchDistance > 0.0f && launcher.get()) {
         Array<Entity*> near;
-        server->spatial.findEntities(launcher.get(), touchDistance, EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead,
-                           to, false, near);
+        server->spatial.findEntities(launcher.get(), touchDistance,
+                                     EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead, to, false, near);
         float best = 0.0f;
         for (Entity* e : near) {
             const float d = e->position.getDistanceTo(to);

@@ -176,7 +176,8 @@ void Sentient::sendTimer(float seconds, TimedAction action)
     ServerContext* server = ServerContext::running();
     Entity* client = getClientPlayer();
     if (client)
-        server->messages.sendToPlayer(client, formatString("timer %d %f %d", entityNumber, double(seconds), int(action)));
+        server->messages.sendToPlayer(client,
+                                      formatString("timer %d %f %d", entityNumber, double(seconds), int(action)));
 }
 
 void Sentient::startTimedAction(TimedAction action, float seconds, Event* kind)
@@ -715,8 +716,8 @@ bool Sentient::stealGold(Sentient* victim, int amount)
     changeMoney(amount);
     ServerContext* server = ServerContext::running();
     if (Entity* client = victim->getClientPlayer())
-        server->messages.sendMessage(client, LocSystem::buildKey("GoldStolen", "%s", formatMoney(amount, false).c_str()), 2,
-                          false);
+        server->messages.sendMessage(client, LocSystem::buildKey("GoldStolen", "%s", formatMoney(amount, false).c_str()),
+                                     2, false);
     playSound("Sounds/Items/money.wav", 100.0f, 0);
     return true;
 }

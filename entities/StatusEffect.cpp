@@ -239,8 +239,9 @@ void StatusEffect::damageOthers()
         return;
     const int n = Random::roundRandomly(HealthChange != 0.0f ? getStrengthScaled(HealthChange) : 0.0f);
     Array<Entity*> found;
-    server->spatial.findEntities(owner, DamageOthersRange, SearchAll | SkipSelf | SkipDead | SkipUnattackable | SkipFriendly,
-                       owner->getPosition(), true, found);
+    server->spatial.findEntities(owner, DamageOthersRange,
+                                 SearchAll | SkipSelf | SkipDead | SkipUnattackable | SkipFriendly, owner->getPosition(),
+                                 true, found);
     if (CombatSystem* combat = CombatSystem::instance())
         for (Entity* other : found)
             combat->attackWithDamage(owner, other, -n, DamageType, true, false);

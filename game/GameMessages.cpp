@@ -52,8 +52,8 @@ void Game::announceWorldModifiers()
             known += ", ";
         known += name;
     }
-    messages.broadcastMessage(String("$$KnownWorldModifiers$$: ") + (known.empty() ? String("$$NoKnownWorldModifiers$$") : known),
-                     3, true);
+    messages.broadcastMessage(
+        String("$$KnownWorldModifiers$$: ") + (known.empty() ? String("$$NoKnownWorldModifiers$$") : known), 3, true);
 }
 
 void Game::announcePlayerLeft(Entity* player)

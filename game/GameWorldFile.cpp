@@ -713,7 +713,8 @@ bool Game::readWorld(PackedData& in, const String& fileName)
                    clock.time.days, clock.time.hours, clock.time.minutes, double(clock.time.seconds));
         return fail();
     }
-    if (!std::isfinite(clock.timeOfDay) || clock.timeOfDay < 0.0 || clock.timeOfDay > 24.0 || day < 0 || day >= daysPerYear)
+    const double hour = clock.timeOfDay;
+    if (!std::isfinite(hour) || hour < 0.0 || hour > 24.0 || day < 0 || day >= daysPerYear)
         return fail();
     adventureBegun = in.readBool();
     adventureOver = in.readBool();

@@ -472,8 +472,8 @@ void Quest::solve(Entity* player)
         return;
     if (getType() != QuestType::Recruit) {
         int ignored = -1;
-        server->messages.broadcastMessage(LocSystem::buildKey("QuestSolved", "%s", getTitle(false, ignored, false, false).c_str()),
-                               3, true);
+        server->messages.broadcastMessage(
+            LocSystem::buildKey("QuestSolved", "%s", getTitle(false, ignored, false, false).c_str()), 3, true);
     }
     switch (getType()) {
     case QuestType::GhostRevenge:

@@ -70,7 +70,8 @@ void Quest::spawnUprising(bool restoring)
         return;
     if (definition->BlocksGate) {
         int levelIndex = -1;
-        World::getBlockIndex(ServerContext::running()->spatial.getLevelEntryPosition(getLevelId()), levelIndex, spawnBlock);
+        const Position entry = ServerContext::running()->spatial.getLevelEntryPosition(getLevelId());
+        World::getBlockIndex(entry, levelIndex, spawnBlock);
     }
     int fewest = 0, most = 0;
     getCountRange(fewest, most);

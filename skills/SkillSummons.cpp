@@ -177,7 +177,8 @@ void Skill::spawnMonsters(Sentient* user, Entity* enemy, Entity* place)
             continue;
         // No room beside the place: this one goes and the summoning ends.
         Position free;
-        if (!server->spatial.findFreePosition(where, summonRings, free, monster, false, false, false, monster->getCollisionMask())) {
+        if (!server->spatial.findFreePosition(where, summonRings, free, monster, false, false, false,
+                                              monster->getCollisionMask())) {
             server->removeEntity(monster, true);
             return;
         }

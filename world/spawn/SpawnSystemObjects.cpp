@@ -313,8 +313,8 @@ bool SpawnSystem::placeObject(Entity* entity, const ObjectRequest& request)
     Position at = request.position;
     if (request.findFreeSpot) {
         Position free;
-        if (server->spatial.findFreePosition(request.position, levelRingCount(request.position.level), free, entity, false,
-                                   false, false, entity->getCollisionMask()))
+        if (server->spatial.findFreePosition(request.position, levelRingCount(request.position.level), free, entity,
+                                             false, false, false, entity->getCollisionMask()))
             at = free;
     }
     entity->setPosition(at);
@@ -372,8 +372,8 @@ Entity* SpawnSystem::createGateObject(const ObjectRequest& request)
     Position at = request.position;
     if (request.findFreeSpot) {
         Position free;
-        if (server->spatial.findFreePosition(request.position, levelRingCount(request.position.level), free, gate, false,
-                                   false, false, gate->getCollisionMask()))
+        if (server->spatial.findFreePosition(request.position, levelRingCount(request.position.level), free, gate,
+                                             false, false, false, gate->getCollisionMask()))
             at = free;
     }
     gate->setPosition(at);
