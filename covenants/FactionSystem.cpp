@@ -7,7 +7,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "game/GameSystems.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 // Only a true sentient carries a faction; an entity that merely answers as
 // one (a stand-in) counts as none.
-const Sentient* asSentient(const Entity* entity) { return dynamic_cast<const Sentient*>(entity); }
+const Sentient* asSentient(const Entity* entity) { return entity ? entity->sentientObject() : nullptr; }
 
 }
 
@@ -276,7 +276,7 @@ int FactionSystem::getReputationLevel(const Entity* observer, const Entity* targ
     const Sentient* targetSentient = asSentient(target);
     if (watcher->covenantId != -1) {
         if (target->covenantId != -1) {
-            Covenant* own = Game::instance()->getCovenant(watcher->covenantId);
+            Covenant* own = ServerContext::running()->covenants.get(watcher->covenantId);
             // A membership naming no covenant of the list leaves the faction rules to answer.
             if (own)
                 return own->getAttitudeLevel(target);

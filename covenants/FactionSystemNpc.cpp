@@ -8,6 +8,7 @@
 #include "entities/Actor.h"
 #include "foundation/PackedData.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 
@@ -250,9 +251,9 @@ void FactionSystem::readFactions(PackedData& in)
 
 void FactionSystem::writeNpcRelationships(PackedData& out) const
 {
-    Game* game = Game::instance();
-    for (int number = 0; number < Game::maxEntities; ++number) {
-        const Actor* actor = dynamic_cast<const Actor*>(game->getEntity(number));
+    ServerContext* server = ServerContext::running();
+    for (int number = 0; number < EntityTable::maxEntities; ++number) {
+        const Actor* actor = Actor::cast(server->entities.get(number));
         if (!actor || actor->npcRelationships.empty())
             continue;
         out.writeBool(true);
@@ -275,10 +276,10 @@ void FactionSystem::readNpcRelationships(PackedData& in, int version)
 {
     if (version < firstVersionWithRelationships)
         return;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     std::unordered_map<int, Actor*> bySavedNumber;
-    for (int number = 0; number < Game::maxEntities; ++number)
-        if (Actor* actor = dynamic_cast<Actor*>(game->getEntity(number)))
+    for (int number = 0; number < EntityTable::maxEntities; ++number)
+        if (Actor* actor = Actor::cast(server->entities.get(number)))
             bySavedNumber.emplace(actor->savedNumber, actor);
     auto find = [&](int savedNumber) -> Actor* {
         const auto found = bySavedNumber.find(savedNumber);

@@ -10,6 +10,7 @@
 #include "foundation/Random.h"
 #include "skills/SkillDefinition.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 
@@ -356,12 +357,12 @@ bool Actor::sense()
 
 void Actor::gatherFollowers()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!archetype || archetype->MaxFollowers <= 0 || !hasRoomForFollowers(archetype->MaxFollowers))
         return;
     Array<Entity*> found;
-    game->findEntitiesAround(this, archetype->FollowerRange, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
-                             false, found);
+    server->spatial.findEntitiesAround(this, archetype->FollowerRange,
+                                       EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false, found);
     for (Entity* e : found) {
         if (!hasRoomForFollowers(archetype->MaxFollowers))
             break;
@@ -418,9 +419,9 @@ void Actor::onHeardSoundEvent(Event* event)
     Entity* source = static_cast<Entity*>(event->readSafeClass());
     if (!source || source == this || hurtOnlyHate || !canAttackNow())
         return;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     // LATER(factions): attitudes keep friends out; only players are worth turning to.
-    if (game->getAttitude(this, source) >= 2 &&
+    if (server->spatial.getAttitude(this, source) >= 2 &&
         source->kind() != NetworkObjectType::Player)
         return;
     if (hearingTimer.isActive() && !hearingTimer.isExpired())

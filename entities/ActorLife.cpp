@@ -14,6 +14,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
@@ -193,11 +194,11 @@ void Actor::updateMorale(float seconds)
     const MonsterArchetype& arch = *archetype;
     const int sources = std::min({arch.moraleSourceTypes.count(), arch.MoraleSourceHazardType.count(),
                                   arch.MoraleSourceChange.count()});
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (sources > 0) {
         Array<Entity*> around;
-        game->findEntitiesAround(this, arch.MoraleSourceRange, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
-                                 false, around);
+        server->spatial.findEntitiesAround(this, arch.MoraleSourceRange,
+                                           EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false, around);
         for (int i = 0; i < sources; ++i) {
             int n = 0;
             for (const Entity* e : around) {
@@ -280,8 +281,8 @@ void Actor::handleBeingAttacked(Entity* attacker)
         return;
     Sentient::handleBeingAttacked(attacker);
     addEnemy(attacker);
-    Game* game = Game::instance();
-    game->emitHeardSound(this, attacker, archetype ? archetype->PainNoiseRange : 0.0f);
+    ServerContext* server = ServerContext::running();
+    server->spatial.emitHeardSound(this, attacker, archetype ? archetype->PainNoiseRange : 0.0f);
 }
 
 Entity* Actor::chooseKiller(Entity* attacker)

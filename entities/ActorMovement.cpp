@@ -7,6 +7,7 @@
 #include "entities/Actor.h"
 #include "foundation/Geometry.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 
 int64_t Actor::pathSearchCount = 0;
@@ -141,8 +142,8 @@ void Actor::walk()
     Position pos = position;
     if (stepDone && pathWanted)
         requestPath(pos);
-    Game* game = Game::instance();
-    float budget = getMoveSpeed() * game->getFrameTime();
+    ServerContext* server = ServerContext::running();
+    float budget = getMoveSpeed() * server->clock.frameTime;
     bool moved = false;
     while (budget > 0.0f) {
         if (stepping) {
@@ -231,6 +232,6 @@ void Actor::warpTo(const Position& place)
 
 bool Actor::canStandAt(const Position& place)
 {
-    Game* game = Game::instance();
-    return game->isPositionFree(place, this, getCollisionMask(), false);
+    ServerContext* server = ServerContext::running();
+    return server->spatial.isPositionFree(place, this, getCollisionMask(), false);
 }

@@ -17,6 +17,7 @@
 #include "foundation/NameGenerator.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "rules/Attachment.h"
@@ -452,8 +453,8 @@ void Actor::changeHappiness(float amount)
     if (n == 0)
         return;
     setHappiness(getHappiness() + n);
-    Game* game = Game::instance();
-    game->sendToPlayersInRange(n > 0 ? formatString("dmg %d ^c002+%d$$Hap$$", entityNumber, n)
+    ServerContext* server = ServerContext::running();
+    server->messages.sendToPlayersInRange(n > 0 ? formatString("dmg %d ^c002+%d$$Hap$$", entityNumber, n)
                                      : formatString("dmg %d ^c001%d$$UHap$$", entityNumber, n),
                                position, r->OnScreenDistance, nullptr);
 }
@@ -688,13 +689,13 @@ void Actor::attachModel(const String& model, bool attach)
 
 bool Actor::placeInWorld(const Position& place, bool fromSave)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Position spot = place;
-    if (!game->findFreePosition(place, 5, spot, this, false, false, false, getCollisionMask()))
+    if (!server->spatial.findFreePosition(place, 5, spot, this, false, false, false, getCollisionMask()))
         return false;
     setPosition(spot);
     setGridPosition(spot);
-    return game->addEntity(this, fromSave, true) != -1;
+    return server->addEntity(this, fromSave, true) != -1;
 }
 
 // ---------------------------------------------------------------- skill points of town people

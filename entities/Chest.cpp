@@ -11,6 +11,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
 #include "rules/GameRules.h"
@@ -33,8 +34,8 @@ DatabaseEntry* findEntry(const String& name)
 
 int levelDifficulty(int levelIndex)
 {
-    Game* game = Game::instance();
-    WorldAccess* world = game->getWorld();
+    ServerContext* server = ServerContext::running();
+    WorldAccess* world = &server->world();
     return world ? world->getLevelDifficulty(levelIndex) : 1;
 }
 
@@ -86,9 +87,9 @@ void Chest::deleteItems()
 
 bool Chest::placeAt(const Position& position, bool findFreeSpot)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Position spot = position;
-    if (findFreeSpot && !game->findFreePosition(position, freeSpotRings, spot, this, false, false, true,
+    if (findFreeSpot && !server->spatial.findFreePosition(position, freeSpotRings, spot, this, false, false, true,
                                                 getCollisionMask()))
         spot = position;
     setPosition(spot);
@@ -101,8 +102,8 @@ namespace {
 // Adds the chest to the Game; deletes it and answers null when no slot is free.
 Chest* addOrDelete(Chest* chest)
 {
-    Game* game = Game::instance();
-    if (!chest || game->addEntity(chest, false, true) == -1) {
+    ServerContext* server = ServerContext::running();
+    if (!chest || server->addEntity(chest, false, true) == -1) {
         delete chest;
         return nullptr;
     }

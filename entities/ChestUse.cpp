@@ -7,6 +7,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
@@ -39,8 +40,8 @@ bool questAllowsOpening(const Chest* chest)
 
 void sendTo(Entity* player, const String& text, int type)
 {
-    Game* game = Game::instance();
-    game->sendMessage(player, text, type, true);
+    ServerContext* server = ServerContext::running();
+    server->messages.sendMessage(player, text, type, true);
 }
 
 }  // namespace
@@ -98,8 +99,8 @@ void Chest::finishUse(Entity* user)
     // (a remote command) does nothing.
     if (user != openUser.get())
         return;
-    Game* game = Game::instance();
-    const double tolerance = double(game->getFrameTime()) + 0.001;
+    ServerContext* server = ServerContext::running();
+    const double tolerance = double(server->clock.frameTime) + 0.001;
     if (clockSeconds() - openGrantedAt + tolerance < double(openSeconds))
         return;
     openUser = nullptr;
@@ -213,9 +214,9 @@ void Chest::giveLoot(Entity* opener)
     Sentient* sentient = Sentient::cast(opener);
     if (reputationChange != 0 && sentient) {
         const int made = sentient->changeReputationPoints(reputationChange, sentient->getStat(CharacterStat::Level));
-        Game* game = Game::instance();
+        ServerContext* server = ServerContext::running();
         if (made != 0)
-            game->sendToPlayer(sentient->getClientPlayer(),
+            server->messages.sendToPlayer(sentient->getClientPlayer(),
                                formatString("dmg %d %s%s$$rp$$", opener->entityNumber, made > 0 ? "+" : "",
                                             LocSystem::formatNumber(made).c_str()));
     }
@@ -296,9 +297,9 @@ void Chest::notifyOpened(Entity* opener)
 
 void Chest::handleBeingAttacked(Entity* attacker)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (damageNoiseRange > 0.0f)
-        game->makeNoise(this, attacker, damageNoiseRange);
+        server->spatial.makeNoise(this, attacker, damageNoiseRange);
     if (!(maxHealth > 0 && health <= 0) || broken)
         return;
     if (trap)
@@ -309,7 +310,7 @@ void Chest::handleBeingAttacked(Entity* attacker)
         fadeAndRemove(fadeTime);
     broken = true;
     if (!name.empty())
-        game->broadcastMessage(LocSystem::buildKey("NamedChestDestroyed", "%s", name.c_str()), 3, true);
+        server->messages.broadcastMessage(LocSystem::buildKey("NamedChestDestroyed", "%s", name.c_str()), 3, true);
 }
 
 // ---------------------------------------------------------------- items lying around
@@ -329,11 +330,11 @@ bool Chest::collectItem(Item* item, const Position& itemPosition)
 
 void Chest::collectGroundItems()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (collectDist <= 0.0f)
         return;
     Array<Entity*> around;
-    game->getEntitiesInRadius(position, collectDist, false, around);
+    server->spatial.getEntitiesInRadius(position, collectDist, false, around);
     for (Entity* e : around) {
         if (isFull())
             return;
@@ -345,6 +346,6 @@ void Chest::collectGroundItems()
             continue;
         ground->takeItem();
         items.push_back(item);
-        game->removeEntity(ground, true);
+        server->removeEntity(ground, true);
     }
 }

@@ -13,6 +13,7 @@
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "game/GameSystems.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
@@ -60,9 +61,9 @@ bool CombatSystem::showsCombatEffects() const { return showCombatEffects && show
 
 void CombatSystem::sendNearTarget(Entity* target, const String& line, Entity* extraPlayer)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (target && rules())
-        game->sendToPlayersInRange(line, target->position, rules()->OnScreenDistance, extraPlayer);
+        server->messages.sendToPlayersInRange(line, target->position, rules()->OnScreenDistance, extraPlayer);
 }
 
 // ---------------------------------------------------------------- rolls
@@ -372,11 +373,11 @@ int CombatSystem::attackWithSkillDamage(Entity* attacker, Entity* target, const 
 int CombatSystem::attackArea(Entity* attacker, const Position& centre, float radius, const DamageList& list,
                              bool everyone)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Array<Entity*> found;
     using namespace EntitySearchFlags;
     const uint32_t flags = everyone ? SearchAll | SkipDead : SearchEnemies | SkipDead | SearchTorches;
-    game->findEntities(attacker, radius, flags, centre, true, found);
+    server->spatial.findEntities(attacker, radius, flags, centre, true, found);
     int sum = 0;
     for (Entity* entity : found)
         if (entity != attacker)
@@ -448,7 +449,7 @@ void CombatSystem::showHitEffect(AttackSoundType kind, Entity* attacker, Entity*
     if (name.empty())
         name = rules()->getCombatEffect(kind);
     if (!name.empty())
-        if (Entity* effect = Game::instance()->spawnTemporaryEntity(name, target->position, 5.0f))
+        if (Entity* effect = ServerContext::running()->spawnTemporaryEntity(name, target->position, 5.0f))
             effect->forceDetail = true;
 }
 
@@ -458,7 +459,7 @@ void CombatSystem::showElementalEffect(Entity* target, DamageType type)
         return;
     const String& name = rules()->getCombatElementalEffect(type);
     if (!name.empty())
-        if (Entity* effect = Game::instance()->spawnTemporaryEntity(name, target->position, 5.0f))
+        if (Entity* effect = ServerContext::running()->spawnTemporaryEntity(name, target->position, 5.0f))
             effect->forceDetail = true;
 }
 
@@ -506,7 +507,7 @@ void CombatSystem::awardKill(Sentient* killer, Sentient* victim)
     killer->collectGroup(group);
     const float d = victim->getDifficultyMultiplier();
     const int level = victim->getStat(CharacterStat::Level);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     for (Sentient* member : group) {
         if (!member || !member->canGainExperience())
             continue;
@@ -518,7 +519,7 @@ void CombatSystem::awardKill(Sentient* killer, Sentient* victim)
             const int score = int(std::floor(float(s) * killer->getCombatChance(DynamicStat::ScoreKillMult, nullptr, nullptr) + 0.5f));
             member->stats.changeStat(int(CharacterStat::Score), score);
             if (Entity* client = member->getClientPlayer())
-                game->sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", member->entityNumber,
+                server->messages.sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", member->entityNumber,
                                                         makeTextCode('f', 6).c_str(), score));
         }
     }

@@ -13,6 +13,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
 #include "world/spawn/SpawnSystem.h"
@@ -40,7 +41,7 @@ Door* Door::create(const String& entryName, const Position& place, int facingVal
 {
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!entry)
         return nullptr;
     auto* door = new Door;
@@ -48,7 +49,7 @@ Door* Door::create(const String& entryName, const Position& place, int facingVal
     door->setEntry(entry);
     door->setPosition(place);
     door->setGridPosition(place);
-    if (game->addEntity(door, false, true) == -1) {
+    if (server->addEntity(door, false, true) == -1) {
         delete door;
         return nullptr;
     }
@@ -133,7 +134,7 @@ void Door::initForLevel(int levelNumber)
 
 void Door::makeSecondHalf(int levelNumber)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     GameRules* rules = GameRules::instance();
     const float tile = rules->TileSize;
     const bool northSouth = facing == int(SimpleDirection::North) || facing == int(SimpleDirection::South);
@@ -152,10 +153,10 @@ void Door::makeSecondHalf(int levelNumber)
     half->partner = this;
     partner = half;
     half->initForLevel(levelNumber);
-    if (game->addEntity(half, false, true) == -1) {
+    if (server->addEntity(half, false, true) == -1) {
         delete half;
         partner = nullptr;
-        game->removeEntity(this, false);
+        server->removeEntity(this, false);
         return;
     }
     setAttachPoint(half->entityNumber, -1);
@@ -268,10 +269,10 @@ void Door::toggle(Entity* user, bool silent)
 
 void Door::openNeighbourSecretDoors(Entity* user)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     GameRules* rules = GameRules::instance();
     Array<Entity*> found;
-    game->findEntities(this, 1.5f * rules->TileSize, EntitySearchFlags::SearchAll, position, false, found);
+    server->spatial.findEntities(this, 1.5f * rules->TileSize, EntitySearchFlags::SearchAll, position, false, found);
     // The list belongs to this search only: each toggle below searches again.
     Array<Door*> row;
     for (Entity* entity : found)
@@ -314,23 +315,23 @@ void Door::finishUse(Entity* user)
     }
     if (state == DoorState::Opening || state == DoorState::Closing)
         return;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!secret && !requiredKey.empty()) {
         Sentient* sentient = Sentient::cast(user);
         if (sentient && sentient->useKey(requiredKey)) {
             requiredKey.clear();
         } else {
             if (requiredKey.compareNoCase(basicKeyName) == 0)
-                game->sendMessage(user, "$$DoorLocked$$", 5, true);
+                server->messages.sendMessage(user, "$$DoorLocked$$", 5, true);
             else
-                game->sendMessage(user, LocSystem::buildKey("RequiresKeyXDoor", "$$%sSimple$$", requiredKey.c_str()),
-                                  2, true);
+                server->messages.sendMessage(
+                    user, LocSystem::buildKey("RequiresKeyXDoor", "$$%sSimple$$", requiredKey.c_str()), 2, true);
             playSound(lockedSound, 100.0f, 0);
             return;
         }
     }
     if (stuck) {
-        game->sendMessage(user, "$$DoorStuck$$", 5, true);
+        server->messages.sendMessage(user, "$$DoorStuck$$", 5, true);
         playSound(lockedSound, 100.0f, 0);
         return;
     }
@@ -355,13 +356,13 @@ void Door::pickLock(Entity* picker)
     }
     if (!picker)
         return;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     GameRules* rules = GameRules::instance();
     const int lockLevel = position.level;
     const float chance = rules->getLockPickChance(lockLevel, picker->getStat(CharacterStat::LockPicking));
     const bool success = requiredKey.empty() || (chance > 0.0f && Random::getFloat(1.0f) < chance);
     if (success) {
-        game->sendMessage(picker, "$$LockPicked$$", 2, true);
+        server->messages.sendMessage(picker, "$$LockPicked$$", 2, true);
         playSound(pickedSound, 100.0f, 0);
         if (!requiredKey.empty()) {
             requiredKey.clear();
@@ -372,7 +373,7 @@ void Door::pickLock(Entity* picker)
         finishUse(Sentient::cast(picker));
         return;
     }
-    game->sendMessage(picker, "$$LockPickFailed$$", 2, true);
+    server->messages.sendMessage(picker, "$$LockPickFailed$$", 2, true);
     playSound(lockedSound, 100.0f, 0);
     const float trapChanceOnFail = rules->LockPickFailTrapChance;
     if (trap && trapChanceOnFail > 0.0f && Random::getFloat(1.0f) < trapChanceOnFail)
@@ -400,8 +401,8 @@ void Door::handleBeingAttacked(Entity* attacker)
         target->handleBeingAttacked(attacker);
         return;
     }
-    Game* game = Game::instance();
-    game->makeNoise(this, attacker, damageNoiseRange);
+    ServerContext* server = ServerContext::running();
+    server->spatial.makeNoise(this, attacker, damageNoiseRange);
     Door* other = partner.get();
     if (broken || !(isDead() || (other && other->isDead())))
         return;

@@ -15,6 +15,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
 
@@ -225,8 +226,8 @@ bool Entity::setCollisionMask(const String& maskName)
 void Entity::setPosition(const Position& value)
 {
     Position old = position;
-    Game* game = Game::instance();
-    game->gridMove(this, old, value);
+    ServerContext* server = ServerContext::running();
+    server->spatial.gridMove(this, old, value);
     EntityBase::setPosition(value);
 }
 
@@ -269,8 +270,8 @@ int Entity::getStat(CharacterStat stat)
 
 Covenant* Entity::getCovenant() const
 {
-    Game* game = Game::instance();
-    return game->getCovenant(covenantId);
+    ServerContext* server = ServerContext::running();
+    return server->covenants.get(covenantId);
 }
 
 // ---------------------------------------------------------------- level, damage, use
@@ -286,8 +287,8 @@ void Entity::initForLevel(int levelNumber)
     const float high = keys.maxHealthPerLevel;
     if (low <= 0.0f || high <= 0.0f)
         return;
-    Game* game = Game::instance();
-    WorldAccess* world = game->getWorld();
+    ServerContext* server = ServerContext::running();
+    WorldAccess* world = &server->world();
     float difficulty = world ? float(world->getLevelDifficulty(position.level)) : 0.0f;
     maxHealth = int32_t(std::ceil(Random::getFloatRange(difficulty * low, difficulty * high)));
     health = maxHealth;
@@ -323,8 +324,8 @@ int Entity::heal(int amount, Entity* source, bool showText)
     if (showText && gain > 0) {
         // The text carries the amount asked for, not the gain: clients rely on it.
         GameRules* rules = GameRules::instance();
-        Game* game = Game::instance();
-        game->sendToPlayersInRange(formatString("dmg %d +%d", entityNumber, amount), position,
+        ServerContext* server = ServerContext::running();
+        server->messages.sendToPlayersInRange(formatString("dmg %d +%d", entityNumber, amount), position,
                                    rules->OnScreenDistance, nullptr);
     }
     return gain;
@@ -396,14 +397,14 @@ bool Entity::hasLineOfSightTo(const Entity* other) const
         return true;
     if (distanceTo(other, true) < 2.0f * worldGrid().cellWidth)
         return true;
-    Game* game = Game::instance();
-    return !game->traceGridLine(gridPosition, other->gridPosition, maskSight, this, other, nullptr);
+    ServerContext* server = ServerContext::running();
+    return !server->spatial.traceGridLine(gridPosition, other->gridPosition, maskSight, this, other, nullptr);
 }
 
 bool Entity::hasClearLineTo(const Position& place) const
 {
-    Game* game = Game::instance();
-    return !game->traceGridLine(gridPosition, place, maskSight, this, nullptr, nullptr);
+    ServerContext* server = ServerContext::running();
+    return !server->spatial.traceGridLine(gridPosition, place, maskSight, this, nullptr, nullptr);
 }
 
 int Entity::getRelativeDirectionOf(const Entity* other) const
@@ -418,17 +419,17 @@ int Entity::getRelativeDirectionOf(const Entity* other) const
 
 void Entity::playSound(const String& soundName, float soundRadius, int value)
 {
-    Game* game = Game::instance();
-    game->playSound(soundName, entityNumber, position, soundRadius, value, nullptr);
+    ServerContext* server = ServerContext::running();
+    server->messages.playSound(soundName, entityNumber, position, soundRadius, value, nullptr);
 }
 
 void Entity::warpTo(const Position& place)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     GameRules* rules = GameRules::instance();
     Position out;
     int rings = int(float(rules->LevelTileWidth) * std::round(rules->TileSize / rules->GridSize));
-    game->findFreePosition(place, rings, out, this, false, false, true, maskTeleport);
+    server->spatial.findFreePosition(place, rings, out, this, false, false, true, maskTeleport);
     setPosition(out);
     setGridPosition(out);
 }
@@ -436,8 +437,8 @@ void Entity::warpTo(const Position& place)
 void Entity::warpNear(const Position& place)
 {
     Position out;
-    Game* game = Game::instance();
-    if (!game->findFreePosition(place, 4, out, this, false, false, false, 0))
+    ServerContext* server = ServerContext::running();
+    if (!server->spatial.findFreePosition(place, 4, out, this, false, false, false, 0))
         out = place;
     warpTo(out);
 }

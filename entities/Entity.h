@@ -23,6 +23,7 @@
 class Covenant;
 class DatabaseEntry;
 class PackedData;
+class Sentient;
 
 
 class Entity : public EntityBase {
@@ -92,6 +93,10 @@ public:
     virtual bool isTrap() const { return false; }
     virtual bool canPurge() const { return !questEntity; }
     virtual bool isSentient() const { return false; }
+    // The Sentient this entity is built as, whatever isSentient answers (a
+    // trap actor is one, a stand-in that answers true is not); null for any other.
+    virtual Sentient* sentientObject() { return nullptr; }
+    virtual const Sentient* sentientObject() const { return nullptr; }
     virtual bool isBreakableObject() const { return false; }
     virtual bool isSelectedEntity(const Entity* object) const { (void)object; return false; }
     // What a blow does to this entity besides its damage; the answers of an

@@ -4,6 +4,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 
 Event* Entity::deleteEvent = nullptr;
 Event* Entity::fadeRemoveEvent = nullptr;
@@ -42,28 +43,28 @@ Event* Entity::makeEvent(const Event* kind)
 
 void Entity::postEvent(Event* event, float seconds)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!event)
         return;
-    game->postEvent(event, this, seconds);
+    server->events.post(event, this, seconds);
 }
 
 bool Entity::cancelEvents(Event* event)
 {
-    Game* game = Game::instance();
-    return event && game->cancelEvents(event, this);
+    ServerContext* server = ServerContext::running();
+    return event && server->events.cancel(event, this);
 }
 
 bool Entity::hasQueuedEvent(Event* event)
 {
-    Game* game = Game::instance();
-    return event && game->hasQueuedEvent(event, this);
+    ServerContext* server = ServerContext::running();
+    return event && server->events.has(event, this);
 }
 
 Event* Entity::findQueuedEvent(Event* event)
 {
-    Game* game = Game::instance();
-    return event ? game->findQueuedEvent(event, this) : nullptr;
+    ServerContext* server = ServerContext::running();
+    return event ? server->events.find(event, this) : nullptr;
 }
 
 bool Entity::isBeingRemoved()
@@ -261,8 +262,8 @@ void Entity::onDeleteEvent(Event* event)
 {
     (void)event;
     hazards.onDelete();
-    Game* game = Game::instance();
-    game->removeEntity(this, true);
+    ServerContext* server = ServerContext::running();
+    server->removeEntity(this, true);
 }
 
 // ---------------------------------------------------------------- attachments
@@ -270,13 +271,13 @@ void Entity::onDeleteEvent(Event* event)
 Entity* Entity::createAttachment(const String& modelName, const String& tagName, float childScale,
                                  DatabaseEntry* entry)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     auto* child = new Entity;
     child->setModel(modelName);
     child->scale = childScale;
     if (entry)
         child->setEntry(entry);
-    if (game->addEntity(child, false, true) == -1) {
+    if (server->addEntity(child, false, true) == -1) {
         delete child;
         return nullptr;
     }
@@ -319,8 +320,8 @@ void Entity::unlinkAttachment(Entity* child)
 bool Entity::removeAttachment(const String& modelName, const String& tagName)
 {
     int tag = getTagIndex(tagName);
-    Game* game = Game::instance();
-    ServerOutbox* outbox = game->getOutbox();
+    ServerContext* server = ServerContext::running();
+    ServerOutbox* outbox = server->messages.getOutbox();
     auto fileOf = [outbox](const Entity* child) {
         return outbox && child->model != -1 ? outbox->getResourceName(child->model) : String();
     };
@@ -344,7 +345,7 @@ bool Entity::removeAttachment(const String& modelName, const String& tagName)
     if (!found)
         return false;
     unlinkAttachment(found);
-    game->removeEntity(found, false);
+    server->removeEntity(found, false);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/KeyTable.h"
 
 namespace {
@@ -42,11 +43,11 @@ Gate* makeGate(DatabaseEntry* entry, const Position& place, int kind, int rings)
 
 Gate* Gate::create(const String& entryName, const Position& place, int kind)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Gate* gate = makeGate(findEntry(entryName), place, kind, 0);
     if (!gate)
         return nullptr;
-    if (game->addEntity(gate, false, true) == -1) {
+    if (server->addEntity(gate, false, true) == -1) {
         delete gate;
         return nullptr;
     }
@@ -55,8 +56,8 @@ Gate* Gate::create(const String& entryName, const Position& place, int kind)
 
 int Gate::createPair(const Position& first, const Position& second, int kind)
 {
-    Game* game = Game::instance();
-    WorldAccess* world = game->getWorld();
+    ServerContext* server = ServerContext::running();
+    WorldAccess* world = &server->world();
     const bool playerPair = kind == GateKind::PlayerPair;
     const String firstName = playerPair || !world ? String("ObjectGate")
                                                   : world->getGateEntryName(second.level, first.level, kind);
@@ -65,14 +66,14 @@ int Gate::createPair(const Position& first, const Position& second, int kind)
     Gate* a = makeGate(findEntry(firstName), first, kind, arrivalRings);
     if (!a)
         return 0;
-    if (game->addEntity(a, false, true) == -1) {
+    if (server->addEntity(a, false, true) == -1) {
         delete a;
         return 0;
     }
     Gate* b = makeGate(findEntry(secondName), second, kind, arrivalRings);
-    if (!b || game->addEntity(b, false, true) == -1) {
+    if (!b || server->addEntity(b, false, true) == -1) {
         delete b;
-        game->removeEntity(a, false);
+        server->removeEntity(a, false);
         return 0;
     }
     a->setLinkedGate(b);
@@ -106,12 +107,12 @@ void Gate::load(DatabaseEntry* entry)
 
 Gate* Gate::findNamedTarget(const String& targetName) const
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Gate* best = nullptr;
     bool bestSameLevel = false;
     float bestDistance = 0.0f;
-    for (int i = 0; i < Game::maxEntities; ++i) {
-        Gate* gate = Gate::cast(game->getEntity(i));
+    for (int i = 0; i < EntityTable::maxEntities; ++i) {
+        Gate* gate = Gate::cast(server->entities.get(i));
         if (!gate || gate->gateKind != GateKind::NamedDestination || gate->gateName.compareNoCase(targetName) != 0)
             continue;
         const bool sameLevel = gate->position.level == position.level;

@@ -12,6 +12,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
@@ -132,9 +133,9 @@ bool Player::getPlayerFlag(int flag) const
 
 void Player::setAction(int mode, int target)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     // LATER(covenants): a covenant (mode 30) is the target; the entity is none.
-    Entity* entity = mode == ActionMode::Covenant ? nullptr : game->getEntity(target);
+    Entity* entity = mode == ActionMode::Covenant ? nullptr : server->entities.get(target);
     if (mode == actionMode && entity == selectedEntity.get())
         return;
     Entity* old = selectedEntity.get();
@@ -156,8 +157,8 @@ void Player::setAction(int mode, int target)
 
 void Player::setTarget(int number)
 {
-    Game* game = Game::instance();
-    Entity* e = game->getEntity(number);
+    ServerContext* server = ServerContext::running();
+    Entity* e = server->entities.get(number);
     selectedEntity = e;
     if (e != enemy.get()) {
         if (Sentient* old = Sentient::cast(enemy.get()))
@@ -293,8 +294,8 @@ bool Player::isAlly(const Entity* other) const
 
 void Player::sendMessage(const String& text, int kind)
 {
-    Game* game = Game::instance();
-    game->sendMessage(this, text, kind, true);
+    ServerContext* server = ServerContext::running();
+    server->messages.sendMessage(this, text, kind, true);
 }
 
 float Player::getBaseSize()
@@ -352,9 +353,9 @@ void Player::setPosition(const Position& value)
 void Player::alertProjectiles()
 {
     constexpr float reach = 16.0f;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Array<Entity*> found;
-    game->findEntitiesAround(this, reach, EntitySearchFlags::SearchProjectiles, false, found);
+    server->spatial.findEntitiesAround(this, reach, EntitySearchFlags::SearchProjectiles, false, found);
     for (Entity* entity : found)
         if (auto* projectile = Projectile::cast(entity))
             projectile->onSteppedOn(this);
@@ -366,8 +367,8 @@ void Player::markLevelVisited(int level)
         return;
     visitedLevels.set(level, true);
     const float x = float(level - 1) * 0.2f;
-    Game* game = Game::instance();
-    const WorldAccess* world = game->getWorld();
+    ServerContext* server = ServerContext::running();
+    const WorldAccess* world = &server->world();
     if (level > 0 && x > 0.0f && world)
         addXp(world->getLevelDifficulty(level), 3, x);
 }
@@ -375,8 +376,9 @@ void Player::markLevelVisited(int level)
 void Player::warpTo(const Position& place)
 {
     Sentient::warpTo(place);
-    Game* game = Game::instance();
-    game->sendToPlayer(this, formatString("warp %d %.1f %.1f", place.level, double(place.x), double(place.y)));
+    ServerContext* server = ServerContext::running();
+    server->messages.sendToPlayer(this,
+                                  formatString("warp %d %.1f %.1f", place.level, double(place.x), double(place.y)));
     lastWarpPosition = place;
     awaitingWarpConfirm = true;
 }

@@ -3,6 +3,7 @@
 #include "entities/Gate.h"
 #include "entities/Player.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 
 namespace {
 
@@ -134,8 +135,8 @@ bool Player::gateTown(int index)
 
 bool Player::gateToCovenant(int index)
 {
-    Game* game = Game::instance();
-    if (!isAtGate() || !game->getCovenant(index))
+    ServerContext* server = ServerContext::running();
+    if (!isAtGate() || !server->covenants.get(index))
         return false;
     // LATER(covenants): the covenant's lifestone front position; no covenant can be reached.
     return false;

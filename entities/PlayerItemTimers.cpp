@@ -3,7 +3,7 @@
 
 #include "entities/Player.h"
 #include "foundation/String.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 
 static_assert(sizeof(Player::itemTimers) / sizeof(Timer) == itemTimerCount, "one timer per ItemTimer");
@@ -23,6 +23,6 @@ void Player::startItemTimer(ItemTimer timer, float seconds)
     if (index <= 0 || index >= itemTimerCount)
         return;
     itemTimers[index].start(seconds);
-    Game* game = Game::instance();
-    game->sendToPlayer(this, formatString("itemTimer %d %.1f", index, double(seconds)));
+    ServerContext* server = ServerContext::running();
+    server->messages.sendToPlayer(this, formatString("itemTimer %d %.1f", index, double(seconds)));
 }

@@ -11,7 +11,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/DamageList.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
@@ -138,8 +138,8 @@ bool Player::throwItem(int group, int slot, const Position& aim)
     if (!item || !item->canBeThrown)
         return false;
     turnTowards(aim, false);
-    Game* game = Game::instance();
-    game->sendToPlayer(this, formatString("warpDir %d", getFacing()));
+    ServerContext* server = ServerContext::running();
+    server->messages.sendToPlayer(this, formatString("warpDir %d", getFacing()));
     playAnimation("throwItem", AnimationPriority(11), AnimationPlayMode::PlayOnce, false, false);
     const float delay = getAnimationMarkerTime("throwItem", "skillMarker");
     Event* event = makeEvent(throwItemEvent);
@@ -168,8 +168,8 @@ void Player::onThrowItemEvent(Event* event)
     DatabaseEntry* entry = item ? item->getEntry() : nullptr;
     if (!entry || !item->canBeThrown)
         return;
-    Game* game = Game::instance();
-    const WorldAccess* world = game->getWorld();
+    ServerContext* server = ServerContext::running();
+    const WorldAccess* world = &server->world();
     const bool validLevel = world && level >= 0 && level < world->getLevelCount();
     const float monsterLevel = validLevel ? float(world->getLevelDifficulty(level)) : 0.0f;
     const float low = entry->getFloat("ThrownMinDamage") + entry->getFloat("ThrownMinDamagePerMonsterLevel") * monsterLevel;

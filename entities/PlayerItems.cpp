@@ -12,6 +12,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
@@ -236,8 +237,8 @@ bool Player::giveStarterWeapon()
 
 bool Player::pickupEntity(int number)
 {
-    Game* game = Game::instance();
-    Entity* e = game->getEntity(number);
+    ServerContext* server = ServerContext::running();
+    Entity* e = server->entities.get(number);
     auto* ground = ItemGround::cast(e);
     if (!ground || isDead() || !isWithinReach(e))
         return false;
@@ -263,7 +264,7 @@ bool Player::pickupEntity(int number)
                 used->sendPickupText(this);
             inventory->setItem(main, temp, ground->takeItem());
             useItem(main, temp);
-            game->removeEntity(ground, false);
+            server->removeEntity(ground, false);
             inventoryChanged();
             return true;
         }
@@ -324,7 +325,7 @@ bool Player::pickupEntity(int number)
     if (fades)
         ground->fadeOut();
     else
-        game->removeEntity(ground, false);
+        server->removeEntity(ground, false);
     return true;
 }
 

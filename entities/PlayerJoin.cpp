@@ -17,6 +17,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "rules/CharacterClass.h"
@@ -49,8 +50,8 @@ bool refuse(const char* reason)
 
 const WorldAccess* world()
 {
-    Game* game = Game::instance();
-    return game->getWorld();
+    ServerContext* server = ServerContext::running();
+    return &server->world();
 }
 
 int levelCount() { return world() ? world()->getLevelCount() : 0; }

@@ -11,6 +11,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "game/PersistentPlayerList.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
@@ -83,8 +84,9 @@ void Player::onDamageTaken(int amount, Entity* source, bool overTime, bool silen
         return;
     if (r && amount > 0 && maxHealth > 0 && float(amount / maxHealth) >= r->SpecialHitDamagePercent &&
         r->SpecialHitDamagePercent > 0.0f)
-        Game::instance()->sendToPlayer(this, formatString("shake %.1f %.1f", double(r->SpecialHitScreenShakeStrength),
-                                                          double(r->SpecialHitScreenShakeTime)));
+        ServerContext::running()->messages.sendToPlayer(
+            this, formatString("shake %.1f %.1f", double(r->SpecialHitScreenShakeStrength),
+                               double(r->SpecialHitScreenShakeTime)));
     if (isAlive() && characterClass && !characterClass->PainSound.empty())
         playSound(characterClass->PainSound, 500.0f, 0);
 }
@@ -95,8 +97,8 @@ void Player::awardBonus(const String& key, int score, const String& extra)
         return;
     const String text =
         LocSystem::buildKey(key, "%s %s", LocSystem::formatNumber(score).c_str(), extra.c_str());
-    Game* game = Game::instance();
-    game->sendToPlayer(this, formatString("dmg %d %s", entityNumber, text.c_str()));
+    ServerContext* server = ServerContext::running();
+    server->messages.sendToPlayer(this, formatString("dmg %d %s", entityNumber, text.c_str()));
     stats.changeStat(int(CharacterStat::Score), score);
     funStats.changeStat(int(CharacterFunStat::BonusScores), 1);
     playSound("Sounds/Items/uniqueSpawn.ogg", 100.0f, 0);
@@ -139,7 +141,7 @@ void Player::onSuccessfulKillEvent(Event* event)
     recordKillRatings(victim);
     checkKillSprees(victim);
     if (victim->getEntry())
-        Game::instance()->sendToPlayer(this, formatString("kill %d", victim->getEntryId()));
+        ServerContext::running()->messages.sendToPlayer(this, formatString("kill %d", victim->getEntryId()));
 }
 
 void Player::recordDamageDealtAtOnce(int amount)
@@ -215,10 +217,10 @@ bool Player::recordSpreeKill(DatabaseEntry* entry, const Time& now, float window
 void Player::checkKillSprees(Entity* victim)
 {
     GameRules* r = rules();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!r || !victim)
         return;
-    const Time now = game->getGameTime();
+    const Time now = server->clock.time;
     if (Actor* actor = Actor::cast(victim)) {
         MonsterType* type = actor->getMonsterType();
         DatabaseEntry* e = type ? (type->baseType ? type->baseType->getEntry() : type->getEntry()) : nullptr;
@@ -253,9 +255,9 @@ void Player::onKilled(Entity* creditedKiller, Entity* killerEntity, bool meleeKi
     // LATER(town chats): the town's people remark on the death.
     if (!k || k == this || k->covenantId == -1)
         dropSoulStone(addXpDebtForDeath());
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (k && k->getEntry())
-        game->sendToPlayer(this, formatString("death %d", k->getEntryId()));
+        server->messages.sendToPlayer(this, formatString("death %d", k->getEntryId()));
     // LATER(notices): the world news of the death.
     // A hardcore character is gone for good: later worlds remember it.
     if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
@@ -302,9 +304,9 @@ bool Player::resurrect(bool atHome)
         if (getStat(CharacterStat::BaseVitality) < 1)
             return false;
     }
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (atHome && r && r->ResurrectBackInTown)
-        warpTo(game->getLevelEntryPosition(0));
+        warpTo(server->spatial.getLevelEntryPosition(0));
     updateStats(false);
     health = int(float(maxHealth) * (r ? r->ResurrectHealthPercent : 1.0f));
     if (characterClass && characterClass->CanRegenPower && r)
@@ -320,14 +322,14 @@ bool Player::resurrect(bool atHome)
     if (r && r->LimitedLives) {
         stats.subtractStat(int(CharacterStat::Lives), 1, 0);
         const int lives = getStat(CharacterStat::Lives);
-        if (game->isMultiplayer()) {
+        if (server->messages.isMultiplayer()) {
             if (lives < 1)
                 stats.setStat(int(CharacterStat::Lives), 1);
         } else {
             if (lives == 1)
-                game->sendMessage(this, "$$OneLifeLeft$$", 2, true);
+                server->messages.sendMessage(this, "$$OneLifeLeft$$", 2, true);
             else
-                game->sendMessage(this, LocSystem::buildKey("XLivesLeft", "%d", lives), 2, true);
+                server->messages.sendMessage(this, LocSystem::buildKey("XLivesLeft", "%d", lives), 2, true);
             if (r->BonusNoLivesLeftScore > 0 && lives == 0)
                 awardBonus("BonusNoLivesLeft", r->BonusNoLivesLeftScore, String());
         }
@@ -404,9 +406,9 @@ bool Player::npcDonation(Actor* npc)
     }
     stats.changeStat(int(CharacterStat::Money), -cost);
     npc->changeMoney(cost);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (npc->getNpcType() == NpcType::Avatar)
-        game->broadcastMessage(LocSystem::buildKey("LotteryIncreased", "%s %s",
+        server->messages.broadcastMessage(LocSystem::buildKey("LotteryIncreased", "%s %s",
                                                    formatMoney(npc->getStat(CharacterStat::Money), false).c_str(),
                                                    formatMoney(cost, false).c_str()),
                                3, false);
@@ -430,9 +432,9 @@ bool Player::levelUp()
     stats.changeStat(int(CharacterStat::AttributePointsLeft), attributePoints);
     stats.changeStat(int(CharacterStat::SkillPointsLeft), skillPoints);
     playSound("Sounds/levelUp.ogg", 100.0f, 0);
-    Game* game = Game::instance();
-    game->sendMessage(this, LocSystem::buildKey("NowLevelX", "%d %d %d", level, attributePoints, skillPoints), 3,
-                      true);
+    ServerContext* server = ServerContext::running();
+    server->messages.sendMessage(this, LocSystem::buildKey("NowLevelX", "%d %d %d", level, attributePoints, skillPoints),
+                                 3, true);
     return true;
 }
 

@@ -7,7 +7,7 @@
 
 #include "entities/Player.h"
 #include "foundation/Database.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/CharacterClass.h"
 #include "skills/SkillBase.h"
 #include "skills/SkillDefinition.h"
@@ -57,8 +57,8 @@ void Player::applyStandardEffects()
     playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::Loop, true, false);
     addStatusEffectByName("StatusEffectBasicRegen", this, 1);
     Array<String> adventureEffects;
-    Game* game = Game::instance();
-    if (const WorldAccess* layout = game->getWorld())
+    ServerContext* server = ServerContext::running();
+    if (const WorldAccess* layout = &server->world())
         layout->getPlayerStatusEffects(adventureEffects);
     Database* database = Database::instance();
     for (const String& effect : adventureEffects)
@@ -69,8 +69,8 @@ void Player::applyStandardEffects()
 void Player::moveToNextWorld()
 {
     reset();
-    Game* game = Game::instance();
-    const WorldAccess* layout = game->getWorld();
+    ServerContext* server = ServerContext::running();
+    const WorldAccess* layout = &server->world();
     const int levels = layout ? layout->getLevelCount() : 0;
     visitedLevels.clear();
     visitedLevels.resize(levels, false);

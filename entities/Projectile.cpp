@@ -11,6 +11,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/KeyTable.h"
 #include "skills/Skill.h"
 
@@ -48,7 +49,7 @@ Projectile* Projectile::spawn(const String& name, const DamageList& damageList, 
 {
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !name.empty() ? database->getEntry(name) : nullptr;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!launcherEntity || !entry)
         return nullptr;
     auto* projectile = new Projectile;
@@ -70,7 +71,7 @@ Projectile* Projectile::spawn(const String& name, const DamageList& damageList, 
     projectile->impactQuake = quake;
     projectile->chainRoot = projectile;
     projectile->launch();
-    if (game->addEntity(projectile, false, true) == -1) {
+    if (server->addEntity(projectile, false, true) == -1) {
         delete projectile;
         return nullptr;
     }
@@ -235,12 +236,12 @@ Position Projectile::getAimPoint()
 
 void Projectile::launch()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     CombatSystem* combat = CombatSystem::instance();
     Entity* from = launcher.get();
     if (randomEnemyTarget && from) {
         Array<Entity*> found;
-        game->findEntities(from, chainDistance,
+        server->spatial.findEntities(from, chainDistance,
                            EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead | EntitySearchFlags::SkipUnseen,
                            position, true, found);
         if (!found.empty()) {
@@ -300,13 +301,13 @@ void Projectile::launch()
 void Projectile::onSteppedOn(Entity* player)
 {
     (void)player;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (hasQueuedDelete())
         return;
     // LATER(quest kills): the open quests hear of the infestation here (Game::notifyQuestsInfestation).
     if (steppedOnEffect.empty())
         return;
-    game->spawnTemporaryEntity(steppedOnEffect, position, 2.0f);
+    server->spawnTemporaryEntity(steppedOnEffect, position, 2.0f);
     removeThroughQueue();
 }
 
@@ -316,9 +317,9 @@ bool Projectile::hasQueuedDelete() { return Entity::deleteEvent && hasQueuedEven
 
 void Projectile::removeThroughQueue()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!hasQueuedDelete())
-        game->removeEntity(this, false);
+        server->removeEntity(this, false);
 }
 
 void Projectile::think(float seconds)
@@ -456,12 +457,12 @@ void Projectile::strikeAround(float seconds)
         findLauncherEnemies(position, ringRadius, canHitTorches, candidates);
     if (constantDamage)
         hitList.clear();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     for (Entity* candidate : candidates) {
         if (!isInCone(candidate) || hasStruck(candidate))
             continue;
         // A wall between the ring and an enemy spares it for the ring's whole life.
-        if (game->traceGridLine(position, candidate->position, maskSight, this, candidate, nullptr))
+        if (server->spatial.traceGridLine(position, candidate->position, maskSight, this, candidate, nullptr))
             hitList.push_back(SafePtr<Entity>(candidate));
         else
             hit(candidate);
@@ -470,14 +471,14 @@ void Projectile::strikeAround(float seconds)
 
 void Projectile::findLauncherEnemies(const Position& centre, float radius, bool withTorches, Array<Entity*>& out)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Entity* from = launcher.get();
     if (!from)
         return;
     uint32_t flagsWord = EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead;
     if (withTorches)
         flagsWord |= EntitySearchFlags::SearchTorches;
-    game->findEntities(from, radius, flagsWord, centre, true, out);
+    server->spatial.findEntities(from, radius, flagsWord, centre, true, out);
 }
 
 bool Projectile::isInCone(const Entity* candidate)
@@ -504,16 +505,16 @@ bool Projectile::findVictim(const Position& from, const Position& to, Entity*& v
     victim = nullptr;
     if (dontFindVictims)
         return false;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Entity* blocker = nullptr;
-    if (game->traceGridLine(from, to, collisionMask, this, launcher.get(), &blocker)) {
+    if (server->spatial.traceGridLine(from, to, collisionMask, this, launcher.get(), &blocker)) {
         victim = blocker;
         return true;
     }
     if (touchDistance > 0.0f && launcher.get()) {
         Array<Entity*> near;
-        game->findEntities(launcher.get(), touchDistance, EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead,
-                           to, false, near);
+        server->spatial.findEntities(launcher.get(), touchDistance,
+                                     EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead, to, false, near);
         float best = 0.0f;
         for (Entity* e : near) {
             const float d = e->position.getDistanceTo(to);
@@ -606,7 +607,7 @@ void Projectile::launchExplosionProjectile()
 Projectile* Projectile::spawnLinked(Entity* from, Entity* victim, bool chain)
 {
     DatabaseEntry* definition = chain ? getEntry() : beam;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!definition || !victim)
         return nullptr;
     auto* next = new Projectile;
@@ -631,7 +632,7 @@ Projectile* Projectile::spawnLinked(Entity* from, Entity* victim, bool chain)
         next->chainIndex = (previous ? previous->chainIndex : 0) + 1;
     }
     next->launch();
-    if (game->addEntity(next, false, true) == -1) {
+    if (server->addEntity(next, false, true) == -1) {
         delete next;
         return nullptr;
     }

@@ -77,6 +77,9 @@ public:
     {
         return entity && entity->isSentient() ? static_cast<const Sentient*>(entity) : nullptr;
     }
+    Sentient* sentientObject() override { return this; }
+    const Sentient* sentientObject() const override { return this; }
+    Sentient* ownerSentient() override { return this; }
 
     // ---- The character sheet ----
     // False, with a log line, for an index naming no class; the sheet is then unchanged.

@@ -13,6 +13,7 @@
 #include "entities/StatusEffect.h"
 #include "foundation/LocSystem.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
 #include "items/Money.h"
@@ -172,10 +173,11 @@ void Sentient::onAttackEvent(Event* event)
 
 void Sentient::sendTimer(float seconds, TimedAction action)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Entity* client = getClientPlayer();
     if (client)
-        game->sendToPlayer(client, formatString("timer %d %f %d", entityNumber, double(seconds), int(action)));
+        server->messages.sendToPlayer(client,
+                                      formatString("timer %d %f %d", entityNumber, double(seconds), int(action)));
 }
 
 void Sentient::startTimedAction(TimedAction action, float seconds, Event* kind)
@@ -224,10 +226,10 @@ int Sentient::getSkillIndex(const SkillBase* skill) const
 
 bool Sentient::isUsingSkill(const SkillBase* skill) const
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!useSkillEvent)
         return false;
-    Event* pending = game->findQueuedEvent(useSkillEvent, const_cast<Sentient*>(this));
+    Event* pending = server->events.find(useSkillEvent, const_cast<Sentient*>(this));
     if (!pending || !skill)
         return pending != nullptr;
     pending->rewind();
@@ -263,8 +265,8 @@ void Sentient::cancelActions()
 
 void Sentient::useEntity(int number)
 {
-    Game* game = Game::instance();
-    if (Entity* entity = game->getEntity(number))
+    ServerContext* server = ServerContext::running();
+    if (Entity* entity = server->entities.get(number))
         entity->finishUse(this);
 }
 
@@ -469,7 +471,7 @@ void Sentient::tellAttackers(const char* kindName, Entity* source, int value)
     // The kinds belong to the actors' listener class: unregistered, nobody listens.
     EventSystem* system = EventSystem::instance();
     Event* kind = system ? system->findEvent(kindName) : nullptr;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!kind)
         return;
     Array<Listener*> haters;
@@ -482,7 +484,7 @@ void Sentient::tellAttackers(const char* kindName, Entity* source, int value)
         event->writeSafeClass(this);
         event->writeSafeClass(source);
         event->writeInt32(value);
-        game->deliverEventTo(event, haters);
+        server->events.deliverTo(event, haters);
     }
 }
 
@@ -693,11 +695,11 @@ void Sentient::onKilled(Entity* creditedKiller, Entity* killer, bool meleeKill, 
     for (SafePtr<Entity>& entry : attackers)
         if (Entity* e = entry.get())
             haters.push_back(e);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!haters.empty())
         if (Event* event = makeEvent(enemyKilledEvent)) {
             event->writeSafeClass(this);
-            game->deliverEventTo(event, haters);
+            server->events.deliverTo(event, haters);
         }
 }
 
@@ -712,22 +714,22 @@ bool Sentient::stealGold(Sentient* victim, int amount)
         return false;
     victim->changeMoney(-amount);
     changeMoney(amount);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (Entity* client = victim->getClientPlayer())
-        game->sendMessage(client, LocSystem::buildKey("GoldStolen", "%s", formatMoney(amount, false).c_str()), 2,
-                          false);
+        server->messages.sendMessage(client, LocSystem::buildKey("GoldStolen", "%s", formatMoney(amount, false).c_str()),
+                                     2, false);
     playSound("Sounds/Items/money.wav", 100.0f, 0);
     return true;
 }
 
 void Sentient::removeOwnProjectiles()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Array<Entity*> found;
-    game->findEntitiesAround(this, 500.0f, EntitySearchFlags::SearchProjectiles, false, found);
+    server->spatial.findEntitiesAround(this, 500.0f, EntitySearchFlags::SearchProjectiles, false, found);
     for (Entity* entity : found)
         if (Projectile* projectile = Projectile::cast(entity); projectile && projectile->getLauncher() == this)
-            game->removeEntity(entity, false);
+            server->removeEntity(entity, false);
 }
 
 void Sentient::warpTo(const Position& place)

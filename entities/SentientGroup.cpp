@@ -2,7 +2,7 @@
 // split, access to its skills, and the items it holds.
 
 #include "entities/Sentient.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "foundation/Random.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
@@ -134,12 +134,12 @@ void Sentient::updateXpSplit()
 void Sentient::getNearbyAllies(Array<Sentient*>& out, float range)
 {
     Sentient* head = leader.get();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!head)
         return;
     for (SafePtr<Sentient>& follower : head->followers) {
         Sentient* f = follower.get();
-        Sentient* member = f ? cast(game->getEntity(f->entityNumber)) : nullptr;
+        Sentient* member = f ? cast(server->entities.get(f->entityNumber)) : nullptr;
         if (member && member->distanceTo(this, false) <= range)
             out.push_back(member);
     }
@@ -407,9 +407,9 @@ void Sentient::dropItem(int group, int slot, Entity* receiver)
         return;
     const bool toTrader = receiver && (receiver->isVendor || (cast(receiver) && cast(receiver)->isPlayer()));
     if (group == int(InventoryGroupIndex::Loot) && toTrader) {
-        Game* game = Game::instance();
+        ServerContext* server = ServerContext::running();
         if (Entity* client = getClientPlayer(); client)
-            game->sendMessage(client, "$$CantDropItem$$", 4, true);
+            server->messages.sendMessage(client, "$$CantDropItem$$", 4, true);
         return;
     }
     if (!inventory || !ItemGround::create(position, item, false, false, true, false))

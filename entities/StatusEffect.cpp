@@ -7,6 +7,7 @@
 #include "foundation/EventSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Item.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
@@ -233,13 +234,14 @@ void StatusEffect::applyHealthChange()
 
 void StatusEffect::damageOthers()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!owner || !isActive())
         return;
     const int n = Random::roundRandomly(HealthChange != 0.0f ? getStrengthScaled(HealthChange) : 0.0f);
     Array<Entity*> found;
-    game->findEntities(owner, DamageOthersRange, SearchAll | SkipSelf | SkipDead | SkipUnattackable | SkipFriendly,
-                       owner->getPosition(), true, found);
+    server->spatial.findEntities(owner, DamageOthersRange,
+                                 SearchAll | SkipSelf | SkipDead | SkipUnattackable | SkipFriendly, owner->getPosition(),
+                                 true, found);
     if (CombatSystem* combat = CombatSystem::instance())
         for (Entity* other : found)
             combat->attackWithDamage(owner, other, -n, DamageType, true, false);
@@ -264,7 +266,7 @@ void StatusEffect::applyPowerChange()
 
 void StatusEffect::pulseAura()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!owner || !isActive())
         return;
     Array<Entity*> found;
@@ -282,7 +284,7 @@ void StatusEffect::pulseAura()
         if (AuraSentientsOnly)
             flags |= SkipNonSentients;
     }
-    game->findEntitiesAround(owner, AuraDistance, flags, false, found);
+    server->spatial.findEntitiesAround(owner, AuraDistance, flags, false, found);
     if (!AuraStatusEffect)
         return;
     for (Entity* entity : found)

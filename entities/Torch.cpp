@@ -13,6 +13,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/KeyTable.h"
 
 Torch::Torch()
@@ -27,14 +28,14 @@ Torch* Torch::create(const String& entryName, const Position& place)
 {
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!entry)
         return nullptr;
     auto* torch = new Torch;
     torch->setEntry(entry);
     torch->setPosition(place);
     torch->setGridPosition(place);
-    if (game->addEntity(torch, false, true) == -1) {
+    if (server->addEntity(torch, false, true) == -1) {
         delete torch;
         return nullptr;
     }
@@ -165,16 +166,16 @@ void Torch::takeHit(const Hit& hit)
         return;
     if (!breakLikeChest.empty())
         replaceWithChest(hit.source);
-    Game* game = Game::instance();
-    game->removeEntity(this, false);
+    ServerContext* server = ServerContext::running();
+    server->removeEntity(this, false);
 }
 
 Entity* Torch::replaceWithChest(Entity* attacker)
 {
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !breakLikeChest.empty() ? database->getEntry(breakLikeChest) : nullptr;
-    Game* game = Game::instance();
-    WorldAccess* world = game->getWorld();
+    ServerContext* server = ServerContext::running();
+    WorldAccess* world = &server->world();
     if (!entry)
         return nullptr;
     const int difficulty = world ? world->getLevelDifficulty(position.level) : 1;

@@ -11,6 +11,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/KeyTable.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
@@ -78,10 +79,10 @@ Event* Trap::makeEvent(const Event* kind)
 
 void Trap::post(const Event* kind, float seconds)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Event* event = makeEvent(kind);
     if (event)
-        game->postEvent(event, this, seconds);
+        server->events.post(event, this, seconds);
 }
 
 // ---------------------------------------------------------------- definition
@@ -182,10 +183,10 @@ int Trap::getShownEntryId(const Trap* real, const Trap* decoy, Entity* viewer)
 
 bool Trap::isPending() const
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Trap* self = const_cast<Trap*>(this);
-    return ((triggerEvent && game->hasQueuedEvent(triggerEvent, self)) ||
-                    (activateEvent && game->hasQueuedEvent(activateEvent, self)));
+    return ((triggerEvent && server->events.has(triggerEvent, self)) ||
+                    (activateEvent && server->events.has(activateEvent, self)));
 }
 
 // ---------------------------------------------------------------- setting off
@@ -202,9 +203,9 @@ void Trap::tryTrigger(float delay, Entity* who)
 
 void Trap::trigger(float delay)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (triggerEvent)
-        game->cancelEvents(triggerEvent, this);
+        server->events.cancel(triggerEvent, this);
     if (delay <= 0.0f) {
         onTrigger(nullptr);
         return;
@@ -214,10 +215,10 @@ void Trap::trigger(float delay)
 
 void Trap::cancelTrigger(Entity* entity)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!entity || entity != target.get() || !triggerEvent)
         return;
-    game->cancelEvents(triggerEvent, this);
+    server->events.cancel(triggerEvent, this);
 }
 
 void Trap::onTrigger(Event* event)
@@ -258,14 +259,14 @@ void Trap::activate(Event* event)
         return;
     }
     ++activations;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (passes(alarmChance)) {
         playAtOwner(alarmSound);
-        game->emitHeardSound(o, target.get(), alarmRange);
+        server->spatial.emitHeardSound(o, target.get(), alarmRange);
     }
     playAtOwner(trapSound);
     if (!trapEffect.empty())
-        game->spawnTemporaryEntity(trapEffect, o->position, trapEffectSeconds);
+        server->spawnTemporaryEntity(trapEffect, o->position, trapEffectSeconds);
     if (launched.get())
         hasLaunched = true;
     else
@@ -322,7 +323,7 @@ bool Trap::applySkill()
 void Trap::summonMonsters(const SkillDefinition& d, int level)
 {
     Entity* o = owner.get();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     SpawnSystem* spawner = SpawnSystem::instance();
     if (!o || !spawner)
         return;
@@ -350,9 +351,9 @@ void Trap::summonMonsters(const SkillDefinition& d, int level)
         if (!monster)
             continue;
         Position free;
-        if (!game->findFreePosition(where, summonRings, free, monster, false, false, false,
+        if (!server->spatial.findFreePosition(where, summonRings, free, monster, false, false, false,
                                     monster->getCollisionMask())) {
-            game->removeEntity(monster, true);
+            server->removeEntity(monster, true);
             return;
         }
         monster->setPosition(free);
@@ -365,11 +366,11 @@ void Trap::summonMonsters(const SkillDefinition& d, int level)
 void Trap::shutDoors(float distance)
 {
     Entity* o = owner.get();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!o)
         return;
     Array<Entity*> around;
-    game->getEntitiesInRadius(o->position, distance, true, around);
+    server->spatial.getEntitiesInRadius(o->position, distance, true, around);
     for (Entity* e : around)
         if (Door* door = Door::cast(e))
             door->closeBySkill();
@@ -412,7 +413,7 @@ void Trap::useOnTarget(const SkillDefinition& d, int level)
     if (damage.getCount() > 0)
         combat->attack(o, victim, damage, false, false, skill);
     if (!d.TargetEffect.empty())
-        Game::instance()->spawnTemporaryEntity(d.TargetEffect, victim->position, d.EffectTime);
+        ServerContext::running()->spawnTemporaryEntity(d.TargetEffect, victim->position, d.EffectTime);
 }
 
 void Trap::playAtOwner(const String& sound)

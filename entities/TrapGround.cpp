@@ -8,6 +8,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/KeyTable.h"
 #include "world/spawn/SpawnSystem.h"
 
@@ -223,13 +224,13 @@ void Trigger::fireNamed(Entity* activator, Entity* trigger, const String& name)
 {
     (void)trigger;
     // LATER(quest kills): Trigger quests of that trigger name reach their goal here.
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (name.empty())
         return;
     // Collected first: a triggered object may remove itself or add others.
     Array<SafePtr<Entity>> targets;
-    for (int i = 0; i < Game::maxEntities; ++i)
-        if (Entity* e = game->getEntity(i); e && Triggerable::cast(e))
+    for (int i = 0; i < EntityTable::maxEntities; ++i)
+        if (Entity* e = server->entities.get(i); e && Triggerable::cast(e))
             targets.push_back(SafePtr<Entity>(e));
     for (SafePtr<Entity>& held : targets)
         if (Entity* e = held.get())

@@ -10,6 +10,7 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
 #include "rules/GameRules.h"
@@ -345,8 +346,9 @@ void Vendor::onItemBought(int slot, int mode, Sentient* buyer)
     if (buyer && reputationChange != 0) {
         const int d = buyer->changeReputationPoints(reputationChange, buyer->getStat(CharacterStat::Level));
         if (d != 0)
-            Game::instance()->sendToPlayer(buyer, formatString("dmg %d %s%s$$rp$$", buyer->entityNumber,
-                                                               d > 0 ? "+" : "", LocSystem::formatNumber(d).c_str()));
+            ServerContext::running()->messages.sendToPlayer(
+                buyer, formatString("dmg %d %s%s$$rp$$", buyer->entityNumber, d > 0 ? "+" : "",
+                                    LocSystem::formatNumber(d).c_str()));
     }
 }
 

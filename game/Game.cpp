@@ -93,7 +93,7 @@ void Game::destroy()
         EntityBase::setModelCatalog(nullptr);
 }
 
-Game::Game() : entities(size_t(maxEntities))
+Game::Game()
 {
     if (UserVarSystemBase* vars = UserVarSystemBase::instance())
         numActiveVar = vars->find("ai_numActive", "0", true);
@@ -121,13 +121,13 @@ Game::~Game()
 
 void Game::reset()
 {
-    frameTime = 0.0f;
+    clock.frameTime = 0.0f;
     adventureBegun = adventureOver = townSavedGiven = alliedVictoryOffered = false;
     adventureWon = adventureLost = winPending = winConfirmed = false;
     worldCreated = false;
     numCovenantPositions = covenantPositions.count();
     townLevel = -1;
-    gameTime = Time();
+    clock.time = Time();
     numAiCovenants = 0;
     loadedLevels.clear();
     secretChestFound.clear();
@@ -136,18 +136,8 @@ void Game::reset()
 
     // Events go before and after the entities: deleting an entity may post more.
     clearEvents();
-    for (GameEntityData& slot : entities) {
-        Entity* entity = slot.entity;
-        slot.entity = nullptr;
-        slot.freedAt = Time();
-        if (entity) {
-            // The grids are about to go: the entity leaves without touching them.
-            entity->entityNumber = -1;
-            delete entity;
-        }
-    }
-    firstOpenSlot = 0;
-    largestEntityRadius = 0.0f;
+    table.clear();
+    spatial.forgetLargestRadius();
     clearEvents();
     levelData.clear();
     players.clear();
@@ -160,7 +150,7 @@ void Game::reset()
     weather.reset();
     townNpcs.clear();
     mainGate = nullptr;
-    timeOfDay = double(Random::getFloat(24.0f));
+    clock.timeOfDay = double(Random::getFloat(24.0f));
     day = 0;
     lastRaidTarget = -1;
     initialQuestsPending = false;
@@ -203,30 +193,7 @@ int Game::addEntity(Entity* entity, bool loading, bool allowPurge)
 {
     if (!entity)
         return -1;
-    int chosen = -1;
-    Time oldest;
-    bool haveOldest = false;
-    const bool restoring =
-        restoringSlot >= 0 && restoringSlot < maxEntities && !entities[size_t(restoringSlot)].entity;
-    if (restoring)
-        chosen = restoringSlot;
-    restoringSlot = -1;
-    for (int i = firstOpenSlot; i < maxEntities && !restoring; ++i) {
-        const GameEntityData& slot = entities[size_t(i)];
-        if (slot.entity)
-            continue;
-        Time age = gameTime - slot.freedAt;
-        if (age >= Time().setSeconds(slotReuseSeconds)) {
-            chosen = i;
-            break;
-        }
-        // The oldest of the recently freed; the first wins a tie.
-        if (!haveOldest || age > oldest) {
-            oldest = age;
-            chosen = i;
-            haveOldest = true;
-        }
-    }
+    const int chosen = table.chooseSlot(clock.time);
     if (chosen == -1) {
         if (allowPurge) {
             purgeEntities(true);
@@ -235,9 +202,7 @@ int Game::addEntity(Entity* entity, bool loading, bool allowPurge)
         logPrint("Couldn't add entity, too many entities\n");
         return -1;
     }
-    entities[size_t(chosen)].entity = entity;
-    if (chosen == firstOpenSlot)
-        ++firstOpenSlot;
+    table.occupy(chosen, entity);
     if (entity->kind() == NetworkObjectType::Player)
         addPlayer(entity);
     entity->entityNumber = chosen;
@@ -256,15 +221,10 @@ void Game::releaseEntitySlot(Entity* entity)
         getWorld()->removeViewer(entity->entityNumber);
     }
     int number = entity->entityNumber;
-    if (number >= 0 && number < maxEntities && entities[size_t(number)].entity == entity) {
-        entities[size_t(number)].entity = nullptr;
-        entities[size_t(number)].freedAt = gameTime;
-        firstOpenSlot = std::min(firstOpenSlot, number);
-    }
+    table.vacate(entity, clock.time);
     cancelEventsOf(entity);
     gridRemove(entity);
-    if (outbox && number >= 0)
-        outbox->removeEntityFromClients(number);
+    messages.removeFromClients(number);
 }
 
 void Game::removeEntity(Entity* entity, bool now)
@@ -289,40 +249,7 @@ void Game::removeEntityLeavingBody(Entity* actor)
     removeEntity(actor, false);
 }
 
-Entity* Game::getEntity(int number) const
-{
-    // Numbers come from packets and commands: anything outside the table names nothing.
-    if (number < 0 || number >= maxEntities)
-        return nullptr;
-    return entities[size_t(number)].entity;
-}
-
 int Game::getEntityNumber(const Entity* entity) const { return entity ? entity->entityNumber : -1; }
-
-Entity* Game::findEntityByUniqueId(int id) const
-{
-    for (const GameEntityData& slot : entities)
-        if (slot.entity && slot.entity->savedNumber == id)
-            return slot.entity;
-    return nullptr;
-}
-
-Entity* Game::findEntityOfEntry(const DatabaseEntry* entry) const
-{
-    for (const GameEntityData& slot : entities)
-        if (slot.entity && slot.entity->getEntry() == entry)
-            return slot.entity;
-    return nullptr;
-}
-
-int Game::countEntities() const
-{
-    int n = 0;
-    for (const GameEntityData& slot : entities)
-        if (slot.entity)
-            ++n;
-    return n;
-}
 
 void Game::purgeEntities(bool force)
 {
@@ -331,7 +258,7 @@ void Game::purgeEntities(bool force)
     if (!force && !purgeTimer.isExpired())
         return;
     // Without a threshold (no tuning entry) only a forced purge runs.
-    if (!force && (purgeThreshold <= 0.0f || float(countEntities()) < float(maxEntities) * purgeThreshold))
+    if (!force && (purgeThreshold <= 0.0f || float(table.count()) < float(maxEntities) * purgeThreshold))
         return;
 
     for (;;) {
@@ -340,7 +267,7 @@ void Game::purgeEntities(bool force)
             const GameLevelData& record = levelData[size_t(i)];
             if (!record.initialised || record.keptBlockCount <= 0)
                 continue;
-            if (record.lastVisited == gameTime || loadedLevels.find(i) != -1)
+            if (record.lastVisited == clock.time || loadedLevels.find(i) != -1)
                 continue;
             if (!getWorld()->canBePurged(i))
                 continue;
@@ -379,7 +306,7 @@ void Game::purgeEntities(bool force)
             removeEntity(entity, false);
             ++purged;
         }
-        record.lastVisited = gameTime;
+        record.lastVisited = clock.time;
         if (purged > 0)
             break;
     }
@@ -400,192 +327,4 @@ Entity* Game::spawnTemporaryEntity(const String& modelName, const Position& plac
     if (Event* event = Entity::makeEvent(Entity::deleteEvent))
         postEvent(event, entity, lifetime);
     return entity;
-}
-
-// ---------------------------------------------------------------- grids
-
-void Game::gridAdd(Entity* entity)
-{
-    if (!entity || entity->entityNumber == -1)
-        return;
-    largestEntityRadius = std::max(largestEntityRadius, entity->radius);
-    GameLevelData* record = getLevelData(entity->position.level);
-    if (record && record->entityGrid)
-        record->entityGrid->add(entity->entityNumber, Vector2(entity->position.x, entity->position.y));
-}
-
-void Game::gridRemove(Entity* entity)
-{
-    if (!entity || entity->entityNumber == -1)
-        return;
-    GameLevelData* record = getLevelData(entity->position.level);
-    if (record && record->entityGrid)
-        record->entityGrid->remove(entity->entityNumber, Vector2(entity->position.x, entity->position.y), true);
-}
-
-void Game::gridMove(Entity* entity, const Position& oldPlace, const Position& newPlace)
-{
-    if (!entity || entity->entityNumber == -1)
-        return;
-    largestEntityRadius = std::max(largestEntityRadius, entity->radius);
-    GameLevelData* from = getLevelData(oldPlace.level);
-    GameLevelData* to = getLevelData(newPlace.level);
-    Vector2 oldPoint(oldPlace.x, oldPlace.y);
-    Vector2 newPoint(newPlace.x, newPlace.y);
-    if (!from && to)
-        to->entityGrid->add(entity->entityNumber, newPoint);
-    else if (from && !to)
-        from->entityGrid->remove(entity->entityNumber, oldPoint, true);
-    else if (from && to)
-        to->entityGrid->move(entity->entityNumber, *from->entityGrid, oldPoint, newPoint);
-}
-
-// ---------------------------------------------------------------- delayed events
-
-void Game::postEvent(Event* event, Listener* listener, float delay)
-{
-    if (!event)
-        return;
-    event->setDelay(delay);
-    event->setListener(listener);
-    event->setHeld(false);
-    event->setCancelled(false);
-    events.push_back({event, listener});
-    queuedByListener[listener].push_back(event);
-}
-
-void Game::unindexEvent(const QueuedEvent& queued)
-{
-    auto found = queuedByListener.find(queued.indexedUnder);
-    if (found == queuedByListener.end())
-        return;
-    found->second.remove(queued.event);
-    if (found->second.empty())
-        queuedByListener.erase(found);
-}
-
-namespace {
-
-// The game whose runEvents is walking its events (the game runs on one
-// thread), and the events cancelled during that walk.
-const Game* walkingGame = nullptr;
-Array<Event*> cancelledDuringWalk;
-
-void cancelQueued(const Game* game, Event* queued)
-{
-    queued->setCancelled(true);
-    // One cancelled while the events run stays queued until the next walk,
-    // even when the walk has yet to reach it; the held mark says so.
-    if (walkingGame == game) {
-        queued->setHeld(true);
-        cancelledDuringWalk.push_back(queued);
-    }
-}
-
-} // namespace
-
-bool Game::cancelEvents(Event* event, Listener* listener)
-{
-    auto found = queuedByListener.find(listener);
-    if (found == queuedByListener.end())
-        return false;
-    bool any = false;
-    for (Event* queued : found->second) {
-        // An entry left by a deleted listener at this address is not this one's.
-        if (queued->isCancelled() || queued->getListener() != listener)
-            continue;
-        if (Event::areSameEvents(queued, event)) {
-            cancelQueued(this, queued);
-            any = true;
-        }
-    }
-    return any;
-}
-
-Event* Game::findQueuedEvent(Event* event, Listener* listener)
-{
-    auto found = queuedByListener.find(listener);
-    if (found == queuedByListener.end())
-        return nullptr;
-    for (Event* queued : found->second) {
-        if (queued->isCancelled() || queued->getListener() != listener)
-            continue;
-        if (Event::areSameEvents(queued, event)) {
-            queued->rewind();
-            return queued;
-        }
-    }
-    return nullptr;
-}
-
-void Game::cancelEventsOf(Listener* listener)
-{
-    auto found = queuedByListener.find(listener);
-    if (found == queuedByListener.end())
-        return;
-    for (Event* queued : found->second)
-        if (!queued->isCancelled() && queued->getListener() == listener)
-            cancelQueued(this, queued);
-}
-
-void Game::deliverEventTo(Event* event, const Array<Listener*>& listeners)
-{
-    if (!event)
-        return;
-    for (Listener* listener : listeners)
-        if (listener)
-            listener->handleEvent(event, false);
-    if (EventSystem::instance())
-        EventSystem::instance()->releaseEvent(event);
-}
-
-void Game::runEvents(float dt)
-{
-    EventSystem* system = EventSystem::instance();
-    // One walk over the events queued when it starts. Handlers post to the
-    // back of the list (std::list iterators stay valid), so the walk stops
-    // after the ones it started with: what they post waits for the next tick.
-    // An event cancelled before the walk is released as it is met; one
-    // cancelled during the walk carries the held mark and stays until the next.
-    size_t left = events.size();
-    walkingGame = this;
-    for (auto it = events.begin(); left > 0; --left) {
-        const QueuedEvent entry = *it;
-        Event* queued = entry.event;
-        if (queued->isCancelled() && !queued->isHeld()) {
-            it = events.erase(it);
-            unindexEvent(entry);
-            if (system)
-                system->releaseEvent(queued);
-            continue;
-        }
-        queued->setDelay(queued->getDelay() - dt);
-        if (queued->getDelay() > 0.0f || queued->isCancelled()) {
-            ++it;
-            continue;
-        }
-        it = events.erase(it);
-        unindexEvent(entry);
-        Listener* listener = queued->getListener();
-        if (listener)
-            listener->handleEvent(queued, true);
-        else if (system)
-            system->releaseEvent(queued);
-    }
-    walkingGame = nullptr;
-    for (Event* queued : cancelledDuringWalk)
-        queued->setHeld(false);
-    cancelledDuringWalk.clear();
-}
-
-void Game::clearEvents()
-{
-    EventSystem* system = EventSystem::instance();
-    while (!events.empty()) {
-        const QueuedEvent entry = events.front();
-        events.pop_front();
-        unindexEvent(entry);
-        if (system)
-            system->releaseEvent(entry.event);
-    }
 }

@@ -1,18 +1,23 @@
 #pragma once
 // The server's world: one object for the whole run behind one process-wide
-// pointer. It owns the table of 1500 entity slots through which every entity
-// is named by number, the per-level records with their entity grids, the
-// delayed event queue, the clock and the calendar, and the tuning read from
-// the "GameSystem" entry. The game server drives it one tick at a time.
+// pointer. It owns the services the world is made of and runs the tick over
+// them: the entity table (EntityTable.h), the grids and searches
+// (SpatialIndex.h), the delayed events (EventQueue.h), the clock
+// (GameClock.h), the lines to the players (ServerMessages.h) and the
+// covenants (covenants/CovenantRegistry.h). The server's folders reach them
+// through the ServerContext (ServerContext.h); the operations named on Game
+// stay here, forwarding in one line where a service does the work.
 //
-// The operations live in Game.cpp (life cycle, entity table, event queue),
-// GameTuning.cpp (the "GameSystem" entry and world-modifier numbers),
-// GameTick.cpp (the tick and monster respawns), GameSpatial.cpp (grids and
-// searches, free places, sight lines), GameQueries.cpp (small questions of
-// the other subsystems), GameMessages.cpp (lines to the players) and
-// GameWorldCreation.cpp (a new world, its town and the adventure start) and
-// GameKills.cpp (what an actor's death changes in the world). Its behaviour
-// stacks are built and handed out in ai/ActorBehaviors.cpp.
+// What the Game still does itself lives in Game.cpp (life cycle, joining
+// and leaving the table, level records), GameTuning.cpp (the "GameSystem"
+// entry and world-modifier numbers), GameTick.cpp (the tick and monster
+// respawns), GameSpatial.cpp (a loaded level's entities put on free places),
+// GameQueries.cpp (small questions of the other subsystems), GameMessages.cpp
+// (announcements), GameCovenants.cpp (what the covenants ask of the players),
+// GameWorldCreation.cpp (a new world, its town and the adventure start),
+// GameWorldFile.cpp (the world file), GameQuests.cpp (the quests and their
+// scheduler) and GameKills.cpp (what an actor's death changes in the
+// world). Its behaviour stacks are built and handed out in ai/ActorBehaviors.cpp.
 //
 // The systems the world waits for are quiet stand-ins (game/WaitingSystems.h)
 // that the Game holds and calls where those systems go.
@@ -22,6 +27,7 @@
 #include <unordered_map>
 
 #include "ai/Behavior.h"
+#include "covenants/CovenantRegistry.h"
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
 #include "foundation/PackedData.h"
@@ -29,8 +35,14 @@
 #include "foundation/SafePtr.h"
 #include "foundation/Stats.h"
 #include "foundation/String.h"
+#include "game/EntityTable.h"
+#include "game/EventQueue.h"
+#include "game/GameClock.h"
 #include "game/GameLinks.h"
 #include "game/QuadTree.h"
+#include "game/ServerContext.h"
+#include "game/ServerMessages.h"
+#include "game/SpatialIndex.h"
 #include "game/WaitingSystems.h"
 #include "platform/TimerSystem.h"
 #include "rules/GameBase.h"
@@ -52,72 +64,6 @@ class Quest;
 class Sentient;
 class UserVar;
 class WorldModifier;
-
-// One slot of the entity table.
-struct GameEntityData {
-    Entity* entity = nullptr;  // owned
-    Time freedAt;
-};
-
-struct MonsterSpawnData {
-    Position position;
-    Timer timer;
-};
-
-// The Game's record of one world level. Its grid is owned, so the record
-// moves but is never copied.
-class GameLevelData {
-public:
-    GameLevelData();
-    GameLevelData(GameLevelData&&) noexcept = default;
-    GameLevelData& operator=(GameLevelData&&) noexcept = default;
-    GameLevelData(const GameLevelData&) = delete;
-    GameLevelData& operator=(const GameLevelData&) = delete;
-
-    // Sizes the three block sets to the rules' blocks per level on first use.
-    void initialise();
-    bool hasBeenSpawned(int block) const;
-    bool hasBeenSpawnedBefore(int block) const;
-    void markFixedSpawn(int block);
-    bool isFixedSpawn(int block) const;
-    bool isSpecialRoomBlock(int block) const { return specialRoomBlocks.test(block); }
-
-    bool initialised = false;
-    BitArray spawnedBlocks;
-    int32_t keptBlockCount = 0;
-    BitArray spawnedBeforeBlocks;
-    BitArray fixedSpawnBlocks;
-    BitArray specialRoomBlocks;
-    std::unique_ptr<QuadTree<int>> entityGrid;
-    Array<MonsterSpawnData> pendingRespawns;
-    Time lastVisited;
-    int32_t pendingRespawnBonus = 0;
-    bool cleared = false;
-};
-
-// Filter bits of Game::findEntities: skip bits drop a candidate, then one
-// accept bit must take it.
-namespace EntitySearchFlags {
-constexpr uint32_t SearchAll = 0x1;
-constexpr uint32_t SearchAllies = 0x2;
-constexpr uint32_t SearchEnemies = 0x4;
-constexpr uint32_t SearchFriendly = 0x8;
-constexpr uint32_t SkipSelf = 0x10;
-constexpr uint32_t SearchDead = 0x20;
-constexpr uint32_t SkipDead = 0x40;
-constexpr uint32_t SearchProjectiles = 0x80;
-constexpr uint32_t SkipAllies = 0x100;
-constexpr uint32_t SearchNotHostile = 0x200;
-constexpr uint32_t SkipCovenantMembers = 0x400;
-constexpr uint32_t SearchChests = 0x800;
-constexpr uint32_t SkipUnattackable = 0x1000;
-constexpr uint32_t SkipNonSentients = 0x2000;
-constexpr uint32_t SkipFriendly = 0x4000;
-constexpr uint32_t SearchTorches = 0x8000;
-constexpr uint32_t SearchNonSentients = 0x10000;
-constexpr uint32_t SkipUnseen = 0x20000;
-constexpr uint32_t SkipNonPets = 0x40000;
-}
 
 enum class ModifiedNumberType : int32_t {
     WeatherFront, MonsterIdleSound, GroundTraps, Quests, Events,
@@ -146,11 +92,10 @@ struct ModifiedNumber {
 
 class Game : public GameBase {
 public:
-    static constexpr int maxEntities = 1500;
-    // A freed slot is not taken again before this much game time while an older one is free.
-    static constexpr float slotReuseSeconds = 1.0f;
+    static constexpr int maxEntities = EntityTable::maxEntities;
+    static constexpr float slotReuseSeconds = EntityTable::slotReuseSeconds;
     // Longest text that goes between quotes in a notification line.
-    static constexpr int maxQuotedLength = 1000;
+    static constexpr int maxQuotedLength = ServerMessages::maxQuotedLength;
 
     // Life cycle.
     static void create();
@@ -168,9 +113,12 @@ public:
     void buildBehaviorStacks();
     void applyBehaviorStack(const MonsterArchetype* archetype, Actor* actor, Array<BehaviorBase*>& out) const;
 
+    // What the server's folders reach the world through (game/ServerContext.h).
+    ServerContext& getContext() { return context; }
+
     // The systems around the world (not owned); null gives the quiet stand-ins.
-    void setOutbox(ServerOutbox* value) { outbox = value; }
-    ServerOutbox* getOutbox() const { return outbox; }
+    void setOutbox(ServerOutbox* value) { messages.setOutbox(value); }
+    ServerOutbox* getOutbox() const { return messages.getOutbox(); }
     void setWorld(WorldAccess* value) { world = value; }
     // Never null: the world set here, else the running World, else a quiet
     // stand-in (no levels loaded, nothing blocked).
@@ -190,35 +138,35 @@ public:
     void setWorldCreated(bool value) { worldCreated = value; }
     bool isWorldCreated() const { return worldCreated; }
 
-    // Entity table.
+    // Entity table (game/EntityTable.h); joining and leaving it in Game.cpp.
+    EntityTable& getEntityTable() { return table; }
     int addEntity(Entity* entity, bool loading, bool allowPurge);
     void releaseEntitySlot(Entity* entity);
     void removeEntity(Entity* entity, bool now);
     void removeEntityLeavingBody(Entity* actor);
-    Entity* getEntity(int number) const;
+    Entity* getEntity(int number) const { return table.get(number); }
     int getEntityNumber(const Entity* entity) const;
-    Entity* findEntityByUniqueId(int id) const;
-    Entity* findEntityOfEntry(const DatabaseEntry* entry) const;
-    int countEntities() const;
+    Entity* findEntityByUniqueId(int id) const { return table.findByUniqueId(id); }
+    Entity* findEntityOfEntry(const DatabaseEntry* entry) const { return table.findOfEntry(entry); }
+    int countEntities() const { return table.count(); }
     void purgeEntities(bool force);
     Entity* spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime);
-    void gridAdd(Entity* entity);
-    void gridRemove(Entity* entity);
-    void gridMove(Entity* entity, const Position& oldPlace, const Position& newPlace);
-    // The largest radius of any entity that has joined or moved in the
-    // grids: how far beyond a box an entity can still reach into it.
-    float getLargestEntityRadius() const { return largestEntityRadius; }
+    void gridAdd(Entity* entity) { spatial.gridAdd(entity); }
+    void gridRemove(Entity* entity) { spatial.gridRemove(entity); }
+    void gridMove(Entity* entity, const Position& from, const Position& to) { spatial.gridMove(entity, from, to); }
+    float getLargestEntityRadius() const { return spatial.getLargestEntityRadius(); }
 
-    // Delayed events.
-    void postEvent(Event* event, Listener* listener, float delay);
-    bool cancelEvents(Event* event, Listener* listener);
-    Event* findQueuedEvent(Event* event, Listener* listener);
-    bool hasQueuedEvent(Event* event, Listener* listener) { return findQueuedEvent(event, listener) != nullptr; }
-    void cancelEventsOf(Listener* listener);
-    void deliverEventTo(Event* event, const Array<Listener*>& listeners);
-    void runEvents(float dt);
-    void clearEvents();
-    int getQueuedEventCount() const { return int(events.size()); }
+    // Delayed events (game/EventQueue.h).
+    EventQueue& eventQueue() { return events; }
+    void postEvent(Event* event, Listener* listener, float delay) { events.post(event, listener, delay); }
+    bool cancelEvents(Event* event, Listener* listener) { return events.cancel(event, listener); }
+    Event* findQueuedEvent(Event* event, Listener* listener) { return events.find(event, listener); }
+    bool hasQueuedEvent(Event* event, Listener* listener) { return events.find(event, listener) != nullptr; }
+    void cancelEventsOf(Listener* listener) { events.cancelAllOf(listener); }
+    void deliverEventTo(Event* event, const Array<Listener*>& listeners) { EventQueue::deliverTo(event, listeners); }
+    void runEvents(float dt) { events.run(dt); }
+    void clearEvents() { events.clear(); }
+    int getQueuedEventCount() const { return events.count(); }
 
     // The tick.
     void update(float dt);
@@ -237,7 +185,7 @@ public:
     // A block the spawn system filled with a special room.
     void markSpecialRoomBlock(int levelIndex, int block);
     // No slot of the entity table is free; spawning more only fails.
-    bool isEntityTableFull() const;
+    bool isEntityTableFull() const { return table.isFull(); }
     // An item that starts a quest: refused with "ItemQuestStartBad" (false).
     bool startItemQuest(Entity* user, Item* item);
     bool isActorAwake(const Entity* entity) const;
@@ -303,33 +251,60 @@ public:
     bool modifiersListNpcType(NpcType type) const;
     const Array<WorldModifier*>& getWorldModifiers() const { return worldModifiers; }
 
-    // Spatial queries.
-    void getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out);
+    // Spatial queries (game/SpatialIndex.h); placing a loaded level's entities in GameSpatial.cpp.
+    SpatialIndex& getSpatial() { return spatial; }
+    void getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out)
+    {
+        spatial.getEntitiesInRadius(centre, radius, edgeMode, out);
+    }
     void findEntities(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode,
-                      Array<Entity*>& out);
-    void findEntitiesAround(Entity* asker, float radius, uint32_t flags, bool edgeMode, Array<Entity*>& out);
-    Entity* findNearestEntity(Entity* asker, const Position& centre, float radius, uint32_t flags);
-    Entity* findNearestEntityAround(Entity* asker, float radius, uint32_t flags);
-    Entity* findNearestBreakableObject(const Position& centre, float radius, bool solidOnly);
-    bool isGateNear(const Position& centre, float radius);
-    bool isPositionFree(const Position& place, Entity* entity, int32_t mask, bool skipWorld);
-    bool isItemSpotFree(const Position& place);
+                      Array<Entity*>& out)
+    {
+        spatial.findEntities(asker, radius, flags, centre, edgeMode, out);
+    }
+    void findEntitiesAround(Entity* asker, float radius, uint32_t flags, bool edgeMode, Array<Entity*>& out)
+    {
+        spatial.findEntitiesAround(asker, radius, flags, edgeMode, out);
+    }
+    Entity* findNearestEntity(Entity* asker, const Position& centre, float radius, uint32_t flags)
+    {
+        return spatial.findNearestEntity(asker, centre, radius, flags);
+    }
+    Entity* findNearestEntityAround(Entity* asker, float radius, uint32_t flags)
+    {
+        return spatial.findNearestEntityAround(asker, radius, flags);
+    }
+    Entity* findNearestBreakableObject(const Position& centre, float radius, bool solidOnly)
+    {
+        return spatial.findNearestBreakableObject(centre, radius, solidOnly);
+    }
+    bool isGateNear(const Position& centre, float radius) { return spatial.isGateNear(centre, radius); }
+    bool isPositionFree(const Position& place, Entity* entity, int32_t mask, bool skipWorld)
+    {
+        return spatial.isPositionFree(place, entity, mask, skipWorld);
+    }
+    bool isItemSpotFree(const Position& place) { return spatial.isItemSpotFree(place); }
     bool findFreePosition(const Position& start, int largestRing, Position& out, Entity* entity, bool itemMode,
-                          bool anyLevel, bool fallBack, int32_t mask);
-    bool findFreePositionInRing(const Position& start, int ring, Position& out, Entity* entity, bool itemMode,
-                                bool anyLevel, int32_t mask);
+                          bool anyLevel, bool fallBack, int32_t mask)
+    {
+        return spatial.findFreePosition(start, largestRing, out, entity, itemMode, anyLevel, fallBack, mask);
+    }
     bool traceGridLine(const Position& from, const Position& to, int32_t mask, const Entity* ignore1,
-                       const Entity* ignore2, Entity** blocker);
-    void sendEventInRadius(Entity* centre, Event* event, float radius, uint32_t flags);
-    void emitHeardSound(Entity* centre, Entity* source, float radius);
-    // An object struck loudly: the actor is startled by it, and everything
-    // within the loudness hears the noise.
-    void makeNoise(Entity* object, Entity* actor, float loudness);
-    void getLevelEntityNumbers(int levelIndex, Array<int>& out) const;
-    Entity* getLevelGate(int levelIndex) const;
-    Position getLevelEntryPosition(int levelIndex) const;
+                       const Entity* ignore2, Entity** blocker)
+    {
+        return spatial.traceGridLine(from, to, mask, ignore1, ignore2, blocker);
+    }
+    void sendEventInRadius(Entity* centre, Event* event, float radius, uint32_t flags)
+    {
+        spatial.sendEventInRadius(centre, event, radius, flags);
+    }
+    void emitHeardSound(Entity* centre, Entity* source, float radius) { spatial.emitHeardSound(centre, source, radius); }
+    void makeNoise(Entity* object, Entity* actor, float loudness) { spatial.makeNoise(object, actor, loudness); }
+    void getLevelEntityNumbers(int levelIndex, Array<int>& out) const { spatial.getLevelEntityNumbers(levelIndex, out); }
+    Entity* getLevelGate(int levelIndex) const { return spatial.getLevelGate(levelIndex); }
+    Position getLevelEntryPosition(int levelIndex) const { return spatial.getLevelEntryPosition(levelIndex); }
     void placeEntitiesOnLevel(int levelIndex);
-    void stopUsersOf(Entity* object);
+    void stopUsersOf(Entity* object) { spatial.stopUsersOf(object); }
 
     // Gates, secrets and torches (GamePassages.cpp); the gate, stash and
     // torch entities themselves live in entities/.
@@ -356,20 +331,22 @@ public:
     // with shared score, to every player.
     void onSuperSecretFound(Entity* finder);
     // Attitude of a towards b, 0 hate .. 4 love.
-    int getAttitude(const Entity* a, const Entity* b) const;
+    int getAttitude(const Entity* a, const Entity* b) const { return spatial.getAttitude(a, b); }
 
     // World queries.
-    const Time& getGameTime() const { return gameTime; }
-    void setGameTime(const Time& value) { gameTime = value; }
-    float getFrameTime() const { return frameTime; }
+    const Time& getGameTime() const { return clock.time; }
+    void setGameTime(const Time& value) { clock.time = value; }
+    float getFrameTime() const { return clock.frameTime; }
     int getTownLevel() const { return townLevel; }
-    double getTimeOfDay() const { return timeOfDay; }
-    void setTimeOfDay(double value) { timeOfDay = value; }
+    double getTimeOfDay() const { return clock.timeOfDay; }
+    void setTimeOfDay(double value) { clock.timeOfDay = value; }
     bool isNight() const;
-    bool isMultiplayer() const;
-    void sendToPlayer(Entity* player, const String& line);
-    void playSound(const String& soundName, int entityNumber, const Position& place, float radius, int value,
-                   Entity* onlyPlayer);
+    bool isMultiplayer() const { return messages.isMultiplayer(); }
+    void sendToPlayer(Entity* player, const String& line) { messages.sendToPlayer(player, line); }
+    void playSound(const String& name, int number, const Position& place, float radius, int value, Entity* only)
+    {
+        messages.playSound(name, number, place, radius, value, only);
+    }
     int getNumPlayers() const;
     int getPlayerSlotCount() const { return players.count(); }
     Entity* getPlayer(int slot) const;
@@ -385,19 +362,21 @@ public:
     bool isPlayerOnScreen(const Position& place) const;
     float getDistanceToClosestPlayer(const Position& place) const;
     bool isPlayerSide(const Entity* entity) const;
-    Covenant* getCovenant(int index) const;
+    // The covenant list (covenants/CovenantRegistry.h); what it asks of the
+    // players and the news (GameCovenants.cpp).
+    CovenantRegistry& getCovenants() { return covenants; }
+    Covenant* getCovenant(int index) const { return covenants.get(index); }
     int getNumCovenants() const { return covenants.count(); }
-    // The covenant list and what keeps both sides of a pair equal (GameCovenants.cpp).
-    void addCovenant(Covenant* covenant);
-    void deleteCovenants();
-    void thinkCovenants(float dt);
-    Covenant* getStrongestCovenant() const;
+    void addCovenant(Covenant* covenant) { covenants.add(covenant); }
+    void deleteCovenants() { covenants.clear(); }
+    void thinkCovenants(float dt) { covenants.think(dt); }
+    Covenant* getStrongestCovenant() const { return covenants.strongest(); }
     Covenant* getPlayerCovenant(int slot) const;
     void setTreaty(int a, int b, CovenantTreaty treaty, bool forced);
-    void makePeaceWithAll(int index);
-    void clearTradeRoutesOf(int index);
+    void makePeaceWithAll(int index) { covenants.makePeaceWithAll(index); }
+    void clearTradeRoutesOf(int index) { covenants.clearTradeRoutesOf(index); }
     void announceLifestoneDanger(int index, float healthFraction);
-    void townDestroyed(Covenant* destroyed, Covenant* destroyer);
+    void townDestroyed(Covenant* destroyed, Covenant* destroyer) { covenants.townDestroyed(destroyed, destroyer); }
     // Adds the NPC, once, to the candidates the town may banish.
     void considerBanishment(Entity* npc, bool decideNow);
     bool isLevelCleared(int levelIndex) const;
@@ -411,16 +390,22 @@ public:
     bool noLivingMonstersLeft() const;
     bool adventureHasBegun() const { return adventureBegun; }
 
-    // Lines to the players.
-    void sendMessage(Entity* player, const String& text, int type, bool flag);
-    void broadcastMessage(const String& text, int type, bool flag);
-    void sendToAllPlayers(const String& line);
-    void sendToPlayersInRange(const String& line, const Position& place, float radius, Entity* extraPlayer);
+    // Lines to the players (game/ServerMessages.h; the announcements in GameMessages.cpp).
+    ServerMessages& getMessages() { return messages; }
+    void sendMessage(Entity* player, const String& text, int type, bool flag)
+    {
+        messages.sendMessage(player, text, type, flag);
+    }
+    void broadcastMessage(const String& text, int type, bool flag) { messages.broadcastMessage(text, type, flag); }
+    void sendToAllPlayers(const String& line) { messages.sendToAllPlayers(line); }
+    void sendToPlayersInRange(const String& line, const Position& place, float radius, Entity* extraPlayer)
+    {
+        messages.sendToPlayersInRange(line, place, radius, extraPlayer);
+    }
     String getEntityDisplayName(const Entity* entity) const;
     void announceWorldModifiers();
     void announcePlayerLeft(Entity* player);
-    // A text made safe to stand between the quotes of a notification line.
-    static String quoteText(const String& text);
+    static String quoteText(const String& text) { return ServerMessages::quoteText(text); }
 
     // Replication baselines and the game-state object (GameBaselines.cpp).
     PackedDataObject* getBaseline(NetworkObjectType type) override;
@@ -642,55 +627,26 @@ public:
     Array<PackedData> baselines;
 
 private:
-    // Scratch storage per nesting depth: a search that a filter runs (a sight
-    // test) never shares the lists of the search around it.
-    bool acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags);
-    Array<int>& takeScratch();
-    void giveScratch();
-    void ensureScratch();
-
     static Game* instance_;
 
-    Array<GameEntityData> entities;
-    // Every slot below this one is taken: the slot search starts here.
-    int firstOpenSlot = 0;
-    // The slot a world file's entity had when saved: the next add takes it
-    // when free, so a loaded world keeps its numbers and saves the same.
-    int restoringSlot = -1;
+    EntityTable table;
     // The world file that was there but could not be read; never saved over.
     String unreadableWorldFile;
     Array<Entity*> players;
-    Array<Covenant*> covenants;
+    ServerMessages messages{players};
+    CovenantRegistry covenants;
     Array<Quest*> questList;  // owned; null slots are free
     Position threatPosition;
     bool creatingInitialQuests = false;
-    // Each queued event with the listener it is indexed under. The event's
-    // own reference reads null once its listener is deleted, and the entry
-    // must still be found then: left behind, it would hand a swept event,
-    // soon reused, to the next object made at the same address.
-    struct QueuedEvent {
-        Event* event;
-        Listener* indexedUnder;
-    };
-    LinkedList<QueuedEvent> events;
-    // The queued events of each listener in queue order, so that a lookup
-    // for one listener does not walk everyone's events.
-    std::unordered_map<Listener*, Array<Event*>> queuedByListener;
-    void unindexEvent(const QueuedEvent& queued);
+    EventQueue events;
     Array<GameLevelData> levelData;
     Array<Array<ModifiedNumber>> worldModifierNumbers;
     Array<WorldModifier*> worldModifiers;
     Array<std::unique_ptr<BehaviorStack>> behaviorStacks;
-    ServerOutbox* outbox = nullptr;
     WorldAccess* world = nullptr;
     UserVar* numActiveVar = nullptr;
-    float frameTime = 0.0f;
-    float largestEntityRadius = 0.0f;
-    Time gameTime;
-    double timeOfDay = 0.0;
+    GameClock clock;
     bool worldCreated = false;
-    // Per nesting depth of searches: candidate numbers and entities.
-    Array<std::unique_ptr<Array<int>>> scratchNumbers;
-    Array<std::unique_ptr<Array<Entity*>>> scratchEntities;
-    int scratchDepth = 0;
+    ServerContext context{*this, table, events, clock, messages, covenants, spatial};
+    SpatialIndex spatial{table, levelData, context};
 };

@@ -70,8 +70,8 @@ void Game::buildBaselines()
 {
     RandomStateGuard keepRandom;
     NoModelsOutbox noModels;
-    ServerOutbox* previousOutbox = outbox;
-    outbox = &noModels;
+    ServerOutbox* previousOutbox = messages.getOutbox();
+    messages.setOutbox(&noModels);
     baselines.clear();
     baselines.resize(size_t(networkObjectTypeCount));
     for (PackedData& stream : baselines)
@@ -127,7 +127,7 @@ void Game::buildBaselines()
     // The player list's default stays empty: the defaults are made with the game, before any
     // server or client exists, and both ends take them from the join reply, so they agree.
     write(NetworkObjectType::PlayerList, [](PackedData&) {});
-    outbox = previousOutbox;
+    messages.setOutbox(previousOutbox);
 }
 
 PackedDataObject* Game::getBaseline(NetworkObjectType type)
@@ -141,17 +141,17 @@ PackedDataObject* Game::getBaseline(NetworkObjectType type)
 void Game::writeGameState(Sentient* viewer, PackedData& stream)
 {
     (void)viewer;
-    stream.writeInt(gameTime.days, 32, true);
-    stream.writeInt(gameTime.hours, 32, true);
-    stream.writeInt(gameTime.minutes, 32, true);
-    stream.writeFloat(gameTime.seconds);
+    stream.writeInt(clock.time.days, 32, true);
+    stream.writeInt(clock.time.hours, 32, true);
+    stream.writeInt(clock.time.minutes, 32, true);
+    stream.writeFloat(clock.time.seconds);
     stream.writeInt(covenantDifficulty, 32, true);
     stream.writeBool(adventureWon, true);
     stream.writeBool(adventureLost, true);
     stream.writeInt(covenants.count(), 32);
-    for (Covenant* covenant : covenants)
+    for (Covenant* covenant : covenants.all())
         covenant->writeState(stream);
-    stream.writeFloat(float(timeOfDay));
+    stream.writeFloat(float(clock.timeOfDay));
     stream.writeInt(day, 32);
 
     stream.beginSubObject(townNpcs.count());

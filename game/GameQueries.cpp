@@ -14,22 +14,7 @@
 bool Game::isNight() const
 {
     GameRules* rules = GameRules::instance();
-    return rules->isNightHour(float(timeOfDay));
-}
-
-bool Game::isMultiplayer() const { return outbox && outbox->isMultiplayer(); }
-
-void Game::sendToPlayer(Entity* player, const String& line)
-{
-    if (player && outbox)
-        outbox->sendCommandToPlayer(player, line);
-}
-
-void Game::playSound(const String& soundName, int entityNumber, const Position& place, float radius, int value,
-                     Entity* onlyPlayer)
-{
-    if (outbox)
-        outbox->playSound(soundName, entityNumber, place, radius, value, onlyPlayer);
+    return rules->isNightHour(float(clock.timeOfDay));
 }
 
 int Game::getNumPlayers() const
@@ -48,6 +33,7 @@ Entity* Game::getPlayer(int slot) const
 
 Entity* Game::getSaveLocalPlayer() const
 {
+    ServerOutbox* outbox = messages.getOutbox();
     if (!outbox)
         return nullptr;
     Entity* entity = getEntity(outbox->getLocalPlayerIndex());
@@ -151,11 +137,6 @@ bool Game::isPlayerSide(const Entity* entity) const
     return entity->kind() == NetworkObjectType::Player || (covenant && covenant->playerControlled());
 }
 
-Covenant* Game::getCovenant(int index) const
-{
-    return index >= 0 && index < covenants.count() ? covenants[size_t(index)] : nullptr;
-}
-
 bool Game::isLevelCleared(int levelIndex) const
 {
     return levelIndex >= 0 && levelIndex < levelData.count() && levelData[size_t(levelIndex)].cleared;
@@ -183,7 +164,7 @@ void Game::markBlockSpawned(GameLevelData& record, int block)
         record.spawnedBeforeBlocks.set(block);
         ++record.keptBlockCount;
     }
-    record.lastVisited = gameTime;
+    record.lastVisited = clock.time;
 }
 
 const String& Game::getUnlock(int index) const

@@ -83,7 +83,7 @@ Quest* Game::createQuest(DatabaseEntry* entry, Quest* parent, int level, bool le
             return nullptr;
         auto* quest = new Quest;
         quest->hidden = hidden;
-        quest->create(computeQuestLevel(level, levelFromWorld), Random::getUInt(0), chosen, gameTime, 0, parent);
+        quest->create(computeQuestLevel(level, levelFromWorld), Random::getUInt(0), chosen, clock.time, 0, parent);
         const QuestDefinition* def = quest->definition;
         if (!def) {
             delete quest;
@@ -126,7 +126,7 @@ Quest* Game::createQuestAbout(DatabaseEntry* entry, Entity* subject, Entity* sec
         if (DatabaseEntry* variant = rules->pickQuestVariant(entry))
             entry = variant;
     auto* quest = new Quest;
-    quest->createAbout(computeQuestLevel(-1, false), Random::getUInt(0), entry, gameTime, subject, second);
+    quest->createAbout(computeQuestLevel(-1, false), Random::getUInt(0), entry, clock.time, subject, second);
     return keepMadeQuest(*this, quest);
 }
 
@@ -434,7 +434,7 @@ Quest* Game::createEvent()
     if (!entry || !rules->getQuestDefinitionOfEntry(entry))
         return nullptr;
     auto* quest = new Quest;
-    quest->create(computeQuestLevel(-1, false), Random::getUInt(0), entry, gameTime, 0, nullptr);
+    quest->create(computeQuestLevel(-1, false), Random::getUInt(0), entry, clock.time, 0, nullptr);
     return keepMadeQuest(*this, quest);
 }
 
@@ -536,7 +536,7 @@ Position Game::randomTownEdgePosition() const
 Covenant* Game::getRandomCovenant() const
 {
     Array<Covenant*> standing;
-    for (Covenant* covenant : covenants)
+    for (Covenant* covenant : covenants.all())
         if (covenant && !covenant->destroyed)
             standing.push_back(covenant);
     return standing.empty() ? nullptr : standing[size_t(Random::getInt(standing.count(), 0))];
@@ -546,7 +546,7 @@ float Game::getAverageCovenantStat(CovenantStat stat) const
 {
     float sum = 0.0f;
     int n = 0;
-    for (const Covenant* covenant : covenants)
+    for (const Covenant* covenant : covenants.all())
         if (covenant && !covenant->destroyed) {
             sum += stat == CovenantStat::AbsoluteInfluence ? float(covenant->getInfluence())
                                                             : float(covenant->stats.getStat(int(stat)));

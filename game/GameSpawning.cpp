@@ -62,14 +62,6 @@ void Game::markSpecialRoomBlock(int levelIndex, int block)
     record->specialRoomBlocks.set(block);
 }
 
-bool Game::isEntityTableFull() const
-{
-    for (int i = std::max(firstOpenSlot, 0); i < maxEntities && i < entities.count(); ++i)
-        if (!entities[size_t(i)].entity)
-            return false;
-    return true;
-}
-
 Entity* Game::spawnObject(const String& entryName, const Position& place)
 {
     SpawnSystem* spawner = SpawnSystem::instance();

@@ -10,7 +10,7 @@
 void Game::update(float dt)
 {
     GameRules* rules = GameRules::instance();
-    frameTime = dt;
+    clock.frameTime = dt;
 
     taxTimer.update(dt);
     newQuestTimer.update(dt);
@@ -28,7 +28,7 @@ void Game::update(float dt)
         if (!adventureBegun && levelIndex != -1 && levelIndex != 0)
             adventureBegun = true;
         if (levelIndex >= 0 && levelIndex < levelData.count())
-            levelData[size_t(levelIndex)].lastVisited = gameTime;
+            levelData[size_t(levelIndex)].lastVisited = clock.time;
     }
 
     if (worldCreated)
@@ -39,7 +39,7 @@ void Game::update(float dt)
     purgeEntities(false);
 
     for (int i = 0; i < maxEntities; ++i) {
-        Entity* entity = entities[size_t(i)].entity;
+        Entity* entity = table.get(i);
         if (entity && entity->isActive())
             entity->think(dt);
     }
@@ -54,7 +54,7 @@ void Game::update(float dt)
         taxTimer.start(rules->TaxPeriod);
     }
 
-    gameTime.addSeconds(dt);
+    clock.time.addSeconds(dt);
 
     if (!adventureOver && !alliedVictoryOffered) {
         bool won = victory.checkWinConditions(false) ||
@@ -77,13 +77,8 @@ void Game::update(float dt)
     if (worldCreated && victory.checkLossConditions() && !adventureOver)
         victory.loseGame();
 
-    // The day's hour: the step is formed in single precision and added to the double.
-    float hours = dt * rules->RealToWorldTimeFactor / 3600.0f;
-    timeOfDay += double(hours);
-    if (timeOfDay > 24.0) {
-        timeOfDay -= 24.0;
-        day = day + 1 >= 360 ? 0 : day + 1;
-    }
+    if (clock.advanceHour(dt, rules->RealToWorldTimeFactor))
+        day = GameClock::nextDay(day);
 
     for (SafePtr<Entity>& npc : crimeQueue)
         townChats.banishNpc(npc.get(), true);
@@ -92,7 +87,7 @@ void Game::update(float dt)
 
     if (numActiveVar && numActiveVar->getInt() != 0) {
         int awake = 0;
-        for (const GameEntityData& slot : entities)
+        for (const GameEntityData& slot : table.all())
             if (slot.entity && isActorAwake(slot.entity))
                 ++awake;
         logPrint("Active actors = %d\n", awake);

@@ -56,7 +56,7 @@ constexpr int firstVersionWithRespawns = 61;
 constexpr int firstVersionWithRelationships = 89;
 // The day of a file that has none: midsummer.
 constexpr int dayOfOldFiles = 180;
-constexpr int daysPerYear = 360;
+constexpr int daysPerYear = GameClock::daysPerYear;
 
 // Smallest stored sizes, in bytes, of the repeated records.
 constexpr int minLevelRecordBytes = 8;     // the block count and the kept count
@@ -538,8 +538,8 @@ bool Game::writeWorld(PackedData& out)
     out.writeInt(levelData.count());
     for (const GameLevelData& record : levelData)
         writeLevelRecord(record, out);
-    gameTime.writePackedData(out);
-    out.writeDouble(timeOfDay);
+    clock.time.writePackedData(out);
+    out.writeDouble(clock.timeOfDay);
     out.writeInt(day);
     out.writeBool(adventureBegun);
     out.writeBool(adventureOver);
@@ -553,7 +553,7 @@ bool Game::writeWorld(PackedData& out)
         out.writeString(unlock);
     WorldModifier::writeList(worldModifiers, out);
 
-    for (const GameEntityData& slot : entities) {
+    for (const GameEntityData& slot : table.all()) {
         Entity* entity = slot.entity;
         if (!entity || !entity->shouldSave() || !entity->isValidEntity())
             continue;
@@ -703,17 +703,18 @@ bool Game::readWorld(PackedData& in, const String& fileName)
         }
     }
 
-    gameTime.readPackedData(in);
-    timeOfDay = in.readDouble();
+    clock.time.readPackedData(in);
+    clock.timeOfDay = in.readDouble();
     day = version >= firstVersionWithDay ? in.readInt() : dayOfOldFiles;
     // The tick only ever wraps the hour and the day by one step, and adds
     // seconds to the clock: every field must already be in its range.
-    if (!isClockInRange(gameTime)) {
+    if (!isClockInRange(clock.time)) {
         logWarning("World file %s: the game clock %d days %d:%d:%g is out of range\n", fileName.c_str(),
-                   gameTime.days, gameTime.hours, gameTime.minutes, double(gameTime.seconds));
+                   clock.time.days, clock.time.hours, clock.time.minutes, double(clock.time.seconds));
         return fail();
     }
-    if (!std::isfinite(timeOfDay) || timeOfDay < 0.0 || timeOfDay > 24.0 || day < 0 || day >= daysPerYear)
+    const double hour = clock.timeOfDay;
+    if (!std::isfinite(hour) || hour < 0.0 || hour > 24.0 || day < 0 || day >= daysPerYear)
         return fail();
     adventureBegun = in.readBool();
     adventureOver = in.readBool();
@@ -776,9 +777,9 @@ bool Game::readWorld(PackedData& in, const String& fileName)
                        fileName.c_str(), entryName.c_str());
             modelPath.clear();
         }
-        restoringSlot = savedNumber;
+        table.restoreNextInto(savedNumber);
         Entity* entity = spawnSavedEntity(modelPath, entryName, place, facing);
-        restoringSlot = -1;
+        table.restoreNextInto(-1);
         if (!entity) {
             logWarning("World file %s: the saved entity %s cannot be made and is dropped\n", fileName.c_str(),
                        entryName.c_str());
@@ -811,7 +812,7 @@ bool Game::readWorld(PackedData& in, const String& fileName)
         logWarning("World file %s: %d town NPC slots, of which the %d the roster has are kept\n", fileName.c_str(),
                    npcSlots, keptSlots);
     std::unordered_map<int, Entity*> bySavedNumber;
-    for (const GameEntityData& slot : entities)
+    for (const GameEntityData& slot : table.all())
         if (slot.entity)
             bySavedNumber.emplace(slot.entity->savedNumber, slot.entity);
     townNpcs.clear();

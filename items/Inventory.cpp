@@ -6,7 +6,7 @@
 
 void Inventory::setOwner(InventoryOwner* newOwner)
 {
-    owner = dynamic_cast<Sentient*>(newOwner);
+    owner = newOwner ? newOwner->ownerSentient() : nullptr;
 }
 
 InventoryOwner* Inventory::getOwner() const

@@ -7,12 +7,16 @@
 #include "rules/GameEnums.h"
 
 class InventoryBase;
+class Sentient;
 class ItemBase;
 class Stats;
 
 class InventoryOwner {
 public:
     virtual ~InventoryOwner() = default;
+
+    // The server's character behind this owner; null for any other owner.
+    virtual Sentient* ownerSentient() { return nullptr; }
 
     // Null for an owner without statistics.
     virtual const Stats* getStats() const { return nullptr; }

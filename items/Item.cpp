@@ -10,6 +10,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/DamageList.h"
 #include "items/InventoryBase.h"
 #include "rules/DefinitionLimits.h"
@@ -266,7 +267,7 @@ float Item::getPriceMult() const
 Entity* Item::summonGuard(Sentient* user)
 {
     GameRules* rules = GameRules::instance();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     SpawnSystem* spawner = SpawnSystem::instance();
     MonsterType* type = linkedEntry ? rules->getMonsterTypeByEntryId(linkedEntry->getId()) : nullptr;
     if (!user || !type || !spawner)
@@ -276,7 +277,7 @@ Entity* Item::summonGuard(Sentient* user)
     if (!monster)
         return nullptr;
     Position free;
-    if (!game->findFreePosition(user->getPosition(), 4, free, monster, false, false, false,
+    if (!server->spatial.findFreePosition(user->getPosition(), 4, free, monster, false, false, false,
                                 monster->getCollisionMask())) {
         delete monster;
         return nullptr;
@@ -284,7 +285,7 @@ Entity* Item::summonGuard(Sentient* user)
     monster->setPosition(free);
     monster->setGridPosition(free);
     monster->setHomePosition(free);
-    if (game->addEntity(monster, false, false) == -1) {
+    if (server->addEntity(monster, false, false) == -1) {
         delete monster;
         return nullptr;
     }
@@ -300,10 +301,10 @@ Entity* Item::summonGuard(Sentient* user)
 
 void Item::sendPickupText(Entity* player) const
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!player || pickupText.empty())
         return;
-    game->sendMessage(player, LocSystem::buildKey(pickupText, "%s", getDisplayName(false).c_str()), 2, true);
+    server->messages.sendMessage(player, LocSystem::buildKey(pickupText, "%s", getDisplayName(false).c_str()), 2, true);
 }
 
 // ---------------------------------------------------------------- durability
@@ -516,9 +517,9 @@ void Item::tryEgoLevelUp(Sentient* owner, Entity* killer, Entity* victim, bool d
     const int v = Random::roundRandomly(perLevel);
     addBaseDamage(0, v);
     ++egoLevelRequirement;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (Entity* client = owner->getClientPlayer())
-        game->sendMessage(client, LocSystem::buildKey("EgoWeaponLevelUp", "%d", v), 3, true);
+        server->messages.sendMessage(client, LocSystem::buildKey("EgoWeaponLevelUp", "%d", v), 3, true);
     owner->updateStats(false);
 }
 

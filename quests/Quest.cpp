@@ -16,6 +16,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "quests/QuestDefinition.h"
 #include "quests/QuestRecord.h"
 #include "quests/QuestSetUpRules.h"
@@ -466,13 +467,13 @@ void Quest::fail(bool obsoleteFlag, bool noFollowUps)
 
 void Quest::solve(Entity* player)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!definition)
         return;
     if (getType() != QuestType::Recruit) {
         int ignored = -1;
-        game->broadcastMessage(LocSystem::buildKey("QuestSolved", "%s", getTitle(false, ignored, false, false).c_str()),
-                               3, true);
+        server->messages.broadcastMessage(
+            LocSystem::buildKey("QuestSolved", "%s", getTitle(false, ignored, false, false).c_str()), 3, true);
     }
     switch (getType()) {
     case QuestType::GhostRevenge:
@@ -530,10 +531,10 @@ void Quest::removeQuestNpcs(bool force)
 
 void Quest::removeSpawnedEntities()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     for (SafePtr<Entity>& slot : spawnedEntities) {
         if (Entity* e = slot.get(); e)
-            game->removeEntity(e, false);
+            server->removeEntity(e, false);
         slot = nullptr;
     }
     numSpawnedAlive = 0;

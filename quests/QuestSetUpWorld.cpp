@@ -13,6 +13,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "quests/QuestSetUpRules.h"
@@ -47,8 +48,8 @@ String factionDisplayName(const MonsterType* type)
 
 void broadcast(const String& text)
 {
-    Game* game = Game::instance();
-    game->broadcastMessage(text, 3, true);
+    ServerContext* server = ServerContext::running();
+    server->messages.broadcastMessage(text, 3, true);
 }
 
 QuestGoal makeGoal(MonsterType* type, int targetCount, int rarity)

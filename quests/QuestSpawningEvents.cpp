@@ -15,6 +15,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "rules/GameEnums.h"
@@ -49,7 +50,7 @@ Actor* findLivingOfType(const MonsterType* type)
 {
     if (!type)
         return nullptr;
-    Actor* actor = Actor::cast(Game::instance()->findEntityOfEntry(type->getEntry()));
+    Actor* actor = Actor::cast(ServerContext::running()->entities.findOfEntry(type->getEntry()));
     return actor && actor->isAlive() ? actor : nullptr;
 }
 
@@ -69,7 +70,8 @@ void Quest::spawnUprising(bool restoring)
         return;
     if (definition->BlocksGate) {
         int levelIndex = -1;
-        World::getBlockIndex(Game::instance()->getLevelEntryPosition(getLevelId()), levelIndex, spawnBlock);
+        const Position entry = ServerContext::running()->spatial.getLevelEntryPosition(getLevelId());
+        World::getBlockIndex(entry, levelIndex, spawnBlock);
     }
     int fewest = 0, most = 0;
     getCountRange(fewest, most);
@@ -259,13 +261,13 @@ void Quest::startInvasionWave(bool first)
     if (!definition)
         return;
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (first)
         wavesLeft = std::max(0, def.NumWaves);
     else
         announceTownAttackHouse(nullptr, false);
     if (def.NumWaves > 0)
-        game->broadcastMessage(
+        server->messages.broadcastMessage(
             LocSystem::buildKey("QuestInvasionWave", "%d %d", def.NumWaves - wavesLeft + 1, def.NumWaves), 3, true);
     const int waveIndex = def.NumWaves - wavesLeft;
     const int n = Random::getIntRange(def.MinCount, def.MaxCount, 0) +

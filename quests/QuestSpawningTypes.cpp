@@ -19,6 +19,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "game/PersistentPlayerList.h"
 #include "items/Item.h"
 #include "quests/Quest.h"
@@ -82,10 +83,10 @@ String pluralEnding(int n)
 // A living actor of the type already in the world (a save's survivor); null when none.
 Actor* findLiving(const MonsterType* type)
 {
-    const Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!type)
         return nullptr;
-    Actor* actor = Actor::cast(game->findEntityOfEntry(type->getEntry()));
+    Actor* actor = Actor::cast(server->entities.findOfEntry(type->getEntry()));
     return actor && actor->isAlive() ? actor : nullptr;
 }
 

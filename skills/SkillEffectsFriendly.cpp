@@ -12,6 +12,7 @@
 #include "foundation/Random.h"
 #include "rules/DefinitionLimits.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/DamageList.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
@@ -92,10 +93,10 @@ void Skill::gatherFriends(Sentient* user, Entity* target, Array<Entity*>& out)
         out.push_back(target);
     else if ((d.Self || d.StatusEffectOnSelf) && user)
         out.push_back(user);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (d.AllAllies && user) {
         Array<Entity*> found;
-        game->findEntitiesAround(user, d.MaxRange, EntitySearchFlags::SearchAllies, true, found);
+        server->spatial.findEntitiesAround(user, d.MaxRange, EntitySearchFlags::SearchAllies, true, found);
         for (Entity* e : found)
             if (e)
                 addOnce(out, e);
@@ -127,7 +128,7 @@ bool Skill::applyFriendlyEffects(Sentient* user, Entity* target)
     const int level = getCurrentLevel();
     Array<Entity*> gathered;
     gatherFriends(user, target, gathered);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     CombatSystem* combat = CombatSystem::instance();
     for (Entity* e : gathered) {
         if (!isValidTarget(user, e))
@@ -178,7 +179,7 @@ bool Skill::applyFriendlyEffects(Sentient* user, Entity* target)
                           std::min(maximum, user->getStat(CharacterStat::Power) + d.getPowerAdded(level)));
         }
         if (!d.TargetEffect.empty())
-            game->spawnTemporaryEntity(d.TargetEffect, e->getPosition(), d.EffectTime);
+            server->spawnTemporaryEntity(d.TargetEffect, e->getPosition(), d.EffectTime);
         if (d.Unhide && s)
             s->setHidden(false);
         if (d.Hide && s)
@@ -190,7 +191,7 @@ bool Skill::applyFriendlyEffects(Sentient* user, Entity* target)
         if ((d.Blink || d.Teleport || d.TeleportDown || d.TeleportRandom) && s) {
             moveEntity(s);
             if (!d.TargetEffect.empty())
-                game->spawnTemporaryEntity(d.TargetEffect, s->getPosition(), d.EffectTime);
+                server->spawnTemporaryEntity(d.TargetEffect, s->getPosition(), d.EffectTime);
         }
         if (d.ClearEnemies && actor)
             actor->clearEnemies();

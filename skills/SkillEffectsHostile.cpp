@@ -12,6 +12,7 @@
 #include "entities/Sentient.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/MonsterArchetype.h"
 #include "items/DamageList.h"
 #include "skills/Skill.h"
@@ -47,8 +48,8 @@ void holdPowerDrop(Sentient* user)
 
 int Skill::getAttitude(const Sentient* user, const Entity* entity) const
 {
-    const Game* game = Game::instance();
-    return game->getAttitude(user, entity);
+    ServerContext* server = ServerContext::running();
+    return server->spatial.getAttitude(user, entity);
 }
 
 void Skill::gatherEnemies(Sentient* user, Entity* target, Array<Entity*>& out)
@@ -73,13 +74,13 @@ void Skill::gatherEnemies(Sentient* user, Entity* target, Array<Entity*>& out)
         if (getAimedPoint(user, false, aimed))
             centre = aimed;
     }
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     using namespace EntitySearchFlags;
     uint32_t flags = SearchAll | SkipDead | SkipSelf;
     if (!d.AllObjects)
         flags |= SkipNonSentients;
     Array<Entity*> found;
-    game->findEntities(user, d.MaxRange, flags, centre, true, found);
+    server->spatial.findEntities(user, d.MaxRange, flags, centre, true, found);
     Array<Entity*> candidates;
     for (Entity* e : found) {
         if (!e || e == main || e == user || e->isDead())
@@ -165,7 +166,7 @@ bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
     const int level = getCurrentLevel();
     Array<Entity*> gathered;
     gatherEnemies(user, target, gathered);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     CombatSystem* combat = CombatSystem::instance();
     int total = 0;
     for (Entity* e : gathered) {
@@ -195,7 +196,7 @@ bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
                 Entity* victim = user;
                 if (d.RandomHateVictim) {
                     Array<Entity*> near;
-                    game->getEntitiesInRadius(e->getPosition(), d.MaxRange, true, near);
+                    server->spatial.getEntitiesInRadius(e->getPosition(), d.MaxRange, true, near);
                     Array<Entity*> others;
                     for (Entity* n : near)
                         if (n && n != e && n != user && n->isSentient() && !n->isDead() && !actor->isAlly(n))
@@ -251,7 +252,7 @@ bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
             }
         }
         if (!d.TargetEffect.empty())
-            game->spawnTemporaryEntity(d.TargetEffect, e->getPosition(), d.EffectTime);
+            server->spawnTemporaryEntity(d.TargetEffect, e->getPosition(), d.EffectTime);
         if (!d.DispelEffectName.empty() && s)
             s->dispelStatusEffects(d.DispelEffectName, d.DispelEffectStrength);
         if (user && d.PowerAdded > 0 && (!d.PowerAddedOnKill || (hit > 0 && e->isDead()))) {
@@ -261,7 +262,7 @@ bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
         if (user && d.HaltsPowerDrop)
             holdPowerDrop(user);
         if (d.NoiseRange > 0.0f)
-            game->emitHeardSound(e, user, d.NoiseRange);
+            server->spatial.emitHeardSound(e, user, d.NoiseRange);
         if (const int steal = d.getSteal(level); steal > 0 && s && user) {
             const int amount = Random::varyInt(steal, 0.1f);
             if (user->stealGold(s, amount))
@@ -271,7 +272,7 @@ bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
             moveEntity(s);
             s->addStatusEffectByName("StatusEffectTeleportSurprise", user, 1);
             if (!d.TargetEffect.empty())
-                game->spawnTemporaryEntity(d.TargetEffect, s->getPosition(), d.EffectTime);
+                server->spawnTemporaryEntity(d.TargetEffect, s->getPosition(), d.EffectTime);
         }
         total += hit;
     }
@@ -319,11 +320,11 @@ Entity* Skill::fireProjectile(Sentient* user, Entity* target, const Position& ai
 
 void Skill::reverseProjectiles(Sentient* user)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!definition || !user)
         return;
     Array<Entity*> found;
-    game->getEntitiesInRadius(user->getPosition(), definition->MaxRange, true, found);
+    server->spatial.getEntitiesInRadius(user->getPosition(), definition->MaxRange, true, found);
     const float extra = definition->getDamageMultAll(getCurrentLevel());
     for (Entity* e : found) {
         auto* projectile = Projectile::cast(e);

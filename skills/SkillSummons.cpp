@@ -8,6 +8,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "rules/GameRules.h"
@@ -71,13 +72,13 @@ Sentient* Skill::despawnWeakestFollower(Sentient* summoner, const DatabaseEntry*
             weakest = f;
     }
     if (weakest)
-        Game::instance()->removeEntity(weakest, false);
+        ServerContext::running()->removeEntity(weakest, false);
     return weakest;
 }
 
 void Skill::despawnFollowerTypes(Sentient* summoner)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!summoner || !definition || definition->DespawnMonsterType.empty())
         return;
     Array<Sentient*> followers;
@@ -88,7 +89,7 @@ void Skill::despawnFollowerTypes(Sentient* summoner)
             continue;
         for (const DatabaseEntry* entry : definition->DespawnMonsterType)
             if (entry && actor->getMonsterType()->getEntry() == entry) {
-                game->removeEntity(f, false);
+                server->removeEntity(f, false);
                 break;
             }
     }
@@ -137,7 +138,7 @@ void Skill::spawnMonsters(Sentient* user, Entity* enemy, Entity* place)
     int monsterLevel = d.getMonsterLevel(level, user->getStat(CharacterStat::Level));
     if (monsterLevel == 0)
         monsterLevel = user->getStat(CharacterStat::Level);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     SpawnSystem* spawner = SpawnSystem::instance();
     for (int i = 0; i < n; ++i) {
         Position where = place ? place->getPosition() : user->getPosition();
@@ -167,7 +168,7 @@ void Skill::spawnMonsters(Sentient* user, Entity* enemy, Entity* place)
                 monster = SpawnedMonster::actorOf(
                     spawner->spawnLevelMonster(where, d.MinMonsterRarity, d.MaxMonsterRarity));
                 if (monster && monster->getArchetype() && !monster->getArchetype()->CanBeSpawned) {
-                    game->removeEntity(monster, true);
+                    server->removeEntity(monster, true);
                     monster = nullptr;
                 }
             }
@@ -176,8 +177,9 @@ void Skill::spawnMonsters(Sentient* user, Entity* enemy, Entity* place)
             continue;
         // No room beside the place: this one goes and the summoning ends.
         Position free;
-        if (!game->findFreePosition(where, summonRings, free, monster, false, false, false, monster->getCollisionMask())) {
-            game->removeEntity(monster, true);
+        if (!server->spatial.findFreePosition(where, summonRings, free, monster, false, false, false,
+                                              monster->getCollisionMask())) {
+            server->removeEntity(monster, true);
             return;
         }
         monster->setPosition(free);
@@ -238,12 +240,12 @@ bool Skill::raiseDeadTarget(Sentient* user, Sentient* target)
 void Skill::raiseCorpse(Entity* corpse, Entity* summoner)
 {
     Actor* actor = Actor::cast(corpse);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!definition || !definition->MonsterResurrect || !actor)
         return;
     if (!actor->canBeRaised()) {
         if (summoner)
-            game->sendMessage(summoner, "$$CantBeRaised$$", 2, true);
+            server->messages.sendMessage(summoner, "$$CantBeRaised$$", 2, true);
         return;
     }
     Sentient* s = Sentient::cast(summoner);
@@ -256,7 +258,7 @@ void Skill::raiseCorpse(Entity* corpse, Entity* summoner)
                 if (!weakest || f->health < weakest->health)
                     weakest = f;
             if (weakest)
-                game->removeEntity(weakest, false);
+                server->removeEntity(weakest, false);
             if (raised.count() - 1 >= cap)
                 return;
         }

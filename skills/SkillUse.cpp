@@ -10,6 +10,7 @@
 #include "skills/SkillListBase.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "game/GameLinks.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
@@ -94,10 +95,10 @@ int Skill::getUseMode(SkillUseStage stage, Sentient* user) const
 
 void Skill::sendUsedSkill(Sentient* user, bool success) const
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!user || !user->isPlayer())
         return;
-    game->sendToPlayer(user, formatString("usedSkill %d %d %d", treeIndex, slotIndex, success ? 1 : 0));
+    server->messages.sendToPlayer(user, formatString("usedSkill %d %d %d", treeIndex, slotIndex, success ? 1 : 0));
 }
 
 void Skill::use(Sentient* user, Entity* target, SkillUseStage stage, bool force)
@@ -241,8 +242,8 @@ void Skill::runOtherEffects(Sentient* user, Entity* target, Entity* resolved)
 
 void Skill::destroyBody(Entity* target)
 {
-    Game* game = Game::instance();
-    game->removeEntity(target, false);
+    ServerContext* server = ServerContext::running();
+    server->removeEntity(target, false);
 }
 
 void Skill::useFromEvent(Sentient* user, Event* event)

@@ -8,6 +8,7 @@
 #include "entities/Door.h"
 #include "entities/Sentient.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/DamageList.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
@@ -30,11 +31,11 @@ void actorsAround(Sentient* user, float range, Array<Actor*>& out)
 
 void doorsAround(const Position& place, float range, Array<Door*>& out)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (range <= 0.0f)
         return;
     Array<Entity*> found;
-    game->getEntitiesInRadius(place, range, false, found);
+    server->spatial.getEntitiesInRadius(place, range, false, found);
     for (Entity* entity : found)
         if (Door* door = Door::cast(entity))
             out.push_back(door);
@@ -119,9 +120,9 @@ void Skill::spawnObject(Sentient* user)
 
 void Skill::startAreaEffect(const Position& place)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (definition && !definition->AreaEffect.empty())
-        game->spawnTemporaryEntity(definition->AreaEffect, place, definition->EffectTime);
+        server->spawnTemporaryEntity(definition->AreaEffect, place, definition->EffectTime);
 }
 
 void Skill::applyWind(const Position& place)

@@ -7,6 +7,7 @@
 #include "foundation/Database.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
@@ -74,8 +75,8 @@ int SpawnContext::rollObjectCount(int level, float multiplier) const
 
 bool SpawnContext::isGateNear(const Position& centre, float radius) const
 {
-    Game* game = Game::instance();
-    return game->isGateNear(centre, radius);
+    ServerContext* server = ServerContext::running();
+    return server->spatial.isGateNear(centre, radius);
 }
 
 bool SpawnContext::isEntityTableFull() const
@@ -106,18 +107,18 @@ float SpawnContext::getNpcSpawnChance(int level) const
 bool SpawnContext::placeMonster(SpawnedMonster* monster, const Position& position, MonsterType*, bool fromSave)
 {
     Actor* actor = SpawnedMonster::actorOf(monster);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!actor)
         return false;
     const World* world = World::instance();
     const Level* level = world ? world->getLevel(position.level) : nullptr;
     const int rings = 2 * (level ? level->getCellsPerRow() : 4);
     Position spot = position;
-    if (!game->findFreePosition(position, rings, spot, actor, false, false, false, actor->getCollisionMask()))
+    if (!server->spatial.findFreePosition(position, rings, spot, actor, false, false, false, actor->getCollisionMask()))
         return false;
     actor->setPosition(spot);
     actor->setGridPosition(spot);
-    return game->addEntity(actor, fromSave, true) != -1;
+    return server->addEntity(actor, fromSave, true) != -1;
 }
 
 bool SpawnContext::hasRoomFromSameArchetype(const SpawnedMonster* monster, const Position& position) const
@@ -128,11 +129,11 @@ bool SpawnContext::hasRoomFromSameArchetype(const SpawnedMonster* monster, const
     const MonsterArchetype* archetype = actor->getArchetype();
     const GameRules* rules = GameRules::instance();
     const float distance = archetype ? archetype->MinDistanceFromSameType : 0.0f;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!(distance >= float(rules->TileSize)))
         return true;
     Array<Entity*> near;
-    game->getEntitiesInRadius(position, distance, false, near);
+    server->spatial.getEntitiesInRadius(position, distance, false, near);
     for (Entity* entity : near) {
         const Actor* other = Actor::cast(entity);
         if (other && other != actor && !other->isDead() && other->getArchetype() == archetype)
@@ -247,8 +248,8 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
         if (!made)
             return;
         if (respawn && !made->canRespawn()) {
-            Game* game = Game::instance();
-            game->removeEntity(made, true);
+            ServerContext* server = ServerContext::running();
+            server->removeEntity(made, true);
             return;
         }
         addAdditionalObjects(made);

@@ -19,6 +19,7 @@
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "render/model/ModelResource.h"
@@ -302,7 +303,7 @@ Entity* SpawnSystem::createObjectOfType(ObjectType type, const ObjectRequest& re
 
 bool SpawnSystem::placeObject(Entity* entity, const ObjectRequest& request)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!entity)
         return false;
     entity->restoredFromWorld = request.fromSave;
@@ -312,8 +313,8 @@ bool SpawnSystem::placeObject(Entity* entity, const ObjectRequest& request)
     Position at = request.position;
     if (request.findFreeSpot) {
         Position free;
-        if (game->findFreePosition(request.position, levelRingCount(request.position.level), free, entity, false,
-                                   false, false, entity->getCollisionMask()))
+        if (server->spatial.findFreePosition(request.position, levelRingCount(request.position.level), free, entity,
+                                             false, false, false, entity->getCollisionMask()))
             at = free;
     }
     entity->setPosition(at);
@@ -321,7 +322,7 @@ bool SpawnSystem::placeObject(Entity* entity, const ObjectRequest& request)
     entity->facing = request.facing;
     entity->relocatable = false;
     entity->initForLevel(at.level);
-    return game->addEntity(entity, request.fromSave, false) != -1;
+    return server->addEntity(entity, request.fromSave, false) != -1;
 }
 
 // Doors, torches and secrets are finished like plain objects: entry, model,
@@ -352,7 +353,7 @@ Entity* SpawnSystem::createSecretObject(const ObjectRequest& request) { return p
 // A gate takes no model from the tile; its kind comes from its entry.
 Entity* SpawnSystem::createGateObject(const ObjectRequest& request)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     DatabaseEntry* entry = request.entry;
     if (!entry)
         return nullptr;
@@ -371,14 +372,14 @@ Entity* SpawnSystem::createGateObject(const ObjectRequest& request)
     Position at = request.position;
     if (request.findFreeSpot) {
         Position free;
-        if (game->findFreePosition(request.position, levelRingCount(request.position.level), free, gate, false,
-                                   false, false, gate->getCollisionMask()))
+        if (server->spatial.findFreePosition(request.position, levelRingCount(request.position.level), free, gate,
+                                             false, false, false, gate->getCollisionMask()))
             at = free;
     }
     gate->setPosition(at);
     gate->setGridPosition(at);
     gate->facing = request.facing;
-    if (game->addEntity(gate, request.fromSave, false) == -1 && !request.fromSave) {
+    if (server->addEntity(gate, request.fromSave, false) == -1 && !request.fromSave) {
         delete gate;
         return nullptr;
     }
@@ -415,11 +416,11 @@ Entity* SpawnSystem::createTriggerObject(const ObjectRequest& request) { return 
 // The nearest chest within 300 that collects lying items takes the item.
 bool SpawnSystem::putItemIntoNearbyChest(Item* item, const Position& position)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!item)
         return false;
     Array<Entity*> found;
-    game->getEntitiesInRadius(position, 300.0f, false, found);
+    server->spatial.getEntitiesInRadius(position, 300.0f, false, found);
     Chest* nearest = nullptr;
     float best = 0.0f;
     for (Entity* entity : found) {
@@ -491,8 +492,8 @@ void SpawnSystem::spawnTileObjects(int level, int column, int row, bool respawn,
             if (!made)
                 continue;
             if (respawn && !made->canRespawn()) {
-                Game* game = Game::instance();
-                game->removeEntity(made, true);
+                ServerContext* server = ServerContext::running();
+                server->removeEntity(made, true);
                 continue;
             }
             if (Door* door = Door::cast(made))
@@ -506,13 +507,13 @@ void SpawnSystem::dropChestItems(const ChestContents& chest, int moneyBonus, int
                                  float breakChance)
 {
     int minimum = chest.minItems, maximum = chest.maxItems;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (breakChance > 0.0f && breakChance > Random::getFloat(1.0f)) {
         if (breakChance >= 1.0f) {
-            game->broadcastMessage("$$AllItemsInChestBroken$$", 3, true);
+            server->messages.broadcastMessage("$$AllItemsInChestBroken$$", 3, true);
             return;
         }
-        game->broadcastMessage("$$ItemInChestBroken$$", 3, true);
+        server->messages.broadcastMessage("$$ItemInChestBroken$$", 3, true);
         --minimum;
         --maximum;
     }

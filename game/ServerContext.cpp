@@ -1,0 +1,34 @@
+#include "game/ServerContext.h"
+
+#include "game/Game.h"
+
+WorldAccess& ServerContext::world() const
+{
+    return *owner.getWorld();
+}
+
+ServerContext* ServerContext::running()
+{
+    Game* game = Game::instance();
+    return game ? &game->getContext() : nullptr;
+}
+
+int ServerContext::addEntity(Entity* entity, bool loading, bool allowPurge)
+{
+    return owner.addEntity(entity, loading, allowPurge);
+}
+
+void ServerContext::releaseEntitySlot(Entity* entity)
+{
+    owner.releaseEntitySlot(entity);
+}
+
+void ServerContext::removeEntity(Entity* entity, bool now)
+{
+    owner.removeEntity(entity, now);
+}
+
+Entity* ServerContext::spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime)
+{
+    return owner.spawnTemporaryEntity(modelName, place, lifetime);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The one door from the server's folders (entities, skills, items, quests,
+// covenants, the spawn system) to the world's services and its levels. The
+// game fills it with its services when it is made; the folders take it from
+// running() rather than reaching into the game object, as a game module
+// works through the one table its engine hands it.
+
+#include "covenants/CovenantRegistry.h"
+#include "game/EntityTable.h"
+#include "game/EventQueue.h"
+#include "game/GameClock.h"
+#include "game/GameLinks.h"
+#include "game/ServerMessages.h"
+#include "game/SpatialIndex.h"
+
+class Entity;
+class Game;
+
+struct ServerContext {
+    ServerContext(Game& owner, EntityTable& entities, EventQueue& events, const GameClock& clock,
+                  ServerMessages& messages, CovenantRegistry& covenants, SpatialIndex& spatial)
+        : entities(entities), events(events), clock(clock), messages(messages), covenants(covenants),
+          spatial(spatial), owner(owner)
+    {
+    }
+    ServerContext(const ServerContext&) = delete;
+    ServerContext& operator=(const ServerContext&) = delete;
+
+    EntityTable& entities;
+    EventQueue& events;
+    const GameClock& clock;
+    ServerMessages& messages;
+    CovenantRegistry& covenants;
+    SpatialIndex& spatial;
+
+    // An entity joins the world: a numbered slot, the grids, the players'
+    // list; -1 when the table is full (a purge first when allowed).
+    int addEntity(Entity* entity, bool loading, bool allowPurge);
+    // Out of the slot, the grids and the clients, events cancelled; not deleted.
+    void releaseEntitySlot(Entity* entity);
+    // Deleted now, or by an event at the next walk of the queue.
+    void removeEntity(Entity* entity, bool now);
+    // An unseen entity carrying a model at a place for that long; null when none was made.
+    Entity* spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime);
+
+    // Never null while a game runs: the world a test set, else the running
+    // World, else a quiet stand-in (no levels loaded, nothing blocked).
+    WorldAccess& world() const;
+    // The running game's context; null when no game runs.
+    static ServerContext* running();
+
+private:
+    Game& owner;
+};

@@ -1,0 +1,92 @@
+#include "game/ServerMessages.h"
+
+#include "entities/Entity.h"
+#include "game/GameLinks.h"
+#include "rules/GameRules.h"
+
+String ServerMessages::quoteText(const String& text)
+{
+    // The line's own quotes must stay the only unescaped ones: every quote
+    // character (the plain one and the two typographic ones) gets a
+    // backslash, control characters go, and a trailing backslash cannot
+    // escape the closing quote.
+    String out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            continue;
+        bool quote = c == '"' || c == 0x93 || c == 0x94;
+        if (out.size() + (quote ? 2u : 1u) > size_t(maxQuotedLength))
+            break;
+        if (quote)
+            out.push_back('\\');
+        out.push_back(char(c));
+    }
+    // A backslash at the end would escape the closing quote.
+    while (!out.empty() && out.back() == '\\')
+        out.pop_back();
+    return out;
+}
+
+bool ServerMessages::isMultiplayer() const { return outbox && outbox->isMultiplayer(); }
+
+void ServerMessages::sendToPlayer(Entity* player, const String& line)
+{
+    if (player && outbox)
+        outbox->sendCommandToPlayer(player, line);
+}
+
+void ServerMessages::sendMessage(Entity* player, const String& text, int type, bool flag)
+{
+    if (!player)
+        return;
+    GameRules* rules = GameRules::instance();
+    if (type == 3 && rules->SendOnlyChatMessages)
+        return;
+    sendToPlayer(player, formatString("msg %d \"%s\" %d", type, quoteText(text).c_str(), flag ? 1 : 0));
+}
+
+void ServerMessages::broadcastMessage(const String& text, int type, bool flag)
+{
+    GameRules* rules = GameRules::instance();
+    if (type == 3 && rules->SendOnlyChatMessages)
+        return;
+    String line = formatString("msg %d \"%s\" %d", type, quoteText(text).c_str(), flag ? 1 : 0);
+    if (type == 7) {
+        if (outbox)
+            outbox->sendCommandToAll(line);
+        return;
+    }
+    sendToAllPlayers(line);
+}
+
+void ServerMessages::sendToAllPlayers(const String& line)
+{
+    for (Entity* player : players)
+        if (player)
+            sendToPlayer(player, line);
+}
+
+void ServerMessages::sendToPlayersInRange(const String& line, const Position& place, float radius,
+                                          Entity* extraPlayer)
+{
+    for (Entity* player : players) {
+        if (!player)
+            continue;
+        if (player == extraPlayer || player->position.getDistanceTo(place) < radius)
+            sendToPlayer(player, line);
+    }
+}
+
+void ServerMessages::playSound(const String& soundName, int entityNumber, const Position& place, float radius,
+                               int value, Entity* onlyPlayer)
+{
+    if (outbox)
+        outbox->playSound(soundName, entityNumber, place, radius, value, onlyPlayer);
+}
+
+void ServerMessages::removeFromClients(int entityNumber)
+{
+    if (outbox && entityNumber >= 0)
+        outbox->removeEntityFromClients(entityNumber);
+}

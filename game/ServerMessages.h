@@ -1,0 +1,43 @@
+#pragma once
+// What the world says to the players: lines, messages and sounds, queued on
+// the game server's outbox. Without an outbox (no game served) they go
+// nowhere.
+
+#include "foundation/Containers.h"
+#include "foundation/Position.h"
+#include "foundation/String.h"
+
+class Entity;
+class ServerOutbox;
+
+class ServerMessages {
+public:
+    // Longest text that goes between quotes in a notification line.
+    static constexpr int maxQuotedLength = 1000;
+
+    // The players are the world's list, read as each message goes out.
+    explicit ServerMessages(const Array<Entity*>& players) : players(players) {}
+    ServerMessages(const ServerMessages&) = delete;
+    ServerMessages& operator=(const ServerMessages&) = delete;
+
+    void setOutbox(ServerOutbox* value) { outbox = value; }
+    ServerOutbox* getOutbox() const { return outbox; }
+    bool isMultiplayer() const;
+    void sendToPlayer(Entity* player, const String& line);
+    void sendToAllPlayers(const String& line);
+    void sendToPlayersInRange(const String& line, const Position& place, float radius, Entity* extraPlayer);
+    // A "msg" line; type 3 (chat) is dropped when the rules send only chat
+    // messages, type 7 goes to every client, joined or not.
+    void sendMessage(Entity* player, const String& text, int type, bool flag);
+    void broadcastMessage(const String& text, int type, bool flag);
+    void playSound(const String& soundName, int entityNumber, const Position& place, float radius, int value,
+                   Entity* onlyPlayer);
+    // The clients forget the entity number.
+    void removeFromClients(int entityNumber);
+    // A text made safe to stand between the quotes of a notification line.
+    static String quoteText(const String& text);
+
+private:
+    const Array<Entity*>& players;
+    ServerOutbox* outbox = nullptr;
+};

@@ -1,0 +1,539 @@
+#include "game/SpatialIndex.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "covenants/FactionSystem.h"
+#include "entities/Entity.h"
+#include "entities/Gate.h"
+#include "entities/Sentient.h"
+#include "foundation/EventSystem.h"
+#include "foundation/Geometry.h"
+#include "game/EntityTable.h"
+#include "game/ServerContext.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+bool isKind(const Entity* entity, NetworkObjectType type)
+{
+    return entity->kind() == type;
+}
+
+bool blocksMask(const Entity* entity, int32_t mask)
+{
+    return entity->solid && entity->solidType >= 0 && entity->solidType < 32 && (mask >> entity->solidType) & 1;
+}
+
+// A point further than `reach` outside the box of a segment on its own
+// level is further than that from the segment: the box test is a few
+// comparisons where the distance is a level conversion and a projection.
+bool farOutsideSegmentBox(const Position& from, const Position& to, const Position& point, float reach)
+{
+    if (point.level != from.level || to.level != from.level)
+        return false;
+    return point.x < std::min(from.x, to.x) - reach || point.x > std::max(from.x, to.x) + reach ||
+           point.y < std::min(from.y, to.y) - reach || point.y > std::max(from.y, to.y) + reach;
+}
+
+}
+
+// ---------------------------------------------------------------- grids
+
+void SpatialIndex::gridAdd(Entity* entity)
+{
+    if (!entity || entity->entityNumber == -1)
+        return;
+    largestEntityRadius = std::max(largestEntityRadius, entity->radius);
+    GameLevelData* record = levelRecord(entity->position.level);
+    if (record && record->entityGrid)
+        record->entityGrid->add(entity->entityNumber, Vector2(entity->position.x, entity->position.y));
+}
+
+void SpatialIndex::gridRemove(Entity* entity)
+{
+    if (!entity || entity->entityNumber == -1)
+        return;
+    GameLevelData* record = levelRecord(entity->position.level);
+    if (record && record->entityGrid)
+        record->entityGrid->remove(entity->entityNumber, Vector2(entity->position.x, entity->position.y), true);
+}
+
+void SpatialIndex::gridMove(Entity* entity, const Position& oldPlace, const Position& newPlace)
+{
+    if (!entity || entity->entityNumber == -1)
+        return;
+    largestEntityRadius = std::max(largestEntityRadius, entity->radius);
+    GameLevelData* from = levelRecord(oldPlace.level);
+    GameLevelData* to = levelRecord(newPlace.level);
+    Vector2 oldPoint(oldPlace.x, oldPlace.y);
+    Vector2 newPoint(newPlace.x, newPlace.y);
+    if (!from && to)
+        to->entityGrid->add(entity->entityNumber, newPoint);
+    else if (from && !to)
+        from->entityGrid->remove(entity->entityNumber, oldPoint, true);
+    else if (from && to)
+        to->entityGrid->move(entity->entityNumber, *from->entityGrid, oldPoint, newPoint);
+}
+
+// ---------------------------------------------------------------- scratch storage
+
+Array<int>& SpatialIndex::takeScratch()
+{
+    ensureScratch();
+    Array<int>& numbers = *scratchNumbers[size_t(scratchDepth)];
+    numbers.clear();
+    ++scratchDepth;
+    return numbers;
+}
+
+void SpatialIndex::ensureScratch()
+{
+    // Each depth's lists live on their own, so a deeper search growing the
+    // table leaves the lists of the searches around it where they are.
+    while (scratchNumbers.count() <= scratchDepth) {
+        scratchNumbers.push_back(std::make_unique<Array<int>>());
+        scratchEntities.push_back(std::make_unique<Array<Entity*>>());
+    }
+}
+
+void SpatialIndex::giveScratch() { --scratchDepth; }
+
+// ---------------------------------------------------------------- searches
+
+namespace {
+
+// A neighbour's grid is this level's rectangle moved by whole level sizes,
+// so a square that keeps clear of every edge of its own level (by a unit,
+// beyond any rounding of the move) meets no neighbour's.
+bool searchStaysInLevel(const QuadTree<int>* grid, const Position& centre, float range)
+{
+    const WorldGrid& size = worldGrid();
+    constexpr float margin = 1.0f;
+    return grid && grid->minX == 0.0f && grid->minY == 0.0f && grid->maxX == size.levelWidth &&
+           grid->maxY == size.levelHeight && centre.x - range >= margin && centre.y - range >= margin &&
+           centre.x + range <= size.levelWidth - margin && centre.y + range <= size.levelHeight - margin;
+}
+
+}
+
+void SpatialIndex::getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out)
+{
+    out.clear();
+    if (centre.level < 0 || centre.level >= levels.count())
+        return;
+    // In edge mode a candidate counts by its disc: gathering reaches further
+    // by the largest radius any entity has, and no further.
+    float range = edgeMode ? radius + largestEntityRadius : radius;
+    Array<int>& numbers = takeScratch();
+    // Level by level (the centre's own, then its neighbours in direction
+    // order), measuring in each level's own frame so that the centre is
+    // converted once per level rather than once per candidate.
+    LevelLayout* layout = LevelLayout::instance();
+    const bool ownLevelOnly = searchStaysInLevel(levels[size_t(centre.level)].entityGrid.get(), centre, range);
+    for (int d = -1; d < 8; ++d) {
+        int levelIndex = centre.level;
+        if (d >= 0) {
+            if (!layout || ownLevelOnly)
+                break;
+            levelIndex = layout->getNeighbourLevel(centre.level, LevelDirection(d));
+            if (levelIndex < 0 || levelIndex >= levels.count() || levelIndex == centre.level)
+                continue;
+        }
+        const GameLevelData& record = levels[size_t(levelIndex)];
+        if (!record.entityGrid)
+            continue;
+        Position local(centre);
+        local.convertToLevel(levelIndex);
+        numbers.clear();
+        record.entityGrid->getLeaves(Vector2(local.x, local.y), range, numbers);
+        for (int number : numbers) {
+            // The table read inline: this loop sees every entity near every search.
+            Entity* entity = table.get(number);
+            if (!entity)
+                continue;
+            float distance = entity->position.level == levelIndex
+                                 ? Vector2(entity->position.x - local.x, entity->position.y - local.y).length()
+                                 : (entity->position - centre).length();
+            if (edgeMode)
+                distance -= entity->radius;
+            if (distance <= radius)
+                out.push_back(entity);
+        }
+    }
+    giveScratch();
+}
+
+int SpatialIndex::getAttitude(const Entity* a, const Entity* b) const
+{
+    const FactionSystem* factions = FactionSystem::instance();
+    return factions ? factions->getReputationLevel(a, b) : FactionSystem::Neutral;
+}
+
+bool SpatialIndex::acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags)
+{
+    using namespace EntitySearchFlags;
+    // Attitudes are between sentients; only the searches that weigh them ask.
+    auto attitude = [this, asker, candidate] {
+        return getAttitude(asker && asker->isSentient() ? asker : nullptr, candidate->isSentient() ? candidate : nullptr);
+    };
+    if ((flags & SkipSelf) && candidate == asker)
+        return false;
+    if ((flags & SkipDead) && !candidate->isAlive())
+        return false;
+    if ((flags & SkipUnattackable) && (!asker || !asker->canAttack(candidate)))
+        return false;
+    if ((flags & SkipNonSentients) && !candidate->isSentient())
+        return false;
+    if ((flags & SkipAllies) && asker && asker->isAlly(candidate))
+        return false;
+    if ((flags & SkipCovenantMembers) && candidate->getCovenant())
+        return false;
+    if ((flags & SkipFriendly) && attitude() > 2)
+        return false;
+    if ((flags & SkipUnseen) && asker && !asker->hasLineOfSightTo(candidate))
+        return false;
+    if ((flags & SkipNonPets) && !candidate->isPet())
+        return false;
+
+    if (flags & SearchAll)
+        return true;
+    if ((flags & SearchAllies) && asker && asker->isAlly(candidate))
+        return true;
+    if ((flags & SearchEnemies) && asker &&
+        (asker->isEnemy(candidate) || (asker->isSentient() && getAttitude(asker, candidate) <= 1)))
+        return true;
+    if ((flags & SearchFriendly) && attitude() >= 3)
+        return true;
+    if ((flags & SearchDead) && candidate->isDead())
+        return true;
+    if ((flags & SearchProjectiles) && isKind(candidate, NetworkObjectType::Projectile))
+        return true;
+    if ((flags & SearchNotHostile) && attitude() >= 2)
+        return true;
+    if ((flags & SearchChests) && isKind(candidate, NetworkObjectType::Chest))
+        return true;
+    if ((flags & SearchTorches) && isKind(candidate, NetworkObjectType::Torch))
+        return true;
+    if ((flags & SearchNonSentients) && !candidate->isSentient())
+        return true;
+    return false;
+}
+
+void SpatialIndex::findEntities(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode,
+                        Array<Entity*>& out)
+{
+    out.clear();
+    if (edgeMode && asker)
+        radius += asker->radius;
+    // The candidates live in this depth's scratch list: a filter may search again.
+    ensureScratch();
+    Array<Entity*>& candidates = *scratchEntities[size_t(scratchDepth)];
+    getEntitiesInRadius(centre, radius, edgeMode, candidates);
+    ++scratchDepth;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (acceptCandidate(asker, candidates[i], flags))
+            out.push_back(candidates[i]);
+    --scratchDepth;
+}
+
+void SpatialIndex::findEntitiesAround(Entity* asker, float radius, uint32_t flags, bool edgeMode, Array<Entity*>& out)
+{
+    out.clear();
+    if (!asker)
+        return;
+    findEntities(asker, radius, flags, asker->position, edgeMode, out);
+}
+
+Entity* SpatialIndex::findNearestEntity(Entity* asker, const Position& centre, float radius, uint32_t flags)
+{
+    Array<Entity*> found;
+    findEntities(asker, radius, flags, centre, false, found);
+    Entity* nearest = nullptr;
+    float best = 0.0f;
+    for (Entity* entity : found) {
+        float distance = entity->position.getDistanceTo(centre);
+        if (!nearest || distance < best) {
+            nearest = entity;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+Entity* SpatialIndex::findNearestEntityAround(Entity* asker, float radius, uint32_t flags)
+{
+    return asker ? findNearestEntity(asker, asker->position, radius, flags) : nullptr;
+}
+
+Entity* SpatialIndex::findNearestBreakableObject(const Position& centre, float radius, bool solidOnly)
+{
+    Array<Entity*> found;
+    getEntitiesInRadius(centre, radius, false, found);
+    Entity* nearest = nullptr;
+    float best = 0.0f;
+    for (Entity* entity : found) {
+        if ((solidOnly && !entity->solid) || !entity->isBreakableObject())
+            continue;
+        float distance = entity->position.getDistanceTo(centre);
+        if (!nearest || distance < best) {
+            nearest = entity;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+bool SpatialIndex::isGateNear(const Position& centre, float radius)
+{
+    Array<Entity*> found;
+    getEntitiesInRadius(centre, radius, false, found);
+    for (Entity* entity : found)
+        if (isKind(entity, NetworkObjectType::Gate))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- free places
+
+bool SpatialIndex::isPositionFree(const Position& place, Entity* entity, int32_t mask, bool skipWorld)
+{
+    if (!entity)
+        return false;
+    if (entity->flags & 0x80u)
+        return true;
+    if (mask == 0)
+        mask = entity->collisionMask;
+    Position snapped(place);
+    snapped.snapToGrid();
+    if (!skipWorld && (mask & 1) && server.world().isAreaBlocked(snapped, entity->radius))
+        return false;
+    Array<Entity*> found;
+    findEntities(entity, 0.1f, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, snapped, true, found);
+    for (Entity* other : found)
+        if (blocksMask(other, mask))
+            return false;
+    return true;
+}
+
+bool SpatialIndex::isItemSpotFree(const Position& place)
+{
+    Position snapped(place);
+    snapped.snapToGrid();
+    if (server.world().isPositionBlocked(snapped))
+        return false;
+    Array<Entity*> found;
+    findEntities(nullptr, 0.05f, EntitySearchFlags::SearchAll, snapped, false, found);
+    for (Entity* other : found)
+        if (isKind(other, NetworkObjectType::ItemGround) || isKind(other, NetworkObjectType::Chest))
+            return false;
+    return true;
+}
+
+bool SpatialIndex::findFreePositionInRing(const Position& start, int ring, Position& out, Entity* entity, bool itemMode,
+                                  bool anyLevel, int32_t mask)
+{
+    Vector2 across = Math::getDirectionGridOffset(GridDirection::East);
+    Vector2 down = Math::getDirectionGridOffset(GridDirection::South);
+    for (int i = -ring; i <= ring; ++i) {
+        for (int j = -ring; j <= ring; ++j) {
+            if (i != ring && i != -ring && j != ring && j != -ring)
+                continue;
+            Position candidate = start + (across * float(j) + down * float(i));
+            if (candidate.level == -1 || (!anyLevel && candidate.level != start.level))
+                continue;
+            bool free = itemMode ? isItemSpotFree(candidate) : isPositionFree(candidate, entity, mask, false);
+            if (free) {
+                out = candidate;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool SpatialIndex::findFreePosition(const Position& start, int largestRing, Position& out, Entity* entity, bool itemMode,
+                            bool anyLevel, bool fallBack, int32_t mask)
+{
+    bool loaded = server.world().isLevelLoaded(start.level);
+    if (loaded || anyLevel) {
+        Position snapped(start);
+        snapped.snapToGrid();
+        for (int ring = 0; ring <= largestRing; ++ring)
+            if (findFreePositionInRing(snapped, ring, out, entity, itemMode, anyLevel, mask))
+                return true;
+        if (fallBack) {
+            out = snapped;
+            return true;
+        }
+        return false;
+    }
+    if (fallBack) {
+        out = start;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- sight lines
+
+namespace {
+// The longest line traced, in cells, where the level's size is not known.
+constexpr int maxTracedCells = 1 << 16;
+}
+
+bool SpatialIndex::traceGridLine(const Position& from, const Position& to, int32_t mask, const Entity* ignore1,
+                         const Entity* ignore2, Entity** blocker)
+{
+    if (blocker)
+        *blocker = nullptr;
+    Vector2 delta = to - from;
+    const WorldGrid& grid = worldGrid();
+    float d = std::fabs(delta.x) >= std::fabs(delta.y) ? std::fabs(delta.x) / grid.cellWidth
+                                                        : std::fabs(delta.y) / grid.cellHeight;
+    // Nothing sees further than across its own level into the next one: a
+    // longer line (or one between places that are not numbers) is blocked
+    // without walking it, however far apart its ends are.
+    const float levelCells = std::max(grid.levelWidth / grid.cellWidth, grid.levelHeight / grid.cellHeight);
+    const float longest = levelCells > 0.0f ? 2.0f * levelCells : float(maxTracedCells);
+    if (!(d <= longest) || !(d <= float(maxTracedCells)))
+        return true;
+    if (d != 0.0f) {
+        Vector2 step = delta * (1.0f / d);
+        int count = int(std::ceil(d));
+        Position point(from);
+        for (int i = 0; i < count; ++i) {
+            if (i == count - 1)
+                point = to;
+            else
+                point += step;
+            Position cell(point);
+            cell.snapToGrid();
+            const WorldAccess* world = &server.world();
+            bool blocked = mask == 1 ? world->isPositionSightBlocked(cell) : world->isAreaBlocked(cell, 0.0f);
+            if (blocked)
+                return true;
+        }
+    }
+    if (ignore1) {
+        // Searches that only take what they can see trace a line per
+        // candidate: the entities along it go in this depth's scratch list
+        // rather than a list made for each line.
+        ensureScratch();
+        Array<Entity*>& found = *scratchEntities[size_t(scratchDepth)];
+        ++scratchDepth;
+        // Every entity in reach, as a search around the looker that takes all would give them.
+        getEntitiesInRadius(ignore1->position, delta.length() + ignore1->radius, true, found);
+        Entity* hit = nullptr;
+        for (Entity* other : found) {
+            if (!blocksMask(other, mask) || other == ignore1 || other == ignore2)
+                continue;
+            // The model's sight flag is a question to the resource store;
+            // the line's own geometry rules out almost every candidate first.
+            // A unit beyond the radius leaves room for rounding: only the exact test decides near the line.
+            if (farOutsideSegmentBox(from, to, other->position, other->radius + 1.0f) ||
+                !from.isNearSegment(to, other->position, other->radius))
+                continue;
+            if (mask == 1 && !other->blocksSight(false))
+                continue;
+            hit = other;
+            break;
+        }
+        --scratchDepth;
+        if (hit) {
+            if (blocker)
+                *blocker = hit;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- events in a radius
+
+void SpatialIndex::sendEventInRadius(Entity* centre, Event* event, float radius, uint32_t flags)
+{
+    if (!event)
+        return;
+    if (centre) {
+        Array<Entity*> found;
+        findEntitiesAround(centre, radius, flags, false, found);
+        // A handler may delete entities: hold them weakly while delivering.
+        Array<SafePtr<Entity>> targets;
+        for (Entity* entity : found)
+            targets.push_back(SafePtr<Entity>(entity));
+        for (SafePtr<Entity>& target : targets) {
+            if (!target.get())
+                continue;
+            event->rewind();
+            target->handleEvent(event, false);
+        }
+    }
+    if (EventSystem::instance())
+        EventSystem::instance()->releaseEvent(event);
+}
+
+void SpatialIndex::emitHeardSound(Entity* centre, Entity* source, float radius)
+{
+    EventSystem* system = EventSystem::instance();
+    if (!system)
+        return;
+    Event* kind = system->findEvent("HeardSound");
+    if (!kind)
+        return;
+    Event* event = system->createEvent(kind);
+    event->writeSafeClass(source);
+    sendEventInRadius(centre, event, radius, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf |
+                                                  EntitySearchFlags::SkipDead);
+}
+
+void SpatialIndex::makeNoise(Entity* object, Entity* actor, float loudness)
+{
+    if (Sentient* startled = Sentient::cast(actor))
+        startled->addStatusEffectByName("StatusEffectSurprisePenalty", object, 1);
+    if (loudness > 0.0f)
+        emitHeardSound(object, actor, loudness);
+}
+
+// ---------------------------------------------------------------- levels
+
+void SpatialIndex::getLevelEntityNumbers(int levelIndex, Array<int>& out) const
+{
+    out.clear();
+    if (levelIndex < 0 || levelIndex >= levels.count() || !levels[size_t(levelIndex)].entityGrid)
+        return;
+    levels[size_t(levelIndex)].entityGrid->getAllLeaves(out);
+}
+
+Entity* SpatialIndex::getLevelGate(int levelIndex) const
+{
+    // The level's own gate (kind 0); other gates on the level are passages.
+    Array<int> numbers;
+    getLevelEntityNumbers(levelIndex, numbers);
+    for (int number : numbers) {
+        Gate* gate = Gate::cast(table.get(number));
+        if (gate && gate->gateKind == GateKind::LevelGate)
+            return gate;
+    }
+    return nullptr;
+}
+
+Position SpatialIndex::getLevelEntryPosition(int levelIndex) const
+{
+    if (Entity* gate = getLevelGate(levelIndex))
+        return gate->position;
+    return server.world().getRandomOpenPosition(levelIndex);
+}
+
+void SpatialIndex::stopUsersOf(Entity* object)
+{
+    if (!object)
+        return;
+    Array<int> numbers;
+    getLevelEntityNumbers(object->position.level, numbers);
+    for (int number : numbers) {
+        Entity* entity = table.get(number);
+        if (entity && entity->isSelectedEntity(object))
+            object->stopUsing(entity);
+    }
+}

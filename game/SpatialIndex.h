@@ -1,0 +1,116 @@
+#pragma once
+// Where the world's entities stand: the per-level entity grids kept as
+// entities join, move and leave, and the searches over them (entities in a
+// radius, the nearest of a kind, free places, sight lines, events sent to
+// everything near). Searches may nest (a filter's sight test searches
+// again); each depth has its own scratch lists.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/Containers.h"
+#include "foundation/Position.h"
+#include "game/LevelRecords.h"
+
+class Entity;
+class EntityTable;
+class Event;
+struct ServerContext;
+
+// Filter bits of SpatialIndex::findEntities: skip bits drop a candidate, then one
+// accept bit must take it.
+namespace EntitySearchFlags {
+constexpr uint32_t SearchAll = 0x1;
+constexpr uint32_t SearchAllies = 0x2;
+constexpr uint32_t SearchEnemies = 0x4;
+constexpr uint32_t SearchFriendly = 0x8;
+constexpr uint32_t SkipSelf = 0x10;
+constexpr uint32_t SearchDead = 0x20;
+constexpr uint32_t SkipDead = 0x40;
+constexpr uint32_t SearchProjectiles = 0x80;
+constexpr uint32_t SkipAllies = 0x100;
+constexpr uint32_t SearchNotHostile = 0x200;
+constexpr uint32_t SkipCovenantMembers = 0x400;
+constexpr uint32_t SearchChests = 0x800;
+constexpr uint32_t SkipUnattackable = 0x1000;
+constexpr uint32_t SkipNonSentients = 0x2000;
+constexpr uint32_t SkipFriendly = 0x4000;
+constexpr uint32_t SearchTorches = 0x8000;
+constexpr uint32_t SearchNonSentients = 0x10000;
+constexpr uint32_t SkipUnseen = 0x20000;
+constexpr uint32_t SkipNonPets = 0x40000;
+}
+
+class SpatialIndex {
+public:
+    // The levels' records are the game's, sized with the world.
+    SpatialIndex(const EntityTable& table, Array<GameLevelData>& levels, const ServerContext& server)
+        : table(table), levels(levels), server(server)
+    {
+    }
+    SpatialIndex(const SpatialIndex&) = delete;
+    SpatialIndex& operator=(const SpatialIndex&) = delete;
+
+    // The grids.
+    void gridAdd(Entity* entity);
+    void gridRemove(Entity* entity);
+    void gridMove(Entity* entity, const Position& oldPlace, const Position& newPlace);
+    // The largest radius of any entity that has joined or moved in the
+    // grids: how far beyond a box an entity can still reach into it.
+    float getLargestEntityRadius() const { return largestEntityRadius; }
+    void forgetLargestRadius() { largestEntityRadius = 0.0f; }
+
+    // Searches.
+    void getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out);
+    void findEntities(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode,
+                      Array<Entity*>& out);
+    void findEntitiesAround(Entity* asker, float radius, uint32_t flags, bool edgeMode, Array<Entity*>& out);
+    Entity* findNearestEntity(Entity* asker, const Position& centre, float radius, uint32_t flags);
+    Entity* findNearestEntityAround(Entity* asker, float radius, uint32_t flags);
+    Entity* findNearestBreakableObject(const Position& centre, float radius, bool solidOnly);
+    bool isGateNear(const Position& centre, float radius);
+    // Attitude of a towards b, 0 hate .. 4 love.
+    int getAttitude(const Entity* a, const Entity* b) const;
+
+    // Free places and sight lines.
+    bool isPositionFree(const Position& place, Entity* entity, int32_t mask, bool skipWorld);
+    bool isItemSpotFree(const Position& place);
+    bool findFreePosition(const Position& start, int largestRing, Position& out, Entity* entity, bool itemMode,
+                          bool anyLevel, bool fallBack, int32_t mask);
+    bool findFreePositionInRing(const Position& start, int ring, Position& out, Entity* entity, bool itemMode,
+                                bool anyLevel, int32_t mask);
+    bool traceGridLine(const Position& from, const Position& to, int32_t mask, const Entity* ignore1,
+                       const Entity* ignore2, Entity** blocker);
+
+    // Events and noise to everything near.
+    void sendEventInRadius(Entity* centre, Event* event, float radius, uint32_t flags);
+    void emitHeardSound(Entity* centre, Entity* source, float radius);
+    // An object struck loudly: the actor is startled by it, and everything
+    // within the loudness hears the noise.
+    void makeNoise(Entity* object, Entity* actor, float loudness);
+
+    // What stands on a level.
+    void getLevelEntityNumbers(int levelIndex, Array<int>& out) const;
+    Entity* getLevelGate(int levelIndex) const;
+    Position getLevelEntryPosition(int levelIndex) const;
+    void stopUsersOf(Entity* object);
+
+private:
+    GameLevelData* levelRecord(int levelIndex)
+    {
+        return levelIndex >= 0 && levelIndex < levels.count() ? &levels[size_t(levelIndex)] : nullptr;
+    }
+    bool acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags);
+    Array<int>& takeScratch();
+    void giveScratch();
+    void ensureScratch();
+
+    const EntityTable& table;
+    Array<GameLevelData>& levels;
+    const ServerContext& server;
+    float largestEntityRadius = 0.0f;
+    // Per nesting depth of searches: candidate numbers and entities.
+    Array<std::unique_ptr<Array<int>>> scratchNumbers;
+    Array<std::unique_ptr<Array<Entity*>>> scratchEntities;
+    int scratchDepth = 0;
+};

@@ -1,0 +1,43 @@
+// The server folders' door to the world: the running game's own services
+// and the world the game was given, and no door without a game.
+
+#include "game/ServerContext.h"
+#include "tests/game/GameFixture.h"
+
+namespace quellmoor_test {
+namespace {
+
+class ServerContextTest : public GameFixture {};
+
+TEST_F(ServerContextTest, ReachesTheRunningGamesServicesAndWorld)
+{
+    ServerContext* server = ServerContext::running();
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(&server->world(), static_cast<WorldAccess*>(&world)) << "the world the game was given";
+
+    SimEntity* player = spawnPlayer(1, 5, 5);
+    EXPECT_EQ(server->entities.get(player->entityNumber), player);
+    server->messages.sendMessage(player, "hello", 2, false);
+    EXPECT_EQ(outbox.linesFor(player), Array<String>{"msg 2 \"hello\" 0"});
+
+    // An entity that joins through the door is in the game's table and grids.
+    auto* joined = new SimEntity;
+    joined->setPosition(Position(1, Vector2(8, 8)));
+    joined->setGridPosition(joined->position);
+    const int number = server->addEntity(joined, false, false);
+    ASSERT_NE(number, -1);
+    EXPECT_EQ(game->getEntity(number), joined);
+    Array<Entity*> near;
+    server->spatial.getEntitiesInRadius(Position(1, Vector2(8, 8)), 1.0f, false, near);
+    EXPECT_EQ(near, Array<Entity*>{joined});
+    server->removeEntity(joined, true);
+    EXPECT_EQ(game->getEntity(number), nullptr);
+}
+
+TEST(ServerContextWithoutGame, NoGameNoContext)
+{
+    EXPECT_EQ(ServerContext::running(), nullptr);
+}
+
+}  // namespace
+}  // namespace quellmoor_test
