@@ -270,7 +270,7 @@ void Game::readdPlayers(const Array<Entity*>& kept)
         if (addEntity(player, false, true) == -1) {
             // One player that finds no room is dropped; the others play on.
             logError("Failed to readd players!\n");
-            if (outbox)
+            if (ServerOutbox* outbox = getOutbox())
                 outbox->releasePlayerClient(player);
             delete player;
             continue;
