@@ -322,12 +322,6 @@ void onReloadCollision(const Array<String>&)
                 level->resetCollision();
 }
 
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
-}
-
 #define LATER_COMMAND(function, command, system)                                                                \
     void function(const Array<String>&) { notAvailable(command, system); }
 

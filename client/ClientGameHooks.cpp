@@ -11,16 +11,6 @@
 #include "rules/GameEnums.h"
 #include "ui/UISystem.h"
 
-namespace {
-
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
-}
-
-}  // namespace
-
 namespace client_commands {
 
 void installPlayerHooks(ClientGameHooks& hooks)

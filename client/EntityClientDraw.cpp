@@ -51,12 +51,6 @@ ModelResource* modelOf(const ResourceHandle& handle)
     return handle.isValid() && handle.isLoaded() ? dynamic_cast<ModelResource*>(handle.getResource()) : nullptr;
 }
 
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
-}
-
 // LATER(covenant replicas): CovenantBase::isAtWarWith between the two covenants.
 bool atWar(int /*covenant*/, int /*other*/) { return false; }
 

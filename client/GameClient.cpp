@@ -60,16 +60,6 @@ void GameClient::create()
     // LATER(unlocks): one UnlockClient per unlock entry of the database.
 }
 
-namespace {
-
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
-}
-
-}
-
 // The notifications reach the replicas through the hooks; tests put their
 // own recorders in place of these.
 void GameClient::installReplicaHooks()

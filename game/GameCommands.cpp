@@ -335,20 +335,13 @@ bool runClientCommand(const String& line, ClientData* client, Player* player)
     CommandSystem* commands = CommandSystem::instance();
     if (!commands)
         return false;
+    if (commands->runRemoteServerLine(line, getClientCommandAllowList(), client, player))
+        return true;
     String name;
     Array<String> args;
     commands->parseCommandLine(line, name, args, CommandOrigin::Remote);
-    const CommandInfo* info = commands->findCommand(name);
-    if (!info || !info->serverHandler || !getClientCommandAllowList().isAllowed(name)) {
-        logDeveloper("Command %s is not allowed from a client\n", name.c_str());
-        return false;
-    }
-    if (!commands->checkArguments(name, args, *info))
-        return true;
-    if (info->needsPlayer && !player)
-        return true;
-    info->serverHandler(args, client, player);
-    return true;
+    logDeveloper("Command %s is not allowed from a client\n", name.c_str());
+    return false;
 }
 
 bool isHostSender(ClientData* client, Player* player)

@@ -18,12 +18,6 @@
 
 namespace {
 
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
-}
-
 // The local player's selected target (the last one too), null without either.
 EntityClient* selectedEntity()
 {

@@ -13,12 +13,6 @@
 
 namespace {
 
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* client = ClientFrontEnd::instance();
-    return client ? client->getPlayer() : nullptr;
-}
-
 // The stat's number in its kind's name table; -1 for a kind outside the tables.
 int statIndexInKind(StatType kind, const String& name)
 {

@@ -118,12 +118,6 @@ DatabaseEntry* worldEntry()
     return database->getEntry(world->getWorldName());
 }
 
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* client = ClientFrontEnd::instance();
-    return client ? client->getPlayer() : nullptr;
-}
-
 int playerStat(const PlayerClient& player, CharacterStat stat)
 {
     return player.stats.getStat(int(stat));

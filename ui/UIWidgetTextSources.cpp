@@ -46,12 +46,6 @@ bool varBool(const char* name)
     return vars && vars->getBool(name);
 }
 
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* client = ClientFrontEnd::instance();
-    return client ? client->getPlayer() : nullptr;
-}
-
 DatabaseEntry* entryNamed(const String& name)
 {
     Database* database = Database::instance();
