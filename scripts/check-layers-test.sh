@@ -8,50 +8,9 @@ check="$root/scripts/check-layers.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# The folders the check reads are the top-level folders of its table.
-mapfile -t top_folders < <(grep -vE '^[[:space:]]*(#|$)' "$root/scripts/layers.txt" |
-    awk '$2 != "-" { sub(/\/.*$/, "", $1); print $1 }' | sort -u)
-
-# One copy of the sources; each case works on a tree of hard links to it, so
-# a case changes a file only through append or sed -i (which write a new one).
-mkdir -p "$work/pristine/scripts"
-cp "$root/scripts/layers.txt" "$work/pristine/scripts/"
-for folder in "${top_folders[@]}"; do
-    [[ -d "$root/$folder" ]] && cp -r "$root/$folder" "$work/pristine/"
-done
-fresh_copy() {
-    rm -rf "$work/src"
-    cp -al "$work/pristine" "$work/src"
-}
-# append <file under the copy> <printf format>
-append() {
-    local file="$work/src/$1"
-    if [[ -e "$file" ]]; then
-        cp "$file" "$file.new"
-        mv "$file.new" "$file"
-    fi
-    # shellcheck disable=SC2059
-    printf "$2" >> "$file"
-}
-
-failures=0
-
-# expect <case name> <pass|fail> <text the output must hold>
-expect() {
-    local name="$1" want="$2" text="$3" output status=0
-    output="$("$check" "$work/src" 2>&1)" || status=$?
-    if [[ "$want" == pass && $status -ne 0 ]] || [[ "$want" == fail && $status -eq 0 ]]; then
-        echo "FAIL $name: expected the check to $want, it ended with $status:"
-        echo "$output"
-        failures=$((failures + 1))
-    elif ! grep -qF -- "$text" <<<"$output"; then
-        echo "FAIL $name: the output lacks \"$text\":"
-        echo "$output"
-        failures=$((failures + 1))
-    else
-        echo "ok   $name"
-    fi
-}
+source "$root/scripts/check-test-support.sh"
+check_command=("$check" "$work/src")
+copy_sources
 
 fresh_copy
 expect "today's sources pass" pass "every include runs down a layer"
@@ -130,6 +89,10 @@ fresh_copy
 append scripts/layers.txt 'audio/ 6 lib\n'
 expect "a folder line for a folder that does not exist fails" fail "lists audio/, which does not exist"
 
+fresh_copy
+sed -i 's|  content/$|  content/  tools/|' "$work/src/docs/ARCHITECTURE.md"
+expect "the diagram draws no folder the table lacks" fail "docs/ARCHITECTURE.md draws tools/"
+
 # System headers stand in layers too.
 fresh_copy
 append game/Game.cpp '#include <GL/gl.h>\n'
@@ -175,7 +138,4 @@ expect "with the rule off, the includers are counted" pass "game/Game.h is inclu
 fresh_copy
 expect "the copy the cases share is still whole" pass "every include runs down a layer"
 
-if (( failures )); then
-    echo "$failures case(s) failed"
-    exit 1
-fi
+finish

@@ -9,6 +9,7 @@
 #   - a dynamic_cast to an entity class (code asks kind() or X::cast);
 #   - game/Game.h included from outside game/ and net/ (off until the Game
 #     class is carved: LAYER_CHECK_GAME_HEADER=on turns it on).
+# and a folder the diagram of docs/ARCHITECTURE.md draws but the table lacks.
 # The accepted exceptions are listed by name with their reason; one that no
 # longer exists is an error too, so the lists only ever shrink.
 set -euo pipefail
@@ -233,9 +234,21 @@ report="$(
         }'
 )"
 
-grep -v '^FAILED ' <<<"$report" | sed -E 's/^NOTE /layer check: /; /^$/d' || true
-if grep -q '^FAILED ' <<<"$report"; then
-    sed -nE 's/^FAILED ([0-9]+)$/layer check: \1 problem(s)/p' <<<"$report"
+# The diagram of docs/ARCHITECTURE.md draws no folder the table lacks (one
+# that does not exist, or has no layer).
+diagram="docs/ARCHITECTURE.md"
+if [[ -f "$diagram" ]]; then
+    drawn="$(awk '/^## Layers/ { on = 1 } on && /^```/ { ++fence; next } on && fence == 1' "$diagram" |
+        grep -oE '(^|[ (])[a-z]+(/[a-z]+)*/($|[ ),:])' | tr -d ' (),:' | sort -u || true)"
+    listed="$(awk '$1 ~ /\/$/ && $2 != "-" { print $1 }' <<<"$table" | sort -u)"
+    while read -r folder; do
+        [[ -n "$folder" ]] && report+=$'\n'"$diagram draws $folder, which $layers_file does not list"$'\nFAILED'
+    done < <(comm -23 <(echo "$drawn") <(echo "$listed"))
+fi
+
+grep -v '^FAILED' <<<"$report" | sed -E 's/^NOTE /layer check: /; /^$/d' || true
+if grep -q '^FAILED' <<<"$report"; then
+    echo "layer check: $(grep -oE '^FAILED( [0-9]+)?' <<<"$report" | awk '{ n += ($2 == "" ? 1 : $2) } END { print n }') problem(s)"
     exit 1
 fi
 echo "layer check: every include runs down a layer or stays inside one"
