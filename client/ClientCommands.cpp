@@ -11,6 +11,7 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"

@@ -318,12 +318,6 @@ void ClientFrontEnd::requestWorld()
     deleteBaselines();
 }
 
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
-}
-
 void ClientFrontEnd::setUpWorld(const WorldBlockRecord& block)
 {
     World* world = World::instance();

@@ -349,6 +349,3 @@ private:
     ClientInputTakers takers;
     SafePtr<EntityClient> hoverEntity;
 };
-
-// The running front end's local player; null without a front end or a player.
-PlayerClient* localPlayer();

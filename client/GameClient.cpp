@@ -6,6 +6,7 @@
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
 #include "client/EntityDrawing.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "client/ReplicaEffectEnvironment.h"
 #include "foundation/CommandSystem.h"

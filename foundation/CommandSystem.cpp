@@ -182,23 +182,6 @@ bool CommandSystem::execute(const String& line, CommandOrigin origin, const Comm
     return true;
 }
 
-bool CommandSystem::runRemoteServerLine(const String& line, const CommandAllowList& allowed, ClientData* client,
-                                        Player* player) const
-{
-    String name;
-    Array<String> args;
-    parseCommandLine(line, name, args, CommandOrigin::Remote);
-    const CommandInfo* info = findCommand(name);
-    if (!info || !info->serverHandler || !allowed.isAllowed(name))
-        return false;
-    if (!checkArguments(name, args, *info))
-        return true;
-    if (info->needsPlayer && !player)
-        return true;
-    info->serverHandler(args, client, player);
-    return true;
-}
-
 void CommandSystem::parseCommandLine(const String& line, String& name, Array<String>& args,
                                      CommandOrigin origin) const
 {

@@ -100,15 +100,6 @@ public:
     bool execute(const String& line, CommandOrigin origin, const CommandAllowList* allowed = nullptr,
                  const CommandTarget& target = CommandTarget());
 
-    // Runs a remote peer's line on the server for its sender: only names in
-    // allowed with a server handler, its words never substituted. The
-    // restricted flag guards a console's own lines, so it does not stop the
-    // line here; the handler decides who may. False when the name is not
-    // allowed or has no server handler; true once the line is handled (a line
-    // with bad arguments, or without the player it needs, runs nothing).
-    bool runRemoteServerLine(const String& line, const CommandAllowList& allowed, ClientData* client,
-                             Player* player) const;
-
     // Thin forms of execute for their callers; trusted lines are program
     // lines, others typed ones.
     bool executeCommand(const String& line, CommandOrigin origin, const CommandAllowList* allowed = nullptr);

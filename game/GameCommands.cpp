@@ -9,6 +9,7 @@
 #include "foundation/LogSystem.h"
 #include "game/Game.h"
 #include "game/GameCommands.h"
+#include "net/RemoteCommandLine.h"
 
 namespace {
 
@@ -332,11 +333,11 @@ const CommandAllowList& getClientCommandAllowList()
 
 bool runClientCommand(const String& line, ClientData* client, Player* player)
 {
+    if (runRemoteServerLine(line, getClientCommandAllowList(), client, player))
+        return true;
     CommandSystem* commands = CommandSystem::instance();
     if (!commands)
         return false;
-    if (commands->runRemoteServerLine(line, getClientCommandAllowList(), client, player))
-        return true;
     String name;
     Array<String> args;
     commands->parseCommandLine(line, name, args, CommandOrigin::Remote);

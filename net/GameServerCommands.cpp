@@ -10,6 +10,7 @@
 #include "foundation/PackedData.h"
 #include "game/Game.h"
 #include "net/GameServer.h"
+#include "net/RemoteCommandLine.h"
 #include "rules/GameEnums.h"
 #include "world/World.h"
 
@@ -109,8 +110,7 @@ void GameServer::registerCommands()
 
 bool GameServer::runServerCommand(const String& line, ClientData* client, Player* player)
 {
-    CommandSystem* commands = CommandSystem::instance();
-    return commands && commands->runRemoteServerLine(line, serverCommandAllowList(), client, player);
+    return runRemoteServerLine(line, serverCommandAllowList(), client, player);
 }
 
 int GameServer::getServerMaxDataRate() const

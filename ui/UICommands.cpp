@@ -7,6 +7,7 @@
 #include "ui/UISystem.h"
 
 #include "client/ClientFrontEnd.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/DatabaseEntry.h"

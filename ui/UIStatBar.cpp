@@ -5,6 +5,7 @@
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/LocSystem.h"
 #include "foundation/TextParser.h"

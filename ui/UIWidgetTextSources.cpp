@@ -6,6 +6,7 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
