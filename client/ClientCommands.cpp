@@ -11,6 +11,7 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
@@ -320,12 +321,6 @@ void onReloadCollision(const Array<String>&)
         for (int i = 0; i < world->getLevelCount(); ++i)
             if (Level* level = world->getLevel(i))
                 level->resetCollision();
-}
-
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
 }
 
 #define LATER_COMMAND(function, command, system)                                                                \

@@ -343,28 +343,23 @@ void ClientFrontEnd::requestWorld()
                 ui->pushMenuByName("WaitingForServer");
 }
 
-void ClientFrontEnd::setUpWorld(int sizeId, uint32_t seed, const String& name, int a, int b, int c)
+void ClientFrontEnd::setUpWorld(const WorldBlockRecord& block)
 {
     World* world = World::instance();
     if (!world)
         return;
     // The same values give the same levels on both sides; unchanged ones rebuild nothing.
-    world->generateIfChanged(sizeId, seed, name, a, b, c);
-    worldSizeId = sizeId;
-    worldSeed = seed;
+    world->generateIfChanged(block.sizeEntryId, block.seed, block.adventureName, block.startLevelOffset,
+                             block.difficulty, block.contentMask);
+    worldSizeId = block.sizeEntryId;
+    worldSeed = block.seed;
 }
 
 void ClientFrontEnd::readWorldInfo(PackedData& packet)
 {
-    const int32_t sizeId = packet.readInt();
-    const uint32_t seed = packet.readUInt();
-    const String name = packet.readString();
-    const int32_t a = packet.readInt();
-    const int32_t b = packet.readInt();
-    const int32_t c = packet.readInt();
-    if (packet.hasReadError())
-        return;
-    setUpWorld(sizeId, seed, name, a, b, c);
+    WorldBlockRecord block;
+    if (server_records::readWorldBlock(packet, server_records::WorldBlockForm::WorldReply, block))
+        setUpWorld(block);
 }
 
 void ClientFrontEnd::sendJoinRequest(const NetworkAddress& address)
@@ -385,19 +380,13 @@ void ClientFrontEnd::handleGameStart(PackedData& packet)
 {
     const int32_t frame = packet.readInt();
     const int32_t startLevel = packet.readInt();
-    const int32_t sizeId = packet.readInt();
-    const uint32_t seed = packet.readUInt();
-    const String name = packet.readString();
-    const int32_t a = packet.readInt();
-    const uint32_t secretSeed = packet.readUInt();
-    const int32_t b = packet.readInt();
-    const int32_t c = packet.readInt();
-    if (packet.hasReadError())
+    WorldBlockRecord block;
+    if (!server_records::readWorldBlock(packet, server_records::WorldBlockForm::WithSecretLevelSeed, block))
         return;
     lastServerFrame = frame;
-    setUpWorld(sizeId, seed, name, a, b, c);
+    setUpWorld(block);
     if (World* world = World::instance()) {
-        world->setSecretLevelSeed(int(secretSeed));
+        world->setSecretLevelSeed(int(block.secretLevelSeed));
         world->addViewer(-1, startLevel);
     }
     currentLevel = startLevel;
@@ -417,18 +406,12 @@ void ClientFrontEnd::handleGameStart(PackedData& packet)
 
 void ClientFrontEnd::readNewWorld(PackedData& packet)
 {
-    const int32_t sizeId = packet.readInt();
-    const uint32_t seed = packet.readUInt();
-    const String name = packet.readString();
-    const int32_t a = packet.readInt();
-    const uint32_t secretSeed = packet.readUInt();
-    const int32_t b = packet.readInt();
-    const int32_t c = packet.readInt();
-    if (packet.hasReadError())
+    WorldBlockRecord block;
+    if (!server_records::readWorldBlock(packet, server_records::WorldBlockForm::WithSecretLevelSeed, block))
         return;
-    setUpWorld(sizeId, seed, name, a, b, c);
+    setUpWorld(block);
     if (World* world = World::instance()) {
-        world->setSecretLevelSeed(int(secretSeed));
+        world->setSecretLevelSeed(int(block.secretLevelSeed));
         world->addViewer(-1, 0);
     }
     currentLevel = 0;

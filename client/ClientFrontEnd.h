@@ -292,7 +292,7 @@ public:
 
 private:
     void writeConnectRequest(PackedData& packet);
-    void setUpWorld(int sizeId, uint32_t seed, const String& name, int a, int b, int c);
+    void setUpWorld(const WorldBlockRecord& block);
     // False (and a log line) when the rest of the message must be dropped.
     bool refuseUpdate(PackedData& packet, const char* what);
     // A server's reliable line with its number.

@@ -7,19 +7,10 @@
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "rules/GameEnums.h"
 #include "ui/UISystem.h"
-
-namespace {
-
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
-}
-
-}  // namespace
 
 namespace client_commands {
 

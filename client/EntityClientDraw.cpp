@@ -9,6 +9,7 @@
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -49,12 +50,6 @@ Shader* shaderOf(const ResourceHandle& handle)
 ModelResource* modelOf(const ResourceHandle& handle)
 {
     return handle.isValid() && handle.isLoaded() ? dynamic_cast<ModelResource*>(handle.getResource()) : nullptr;
-}
-
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
 }
 
 // LATER(covenant replicas): CovenantBase::isAtWarWith between the two covenants.

@@ -6,6 +6,7 @@
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
 #include "client/EntityDrawing.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "client/ReplicaEffectEnvironment.h"
 #include "foundation/CommandSystem.h"
@@ -60,16 +61,6 @@ void GameClient::create()
     if (CommandSystem* commands = CommandSystem::instance())
         client_commands::registerAll(*commands);
     // LATER(unlocks): one UnlockClient per unlock entry of the database.
-}
-
-namespace {
-
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
-}
-
 }
 
 // The notifications reach the replicas through the hooks; tests put their

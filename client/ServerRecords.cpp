@@ -38,6 +38,19 @@ Position readPlace(PackedData& stream) { return readPosition(stream); }
 
 }  // namespace
 
+bool readWorldBlock(PackedData& stream, WorldBlockForm form, WorldBlockRecord& record)
+{
+    record.sizeEntryId = stream.readInt();
+    record.seed = stream.readUInt();
+    record.adventureName = stream.readString();
+    record.startLevelOffset = stream.readInt();
+    if (form == WorldBlockForm::WithSecretLevelSeed)
+        record.secretLevelSeed = stream.readUInt();
+    record.difficulty = stream.readInt();
+    record.contentMask = stream.readInt();
+    return !stream.hasReadError();
+}
+
 void readEntityState(PackedData& stream, EntityRecord& record)
 {
     record.entryId = stream.readInt();

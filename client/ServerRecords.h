@@ -48,6 +48,19 @@ struct PlayerStateRecord {
     int32_t itemCount = 0;
 };
 
+// The world block of the world reply, the join reply and NewWorld: what the
+// client builds the same levels as the server from.
+struct WorldBlockRecord {
+    int32_t sizeEntryId = -1;
+    uint32_t seed = 0;
+    String adventureName;
+    int32_t startLevelOffset = 0;
+    // Not in the world reply: the join reply and NewWorld carry it.
+    uint32_t secretLevelSeed = 0;
+    int32_t difficulty = 0;
+    int32_t contentMask = 0;
+};
+
 namespace server_records {
 
 // Caps on counts the server sends.
@@ -73,6 +86,11 @@ void readKindData(PackedData& stream, NetworkObjectType type, EntityRecord& reco
 // default baseline that each inventory slot is read against.
 void readPlayerState(PackedData& stream, PlayerStateRecord& record, int gatedLevels,
                      const PackedDataObject* itemBaseline);
+
+// The world block; the world reply's form has no secret-level seed. False
+// (with the stream's read error set) when the block is cut short.
+enum class WorldBlockForm { WorldReply, WithSecretLevelSeed };
+bool readWorldBlock(PackedData& stream, WorldBlockForm form, WorldBlockRecord& record);
 
 // One item of an inventory slot in its network form.
 void readItem(PackedData& stream);

@@ -19,11 +19,11 @@ String enumNameKey(const String& name);
 template <typename T>
 class EnumNames {
 public:
-    void setup(const String& label, int count, T defaultValue)
+    void setup(const String& tableLabel, int count, T fallback)
     {
-        this->label = label;
+        label = tableLabel;
         names.resize(count > 0 ? size_t(count) : 0);
-        this->defaultValue = defaultValue;
+        defaultValue = fallback;
     }
 
     void set(T value, const String& name)

@@ -4,6 +4,9 @@
 // Names from outside never leave their folder: ".." components and absolute
 // names are refused. A name that does not exist as written is looked up
 // ignoring case, one path component at a time.
+//   FileSystem.cpp       directories, opening, reading and writing, safe save, archives
+//   FileSystemPaths.cpp  name checks and the path and extension helpers
+//   FileSystemCase.cpp   finding a name on disk ignoring case
 
 #include <cstdint>
 #include <cstdio>

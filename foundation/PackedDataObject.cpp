@@ -791,14 +791,14 @@ void PackedDataObject::read()
             // The halved form with its count of positions (see writeChanges).
             // No longer than the baseline the writer had, or, where this
             // reader's baseline differs, than the bits left could carry.
-            const uint32_t count = stream_->readRawCount();
+            const uint32_t positions = stream_->readRawCount();
             const int64_t limit = std::min<int64_t>(
                 maxHalvedPositions, std::max<int64_t>(baseline_ ? baseline_->parmCount() : 0, stream_->getBitsLeft()));
-            if (stream_->hasReadError() || count == 0 || int64_t(count) > limit) {
+            if (stream_->hasReadError() || positions == 0 || int64_t(positions) > limit) {
                 stream_->setReadError();
             } else {
-                changeSet_.resize(int(count), false);
-                readChangedSet(0, int(count) - 1, true);
+                changeSet_.resize(int(positions), false);
+                readChangedSet(0, int(positions) - 1, true);
             }
         }
     }

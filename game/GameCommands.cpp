@@ -10,6 +10,7 @@
 #include "game/Game.h"
 #include "game/GameCommands.h"
 #include "net/ClientData.h"
+#include "net/RemoteCommandLine.h"
 
 namespace {
 
@@ -339,23 +340,16 @@ const CommandAllowList& getClientCommandAllowList()
 
 bool runClientCommand(const String& line, ClientData* client, Player* player)
 {
+    if (runRemoteServerLine(line, getClientCommandAllowList(), client, player))
+        return true;
     CommandSystem* commands = CommandSystem::instance();
     if (!commands)
         return false;
     String name;
     Array<String> args;
     commands->parseCommandLine(line, name, args, CommandOrigin::Remote);
-    const CommandInfo* info = commands->findCommand(name);
-    if (!info || !info->serverHandler || !getClientCommandAllowList().isAllowed(name)) {
-        logDeveloper("Command %s is not allowed from a client\n", name.c_str());
-        return false;
-    }
-    if (!commands->checkArguments(name, args, *info))
-        return true;
-    if (info->needsPlayer && !player)
-        return true;
-    info->serverHandler(args, client, player);
-    return true;
+    logDeveloper("Command %s is not allowed from a client\n", name.c_str());
+    return false;
 }
 
 bool isHostSender(ClientData* client, Player* player)

@@ -10,6 +10,7 @@
 #include "foundation/PackedData.h"
 #include "game/Game.h"
 #include "net/GameServer.h"
+#include "net/RemoteCommandLine.h"
 #include "rules/GameEnums.h"
 #include "world/World.h"
 
@@ -109,25 +110,7 @@ void GameServer::registerCommands()
 
 bool GameServer::runServerCommand(const String& line, ClientData* client, Player* player)
 {
-    CommandSystem* commands = CommandSystem::instance();
-    if (!commands)
-        return false;
-    String name;
-    Array<String> args;
-    commands->parseCommandLine(line, name, args, CommandOrigin::Remote);
-    if (!serverCommandAllowList().isAllowed(name))
-        return false;
-    const CommandInfo* info = commands->findCommand(name);
-    if (!info || !info->serverHandler)
-        return false;
-    // The restricted flag guards the client's own console; the server runs
-    // the line for its sender, and the handler decides who may.
-    if (!commands->checkArguments(name, args, *info))
-        return true;
-    if (info->needsPlayer && !player)
-        return true;
-    info->serverHandler(args, client, player);
-    return true;
+    return runRemoteServerLine(line, serverCommandAllowList(), client, player);
 }
 
 int GameServer::getServerMaxDataRate() const

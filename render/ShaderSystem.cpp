@@ -11,6 +11,7 @@
 #include "foundation/TextParser.h"
 #include "foundation/UserVarSystem.h"
 #include "render/GraphicsSystem.h"
+#include "render/ShaderFile.h"
 
 ShaderSystem* ShaderSystem::instance_ = nullptr;
 
@@ -380,40 +381,20 @@ void ShaderSystem::clearDefinitions()
 void ShaderSystem::loadDefinitions()
 {
     runningIndex_ = 0;
-    FileSystem* files = FileSystem::instance();
-    if (!files)
-        return;
-    Array<String> names;
-    files->listFiles("Shaders", "sdr", names, DirAssets, false, false, false, false);
-    for (const String& name : names) {
-        char* buffer = nullptr;
-        int length = 0;
-        const String path = formatString("Shaders/%s", FileSystem::stripPath(name).c_str());
-        files->readWholeFile(path, buffer, length, DirAssets);
-        // A file that cannot be read is passed over, and so is a damaged one.
-        const String damage = buffer ? findTextDamage(buffer, length) : String();
-        if (!damage.empty())
-            logError("Shader file %s is damaged and was not read: %s\n", path.c_str(), damage.c_str());
-        else if (buffer)
-            parseDefinitions(buffer, length);
-        delete[] buffer;
-    }
+    ShaderFile::readAssetFiles([this](const String& name, TextParser& parser) { addDefinition(name, parser); });
 }
 
 void ShaderSystem::parseDefinitions(const char* text, int length)
 {
-    TextParser parser;
-    parser.setBuffer(text, length, false);
-    String name;
-    String opening;
-    while (parser.readToken(name, true)) {
-        // Whatever follows the name is taken as its "{".
-        if (!parser.readToken(opening, true))
-            break;
-        ShaderDefinition* definition = parseDefinition(parser, name);
-        definition->index = runningIndex_++;
-        definitions_.push_back(definition);
-    }
+    ShaderFile::readDefinitions(text, length,
+                                [this](const String& name, TextParser& parser) { addDefinition(name, parser); });
+}
+
+void ShaderSystem::addDefinition(const String& name, TextParser& parser)
+{
+    ShaderDefinition* definition = parseDefinition(parser, name);
+    definition->index = runningIndex_++;
+    definitions_.push_back(definition);
 }
 
 ShaderDefinition* ShaderSystem::parseDefinition(TextParser& parser, const String& name)

@@ -115,6 +115,7 @@ private:
     ~ShaderSystem();
 
     void clearDefinitions();
+    void addDefinition(const String& name, TextParser& parser);
     ShaderDefinition* parseDefinition(TextParser& parser, const String& name);
     ShaderDefinitionStage* parseStage(TextParser& parser);
     bool parseDefinitionKey(TextParser& parser, const String& key, ShaderDefinition& definition);

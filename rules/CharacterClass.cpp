@@ -239,9 +239,9 @@ SkillTree* CharacterClass::getChosenSkillTree(int treeIndex)
     return rules ? rules->getSkillTree(treeIndex) : nullptr;
 }
 
-SkillTree* CharacterClass::getOwnSkillTree(int index) const
+SkillTree* CharacterClass::getOwnSkillTree(int tree) const
 {
-    return index >= 0 && index < skillTrees.count() ? skillTrees[size_t(index)] : nullptr;
+    return tree >= 0 && tree < skillTrees.count() ? skillTrees[size_t(tree)] : nullptr;
 }
 
 bool CharacterClass::canUseItemType(ItemRequirementType type) const

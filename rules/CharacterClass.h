@@ -53,17 +53,17 @@ public:
     int getBaseAttribute(int attribute) const;
 
     // Tree index (0 or 1) of a class whose player picks trees: the tree the
-    // owner chose (its SkillTree1 + index statistic). Otherwise, or without an
-    // owner, the class's own tree at index; null when there is none. The owner
+    // owner chose (its SkillTree1 + tree statistic). Otherwise, or without an
+    // owner, the class's own tree of that number; null when there is none. The owner
     // is any entity that answers getStat(CharacterStat).
     template <typename Owner>
-    SkillTree* getSkillTree(int index, Owner* owner) const
+    SkillTree* getSkillTree(int tree, Owner* owner) const
     {
-        if (owner != nullptr && isChosenTreeIndex(index))
-            return getChosenSkillTree(owner->getStat(CharacterStat(int(CharacterStat::SkillTree1) + index)));
-        return getOwnSkillTree(index);
+        if (owner != nullptr && isChosenTreeIndex(tree))
+            return getChosenSkillTree(owner->getStat(CharacterStat(int(CharacterStat::SkillTree1) + tree)));
+        return getOwnSkillTree(tree);
     }
-    SkillTree* getSkillTree(int index) const { return getOwnSkillTree(index); }
+    SkillTree* getSkillTree(int tree) const { return getOwnSkillTree(tree); }
 
     // None is always allowed.
     bool canUseItemType(ItemRequirementType type) const;
@@ -142,7 +142,7 @@ public:
     String PainSound;
 
 private:
-    bool isChosenTreeIndex(int index) const { return (index == 0 || index == 1) && index < PlayerChosenSkillTrees; }
+    bool isChosenTreeIndex(int tree) const { return (tree == 0 || tree == 1) && tree < PlayerChosenSkillTrees; }
     static SkillTree* getChosenSkillTree(int treeIndex);
-    SkillTree* getOwnSkillTree(int index) const;
+    SkillTree* getOwnSkillTree(int tree) const;
 };

@@ -28,6 +28,8 @@ enum class TradeSide : int32_t {
 class GameBase {
 public:
     GameBase() = default;
+    // A game deleted through its base ends as the game it is.
+    virtual ~GameBase() = default;
 
     // The default baseline of a kind; the base has none.
     virtual PackedDataObject* getBaseline(NetworkObjectType type);

@@ -8,56 +8,43 @@ check="$root/scripts/check-layers.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fresh_copy() {
-    rm -rf "$work/src"
-    mkdir -p "$work/src"
-    for folder in foundation platform rules world game entities items skills ai quests covenants net client render \
-                  ui audio tools content; do
-        [[ -d "$root/$folder" ]] && cp -r "$root/$folder" "$work/src/"
-    done
-    return 0
-}
-
-# expect <case name> <pass|fail> <text the output must hold>
-expect() {
-    local name="$1" want="$2" text="$3" output status=0
-    output="$("$check" "$work/src" 2>&1)" || status=$?
-    if [[ "$want" == pass && $status -ne 0 ]] || [[ "$want" == fail && $status -eq 0 ]]; then
-        echo "FAIL $name: expected the check to $want, it ended with $status:"
-        echo "$output"
-        failures=$((failures + 1))
-    elif ! grep -qF -- "$text" <<<"$output"; then
-        echo "FAIL $name: the output lacks \"$text\":"
-        echo "$output"
-        failures=$((failures + 1))
-    else
-        echo "ok   $name"
-    fi
-}
+source "$root/scripts/check-test-support.sh"
+check_command=("$check" "$work/src")
+copy_sources
 
 fresh_copy
 expect "today's sources pass" pass "every include runs down a layer"
 
+# Includes up a layer, in each form the compiler reads.
 fresh_copy
-printf '#include "game/Game.h"\n' >> "$work/src/foundation/String.cpp"
+append foundation/String.cpp '#include "game/Game.h"\n'
 expect "foundation may not include the server" fail "foundation/String.cpp:"
 
 fresh_copy
-printf '#include "entities/Entity.h"\n' >> "$work/src/world/PathFinder.cpp"
+append foundation/String.cpp '#include "../game/Game.h"\n'
+expect "an include written relative to the file is read" fail \
+    "includes game/Game.h: foundation (layer 1) may not include server (layer 5)"
+
+fresh_copy
+append foundation/String.cpp '#include <game/Game.h>\n'
+expect "an include written with <...> is read" fail \
+    "includes game/Game.h: foundation (layer 1) may not include server (layer 5)"
+
+fresh_copy
+append world/PathFinder.cpp '#include "entities/Entity.h"\n'
 expect "world structure may not include an entity" fail \
     "includes entities/Entity.h: world structure (layer 4) may not include server (layer 5)"
 
 fresh_copy
-printf '#include "items/Item.h"\n' >> "$work/src/render/GraphicsSystem.cpp"
+append render/GraphicsSystem.cpp '#include "items/Item.h"\n'
 expect "the client may not reach into the server" fail "client (layer 6) may not include server (layer 5)"
 
 fresh_copy
-printf '#include "platform/linux/LinuxFileSystem.h"\n' >> "$work/src/game/Game.cpp"
+append game/Game.cpp '#include "platform/linux/LinuxFileSystem.h"\n'
 expect "only the program names the platform's classes" fail "may not include program (layer 7)"
 
 fresh_copy
-printf '#include "rules/GameRules.h"\n' >> "$work/src/world/PathFinder.cpp"
+append world/PathFinder.cpp '#include "rules/GameRules.h"\n'
 expect "an include down a layer passes" pass "every include runs down a layer"
 
 fresh_copy
@@ -65,14 +52,90 @@ sed -i '/#include "platform\/TimerSystem.h"/d' "$work/src/foundation/Profiler.cp
 expect "an accepted edge that is gone must leave the list" fail \
     "accepted edge foundation/Profiler.cpp -> platform/TimerSystem.h no longer exists"
 
+# Every source has a layer, and the table names only what exists.
+fresh_copy
+mkdir -p "$work/src/sound"
+printf '#include "client/ClientFrontEnd.h"\nint x;\n' > "$work/src/sound/Mixer.cpp"
+expect "a new top-level folder without a line fails" fail "no layer for the folder sound/"
+
+fresh_copy
+mkdir -p "$work/src/sound"
+printf '#include "client/ClientFrontEnd.h"\nint x;\n' > "$work/src/sound/Mixer.cpp"
+append scripts/layers.txt 'sound/ 5 lib\n'
+expect "a new server folder may not include the client" fail \
+    "sound/Mixer.cpp:1 includes client/ClientFrontEnd.h: server (layer 5) may not include client (layer 6)"
+
+fresh_copy
+mkdir -p "$work/src/sound"
+printf '#include "client/ClientFrontEnd.h"\nint x;\n' > "$work/src/sound/Mixer.cpp"
+append scripts/layers.txt 'sound/ 6 lib\n'
+expect "a new folder is one line of the table" pass "every include runs down a layer"
+
 fresh_copy
 mkdir -p "$work/src/rules/extra"
 printf 'int x;\n' > "$work/src/rules/extra/Thing.cpp"
-mkdir -p "$work/src/tools"
-printf 'int y;\n' > "$work/src/tools/Tool.cpp"
-expect "subfolders take their folder's layer" pass "every include runs down a layer"
+expect "a subfolder needs its own line (the build reads only listed folders)" fail \
+    "no layer for the folder rules/extra/"
 
-if (( failures )); then
-    echo "$failures case(s) failed"
-    exit 1
-fi
+fresh_copy
+printf 'int x;\n' > "$work/src/Loose.cpp"
+expect "a source outside every folder fails" fail "no layer for Loose.cpp"
+
+fresh_copy
+append game/Game.cpp '#include "tests/TestPaths.h"\n'
+expect "an include of a file without a layer fails" fail "includes tests/TestPaths.h, which has no layer"
+
+fresh_copy
+append scripts/layers.txt 'audio/ 6 lib\n'
+expect "a folder line for a folder that does not exist fails" fail "lists audio/, which does not exist"
+
+fresh_copy
+sed -i 's|  content/$|  content/  tools/|' "$work/src/docs/ARCHITECTURE.md"
+expect "the diagram draws no folder the table lacks" fail "docs/ARCHITECTURE.md draws tools/"
+
+# System headers stand in layers too.
+fresh_copy
+append game/Game.cpp '#include <GL/gl.h>\n'
+expect "the server may not include GL" fail "game/Game.cpp:"
+
+fresh_copy
+append world/PathFinder.cpp '#include <SDL.h>\n'
+expect "world structure may not include SDL" fail "includes <SDL.h>: world structure (layer 4)"
+
+fresh_copy
+append foundation/String.cpp '#include <AL/al.h>\n'
+expect "foundation may not include OpenAL" fail "includes <AL/al.h>: foundation (layer 1)"
+
+fresh_copy
+append client/GameClient.cpp '#include <GL/gl.h>\n#include <AL/al.h>\n'
+append platform/linux/LinuxFileSystem.cpp '#include <SDL.h>\n'
+expect "the client and the program may include them" pass "every include runs down a layer"
+
+# Entities are asked their kind, not cast.
+fresh_copy
+append game/Game.cpp 'void f(Entity* e) { (void)dynamic_cast<Player*>(e); }\n'
+expect "a dynamic_cast to an entity class fails" fail \
+    "game/Game.cpp:$(wc -l < "$work/src/game/Game.cpp") casts to the entity class Player with dynamic_cast"
+
+fresh_copy
+append quests/Quest.cpp 'void f(Entity* e) { (void)dynamic_cast<const Vendor *>(e); }\n'
+expect "a class further down the entity tree counts too" fail "casts to the entity class Vendor"
+
+fresh_copy
+sed -i 's/dynamic_cast<const Sentient\*>/static_cast<const Sentient*>/' "$work/src/covenants/FactionSystem.cpp"
+expect "an accepted cast that is gone must leave the list" fail \
+    "accepted cast in covenants/FactionSystem.cpp to Sentient no longer exists"
+
+# game/Game.h belongs to game/ and net/ once the rule is on.
+fresh_copy
+LAYER_CHECK_GAME_HEADER=on expect "with the rule on, Game.h outside game/ and net/ fails" fail \
+    "includes game/Game.h: only game/ and net/ may"
+
+fresh_copy
+expect "with the rule off, the includers are counted" pass "game/Game.h is included by"
+
+# The cases changed only their own trees.
+fresh_copy
+expect "the copy the cases share is still whole" pass "every include runs down a layer"
+
+finish

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-dev
+  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-dev clang-format
   libsdl2-dev libgl-dev libgl1-mesa-dri libopenal-dev libopenal1
   zlib1g-dev libpng-dev libjpeg-dev libminizip-dev
   libogg-dev libvorbis-dev libtheora-dev

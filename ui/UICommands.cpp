@@ -7,6 +7,7 @@
 #include "ui/UISystem.h"
 
 #include "client/ClientFrontEnd.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/DatabaseEntry.h"
@@ -17,12 +18,6 @@
 #include "ui/UIWidget.h"
 
 namespace {
-
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
-}
 
 // The local player's selected target (the last one too), null without either.
 EntityClient* selectedEntity()

@@ -5,6 +5,7 @@
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/LocSystem.h"
 #include "foundation/TextParser.h"
@@ -12,12 +13,6 @@
 #include "ui/UISystem.h"
 
 namespace {
-
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* client = ClientFrontEnd::instance();
-    return client ? client->getPlayer() : nullptr;
-}
 
 // The stat's number in its kind's name table; -1 for a kind outside the tables.
 int statIndexInKind(StatType kind, const String& name)

@@ -7,6 +7,7 @@
 //   UISystem.cpp          life cycle, input order, frame, input, queries
 //   UISystemMenus.cpp     the "UISystem" entry, menu files, factories, clone, reload
 //   UISystemStack.cpp     menu stack, side stack, carried widget, busy cursor
+//   UISystemHooks.cpp     the pointer, clock, game state, cursor and input lines of the running program
 // The frame: drawHelpBottom, updateAndDraw, drawHelpTop, drawHeldWidget.
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 //   UIWidgetInput.cpp    visibility, blink and glow, repeats, tooltips
 //   UIWidgetConditions.cpp  the test of each condition
 //   UIMouseButton.cpp    the mouse-button sequence and the click sound
+//   UIWidgetTextSources.cpp  the texts of the text sources, built from the client's state
 
 #include <cstdint>
 

@@ -9,6 +9,7 @@
 #include "net/MasterServerClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
@@ -118,12 +119,6 @@ DatabaseEntry* worldEntry()
     if (!world || !database || world->getWorldName().empty())
         return nullptr;
     return database->getEntry(world->getWorldName());
-}
-
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* client = ClientFrontEnd::instance();
-    return client ? client->getPlayer() : nullptr;
 }
 
 int playerStat(const PlayerClient& player, CharacterStat stat)

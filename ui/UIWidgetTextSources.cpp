@@ -7,6 +7,7 @@
 #include "client/ClientFrontEnd.h"
 #include "net/MasterServerClient.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
@@ -46,12 +47,6 @@ bool varBool(const char* name)
 {
     UserVarSystemBase* vars = UserVarSystemBase::instance();
     return vars && vars->getBool(name);
-}
-
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* client = ClientFrontEnd::instance();
-    return client ? client->getPlayer() : nullptr;
 }
 
 DatabaseEntry* entryNamed(const String& name)

@@ -2,6 +2,7 @@
 
 #include "foundation/FileSystem.h"
 #include "foundation/TextParser.h"
+#include "render/ShaderFile.h"
 
 ShaderKeywords* ShaderKeywords::instance_ = nullptr;
 
@@ -29,62 +30,48 @@ String ShaderKeywords::makeKey(const String& name)
 void ShaderKeywords::loadDefinitions()
 {
     clear();
-    FileSystem* files = FileSystem::instance();
-    if (!files)
-        return;
-    Array<String> names;
-    files->listFiles("Shaders", "sdr", names, DirAssets, false, false, false, false);
-    for (const String& name : names) {
-        char* buffer = nullptr;
-        int length = 0;
-        files->readWholeFile(formatString("Shaders/%s", FileSystem::stripPath(name).c_str()), buffer, length, DirAssets);
-        if (buffer)
-            parse(buffer, length);
-        delete[] buffer;
-    }
+    ShaderFile::readAssetFiles([this](const String& name, TextParser& parser) { readDefinition(name, parser); });
 }
 
 void ShaderKeywords::parse(const char* text, int length)
 {
-    TextParser parser;
-    parser.setBuffer(text, length, false);
-    String name;
+    ShaderFile::readDefinitions(text, length,
+                                [this](const String& name, TextParser& parser) { readDefinition(name, parser); });
+}
+
+void ShaderKeywords::readDefinition(const String& name, TextParser& parser)
+{
+    // Only the definition's own keys count, not its stages'; other keys and
+    // their values are passed over one token at a time.
     String token;
-    // Each definition: a name, one token taken as its "{", then keys and
-    // stage blocks up to the closing "}". Unknown keys and their values are
-    // passed over one token at a time.
-    while (parser.readToken(name, true)) {
-        if (!parser.readToken(token, true))
-            break;
-        int flags = 0;
-        int depth = 0;
-        Blending blending;
-        // The group is the definition's file name unless it names another.
-        blending.group = name + ".sdr";
-        blending.group.toLower();
-        while (parser.readToken(token, true)) {
-            if (token == "{") {
-                ++depth;
-            } else if (token == "}") {
-                if (depth == 0)
-                    break;
-                --depth;
-            } else if (depth == 0 && token.compareNoCase("BlocksCollision") == 0) {
-                flags |= blocksCollision;
-            } else if (depth == 0 && token.compareNoCase("BlocksSight") == 0) {
-                flags |= blocksSight;
-            } else if (depth == 0 && token.compareNoCase("dontBlend") == 0) {
-                blending.dontBlend = true;
-            } else if (depth == 0 && token.compareNoCase("blendGroup") == 0) {
-                if (parser.readToken(token, false)) {
-                    blending.group = token;
-                    blending.group.toLower();
-                }
+    int flags = 0;
+    int depth = 0;
+    Blending blending;
+    // The group is the definition's file name unless it names another.
+    blending.group = name + ".sdr";
+    blending.group.toLower();
+    while (parser.readToken(token, true)) {
+        if (token == "{") {
+            ++depth;
+        } else if (token == "}") {
+            if (depth == 0)
+                break;
+            --depth;
+        } else if (depth == 0 && token.compareNoCase("BlocksCollision") == 0) {
+            flags |= blocksCollision;
+        } else if (depth == 0 && token.compareNoCase("BlocksSight") == 0) {
+            flags |= blocksSight;
+        } else if (depth == 0 && token.compareNoCase("dontBlend") == 0) {
+            blending.dontBlend = true;
+        } else if (depth == 0 && token.compareNoCase("blendGroup") == 0) {
+            if (parser.readToken(token, false)) {
+                blending.group = token;
+                blending.group.toLower();
             }
         }
-        flags_[makeKey(name)] = flags;
-        blending_[makeKey(name)] = blending;
     }
+    flags_[makeKey(name)] = flags;
+    blending_[makeKey(name)] = blending;
 }
 
 int ShaderKeywords::getFlags(const String& shaderName) const

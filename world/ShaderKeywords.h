@@ -10,6 +10,8 @@
 #include "foundation/Containers.h"
 #include "foundation/String.h"
 
+class TextParser;
+
 class ShaderKeywords {
 public:
     static constexpr int blocksCollision = 1;
@@ -47,6 +49,7 @@ public:
 
 private:
     static String makeKey(const String& name);
+    void readDefinition(const String& name, TextParser& parser);
 
     AssociativeUniqueMap<String, int> flags_;
     AssociativeUniqueMap<String, Blending> blending_;

@@ -12,6 +12,8 @@
 // fade settings. Its records answer frame counts, rates, durations, markers
 // and root-motion speed, give the bone pose at a fractional frame, and place
 // bones and tags of a placed model in the world.
+//   ModelResource.cpp  reading, records and their queries, collision, tags
+//   ModelPose.cpp      the bone pose at a frame, blending, tag and bone places
 
 #include <cstdint>
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 struct Line {
@@ -61,6 +63,26 @@ TEST(GameBaseTest, RemovingOneSideKeepsTheOrderOfTheRest)
     removeTradeItemsOfSide(lines, TradeSide::Second);
     ASSERT_EQ(lines.count(), 1);
     EXPECT_EQ(lines[0].side, TradeSide::Both);
+}
+
+}  // namespace
+
+namespace {
+
+// A game with a member of its own that must be let go.
+struct OwningGame : GameBase {
+    explicit OwningGame(bool& ended) : ended(ended) {}
+    ~OwningGame() override { ended = true; }
+    bool& ended;
+    std::vector<int> held = std::vector<int>(64, 1);
+};
+
+TEST(GameBaseTest, AGameDeletedThroughItsBaseRunsItsOwnDestructor)
+{
+    bool ended = false;
+    GameBase* game = new OwningGame(ended);
+    delete game;
+    EXPECT_TRUE(ended);
 }
 
 }  // namespace
