@@ -17,6 +17,7 @@
 #include "net/MessageFields.h"
 #include "net/NetworkMessageType.h"
 #include "world/World.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -443,11 +444,12 @@ void ClientFrontEnd::readHandles(PackedData& packet)
         return;
     }
     for (int i = 0; i < count; ++i) {
-        packet.readInt();  // handle index
-        packet.readInt();  // owner
-        readPosition(packet);
-        packet.readFloat();
-        // LATER(sound): the sound of handleMap at that index plays at the place for its owner.
+        const int index = packet.readInt();
+        const int owner = packet.readInt();
+        const Position place = readPosition(packet);
+        const float minDistance = packet.readFloat();
+        if (SoundSystem* sound = SoundSystem::instance(); sound && !packet.hasReadError())
+            sound->playSound(getHandle(index), owner, 0, false, Position3(place), minDistance, 0.0f);
     }
 }
 

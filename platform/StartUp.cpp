@@ -1,6 +1,7 @@
 #include "platform/StartUp.h"
 
 #include "client/ClientFrontEnd.h"
+#include "client/ClientSoundHost.h"
 #include "client/GameClient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
@@ -31,6 +32,8 @@
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
+#include "sound/OpenALDriver.h"
+#include "sound/SoundSystem.h"
 #include "ui/UISystem.h"
 #include "platform/TimerSystem.h"
 #include "world/World.h"
@@ -251,10 +254,14 @@ void startUp(void* windowContext, void* displayContext)
         frameClock().currentMs = now;
     };
     startServerServices(server);
+    // Sounds loaded from here on get their buffers; no device leaves the game silent.
+    if (SoundSystem* sound = SoundSystem::instance())
+        sound->init(new OpenALDriver());
     ClientFrontEnd::create();
     ClientFrontEnd::instance()->registerCommands();
     GameClient::create();
     GameClient::instance()->hooks().saveRunningGame = [](bool) { saveRunningGame(); };
+    connectClientSounds();
     GameServer::create();
     GameServer::instance()->registerCommands();
     registerTopLevelCommands();
@@ -294,6 +301,8 @@ void initSystems()
         effects->registerProcessors();
         effects->attachToFrame(*GraphicsSystem::instance());
     }
+    if (SoundSystem* sound = SoundSystem::instance())
+        sound->registerProcessors();
     InputSystem::instance()->registerCommands();
     VirtualKeySystem::instance()->registerCommands();
     NetworkSystem::instance()->registerUserVars();
@@ -353,6 +362,7 @@ void shutDown(bool saveGame)
     if (UISystem* ui = UISystem::instance())
         ui->disconnectProgram();
     UISystem::destroy();
+    disconnectClientSounds();
     GameServer::destroy();
     ClientFrontEnd::destroy();
     GameClient::destroy();
@@ -369,7 +379,11 @@ void shutDown(bool saveGame)
     GraphicsSystem::destroyInstance();
 
     SystemInfo::destroyInstance();
+    // The channels let go of their sounds, the resources delete their buffers, then the driver closes.
+    if (SoundSystem* sound = SoundSystem::instance())
+        sound->stopAllChannels();
     ResourceManager::destroy();
+    SoundSystem::destroy();
     destroyModelProcessors();
     PackedDataObject::freePool();
     PlatformSystem::destroyInstance();
@@ -436,6 +450,8 @@ void runFrame()
         server->runTicks(elapsedSeconds);
     if (client)
         client->render(elapsedSeconds);
+    if (SoundSystem* sound = SoundSystem::instance())
+        sound->update();
     DebugSystem::instance()->update(elapsedSeconds);
     console_panel::update();
     // The client front end's render step ran in its update; the frame is drawn here.

@@ -59,6 +59,7 @@ client/                           6
 render/                           6
 ui/                               6
 audio/                            6
+sound/                            6
 tools/                            7
 content/                          7
 platform/StartUp.                 7
@@ -80,7 +81,7 @@ foundation/VirtualKeySystem.cpp platform/InputSystem.h key bindings name keys an
 '
 
 folders=(foundation platform rules world game entities items skills ai quests covenants net client render ui
-         audio tools content)
+         audio sound tools content)
 existing=()
 for folder in "${folders[@]}"; do
     [[ -d "$folder" ]] && existing+=("$folder")

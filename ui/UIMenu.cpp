@@ -10,6 +10,7 @@
 #include "render/GraphicsSystem.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -217,7 +218,8 @@ void UIMenu::onShow()
     for (UIWidget* widget : widgets_)
         widget->refreshText(first);
     runCommands(showEndCommands_);
-    // LATER(sound system): loopSound plays looping for the local player without a place.
+    if (SoundSystem* sound = SoundSystem::instance())
+        sound->playSound(loopSound_, sound->host().getPlayerEntnum(), 0, true, Position3(), 0.0f, 0.0f);
     if (pausesGame_)
         if (ClientFrontEnd* client = ClientFrontEnd::instance())
             client->pauseAuto();
@@ -235,7 +237,8 @@ void UIMenu::onHide()
     if (pausesGame_)
         if (ClientFrontEnd* client = ClientFrontEnd::instance())
             client->unpauseAuto();
-    // LATER(sound system): loopSound stops on every channel.
+    if (SoundSystem* sound = SoundSystem::instance())
+        sound->stopSoundResource(loopSound_);
 }
 
 // ---- reading ----
@@ -312,8 +315,7 @@ void UIMenu::parseParm(const String& key, TextParser& parser)
     } else if (is("Music")) {
         music_ = parser.getToken(false);
     } else if (is("loopSound")) {
-        // LATER(sound system): the sound resource of the name.
-        parser.getToken(false);
+        loopSound_.loadResource(parser.getToken(false));
     } else if (is("mergeWith")) {
         mergeWith_ = parser.getToken(false);
     } else if (is("StopsLoadingScreen")) {

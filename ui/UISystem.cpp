@@ -12,6 +12,8 @@
 #include "foundation/UserVarSystem.h"
 #include "ui/UIMenu.h"
 #include "ui/UIWidget.h"
+#include "rules/GameRules.h"
+#include "sound/SoundSystem.h"
 
 UISystem* UISystem::instance_ = nullptr;
 
@@ -74,7 +76,8 @@ void UISystem::registerCommands()
     bindUserVars();
     resetToMainMenu();
     registerConsoleCommands();
-    // LATER(sound system): the sound named by "SoundNameNewHelpTopic" into newHelpTopicSound.
+    if (const GameRules* rules = GameRules::instance())
+        newHelpTopicSound_.loadResource(rules->getString("SoundNameNewHelpTopic"));
     initialised_ = true;
 }
 
