@@ -165,9 +165,13 @@ Resource* SoundResource::createMissing(const String&)
 
 MusicResource::~MusicResource()
 {
-    if (stream_)
-        if (SoundDriver* driver = SoundSystem::instance() ? SoundSystem::instance()->getDriver() : nullptr)
-            driver->deleteSoundHandle(stream_);
+    if (!stream_)
+        return;
+    // A driver closed before the resources leaves the plain record to free here.
+    if (SoundDriver* driver = SoundSystem::instance() ? SoundSystem::instance()->getDriver() : nullptr)
+        driver->deleteSoundHandle(stream_);
+    else
+        delete stream_;
 }
 
 Resource* MusicResource::load(const String& fileName, char* data, int size, int)
