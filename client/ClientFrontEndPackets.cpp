@@ -285,6 +285,7 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
     storeBaseline(stateObject.release(), NetworkObjectType::PlayerState, -1);
     playerState = state;
     runServerLines(lines);
+    playHeardSounds();
     lastCommandFrame = lastServerFrame;
 }
 
@@ -434,6 +435,7 @@ void ClientFrontEnd::readClientData(PackedData& packet)
 
 void ClientFrontEnd::readHandles(PackedData& packet)
 {
+    heardSounds.clear();
     if (!packet.readBool())
         return;
     const int32_t count = packet.readInt();
@@ -444,13 +446,24 @@ void ClientFrontEnd::readHandles(PackedData& packet)
         return;
     }
     for (int i = 0; i < count; ++i) {
-        const int index = packet.readInt();
-        const int owner = packet.readInt();
-        const Position place = readPosition(packet);
-        const float minDistance = packet.readFloat();
-        if (SoundSystem* sound = SoundSystem::instance(); sound && !packet.hasReadError())
-            sound->playSound(getHandle(index), owner, 0, false, Position3(place), minDistance, 0.0f);
+        ClientHeardSound heard;
+        heard.handleIndex = packet.readInt();
+        heard.owner = packet.readInt();
+        heard.place = readPosition(packet);
+        heard.minDistance = packet.readFloat();
+        heardSounds.push_back(heard);
     }
+}
+
+void ClientFrontEnd::playHeardSounds()
+{
+    // After the update's lines: a sound heard for the first time comes with the line naming its handle.
+    SoundSystem* sound = SoundSystem::instance();
+    for (const ClientHeardSound& heard : heardSounds)
+        if (sound)
+            sound->playSound(getHandle(heard.handleIndex), heard.owner, 0, false, Position3(heard.place),
+                             heard.minDistance, 0.0f);
+    heardSounds.clear();
 }
 
 int ClientFrontEnd::getNumServerPlayers() const

@@ -3,7 +3,8 @@
 // holds the click of "New game", a blow on a monster and the monster's death,
 // each when it happened, and a sound to the player's left is louder on the
 // left. Each starter effect has its own pitch, so each is found by its
-// energy at that pitch in 50 ms steps.
+// energy at that pitch in 50 ms steps; the debug beep, played first, ties
+// the file's time to the wall clock.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "entities/Actor.h"
+#include "foundation/DebugSystem.h"
 #include "foundation/ResourceManager.h"
 #include "sound/SoundSystem.h"
 #include "tests/e2e/GameInWindow.h"
@@ -122,24 +124,36 @@ double usual(const Wave& wave, std::initializer_list<double> pitches)
 
 class SoundWaveTest : public quellmoor_test::GameInWindowTest {
 protected:
-    // Seconds into the file of a moment on the wall clock: the file starts
-    // when the device opens, somewhere inside start-up.
+    // Seconds into the file of a moment on the wall clock, told by the debug
+    // beep: it played at beeped and starts in the file at beepHeard.
     struct Moment {
         double earliest = 0.0, latest = 0.0;
     };
     Moment at(Clock::time_point when) const
     {
-        return {std::chrono::duration<double>(when - startedAfter).count() - 0.1,
-                std::chrono::duration<double>(when - startedBefore).count() + 0.3};
+        const double t = beepHeard + std::chrono::duration<double>(when - beeped).count();
+        return {t - 0.25, t + 0.5};
     }
 
-    Clock::time_point startedBefore, startedAfter;
+    Clock::time_point beeped;
+    double beepHeard = 0.0;
 };
 
 // The starter effects' pitches (content/StarterSounds.cpp).
 const std::initializer_list<double> clickPitch = {1760.0};
 const std::initializer_list<double> hitPitch = {325.0, 335.0, 345.0};
 const std::initializer_list<double> deathPitch = {600.0, 615.0};
+const std::initializer_list<double> beepPitch = {1000.0};
+
+// The first 50 ms step where a pitch rises far above its usual level; -1 when none.
+double firstHeard(const Wave& wave, std::initializer_list<double> pitch)
+{
+    const double normally = usual(wave, pitch);
+    for (double t = 0.0; t + 0.05 <= wave.seconds(); t += 0.025)
+        if (loudest(wave, pitch, t, t + 0.05) > 30.0 * normally + 1e-7)
+            return t;
+    return -1.0;
+}
 
 }
 
@@ -156,12 +170,14 @@ TEST_F(SoundWaveTest, ANewGameIsHeard)
     setenv("ALSOFT_DRIVERS", "wave", 1);
     setenv("ALSOFT_CONF", (folder + "/alsoft.conf").c_str(), 1);
 
-    startedBefore = Clock::now();
     start();
-    startedAfter = Clock::now();
     ASSERT_TRUE(SoundSystem::instance()->isEnabled()) << "the wave writer opens as a device";
 
     ASSERT_TRUE(framesUntil([] { return menuShown("Main"); }, 200));
+    // The clock's mark in the file.
+    beeped = Clock::now();
+    DebugSystem::beep();
+    frames(20);
     const Clock::time_point clicked = Clock::now();
     click(Vector2(newGameX, newGameY));
     ASSERT_TRUE(framesUntil(inGame, 900));
@@ -210,6 +226,8 @@ TEST_F(SoundWaveTest, ANewGameIsHeard)
     Wave wave;
     ASSERT_TRUE(readWave(quellmoor_test::readProgramFile(file), wave)) << file;
     ASSERT_GT(wave.seconds(), 1.0);
+    beepHeard = firstHeard(wave, beepPitch);
+    ASSERT_GE(beepHeard, 0.0) << "the debug beep is not in the file";
     struct Heard {
         const char* what;
         std::initializer_list<double> pitch;
