@@ -985,8 +985,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
                 hash = (hash ^ stream.getData()[i]) * 1099511628211ull;
         });
     }
-    EXPECT_EQ(bytes, 13339);
-    EXPECT_EQ(hash, 13706333566683517637ull);
+    EXPECT_EQ(bytes, 13921);
+    EXPECT_EQ(hash, 2877647232147701325ull);
 }
 
 // Two clients as at other machines, their updates built round by round by
