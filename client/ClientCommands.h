@@ -110,8 +110,8 @@ struct ClientGameHooks {
     std::function<bool(int covenant)> clearIncomingOffer;
     // The kind and items of a covenant's pending offer; false without one.
     std::function<bool(int covenant, int& kind, Array<ClientTradeItem>& items)> getIncomingOffer;
-    // LATER(sound): SoundSystem::playSound and stopSound; sound index
-    // 0..15 of the game sounds, or -1 with a file name (a dialogue voice).
+    // SoundSystem::playSound and stopSound; sound index 0..15 of the game
+    // sounds, or -1 with a file name (a dialogue voice).
     std::function<void(int sound, const String& file, int owner, int soundId)> playSound;
     std::function<void(int owner, int soundId)> stopSound;
     // The UI's menus and quick tips.

@@ -77,6 +77,14 @@ struct ClientHandleMap {
     String name;
 };
 
+// A sound of a server update, played once the update's lines have named its handle.
+struct ClientHeardSound {
+    int32_t handleIndex = -1;
+    int32_t owner = -1;
+    Position place;
+    float minDistance = 0.0f;
+};
+
 class ClientFrontEnd {
 public:
     static constexpr int clientPort = 26503;
@@ -326,6 +334,8 @@ private:
     static ClientFrontEnd* instance_;
 
     Array<ClientHandleMap> handleMap;
+    Array<ClientHeardSound> heardSounds;
+    void playHeardSounds();
     bool active = false;
     bool playRequested = false;
     int32_t currentLevel = -1;

@@ -18,6 +18,7 @@
 #include "net/MessageFields.h"
 #include "net/NetworkMessageType.h"
 #include "world/World.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -286,6 +287,7 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
     storeBaseline(stateObject.release(), NetworkObjectType::PlayerState, -1);
     playerState = state;
     runServerLines(lines);
+    playHeardSounds();
     lastCommandFrame = lastServerFrame;
 }
 
@@ -435,6 +437,7 @@ void ClientFrontEnd::readClientData(PackedData& packet)
 
 void ClientFrontEnd::readHandles(PackedData& packet)
 {
+    heardSounds.clear();
     if (!packet.readBool())
         return;
     const int32_t count = packet.readInt();
@@ -445,12 +448,24 @@ void ClientFrontEnd::readHandles(PackedData& packet)
         return;
     }
     for (int i = 0; i < count; ++i) {
-        packet.readInt();  // handle index
-        packet.readInt();  // owner
-        readPosition(packet);
-        packet.readFloat();
-        // LATER(sound): the sound of handleMap at that index plays at the place for its owner.
+        ClientHeardSound heard;
+        heard.handleIndex = packet.readInt();
+        heard.owner = packet.readInt();
+        heard.place = readPosition(packet);
+        heard.minDistance = packet.readFloat();
+        heardSounds.push_back(heard);
     }
+}
+
+void ClientFrontEnd::playHeardSounds()
+{
+    // After the update's lines: a sound heard for the first time comes with the line naming its handle.
+    SoundSystem* sound = SoundSystem::instance();
+    for (const ClientHeardSound& heard : heardSounds)
+        if (sound)
+            sound->playSound(getHandle(heard.handleIndex), heard.owner, 0, false, Position3(heard.place),
+                             heard.minDistance, 0.0f);
+    heardSounds.clear();
 }
 
 int ClientFrontEnd::getNumServerPlayers() const

@@ -89,6 +89,12 @@ void GameClient::setRepairItemMode(bool on)
 
 // ---------------------------------------------------------------- sounds and centre messages
 
+const ResourceHandle& GameClient::getGameSound(int index) const
+{
+    static const ResourceHandle none;
+    return index >= 0 && index < gameSoundCount ? gameSounds[index] : none;
+}
+
 void GameClient::playGameSound(int index, int owner, int soundId)
 {
     if (index < 0 || index > 12 || !gameHooks.playSound)

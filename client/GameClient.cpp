@@ -160,6 +160,7 @@ void GameClient::reset()
     npcNames.clear();
     worldModifiers.clear();
     updatesApplied = 0;
+    releaseLevelSoundBanks();
     resetFlow();
 }
 
@@ -184,9 +185,11 @@ void GameClient::loadGameSystem()
     }
     const GameRules* rules = GameRules::instance();
     ResourceManager* resources = ResourceManager::instance();
-    // LATER(sound): the sounds are acquired as resources once the sound system loads them.
-    (void)resources;
-    (void)gameSoundKeys;
+    for (int i = 0; i < gameSoundCount && rules && resources; ++i) {
+        const String name = rules->getString(gameSoundKeys[i]);
+        if (!name.empty())
+            resources->acquireResource(name, gameSounds[i]);
+    }
     if (rules)
         themeMusicName = rules->getString("ThemeMusicName");
     // LATER(music): MusicFadeTime and the precache list.

@@ -85,6 +85,8 @@ public:
     bool hasLocalPlayer() const;
     // The local player's entity number (-1 without one) and its record.
     int getLocalPlayerEntnum() const;
+    // One of the 16 "GameSystem" sounds; -1 outside.
+    const ResourceHandle& getGameSound(int index) const;
     EntityClient* getLocalPlayer() const;
     // False while the local player has no place.
     bool getLocalPlayerPlace(Position& place, Position& gridPlace) const;
@@ -209,6 +211,11 @@ private:
     float gameTimeStep = 1.0f;
     bool firstUpdateDone = false;
     ResourceHandle gameSounds[gameSoundCount];
+    // The sound bank of each level met, and the one whose base sound plays (GameClientSounds.cpp).
+    Array<ResourceHandle> levelSoundBanks;
+    String baseSoundBank;
+    void updateLevelSoundBank(float seconds);
+    void releaseLevelSoundBanks();
     float timeOfDay = 12.0f;
     Array<int32_t> npcTypes;
     Array<String> npcNames;

@@ -82,7 +82,7 @@ void GameClient::update(float seconds)
     }
     // LATER(covenant replicas): the rankings by influence and strength, and the announcement of
     // a new leading covenant every 30 seconds at most (leaderTimer).
-    // LATER(sound): the level's ambient sound bank.
+    updateLevelSoundBank(seconds);
 
     if (firstUpdateDone) {
         const float every = autoSaveTimeVar.isValid(false) ? autoSaveTimeVar.getFloat() : 0.0f;

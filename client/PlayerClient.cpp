@@ -19,6 +19,7 @@
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "ui/UIMenu.h"
+#include "sound/SoundSystem.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
 #include "world/World.h"
@@ -101,8 +102,12 @@ PlayerClient::PlayerClient(bool fake) : fakePlayer(fake)
     first.values[1] = 0;
     useSlots.push_back(first);
     // LATER(target mark): the "SelectedTarget" shader (flags 5) for the ground mark under the target.
-    // LATER(sound): the nine activity sounds, the low-health sound and "sounds/levelUp.ogg" as sounds.
-    (void)activitySoundKeys;
+    if (const GameRules* rules = GameRules::instance()) {
+        for (int i = 0; i < activitySoundCount; ++i)
+            activitySounds[i].loadResource(rules->getString(activitySoundKeys[i]));
+        lowHealthSound.loadResource(rules->getString("SoundNameLowHealth"));
+    }
+    precacheResource("sounds/levelUp.ogg");
     for (Timer& timer : itemTimers)
         timers.add(&timer);
     if (const UISystem* ui = UISystem::instance())
@@ -318,7 +323,8 @@ void PlayerClient::setTradeRequester(int number)
     if (number == tradeRequesterEntnum)
         return;
     tradeRequesterEntnum = number;
-    // LATER(sound): a new request plays "SoundNameTradeRequest" once, owned by the player.
+    if (number != -1 && SoundSystem::instance())
+        SoundSystem::instance()->playSound(activitySounds[7], entityNumber, 0, false, Position3(), 0.0f, 0.0f);
 }
 
 void PlayerClient::setTradePartner(int number)

@@ -143,6 +143,8 @@ public:
     // Copies a path finder result; a count the buffer cannot hold is no path.
     bool setPath(const PathFinder::Path& found);
     void announceLevel();
+    // The activity loop and the low-health loop (PlayerClientSounds.cpp).
+    void updateSounds();
     void tryHelpPrompts();
     void addUseHint(const void* widget);
     void updateUseHints(float seconds);

@@ -23,6 +23,8 @@
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
 #include "world/World.h"
+#include "foundation/DatabaseEntry.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -645,7 +647,9 @@ void PlayerClient::enterInteraction(int kind)
     EntityClient* target = selectedTarget.get();
     if (kind == Interaction::PickUp) {
         // The pick-up is one request; the mode is over at once.
-        // LATER(sound): the target plays its entry's "PickupSoundName".
+        if (const DatabaseEntry* entry = target ? target->getEntry() : nullptr; entry && SoundSystem::instance())
+            SoundSystem::instance()->playSoundNamed(entry->getString("PickupSoundName"), target->entityNumber, 0,
+                                                    false, Position3());
         ClientFrontEnd* client = frontEnd();
         if (target && client)
             client->queueCommand(formatString("pickupEntity %d", target->entityNumber));

@@ -369,7 +369,7 @@ void PlayerClient::think(float seconds)
     }
     // LATER(skill replicas): SkillListBase::update; LATER(quest replicas): the quests' frame step.
     announceLevel();
-    // LATER(sound): the activity sound, the time tick and the low-health loop.
+    updateSounds();
     addPlayerLight(*this);
     const GameRules* rules = GameRules::instance();
     if (target && rules && distanceTo(target, false) > rules->MaxSelectedEntityDistance &&

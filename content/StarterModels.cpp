@@ -94,6 +94,18 @@ struct AnimationEntry {
     std::vector<Command> server;
 };
 
+// The sound a dying animation plays on the client, by its animation file.
+std::string deathSoundOf(const std::string& file)
+{
+    if (file == "figure_dying")
+        return "Creatures/figureDeath.wav";
+    if (file == "hound_dying")
+        return "Creatures/houndDeath.wav";
+    if (file == "wisp_dying")
+        return "Creatures/wispDeath.wav";
+    return std::string();
+}
+
 struct ModelText {
     // "dir", "skeleton", "mesh", "tags" and "skin" lines, in order: each file
     // is named relative to the "dir" before it.
@@ -131,7 +143,10 @@ std::string modelText(const ModelText& m)
         t += "        server\n        {\n";
         for (const Command& c : a.server)
             t += "            " + c.frame + " " + c.name + "\n";
-        t += "        }\n    }\n";
+        t += "        }\n";
+        if (const std::string sound = deathSoundOf(a.file); !sound.empty())
+            t += "        client\n        {\n            entry sound " + sound + "\n        }\n";
+        t += "    }\n";
     }
     t += "}\n";
     return t;

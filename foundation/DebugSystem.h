@@ -49,6 +49,16 @@ public:
     void printWarning(const String& text) { printLine(LineKind::Warning, text); }
     void printError(const String& text) { printLine(LineKind::Error, text); }
 
+    // The debug beep: played by the sound system, which installs it; silent before.
+    using BeepFunction = void (*)();
+    static void setBeep(BeepFunction beep) { beep_ = beep; }
+    static void beep() { if (beep_) beep_(); }
+
+private:
+    static inline BeepFunction beep_ = nullptr;
+
+public:
+
     // The per-frame step. Opening and closing with the console key, and
     // the drawing, belong to the on-screen panel (render/ConsolePanel), which
     // reads the input and the screen this layer cannot see.

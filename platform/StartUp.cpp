@@ -1,6 +1,7 @@
 #include "platform/StartUp.h"
 
 #include "client/ClientFrontEnd.h"
+#include "client/ClientSoundHost.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "foundation/ColorSystem.h"
@@ -34,6 +35,8 @@
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
 #include "ui/Maps.h"
+#include "sound/OpenALDriver.h"
+#include "sound/SoundSystem.h"
 #include "ui/UISystem.h"
 #include "platform/TimerSystem.h"
 #include "world/World.h"
@@ -379,10 +382,14 @@ void startUp(void* windowContext, void* displayContext)
         frameClock().currentMs = now;
     };
     startServerServices(server);
+    // Sounds loaded from here on get their buffers; no device leaves the game silent.
+    if (SoundSystem* sound = SoundSystem::instance())
+        sound->init(new OpenALDriver());
     ClientFrontEnd::create();
     ClientFrontEnd::instance()->registerCommands();
     GameClient::create();
     GameClient::instance()->hooks().saveRunningGame = [](bool) { saveRunningGame(); };
+    connectClientSounds();
     GameServer::create();
     GameServer::instance()->registerCommands();
     connectMasterServerClient();
@@ -424,6 +431,8 @@ void initSystems()
         effects->registerProcessors();
         effects->attachToFrame(*GraphicsSystem::instance());
     }
+    if (SoundSystem* sound = SoundSystem::instance())
+        sound->registerProcessors();
     InputSystem::instance()->registerCommands();
     VirtualKeySystem::instance()->registerCommands();
     NetworkSystem::instance()->registerUserVars();
@@ -484,6 +493,7 @@ void shutDown(bool saveGame)
     if (UISystem* ui = UISystem::instance())
         ui->disconnectProgram();
     UISystem::destroy();
+    disconnectClientSounds();
     GameServer::destroy();
     ClientFrontEnd::destroy();
     GameClient::destroy();
@@ -501,7 +511,11 @@ void shutDown(bool saveGame)
     GraphicsSystem::destroyInstance();
 
     SystemInfo::destroyInstance();
+    // The channels let go of their sounds, the resources delete their buffers, then the driver closes.
+    if (SoundSystem* sound = SoundSystem::instance())
+        sound->stopAllChannels();
     ResourceManager::destroy();
+    SoundSystem::destroy();
     destroyModelProcessors();
     PackedDataObject::freePool();
     PlatformSystem::destroyInstance();
@@ -570,6 +584,8 @@ void runFrame()
         server->runTicks(elapsedSeconds);
     if (client)
         client->render(elapsedSeconds);
+    if (SoundSystem* sound = SoundSystem::instance())
+        sound->update();
     DebugSystem::instance()->update(elapsedSeconds);
     console_panel::update();
     // The client front end's render step ran in its update; the frame is drawn here.

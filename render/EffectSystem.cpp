@@ -7,6 +7,7 @@
 #include "foundation/Random.h"
 #include "render/GraphicsSystem.h"
 #include "ui/UISystem.h"
+#include "sound/SoundSystem.h"
 
 EffectSystem* EffectSystem::instance_ = nullptr;
 
@@ -48,6 +49,12 @@ float EffectEnvironment::getEffectsDetail()
 {
     GraphicsSystem* graphics = GraphicsSystem::instance();
     return graphics ? graphics->getEffectsDetail() : 1.0f;
+}
+
+void EffectEnvironment::playSound(const ResourceHandle& sound, const Position3& position)
+{
+    if (SoundSystem* system = SoundSystem::instance())
+        system->playSound(sound, -1, 0, false, position, 0.0f, 0.0f);
 }
 
 void Particle::reset()

@@ -87,8 +87,8 @@ public:
     virtual bool isWinter() { return false; }
     // r_effectsDetail.
     virtual float getEffectsDetail();
-    // LATER(sound): SoundSystem::playSound (sound, owner -1, sound id 0, not looping, at the place).
-    virtual void playSound(const ResourceHandle& /*sound*/, const Position3& /*position*/) {}
+    // Once, owned by nobody, at the place.
+    virtual void playSound(const ResourceHandle& sound, const Position3& position);
 };
 
 // One particle.

@@ -28,7 +28,7 @@ expect() {
     fi
 }
 
-expect "unbuilt system" pass '    // LATER(sound): the click plays here.' '1  sound'
+expect "unbuilt system" pass '    // LATER(weather): the rain falls here.' '1  weather'
 expect "built system" fail '    // LATER(lighting): the light goes here.' 'client/Some.cpp:1:LATER(lighting)'
 expect "two on a line" fail '// LATER(trade), LATER(ui): menus.' 'client/Some.cpp:1:LATER(ui)'
 exit $((failures > 0))

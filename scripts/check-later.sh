@@ -10,8 +10,6 @@ cd "$root"
 
 # Systems not built yet, one a line, grouped by the work that builds them.
 unbuilt='
-sound
-sound system
 music
 movie player
 weather

@@ -8,5 +8,6 @@ const char* programPath() { return QUELLMOOR_PROGRAM; }
 const char* modelMaker() { return QUELLMOOR_MODEL_MAKER; }
 const char* fontMaker() { return QUELLMOOR_FONT_MAKER; }
 const char* textureMaker() { return QUELLMOOR_TEXTURE_MAKER; }
+const char* soundMaker() { return QUELLMOOR_SOUND_MAKER; }
 
 }  // namespace quellmoor_test

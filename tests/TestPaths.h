@@ -16,5 +16,6 @@ const char* programPath();
 const char* modelMaker();
 const char* fontMaker();
 const char* textureMaker();
+const char* soundMaker();
 
 }  // namespace quellmoor_test

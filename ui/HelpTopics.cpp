@@ -7,6 +7,7 @@
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -86,8 +87,7 @@ void UISystem::addHelpTopicButton(int index)
     menus_.push_back(menu);
     menu->setVisible(true);
     addHelpTopicButtonMenu(menu);
-    // LATER(sound system): newHelpTopicSound owned by the local player's entity, sound id 0,
-    // not looping, without a place.
+    SoundSystem::playInterfaceSound(newHelpTopicSound_);
     if (GraphicsSystem* graphics = GraphicsSystem::instance())
         graphics->addTextEvent("$$NewHelpTopic$$", 320.0f, 120.0f, 5.0f, int(TextEventKind::Boxed), 1, false);
 }

@@ -16,6 +16,7 @@
 #include "rules/GameRules.h"
 #include "ui/UIMenu.h"
 #include "ui/UIWidget.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -304,7 +305,9 @@ void UISystem::registerConsoleCommands()
         [](const Array<String>&) {
             if (instance_)
                 instance_->runPushMenu(entryText(selectedEntity(), "RescueTextFile"), String());
-            // LATER(sound system): the selected entity's "RescueSound" played by it with sound id -3.
+            if (const EntityClient* selected = selectedEntity(); selected && SoundSystem::instance())
+                SoundSystem::instance()->playSoundNamed(entryText(selected, "RescueSound"), selected->entityNumber,
+                                                        -3, false, Position3());
         },
         "", "", "Shows the rescue text from the current selected entity", menuOnly);
     add(

@@ -9,6 +9,7 @@
 #include "render/GraphicsSystem.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -215,7 +216,8 @@ void UIMenu::onShow()
     for (UIWidget* widget : widgets_)
         widget->refreshText(first);
     runCommands(showEndCommands_);
-    // LATER(sound system): loopSound plays looping for the local player without a place.
+    if (SoundSystem* sound = SoundSystem::instance())
+        sound->playSound(loopSound_, sound->host().getPlayerEntnum(), 0, true, Position3(), 0.0f, 0.0f);
     if (pausesGame_ && ui())
         ui()->setAutoPause(true);
     if (stopsLoadingScreen_)
@@ -231,7 +233,8 @@ void UIMenu::onHide()
         widget->onMenuHidden();
     if (pausesGame_ && ui())
         ui()->setAutoPause(false);
-    // LATER(sound system): loopSound stops on every channel.
+    if (SoundSystem* sound = SoundSystem::instance())
+        sound->stopSoundResource(loopSound_);
 }
 
 // ---- reading ----
@@ -308,8 +311,7 @@ void UIMenu::parseParm(const String& key, TextParser& parser)
     } else if (is("Music")) {
         music_ = parser.getToken(false);
     } else if (is("loopSound")) {
-        // LATER(sound system): the sound resource of the name.
-        parser.getToken(false);
+        loopSound_.loadResource(parser.getToken(false));
     } else if (is("mergeWith")) {
         mergeWith_ = parser.getToken(false);
     } else if (is("StopsLoadingScreen")) {

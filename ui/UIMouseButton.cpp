@@ -5,6 +5,7 @@
 
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -71,8 +72,5 @@ bool UIWidget::mouseButton(int button, bool down, int x, int y)
 
 void UIWidget::playClickSound()
 {
-    if (!clickSound_.isValid())
-        return;
-    // LATER(sound system): SoundSystem::playSound of clickSound owned by the local player's
-    // entity number, sound id 0, not looping, on level -1 at 0, 0, 0 so it has no place.
+    SoundSystem::playInterfaceSound(clickSound_);
 }

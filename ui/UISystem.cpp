@@ -14,6 +14,8 @@
 #include "ui/UIWidget.h"
 #include "ui/MiniMap.h"
 #include "ui/WorldMap.h"
+#include "rules/GameRules.h"
+#include "sound/SoundSystem.h"
 
 UISystem* UISystem::instance_ = nullptr;
 
@@ -76,7 +78,8 @@ void UISystem::registerCommands()
     bindUserVars();
     resetToMainMenu();
     registerConsoleCommands();
-    // LATER(sound system): the sound named by "SoundNameNewHelpTopic" into newHelpTopicSound.
+    if (const GameRules* rules = GameRules::instance())
+        newHelpTopicSound_.loadResource(rules->getString("SoundNameNewHelpTopic"));
     initialised_ = true;
 }
 

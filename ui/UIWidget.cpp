@@ -19,6 +19,7 @@
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "world/World.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -642,20 +643,17 @@ String UIWidget::getItemText() const
 
 void UIWidget::setClickSound(const String& name)
 {
-    // LATER(sound system): the sound resource; until then only the empty name's release.
-    if (name.empty())
-        clickSound_.release();
+    clickSound_.loadResource(name);
 }
 
 void UIWidget::setHoverSound(const String& name)
 {
-    if (name.empty())
-        hoverSound_.release();
+    hoverSound_.loadResource(name);
 }
 
 void UIWidget::playHoverSound()
 {
-    // LATER(sound system): SoundSystem::playSound of hoverSound without a place.
+    SoundSystem::playInterfaceSound(hoverSound_);
 }
 
 // ---- hot keys ----

@@ -2,6 +2,7 @@
 
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/DebugSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
@@ -652,7 +653,7 @@ bool AreaResource::save(const String& path)
     bool written = files && FileSystem::checkName(path) &&
                    files->writeTextFile(path, files->getExpansionKind(path), text);
     if (!written) {
-        // LATER(sound): the debug beep.
+        DebugSystem::beep();
         logWarning("%s not saved correctly\n", path.c_str());
         return false;
     }

@@ -37,8 +37,8 @@ ArchetypeTownsfolk
     ModelName Characters/townsfolk.mdl
     FactionName Townsfolk
     RandomNameFile male.txt
-    IdleSound TownsfolkHum
-    PainSound TownsfolkPain
+    IdleSound Sounds/Characters/townsfolkHum.wav
+    PainSound Sounds/Characters/townsfolkPain.wav
     BaseSpeed 2
     InitChance 0.1
     SpawnChance 0.1

@@ -122,7 +122,7 @@ ClassWarden
     Name Warden
     Desc "A shield-bearer of the marsh watch who grows steadier with every blow traded."
     ModelName Characters/warden.mdl
-    PainSound CharacterPainWarden
+    PainSound Sounds/Characters/wardenPain.wav
     SurfaceChest 0
     SurfaceLegs 1
     SurfaceHandPrimary 2
@@ -178,7 +178,7 @@ ClassSeer
     Name Seer
     Desc "A reader of fen-lights who bends the mist into sight and fire."
     ModelName Characters/seer.mdl
-    PainSound CharacterPainSeer
+    PainSound Sounds/Characters/seerPain.wav
     SurfaceChest 0
     SurfaceLegs 1
     SurfaceHandPrimary 2
@@ -221,7 +221,7 @@ ClassThornguard
     Name Thornguard
     Desc "A warden who patrols the reed paths with a longbow and quick feet."
     ModelName Characters/thornguard.mdl
-    PainSound CharacterPainWarden
+    PainSound Sounds/Characters/wardenPain.wav
     SurfaceRanged 4
 
     PowerGainOnHit 2
@@ -249,7 +249,7 @@ ClassMonsterGeneric
     Name Creature
     Desc "A creature of the wilds."
     ModelName Characters/creature.mdl
-    PainSound CreaturePain
+    PainSound Sounds/Creatures/creaturePain.wav
     PowerName Vigour
     PowerRegen 1
     HealthPerLevel 10

@@ -817,6 +817,43 @@ GameSystem
     CovenantPosition "0.25 0.75"
     CovenantPosition "0.75 0.75"
     CovenantPosition "0.5 0.85"
+    // Sounds (made by the starter-sound program under Sounds/).
+    SoundNameUISelect Sounds/UI/select.wav
+    SoundNameUIHover Sounds/UI/hover.wav
+    SoundNameNewHelpTopic Sounds/UI/newHelpTopic.wav
+    SoundNameItemPickup Sounds/Game/itemPickup.wav
+    SoundNameItemRepair Sounds/Game/itemRepair.wav
+    SoundNameQuestComplete Sounds/Game/questComplete.wav
+    SoundNameQuestFailed Sounds/Game/questFailed.wav
+    SoundNameMessageAlert Sounds/Game/messageAlert.wav
+    SoundNameChatAlert Sounds/Game/chatAlert.wav
+    SoundNameInvalidAction Sounds/Game/invalidAction.wav
+    SoundNameLostEffect Sounds/Game/lostEffect.wav
+    SoundNameBuyItem Sounds/Game/buyItem.wav
+    SoundNameSellItem Sounds/Game/sellItem.wav
+    SoundNameUseSlot Sounds/Game/useSlot.wav
+    SoundNameSkillIncrease Sounds/Game/skillIncrease.wav
+    SoundNameAttributeIncrease Sounds/Game/attributeIncrease.wav
+    SoundNameWonGame Sounds/Game/wonGame.wav
+    SoundNameLostGame Sounds/Game/lostGame.wav
+    SoundNameTownAttackWarning Sounds/Game/townAttackWarning.wav
+    SoundNameIdentifying Sounds/Game/identifying.wav
+    SoundNameDoneIdentifying Sounds/Game/doneIdentifying.wav
+    SoundNameOpeningChest Sounds/Game/openingChest.wav
+    SoundNameSearchingSecretStash Sounds/Game/searching.wav
+    SoundNameSearchingDeadBody Sounds/Game/searching.wav
+    SoundNameSearchingObject Sounds/Game/searching.wav
+    SoundNameCreatingGate Sounds/Game/creatingGate.wav
+    SoundNameTradeRequest Sounds/Game/tradeRequest.wav
+    SoundNameTimeTick Sounds/Game/timeTick.wav
+    SoundNameLowHealth Sounds/Game/lowHealth.wav
+    // The blows of anyone whose weapon or kind names none of its own.
+    AttackSoundNormalHit Sounds/Combat/hit.snd
+    AttackSoundDeepWounds Sounds/Combat/hit.snd
+    AttackSoundCriticalHit Sounds/Combat/critical.wav
+    AttackSoundCrushingBlow Sounds/Combat/crushing.wav
+    AttackSoundDeadlyHit Sounds/Combat/critical.wav
+    AttackSoundNormalMiss Sounds/Combat/miss.snd
 }
 
 // Temperaments of the town folk; NPC life draws them by SpawnChance and

@@ -193,9 +193,9 @@ ArchetypeFenHound
     ArchetypeName FenHound
     ModelName Monsters/fenHound.mdl
     FactionName Wilds
-    OnSightSound FenHoundBark
-    IdleSound FenHoundPant
-    PainSound FenHoundYelp
+    OnSightSound Sounds/Creatures/fenHoundBark.wav
+    IdleSound Sounds/Creatures/fenHoundPant.wav
+    PainSound Sounds/Creatures/fenHoundYelp.wav
     BaseSpeed 5
     MinSprintSpeed 6
     MaxSprintSpeed 7
@@ -225,8 +225,8 @@ ArchetypeFenHound
     MoraleSourceHazardType Fire
     MoraleSourceChange -15
     MoraleSourceRange 5
-    AttackSoundNormalHit FenHoundBite
-    AttackSoundNormalMiss FenHoundSnap
+    AttackSoundNormalHit Sounds/Creatures/fenHoundBite.wav
+    AttackSoundNormalMiss Sounds/Creatures/fenHoundSnap.wav
 }
 
 // Peat-soaked walkers risen from the bog; slow, tough and given to spells
@@ -237,9 +237,9 @@ ArchetypeMireShambler
     ArchetypeName MireShambler
     ModelName Monsters/mireShambler.mdl
     FactionName Drowned
-    OnSightSound MireShamblerMoan
-    IdleSound MireShamblerGurgle
-    PainSound MireShamblerGroan
+    OnSightSound Sounds/Creatures/mireShamblerMoan.wav
+    IdleSound Sounds/Creatures/mireShamblerGurgle.wav
+    PainSound Sounds/Creatures/mireShamblerGroan.wav
     BaseSpeed 2
     MinSprintSpeed 2
     MaxSprintSpeed 3
@@ -274,8 +274,8 @@ ArchetypeMireShambler
     MoraleChangeOnHit 0
     HideChance 0.2
     HiddenWhenDead 0
-    AttackSoundNormalHit MireShamblerSlam
-    AttackSoundCrushingBlow MireShamblerCrush
+    AttackSoundNormalHit Sounds/Creatures/mireShamblerSlam.wav
+    AttackSoundCrushingBlow Sounds/Creatures/mireShamblerCrush.wav
 }
 
 // Drifting marsh lights that lure travellers off the path; they glow and fly.
@@ -285,9 +285,9 @@ ArchetypeMarshWisp
     ArchetypeName MarshWisp
     ModelName Monsters/marshWisp.mdl
     FactionName Wilds
-    OnSightSound MarshWispChime
-    IdleSound MarshWispHum
-    PainSound MarshWispCrackle
+    OnSightSound Sounds/Creatures/marshWispChime.wav
+    IdleSound Sounds/Creatures/marshWispHum.wav
+    PainSound Sounds/Creatures/marshWispCrackle.wav
     BaseSpeed 3
     MinSprintSpeed 5
     MaxSprintSpeed 6
@@ -313,7 +313,7 @@ ArchetypeMarshWisp
     CanGetDeepWounds 0
     CanBeEaten 0
     DeathFadeTime 1
-    AttackSoundNormalHit MarshWispZap
+    AttackSoundNormalHit Sounds/Creatures/marshWispZap.wav
     BehaviorStack BehaviorStackRangedMonster
     RetreatData BehaviorDataWispRetreat
     ApproachData BehaviorDataWispApproach
@@ -331,8 +331,8 @@ ArchetypePeatTrader
     ArchetypeName PeatTrader
     ModelName Characters/townsfolk.mdl
     FactionName Townsfolk
-    IdleSound TraderHum
-    PainSound TownsfolkPain
+    IdleSound Sounds/Characters/traderHum.wav
+    PainSound Sounds/Characters/townsfolkPain.wav
     BaseSpeed 2
     InitChance 0.1
     SpawnChance 0.1

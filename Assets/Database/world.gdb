@@ -165,6 +165,7 @@ AreaFenwood
     Name "Fenwood"
     WeatherIntensityMult 1
     AreaFileName "Areas/Fenwood.ara"
+    SoundFileName "Sounds/Levels/fenwood.lsb"
     DefaultShader "Shaders/GroundFenGrass.sdr"
     DefaultMapShader "Shaders/GroundFenGrass.sdr"
     MaxWidth 2

@@ -22,6 +22,7 @@
 #include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
+#include "sound/SoundSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
@@ -53,6 +54,7 @@ void createSystems()
     GraphicsSystem::setInstance(new SdlGraphicsSystem());
     createModelProcessors();
     EffectSystem::create();
+    SoundSystem::create();
     Database::create();
     SystemInfo::setInstance(new LinuxSystemInfo());
     InputSystem::setInstance(new SdlInputSystem());

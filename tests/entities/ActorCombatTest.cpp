@@ -164,7 +164,7 @@ TEST_F(ActorCombatTest, AMonstersBlowSoundsAsItsArchetypeSays)
     outbox.sounds.clear();
     combat->attackWithWeapon(hound, player, nullptr, true, 1.0f);
     ASSERT_FALSE(outbox.sounds.empty());
-    EXPECT_EQ(outbox.sounds[0], "FenHoundBite");
+    EXPECT_EQ(outbox.sounds[0], "Sounds/Creatures/fenHoundBite.wav");
     // A kind the archetype leaves empty sounds as the rules say.
     EXPECT_EQ(hound->getHitSoundName(AttackSoundType::Block), rules->getAttackSound(AttackSoundType::Block));
 }
