@@ -39,9 +39,12 @@ TEST_F(GroundDrawCacheTest, CellsAreThoseTheWorldDraws)
 
 TEST_F(GroundDrawCacheTest, ASteadyFrameLooksNothingUpAndAChangeLooksAgain)
 {
+    // The first look makes the tiles' blended shaders; once they have loaded the ground is steady.
+    drawWindow();
+    ASSERT_GT(cache.getLookupCount(), 0);
+    ResourceManager::instance()->waitForLoadQueue();
     drawWindow();
     const int64_t first = cache.getLookupCount();
-    ASSERT_GT(first, 0);
     drawWindow();
     EXPECT_EQ(cache.getLookupCount(), first) << "a second frame looked cells up again";
 
