@@ -276,7 +276,10 @@ static void BM_LevelCrossing(benchmark::State& state)
             runFramesFor(2.0);
             double longest = 0.0;
             for (auto _ : state) {
-                player->walkTo(Position(0, edge + outward * 6.0f));
+                // A path stays on its level: the walk ends at the edge, the wild in view.
+                Position atEdge(0, edge - outward * 1.0f);
+                atEdge.snapToGrid();
+                player->walkTo(atEdge);
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(12);
                 int after = 0;
                 while (std::chrono::steady_clock::now() < until && after < 60 && isRunning()) {
@@ -285,10 +288,15 @@ static void BM_LevelCrossing(benchmark::State& state)
                     longest = std::max(longest, std::chrono::duration<double, std::milli>(
                                                     std::chrono::steady_clock::now() - begin)
                                                     .count());
-                    if (player->getPosition().level == wild)
+                    if (player->getPosition().level == wild) {
                         ++after;
-                    else if (!player->walking)
-                        player->walkTo(Position(0, edge + outward * 6.0f));
+                    } else if (!player->walking) {
+                        // The path ends at the edge: the last step over it, as a gate or a warp makes it.
+                        Position over(0, edge + outward * 3.0f);
+                        over.moveIntoNeighbourLevel();
+                        over.snapToGrid();
+                        player->warpTo(over);
+                    }
                 }
             }
             state.counters["crossed"] = player->getPosition().level == wild ? 1.0 : 0.0;
