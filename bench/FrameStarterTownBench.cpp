@@ -4,12 +4,20 @@
 // 1024 by 768 window. Needs a display (run under xvfb-run for Mesa's
 // software renderer; LP_NUM_THREADS sets its threads). The random streams
 // are seeded before the world is made, so every run sees the same town.
+// Counted beside the time: the fragments a frame draws (an occlusion query
+// over whole frames, outside the timed loop), the allocations of the steady
+// frame, and the longest frames right after the game starts and while the
+// player walks over a level's edge.
 
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 #include <unistd.h>
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +25,7 @@
 #include <fstream>
 #include <string>
 
+#include "AllocationCounter.h"
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
@@ -29,6 +38,9 @@
 #include "platform/StartUp.h"
 #include "platform/linux/WindowShell.h"
 #include "render/GraphicsSystem.h"
+#include "rules/GameRules.h"
+#include "world/Level.h"
+#include "world/World.h"
 
 namespace {
 
@@ -89,20 +101,72 @@ int addTownsfolk(int count)
     return made;
 }
 
-}  // namespace
 
-static void BM_FrameStarterTown(benchmark::State& state)
+void oneFrame()
+{
+    WindowShell::pumpEvents();
+    onFrameTimer();
+}
+
+// The longest frame in milliseconds over that many seconds of frames.
+double longestFrameFor(double seconds)
+{
+    double longest = 0.0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until && isRunning()) {
+        const auto start = std::chrono::steady_clock::now();
+        oneFrame();
+        longest = std::max(longest,
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return longest;
+}
+
+// Fragments that pass their tests over a number of whole frames, per frame;
+// -1 where the driver has no occlusion query.
+double fragmentsPerFrame(int frameCount)
+{
+    auto genQueries = reinterpret_cast<PFNGLGENQUERIESPROC>(SDL_GL_GetProcAddress("glGenQueries"));
+    auto deleteQueries = reinterpret_cast<PFNGLDELETEQUERIESPROC>(SDL_GL_GetProcAddress("glDeleteQueries"));
+    auto beginQuery = reinterpret_cast<PFNGLBEGINQUERYPROC>(SDL_GL_GetProcAddress("glBeginQuery"));
+    auto endQuery = reinterpret_cast<PFNGLENDQUERYPROC>(SDL_GL_GetProcAddress("glEndQuery"));
+    auto getResult = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(SDL_GL_GetProcAddress("glGetQueryObjectuiv"));
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    if (!genQueries || !deleteQueries || !beginQuery || !endQuery || !getResult || !graphics || frameCount < 1)
+        return -1.0;
+    double total = 0.0;
+    for (int i = 0; i < frameCount; ++i) {
+        // The frame's own hold nests in this one, so the query spans the whole frame.
+        graphics->acquireContext(false);
+        GLuint query = 0;
+        genQueries(1, &query);
+        beginQuery(GL_SAMPLES_PASSED, query);
+        oneFrame();
+        endQuery(GL_SAMPLES_PASSED);
+        GLuint samples = 0;
+        getResult(query, GL_QUERY_RESULT, &samples);
+        deleteQueries(1, &query);
+        graphics->releaseContext();
+        total += double(samples);
+    }
+    return total / double(frameCount);
+}
+
+// A single-player game in the starter town in a 1024 by 768 window; the
+// longest frame of the first second in town, or a negative number when the
+// game did not start (the state then carries the error).
+double startInTown(benchmark::State& state)
 {
     const char* display = getenv("DISPLAY");
     if (!display || !*display) {
         state.SkipWithError("no display");
-        return;
+        return -1.0;
     }
     // The program's own folders: assets from the source tree, the user folder in a temporary home.
     char pattern[] = "/tmp/quellmoor-frame-XXXXXX";
     if (!mkdtemp(pattern) || chdir(QUELLMOOR_SOURCE_DIR) != 0) {
         state.SkipWithError("no folders");
-        return;
+        return -1.0;
     }
     setenv("XDG_DATA_HOME", pattern, 1);
     const std::filesystem::path user = std::filesystem::path(pattern) / "Quellmoor/User";
@@ -117,24 +181,129 @@ static void BM_FrameStarterTown(benchmark::State& state)
     commandStart({"both", "0", "0"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     ClientFrontEnd* front = ClientFrontEnd::instance();
-    while (std::chrono::steady_clock::now() < deadline && !front->isInGame())
-        runFramesFor(0.05);
+    while (std::chrono::steady_clock::now() < deadline && !front->isInGame() && isRunning())
+        oneFrame();
     if (!front->isInGame()) {
         state.SkipWithError("the game did not start");
-    } else {
+        return -1.0;
+    }
+    return longestFrameFor(1.0);
+}
+
+void endGame()
+{
+    shutDown(false);
+    SDL_Quit();
+}
+
+}  // namespace
+
+static void BM_FrameStarterTown(benchmark::State& state)
+{
+    const double firstFrames = startInTown(state);
+    if (firstFrames >= 0.0) {
         ResourceManager::instance()->waitForLoadQueue();
         runFramesFor(1.0);
         state.counters["townsfolkAdded"] = double(addTownsfolk(30 - replicasInView()));
         ResourceManager::instance()->waitForLoadQueue();
         runFramesFor(2.0);
-        for (auto _ : state) {
-            WindowShell::pumpEvents();
-            onFrameTimer();
-        }
+        GraphicsSystem* graphics = GraphicsSystem::instance();
+        const double pixels = double(graphics->getScreenWidth()) * double(graphics->getScreenHeight());
+        const double fragments = fragmentsPerFrame(10);
+        const long long allocationsBefore = allocationsSoFar();
+        for (auto _ : state)
+            oneFrame();
+        const long long allocations = allocationsSoFar() - allocationsBefore;
+        state.counters["allocations_per_frame"] =
+            state.iterations() ? double(allocations) / double(state.iterations()) : 0.0;
+        state.counters["fragments_per_frame"] = fragments;
+        state.counters["fragments_per_pixel"] = pixels > 0.0 && fragments >= 0.0 ? fragments / pixels : -1.0;
+        state.counters["first_second_longest_ms"] = firstFrames;
         state.counters["replicasInView"] = double(replicasInView());
-        state.counters["width"] = double(GraphicsSystem::instance()->getScreenWidth());
+        state.counters["width"] = double(graphics->getScreenWidth());
     }
-    shutDown(false);
-    SDL_Quit();
+    endGame();
 }
 BENCHMARK(BM_FrameStarterTown)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The player walks from the town over its edge into the wild level: the
+// longest frame of the walk (longest_ms), and of the first second in town
+// after the start (first_town_frame_ms). Neither waits for the loader
+// beforehand, as a player does not.
+static void BM_LevelCrossing(benchmark::State& state)
+{
+    const double firstFrames = startInTown(state);
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    World* world = World::instance();
+    const GameRules* rules = GameRules::instance();
+    Level* town = world ? world->getLevel(0) : nullptr;
+    if (firstFrames >= 0.0 && (!town || !rules || !front->getPlayer()))
+        state.SkipWithError("no town");
+    if (firstFrames >= 0.0 && town && rules && front->getPlayer()) {
+        // A side of the town open to a wild level above ground, and its middle.
+        const float width = float(rules->LevelTileWidth) * float(rules->TileSize);
+        const float height = float(rules->LevelTileHeight) * float(rules->TileSize);
+        int wild = -1;
+        Vector2 edge, outward;
+        for (int side = 0; side < levelSideCount && wild < 0; ++side) {
+            const LevelEdgeType type = town->getSideEdgeType(side);
+            const int next = town->getConnectedLevel(World::getDirectionOfEdge(side));
+            const Level* level = world->getLevel(next);
+            if (!level || level->area == town->area || level->isDungeon ||
+                (type != LevelEdgeType::Bottleneck && type != LevelEdgeType::Open))
+                continue;
+            const bool across = side == levelSideTop || side == levelSideBottom;
+            const float span = across ? width : height;
+            const float blocks = float(across ? Level::getBlocksPerRow() : Level::getBlocksPerColumn());
+            const float along = type == LevelEdgeType::Bottleneck
+                                    ? (float(town->getBottleneckPosition(side)) + 0.5f) * span / blocks
+                                    : span / 2.0f;
+            const Vector2 edges[levelSideCount] = {{along, height}, {0.0f, along}, {width, along}, {along, 0.0f}};
+            const Vector2 outwards[levelSideCount] = {{0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}};
+            wild = next;
+            edge = edges[side];
+            outward = outwards[side];
+        }
+        if (wild < 0) {
+            state.SkipWithError("no side of the town meets the wild");
+        } else {
+            PlayerClient* player = front->getPlayer();
+            // Far enough inside that the wild is out of sight, then a walk over the edge.
+            Position start(0, edge - outward * 24.0f);
+            start.snapToGrid();
+            player->warpTo(start);
+            ResourceManager::instance()->waitForLoadQueue();
+            runFramesFor(2.0);
+            double longest = 0.0;
+            for (auto _ : state) {
+                // A path stays on its level: the walk ends at the edge, the wild in view.
+                Position atEdge(0, edge - outward * 1.0f);
+                atEdge.snapToGrid();
+                player->walkTo(atEdge);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+                int after = 0;
+                while (std::chrono::steady_clock::now() < until && after < 60 && isRunning()) {
+                    const auto begin = std::chrono::steady_clock::now();
+                    oneFrame();
+                    longest = std::max(longest, std::chrono::duration<double, std::milli>(
+                                                    std::chrono::steady_clock::now() - begin)
+                                                    .count());
+                    if (player->getPosition().level == wild) {
+                        ++after;
+                    } else if (!player->walking) {
+                        // The path ends at the edge: the last step over it, as a gate or a warp makes it.
+                        Position over(0, edge + outward * 3.0f);
+                        over.moveIntoNeighbourLevel();
+                        over.snapToGrid();
+                        player->warpTo(over);
+                    }
+                }
+            }
+            state.counters["crossed"] = player->getPosition().level == wild ? 1.0 : 0.0;
+            state.counters["longest_ms"] = longest;
+            state.counters["first_town_frame_ms"] = firstFrames;
+        }
+    }
+    endGame();
+}
+BENCHMARK(BM_LevelCrossing)->Unit(benchmark::kMillisecond)->Iterations(1);

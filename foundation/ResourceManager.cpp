@@ -450,6 +450,16 @@ Resource* ResourceManager::getResourceByIndex(int index)
     return resource;
 }
 
+Resource* ResourceManager::getLoadedResource(int index)
+{
+    if (index < 0)
+        return nullptr;
+    CriticalSectionLock hold(lock_);
+    if (!validIndex(index) || !records_[index].loaded)
+        return nullptr;
+    return records_[index].resource;
+}
+
 bool ResourceManager::waitUntilLoaded(int index)
 {
     // Only the loader thread loads: it would wait for itself forever.

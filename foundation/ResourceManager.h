@@ -155,6 +155,9 @@ public:
     // that is missing ends the program.
     Resource* getResource(const ResourceHandle& handle);
     Resource* getResourceByIndex(int index);
+    // The resource when its record has loaded, else null; never waits, copies
+    // nothing and never ends the program (a missing record answers null).
+    Resource* getLoadedResource(int index);
     String getResourceName(const ResourceHandle& handle);
     String getResourceNameByIndex(int index);
     String getNameOfResource(const Resource* resource);

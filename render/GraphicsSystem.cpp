@@ -261,7 +261,7 @@ void GraphicsSystem::registerCommands()
     modeVar_.bind("r_mode", "-1");
     fpsVar_.bind("fps", "0");
     bpsVar_.bind("bps", "0");
-    maxFpsVar_.bind("maxFps", "0");
+    maxFpsVar_.bind("maxFps", "60");
     smoothFpsVar_.bind("smoothFps", "0.0");
     showCollisionGridVar_.bind("showCollisionGrid", "0");
     showSightCollisionGridVar_.bind("showSightCollisionGrid", "0");
@@ -843,20 +843,31 @@ int GraphicsSystem::getViewHeight() const
 
 int GraphicsSystem::getFrameWaitTime(uint32_t frameDeltaMs)
 {
-    const int maxFps = maxFpsVar_.isValid(false) ? maxFpsVar_.getInt() : 0;
-    if (maxFps < 1) {
-        frameWait_ = 0;
-        return 0;
-    }
-    const double target = 1000.0 / maxFps;
     // The delta holds the previous wait; what is left is this frame's work.
     // A delta shorter than the wait (a clock that stepped) counts as no work,
     // so the wait never exceeds one frame's time.
     int64_t work = int64_t(frameDeltaMs) - frameWait_;
     if (work < 0)
         work = 0;
+    smoothedWorkMs_ = smoothedWorkMs_ < 0.0 ? double(work) : smoothedWorkMs_ * 0.9 + double(work) * 0.1;
+    const int maxFps = maxFpsVar_.isValid(false) ? maxFpsVar_.getInt() : 0;
+    const int syncRate = displayRate_ > 0 ? displayRate_ : 60;
+    if (maxFps < 1 || (maxFps >= syncRate && isDisplaySynced())) {
+        frameWait_ = 0;
+        return 0;
+    }
+    const double target = 1000.0 / maxFps;
     frameWait_ = double(work) > target ? 0 : int(target - double(work));
     return frameWait_;
+}
+
+bool GraphicsSystem::isDisplaySynced() const
+{
+    if (!swapIntervalTaken_ || !monitorSyncVar_.isValid(false) || monitorSyncVar_.getInt() == 0)
+        return false;
+    // A swap that waits makes every frame's work at least most of a refresh.
+    const double period = 1000.0 / double(displayRate_ > 0 ? displayRate_ : 60);
+    return smoothedWorkMs_ >= 0.8 * period;
 }
 
 bool GraphicsSystem::hasExtension(const String& name, bool second) const

@@ -25,6 +25,7 @@
 #include "platform/PlatformSystem.h"
 #include "render/FrameSystems.h"
 #include "render/GLStateCache.h"
+#include "render/GroundDrawCache.h"
 #include "render/RenderSurface.h"
 #include "render/SurfaceBatch.h"
 #include "render/TextEvents.h"
@@ -129,10 +130,15 @@ public:
     bool isCursorHidden() const { return cursorHidden_; }
 
     // Milliseconds to sleep at the end of this frame to keep to maxFps: 0
-    // when maxFps is below 1; else 1000 / maxFps less this frame's work (the
-    // frame delta less the previous wait), never below 0. The delta is the
-    // frame clock's, which the program's frame keeps.
+    // when maxFps is below 1, or when the display's sync already paces the
+    // frames at no more than maxFps; else 1000 / maxFps less this frame's work
+    // (the frame delta less the previous wait), never below 0. The delta is
+    // the frame clock's, which the program's frame keeps.
     int getFrameWaitTime(uint32_t frameDeltaMs);
+    // Whether the swap waits for the display: the driver took a swap interval
+    // and the frames' work (swap included) keeps to the display's rate. Some
+    // drivers take the interval and never wait (a virtual display).
+    bool isDisplaySynced() const;
 
     // Whether the name occurs in the OpenGL extension text (or, when second
     // is set, in the platform's own extension text).
@@ -238,7 +244,8 @@ public:
     void clearDepthBuffer();
     void drawWorld(float frameSeconds);
     // The object standing in a ground cell, queued at the cell's centre in the camera level's coordinates.
-    void drawCellObject(int level, int column, int row, const ResourceHandle& model, const LevelObjectCache& cache,
+    // model may be null (not loaded yet): nothing is drawn.
+    void drawCellObject(int level, int column, int row, ModelResource* model, const LevelObjectCache& cache,
                         float tileSize, float frameSeconds);
     bool isLoadingScreenShown() const { return loadingScreenShown_; }
     void endLoadingScreen() { loadingScreenShown_ = false; }
@@ -405,6 +412,16 @@ public:
     PFNGLCOMPRESSEDTEXIMAGE2DPROC compressedTexImage2D = nullptr;
 
 protected:
+    // The platform tells what its swap does: whether the driver took a swap
+    // interval, and the display's refresh rate (0 when unknown).
+    void setSwapSync(bool intervalTaken, int refreshRate)
+    {
+        swapIntervalTaken_ = intervalTaken;
+        displayRate_ = refreshRate;
+    }
+    bool swapIntervalTaken_ = false;
+    int displayRate_ = 0;
+
     GraphicsSystem();
 
     bool displayReady_ = false;
@@ -531,6 +548,8 @@ private:
     GLStateCache stateCache_;
     std::unique_ptr<BatchEnvironment> batchEnvironment_;
     std::unique_ptr<RenderSurfaceQueue> surfaces_;
+    // What the world's cells draw, looked up once per level.
+    GroundDrawCache groundCells_;
     std::unique_ptr<SurfaceBatch> batch_;
     std::unique_ptr<ModelDrawingEnvironment> modelEnvironment_;
     std::unique_ptr<ModelDrawing> modelDrawing_;
@@ -584,6 +603,8 @@ private:
     float viewWidth_ = 0.0f;
     float viewHeight_ = 0.0f;
     int frameWait_ = 0;
+    // The frames' work in milliseconds, smoothed; negative before the first frame.
+    double smoothedWorkMs_ = -1.0;
 
     CriticalSection* contextLock_ = nullptr;
     // Written under the lock; read by ownsContext from any thread.

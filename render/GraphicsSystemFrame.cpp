@@ -21,16 +21,6 @@
 
 namespace {
 
-// The shader of a resource index once it has loaded; null before and for no shader.
-Shader* loadedShader(int index)
-{
-    ResourceManager* manager = ResourceManager::instance();
-    ResourceData record;
-    if (index < 0 || !manager || !manager->getRecord(index, record) || !record.loaded)
-        return nullptr;
-    return dynamic_cast<Shader*>(record.resource);
-}
-
 [[maybe_unused]] const char* glErrorName(GLenum error)
 {
     switch (error) {
@@ -330,25 +320,6 @@ float GraphicsSystem::stepFadeAlpha(float alpha, float target, float minFade, fl
     return std::max(alpha - step, target);
 }
 
-namespace {
-
-// The plain ground of a cell that may lie beyond the level's side: the ground of
-// the level holding it, that level's default where it has none, or at last the
-// ground of that level's first cell.
-int plainGroundShader(World& world, int level, int column, int row)
-{
-    const int holder = world.wrapTileCoords(level, column, row);
-    Level* held = world.getLevel(holder);
-    if (!held || !held->isLoaded())
-        return -1;
-    int shader = held->getTileShader(column, row);
-    if (shader == -1)
-        shader = held->getDefaultShaderHandle();
-    return shader != -1 ? shader : held->getTileShader(0, 0);
-}
-
-}
-
 void GraphicsSystem::drawWorld(float frameSeconds)
 {
     // The local player's screen rectangle: an object whose own rectangle covers it fades.
@@ -376,35 +347,30 @@ void GraphicsSystem::drawWorld(float frameSeconds)
     // Cells beyond the level's sides are the neighbouring levels' cells, drawn in
     // this level's coordinates, so the land past an edge shows as it will be walked.
     // Rows from the far one down, so that what stands further away is queued first.
+    // What each cell draws was looked up once (GroundDrawCache); a cell whose
+    // blended ground has not loaded yet shows its plain ground meanwhile.
+    const Color white(1.0f, 1.0f, 1.0f);
     for (int row = cells.lastRow; row >= cells.firstRow; --row)
         for (int column = cells.firstColumn; column < cells.endColumn; ++column) {
-            ResourceHandle objectModel;
-            const LevelObjectCache* object = nullptr;
-            const Tile* tile = world->getCellTile(level, column, row, objectModel, object);
-            if (!tile)
+            const GroundDrawCell* cell = groundCells_.getCell(*world, level, column, row);
+            if (!cell || !cell->tile)
                 continue;
             const Vector3 lower(float(column) * tileSize, float(row) * tileSize, 0.0f);
             const Vector3 upper(float(column + 1) * tileSize, float(row + 1) * tileSize, 0.0f);
-            if (blended && tile->shader.isValid()) {
-                surfaces_->addBlendedTileSurface(lower, upper, tile, false);
-            } else {
-                // The cell's own ground, or its level's default where it has none, or
-                // the ground of the level's first cell.
-                const int shader = plainGroundShader(*world, level, column, row);
-                if (Shader* ground = loadedShader(shader))
-                    surfaces_->addTileSurface(lower, upper, ground, false, false, Color(1.0f, 1.0f, 1.0f), 1.0f);
-            }
-            if (object)
-                drawCellObject(level, column, row, objectModel, *object, tileSize, frameSeconds);
+            if (blended && cell->tile->shader.isValid() && cell->blended)
+                surfaces_->addBlendedTileSurface(lower, upper, cell->tile, cell->blended, false);
+            else if (cell->plain)
+                surfaces_->addTileSurface(lower, upper, cell->plain, false, false, white, 1.0f);
+            if (cell->objectCache)
+                drawCellObject(level, column, row, cell->object, *cell->objectCache, tileSize, frameSeconds);
         }
 }
 
-void GraphicsSystem::drawCellObject(int level, int column, int row, const ResourceHandle& handle,
+void GraphicsSystem::drawCellObject(int level, int column, int row, ModelResource* model,
                                     const LevelObjectCache& cache, float tileSize, float frameSeconds)
 {
-    if (!modelDrawing_ || !handle.isLoaded())
+    if (!modelDrawing_)
         return;
-    auto* model = dynamic_cast<ModelResource*>(handle.getResource());
     // Objects with an object type are entities: their replicas draw them.
     if (!model || !model->getSettings().objectType.empty())
         return;
@@ -434,5 +400,5 @@ void GraphicsSystem::drawCellObject(int level, int column, int row, const Resour
     // LATER(projected shadows): with advanced shadows the object is queued again as a
     // shadow caster lit from LightingSystem::getSunPosition of the cell centre.
     if (LightingSystem* lighting = LightingSystem::instance())
-        lighting->addModelLight(centre, handle);
+        lighting->addModelLight(centre, *model);
 }

@@ -150,8 +150,12 @@ void LightingSystem::addModelLight(const Position& position, const ResourceHandl
     if (!resources || !model.isValid() || !resources->isLoaded(model))
         return;
     if (const auto* resource = dynamic_cast<const ModelResource*>(resources->getResource(model)))
-        addLight(position, resource->getSettings().lightColor, resource->getSettings().lightIntensity,
-                 LightType::Point);
+        addModelLight(position, *resource);
+}
+
+void LightingSystem::addModelLight(const Position& position, const ModelResource& model)
+{
+    addLight(position, model.getSettings().lightColor, model.getSettings().lightIntensity, LightType::Point);
 }
 
 bool LightingSystem::getLightContribution(const Light& light, const Position& point, Color& accumulated) const

@@ -14,6 +14,7 @@
 #include "foundation/Position.h"
 #include "foundation/Vector.h"
 
+class ModelResource;
 class ResourceHandle;
 
 enum class LightType : int32_t {
@@ -78,6 +79,7 @@ public:
     // The entity's light at its place moved by its offset, faded; nothing without one.
     void addEntityLight(const EntityLight* entity);
     void addModelLight(const Position& position, const ResourceHandle& model);
+    void addModelLight(const Position& position, const ModelResource& model);
 
     Color getLightAt(const Position& point);
     // On the player's level.

@@ -5,6 +5,7 @@
 
 #include "foundation/Geometry.h"
 #include "foundation/Random.h"
+#include "foundation/ResourceManager.h"
 #include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/TextureResource.h"
@@ -28,6 +29,23 @@ PackedRGBAColor withAlphaByte(PackedRGBAColor color, uint8_t alpha)
 bool isSphereKind(ColorGen kind)
 {
     return kind == ColorGen::Sphere || kind == ColorGen::SphereAndConstant || kind == ColorGen::SphereAndEntityLight;
+}
+
+// False while a stage's texture is still loading: the batch is left out of
+// this frame rather than the frame waiting for the loader.
+bool stageTexturesLoaded(const Shader& shader, float seconds)
+{
+    ResourceManager* manager = ResourceManager::instance();
+    if (!manager)
+        return true;
+    for (const ShaderStage* stage : shader.stages) {
+        if (!stage)
+            continue;
+        const ResourceHandle& texture = stage->getTexture(seconds);
+        if (texture.isValid() && !manager->isLoaded(texture))
+            return false;
+    }
+    return true;
 }
 
 Vector3 cross(const Vector3& a, const Vector3& b)
@@ -113,6 +131,11 @@ void SurfaceBatch::beginBatch(const Shader* shader)
 void SurfaceBatch::flushBatch(RenderSurface* surface, bool noLighting)
 {
     if (indices_.empty() || !shader_) {
+        if (surface)
+            surface->end();
+        return;
+    }
+    if (!stageTexturesLoaded(*shader_, shader_->useShaderTime ? shaderTime_ : settings.seconds)) {
         if (surface)
             surface->end();
         return;
@@ -230,8 +253,62 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
         stateCache_.setTextureFilter(GL_NEAREST, GL_NEAREST);
     }
 
-    calls.DrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
-    counters.drawCalls += 1;
+    const Array<int32_t>* drawn = visibleStageIndices(stageIndex, time);
+    if (!drawn)
+        drawn = &indices_;
+    if (!drawn->empty()) {
+        calls.DrawElements(GL_TRIANGLES, GLsizei(drawn->size()), GL_UNSIGNED_INT, drawn->data());
+        counters.drawCalls += 1;
+    }
+}
+
+bool SurfaceBatch::isOpaqueCoverStage(int stageIndex, float seconds) const
+{
+    const ShaderStage* stage = shader_->stages[size_t(stageIndex)];
+    if (!stage || stage->alphaGen != AlphaGen::StageGenerated || !stage->blendEnabled ||
+        stage->blendSource != GL_SRC_ALPHA || stage->blendDestination != GL_ONE_MINUS_SRC_ALPHA ||
+        stage->alphaTestEnabled)
+        return false;
+    ResourceManager* manager = ResourceManager::instance();
+    const ResourceHandle& texture = stage->getTexture(seconds);
+    const auto* loaded =
+        manager ? dynamic_cast<const TextureResource*>(manager->getLoadedResource(texture.getIndex())) : nullptr;
+    // A texture with an alpha channel may let what lies under it show.
+    return loaded && loaded->glTexture > 0 && loaded->header.bitsPerPixel == 24;
+}
+
+const Array<int32_t>* SurfaceBatch::visibleStageIndices(int stageIndex, float seconds)
+{
+    const int stages = std::min(int(shader_->stages.size()), Shader::maxStages);
+    const size_t quads = positions_.size() / 4;
+    // Only a blended ground batch whose geometry is all whole quads, drawn whole.
+    if (shader_->subType != 1 || stages < 2 || positions_.size() != quads * 4 || indices_.size() != quads * 6 ||
+        (currentSurface_ && currentSurface_->alpha != 1.0f))
+        return nullptr;
+    for (int s = 1; s < stages; ++s)
+        if (stageAlpha_[s].size() < positions_.size())
+            return nullptr;
+    bool laterCovers[Shader::maxStages] = {};
+    for (int s = stageIndex + 1; s < stages; ++s)
+        laterCovers[s] = isOpaqueCoverStage(s, seconds);
+    stageIndices_.clear();
+    for (size_t quad = 0; quad < quads; ++quad) {
+        const size_t first = quad * 4;
+        bool shows = true;
+        if (stageIndex > 0) {
+            const Array<uint8_t>& alphas = stageAlpha_[stageIndex];
+            shows = alphas[first] | alphas[first + 1] | alphas[first + 2] | alphas[first + 3];
+        }
+        for (int s = stageIndex + 1; shows && s < stages; ++s) {
+            const Array<uint8_t>& alphas = stageAlpha_[s];
+            if (laterCovers[s] && (alphas[first] & alphas[first + 1] & alphas[first + 2] & alphas[first + 3]) == 255)
+                shows = false;
+        }
+        if (shows)
+            stageIndices_.insert(stageIndices_.end(), indices_.begin() + std::ptrdiff_t(quad * 6),
+                                 indices_.begin() + std::ptrdiff_t(quad * 6 + 6));
+    }
+    return &stageIndices_;
 }
 
 int SurfaceBatch::getStageColorMode(const ShaderStage& stage) const
@@ -566,7 +643,11 @@ void SurfaceBatch::applyDeformVerts()
 
 int SurfaceBatch::bindStageTexture(const ResourceHandle& handle)
 {
-    auto* texture = dynamic_cast<TextureResource*>(resolveHandle(handle));
+    // Never waits for the loader (a batch whose textures are loading is left out).
+    ResourceManager* manager = ResourceManager::instance();
+    auto* texture = manager && handle.isValid()
+                        ? dynamic_cast<TextureResource*>(manager->getLoadedResource(handle.getIndex()))
+                        : nullptr;
     const int32_t name = texture ? texture->glTexture : 0;
     gl().BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, name)));
     gl().GetError();

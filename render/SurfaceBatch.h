@@ -171,6 +171,13 @@ private:
     size_t appendGroundQuad(const Vector3& lower, const Vector3& upper, bool withNormals);
     void applyRenderState(int pass);
     void drawStage(const ShaderStage& stage, int stageIndex, int pass, bool noLighting);
+    // A blended ground batch draws a stage only on the quads where it shows:
+    // not where its corner alphas are all 0, nor under a later stage that
+    // covers the quad whole (all four alphas 255 over an opaque texture).
+    // Both leave the picture exactly as drawing every quad would. Null when
+    // every quad is drawn.
+    const Array<int32_t>* visibleStageIndices(int stageIndex, float seconds);
+    bool isOpaqueCoverStage(int stageIndex, float seconds) const;
     void drawWireframeOverlay();
     void drawNormalsOverlay();
     void fillVertexColors(const Color& color);
@@ -186,6 +193,7 @@ private:
     GLStateCache& stateCache_;
     BatchEnvironment& environment_;
     Array<SortEntry> sortScratch_;
+    Array<int32_t> stageIndices_;
 
     const Shader* shader_ = nullptr;
     RenderSurface* currentSurface_ = nullptr;

@@ -76,6 +76,7 @@ int Level::getCellsPerColumn() const
 void Level::createLoadedData()
 {
     loadedData = new LevelLoadedData();
+    ++drawRevision_;
     loadedData->collision.setUp(getCollisionGridSize());
 }
 
@@ -89,6 +90,7 @@ void Level::deleteLoadedData()
         loadedData->areaResource.release();
     delete loadedData;
     loadedData = nullptr;
+    ++drawRevision_;
 }
 
 BlockLayoutSettings Level::getLayoutSettings() const
@@ -132,11 +134,17 @@ const AreaResource* Level::getAreaResource() const
     if (loadedData->overrideResource)
         return loadedData->overrideResource;
     ResourceManager* manager = ResourceManager::instance();
-    ResourceData record;
-    if (!manager || !loadedData->areaResource.isValid() ||
-        !manager->getRecord(loadedData->areaResource.getIndex(), record) || !record.loaded)
+    if (!manager || !loadedData->areaResource.isValid())
         return nullptr;
-    return dynamic_cast<const AreaResource*>(record.resource);
+    return dynamic_cast<const AreaResource*>(manager->getLoadedResource(loadedData->areaResource.getIndex()));
+}
+
+bool Level::canAnswerTilesWithoutWait() const
+{
+    if (!loadedData || !needsBuild)
+        return true;
+    ResourceManager* manager = ResourceManager::instance();
+    return !manager || !loadedData->areaResource.isValid() || manager->isLoaded(loadedData->areaResource);
 }
 
 void Level::acquire(int viewerId)
@@ -245,6 +253,7 @@ void Level::buildLayout()
     if (!loadedData)
         return;
     needsBuild = false;
+    ++drawRevision_;
     // A resource that never arrived (or none at all) builds a level without
     // blocks and nothing reachable: every cell is solid.
     const AreaResource* resource = loadedData->loadFailed ? nullptr : getAreaResource();
@@ -290,6 +299,7 @@ void Level::showSingleBlock(AreaResource* resource, int block)
     loadedData->overrideResource = resource;
     loadedData->collision.resetCollision();
     loadedData->layout.showSingleBlock(resource, block, getLayoutSettings());
+    ++drawRevision_;
 }
 
 // ---------------------------------------------------------------------------

@@ -192,6 +192,12 @@ public:
     void applyGroundDetail();
     // The resource index of the Area's DefaultShader; -1 without one or without a shader source.
     int getDefaultShaderHandle();
+    // Rises whenever what the tiles show may have changed (tiles forgotten, the
+    // loaded data made or dropped, the layout built), so a drawer's copy knows
+    // when to look again.
+    uint32_t getDrawRevision() const { return drawRevision_; }
+    // False while answering for a tile would first wait for the area file.
+    bool canAnswerTilesWithoutWait() const;
 
     // Area forwarding.
     const String& getDefaultShader() const;
@@ -275,4 +281,6 @@ private:
     LevelLoadedData* readyData();
     // The editor's override resource, else the area resource.
     AreaResource* getTileResource() const;
+
+    uint32_t drawRevision_ = 0;
 };

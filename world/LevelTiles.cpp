@@ -36,10 +36,9 @@ bool insideLevel(int x, int y)
 const ModelResource* loadedModel(const ResourceHandle& handle)
 {
     ResourceManager* manager = ResourceManager::instance();
-    ResourceData record;
-    if (!manager || !handle.isValid() || !manager->getRecord(handle.getIndex(), record) || !record.loaded)
+    if (!manager || !handle.isValid())
         return nullptr;
-    return dynamic_cast<const ModelResource*>(record.resource);
+    return dynamic_cast<const ModelResource*>(manager->getLoadedResource(handle.getIndex()));
 }
 
 String resourceName(int index)
@@ -117,6 +116,7 @@ void Level::invalidateTilesAround(int x, int y)
 {
     if (!loadedData || loadedData->tiles.empty())
         return;
+    ++drawRevision_;
     for (int ty = y - 1; ty <= y + 1; ++ty)
         for (int tx = x - 1; tx <= x + 1; ++tx) {
             if (!insideLevel(tx, ty))
@@ -133,6 +133,7 @@ void Level::clearTiles()
 {
     if (loadedData)
         loadedData->tiles.clear();
+    ++drawRevision_;
 }
 
 void Level::applyGroundDetail()
@@ -140,6 +141,7 @@ void Level::applyGroundDetail()
     if (!loadedData)
         return;
     loadedData->tiles.clear();
+    ++drawRevision_;
     if (AreaResource* resource = getTileResource())
         resource->applyGroundDetail();
 }

@@ -269,8 +269,11 @@ void SdlGraphicsSystem::setSwapInterval()
     // frames per swap the setting is damaged.
     const int interval = std::clamp(monitorSyncVar_.getInt(), -1, 4);
     acquireContext(false);
-    SDL_GL_SetSwapInterval(interval);
+    const bool taken = SDL_GL_SetSwapInterval(interval) == 0 && SDL_GL_GetSwapInterval() != 0;
     releaseContext();
+    SDL_DisplayMode mode;
+    const int rate = window_ && SDL_GetWindowDisplayMode(window_, &mode) == 0 ? mode.refresh_rate : 0;
+    setSwapSync(taken, rate);
 }
 
 // ---- activation ----

@@ -47,6 +47,7 @@ public:
         if (releaseCounter)
             ++*releaseCounter;
     }
+    void setSwap(bool intervalTaken, int refreshRate) { setSwapSync(intervalTaken, refreshRate); }
 
     Array<DisplayFormat> modes;
     Array<int> sampleCounts;
@@ -112,6 +113,35 @@ TEST_F(GraphicsSystemTest, FrameWaitKeepsToMaxFps)
         setVar("maxFps", frame.maxFps);
         EXPECT_EQ(graphics->getFrameWaitTime(frame.deltaMs), frame.wait) << frame.maxFps << " " << frame.deltaMs;
     }
+}
+
+TEST_F(GraphicsSystemTest, FrameCapHoldsUnlessTheDisplayPacesTheFrames)
+{
+    // Out of the box the frames are capped.
+    EXPECT_EQ(getVar("maxFps"), "60");
+    // A driver that takes the interval and never waits (frames of 4 ms):
+    // the cap holds, so a menu does not spin.
+    setVar("monitorSync", "1");
+    graphics->setSwap(true, 60);
+    int wait = 0;
+    for (int frame = 0; frame < 30; ++frame)
+        wait = graphics->getFrameWaitTime(uint32_t(4 + wait));
+    EXPECT_EQ(wait, 12);
+    EXPECT_FALSE(graphics->isDisplaySynced());
+
+    // A swap that waits for a 60 Hz display (frames of 16 ms of work, swap
+    // included) paces the frames itself: no wait on top.
+    for (int frame = 0; frame < 60; ++frame)
+        wait = graphics->getFrameWaitTime(uint32_t(16 + wait));
+    EXPECT_TRUE(graphics->isDisplaySynced());
+    EXPECT_EQ(wait, 0);
+    // A cap below the display's rate still holds; so does any cap with the sync turned off.
+    setVar("maxFps", "30");
+    EXPECT_EQ(graphics->getFrameWaitTime(16), 17);
+    setVar("maxFps", "60");
+    setVar("monitorSync", "0");
+    EXPECT_FALSE(graphics->isDisplaySynced());
+    EXPECT_EQ(graphics->getFrameWaitTime(uint32_t(10 + 17)), 6);
 }
 
 TEST_F(GraphicsSystemTest, DisplayModeListShowsEachUsableSizeOnce)

@@ -325,3 +325,39 @@ TEST_F(SurfaceBatchFixture, FilteringFollowsTheShaderAndTheQuality)
         EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, c.magnification)), 1);
     }
 }
+
+TEST_F(SurfaceBatchFixture, BlendedGroundStageIsDrawnOnlyOnTheQuadsItShowsOn)
+{
+    // Ground, and two layers blended over it by the corners' alphas.
+    Shader& ground = makeShader(4);
+    ground.subType = 1;
+    for (int layer = 1; layer < 3; ++layer) {
+        auto* stage = new ShaderStage();
+        stage->blendEnabled = true;
+        stage->blendSource = GL_SRC_ALPHA;
+        stage->blendDestination = GL_ONE_MINUS_SRC_ALPHA;
+        stage->alphaGen = AlphaGen::StageGenerated;
+        ground.addStage(stage);
+    }
+    // The first layer shows on one quad of three (one corner is enough); the second on none.
+    GroundTile plain, touched;
+    for (int corner = 0; corner < 4; ++corner) {
+        plain.cornerWeights[corner] = {255, 0, 0};
+        touched.cornerWeights[corner] = {255, uint8_t(corner == 2 ? 90 : 0), 0};
+    }
+    queue.addBlendedTileSurface(Vector3(0, 0, 0), Vector3(1, 1, 0), &plain, &ground, false);
+    queue.addBlendedTileSurface(Vector3(1, 0, 0), Vector3(2, 1, 0), &touched, &ground, false);
+    queue.addBlendedTileSurface(Vector3(2, 0, 0), Vector3(3, 1, 0), &plain, &ground, false);
+    draw();
+    EXPECT_EQ(gl.count("DrawElements"), 2);
+    EXPECT_EQ(gl.countLine(glLine("DrawElements", GL_TRIANGLES, 18, GL_UNSIGNED_INT)), 1);
+    EXPECT_EQ(gl.countLine(glLine("DrawElements", GL_TRIANGLES, 6, GL_UNSIGNED_INT)), 1);
+
+    // Any other shader draws every quad in every stage.
+    queue.clearRenderSurfaces();
+    gl.clear();
+    ground.subType = 0;
+    queue.addBlendedTileSurface(Vector3(0, 0, 0), Vector3(1, 1, 0), &plain, &ground, false);
+    draw();
+    EXPECT_EQ(gl.countLine(glLine("DrawElements", GL_TRIANGLES, 6, GL_UNSIGNED_INT)), 3);
+}
