@@ -21,7 +21,7 @@ void readDefinitions(const char* text, int length, const DefinitionReader& read)
     }
 }
 
-void readAssetFiles(const DefinitionReader& read)
+void readAssetFiles(const DefinitionReader& read, Damage told)
 {
     FileSystem* files = FileSystem::instance();
     if (!files)
@@ -34,10 +34,12 @@ void readAssetFiles(const DefinitionReader& read)
         const String path = formatString("Shaders/%s", FileSystem::stripPath(name).c_str());
         files->readWholeFile(path, buffer, length, DirAssets);
         const String damage = buffer ? findTextDamage(buffer, length) : String();
-        if (!damage.empty())
-            logError("Shader file %s is damaged and was not read: %s\n", path.c_str(), damage.c_str());
-        else if (buffer)
+        if (!damage.empty()) {
+            if (told == Damage::Told)
+                logError("Shader file %s is damaged and was not read: %s\n", path.c_str(), damage.c_str());
+        } else if (buffer) {
             readDefinitions(buffer, length, read);
+        }
         delete[] buffer;
     }
 }

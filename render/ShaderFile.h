@@ -21,8 +21,10 @@ using DefinitionReader = std::function<void(const String& name, TextParser& pars
 void readDefinitions(const char* text, int length, const DefinitionReader& read);
 
 // Each definition of every shader file of the asset folder, file by file. A
-// file that cannot be read is passed over, and so is a damaged one (with a
-// log line), so both readers see the same definitions.
-void readAssetFiles(const DefinitionReader& read);
+// file that cannot be read is passed over, and so is a damaged one, so both
+// readers see the same definitions. Only the world's reader, present in every
+// program, tells of a damaged file, so that it is said once.
+enum class Damage { Told, Quiet };
+void readAssetFiles(const DefinitionReader& read, Damage damage);
 
 }  // namespace ShaderFile

@@ -381,7 +381,8 @@ void ShaderSystem::clearDefinitions()
 void ShaderSystem::loadDefinitions()
 {
     runningIndex_ = 0;
-    ShaderFile::readAssetFiles([this](const String& name, TextParser& parser) { addDefinition(name, parser); });
+    ShaderFile::readAssetFiles([this](const String& name, TextParser& parser) { addDefinition(name, parser); },
+                              ShaderFile::Damage::Quiet);
 }
 
 void ShaderSystem::parseDefinitions(const char* text, int length)

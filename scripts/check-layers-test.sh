@@ -54,21 +54,21 @@ expect "an accepted edge that is gone must leave the list" fail \
 
 # Every source has a layer, and the table names only what exists.
 fresh_copy
-mkdir -p "$work/src/sound"
-printf '#include "client/ClientFrontEnd.h"\nint x;\n' > "$work/src/sound/Mixer.cpp"
-expect "a new top-level folder without a line fails" fail "no layer for the folder sound/"
+mkdir -p "$work/src/speech"
+printf '#include "client/ClientFrontEnd.h"\nint x;\n' > "$work/src/speech/Mixer.cpp"
+expect "a new top-level folder without a line fails" fail "no layer for the folder speech/"
 
 fresh_copy
-mkdir -p "$work/src/sound"
-printf '#include "client/ClientFrontEnd.h"\nint x;\n' > "$work/src/sound/Mixer.cpp"
-append scripts/layers.txt 'sound/ 5 lib\n'
+mkdir -p "$work/src/speech"
+printf '#include "client/ClientFrontEnd.h"\nint x;\n' > "$work/src/speech/Mixer.cpp"
+append scripts/layers.txt 'speech/ 5 lib\n'
 expect "a new server folder may not include the client" fail \
-    "sound/Mixer.cpp:1 includes client/ClientFrontEnd.h: server (layer 5) may not include client (layer 6)"
+    "speech/Mixer.cpp:1 includes client/ClientFrontEnd.h: server (layer 5) may not include client (layer 6)"
 
 fresh_copy
-mkdir -p "$work/src/sound"
-printf '#include "client/ClientFrontEnd.h"\nint x;\n' > "$work/src/sound/Mixer.cpp"
-append scripts/layers.txt 'sound/ 6 lib\n'
+mkdir -p "$work/src/speech"
+printf '#include "client/ClientFrontEnd.h"\nint x;\n' > "$work/src/speech/Mixer.cpp"
+append scripts/layers.txt 'speech/ 6 lib\n'
 expect "a new folder is one line of the table" pass "every include runs down a layer"
 
 fresh_copy
@@ -122,9 +122,11 @@ append quests/Quest.cpp 'void f(Entity* e) { (void)dynamic_cast<const Vendor *>(
 expect "a class further down the entity tree counts too" fail "casts to the entity class Vendor"
 
 fresh_copy
-sed -i 's/dynamic_cast<const Sentient\*>/static_cast<const Sentient*>/' "$work/src/covenants/FactionSystem.cpp"
+sed "s|^accepted_casts='\$|accepted_casts='\\ncovenants/FactionSystem.cpp Sentient|" "$check" > "$work/check-with-cast.sh"
+check_command=(bash "$work/check-with-cast.sh" "$work/src")
 expect "an accepted cast that is gone must leave the list" fail \
     "accepted cast in covenants/FactionSystem.cpp to Sentient no longer exists"
+check_command=("$check" "$work/src")
 
 # game/Game.h belongs to game/ and net/ once the rule is on.
 fresh_copy

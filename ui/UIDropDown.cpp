@@ -7,6 +7,7 @@
 #include "render/Shader.h"
 #include "ui/UIMenu.h"
 #include "ui/UIScrollBar.h"
+#include "sound/SoundSystem.h"
 #include "ui/UISystem.h"
 
 namespace {
@@ -28,10 +29,9 @@ String rulesString(const char* key)
     return rules ? rules->getString(key) : String();
 }
 
-void playSelectSound(const String& name)
+void playSelectSound(const ResourceHandle& sound)
 {
-    (void)name;
-    // LATER(sound system): the select sound as the local player's sound without a place.
+    SoundSystem::playInterfaceSound(sound);
 }
 
 void drawPiece(ScreenDrawing* drawing, const Shader* shader, float x1, float y1, float x2, float y2)
@@ -50,7 +50,7 @@ UIDropDownBox::UIDropDownBox()
     closedBackground_.set("Textures/UI/dropdown_bg.tga", false);
     openBackground_.set("Textures/UI/dropdown_menu.tga", false);
     separator_.set("Textures/UI/rows01.tga", false);
-    selectSound_ = rulesString("SoundNameUISelect");
+    selectSound_.loadResource(rulesString("SoundNameUISelect"));
     canClick_ = true;
     if (ui())
         setHoverColor(ui()->getSettings().defaultHoverColor);
@@ -342,7 +342,7 @@ void UIDropDownBox::draw()
 
 UIDropDownMenu::UIDropDownMenu()
 {
-    selectSound_ = rulesString("SoundNameUISelect");
+    selectSound_.loadResource(rulesString("SoundNameUISelect"));
     canClick_ = true;
 }
 

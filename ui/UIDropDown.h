@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "foundation/CommandSystem.h"
+#include "foundation/ResourceManager.h"
 #include "ui/UIWidget.h"
 
 class UIScrollBar;
@@ -68,7 +69,7 @@ private:
     bool refreshEachFrame_ = false;
     bool open_ = false;
     Array<String> selectCommands_;
-    String selectSound_;
+    ResourceHandle selectSound_;
     // The row the keys move, -1 until a key moves it.
     int32_t keyRow_ = -1;
     bool inMouseButton_ = false;
@@ -110,7 +111,7 @@ private:
     Vector2 baseSize_;
     Vector2 choiceSize_;
     Array<DropDownChoice*> choices_;
-    String selectSound_;
+    ResourceHandle selectSound_;
     int32_t keyRow_ = -1;
     bool inMouseButton_ = false;
 };

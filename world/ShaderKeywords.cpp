@@ -30,7 +30,8 @@ String ShaderKeywords::makeKey(const String& name)
 void ShaderKeywords::loadDefinitions()
 {
     clear();
-    ShaderFile::readAssetFiles([this](const String& name, TextParser& parser) { readDefinition(name, parser); });
+    ShaderFile::readAssetFiles([this](const String& name, TextParser& parser) { readDefinition(name, parser); },
+                              ShaderFile::Damage::Told);
 }
 
 void ShaderKeywords::parse(const char* text, int length)

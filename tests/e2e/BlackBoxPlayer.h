@@ -98,7 +98,7 @@ protected:
 
     // Where the pointer rests while pictures are taken: over the view's
     // right edge, the same place in every run (the game draws the pointer).
-    void restPointer() { pointAt(620, 100); }
+    void restPointer() { pointAt(625, 250); }
 
     // A quick picture of the window once look() has found where it lies.
     bool glance(Glance& window)

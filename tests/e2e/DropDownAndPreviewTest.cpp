@@ -101,7 +101,7 @@ TEST_F(DropDownAndPreview, TheTextureChoiceOutlivesARestartAndThePreviewTurnsWhe
         click(box, window, 380, 400);  // Options: the texture quality box (350..410, 391..409)
         click(box, window, 370, 436);  // its second row, "Medium" (427..445)
         click(box, window, 430, 426);  // Options: Back
-        click(box, window, 320, 351);  // Main: Quit
+        click(box, window, 320, 396);  // Main: Quit
         done = true;
     });
     const quellmoor_test::ProgramRun first = runInWindow({});
@@ -134,7 +134,7 @@ TEST_F(DropDownAndPreview, TheTextureChoiceOutlivesARestartAndThePreviewTurnsWhe
             return;
         after = previewOf(picture);
         click(box, window, 320, 424);  // CharacterCreation: Back
-        click(box, window, 320, 351);  // Main: Quit
+        click(box, window, 320, 396);  // Main: Quit
         done = true;
     });
     const quellmoor_test::ProgramRun second = runInWindow({"+pushMenu CharacterCreation", "+printvars"});

@@ -59,9 +59,9 @@ TEST_F(MainMenu, ShowsTheMainMenuAndQuitEndsTheProgram)
                    quellmoor_test::withinTolerance(quellmoor_test::comparePictures(picture, reference, menuTolerance),
                                                    menuTolerance)) &&
                  std::chrono::steady_clock::now() < lookDeadline);
-        // The label "Quit" stands at (240..400, 335..367) of the 640 by 480 interface space.
+        // The label "Quit" stands at (240..400, 380..412) of the 640 by 480 interface space.
         const int x = pictureRead ? box.left + 320 * picture.width / 640 : 512;
-        const int y = pictureRead ? box.top + 351 * picture.height / 480 : 523;
+        const int y = pictureRead ? box.top + 396 * picture.height / 480 : 579;
         std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.5 click 1").c_str());
         clicked = true;
     });

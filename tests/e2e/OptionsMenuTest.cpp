@@ -85,7 +85,7 @@ TEST_F(OptionsMenu, ASliderACheckBoxAndAKeyCaptureAreKeptInUserCfg)
         std::system("xdotool key F5 sleep 0.6");
         click(320, 384);  // Key bindings: Back
         click(430, 426);  // Options: Back
-        click(320, 351);  // Main: Quit
+        click(320, 396);  // Main: Quit
         done = true;
     });
     // No termination: only the Quit click ends it before the run's time-out.

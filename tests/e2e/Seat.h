@@ -118,7 +118,8 @@ public:
     {
         pointAt(uiX, uiY);
         xdotool("mousedown 1 sleep " + std::to_string(seconds) + " mouseup 1");
-        pointAt(620, 100);
+        // Parked at the right edge, below the mini map, where a still pointer changes nothing.
+        pointAt(625, 250);
     }
 
     // Waits until the window shows what done sees; false after seconds.

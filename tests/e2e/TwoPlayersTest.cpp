@@ -40,9 +40,12 @@ int changedPixels(const Picture& before, const Picture& after)
     if (before.width != after.width || before.height != after.height)
         return 0;
     int changed = 0;
-    const int bottom = before.height * 410 / 480;
+    // The world only: not the mini map at the top right, nor the messages
+    // that come and fade above the bar.
+    const int bottom = before.height * 360 / 480;
+    const int right = before.width * 500 / 640;
     for (int y = 0; y < bottom; ++y)
-        for (int x = 0; x < before.width; ++x) {
+        for (int x = 0; x < right; ++x) {
             const uint32_t a = before.at(x, y), b = after.at(x, y);
             const int d = std::abs(int(a >> 16 & 0xffu) - int(b >> 16 & 0xffu)) +
                           std::abs(int(a >> 8 & 0xffu) - int(b >> 8 & 0xffu)) + std::abs(int(a & 0xffu) - int(b & 0xffu));
@@ -56,8 +59,12 @@ int changedPixels(const Picture& before, const Picture& after)
 // a busy machine may start late.
 bool watcherSeesMoverWalk(Seat& mover, Seat& watcher, int& quiet, int& walking, int& attempts)
 {
+    // A player walks on to the clicked place after the button is let go:
+    // both stand still again before the still view is taken. A walk that the
+    // mover starts hidden (under the mini map) is tried again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         attempts = attempt + 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
         Picture a, b, c;
         if (!watcher.look(a))
             continue;
@@ -109,7 +116,7 @@ TEST(TwoPlayers, OneHostsFromTheMenuTheOtherFindsItJoinsAndEachSeesTheOtherWalk)
         // The host: Multiplayer, Host a game, a name, Host.
         if (host.waitFor(onMenu, 45.0)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            host.clickAt(320, 396);
+            host.clickAt(320, 351);
             host.clickAt(320, 204);
             host.clickAt(390, 163);
             host.xdotool("type --delay 80 Den");
@@ -119,7 +126,7 @@ TEST(TwoPlayers, OneHostsFromTheMenuTheOtherFindsItJoinsAndEachSeesTheOtherWalk)
         }
         // The guest: Multiplayer, Join; the game shows in the list; Join.
         if (hosted && guest.waitFor(onMenu, 30.0)) {
-            guest.clickAt(320, 396);
+            guest.clickAt(320, 351);
             guest.clickAt(320, 244);
             listed = guest.waitFor([&](const Picture& w) {
                 if (listTextPixels(w, 106, 225) > 40)
@@ -133,8 +140,8 @@ TEST(TwoPlayers, OneHostsFromTheMenuTheOtherFindsItJoinsAndEachSeesTheOtherWalk)
                 phases += " joined " + std::to_string(since(started));
                 // The message that tells of the join is closed as a person would.
                 guest.clickAt(320, 77);
-                guest.pointAt(620, 100);
-                host.pointAt(620, 100);
+                guest.pointAt(625, 250);
+                host.pointAt(625, 250);
                 std::this_thread::sleep_for(std::chrono::seconds(1));
             }
         }

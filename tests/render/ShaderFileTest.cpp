@@ -84,19 +84,25 @@ TEST_F(ShaderFileAssetTest, ReadsEveryWholeShaderFileAndPassesOverDamagedOnes)
     filetest::writeFile(root / "Assets/Shaders/notes.txt", "Shaders/Fog { BlocksSight }\n");
     CapturedLog log;
     std::vector<std::string> names;
-    ShaderFile::readAssetFiles([&](const String& name, TextParser& parser) {
+    const auto read = [&](const String& name, TextParser& parser) {
         names.push_back(name.c_str());
         String token;
         while (parser.readToken(token, true) && token != "}") {}
-    });
+    };
+    ShaderFile::readAssetFiles(read, ShaderFile::Damage::Quiet);
+    EXPECT_EQ(names, std::vector<std::string>{"Shaders/Rock"});
+    EXPECT_TRUE(log.errors().empty());
+    names.clear();
+    ShaderFile::readAssetFiles(read, ShaderFile::Damage::Told);
     EXPECT_EQ(names, std::vector<std::string>{"Shaders/Rock"});
     ASSERT_EQ(log.errors().size(), 1u);
     EXPECT_GE(log.errors()[0].find("Shader file Shaders/cut.sdr is damaged and was not read"), 0);
 
     // The world's keywords read through it, so a wall of a damaged file
-    // blocks nothing, as the renderer never draws it.
+    // blocks nothing, as the renderer never draws it; they tell of it.
     ShaderKeywords::create();
     ShaderKeywords::instance()->loadDefinitions();
+    EXPECT_EQ(log.errors().size(), 2u);
     EXPECT_EQ(ShaderKeywords::instance()->getFlags("Shaders/Rock.sdr"), ShaderKeywords::blocksCollision);
     EXPECT_FALSE(ShaderKeywords::instance()->hasDefinition("Shaders/Wall.sdr"));
     ShaderKeywords::destroy();
