@@ -106,7 +106,11 @@ bool Entity::takeStateSnapshot(StateSnapshot& snapshot) const
 
 void Entity::writeWorldRecord(PackedData& stream)
 {
-    writePlace(stream, position, false);
+    // An actor between two cells may stand past its level's edge, still in
+    // its old level's frame: the file keeps the level it is really on.
+    Position place = position;
+    place.moveIntoNeighbourLevel();
+    writePlace(stream, place, false);
     stream.writeInt(facing);
     stream.writeString(modelFile);
     stream.writeString(getEntryName());

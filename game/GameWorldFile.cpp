@@ -763,6 +763,8 @@ bool Game::readWorld(PackedData& in, const String& fileName)
         Entity::readWorldRecord(version, in, place, facing, modelPath, entryName, savedNumber);
         if (in.hasReadError())
             break;
+        // Older files may hold a walker's place just past its level's edge.
+        place.moveIntoNeighbourLevel();
         if (!isPlaceOnLevel(place)) {
             logWarning("World file %s: the saved entity %s stands off the world and is dropped\n", fileName.c_str(),
                        entryName.c_str());

@@ -193,7 +193,10 @@ TEST_F(BehaviorStarterWorldTest, AHoundHuntsSwingsAtItsPaceTiresOfTheChaseIdlesA
     }
 
     // The player runs east along the open stretch; the hound keeps after it
-    // until its chase time of 10 seconds has run out.
+    // until its chase time of 10 seconds has run out. A swing under way when
+    // it gives up is never cut off, so the chase may run on by up to one
+    // swing (its animation lasts no longer than the attack timer), and the
+    // tick the chase starts on and the selection after the swing add a tick each.
     Position at = player->position;
     int ran = 0;
     while (ran < 300 && hound->getCurrentBehavior() == melee) {
@@ -203,7 +206,7 @@ TEST_F(BehaviorStarterWorldTest, AHoundHuntsSwingsAtItsPaceTiresOfTheChaseIdlesA
         ++ran;
     }
     EXPECT_GT(float(ran) * tick, 10.0f);
-    EXPECT_LT(float(ran) * tick, 11.0f);
+    EXPECT_LE(float(ran) * tick, 10.0f + swing + 3.0f * tick + 0.001f);
     EXPECT_TRUE(hound->hasGivenUpChase());
     EXPECT_EQ(hound->getEnemy(), nullptr);
     ASSERT_NE(hound->getCurrentBehavior(), nullptr);

@@ -1105,6 +1105,55 @@ TEST_F(WorldFileVersionTest, AWorldWithAnEntityThatCannotBeMadeLoadsAndSavesAgai
     EXPECT_TRUE(game->saveWorld("Tamsin")) << "the loaded world is saved as usual";
 }
 
+TEST_F(WorldFileTest, AWalkerPastItsLevelsEdgeIsKeptOnTheLevelItStandsOn)
+{
+    // Half way through a step across an edge, a walker stands just past its
+    // level's edge in its old level's frame, with the neighbour beyond.
+    const WorldGrid& grid = worldGrid();
+    const float past = 0.04f;
+    const Vector2 edges[] = {{-past, grid.levelHeight / 2.0f},
+                             {grid.levelWidth / 2.0f, -past},
+                             {grid.levelWidth + past, grid.levelHeight / 2.0f},
+                             {grid.levelWidth / 2.0f, grid.levelHeight + past}};
+    Position walkerPlace;
+    for (int level = 0; level < world.getLevelCount() && walkerPlace.level < 0; ++level)
+        for (const Vector2& edge : edges) {
+            Position beyond(level, edge);
+            beyond.moveIntoNeighbourLevel();
+            if (beyond.level != level && beyond.level < world.getLevelCount()) {
+                walkerPlace = Position(level, edge);
+                break;
+            }
+        }
+    ASSERT_GE(walkerPlace.level, 0) << "no level of the small world has a neighbour";
+    Actor* whelp = spawnActor("MonsterFenHoundWhelp", 2, walkerPlace.x, walkerPlace.y, walkerPlace.level);
+    ASSERT_NE(whelp, nullptr);
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    const String name = whelp->getEntryName();
+
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    const std::string first = readBytes("Tamsin");
+    restartGame();
+    CapturedLog log;
+    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    EXPECT_FALSE(warned(log, "stands off the world")) << "the walker is no stray";
+    Entity* back = nullptr;
+    for (int i = 0; i < Game::maxEntities && !back; ++i)
+        if (Entity* e = game->getEntity(i); e && e->getEntryName() == name)
+            back = e;
+    ASSERT_NE(back, nullptr) << "the walker was lost with the save";
+    Position expected = walkerPlace;
+    expected.moveIntoNeighbourLevel();
+    EXPECT_EQ(back->position.level, expected.level);
+    EXPECT_NEAR(back->position.x, expected.x, 0.001f);
+    EXPECT_NEAR(back->position.y, expected.y, 0.001f);
+
+    game->setWorldCreated(true);
+    ASSERT_NE(addLocalPlayer(), nullptr);
+    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    EXPECT_TRUE(readBytes("Tamsin") == first) << "a second save keeps the walker";
+}
+
 TEST_F(WorldFileTest, WorldObjectsComeBackAsTheirOwnKinds)
 {
     SpawnSystem* spawn = SpawnSystem::instance();

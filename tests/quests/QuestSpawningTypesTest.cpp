@@ -379,6 +379,9 @@ TEST_F(QuestSpawningTypesTest, RestoredQuestsKeepTheirPeopleAndChestsAndMakeNoSe
 TEST_F(QuestSpawningTypesTest, ARenegadeTakesTheTownPersonsPlaceAndName)
 {
     ASSERT_NE(join(World::instance()->playerGatePosition), nullptr);
+    // The levels the player's arrival loads are built before the next tick,
+    // as the program's frame does; a quest may pick any of them.
+    World::instance()->finishLevelLoads();
     Actor* victim = townsperson();
     ASSERT_NE(victim, nullptr);
     const uint32_t victimName = victim->getNameSeed();
