@@ -22,8 +22,8 @@ void readDefinitions(const char* text, int length, const DefinitionReader& read)
 
 // Each definition of every shader file of the asset folder, file by file. A
 // file that cannot be read is passed over, and so is a damaged one, so both
-// readers see the same definitions. Only the world's reader, present in every
-// program, tells of a damaged file, so that it is said once.
+// readers see the same definitions. Only the shader system tells of a
+// damaged file, so that it is said once.
 enum class Damage { Told, Quiet };
 void readAssetFiles(const DefinitionReader& read, Damage damage);
 

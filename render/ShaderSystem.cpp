@@ -382,7 +382,7 @@ void ShaderSystem::loadDefinitions()
 {
     runningIndex_ = 0;
     ShaderFile::readAssetFiles([this](const String& name, TextParser& parser) { addDefinition(name, parser); },
-                              ShaderFile::Damage::Quiet);
+                              ShaderFile::Damage::Told);
 }
 
 void ShaderSystem::parseDefinitions(const char* text, int length)

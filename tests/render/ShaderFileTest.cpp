@@ -99,10 +99,10 @@ TEST_F(ShaderFileAssetTest, ReadsEveryWholeShaderFileAndPassesOverDamagedOnes)
     EXPECT_GE(log.errors()[0].find("Shader file Shaders/cut.sdr is damaged and was not read"), 0);
 
     // The world's keywords read through it, so a wall of a damaged file
-    // blocks nothing, as the renderer never draws it; they tell of it.
+    // blocks nothing, as the renderer never draws it; the renderer tells of it.
     ShaderKeywords::create();
     ShaderKeywords::instance()->loadDefinitions();
-    EXPECT_EQ(log.errors().size(), 2u);
+    EXPECT_EQ(log.errors().size(), 1u);
     EXPECT_EQ(ShaderKeywords::instance()->getFlags("Shaders/Rock.sdr"), ShaderKeywords::blocksCollision);
     EXPECT_FALSE(ShaderKeywords::instance()->hasDefinition("Shaders/Wall.sdr"));
     ShaderKeywords::destroy();
