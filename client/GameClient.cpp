@@ -17,6 +17,7 @@
 #include "foundation/PackedDataObject.h"
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
+#include "sound/SoundSystem.h"
 #include "ui/UISystem.h"
 #include "world/Level.h"
 #include "world/World.h"
@@ -184,7 +185,9 @@ void GameClient::loadGameSystem()
         return;
     }
     const GameRules* rules = GameRules::instance();
-    ResourceManager* resources = ResourceManager::instance();
+    // Without a sound system no loader reads sound files: asking would only
+    // fill the log with refusals.
+    ResourceManager* resources = SoundSystem::instance() ? ResourceManager::instance() : nullptr;
     for (int i = 0; i < gameSoundCount && rules && resources; ++i) {
         const String name = rules->getString(gameSoundKeys[i]);
         if (!name.empty())

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -43,6 +44,8 @@ class GameInWindowTest : public ::testing::Test {
 protected:
     // Where "New game" stands on the main menu, in the 640 by 480 interface space.
     static constexpr float newGameX = 320.0f, newGameY = 216.0f;
+    // Set before start() by a test that listens.
+    bool withSound = false;
 
     void SetUp() override
     {
@@ -76,6 +79,14 @@ protected:
     void start(const std::filesystem::path& folder = quellmoor_test::sourceDir())
     {
         std::filesystem::current_path(folder);
+        // Most of these tests look and click, and sound is heard by its own
+        // test: without it no audio threads outlive the game into the leak
+        // check at exit.
+        if (!withSound) {
+            const std::filesystem::path user = std::filesystem::path(dataHome_) / "Quellmoor/User";
+            std::filesystem::create_directories(user);
+            std::ofstream(user / "user.cfg", std::ios::app) << "\ns_initSound 0\n";
+        }
         SDL_Init(SDL_INIT_EVENTS);
         startUp(nullptr, nullptr);
         started_ = true;

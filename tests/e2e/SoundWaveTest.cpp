@@ -169,6 +169,7 @@ TEST_F(SoundWaveTest, ANewGameIsHeard)
     quellmoor_test::SavedVariable drivers("ALSOFT_DRIVERS"), conf("ALSOFT_CONF");
     setenv("ALSOFT_DRIVERS", "wave", 1);
     setenv("ALSOFT_CONF", (folder + "/alsoft.conf").c_str(), 1);
+    withSound = true;
 
     start();
     ASSERT_TRUE(SoundSystem::instance()->isEnabled()) << "the wave writer opens as a device";
