@@ -14,6 +14,7 @@
 #include "entities/CombatSystem.h"
 #include "entities/Hit.h"
 #include "entities/Player.h"
+#include "foundation/ResourceManager.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
@@ -339,6 +340,8 @@ TEST_F(ClientGameCommandsTest, ServerNotificationsReachTheirTargetsAndBadValuesA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         record.calls.clear();
+        // What the loader thread has to say of earlier loads is said first.
+        ResourceManager::instance()->waitForLoadQueue();
         CapturedLog log;
         serverLines({c.line});
         if (c.call) {
@@ -416,6 +419,8 @@ TEST_F(ClientGameCommandsTest, ARefusedNotificationLogsItsNameAndTheValue)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         record.calls.clear();
+        // What the loader thread has to say of earlier loads is said first.
+        ResourceManager::instance()->waitForLoadQueue();
         CapturedLog log;
         serverLines({c.line});
         String logged;
