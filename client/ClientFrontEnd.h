@@ -155,6 +155,8 @@ public:
     NetworkAddress findServerAlternateAddress(const NetworkAddress& address) const;
     NetworkAddress findServerEntry(const NetworkAddress& address) const;
     int getServerMasterId(const NetworkAddress& address) const;
+    // The listed server answering at the address or its alternate; null when none.
+    const AvailableServer* findListedServer(const NetworkAddress& address) const;
     // Opens the endpoint for a network game unless it is open so; false when it cannot be.
     bool openNetworkEndpoint();
     // Joins the entry of ServerSelectedIndex; false when there is none or the endpoint failed.

@@ -227,31 +227,31 @@ void ClientFrontEnd::addAvailableServer(const NetworkAddress& address, const Net
 
 // ---------------------------------------------------------------- lookups
 
-NetworkAddress ClientFrontEnd::findServerAlternateAddress(const NetworkAddress& address) const
+const AvailableServer* ClientFrontEnd::findListedServer(const NetworkAddress& address) const
 {
     for (const AvailableServer& server : serverList)
         if (NetworkSystem::isSameAddress(server.address, address) ||
             NetworkSystem::isSameAddress(server.alternateAddress, address))
-            return server.alternateAddress;
-    return address;
+            return &server;
+    return nullptr;
+}
+
+NetworkAddress ClientFrontEnd::findServerAlternateAddress(const NetworkAddress& address) const
+{
+    const AvailableServer* server = findListedServer(address);
+    return server ? server->alternateAddress : address;
 }
 
 NetworkAddress ClientFrontEnd::findServerEntry(const NetworkAddress& address) const
 {
-    for (const AvailableServer& server : serverList)
-        if (NetworkSystem::isSameAddress(server.address, address) ||
-            NetworkSystem::isSameAddress(server.alternateAddress, address))
-            return server.address;
-    return address;
+    const AvailableServer* server = findListedServer(address);
+    return server ? server->address : address;
 }
 
 int ClientFrontEnd::getServerMasterId(const NetworkAddress& address) const
 {
-    for (const AvailableServer& server : serverList)
-        if (NetworkSystem::isSameAddress(server.address, address) ||
-            NetworkSystem::isSameAddress(server.alternateAddress, address))
-            return server.masterServerId;
-    return -1;
+    const AvailableServer* server = findListedServer(address);
+    return server ? server->masterServerId : -1;
 }
 
 // ---------------------------------------------------------------- connect attempts
