@@ -2,8 +2,14 @@
 
 #include <cmath>
 
+#include "ai/BehaviorActivity.h"
+#include "ai/BehaviorCorpse.h"
 #include "ai/BehaviorFighting.h"
+#include "ai/BehaviorHome.h"
 #include "ai/BehaviorIdle.h"
+#include "ai/BehaviorMoves.h"
+#include "ai/BehaviorSupport.h"
+#include "ai/BehaviorUseObject.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
@@ -66,33 +72,6 @@ void BehaviorBase::applyData(const MonsterArchetype* archetype)
     processActorData(actorEntry);
 }
 
-// ---------------------------------------------------------------- types still to come
-
-namespace {
-
-// A type whose system is not built yet: created by name, keeps its type,
-// and never wants the actor.
-class BehaviorWaiting : public BehaviorBase {
-public:
-    explicit BehaviorWaiting(ActorBehavior kind) : type(kind) {}
-    void copyFrom(const BehaviorBase* prototype) override { (void)prototype; }
-    ActorBehavior getType() const override { return type; }
-    // LATER(special moves): Suicide, Teleport, TeleportRaid, UseSkill and Jump act here.
-    // LATER(home behaviours): ReturnHome, FollowLeader, AvoidLeader, TeleportToLeader and Adventure act here.
-    // LATER(corpse behaviours): RaiseDead, DestroyCorpse and EatCorpse act here.
-    // LATER(spawner behaviours): Spawner, Pray and LifestoneRegen act here.
-    // LATER(object use): UseObject acts here.
-    // LATER(npc activities): Activity acts here.
-    bool shouldRun() override { return false; }
-    bool shouldContinue() override { return false; }
-    void think(float seconds) override { (void)seconds; }
-
-private:
-    ActorBehavior type;
-};
-
-}  // namespace
-
 // ---------------------------------------------------------------- the factory
 
 BehaviorBase* createBehavior(ActorBehavior type)
@@ -110,15 +89,47 @@ BehaviorBase* createBehavior(ActorBehavior type)
         return new BehaviorApproach;
     case ActorBehavior::Retreat:
         return new BehaviorRetreat;
+    case ActorBehavior::ReturnHome:
+        return new BehaviorReturnHome;
+    case ActorBehavior::Suicide:
+        return new BehaviorSuicide;
+    case ActorBehavior::Teleport:
+        return new BehaviorTeleport;
+    case ActorBehavior::Spawner:
+        return new BehaviorSpawner;
+    case ActorBehavior::RaiseDead:
+        return new BehaviorRaiseDead;
+    case ActorBehavior::DestroyCorpse:
+        return new BehaviorDestroyCorpse;
+    case ActorBehavior::EatCorpse:
+        return new BehaviorEatCorpse;
+    case ActorBehavior::FollowLeader:
+        return new BehaviorFollowLeader;
+    case ActorBehavior::AvoidLeader:
+        return new BehaviorAvoidLeader;
+    case ActorBehavior::TeleportToLeader:
+        return new BehaviorTeleportToLeader;
+    case ActorBehavior::TeleportRaid:
+        return new BehaviorTeleportRaid;
+    case ActorBehavior::UseSkill:
+        return new BehaviorUseSkill;
+    case ActorBehavior::Pray:
+        return new BehaviorPray;
+    case ActorBehavior::LifestoneRegen:
+        return new BehaviorLifestoneRegen;
+    case ActorBehavior::Adventure:
+        return new BehaviorAdventure;
+    case ActorBehavior::Jump:
+        return new BehaviorJump;
+    case ActorBehavior::UseObject:
+        return new BehaviorUseObject;
+    case ActorBehavior::Activity:
+        return new BehaviorActivity;
     default:
         break;
     }
-    const int value = int(type);
-    if (value < 0 || value >= actorBehaviorCount) {
-        logError("Could not create behavior %d\n", value);
-        return new BehaviorSleep;
-    }
-    return new BehaviorWaiting(type);
+    logError("Could not create behavior %d\n", int(type));
+    return new BehaviorSleep;
 }
 
 BehaviorBase* createBehaviorByName(const String& name) { return createBehavior(actorBehaviorFromName(name)); }

@@ -7,8 +7,9 @@
 // archetype's "BehaviorStack" entry and tuned once from the behaviour-data
 // entries; every actor of the archetype gets its own clones. How an actor
 // picks and runs its current behaviour is in ai/ActorBehaviors.cpp; the
-// behaviour types are in BehaviorFighting.h, BehaviorIdle.h and, for the
-// types still waiting for their systems, Behavior.cpp.
+// behaviour types are in BehaviorFighting.h, BehaviorIdle.h, BehaviorHome.h,
+// BehaviorMoves.h, BehaviorCorpse.h, BehaviorSupport.h, BehaviorUseObject.h
+// and BehaviorActivity.h.
 
 #include "foundation/Containers.h"
 #include "foundation/Stats.h"

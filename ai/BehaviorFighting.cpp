@@ -69,8 +69,7 @@ void BehaviorMelee::end()
         if (!chaseGiveUpSound.empty())
             actor->playSound(chaseGiveUpSound, fineDistance(giveUpSoundFineRange), 0);
         actor->clearEnemies();
-        // The actor notices nobody until something hurts it or it is home again.
-        // LATER(home behaviours): ReturnHome clears the flag once the actor is back.
+        // The actor notices nobody until something hurts it or ReturnHome ends.
         actor->setGaveUpChase(true);
     }
     actor->setSprinting(false);

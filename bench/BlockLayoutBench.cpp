@@ -52,13 +52,13 @@ void layoutBench(benchmark::State& state, const char* file, RandomLevelGenerator
 
 void BM_BuildLayout_Normal(benchmark::State& state)
 {
-    layoutBench(state, "Areas/Fenwood.ara", RandomLevelGenerator::Normal, 0);
+    layoutBench(state, "Levels/Fenwood.ara", RandomLevelGenerator::Normal, 0);
 }
 BENCHMARK(BM_BuildLayout_Normal);
 
 void BM_BuildLayout_Cave(benchmark::State& state)
 {
-    layoutBench(state, "Areas/HollowCaves.ara", RandomLevelGenerator::Cave, 12);
+    layoutBench(state, "Levels/HollowCaves.ara", RandomLevelGenerator::Cave, 12);
 }
 BENCHMARK(BM_BuildLayout_Cave);
 
@@ -97,9 +97,9 @@ BENCHMARK(BM_BuildLayout_ManyBlocks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMi
 // Every block of a 64 x 64 tile level with 4 cells per tile built by first questions.
 void BM_BuildAllBlockCollision(benchmark::State& state)
 {
-    std::string text = readAsset("Areas/Fenwood.ara");
+    std::string text = readAsset("Levels/Fenwood.ara");
     AreaResource area(8, 8);
-    area.parse(text.data(), int(text.size()), "Areas/Fenwood.ara");
+    area.parse(text.data(), int(text.size()), "Levels/Fenwood.ara");
     BlockLayoutSettings settings = starterSettings(RandomLevelGenerator::Normal, 0);
     settings.seed = 5;
     BlockLayout layout;

@@ -77,6 +77,7 @@ void BM_ClientApplyUpdate(benchmark::State& state)
         ++data->serverPacketNumber;
         game.server->buildServerUpdate(data, data->getPlayer(), update);
         bytes += update.size();
+        NetworkSystem::appendCheck(update);
         state.ResumeTiming();
         game.client->handlePacket(sender, update);
     }

@@ -94,6 +94,7 @@ void BM_ClientFrame1500(benchmark::State& state)
         state.PauseTiming();
         ++data->serverPacketNumber;
         game.server->buildServerUpdate(data, data->getPlayer(), update);
+        NetworkSystem::appendCheck(update);
         // The walk goes back and forth between two places, so every frame moves.
         if (!player->walking)
             player->walkTo(player->getPosition().getDistanceTo(home) < 1.0f ? away : home);

@@ -1,20 +1,18 @@
-// Speed of one think of every covenant: 32 covenants, each with a lifestone
-// and a relationship with every other.
+// Speed of one think of every covenant: 32 computer-run covenants, each with
+// a lifestone and a relationship with every other, each running its whole
+// diplomacy turn (fear, drift, cancelled pacts, wars, offers, rumours and the
+// raid decision towards every other) in the think.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchWorld.h"
-#include "covenants/Covenant.h"
+#include "covenants/CovenantMind.h"
 #include "entities/Entity.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "rules/GameRules.h"
 
 namespace {
-
-// A covenant with no leader, guards, recruits or offers.
-struct BenchCovenant : Covenant {
-    Sentient* getLeader() override { return nullptr; }
-};
 
 struct Towns {
     bench_world::OpenLevels world;
@@ -32,8 +30,12 @@ struct Towns {
         game->sizeLevelRecords(3);
         Random::seed(0, 7u);
         for (int i = 0; i < CovenantBase::maxCovenants; ++i) {
-            auto* covenant = new BenchCovenant;
+            auto* covenant = new ActorCovenant;
+            static const char* const kinds[] = {"Fenwardens", "Ashcourt", "Millreach"};
+            covenant->setDefinitionIndex(GameRules::instance()->getCovenantDefinitionIndex(kinds[i % 3]));
             game->addCovenant(covenant);
+            covenant->setStat(CovenantStat::Money, 500 + i * 40);
+            covenant->setupTimers();
             auto* stone = new Entity;
             stone->setPosition(Position(1, Vector2(10.5f + float(i) * 6.0f, 40.5f)));
             stone->setGridPosition(stone->position);
@@ -58,8 +60,13 @@ void BM_CovenantThink(benchmark::State& state)
 {
     Towns towns;
     Game* game = Game::instance();
-    for (auto _ : state)
-        game->thinkCovenants(0.05f);
+    for (auto _ : state) {
+        for (Covenant* covenant : game->getCovenants().all()) {
+            auto* mind = static_cast<ActorCovenant*>(covenant);
+            mind->think(0.05f);
+            mind->diplomacyTurn();
+        }
+    }
     state.counters["covenants"] = double(game->getNumCovenants());
 }
 BENCHMARK(BM_CovenantThink)->Unit(benchmark::kMicrosecond);

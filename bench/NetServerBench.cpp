@@ -55,6 +55,8 @@ public:
         GameServer::create();
         server = GameServer::instance();
         server->registerCommands();
+        if (clientCount > 4)
+            UserVarSystemBase::instance()->setString("ServerMaxPlayers", formatString("%d", clientCount));
         AdventureSettings settings;
         settings.adventureName = "World";
         settings.numCovenants = 2;
@@ -157,15 +159,17 @@ public:
     std::vector<std::unique_ptr<ScriptedClient>> clients;
 };
 
-// One ServerUpdate for each of four clients with all 1,500 slots taken and
-// 300 monsters awake around the players; the world ticks between the
-// timed builds, so each build carries a tick's changes.
+// One ServerUpdate for each of 1, 4 or 8 clients with all 1,500 slots taken
+// and 300 monsters awake around the players; the world ticks between the
+// timed builds, so each build carries a tick's changes. The time over the
+// clients' count shows what each client beyond the first costs.
 void BM_ServerUpdateBuild(benchmark::State& state)
 {
-    ServedWorld world(4);
-    for (int i = 0; i < 4; ++i)
+    const int clientCount = int(state.range(0));
+    ServedWorld world(clientCount);
+    for (int i = 0; i < clientCount; ++i)
         if (Player* player = world.playerOf(i))
-            world.addActorsAround(player, 75, "MonsterFenHound", 25.0f, true);
+            world.addActorsAround(player, 300 / clientCount, "MonsterFenHound", 25.0f, true);
     world.fillTable();
     for (int i = 0; i < 20; ++i)
         world.frame();
@@ -185,7 +189,7 @@ void BM_ServerUpdateBuild(benchmark::State& state)
         state.ResumeTiming();
         // One round of updates, as the server's sendUpdates builds them.
         world.server->beginUpdateRound();
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < clientCount; ++i) {
             ClientData* record = world.recordOf(i);
             Player* player = record ? record->getPlayer() : nullptr;
             if (!player)
@@ -199,16 +203,22 @@ void BM_ServerUpdateBuild(benchmark::State& state)
         }
         world.server->endUpdateRound();
     }
-    for (int i = 0; i < 4; ++i)
+    int joined = 0;
+    for (int i = 0; i < clientCount; ++i)
         if (Player* player = world.playerOf(i)) {
             world.server->buildSendList(world.recordOf(i), player, list);
             listed += list.count();
+            ++joined;
         }
+    if (joined != clientCount) {
+        state.SkipWithError("not every client joined");
+        return;
+    }
     state.counters["entities"] = double(world.game->countEntities());
-    state.counters["sentPerClient"] = double(listed) / 4.0;
+    state.counters["sentPerClient"] = double(listed) / double(clientCount);
     state.counters["bytesPerUpdate"] = builds ? double(bytes) / double(builds) : 0.0;
 }
-BENCHMARK(BM_ServerUpdateBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerUpdateBuild)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // Not a timing: one client in the starter town with 30 actors in view,
 // served for 60 s of game time in 50 ms frames. Reports the bytes it

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "bench/AllocationCounter.h"
+#include "bench/FrameLoop.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/UserVarSystem.h"
 #include "ui/UIMenu.h"
@@ -71,18 +71,10 @@ void BM_UiFrame(benchmark::State& state)
     for (int i = 0; i < 10; ++i)
         frame();
 
-    long long allocated = 0;
-    long long frames = 0;
-    for (auto _ : state) {
-        const long long before = allocationsSoFar();
-        frame();
-        allocated += allocationsSoFar() - before;
-        ++frames;
-    }
+    timeFrames(state, frame);
     Array<UIMenu*> order;
     ui->getVisibleMenusInOrder(true, false, order);
     state.counters["menusInOrder"] = double(order.size());
-    state.counters["allocationsPerFrame"] = frames ? double(allocated) / double(frames) : 0.0;
 
     UISystem::destroy();
     UserVarSystemBase::destroy();

@@ -9,11 +9,16 @@
 #include <string_view>
 #include <utility>
 
+#include "client/CharacterExport.h"
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/GameClient.h"
+#include "client/GlobalStats.h"
 #include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
+#include "client/UserProfile.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
@@ -176,6 +181,27 @@ void addMessage(GameClient& client, const NotificationArgs& a)
         client.addMessage(3, text, true, journal);
 }
 
+// The current profile counts a kill or death before the local player does.
+void addKill(GameClient& c, const NotificationArgs& a)
+{
+    if (UserProfile* profile = c.getUserProfile())
+        profile->addKill(a.i(0));
+    callHook(c.hooks().addKill, a.i(0));
+}
+
+void addDeath(GameClient& c, const NotificationArgs& a)
+{
+    if (UserProfile* profile = c.getUserProfile())
+        profile->addDeath(a.i(0));
+    callHook(c.hooks().addDeath, a.i(0));
+}
+
+void addUnlock(GameClient& c, const NotificationArgs& a)
+{
+    if (UserProfile* profile = c.getUserProfile())
+        profile->addUnlock(a.s(0));
+}
+
 void startTimer(GameClient& client, const NotificationArgs& a)
 {
     const int entity = a.i(0);
@@ -186,6 +212,8 @@ void startTimer(GameClient& client, const NotificationArgs& a)
         callHook(client.hooks().popMenu, String("PlayerDead"));
 }
 
+// The rows keep their packed layout, a notification to a row or two.
+// clang-format off
 constexpr NotificationRow notificationRows[] = {
     {"msg", "dsd", "messageType message logMessage", "Adds a message to the message queue", 0, {none, none},
      nullptr, nullptr, Needs::Nothing, addMessage},
@@ -194,23 +222,31 @@ constexpr NotificationRow notificationRows[] = {
      [](GameClient& c, const NotificationArgs& a) { c.setDiplomacyResponse(a.i(0), a.i(1)); }},
     {"offerToPlayer", "", "", "Trade offer to the player covenant", unchecked, {covenantIn(1), wordGroups(2, 3)},
      "covenant", nullptr, Needs::Nothing,
-     // LATER(trade): the covenant's offer is stored with the player covenant and its menu shown.
-     [](GameClient&, const NotificationArgs&) { notAvailable("offerToPlayer", "trade"); }},
+     [](GameClient&, const NotificationArgs& a) {
+         ClientFrontEnd* front = ClientFrontEnd::instance();
+         PlayerCovenantClient* own = front ? front->getPlayerCovenant() : nullptr;
+         if (!own)
+             return;
+         ClientCovenantOffer offer;
+         offer.kind = a.i(0);
+         for (int w = 2; w + 2 < a.words.count(); w += 3)
+             offer.items.push_back({a.i(w), a.i(w + 1), a.i(w + 2)});
+         own->setIncomingOffer(a.i(1), offer);
+         // LATER(trade screen): the covenant's offer menu is shown.
+     }},
     {"offerExpired", "i", "covenantIndex", "Trade offer to the player covenant has expired", 0, {covenantIn(0), none},
      "covenant", nullptr, Needs::Nothing,
      [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().clearIncomingOffer, a.i(0)); }},
     {"updateTrade", "", "", "Update player trade", unchecked, {wordGroups(0, 2), none}, "item words", nullptr,
      Needs::Nothing,
-     // LATER(trade): the other side of the current player trade is replaced.
+     // LATER(trade screen): the other side of the current player trade is replaced.
      [](GameClient&, const NotificationArgs&) { notAvailable("updateTrade", "trade"); }},
     {"dmg", "is", "entityNum damage", "Tells the client about a damage event", 0, {entityIn(0), none}, "entity",
      nullptr, Needs::Entity,
      [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().addDamageText, a.i(0), a.s(1)); }},
-    // LATER(user profile): with a loaded profile the kill and the death are recorded there.
-    {"kill", "d", "databaseIndex", "Report of a kill", 0, {none, none}, nullptr, nullptr, Needs::LocalPlayer,
-     [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().addKill, a.i(0)); }},
+    {"kill", "d", "databaseIndex", "Report of a kill", 0, {none, none}, nullptr, nullptr, Needs::LocalPlayer, addKill},
     {"death", "d", "databaseIndex", "Report of a death", 0, {none, none}, nullptr, nullptr, Needs::LocalPlayer,
-     [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().addDeath, a.i(0)); }},
+     addDeath},
     {"timer", "ifi", "entityNum time timerType", "Tells the client about a timer event", 0,
      {entityIn(0), finiteIn(1)}, "entity", nullptr, Needs::Nothing, startTimer},
     {"warpDir", "d", "direction", "Warps the player to the specified direction", 0,
@@ -230,13 +266,12 @@ constexpr NotificationRow notificationRows[] = {
      }},
     {"wonGameText", "s", "text", "Sets the won game text", 0, {none, none}, nullptr, nullptr, Needs::Nothing,
      [](GameClient& c, const NotificationArgs& a) { c.setWonGameText(a.s(0)); }},
-    // LATER(user profile): with a loaded profile the named thing is unlocked there; no
-    // profile is ever loaded yet.
     {"unlock", "s", "unlockName", "Unlocks the specified thing", 0, {none, none}, nullptr, nullptr, Needs::Nothing,
-     [](GameClient&, const NotificationArgs&) {}},
+     addUnlock},
     {"shake", "ff", "strength time", "Shakes the screen", 0, {finiteIn(0), finiteIn(1)}, "strength", nullptr,
      Needs::Nothing, [](GameClient& c, const NotificationArgs& a) { c.startShake(a.f(0), a.f(1)); }},
 };
+// clang-format on
 
 // The value a check reads, for the refusal's log line.
 double checkedValue(const ValueCheck& check, const NotificationArgs& a)
@@ -326,7 +361,7 @@ void onReloadCollision(const Array<String>&)
 #define LATER_COMMAND(function, command, system)                                                                \
     void function(const Array<String>&) { notAvailable(command, system); }
 
-// LATER(trade): the trade screen's verbs.
+// LATER(trade screen): the trade screen's verbs.
 LATER_COMMAND(onClearOffer, "clearOffer", "trade")
 LATER_COMMAND(onClearTradeOurSide, "clearTradeOurSide", "trade")
 LATER_COMMAND(onChooseGoldAmount, "chooseGoldAmount", "trade")
@@ -368,10 +403,41 @@ void onCancelTradeRequestClient(const Array<String>&)
         player->cancelTradeRequest();
 }
 
-// LATER(covenant replicas): PlayerClient::cycleComparison steps through the player covenant's
-// recruits (or its guard and relic slots); without a player covenant it does nothing.
-LATER_COMMAND(onPrevItemComparison, "PrevItemComparision", "covenant replicas")
-LATER_COMMAND(onNextItemComparison, "NextItemComparision", "covenant replicas")
+PlayerCovenantClient* ownCovenant()
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    return front ? front->getPlayerCovenant() : nullptr;
+}
+
+// The person an item is compared with: a guard or relic slot, or the player
+// (-1) and then each recruit in turn; nothing without a player covenant.
+void cycleComparison(int step)
+{
+    PlayerClient* player = localPlayer();
+    const PlayerCovenantClient* covenant = ownCovenant();
+    if (!player || !covenant)
+        return;
+    if (player->comparedItemType == 19 || player->comparedItemType == 20) {
+        int32_t& slot = player->comparedItemType == 19 ? player->guardCompareSlot : player->relicCompareSlot;
+        slot = ((slot + step) % 4 + 4) % 4;
+        return;
+    }
+    const int count = covenant->getRecruitSlotCount();
+    int& person = player->comparisonRecruit;
+    for (int tries = 0; tries <= count + 1; ++tries) {
+        person += step;
+        if (person >= count)
+            person = -1;
+        else if (person < -1)
+            person = count - 1;
+        if (person == -1 || covenant->getRecruit(person))
+            return;
+    }
+    person = -1;
+}
+
+void onPrevItemComparison(const Array<String>&) { cycleComparison(-1); }
+void onNextItemComparison(const Array<String>&) { cycleComparison(1); }
 
 // Another human player or an NPC shows its equipment.
 void onNpcEquipment(const Array<String>&)
@@ -384,11 +450,30 @@ void onNpcEquipment(const Array<String>&)
     if (target->isOtherHumanPlayer() || (archetype && archetype->getBool("Npc")))
         player->doInteraction(Interaction::NpcEquipment, false);
 }
-// LATER(player covenant): the recruit slots (PlayerCovenantClient::findRecruit) that
-// PlayerClient::selectFirstRecruit, selectNextRecruit and selectPrevRecruit walk.
-LATER_COMMAND(onSelectPrevRecruit, "selectPrevRecruit", "player covenant")
-LATER_COMMAND(onSelectNextRecruit, "selectNextRecruit", "player covenant")
-LATER_COMMAND(onSelectFirstRecruit, "selectFirstRecruit", "player covenant")
+// The recruits whose replicas are in sight, in slot order; the selection
+// steps through them from the selected one and wraps.
+void selectRecruit(int step)
+{
+    GameClient* client = game();
+    const PlayerCovenantClient* covenant = ownCovenant();
+    if (!client || !covenant || !client->hooks().setSelectedTarget)
+        return;
+    Array<int> present;
+    for (int slot = 0; slot < covenant->getRecruitSlotCount(); ++slot)
+        if (const RecruitClient* recruit = covenant->getRecruit(slot); recruit && client->getEntity(recruit->entityNumber))
+            present.push_back(recruit->entityNumber);
+    if (present.empty())
+        return;
+    const int selected = client->hooks().getSelectedTarget ? client->hooks().getSelectedTarget() : -1;
+    const int at = step == 0 ? -1 : present.find(selected);
+    const int n = present.count();
+    const int next = at == -1 ? (step < 0 ? n - 1 : 0) : ((at + step) % n + n) % n;
+    client->hooks().setSelectedTarget(present[size_t(next)]);
+}
+
+void onSelectPrevRecruit(const Array<String>&) { selectRecruit(-1); }
+void onSelectNextRecruit(const Array<String>&) { selectRecruit(1); }
+void onSelectFirstRecruit(const Array<String>&) { selectRecruit(0); }
 
 // Target cycling on the local player.
 void onNextEnemy(const Array<String>&)
@@ -423,8 +508,15 @@ void onSelectLifestone(const Array<String>& args)
     }
 }
 
-// LATER(item replicas): ItemClient::requestUse of the item in slot 0 of inventory group 0.
-LATER_COMMAND(onUseCurrentPowerup, "useCurrentPowerup", "item replicas")
+// The item in slot 0 of the main group is the current powerup.
+void onUseCurrentPowerup(const Array<String>&)
+{
+    const PlayerClient* player = localPlayer();
+    if (!player || !player->inventory)
+        return;
+    if (const auto* item = static_cast<const ItemClient*>(player->inventory->getItem(0, 0)))
+        item->requestUse(0, 0);
+}
 
 // The record of end is set aside, each slot from end toward start takes its
 // neighbour's on the start side, and start takes the one set aside.
@@ -451,33 +543,106 @@ void onRotateUserSlots(const Array<String>& args)
     if (UISystem* ui = UISystem::instance())
         ui->playerChanged();
 }
-// LATER(covenant replicas): PlayerCovenantClient::ignoreOffer for the selected covenant.
-LATER_COMMAND(onIgnoreTrade, "ignoreTrade", "covenant replicas")
-// LATER(character export): the web-page, forum and mail exports; each shows its text only
-// after a successful write.
-LATER_COMMAND(onExportHtml, "exportHtml", "character export")
-LATER_COMMAND(onExportVbulletin, "exportVbulletin", "character export")
-LATER_COMMAND(onEmailCharHtml, "emailCharHtml", "character export")
-// LATER(character files): the creation screens, the character list and the user profiles.
-LATER_COMMAND(onRandomPlayerName, "randomPlayerName", "character files")
-LATER_COMMAND(onRandomPlayerOptions, "randomPlayerOptions", "character files")
-LATER_COMMAND(onParseCharacter, "parseCharacter", "character files")
-LATER_COMMAND(onDeleteCharacter, "deleteCharacter", "character files")
-LATER_COMMAND(onUpdateParsedCharacter, "updateParsedCharacter", "character files")
-LATER_COMMAND(onUpdateNewCharacterClass, "updateNewCharacterClass", "character files")
-LATER_COMMAND(onUpdateNewCharacterGender, "updateNewCharacterGender", "character files")
-LATER_COMMAND(onPickRandomHybrid, "pickRandomHybrid", "character files")
-LATER_COMMAND(onDeleteUser, "deleteUser", "character files")
-LATER_COMMAND(onDeleteUserSaveAdventure, "deleteUserSaveAdventure", "character files")
-LATER_COMMAND(onCheatLock, "cheat_lock", "character files")
-// LATER(adventure setup): the adventure choice, the story screens and the new-world screen.
-LATER_COMMAND(onSelectBestAdventure, "selectBestAdventure", "adventure setup")
-LATER_COMMAND(onUpdateStory, "updateStory", "adventure setup")
+void onIgnoreTrade(const Array<String>&)
+{
+    GameClient* client = game();
+    PlayerCovenantClient* covenant = ownCovenant();
+    const int selected = client ? client->getSelectedCovenant() : -1;
+    if (covenant && selected >= 0 && selected < client->getCovenantCount())
+        covenant->ignoreOffer(selected);
+}
+// LATER(adventure setup): the adventure choice and the story voice.
 LATER_COMMAND(onPlayStoryVoice, "playStoryVoice", "adventure setup")
-LATER_COMMAND(onStartNewWorld, "startNewWorld", "adventure setup")
 LATER_COMMAND(onTestCheckFiles, "test_checkFiles", "adventure setup")
-// LATER(unlocks): every UnlockClient checks and grants itself.
-LATER_COMMAND(onCheckUnlocks, "checkUnlocks", "unlocks")
+
+void onRandomPlayerName(const Array<String>&) { GameClient::randomPlayerName(); }
+void onRandomPlayerOptions(const Array<String>&) { GameClient::randomPlayerOptions(); }
+void onParseCharacter(const Array<String>&) { GameClient::parseCharacter(); }
+void onDeleteCharacter(const Array<String>&) { GameClient::deleteCharacter(); }
+void onUpdateParsedCharacter(const Array<String>&) { GameClient::updateParsedCharacter(); }
+void onPickRandomHybrid(const Array<String>&) { GameClient::pickRandomHybrid(); }
+void onStartNewWorld(const Array<String>&) { GameClient::startNewWorld(); }
+
+void onUpdateNewCharacterClass(const Array<String>& args)
+{
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    GameClient::updateNewCharacterPreview(args.empty() ? String() : args[0],
+                                          vars ? vars->getString("PlayerGender") : String());
+}
+
+void onUpdateNewCharacterGender(const Array<String>& args)
+{
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    GameClient::updateNewCharacterPreview(vars ? vars->getString("PlayerClassBase") : String(),
+                                          args.empty() ? String() : args[0]);
+}
+
+void onUpdateStory(const Array<String>& args)
+{
+    if (args.count() >= 2)
+        GameClient::updateStory(args[0], args[1]);
+}
+
+// The newest unlocked name that begins with the unlock text, else the default.
+void onSelectBestAdventure(const Array<String>& args)
+{
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    if (!vars || args.count() < 3)
+        return;
+    const UserProfile* profile = game()->getUserProfile();
+    const String best = profile ? profile->findLastUnlockWithPrefix(args[1]) : String();
+    vars->setString(args[0], best.empty() ? args[2] : best);
+}
+
+// The current user's own saved adventure: its map, character and world files.
+void onDeleteUserSaveAdventure(const Array<String>&)
+{
+    const String user = game()->getUserName();
+    FileSystem* files = FileSystem::instance();
+    if (user.empty() || !files)
+        return;
+    for (const char* extension : {"map", "chr", "wld"})
+        files->removeFile(FileSystem::makeFileName("Chars", user, extension, true), DirWritableUser);
+}
+void onCheckUnlocks(const Array<String>&)
+{
+    game()->checkUnlocks();
+}
+
+// The export's confirmation shows only after a whole write; otherwise its failure.
+void showExportResult(bool written, const char* confirmation)
+{
+    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+        graphics->addTextEvent(written ? confirmation : "$$CharacterExportFailed$$", 320.0f, 240.0f, 1.0f, 0, 1, false);
+}
+
+void onExportHtml(const Array<String>& args)
+{
+    showExportResult(character_export::exportHtmlByName(args.empty() ? String() : args[0]),
+                     "$$CharacterExportedToHTML$$");
+}
+
+void onExportVbulletin(const Array<String>&)
+{
+    showExportResult(character_export::exportCharacterForumText(), "$$CharacterExportedToVbulletin$$");
+}
+
+void onEmailCharHtml(const Array<String>&)
+{
+    character_export::emailCharHtml();
+}
+
+void onDeleteUser(const Array<String>&)
+{
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    game()->deleteUser(vars ? vars->getString("UserName") : String());
+}
+
+void onCheatLock(const Array<String>& args)
+{
+    if (UserProfile* profile = game()->getUserProfile(); profile && !args.empty())
+        profile->removeUnlock(args[0]);
+}
 
 #undef LATER_COMMAND
 
@@ -534,12 +699,64 @@ void onStopStoryVoice(const Array<String>&) { callHook(game()->hooks().stopSound
 
 // ---------------------------------------------------------------- providers and validators
 
-// LATER(trade), LATER(diplomacy), LATER(character files), LATER(adventure setup): each list
-// provider fills its list once its screen exists; until then every list is empty.
+// LATER(trade screen), LATER(diplomacy), LATER(adventure setup): each list provider fills its list
+// once its screen exists; until then every list is empty.
 void emptyList(Array<Info>& list) { list.clear(); }
 
-// LATER(character files): the name, class and user-name checks of the creation screens.
 bool notVerified() { return false; }
+
+// One entry per profile file: the profile's name shown, the file's name kept.
+void availableUsers(Array<Info>& list)
+{
+    list.clear();
+    FileSystem* files = FileSystem::instance();
+    Array<String> names;
+    if (files)
+        files->listFiles("chars", "usr", names, DirWritableUser, false, false, false, false);
+    for (String name : names) {
+        name = FileSystem::stripPath(name);
+        FileSystem::removeExtension(name);
+        UserProfile profile;
+        profile.load(name);
+        Info entry;
+        entry.text = profile.getName();
+        entry.value = name;
+        list.push_back(entry);
+    }
+}
+
+void classNames(Array<Info>& list) { GameClient::getClassList(list, true, true, true, false); }
+void userClassNames(Array<Info>& list) { GameClient::getClassList(list, false, true, true, true); }
+
+// The providers and validators that are built; any other name keeps the empty one.
+struct BuiltProc {
+    const char* name;
+    InfoProc info;
+    VerifyProc verify;
+};
+const BuiltProc builtProcs[] = {
+    {"getAvailableCharacters", GameClient::getAvailableCharacters, nullptr},
+    {"getAvailableQuests", GameClient::getAvailableQuestsList, nullptr},
+    {"getNumCovenantOptions", GameClient::getNumCovenantOptions, nullptr},
+    {"getClassNames", classNames, nullptr},
+    {"getUserClassNames", userClassNames, nullptr},
+    {"getAvailablePaceWorldModifiers", GameClient::getAvailablePaceWorldModifiers, nullptr},
+    {"getAvailableNpcPaceWorldModifiers", GameClient::getAvailableNpcPaceWorldModifiers, nullptr},
+    {"getAvailableWorldSizes", GameClient::getAvailableWorldSizes, nullptr},
+    {"verifyCharName", nullptr, GameClient::verifyCharName},
+    {"verifyClass", nullptr, GameClient::verifyClass},
+    {"getAvailableUsers", availableUsers, nullptr},
+    {"verifyUserName", nullptr, UserProfile::verifyNewUserName},
+    {"getHallOfRecords", GlobalStats::hallOfRecords, nullptr},
+};
+
+const BuiltProc* builtProc(const char* name)
+{
+    for (const BuiltProc& proc : builtProcs)
+        if (String(name) == proc.name)
+            return &proc;
+    return nullptr;
+}
 
 // ---------------------------------------------------------------- the table
 
@@ -597,7 +814,8 @@ ClientRegistration infoProc(const char* name)
     ClientRegistration r;
     r.kind = Kind::InfoProc;
     r.name = name;
-    r.infoProc = emptyList;
+    const BuiltProc* built = builtProc(name);
+    r.infoProc = built && built->info ? built->info : emptyList;
     return r;
 }
 
@@ -606,7 +824,8 @@ ClientRegistration verifyProc(const char* name)
     ClientRegistration r;
     r.kind = Kind::VerifyProc;
     r.name = name;
-    r.verifyProc = notVerified;
+    const BuiltProc* built = builtProc(name);
+    r.verifyProc = built && built->verify ? built->verify : notVerified;
     return r;
 }
 
@@ -780,7 +999,7 @@ Array<ClientRegistration> buildRegistrations()
                         false));
     t.push_back(command("checkUnlocks", guarded<onCheckUnlocks>, "", "", "Updates unlocks", false));
     t.push_back(verifyProc("verifyUserName"));
-    for (const char* name : {"getAvailableUsers", "getAvailablePaceWorldModifiers",
+    for (const char* name : {"getAvailableUsers", "getHallOfRecords", "getAvailablePaceWorldModifiers",
                              "getAvailableNpcPaceWorldModifiers", "getAvailableWorldSizes"})
         t.push_back(infoProc(name));
     return t;

@@ -81,7 +81,7 @@ struct ClientGameHooks {
     // GameClient::installReplicaHooks points hasLocalPlayer, addDamageText, startTimer, warpTo,
     // setFacing, setSkillTimer, startItemTimer, getSelectedTarget and setSelectedTarget at the
     // replicas; client_commands::installPlayerHooks points the rest that exist at the local
-    // player, the front end and the UI. LATER(quest replicas): getQuestSlotId.
+    // player, the front end and the UI.
     std::function<bool()> hasLocalPlayer;
     std::function<void(int entity, const String& text)> addDamageText;
     std::function<void(int entity, float seconds, int type)> startTimer;
@@ -104,7 +104,7 @@ struct ClientGameHooks {
     std::function<void()> switchItemSet;
     std::function<int()> getEquipmentRepairCost;
     std::function<int()> getMoney;
-    // LATER(covenant replicas): the player's covenant replica (PlayerCovenantClient).
+    // The player's covenant replica (PlayerCovenantClient): its recruits and pending offers.
     std::function<bool()> hasPlayerCovenant;
     std::function<int(int entity)> findRecruitIndex;
     std::function<bool(int covenant)> clearIncomingOffer;

@@ -3,12 +3,15 @@
 // upkeep (keep-alives, resends, the silent-server time-out) and the frame.
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 
 #include <iterator>
 
+#include "client/CharacterExport.h"
 #include "client/ClientCommands.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/GlobalStats.h"
 #include "client/PlayerClient.h"
 #include "client/WebAddress.h"
 #include "foundation/ColorSystem.h"
@@ -25,10 +28,10 @@
 #include "render/LightingSystem.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
-#include "world/World.h"
-#include "ui/UISystem.h"
 #include "ui/MiniMap.h"
+#include "ui/UISystem.h"
 #include "ui/WorldMap.h"
+#include "world/World.h"
 
 ClientFrontEnd* ClientFrontEnd::instance_ = nullptr;
 
@@ -115,6 +118,8 @@ ClientFrontEnd::~ClientFrontEnd()
     // Shut-down has saved the game already; the player goes first so nothing saves again.
     delete player;
     player = nullptr;
+    delete playerCovenant;
+    playerCovenant = nullptr;
     if (multiplayer && connectionState != ConnectionState::Idle)
         disconnect(true, false);
     if (NetworkSystem* net = network())
@@ -140,6 +145,7 @@ void ClientFrontEnd::registerCommands()
                              "Visits the website for the game", true, 0);
     }
     registerInputCommands();
+    registerCharacterCommands();
     // A server command met on this side (a menu's line, a typed line) goes to the server with the requests.
     if (commands)
         commands->setServerCommandSink([](const String& line) {
@@ -243,8 +249,11 @@ void ClientFrontEnd::setConnectionState(ConnectionState state)
 void ClientFrontEnd::writeConnectRequest(PackedData& packet)
 {
     packet.writeInt(PlatformSystem::getNetworkVersion());
-    // LATER(user profile): the loaded profile's name, else the player's, comes first.
-    packet.writeString(playerState.name.empty() ? userVar("PlayerName") : playerState.name);
+    const GameClient* game = GameClient::instance();
+    const String userName = game ? game->getUserName() : String();
+    packet.writeString(!userName.empty()          ? userName
+                       : playerState.name.empty() ? userVar("PlayerName")
+                                                  : playerState.name);
     packet.writeInt(recvDataRateVar.isValid(false) ? recvDataRateVar.getInt() : 6000);
     packet.writeBool(lowBandwidthVar.isValid(false) && lowBandwidthVar.getBool());
     packet.writeString(userVar("ClientPassword"));
@@ -365,7 +374,8 @@ void ClientFrontEnd::readWorldInfo(PackedData& packet)
 void ClientFrontEnd::sendJoinRequest(const NetworkAddress& address)
 {
     PackedData packet = startNetworkMessage(NetworkMessageType::Join);
-    // LATER(covenant replicas): the player covenant's join data comes first when there is one.
+    // LATER(covenants): the player covenant's join data (PlayerCovenantClient::writeCharacterData)
+    // comes first once the server's Join reads it.
     // A client that loaded no character joins with a new one.
     if (!player)
         player = new PlayerClient();
@@ -392,7 +402,8 @@ void ClientFrontEnd::handleGameStart(PackedData& packet)
     currentLevel = startLevel;
     if (!player)
         player = new PlayerClient();
-    // LATER(character files): the player's position takes the starting level.
+    // The loaded character keeps its x and y; the world it enters decides the level.
+    player->setPosition(Position(startLevel, Vector2(player->position.x, player->position.y)));
     runServerCommands(packet);
     active = true;
     lastCommandFrame = lastServerFrame;
@@ -419,7 +430,8 @@ void ClientFrontEnd::readNewWorld(PackedData& packet)
         game->resetForNewWorld();
     if (player)
         player->resetForNewLevel();
-    // LATER(player covenant): the player covenant resets for the new level.
+    if (playerCovenant)
+        playerCovenant->reset();
     if (MiniMap* miniMap = MiniMap::instance())
         miniMap->invalidate();
     deleteBaselines();
@@ -435,24 +447,37 @@ String ClientFrontEnd::getLocalPlayerName()
 
 bool ClientFrontEnd::loadGame(bool loadExisting)
 {
-    // LATER(covenant replicas): with UsingCovenants the player covenant replica is made here, with
-    // its stash and, for an existing character, its history (CovenantName names a new covenant).
     const String name = getLocalPlayerName();
     // A player left from an earlier game (or a fake one of the menus) gives way to this one.
     delete player;
     player = new PlayerClient();
     const GameRules* rules = GameRules::instance();
+    // The player's covenant comes before the character, whose file holds its part.
+    delete playerCovenant;
+    playerCovenant = nullptr;
+    if (rules && rules->UsingCovenants) {
+        playerCovenant = new PlayerCovenantClient();
+        playerCovenant->loadStash();
+        if (loadExisting || rules->PersistentCharacters)
+            playerCovenant->loadHistory(name);
+        if (!loadExisting)
+            playerCovenant->name = userVar("CovenantName");
+    }
     bool kept = false;
     if ((rules && rules->PersistentCharacters) || loadExisting) {
         kept = player->loadCharacter(name, true, true);
         if (!kept) {
             if (GraphicsSystem* graphics = GraphicsSystem::instance())
                 graphics->clearTextEvents();
-            // A refused file stays refused for the new character of the same name.
+            // A refused file stays refused for the new character of the same name,
+            // and the player is told why the game starts anew.
             const bool refused = player->characterFileRefused;
+            const String refusal = player->characterFileRefusal;
             delete player;
             player = new PlayerClient();
             player->characterFileRefused = refused;
+            if (refused && GameClient::instance())
+                GameClient::instance()->addMessage(3, refusal, false, false);
         }
     }
     player->loadSharedStash();
@@ -476,15 +501,20 @@ void ClientFrontEnd::saveGame(bool exportText)
 {
     if (!player || !GameClient::instance())
         return;
-    // LATER(covenant replicas): the covenant's stash and history are saved first.
+    if (playerCovenant) {
+        playerCovenant->saveStash();
+        playerCovenant->saveHistory(getLocalPlayerName());
+    }
     player->saveCharacter(getLocalPlayerName());
     player->saveSharedStash();
-    // LATER(character export): with exportText the character sheet goes into the journal here.
-    (void)exportText;
+    if (CharacterSheet sheet; exportText && CharacterSheet::fromLocalPlayer(sheet))
+        player->addJournalEntry(character_export::buildJournalText(sheet));
     player->writeLog();
     if (const WorldMap* map = WorldMap::instance())
         map->save(getLocalPlayerName());
-    // LATER(statistics of all characters): with SaveGlobalStats the statistics are saved.
+    const GameRules* rules = GameRules::instance();
+    if (const GlobalStats* global = GlobalStats::instance(); global && rules && rules->SaveGlobalStats)
+        global->save();
 }
 
 void ClientFrontEnd::saveBeforeLeaving()
@@ -501,6 +531,8 @@ void ClientFrontEnd::releasePlayer()
 {
     delete player;
     player = nullptr;
+    delete playerCovenant;
+    playerCovenant = nullptr;
     playerState = PlayerStateRecord();
     active = false;
     playRequested = false;
@@ -668,6 +700,9 @@ void ClientFrontEnd::update(float seconds)
         }
         sendUpdate(seconds);
     }
+    // The music follows the menus and the game in and out of a game.
+    if (GameClient* game = GameClient::instance())
+        game->updateMusic();
     if (EffectSystem* effects = EffectSystem::instance())
         effects->update(seconds);
     // LATER(tools): the model editor's update.
@@ -688,7 +723,7 @@ void ClientFrontEnd::render(float)
         if (isPaused())
             graphics->addTextEvent(makeTextCode('f', 5) + "$$Paused$$", 320.0f, 50.0f, 0.0f, 6, 1, false);
     }
-    // LATER(movie player): the movie and sound steps; the program draws the frame after this.
+    // The movie and sound steps and the frame follow in the program's frame.
     if (maxThresholdVar.isValid(false) && maxThresholdVar.hasChanged())
         applyMemoryThreshold();
     if (recvDataRateVar.isValid(false) && recvDataRateVar.hasChanged()) {
@@ -724,11 +759,12 @@ bool ClientFrontEnd::isPaused() const
         return false;
     const bool paused = pausedVar.isValid(false) && pausedVar.getBool();
     const bool pausedAuto = pausedAutoVar.isValid(false) && pausedAutoVar.getBool();
-    // LATER(victory): the adventure-lost menu pauses too.
+    const GameClient* client = GameClient::instance();
+    const bool lostMenu = client && client->isLostMenuShown();
     bool inactive = false;
     if (PlatformSystem* platform = PlatformSystem::instance())
         inactive = pauseWhenInactiveVar.isValid(false) && pauseWhenInactiveVar.getBool() && !platform->isActive();
-    return paused || pausedAuto || inactive;
+    return paused || pausedAuto || lostMenu || inactive;
 }
 
 void ClientFrontEnd::pauseAuto()
@@ -760,6 +796,13 @@ EntityClient* ClientFrontEnd::getSelectedEntity() const
 }
 
 // ---------------------------------------------------------------- the server's player list
+
+Position ClientFrontEnd::getServerPlayerPosition(int slot) const
+{
+    if (slot < 0 || slot >= serverPlayerPositions.count())
+        return Position(-1, Vector2(0.0f, 0.0f));
+    return serverPlayerPositions[size_t(slot)];
+}
 
 String ClientFrontEnd::getServerPlayerLocation(int slot) const
 {

@@ -36,6 +36,8 @@ class EntityClient;
 class PackedData;
 class PackedDataObject;
 class PlayerClient;
+class PlayerCovenantClient;
+class SkillTree;
 
 enum class ConnectionState : int32_t {
     Idle = 0,
@@ -177,6 +179,16 @@ public:
     // The name the local player joins and saves under: the chosen one, else the fallback.
     static String getLocalPlayerName();
 
+    // ---- The character screens' fake player (ClientFrontEndCharacters.cpp)
+    // Only while no player exists; it is the front end's player until deleted.
+    void buildFakePlayer();
+    void setFakePlayerClass(const String& className);
+    void setFakePlayerClassIndex(int index);
+    void deleteFakePlayer();
+    // The tree of the class picked on the "PickSkillTree" menu; null without one.
+    SkillTree* getPickedSkillTree() const;
+    void registerCharacterCommands();
+
     // ---- The frame
     void receive();
     void update(float seconds);
@@ -254,6 +266,7 @@ public:
     bool isMultiplayer() const;
     ConnectionState getConnectionState() const { return connectionState; }
     int getPlayerEntnum() const { return playerState.entityNumber; }
+    PlayerCovenantClient* getPlayerCovenant() const { return playerCovenant; }
     // The local player's replica while a game runs, else null.
     PlayerClient* getPlayer() const { return player; }
     // The replica of the player's selected target, else of its last target; null when none.
@@ -283,6 +296,8 @@ public:
     // The display name of the level the slot's player stands on; empty when none.
     String getServerPlayerLocation(int slot) const;
     int getServerPlayerLevel(int slot) const;
+    // Where the server last placed the slot's player; level -1 when unknown.
+    Position getServerPlayerPosition(int slot) const;
     int getServerPlayerHealth(int slot) const;
     int getServerPlayerMaxHealth(int slot) const;
     String getServerPlayerNameByEntnum(int entityNumber) const;
@@ -305,6 +320,8 @@ private:
     void setUpWorld(const WorldBlockRecord& block);
     // False (and a log line) when the rest of the message must be dropped.
     bool refuseUpdate(PackedData& packet, const char* what);
+    // Reads the update's player state and sounds on a copy, applying nothing.
+    bool checkPlayerStateAndSounds(PackedData& probe);
     // A server's reliable line with its number.
     struct ServerLine {
         int32_t number = 0;
@@ -346,8 +363,9 @@ private:
     NetworkAddress serverAddress {};
     NetworkAddress broadcastAddress {};
     // The local player's replica (owned) and what the front end keeps of its state.
-    // LATER(player covenant): the player's covenant replica.
     PlayerClient* player = nullptr;
+    // Player covenant: the local player's covenant replica (owned) while the rules use covenants.
+    PlayerCovenantClient* playerCovenant = nullptr;
     PlayerStateRecord playerState;
     UserVarHandle pausedAutoVar;
     UserVarHandle pausedVar;

@@ -193,7 +193,7 @@ void ClientFrontEnd::onMouseWheel(bool up)
     if (takers.mouseWheelAction) {
         action = takers.mouseWheelAction();
     } else if (const UserVarSystemBase* vars = UserVarSystemBase::instance()) {
-        // Until the interface owns the setting, its variable is read here.
+        // Without the interface its variable is read here.
         action = vars->getString("ui_mouseWheelAction").toInt();
     }
     PlayerClient* player = getPlayer();

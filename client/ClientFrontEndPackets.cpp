@@ -111,6 +111,10 @@ void ClientFrontEnd::handlePacket(const NetworkAddress& sender, PackedData& pack
         serverTimeout = serverTimeoutSeconds;
     if (net->isScrambledType(type, sender))
         packet.unscramble(connectionValue, 8);
+    if (NetworkSystem::carriesCheck(type) && !NetworkSystem::takeCheck(packet)) {
+        refuseUpdate(packet, "damaged (its check does not match)");
+        return;
+    }
 
     using T = NetworkMessageType;
     switch (T(type)) {
@@ -240,13 +244,28 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
     }
 
     GameClient* game = GameClient::instance();
-    if (!game || !game->readUpdate(packet)) {
+    if (!game) {
+        restorePlayerList(keptPlayers);
+        refuseUpdate(packet, "no game");
+        return;
+    }
+    // The game's part is applied as it is read, so the rest of the update is
+    // first read to its end on a copy: a damaged or cut one is refused before
+    // any replica changes.
+    PackedData probe(packet);
+    if (!game->checkUpdate(probe) || !checkPlayerStateAndSounds(probe)) {
+        restorePlayerList(keptPlayers);
+        refuseUpdate(packet, "broken game state, entity record, player state or sounds");
+        return;
+    }
+    if (!game->readUpdate(packet)) {
         restorePlayerList(keptPlayers);
         refuseUpdate(packet, "broken game state or entity record");
         return;
     }
 
-    // LATER(covenant replicas): with a player covenant its state is read here; the server sends none yet.
+    // LATER(covenants): with a player covenant its state (PlayerCovenantClient::readPackedData) is
+    // read here once the server's update carries it.
 
     packet.beginObjectRead(findBaseline(NetworkObjectType::PlayerState, -1), false);
     PlayerStateRecord state = playerState;
@@ -289,6 +308,22 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
     runServerLines(lines);
     playHeardSounds();
     lastCommandFrame = lastServerFrame;
+}
+
+bool ClientFrontEnd::checkPlayerStateAndSounds(PackedData& probe)
+{
+    GameClient* game = GameClient::instance();
+    probe.beginObjectRead(findBaseline(NetworkObjectType::PlayerState, -1), false);
+    PlayerStateRecord state;
+    server_records::readPlayerState(probe, state, countGatedLevels(),
+                                    game ? game->getBaseline(NetworkObjectType::Item) : nullptr);
+    probe.endObjectRead();
+    delete probe.detachObject();
+    if (probe.hasReadError())
+        return false;
+    readHandles(probe);
+    heardSounds.clear();
+    return !probe.hasReadError();
 }
 
 void ClientFrontEnd::readServerLobbyUpdate(PackedData& packet)

@@ -7,6 +7,7 @@
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "editor/Editor.h"
 #include "platform/InputSystem.h"
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
@@ -43,8 +44,8 @@ float ClientFrontEnd::getPickWeight(const EntityClient& entity)
 
 Position ClientFrontEnd::getPlayerPosition() const
 {
-    // LATER(editor): an invalid place too while the area editor runs.
-    if (!active || !player)
+    // While the area editor runs the player stands nowhere.
+    if (!active || !player || (Editor::instance() && Editor::instance()->isActive()))
         return Position(-1, Vector2(0.0f, 0.0f));
     return player->getPosition();
 }

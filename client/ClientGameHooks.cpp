@@ -5,6 +5,7 @@
 
 #include "client/ClientCommands.h"
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/LocalPlayer.h"
@@ -28,6 +29,10 @@ void installPlayerHooks(ClientGameHooks& hooks)
         if (PlayerClient* player = localPlayer())
             player->addDeath(entryId);
     };
+    hooks.getQuestSlotId = [](int slot) {
+        const PlayerClient* player = localPlayer();
+        return player ? player->getQuestSlotId(slot) : -1;
+    };
     hooks.addJournalEntry = [](const String& text) {
         if (PlayerClient* player = localPlayer())
             player->addJournalEntry(text);
@@ -47,6 +52,33 @@ void installPlayerHooks(ClientGameHooks& hooks)
     hooks.getEquipmentRepairCost = [] {
         const PlayerClient* player = localPlayer();
         return player ? player->getEquipmentRepairCost() : 0;
+    };
+    auto ownCovenant = []() -> PlayerCovenantClient* {
+        ClientFrontEnd* front = ClientFrontEnd::instance();
+        return front ? front->getPlayerCovenant() : nullptr;
+    };
+    hooks.hasPlayerCovenant = [ownCovenant] { return ownCovenant() != nullptr; };
+    hooks.findRecruitIndex = [ownCovenant](int entity) {
+        const PlayerCovenantClient* covenant = ownCovenant();
+        return covenant ? covenant->findRecruitNumber(entity) : -1;
+    };
+    hooks.clearIncomingOffer = [ownCovenant](int covenant) {
+        PlayerCovenantClient* own = ownCovenant();
+        if (!own)
+            return false;
+        own->clearIncomingOffer(covenant);
+        return true;
+    };
+    hooks.getIncomingOffer = [ownCovenant](int covenant, int& kind, Array<ClientTradeItem>& items) {
+        PlayerCovenantClient* own = ownCovenant();
+        if (!own)
+            return false;
+        const ClientCovenantOffer offer = own->getIncomingOffer(covenant);
+        if (offer.items.empty())
+            return false;
+        kind = offer.kind;
+        items = offer.items;
+        return true;
     };
     hooks.getMoney = [] {
         PlayerClient* player = localPlayer();

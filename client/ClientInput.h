@@ -18,7 +18,7 @@ enum class CapturedClick {
 };
 
 struct ClientInputTakers {
-    // LATER(movie player): MoviePlayer::handleKeyPress and handleButtonPress (a key or click skips a movie).
+    // The movie player: a key or click skips a movie or splash.
     std::function<bool(int key, bool down, bool repeat)> movieKey;
     std::function<bool(int button, bool down, int x, int y)> movieButton;
 
@@ -43,7 +43,7 @@ struct ClientInputTakers {
     // The open world map's clicks: dragging and gate picking (maps::startUp).
     std::function<bool(int button, bool down, int x, int y)> worldMapButton;
 
-    // LATER(editor): Editor::handleKey and Editor::handleMouseButton.
+    // The area editor fills these (editors::startUp): Editor::handleKey, handleMouseButton.
     std::function<bool(int key, bool down, bool repeat)> editorKey;
     std::function<bool(int button, bool down, int x, int y)> editorButton;
 };

@@ -19,6 +19,8 @@
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "net/MessageFields.h"
+#include "render/ShaderSystem.h"
+#include "render/model/ModelText.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -43,6 +45,16 @@ void acquireIfPresent(const String& name, ResourceHandle& handle)
     if (name.empty() || !resources || !files || !files->fileExists(name, DirAssets))
         return;
     resources->acquireResource(name, handle);
+}
+
+// An image drawn through the shader system, as a shader of that kind; a
+// plain texture handle would not draw.
+void shaderIfPresent(const String& name, ShaderKind kind, ResourceHandle& handle)
+{
+    FileSystem* files = FileSystem::instance();
+    if (name.empty() || !files || !files->fileExists(name, DirAssets))
+        return;
+    ShaderSystem::lookUpShader(name, handle, int(kind));
 }
 
 void release(ResourceHandle& handle)
@@ -123,8 +135,12 @@ void EntityClient::readState(PackedData& stream)
     const int tag = stream.readInt();
     // A chain of attachments that leads back would be walked for ever.
     if (parent != attachParent && wouldAttachLoop(parent)) {
-        logPrint("Attachment of entity %d to %d refused: the chain leads back\n", entityNumber, parent);
+        if (parent != refusedAttachParent)
+            logPrint("Attachment of entity %d to %d refused: the chain leads back\n", entityNumber, parent);
+        refusedAttachParent = parent;
         parent = -1;
+    } else {
+        refusedAttachParent = -1;
     }
     setAttachPoint(parent, tag);
     Color light;
@@ -218,6 +234,21 @@ void EntityClient::setTargetPosition(const Position& target)
 
 // ---------------------------------------------------------------- status effects
 
+void StatusEffectClient::setup(DatabaseEntry* entry, int effectLevel)
+{
+    StatusEffectBase::setup(entry, effectLevel);
+    const String shader = entry ? entry->getString("VictimShader") : String();
+    if (!shader.empty())
+        if (ShaderSystem* shaders = ShaderSystem::instance())
+            shaders->getShader(shader, victimShader, 5);
+    victimShaderOnChild = getBool("VictimShaderOnChild");
+    victimShaderOnEquipment = getBool("VictimShaderOnEquipment");
+    freezeAnim = getBool("FreezeAnim");
+    playLostEffectSound = getBool("PlayLostEffectSound");
+    alwaysPlayLostEffectSound = getBool("AlwaysPlayLostEffectSound");
+    showHunger = getBool("ShowHunger");
+}
+
 void EntityClient::updateStatusEffect(int entryId, int effectLevel, int secondsLeft)
 {
     for (StatusEffectClient* effect : statusEffects)
@@ -258,7 +289,7 @@ void EntityClient::notifyLostStatusEffect(StatusEffectClient* effect)
     ClientFrontEnd* front = ClientFrontEnd::instance();
     if (!effect || !front || front->getPlayerEntnum() != entityNumber || entityNumber == -1)
         return;
-    const bool always = effect->getBool("AlwaysPlayLostEffectSound");
+    const bool always = effect->alwaysPlayLostEffectSound;
     if (!always) {
         for (StatusEffectClient* other : statusEffects) {
             const int kind = int(other->getEffectType());
@@ -267,7 +298,7 @@ void EntityClient::notifyLostStatusEffect(StatusEffectClient* effect)
         }
     }
     const float total = effect->getTotalTime(nullptr, effect->getLevel());
-    if (total >= 60.0f || always || effect->getBool("PlayLostEffectSound")) {
+    if (total >= 60.0f || always || effect->playLostEffectSound) {
         if (GameClient* game = GameClient::instance())
             game->playGameSound(7, -1, -1);
     }
@@ -424,11 +455,10 @@ void EntityClient::load(DatabaseEntry* entry)
             isGambler = entry->getBool("Gambler");
             talks = entry->getBool("Talks");
             textFile = !foundType->TextFile.empty() ? foundType->TextFile : a.TextFile;
-            // LATER(shader flags): the quest icons are shaders of the shader system (flags 6).
             release(questAvailableIcon);
             release(questCompletedIcon);
-            acquireIfPresent("Textures/Icons/questAvailable.tga", questAvailableIcon);
-            acquireIfPresent("Textures/Icons/questCompleted.tga", questCompletedIcon);
+            shaderIfPresent("Textures/Icons/questAvailable.tga", ShaderKind::Interface, questAvailableIcon);
+            shaderIfPresent("Textures/Icons/questCompleted.tga", ShaderKind::Interface, questCompletedIcon);
             precacheResource(a.OnSightSound);
             precacheResource(a.IdleSound);
             precacheSkillResources(a.Skill);
@@ -498,9 +528,8 @@ void EntityClient::load(DatabaseEntry* entry)
     alwaysBlocksSight = entry->getBool("BlocksSight");
     hideWhenOutOfSight = entry->getBool("HideWhenOutOfSight");
     if (entry->hasValue("MapShader")) {
-        // LATER(shader flags): loaded as a shader of the shader system (flags 5).
         release(mapShader);
-        acquireIfPresent(entry->getString("MapShader"), mapShader);
+        shaderIfPresent(entry->getString("MapShader"), ShaderKind::Transparent, mapShader);
     }
     useMapShaderWhenSolid = entry->getBool("UseMapShaderWhenSolid");
     alwaysUseMapShader = entry->getBool("AlwaysUseMapShader");
@@ -658,7 +687,13 @@ void EntityClient::refreshModel()
     if (modelHandleIndex == -1)
         return;
     ClientFrontEnd* front = ClientFrontEnd::instance();
+    const int before = model;
     setModel(front ? front->getHandleName(modelHandleIndex) : String());
+    // Whether a replica blocks sight is its model's to say; the model often comes
+    // after the replica, once its file's name has arrived.
+    if (model != before)
+        if (GameClient* game = GameClient::instance())
+            game->onSightBlockerChanged(this);
 }
 
 bool EntityClient::wouldAttachLoop(int parent) const

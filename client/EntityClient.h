@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "entities/EntityBase.h"
 #include "foundation/ColorSystem.h"
@@ -27,18 +28,29 @@ class ClassInfo;
 class Event;
 class ModelDrawing;
 class ModelResource;
+struct ModelPlacement;
+class Skin;
 class DatabaseEntry;
 class MonsterArchetype;
 class MonsterType;
 class PackedData;
+class PlayerClient;
 
-// One status effect shown on a replica: its definition at a level and the
-// time the server says is left.
-// LATER(status-effect replicas): the effect's icon, description and drawing.
+// One status effect shown on a replica: its definition at a level, the time
+// the server says is left, and the keys that decide how its victim looks and
+// sounds. Its icon and description are the status effect row's.
 class StatusEffectClient : public StatusEffectBase {
 public:
+    void setup(DatabaseEntry* entry, int level) override;
     float getTimeLeft() const override { return timeLeft; }
 
+    ResourceHandle victimShader;  // drawn over the victim's model
+    bool victimShaderOnChild = false;
+    bool victimShaderOnEquipment = false;
+    bool freezeAnim = false;
+    bool playLostEffectSound = false;
+    bool alwaysPlayLostEffectSound = false;
+    bool showHunger = false;
     float timeLeft = 0.0f;
     bool seen = false;
 };
@@ -163,6 +175,8 @@ public:
     bool hasQuestId(int quest) const;
     int getNumOfferedQuests() const { return offeredQuests.count(); }
     int getOfferedQuest(int index) const;
+    // The first offered quest the local player holds and has finished; -1 when none.
+    int findFinishedQuestForPlayer() const;
     int getMana() const { return power; }
     int getMaxMana() const { return maxPower; }
     void getFirstLink(int& number, int& tag) const { number = firstLinkEntnum, tag = firstLinkTag; }
@@ -200,6 +214,11 @@ public:
                            Array<PlacedDamageText>& out) const;
     void drawDamageEvents();
     void getShownStatusEffects(Array<StatusEffectClient*>& out) const;
+    // Each effect's victim shader over a queued model (the body, or a body item).
+    void queueVictimShaders(const ModelPlacement& placement, bool equipment);
+    // The higher value of the items the player wears at a place and at its
+    // pair (rings, jewelry); -1 when both are empty.
+    static int getWornValueAt(const PlayerClient& player, int location);
     // The replica this one is attached to; null when free.
     EntityClient* getParent() const;
     // Longest chain of attachments followed; a longer one is taken as broken.
@@ -207,6 +226,8 @@ public:
     // Whether attaching to that entity number would lead back to this replica
     // (or go deeper than maxAttachDepth): such a parent is refused.
     bool wouldAttachLoop(int parent) const;
+    // The parent last refused, so that a server repeating it is told once.
+    int32_t refusedAttachParent = -1;
     // Takes the model the server's handle names now (a handle named after the record was read).
     void refreshModel();
     bool isLocalPlayerEntity() const;
@@ -217,6 +238,9 @@ public:
     // ---- Drawing, overlays and what the player can do (EntityClientDraw.cpp)
     // The loaded model; null while none is.
     ModelResource* getModelResource() const;
+    // The skin the model is drawn with: a private copy when surfaces are
+    // replaced, the entry's skin otherwise; null for the model's own.
+    Skin* getDrawnSkin();
     Matrix3x3 getOrientation() const;
     void setRotationOverride(const Matrix3x3& rotation) { orientation = rotation, hasOrientation = true; }
     void getTransform(Position3& place, Matrix3x3& rotation) const { getTransformAt(0, place, rotation); }
@@ -248,12 +272,23 @@ public:
     bool isFriendly() const;
     int getInteractionType(bool full, bool unused, bool allowHelpUse) const;
     bool canPickUp() const;
+    // A ground item too poor to be worth a label: cheap against the player's
+    // money and against what the player wears in its place.
+    bool isCrappyItem() const;
     bool isAwaitingRescue() const;
     bool hasQuestForPlayer() const;
     bool hasDeliveryOrQuestForPlayer() const;
     bool isInPlayersCovenant() const;
     bool belongsToOtherCovenant() const;
+    // The colour of the entity's map marker (its topmost parent's); None for no marker.
     ColorType getMapColorType() const;
+    // False when the entity has no map marker.
+    bool getMapColor(Color& out) const;
+    // Whether the entity gets a marker on the mini map, or on the world map.
+    bool isShownOnMap(bool worldMap) const;
+    bool hasQuestToHandIn() const;
+    // A quest, a finished quest, a delivery, an escort or a rescue waits for the player here.
+    bool hasSomethingForPlayer() const;
     const ResourceHandle* getOverheadIcon() const;
     // The tooltip: translation keys and colour codes.
     String getHoverText(bool shortText, bool withPlayerName, bool yourCharacterTag, bool detailed) const;
@@ -305,9 +340,13 @@ public:
     int32_t moneyAmount = 1;
     int32_t monsterRarity = 0;
     ResourceHandle skinHandle;
-    // Surface textures replaced on this replica's skin, by surface index.
-    // LATER(skin copies): the private skin copy these go into.
+    // Surface textures replaced on this replica's skin, by surface id; an
+    // empty name keeps the skin's own.
     Array<String> skinSurfaceTextures;
+    // The private skin they go into, remade when they or the skin under them change.
+    std::unique_ptr<Skin> skinOverride;
+    const Skin* skinOverrideBase = nullptr;
+    Array<String> skinOverrideTextures;
     VisibleItem visibleItems[visibleItemCount];
     bool givesQuests = false;
     ResourceHandle questAvailableIcon;
@@ -368,6 +407,7 @@ protected:
     int32_t modelHandleIndex = -1;
     void readSentientKindData(PackedData& stream);
     void readActorKindData(PackedData& stream);
+    ColorType getOwnMapColorType() const;
     void readGroundItemHand();
     void releaseResources();
 
@@ -397,8 +437,9 @@ private:
     void onStopAttachedSwipe(Event* event);
     void onPlayDatabaseSound(Event* event);
     void playEventSound(const String& name, bool loop);
-    void queueBodyItems(const Position3& place, const Matrix3x3& rotation, float entityScale, float alpha,
-                        bool hovered, int shadowType);
+    // body is the queued model's placement and index, null and -1 when it was not queued.
+    void queueBodyItems(const ModelPlacement* body, int bodyIndex, float entityScale, float alpha, bool hovered,
+                        int shadowType);
 
     static ClassInfo* classInfo;
     static ModelDrawing* modelDrawing;

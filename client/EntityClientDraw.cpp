@@ -5,8 +5,10 @@
 // player can do with it (the interaction type behind cursor and click).
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/LocalPlayer.h"
@@ -15,6 +17,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/UserVarSystem.h"
 #include "render/GraphicsSystem.h"
+#include "render/LightingSystem.h"
 #include "render/ModelSurfaces.h"
 #include "render/ScreenDrawing.h"
 #include "render/Shader.h"
@@ -23,6 +26,7 @@
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "ui/UISystem.h"
+#include "world/Level.h"
 #include "world/World.h"
 
 ModelDrawing* EntityClient::modelDrawing = nullptr;
@@ -30,6 +34,36 @@ ModelDrawing* EntityClient::modelDrawing = nullptr;
 namespace {
 
 constexpr float minHealthBarAlpha = 0.4f;
+
+// Projected shadows fall from the sun over the entity, or over what carries it.
+bool castsProjectedShadow(int shadowType)
+{
+    return shadowType >= int(ShadowType::Projected);
+}
+
+// The body's mesh surface of that skin surface id, queued again with the shader.
+void queueGlowingSurface(ModelDrawing& drawing, const ModelResource& body, const ModelPlacement& placement,
+                         int modelIndex, int surfaceId, Shader* shader)
+{
+    const MeshResource* mesh = body.getMesh();
+    if (!mesh || surfaceId < 0)
+        return;
+    for (int i = 0; i < mesh->getNumSurfaces(); ++i)
+        if (const MeshSurface* surface = mesh->getSurface(i); surface && surface->id == surfaceId) {
+            ModelPlacement glowing = placement;
+            glowing.shaderOverride = shader;
+            drawing.addModelSurface(glowing, i, modelIndex, 0);
+            return;
+        }
+}
+
+Position3 shadowLightOf(const EntityClient& entity)
+{
+    const EntityClient* parent = entity.getParent();
+    const LightingSystem* lighting = LightingSystem::instance();
+    const Position& under = parent ? parent->getPosition() : entity.getPosition();
+    return lighting ? lighting->getSunPosition(under) : Position3(under);
+}
 
 // An option of the interface through its getter; without the interface, the
 // user variable itself, and everything shows while that is not registered.
@@ -52,8 +86,12 @@ ModelResource* modelOf(const ResourceHandle& handle)
     return handle.isValid() && handle.isLoaded() ? dynamic_cast<ModelResource*>(handle.getResource()) : nullptr;
 }
 
-// LATER(covenant replicas): CovenantBase::isAtWarWith between the two covenants.
-bool atWar(int /*covenant*/, int /*other*/) { return false; }
+bool atWar(int covenant, int other)
+{
+    GameClient* game = GameClient::instance();
+    CovenantClient* replica = game ? game->getCovenant(covenant, false) : nullptr;
+    return replica && replica->isAtWarWith(other);
+}
 
 // Where a point at a height over the entity's place falls on the interface's screen.
 Vector2 overlayAnchor(const Position& place, float height)
@@ -162,6 +200,34 @@ void EntityClient::getWeaponTagTransform(Position3& place, Matrix3x3& rotation) 
 
 // ---------------------------------------------------------------- the model pass
 
+Skin* EntityClient::getDrawnSkin()
+{
+    Skin* entrySkin = skinHandle.isValid() && skinHandle.isLoaded() ? dynamic_cast<Skin*>(skinHandle.getResource())
+                                                                    : nullptr;
+    const bool replaced = std::any_of(skinSurfaceTextures.begin(), skinSurfaceTextures.end(),
+                                      [](const String& name) { return !name.empty(); });
+    if (!replaced) {
+        skinOverride.reset();
+        skinOverrideBase = nullptr;
+        return entrySkin;
+    }
+    const ModelResource* model = getModelResource();
+    const Skin* base = entrySkin ? entrySkin : model ? model->getSkin() : nullptr;
+    if (!base)
+        return entrySkin;
+    if (!skinOverride || skinOverrideBase != base || skinOverrideTextures != skinSurfaceTextures) {
+        if (!skinOverride)
+            skinOverride = std::make_unique<Skin>();
+        skinOverride->copyFrom(*base);
+        for (int surface = 0; surface < skinSurfaceTextures.count(); ++surface)
+            if (!skinSurfaceTextures[size_t(surface)].empty())
+                skinOverride->setSurfaceShaderByName(surface, skinSurfaceTextures[size_t(surface)]);
+        skinOverrideBase = base;
+        skinOverrideTextures = skinSurfaceTextures;
+    }
+    return skinOverride.get();
+}
+
 void EntityClient::renderModel()
 {
     if (flags & EntityFlags::HideModel)
@@ -192,8 +258,7 @@ void EntityClient::draw(const Position3& place, const Matrix3x3& rotation)
     ModelPlacement placement;
     placement.entity = this;
     placement.model = resource;
-    if (skinHandle.isValid() && skinHandle.isLoaded())
-        placement.skin = dynamic_cast<Skin*>(skinHandle.getResource());
+    placement.skin = getDrawnSkin();
     placement.animation = animation;
     placement.framePosition = frame;
     placement.blendAnimation = getBlendAnimation();
@@ -207,26 +272,30 @@ void EntityClient::draw(const Position3& place, const Matrix3x3& rotation)
     placement.surfaceMask = &surfaceMask;
 
     const bool queued = modelDrawing && resource && animation != -1;
+    int bodyIndex = -1;
     if (queued) {
-        modelDrawing->addModel(placement);
+        bodyIndex = modelDrawing->addModel(placement);
         if (outlined)
             if (Shader* outline = graphics ? shaderOf(graphics->getOutlineTexture(int(getMapColorType()))) : nullptr) {
                 ModelPlacement copy = placement;
                 copy.shaderOverride = outline;
                 modelDrawing->addModel(copy);
             }
-        // LATER(status-effect replicas): the victim shaders of the replica's effects (and its
-        // parent's VictimShaderOnChild ones), on the model and, with VictimShaderOnEquipment, its items.
+        queueVictimShaders(placement, false);
     }
 
     if (drawShadow && !isHidden() && graphics) {
-        if (shadowType == 1)
+        if (shadowType == int(ShadowType::Simple))
             graphics->addGroundDecal(graphics->getNamedTexture(5), place, 32.0f, Color(int(ColorType::Black)), 0.5f);
-        // LATER(projected shadows): shadow types 2 to 4 queue the model again lit from
-        // LightingSystem::getSunPosition of the entity's (or its parent's) place.
+        else if (castsProjectedShadow(shadowType) && queued) {
+            ModelPlacement shadow = placement;
+            shadow.shadow = true;
+            shadow.shadowLight = shadowLightOf(*this);
+            modelDrawing->addModel(shadow);
+        }
     }
 
-    queueBodyItems(place, rotation, placement.scale, shownAlpha, outlined, shadowType);
+    queueBodyItems(queued ? &placement : nullptr, bodyIndex, placement.scale, shownAlpha, outlined, shadowType);
 
     // showTags: the three axes of every bone and tag, red, green and blue.
     if (graphics && resource && modelDrawing && graphics->getShowTags() != 0) {
@@ -253,10 +322,9 @@ void EntityClient::draw(const Position3& place, const Matrix3x3& rotation)
         }
 }
 
-void EntityClient::queueBodyItems(const Position3& place, const Matrix3x3& rotation, float entityScale, float shownAlpha,
-                                  bool outlined, int /*shadowType*/)
+void EntityClient::queueBodyItems(const ModelPlacement* bodyPlacement, int bodyIndex, float entityScale,
+                                  float shownAlpha, bool outlined, int shadowType)
 {
-    (void)place, (void)rotation;
     const ModelResource* body = getModelResource();
     if (!modelDrawing || !body || animation == -1)
         return;
@@ -270,8 +338,11 @@ void EntityClient::queueBodyItems(const Position3& place, const Matrix3x3& rotat
         ModelResource* itemModel = modelOf(item.model);
         const bool glows = colorCoded && item.glowKind >= 5 && item.glowKind <= 8;
         if (!itemModel) {
-            // LATER(skin copies): a glowing item without model lights the class's body surface for the
-            // slot (GraphicsSystem::addModelSurface with the glow texture).
+            // Worn on the body itself: the class's body surface for the slot glows instead.
+            if (glows && bodyPlacement && bodyIndex >= 0 && characterClass && graphics)
+                if (Shader* glow = shaderOf(graphics->getGlowTexture(item.glowKind)))
+                    queueGlowingSurface(*modelDrawing, *body, *bodyPlacement, bodyIndex,
+                                        characterClass->getEquipSurface(EquipedLocation(slot)), glow);
             continue;
         }
         const int bodyTag = body->findBoneOrTag(item.tagName);
@@ -285,7 +356,12 @@ void EntityClient::queueBodyItems(const Position3& place, const Matrix3x3& rotat
         placement.fullyLit = inUiView;
         getTagTransform(bodyTag, placement.position, placement.rotation);
         modelDrawing->addModel(placement);
-        // LATER(projected shadows): the item's projected shadow for shadow types 2 to 4.
+        if (drawShadow && !isHidden() && castsProjectedShadow(shadowType)) {
+            ModelPlacement shadow = placement;
+            shadow.shadow = true;
+            shadow.shadowLight = shadowLightOf(*this);
+            modelDrawing->addModel(shadow);
+        }
         if (outlined && graphics)
             if (Shader* outline = shaderOf(graphics->getOutlineTexture(int(getMapColorType())))) {
                 ModelPlacement copy = placement;
@@ -298,6 +374,27 @@ void EntityClient::queueBodyItems(const Position3& place, const Matrix3x3& rotat
                 copy.shaderOverride = glow;
                 modelDrawing->addModel(copy);
             }
+        queueVictimShaders(placement, true);
+    }
+}
+
+void EntityClient::queueVictimShaders(const ModelPlacement& placement, bool equipment)
+{
+    // The replica's own effects, and its parent's that reach the entities
+    // attached to it; on a body item only those that reach the equipment.
+    const EntityClient* parent = getParent();
+    for (const EntityClient* holder : {static_cast<const EntityClient*>(this), parent}) {
+        if (!holder)
+            continue;
+        for (const StatusEffectClient* effect : holder->statusEffects) {
+            if ((holder != this && !effect->victimShaderOnChild) || (equipment && !effect->victimShaderOnEquipment))
+                continue;
+            if (Shader* victim = shaderOf(effect->victimShader)) {
+                ModelPlacement copy = placement;
+                copy.shaderOverride = victim;
+                modelDrawing->addModel(copy);
+            }
+        }
     }
 }
 
@@ -314,9 +411,15 @@ const ResourceHandle* EntityClient::getOverheadIcon() const
             return &questCompletedIcon;
         return nullptr;
     }
-    // LATER(covenant replicas): another covenant's entity shows that covenant's banner
-    // (CovenantClient::getBannerShader).
-    return nullptr;
+    // Another covenant's member shows that covenant's banner.
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    const PlayerCovenantClient* own = front ? front->getPlayerCovenant() : nullptr;
+    GameClient* game = GameClient::instance();
+    CovenantClient* covenant = game ? game->getCovenant(covenantId, false) : nullptr;
+    if (!covenant || (own && own->index == covenantId))
+        return nullptr;
+    covenant->getBannerShader();
+    return covenant->bannerShader.getIndex() >= 0 ? &covenant->bannerShader : nullptr;
 }
 
 // ---------------------------------------------------------------- the overlay
@@ -581,6 +684,52 @@ bool EntityClient::isInLineOfSight() const
     return !parent || parent->isInLineOfSight();
 }
 
+int EntityClient::getWornValueAt(const PlayerClient& player, int location)
+{
+    // Both rings and both jewelry places count for either.
+    const ItemBase* worn = player.inventory ? player.inventory->getItem(int(InventoryGroupIndex::Equipment), location)
+                                            : nullptr;
+    const EquipedLocation place = EquipedLocation(location);
+    const bool paired = place == EquipedLocation::Ring1 || place == EquipedLocation::Jewelry1;
+    const ItemBase* other = player.inventory && paired
+                                ? player.inventory->getItem(int(InventoryGroupIndex::Equipment),
+                                                            int(ItemBase::getPairedEquipLocation(place)))
+                                : nullptr;
+    if (!worn && !other)
+        return -1;
+    const int value = worn ? worn->getValue(false) : 0;
+    const int otherValue = other ? other->getValue(false) : 0;
+    return value > otherValue ? value : otherValue;
+}
+
+bool EntityClient::isCrappyItem() const
+{
+    const PlayerClient* player = localPlayer();
+    if (!player || !getEntry() || getEntryType() != DatabaseEntryType::Item)
+        return false;
+    if (itemRarity >= 5)
+        return false;
+    const ItemType type = ItemType(itemType);
+    if (type == ItemType::QuestStart || type == ItemType::Other || type == ItemType::Bag || type == ItemType::Food ||
+        type == ItemType::Potion)
+        return false;
+    const int playerLevel = player->stats.getStat(int(CharacterStat::Level));
+    const int halfLevel = int(std::floor(double(playerLevel) * 0.5));
+    const int level = const_cast<EntityClient*>(this)->getInt("ItemLevel");
+    if (type == ItemType::Drink && (level >= halfLevel || level >= playerLevel - 10))
+        return false;
+    const double money = double(player->stats.getStat(int(CharacterStat::Money)));
+    if (!(double(itemValue) < money * 0.05))
+        return false;
+    const int location = int(GameRules::getEquipLocationForItemType(type));
+    const int worn = location >= 0 && location < equipedLocationCount ? getWornValueAt(*player, location) : -1;
+    if (worn < 0)
+        return false;  // nothing worn there: anything beats it
+    if (itemValue >= worn / 2 || double(itemValue) >= double(worn) * 0.25)
+        return false;
+    return level >= halfLevel;
+}
+
 bool EntityClient::shouldDrawOverlay(bool items, bool monsters) const
 {
     // An entity that stays shown out of sight still has no label there.
@@ -589,7 +738,9 @@ bool EntityClient::shouldDrawOverlay(bool items, bool monsters) const
         (flags & EntityFlags::HideModel) || (!hideWhenOutOfSight && game && !game->isPositionVisible(position)))
         return false;
     if (items) {
-        // LATER(item replicas): with ui_hideCrappyItems, isCrappyItem hides poor ground items.
+        const UISystem* ui = UISystem::instance();
+        if (ui && ui->getHideCrappyItems() && isCrappyItem())
+            return false;
         if (isGroundItem() && canPickUp())
             return true;
         if (getEntryType() == DatabaseEntryType::Chest && solid)
@@ -652,8 +803,24 @@ bool EntityClient::hasQuestForPlayer() const
     const PlayerClient* player = localPlayer();
     if (covenantId != -1 || !player)
         return false;
-    // LATER(quest replicas): true when the player lacks one of them (PlayerClient::hasQuest).
+    for (int id : offeredQuests)
+        if (!player->hasQuest(id))
+            return true;
     return false;
+}
+
+int EntityClient::findFinishedQuestForPlayer() const
+{
+    const PlayerClient* player = localPlayer();
+    const GameClient* game = GameClient::instance();
+    if (!player || !game)
+        return -1;
+    for (int id : offeredQuests) {
+        const QuestClient* quest = game->getQuest(id);
+        if (quest && quest->isValid() && quest->isComplete() && !quest->failed && player->hasQuest(id))
+            return id;
+    }
+    return -1;
 }
 
 bool EntityClient::hasDeliveryOrQuestForPlayer() const
@@ -663,21 +830,107 @@ bool EntityClient::hasDeliveryOrQuestForPlayer() const
     const float shown = getAlpha();
     if (isAwaitingRescue() || ((canReceiveDelivery || canBeEscorted) && shown >= 1.0f))
         return shown < 1.0f;
-    // LATER(quest replicas): GameClient::hasCompleteQuestOf one of the offered quests.
-    return false;
+    return findFinishedQuestForPlayer() != -1;
+}
+
+bool EntityClient::hasSomethingForPlayer() const
+{
+    const bool present = getAlpha() >= 1.0f;
+    return hasQuestForPlayer() || hasQuestToHandIn() || isAwaitingRescue() ||
+           ((canGiveDelivery || canReceiveDelivery || canBeEscorted) && present);
+}
+
+bool EntityClient::hasQuestToHandIn() const
+{
+    if (!localPlayer())
+        return false;
+    return findFinishedQuestForPlayer() != -1;
 }
 
 ColorType EntityClient::getMapColorType() const
 {
-    // LATER(maps): the whole map-colour table; the outline of the hover takes Red for an enemy,
-    // Green for a friend and Cyan for things to use.
-    if (isStash || isNpcList || isUsable() || entryIsVendor || isVendor)
-        return isEnemy(true) && (entryIsVendor || isVendor) ? ColorType::Red : ColorType::Cyan;
-    if (isLocalPlayerEntity() || isOtherHumanPlayer() || isInPlayersCovenant())
+    // An attachment shows as what carries it.
+    const EntityClient* self = this;
+    for (int depth = 0; depth < maxAttachDepth; ++depth) {
+        const EntityClient* parent = self->getParent();
+        if (!parent)
+            break;
+        self = parent;
+    }
+    return self->getOwnMapColorType();
+}
+
+ColorType EntityClient::getOwnMapColorType() const
+{
+    const DatabaseEntryType type = getEntryType();
+    if (isStash || isNpcList || isUsable() || entryIsVendor || isVendor) {
+        if (isEnemy(true) && (entryIsVendor || isVendor))
+            return ColorType::Red;
+        if ((entryIsVendor || isVendor) && hasSomethingForPlayer())
+            return ColorType::MediumPurple;
+        return ColorType::Cyan;
+    }
+    if (type == DatabaseEntryType::Chest && !hideFromMiniMap)
+        return ColorType::Cyan;
+    if (isLocalPlayerEntity() || isOtherHumanPlayer())
         return ColorType::Green;
+    // LATER(quest replicas): LightGreen for the player's own quest item.
+    const PlayerClient* player = localPlayer();
     if (belongsToOtherCovenant())
-        return ColorType::Orange;
-    return isEnemy(true) ? ColorType::Red : ColorType::Green;
+        return atWar(covenantId, player ? player->covenantId : -1) ? ColorType::Red : ColorType::Orange;
+    if (isActorKind() && !isNpc) {
+        if (isDead())
+            return ColorType::None;
+        if (givesQuests)
+            return ColorType::Blue;
+        return isInPlayersCovenant() || !isEnemy(true) ? ColorType::Green : ColorType::Red;
+    }
+    if (isNpc) {
+        if (isEnemy(true) || npcRenegade || npcThief)
+            return ColorType::Red;
+        if (isInPlayersCovenant() || (player && player->isPartyMember(this)))
+            return ColorType::Green;
+        return hasSomethingForPlayer() ? ColorType::MediumPurple : ColorType::Blue;
+    }
+    return ColorType::None;
+}
+
+bool EntityClient::getMapColor(Color& out) const
+{
+    const ColorType type = getMapColorType();
+    if (!showBlip || type == ColorType::None)
+        return false;
+    out = Color(int(type));
+    return true;
+}
+
+bool EntityClient::isShownOnMap(bool worldMap) const
+{
+    if (hideFromMiniMap || (worldMap && hideFromWorldMap))
+        return false;
+    if (isOtherHumanPlayer())
+        return true;
+    // LATER(quest replicas): true for the player's own quest item.
+    const EntityClient* parent = getParent();
+    if (alpha <= 0.0f || (parent && parent->alpha <= 0.0f))
+        return false;
+    Color color;
+    if (parent || isDead() || isHidden() || isSecret || !getMapColor(color))
+        return false;
+    for (StatusEffectClient* effect : statusEffects)
+        if (effect->getBool("HideFromMiniMap"))
+            return false;
+    const World* world = World::instance();
+    const Level* level = world ? world->getLevel(position.level) : nullptr;
+    if (!level)
+        return false;
+    const GameClient* game = GameClient::instance();
+    if (!level->isAutoMap() && !(game && game->isPositionVisible(position)))
+        return false;
+    if (!worldMap)
+        return true;
+    const PlayerClient* player = localPlayer();
+    return isNpc && player && player->isPartyMember(this);
 }
 
 int EntityClient::getInteractionType(bool full, bool /*unused*/, bool allowHelpUse) const

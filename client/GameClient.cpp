@@ -3,25 +3,33 @@
 
 #include "client/GameClient.h"
 
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
 #include "client/EntityDrawing.h"
 #include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "client/ReplicaEffectEnvironment.h"
+#include "client/Unlocks.h"
+#include "client/UserProfile.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
+#include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "sound/SoundSystem.h"
 #include "ui/UISystem.h"
+#include "ui/WorldMap.h"
 #include "world/Level.h"
 #include "world/World.h"
-#include "ui/WorldMap.h"
 
 GameClient* GameClient::instance_ = nullptr;
 
@@ -61,7 +69,7 @@ void GameClient::create()
     instance_->installReplicaHooks();
     if (CommandSystem* commands = CommandSystem::instance())
         client_commands::registerAll(*commands);
-    // LATER(unlocks): one UnlockClient per unlock entry of the database.
+    instance_->unlockClients = UnlockClient::createAll();
 }
 
 // The notifications reach the replicas through the hooks; tests put their
@@ -115,7 +123,8 @@ void GameClient::installReplicaHooks()
 void GameClient::destroy()
 {
     EntityDrawing::detach();
-    // LATER(user profile): a loaded profile is saved first.
+    if (instance_ && instance_->userProfile)
+        instance_->userProfile->save();
     delete instance_;
     instance_ = nullptr;
 }
@@ -124,7 +133,7 @@ GameClient::GameClient()
 {
     entities.assign(size_t(maxEntities), nullptr);
     loadGameSystem();
-    // LATER(weather): the level callbacks, the fonts' precache and the weather.
+    createWeather();
     reset();
 }
 
@@ -135,6 +144,7 @@ GameClient::~GameClient()
         if (sound.getIndex() >= 0 && ResourceManager::instance())
             ResourceManager::instance()->releaseResource(sound);
     deleteBaselines();
+    unlockClients.deleteMembers();
 }
 
 void GameClient::reset()
@@ -142,12 +152,15 @@ void GameClient::reset()
     firstUpdateDone = false;
     gameTime = Time();
     covenantCount = 0;
-    // LATER(covenant replicas): every covenant replica is deleted.
+    for (CovenantClient* covenant : covenants)
+        delete covenant;
+    covenants.clear();
     for (EntityClient*& slot : entities) {
         delete slot;
         slot = nullptr;
     }
     questCount = 0;
+    quests.clear();
     timeOfDay = 12.0f;
     day = 0;
     adventureWon = false;
@@ -177,6 +190,24 @@ void GameClient::resetForNewWorld()
     }
 }
 
+void GameClient::createWeather()
+{
+    weather = std::make_unique<WeatherClient>();
+    WeatherClient::Environment environment;
+    environment.localPlayerEntnum = [this] { return getLocalPlayerEntnum(); };
+    environment.levelMultiplier = [this] {
+        Position place;
+        Position gridPlace;
+        const World* world = World::instance();
+        const Level* level = world && getLocalPlayerPlace(place, gridPlace) ? world->getLevel(place.level) : nullptr;
+        return level ? level->getWeatherIntensityMult() : 0.0f;
+    };
+    environment.isWinter = [this] { return isWinter(); };
+    weather->setEnvironment(std::move(environment));
+    Database* database = Database::instance();
+    weather->load(database ? database->getEntry("Weather") : nullptr);
+}
+
 void GameClient::loadGameSystem()
 {
     Database* database = Database::instance();
@@ -195,7 +226,8 @@ void GameClient::loadGameSystem()
     }
     if (rules)
         themeMusicName = rules->getString("ThemeMusicName");
-    // LATER(music): MusicFadeTime and the precache list.
+    if (rules)
+        musicFadeTime = float(std::atof(rules->getString("MusicFadeTime").c_str()));
 }
 
 // ---------------------------------------------------------------- baselines
@@ -233,9 +265,12 @@ bool GameClient::buildBaselines(PackedData& packet)
         case T::Item:
             server_records::readItem(packet);
             break;
-        case T::Quest:
-            // LATER(quest replicas): the quest default's fields; the server sends an empty one.
+        case T::Quest: {
+            // An empty quest slot: the game state's quest records are coded against it.
+            QuestClient thrownAway;
+            thrownAway.read(packet, false, false, 0);
             break;
+        }
         case T::GameState:
             readGameState(packet);
             break;
@@ -299,39 +334,46 @@ bool GameClient::readUpdate(PackedData& packet)
 
 void GameClient::readGameState(PackedData& packet)
 {
-    Time clock;
-    clock.days = packet.readInt();
-    clock.hours = packet.readInt();
-    clock.minutes = packet.readInt();
-    clock.seconds = packet.readFloat();
-    const double step = clockSeconds(clock) - clockSeconds(gameTime);
-    gameTimeStep = step == 0.0 || step > 1.0 ? 1.0f : float(step);
-    gameTime = clock;
-    covenantDifficulty = packet.readInt();
-    adventureWon = packet.readBool();
-    adventureLost = packet.readBool();
-    if ((adventureWon || adventureLost) && !wonLostThisUpdate)
-        wonLostThisUpdate = true;
+    GameStateRecord record;
+    readGameStateRecord(packet, record);
+    if (!packet.hasReadError())
+        applyGameState(record);
+}
+
+void GameClient::readGameStateRecord(PackedData& packet, GameStateRecord& record)
+{
+    record.clock.days = packet.readInt();
+    record.clock.hours = packet.readInt();
+    record.clock.minutes = packet.readInt();
+    record.clock.seconds = packet.readFloat();
+    record.covenantDifficulty = packet.readInt();
+    record.adventureWon = packet.readBool();
+    record.adventureLost = packet.readBool();
     const int32_t covenants = packet.readInt();
-    // LATER(covenant replicas): each covenant's state follows its index; the server sends none yet.
     if (packet.hasReadError() || covenants < 0 || covenants > maxCovenants) {
         refuse(packet, "covenant count", covenants);
         return;
     }
-    covenantCount = covenants;
-    timeOfDay = packet.readFloat();
-    day = packet.readInt();
+    record.covenantCount = covenants;
+    record.covenants.resize(size_t(covenants));
+    for (CovenantStateRecord& covenant : record.covenants)
+        if (!CovenantClient::readStateRecord(packet, covenants, covenant)) {
+            refuse(packet, "covenant state", int(&covenant - record.covenants.data()));
+            return;
+        }
+    record.timeOfDay = packet.readFloat();
+    record.day = packet.readInt();
 
     const int32_t npcs = packet.readSubObjectId();
     if (packet.hasReadError() || npcs < 0 || npcs > maxNpcs) {
         refuse(packet, "NPC count", npcs);
         return;
     }
-    npcTypes.assign(size_t(npcs), 0);
-    npcNames.assign(size_t(npcs), String());
+    record.npcTypes.assign(size_t(npcs), 0);
+    record.npcNames.assign(size_t(npcs), String());
     for (int i = 0; i < npcs; ++i) {
-        npcTypes[size_t(i)] = packet.readInt();
-        npcNames[size_t(i)] = packet.readString();
+        record.npcTypes[size_t(i)] = packet.readInt();
+        record.npcNames[size_t(i)] = packet.readString();
     }
     packet.endSubObjectRead();
 
@@ -340,44 +382,164 @@ void GameClient::readGameState(PackedData& packet)
         refuse(packet, "quest count", quests);
         return;
     }
+    GameClient* game = GameClient::instance();
+    record.quests.assign(size_t(quests), nullptr);
     for (int i = 0; i < quests; ++i) {
-        if (packet.readOptionalSubObject(getBaseline(NetworkObjectType::Quest))) {
-            // LATER(quest replicas): the quest record's network form; the server sends no quest yet.
-            packet.endOptionalSubObjectRead();
+        if (packet.readOptionalSubObject(game ? game->getBaseline(NetworkObjectType::Quest) : nullptr)) {
+            auto quest = std::make_shared<QuestClient>();
+            if (!quest->readSlot(packet, i)) {
+                packet.endOptionalSubObjectRead();
+                refuse(packet, "quest record in slot", i);
+                return;
+            }
+            // A record naming a definition this client does not know leaves the slot empty.
+            if (quest->isValid())
+                record.quests[size_t(i)] = quest;
+        }
+        packet.endOptionalSubObjectRead();
+        if (packet.hasReadError()) {
             refuse(packet, "quest record in slot", i);
             return;
         }
-        packet.endOptionalSubObjectRead();
     }
     packet.endSubObjectRead();
-    questCount = quests;
+    record.questCount = quests;
 
-    FoodPriceMult = packet.readFloat();
-    DrinkPriceMult = packet.readFloat();
-    ItemPriceMult = packet.readFloat();
-    // LATER(weather): the client weather takes its state (strength and wind).
-    packet.readFloat();
-    packet.readFloat();
-    packet.readFloat();
+    record.foodPriceMult = packet.readFloat();
+    record.drinkPriceMult = packet.readFloat();
+    record.itemPriceMult = packet.readFloat();
+    // The weather's strength and wind.
+    record.weatherIntensity = packet.readFloat();
+    record.wind.x = packet.readFloat();
+    record.wind.y = packet.readFloat();
 
     const int32_t modifiers = packet.readSubObjectId();
     if (packet.hasReadError() || modifiers < 0 || modifiers > maxWorldModifiers) {
         refuse(packet, "world modifier count", modifiers);
         return;
     }
-    worldModifiers.assign(size_t(modifiers), 0);
+    record.worldModifiers.assign(size_t(modifiers), 0);
     for (int i = 0; i < modifiers; ++i)
-        worldModifiers[size_t(i)] = packet.readInt();
+        record.worldModifiers[size_t(i)] = packet.readInt();
     packet.endSubObjectRead();
 
-    const bool alliedVictory = packet.readBool();
-    const bool confirmWin = packet.readBool();
-    if (!packet.hasReadError()) {
-        setAlliedVictory(alliedVictory);
-        setConfirmWin(confirmWin);
+    record.alliedVictory = packet.readBool();
+    record.confirmWin = packet.readBool();
+    record.worldLighting = packet.readFloat();
+    record.entityLighting = packet.readFloat();
+}
+
+void GameClient::applyGameState(const GameStateRecord& record)
+{
+    const double step = clockSeconds(record.clock) - clockSeconds(gameTime);
+    gameTimeStep = step == 0.0 || step > 1.0 ? 1.0f : float(step);
+    gameTime = record.clock;
+    covenantDifficulty = record.covenantDifficulty;
+    adventureWon = record.adventureWon;
+    adventureLost = record.adventureLost;
+    if (adventureWon || adventureLost)
+        wonLostThisUpdate = true;
+    covenantCount = record.covenantCount;
+    for (int i = 0; i < record.covenants.count(); ++i)
+        getCovenant(i, true)->applyState(record.covenants[size_t(i)]);
+    timeOfDay = record.timeOfDay;
+    day = record.day;
+    npcTypes = record.npcTypes;
+    npcNames = record.npcNames;
+    questCount = record.questCount;
+    quests = record.quests;
+    FoodPriceMult = record.foodPriceMult;
+    DrinkPriceMult = record.drinkPriceMult;
+    ItemPriceMult = record.itemPriceMult;
+    if (weather)
+        weather->setState(record.weatherIntensity, record.wind);
+    worldModifiers = record.worldModifiers;
+    setAlliedVictory(record.alliedVictory);
+    setConfirmWin(record.confirmWin);
+    worldLighting = record.worldLighting;
+    entityLighting = record.entityLighting;
+}
+
+CovenantClient* GameClient::getCovenant(int index, bool create)
+{
+    if (index < 0 || index >= maxCovenants)
+        return nullptr;
+    if (index >= covenants.count()) {
+        if (!create)
+            return nullptr;
+        covenants.resize(size_t(index + 1), nullptr);
     }
-    worldLighting = packet.readFloat();
-    entityLighting = packet.readFloat();
+    CovenantClient*& slot = covenants[size_t(index)];
+    if (!slot && create) {
+        slot = new CovenantClient;
+        slot->index = index;
+    }
+    return slot;
+}
+
+bool GameClient::checkUpdate(PackedData& probe) const
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    auto* self = const_cast<GameClient*>(this);
+    auto baselineOf = [&](NetworkObjectType type, int index) -> const PackedDataObject* {
+        return front ? front->findBaseline(type, index) : self->getBaseline(type);
+    };
+    probe.beginObjectRead(baselineOf(NetworkObjectType::GameState, -1), false);
+    GameStateRecord state;
+    readGameStateRecord(probe, state);
+    probe.endObjectRead();
+    delete probe.detachObject();
+    if (probe.hasReadError())
+        return false;
+
+    // What this update itself does to the baselines its later records are read against.
+    std::map<int, std::unique_ptr<PackedDataObject>> readHere;
+    std::set<int> removedHere;
+    if (probe.readBool()) {
+        const int32_t count = probe.readInt(12);
+        const int bits = probe.isBitPacked() ? 12 : 32;
+        if (probe.hasReadError() || count < 0 || int64_t(count) * bits > int64_t(probe.getBitsLeft()))
+            return refuse(probe, "removal count", count);
+        for (int i = 0; i < count; ++i) {
+            const int32_t number = probe.readInt(12);
+            if (probe.hasReadError() || number < 0 || number >= maxEntities)
+                return refuse(probe, "removed entity", number);
+            readHere.erase(number);
+            removedHere.insert(number);
+        }
+    } else if (probe.hasReadError()) {
+        return false;
+    }
+
+    for (;;) {
+        const int32_t number = probe.readInt(12);
+        if (probe.hasReadError())
+            return refuse(probe, "entity list cut at", 0);
+        if (number == -1)
+            return true;
+        if (number < 0 || number >= maxEntities)
+            return refuse(probe, "entity number", number);
+        const int kind = int(probe.readUInt(4));
+        if (probe.hasReadError() || kind < int(NetworkObjectType::Actor) || kind > int(NetworkObjectType::TrapGround))
+            return refuse(probe, "entity kind", kind);
+        const NetworkObjectType type = NetworkObjectType(kind);
+        const auto kept = readHere.find(number);
+        const PackedDataObject* baseline = kept != readHere.end()      ? kept->second.get()
+                                           : removedHere.count(number) ? self->getBaseline(type)
+                                                                       : baselineOf(type, number);
+        probe.beginObjectRead(baseline, false);
+        EntityRecord record;
+        record.entityNumber = number;
+        record.type = type;
+        server_records::readEntityState(probe, record);
+        if (!probe.hasReadError())
+            server_records::readKindData(probe, type, record);
+        probe.endObjectRead();
+        std::unique_ptr<PackedDataObject> object(probe.detachObject());
+        if (probe.hasReadError())
+            return refuse(probe, "entity record", number);
+        readHere[number] = std::move(object);
+    }
 }
 
 bool GameClient::readRemovedEntities(PackedData& packet)
@@ -393,6 +555,8 @@ bool GameClient::readRemovedEntities(PackedData& packet)
         const int32_t number = packet.readInt(12);
         if (packet.hasReadError() || number < 0 || number >= maxEntities)
             return refuse(packet, "removed entity", number);
+        // A wall that goes opens the view behind it.
+        onSightBlockerChanged(entities[size_t(number)]);
         delete entities[size_t(number)];
         entities[size_t(number)] = nullptr;
         if (front)
@@ -448,8 +612,12 @@ int GameClient::readEntityUpdate(PackedData& packet)
     else
         delete object;
     if (made) {
+        if (PlayerClient* player = localPlayer())
+            player->onEntitySeen(slot);
         slot->snapToState();
-        // LATER(first-sight help): a new replica is shown to the player (onEntitySeen).
+        // A new replica is solid from the start, so no change of solidity tells the
+        // sight grid that a wall arrived.
+        onSightBlockerChanged(slot);
     }
     lastEntityType = kind;
     return 1;
@@ -460,8 +628,15 @@ void GameClient::onFirstUpdate()
     firstUpdateDone = true;
     if (World* world = World::instance())
         world->addPermanentViewer(0);
-    // LATER(help topic replay): the current help topic; LATER(weather): rain.eff and snow.eff on the
-    // player; LATER(user profile): its per-game start.
+    if (PlayerClient* player = localPlayer())
+        player->showCurrentHelpTopic();
+    // The weather's particles follow the player; they spawn only while it rains or snows there.
+    if (PlayerClient* player = localPlayer(); player && EffectSystem::instance()) {
+        EffectSystem::instance()->startEffect(player, "rain.eff", "");
+        EffectSystem::instance()->startEffect(player, "snow.eff", "");
+    }
+    if (userProfile)
+        userProfile->clearNewUnlocks();
     const World* levels = World::instance();
     const Level* first = levels ? levels->getLevel(0) : nullptr;
     if (WorldMap* map = WorldMap::instance(); map && first && first->isAutoMap())

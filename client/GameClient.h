@@ -7,20 +7,64 @@
 // changed entity (GameClient.cpp).
 
 #include <cstdint>
+#include <memory>
 
+#include "client/QuestClient.h"
 #include "client/ClientCommands.h"
+#include "client/CovenantClient.h"
 #include "client/ServerRecords.h"
+#include "client/WeatherClient.h"
 #include "foundation/Containers.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/Stats.h"
 #include "foundation/String.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/TimerSystem.h"
+#include "rules/CharacterName.h"
 #include "rules/GameBase.h"
+#include "rules/GameEnums.h"
 
+class DatabaseEntry;
 class EntityClient;
+class PlayerClient;
+class UnlockClient;
+class UserProfile;
+struct Info;
 class PackedData;
 class PackedDataObject;
+
+// The game state part of a server update as read, before it is applied.
+struct GameStateRecord {
+    Time clock;
+    int32_t covenantDifficulty = 0;
+    bool adventureWon = false;
+    bool adventureLost = false;
+    int32_t covenantCount = 0;
+    Array<CovenantStateRecord> covenants;
+    float timeOfDay = 12.0f;
+    int32_t day = 0;
+    Array<int32_t> npcTypes;
+    Array<String> npcNames;
+    int32_t questCount = 0;
+    // One replica per slot of the world's quest list; null for an empty slot.
+    QuestClientList quests;
+    float foodPriceMult = 1.0f;
+    float drinkPriceMult = 1.0f;
+    float itemPriceMult = 1.0f;
+    float weatherIntensity = 0.0f;
+    Vector2 wind;
+    Array<int> worldModifiers;
+    bool alliedVictory = false;
+    bool confirmWin = false;
+    float worldLighting = 1.0f;
+    float entityLighting = 1.0f;
+};
+
+// One hero of the hardcore list and its score.
+struct PlayerTextSort {
+    String text;
+    float score = 0.0f;
+};
 
 class GameClient final : public GameBase {
 public:
@@ -29,7 +73,8 @@ public:
     // Caps on the server's list counts.
     static constexpr int maxCovenants = 32;
     static constexpr int maxNpcs = 256;
-    static constexpr int maxQuests = 64;
+    // The world's quest list reuses its slots; it never holds more quests than entities.
+    static constexpr int maxQuests = 1500;
     static constexpr int maxWorldModifiers = 64;
 
     static void create();
@@ -55,7 +100,14 @@ public:
     // ---- Server updates. Each returns false when the message must be
     // dropped from here on (its read error is then set).
     bool readUpdate(PackedData& packet);
+    // Reads the game part of an update (state, removals, entity records) on
+    // the stream without applying any of it, to its end; false when the real
+    // read would be refused. The stream is left after the entity records.
+    bool checkUpdate(PackedData& probe) const;
+    // Applied only when read whole.
     void readGameState(PackedData& packet);
+    static void readGameStateRecord(PackedData& packet, GameStateRecord& record);
+    void applyGameState(const GameStateRecord& record);
     bool readRemovedEntities(PackedData& packet);
     // 1 when an entity was read, 0 at the end mark, -1 on a refused record.
     int readEntityUpdate(PackedData& packet);
@@ -68,14 +120,43 @@ public:
     float getGameTimeStep() const { return gameTimeStep; }
     float getTimeOfDay() const { return timeOfDay; }
     int getCovenantCount() const { return covenantCount; }
+    // Covenant replicas: the one at an index, made on request; null outside the list.
+    CovenantClient* getCovenant(int index, bool create);
     bool isFirstUpdateDone() const { return firstUpdateDone; }
     bool isAdventureWon() const { return adventureWon; }
     bool isAdventureLost() const { return adventureLost; }
     const Array<String>& getNpcNames() const { return npcNames; }
+    const Array<int32_t>& getNpcTypes() const { return npcTypes; }
     const Array<int>& getWorldModifiers() const { return worldModifiers; }
+
+    // ---- The world's quests (GameClientQuests.cpp)
+    // Null outside the list or for an empty slot.
+    QuestClient* getQuest(int slot) const;
+    int getQuestSlotCount() const { return quests.count(); }
+    // The title line of the quest in the slot; empty for no valid quest.
+    String getQuestText(int slot, bool shortForm) const;
+    // The quest's description for the local player; empty for no valid quest or no player.
+    String getQuestStatusText(int slot) const;
+    // The quests the selected character offers that the local player does not hold.
+    static void getAvailableQuestsList(Array<Info>& list);
     int getLastEntityType() const { return lastEntityType; }
     int getUpdatesApplied() const { return updatesApplied; }
     const String& getThemeMusicName() const { return themeMusicName; }
+
+    // ---- Music (GameClientMusic.cpp)
+    // The level music the server announces in the local player's state.
+    void playLevelMusic(int entryId, float volume);
+    // Every frame: the menu's music, the theme, the announced or the level's music.
+    void updateMusic();
+    const String& getCurrentMusicName() const { return currentMusicName; }
+    const String& getLevelMusicName() const { return levelMusicName; }
+    float getLevelMusicVolume() const { return levelMusicVolume; }
+    float getMusicFadeTime() const { return musicFadeTime; }
+
+    // ---- Weather (client/WeatherClient.cpp): the rain and snow effects and the graphics ask these.
+    float getWeatherIntensity() const { return weather ? weather->getIntensity() : 0.0f; }
+    Vector2 getWeatherWind() const { return weather ? weather->getWindVector() : Vector2(); }
+    WeatherClient* getWeather() const { return weather.get(); }
 
     // ---- Commands, notifications and requests (ClientCommands.cpp, ClientRequests.cpp)
     ClientGameHooks& hooks() { return gameHooks; }
@@ -147,6 +228,7 @@ public:
     void setWonGameText(const String& text) { wonGameText = text; }
     const String& getWonGameText() const { return wonGameText; }
     const String& getLostGameText() const { return lostGameText; }
+    bool isLostMenuShown() const { return lossHandled; }
     const String& getDiplomacyResponse() const { return diplomacyResponse; }
     void setDiplomacyResponse(int response, int covenant);
     int getDialogueVoiceOwner() const { return dialogueVoiceOwner; }
@@ -154,12 +236,63 @@ public:
     const Timer& getAutoSaveTimer() const { return autoSaveTimer; }
     int getAutoSaves() const { return autoSaves; }
 
+    // ---- The character screens and the new-world screen (GameClientCharacters.cpp)
+    static constexpr int maxCharacterNameLength = character_name::maxLength;
+    // The server's rule for a joining name; a name it refuses is not created.
+    static bool isAcceptableCharacterName(const String& name);
+    static bool verifyCharName();
+    static bool verifyClass();
+    static bool skillTreesUseItemRequirement(const Array<DatabaseEntry*>& trees, const String& requirement);
+    static void updateNewCharacterPreview(const String& baseClass, const String& gender);
+    static void getClassList(Array<Info>& list, bool official, bool unofficial, bool includeSpecial, bool checkUnlocks);
+    static DatabaseEntry* pickRandomOfficialClass(bool checkUnlocks, bool officialOnly);
+    static void pickRandomHybrid();
+    static void randomPlayerName();
+    static void randomPlayerOptions();
+    static void setParsedCharacterLevel(const PlayerClient* character);
+    static void updateParsedCharacterVars(const PlayerClient* character);
+    static void parseCharacter();
+    static void updateParsedCharacter();
+    static void deleteCharacter();
+    static void getAvailableCharacters(Array<Info>& list);
+    static void getAvailableWorldSizes(Array<Info>& list);
+    static void getAvailablePaceWorldModifiers(Array<Info>& list);
+    static void getAvailableNpcPaceWorldModifiers(Array<Info>& list);
+    static void getNumCovenantOptions(Array<Info>& list);
+    static String newWorldLine();
+    static void startNewWorld();
+    static void updateStory(const String& userVar, const String& storyUserVar);
+
+    // ---- Titles, monster ranks, saved monsters and the hardcore heroes (GameClientTitles.cpp)
+    static void getEntityTitle(const EntityClient* entity, String& text, bool withName, bool withTitle);
+    static void getMonsterRankText(MonsterRarity rarity, const String& name, bool noRank, String& text, bool withName,
+                                   bool withRank, int level);
+    static String getSavedMonsterText(int entryId, int packed, bool atLevel);
+    // The list of the saved hardcore and semi-hardcore characters, best score first.
+    static String getSavedCharacterText(int maxCount);
+    static String getHeroText(const String& name, const PlayerClient& hero, float& score);
+    static float heroScore(const PlayerClient& hero, String& text);
+
+    // ---- The user profile and the unlocks (GameClientRecords.cpp)
+    // Null while no profile is current; newUser and loadUser make none current.
+    UserProfile* getUserProfile() const { return userProfile.get(); }
+    String getUserName() const;
+    void setUserProfile(std::unique_ptr<UserProfile> profile);
+    // deleteUser: the named profile's file goes, and the current profile with it when it is that one.
+    void deleteUser(const String& name);
+    void recordAdventureWin();
+    void checkUnlocks();
+    void getUnlockText(const String& name, bool noTitle, String& text) const;
+    const Array<UnlockClient*>& getUnlocks() const { return unlockClients; }
+
 private:
     void resetFlow();
+    std::unique_ptr<UserProfile> userProfile;
+    Array<UnlockClient*> unlockClients;  // owned
 
     ClientGameHooks gameHooks;
     int selectedCovenant = -1;
-    // LATER(trade): the trade screen fills the current offer.
+    // LATER(trade screen): the trade screen fills the current offer.
     Array<ClientTradeItem> tradeItems;
     bool repairItemMode = false;
     bool throwPending = false;
@@ -207,6 +340,7 @@ private:
 
     Array<EntityClient*> entities;  // owned replicas by entity number
     int32_t covenantCount = 0;
+    Array<CovenantClient*> covenants;  // owned replicas by covenant index
     Time gameTime;
     float gameTimeStep = 1.0f;
     bool firstUpdateDone = false;
@@ -220,11 +354,19 @@ private:
     Array<int32_t> npcTypes;
     Array<String> npcNames;
     int32_t questCount = 0;
+    QuestClientList quests;
     bool adventureWon = false;
     bool adventureLost = false;
     bool wonLostThisUpdate = false;
     String themeMusicName;
     float musicFadeTime = 0.0f;
+    String currentMusicName;
+    ResourceHandle currentMusic;
+    int32_t levelMusicId = -1;
+    float levelMusicVolume = 1.0f;
+    String levelMusicName;
+    std::unique_ptr<WeatherClient> weather;
+    void createWeather();
     Array<PackedDataObject*> baselines;
     int32_t lastEntityType = 16;
     Array<int> worldModifiers;

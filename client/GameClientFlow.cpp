@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "client/ClientCommands.h"
+#include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "foundation/CommandSystem.h"
@@ -55,18 +56,25 @@ void GameClient::update(float seconds)
     leaderTimer.update(seconds);
     autoSaveTimer.update(seconds);
     townAttackTimer.update(seconds);
-    // LATER(covenant replicas): the player covenant's history snapshot, every covenant's
-    // per-frame update and the lifestone warnings.
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    PlayerCovenantClient* own = front ? front->getPlayerCovenant() : nullptr;
+    if (own)
+        own->updateHistory();
+    for (CovenantClient* covenant : covenants)
+        if (covenant)
+            covenant->think();
+    if (own)
+        own->checkLifestoneWarnings(seconds);
     for (EntityClient* entity : entities)
         if (entity)
             entity->think(seconds);
-    // LATER(weather): the client weather.
+    weather->update(seconds);
     if (firstUpdateDone && adventureWon && !wonLostThisUpdate && !winHandled)
         showWinGame();
     if (firstUpdateDone && adventureLost && !wonLostThisUpdate && !lossHandled)
         showLoseGame();
     // The ambient light of the player's level at the time of day, and the scale of the
-    // lights entities carry. LATER(weather): the weather darkens the ambient colour;
+    // lights entities carry; heavy weather darkens the colour and lightning brightens it.
     // LATER(ambient fade): the level's ambient fade time (the colour jumps until then).
     if (LightingSystem* lighting = LightingSystem::instance()) {
         lighting->setLightScale(entityLighting);
@@ -75,12 +83,13 @@ void GameClient::update(float seconds)
         World* world = World::instance();
         Level* level = world && getLocalPlayerPlace(place, gridPlace) ? world->getLevel(place.level) : nullptr;
         if (level) {
-            const Color ambient = level->getLightColor(timeOfDay) * worldLighting;
+            Color ambient = level->getLightColor(timeOfDay) * worldLighting;
+            weather->applySunlight(ambient);
             if (ambient.r > 0.0f || ambient.g > 0.0f || ambient.b > 0.0f)
                 lighting->addLight(Position(-1, Vector2(0.0f, 0.0f)), ambient, 0.0f, LightType::Ambient);
         }
     }
-    // LATER(covenant replicas): the rankings by influence and strength, and the announcement of
+    // LATER(covenant news): the rankings by influence and strength, and the announcement of
     // a new leading covenant every 30 seconds at most (leaderTimer).
     updateLevelSoundBank(seconds);
 
@@ -227,8 +236,8 @@ void GameClient::showWinGame()
     if (gameHooks.playSound)
         gameHooks.playSound(wonGameSound, String(), getLocalPlayerEntnum(), -1);
     playDialogueVoice(LocSystem::stripKeyMarkers(wonGameText));
-    // LATER(user profile): the profile records the won adventure.
-    // LATER(unlocks): every unlock is evaluated again.
+    recordAdventureWin();
+    checkUnlocks();
     if (rules && rules->ForceWin) {
         if (gameHooks.showOnlyGameMenus)
             gameHooks.showOnlyGameMenus();

@@ -6,20 +6,27 @@
 #include "client/PlayerClient.h"
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
+#include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/GlobalStats.h"
+#include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
+#include "items/ItemDescription.h"
 #include "net/MessageFields.h"
 #include "platform/PlatformSystem.h"
 #include "quests/QuestDefinition.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
-#include "ui/UIMenu.h"
+#include "skills/SkillDefinition.h"
 #include "sound/SoundSystem.h"
+#include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
 #include "world/World.h"
@@ -86,15 +93,11 @@ void announceQuest(PlayerClient& player, const PlayerQuest& quest, int slot)
 
 }  // namespace
 
-GameBase* PlayerItem::getGame() const { return GameClient::instance(); }
-
-GameBase* PlayerInventory::getGame() const { return GameClient::instance(); }
-
 PlayerClient::PlayerClient(bool fake) : fakePlayer(fake)
 {
     stats.setCount(statCount);
     funStats.setCount(funStatCount);
-    inventory = new PlayerInventory;
+    inventory = new InventoryClient;
     inventory->setOwner(this);
     UseSlotInfo first;
     first.kind = 1;
@@ -102,12 +105,15 @@ PlayerClient::PlayerClient(bool fake) : fakePlayer(fake)
     first.values[1] = 0;
     useSlots.push_back(first);
     // LATER(target mark): the "SelectedTarget" shader (flags 5) for the ground mark under the target.
-    if (const GameRules* rules = GameRules::instance()) {
+    // Without a sound system there is nothing to play them with, and no
+    // loader to read them.
+    const GameRules* rules = GameRules::instance();
+    if (rules && SoundSystem::instance()) {
         for (int i = 0; i < activitySoundCount; ++i)
             activitySounds[i].loadResource(rules->getString(activitySoundKeys[i]));
         lowHealthSound.loadResource(rules->getString("SoundNameLowHealth"));
+        precacheResource("sounds/levelUp.ogg");
     }
-    precacheResource("sounds/levelUp.ogg");
     for (Timer& timer : itemTimers)
         timers.add(&timer);
     if (const UISystem* ui = UISystem::instance())
@@ -175,7 +181,7 @@ void PlayerClient::resetForNewLevel()
 {
     resetState();
     updateGates();
-    // LATER(skill replicas): every skill's reuse timer is stopped.
+    skillList.stopReuseTimers();
 }
 
 void PlayerClient::requestHelpTopic(const String& topic)
@@ -253,14 +259,16 @@ void PlayerClient::readClientState(PackedData& stream)
         const int value = stream.readInt();
         if (value != funStats.getStat(i)) {
             funStats.setStat(i, value);
-            // LATER(statistics of all characters): GlobalStats::addCurrentPlayerStat (i, value).
+            if (GlobalStats* global = GlobalStats::instance())
+                global->addCurrentPlayerStat(i, value);
         }
     }
     const int kills = funStats.getStat(0);
     const int deaths = funStats.getStat(1);
     const int killsPerDeath = deaths >= 1 ? kills / deaths : kills;
     funStats.setStat(2, killsPerDeath);
-    // LATER(statistics of all characters): GlobalStats::addCurrentPlayerStat (2, killsPerDeath).
+    if (GlobalStats* global = GlobalStats::instance())
+        global->addCurrentPlayerStat(2, killsPerDeath);
     setStateFlags(stream.readUInt());
     // Kept as sent, without drawing anything: the character file and the join record carry them.
     for (int i = 0; i < questSlotCount && !stream.hasReadError(); ++i) {
@@ -301,14 +309,31 @@ void PlayerClient::readClientState(PackedData& stream)
         requestHelpTopic("TutorialFinishedHints");
     musicIndex = stream.readInt();
     musicTime = stream.readFloat();
-    // LATER(client weather and music): GameClient::playLevelMusic (musicIndex, musicTime).
+    if (GameClient* game = GameClient::instance(); game && !stream.hasReadError())
+        game->playLevelMusic(musicIndex, musicTime);
     petStance = stream.readBool();
-    // LATER(statistics of all characters): the stored first and second statistics, the flags, the
-    // damage per second, the maximum health and the worths.
     if (stream.hasReadError())
         return;
+    recordGlobalStats();
     setAnimation(animationIndex, AnimationPriority(animationPriority), AnimationPlayMode(animationMode & 3), false,
                  true);
+}
+
+// The record of this character among the statistics of all characters.
+void PlayerClient::recordGlobalStats() const
+{
+    GlobalStats* global = GlobalStats::instance();
+    if (!global)
+        return;
+    global->storeFirstStats(stats);
+    global->storeSecondStats(funStats);
+    global->setCurrentPlayerFlags(playerFlags);
+    const EntityClient* replica = getServerEntity();
+    global->setCurrentPlayerStat(int(StatOtherIndex::Dps), replica ? int(replica->getDps() * 100.0f) : 0);
+    if (replica)
+        global->setCurrentPlayerStat(int(StatOtherIndex::MaxHealth), replica->maxHealth);
+    global->setCurrentPlayerStat(int(StatOtherIndex::EquipmentWorth), getEquipmentWorth());
+    global->setCurrentPlayerStat(int(StatOtherIndex::InventoryWorth), getInventoryWorth());
 }
 
 void PlayerClient::setPartyMembers(const Array<int>& members)
@@ -329,7 +354,7 @@ void PlayerClient::setTradeRequester(int number)
 
 void PlayerClient::setTradePartner(int number)
 {
-    // LATER(trade): the trade screen opens and closes with the partner.
+    // LATER(trade screen): the trade screen opens and closes with the partner.
     tradePartnerEntnum = number;
 }
 
@@ -433,7 +458,11 @@ bool PlayerClient::meetsItemRequirement(ItemRequirementType type) const
         return true;
     if (characterClass && characterClass->canUseItemType(type))
         return true;
-    // LATER(skill replicas): a learnt skill (trees 0..2, slots 0..19, level above 0) that grants the kind.
+    for (int tree = 0; tree < skillTrees; ++tree)
+        for (int slot = 0; slot < skillSlots; ++slot)
+            if (const SkillDefinition* skill = getSkill(tree, slot))
+                if (getSkillLevel(tree, slot) > 0 && skill->hasItemRequirement(type))
+                    return true;
     return false;
 }
 
@@ -485,6 +514,41 @@ int PlayerClient::getInventoryWorth() const
 }
 
 int PlayerClient::getEquipmentWorth() const { return getGroupWorth(int(InventoryGroupIndex::Equipment)); }
+
+void PlayerClient::getItemComparisonText(const ItemBase* item, const ItemDescriptionFlags& flags, String& text) const
+{
+    text.clear();
+    if (!item || !inventory)
+        return;
+    // LATER(player covenant): guard and relic items compare with the covenant's House slots.
+    const EquipedLocation location = item->getEquipLocation();
+    if (location == EquipedLocation::None)
+        return;
+    // The comparison is with a recruit of the player's covenant when one is chosen.
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    const PlayerCovenantClient* covenant = front ? front->getPlayerCovenant() : nullptr;
+    const RecruitClient* recruit = covenant && comparisonRecruit >= 0 ? covenant->getRecruit(comparisonRecruit) : nullptr;
+    const InventoryBase* compared = recruit ? recruit->inventory : inventory;
+    text = recruit ? LocSystem::buildKey("EquippedBy", "%s", recruit->name.c_str()) : String("$$CurrentlyEquipped$$\n");
+    text += ColorSystem::getColorCode(8) + "$$EquippedComparisonInstructions$$" + ColorSystem::getColorCode(145);
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    bool appended = false;
+    if (const ItemBase* worn = compared->getItem(equipment, int(location))) {
+        appendItemDescription(*worn, *this, nullptr, flags, text);
+        appended = true;
+    }
+    // Rings and jewellery come in pairs: both are shown.
+    if (location == EquipedLocation::Ring1 || location == EquipedLocation::Jewelry1)
+        if (const ItemBase* second = compared->getItem(equipment, int(location) + 1)) {
+            if (appended)
+                text += "\n\n";
+            appendItemDescription(*second, *this, nullptr, flags, text);
+            appended = true;
+        }
+    const bool recruitCanHold = location == EquipedLocation::Chest || int(location) == 14 || int(location) == 15;
+    if (!appended)
+        text += recruit && !recruitCanHold ? "  $$RecruitCantHold$$" : "  $$NoComparisonItem$$";
+}
 
 bool PlayerClient::hasGate(int level) const
 {

@@ -16,6 +16,8 @@
 
 #include "client/EntityClient.h"
 #include "client/InteractionKind.h"
+#include "client/ItemClient.h"
+#include "client/SkillClient.h"
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
 #include "foundation/Position.h"
@@ -33,26 +35,7 @@
 
 class PackedData;
 class PlayerClient;
-
-// An item the local player holds, as the server last sent it.
-// LATER(item replicas): the item replica with its icon and description.
-class PlayerItem : public ItemBase {
-public:
-    GameBase* getGame() const override;
-};
-
-// The local player's 36 inventory groups, read from each update.
-// LATER(item replicas): the inventory replica with its menus' hooks.
-class PlayerInventory : public InventoryBase {
-public:
-    void setOwner(InventoryOwner* value) override { owner = value; }
-    InventoryOwner* getOwner() const override { return owner; }
-    ItemBase* createItem() override { return new PlayerItem; }
-    GameBase* getGame() const override;
-
-private:
-    InventoryOwner* owner = nullptr;
-};
+struct ItemDescriptionFlags;
 
 // A quick-use slot: kind 1 is a skill (tree, slot), kind 2 the empty default.
 struct UseSlotInfo {
@@ -72,7 +55,7 @@ struct UseHint {
 // One of the player's quest slots as the server last sent it. The client
 // keeps it whole so that the character file and the join record carry it;
 // it draws nothing of its own, so it needs no game.
-// LATER(quest replicas): the slot's QuestClient with its texts and the news of a changed quest.
+// Its texts come from the world's quest of the same id (GameClient::getQuest).
 class PlayerQuest : public QuestBase {
 public:
     QuestGame* getGame() const override { return nullptr; }
@@ -194,6 +177,9 @@ public:
     int getGroupWorth(int group) const;
     int getInventoryWorth() const;
     int getEquipmentWorth() const;
+    // What the player wears where the item would go, described for a tooltip's
+    // second box; nothing for an item that is not worn.
+    void getItemComparisonText(const ItemBase* item, const ItemDescriptionFlags& flags, String& text) const;
     bool hasGate(int level) const;
     int getNumGates() const { return knownGates.count(); }
     const GateInfo& getGateInfo(int index) const { return knownGates.get(index); }
@@ -204,11 +190,26 @@ public:
     bool isPartyMember(const EntityBase* entity) const;
     int getPartyMemberEntnum(int slot) const;
     void setPartyMembers(const Array<int>& members);
+    void recordGlobalStats() const;
     void setTradeRequester(int number);
     void setTradePartner(int number);
     bool isFakePlayer() const { return fakePlayer; }
     // A help topic the state asks to show (without its menu).
     void requestHelpTopic(const String& topic);
+
+    // ---- The quest slots (GameClientQuests.cpp)
+    int getNumQuests() const;
+    bool isQuestSlotUsed(int slot) const;
+    // The world's quest id held in the slot; -1 for an empty slot or one outside 0..5.
+    int getQuestSlotId(int slot) const;
+    // The slot holding the quest of the id; -1 when none.
+    int findQuestSlot(int id) const;
+    bool hasQuest(int id) const { return findQuestSlot(id) != -1; }
+    // Some quest the player holds and has not finished lies on the level.
+    bool hasQuestOnLevel(int levelId) const;
+    // The texts of the world's quest in the slot; empty for an empty slot.
+    String getQuestSlotText(int slot, bool shortForm) const;
+    String getQuestSlotStatusText(int slot) const;
 
     // ---- The character file, the join record, the shared stash and the log (PlayerClientFile.cpp)
     static constexpr int characterFileVersion = 101;
@@ -257,6 +258,16 @@ public:
     void markHelpTopicSeen(int index);
     void markAllHelpTopicsSeen();
     void resetHelpTopics();
+    // "PlayerTitle" of the level, its rank and the class, then the status of the highest flag.
+    String getPlayerTitle() const;
+    String getNameWithTitle() const;
+    // The texts of the game modes the character plays in, long or short; nothing without one.
+    void appendGameModeText(bool longForm, bool parenthesised, String& out) const;
+    String getGameModeText(bool longForm) const;
+    // The interface's current topic again (a new game starts with it).
+    void showCurrentHelpTopic();
+    // The topics a replica raises the first time the client has it.
+    void onEntitySeen(const EntityClient* entity);
     void switchItemSet();
     // The repair costs of the items in the equipment slots.
     int getEquipmentRepairCost() const;
@@ -268,7 +279,7 @@ public:
 
     // ---- Fields, public as the front end, the client game and the menus read them.
     Stats stats;
-    PlayerInventory* inventory = nullptr;  // owned
+    InventoryClient* inventory = nullptr;  // owned
     Stats funStats;
     Position pathGoal = Position(-1, Vector2(0.0f, 0.0f));
     Position walkDestination = Position(-1, Vector2(0.0f, 0.0f));
@@ -299,7 +310,8 @@ public:
     int32_t heldAction = 6;  // 0 left-button skill, 1 right-button skill, 6 walking
     bool heldOnTarget = false;
     Array<UseSlotInfo> useSlots;
-    // LATER(skill replicas): the player's skill list (SkillListClient).
+    // The player's skills, each with its reuse timer and use request.
+    SkillListClient skillList;
     ResourceHandle selectionShader;
     int32_t worldSizeId = -1;
     uint32_t worldSeed = 0;
@@ -337,6 +349,8 @@ public:
     bool sharedStashLoadTried = false;
     // A file this run could not read (newer or damaged) is kept: nothing is saved over it.
     bool characterFileRefused = false;
+    // What the refusal said, for the screen as well as the log.
+    String characterFileRefusal;
     bool sharedStashRefused = false;
     // The name the character file gave; a loaded character joins with it.
     String characterName;
@@ -387,6 +401,8 @@ public:
     bool canStartAttack() const;
     // What the client can tell before asking the server: 0 passes, 12 out of range.
     int checkSkillUse(const SkillDefinition& skill, int level, const EntityClient* target) const;
+    // A target the player may attack, for the shared skill test.
+    bool canAttack(const EntityBase* target) const override;
     bool isSkillTargetInRange(const SkillDefinition& skill, const EntityClient* target) const;
 
     // Targets.
@@ -416,8 +432,15 @@ public:
     void setUseSlotInfo(int slot, int kind, int a, int b, int c);
     int getNumUseSlots() const { return useSlots.count(); }
 
-    // LATER(skill replicas): the skill list's use-pending flags and reuse timers.
-    bool skillUsePending[skillTrees][skillSlots] = {};
+    // The skill list set to the class's trees and the learnt levels, and its timers run.
+    void updateSkills(float seconds);
+    // What the usable skills (learnt, their weapon in hand) add per point of an attribute to a stat.
+    float getStatChangePerAttribute(int stat, int attribute) const;
+    // The first skill of the trees that asks for the statistic and whose need
+    // at its level is not met: its level and the points still missing.
+    const SkillDefinition* findSkillRequiringStat(int stat, int& level, int& missing) const;
+    // The replica of a skill of the trees; none for an empty place.
+    const SkillClient* getSkillReplica(int tree, int slot) const { return skillList.findSkill(tree, slot); }
     // End of input, targets and skill use.
 
 private:

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "client/UserProfile.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
@@ -24,6 +27,32 @@
 #include "rules/GameRules.h"
 #include "skills/SkillTree.h"
 #include "world/World.h"
+
+namespace {
+
+// The local player's covenant, while the rules use covenants.
+PlayerCovenantClient* ownCovenant()
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    return front ? front->getPlayerCovenant() : nullptr;
+}
+
+// The covenant a character file's covenant part is read into: the front
+// end's for its own player; for the character screens' other characters a
+// scratch one, so that their files never touch the player's covenant.
+PlayerCovenantClient* covenantToRead(const PlayerClient* reader, std::unique_ptr<PlayerCovenantClient>& scratch)
+{
+    const GameRules* rules = GameRules::instance();
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    if (!rules || !rules->UsingCovenants)
+        return nullptr;
+    if (front && front->getPlayer() == reader && front->getPlayerCovenant())
+        return front->getPlayerCovenant();
+    scratch = std::make_unique<PlayerCovenantClient>();
+    return scratch.get();
+}
+
+}  // namespace
 
 namespace {
 
@@ -158,8 +187,8 @@ void PlayerClient::writeCharacterFile(PackedData& stream, const String& name)
     stream.writeInt(worldSizeId);
     stream.writeUInt(worldSeed);
     playerGate.write(stream);
-    // LATER(covenant replicas): the covenant's raid target gate when it has one.
-    noPlace.write(stream);
+    const PlayerCovenantClient* covenant = ownCovenant();
+    (covenant && covenant->raidTarget != -1 ? raidGate : noPlace).write(stream);
     stats.save(stream);
     funStats.save(stream);
     stream.writeString(entryNameOf(characterClass));
@@ -177,7 +206,8 @@ void PlayerClient::writeCharacterFile(PackedData& stream, const String& name)
     stream.writeBoolArray(discoveredLevels);
     stream.writeIntArray(partyRecruitSlots);
     stream.writeUInt(characterSeed);
-    // LATER(covenant replicas): PlayerCovenantClient::saveCharacter when the player has a covenant.
+    if (covenant)
+        covenant->saveCharacter(stream);
     if (const GraphicsSystem* graphics = GraphicsSystem::instance())
         graphics->saveTextEvents(stream);
     else
@@ -220,7 +250,8 @@ bool PlayerClient::loadCharacter(const String& name, bool applyPosition, bool fu
     if (!files->fileExists(fileName, DirWritableUser))
         return false;
     if (!files->loadPackedData(fileName, DirWritableUser, stream)) {
-        logError("The character file %s cannot be read\n", fileName.c_str());
+        characterFileRefusal = formatString("The character file %s cannot be read", fileName.c_str());
+        logError("%s\n", characterFileRefusal.c_str());
         characterFileRefused = true;
         return false;
     }
@@ -235,14 +266,18 @@ bool PlayerClient::readCharacterFile(PackedData& stream, const String& fileName,
 {
     const GameRules* rules = GameRules::instance();
     auto damaged = [&]() {
-        logError("The character file %s is damaged and was not loaded\n", fileName.c_str());
+        characterFileRefusal = formatString("The character file %s is damaged and was not loaded", fileName.c_str());
+        logError("%s\n", characterFileRefusal.c_str());
         return false;
     };
     const int version = stream.readInt();
     if (stream.hasReadError() || version < 0)
         return damaged();
-    if (rules && !rules->checkSaveVersion(version, fileName))
+    if (rules && !rules->checkSaveVersion(version, fileName)) {
+        characterFileRefusal =
+            formatString("Save game is either corrupt or from a newer version than the game: %s", fileName.c_str());
         return false;
+    }
 
     const String name = stream.readString();
     const int storedMaxHealth = stream.readInt();
@@ -320,7 +355,10 @@ bool PlayerClient::readCharacterFile(PackedData& stream, const String& fileName,
     partyRecruitSlots = recruits;
     if (version > lastVersionWithoutCharacterSeed)
         characterSeed = stream.readUInt();
-    // LATER(covenant replicas): PlayerCovenantClient::loadCharacter (version) when the player has a covenant.
+    std::unique_ptr<PlayerCovenantClient> scratch;
+    if (PlayerCovenantClient* covenant = covenantToRead(this, scratch); covenant && !stream.hasReadError())
+        if (!covenant->loadCharacter(version, stream))
+            return damaged();
     if (stream.hasReadError() || !readTextEvents(stream, version))
         return damaged();
 
@@ -378,8 +416,12 @@ bool PlayerClient::readCharacterUseSlots(PackedData& stream, int version)
 void PlayerClient::rebuildPartyRecruitSlots()
 {
     partyRecruitSlots.clear();
-    // LATER(covenant replicas): each party member's slot in the covenant's recruit list
-    // (PlayerCovenantClient::findRecruit); without a covenant the list stays empty.
+    const PlayerCovenantClient* covenant = ownCovenant();
+    if (!covenant)
+        return;
+    for (int member : partyMembers)
+        if (const int slot = covenant->findRecruitNumber(member); slot != -1)
+            partyRecruitSlots.push_back(slot);
 }
 
 // ---------------------------------------------------------------- the join record
@@ -445,12 +487,20 @@ void PlayerClient::writeCharacterData(PackedData& stream, int sizeId, uint32_t s
 void PlayerClient::writeNewCharacterData(PackedData& stream)
 {
     const GameRules* rules = GameRules::instance();
-    int classIndex = rules ? rules->getClassIndex(userVar("PlayerClass")) : 0;
+    String className = userVar("PlayerClass");
+    Database* database = Database::instance();
+    const DatabaseEntry* classEntry = database && !className.empty() ? database->getEntry(className, "") : nullptr;
+    if (classEntry && classEntry->getBool("RandomClass")) {
+        classEntry = GameClient::pickRandomOfficialClass(true, false);
+        className = classEntry ? classEntry->getName() : String();
+    }
+    int classIndex = rules ? rules->getClassIndex(className) : 0;
     if (rules && classIndex == 0)
         classIndex = rules->getClassIndex("ClassWarrior");
-    // LATER(character creation): the class entry's own PlayerName and a RandomClass's pick.
-    // A character needs a name; without a chosen one it is the peer names' own fallback.
-    String name = userVar("PlayerName");
+    // A class may bring its own name; else the chosen one, else the peer names' own fallback.
+    String name = classEntry ? classEntry->getString("PlayerName") : String();
+    if (name.empty())
+        name = userVar("PlayerName");
     if (name.empty())
         name = "Player";
     stream.writeBool(false);
@@ -460,9 +510,20 @@ void PlayerClient::writeNewCharacterData(PackedData& stream)
     stream.writeInt(classIndex);
     stream.writeUInt(characterSeed);
     inventory->write(stream, false);
-    // LATER(user profile): the profile's skill bonuses; without a profile there are none.
-    if (rules && rules->UseNewCharSkillBonuses)
-        stream.writeInt(0);
+    if (rules && rules->UseNewCharSkillBonuses) {
+        // The current profile's skill levels above 0, as (statistic, value) pairs.
+        const GameClient* game = GameClient::instance();
+        const UserProfile* profile = game ? game->getUserProfile() : nullptr;
+        Array<int> bonuses;
+        for (int stat = int(CharacterStat::Skill1); profile && stat < int(CharacterStat::Skill1) + 60; ++stat)
+            if (profile->getStat(stat) > 0)
+                bonuses.push_back(stat);
+        stream.writeInt(bonuses.count());
+        for (int stat : bonuses) {
+            stream.writeInt(stat);
+            stream.writeInt(profile->getStat(stat));
+        }
+    }
     for (const char* mode : challengeVariables)
         stream.writeBool(vars() && vars()->getBool(mode));
 }
@@ -514,8 +575,9 @@ bool PlayerClient::saveSharedStash()
     return files->savePackedData(getSharedStashFileName(), DirWritableUser, stream);
 }
 
-// LATER(covenant replicas): the covenant stash is kept apart from the shared stash, in a file
-// of its own layout that its reader alone accepts, so the two layouts never meet under one name.
+// The covenant stash never shares this file: it is kept in chars/covenant.sav, in its own
+// layout, read only by its own reader, so the two layouts never meet under one name.
+// PlayerCovenantClient::saveStash and loadStash read and write it.
 
 // ---------------------------------------------------------------- the log
 

@@ -350,7 +350,8 @@ void PlayerClient::requestUseSkill(int tree, int slot, EntityClient* target)
         return;
     }
 
-    skillUsePending[tree][slot] = true;
+    if (SkillClient* replica = skillList.findSkill(tree, slot))
+        replica->setUsePending();
     if (actionMode == Interaction::UnknownGate || actionMode == Interaction::Use)
         doInteraction(Interaction::None, false);
     const Position aim = client->screenToWorld(float(mouseX), float(mouseY), true, false);
@@ -376,23 +377,68 @@ void PlayerClient::requestUseSkill(int tree, int slot, EntityClient* target)
 
 void PlayerClient::setSkillTimer(int tree, int slot, bool used)
 {
-    if (tree < 0 || tree >= skillTrees || slot < 0 || slot >= skillSlots)
-        return;
-    skillUsePending[tree][slot] = false;
-    // LATER(skill replicas): when used, the skill's reuse timer starts.
-    (void)used;
+    if (SkillClient* replica = skillList.findSkill(tree, slot))
+        replica->clearUsePending(used);
+}
+
+void PlayerClient::updateSkills(float seconds)
+{
+    const SkillDefinition* definitions[skillTrees * skillSlots];
+    for (int tree = 0; tree < skillTrees; ++tree)
+        for (int slot = 0; slot < skillSlots; ++slot)
+            definitions[tree * skillSlots + slot] = getSkill(tree, slot);
+    skillList.refresh(definitions, stats);
+    skillList.update(seconds);
+}
+
+float PlayerClient::getStatChangePerAttribute(int stat, int attribute) const
+{
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    const ItemBase* primary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandPrimary)) : nullptr;
+    const ItemBase* secondary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandSecondary))
+                                          : nullptr;
+    float sum = 0.0f;
+    for (int tree = 0; tree < skillTrees; ++tree)
+        for (int slot = 0; slot < skillSlots; ++slot) {
+            const SkillClient* replica = skillList.findSkill(tree, slot);
+            const SkillDefinition* skill = replica ? replica->getDefinition() : nullptr;
+            if (!skill || replica->getLevel() <= 0 || !skill->meetsWeaponRequirement(primary, secondary))
+                continue;
+            if (int(skill->StatChangePerAttributeStat) == stat &&
+                int(skill->StatChangePerAttributeAttribute) == attribute)
+                sum += skill->StatChangePerAttributeChange;
+        }
+    return sum;
+}
+
+const SkillDefinition* PlayerClient::findSkillRequiringStat(int stat, int& level, int& missing) const
+{
+    for (int tree = 0; tree < skillTrees; ++tree)
+        for (int slot = 0; slot < skillSlots; ++slot) {
+            const SkillDefinition* skill = getSkill(tree, slot);
+            if (!skill || int(skill->StatReq) != stat)
+                continue;
+            level = skill->getLevelFromStats(stats, 0);
+            missing = skill->getStatPointsMissing(stats, level);
+            if (missing > 0)
+                return skill;
+        }
+    level = 0;
+    missing = 0;
+    return nullptr;
 }
 
 bool PlayerClient::isSkillUsePending(int tree, int slot) const
 {
-    return tree >= 0 && tree < skillTrees && slot >= 0 && slot < skillSlots && skillUsePending[tree][slot];
+    const SkillClient* replica = skillList.findSkill(tree, slot);
+    return replica && replica->isUsePending();
 }
 
 bool PlayerClient::canStartAttack() const
 {
     for (int tree = 0; tree < skillTrees; ++tree)
         for (int slot = 0; slot < skillSlots; ++slot)
-            if (skillUsePending[tree][slot] && getSkillLevel(tree, slot) != 0)
+            if (isSkillUsePending(tree, slot) && getSkillLevel(tree, slot) != 0)
                 if (const SkillDefinition* skill = getSkill(tree, slot); skill && skill->StopAttacking)
                     return false;
     return true;
@@ -400,31 +446,17 @@ bool PlayerClient::canStartAttack() const
 
 int PlayerClient::checkSkillUse(const SkillDefinition& skill, int level, const EntityClient* target) const
 {
-    // The server's answer for a weapon or shield the skill does not allow.
-    constexpr int wrongWeapon = 16;
-    // The order of the server's own check, so that the client's answer names the same failure.
+    // The server's own test, asked of the replicas, so that the client's answer names the same failure.
     const int equipment = int(InventoryGroupIndex::Equipment);
     const ItemBase* primary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandPrimary)) : nullptr;
     const ItemBase* secondary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandSecondary)) : nullptr;
-    if (!skill.meetsWeaponRequirement(primary, secondary))
-        return wrongWeapon;
-    if (stats.getStat(int(CharacterStat::Power)) < skill.getPower(level))
-        return 6;
-    if (stats.getStat(int(CharacterStat::Stamina)) < skill.getStamina(level))
-        return 7;
-    if (skill.NeedsEnemy && (!target || !isEnemy(target, true) || target->isDead()))
-        return 8;
-    if (skill.NeedsDeadBody && (!target || !target->isCorpse()))
-        return 9;
-    if (skill.NeedsLockAbleObject && (!target || target->isDead() || !target->isLockable()))
-        return 10;
-    if (skill.CombatOnly && !target)
-        return 11;
-    if (!skill.meetsStateRequirements(getStateFlags()))
-        return 13;
-    if (!isSkillTargetInRange(skill, target))
-        return useCheckOutOfRange;
-    return useCheckPassed;
+    return skill.checkUseInHands(primary, secondary, this, stats, target, getStateFlags(), level, false);
+}
+
+bool PlayerClient::canAttack(const EntityBase* target) const
+{
+    // Every entity of the client is a replica.
+    return isEnemy(dynamic_cast<const EntityClient*>(target), true);
 }
 
 bool PlayerClient::isSkillTargetInRange(const SkillDefinition& skill, const EntityClient* target) const
@@ -830,8 +862,8 @@ int PlayerClient::getActionMode() const
 int PlayerClient::getSentTargetEntnum() const
 {
     if (getActionMode() == Interaction::RelationsView) {
-        // LATER(covenant replicas): the client game's selected covenant index.
-        return -1;
+        const GameClient* client = GameClient::instance();
+        return client ? client->getSelectedCovenant() : -1;
     }
     const EntityClient* target = selectedTarget.get();
     return target ? target->entityNumber : -1;

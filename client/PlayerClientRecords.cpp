@@ -11,6 +11,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/UserVarSystem.h"
+#include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "ui/UISystem.h"
 
@@ -178,8 +179,119 @@ void PlayerClient::markAllHelpTopicsSeen()
 void PlayerClient::resetHelpTopics()
 {
     helpTopicsSeen.setAll(false);
+    showCurrentHelpTopic();
+}
+
+// ---------------------------------------------------------------- title and game modes
+
+String PlayerClient::getPlayerTitle() const
+{
+    const int level = stats.getStat(int(CharacterStat::Level));
+    const char* rank = level >= 100  ? "$$Grandmaster$$"
+                       : level >= 50 ? "$$Master$$"
+                       : level >= 25 ? "$$Expert$$"
+                       : level >= 10 ? "$$Amateur$$"
+                                     : "$$Apprentice$$";
+    const String className = characterClass ? characterClass->getDisplayName(&stats) : String();
+    String title = LocSystem::buildKey("PlayerTitle", "%d %s %s", level, rank, className.c_str());
+    // The highest status flag set names the status.
+    static const std::pair<int, const char*> statuses[] = {
+        {8, " ($$ZarnStatusLegend$$)"},
+        {7, " ($$ZarnStatusElite$$)"},
+        {6, " ($$ZarnStatusChampion$$)"},
+        {5, " ($$ZarnStatusFree$$)"},
+    };
+    for (const auto& [flag, suffix] : statuses)
+        if (playerFlags.test(flag))
+            return title + suffix;
+    return title;
+}
+
+String PlayerClient::getNameWithTitle() const
+{
+    return name + " " + getPlayerTitle();
+}
+
+void PlayerClient::appendGameModeText(bool longForm, bool parenthesised, String& out) const
+{
+    struct GameMode {
+        int flag;
+        const char* key;
+    };
+    static const GameMode modes[] = {
+        {65, "HardcoreMode"}, {76, "SemiHardcoreMode"}, {66, "LonerChallengeMode"}, {67, "CursedMode"},
+        {69, "EgoMode"},      {70, "UnluckyMode"},      {71, "PovertyMode"},        {72, "HonorableDeathMode"},
+        {73, "FragileMode"},  {74, "ClumsyMode"},       {75, "LostMode"},           {77, "PrimaDonnaMode"},
+        {78, "OnlyHopeMode"}, {79, "HungerMode"},
+    };
+    String joined;
+    for (const GameMode& mode : modes) {
+        if (!playerFlags.test(mode.flag))
+            continue;
+        joined += longForm ? "$$" + String(mode.key) + "$$\n" : " $$" + String(mode.key) + "Abbrev$$";
+    }
+    if (joined.empty())
+        return;
+    if (!longForm)
+        joined = joined.substringFrom(1);
+    if (parenthesised)
+        out += " (";
+    out += "$$CharacterOptions$$";
+    out += longForm ? ":\n" : " - ";
+    out += joined;
+    if (parenthesised)
+        out += ")";
+}
+
+String PlayerClient::getGameModeText(bool longForm) const
+{
+    String text;
+    appendGameModeText(longForm, false, text);
+    return text;
+}
+
+void PlayerClient::showCurrentHelpTopic()
+{
     if (UserVarSystemBase* vars = UserVarSystemBase::instance())
         showHelpTopic(vars->getString("HelpTopic"), true);
+}
+
+void PlayerClient::onEntitySeen(const EntityClient* entity)
+{
+    const DatabaseEntry* entry = entity ? entity->getEntry() : nullptr;
+    if (!entry)
+        return;
+    switch (entry->getType()) {
+    case DatabaseEntryType::Item:
+    case DatabaseEntryType::Money:
+    case DatabaseEntryType::QuestItem:
+        showHelpTopic("Alt", false);
+        if (entry->getType() == DatabaseEntryType::Money)
+            showHelpTopic("Money", false);
+        else if (entity->itemRarity > 0)
+            showHelpTopic("ItemRarity", false);
+        else if (entity->itemType == int32_t(ItemType::Bag))
+            showHelpTopic("Bags", false);
+        break;
+    case DatabaseEntryType::MonsterType:
+        if (entry->getName() == "MonsterCaveIn")
+            showHelpTopic("CaveIns", false);
+        break;
+    case DatabaseEntryType::Trap:
+        if (entry->getName() == "TrapAcid")
+            showHelpTopic("Acid", false);
+        break;
+    case DatabaseEntryType::Door:
+        if (entity->isSecret)
+            showHelpTopic("SecretDoors", false);
+        break;
+    default:
+        break;
+    }
+    // Below the town: what can be used or fights back without being a monster.
+    if (position.level != 0 && entry->getType() != DatabaseEntryType::MonsterType &&
+        (entity->isEnemy(false) || entity->isUsable()))
+        showHelpTopic("ObjectInteraction", false);
 }
 
 // ---------------------------------------------------------------- the item set
@@ -187,8 +299,18 @@ void PlayerClient::resetHelpTopics()
 void PlayerClient::switchItemSet()
 {
     weaponSet = weaponSet == 0 ? 1 : 0;
-    // LATER(item replicas): the first item of Backup slot 0, Equipment slot 14, Backup slot 1,
-    // Equipment slot 15 plays its drop sound (ItemClient::playDropSound).
+    if (!inventory)
+        return;
+    // The first of the swapped weapons is heard.
+    const int backup = int(InventoryGroupIndex::Backup);
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    const int places[4][2] = {{backup, 0}, {equipment, 14}, {backup, 1}, {equipment, 15}};
+    for (const auto& place : places) {
+        if (const auto* item = static_cast<const ItemClient*>(inventory->getItem(place[0], place[1]))) {
+            item->playDropSound();
+            return;
+        }
+    }
 }
 
 int PlayerClient::getEquipmentRepairCost() const

@@ -367,7 +367,8 @@ void PlayerClient::think(float seconds)
             playAnimation(hasRangedWeapon() ? "idleBow" : "idle", AnimationPriority::ClientSideIdle,
                           AnimationPlayMode::Loop, false, false);
     }
-    // LATER(skill replicas): SkillListBase::update; LATER(quest replicas): the quests' frame step.
+    updateSkills(seconds);
+    // LATER(quest replicas): the quests' frame step.
     announceLevel();
     updateSounds();
     addPlayerLight(*this);
@@ -399,7 +400,13 @@ void PlayerClient::tryHelpPrompts()
         showHelpTopic("PartyMemberLowHealth", false);
     if (entity->isDead())
         showHelpTopic("Death", false);
-    // LATER(item replicas): "Durability" for an equipped item of low durability.
+    for (int slot = 0; inventory && slot < inventory->getNumSlots(int(InventoryGroupIndex::Equipment)); ++slot) {
+        const ItemBase* item = inventory->getItem(int(InventoryGroupIndex::Equipment), slot);
+        if (item && item->isDurabilityLow()) {
+            showHelpTopic("Durability", false);
+            break;
+        }
+    }
     // LATER(quest replicas): "WaysBackToTown" while a quest of kinds 4, 20 or 45 is active.
 }
 

@@ -5,10 +5,13 @@
 #include <memory>
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "foundation/ColorSystem.h"
 #include "render/model/ModelResource.h"
+#include "rules/GameRules.h"
 
 void ReplicaEffectEnvironment::install()
 {
@@ -116,4 +119,42 @@ EffectEntity* ReplicaEffectEnvironment::findAttachedEntity(EffectEntity* entity,
             return other;
     }
     return nullptr;
+}
+
+float ReplicaEffectEnvironment::getWeatherIntensity()
+{
+    const GameClient* game = GameClient::instance();
+    return game ? game->getWeatherIntensity() : 0.0f;
+}
+
+Vector2 ReplicaEffectEnvironment::getWeatherWind()
+{
+    const GameClient* game = GameClient::instance();
+    return game ? game->getWeatherWind() : Vector2();
+}
+
+bool ReplicaEffectEnvironment::isWinter()
+{
+    const GameClient* game = GameClient::instance();
+    return game && game->isWinter();
+}
+
+Color ReplicaEffectEnvironment::getItemRarityColor(EffectEntity* entity)
+{
+    const EntityClient* client = replica(entity);
+    const GameRules* rules = GameRules::instance();
+    const ColorSystem* colors = ColorSystem::instance();
+    if (!client || !rules || !colors)
+        return Color(0);
+    const ColorType type = rules->getItemRarityColorType(ItemRarity(client->itemRarity));
+    return type == ColorType::None ? Color(0) : colors->getColor(type);
+}
+
+Color ReplicaEffectEnvironment::getCovenantColor(EffectEntity* entity)
+{
+    const EntityClient* client = replica(entity);
+    GameClient* game = GameClient::instance();
+    const CovenantClient* covenant = client && game ? game->getCovenant(client->covenantId, false) : nullptr;
+    const ColorSystem* colors = ColorSystem::instance();
+    return covenant && colors ? colors->getColor(covenant->getColor()) : Color(0);
 }

@@ -25,6 +25,11 @@ public:
     bool isPlayerTableCopy(EffectEntity* entity) override;
     EffectEntity* getEntity(int number) override;
     EffectEntity* findAttachedEntity(EffectEntity* entity, int tagIndex) override;
+    float getWeatherIntensity() override;
+    Vector2 getWeatherWind() override;
+    bool isWinter() override;
+    Color getItemRarityColor(EffectEntity* entity) override;
+    Color getCovenantColor(EffectEntity* entity) override;
 
     static EntityClient* replica(EffectEntity* entity);
 };

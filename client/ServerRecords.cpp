@@ -82,8 +82,8 @@ void readEntityState(PackedData& stream, EntityRecord& record)
     const int effects = stream.readSubObjectId();
     if (!checkCount(stream, effects, maxStatusEffects, 3, "status effects"))
         return;
-    // LATER(status-effect replicas): each effect's entry id, level and whole seconds left update
-    // the replica's list.
+    // Entry id, level and whole seconds left of each: the replica keeps them
+    // when it reads the record (EntityClient::readState).
     readInts(stream, effects * 3);
     stream.endSubObjectRead();
 }
@@ -249,7 +249,7 @@ void readPlayerState(PackedData& stream, PlayerStateRecord& record, int gatedLev
             }
             stream.endOptionalSubObjectRead();
         }
-        // LATER(item replicas): the inventory replica keeps the items.
+        // Only counted here: the player's replica keeps the items (InventoryClient).
     }
     record.name = stream.readString();
     Array<int> followers;

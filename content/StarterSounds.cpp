@@ -290,6 +290,20 @@ int main(int argc, char** argv)
     writeOgg("Sounds/gamblingSuccess.ogg", {glide(0.5, 784.0, 1568.0, 0.5, 2.0)});
     writeOgg("Sounds/Music/fenwood.ogg", {Voice {2.0, 196.0, 196.0, 0.25, 0.3, 0.0, 0.4, 0.5},
                                           Voice {2.0, 220.0, 220.0, 0.25, 0.3, 0.0, 0.4, 0.5}});
+    // Rain loops of three strengths and the thunder that follows a flash.
+    writeOgg("Sounds/Ambience/rainLight.ogg", {rough(Voice {2.0, 2000.0, 2000.0, 0.15, 0.0, 0.9, 0.0, 0.0}, 1.0)});
+    writeOgg("Sounds/Ambience/rainMedium.ogg", {rough(Voice {2.0, 1500.0, 1500.0, 0.3, 0.0, 0.9, 0.0, 0.0}, 1.0)});
+    writeOgg("Sounds/Ambience/rainHard.ogg", {rough(Voice {2.0, 1000.0, 1000.0, 0.5, 0.0, 0.9, 0.0, 0.0}, 1.0)});
+    writeOgg("Sounds/Ambience/thunder.ogg", {rough(glide(1.5, 80.0, 40.0, 0.7, 1.5), 0.7)});
+    // The town's calm theme and the combat theme that fighting raises over it.
+    // Their notes and partials keep clear of the effects' pitches, so that a test hears each apart.
+    writeOgg("Sounds/Music/town.ogg", {Voice {2.0, 220.0, 220.0, 0.2, 0.2, 0.0, 0.3, 0.5},
+                                       Voice {2.0, 277.0, 277.0, 0.2, 0.2, 0.0, 0.3, 0.5},
+                                       Voice {2.0, 247.0, 247.0, 0.2, 0.2, 0.0, 0.3, 0.5}});
+    writeOgg("Sounds/Music/combat.ogg", {Voice {0.5, 98.0, 98.0, 0.4, 1.0, 0.2, 0.5, 6.0},
+                                         Voice {0.5, 131.0, 131.0, 0.4, 1.0, 0.2, 0.5, 6.0},
+                                         Voice {0.5, 98.0, 98.0, 0.4, 1.0, 0.2, 0.5, 6.0},
+                                         Voice {0.5, 123.0, 123.0, 0.4, 1.0, 0.2, 0.5, 6.0}});
     writeOgg("Sounds/Ambience/fenwoodWind.ogg", {rough(Voice {4.0, 120.0, 110.0, 0.12, 0.0, 0.0, 0.2, 0.25}, 0.8)});
 
     // Fenwood's ambience: the wind at the listener, frogs and a bird around.

@@ -1200,19 +1200,76 @@ void makeIcons()
             drawShape(image, onGrid(crest.emblem, size), crest.stroke, seed += 7);
             writeTga(std::string("Textures/Crests/") + crest.name + (size == 32 ? "Small" : "") + ".tga", image);
         }
+    // The crests of the covenant kinds added later draw from their own seed,
+    // so every picture made after them stays as it was.
+    const Crest laterCrests[] = {
+        {"ashcourt", hex(0x4a4644),
+         any({capsule(9, 9, 23, 25, 1.6f), capsule(23, 9, 9, 25, 1.6f), ellipse(16, 10, 3, 2.5f)}),
+         Stroke {hex(0xf0a050), hex(0xa05a24)}},
+        {"millreach", hex(0x3a5a78),
+         any({ring(16, 16, 4, 8), capsule(16, 6, 16, 26, 1.0f), capsule(6, 16, 26, 16, 1.0f)}), iconGold},
+    };
+    uint32_t laterSeed = 9100;
+    for (const Crest& crest : laterCrests)
+        for (int size : {64, 32}) {
+            Image image = clear(size);
+            drawShape(image, onGrid(shield, size),
+                      Stroke {scale(crest.field, 1.3f), scale(crest.field, 0.7f), bronzeLight, 0.4f}, laterSeed += 7);
+            drawShape(image, onGrid(crest.emblem, size), crest.stroke, laterSeed += 7);
+            writeTga(std::string("Textures/Crests/") + crest.name + (size == 32 ? "Small" : "") + ".tga", image);
+        }
 
     // Quest marks over heads and on the map.
     const Shape exclamation = any({capsule(16, 5, 16, 19, 3.2f), circle(16, 26, 3.4f)});
-    const Shape question = any({cut(ring(16, 11, 4, 8), box(0, 11, 13, 32)), capsule(17, 18, 16, 21, 2.2f), circle(16, 27, 2.8f)});
-    for (const auto& [name, shape] :
-         {std::pair<const char*, Shape>{"Textures/Icons/questAvailable.tga", exclamation},
-          {"Textures/Icons/questCompleted.tga", question},
-          {"Textures/UI/mapQuestAvailable.tga", exclamation},
-          {"Textures/UI/mapQuestCompleted.tga", question}}) {
+    const Shape question = any(
+        {cut(ring(16, 11, 4, 8), box(0, 11, 13, 32)), capsule(17, 18, 16, 21, 2.2f), circle(16, 27, 2.8f)});
+    for (const auto& [name, shape] : {std::pair<const char*, Shape>{"Textures/Icons/questAvailable.tga", exclamation},
+                                      {"Textures/Icons/questCompleted.tga", question},
+                                      {"Textures/UI/mapQuestAvailable.tga", exclamation},
+                                      {"Textures/UI/mapQuestCompleted.tga", question}}) {
         Image image = clear(32);
-        drawShape(image, shape, Stroke {hex(0xfff080), hex(0xe0a020), hex(0x3a2a08)}, seed += 7);
+        drawShape(image, shape, Stroke{hex(0xfff080), hex(0xe0a020), hex(0x3a2a08)}, seed += 7);
         writeTga(name, image);
     }
+
+    // Items: one icon per kind of item, on a dark ground that the rarity outline frames.
+    const Color itemInner = hex(0x4a4438), itemOuter = hex(0x16140f);
+    const IconDesign items[] = {
+        {"generic", itemInner, itemOuter, ellipse(16, 17, 8, 9), Stroke{hex(0xd8c8a0), hex(0x8a7a5a)}},
+        {"satchel", itemInner, itemOuter,
+         any({box(7, 12, 25, 27), cut(ring(16, 12, 4, 6.5f), box(0, 12, 32, 32)), box(13, 15, 19, 19)}),
+         Stroke{hex(0xc8a070), hex(0x6a4a2a)}},
+        {"sword", itemInner, itemOuter, sword(), iconSteel},
+        {"axe", itemInner, itemOuter,
+         any({capsule(9, 27, 21, 7, 1.4f), polygon({{15, 5}, {26, 7}, {27, 17}, {19, 13}})}), iconSteel},
+        {"mace", itemInner, itemOuter, any({capsule(8, 27, 18, 13, 1.4f), circle(21, 10, 6)}), iconSteel},
+        {"dagger", itemInner, itemOuter,
+         any({polygon({{10, 10}, {13, 10}, {23, 20}, {20, 23}, {10, 13}}), capsule(19, 25, 25, 19, 1.3f),
+              capsule(23, 23, 27, 27, 1.5f)}),
+         iconSteel},
+        {"staff", itemInner, itemOuter, any({capsule(8, 28, 22, 8, 1.5f), circle(23, 7, 3.5f)}),
+         Stroke{hex(0xd8b880), hex(0x7a5a30)}},
+        {"bow", itemInner, itemOuter, any({cut(ring(8, 16, 12, 14.5f), box(0, 0, 9, 32)), capsule(9, 3, 9, 29, 0.6f)}),
+         Stroke{hex(0xe0c890), hex(0x8a6a3a)}},
+        {"cap", itemInner, itemOuter, any({cut(ellipse(16, 18, 10, 9), box(0, 18, 32, 32)), box(5, 18, 27, 21)}),
+         Stroke{hex(0xc8a070), hex(0x6a4a2a)}},
+        {"jerkin", itemInner, itemOuter,
+         polygon({{10, 5}, {14, 8}, {18, 8}, {22, 5}, {28, 10}, {24, 14}, {23, 27}, {9, 27}, {8, 14}, {4, 10}}),
+         Stroke{hex(0xc8a070), hex(0x6a4a2a)}},
+        {"breastplate", itemInner, itemOuter,
+         polygon({{10, 5}, {14, 8}, {18, 8}, {22, 5}, {28, 10}, {24, 14}, {23, 27}, {9, 27}, {8, 14}, {4, 10}}),
+         iconSteel},
+        {"boots", itemInner, itemOuter, any({box(8, 5, 15, 22), box(8, 20, 25, 27)}),
+         Stroke{hex(0xc8a070), hex(0x6a4a2a)}},
+        {"shield", itemInner, itemOuter, polygon({{16, 4}, {27, 8}, {26, 18}, {16, 28}, {6, 18}, {5, 8}}),
+         Stroke{hex(0xd8b880), hex(0x7a5a30)}},
+        {"potion", itemInner, itemOuter, any({circle(16, 20, 8), box(13, 6, 19, 14)}),
+         Stroke{hex(0xff9080), hex(0xa02020)}},
+        {"food", itemInner, itemOuter, any({ellipse(16, 19, 10, 7), circle(12, 11, 3)}),
+         Stroke{hex(0xe0c080), hex(0x9a6a30)}},
+    };
+    for (const IconDesign& icon : items)
+        makeIcon(std::string("Textures/Items/") + icon.name + ".tga", icon, seed += 7);
 }
 
 // ---------------------------------------------------------------------------
@@ -1518,11 +1575,25 @@ void makeShaderFile()
         {"Skills/thornguardJab", "Skills/thornguardJab", false},
         {"Skills/thornguardReedShot", "Skills/thornguardReedShot", false},
         {"Skills/thornguardFleet", "Skills/thornguardFleet", false},
+        {"Items/generic", "Items/generic", false},
+        {"Items/satchel", "Items/satchel", false},
+        {"Items/sword", "Items/sword", false},
+        {"Items/axe", "Items/axe", false},
+        {"Items/mace", "Items/mace", false},
+        {"Items/dagger", "Items/dagger", false},
+        {"Items/staff", "Items/staff", false},
+        {"Items/bow", "Items/bow", false},
+        {"Items/cap", "Items/cap", false},
+        {"Items/jerkin", "Items/jerkin", false},
+        {"Items/breastplate", "Items/breastplate", false},
+        {"Items/boots", "Items/boots", false},
+        {"Items/shield", "Items/shield", false},
+        {"Items/potion", "Items/potion", false},
+        {"Items/food", "Items/food", false},
     };
-    std::string text =
-        "// Made by the starter-texture program; change the program, not this file.\n"
-        "// The models' skin surfaces and the skills' icons, drawn from the starter\n"
-        "// textures.\n";
+    std::string text = "// Made by the starter-texture program; change the program, not this file.\n"
+                       "// The models' skin surfaces and the icons of skills and items, drawn from the starter\n"
+                       "// textures.\n";
     for (const Entry& entry : entries) {
         text += std::string("\n") + entry.shader + "\n{\n    {\n        texture Textures/" + entry.texture + ".tga\n";
         if (entry.additive)

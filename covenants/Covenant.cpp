@@ -1,4 +1,5 @@
 #include "covenants/Covenant.h"
+#include "covenants/Recruit.h"
 
 #include <algorithm>
 #include <climits>
@@ -38,6 +39,7 @@ Covenant::Covenant()
     relicObjects.resize(guardSlots);
     multipliers.assign(covenantMultiplierTypeCount, 1.0f);
     inventory = new Inventory;
+    inventory->setNumSlots(houseGroup, 2 * guardSlots);
 }
 
 Covenant::~Covenant()
@@ -160,7 +162,8 @@ void Covenant::think(float dt)
         level = leader->getStat(CharacterStat::Level);
     setStat(CovenantStat::AbsoluteInfluence, influence.getTotal());
 
-    // A guard item whose guard is gone is lost.
+    // A guard item whose guard is gone is lost; a living guard's health is
+    // kept for the next time its item is posted.
     bool anyLost = false;
     for (int slot = 0; slot < guardSlots && inventory; ++slot) {
         ItemBase* item = inventory->getItem(houseGroup, slot);
@@ -169,12 +172,14 @@ void Covenant::think(float dt)
         const Actor* guard = guards[size_t(slot)].get();
         if (!guard || guard->isDead()) {
             item->setLost(true);
+            guardHealth[slot] = 0;
             anyLost = true;
+        } else {
+            guardHealth[slot] = guard->health;
         }
     }
-    // LATER(guards): the guard statistics follow a lost guard item, and the
-    // guards' current health is stored on their items.
-    (void)anyLost;
+    if (anyLost)
+        updateGuardStats();
 }
 
 // ---------------------------------------------------------------- lifestone
@@ -316,20 +321,23 @@ void Covenant::destroy(Entity* destroyer, bool killMembers, bool announce)
     }
     if (killMembers) {
         killCovenantMembers();
-        // LATER(guards): the guards are removed.
+        removeAllGuards();
     } else {
         fadeOutCovenantMembers();
+        fadeOutAllGuards();
     }
-    // LATER(offers): every pending offer is withdrawn with notice.
+    for (int i = 0; i < maxCovenants; ++i)
+        clearPendingOffer(i, true);
     updateLifestoneLight(0.0f);
-    // LATER(guards): the guard statistics are brought up to date.
+    updateGuardStats();
 }
 
 void Covenant::onEntityKilled(Entity* victim, Entity* killer)
 {
     (void)killer;
-    // LATER(guards): a dead guard of this covenant brings the guard statistics up to date.
-    (void)victim;
+    const Sentient* sentient = Sentient::cast(victim);
+    if (sentient && sentient->isGuard() && victim->covenantId == index)
+        updateGuardStats();
 }
 
 // ---------------------------------------------------------------- influence
@@ -375,9 +383,8 @@ int Covenant::findFreeRecruitSlot() const
 
 Entity* Covenant::getRecruitEntity(int slot) const
 {
-    // LATER(recruits): the entity of the record in that slot.
-    (void)slot;
-    return nullptr;
+    const Recruit* record = slot >= 0 && slot < recruits.count() ? recruits[size_t(slot)] : nullptr;
+    return record ? record->getEntity() : nullptr;
 }
 
 bool Covenant::hasRoomForRecruit(Entity* entity) const { return entity && recruits.count() < getMaxRecruits(); }
@@ -425,8 +432,19 @@ void Covenant::membersAddEnemy(Entity* attacker)
 
 void Covenant::forgetEnemyCovenant(Covenant* other)
 {
-    // LATER(recruits): every recruit's entity drops that covenant's members from its hate list.
-    (void)other;
+    if (!other)
+        return;
+    for (int i = 0; i < recruits.count(); ++i) {
+        Actor* member = Actor::cast(getRecruitEntity(i));
+        if (!member)
+            continue;
+        Array<Entity*> theirs;
+        for (const EnemyInfo& enemy : member->hateList)
+            if (Entity* e = enemy.entity.get(); e && e->covenantId == other->index)
+                theirs.push_back(e);
+        for (Entity* e : theirs)
+            member->removeEnemy(e);
+    }
 }
 
 int Covenant::getHeroPower(const Sentient* sentient)

@@ -9,14 +9,22 @@
 // placed) answers 0 for its health and its health operations do nothing.
 //
 // Covenant.cpp holds the per-tick update, the lifestone, attacks, deaths,
-// destruction and members; CovenantState.cpp the state record sent to clients.
+// destruction and members; CovenantState.cpp the state record sent to clients;
+// CovenantGuards.cpp the guard posts, relics, pedestals and taxes;
+// OfferValuation.cpp what each line of a diplomatic offer is worth;
+// CovenantStores.cpp, CovenantRaids.cpp and Adventure.cpp a computer-run
+// covenant's loot, guard purchases, raids and adventures.
 
 #include <cstdint>
 
+#include "covenants/Adventure.h"
 #include "covenants/CovenantBase.h"
 #include "covenants/CovenantInfluence.h"
+#include "covenants/TradeOffer.h"
 #include "foundation/Containers.h"
 #include "foundation/SafePtr.h"
+#include "foundation/Stats.h"
+#include "foundation/String.h"
 
 class Actor;
 class CovenantDefinition;
@@ -98,22 +106,80 @@ public:
     virtual void memberRevived(Entity* entity) { (void)entity; }
     virtual bool hasAdventureGoalPosition() { return false; }
     virtual Position getAdventureGoalPosition() { return Position(); }
-    virtual bool hasRaidStarted() { return true; }
     virtual int getMemberCount() { return getNumRecruits(); }
-    virtual void startSharedAdventure(Covenant* other) { (void)other; }
-    virtual void stopSharedAdventure() {}
-    virtual void sharedAdventureNoticed(Covenant* a, Covenant* b) { (void)a, (void)b; }
     virtual void rumorStartedBy(Covenant* other) { (void)other; }
-    virtual void joinRaid(Covenant* partner, Covenant* target) { (void)partner, (void)target; }
     virtual float getAttitude(Covenant* other) { (void)other; return 0.0f; }
     virtual bool canUseGate(int levelIndex) { (void)levelIndex; return true; }
-    virtual bool isJointRaidPartner(int covenantIndex) { (void)covenantIndex; return false; }
-    virtual void sharedAdventureXp(Entity* entity, int xp) { (void)entity, (void)xp; }
-    virtual void levelVisited(int levelIndex, Entity* entity) { (void)levelIndex, (void)entity; }
-    // LATER(offers): receiveOffer, receiveResponse, receiveConfirmation,
-    // offerExpired, dealConcluded, sendOffer, dealBetweenOthers, tryBuyItem
-    // and the 32 pending offers come with the offer record.
-    // LATER(stores): getItemTradeValue, the stash and trade item operations and addItem.
+    // ---- Diplomatic offers and their texts (DiplomaticOffer.cpp, DiplomacyTexts.cpp).
+    // The offer this covenant sent to another and waits on: resent when its
+    // timer runs out while resends remain, then withdrawn as expired.
+    struct PendingOffer {
+        TradeOffer offer;  // empty when none is pending
+        float timeout = 0.0f;
+        Timer timer;
+        int32_t resends = 0;
+    };
+    static constexpr float offerTimeout = 60.0f;
+    static constexpr int offerResends = 4;
+    virtual void receiveOffer(Covenant* from, const TradeOffer& offer) { (void)from, (void)offer; }
+    virtual void receiveResponse(Covenant* from, const TradeOffer& offer, bool accepted, CovenantResponse response)
+    {
+        (void)from, (void)offer, (void)accepted, (void)response;
+    }
+    virtual void receiveConfirmation(Covenant* from, CovenantResponse response) { (void)from, (void)response; }
+    virtual void offerExpired(Covenant* from) { (void)from; }
+    virtual void dealConcluded(const TradeOffer& offer, int side, Covenant* other) { (void)offer, (void)side, (void)other; }
+    // Stores the offer as pending to `to` and hands it over; an empty offer is not sent.
+    virtual void sendOffer(Covenant* to, const TradeOffer& offer);
+    virtual void dealBetweenOthers(const TradeOffer& offer, Covenant* from, Covenant* to)
+    {
+        (void)offer, (void)from, (void)to;
+    }
+    virtual void tryBuyItem(Covenant* other) { (void)other; }
+    void setPendingOffer(int otherIndex, const TradeOffer& offer, float timeout, int resends);
+    // With notice the other covenant is sent an empty offer, which withdraws it.
+    void clearPendingOffer(int otherIndex, bool notice);
+    bool hasPendingOffer(int otherIndex) const;
+    // Null when none is pending.
+    const TradeOffer* getPendingOffer(int otherIndex) const;
+    PendingOffer* pendingAt(int otherIndex);
+    // The covenant's words for a response, coloured by its judgement; mood is
+    // the relation band's name and may be empty.
+    String getDiplomacyText(CovenantResponse response, const String& mood);
+    String pickDefinitionText(const String& key);
+    PendingOffer pendingOffers[maxCovenants];
+    // ---- end of diplomatic offers.
+    virtual ItemBase* getTradeItem(int group, int slot)
+    {
+        (void)group, (void)slot;
+        return nullptr;
+    }
+    virtual float getItemTradeValue(ItemBase* item, bool ownItem)
+    {
+        (void)item, (void)ownItem;
+        return 0.0f;
+    }
+
+    // What each line of an offer is worth to this covenant, in points of
+    // relation (OfferValuation.cpp). Mode 0: is it wanted (0, or a negative
+    // shortfall); 1: the relation change of signing it; 2: the distance from
+    // wanting it plus the cost of breaking it.
+    void valueTradeOffer(const TradeOffer& offer, Covenant* other, int mySide, int mode, float& gain, float& loss);
+    float valueTradeItem(const TradeItem& line, Covenant* other, int mySide, int mode);
+    float valueCrystals(int amount, bool giving);
+    float valueInfluence(int amount, bool giving);
+    float valueItem(const TradeItem& line, Covenant* other, int mySide);
+    float valuePeace(Covenant* other, int mode);
+    float valueTreaty(CovenantTreaty treaty, Covenant* other, int mode);
+    float valueTradeRoute(TradeRoute size, Covenant* other, int mode);
+    bool canAffordTradeRoute(TradeRoute size, Covenant* other);
+    float valueAdventure(Covenant* other, int mode);
+    float valueAgreement(const TradeItem& line, Covenant* other, int mySide, int mode);
+    float getAgreementBonus(Covenant* other);
+    float getDiminishingValue(int amount, int64_t base, int minimumBase, float multiplier, float cap);
+    int getTradeWealth() const;
+    int findCrystalsFor(Covenant* holder, bool giving, int need, const TradeOffer& offer, int side);
+    int findInfluenceFor(Covenant* holder, bool giving, int need, const TradeOffer& offer, int side);
 
     // Lifestone and health.
     Entity* getLifestone() const;
@@ -153,10 +219,36 @@ public:
     // The item in the group and slot of the leader's inventory; null without a leader.
     ItemBase* getLeaderItem(int group, int slot);
 
-    // Guard posts (House slots 0-3).
+    // Guard posts (House slots 0-3), relics (4-7) and taxes (CovenantGuards.cpp).
     Actor* getGuard(int slot) const;
     // The guard leaves the covenant and its post; its guard item is lost.
     void releaseGuard(int slot);
+    Position getGuardPosition(int corner) const;
+    void spawnGuard(ItemBase* item, int corner);
+    void removeGuard(int slot);
+    void removeAllGuards();
+    void fadeOutGuard(int slot);
+    void fadeOutAllGuards();
+    void killGuard(int slot);
+    void removeStashItem(int group, int slot);
+    int pickGuardSlot() const;
+    int pickGuardToSell() const;
+    // Group 36 and slot -1 when the leader carries no guard item in groups 2-5.
+    void findGuardItemInBags(int& group, int& slot);
+    void updateGuardCosts();
+    void updateGuardStats();
+    int getLifestoneStat(const Entity* entity, CharacterStat stat) const;
+    int pickRelicSlot() const;
+    Position getPedestalPosition(int index) const;
+    void createPedestals();
+    void placeRelic(ItemBase* item, int slot);
+    void removeRelicPedestal(int slot);
+    void applyRelicBonus(int stat, int& value, int phase) const;
+    int getHouseValue(bool guardsOnly) const;
+    void collectTaxes();
+    int pickTradeRouteToCancel();
+    // Ends the route with that covenant on both sides and tells every covenant.
+    void cancelTradeRoute(int partnerIndex);
 
     // Alarm and raids.
     bool isAlarmed() const;
@@ -182,9 +274,77 @@ public:
     int32_t guardArmor = 0;
     int32_t guardDefense = 0;
     int32_t guardResistances[6] = {};
+    // Each post's guard's last health, so that a guard spawned again for the
+    // same item comes back as hurt as it left; 0 for none.
+    int32_t guardHealth[4] = {};
     float alarmMark = 1.0f;
     Array<SafePtr<Actor>> guards;
     Array<SafePtr<Entity>> relicObjects;
     Array<float> multipliers;
     Time alarmUntil;
+
+    // ---- Stores, raids and adventures of a computer-run covenant
+    // (CovenantStores.cpp, CovenantRaids.cpp, Adventure.cpp). The covenant's
+    // mind starts a raid with startRaid and calls updateRaidAndAdventure
+    // and buyGuardItem from its think.
+    static constexpr int stashGroup = 6;
+    static constexpr int stashSlots = 10;
+    static constexpr int lootGroup = 15;
+    struct ItemPlace {
+        InventoryBase* inventory = nullptr;
+        int group = -1;
+        int slot = -1;
+        Recruit* recruit = nullptr;  // the wearer, when a recruit takes it
+    };
+    // Stores the item (it then belongs to the covenant), or sells it to the
+    // leader and answers false: the caller deletes it.
+    bool storeItem(ItemBase* item);
+    bool addItem(ItemBase* item) { return storeItem(item); }
+    bool findPlaceForItem(ItemBase* item, bool allowStash, ItemPlace& place);
+    // floor(v x sell percentage x SellPercent), v with the stack.
+    int getSalePrice(const ItemBase* item) const;
+    void sellItem(ItemBase* item);
+    void buyGuardItem();
+    // Buys the candidate into the cheapest guard post when it is worth it;
+    // false (the caller deletes it) otherwise.
+    bool buyGuardItem(ItemBase* candidate);
+    Actor* findGuardVendor() const;
+
+    // The mind's entry: raid the covenant of the index now.
+    void startRaid(int targetIndex);
+    bool shouldStopRaid();
+    void endRaid();
+    void settleJointRaid(int partnerIndex);
+    // Counts the raid and adventure timers down, runs the raid's stop test,
+    // then the adventure; nothing more once destroyed.
+    void updateRaidAndAdventure(float dt);
+    // The mind's raid decision, asked by joint raids; a covenant without a
+    // mind never wants to raid.
+    virtual bool wantsToRaid(int targetIndex) { (void)targetIndex; return false; }
+    virtual void joinRaid(Covenant* partner, Covenant* target);
+    virtual bool isJointRaidPartner(int covenantIndex);
+    virtual bool hasRaidStarted() { return true; }
+
+    void updateAdventure();
+    AdventureChoice getAdventureChoice();
+    void startAdventure();
+    void startTownAdventure();
+    void startDefence(AdventureChoice choice);
+    void gatherParty();
+    void recallParty(bool newLevel);
+    void runSimulatedBattles();
+    // False when the battle ended the record's outing.
+    bool simulateBattle(Recruit* record);
+    void lootChest(Entity* chest, Entity* looter, int levelIndex);
+    void lootItem(ItemBase* item, InventoryBase* from, int group, int slot);
+    void announceUniqueItem(ItemBase* item);
+    void teleport(Entity* entity, const Position& place);
+    Recruit* getHeroRecord() const;
+    virtual void levelVisited(int levelIndex, Entity* entity);
+    virtual void startSharedAdventure(Covenant* other);
+    virtual void stopSharedAdventure(Covenant* other);
+    virtual void sharedAdventureNoticed(Covenant* a, Covenant* b);
+    virtual void sharedAdventureXp(Entity* entity, int xp);
+    CovenantAdventure adventure;
+    float sharedXp[CovenantBase::maxCovenants] = {};
 };

@@ -2,6 +2,12 @@
 
 #include "covenants/Covenant.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "covenants/TradeOffer.h"
+#include "rules/CovenantDefinition.h"
+
 void CovenantRegistry::add(Covenant* covenant)
 {
     if (!covenant || list.count() >= CovenantBase::maxCovenants)

@@ -8,6 +8,7 @@
 
 class Covenant;
 class Time;
+struct TradeOffer;
 enum class CovenantTreaty : int;
 
 class CovenantRegistry {
@@ -31,6 +32,7 @@ public:
     void makePeaceWithAll(int index);
     void clearTradeRoutesOf(int index);
     void townDestroyed(Covenant* destroyed, Covenant* destroyer);
+
 
 private:
     Array<Covenant*> list;

@@ -104,6 +104,8 @@ public:
     bool isNpcActor() const { return npc; }
     bool isAwake() const { return awake; }
     bool isQuestMonster() const { return questMonster || rarity >= MonsterRarity::Unique; }
+    // Its update lists the quests it offers each viewer.
+    bool offersQuests() const;
     // A quest's own monster: it never respawns and the quests follow it.
     void setQuestMonster(bool value) { questMonster = value; }
     void setPeaceful(bool value) { peaceful = value; }
@@ -155,6 +157,8 @@ public:
     int getScoreForKill() override;
     bool canGainExperience() const override { return npc; }
     bool isGuard() const override { return guard; }
+    // An actor's gender is its archetype's: townsfolk of one class are men and women.
+    bool isMale() const override;
     Entity* getKiller() const override { return killer.get(); }
     float getMorale() const override { return morale; }
     bool countAsKill() const override;

@@ -321,12 +321,11 @@ void Actor::beginDying()
     setLeader(nullptr);
     stopMoving(true);
     Game* game = Game::instance();
-    if (archetype && (archetype->CanBeRescued || archetype->CanReceiveDelivery || archetype->CanBeEscorted ||
-                      isQuestMonster())) {
-        // LATER(quest kills): the Game's kill notice tells the quests about this death.
-    } else if (npc && !getCovenant()) {
-        // LATER(quest kills): the town hears of the death (news, chats and the quests about it).
-    }
+    const bool questPerson = archetype && (archetype->CanBeRescued || archetype->CanReceiveDelivery ||
+                                           archetype->CanBeEscorted || isQuestMonster());
+    if (!questPerson && npc && !getCovenant())
+        game->announceDeath(this, killer.get(), false);
+    // The Game's kill notice tells the quests about this death.
     game->onActorKilled(this, killer.get());
     if (monsterType && !monsterType->TriggerOnDeath.empty())
         Trigger::fireNamed(this, nullptr, monsterType->TriggerOnDeath);
@@ -546,8 +545,11 @@ void Actor::dropLoot(bool allowWorldLoot)
 
 void Actor::onSuccessfulKillEvent(Event* event)
 {
-    (void)event;
-    // LATER(monster upgrades): the killer's kill upgrade (a stronger monster of its kind) reaches the Game here.
+    // The kill may make the killer a stronger monster of its kind.
+    if (Game* game = Game::instance(); game && event) {
+        (void)event->readSafeClass();  // the credited killer
+        game->onMonsterKill(this, static_cast<Entity*>(event->readSafeClass()));
+    }
     const GameRules* rules = GameRules::instance();
     if (position.level == 0)
         changeHappiness(rules->NpcSuccessfullKillHappinessChange);

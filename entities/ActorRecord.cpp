@@ -27,15 +27,18 @@ constexpr float nearbyHaterRange = 300.0f;
 
 }  // namespace
 
+bool Actor::offersQuests() const { return (archetype && archetype->GivesQuests) || isQuestMonster(); }
+
 void Actor::writeKindData(PackedData& stream, Entity* viewer)
 {
     Sentient::writeKindData(stream, viewer);
     stream.writeInt(int(std::ceil(getMoveSpeed())), 32, true);
     stream.writeBool(false);  // LATER(covenants): recruited
     stream.writeInt(int(rarity));
-    // LATER(quests): the quests it offers the viewer (the game server's
-    // writesCommonState must then record an actor per viewer offered any).
-    stream.writeIntArray(Array<int>(), true);
+    Array<int> offered;
+    if (offersQuests())
+        Game::instance()->getQuestsTargeting(this, viewer, offered);
+    stream.writeIntArray(offered, true);
     stream.writeUInt(nameSeed, 32, true);
     stream.writeInt(getLevel());
     const Sentient* watcher = Sentient::cast(viewer);

@@ -317,15 +317,8 @@ void Actor::addPersonality(Personality* personality)
         return;
     personalities.push_back(personality);
     // A personality's own chat lines join the actor's.
-    DatabaseEntry* entry = personality->getEntry();
-    GameRules* r = rules();
-    if (!entry || !r)
-        return;
-    Array<String> names;
-    entry->getValues("NpcChat", names);
-    for (const String& name : names)
-        if (NpcChat* chat = r->findNpcChat(name))
-            npcChats.push_back(chat);
+    for (NpcChat* chat : personality->npcChats)
+        npcChats.push_back(chat);
 }
 
 void Actor::pickPersonalities()
@@ -500,8 +493,20 @@ bool Actor::canUseItemType(ItemType type) const
            type == ItemType::HandEither;
 }
 
-bool Actor::isInanimate() const { return archetype && archetype->Inanimate; }
-bool Actor::canMove() const { return archetype && archetype->CanMove; }
+bool Actor::isInanimate() const
+{
+    return archetype && archetype->Inanimate;
+}
+
+bool Actor::isMale() const
+{
+    return archetype ? archetype->Male : Sentient::isMale();
+}
+
+bool Actor::canMove() const
+{
+    return archetype && archetype->CanMove;
+}
 NpcType Actor::getNpcType() const { return archetype ? archetype->npcType : NpcType::None; }
 bool Actor::countAsKill() const { return monsterType && monsterType->CountAsKill; }
 bool Actor::isSentient() const { return !(archetype && (archetype->Trap || archetype->Inanimate)); }

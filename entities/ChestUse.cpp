@@ -31,12 +31,7 @@ double clockSeconds()
 }
 
 // Quests that are not complete keep their chests shut.
-// LATER(quest kills): the quests answer here; every quest-locked chest may be opened.
-bool questAllowsOpening(const Chest* chest)
-{
-    (void)chest;
-    return true;
-}
+bool questAllowsOpening(const Chest* chest) { return Game::instance()->canQuestChestOpen(chest); }
 
 void sendTo(Entity* player, const String& text, int type)
 {
@@ -281,7 +276,6 @@ void Chest::dropChestItems(int moneyBonus, int countBonus, int rarityBonus, floa
 
 void Chest::notifyOpened(Entity* opener)
 {
-    (void)opener;
     if (!notifyWhenOpened)
         return;
     Game* game = Game::instance();
@@ -290,7 +284,8 @@ void Chest::notifyOpened(Entity* opener)
             game->secretChestFound.set(position.level);
         return;
     }
-    // LATER(quest kills): every valid quest hears of the opening here (treasure maps and evidence).
+    // Treasure maps and evidence hear of their chest.
+    game->notifyQuestsChestOpened(opener, this);
 }
 
 // ---------------------------------------------------------------- attacks

@@ -4,6 +4,7 @@
 
 #include "covenants/Covenant.h"
 #include "covenants/FactionSystem.h"
+#include "entities/Player.h"
 #include "entities/Sentient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
@@ -253,6 +254,11 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
         showHitEffect(kind, attacker, target);
         if (victim)
             victim->onAttackAvoided(attacker, m);
+        // The combat music hears both sides of a miss.
+        if (Player* missed = Player::cast(target))
+            missed->music.addMissedIntensity(attacker);
+        if (Player* missing = Player::cast(attacker))
+            missing->music.addMissIntensity(target);
         // A player's weapon wears when its attack is avoided.
         if (s && s->isPlayer())
             s->wearWeaponOnMiss(m);
@@ -545,7 +551,7 @@ bool CombatSystem::simulateRecruitFight(Sentient* recruit, Sentient* opponent)
     else
         return false;
     const bool won = chance > Random::getFloat(1.0f);
-    // LATER(covenants): the recruit's record of wins and losses.
+    // The covenant's simulated battle counts the recruit's wins and losses.
     if (won)
         recruit->addXp(b, 0, 1.0f);
     return won;

@@ -63,7 +63,7 @@ public:
                              bool everyone);
     void applyStatusEffect(DatabaseEntry* effect, Entity* target, Entity* source, int level);
     void applyStatusEffectByName(const String& name, Entity* target, Entity* source, int level);
-    // A recruit's simulated fight. LATER(covenants): their simulated battles call it.
+    // A recruit's simulated fight; a covenant's simulated battles call it.
     bool simulateRecruitFight(Sentient* recruit, Sentient* opponent);
 
     // The steps, open to the tests.

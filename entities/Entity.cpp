@@ -6,14 +6,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "covenants/Covenant.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
-#include "foundation/FileSystem.h"
-#include "foundation/ResourceManager.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/FileSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
+#include "foundation/ResourceManager.h"
 #include "game/Game.h"
 #include "game/ServerContext.h"
 #include "rules/GameRules.h"
@@ -263,9 +264,9 @@ void Entity::think(float seconds)
 
 int Entity::getStat(CharacterStat stat)
 {
-    // LATER(covenants): the one object a covenant keeps answers its covenant's defences.
-    (void)stat;
-    return 0;
+    // A covenant's lifestone defends itself with its covenant's best heroes' values.
+    const Covenant* covenant = covenantId >= 0 && ServerContext::running() ? getCovenant() : nullptr;
+    return covenant ? covenant->getLifestoneStat(this, stat) : 0;
 }
 
 Covenant* Entity::getCovenant() const

@@ -38,6 +38,9 @@ public:
     static constexpr int32_t maskGhost = 0;
     // One step of a fade, scale or slide.
     static constexpr float stepSeconds = 0.05f;
+    // The most status effects one entity record carries: a client refuses a
+    // record with more.
+    static constexpr int maxSentStatusEffects = 64;
 
     Entity();
     ~Entity() override;

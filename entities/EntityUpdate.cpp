@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "entities/Sentient.h"
+#include "entities/StatusEffect.h"
 #include "foundation/PackedData.h"
 #include "game/Game.h"
 
@@ -14,6 +16,25 @@ void writePlace(PackedData& stream, const Position& place, bool resend)
     stream.writeFloat(place.y, resend);
 }
 
+// Taken up to the next whole second; a time without end goes as the largest.
+int32_t wholeSecondsLeft(float seconds)
+{
+    const double up = std::ceil(double(seconds));
+    if (std::isnan(up) || up <= 0.0)
+        return 0;
+    return up >= double(INT32_MAX) ? INT32_MAX : int32_t(up);
+}
+
+// What the clients see of a sentient's effects: the public ones that run,
+// in list order, no more than a client accepts in one record.
+int countShownStatusEffects(const Sentient* sentient)
+{
+    int count = 0;
+    if (sentient)
+        for (const StatusEffect* effect : sentient->getStatusEffectList())
+            count += effect->isPublic() && effect->isRunning() ? 1 : 0;
+    return count < Entity::maxSentStatusEffects ? count : Entity::maxSentStatusEffects;
+}
 }
 
 void Entity::writeState(PackedData& stream, bool baselineMode, Entity* viewer)
@@ -55,7 +76,22 @@ void Entity::writeState(PackedData& stream, bool baselineMode, Entity* viewer)
         stream.writeBool(visible);
     stream.writeBool(questEntity, true);
     // Visible status effects come from the sentient; a plain entity has none.
-    stream.beginSubObject(0);
+    const Sentient* sentient = sentientObject();
+    const int shown = countShownStatusEffects(sentient);
+    stream.beginSubObject(shown);
+    int written = 0;
+    if (sentient) {
+        for (const StatusEffect* effect : sentient->getStatusEffectList()) {
+            if (written == shown)
+                break;
+            if (!effect->isPublic() || !effect->isRunning())
+                continue;
+            stream.writeInt(effect->getEntryId(), 32, true);
+            stream.writeInt(effect->getLevel(), 32, true);
+            stream.writeInt(wholeSecondsLeft(effect->getTimeLeft()), 32, true);
+            ++written;
+        }
+    }
     stream.endSubObjectWrite();
 }
 
@@ -101,7 +137,9 @@ bool Entity::takeStateSnapshot(StateSnapshot& snapshot) const
     for (float value : values)
         if (std::isnan(value))
             return false;
-    return surfaceMask.size() <= 32;
+    // Shown status effects count down every second: such an entity is
+    // recorded anew each round.
+    return surfaceMask.size() <= 32 && countShownStatusEffects(sentientObject()) == 0;
 }
 
 void Entity::writeWorldRecord(PackedData& stream)

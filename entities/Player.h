@@ -17,12 +17,15 @@
 
 #include <cstdint>
 
+#include "entities/DynamicMusic.h"
 #include "entities/Sentient.h"
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
 #include "foundation/SafePtr.h"
 #include "foundation/Stats.h"
+#include "covenants/TradeOffer.h"
 #include "quests/QuestRecord.h"
+#include "rules/CharacterName.h"
 #include "rules/GameEnums.h"
 #include "world/GateInfoList.h"
 
@@ -223,6 +226,28 @@ public:
     bool repairAll(bool free);
     bool repairItem(int group, int slot);
 
+    // ---- Trading with players (PlayerTrade.cpp) ----
+    // A trade runs between two players that hold each other as partner; each
+    // holds the deal with its own lines on side 0. Every new offer raises the
+    // version, and the deal runs once both have agreed to their current one.
+    void requestTrade();
+    void cancelTradeRequest();
+    void rejectTrade();
+    void startTrade();
+    void cancelTrade(bool bothSides);
+    // The player's own lines of a client's offer; false, with "$$BadTrade$$",
+    // when they name what the player does not hold (nothing changes then).
+    bool offerFromClient(const Array<TradeItem>& items);
+    void setTradeOffer(const Array<TradeItem>& items, int side);
+    void finalizeTrade(int version);
+    void beginTradeWith(Player* other);
+    void endTradeWith(Player* other);
+    void setTradeRequester(Player* other) { tradeRequestedBy = other; }
+    bool hasTradePartner() const { return tradePartner.get() != nullptr; }
+    Player* getTradePartner() const;
+    Player* getTradeRequester() const;
+    void clearTrade();
+
     // ---- Vendors (PlayerVendors.cpp) ----
     Vendor* getSelectedVendor() const;
     // The selected vendor when the player trades with it (action mode 22)
@@ -276,10 +301,16 @@ public:
     void applyJoinRecord(PlayerJoinData& record);
     // Printable, 1 to maxNameLength characters, nothing that would end a
     // quoted line or start a text code, and nothing a file name would lose.
-    static constexpr int maxNameLength = 32;
+    static constexpr int maxNameLength = character_name::maxLength;
     static bool isAcceptableName(const String& name);
     // The character sheet for the owning client, every row every time.
     void writeClientState(PackedData& stream);
+    // Town talk: whose introduction the player heard, and the last line said to it.
+    bool hasHeardNpcIntroduction(const Entity* npc) const;
+    void setNpcIntroductionHeard(const Entity* npc);
+    void forgetNpcIntroduction(const Entity* npc);
+    const String& getLastNpcChat() const { return lastNpcChat; }
+    void setLastNpcChat(const String& line) { lastNpcChat = line; }
 
     // ---- Fields ----
     Stats funStats;
@@ -296,8 +327,12 @@ public:
     LinkedList<DatabaseEntry*> spreeKills[spreeTrackers];
     LinkedList<Time> spreeTimes[spreeTrackers];
     int32_t lowestRecentHealth = 0;
+    // The combat music the fighting asks for.
+    DynamicMusic music;
     bool moving = false;
     bool winConfirmed = false;
+    Array<SafePtr<Entity>> heardNpcIntroductions;
+    String lastNpcChat;
     Timer staminaTimer;
     // The item cooldowns by ItemTimer; None is never kept.
     Timer itemTimers[5];
@@ -313,6 +348,13 @@ public:
     Position raidGatePosition;
     static constexpr int questSlotCount = 6;
     QuestRecord quests[questSlotCount];
+    // Trading with another player.
+    SafePtr<Entity> tradeRequestSentTo;
+    SafePtr<Entity> tradeRequestedBy;
+    SafePtr<Entity> tradePartner;
+    int32_t tradeOfferVersion = 0;
+    int32_t tradeAgreedVersion = -1;
+    TradeOffer tradeOffer;
 
 private:
     static ClassInfo* classInfo;

@@ -109,11 +109,12 @@ void Player::reset()
         spreeTimes[i].clear();
     }
     lowestRecentHealth = 0;
-    // LATER(music): the combat-music tracker is reset.
+    music.clear();
     moving = false;
     winConfirmed = false;
-    // LATER(town chats): the heard NPC introductions are forgotten.
-    // LATER(trades): the trade offer versions go back to 0 and -1 and the trade requests and partner are let go.
+    heardNpcIntroductions.clear();
+    lastNpcChat.clear();
+    clearTrade();
 }
 
 // ---------------------------------------------------------------- flags
@@ -443,6 +444,32 @@ void Player::think(float seconds)
     Game* game = Game::instance();
     game->updatePlayerQuests(this, seconds);
     updateNearDeathBonuses();
+    music.update(seconds);
     updateStamina(seconds);
     updateHunger(seconds);
+}
+
+// ---------------------------------------------------------------- the player's NPC introductions
+
+bool Player::hasHeardNpcIntroduction(const Entity* npc) const
+{
+    if (!npc)
+        return false;
+    for (const SafePtr<Entity>& heard : heardNpcIntroductions)
+        if (heard.get() == npc)
+            return true;
+    return false;
+}
+
+void Player::setNpcIntroductionHeard(const Entity* npc)
+{
+    if (npc && !hasHeardNpcIntroduction(npc))
+        heardNpcIntroductions.push_back(SafePtr<Entity>(const_cast<Entity*>(npc)));
+}
+
+void Player::forgetNpcIntroduction(const Entity* npc)
+{
+    for (SafePtr<Entity>& heard : heardNpcIntroductions)
+        if (heard.get() == npc)
+            heard = nullptr;
 }

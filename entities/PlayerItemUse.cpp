@@ -11,6 +11,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Random.h"
+#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/DamageList.h"
 #include "items/InventoryBase.h"
@@ -306,8 +307,8 @@ bool Player::identifyAll(bool free)
 
 void Player::foundUniqueItem(ItemBase* item)
 {
-    // LATER(town chats): the town's people remark on set and better finds.
-    (void)item;
+    if (item && item->isSetOrBetter())
+        Game::instance()->queueNpcEventChats(false, "FoundUniqueItem", item->getDisplayName(true), NpcType::None, this);
 }
 
 bool Player::repairAll(bool free)

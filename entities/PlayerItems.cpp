@@ -72,7 +72,7 @@ InventoryBase* Player::resolveGroup(int& group)
         return container;
     }
     if (group >= firstPartnerGroup && group <= lastPartnerGroup) {
-        // LATER(trades): a trade partner's bags; none is open.
+        // A trade partner's bags are shown for reading: no move reaches into them.
         group = -1;
         return nullptr;
     }

@@ -11,7 +11,9 @@
 
 #include "entities/Player.h"
 #include "entities/PlayerJoinData.h"
+#include "entities/Vendor.h"
 #include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
@@ -245,25 +247,7 @@ bool checkNewSheet(const PlayerJoinData& record, const GameRules& rules, const C
 
 }  // namespace
 
-bool Player::isAcceptableName(const String& name)
-{
-    if (name.empty() || name.size() > size_t(maxNameLength))
-        return false;
-    for (char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        // Quotes would end the quoted notifications that carry the name,
-        // control characters break lines, '^' starts a text code and '\'
-        // escapes what follows it.
-        if (c < 32 || c == 127 || c == '"' || c == 0x93 || c == 0x94 || c == '^' || c == '\\')
-            return false;
-    }
-    // Placeholder markers would be expanded as translation keys or arguments.
-    if (name.find("$$") >= 0 || name.find("##") >= 0 || name.find("@@") >= 0)
-        return false;
-    // The character's files are named after it: a name that would lose
-    // characters on the way would share another character's files.
-    return FileSystem::isCleanFileName(name);
-}
+bool Player::isAcceptableName(const String& name) { return character_name::isAcceptable(name); }
 
 bool Player::readJoinRecord(PackedData& stream, PlayerJoinData& out)
 {
@@ -537,7 +521,15 @@ void Player::writeClientState(PackedData& stream)
     for (int s = int(CharacterStat::Skill1); s < int(CharacterStat::Skill1) + 60; ++s)
         stream.writeInt(getStat(s), 32, true);
     stream.writeUInt(flags);
-    inventory->write(stream, false);
+    // The Loot group shows the shelf of the vendor the player trades with.
+    const Vendor* vendor = getTradingVendor();
+    stream.writeInt(InventoryBase::groupCount, 32);
+    for (int g = 0; g < InventoryBase::groupCount; ++g) {
+        if (g == Vendor::stockGroup && vendor && vendor->getInventory())
+            vendor->getInventory()->writeGroup(stream, g, false);
+        else
+            inventory->writeGroup(stream, g, false);
+    }
     stream.writeString(name, true);
     Array<int> followers;
     collectFollowerNumbers(followers);
@@ -553,13 +545,15 @@ void Player::writeClientState(PackedData& stream)
         quest.write(stream);
     knownGates.writeStates(stream);
     stream.writeInt(numberOf(autoTarget.get()));
-    stream.writeInt(-1, 32, true);  // trade requester; LATER(trades)
-    stream.writeInt(-1, 32, true);  // trade partner
-    stream.writeInt(0, 32, true);   // trade offer version
-    stream.writeInt(-1, 32, true);  // partner's agreed version
+    stream.writeInt(numberOf(tradeRequestedBy.get()), 32, true);
+    stream.writeInt(numberOf(tradePartner.get()), 32, true);
+    stream.writeInt(tradeOfferVersion, 32, true);
+    const Player* partner = getTradePartner();
+    stream.writeInt(partner ? partner->tradeAgreedVersion : -1, 32, true);
     stream.writeBoolArray(visitedLevels);
     stream.writeBoolArray(playerFlags, true);
-    stream.writeInt(-1);  // combat music; LATER(music)
-    stream.writeFloat(0.0f);
+    const DatabaseEntry* combatMusic = music.getCurrentMusic();
+    stream.writeInt(combatMusic ? combatMusic->getId() : -1);
+    stream.writeFloat(music.getVolume());
     stream.writeBool(petStance);
 }

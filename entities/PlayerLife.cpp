@@ -65,7 +65,7 @@ void Player::onDamageDealt(int amount, Entity* target, bool melee, bool critical
         funStats.setStat(int(CharacterFunStat::MaxDamageDealt),
                          std::max(getFunStat(CharacterFunStat::MaxDamageDealt), amount));
     Sentient::onDamageDealt(amount, target, melee, critical, crushing, deepWounds, overTime);
-    // The combat music joins here with music.
+    music.addHitIntensity(amount, target, overTime);
     if (melee)
         if (Item* weapon = getEquippedItem(int(EquipedLocation::HandPrimary)))
             weapon->wearOnHit(this, target);
@@ -77,6 +77,7 @@ void Player::onDamageTaken(int amount, Entity* source, bool overTime, bool silen
                      std::max(getFunStat(CharacterFunStat::MaxDamageTaken), amount));
     funStats.changeStat(int(CharacterFunStat::TotalDamageTaken), amount);
     Sentient::onDamageTaken(amount, source, overTime, silent);
+    music.addPainIntensity(amount, source, overTime, silent);
     GameRules* r = rules();
     if (r && r->BonusBigPainScore > 0 && amount > r->BonusBigPainDamage)
         awardBonus("BonusBigPain", r->BonusBigPainScore, String());
@@ -140,6 +141,7 @@ void Player::onSuccessfulKillEvent(Event* event)
     // Kills and deaths are counted by the statistics system, once per kill.
     recordKillRatings(victim);
     checkKillSprees(victim);
+    music.addKillIntensity(victim);
     if (victim->getEntry())
         ServerContext::running()->messages.sendToPlayer(this, formatString("kill %d", victim->getEntryId()));
 }
@@ -250,15 +252,21 @@ void Player::checkKillSprees(Entity* victim)
 void Player::onKilled(Entity* creditedKiller, Entity* killerEntity, bool meleeKill, const Skill* skill)
 {
     Sentient::onKilled(creditedKiller, killerEntity, meleeKill, skill);
+    music.addKilledIntensity(killerEntity);
     Entity* k = creditedKiller;
     recordKillerRatings(k);
-    // LATER(town chats): the town's people remark on the death.
-    if (!k || k == this || k->covenantId == -1)
+    if (!k || k == this || k->covenantId == -1) {
         dropSoulStone(addXpDebtForDeath());
+        Game::instance()->queueNpcEventChats(false, "PlayerDeath", name, NpcType::None, nullptr);
+    }
     ServerContext* server = ServerContext::running();
     if (k && k->getEntry())
         server->messages.sendToPlayer(this, formatString("death %d", k->getEntryId()));
     // LATER(notices): the world news of the death.
+    // The only hope of the town fell with this character.
+    if (getPlayerFlag(PlayerFlag::OnlyHope))
+        if (Game* game = Game::instance())
+            game->onlyHopeLost(this);
     // A hardcore character is gone for good: later worlds remember it.
     if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
         fallen->addFallenPlayer(this, k);
@@ -413,7 +421,7 @@ bool Player::npcDonation(Actor* npc)
                                                    formatMoney(cost, false).c_str()),
                                3, false);
     npc->giveDonationReward(this);
-    // LATER(quest kills): the open quests that wait for a debt paid hear of it here (Game::notifyQuestsDebt).
+    Game::instance()->notifyQuestsDebt(npc, this);
     return true;
 }
 

@@ -300,11 +300,10 @@ void Projectile::launch()
 
 void Projectile::onSteppedOn(Entity* player)
 {
-    (void)player;
     ServerContext* server = ServerContext::running();
     if (hasQueuedDelete())
         return;
-    // LATER(quest kills): the open quests hear of the infestation here (Game::notifyQuestsInfestation).
+    Game::instance()->notifyQuestsInfestation(this, player);
     if (steppedOnEffect.empty())
         return;
     server->spawnTemporaryEntity(steppedOnEffect, position, 2.0f);

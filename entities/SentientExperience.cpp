@@ -68,7 +68,6 @@ int Sentient::addXp(int sourceLevel, int kind, float amount)
     stats.setStat(stat(CharacterStat::Xp), int(xp));
     if (Covenant* covenant = getCovenant())
         covenant->addInfluenceFromXp(sourceLevel, kind, clampToInt(std::floor(double(given))));
-    // LATER(raids): the covenant's raid progress here.
     if (x > 0)
         if (Entity* client = getClientPlayer())
             game->sendToPlayer(client, formatString("dmg %d %s+%s$$xp$$", entityNumber, makeTextCode('f', 6).c_str(),

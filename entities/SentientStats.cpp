@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "covenants/Covenant.h"
 #include "entities/Sentient.h"
 #include "entities/StatusEffect.h"
 #include "foundation/Database.h"
@@ -11,6 +12,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
+#include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
 #include "items/ItemBase.h"
@@ -435,7 +437,10 @@ void Sentient::updateStatOver(int s, int phase, const StatSources& sources, cons
                 if (entry.definition && entry.definition->changesStat(CharacterStat(s)))
                     entry.skill->addStatChange(this, s, phase, v);
             });
-        // LATER(covenants): the covenant's guard items add their changes here.
+        // The relics in the covenant's House strengthen every member.
+        if (phase != 3 && covenantId >= 0 && ServerContext::running())
+            if (const Covenant* covenant = getCovenant())
+                covenant->applyRelicBonus(s, v, phase);
     }
     stats.setStat(s, v);
 }

@@ -115,8 +115,8 @@ void TrapGround::think(float seconds)
     if (isBeingRemoved())
         return;
     if (!multipleTriggers && (!trap || trap->isSpent())) {
-        // LATER(quest kills): a Traps quest counts its quest trap that is gone (Game::notifyQuestsTrapDisarmed).
         Game* game = Game::instance();
+        game->notifyQuestsTrapDisarmed(this);
         game->removeEntity(this, false);
         return;
     }
@@ -222,11 +222,10 @@ void Trigger::load(DatabaseEntry* entry)
 
 void Trigger::fireNamed(Entity* activator, Entity* trigger, const String& name)
 {
-    (void)trigger;
-    // LATER(quest kills): Trigger quests of that trigger name reach their goal here.
     ServerContext* server = ServerContext::running();
     if (name.empty())
         return;
+    Game::instance()->notifyQuestsTriggerFired(activator, trigger, name);
     // Collected first: a triggered object may remove itself or add others.
     Array<SafePtr<Entity>> targets;
     for (int i = 0; i < EntityTable::maxEntities; ++i)

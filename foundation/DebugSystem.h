@@ -92,8 +92,8 @@ private:
     DebugSystem() = default;
     ~DebugSystem();
 
-    // Where translation of the text's keys takes place.
-    // LATER(localisation): the keys are translated; the text stays as it is.
+    // Where translation of the text's keys takes place: by the localisation
+    // system where it exists; the text stays as it is without one.
     String translate(const String& text) const;
     void addLine(const String& text);
     void addOneLine(const String& text);

@@ -205,7 +205,7 @@ protected:
     virtual bool renameOnDisk(const String& oldPath, const String& newPath);
 
 private:
-    // LATER(localisation): the language marker of a path becomes the language's folder; paths pass unchanged.
+    // The language marker of a path becomes the language's folder.
     String translatePath(const String& path) const;
     GenericFile* openOnDisk(const String& path, int mode, const char* modeText);
     // resolveCase, telling whether every component was found on disk.

@@ -180,7 +180,7 @@ public:
     bool isLoaderRunning() const { return threadStarted_ && running_; }
 
     // Released resources are unloaded only while memory use is above the limit.
-    // LATER(memory statistics): they supply the figure; the query reports 0 bytes, so the limit is never passed.
+    // The memory statistics install the figure with the limit; until then it is 0 bytes, never over.
     using MemoryUseQuery = uint64_t (*)();
     void setMemoryUseQuery(MemoryUseQuery query);
     // Bytes; 0 means no limit.

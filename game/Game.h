@@ -16,8 +16,8 @@
 // (announcements), GameCovenants.cpp (what the covenants ask of the players),
 // GameWorldCreation.cpp (a new world, its town and the adventure start),
 // GameWorldFile.cpp (the world file), GameQuests.cpp (the quests and their
-// scheduler) and GameKills.cpp (what an actor's death changes in the
-// world). Its behaviour stacks are built and handed out in ai/ActorBehaviors.cpp.
+// scheduler), GameKills.cpp (what an actor's death changes in the world)
+// and GameJoin.cpp (a joined player's welcome). Its behaviour stacks are built and handed out in ai/ActorBehaviors.cpp.
 //
 // The systems the world waits for are quiet stand-ins (game/WaitingSystems.h)
 // that the Game holds and calls where those systems go.
@@ -47,12 +47,16 @@
 #include "platform/TimerSystem.h"
 #include "rules/GameBase.h"
 #include "rules/GameEnums.h"
+#include "rules/NpcChat.h"
 #include "world/spawn/Weather.h"
 
 class Actor;
 class Covenant;
 class DatabaseEntry;
 enum class CovenantTreaty : int;
+enum class TradeRoute : int;
+class Player;
+struct TradeItem;
 enum class QuestType : int;
 class Entity;
 class Item;
@@ -193,10 +197,79 @@ public:
     // losses and the respawn at its home.
     void onActorKilled(Actor* actor, Entity* killer);
     void changePlayersReputation(int points, int level, Entity* source);
+
+    // How an adventure ends (GameVictory.cpp): the tests the tick asks, the
+    // win and the loss, the confirmation step, the town saved and the record
+    // of the adventure that the victory text quotes.
+    bool checkWinConditions(bool ignorePending) const;
+    bool checkAlliedVictory() const;
+    bool checkLossConditions() const;
+    bool isGameLost() const;
+    bool isWinConfirmed() const;
+    // The adventure is over and stands still for a lone local player.
+    bool isHaltedAtEnd() const;
+    void loseGame();
+    void onlyHopeLost(Entity* player);
+    void winGame(bool full);
+    void confirmWin();
+    void handleConfirmWin(Entity* player);
+    void handleAlliedVictoryAccept();
+    void townSaved();
+    void recordKill(Actor* actor);
+    bool countsForLevelClear(const Entity* entity) const;
+    bool isLevelClearedNow(int levelIndex) const;
+    // A reward chest of the entry and level at a free spot near the place; null when none stands.
+    Entity* placeRewardChest(const String& entryName, int level, const Position& near);
+
+    // The town's purse and wardrobe, and what a killing monster becomes
+    // (GameLottery.cpp): the lottery, donations, kill upgrades and the
+    // creatures that fly past a player.
+    void addToLottery(Item* item, bool silent);
+    void drawLottery();
+    void donateItem(Item* item, bool silent);
+    void redonateWarmasterRanged();
+    static String randomNpcArmorName();
+    void onMonsterKill(Entity* killer, Entity* victim);
+    void spawnAmbientCreature();
     // Town life the actors ask for.
     int getFoodPrice(int level) const;
     // The news of a town fight and its bookkeeping.
     void startNpcFight(Entity* npc);
+    // Town people's lives (GameTownLife.cpp): the roster slots as marriages
+    // and divorces move people, activity weights, crimes and departures.
+    int getTownNpcSlot(const Entity* npc) const;
+    // The slot holds the NPC and its house becomes the NPC's home.
+    void setTownNpc(Entity* npc, int slot);
+    void clearTownNpc(Entity* npc);
+    // The first slot of the type whose NPC is missing or dead and that can be filled; -1.
+    int findVacantNpcSlot(NpcType type) const;
+    // The slot whose house lies on the actor's block and whose NPC is not the actor; -1.
+    int findHouseSlotAt(const Actor* actor) const;
+    // A living town NPC drawn evenly; null when none.
+    Actor* getRandomTownNpc() const;
+    // The weight through every active world modifier, then the actor's personalities.
+    float getActivityChance(const DatabaseEntry* activity, const Actor* actor, float weight) const;
+    void changeTownHappiness(Actor* actor, float amount, float relationAmount, float nearbyAmount);
+    void reportCrime(DatabaseEntry* crimeEntry, Actor* criminal, Actor* victim);
+    void fineCriminal(Actor* criminal, float fineMult);
+    void npcLeavesTown(Actor* npc, bool plainNews);
+    // What the town's people say (GameTownChats.cpp): an introduction first,
+    // then gossip, queued event remarks and the weighted lines of their chats.
+    void buildNpcChat(Actor* npc, Entity* listener, bool ordinary, const String& key, uint32_t hash, String& text,
+                      NpcChat** chosen);
+    void queueNpcEventChats(bool ordinary, const String& key, const String& argument, NpcType filter,
+                            Entity* subject);
+    void addDynamicChat(NpcType type, const String& text, float seconds, Entity* subject);
+    bool hasDynamicChat(Entity* listener, NpcType type, const String& speakerName) const;
+    bool takeDynamicChat(Entity* listener, NpcType type, bool consume, const String& speakerName, String& text);
+    void updateDynamicChats(float dt);
+    int getDynamicChatCount() const { return dynamicChats.count(); }
+    // The getNpcChat command: a line that differs from the last one, sent as "npcChat".
+    void sendNpcChat(Entity* player, Actor* npc);
+    // Remarks on a loaded level that holds a special block.
+    void specialLevelChats(int level);
+    // A vote of the town's people: the NPC leaves when enough of them want it gone.
+    void banishNpc(Actor* npc, bool vote);
 
     // World tuning.
     float getModifiedNumber(ModifiedNumberType type, float value) const;
@@ -353,6 +426,21 @@ public:
     Entity* getSaveLocalPlayer() const;
     void collectPlayers(Array<Entity*>& out) const;
     void addPlayer(Entity* player);
+    // A joined player's welcome (GameJoin.cpp): town people raised to its
+    // level, quests given and told, what the rules share taken from the
+    // first other player, the beginning quest, the news and its unique
+    // record's mark.
+    void onPlayerJoined(Entity* player);
+    void giveBeginningQuest(Entity* player);
+    // One player who ever joined the world (kept in the world file).
+    struct UniquePlayer {
+        uint32_t id = 0;
+        bool active = true;
+    };
+    // The world's record of a player who ever joined; with create a missing
+    // one is made (active). Null for a non-player.
+    UniquePlayer* getUniquePlayer(Entity* player, bool create);
+    void markUniquePlayer(Entity* player);
     void getPlayerLevels(int* minLevel, int* meanLevel, int* maxLevel, Entity* excluded);
     // A present player drawn evenly; null when none.
     Entity* getRandomPlayer() const;
@@ -390,6 +478,33 @@ public:
     bool noLivingMonstersLeft() const;
     bool adventureHasBegun() const { return adventureBegun; }
 
+    // ---- Diplomacy, raids and trades ----
+    // Treaties, routes, raids and their news (GameDiplomacy.cpp); setTreaty
+    // above starts there too. The trades between players and between
+    // covenants (GameTrade.cpp).
+    void applyWarConsequences(Covenant* a, Covenant* b);
+    void applyAllianceConsequences(Covenant* a, Covenant* b);
+    void applyProtectionPactConsequences(Covenant* a, Covenant* b);
+    void endHostilities(Covenant* a, Covenant* b);
+    void setTradeRoute(int a, int b, TradeRoute route, bool silent);
+    void startCovenantRaid(int a, int b);
+    void stopCovenantRaid(int a, int b);
+    void announceCovenantNews(const String& text, int kind, Covenant* about);
+    bool isPlayerCovenant(const Covenant* covenant) const;
+    void playSoundForAllPlayers(const String& name, int first, int second);
+    void notifyTreatyCancelled(int a, int b, CovenantTreaty old);
+    void notifyTradeRouteCancelled(int a, int b, TradeRoute old);
+    static bool isGoldAndItemsOnly(const Array<TradeItem>& items);
+    // Only the difference of each amount kind given both ways stays.
+    static void netTradeAmounts(Array<TradeItem>& items);
+    // Whether the giver holds every line of its side, each place once.
+    bool isPlayerOfferHeld(const Array<TradeItem>& items, int side, Player* giver) const;
+    bool canPlayersAfford(const Array<TradeItem>& items, Player* first, Player* second) const;
+    // All or nothing: false, with nothing moved, when a side cannot give or take its part.
+    bool executePlayerTrade(Array<TradeItem> items, Player* first, Player* second);
+    bool canCovenantsAfford(const Array<TradeItem>& items, Covenant* first, Covenant* second);
+    void executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenant* second);
+
     // Lines to the players (game/ServerMessages.h; the announcements in GameMessages.cpp).
     ServerMessages& getMessages() { return messages; }
     void sendMessage(Entity* player, const String& text, int type, bool flag)
@@ -405,6 +520,9 @@ public:
     String getEntityDisplayName(const Entity* entity) const;
     void announceWorldModifiers();
     void announcePlayerLeft(Entity* player);
+    // The news of a town person's or a wanderer's death and the town's remarks on
+    // it; silent tells only the quests.
+    void announceDeath(Actor* victim, Entity* killer, bool silent);
     static String quoteText(const String& text) { return ServerMessages::quoteText(text); }
 
     // Replication baselines and the game-state object (GameBaselines.cpp).
@@ -458,6 +576,11 @@ public:
     void createInitialQuests();
     void deleteOldQuests();
     int countActiveQuests() const;
+    // The range of the first quests by the world's lowest level difficulty.
+    int getMinInitialQuests(int level) const;
+    int getMaxInitialQuests(int level) const;
+    // Each true user variable "Quest_<entry>" starts the quest of that entry.
+    void createQuestsFromUserVars();
     int computeQuestLevel(int level, bool levelFromWorld) const;
     bool anyQuestOnLevel(int levelIndex);
     bool isDuplicateQuest(const Quest* quest) const;
@@ -470,6 +593,29 @@ public:
     void countKillForQuests(Entity* killer, Actor* killed);
     // The holders' copies follow the game quest's progress.
     void refreshPlayerQuests(int slot);
+    // What the world tells the quests (each walks the list in slot order;
+    // a quest that ends inside the walk may leave its slot empty).
+    void notifyQuestsTrapDisarmed(Entity* trap);
+    void notifyQuestsTriggerFired(Entity* player, Entity* trigger, const String& triggerName);
+    void notifyQuestsInfestation(Entity* projectile, Entity* target);
+    void notifyQuestsChestOpened(Entity* player, Entity* chest);
+    // False while some quest keeps the chest shut until its goals are reached.
+    bool canQuestChestOpen(const Entity* chest) const;
+    void notifyQuestsDebt(Entity* npc, Entity* player);
+    void notifyQuestsSummoned(Actor* creature, Entity* summoner);
+    void notifyQuestsLevelActivated(int levelIndex);
+    // Every quest but the one asking hears that one of its people is gone for the reason.
+    void notifyQuestsActorRemoved(Entity* entity, int reason, const Quest* asking);
+    bool hasOpenQuestOfType(QuestType type) const;
+    Quest* findQuestOfType(QuestType type) const;
+    // The quest's town defence reward is already given by another open quest or stands in town.
+    bool hasTownRewardDuplicate(const Quest* quest) const;
+    // Rewards shared among the players (GameKills.cpp).
+    void giveMoneyToPlayers(int amount);
+    void shareScore(Entity* from, int amount);
+    void shareExperience(Entity* from, int sourceLevel, int kind, float amount);
+    // The slots of the quests the actor takes back from or gives to the viewer.
+    void getQuestsTargeting(Actor* actor, Entity* viewer, Array<int>& out) const;
     // The player takes a copy of the quest; false when its six slots are full.
     bool giveQuestToPlayer(Entity* player, Quest* quest);
     // Each held copy asks its game quest for the steps that depend on the holder.
@@ -518,15 +664,13 @@ public:
     void writeQuests(PackedData& stream) const;
     bool readQuests(int version, PackedData& stream);
 
-    // The systems the world waits for; each does nothing and answers none.
+    // The systems the world waits for, and the town talk the tick and the entities reach.
     QuestsStandIn quests;
     CovenantsStandIn covenantSystem;
-    VictoryStandIn victory;
     TownChatsStandIn townChats;
-    AmbientCreaturesStandIn ambientCreatures;
     Weather weather;
 
-    // Tuning fields; the quest, covenant and town chat ones wait for their readers.
+    // Tuning fields; the quest and covenant ones wait for their readers.
     Array<Position> covenantPositions;
     int32_t numCovenantPositions = 0;
     Array<Vector2> pedestalOffsets;
@@ -538,6 +682,10 @@ public:
     float soulStoneXpReduction = 0.0f;
     int32_t minInitialQuests = 0;
     int32_t maxInitialQuests = 0;
+    // By the lowest level difficulty: the first index whose level is at least it.
+    Array<int> initialQuestsMaxLevels;
+    Array<int> minInitialQuestsByLevel;
+    Array<int> maxInitialQuestsByLevel;
     int32_t createQuestTries = 0;
     Array<String> beginningQuests;
     Array<int> questThresholds;
@@ -613,14 +761,11 @@ public:
     Array<float> eventExtraWeights;
     float eventExtraTotal = 0.0f;
     Array<SafePtr<Entity>> crimeQueue;
+    Array<DynamicNpcChat> dynamicChats;
     Array<SafePtr<Entity>> npcFighters;
     // The town's main gate, which carries gate travel; null without one.
     SafePtr<Entity> mainGate;
     // World state kept in the world file.
-    struct UniquePlayer {
-        uint32_t id = 0;
-        bool active = true;
-    };
     Array<SafePtr<Entity>> townNpcs;
     Array<UniquePlayer> uniquePlayers;
     // One default state per replicated kind, each a bit-packed stream.

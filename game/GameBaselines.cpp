@@ -14,6 +14,7 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "items/Item.h"
+#include "quests/Quest.h"
 #include "rules/GameRules.h"
 #include "world/spawn/WorldModifier.h"
 
@@ -106,8 +107,14 @@ void Game::buildBaselines()
             item->write(stream, false);
     });
 
-    // LATER(quests): the default of a Quest set up from "BaseQuest" at the game clock.
-    write(NetworkObjectType::Quest, [](PackedData&) {});
+    // An empty quest slot started at the game clock: the quest records of the
+    // game state are coded against it.
+    write(NetworkObjectType::Quest, [this](PackedData& stream) {
+        Quest empty;
+        empty.startTime = clock.time;
+        empty.deadline = clock.time;
+        empty.write(stream, false);
+    });
 
     write(NetworkObjectType::GameState, [this](PackedData& stream) { writeGameState(nullptr, stream); });
 
@@ -162,8 +169,15 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
     }
     stream.endSubObjectWrite();
 
-    // LATER(quests): the quest slots, each an optional record against the quest default; none.
-    stream.beginSubObject(0);
+    // The quest slots, each an optional record against the quest default.
+    PackedDataObject* questDefault = getBaseline(NetworkObjectType::Quest);
+    stream.beginSubObject(questList.count());
+    for (const Quest* quest : questList) {
+        stream.beginOptionalSubObject(quest != nullptr, questDefault);
+        if (quest)
+            quest->write(stream, false);
+        stream.endOptionalSubObjectWrite();
+    }
     stream.endSubObjectWrite();
 
     stream.writeFloat(FoodPriceMult, true);

@@ -4,13 +4,20 @@
 
 #include <cstdlib>
 
+#include "covenants/Covenant.h"
+#include "covenants/TradeOffer.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
+#include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "game/Game.h"
 #include "game/GameCommands.h"
+#include "game/GameLinks.h"
 #include "net/ClientData.h"
 #include "net/RemoteCommandLine.h"
+#include "quests/QuestPlayerActions.h"
+#include "rules/CovenantDefinition.h"
+#include "rules/GameRules.h"
 
 namespace {
 
@@ -46,12 +53,37 @@ Entity* reachableEntityArg(const Array<String>& args, int index, Player* player)
 // Commands whose systems are not built yet: each does nothing.
 // LATER(covenants): offers, treaties, wars, raids, rumours and the party of recruits.
 void waitsForCovenants(const Array<String>&, ClientData*, Player*) {}
-// LATER(victory): the confirmed win.
-void waitsForVictory(const Array<String>&, ClientData*, Player*) {}
-// LATER(quests): taking, declining, skipping, solving and answering quests.
-void waitsForQuests(const Array<String>&, ClientData*, Player*) {}
-// LATER(town chats): an NPC's introduction and chat.
-void waitsForTownChats(const Array<String>&, ClientData*, Player*) {}
+// A player's quests: every index is checked against the sender's own slots.
+void onAcceptQuest(const Array<String>& args, ClientData*, Player* player)
+{
+    QuestPlayerActions::acceptQuest(player, arg(args, 0));
+}
+void onDeclineQuest(const Array<String>& args, ClientData*, Player* player)
+{
+    QuestPlayerActions::declineQuest(player, arg(args, 0));
+}
+void onSkipQuest(const Array<String>& args, ClientData*, Player* player)
+{
+    QuestPlayerActions::skipQuest(player, arg(args, 0));
+}
+void onSolveQuest(const Array<String>&, ClientData*, Player* player) { QuestPlayerActions::solveQuest(player); }
+void onCompleteQuest(const Array<String>& args, ClientData*, Player* player)
+{
+    QuestPlayerActions::completeQuest(player, arg(args, 0), true);
+}
+void onQuestAnswer(const Array<String>& args, ClientData*, Player* player)
+{
+    QuestPlayerActions::answerQuestion(player, arg(args, 0));
+}
+// The town talk of the NPC the player has selected.
+void onResetNpcIntro(const Array<String>&, ClientData*, Player* player)
+{
+    player->forgetNpcIntroduction(player->getSelectedEntity());
+}
+void onGetNpcChat(const Array<String>&, ClientData*, Player* player)
+{
+    Game::instance()->sendNpcChat(player, Actor::cast(player->getSelectedEntity()));
+}
 // A chat line goes to every player under the sender's name; it needs no player.
 void onChat(const Array<String>& args, ClientData* client, Player*)
 {
@@ -60,10 +92,185 @@ void onChat(const Array<String>& args, ClientData* client, Player*)
     const String name = client ? client->name : String("Player");
     Game::instance()->broadcastMessage(name + ": " + args[0], 7, true);
 }
-// LATER(trades): trades between players.
-void waitsForTrades(const Array<String>&, ClientData*, Player*) {}
-// LATER(player gates): the teleport stone's gate pair.
-void waitsForPlayerGates(const Array<String>&, ClientData*, Player*) {}
+// Trading with another player; the deal runs once both agree to the same version.
+void onRequestTrade(const Array<String>&, ClientData*, Player* player) { player->requestTrade(); }
+void onCancelTradeRequest(const Array<String>&, ClientData*, Player* player) { player->cancelTradeRequest(); }
+void onStartTrade(const Array<String>&, ClientData*, Player* player) { player->startTrade(); }
+void onRejectTrade(const Array<String>&, ClientData*, Player* player) { player->rejectTrade(); }
+void onCancelTrade(const Array<String>&, ClientData*, Player* player) { player->cancelTrade(true); }
+void onFinalizeTrade(const Array<String>& args, ClientData*, Player* player)
+{
+    player->finalizeTrade(arg(args, 0));
+}
+
+// The words of an offer line: kind, covenant index, then side-type-value
+// triples; words left over are ignored.
+bool readOfferLines(const Array<String>& args, int& kind, int& covenantIndex, Array<TradeItem>& items)
+{
+    if (args.count() < 2)
+        return false;
+    kind = arg(args, 0);
+    covenantIndex = arg(args, 1);
+    items.clear();
+    for (int i = 2; i + 2 < args.count(); i += 3) {
+        TradeItem item;
+        item.side = arg(args, i);
+        item.type = TradeType(arg(args, i + 1));
+        item.value = arg(args, i + 2);
+        items.push_back(item);
+    }
+    return true;
+}
+
+// The client's lines are words it chose: only what it holds is offered.
+bool isOfferLineSound(const TradeItem& item, const Covenant* own)
+{
+    const int type = int(item.type);
+    if (type < int(TradeType::Influence) || type > int(TradeType::Agreement) || item.side < 0 || item.side > 2)
+        return false;
+    switch (item.type) {
+    case TradeType::Influence:
+    case TradeType::Crystals:
+        return item.value >= 1;
+    case TradeType::Gold:
+        return item.value >= 0;
+    case TradeType::Item: {
+        int group = 0, slot = 0;
+        unpackItemLocation(item.value, group, slot);
+        return group >= 0 && group < inventoryGroupIndexCount &&
+               !(group >= int(InventoryGroupIndex::Loot) && group <= int(InventoryGroupIndex::LootBag8));
+    }
+    case TradeType::TradeRoute:
+        return item.value >= 0 && item.value < tradeRouteCount;
+    case TradeType::Agreement: {
+        const int other = int(uint32_t(item.value) >> 16);
+        const int treaty = item.value & 0xffff;
+        Covenant* x = Game::instance()->getCovenant(other);
+        return x && x != own && treaty >= 0 && treaty < covenantTreatyCount;
+    }
+    default:
+        return true;
+    }
+}
+
+void onOffer(const Array<String>& args, ClientData*, Player* player)
+{
+    int kind = 0, covenantIndex = -1;
+    Array<TradeItem> items;
+    if (!readOfferLines(args, kind, covenantIndex, items))
+        return;
+    Game* game = Game::instance();
+    for (const TradeItem& item : items)
+        if (!isOfferLineSound(item, player->getCovenant())) {
+            game->sendMessage(player, "$$BadTrade$$", 4, true);
+            return;
+        }
+    if (player->hasTradePartner()) {
+        player->offerFromClient(items);
+        return;
+    }
+    Covenant* own = player->getCovenant();
+    Covenant* other = game->getCovenant(covenantIndex);
+    if (!own || !other || other == own)
+        return;
+    // LATER(offers): the covenant receives the offer (a gift, with no line of
+    // sides 1 or 2, raised to kind 2) with the gold-and-items-only flag.
+    (void)kind;
+}
+
+void onOfferResponse(const Array<String>& args, ClientData*, Player* player)
+{
+    int kind = 0, covenantIndex = -1;
+    Array<TradeItem> items;
+    if (!readOfferLines(args, kind, covenantIndex, items))
+        return;
+    Covenant* own = player->getCovenant();
+    Covenant* other = Game::instance()->getCovenant(covenantIndex);
+    if (!own || !other || other == own)
+        return;
+    // LATER(offers): the covenant's stored pending offer is answered; a
+    // restated offer that differs from it is refused.
+}
+// The teleport stone takes a living player home to town, once per world.
+void onTeleportStone(const Array<String>&, ClientData*, Player* player)
+{
+    if (!player->getPlayerFlag(PlayerFlag::TeleportStone) || !player->isAlive())
+        return;
+    Game* game = Game::instance();
+    player->warpTo(game->getWorld()->getDefaultTownPosition());
+    player->playSound("Sounds/Objects/teleport.wav", 300.0f, 0);
+    player->addTimedAttachment("Models/Effects/teleport.mdl", "origin", 2.0f);
+    player->setPlayerFlag(PlayerFlag::TeleportStone, false);
+    for (Game::UniquePlayer& unique : game->uniquePlayers)
+        if (unique.id == player->uniqueId)
+            unique.active = false;
+    const char* key = player->isMale() ? "UsedTeleportStoneMale" : "UsedTeleportStoneFemale";
+    game->broadcastMessage(LocSystem::buildKey(key, "%s", game->getEntityDisplayName(player).c_str()), 3, true);
+}
+
+// Treaties and routes from the player's covenant to another.
+void onDeclareWar(const Array<String>& args, ClientData*, Player* player)
+{
+    Game* game = Game::instance();
+    Covenant* own = player->getCovenant();
+    if (own && game->getCovenant(arg(args, 0)))
+        game->setTreaty(own->index, arg(args, 0), CovenantTreaty::War, false);
+}
+
+void onCancelTreaty(const Array<String>& args, ClientData*, Player* player)
+{
+    Game* game = Game::instance();
+    Covenant* own = player->getCovenant();
+    if (own && game->getCovenant(arg(args, 0)))
+        game->setTreaty(own->index, arg(args, 0), CovenantTreaty::Peace, false);
+}
+
+void onCancelTradeRoute(const Array<String>& args, ClientData*, Player* player)
+{
+    Game* game = Game::instance();
+    Covenant* own = player->getCovenant();
+    if (own && game->getCovenant(arg(args, 0)))
+        game->setTradeRoute(own->index, arg(args, 0), TradeRoute::None, false);
+}
+
+// A raid from the player's covenant: the target's index, then recruit numbers.
+void onRaid(const Array<String>& args, ClientData*, Player* player)
+{
+    Game* game = Game::instance();
+    Covenant* own = player->getCovenant();
+    const int target = arg(args, 0);
+    if (!own || own->destroyed || !game->getCovenant(target) || target == own->index || own->raidTarget != -1)
+        return;
+    // LATER(player raids): the party of the named recruits and the raid gate pair at the target's lifestone.
+    own->raidTarget = target;
+    game->startCovenantRaid(own->index, target);
+}
+
+void onStopRaid(const Array<String>&, ClientData*, Player* player)
+{
+    Covenant* own = player->getCovenant();
+    if (!own || own->raidTarget == -1)
+        return;
+    // LATER(player raids): the raid counts (RaidsOffensiveTotal, RaidsOffensiveWon) and the party goes home.
+    Game::instance()->stopCovenantRaid(own->index, own->raidTarget);
+}
+
+// The player and its friendly selected entity change places when they stand close.
+void onSwitchPlaces(const Array<String>&, ClientData*, Player* player)
+{
+    Entity* target = player->getSelectedEntity();
+    if (!target || target == player)
+        return;
+    const float reach = player->radius + target->radius + GameRules::instance()->tileWidth;
+    if (target->position.level != player->position.level || player->distanceTo(target, false) > reach ||
+        player->canAttack(target))
+        return;
+    const Position playerPlace = player->position;
+    const Position targetPlace = target->position;
+    target->warpTo(Position(-1, Vector2(0.0f, 0.0f)));
+    player->warpTo(targetPlace);
+    target->warpTo(playerPlace);
+}
 
 void onSkipTutorial(const Array<String>&, ClientData*, Player* player)
 {
@@ -179,11 +386,33 @@ void onEntityInfo(const Array<String>& args, ClientData* client, Player* player)
         e->printDebugInfo();
 }
 
-void onHostOnly(const Array<String>&, ClientData* client, Player* player)
+void onConfirmWin(const Array<String>&, ClientData*, Player* player)
 {
-    // LATER(victory): the host's answer to the allied victory offer reaches the victory code.
-    if (!isHostSender(client, player))
+    Game::instance()->handleConfirmWin(player);
+}
+
+// The offer concerns the first player's covenant and ends the game for
+// everyone: only the host answers it.
+void onAlliedVictoryAccept(const Array<String>&, ClientData* client, Player* player)
+{
+    if (isHostSender(client, player))
+        Game::instance()->handleAlliedVictoryAccept();
+}
+
+void onAlliedVictoryReject(const Array<String>&, ClientData* client, Player* player)
+{
+    Game* game = Game::instance();
+    Covenant* own = player ? player->getCovenant() : nullptr;
+    if (!isHostSender(client, player) || !game->alliedVictoryOffered || !own)
         return;
+    // Refused: every other live covenant goes to war with the player's.
+    game->alliedVictoryOffered = false;
+    for (Covenant* other : game->getCovenants().all())
+        if (other && !other->destroyed && other != own) {
+            game->setTreaty(other->index, own->index, CovenantTreaty::War, false);
+            if (other->definition)
+                other->setRelation(own->index, other->definition->MaxWarRelation);
+        }
 }
 
 // Travel needs the gate mode with a gate within reach, and a known entry;
@@ -223,18 +452,18 @@ void onNpcFight(const Array<String>&, ClientData*, Player* player)
 void onPetStance(const Array<String>& args, ClientData*, Player* player) { player->petStance = arg(args, 0) != 0; }
 
 const GameCommandRow rows[] = {
-    {"offer", "", "", PRU, "Trade offer from the player to a covenant", waitsForCovenants},
-    {"acceptOffer", "", "", PRU, "Player accepted the offer", waitsForCovenants},
-    {"rejectOffer", "", "", PRU, "Player rejected the offer", waitsForCovenants},
+    {"offer", "", "", PRU, "Trade offer from the player to a covenant", onOffer},
+    {"acceptOffer", "", "", PRU, "Player accepted the offer", onOfferResponse},
+    {"rejectOffer", "", "", PRU, "Player rejected the offer", onOfferResponse},
     {"cancelTreaty", "covenantIndex", "d", PR, "Cancels the current treaty with the specified covenant",
-     waitsForCovenants},
+     onCancelTreaty},
     {"cancelTradeRoute", "covenantIndex", "d", PR, "Cancels the current trade route with the specified covenant",
-     waitsForCovenants},
-    {"declareWar", "covenantIndex", "d", PR, "Declares war with the specified covenant", waitsForCovenants},
+     onCancelTradeRoute},
+    {"declareWar", "covenantIndex", "d", PR, "Declares war with the specified covenant", onDeclareWar},
     {"suggestTrade", "", "", PR, "Asks the ai to suggest a trade", waitsForCovenants},
-    {"alliedVictoryAccept", "", "", PR, "Accepts the allied victory", onHostOnly},
-    {"alliedVictoryReject", "", "", PR, "Accepts the allied victory", onHostOnly},
-    {"confirmWin", "", "", PR, "Confirms the win", waitsForVictory},
+    {"alliedVictoryAccept", "", "", PR, "Accepts the allied victory", onAlliedVictoryAccept},
+    {"alliedVictoryReject", "", "", PR, "Accepts the allied victory", onAlliedVictoryReject},
+    {"confirmWin", "", "", PR, "Confirms the win", onConfirmWin},
     {"switchItemSet", "", "", PR, "Switches the player items", onSwitchItemSet},
     {"IdentifyAll", "", "", PR, "Identifies all of the players items", onIdentifyAll},
     {"RepairAll", "", "", PR, "Repairds all of the players items", onRepairAll},
@@ -265,25 +494,25 @@ const GameCommandRow rows[] = {
     {"invite", "recruitNum", "d", PR, "Invites a recruited npc to join the party", waitsForCovenants},
     {"removeNpc", "entnum", "d", PR, "Removes the specified npc from the group", onReachedEntityCommand},
     {"kickout", "entnum", "d", PR, "Kicks out the specified entity from the group", waitsForCovenants},
-    {"switchPlaces", "", "", PR, "Switches places with the current friendlt target", waitsForCovenants},
+    {"switchPlaces", "", "", PR, "Switches places with the current friendlt target", onSwitchPlaces},
     {"resurrect", "", "", PR, "Tells the server to resurrect the player back in the covenant", onResurrect},
     {"useEntity", "entnum", "d", PR, "Uses the specified entity", onUseEntity},
     {"pickupEntity", "entnum", "d", PR, "Picks up the specified entity", onPickupEntity},
-    {"acceptQuest", "questIndex", "d", PR, "Accepts the quest from the current npc", waitsForQuests},
-    {"declineQuest", "questToDecline", "d", PR, "Declines the current quest", waitsForQuests},
-    {"skipQuest", "questToSkip", "d", PR, "Skips the current quest", waitsForQuests},
-    {"solveQuest", "", "", PR, "Solves the quest from the current npc", waitsForQuests},
-    {"completeQuest", "questIndex", "d", PR, "Completes the specified quest", waitsForQuests},
-    {"questAnswer", "answerIndex", "d", PR, "Answers the quest question", waitsForQuests},
+    {"acceptQuest", "questIndex", "d", PR, "Accepts the quest from the current npc", onAcceptQuest},
+    {"declineQuest", "questToDecline", "d", PR, "Declines the current quest", onDeclineQuest},
+    {"skipQuest", "questToSkip", "d", PR, "Skips the current quest", onSkipQuest},
+    {"solveQuest", "", "", PR, "Solves the quest from the current npc", onSolveQuest},
+    {"completeQuest", "questIndex", "d", PR, "Completes the specified quest", onCompleteQuest},
+    {"questAnswer", "answerIndex", "d", PR, "Answers the quest question", onQuestAnswer},
     {"gate", "gateNum", "d", PR, "Teleports to the specified gate", onGate},
     {"gateToCovenant", "covenantNum", "d", PR, "Teleports to the specified covenant", onGateToCovenant},
     {"gateTown", "townGateNum", "d", PR, "Teleports to the specified town gate", onGateTown},
     {"entityInfo", "entityNum", "d", 0, "Prints out info about the specified entity", onEntityInfo},
     {"Raid", "covenantIndex npc1 npc2 npc3 npc4 npc5 npc6 npc7 npc8 npc9 npc10", "iIIIIIIIIII", PR,
-     "Starts a raid on the specified covenant", waitsForCovenants},
-    {"stopRaid", "", "", PR, "Stops the current raid", waitsForCovenants},
-    {"resetNpcIntro", "", "", PR, "Resets the intro on the current npc", waitsForTownChats},
-    {"getNpcChat", "", "", PR, "Gets the npc chat from the current npc", waitsForTownChats},
+     "Starts a raid on the specified covenant", onRaid},
+    {"stopRaid", "", "", PR, "Stops the current raid", onStopRaid},
+    {"resetNpcIntro", "", "", PR, "Resets the intro on the current npc", onResetNpcIntro},
+    {"getNpcChat", "", "", PR, "Gets the npc chat from the current npc", onGetNpcChat},
     {"stopSharedAdventure", "", "", P, "Stops the shared adventure", waitsForCovenants},
     {"startRumor", "covenantIndex rumorLevel", "dd", P, "Starts a rumor against the current covenant",
      waitsForCovenants},
@@ -292,13 +521,13 @@ const GameCommandRow rows[] = {
     {"chat", "chatMessage", "s", 0, "Sends a chat message to everyone", onChat},
     {"ThrowObject", "group item level x y", "ddddd", P, "Throws the specified object", onThrowObject},
     {"FillObject", "group item target", "ddd", P, "Fills the specified object with the target", onFillObject},
-    {"requestTrade", "", "", P, "Requests trade with current player target", waitsForTrades},
-    {"cancelTradeRequest", "", "", P, "Cancels the outstanding trade request", waitsForTrades},
-    {"startTrade", "", "", P, "Starts a trade with the requester", waitsForTrades},
-    {"rejectTrade", "", "", P, "Rejects a trade with the requester", waitsForTrades},
-    {"cancelTrade", "", "", P, "Cancels a trade with the requester", waitsForTrades},
-    {"finalizeTrade", "tradeCount", "d", P, "Finalizes a trade with the requester", waitsForTrades},
-    {"teleportStone", "", "", P, "Uses the player's teleport stone", waitsForPlayerGates},
+    {"requestTrade", "", "", P, "Requests trade with current player target", onRequestTrade},
+    {"cancelTradeRequest", "", "", P, "Cancels the outstanding trade request", onCancelTradeRequest},
+    {"startTrade", "", "", P, "Starts a trade with the requester", onStartTrade},
+    {"rejectTrade", "", "", P, "Rejects a trade with the requester", onRejectTrade},
+    {"cancelTrade", "", "", P, "Cancels a trade with the requester", onCancelTrade},
+    {"finalizeTrade", "tradeCount", "d", P, "Finalizes a trade with the requester", onFinalizeTrade},
+    {"teleportStone", "", "", P, "Uses the player's teleport stone", onTeleportStone},
     {"petStance", "stance", "d", P, "Sets the pets stance", onPetStance},
     {"npcDonation", "", "", P, "Gives the current npc a donation", onNpcDonation},
     {"npcFight", "", "", P, "Stats a fight with the current npc", onNpcFight},

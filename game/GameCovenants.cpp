@@ -14,18 +14,6 @@ Covenant* Game::getPlayerCovenant(int slot) const
     return player ? player->getCovenant() : nullptr;
 }
 
-void Game::setTreaty(int a, int b, CovenantTreaty treaty, bool forced)
-{
-    // A treaty the player's covenant takes part in begins the adventure.
-    Covenant* first = covenants.get(a);
-    Covenant* second = covenants.get(b);
-    if (first && second && first != second && !first->destroyed && !second->destroyed)
-        for (int slot = 0; slot < players.count() && !adventureBegun; ++slot)
-            if (getPlayerCovenant(slot) == first)
-                adventureBegun = true;
-    covenants.setTreaty(a, b, treaty, forced, clock.time);
-}
-
 void Game::announceLifestoneDanger(int index, float healthFraction)
 {
     Covenant* covenant = getCovenant(index);

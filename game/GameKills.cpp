@@ -1,10 +1,20 @@
 // What an actor's death changes in the world: the players' standing, the
-// record of the town's losses and the respawn of a monster at its home.
+// record of the town's losses, the quests that hear of it and the respawn of
+// a monster at its home; and the rewards the players share.
+
+#include <algorithm>
+#include <cmath>
 
 #include "entities/Actor.h"
+#include "entities/Player.h"
+#include "foundation/Database.h"
 #include "foundation/LocSystem.h"
+#include "foundation/Random.h"
 #include "game/Game.h"
+#include "quests/Quest.h"
+#include "rules/GameEnums.h"
 #include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
 
 void Game::changePlayersReputation(int points, int level, Entity* source)
 {
@@ -30,15 +40,43 @@ void Game::onActorKilled(Actor* actor, Entity* killer)
     if (!actor->hasFactionEffect())
         changePlayersReputation(actor->getReputationChangeForKill(), level, actor);
     countKillForQuests(killer, actor);
+    // The kill notice: the quests about a town person hear of its death
+    // first, then every quest hears of the kill.
+    if (actor->isNpc() && !actor->getCovenant() && actor->getNpcType() == NpcType::Normal && actor->getArchetype() &&
+        actor->getArchetype()->GivesQuests)
+        for (int i = 0; i < questList.count(); ++i)
+            if (Quest* quest = getQuest(i))
+                quest->onTownNpcDied(actor, QuestFailReason::NpcDied);
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i))
+            quest->onEntityKilled(actor, killer);
+    if (const Actor* monster = Actor::cast(killer); monster && monster->getRarity() >= MonsterRarity::Unique)
+        for (int i = 0; i < questList.count(); ++i)
+            if (Quest* quest = getQuest(i))
+                quest->countMonsterKill(killer);
     if (actor->getCovenant())
         return;
-    // The toughest kill of the adventure is rated here once the rules give a
-    // kill its score; a town person whose death costs standing is a loss.
-    if (actor->isNpc() && !actor->hasFactionEffect() && actor->getReputationChangeForKill() < 0)
-        ++townNpcsLost;
-    // A level cleared of its monsters rewards the first player here once the
-    // world tells which of its blocks still hold spawns.
-    // LATER(quest special mechanics): a monster's death may start a war on the town or between monsters.
+    recordKill(actor);
+    const int levelIndex = actor->position.level;
+    if (!isLevelCleared(levelIndex) && countsForLevelClear(actor) && isLevelClearedNow(levelIndex))
+        if (Sentient* first = Sentient::cast(getPlayer(0))) {
+            if (first->addXp(getWorld()->getLevelDifficulty(levelIndex), 6, 1.0f) > 0)
+                broadcastMessage(
+                    LocSystem::buildKey("LevelCleared", "%s", getWorld()->getLevelName(levelIndex).c_str()), 2, false);
+            setLevelCleared(levelIndex);
+        }
+    // A kill may start a war on the town, or one between monsters.
+    const GameRules* chances = GameRules::instance();
+    if (isPlayerSide(killer)) {
+        const float chance = chances->MonsterKilledWarOnTownChance;
+        if (chance > 0.0f && chance > Random::getFloat(1.0f, 0))
+            createQuestAboutNamed("BaseQuestWarAgainstTown", actor);
+    } else if (Actor::cast(killer)) {
+        const float chance = chances->MonsterKilledMonsterWarChance;
+        Database* database = Database::instance();
+        if (chance > 0.0f && chance > Random::getFloat(1.0f, 0) && database)
+            createQuestAbout(database->getEntry("BaseQuestWar"), actor, killer);
+    }
     if (actor->isQuestMonster() || actor->noRespawn || !actor->canRespawn())
         return;
     const Position& home = actor->getHomePosition();
@@ -48,4 +86,33 @@ void Game::onActorKilled(Actor* actor, Entity* killer)
         return;
     const float time = isPlayerSide(killer) ? rules->MonsterRespawnTimePlayerKilled : rules->MonsterRespawnTime;
     queueRespawn(*record, home, time, true);
+}
+
+void Game::giveMoneyToPlayers(int amount)
+{
+    const GameRules* rules = GameRules::instance();
+    const int present = getNumPlayers();
+    if (rules->ShouldSplitGold && present > 1)
+        amount = int(std::ceil(float(amount) / float(present)));
+    for (Entity* slot : players)
+        if (Sentient* player = Sentient::cast(slot))
+            player->stats.addStat(int(CharacterStat::Money), amount, rules->MaxMoney);
+}
+
+void Game::shareScore(Entity* from, int amount)
+{
+    if (!GameRules::instance()->ShouldShareScore)
+        return;
+    for (Entity* slot : players)
+        if (Sentient* player = Sentient::cast(slot); player && slot != from)
+            player->stats.changeStat(int(CharacterStat::Score), amount);
+}
+
+void Game::shareExperience(Entity* from, int sourceLevel, int kind, float amount)
+{
+    if (!GameRules::instance()->ShouldShareXP)
+        return;
+    for (Entity* slot : players)
+        if (Sentient* player = Sentient::cast(slot); player && slot != from)
+            player->addXp(sourceLevel, kind, amount);
 }

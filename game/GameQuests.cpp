@@ -14,6 +14,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
+#include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
@@ -146,7 +147,6 @@ Quest* Game::createQuestAboutNamed(const String& entryName, Entity* subject)
 
 void Game::addQuest(Quest* quest, Quest* parent)
 {
-    (void)parent;
     if (!quest)
         return;
     int slot = -1;
@@ -159,11 +159,23 @@ void Game::addQuest(Quest* quest, Quest* parent)
     }
     questList[size_t(slot)] = quest;
     quest->id = slot;
-    // LATER(quest announcements): the new quest is announced to the players here.
+    quest->announce(parent, false);
     if (quest->definition && quest->definition->AutoGiveToPlayer)
         for (Entity* player : players)
             if (player)
                 giveQuestToPlayer(player, quest);
+}
+
+bool QuestsStandIn::canPassGate(Entity* gate, const Position& destination, String& refusal) const
+{
+    const Game* game = Game::instance();
+    if (!gate || !game)
+        return true;
+    for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
+        if (Quest* quest = game->getQuest(slot); quest && !quest->canPassGate(gate->position.level, destination.level,
+                                                                              &refusal))
+            return false;
+    return true;
 }
 
 Quest* Game::getQuest(int slot) const
@@ -239,13 +251,18 @@ void Game::solveQuest(Entity* player, int slot)
         hardestQuestScore = score;
         hardestQuestTitle = quest->getTextTemplate();
     }
+    // The solver is rewarded before the quest lets go of its people.
+    quest->giveRewards(player);
     quest->solve(player);
-    // LATER(quest player actions): every holder clears its copy and the solver gets the rewards.
+    // Every player hears of the solve: its copy is handed in, and the count
+    // of solved quests grows whether it held one or not.
     for (Entity* entity : players)
-        if (Player* holder = asPlayer(entity))
+        if (Player* holder = asPlayer(entity)) {
             for (QuestRecord& record : holder->quests)
                 if (recordIsOf(record, *quest))
                     record.clear();
+            holder->funStats.changeStat(int(CharacterFunStat::QuestsSolved), 1);
+        }
     removeQuest(slot);
 }
 
@@ -353,7 +370,7 @@ void Game::updateQuestScheduler(float dt)
             if (m > 0.0f && m > Random::getFloat(1.0f, 0))
                 createEvent();
         }
-        // LATER(lottery): the lottery draw follows, whether or not an event came.
+        drawLottery();
     }
     deleteOldQuests();
     // A timer of one fixed length starts again without a draw.
@@ -388,22 +405,60 @@ void Game::createInitialQuests()
         return;
     }
     const int lo = worldMinDifficulty();
-    const int count = int(std::ceil(getModifiedNumber(
-        ModifiedNumberType::StartingQuests, float(Random::getIntRange(minInitialQuests, maxInitialQuests, 0)))));
+    const int count = int(
+        std::ceil(getModifiedNumber(ModifiedNumberType::StartingQuests,
+                                    float(Random::getIntRange(getMinInitialQuests(lo), getMaxInitialQuests(lo), 0)))));
+    auto drawLevel = [this, lo] {
+        return Random::getIntRange(lo + initialQuestsMinLevelOffset, lo + initialQuestsMaxLevelOffset, 0);
+    };
     for (int i = 0; i < count; ++i)
-        createQuest(nullptr, nullptr,
-                    Random::getIntRange(lo + initialQuestsMinLevelOffset, lo + initialQuestsMaxLevelOffset, 0), true,
-                    false);
+        createQuest(nullptr, nullptr, drawLevel(), true, false);
     for (const String& name : beginningQuests)
         createQuestNamed(name, nullptr);
     if (const World* world = World::instance())
         for (int i = 0; i < world->getNumBeginningQuests(); ++i)
             createQuestNamed(world->getBeginningQuest(i), nullptr);
-    // LATER(tutor): the tutorial's first quest for a first player who has not finished it.
-    // LATER(victory): a world already won by its start gets unique monster quests.
+    if (const Player* first = asPlayer(getPlayer(0)); first && !first->getPlayerFlag(PlayerFlag::TutorialFinished))
+        createQuestOfType(QuestType::TutorialEquipWeapon, nullptr, -1);
+    createQuestsFromUserVars();
+    // A world that would count as won from its start gets unique monsters to hunt.
+    if (GameRules::instance()->WinConditionAllWorldQuestsSolved && checkWinConditions(true))
+        if (DatabaseEntry* spotted = Database::instance()->getEntry("QuestUniqueMonsterSpotted"))
+            for (int i = 0; i < 100 && checkWinConditions(true); ++i)
+                createQuest(spotted, nullptr, drawLevel(), true, false);
     initialQuestsPending = false;
     creatingInitialQuests = false;
     createEpicQuest();
+}
+
+int Game::getMinInitialQuests(int level) const
+{
+    if (initialQuestsMaxLevels.count() == minInitialQuestsByLevel.count())
+        for (int i = 0; i < initialQuestsMaxLevels.count(); ++i)
+            if (initialQuestsMaxLevels[size_t(i)] >= level)
+                return minInitialQuestsByLevel[size_t(i)];
+    return minInitialQuests;
+}
+
+int Game::getMaxInitialQuests(int level) const
+{
+    if (initialQuestsMaxLevels.count() == maxInitialQuestsByLevel.count())
+        for (int i = 0; i < initialQuestsMaxLevels.count(); ++i)
+            if (initialQuestsMaxLevels[size_t(i)] >= level)
+                return maxInitialQuestsByLevel[size_t(i)];
+    return maxInitialQuests;
+}
+
+void Game::createQuestsFromUserVars()
+{
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    if (!vars)
+        return;
+    Array<UserVar*> found;
+    vars->collectByPrefix("Quest_", found);
+    for (UserVar* var : found)
+        if (var && var->getBool())
+            createQuestNamed(var->getName().substringFrom(6), nullptr);
 }
 
 void Game::createEpicQuest()
@@ -792,6 +847,107 @@ void Game::countKillForQuests(Entity* killer, Actor* killed)
     }
 }
 
+void Game::notifyQuestsTrapDisarmed(Entity* trap)
+{
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i))
+            quest->onTrapRemoved(trap);
+}
+
+void Game::notifyQuestsTriggerFired(Entity* player, Entity* trigger, const String& triggerName)
+{
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i))
+            quest->onTriggerFired(player, trigger, triggerName);
+}
+
+void Game::notifyQuestsInfestation(Entity* projectile, Entity* target)
+{
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i))
+            quest->onProjectileImpact(projectile, target);
+}
+
+void Game::notifyQuestsChestOpened(Entity* player, Entity* chest)
+{
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i); quest && quest->isValid())
+            quest->onChestOpened(player, chest);
+}
+
+bool Game::canQuestChestOpen(const Entity* chest) const
+{
+    for (const Quest* quest : questList)
+        if (quest && quest->isValid() && !quest->canOpenChest(chest))
+            return false;
+    return true;
+}
+
+void Game::notifyQuestsDebt(Entity* npc, Entity* player)
+{
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i))
+            quest->onDonation(npc, player);
+}
+
+void Game::notifyQuestsSummoned(Actor* creature, Entity* summoner)
+{
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i))
+            quest->onSummoned(creature, summoner);
+}
+
+void Game::notifyQuestsLevelActivated(int levelIndex)
+{
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i))
+            quest->onLevelActivated(levelIndex);
+}
+
+void Game::notifyQuestsActorRemoved(Entity* entity, int reason, const Quest* asking)
+{
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i); quest && quest != asking)
+            quest->onActorRemoved(entity, QuestFailReason(reason));
+}
+
+bool Game::hasOpenQuestOfType(QuestType type) const
+{
+    for (const Quest* quest : questList)
+        if (quest && quest->getType() == type && !quest->isComplete() && !quest->failed)
+            return true;
+    return false;
+}
+
+Quest* Game::findQuestOfType(QuestType type) const
+{
+    for (Quest* quest : questList)
+        if (quest && quest->getType() == type)
+            return quest;
+    return nullptr;
+}
+
+bool Game::hasTownRewardDuplicate(const Quest* quest) const
+{
+    if (!quest || !quest->definition || quest->definition->TownDefenseReward.empty())
+        return false;
+    const String& reward = quest->definition->TownDefenseReward;
+    for (const Quest* other : questList)
+        if (other && other != quest && other->definition && !other->failed &&
+            other->definition->TownDefenseReward == reward)
+            return true;
+    Database* database = Database::instance();
+    const DatabaseEntry* entry = database ? database->getEntry(reward) : nullptr;
+    if (!entry)
+        return false;
+    Array<int> numbers;
+    getLevelEntityNumbers(townLevel, numbers);
+    for (const int number : numbers)
+        if (const Entity* e = getEntity(number); e && e->getEntry() == entry)
+            return true;
+    return false;
+}
+
 void Game::refreshPlayerQuests(int slot)
 {
     const Quest* quest = getQuest(slot);
@@ -800,13 +956,19 @@ void Game::refreshPlayerQuests(int slot)
     for (Entity* entity : players)
         if (Player* holder = asPlayer(entity))
             for (QuestRecord& record : holder->quests)
-                if (recordIsOf(record, *quest)) {
-                    record.count = quest->count;
-                    quest->copyMissingGoalsTo(record);
-                    if (record.goals.count() == quest->goals.count())
-                        for (size_t g = 0; g < record.goals.size(); ++g)
-                            record.goals[g].count = quest->goals[g].count;
-                }
+                if (recordIsOf(record, *quest))
+                    record.copyProgressFrom(*quest);
+}
+
+void Game::getQuestsTargeting(Actor* actor, Entity* viewer, Array<int>& out) const
+{
+    out.clear();
+    if (!actor)
+        return;
+    const NpcType npcType = actor->getNpcType();
+    for (int i = 0; i < questList.count(); ++i)
+        if (const Quest* quest = questList[size_t(i)]; quest && quest->isTarget(npcType, actor, viewer))
+            out.push_back(i);
 }
 
 bool Game::giveQuestToPlayer(Entity* entity, Quest* quest)

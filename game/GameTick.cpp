@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/Entity.h"
 #include "foundation/LogSystem.h"
@@ -33,7 +34,7 @@ void Game::update(float dt)
 
     if (worldCreated)
         spawnAroundPlayers();
-    ambientCreatures.spawn();
+    spawnAmbientCreature();
     for (GameLevelData& record : levelData)
         updateRespawns(record, dt);
     purgeEntities(false);
@@ -50,32 +51,35 @@ void Game::update(float dt)
     weather.update(dt);
     townChats.rainChats(dt);
     if (taxTimer.isExpired() || !taxTimer.isActive()) {
-        covenantSystem.payUpkeep();
+        // Each covenant earns its taxes and pays its guards.
+        for (Covenant* covenant : covenants.all())
+            if (covenant && !covenant->destroyed)
+                covenant->collectTaxes();
         taxTimer.start(rules->TaxPeriod);
     }
 
     clock.time.addSeconds(dt);
 
-    if (!adventureOver && !alliedVictoryOffered) {
-        bool won = victory.checkWinConditions(false) ||
-                   (victory.checkAlliedVictory() && covenantSystem.strongest() == covenantSystem.ofPlayer(0) &&
+    if (!adventureOver && !alliedVictoryOffered && !winPending) {
+        bool won = checkWinConditions(false) ||
+                   (checkAlliedVictory() && covenantSystem.strongest() == covenantSystem.ofPlayer(0) &&
                     covenantSystem.strongest() != nullptr);
         if (won) {
             if (!rules->ConfirmWin || winConfirmed) {
-                victory.winGame(true);
+                winGame(true);
             } else {
                 winPending = true;
-                victory.townSaved();
+                townSaved();
             }
         }
     }
-    if (victory.isWinConfirmed())
-        victory.confirmWin();
-    if (!alliedVictoryOffered && !adventureOver && victory.checkAlliedVictory() &&
+    if (isWinConfirmed())
+        confirmWin();
+    if (!alliedVictoryOffered && !adventureOver && checkAlliedVictory() &&
         covenantSystem.strongest() != covenantSystem.ofPlayer(0))
         alliedVictoryOffered = true;
-    if (worldCreated && victory.checkLossConditions() && !adventureOver)
-        victory.loseGame();
+    if (worldCreated && checkLossConditions() && !adventureOver)
+        loseGame();
 
     if (clock.advanceHour(dt, rules->RealToWorldTimeFactor))
         day = GameClock::nextDay(day);

@@ -79,8 +79,16 @@ void Game::loadGameSystem()
         add({"PotentialRecruitArriveChance", &G::potentialRecruitArriveChance});
         add({"XpDebtPerDeath", &G::xpDebtPerDeath});
         add({"SoulStoneXpReduction", &G::soulStoneXpReduction});
-        add({"MinInitialQuests", &G::minInitialQuests});
-        add({"MaxInitialQuests", &G::maxInitialQuests});
+        // One value, or a list by the level limits of InitialQuestsMaxLevel.
+        add({"MinInitialQuests", +[](G& game, const DatabaseEntry& e, const String& k) {
+                 game.minInitialQuests = e.getInt(k);
+                 e.getIntValues(k, game.minInitialQuestsByLevel);
+             }});
+        add({"MaxInitialQuests", +[](G& game, const DatabaseEntry& e, const String& k) {
+                 game.maxInitialQuests = e.getInt(k);
+                 e.getIntValues(k, game.maxInitialQuestsByLevel);
+             }});
+        add({"InitialQuestsMaxLevel", &G::initialQuestsMaxLevels});
         add({"CreateQuestTries", &G::createQuestTries});
         add({"BeginningQuest", &G::beginningQuests});
         add({"QuestThreshold", &G::questThresholds});

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "covenants/CovenantMind.h"
 #include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "entities/Chest.h"
@@ -225,10 +226,8 @@ void Game::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, i
     applyWorldModifiers();
 
     numAiCovenants = chooseAiCovenantCount(numCovenants);
-    // LATER(covenants): the computer-run covenants (drawn from the rules' covenant definitions
-    // the world difficulty allows, each given a town spot and set up with the covenant
-    // starting level and difficulty) are made here.
-    (void)covenantStartingLevel;
+    if (rules->UsingCovenants)
+        createComputerCovenants(numAiCovenants, covenantStartingLevel, covenantDifficultyLevel, worldDifficulty);
 
     placeGates();
     placeStashes();

@@ -47,10 +47,10 @@ void Game::onLevelLoaded(int level)
         return;
     loadedLevels.push_backUnique(level);
     placeEntitiesOnLevel(level);
-    // LATER(quest kills): the open quests hear of the level here (waiting quest items, pending guards,
-    // a meeting's two parties brought together).
+    // Waiting quest items and guards are placed, a meeting's two parties brought together.
+    notifyQuestsLevelActivated(level);
     placeSecretChest(level);
-    // LATER(town chats): the town people remark on the level's special places here.
+    specialLevelChats(level);
 }
 
 void Game::onLevelUnloaded(int level)

@@ -5,12 +5,12 @@
 //
 // Every place that waits for a system not built yet carries the LATER marker
 // with the system's name, so one grep for it lists what is left. The names:
-//   quests, covenants, factions, behaviours, victory,
-//   town chats, ambient creatures, trades, equipment swaps, tutor, player gates,
-//   known gates, notices, music, world effects, monster upgrades,
+//   quests, covenants, factions, behaviours,
+//   trades, equipment swaps, tutor, player gates,
+//   known gates, notices, music, world effects,
 //   dungeon rules, key sharing, hamstring, projectile speed, use skills,
 //   network, client, renderer, ui, sound, localisation, memory statistics.
-//   Covenant parts still to come: guards, recruits, offers, stores, raids,
+//   Covenant parts still to come: offers,
 //   covenant news; and game systems (the kill observers).
 
 #include "foundation/String.h"
@@ -21,17 +21,14 @@ class Entity;
 class Item;
 class Position;
 
-// LATER(quests): the quests' special mechanics: plagues, blocked gates, escorts, quest items.
+// LATER(quests): the quests' special mechanics: plagues, escorts, quest items.
 struct QuestsStandIn {
     bool anySolvedAt(int worldDifficulty) const { (void)worldDifficulty; return false; }
     void hearItemUsed(Item* item, Entity* user, Entity* caller) { (void)item, (void)user, (void)caller; }
     void applyPlagues(Entity* entity) { (void)entity; }
-    // Every gate lets a player pass and no escort follows.
-    bool canPassGate(Entity* gate, const Position& destination, String& refusal) const
-    {
-        (void)gate, (void)destination, (void)refusal;
-        return true;
-    }
+    // False when an open quest holds the gate shut for this move, with the
+    // quest's refusal (GameQuests.cpp). No escort follows yet.
+    bool canPassGate(Entity* gate, const Position& destination, String& refusal) const;
     void bringEscortsThroughGate(Entity* player, const Position& gatePlace, const Position& arrival)
     {
         (void)player, (void)gatePlace, (void)arrival;
@@ -41,34 +38,21 @@ struct QuestsStandIn {
 // The covenants as the tick asks for them: the Game's list (GameCovenants.cpp).
 struct CovenantsStandIn {
     void think(float dt);
-    // LATER(guards): each covenant collects its taxes and pays its guards.
+    // Unused: the tick has each covenant collect its taxes (GameTick.cpp).
     void payUpkeep() {}
     Covenant* strongest() const;
     Covenant* ofPlayer(int slot) const;
 };
 
-// LATER(victory): the tests that end an adventure and what a win or a loss does.
-struct VictoryStandIn {
-    bool checkWinConditions(bool ignoreConfirm) const { (void)ignoreConfirm; return false; }
-    bool checkAlliedVictory() const { return false; }
-    bool checkLossConditions() const { return false; }
-    bool isWinConfirmed() const { return false; }
-    void winGame(bool confirmed) { (void)confirmed; }
-    void townSaved() {}
-    void confirmWin() {}
-    void loseGame() {}
-};
-
-// LATER(town chats): the town's remarks and its banishment votes.
+// The town's remarks and banishment votes as the tick and the entities ask
+// for them: the Game's own (GameTownChats.cpp).
 struct TownChatsStandIn {
-    void updateDynamicChats(float dt) { (void)dt; }
-    void rainChats(float dt) { (void)dt; }
-    void queueEventChats(const String& eventName, const String& argument) { (void)eventName, (void)argument; }
-    void banishNpc(Entity* npc, bool vote) { (void)npc, (void)vote; }
-};
+    void updateDynamicChats(float dt);
+    void rainChats(float dt);
+    // Remarks of every NPC type on an event, for the first player.
+    void queueEventChats(const String& eventName, const String& argument);
+    void banishNpc(Entity* npc, bool vote);
 
-// LATER(ambient creatures): the harmless creatures placed near the players.
-struct AmbientCreaturesStandIn {
-    void spawn() {}
+    // The weather's front count at the last tick: rain talk starts when it changes.
+    int lastFrontCount = 0;
 };
-

@@ -664,7 +664,7 @@ void GameServer::handleJoin(ClientData* client, PackedData& stream)
         player->viewCentreLevel = town;
         player->warpTo(rules->getStartPosition());
         player->applyJoinRecord(record);
-        // LATER(join welcome): the game's own welcome of a joined player.
+        game->onPlayerJoined(player);
         // LATER(covenants): the covenant's guard stats and member stats are recalculated.
         client->pendingSounds.clear();
     }

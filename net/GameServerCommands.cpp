@@ -128,8 +128,7 @@ bool GameServer::isPaused()
         return false;
     if ((pausedVar.isValid(false) && pausedVar.getBool()) || (pausedAutoVar.isValid(false) && pausedAutoVar.getBool()))
         return true;
-    // LATER(victory): a game halted at its end stands still too.
-    return false;
+    return game->isHaltedAtEnd();
 }
 
 void GameServer::newWorld(int startLevel, int difficulty, int worldDifficulty, int numCovenants, int monsterStartLevel)

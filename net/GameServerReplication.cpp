@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "entities/Actor.h"
 #include "entities/Player.h"
 #include "entities/Projectile.h"
 #include "foundation/FileSystem.h"
@@ -72,7 +73,10 @@ bool writesCommonState(Entity* entity, const Player* viewer)
     case NetworkObjectType::TrapGround:
         return true;
     case NetworkObjectType::Actor:
-        // The viewer who has the actor selected sees its money and happiness.
+        // The viewer who has the actor selected sees its money and happiness;
+        // one who offers quests lists those of each viewer.
+        if (static_cast<const Actor*>(entity)->offersQuests())
+            return false;
         return !viewer || viewer->getSelectedEntity() != entity;
     default:
         // A chest or door shows what the viewer's skills find.
@@ -370,7 +374,9 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
             check.round = updateRound;
             return;
         }
-        if (!common->hasChangesAgainst(kept, acknowledged)) {
+        // A record that changed this round nearly always differs from what the
+        // client holds: it is compared once, as it is written, below.
+        if (steady && !common->hasChangesAgainst(kept, acknowledged)) {
             check.kept = kept;
             check.round = updateRound;
             check.acknowledged = acknowledged;

@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 
+#include <zlib.h>
+
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "net/FragmentBuffer.h"
+#include "net/NetworkMessageType.h"
 #include "platform/PlatformSystem.h"
 #include "platform/TimerSystem.h"
 
@@ -412,12 +415,59 @@ bool NetworkSystem::isScrambledType(int messageType, const NetworkAddress& addre
     return !isLocalAddress(address) && !isNeverScrambled(messageType);
 }
 
+bool NetworkSystem::carriesCheck(int messageType)
+{
+    return messageType == int(NetworkMessageType::ServerUpdate) || messageType == int(NetworkMessageType::LobbyUpdate);
+}
+
+namespace {
+
+uint32_t checkOf(const uint8_t* bytes, int count)
+{
+    return uint32_t(crc32(crc32(0L, Z_NULL, 0), bytes, uInt(count)));
+}
+
+}  // namespace
+
+void NetworkSystem::appendCheck(PackedData& stream)
+{
+    const uint32_t check = checkOf(stream.getData(), stream.size());
+    const uint8_t tail[4] = {uint8_t(check), uint8_t(check >> 8), uint8_t(check >> 16), uint8_t(check >> 24)};
+    PackedData sealed;
+    sealed.writeBytes(stream.getData(), stream.size());
+    sealed.writeBytes(tail, 4);
+    sealed.setPacketNumber(stream.getPacketNumber());
+    sealed.setAcknowledgedPacketNumber(stream.getAcknowledgedPacketNumber());
+    stream = sealed;
+}
+
+bool NetworkSystem::takeCheck(PackedData& stream)
+{
+    const int size = stream.size() - 4;
+    if (size < 1)
+        return false;
+    const uint8_t* tail = stream.getData() + size;
+    const uint32_t check = uint32_t(tail[0]) | uint32_t(tail[1]) << 8 | uint32_t(tail[2]) << 16 |
+                           uint32_t(tail[3]) << 24;
+    if (check != checkOf(stream.getData(), size))
+        return false;
+    PackedData body;
+    body.writeBytes(stream.getData(), size);
+    body.rewind();
+    body.setBitPacked(true);
+    body.readUInt(8);
+    stream = body;
+    return true;
+}
+
 bool NetworkSystem::sendMessage(const NetworkSocket& socket, const NetworkAddress& destination, PackedData& stream,
                                 uint32_t key)
 {
     if (stream.size() == 0)
         return false;
     const int messageType = stream.getData()[0];
+    if (carriesCheck(messageType))
+        appendCheck(stream);
     if (isScrambledType(messageType, destination))
         stream.scramble(key, 8);
     if (needsFragmenting(destination, stream))

@@ -184,8 +184,17 @@ public:
     bool sendFragmented(const NetworkSocket& socket, const NetworkAddress& address, PackedData& stream);
     // The message leaves (or came from) another machine and its type is one that is scrambled.
     bool isScrambledType(int messageType, const NetworkAddress& address) const;
-    // The sending steps after the keep-alive: reads the type, scrambles from
-    // bit 8 with the key when isScrambledType holds, then sends whole or in fragments.
+    // Server and lobby updates end with a CRC-32 of their bytes before it
+    // (little-endian): the client keeps their frame numbers, so a damaged one
+    // must be refused whole rather than read as if it were the server's.
+    static bool carriesCheck(int messageType);
+    static void appendCheck(PackedData& stream);
+    // True when the check matches; the stream then holds the message without
+    // it, read position after the type byte, bit-packed.
+    static bool takeCheck(PackedData& stream);
+    // The sending steps after the keep-alive: reads the type, adds the check
+    // where carriesCheck holds, scrambles from bit 8 with the key when
+    // isScrambledType holds, then sends whole or in fragments.
     bool sendMessage(const NetworkSocket& socket, const NetworkAddress& destination, PackedData& stream,
                      uint32_t key);
     // The process-wide count of fragmented messages sent.

@@ -150,7 +150,11 @@ bool PlatformSystem::isExpansionPresent(int expansion) const
 
 int32_t PlatformSystem::getNetworkVersion()
 {
-    int32_t version = 20;
+    // 21: server updates carry a check of their bytes, which a client of 20
+    // cannot strip; the version tells either side why they cannot play.
+    // 22: the game state carries the world's quests and actors the quests
+    // they offer, which a client of 21 refuses.
+    int32_t version = 22;
     if (instance_ && instance_->isExpansionPresent(1))
         version |= 1 << 30;
     return version;

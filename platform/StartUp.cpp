@@ -3,7 +3,9 @@
 #include "client/ClientFrontEnd.h"
 #include "client/ClientSoundHost.h"
 #include "client/GameClient.h"
+#include "client/GlobalStats.h"
 #include "client/PlayerClient.h"
+#include "editor/Editors.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
@@ -15,8 +17,8 @@
 #include "foundation/LogSystem.h"
 #include "foundation/MemorySystem.h"
 #include "foundation/NameGenerator.h"
-#include "foundation/Profiler.h"
 #include "foundation/PackedDataObject.h"
+#include "foundation/Profiler.h"
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
@@ -29,16 +31,17 @@
 #include "platform/InputSystem.h"
 #include "platform/PlatformSystem.h"
 #include "platform/SystemInfo.h"
+#include "platform/TimerSystem.h"
 #include "render/ConsolePanel.h"
 #include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
-#include "ui/Maps.h"
+#include "sound/MoviePlayer.h"
 #include "sound/OpenALDriver.h"
 #include "sound/SoundSystem.h"
+#include "ui/Maps.h"
 #include "ui/UISystem.h"
-#include "platform/TimerSystem.h"
 #include "world/World.h"
 
 // Systems that are not part of the program yet have no step below; each
@@ -297,6 +300,9 @@ void commandStart(const Array<String>& args)
             vars()->setString("resumeGameChar", "");
         return;
     }
+    // The loading screen stands while the world is made or read and joined.
+    if (UISystem* ui = UISystem::instance())
+        ui->setBusy(true);
     if (startWhat == "client" || startWhat == "both") {
         ClientFrontEnd* client = ClientFrontEnd::instance();
         // Joining another machine's world: the character is loaded before the join.
@@ -312,7 +318,7 @@ void commandStart(const Array<String>& args)
                 settings.load = true;
                 settings.worldFileName = localPlayerName();
             }
-            // LATER(character creation): the adventure chosen in the set-up menus.
+            // LATER(adventure setup): the adventure chosen in the set-up menus.
             GameServer::instance()->startGame(settings, multiplayer);
         }
         // On this machine the character is loaded once the server's world stands, so that the
@@ -351,7 +357,7 @@ void commandResumeGame(const Array<String>&)
 void commandTryAutoStart(const Array<String>&)
 {
     // Only a running multiplayer server auto-starts its world.
-    // LATER(character creation): with autoStartServer set, it starts the new world through
+    // LATER(adventure setup): with autoStartServer set, it starts the new world through
     // the set-up menu's lines, which do not exist yet.
 }
 
@@ -387,6 +393,8 @@ void startUp(void* windowContext, void* displayContext)
         sound->init(new OpenALDriver());
     ClientFrontEnd::create();
     ClientFrontEnd::instance()->registerCommands();
+    GlobalStats::create();
+    GlobalStats::init();
     GameClient::create();
     GameClient::instance()->hooks().saveRunningGame = [](bool) { saveRunningGame(); };
     connectClientSounds();
@@ -399,8 +407,23 @@ void startUp(void* windowContext, void* displayContext)
     UISystem::instance()->connectProgram();
     UISystem::instance()->registerCommands();
     maps::startUp();
+    editors::startUp();
     console_panel::attach(*GraphicsSystem::instance());
     GraphicsSystem::instance()->showCursor();
+    if (MoviePlayer* movies = MoviePlayer::instance()) {
+        movies->registerCommands();
+        ClientInputTakers& takers = ClientFrontEnd::instance()->inputTakers();
+        takers.movieKey = [](int key, bool down, bool) {
+            MoviePlayer* player = MoviePlayer::instance();
+            return player && player->handleKeyPress(key, down);
+        };
+        takers.movieButton = [](int button, bool down, int, int) {
+            MoviePlayer* player = MoviePlayer::instance();
+            return player && player->handleButtonPress(button, down);
+        };
+        // The very last step: the splash images, then the intro movies.
+        movies->startBranding();
+    }
 }
 
 void initSystems()
@@ -489,12 +512,14 @@ void shutDown(bool saveGame)
 
     if (GraphicsSystem* graphics = GraphicsSystem::instance())
         console_panel::detach(*graphics);
+    editors::shutDown();
     maps::shutDown();
     if (UISystem* ui = UISystem::instance())
         ui->disconnectProgram();
     UISystem::destroy();
     disconnectClientSounds();
     GameServer::destroy();
+    GlobalStats::destroy();
     ClientFrontEnd::destroy();
     GameClient::destroy();
     MasterServerClient::destroy();
@@ -504,6 +529,8 @@ void shutDown(bool saveGame)
     InputSystem::destroyInstance();
     Database::destroy();
 
+    // A movie still playing lets go of its texture and sound stream first.
+    MoviePlayer::destroy();
     if (GraphicsSystem::instance())
         GraphicsSystem::instance()->shutDown();
     // Effects hold handles to definitions and shaders: they go while the manager exists.
@@ -539,11 +566,13 @@ int getFrameSleepMs()
 {
     // A multiplayer server keeps the full rate in the background; otherwise
     // an inactive or minimised program rests.
-    // LATER(movie player): a movie keeps the full rate too.
+    // A movie keeps the full rate too.
     GameServer* server = GameServer::instance();
     const bool serving = server && server->isNetworkStarted() && server->isMultiplayer();
+    const MoviePlayer* movies = MoviePlayer::instance();
+    const bool moviePlaying = movies && movies->isPlaying();
     SystemInfo* info = SystemInfo::instance();
-    if (!serving && info && (!info->isActive() || info->isMinimized()))
+    if (!serving && !moviePlaying && info && (!info->isActive() || info->isMinimized()))
         return 100;
     GraphicsSystem* graphics = GraphicsSystem::instance();
     return graphics ? graphics->getFrameWaitTime(frameClock().deltaMs) : 0;
@@ -584,12 +613,19 @@ void runFrame()
         server->runTicks(elapsedSeconds);
     if (client)
         client->render(elapsedSeconds);
-    if (SoundSystem* sound = SoundSystem::instance())
-        sound->update();
+    // While a movie or splash plays, the player runs the sound step and draws the frame itself.
+    MoviePlayer* movies = MoviePlayer::instance();
+    const bool moviePlaying = movies && movies->isPlaying();
+    if (movies)
+        movies->update(elapsedSeconds);
+    if (!moviePlaying)
+        if (SoundSystem* sound = SoundSystem::instance())
+            sound->update();
     DebugSystem::instance()->update(elapsedSeconds);
     console_panel::update();
     // The client front end's render step ran in its update; the frame is drawn here.
-    GraphicsSystem::instance()->drawFrame(elapsedSeconds);
+    if (!moviePlaying)
+        GraphicsSystem::instance()->drawFrame(elapsedSeconds);
     // The client's draw step ends by clearing this frame's presses.
     InputSystem::instance()->clearFrameState();
     if (server)

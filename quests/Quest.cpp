@@ -26,56 +26,13 @@
 #include "rules/MonsterType.h"
 #include "world/Level.h"
 #include "world/World.h"
+#include "world/WorldQuestGame.h"
 
 namespace {
 
-// What a server quest asks of the running world: the World's levels and the
-// Game's town NPCs.
-class ServerQuestGame : public QuestGame {
+// What a server quest asks of the running world beyond its levels.
+class ServerQuestGame : public WorldQuestGame {
 public:
-    bool isWorldBuilt() const override
-    {
-        const World* world = World::instance();
-        return world && world->getLevelCount() > 0;
-    }
-    int getLevelCount() const override
-    {
-        const World* world = World::instance();
-        return world ? world->getLevelCount() : 0;
-    }
-    int pickLevelForDifficulty(int difficulty, float fraction, bool skipDungeons) const override
-    {
-        const World* world = World::instance();
-        const Level* level = world ? world->pickLevelForDifficulty(difficulty, fraction, skipDungeons) : nullptr;
-        return level ? level->getIndex() : -1;
-    }
-    bool isDungeonLevel(int levelId) const override
-    {
-        const World* world = World::instance();
-        return world && world->isDungeonLevel(levelId);
-    }
-    int findLevelOfAreaEntry(const DatabaseEntry* area) const override
-    {
-        const World* world = World::instance();
-        const Level* level = world ? world->findLevelOfAreaEntry(area) : nullptr;
-        return level ? level->getIndex() : -1;
-    }
-    String getLevelName(int levelId) const override
-    {
-        const World* world = World::instance();
-        return world ? world->getLevelName(levelId) : String();
-    }
-    int getSurfaceLevelAbove(int levelId) const override
-    {
-        const World* world = World::instance();
-        const Level* level = world && world->isDungeonLevel(levelId) ? world->getSurfaceLevel(levelId) : nullptr;
-        return level ? level->getIndex() : -1;
-    }
-    int getDifficultyLevel() const override
-    {
-        const World* world = World::instance();
-        return world ? world->getDifficulty() : 0;
-    }
     String formatMoney(int amount) const override { return LocSystem::formatNumber(amount); }
 };
 
@@ -87,9 +44,8 @@ ServerQuestGame& serverQuestGame()
 
 }  // namespace
 
-Quest::Quest(bool playerCopy)
+Quest::Quest()
 {
-    isPlayerCopy = playerCopy;
     eventTimer.stop();
     eventTimer.setRegistered();
     attackPosition = Position(-1, Vector2(0.0f, 0.0f));
@@ -162,7 +118,7 @@ Actor* Quest::getMainActor() const { return Actor::cast(mainActor.get()); }
 
 void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* second)
 {
-    if (level == -1 || isPlayerCopy || !definition)
+    if (level == -1 || !definition)
         return;
     Game* game = Game::instance();
     Quest* parentQuest = dynamic_cast<Quest*>(parent);
@@ -182,7 +138,10 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
             cancelled = true;
             return;
         }
-        // LATER(quest rewards): NoDuplicateRewards cancels a quest whose town defence reward is already given.
+        if (def.NoDuplicateRewards && game->hasTownRewardDuplicate(this)) {
+            cancelled = true;
+            return;
+        }
         if (def.NeedRandomNpcName) {
             npcNameSeed = Random::next(3);
             if (getType() == QuestType::Delivery)
@@ -281,7 +240,8 @@ void Quest::update(float dt, [[maybe_unused]] Entity* player)
         relinkVictims();
         return;
     }
-    // LATER(quest timed events): the timed events run here and may end the quest.
+    if (runTimedEvents(dt))
+        return;
     if (isComplete())
         return;
     Game* game = Game::instance();
@@ -299,29 +259,27 @@ void Quest::update(float dt, [[maybe_unused]] Entity* player)
         }
         break;
     case QuestType::TownAttack:
-        if (!isPlayerCopy) {
-            if (!mainActor.get() && countSpawnedAlive(true) == 0 && wavesLeft <= 0) {
-                game->completeQuest(id);
-                return;
+        if (!mainActor.get() && countSpawnedAlive(true) == 0 && wavesLeft <= 0) {
+            game->completeQuest(id);
+            return;
+        }
+        if (Entity* actor = mainActor.get())
+            game->noteThreatPosition(actor->position);
+        for (SafePtr<Entity>& spawned : spawnedEntities)
+            if (Entity* e = spawned.get())
+                game->noteThreatPosition(e->position);
+        if (wavesLeft > 0) {
+            const int before = int(std::ceil(waveTimeLeft / 60.0f));
+            waveTimeLeft -= dt;
+            const int after = int(std::ceil(waveTimeLeft / 60.0f));
+            if (after != before && waveTimeLeft > 0.0f) {
+                const LocSystem* loc = LocSystem::instance();
+                game->broadcastMessage(LocSystem::buildKey("QuestInvasionWaveTime", "%d %s", after,
+                                                           loc ? loc->getPluralEnding(after).c_str() : ""),
+                                       3, true);
             }
-            if (Entity* actor = mainActor.get())
-                game->noteThreatPosition(actor->position);
-            for (SafePtr<Entity>& spawned : spawnedEntities)
-                if (Entity* e = spawned.get())
-                    game->noteThreatPosition(e->position);
-            if (wavesLeft > 0) {
-                const int before = int(std::ceil(waveTimeLeft / 60.0f));
-                waveTimeLeft -= dt;
-                const int after = int(std::ceil(waveTimeLeft / 60.0f));
-                if (after != before && waveTimeLeft > 0.0f) {
-                    const LocSystem* loc = LocSystem::instance();
-                    game->broadcastMessage(LocSystem::buildKey("QuestInvasionWaveTime", "%d %s", after,
-                                                               loc ? loc->getPluralEnding(after).c_str() : ""),
-                                           3, true);
-                }
-                if (waveTimeLeft <= 0.0f)
-                    startInvasionWave(false);
-            }
+            if (waveTimeLeft <= 0.0f)
+                startInvasionWave(false);
         }
         if (definition->NumWaves >= 1)
             idle = !mainActor.get() && countSpawnedAlive(false) == 0;
@@ -346,8 +304,6 @@ void Quest::update(float dt, [[maybe_unused]] Entity* player)
     default:
         break;
     }
-    if (isPlayerCopy)
-        return;
     if (definition->FailIfNoVictims && !victimsNeedRelink && countLivingVictims() == 0) {
         end(false);
         return;
@@ -404,13 +360,13 @@ void Quest::complete()
 {
     QuestBase::complete();
     hidden = false;
-    if (isPlayerCopy || !definition)
+    if (!definition)
         return;
     const QuestDefinition& def = *definition;
     if ((getType() == QuestType::LevelQuestItem || getType() == QuestType::PoisonedSupply) && !def.CanPickupExtra)
         removeSpawnedEntities();
     // LATER(player gates): a BlocksGate quest tells every player once its level's gate lets them pass again.
-    // LATER(quest rewards): the OnComplete follow-up quests start here.
+    startFollowUpQuests(def.OnCompleteQuestName, def.OnCompleteQuestChance, def.OnCompleteQuestOnlyOne);
     if (!cancelled && !def.WorldModifier.empty())
         Game::instance()->removeWorldModifier(def.WorldModifier);
 }
@@ -420,13 +376,14 @@ void Quest::fail(bool obsoleteFlag, bool noFollowUps)
     if (failed)
         return;
     QuestBase::fail(obsoleteFlag);
-    if (isPlayerCopy || !definition)
+    if (!definition)
         return;
-    (void)noFollowUps;
     const QuestDefinition& def = *definition;
     Game* game = Game::instance();
     startNextQuest();
-    // LATER(quest rewards): the NPCs speak the OnFailDialog, and unless noFollowUps the OnFail follow-ups start.
+    queueNpcDialog(def.OnFailDialog);
+    if (!noFollowUps)
+        startFollowUpQuests(def.OnFailQuestName, def.OnFailQuestChance, def.OnFailQuestOnlyOne);
     const GameRules* rules = GameRules::instance();
     float change = float(def.ReputationChangeFail);
     if (obsoleteFlag)
@@ -488,42 +445,62 @@ void Quest::solve(Entity* player)
         changeSupply(supplyMult, 1.0f);
         removeSpawnedEntities();
         break;
-    // LATER(quest rewards): a recruit joins the solver's covenant; cures lift their status effects.
+    case QuestType::Recruit:
+        // LATER(covenants): the solver's covenant takes the recruit and the computer-run covenants forget it.
+        break;
+    case QuestType::DeadlyPoison:
+    case QuestType::Petrify:
+    case QuestType::Illness:
+        if (Actor* cured = getMainActor(); cured && definition->StatusEffect) {
+            cured->removeStatusEffect(definition->StatusEffect);
+            // The town remarks on the cure, those of the cured one's kind.
+            Game* game = Game::instance();
+            if (getType() == QuestType::DeadlyPoison)
+                game->queueNpcEventChats(false, "CuredMePoison", getNpcNameText(0), cured->getNpcType(), nullptr);
+            else if (getType() == QuestType::Petrify)
+                game->queueNpcEventChats(false, "CuredMePetrify",
+                                         formatString("%s %s", getNpcNameText(0).c_str(),
+                                                      game->getWorld()->getLevelName(0).c_str()),
+                                         cured->getNpcType(), nullptr);
+        }
+        break;
+    case QuestType::Plague:
+        for (QuestVictim& victim : victims)
+            if (Sentient* s = Sentient::cast(victim.victim.get()); s && definition->StatusEffect)
+                s->removeStatusEffect(definition->StatusEffect);
+        break;
     default:
         break;
     }
     solved = true;
     // LATER(tutor): TutorialEnd finishes the player's tutorial.
-    (void)player;
+    const QuestDefinition& def = *definition;
+    queueNpcDialog(def.OnSolveDialog);
     startNextQuest();
-    // LATER(quest rewards): the solve dialog, the OnSolve follow-ups, the solved bits and the solve announcement.
-}
-
-void Quest::startNextQuest()
-{
-    Game* game = Game::instance();
-    Database* database = Database::instance();
-    if (!definition || definition->NextQuest.empty() || !database)
-        return;
-    if (DatabaseEntry* entry = database->getEntry(definition->NextQuest))
-        game->createQuest(entry, nullptr, -1, false, false);
-}
-
-void Quest::startFollowUps(const Array<String>& names, const Array<float>& chances, bool onlyOne)
-{
-    (void)names, (void)chances, (void)onlyOne;
+    startFollowUpQuests(def.OnSolveQuestName, def.OnSolveQuestChance, def.OnSolveQuestOnlyOne);
+    setSolvedBits(player);
+    announceSolved();
 }
 
 void Quest::removeQuestNpcs(bool force)
 {
     if (!definition || !definition->RemoveNpc)
         return;
-    // LATER(quest kills): the other quests hear that the actor is removed.
+    Game* game = Game::instance();
+    // The other quests hear of the removal first: one that stood on the same
+    // person ends with it.
+    auto tellOthers = [this, game](Entity* actor) {
+        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
+            if (Quest* other = game->getQuest(slot); other && other != this)
+                other->onActorRemoved(actor, QuestFailReason::None);
+    };
     if (Entity* actor = mainActor.get(); actor && !(definition->PickRandomNpc && !force)) {
+        tellOthers(actor);
         actor->fadeAndRemove(5.0f);
         mainActor = nullptr;
     }
     if (Entity* actor = secondActor.get()) {
+        tellOthers(actor);
         actor->fadeAndRemove(5.0f);
         secondActor = nullptr;
     }
@@ -593,17 +570,6 @@ int Quest::countLivingVictims() const
         if (const Entity* e = victim.victim.get(); e && e->isAlive())
             ++n;
     return n;
-}
-
-void Quest::copyMissingGoalsTo(QuestRecord& record) const
-{
-    for (int g = record.goals.count(); g < goals.count() && g < QuestRecord::maxGoals; ++g) {
-        const QuestGoal& goal = goals[size_t(g)];
-        QuestGoalRecord copy;
-        copy.monsterType = goal.monsterType ? goal.monsterType->index : -1;
-        copy.count = goal.count;
-        record.goals.push_back(copy);
-    }
 }
 
 void Quest::copyToRecord(QuestRecord& record) const

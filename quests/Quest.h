@@ -8,8 +8,12 @@
 // Where the steps live: Quest.cpp (life cycle and per-tick update),
 // QuestSetUp.cpp (what a new quest is about, by type), QuestConditions.cpp
 // (start conditions, pickers, overdue test, clean-up), QuestSpawning.cpp
-// (what a quest puts into the world) and QuestWorldRecord.cpp (the quest in
-// the world file).
+// (what a quest puts into the world), QuestKills.cpp (what the world's events
+// do to it), QuestRewards.cpp (rewards and follow-ups), QuestEvents.cpp (timed
+// events), QuestMechanics.cpp (thieves, sieges, groups, gathering, robbers,
+// blocked gates), QuestAnnouncements.cpp (the news of a new quest),
+// QuestPlayerActions.cpp (taking, declining, skipping, answering) and
+// QuestWorldRecord.cpp (the quest in the world file).
 
 #include <cstdint>
 
@@ -25,8 +29,10 @@ class Chest;
 class DatabaseEntry;
 class Entity;
 class Game;
+class Item;
 class MonsterType;
 class PackedData;
+class Player;
 class QuestRecord;
 class Sentient;
 
@@ -50,7 +56,8 @@ public:
     // No quest keeps more spawned entities or victims than the entity table holds.
     static constexpr int maxListedEntities = 1500;
 
-    explicit Quest(bool playerCopy = false);
+    // Always a game quest: a player's copy is a QuestRecord (QuestRecord.h says why).
+    Quest();
     ~Quest() override;
 
     // QuestBase's virtual operations.
@@ -121,6 +128,36 @@ public:
     // waits away. True when the quest ended.
     bool moveThief(bool giveUp);
     void thiefWins();
+    // The thief takes some of the vendor's wares; the vendor grows unhappy.
+    void stealItems();
+    // The thief vanishes in the definition's effect until it shows up again.
+    void thiefDisappears();
+    // Every spawned engine shoots at a random place of the town.
+    void fireSiegeProjectiles();
+    // A group grows by one rare monster that gets on with every member.
+    void addGroupMember();
+    // Each unkilled member goes its own way with a quest of its own; true when the group split.
+    bool splitGroup();
+    // A townsperson tries to solve the quest (or pays the debt) by the weights.
+    void tryGather(Actor* npc, float successWeight, float failureWeight, float nothingWeight);
+    bool gatherSucceeded(Actor* npc);
+    // The townsperson dies trying; every quest hears of it.
+    void gatherFailed(Actor* npc);
+    // The war of the quest's monster ends: an uprising falls or peace is made.
+    void resolveUprising();
+    void recruitTurnsRenegade();
+    // Each spawned robber empties one nearby townsperson's purse.
+    void robNearbyTownspeople();
+    // False while the quest holds its level's gates shut to this move; message
+    // (when given) then says why.
+    bool canPassGate(int fromLevel, int toLevel, String* message);
+    void placeQuestItems();
+    int findSpawnedEntity(const Entity* entity) const;
+    bool removeSpawnedEntity(const Entity* entity);
+    // The news line of the quest; empty when it has no announcement key.
+    String buildAnnouncement(QuestBase* parent);
+    // The town's remarks, follow-ups and the news of a quest entering the world.
+    void announce(QuestBase* parent, bool force);
     // A town attack's attackers: marked, sleepless, roaming when asked.
     void makeAttacker(Actor* actor, bool wander);
     void addAttacker(Actor* actor);
@@ -133,6 +170,58 @@ public:
     // The open unique-monster quest with the most success whose monster may become a boss; null when none.
     static Quest* findBestBossQuest();
 
+    // Kills and progress events (QuestKills.cpp). Every handler that ends the
+    // quest may have it deleted by the Game: nothing of it is touched afterwards.
+    void onEntityKilled(Entity* victim, Entity* killer);
+    // A kill by another covenant than the first player's ends the quest; true then.
+    bool endIfKilledByCovenant(Entity* killer);
+    void onTownNpcDied(Entity* npc, QuestFailReason code);
+    void onActorRemoved(Entity* entity, QuestFailReason code);
+    // A unique monster of the quest killed someone: its success grows.
+    void countMonsterKill(Entity* killer);
+    void onTrapRemoved(Entity* trap);
+    void onProjectileImpact(Entity* projectile, Entity* target);
+    void onTriggerFired(Entity* player, Entity* trigger, const String& triggerName);
+    void onChestOpened(Entity* player, Entity* chest);
+    bool canOpenChest(const Entity* chest) const;
+    void onDonation(Entity* npc, Entity* player);
+    void onSummoned(Actor* creature, Entity* summoner);
+    void onLevelActivated(int levelIndex);
+    bool isRescueSubject(const Entity* entity) const;
+    bool isDeliveryReceiver(const Entity* entity) const;
+    bool isEscortSubject(const Entity* entity) const;
+    // A meeting whose every goal is reached starts a war between its parties.
+    void checkMeetingWar();
+    // fail, the reason, then the Game reports the end and drops the quest unless held.
+    void endWithReason(bool obsoleteFlag, bool noFollowUps, QuestFailReason reason);
+    // The town NPCs will talk about the topic.
+    void queueNews(const char* topic, const String& argument) const;
+
+    // Rewards and follow-ups (QuestRewards.cpp).
+    void giveRewards(Entity* player);
+    bool giveItemReward(Player* player, float classSkewChance);
+    Item* createRewardItem(Player* player, float classSkewChance);
+    Quest* startNextQuest();
+    void startFollowUpQuests(const Array<String>& names, const Array<float>& chances, bool onlyOne);
+    void queueNpcDialog(const String& dialogKey);
+    void setSolvedBits(Entity* player);
+    void announceSolved();
+
+    // Timed events (QuestEvents.cpp): true when an event ended the quest or split its group.
+    bool runTimedEvents(float dt);
+    float getEventTimeMult() const;
+
+    // What a player does with the quest (QuestPlayerActions.cpp).
+    // False refuses the quest: a BetNoDeath stake the player cannot pay.
+    bool payBet(Entity* player);
+    void onAccepted(Entity* player);
+    // The game quest after a holder declined it: a treasure map goes, a failed
+    // quest ends unless still held, an open one stays.
+    void abandon();
+    bool canSkip(Entity* player) const;
+    void skip(Entity* player);
+    void answerQuestion(Entity* player, Entity* npc, int answer);
+
     // The world file record (QuestWorldRecord.cpp).
     void writeWorldData(PackedData& stream) const;
     bool readWorldData(int version, PackedData& stream);
@@ -144,15 +233,11 @@ public:
 
     // A player's copy of the quest as its record travels.
     void copyToRecord(QuestRecord& record) const;
-    // A group that gained members since the copy was made: the goals the
-    // holder's copy lacks are appended from this quest, counts and all.
-    void copyMissingGoalsTo(QuestRecord& record) const;
 
     SafePtr<Entity> mainActor;
     SafePtr<Entity> secondActor;
     SafePtr<Entity> questChest;
     SafePtr<Entity> triggerObject;
-    bool isPlayerCopy = false;
     Timer eventTimer;
     int32_t success = 0;
     float supplyMult = 1.0f;
@@ -181,8 +266,14 @@ private:
     // A quest monster of the type in the quest's block (chosen on first use); null when none was made.
     Actor* spawnQuestMonster(MonsterType* type, int monsterLevel);
     void markQuestMonster(Entity* entity);
-    void startFollowUps(const Array<String>& names, const Array<float>& chances, bool onlyOne);
-    void startNextQuest();
+    void onProtectedKilled(Entity* victim, Entity* killer);
+    void placeTownDefense(Player* player);
+    bool canHaveEvents() const;
+    bool tryEvents();
+    bool tryLaterEvents();
+    bool tryRescueEvents();
+    bool endEvent();
+    void overthrowAttempt(Quest* challenger);
     void spawnBoss(bool restoring, QuestBase* parent);
     // The group's members; the last one spawned is returned (null when none).
     Actor* spawnGroup(bool restoring, QuestBase* parent);
@@ -203,7 +294,7 @@ private:
     void spawnNewNpc();
     void spawnWanderingVendor(bool restoring);
     void spawnTrigger(bool restoring);
-    void spawnUseSkill();
+    void spawnUseSkill(QuestBase* parent);
     void spawnPersonalGift(QuestBase* parent, Entity* subject);
     // The spawning of the rows that change a town person or bring an invasion (QuestSpawningEvents.cpp).
     void spawnUprising(bool restoring);

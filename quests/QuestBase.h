@@ -155,6 +155,10 @@ public:
     String getQuestionText();
     String getAnswerText(int index);
     String getAnnounceKey(const QuestBase* previous) const;
+    // The quest log's long text for a reader of the player level at the game
+    // time now: title, the template filled by type, then time left, place,
+    // level, progress, whom to return to, reward and fail conditions.
+    String getDescription(int playerLevel, const Time& now);
     // The NPC record's name and type; none outside the game's NPC list.
     String getNpcNameAt(int index) const;
     NpcType getNpcTypeAt(int index) const;
@@ -196,6 +200,10 @@ public:
     bool idle = false;
 
 private:
+    String getKillSentence() const;
+    String getDescriptionBody(const String& textTemplate);
+    String getDescriptionSections(int playerLevel, const Time& now);
+    String getRewardLine(int playerLevel) const;
     void computeLevelIds();
     void computeRewards(int rarity);
     void addReward(int n, int rarity);

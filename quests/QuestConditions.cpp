@@ -39,7 +39,7 @@ bool Quest::canStart()
     const QuestDefinition& def = *definition;
     Game* game = Game::instance();
     const World* world = World::instance();
-    if (!def.EventOnly && !def.Optional && game->victory.checkWinConditions(false))
+    if (!def.EventOnly && !def.Optional && game->checkWinConditions(false))
         return false;
     if (level < getLowestAllowedLevel())
         return false;

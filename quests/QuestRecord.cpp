@@ -8,7 +8,9 @@
 #include "foundation/Database.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
+#include "quests/QuestBase.h"
 #include "rules/GameRules.h"
+#include "rules/MonsterType.h"
 
 namespace {
 
@@ -47,6 +49,26 @@ bool isClockTime(const Time& time)
 }  // namespace
 
 void QuestRecord::clear() { *this = QuestRecord(); }
+
+void QuestRecord::copyProgressFrom(const QuestBase& gameQuest)
+{
+    copyMissingGoalsFrom(gameQuest);
+    count = gameQuest.count;
+    if (goals.count() == gameQuest.goals.count())
+        for (size_t g = 0; g < goals.size(); ++g)
+            goals[g].count = gameQuest.goals[g].count;
+}
+
+void QuestRecord::copyMissingGoalsFrom(const QuestBase& gameQuest)
+{
+    for (int g = goals.count(); g < gameQuest.goals.count() && g < maxGoals; ++g) {
+        const QuestGoal& goal = gameQuest.goals[size_t(g)];
+        QuestGoalRecord copy;
+        copy.monsterType = goal.monsterType ? goal.monsterType->index : -1;
+        copy.count = goal.count;
+        goals.push_back(copy);
+    }
+}
 
 void QuestRecord::write(PackedData& stream) const
 {

@@ -11,6 +11,7 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "game/PersistentPlayerList.h"
+#include "items/Item.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "quests/QuestSetUpRules.h"
@@ -398,8 +399,11 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         return;
 
     if (def.SellItem) {
-        // LATER(quest rewards): the reward item names the quest's second entry; without it no quest is made.
-        return cancel();
+        Item* reward = createRewardItem(nullptr, 0.0f);
+        if (!reward)
+            return cancel();
+        secondEntry = reward->getEntry();
+        delete reward;
     }
     if (def.GoalMonsterQuestion || def.QuestGiverQuestion)
         questionAsked = true;

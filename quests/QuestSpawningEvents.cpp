@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/BehaviorHome.h"
 #include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "foundation/ColorSystem.h"
@@ -243,9 +244,9 @@ void Quest::makeAttacker(Actor* actor, bool wander)
         return;
     actor->setQuestMonster(true);
     actor->allowedToSleepFlag = false;
-    // LATER(home behaviours): with wander the actor's own always-wander flag is
-    // set, which the Adventure behaviour reads to keep it roaming.
-    (void)wander;
+    // The Adventure behaviour keeps a wandering attacker roaming.
+    if (wander)
+        BehaviorAdventure::setAlwaysWander(actor);
 }
 
 void Quest::addAttacker(Actor* actor)
@@ -277,7 +278,7 @@ void Quest::startInvasionWave(bool first)
         if (Actor* invader = SpawnedMonster::actorOf(spawner->spawnMonster(
                 attackPosition, monsterType, level + invaderLevelBonus, MonsterRarity::Normal, MonsterRarity::Boss))) {
             addAttacker(invader);
-            // LATER(home behaviours): the invader always wanders (its own always-wander flag).
+            BehaviorAdventure::setAlwaysWander(invader);
         }
     if (wavesLeft > 0) {
         waveTimeLeft = std::max(float(waveIndex) * def.TimeBetweenWavesChange + def.TimeBetweenWaves,
@@ -291,19 +292,20 @@ void Quest::announceTownAttackHouse(QuestBase* parent, bool announce)
     const QuestDefinition& def = *definition;
     Game* game = Game::instance();
     const World* world = World::instance();
-    (void)parent;
     if (def.AttackTownCenterChance > 0.0f && def.AttackTownCenterChance > Random::getFloat(1.0f, 0) && world) {
         attackPosition = world->townCenterPosition;
         attackPosition.x += Random::getFloatRange(-def.MaxDistance, def.MaxDistance, 0);
         attackPosition.y += Random::getFloatRange(-def.MaxDistance, def.MaxDistance, 0);
-        // LATER(quest announcements): when asked, the quest is announced with force.
+        if (announce)
+            this->announce(parent, true);
         return;
     }
     Covenant* covenant = def.EdgeOfTown ? nullptr : game->getRandomCovenant();
     if (!covenant) {
         // With no covenant standing the town's edge is attacked.
         attackPosition = game->randomTownEdgePosition();
-        // LATER(quest announcements): when asked, the quest is announced with force.
+        if (announce)
+            this->announce(parent, true);
         return;
     }
     attackPosition = covenant->getLifestoneFrontPosition();
@@ -388,6 +390,6 @@ void Quest::thiefWins()
     removeQuestNpcs(false);
     game->broadcastMessage(LocSystem::buildKey("QuestThiefWins", "%d %s", success, pluralEnding(success).c_str()), 3,
                            true);
-    game->notifyQuestFailed(id);
+    // The end reports the failure itself.
     game->endQuest(id);
 }

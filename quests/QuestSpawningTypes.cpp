@@ -313,7 +313,7 @@ void Quest::spawnRenegade(bool restoring, QuestBase* parent, Entity* subject)
     for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
         if (game->getTownNpc(slot) == victim)
             game->townNpcs[size_t(slot)] = nullptr;
-    // LATER(quest kills): the quests the person gave fail with NpcRenegade as it is removed.
+    game->notifyQuestsActorRemoved(victim, int(QuestFailReason::NpcRenegade), this);
     game->removeEntity(victim, false);
 }
 
@@ -420,7 +420,7 @@ void Quest::spawnWithoutBoss(bool restoring, QuestBase* parent, Entity* subject)
         break;
     case QuestType::UseSkill:
         if (!restoring)
-            spawnUseSkill();
+            spawnUseSkill(parent);
         break;
     case QuestType::SpawnSomething:
         if (!restoring)
@@ -671,7 +671,7 @@ void Quest::spawnTrigger(bool restoring)
     markQuestObject(triggerObject.get());
 }
 
-void Quest::spawnUseSkill()
+void Quest::spawnUseSkill(QuestBase* parent)
 {
     const QuestDefinition& def = *definition;
     Game* game = Game::instance();
@@ -697,7 +697,7 @@ void Quest::spawnUseSkill()
         return;
     if (Event* removal = Entity::makeEvent(Entity::deleteEvent))
         monster->postEvent(removal, useSkillMonsterLifetime);
-    // LATER(quest announcements): the quest is announced once its monster stands.
+    announce(parent, false);
 }
 
 void Quest::spawnPersonalGift(QuestBase* parent, Entity* subject)
@@ -719,5 +719,5 @@ void Quest::spawnPersonalGift(QuestBase* parent, Entity* subject)
         return;
     // LATER(town life): the giver's happiness change and its money for its level come from rules
     // values that are not read yet.
-    // LATER(quest announcements): the quest is announced once the gift stands.
+    announce(parent, false);
 }

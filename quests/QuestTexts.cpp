@@ -476,3 +476,307 @@ String QuestBase::getProgressText(bool full)
                                    getMonsterName(true, false, 0, true, r).c_str());
     return LocSystem::buildKey("QuestProgressKillMonsterPartial", "%d", r);
 }
+
+namespace {
+
+// A tutorial's list: one line per goal, marked done once the goal's count is above 0.
+String tutorialLines(const Array<QuestGoal>& goals, const Array<String>& lines)
+{
+    String text;
+    for (int i = 0; i < lines.count(); ++i) {
+        text += lines[size_t(i)];
+        if (i < goals.count() && goals[size_t(i)].count > 0)
+            text += " $$QuestTextPartCompleted$$";
+        text += "\n";
+    }
+    return text;
+}
+
+Array<String> talkToLines(std::initializer_list<NpcType> types)
+{
+    Array<String> lines;
+    for (NpcType t : types)
+        lines.push_back(
+            LocSystem::buildKey("QuestTextTutorialTalkTo", "$$NpcType%s$$", npcTypeNames().numToName(t).c_str()));
+    return lines;
+}
+
+String articleOf(const String& word)
+{
+    LocSystem* loc = LocSystem::instance();
+    return loc ? loc->getArticle(word) : String();
+}
+
+}  // namespace
+
+String QuestBase::getKillSentence() const
+{
+    const MonsterType* m = getGoalMonsterType(0);
+    if (!m)
+        return String();  // a quest without its monster names nobody to kill
+    String text = "$$Kill$$ ";
+    char number[16];
+    if (!definition->Boss) {
+        std::snprintf(number, sizeof number, "%d ", targetCount);
+        text += number;
+    }
+    text += getMonsterName(true, false, 0, true, targetCount);
+    if (isUniqueOrLegend(m))
+        text += " (" + m->baseName + ")";
+    return text + ".";
+}
+
+String QuestBase::getDescriptionBody(const String& t)
+{
+    const QuestType kind = getType();
+    const MonsterType* m = getGoalMonsterType(0);
+    const String mName = m ? m->Name : String();
+    const String baseName = m ? m->baseName : String();
+    const auto name = [&] { return getMonsterName(true, false, 0, false, 1); };
+    const auto withAddition = [&](int goal) { return getMonsterName(true, true, goal, false, 1); };
+    const auto npc = [&](int i) { return getNpcNameText(i); };
+    const auto allGoalLines = [&] {
+        String lines;
+        for (const QuestGoal& goal : goals)
+            lines += getGoalLine(goal);
+        return lines;
+    };
+    // The rows that read the goal monster show the bare template without it.
+    const bool needsMonster = isAnyOf(kind, {QuestType::MonsterQuestItem, QuestType::DeadlyPoison, QuestType::Petrify,
+                                             QuestType::Illness, QuestType::Plague, QuestType::MonsterScout,
+                                             QuestType::MonsterHunter, QuestType::GhostRevenge, QuestType::Revenge});
+    if (needsMonster && !m)
+        return LocSystem::buildKey(t);
+
+    switch (kind) {
+    case QuestType::MonsterQuestItem:
+        return LocSystem::buildKey(t, "%d %s %s%s %s %s", targetCount, mName.c_str(), questItemName(m).c_str(),
+                                   pluralEnding(targetCount).c_str(), npc(0).c_str(), getSecondItemName().c_str());
+    case QuestType::DeadlyPoison:
+    case QuestType::Petrify:
+    case QuestType::Illness:
+        return LocSystem::buildKey(t, "%s %d %s %s%s", npc(0).c_str(), targetCount, mName.c_str(),
+                                   questItemName(m).c_str(), pluralEnding(targetCount).c_str());
+    case QuestType::Plague:
+        return LocSystem::buildKey(t, "%d %s %s%s %s", targetCount, mName.c_str(), questItemName(m).c_str(),
+                                   pluralEnding(targetCount).c_str(), npc(0).c_str());
+    case QuestType::Kidnapping:
+        if (failed)
+            return LocSystem::buildKey("QuestTextKidnappingFailed");
+        return LocSystem::buildKey(t, "%s %s %s", withAddition(0).c_str(), npc(0).c_str(),
+                                   npcMale ? "QuestMalePronounKidnapping" : "QuestFemalePronounKidnapping");
+    case QuestType::Siege:
+    case QuestType::Infestation:
+        return LocSystem::buildKey(t, "%d", targetCount);
+    case QuestType::LevelQuestItem:
+        return LocSystem::buildKey(t, "%d %s %s %s %s", targetCount, getItemName(targetCount).c_str(), npc(0).c_str(),
+                                   getSecondItemName().c_str(), getLevelText(false, false).c_str());
+    case QuestType::PoisonedSupply:
+        return LocSystem::buildKey(t, "%s %d %s", listEntry(definition->TextList, subjectIndex).c_str(), targetCount,
+                                   getItemName(targetCount).c_str());
+    case QuestType::KillMonsterGroup:
+        return LocSystem::buildKey(t, "%s", name().c_str()) + allGoalLines();
+    case QuestType::Meeting:
+        return LocSystem::buildKey(t, "%s %s %s", withAddition(0).c_str(), withAddition(1).c_str(),
+                                   getLevelText(false, false).c_str()) +
+               "\n\n" + allGoalLines();
+    case QuestType::RescueNpc:
+    case QuestType::Evidence:
+        return LocSystem::buildKey(t, "%s", npc(0).c_str());
+    case QuestType::Escort:
+        return LocSystem::buildKey(t, "%s %s %s", npc(0).c_str(), getLevelText(false, false).c_str(),
+                                   getLevelText(false, true).c_str());
+    case QuestType::Trigger: {
+        const String object = definition->TriggerObject ? definition->TriggerObject->getString("Name") : String();
+        return LocSystem::buildKey(t, "%s %s", object.c_str(), getLevelText(false, false).c_str());
+    }
+    case QuestType::Delivery:
+        return LocSystem::buildKey(t, "%s %s", npc(1).c_str(), getSecondItemName().c_str());
+    case QuestType::ClearLevel:
+        return LocSystem::buildKey(t, "%s %d", getLevelText(true, false).c_str(), targetCount);
+    case QuestType::ScoutLocation:
+        return LocSystem::buildKey(t, "%s", getLevelText(true, false).c_str());
+    case QuestType::UniqueMonsterSpotted:
+        return LocSystem::buildKey(t, "%s %s %s", withAddition(0).c_str(), getLevelText(true, false).c_str(),
+                                   name().c_str());
+    case QuestType::Assassin:
+        return LocSystem::buildKey(t, "%s", withAddition(0).c_str());
+    case QuestType::MonsterScout:
+        return LocSystem::buildKey(t, "%s", mName.c_str());
+    case QuestType::MonsterHunter:
+        return LocSystem::buildKey(t, "%s %s", mName.c_str(), getLevelText(true, false).c_str());
+    case QuestType::Renegade:
+        return LocSystem::buildKey(t, "%s %s %s", npc(0).c_str(),
+                                   npcMale ? "QuestMalePronounRenegade1" : "QuestFemalePronounRenegade1",
+                                   npcMale ? "QuestMalePronounRenegade2" : "QuestFemalePronounRenegade2");
+    case QuestType::RenegadeAttack:
+        return LocSystem::buildKey(t, "%s %s %s", npc(0).c_str(),
+                                   npcMale ? "QuestMalePronounRenegadeAttack1" : "QuestFemalePronounRenegadeAttack1",
+                                   npcMale ? "QuestMalePronounRenegadeAttack2" : "QuestFemalePronounRenegadeAttack2");
+    case QuestType::GhostRevenge:
+        return LocSystem::buildKey(t, "%s %s %s %s", npc(0).c_str(), name().c_str(), articleOf(baseName).c_str(),
+                                   baseName.c_str());
+    case QuestType::Revenge:
+        return LocSystem::buildKey(t, "%s %s %s %s", name().c_str(),
+                                   listEntry(definition->TextList, subjectIndex).c_str(), articleOf(baseName).c_str(),
+                                   baseName.c_str());
+    case QuestType::TreasureMap:
+        return LocSystem::buildKey(t, "%s %s", npc(0).c_str(), getLevelText(true, false).c_str());
+    case QuestType::TutorialEquipWeapon:
+    case QuestType::TutorialGetQuest:
+    case QuestType::TutorialUseSlot:
+    case QuestType::TutorialCovenantTrade:
+    case QuestType::Thief:
+        return LocSystem::buildKey(t);
+    case QuestType::TutorialInvestigateHouse:
+        return LocSystem::buildKey(t) +
+               tutorialLines(goals, {"$$QuestTextHouseGate$$", "$$QuestTextHouseLifestone$$",
+                                     "$$QuestTextHousePedestal$$", "$$QuestTextHouseStash$$",
+                                     "$$QuestTextHouseBookshelf$$", "$$QuestTextHouseCovStash$$"});
+    case QuestType::TutorialTalkToQuestGivers:
+        return LocSystem::buildKey(t) +
+               tutorialLines(goals, talkToLines({NpcType::Warmaster, NpcType::Apothecary, NpcType::Steward}));
+    case QuestType::TutorialTalkToVendors:
+        return LocSystem::buildKey(t) +
+               tutorialLines(goals, talkToLines({NpcType::VendorBasic, NpcType::VendorWeapon, NpcType::VendorArmor,
+                                                 NpcType::VendorGuard, NpcType::Gambler}));
+    case QuestType::WarAgainstBarbarians:
+        return LocSystem::buildKey(t, "%s", getMonsterName(true, false, 0, true, 2).c_str());
+    case QuestType::MonsterQuest: {
+        const int n = goals.empty() ? 0 : goals[0].targetCount;
+        return LocSystem::buildKey(t, "%s %d", getMonsterName(true, false, 0, true, n).c_str(), n);
+    }
+    case QuestType::KillMonsters:
+        return LocSystem::buildKey(t, "%s %d", getMonsterName(true, false, 0, true, 2).c_str(), targetCount);
+    case QuestType::Boss:
+    case QuestType::TownAttack:
+        return LocSystem::buildKey(t, "%s", name().c_str());
+    case QuestType::Debt:
+        return LocSystem::buildKey(t, "%s %s", npc(0).c_str(), getPronoun(0, npcMale).c_str());
+    case QuestType::Uprising: {
+        const String sentence = getKillSentence();
+        return LocSystem::buildKey(t, "%s %s", getMonsterName(true, false, 0, true, 2).c_str(),
+                                   getLevelText(true, false).c_str()) +
+               (sentence.empty() ? String() : " " + sentence);
+    }
+    default:
+        return getKillSentence();
+    }
+}
+
+String QuestBase::getDescriptionSections(int playerLevel, const Time& now)
+{
+    const QuestType kind = getType();
+    const QuestDefinition& def = *definition;
+    String text;
+    char line[64];
+    if (def.ShowTime && def.MaxTime > 0.0f && !isComplete())
+        text += "$$TimeLeft$$: " + formatSeconds(getSecondsLeft(now), false, 0.05f) + "\n";
+    if (getLevelId() != -1) {
+        if (kind == QuestType::KillMonsters)
+            text += "$$PossibleLocation$$: ";
+        else if (def.Boss || kind == QuestType::ClearLevel || kind == QuestType::ScoutLocation)
+            text += "$$Location$$: ";
+        else
+            text += "$$KnownLocation$$: ";
+        text += getLevelText(false, false) + "\n";
+    }
+    if (level > 0 && !def.HideLevel) {
+        std::snprintf(line, sizeof line, "$$QuestLevel$$: %d\n", level);
+        text += line;
+    }
+    if (def.Optional)
+        text += "\n$$QuestOptional$$\n";
+    if (hasProgress())
+        text += (isComplete() ? String("$$ProgressCompleted$$\n") : getProgressText(false)) + "\n";
+    if (def.ReturnForReward) {
+        const String returnMonster = getMonsterName(false, false, 1, false, 1);
+        const String levelText = getLevelText(false, false);
+        if (!def.TalkToText.empty())
+            text += LocSystem::buildKey(def.TalkToText, "%s %s %s %s", getNpcNameText(0).c_str(), levelText.c_str(),
+                                        returnMonster.c_str(), getNpcNameText(1).c_str());
+        else if (def.ReturnToMonster)
+            text += LocSystem::buildKey("TalkToMonster", "%s %s", returnMonster.c_str(), levelText.c_str());
+        else if (def.ReturnToSpecificNpc && kind == QuestType::Revenge)
+            text += LocSystem::buildKey("TalkToRevenge", "%s", getNpcNameText(0).c_str());
+        else if (def.ReturnToSpecificNpc && isAnyOf(kind, {QuestType::MonsterQuestItem, QuestType::LevelQuestItem}))
+            text += LocSystem::buildKey("TalkToSpecificNpcInTown", "%s", getNpcNameText(0).c_str());
+        else if (def.ReturnToSpecificNpc)
+            text += LocSystem::buildKey("TalkToSpecificNpc", "%s %s", getNpcNameText(0).c_str(), levelText.c_str());
+        else
+            text += LocSystem::buildKey("TalkToNpcType", "$$NpcType%s$$",
+                                        npcTypeNames().numToName(def.ReturnNpcType).c_str());
+        // The reward starts a line of its own.
+        text += "\n";
+    }
+    text += getRewardLine(playerLevel);
+    if (kind == QuestType::Recruit)
+        text += "$$FailConditionsRecruit$$";
+    else if (isAnyOf(kind, {QuestType::RescueNpc, QuestType::Escort, QuestType::Kidnapping}))
+        text += "$$FailConditionsRescue$$";
+    else if (kind == QuestType::Delivery)
+        text += "$$FailConditionsDelivery$$";
+    return text;
+}
+
+String QuestBase::getRewardLine(int playerLevel) const
+{
+    const QuestDefinition& def = *definition;
+    const GameRules* rules = GameRules::instance();
+    const int xp = int(float(xpReward) * rules->getLevelDifferenceMult(playerLevel, level));
+    const int score = def.ScoreBase + def.ScorePerCount * targetCount;
+    const int money = moneyReward;
+    const int reputation = getReputationReward(playerLevel);
+    Array<String> parts;
+    if (xp > 0)
+        parts.push_back(LocSystem::formatNumber(xp) + " $$XP$$");
+    if (score > 0)
+        parts.push_back(LocSystem::formatNumber(score) + " $$Score$$");
+    if (money > 0) {
+        const QuestGame* game = getGame();
+        parts.push_back(game ? game->formatMoney(money) : LocSystem::formatNumber(money));
+    }
+    if (reputation != 0)
+        parts.push_back(LocSystem::formatNumber(reputation) + " $$Reputation$$");
+    const bool secret = def.ItemRewardSecret || def.SellItem;
+    if (def.ArmorReward && !secret)
+        parts.push_back("$$RandomArmorReward$$");
+    if (def.WeaponReward && !secret)
+        parts.push_back("$$RandomWeaponReward$$");
+    if (def.ChestReward)
+        parts.push_back(def.ChestReward->getString("Name"));
+    if (def.TeleportStoneReward)
+        parts.push_back("$$TeleportStoneRecharged$$");
+    // An armour or weapon kept secret still makes the line, with nothing to name.
+    const bool any = xp > 0 || money > 0 || score > 0 || reputation != 0 || def.ArmorReward || def.WeaponReward ||
+                     def.ChestReward || def.TeleportStoneReward;
+    if (!any)
+        return String();
+    String text = "$$Reward$$: ";
+    for (int i = 0; i < parts.count(); ++i)
+        text += (i > 0 ? " & " : "") + parts[size_t(i)];
+    return text + "\n";
+}
+
+String QuestBase::getDescription(int playerLevel, const Time& now)
+{
+    if (!isValid() || !definition || (definition->NeedsMonsterType && !getGoalMonsterType(0)))
+        return String();
+    int noPlayerLevel = -1;
+    String text = getTitle(false, noPlayerLevel, true, false) + "\n\n";
+    getLevelId();
+    const String& t = getTextTemplate();
+    if (t.empty())
+        return text;
+    if (getType() == QuestType::Recruit) {
+        const GameRules* rules = GameRules::instance();
+        const LocSystem* loc = LocSystem::instance();
+        text += LocSystem::buildKey(t, "%s %d%s %s", getNpcNameText(0).c_str(), recruitLevel,
+                                    loc ? loc->getRankEnding(recruitLevel).c_str() : "",
+                                    rules->getClassDisplayName(0, false).c_str());
+        text += getKillSentence();
+    } else {
+        text += getDescriptionBody(t);
+    }
+    return text + "\n\n" + getDescriptionSections(playerLevel, now);
+}

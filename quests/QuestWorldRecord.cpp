@@ -192,7 +192,7 @@ void Quest::writeWorldData(PackedData& out) const
 {
     write(out, true);
     if (getType() == QuestType::Recruit && !failed)
-        // LATER(recruits): the recruit actor's record follows a true flag; no recruit quest holds one yet.
+        // LATER(quests): the recruit actor's record follows a true flag; no recruit quest holds one yet.
         out.writeBool(false);
     out.writeInt(success);
     out.writeFloat(supplyMult);
@@ -234,7 +234,7 @@ bool Quest::readWorldData(int version, PackedData& in)
     if (getType() == QuestType::Recruit && !failed) {
         const bool hasRecruit = version >= versionRecruitFlag ? in.readBool() : true;
         if (hasRecruit) {
-            // LATER(recruits): the recruit actor is read from its record and placed in town again.
+            // LATER(quests): the recruit actor is read from its record and placed in town again.
             logWarning("A recruit quest's recruit cannot be read yet\n");
             in.setReadError();
             return false;

@@ -65,7 +65,7 @@ public:
     virtual bool isHidden(EffectEntity* /*entity*/) { return false; }
     // False when the entity links nothing.
     virtual bool getLinks(EffectEntity* /*entity*/, EffectLinks& /*links*/) { return false; }
-    // LATER(covenant replicas): the colours of the replica's item rarity and covenant.
+    // The colour of the item rarity of an item on the ground.
     virtual Color getItemRarityColor(EffectEntity* /*entity*/) { return Color(0); }
     virtual Color getCovenantColor(EffectEntity* /*entity*/) { return Color(0); }
 
@@ -81,7 +81,7 @@ public:
     virtual bool isPaused();
     // A shown menu draws effects of its own.
     virtual bool menusUsingEffects();
-    // LATER(client weather): GameClient::getWeatherIntensity, getWeatherWind and GameBase::isWinter.
+    // The client game's weather on the player's level, and the season.
     virtual float getWeatherIntensity() { return 0.0f; }
     virtual Vector2 getWeatherWind() { return Vector2(); }
     virtual bool isWinter() { return false; }

@@ -48,7 +48,7 @@ struct FrameSystems {
     std::function<float(const Position&)> getExploredValue;
     std::function<void()> recreateMapTextures;
 
-    // LATER(editor): Editor::isActive, Editor::draw, ModelEditor::draw, ModelEditor::isActive.
+    // The editors fill these (editors::startUp): whether each runs, and both draws.
     std::function<bool()> isAreaEditorActive;
     std::function<bool()> isModelEditorActive;
     std::function<void()> drawEditors;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "client/EntityClient.h"
+#include "client/GameClient.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/LogSystem.h"
@@ -100,6 +101,15 @@ const NamedShader namedShaders[] = {
     {"TextureNameLoadingScreen", false, 5},
 };
 
+// Where the named projected-shadow shaders stand among the named handles.
+constexpr int projectedShadowHandle = 17;
+constexpr int projectedShadowTransparentHandle = 18;
+
+Shader* loadedShader(const ResourceHandle& handle)
+{
+    return handle.isValid() && handle.isLoaded() ? dynamic_cast<Shader*>(handle.getResource()) : nullptr;
+}
+
 // Eye minus target for a camera that looks along the ground direction (-1, 1).
 static Vector3 cameraOffset(float distance, float height)
 {
@@ -160,6 +170,18 @@ public:
     {
         return entity->highlightOnHover && entity->isHovered() && !entity->isHidden();
     }
+    // The weather on the player's level bends the plants.
+    Vector3 getWeatherWind() override
+    {
+        const GameClient* game = GameClient::instance();
+        const Vector2 wind = game ? game->getWeatherWind() : Vector2();
+        return Vector3(wind.x, wind.y, 0.0f);
+    }
+    float getWeatherIntensity() override
+    {
+        const GameClient* game = GameClient::instance();
+        return game ? game->getWeatherIntensity() : 0.0f;
+    }
     // A replica whose surface is culled fades in again when it comes back into view.
     void markEntityCulled(EntityClient* entity) override { entity->restartFadeIn(); }
 
@@ -199,12 +221,17 @@ public:
     explicit CameraModelEnvironment(GraphicsSystem& graphics) : graphics_(graphics) {}
 
     void loadModelView(const Position3& position, const Matrix3x3& rotation, bool shadow,
-                       const Position3& /*light*/) override
+                       const Position3& light) override
     {
-        // LATER(projected shadows): a shadow is flattened onto the ground from the light; nothing queues one yet.
-        (void)shadow;
         Matrix4x4 matrix;
-        graphics_.buildModelMatrix(graphics_.toRenderVector(position), rotation, matrix);
+        if (shadow) {
+            // Flattened onto the ground along the rays from the light.
+            const Vector3 from = graphics_.toRenderVector(light);
+            graphics_.buildProjectedShadowMatrix(graphics_.toRenderVector(position), rotation,
+                                                 Vector4(from.x, from.y, from.z, 1.0f), matrix);
+        } else {
+            graphics_.buildModelMatrix(graphics_.toRenderVector(position), rotation, matrix);
+        }
         graphics_.loadMatrix(matrix);
     }
     void loadWorldModelView() override { graphics_.loadWorldModelView(); }
@@ -586,6 +613,9 @@ void GraphicsSystem::fillBatchSettings()
         models.modelDetail = modelDetailVar_.getFloat();
         models.detailModels = detailModelsVar_.getBool();
         models.shadowType = getShadowType();
+        // The named projected-shadow shaders once they are loaded.
+        models.projectedShadowShader = loadedShader(namedHandles_[projectedShadowHandle]);
+        models.projectedShadowTransparentShader = loadedShader(namedHandles_[projectedShadowTransparentHandle]);
     }
 }
 

@@ -54,6 +54,11 @@ struct AntiAliasingPixelFormat {
     int32_t samples = 0;
 };
 
+// r_shadows: a round patch on the ground, the model flattened onto the ground
+// from the sun (the low-resolution kind at half detail), and the advanced kind
+// in which world objects cast them too.
+enum class ShadowType : int32_t { None = 0, Simple = 1, Projected = 2, ProjectedLowRes = 3, Advanced = 4 };
+
 class GraphicsSystem {
 public:
     // Cursor kinds 0 to 11; 0 and 8 have no image.
@@ -350,6 +355,14 @@ public:
     static void buildShadowMatrix(const Vector4& light, const Plane& plane, Matrix4x4& out);
     void buildProjectedShadowMatrix(const Vector3& position, const Matrix3x3& rotation, const Vector4& light,
                                     Matrix4x4& out) const;
+
+    // A frame-texture model's frame for the direction at a time, one upright
+    // quad lit where it stands (white when unlit); nothing without the frame's
+    // texture. The second draws at a point of the player's level.
+    void drawSpriteModel(const ModelResource* model, int animation, float seconds, const Position3& position,
+                         int direction, float scale, bool unlit);
+    void drawSpriteModelAt(const ModelResource* model, int animation, float seconds, const Vector2& point,
+                           int direction, float scale, bool unlit);
 
     // The debug grids: collision (or, with sight set, sight-blocking) cells
     // and the client's visibility grid.

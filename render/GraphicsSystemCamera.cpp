@@ -13,6 +13,8 @@
 #include "render/CameraPlanes.h"
 #include "render/GLFunctions.h"
 #include "render/GraphicsSystem.h"
+#include "render/LightingSystem.h"
+#include "render/TextureResource.h"
 #include "render/model/ModelResource.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
@@ -469,8 +471,76 @@ void GraphicsSystem::buildProjectedShadowMatrix(const Vector3& position, const M
     out = placementMatrix(position, rotation) * shadow * worldModelView_;
 }
 
-// LATER(sprite models): drawSpriteModel and drawSpriteModelAt, an upright quad with the
-// animation frame's texture for the direction, lit from the lighting system unless unlit.
+// ---- sprite models ----
+
+void GraphicsSystem::drawSpriteModel(const ModelResource* model, int animation, float seconds,
+                                     const Position3& position, int direction, float scale, bool unlit)
+{
+    const Animation* frames = model ? model->getAnimation(animation) : nullptr;
+    if (!frames || frames->frames <= 0)
+        return;
+    // The frame at the time, looping.
+    int frame = 0;
+    if (frames->fps > 0.0f && std::isfinite(seconds)) {
+        const double shown = std::floor(double(std::max(0.0f, seconds)) * double(frames->fps));
+        frame = int(std::fmod(shown, double(frames->frames)));
+    }
+    const TextureResource* image = getTextureResource(frames->getFrameTexture(direction, frame));
+    if (!image || image->glTexture <= 0)
+        return;
+    Color color(1.0f, 1.0f, 1.0f);
+    if (!unlit)
+        if (LightingSystem* lighting = LightingSystem::instance()) {
+            const float w = float(image->width()) * scale;
+            const float h = float(image->height()) * scale;
+            color = lighting->getLightAt(
+                Position(position.level, Vector2(position.x - w / 2.0f, position.y + h / 2.0f)));
+        }
+    Vector3 forward, right, up;
+    Math::getDirectionAxes(forward, right, up, GridDirection(direction & 7));
+    Matrix3x3 rotation;
+    rotation.setRow(0, forward);
+    rotation.setRow(1, right);
+    rotation.setRow(2, up);
+    Matrix4x4 matrix;
+    buildModelMatrix(toRenderVector(position), rotation, matrix);
+    loadMatrix(matrix);
+
+    const GLFunctions& g = gl();
+    g.BindTexture(GL_TEXTURE_2D, GLuint(image->glTexture));
+    stateCache_.setTextureWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    stateCache_.setDepthTest(true, false);
+    stateCache_.setDepthMask(true, false);
+    stateCache_.setBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false);
+    // The image's top row at the quad's top.
+    constexpr float half = 11.3f;
+    constexpr float height = 64.0f;
+    struct Corner {
+        float x, y, z, s, t;
+    };
+    const Corner corners[4] = {{-half, -half, 0.0f, 0.0f, 1.0f},
+                               {-half, -half, height, 0.0f, 0.0f},
+                               {half, half, height, 1.0f, 0.0f},
+                               {half, half, 0.0f, 1.0f, 1.0f}};
+    g.Color4f(color.r, color.g, color.b, 1.0f);
+    g.Begin(GL_TRIANGLES);
+    for (const int i : {0, 1, 2, 0, 2, 3}) {
+        g.TexCoord2f(corners[i].s, corners[i].t);
+        g.Vertex3f(corners[i].x, corners[i].y, corners[i].z);
+    }
+    g.End();
+    g.BindTexture(GL_TEXTURE_2D, 0);
+    loadWorldModelView();
+}
+
+void GraphicsSystem::drawSpriteModelAt(const ModelResource* model, int animation, float seconds, const Vector2& point,
+                                       int direction, float scale, bool unlit)
+{
+    Position player;
+    if (!askFrameSystem(frameSystems_.getPlayerPosition, false, player))
+        player.level = cameraTarget_.level;
+    drawSpriteModel(model, animation, seconds, Position3(Position(player.level, point)), direction, scale, unlit);
+}
 
 // ---- debug grids ----
 

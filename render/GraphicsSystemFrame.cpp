@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/Editor.h"
 #include "foundation/LogSystem.h"
-#include "foundation/ResourceManager.h"
 #include "foundation/Profiler.h"
+#include "foundation/ResourceManager.h"
 #include "platform/InputSystem.h"
 #include "platform/SystemInfo.h"
 #include "render/GLFunctions.h"
@@ -247,7 +248,8 @@ void GraphicsSystem::updateFiltering()
             for (int index = 0; index < world->getLevelCount(); ++index)
                 if (Level* level = world->getLevel(index))
                     level->applyGroundDetail();
-        // LATER(editor): the area editor's refresh.
+        if (Editor* editor = Editor::instance())
+            editor->applyGroundDetail();
         groundDetailVar_.clearChanged();
     }
     if (gammaVar_.hasChanged()) {
@@ -397,8 +399,14 @@ void GraphicsSystem::drawCellObject(int level, int column, int row, ModelResourc
     placement.alpha = shown->alpha;
     placement.applyOffset = true;
     modelDrawing_->addModel(placement);
-    // LATER(projected shadows): with advanced shadows the object is queued again as a
-    // shadow caster lit from LightingSystem::getSunPosition of the cell centre.
-    if (LightingSystem* lighting = LightingSystem::instance())
+    LightingSystem* lighting = LightingSystem::instance();
+    // With advanced shadows the object casts its shadow from the sun, whole even while it fades.
+    if (lighting && getShadowType() == int(ShadowType::Advanced)) {
+        placement.shadow = true;
+        placement.shadowLight = lighting->getSunPosition(centre);
+        placement.alpha = 1.0f;
+        modelDrawing_->addModel(placement);
+    }
+    if (lighting)
         lighting->addModelLight(centre, *model);
 }

@@ -46,7 +46,7 @@ public:
     virtual Color getEntityLight(EntityClient* /*entity*/) { return Color(1.0f, 1.0f, 1.0f); }
     virtual bool isEntityHighlighted(EntityClient* /*entity*/) { return false; }
     virtual void markEntityCulled(EntityClient* /*entity*/) {}
-    // LATER(client weather): the weather's wind and intensity.
+    // The weather's wind and intensity on the player's level.
     virtual Vector3 getWeatherWind() { return Vector3(); }
     virtual float getWeatherIntensity() { return 0.0f; }
     // The camera's view test of a box, render coordinates of a position, its

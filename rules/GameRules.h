@@ -285,6 +285,7 @@ public:
     Attachment* findAttachment(const String& name) const;              // exact
     NpcChat* findNpcChat(const String& name) const;                    // exact
     Personality* findPersonality(const String& name) const;            // ignoring case
+    Crime* findCrime(const DatabaseEntry* entry) const;                 // by its entry
     MonsterType* findMonsterType(const String& name) const;            // ignoring case
     MonsterType* getMonsterTypeByEntryId(int entryId) const;
     MonsterArchetype* findMonsterArchetype(const String& name) const;  // exact

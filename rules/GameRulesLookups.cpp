@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ai/Crime.h"
 #include "ai/Personality.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -179,6 +180,16 @@ Personality* GameRules::findPersonality(const String& name) const
     if (name.empty())
         return nullptr;
     return elementAt(personalities, findNoCase(personalities, name, false));
+}
+
+Crime* GameRules::findCrime(const DatabaseEntry* entry) const
+{
+    if (!entry)
+        return nullptr;
+    for (Crime* crime : crimes)
+        if (crime->getEntry() == entry)
+            return crime;
+    return nullptr;
 }
 
 MonsterType* GameRules::findMonsterType(const String& name) const
@@ -398,7 +409,7 @@ Personality* GameRules::pickPersonality(const Array<Personality*>& present) cons
             continue;
         bool fits = true;
         for (const Personality* other : present)
-            if (Personality::isIncompatible(pick, other))
+            if (Personality::areIncompatible(pick, other))
                 fits = false;
         if (fits)
             return pick;

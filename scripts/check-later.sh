@@ -10,68 +10,27 @@ cd "$root"
 
 # Systems not built yet, one a line, grouped by the work that builds them.
 unbuilt='
-music
-movie player
-weather
-client weather
-client weather and music
-maps
 adventure setup
 trade
-trades
+trade screen
 diplomacy
 relations menu
 offers
-stores
 covenants
 covenant replicas
 covenant news
 player covenant
-guards
-recruits
-raids
 factions
-editor
 tools
 quests
 quest replicas
-quest kills
-quest rewards
-quest timed events
 quest special mechanics
+player records
 quest announcements
 quest player actions
 tutor
 widget classes
-stat value widgets
-bag menu
-popup help
-item slots
-use slots
-skill slots
-item replicas
-skill replicas
-status-effect replicas
-user profile
-unlocks
-statistics of all characters
-global stats
-global statistics
-character export
-character files
-character creation
-special moves
-home behaviours
-corpse behaviours
-spawner behaviours
-object use
-npc activities
-town chats
 town life
-victory
-lottery
-monster upgrades
-ambient creatures
 notices
 player gates
 dungeon rules
@@ -84,23 +43,18 @@ projectile speed
 use skills
 throw and fill
 hover texts
-localisation
 fonts by file
-memory statistics
 model bounds
-projected shadows
-sprite models
-skin copies
-shader flags
 target mark
 ambient fade
 world history
-replica text sources
-first-sight help
-help topic replay
+covenant item trades
+covenant start items
+player raids
+rumors
+item upgrade values
 game frame steps
 entity send rules
-join welcome
 '
 
 is_unbuilt() {

@@ -37,9 +37,11 @@ foundation/VirtualKeySystem.cpp platform/InputSystem.h key bindings name keys an
 platform/WebLinks.cpp <SDL.h> a link is opened by handing it to SDL_OpenURL
 '
 
-# Accepted dynamic_casts to an entity class: "file class". None: an entity's
-# kind is asked through X::cast.
+# Accepted dynamic_casts to an entity class: "file class". Otherwise an
+# entity's kind is asked through X::cast.
+#   ai/BehaviorUseObject.cpp Trigger: a trigger has no replicated kind of its own.
 accepted_casts='
+ai/BehaviorUseObject.cpp Trigger
 '
 
 # Engine sources: every source file under the root but in the folders marked

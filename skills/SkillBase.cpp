@@ -114,9 +114,11 @@ int SkillBase::checkUse(const Sentient* user, const Stats& stats, const Entity* 
 {
     if (!definition)
         return 1;
-    if (!meetsWeaponRequirement(user))
-        return 16;
-    return definition->checkUse(user, stats, target, stateFlags, getLevel(false), ignoreStates);
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    const ItemBase* primary = user ? user->getInventoryItem(equipment, int(EquipedLocation::HandPrimary)) : nullptr;
+    const ItemBase* secondary = user ? user->getInventoryItem(equipment, int(EquipedLocation::HandSecondary)) : nullptr;
+    return definition->checkUseInHands(primary, secondary, user, stats, target, stateFlags, getLevel(false),
+                                       ignoreStates);
 }
 
 bool SkillBase::needsEnemy() const { return definition && definition->NeedsEnemy; }

@@ -222,9 +222,16 @@ public:
     int getLevelForOwner(const Sentient* owner, int statIndex) const;
     int getLevelFromStats(const Stats& stats, int statIndex) const;
     int getStatPointsMissing(const Stats& stats, int n) const;
-    // 0 or the result code (6 to 13) of the first test that fails.
-    int checkUse(const Sentient* user, const Stats& stats, const Entity* target, uint32_t stateFlags, int L,
+    // 0 or the result code (6 to 13) of the first test that fails. User and
+    // target are the server's entities or the client's replicas alike.
+    int checkUse(const EntityBase* user, const Stats& stats, const EntityBase* target, uint32_t stateFlags, int L,
                  bool ignoreStates) const;
+    // The whole test of a skill's use, the one the server's skills and the
+    // client's player both ask: 16 when the two hands (null: empty) do not
+    // hold what the skill needs, else checkUse's answer.
+    int checkUseInHands(const ItemBase* primaryHand, const ItemBase* secondaryHand, const EntityBase* user,
+                        const Stats& stats, const EntityBase* target, uint32_t stateFlags, int L,
+                        bool ignoreStates) const;
     // The range and the line-of-sight cone, asked by the server of its
     // entities and by the client of its replicas.
     bool isTargetInRange(const EntityBase* user, const EntityBase* target) const;

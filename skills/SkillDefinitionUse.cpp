@@ -53,8 +53,19 @@ int SkillDefinition::getStatPointsMissing(const Stats& stats, int n) const
     return missing > 0 ? definition_limits::toInt32Saturated(double(missing)) : 0;
 }
 
-int SkillDefinition::checkUse(const Sentient* user, const Stats& stats, const Entity* target, uint32_t stateFlags,
-                              int L, bool ignoreStates) const
+int SkillDefinition::checkUseInHands(const ItemBase* primaryHand, const ItemBase* secondaryHand,
+                                     const EntityBase* user, const Stats& stats, const EntityBase* target,
+                                     uint32_t stateFlags, int L, bool ignoreStates) const
+{
+    // The code the use results give a weapon or shield the skill does not allow.
+    constexpr int wrongHands = 16;
+    if (!meetsWeaponRequirement(primaryHand, secondaryHand))
+        return wrongHands;
+    return checkUse(user, stats, target, stateFlags, L, ignoreStates);
+}
+
+int SkillDefinition::checkUse(const EntityBase* user, const Stats& stats, const EntityBase* target,
+                              uint32_t stateFlags, int L, bool ignoreStates) const
 {
     if (stats.getStat(int(CharacterStat::Power)) < getPower(L))
         return 6;

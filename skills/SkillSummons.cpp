@@ -217,7 +217,8 @@ void Skill::setupSummonedMonster(Sentient* monster, Entity* summoner)
             monster->postEvent(event, limit);
     if (d.MarkAsPet && actor)
         actor->setPet(true);
-    // LATER(quest kills): a TownAttack quest takes a creature its attackers summon as one more attacker.
+    if (actor)
+        Game::instance()->notifyQuestsSummoned(actor, summoner);
     if (s)
         applySummonEnhancements(s, monster);
     if (DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry("EnhancementNewUndead") : nullptr)

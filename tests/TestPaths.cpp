@@ -9,5 +9,6 @@ const char* modelMaker() { return QUELLMOOR_MODEL_MAKER; }
 const char* fontMaker() { return QUELLMOOR_FONT_MAKER; }
 const char* textureMaker() { return QUELLMOOR_TEXTURE_MAKER; }
 const char* soundMaker() { return QUELLMOOR_SOUND_MAKER; }
+const char* movieMaker() { return QUELLMOOR_MOVIE_MAKER; }
 
 }  // namespace quellmoor_test

@@ -17,5 +17,6 @@ const char* modelMaker();
 const char* fontMaker();
 const char* textureMaker();
 const char* soundMaker();
+const char* movieMaker();
 
 }  // namespace quellmoor_test

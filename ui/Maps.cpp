@@ -1,9 +1,15 @@
 #include "ui/Maps.h"
 
+#include <cmath>
+#include <map>
+#include <tuple>
+
 #include "client/ClientFrontEnd.h"
 #include "client/ClientInput.h"
+#include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "foundation/ResourceManager.h"
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "ui/MapImages.h"
@@ -16,6 +22,8 @@ namespace maps {
 namespace {
 
 MapImages* images = nullptr;
+// The solid kinds the uncovering's movement test checks against.
+constexpr int movementMask = 21;
 
 int resolveCell(int level, int& column, int& row)
 {
@@ -23,8 +31,49 @@ int resolveCell(int level, int& column, int& row)
     return world ? world->wrapTileCoords(level, column, row) : -1;
 }
 
+// Entities that carry a map image (bridges, doors) by the cell they stand on,
+// gathered again once per server update: a cell asks a table, not 1,500 replicas.
+struct EntityImages {
+    int update = -1;
+    const GameClient* game = nullptr;
+    std::map<std::tuple<int, int, int>, const MapImage*> cells;
+};
+EntityImages entityImages;
+
+const MapImage* entityCellImage(int level, int column, int row)
+{
+    const GameClient* game = GameClient::instance();
+    const GameRules* rules = GameRules::instance();
+    ResourceManager* resources = ResourceManager::instance();
+    if (!game || !rules || !resources || !images)
+        return nullptr;
+    if (entityImages.game != game || entityImages.update != game->getUpdatesApplied()) {
+        entityImages.game = game;
+        entityImages.update = game->getUpdatesApplied();
+        entityImages.cells.clear();
+        const float tile = rules->TileSize > 0.0f ? rules->TileSize : 1.0f;
+        for (int i = 0; i < GameClient::maxEntities; ++i) {
+            const EntityClient* entity = game->getEntity(i);
+            if (!entity || !entity->usesMapShader() || !entity->mapShader.isValid() || entity->position.level < 0)
+                continue;
+            const int c = int(std::floor(entity->position.x / tile));
+            const int r = int(std::floor(entity->position.y / tile));
+            // Within 4 units of the cell's centre.
+            const Vector2 centre((float(c) + 0.5f) * tile, (float(r) + 0.5f) * tile);
+            if ((centre - Vector2(entity->position.x, entity->position.y)).length() > 4.0f)
+                continue;
+            if (const MapImage* image = images->find(resources->getResourceName(entity->mapShader)))
+                entityImages.cells[{entity->position.level, c, r}] = image;
+        }
+    }
+    const auto found = entityImages.cells.find({level, column, row});
+    return found == entityImages.cells.end() ? nullptr : found->second;
+}
+
 const MapImage* cellImage(int level, int column, int row)
 {
+    if (const MapImage* image = entityCellImage(level, column, row))
+        return image;
     World* world = World::instance();
     Level* l = world ? world->getLevel(level) : nullptr;
     if (!l || !images)
@@ -70,11 +119,15 @@ WorldMapQueries worldMapQueries()
         rgb[2] = image->mip1[2];
         return true;
     };
+    q.hasEntityImage = [](int level, int column, int row) { return entityCellImage(level, column, row) != nullptr; };
     q.getPlayerPosition = playerPosition;
     q.canUncover = [] {
         const ClientFrontEnd* client = ClientFrontEnd::instance();
-        const PlayerClient* player = client ? client->getPlayer() : nullptr;
-        return player && !player->isLostMode();
+        PlayerClient* player = client ? client->getPlayer() : nullptr;
+        if (!player || player->isLostMode())
+            return false;
+        // A player standing where it could not walk (warped into a wall) uncovers nothing.
+        return player->canMoveTo(player->getGridPosition(), movementMask);
     };
     return q;
 }
@@ -148,6 +201,7 @@ void shutDown()
     WorldMap::destroy();
     delete images;
     images = nullptr;
+    entityImages = EntityImages();
 }
 
 }  // namespace maps

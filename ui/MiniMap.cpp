@@ -1,6 +1,7 @@
 #include "ui/MiniMap.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "render/Shader.h"
 #include "render/TextureResource.h"
 #include "ui/UISystem.h"
+#include "ui/WorldMap.h"
 
 MiniMap* MiniMap::instance_ = nullptr;
 
@@ -189,48 +191,96 @@ bool MiniMap::toScreen(const Position& point, Vector2& out) const
     return tx >= 0.0f && ty >= 0.0f && tx <= float(textureSide) && ty <= float(textureSide);
 }
 
+bool MiniMap::isNearCamera(const Position& point, const Position& camera) const
+{
+    Position p = point;
+    if (p.level != camera.level)
+        p.convertToLevel(camera.level);
+    if (p.level != camera.level)
+        return false;
+    const float zoom = float(std::max(zoom_, 1));
+    return std::fabs(p.x - camera.x) / zoom <= 75.0f && std::fabs(p.y - camera.y) / zoom <= 75.0f;
+}
+
+MapBlip MiniMap::makeEntityBlip(const EntityClient& entity, int number)
+{
+    MapBlip blip;
+    blip.position = entity.position;
+    blip.kind = MapBlipKind::Entity;
+    blip.size = 4.0f;
+    blip.text = entity.getHoverText(true, true, true, false);
+    blip.index = number;
+    entity.getMapColor(blip.color);
+    // The actor flag: a fighting quest giver shows as what it is.
+    const bool fighting = entity.inCombat;
+    if (entity.isGate && entity.gateDestination.level != -1) {
+        blip.kind = entity.position.level >= entity.gateDestination.level ? MapBlipKind::StairsUp
+                                                                          : MapBlipKind::StairsDown;
+        blip.color = Color(int(ColorType::White));
+        blip.size = 8.0f;
+    } else if (entity.hasQuestToHandIn() && !fighting) {
+        blip.kind = MapBlipKind::QuestCompleted;
+        blip.color = Color(int(ColorType::White));
+        blip.size = 12.0f;
+    } else if (entity.hasQuestForPlayer() && !fighting) {
+        blip.kind = MapBlipKind::QuestAvailable;
+        blip.color = Color(int(ColorType::White));
+        blip.size = 12.0f;
+    }
+    return blip;
+}
+
 void MiniMap::addBlips(const Position& camera)
 {
     blips_.clear();
     GameClient* game = GameClient::instance();
     if (!game)
         return;
-    auto entityBlip = [&](const EntityClient& entity, int number) {
-        MapBlip blip;
-        blip.position = entity.position;
-        blip.kind = MapBlipKind::Entity;
-        blip.size = 4.0f;
-        blip.text = entity.getHoverText(true, true, true, false);
-        blip.index = number;
-        blip.color = Color(int(entity.getMapColorType()));
-        if (entity.isGate && entity.gateDestination.level != -1) {
-            blip.kind = entity.position.level >= entity.gateDestination.level ? MapBlipKind::StairsUp
-                                                                              : MapBlipKind::StairsDown;
-            blip.color = Color(int(ColorType::White));
-            blip.size = 8.0f;
-        } else if (entity.hasQuestForPlayer()) {
-            blip.kind = MapBlipKind::QuestAvailable;
-            blip.color = Color(int(ColorType::White));
-            blip.size = 12.0f;
-        }
-        return blip;
+    auto add = [&](const MapBlip& blip) {
+        if (isNearCamera(blip.position, camera))
+            blips_.push_back(blip);
     };
-    if (const EntityClient* self = game->getLocalPlayer())
-        blips_.push_back(entityBlip(*self, game->getLocalPlayerEntnum()));
+    const EntityClient* self = game->getLocalPlayer();
+    if (self)
+        add(makeEntityBlip(*self, game->getLocalPlayerEntnum()));
     for (int i = 0; i < GameClient::maxEntities; ++i) {
         const EntityClient* entity = game->getEntity(i);
-        if (!entity || entity->isLocalPlayerEntity() || entity->isSecret || entity->displayHidden)
+        if (entity && entity != self && !entity->isLocalPlayerEntity() && entity->isShownOnMap(false))
+            add(makeEntityBlip(*entity, i));
+    }
+    if (const WorldMap* worldMap = WorldMap::instance()) {
+        Array<MapBlip> connections;
+        worldMap->addLevelConnectionBlips(INT32_MAX, 8.0f, connections);
+        for (const MapBlip& blip : connections)
+            add(blip);
+    }
+    Array<MapBlip> party;
+    addPartyBlips(4.0f, party);
+    for (const MapBlip& blip : party)
+        add(blip);
+}
+
+void MiniMap::addPartyBlips(float size, Array<MapBlip>& out)
+{
+    const ClientFrontEnd* client = ClientFrontEnd::instance();
+    const GameClient* game = GameClient::instance();
+    if (!client || !game || !client->isMultiplayer())
+        return;
+    // Players out of the client's sight show where the server last placed them.
+    for (int slot = 0; slot < client->getServerPlayerSlotCount(); ++slot) {
+        const int number = client->getServerPlayerEntnum(slot);
+        if (number == -1 || game->getEntity(number))
             continue;
-        const bool kind = entity->isNpc || entity->isOtherHumanPlayer() || entity->isGate || entity->isTownGate ||
-                          (entity->isAlive() && !entity->isInanimate());
-        if (!kind || !entity->isInLineOfSight())
+        MapBlip blip;
+        blip.position = client->getServerPlayerPosition(slot);
+        if (blip.position.level == -1)
             continue;
-        MapBlip blip = entityBlip(*entity, i);
-        const Vector2 offset(entity->position.x - camera.x, entity->position.y - camera.y);
-        if (entity->position.level == camera.level && (std::fabs(offset.x) / float(zoom_) > 75.0f ||
-                                                       std::fabs(offset.y) / float(zoom_) > 75.0f))
-            continue;
-        blips_.push_back(blip);
+        blip.color = Color(int(ColorType::Green));
+        blip.kind = MapBlipKind::Entity;
+        blip.size = size;
+        blip.index = -1;
+        blip.text = client->getServerPlayerName(slot);
+        out.push_back(blip);
     }
 }
 

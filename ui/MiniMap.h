@@ -17,6 +17,8 @@
 #include "ui/MapImages.h"
 #include "ui/UITexture.h"
 
+class EntityClient;
+
 // What the mini map asks of the world and the maps; an empty entry answers
 // "no level", "no image" and "unexplored".
 struct MiniMapQueries {
@@ -65,6 +67,12 @@ public:
     // The marker nearest to the point within 10 units, the earlier one on a
     // tie; -1 for none.
     static int findHighlighted(const Array<Vector2>& points, const Vector2& mouse);
+    // A marker for an entity: its colour, or the stairs and quest images.
+    static MapBlip makeEntityBlip(const EntityClient& entity, int number);
+    // Party members the client does not see, where the server last placed them.
+    static void addPartyBlips(float size, Array<MapBlip>& out);
+    // Within 75 x zoom world units of the camera on both axes.
+    bool isNearCamera(const Position& point, const Position& camera) const;
 
 private:
     MiniMap();

@@ -7,16 +7,20 @@
 #include "ui/UISystem.h"
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/UserVarSystem.h"
+#include "items/InventoryBase.h"
 #include "rules/GameRules.h"
-#include "ui/UIMenu.h"
-#include "ui/UIWidget.h"
 #include "sound/SoundSystem.h"
+#include "ui/UIItemSlot.h"
+#include "ui/UIMenu.h"
+#include "ui/UIUseSlot.h"
+#include "ui/UIWidget.h"
 
 namespace {
 
@@ -160,17 +164,22 @@ float UISystem::getToolTipDelay() const
     return userVars_.toolTipDelay.isValid(false) ? userVars_.toolTipDelay.getFloat() : 0.0f;
 }
 
+// While the player's covenant raids or is raided, numbers may be hidden.
+static bool hiddenDuringRaid(const UserVarHandle& hide)
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    const PlayerCovenantClient* covenant = front ? front->getPlayerCovenant() : nullptr;
+    return covenant && (covenant->beingRaided || covenant->raiding) && hide.isValid(false) && hide.getBool();
+}
+
 bool UISystem::getShowDamageNumbers() const
 {
-    // LATER(covenant replicas): false while ui_hideNumbersDuringRaids is on and the local
-    // player's covenant is being raided or is raiding.
-    return flag(userVars_.showDamageNumbers);
+    return flag(userVars_.showDamageNumbers) && !hiddenDuringRaid(userVars_.hideNumbersDuringRaids);
 }
 
 bool UISystem::getShowXpNumbers() const
 {
-    // LATER(covenant replicas): as getShowDamageNumbers during raids.
-    return flag(userVars_.showXpNumbers);
+    return flag(userVars_.showXpNumbers) && !hiddenDuringRaid(userVars_.hideNumbersDuringRaids);
 }
 
 bool UISystem::getAutoAttack() const
@@ -279,7 +288,11 @@ void UISystem::registerConsoleCommands()
             String text;
             if (UIWidget* widget = instance_->getWidgetUnderMouse(false)) {
                 text = widget->getItemText();
-                // LATER(item slots): a Loot slot while a vendor is selected shows its goods: stop here.
+                // A Loot slot while a vendor is selected shows the vendor's goods: no history.
+                const auto* slot = dynamic_cast<const UIItemSlot*>(widget);
+                const EntityClient* selected = selectedEntity();
+                if (slot && slot->getGroup() == int(InventoryGroupIndex::Loot) && selected && selected->entryIsVendor)
+                    return;
             }
             if (text.empty())
                 if (const EntityClient* selected = selectedEntity())
@@ -290,7 +303,7 @@ void UISystem::registerConsoleCommands()
     add(
         "toggleWorldHistory",
         [](const Array<String>&) {
-            // LATER(world history): toggleStoryText with the world's history text name.
+            // LATER(adventure setup): toggleStoryText with the world's history text name.
         },
         "", "", "Shows/hides the history for the world", menuOnly);
     add(
@@ -313,14 +326,21 @@ void UISystem::registerConsoleCommands()
     add(
         "sellHighlightedItem",
         [](const Array<String>&) {
-            // LATER(item slots): the item slot under the mouse sells, then buys with group 36, index -1.
+            auto* slot = instance_ ? dynamic_cast<UIItemSlot*>(instance_->getWidgetUnderMouse(false)) : nullptr;
+            if (slot) {
+                slot->sellItem();
+                slot->buyItem(InventoryBase::noGroup, -1);
+            }
         },
         "", "", "Sells the highlighted item", menuOnly);
     add(
         "clearSlot",
         [](const Array<String>&) {
-            // LATER(use slots): the use slot under the mouse is emptied;
-            // LATER(item slots): then an item slot under the mouse drops its item.
+            UIWidget* widget = instance_ ? instance_->getWidgetUnderMouse(false) : nullptr;
+            if (auto* useSlot = dynamic_cast<UIUseSlot*>(widget))
+                useSlot->clearSlot();
+            else if (auto* itemSlot = dynamic_cast<UIItemSlot*>(widget))
+                itemSlot->dropItem();
         },
         "", "", "Clears the highlighted slot", menuOnly);
     add(

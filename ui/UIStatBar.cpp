@@ -1,6 +1,7 @@
 #include "ui/UIStatBar.h"
 
 #include <cmath>
+#include <limits>
 
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
@@ -14,139 +15,16 @@
 
 namespace {
 
-// The stat's number in its kind's name table; -1 for a kind outside the tables.
-int statIndexInKind(StatType kind, const String& name)
+// A quotient by 0 is infinite, or not a number for 0 / 0, as the float division gives.
+float divide(float a, float b)
 {
-    switch (kind) {
-    case StatType::Normal:
-    case StatType::GlobalNormal:
-        return int(characterStatFromName(name));
-    case StatType::Fun:
-    case StatType::GlobalFun:
-        return int(characterFunStatFromName(name));
-    case StatType::Covenant:
-    case StatType::PlayerCovenant:
-        return int(covenantStatFromName(name));
-    case StatType::CovenantFun:
-        return int(covenantFunStatFromName(name));
-    case StatType::GlobalOther:
-    case StatType::Other:
-        return int(statOtherIndexFromName(name));
-    }
-    return -1;
+    if (b != 0.0f)
+        return a / b;
+    if (a == 0.0f)
+        return std::numeric_limits<float>::quiet_NaN();
+    return a > 0.0f ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
 }
 
-// The stats of the kind Other that any replica carries.
-int replicaStat(const EntityClient* entity, int index, bool withPower)
-{
-    if (!entity)
-        return 0;
-    switch (StatOtherIndex(index)) {
-    case StatOtherIndex::Health:
-        return entity->health;
-    case StatOtherIndex::MaxHealth:
-        return entity->maxHealth;
-    case StatOtherIndex::Power:
-        return withPower ? entity->getMana() : 0;
-    case StatOtherIndex::MaxPower:
-        return withPower ? entity->getMaxMana() : 0;
-    case StatOtherIndex::TimedEvent:
-        return int(entity->getTimerElapsed() * 100.0f);
-    case StatOtherIndex::MaxTimedEvent:
-        return int(entity->getTimerDuration() * 100.0f);
-    default:
-        return 0;
-    }
-}
-
-}
-
-// ---- the statistic ----
-
-bool UIStatValue::parseParm(const String& key, TextParser& parser)
-{
-    if (key.compareNoCase("stat") == 0) {
-        const String kind = readValue(parser);
-        const String stat = readValue(parser);
-        const String maxStat = readValue(parser);
-        setStat(kind, stat, maxStat);
-        return false;
-    }
-    // LATER(stat value widgets): "showName", "divider", "conversionType",
-    // "showStringValue", "showStat" and the three colour keys with the value text.
-    return UIWidget::parseParm(key, parser);
-}
-
-void UIStatValue::setStat(const String& kindName, const String& statName, const String& maxStatName)
-{
-    statKind_ = statTypeFromName(kindName);
-    statName_ = statName;
-    const int kind = int(statKind_);
-    if (kind < 0 || kind >= statTypeCount)
-        return;
-    statIndex_ = statIndexInKind(statKind_, statName);
-    maxStatIndex_ = maxStatName.empty() ? -1 : statIndexInKind(statKind_, maxStatName);
-}
-
-int UIStatValue::getValue(int offset) const
-{
-    return readStat(statIndex_ + offset);
-}
-
-int UIStatValue::getMaxValue() const
-{
-    return readStat(maxStatIndex_);
-}
-
-int UIStatValue::readStat(int index) const
-{
-    if (index < 0)
-        return 0;
-    switch (entityType_) {
-    case UIEntity::PlayerClient: {
-        PlayerClient* player = localPlayer();
-        if (!player)
-            return 0;
-        switch (statKind_) {
-        case StatType::Normal:
-            return player->stats.getStat(index);
-        case StatType::Fun:
-            return player->funStats.getStat(index);
-        case StatType::Other:
-            // Power comes from the replica through the other entity types only.
-            if (index == int(StatOtherIndex::EquipmentWorth))
-                return player->getEquipmentWorth();
-            if (index == int(StatOtherIndex::InventoryWorth))
-                return player->getInventoryWorth();
-            if (index == int(StatOtherIndex::Dps)) {
-                const EntityClient* replica = player->getServerEntity();
-                return replica ? int(replica->getDps() * 100.0f) : 0;
-            }
-            return replicaStat(player->getServerEntity(), index, false);
-        default:
-            // LATER(covenant replicas): the covenant statistics of the player and of a covenant slot.
-            // LATER(global statistics): the statistic leaders' numbers.
-            return 0;
-        }
-    }
-    case UIEntity::Client: {
-        // The slot of the server's player list, which keeps its holes.
-        ClientFrontEnd* client = ClientFrontEnd::instance();
-        if (statKind_ != StatType::Other || !client)
-            return 0;
-        if (index == int(StatOtherIndex::Health))
-            return client->getServerPlayerHealth(entityIndex_);
-        if (index == int(StatOtherIndex::MaxHealth))
-            return client->getServerPlayerMaxHealth(entityIndex_);
-        return 0;
-    }
-    default:
-        // LATER(covenant replicas): a named covenant's health and strength.
-        // LATER(recruits): the selected recruit's statistics.
-        if (statKind_ != StatType::Other)
-            return 0;
-        return replicaStat(getEntity(), index, true);
-    }
 }
 
 // ---- the bar ----
@@ -209,13 +87,90 @@ bool UIStatBar::getHighlightInfo(int x, int y, String& text, String& secondText)
 {
     text.clear();
     UIWidget::getHighlightInfo(x, y, text, secondText);
-    // LATER(stat value widgets): the converted text when a conversion is set.
     // The numbers on a line of their own under the bar's name.
     if (!text.empty() && text.back() != '\n')
         text += "\n";
+    if (conversionType_ != StatConversionType::None) {
+        text += getConvertedText();
+        return true;
+    }
     String numbers;
     numbers.assignFormat("%s / %s", LocSystem::formatNumber(getValue(0)).c_str(),
                          LocSystem::formatNumber(getMaxValue()).c_str());
     text += numbers;
     return true;
+}
+
+// ---- the moving widget ----
+
+bool UIStatWidget::parseParm(const String& key, TextParser& parser)
+{
+    auto is = [&key](const char* name) { return key.compareNoCase(name) == 0; };
+    if (is("startPosition")) {
+        startPosition_ = readVector(parser);
+    } else if (is("endPosition")) {
+        endPosition_ = readVector(parser);
+    } else if (is("statControlsPosition")) {
+        statControlsPosition_ = readFlag(parser);
+    } else if (is("statMultiplier")) {
+        statMultiplier_ = readFloatValue(parser);
+    } else if (is("statWraps")) {
+        statWraps_ = readFlag(parser);
+    } else if (is("dontDrawValue")) {
+        dontDrawValue_ = readIntValue(parser);
+        hasDontDrawValue_ = true;
+    } else {
+        return UIStatValue::parseParm(key, parser);
+    }
+    return false;
+}
+
+float UIStatWidget::getRatio() const
+{
+    float ratio = 0.0f;
+    if (statKind_ == StatType::Normal && statIndex_ == int(CharacterStat::XpDebt)) {
+        // The debt marks how far past the experience already earned it reaches.
+        const PlayerClient* player = localPlayer();
+        const int debt = player ? player->stats.getStat(int(CharacterStat::XpDebt)) : 0;
+        if (debt >= 1) {
+            const int xp = player->stats.getStat(int(CharacterStat::Xp));
+            ratio = divide(float(xp + debt), float(player->stats.getStat(int(CharacterStat::XpNeeded))));
+        }
+    } else {
+        ratio = divide(float(getValue(0)), statMultiplier_);
+    }
+    // 0 / 0 and the fraction of an infinite ratio are no place on the line.
+    if (std::isnan(ratio))
+        return 0.0f;
+    if (ratio > 1.0f) {
+        if (!statWraps_)
+            return 1.0f;
+        if (std::isinf(ratio))
+            return 0.0f;
+        ratio -= std::trunc(ratio);
+    }
+    return ratio;
+}
+
+Vector2 UIStatWidget::getControlledPosition() const
+{
+    const float ratio = getRatio();
+    Vector2 p(startPosition_.x + (endPosition_.x - startPosition_.x) * ratio,
+              startPosition_.y + (endPosition_.y - startPosition_.y) * ratio);
+    p.x -= getSize().x / 2.0f;
+    return p;
+}
+
+void UIStatWidget::update(float seconds)
+{
+    (void)seconds;
+    if (statControlsPosition_)
+        setPosition(getControlledPosition());
+}
+
+void UIStatWidget::draw()
+{
+    if (hasDontDrawValue_ && getValue(0) == dontDrawValue_)
+        return;
+    UIWidget::draw();
 }

@@ -2,38 +2,13 @@
 // A bar that shows one statistic of the game state filled in proportion to
 // its maximum: the HUD's health, power and experience. The value is read
 // anew at every draw, so the bar follows the game without being told.
-//   "stat" kind name, stat name, maximum stat name
 //   "vertical" / "reversed" the fill grows upwards, or from the far end
+// And a widget that moves along a line as its statistic grows (a marker on
+// a bar, a pointer on a scale):
+//   "statControlsPosition" b, "startPosition" x y, "endPosition" x y,
+//   "statMultiplier" f, "statWraps" b, "dontDrawValue" n
 
-#include <cstdint>
-
-#include "rules/GameEnums.h"
-#include "ui/UIWidget.h"
-
-// The statistic a widget names and how it is read; the base of the stat bar.
-class UIStatValue : public UIWidget {
-public:
-    bool parseParm(const String& key, TextParser& parser) override;
-
-    // Kind name ("Normal", "Other", ...), the stat within that kind and the
-    // stat that is its maximum (empty for none).
-    void setStat(const String& kindName, const String& statName, const String& maxStatName);
-    // The value of the named stat plus offset; 0 when what it is read from is missing.
-    int getValue(int offset) const;
-    int getMaxValue() const;
-
-    StatType getStatKind() const { return statKind_; }
-    int getStatIndex() const { return statIndex_; }
-    int getMaxStatIndex() const { return maxStatIndex_; }
-
-protected:
-    int readStat(int index) const;
-
-    String statName_;
-    StatType statKind_ = StatType(statTypeCount);
-    int32_t statIndex_ = -1;
-    int32_t maxStatIndex_ = -1;
-};
+#include "ui/UIStatValue.h"
 
 class UIStatBar : public UIStatValue {
 public:
@@ -48,4 +23,30 @@ public:
 private:
     bool vertical_ = false;
     bool reversed_ = false;
+};
+
+class UIStatWidget : public UIStatValue {
+public:
+    void draw() override;
+    void update(float seconds) override;
+    bool parseParm(const String& key, TextParser& parser) override;
+
+    // How far along its line the stat puts the widget, 0 at the start and 1
+    // at the end; never a value that is not a number.
+    float getRatio() const;
+    Vector2 getControlledPosition() const;
+
+    void setLine(const Vector2& start, const Vector2& end, float multiplier, bool wraps)
+    {
+        startPosition_ = start, endPosition_ = end, statMultiplier_ = multiplier, statWraps_ = wraps;
+    }
+
+private:
+    bool statControlsPosition_ = false;
+    Vector2 startPosition_;
+    Vector2 endPosition_;
+    float statMultiplier_ = 0.0f;
+    bool statWraps_ = false;
+    bool hasDontDrawValue_ = false;
+    int32_t dontDrawValue_ = 0;
 };

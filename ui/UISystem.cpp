@@ -10,12 +10,13 @@
 #include "foundation/DebugSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/UserVarSystem.h"
-#include "ui/UIMenu.h"
-#include "ui/UIWidget.h"
-#include "ui/MiniMap.h"
-#include "ui/WorldMap.h"
 #include "rules/GameRules.h"
 #include "sound/SoundSystem.h"
+#include "ui/MiniMap.h"
+#include "ui/UIHelp.h"
+#include "ui/UIMenu.h"
+#include "ui/UIWidget.h"
+#include "ui/WorldMap.h"
 
 UISystem* UISystem::instance_ = nullptr;
 
@@ -274,10 +275,12 @@ int UISystem::getCursorKind()
 {
     PointerState state;
     state.carrying = heldWidget_ != nullptr;
-    // LATER(popup help): while the show-items key is held, the entity whose label the bottom
-    // help reports under the mouse comes before the hovered one.
+    // A label under the mouse comes before the hovered object.
     const ClientFrontEnd* client = ClientFrontEnd::instance();
-    state.interaction = getPointedInteraction(client ? client->getHoverEntity() : nullptr);
+    EntityClient* pointed = helpBottomHelp_ ? helpBottomHelp_->getLabelEntityUnderMouse() : nullptr;
+    if (!pointed && client)
+        pointed = client->getHoverEntity();
+    state.interaction = getPointedInteraction(pointed);
     if (const WorldMap* map = WorldMap::instance(); map && map->isOpen()) {
         state.worldMapOpen = true;
         state.worldMapGrab = map->isDragging();
@@ -369,6 +372,9 @@ bool UISystem::handleMouseButton(int button, bool down, int x, int y)
                 break;
             }
         }
+        // The help menus take no input; a press on an object's label goes to the bottom help.
+        if (!used && !fullScreenSeen && !heldWidget_ && helpBottomHelp_)
+            used = helpBottomHelp_->mouseButton(button, down, x, y);
         if (!used && !fullScreenSeen && down && heldWidget_) {
             heldWidget_->dropHeld();
             used = true;
@@ -535,8 +541,7 @@ void UISystem::clearRepeatingWidget(UIWidget* widget)
 
 bool UISystem::isShowItemsKeyDown() const
 {
-    // LATER(popup help): UIHelp::isShowItemsKeyDown of the bottom help widget.
-    return false;
+    return helpBottomHelp_ && helpBottomHelp_->isShowItemsKeyDown();
 }
 
 void UISystem::executeCommand(const String& line)

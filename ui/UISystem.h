@@ -25,6 +25,7 @@
 #include "ui/UITypes.h"
 
 class EntityClient;
+class UIHelp;
 class UIMenu;
 class UIWidget;
 
@@ -309,7 +310,7 @@ private:
     LinkedList<UIMenu*> menus_;
     UIWidget* heldWidget_ = nullptr;
     UIMenu* helpBottomMenu_ = nullptr;
-    UIWidget* helpBottomHelp_ = nullptr;
+    UIHelp* helpBottomHelp_ = nullptr;
     UIMenu* helpTopMenu_ = nullptr;
     UIWidget* focusWidget_ = nullptr;
     LinkedList<UIMenu*> sideStack_;

@@ -6,24 +6,30 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/PlayerClient.h"
-#include "foundation/TextCheck.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/DebugSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
+#include "foundation/TextCheck.h"
 #include "foundation/TextParser.h"
+#include "ui/UIBagMenu.h"
 #include "ui/UIButton.h"
 #include "ui/UIDropDown.h"
 #include "ui/UIFilePicker.h"
-#include "ui/UITextureList.h"
+#include "ui/UIHelp.h"
+#include "ui/UIItemSlot.h"
 #include "ui/UIList.h"
-#include "ui/UIModelWidget.h"
 #include "ui/UIMenu.h"
+#include "ui/UIModelWidget.h"
 #include "ui/UIScrollBar.h"
+#include "ui/UISkillSlot.h"
 #include "ui/UIStatBar.h"
+#include "ui/UIStatusEffectIcons.h"
 #include "ui/UIText.h"
+#include "ui/UITextureList.h"
+#include "ui/UIUseSlot.h"
 #include "ui/UIWidget.h"
 
 namespace {
@@ -49,25 +55,43 @@ UIMenu* makePlainMenu()
 
 // The widget type names of menu files, tried in this order. A class that is
 // not built yet makes a plain widget; its own keys then read as unknown.
-// LATER(widget classes): the slot, help, stat value and stat widget classes'
-// constructors in their rows.
+// LATER(widget classes): the recruit skill slot's constructor in its row.
 struct WidgetType {
     const char* name;
     WidgetMaker make;
 };
+// clang-format off
 const WidgetType widgetTypes[] = {
-    {"Widget", makePlainWidget},         {"UseSlot", makePlainWidget},          {"ItemSlot", makePlainWidget},
-    {"Help", makePlainWidget},           {"StatBar", make<UIStatBar>},          {"StatusEffectIcons", makePlainWidget},
-    {"StatWidget", makePlainWidget},     {"StatValue", makePlainWidget},        {"TextInput", make<UITextInput>},
-    {"List", make<UIList>},              {"ListButton", make<UIListButton>},    {"SkillSlot", makePlainWidget},
-    {"SkillSlotRecruit", makePlainWidget}, {"SkillSlotIncrease", makePlainWidget}, {"SkillSlotDecrease", makePlainWidget},
-    {"DropDownMenu", make<UIDropDownMenu>}, {"DropDownBox", make<UIDropDownBox>},      {"TextureList", make<UITextureList>},
-    {"FilePicker", make<UIFilePicker>},     {"ScrollBar", make<UIScrollBar>},      {"Text", make<UIText>},
-    {"CheckBox", make<UICheckBox>},      {"Slider", make<UISlider>},            {"VirtualKeyInput", make<UIVirtualKeyInput>},
-    {"ModelWidget", make<UIModelWidget>},    {"Button", make<UIButton>},
+    {"Widget", makePlainWidget},
+    {"UseSlot", make<UIUseSlot>},
+    {"ItemSlot", make<UIItemSlot>},
+    {"Help", make<UIHelp>},
+    {"StatBar", make<UIStatBar>},
+    {"StatusEffectIcons", make<UIStatusEffectIcons>},
+    {"StatWidget", make<UIStatWidget>},
+    {"StatValue", make<UIStatValue>},
+    {"TextInput", make<UITextInput>},
+    {"List", make<UIList>},
+    {"ListButton", make<UIListButton>},
+    {"SkillSlot", make<UISkillSlot>},
+    {"SkillSlotRecruit", makePlainWidget},
+    {"SkillSlotIncrease", make<UISkillSlotIncrease>},
+    {"SkillSlotDecrease", make<UISkillSlotDecrease>},
+    {"DropDownMenu", make<UIDropDownMenu>},
+    {"DropDownBox", make<UIDropDownBox>},
+    {"TextureList", make<UITextureList>},
+    {"FilePicker", make<UIFilePicker>},
+    {"ScrollBar", make<UIScrollBar>},
+    {"Text", make<UIText>},
+    {"CheckBox", make<UICheckBox>},
+    {"Slider", make<UISlider>},
+    {"VirtualKeyInput", make<UIVirtualKeyInput>},
+    {"ModelWidget", make<UIModelWidget>},
+    {"Button", make<UIButton>},
 };
+// clang-format on
 
-// LATER(bag menu), LATER(relations menu): their classes in place of the plain menu.
+// LATER(relations menu): its class in place of the plain menu.
 struct MenuType {
     const char* name;
     MenuMaker make;
@@ -75,7 +99,7 @@ struct MenuType {
 const MenuType menuTypes[] = {
     {"Menu", makePlainMenu},
     {"RelationsMenu", makePlainMenu},
-    {"BagMenu", makePlainMenu},
+    {"BagMenu", []() -> UIMenu* { return new UIBagMenu(); }},
 };
 
 Vector2 parseVector(const String& text)
@@ -217,10 +241,26 @@ UIWidget* UISystem::cloneWidget(const UIWidget* widget) const
     // The first class in this order that the widget is decides; a list
     // button is tested before the button it derives from, and a plain
     // button clones as a plain widget.
-    // LATER(widget classes): the slot, help and stat classes in their places
-    // of this order.
+    if (auto* w = dynamic_cast<const UIItemSlot*>(widget))
+        return new UIItemSlot(*w);
+    if (auto* w = dynamic_cast<const UISkillSlot*>(widget))
+        return new UISkillSlot(*w);
+    if (auto* w = dynamic_cast<const UIUseSlot*>(widget))
+        return new UIUseSlot(*w);
+    if (auto* w = dynamic_cast<const UISkillSlotIncrease*>(widget))
+        return new UISkillSlotIncrease(*w);
+    if (auto* w = dynamic_cast<const UISkillSlotDecrease*>(widget))
+        return new UISkillSlotDecrease(*w);
+    if (auto* w = dynamic_cast<const UIHelp*>(widget))
+        return new UIHelp(*w);
+    if (auto* w = dynamic_cast<const UIStatusEffectIcons*>(widget))
+        return new UIStatusEffectIcons(*w);
     if (auto* w = dynamic_cast<const UIStatBar*>(widget))
         return new UIStatBar(*w);
+    if (auto* w = dynamic_cast<const UIStatWidget*>(widget))
+        return new UIStatWidget(*w);
+    if (auto* w = dynamic_cast<const UIStatValue*>(widget))
+        return new UIStatValue(*w);
     if (auto* w = dynamic_cast<const UITextInput*>(widget))
         return new UITextInput(*w);
     if (auto* w = dynamic_cast<const UIList*>(widget))
@@ -362,9 +402,7 @@ void UISystem::loadMenus(bool reload)
 void UISystem::findHelpMenus()
 {
     helpBottomMenu_ = findMenu("HelpBottom");
-    // LATER(popup help): kept only when the widget is a help widget; none is yet.
-    findWidget("HelpBottom::Help");
-    helpBottomHelp_ = nullptr;
+    helpBottomHelp_ = dynamic_cast<UIHelp*>(findWidget("HelpBottom::Help"));
     helpTopMenu_ = findMenu("HelpTop");
     findWidget("HelpTop::Help");
 }

@@ -189,6 +189,7 @@ public:
     bool isRepeating() const { return repeating_; }
     void updateColorSource();
 
+    void setParentWidget(UIWidget* widget) { parentWidget_ = widget; }
     // Drops every pointer this widget keeps to one that is going away.
     virtual void forgetParentWidget(const UIWidget* widget)
     {

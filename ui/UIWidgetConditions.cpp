@@ -3,29 +3,36 @@
 // single indexed call. Each test reads the client's state directly and
 // answers false when the object it asks about does not exist.
 
+#include <algorithm>
 #include <cmath>
 
 #include "client/ClientFrontEnd.h"
-#include "net/MasterServerClient.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/GlobalStats.h"
 #include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
+#include "client/UserProfile.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/FileSystem.h"
 #include "foundation/UserVarSystem.h"
 #include "items/ItemBase.h"
+#include "net/MasterServerClient.h"
 #include "platform/PlatformSystem.h"
 #include "render/GraphicsSystem.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
+#include "skills/SkillDefinition.h"
+#include "ui/MiniMap.h"
 #include "ui/UIMenu.h"
+#include "ui/UISkillSlot.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
 #include "world/World.h"
-#include "ui/MiniMap.h"
 
 // The widget fields the tests read.
 struct UIWidgetConditionAccess {
@@ -168,20 +175,174 @@ bool always(const UIWidget&)
 // LATER(quest replicas): QuestNotice, ValidSelectedQuest, CanSkipSelectedPlayerQuest,
 // CanSkipSelectedQuest, TimedQuest, ValidQuest0-5, TownBeingAttacked, TownBeingSieged and
 // HasQuestAnswer0-3 read the player's quest slots and the client game's quests.
-// LATER(covenant replicas): AtWar, OutstandingDiplomacyRequest, BeingRaided,
-// BeingRaidedOrAttacked, FriendBeingRaided, Raiding, ImportantCovenant, PotentialRecruit,
-// LowHealth without an entity (the widget's covenant), and the treaty and trade-route scans
-// of ShowTreaties and ShowTradeRoutes.
-// LATER(user profile): UserPoints, UserLoaded, Unlocked, BestTrophy*, ClassWonAdventure,
-// TutorialRecommended, NewBeastiaryUnlocked, NewAwardUnlocked, NewSuperSecretUnlocked,
-// SpecificUnlockUnlocked, HaveUserAdventureSave (the user's name names the save).
-// LATER(global stats): CanPlayHardcore, CanPlayCursed, CanPlayLonerChallenge.
+// LATER(relations menu): AtWar, ImportantCovenant, LowHealth without an entity (the widget's
+// covenant), and the treaty and trade-route scans of ShowTreaties and ShowTradeRoutes.
 // LATER(supply levels): FoodSupplyLow, DrinkSupplyLow, ItemSupplyLow; the game state carries
 // only the price factors.
-// LATER(skill slots): ParentSkillIsPassive. LATER(popup help): ShowingItems.
 bool notYet(const UIWidget&)
 {
     return false;
+}
+
+// ---- the player's covenant; every one is false without it
+
+PlayerCovenantClient* ownCovenant()
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    return front ? front->getPlayerCovenant() : nullptr;
+}
+
+bool outstandingDiplomacyRequest(const UIWidget&)
+{
+    const PlayerCovenantClient* covenant = ownCovenant();
+    const PlayerClient* player = localPlayer();
+    return (covenant && covenant->hasPendingOffer()) || (player && player->hasTradeRequest());
+}
+
+bool beingRaided(const UIWidget&)
+{
+    const PlayerCovenantClient* covenant = ownCovenant();
+    return covenant && covenant->beingRaided;
+}
+
+bool beingRaidedOrAttacked(const UIWidget&)
+{
+    const PlayerCovenantClient* covenant = ownCovenant();
+    return covenant && (covenant->beingRaided || covenant->underAttack);
+}
+
+bool friendBeingRaided(const UIWidget&)
+{
+    const PlayerCovenantClient* covenant = ownCovenant();
+    return covenant && covenant->hasAllyBeingRaided();
+}
+
+bool raiding(const UIWidget&)
+{
+    const PlayerCovenantClient* covenant = ownCovenant();
+    return covenant && covenant->raiding;
+}
+
+bool potentialRecruit(const UIWidget&)
+{
+    const PlayerCovenantClient* covenant = ownCovenant();
+    const PlayerClient* player = localPlayer();
+    return covenant && player && covenant->isSpecialRecruitEntity(player->getTargetEntity(false));
+}
+
+// ---- the user profile and the statistics of all characters
+
+const UserProfile* profile()
+{
+    const GameClient* game = GameClient::instance();
+    return game ? game->getUserProfile() : nullptr;
+}
+
+bool userPoints(const UIWidget&)
+{
+    return profile() && profile()->getStat(int(CharacterStat::SkillPointsLeft)) > 0;
+}
+
+bool userLoaded(const UIWidget&)
+{
+    return profile() != nullptr;
+}
+
+bool unlocked(const UIWidget& w)
+{
+    const String& name = Access::unlockName(w);
+    const GlobalStats* global = GlobalStats::instance();
+    const PlayerClient* player = localPlayer();
+    return (profile() && profile()->isUnlocked(name)) || (global && global->hasUnlock(name)) ||
+           (player && (player->getKillCount(name) > 0 || player->getDeathCount(name) > 0));
+}
+
+bool bestTrophy(const UIWidget& w, const char* trophy, const char* next)
+{
+    const String& named = Access::conditionText(w);
+    const String adventure = named.empty() ? Access::userVar(w).getString() : named;
+    return profile() && profile()->hasAdventureTrophy(adventure, trophy, next);
+}
+bool bestTrophyBronze(const UIWidget& w)
+{
+    return bestTrophy(w, "Bronze", "Silver");
+}
+bool bestTrophySilver(const UIWidget& w)
+{
+    return bestTrophy(w, "Silver", "Gold");
+}
+bool bestTrophyGold(const UIWidget& w)
+{
+    return bestTrophy(w, "Gold", "");
+}
+
+bool classWonAdventure(const UIWidget&)
+{
+    return profile() && profile()->adventureHasName(profile()->findAdventure(namedVarText("WorldName")),
+                                                    namedVarText("PlayerClass"));
+}
+
+bool tutorialRecommended(const UIWidget&)
+{
+    return profile() && !profile()->isUnlocked("TutorialCompleted") && !profile()->isUnlocked("Adventure2");
+}
+
+bool newBeastiaryUnlocked(const UIWidget&)
+{
+    String text;
+    if (profile())
+        profile()->checkUnlocks(text);
+    return text.find("BeastiaryEntryUnlock") >= 0;
+}
+
+bool anyUnlockContains(const char* part)
+{
+    if (!profile())
+        return false;
+    for (const String& name : profile()->getUnlocks())
+        if (name.find(part) >= 0)
+            return true;
+    return false;
+}
+bool newAwardUnlocked(const UIWidget&)
+{
+    return anyUnlockContains("Award") || anyUnlockContains("SuperSecret");
+}
+bool newSuperSecretUnlocked(const UIWidget&)
+{
+    return anyUnlockContains("SuperSecret");
+}
+
+bool specificUnlockUnlocked(const UIWidget& w)
+{
+    return profile() && profile()->isUnlocked(Access::unlockName(w));
+}
+
+bool haveUserAdventureSave(const UIWidget&)
+{
+    FileSystem* files = FileSystem::instance();
+    const GameClient* game = GameClient::instance();
+    const String user = game ? game->getUserName() : String();
+    if (user.empty() || !files || (clientMultiplayer() && !serverMultiplayer()))
+        return false;
+    return files->fileExists(FileSystem::makeFileName("Chars", user, "wld", true), DirWritableUser);
+}
+
+// The challenge modes open once some character reached level 25.
+bool canPlayChallenge(const UIWidget&)
+{
+    const GlobalStats* global = GlobalStats::instance();
+    String leader;
+    int level = 0;
+    if (global)
+        global->getStatLeader(StatType::GlobalNormal, int(CharacterStat::Level), leader, level);
+    return level > 24;
+}
+
+bool showingItems(const UIWidget&)
+{
+    const UISystem* system = UISystem::instance();
+    return system && system->isShowItemsKeyDown();
 }
 
 bool miniMapOn(const UIWidget&)
@@ -198,6 +359,12 @@ bool parentWidgetSelected(const UIWidget& w)
 bool parentWidgetVisible(const UIWidget& w)
 {
     return Access::parent(w) && Access::parent(w)->isVisible(false);
+}
+
+bool parentSkillIsPassive(const UIWidget& w)
+{
+    const auto* slot = dynamic_cast<const UISkillSlot*>(Access::parent(w));
+    return slot && slot->getSkill() && slot->getSkill()->Passive;
 }
 
 bool textMatchesUserVar(const UIWidget& w)
@@ -757,6 +924,7 @@ constexpr ConditionRow builtTests[] = {
     {UICondition::SkillPoints, skillPoints},
     {UICondition::ParentWidgetSelected, parentWidgetSelected},
     {UICondition::ParentWidgetVisible, parentWidgetVisible},
+    {UICondition::ParentSkillIsPassive, parentSkillIsPassive},
     {UICondition::TextMatchesUserVar, textMatchesUserVar},
     {UICondition::StatMaxed, statMaxed},
     {UICondition::BaseStatAtMin, baseStatAtMin},
@@ -776,6 +944,12 @@ constexpr ConditionRow builtTests[] = {
     {UICondition::Gambler, gambler},
     {UICondition::LowHealth, lowHealth},
     {UICondition::LowMana, lowMana},
+    {UICondition::OutstandingDiplomacyRequest, outstandingDiplomacyRequest},
+    {UICondition::BeingRaided, beingRaided},
+    {UICondition::BeingRaidedOrAttacked, beingRaidedOrAttacked},
+    {UICondition::FriendBeingRaided, friendBeingRaided},
+    {UICondition::Raiding, raiding},
+    {UICondition::PotentialRecruit, potentialRecruit},
     {UICondition::NearLevelUp, nearLevelUp},
     {UICondition::HasQuestAvailable, hasQuestAvailable},
     {UICondition::TutorialQuest, tutorialQuest},
@@ -851,6 +1025,23 @@ constexpr ConditionRow builtTests[] = {
     {UICondition::HasInventory, hasInventory},
     {UICondition::IsWarmaster, isWarmaster},
     {UICondition::MiniMapOn, miniMapOn},
+    {UICondition::UserPoints, userPoints},
+    {UICondition::UserLoaded, userLoaded},
+    {UICondition::Unlocked, unlocked},
+    {UICondition::BestTrophyBronze, bestTrophyBronze},
+    {UICondition::BestTrophySilver, bestTrophySilver},
+    {UICondition::BestTrophyGold, bestTrophyGold},
+    {UICondition::ClassWonAdventure, classWonAdventure},
+    {UICondition::TutorialRecommended, tutorialRecommended},
+    {UICondition::NewBeastiaryUnlocked, newBeastiaryUnlocked},
+    {UICondition::NewAwardUnlocked, newAwardUnlocked},
+    {UICondition::NewSuperSecretUnlocked, newSuperSecretUnlocked},
+    {UICondition::SpecificUnlockUnlocked, specificUnlockUnlocked},
+    {UICondition::HaveUserAdventureSave, haveUserAdventureSave},
+    {UICondition::CanPlayHardcore, canPlayChallenge},
+    {UICondition::CanPlayCursed, canPlayChallenge},
+    {UICondition::CanPlayLonerChallenge, canPlayChallenge},
+    {UICondition::ShowingItems, showingItems},
 };
 
 constexpr int conditionCount = int(UICondition::Count);
@@ -907,11 +1098,23 @@ int UIWidget::getCovenantIndex() const
         return entityIndex_;
     case UIEntity::PlayerCovenant:
     case UIEntity::PlayerCovenantServer:
-        // LATER(covenant replicas): the index of the local player's covenant.
-        return -1;
-    case UIEntity::SortedCovenantByPower:
-        // LATER(covenant replicas): the covenant at entityIndex of the list sorted by strength.
-        return -1;
+    {
+        const PlayerCovenantClient* own = ownCovenant();
+        return own ? own->index : -1;
+    }
+    case UIEntity::SortedCovenantByPower: {
+        GameClient* game = GameClient::instance();
+        if (!game)
+            return -1;
+        Array<CovenantClient*> sorted;
+        for (int i = 0; i < game->getCovenantCount(); ++i)
+            if (CovenantClient* covenant = game->getCovenant(i, false))
+                sorted.push_back(covenant);
+        std::stable_sort(sorted.begin(), sorted.end(), [](const CovenantClient* a, const CovenantClient* b) {
+            return a->getStrength() > b->getStrength();
+        });
+        return entityIndex_ >= 0 && entityIndex_ < sorted.count() ? sorted[size_t(entityIndex_)]->index : -1;
+    }
     default:
         return -1;
     }

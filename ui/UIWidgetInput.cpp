@@ -1,6 +1,9 @@
 #include "ui/UIWidget.h"
 
+#include "client/CovenantClient.h"
+#include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "foundation/ColorSystem.h"
 #include "rules/CharacterClass.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
@@ -41,7 +44,13 @@ bool UIWidget::isBlinkedOff() const
 
 void UIWidget::updateColorSource()
 {
-    // LATER(covenant replicas): Covenant takes the covenant's colour.
+    if (colorSource_ == UIColorSource::Covenant) {
+        GameClient* game = GameClient::instance();
+        const CovenantClient* covenant = game ? game->getCovenant(getCovenantIndex(), false) : nullptr;
+        if (covenant && ColorSystem::instance())
+            color_ = ColorSystem::instance()->getColor(covenant->getColor());
+        return;
+    }
     if (colorSource_ != UIColorSource::EntityClass)
         return;
     const EntityClient* entity = getEntity();

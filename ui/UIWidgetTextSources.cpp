@@ -5,10 +5,11 @@
 #include <cstdio>
 
 #include "client/ClientFrontEnd.h"
-#include "net/MasterServerClient.h"
 #include "client/GameClient.h"
 #include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
+#include "client/QuestClient.h"
+#include "client/UserProfile.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -16,15 +17,20 @@
 #include "foundation/UserVarSystem.h"
 #include "foundation/VirtualKeySystem.h"
 #include "items/InventoryBase.h"
+#include "items/ItemBase.h"
+#include "items/Money.h"
+#include "net/MasterServerClient.h"
 #include "platform/PlatformSystem.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
+#include "skills/SkillDefinition.h"
+#include "skills/SkillTree.h"
 #include "ui/UIMenu.h"
 #include "ui/UITextSources.h"
 #include "ui/UIWidget.h"
-#include "world/World.h"
 #include "ui/WorldMap.h"
+#include "world/World.h"
 
 namespace {
 
@@ -66,6 +72,66 @@ String number(int value)
     String out;
     out.assignFormat("%d", value);
     return out;
+}
+
+// The worn and broken items the player wears, each on its own line.
+String brokenItemList()
+{
+    PlayerClient* player = localPlayer();
+    InventoryBase* inventory = player ? player->getInventory() : nullptr;
+    if (!inventory)
+        return String();
+    String out;
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    for (int slot = 0; slot < equipedLocationCount; ++slot) {
+        const ItemBase* item = inventory->getItem(equipment, slot);
+        if (!item)
+            continue;
+        if (item->isBroken())
+            out += ColorSystem::getColorCode(ColorType::Red) + item->getDisplayName(true) + " ($$ItemBroken$$)\n" +
+                   ColorSystem::getColorCode(ColorType::Pop);
+        else if (item->isDurabilityLow())
+            out += ColorSystem::getColorCode(ColorType::Yellow) + item->getDisplayName(true) + " ($$ItemWorn$$)\n" +
+                   ColorSystem::getColorCode(ColorType::Pop);
+    }
+    return out;
+}
+
+String repairAll()
+{
+    PlayerClient* player = localPlayer();
+    InventoryBase* inventory = player ? player->getInventory() : nullptr;
+    if (!inventory)
+        return String();
+    int64_t total = 0;
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    for (int slot = 0; slot < equipedLocationCount; ++slot)
+        if (const ItemBase* item = inventory->getItem(equipment, slot))
+            total += item->getRepairCost();
+    const int32_t shown = total > INT32_MAX ? INT32_MAX : total < 0 ? 0 : int32_t(total);
+    return "$$RepairAllYourItemsFor$$ " + formatMoney(shown, true);
+}
+
+String identifyAll()
+{
+    PlayerClient* player = localPlayer();
+    const GameRules* rules = GameRules::instance();
+    InventoryBase* inventory = player ? player->getInventory() : nullptr;
+    if (!inventory || !rules)
+        return String();
+    return "$$IdentifyAllYourItemsFor$$ " + formatMoney(rules->getIdentifyAllCost(inventory), true);
+}
+
+String tomesOnBookshelf()
+{
+    const GameRules* rules = GameRules::instance();
+    const int shelf = rules ? rules->BookshelfSize : 0;
+    PlayerClient* player = localPlayer();
+    InventoryBase* inventory = player ? player->getInventory() : nullptr;
+    int held = 0;
+    for (int slot = 0; inventory && slot < shelf; ++slot)
+        held += inventory->getItem(int(InventoryGroupIndex::Bookshelf), slot) ? 1 : 0;
+    return LocSystem::buildKey("TomesXOfY", "%d %d", held, shelf);
 }
 
 String bagCapacity()
@@ -161,6 +227,28 @@ String trophyScores(const UIWidget& widget, const String& conditionText)
     return out;
 }
 
+// The number of the profile's adventures standing at a trophy: "bronze" is
+// bounded by silver, "silver" by gold, anything else is gold.
+String numTrophies(const UserProfile* profile, const String& trophy)
+{
+    if (!profile)
+        return "0";
+    const char* next = trophy.compareNoCase("bronze") == 0   ? "silver"
+                       : trophy.compareNoCase("silver") == 0 ? "gold"
+                                                             : "";
+    int count = 0;
+    for (int i = 0; i < profile->getNumAdventures(); ++i)
+        if (profile->isTrophyLevel(i, trophy, next))
+            ++count;
+    return formatString("%d", count);
+}
+
+// A statistic named by text: a character statistic, or a fun one.
+int statNamed(const String& text, bool characterStat)
+{
+    return characterStat ? int(characterStatFromName(text)) : int(characterFunStatFromName(text));
+}
+
 String coloredGameTime()
 {
     const Time* time = gameTime();
@@ -194,6 +282,26 @@ ColorType UITextSources::levelDifferenceColor(int d)
     return ColorType::Purple;
 }
 
+String UITextSources::powerSourcesText(const CharacterClass* characterClass)
+{
+    if (!characterClass)
+        return String();
+    const std::pair<float, const char*> sources[] = {
+        {characterClass->PowerGainOnHit, "PowerSourceOnHit"},
+        {characterClass->PowerGainOnDamage, "PowerSourceOnDamage"},
+        {characterClass->PowerGainOnBlockOrParry, "PowerSourceOnBlockOrParry"},
+        {characterClass->PowerGainOnCriticalHit, "PowerSourceOnCriticalHit"},
+        {characterClass->PowerGainOnCrushingBlow, "PowerSourceOnCrushingBlow"},
+        {characterClass->PowerGainOnDeepWounds, "PowerSourceOnDeepWounds"},
+        {characterClass->PowerGainOnKill, "PowerSourceOnKill"},
+    };
+    String out;
+    for (const auto& [value, key] : sources)
+        if (value > 0.0f)
+            out += LocSystem::buildKey(key, "%s %.1f", characterClass->PowerName.c_str(), double(value));
+    return out;
+}
+
 String UITextSources::bagCapacityText(int items, int slots)
 {
     String out;
@@ -217,6 +325,12 @@ String UITextSources::percentBonusText(float multiplier)
     return out;
 }
 
+// A level holding a quest of the player's is named in green.
+static String questLevelColor(const PlayerClient& player, int level)
+{
+    return player.hasQuestOnLevel(level) ? ColorSystem::getColorCode(ColorType::Green) : String();
+}
+
 // ---- the sources ----
 
 String UIWidget::getTextSourceText(UITextSource source, int value, const String& text)
@@ -236,13 +350,16 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
     case UITextSource::BagCapacity:
         return bagCapacity();
     case UITextSource::WorldMapAreaName: {
-        // LATER(quests): the green colour code first when the player has a quest on the level.
         const WorldMap* map = WorldMap::instance();
-        return player && world && map ? world->getLevelName(map->getViewedLevel()) : String();
+        if (!player || !world || !map)
+            return String();
+        const int level = map->getViewedLevel();
+        return questLevelColor(*player, level) + world->getLevelName(level);
     }
     case UITextSource::AreaName:
-        // LATER(quests): the green colour code first when the player has a quest on the level.
-        return player && world ? world->getLevelNameOfPosition(player->position) : String();
+        if (!player || !world)
+            return String();
+        return questLevelColor(*player, player->position.level) + world->getLevelNameOfPosition(player->position);
 
     // ---- user variables, plain text and keys ----
     case UITextSource::UserVar:
@@ -350,6 +467,8 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
         return createCharacterInfo();
 
     // ---- read by other code or by the text widget itself ----
+    case UITextSource::HardcoreTop10:
+        return GameClient::getSavedCharacterText(10);
     case UITextSource::None:
     case UITextSource::TextFile:
     case UITextSource::TextFileDirect:
@@ -357,18 +476,214 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
     case UITextSource::DecreaseAttributeMoney:
         return String();
 
-    // LATER(replica text sources): the sources of the widget's entity and the selected target
-    // (PlayerNameAndTitle, PlayerTitle, PlayerOptions, PlayerOptionsFull, PlayerClassName,
-    // PowerName, PowerSources, SelectedFullName, SelectedName, SelectedTitle, EntityName,
-    // EntityNameSimple, EntityLevel in the colours of UITextSources::levelDifferenceColor,
-    // TimedEventType, NpcHappiness, NpcMoney, NpcDonation, IdentifyAll, RepairAll,
-    // BrokenItemList, TomesOnBookshelf, SkillTreeName, SkillName, SelectedHybridTreeDescription,
-    // ClientInfo, PlayerNamesAndLocations, DeathsScoreBonus and KillAllMonstersScoreBonus
-    // with the player's fun statistics, the monster kill and death counts).
+    case UITextSource::PlayerClassName: {
+        const CharacterClass* characterClass = player ? player->characterClass : nullptr;
+        return characterClass ? characterClass->getDisplayName(player->getStats(), -1, -1) : String();
+    }
+    case UITextSource::PowerName: {
+        const EntityClient* entity = getEntity();
+        return entity && entity->characterClass ? entity->characterClass->PowerName : String();
+    }
+    case UITextSource::PowerSources: {
+        const EntityClient* entity = getEntity();
+        return entity ? UITextSources::powerSourcesText(entity->characterClass) : String();
+    }
+    case UITextSource::EntityLevel: {
+        const EntityClient* entity = getEntity();
+        if (!entity)
+            return String();
+        return ColorSystem::getColorCode(UITextSources::levelDifferenceColor(getEntityLevelAbovePlayer())) +
+               number(entity->level);
+    }
+    case UITextSource::ClientInfo: {
+        const ClientFrontEnd* client = ClientFrontEnd::instance();
+        if (!client)
+            return String();
+        String out = client->getServerPlayerName(entityIndex_);
+        out.appendFormat(" - $$LevelAbrev$$ %d \n$$Location$$: ", client->getServerPlayerLevel(entityIndex_));
+        return out + client->getServerPlayerLocation(entityIndex_);
+    }
+    case UITextSource::PlayerNamesAndLocations: {
+        String out;
+        if (const ClientFrontEnd* client = ClientFrontEnd::instance())
+            client->appendServerPlayerList(out);
+        return out;
+    }
+    // The tooltip's text: usage hints unless short, the name and the title (the tag) as asked.
+    case UITextSource::SelectedFullName:
+    case UITextSource::SelectedName:
+    case UITextSource::SelectedTitle: {
+        const EntityClient* selected = player ? player->selectedTarget.get() : nullptr;
+        if (!selected)
+            return String();
+        const bool withName = source != UITextSource::SelectedTitle;
+        const bool withTitle = source != UITextSource::SelectedName;
+        return selected->getHoverText(true, withName, withTitle, false);
+    }
+    case UITextSource::EntityName:
+    case UITextSource::EntityNameSimple: {
+        const EntityClient* entity = getEntity();
+        return entity ? entity->getHoverText(source == UITextSource::EntityNameSimple, true, true, false) : String();
+    }
+    case UITextSource::PlayerNameAndTitle:
+        return player ? player->getNameWithTitle() : String();
+    case UITextSource::PlayerTitle:
+        return player ? player->getPlayerTitle() : String();
+    case UITextSource::PlayerOptions:
+    case UITextSource::PlayerOptionsFull:
+        return player ? player->getGameModeText(source == UITextSource::PlayerOptionsFull) : String();
+    // LATER(town life): TimedEventType, NpcHappiness, NpcMoney and NpcDonation.
+    case UITextSource::IdentifyAll:
+        return identifyAll();
+    case UITextSource::RepairAll:
+        return repairAll();
+    case UITextSource::BrokenItemList:
+        return brokenItemList();
+    case UITextSource::TomesOnBookshelf:
+        return tomesOnBookshelf();
+    case UITextSource::SkillTreeName: {
+        const SkillTree* tree = player && player->characterClass ? player->characterClass->getSkillTree(value, player)
+                                                                 : nullptr;
+        return tree ? tree->Name : String();
+    }
+    case UITextSource::SkillName: {
+        const SkillDefinition* skill = player ? player->getSkill(0, value) : nullptr;
+        return skill ? skill->Name : String();
+    }
+    case UITextSource::SelectedHybridTreeDescription: {
+        const ClientFrontEnd* client = ClientFrontEnd::instance();
+        const SkillTree* tree = client ? client->getPickedSkillTree() : nullptr;
+        return tree ? tree->Desc : String();
+    }
+    case UITextSource::DeathsScoreBonus:
+        return player && rules ? UITextSources::scoreBonusText(
+                                     rules->getDeathScoreMult(player->funStats.getStat(int(CharacterFunStat::Deaths))))
+                               : String();
+    case UITextSource::KillAllMonstersScoreBonus:
+        if (!player || !rules)
+            return String();
+        if (player->funStats.getStat(int(CharacterFunStat::DestroyedByMonsters)) != 0)
+            return UITextSources::percentBonusText(rules->KillAllMonstersScoreMult);
+        return "$$NoScoreBonus$$";
+    case UITextSource::PlayerMonsterStatKills:
+    case UITextSource::PlayerMonsterStatDeaths: {
+        UserVarSystemBase* vars = UserVarSystemBase::instance();
+        const String entry = vars ? vars->getString(text) : String();
+        if (!player)
+            return String();
+        return LocSystem::formatNumber(source == UITextSource::PlayerMonsterStatKills ? player->getKillCount(entry)
+                                                                                      : player->getDeathCount(entry));
+    }
     // LATER(covenants): the covenant, diplomacy, rumour, win-progress and recruit sources.
-    // LATER(trade): WeOffer, PlayerOffers, TradeRequest and the supply prices.
-    // LATER(quests): the quest texts and titles, QuestQuestion and QuestAnswer.
-    // LATER(user profile): the profile, trophy count, unlock and high-score sources.
+    // LATER(trade screen): WeOffer, PlayerOffers, TradeRequest and the supply prices.
+    // ---- quests ----
+    case UITextSource::QuestText: {
+        if (!player)
+            return String();
+        if (player->getNumQuests() == 0)
+            return "$$NoActiveQuests$$";
+        const String slot = getUserVarValue();
+        return player->getQuestSlotStatusText(slot.empty() ? value : slot.toInt());
+    }
+    case UITextSource::QuestTitle:
+        return player ? player->getQuestSlotText(value, false) : String();
+    case UITextSource::PotentialQuestText: {
+        UserVarSystemBase* vars = UserVarSystemBase::instance();
+        const String selectedQuest = vars ? vars->getString("SelectedQuest") : String();
+        QuestClient* quest = game && !selectedQuest.empty() ? game->getQuest(selectedQuest.toInt()) : nullptr;
+        if (!quest || !quest->isValid())
+            return "$$NoNewQuestsAvailable$$";
+        // The character the player talks to; a widget of no menu of its own asks its entity.
+        const ClientFrontEnd* front = ClientFrontEnd::instance();
+        const EntityClient* entity = front ? front->getSelectedEntity() : nullptr;
+        if (!entity)
+            entity = getEntity();
+        if (!entity || !player)
+            return String();
+        if (!entity->hasQuestForPlayer())
+            return "$$NoNewQuestsAvailable$$";
+        return quest->getDescription(player->getStat(CharacterStat::Level), game->getGameTime());
+    }
+    case UITextSource::SolvedQuestText:
+    case UITextSource::SolvedQuestTitle: {
+        const EntityClient* target = player ? player->selectedTarget.get() : nullptr;
+        const int slot = target ? target->findFinishedQuestForPlayer() : -1;
+        if (!game || slot == -1)
+            return String();
+        return source == UITextSource::SolvedQuestText ? game->getQuestStatusText(slot)
+                                                       : game->getQuestText(slot, false);
+    }
+    // LATER(quest replicas): QuestQuestion and QuestAnswer, the question a quest's npc asks.
+    // ---- the user profile ----
+    case UITextSource::UserName:
+        return game ? game->getUserName() : String();
+    case UITextSource::UserDifficulty: {
+        const UserProfile* profile = game ? game->getUserProfile() : nullptr;
+        return profile ? "$$" + worldDifficultyLevelName(WorldDifficultyLevel(profile->getDifficulty())) + "Diff$$"
+                       : String();
+    }
+    case UITextSource::UserTotalScore:
+    case UITextSource::UserTotalStat:
+    case UITextSource::UserTotalFunStat:
+    case UITextSource::UserBestStat:
+    case UITextSource::UserBestFunStat: {
+        const UserProfile* profile = game ? game->getUserProfile() : nullptr;
+        if (!profile)
+            return String();
+        const bool characterStat = source != UITextSource::UserTotalFunStat && source != UITextSource::UserBestFunStat;
+        const int stat = source == UITextSource::UserTotalScore ? int(CharacterStat::Score)
+                                                                : statNamed(text, characterStat);
+        const bool best = source == UITextSource::UserBestStat || source == UITextSource::UserBestFunStat;
+        return LocSystem::formatNumber(best ? profile->getBestAdventureStat(stat, true, characterStat)
+                                            : profile->getAdventureStatTotal(stat, true, characterStat));
+    }
+    case UITextSource::AdventureHighestStat:
+    case UITextSource::AdventureLowestStat:
+    case UITextSource::AdventureHighestFunStat:
+    case UITextSource::AdventureLowestFunStat: {
+        const UserProfile* profile = game ? game->getUserProfile() : nullptr;
+        if (!profile)
+            return String();
+        const bool characterStat = source == UITextSource::AdventureHighestStat ||
+                                   source == UITextSource::AdventureLowestStat;
+        const bool highest = source == UITextSource::AdventureHighestStat ||
+                             source == UITextSource::AdventureHighestFunStat;
+        return LocSystem::formatNumber(profile->getAdventureStat(
+            profile->findAdventure(getUserVarValue()), statNamed(text, characterStat), highest, characterStat));
+    }
+    case UITextSource::UserMonsterStatKills:
+    case UITextSource::UserMonsterStatDeaths: {
+        const UserProfile* profile = game ? game->getUserProfile() : nullptr;
+        UserVarSystemBase* vars = UserVarSystemBase::instance();
+        const String entry = vars ? vars->getString(text) : String();
+        if (!profile)
+            return String();
+        return LocSystem::formatNumber(source == UITextSource::UserMonsterStatKills ? profile->getKillCount(entry)
+                                                                                    : profile->getDeathCount(entry));
+    }
+    case UITextSource::UnlockText:
+    case UITextSource::UnlockTextSimple: {
+        String out;
+        if (game)
+            game->getUnlockText(unlockName_, source == UITextSource::UnlockTextSimple, out);
+        return out;
+    }
+    case UITextSource::NumTrophies:
+        return numTrophies(game ? game->getUserProfile() : nullptr, text);
+    case UITextSource::NumAdventuresClassWon: {
+        const UserProfile* profile = game ? game->getUserProfile() : nullptr;
+        int count = 0;
+        for (int i = 0; profile && i < profile->getNumAdventures(); ++i)
+            if (profile->adventureHasName(i, varText("PlayerClass")))
+                ++count;
+        return formatString("%d", count);
+    }
+    case UITextSource::NewUnlocks: {
+        String out;
+        if (const UserProfile* profile = game ? game->getUserProfile() : nullptr)
+            profile->checkUnlocks(out);
+        return out;
+    }
     case UITextSource::MasterServerZoneName: {
         const MasterServerClient* master = MasterServerClient::instance();
         return master ? "$$" + master->getZoneName() + "$$" : String();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/LogSystem.h"
 #include "rules/GameRules.h"
@@ -174,16 +175,47 @@ bool WorldMap::paintCell(int level, int column, int row, uint8_t alpha)
     if (level < 0 || column < 0 || row < 0 || column >= mapSide_ || row >= mapSide_ ||
         column >= geometry_.tilesWide || row >= geometry_.tilesHigh)
         return false;
-    LevelMap* map = getLevelMap(level, true);
+    writeTexel(*getLevelMap(level, true), level, column, row, alpha);
+    return true;
+}
+
+void WorldMap::writeTexel(LevelMap& map, int level, int column, int row, uint8_t alpha)
+{
     uint8_t rgb[3] = {0, 0, 0};
     if (queries_.getCellColor)
         queries_.getCellColor(level, column, row, rgb);
-    uint8_t* texel = &map->pixels[size_t(column + row * mapSide_) * 4];
+    uint8_t* texel = &map.pixels[size_t(column + row * mapSide_) * 4];
     texel[0] = rgb[0];
     texel[1] = rgb[1];
     texel[2] = rgb[2];
-    texel[3] = alpha;
-    return true;
+    // A fully seen cell coloured by an entity keeps 254, so it is told from the tile's 255.
+    texel[3] = alpha == 255 && queries_.hasEntityImage && queries_.hasEntityImage(level, column, row) ? 254 : alpha;
+}
+
+const Array<WorldMap::SightPoint>& WorldMap::getSightPoints()
+{
+    const float tile = geometry_.tileSize;
+    if (sightPointsTile_ == tile)
+        return sightPoints_;
+    // The offsets in sight range and how much each uncovers: the same for every step.
+    sightPoints_.clear();
+    sightPointsTile_ = tile;
+    const int steps = int(sightRange / tile);
+    for (int j = -steps; j <= steps; ++j) {
+        for (int i = -steps; i <= steps; ++i) {
+            const float dx = float(i) * tile;
+            const float dy = float(j) * tile;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            int h = 0;
+            if (d <= fullSightRange)
+                h = 255;
+            else if (d < sightRange)
+                h = int((1.0f - (d - fullSightRange) / (sightRange - fullSightRange)) * 255.0f);
+            if (h > 0)
+                sightPoints_.push_back({dx, dy, h});
+        }
+    }
+    return sightPoints_;
 }
 
 bool WorldMap::uncoverAround(const Position& player)
@@ -200,45 +232,69 @@ bool WorldMap::uncoverAround(const Position& player)
     lastPlayerRow_ = row;
 
     const Position centre(player.level, Vector2((float(column) + 0.5f) * tile, (float(row) + 0.5f) * tile));
-    const int steps = int(sightRange / tile);
     const int rows = std::min(geometry_.tilesHigh, mapSide_);
+    const int columns = std::min(geometry_.tilesWide, mapSide_);
     const float levelWidth = tile * float(geometry_.tilesWide);
     const float levelHeight = tile * float(geometry_.tilesHigh);
     const bool loaded = queries_.isLevelLoaded && queries_.isLevelLoaded(player.level);
-    for (int j = -steps; j <= steps; ++j) {
-        for (int i = -steps; i <= steps; ++i) {
-            const float dx = float(i) * tile;
-            const float dy = float(j) * tile;
-            const float d = std::sqrt(dx * dx + dy * dy);
-            int h = 0;
-            if (d <= fullSightRange)
-                h = 255;
-            else if (d < sightRange)
-                h = int((1.0f - (d - fullSightRange) / (sightRange - fullSightRange)) * 255.0f);
-            if (h <= 0)
+    LevelMap* own = nullptr;
+    struct Crossing {
+        int rx, ry, level;
+        float shiftX, shiftY;
+    };
+    Array<Crossing> crossings;
+    crossings.reserve(25);
+    for (const SightPoint& sight : getSightPoints()) {
+        const float px = centre.x + sight.dx, py = centre.y + sight.dy;
+        const int h = sight.uncovers;
+        if (px >= 0.0f && py >= 0.0f && px < levelWidth && py < levelHeight) {
+            // Inside the player's level: no crossing into a neighbour to work out.
+            if (!loaded)
                 continue;
-            // Inside the player's level the point needs no crossing into a neighbour.
-            const float px = centre.x + dx, py = centre.y + dy;
-            const bool inside = px >= 0.0f && py >= 0.0f && px < levelWidth && py < levelHeight;
-            const Position point = inside ? Position(centre.level, Vector2(px, py)) : centre + Vector2(dx, dy);
-            if (point.level < 0)
+            const int x = int(px / tile), y = int(py / tile);
+            if (x >= columns || y >= rows)
                 continue;
-            const int x = int(std::floor(point.x / tile));
-            const int y = int(std::floor(point.y / tile));
-            if (x < 0 || y < 0 || x >= geometry_.tilesWide || x >= mapSide_ || y >= rows)
-                continue;
-            if (point.level == player.level ? !loaded
-                                            : (!queries_.isLevelLoaded || !queries_.isLevelLoaded(point.level)))
-                continue;
-            LevelMap* map = getLevelMap(point.level, true);
-            const uint8_t alpha = alphaAt(*map, x, y);
+            if (!own)
+                own = getLevelMap(player.level, true);
+            const uint8_t alpha = alphaAt(*own, x, y);
             // Never lowers what was seen; the sight test only where it could raise it.
             if (alpha == 255 || h <= int(alpha))
                 continue;
-            if (!queries_.isVisible || !queries_.isVisible(point))
+            if (!queries_.isVisible || !queries_.isVisible(Position(player.level, Vector2(px, py))))
                 continue;
-            paintCell(point.level, x, y, uint8_t(h));
+            writeTexel(*own, player.level, x, y, uint8_t(h));
+            continue;
         }
+        // Every point past the same sides lands on the same level with the same shift:
+        // one crossing worked out per region, not per point.
+        const int rx = int(std::floor(px / levelWidth)), ry = int(std::floor(py / levelHeight));
+        Crossing* crossing = nullptr;
+        for (Crossing& known : crossings)
+            if (known.rx == rx && known.ry == ry)
+                crossing = &known;
+        if (!crossing) {
+            const Position landed = centre + Vector2(sight.dx, sight.dy);
+            crossings.push_back({rx, ry, landed.level, landed.x - px, landed.y - py});
+            crossing = &crossings.back();
+        }
+        Position point(crossing->level, Vector2(px + crossing->shiftX, py + crossing->shiftY));
+        if (point.level < 0)
+            continue;
+        const int x = int(std::floor(point.x / tile));
+        const int y = int(std::floor(point.y / tile));
+        if (x < 0 || y < 0 || x >= columns || y >= rows)
+            continue;
+        if (point.level == player.level ? !loaded : (!queries_.isLevelLoaded || !queries_.isLevelLoaded(point.level)))
+            continue;
+        LevelMap* map = getLevelMap(point.level, true);
+        if (point.level == player.level)
+            own = map;
+        const uint8_t alpha = alphaAt(*map, x, y);
+        if (alpha == 255 || h <= int(alpha))
+            continue;
+        if (!queries_.isVisible || !queries_.isVisible(point))
+            continue;
+        writeTexel(*map, point.level, x, y, uint8_t(h));
     }
     return true;
 }
@@ -294,6 +350,69 @@ void WorldMap::revealLevel(int level)
                 }
             if (allPlain)
                 t[0] = t[1] = t[2] = 0;
+        }
+    }
+}
+
+float WorldMap::getExploredValueOfPoint(int level, float x, float y) const
+{
+    return getExploredValue(level, int(std::floor(x / geometry_.tileSize)), int(std::floor(y / geometry_.tileSize)),
+                            false);
+}
+
+void WorldMap::addLevelConnectionBlips(int levelLimit, float size, Array<MapBlip>& out) const
+{
+    const World* world = World::instance();
+    if (!world)
+        return;
+    const int blocksPerRow = std::max(1, Level::getBlocksPerRow());
+    const int blocksPerColumn = std::max(1, Level::getBlocksPerColumn());
+    const int blockColumns = std::max(1, geometry_.tilesWide / blocksPerRow);
+    const int blockRows = std::max(1, geometry_.tilesHigh / blocksPerColumn);
+    const float tile = geometry_.tileSize;
+    const float width = tile * float(geometry_.tilesWide);
+    const float height = tile * float(geometry_.tilesHigh);
+    const int levels = std::min(levelLimit, world->getLevelCount());
+    for (int index = 0; index < levels; ++index) {
+        const Level* level = world->getLevel(index);
+        if (!level)
+            continue;
+        for (int side = 0; side < levelSideCount; ++side) {
+            const int neighbour = level->getConnectedLevel(World::getDirectionOfEdge(side));
+            const int k = level->getBottleneckPosition(side);
+            if (neighbour < 0 || k < 0)
+                continue;
+            int column = 0, row = 0;
+            Vector2 at;
+            switch (side) {
+            case levelSideTop:
+                column = k * blockColumns + blockColumns / 2, row = geometry_.tilesHigh - 1;
+                at = Vector2(float(column) * tile + tile / 2.0f, height);
+                break;
+            case levelSideLeft:
+                column = 0, row = k * blockRows + blockRows / 2;
+                at = Vector2(0.0f, float(row) * tile + tile / 2.0f);
+                break;
+            case levelSideRight:
+                column = geometry_.tilesWide - 1, row = k * blockRows + blockRows / 2;
+                at = Vector2(width, float(row) * tile + tile / 2.0f);
+                break;
+            default:
+                column = k * blockColumns + blockColumns / 2, row = 0;
+                at = Vector2(float(column) * tile + tile / 2.0f, 0.0f);
+                break;
+            }
+            if (getExploredValue(index, column, row, false) <= 0.5f)
+                continue;
+            MapBlip blip;
+            blip.position = Position(index, at);
+            blip.color = Color(int(ColorType::Purple));
+            blip.kind = MapBlipKind::LevelConnection;
+            blip.size = size;
+            blip.index = -1;
+            blip.text = formatString("$$WorldMapConnectionFromXToY~<%s@@%s@@~$$", world->getLevelName(index).c_str(),
+                                     world->getLevelName(neighbour).c_str());
+            out.push_back(blip);
         }
     }
 }

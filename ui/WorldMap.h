@@ -47,6 +47,8 @@ struct WorldMapQueries {
     std::function<bool(const Position&)> isVisible;
     // The map colour of a cell of the level (its own coordinates); false for black.
     std::function<bool(int level, int column, int row, uint8_t rgb[3])> getCellColor;
+    // Whether the colour of the cell comes from an entity standing on it rather than the tile.
+    std::function<bool(int level, int column, int row)> hasEntityImage;
     // The local player's place while the client game runs; false otherwise.
     std::function<bool(Position&)> getPlayerPosition;
     // False while the player may not uncover (lost, or standing where it cannot move).
@@ -112,6 +114,11 @@ public:
     void recordGatePosition(const Position& gate, int targetLevel, bool levelOffsetGate);
     // The viewed level's map cleared, its connector cells kept.
     void clearViewedLevel();
+    // A marker at each opening to a neighbouring level of the levels below
+    // levelLimit whose cell is explored above one half.
+    void addLevelConnectionBlips(int levelLimit, float size, Array<MapBlip>& out) const;
+    // The explored value of a cell of the level at the point.
+    float getExploredValueOfPoint(int level, float x, float y) const;
 
     // ---- the map file (WorldMapFile.cpp) ----
 
@@ -147,6 +154,14 @@ private:
     void deleteLevelMaps();
     void resetView();
     uint8_t& alphaAt(LevelMap& map, int column, int row) { return map.pixels[size_t(column + row * mapSide_) * 4 + 3]; }
+    // A cell of the level's own coordinates, inside the map, takes its colour and alpha.
+    void writeTexel(LevelMap& map, int level, int column, int row, uint8_t alpha);
+    // An offset around the player's cell within sight range and the alpha it uncovers to.
+    struct SightPoint {
+        float dx, dy;
+        int uncovers;
+    };
+    const Array<SightPoint>& getSightPoints();
     // The place of a gate for the markers: where it was seen, else fallback.
     Position connectorGatePosition(int level, int connector, const Position& fallback) const;
     // The open map.
@@ -198,6 +213,8 @@ private:
     int levelOffset_ = 0;
     bool commandsRegistered_ = false;
     MapGeometry geometry_;
+    Array<SightPoint> sightPoints_;
+    float sightPointsTile_ = 0.0f;
     UITexture stairsUp_;
     UITexture stairsDown_;
     WorldMapQueries queries_;

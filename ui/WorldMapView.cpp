@@ -19,6 +19,7 @@
 #include "render/Shader.h"
 #include "render/TextureResource.h"
 #include "rules/GameRules.h"
+#include "ui/MiniMap.h"
 #include "ui/UIMenu.h"
 #include "ui/UIScrollBar.h"
 #include "ui/UISystem.h"
@@ -223,7 +224,10 @@ void WorldMap::layOutView(const Position& player)
         for (int level = 0; level < world->getLevelCount(); ++level) {
             int column = 0, row = 0, layer = 0;
             world->getLevelGridPosition(level, column, row, layer);
-            if (layer != viewedLayer || !findLevelMap(level))
+            // LATER(quest replicas): a level holding a quest goal of the player counts too, and its
+            // name is drawn Green.
+            const PlayerClient* local = localPlayerClient();
+            if (layer != viewedLayer || !(findLevelMap(level) || (local && local->hasGate(level))))
                 continue;
             columns = std::max(columns, column - baseGridColumn_);
             rows = std::max(rows, row - baseGridRow_);
@@ -267,42 +271,46 @@ void WorldMap::addViewBlips(const Position& player)
     const PlayerClient* local = localPlayerClient();
     const bool teleport = inTeleportMode();
     if (game) {
-        if (const EntityClient* self = game->getLocalPlayer()) {
-            MapBlip blip;
-            blip.position = self->position;
-            blip.color = namedColor(ColorType::Green);
-            blip.kind = MapBlipKind::LocalPlayer;
-            blip.size = 8.0f;
+        const EntityClient* self = game->getLocalPlayer();
+        MapBlip blip;
+        blip.position = self ? self->position : player;
+        blip.color = namedColor(ColorType::Green);
+        if (self)
+            self->getMapColor(blip.color);
+        blip.kind = MapBlipKind::LocalPlayer;
+        blip.size = 8.0f;
+        if (self)
             blip.text = self->getHoverText(true, true, true, false);
-            blip.index = game->getLocalPlayerEntnum();
-            blips_.push_back(blip);
-        } else {
-            MapBlip blip;
-            blip.position = player;
-            blip.color = namedColor(ColorType::Green);
-            blip.kind = MapBlipKind::LocalPlayer;
-            blip.size = 8.0f;
-            blips_.push_back(blip);
-        }
-        // Other players in sight.
+        blip.index = self ? game->getLocalPlayerEntnum() : -1;
+        blips_.push_back(blip);
         for (int i = 0; i < GameClient::maxEntities; ++i) {
             const EntityClient* entity = game->getEntity(i);
-            if (!entity || entity->isLocalPlayerEntity() || !entity->isOtherHumanPlayer())
+            if (!entity || entity == self || entity->isLocalPlayerEntity() || !entity->isShownOnMap(true))
                 continue;
-            MapBlip blip;
-            blip.position = entity->position;
-            blip.color = namedColor(entity->getMapColorType());
-            blip.kind = MapBlipKind::Entity;
-            blip.size = 8.0f;
-            blip.text = entity->getHoverText(true, true, true, false);
-            blip.index = i;
-            blips_.push_back(blip);
+            MapBlip shown;
+            shown.position = entity->position;
+            entity->getMapColor(shown.color);
+            shown.kind = MapBlipKind::Entity;
+            shown.size = 8.0f;
+            shown.text = entity->getHoverText(true, true, true, false);
+            shown.index = i;
+            blips_.push_back(shown);
         }
     }
     // LATER(covenants): a Plus marker at each covenant town not destroyed (its name, "gateToCovenant" in
-    // teleport mode) and the key of covenant colours in the top left.
-    // The gates the player knows.
+    // teleport mode), the covenant gate's marker and the key of covenant colours in the top left.
     const World* world = World::instance();
+    if (local && local->playerGate.level != -1) {
+        MapBlip blip;
+        blip.position = local->playerGate;
+        blip.color = namedColor(ColorType::Cyan);
+        blip.kind = MapBlipKind::Gate;
+        blip.size = 12.0f;
+        blip.text = "$$WorldMapPlayersGate$$";
+        blip.index = -1;
+        blips_.push_back(blip);
+    }
+    // The gates the player knows.
     if (local && world) {
         for (int g = 0; g < local->getNumGates(); ++g) {
             const GateInfo& gate = local->getGateInfo(g);
@@ -363,8 +371,26 @@ void WorldMap::addViewBlips(const Position& player)
             blips_.push_back(blip);
         }
     }
-    // LATER(quest replicas): the player's quest goals: their levels count in the scroll range and their
-    // names are drawn Green.
+    addLevelConnectionBlips(int(levelMaps_.size()), 8.0f, blips_);
+    // The town's people by trade, where they stand.
+    if (game && world) {
+        const Array<int32_t>& types = game->getNpcTypes();
+        for (int i = 0; i < int(types.size()); ++i) {
+            const NpcType type = NpcType(types[size_t(i)]);
+            if (type == NpcType::None || type == NpcType::Normal || !world->hasNpcPosition(i))
+                continue;
+            MapBlip blip;
+            blip.position = world->getNpcPosition(i);
+            const bool vendor = type >= NpcType::VendorBasic && type <= NpcType::VendorGuard;
+            blip.color = namedColor(vendor ? ColorType::Cyan : ColorType::Blue);
+            blip.kind = MapBlipKind::Entity;
+            blip.size = 8.0f;
+            blip.text = formatString("$$NpcType%s$$ $$WorldMapArea$$", npcTypeNames().numToName(type).c_str());
+            blip.index = -1;
+            blips_.push_back(blip);
+        }
+    }
+    MiniMap::addPartyBlips(8.0f, blips_);
 }
 
 void WorldMap::draw()

@@ -526,6 +526,12 @@ int AreaResource::addShader(const String& shaderName)
     AreaShaderInfo info;
     info.name = shaderName;
     shaders_.push_back(info);
+    // One painted in while the area is drawn is loaded as the file's are.
+    if (prepared_)
+        if (GroundShaderSource* source = GroundShaderSource::instance()) {
+            source->getShader(shaderName, shaders_.back().handle);
+            applyGroundDetail();
+        }
     return shaders_.count() - 1;
 }
 
@@ -537,6 +543,8 @@ int AreaResource::addObject(const String& modelName)
     AreaObjectInfo info;
     info.name = modelName;
     objects_.push_back(info);
+    if (prepared_ && GroundShaderSource::instance())
+        objects_.back().handle.loadResource(modelName);
     return objects_.count() - 1;
 }
 

@@ -120,6 +120,8 @@ ClassWarden
 {
     Base ClassBase
     Name Warden
+    PlayerClass 1
+    OfficialClass 1
     Desc "A shield-bearer of the marsh watch who grows steadier with every blow traded."
     ModelName Characters/warden.mdl
     PainSound Sounds/Characters/wardenPain.wav
@@ -176,6 +178,8 @@ ClassSeer
 {
     Base ClassBase
     Name Seer
+    PlayerClass 1
+    OfficialClass 1
     Desc "A reader of fen-lights who bends the mist into sight and fire."
     ModelName Characters/seer.mdl
     PainSound Sounds/Characters/seerPain.wav
@@ -219,6 +223,8 @@ ClassThornguard
     Base ClassWarden
     BaseClass ClassWarden
     Name Thornguard
+    PlayerClass 1
+    OfficialClass 1
     Desc "A warden who patrols the reed paths with a longbow and quick feet."
     ModelName Characters/thornguard.mdl
     PainSound Sounds/Characters/wardenPain.wav

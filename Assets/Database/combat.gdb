@@ -21,6 +21,8 @@ CombatEffectBase
     Public 1
     TickTime 1
     TotalTime 2
+    // The status effect row shows this icon for every lingering hurt.
+    TextureName "Textures/Skills/seerMarshBolt.tga"
 }
 
 // Two ticks of half the level each.

@@ -798,6 +798,18 @@ GameSystem
     NpcType "Tutor"
     NpcChance 1
     NpcNeedsHouse 0
+    NpcType "Normal"
+    NpcChance 1
+    NpcNeedsHouse 1
+    NpcType "Normal"
+    NpcChance 1
+    NpcNeedsHouse 1
+    NpcType "Normal"
+    NpcChance 1
+    NpcNeedsHouse 1
+    NpcType "Normal"
+    NpcChance 1
+    NpcNeedsHouse 1
     SpawnSteps 2
     SpawnStepDistance 32
     MinIdentifyTime 0.5
@@ -817,6 +829,11 @@ GameSystem
     CovenantPosition "0.25 0.75"
     CovenantPosition "0.75 0.75"
     CovenantPosition "0.5 0.85"
+    // Where a town's four relic pedestals stand around its lifestone.
+    PedestalOffset "-2 1"
+    PedestalOffset "2 1"
+    PedestalOffset "-2 -1"
+    PedestalOffset "2 -1"
     // Sounds (made by the starter-sound program under Sounds/).
     SoundNameUISelect Sounds/UI/select.wav
     SoundNameUIHover Sounds/UI/hover.wav
@@ -864,12 +881,18 @@ PersonalityCheerful
     Type Personality
     SpawnChance 3
     IncompatiblePersonality PersonalityGloomy
+    ModifiedActivityName ActivityVisitNeighbour
+    ModifiedActivityChanceMult 1
 }
 
 PersonalityGloomy
 {
     Type Personality
     SpawnChance 2
+    ModifiedActivityName ActivityVisitNeighbour
+    ModifiedActivityChanceMult -1
+    ModifiedActivityName ActivityGossip
+    ModifiedActivityChanceMult 1
 }
 
 PersonalityThrifty
@@ -877,6 +900,8 @@ PersonalityThrifty
     Type Personality
     SpawnChance 2
     IncompatiblePersonality PersonalityOpenHanded
+    ModifiedActivityName ActivityDayWork
+    ModifiedActivityChanceMult 1
 }
 
 PersonalityOpenHanded
@@ -889,6 +914,10 @@ PersonalityQuarrelsome
 {
     Type Personality
     SpawnChance 1
+    ModifiedActivityName ActivityGossip
+    ModifiedActivityChanceMult 2
+    ModifiedActivityName ActivityPickPocket
+    ModifiedActivityChanceMult 1
 }
 
 // How lights fall off and how sphere-lit models share them out. A light of

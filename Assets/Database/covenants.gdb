@@ -320,7 +320,8 @@ CovenantDefinitionBase
     QuestXpMultMax 1.2
     LifestoneHealthMult 1
     LifestoneRegenMult 1
-    MinDifficultyLevel 1
+    // The lowest world difficulty (0 Normal) on which a kind appears.
+    MinDifficultyLevel 0
     MinDifficultyModifier 0.9
     MaxDifficultyModifier 1.1
 
@@ -342,7 +343,7 @@ CovenantDefinitionBase
     MinGuardBoost 0.5
     IgnoreMinGuardBoostMult 2
     DamageForgetPerSec 0.5
-    MaxNaturalHate 30
+    MaxNaturalHate 0.5
     FriendNaturalHateMult 0.5
     EnemyNaturalHateMult 1.5
     NaturalHateMult 1
@@ -372,6 +373,31 @@ CovenantDefinitionBase
     AlertTime 60
     AlertAdventureTypeTimeMult 0.5
     DestroyBonusIfRaiding 1.5
+
+    // What a covenant says in diplomacy: DiplomacyTextResponse + the response,
+    // optionally + the mood band it is in towards the listener. One line of
+    // the key is picked at random.
+    DiplomacyTextResponseOfferGood "That seems a fair bargain."
+    DiplomacyTextResponseOfferGood "We could agree to that."
+    DiplomacyTextResponseOfferClose "Nearly. Sweeten it a little."
+    DiplomacyTextResponseOfferBad "You insult us with this."
+    DiplomacyTextResponseOfferBadHateful "Take your scraps back to your own midden."
+    DiplomacyTextResponseGift "Accept this, as a token of our regard."
+    DiplomacyTextResponseDemand "You will give us what we ask, or regret it."
+    DiplomacyTextResponseDemandDevoted "Old friend, we must ask something of you."
+    DiplomacyTextResponseTradeAccepted "Done. May the road stay dry."
+    DiplomacyTextResponseTradeRejected "No. That is not a trade we will make."
+    DiplomacyTextResponseDemandAccepted "Very well. Take it, and go."
+    DiplomacyTextResponseDemandRejected "We will not be bullied."
+    DiplomacyTextResponseTradeAcceptedConfirmation "Our clerks will see it done."
+    DiplomacyTextResponseTradeRejectedConfirmation "So be it."
+    DiplomacyTextResponseDemandAcceptedConfirmation "A wise choice."
+    DiplomacyTextResponseDemandRejectedConfirmation "You will remember this day."
+    DiplomacyTextResponseOfferExpired "That offer is no longer on the table."
+    DiplomacyTextResponseNoTradePossible "There is nothing you could give us for that."
+    DiplomacyTextResponseCantAfford "Our coffers cannot bear it."
+    DiplomacyTextResponseDontWant "We have no use for that."
+    DiplomacyTextResponseGiftAccepted "We thank you for your generosity."
 }
 
 // The players' own covenants. They take no traits and are steered by their
@@ -391,6 +417,8 @@ Human
     LifestoneRegenMult 1
     StartingRelationHuman 50
     StartingRelationFenwardens 50
+    StartingRelationAshcourt 50
+    StartingRelationMillreach 50
 }
 
 // Keepers of the causeways across the fens: slow to anger, shrewd traders,
@@ -415,6 +443,62 @@ Fenwardens
     LifestoneRegenMult 0.9
     StartingRelationHuman 50
     StartingRelationFenwardens 55
+    StartingRelationAshcourt 40
+    StartingRelationMillreach 60
+    DiplomacyTextResponseTradeAccepted "Agreed. The causeways are open to you."
+}
+
+// Lords of the burnt hills: proud, quick to demand and quick to draw steel.
+Ashcourt
+{
+    Base CovenantDefinitionBase
+    ShortName "Ash"
+    SmallCrestName "Textures/Crests/ashcourtSmall.tga"
+    CrestName "Textures/Crests/ashcourt.tga"
+    Color FireBrick
+    NumTraits 2
+    Trait TraitWarlike
+    TotalTradeChance 0.35
+    DemandChanceStartY 0.8
+    DemandChanceEndY 0.15
+    GiftChanceEndY 0.2
+    RelationChangeMinNormal -0.4
+    RelationChangeMaxNormal 0.1
+    MaxNaturalHate 0.6
+    LifestoneHealthMult 1
+    LifestoneRegenMult 1
+    StartingRelationHuman 45
+    StartingRelationFenwardens 40
+    StartingRelationAshcourt 55
+    StartingRelationMillreach 36
+    DiplomacyTextResponseDemand "Ashcourt takes what it is owed."
+    DiplomacyTextResponseDemandRejectedConfirmation "Then we will come for it."
+}
+
+// Millers and beekeepers of the river bends: generous, patient and devout.
+Millreach
+{
+    Base CovenantDefinitionBase
+    ShortName "Mill"
+    SmallCrestName "Textures/Crests/millreachSmall.tga"
+    CrestName "Textures/Crests/millreach.tga"
+    Color Goldenrod
+    NumTraits 2
+    Trait TraitPeaceable
+    Trait TraitDevout
+    TotalTradeChance 0.45
+    GiftChanceStartY 0.1
+    GiftChanceEndY 0.6
+    DemandChanceStartY 0.3
+    MaxNaturalHate 0.3
+    LifestoneHealthMult 1.1
+    LifestoneRegenMult 1.2
+    StartingRelationHuman 55
+    StartingRelationFenwardens 60
+    StartingRelationAshcourt 40
+    StartingRelationMillreach 65
+    DiplomacyTextResponseGift "From our granaries to yours."
+    DiplomacyTextResponseGiftAccepted "Bless you. The bees will sing of it."
 }
 
 // Traits. A factor that a trait does not name stays 1.

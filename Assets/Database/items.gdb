@@ -12,6 +12,7 @@
 
 ItemCommon
 {
+    TextureName Items/generic
     Type Item
     BaseOnly 1
     ItemType Other
@@ -59,6 +60,7 @@ ItemArmorCommon
 BagSatchel
 {
     Base ItemCommon
+    TextureName Items/satchel
     Name "$$ItemSatchel$$"
     Desc "$$ItemSatchelDesc$$"
     ItemType Bag
@@ -73,6 +75,7 @@ BagSatchel
 Sword1-Crude
 {
     Base ItemWeaponCommon
+    TextureName Items/sword
     Name "$$ItemSwordCrude$$"
     ItemRequirement WeaponSword
     ItemLevel 1
@@ -88,6 +91,7 @@ Sword1-Crude
 Axe1-Crude
 {
     Base ItemWeaponCommon
+    TextureName Items/axe
     Name "$$ItemAxeCrude$$"
     ItemRequirement WeaponAxe
     ItemLevel 1
@@ -103,6 +107,7 @@ Axe1-Crude
 Mace1-Crude
 {
     Base ItemWeaponCommon
+    TextureName Items/mace
     Name "$$ItemMaceCrude$$"
     ItemRequirement WeaponMace
     ItemLevel 1
@@ -118,6 +123,7 @@ Mace1-Crude
 Dagger1-Crude
 {
     Base ItemWeaponCommon
+    TextureName Items/dagger
     Name "$$ItemDaggerCrude$$"
     ItemType HandEither
     ItemRequirement WeaponDagger
@@ -134,6 +140,7 @@ Dagger1-Crude
 Staff1-Crude
 {
     Base ItemWeaponCommon
+    TextureName Items/staff
     Name "$$ItemStaffCrude$$"
     ItemType HandBoth
     ItemRequirement WeaponStaff
@@ -150,6 +157,7 @@ Staff1-Crude
 Bow1-Crude
 {
     Base ItemWeaponCommon
+    TextureName Items/bow
     Name "$$ItemBowCrude$$"
     ItemType Ranged
     ItemRequirement WeaponBow
@@ -202,6 +210,7 @@ Bow2-Yew
 Cap1-Leather
 {
     Base ItemArmorCommon
+    TextureName Items/cap
     Name "$$ItemCapLeather$$"
     ItemType Head
     ItemRequirement ArmorLeather
@@ -211,6 +220,7 @@ Cap1-Leather
 Jerkin1-Leather
 {
     Base ItemArmorCommon
+    TextureName Items/jerkin
     Name "$$ItemJerkinLeather$$"
     ItemType Chest
     ItemRequirement ArmorLeather
@@ -220,6 +230,7 @@ Jerkin1-Leather
 Boots1-Leather
 {
     Base ItemArmorCommon
+    TextureName Items/boots
     Name "$$ItemBootsLeather$$"
     ItemType Feet
     ItemRequirement ArmorLeather
@@ -229,6 +240,7 @@ Boots1-Leather
 Breastplate1-Iron
 {
     Base ItemArmorCommon
+    TextureName Items/breastplate
     Name "$$ItemBreastplateIron$$"
     ItemType Chest
     ItemRequirement ArmorPlate
@@ -240,6 +252,7 @@ Breastplate1-Iron
 Shield1-Wood
 {
     Base ItemCommon
+    TextureName Items/shield
     Name "$$ItemShieldWood$$"
     ItemType HandSecondary
     ItemRequirement Shield
@@ -264,12 +277,14 @@ Shield1-Wood
 BasePotionHealth
 {
     Base ItemCommon
+    TextureName Items/potion
     BaseOnly 1
 }
 
 BaseFood
 {
     Base ItemCommon
+    TextureName Items/food
     BaseOnly 1
 }
 

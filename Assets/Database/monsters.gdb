@@ -77,11 +77,55 @@ BehaviorStackRangedMonster
     Behavior Sleep
 }
 
+// A pack creature: fights, warps back to a player who leads it once it falls
+// far behind, keeps up with its pack leader, goes home, idles.
+BehaviorStackPack
+{
+    Type BehaviorStack
+    Behavior Melee
+    Behavior TeleportToLeader
+    Behavior FollowLeader
+    Behavior ReturnHome
+    Behavior Idle
+    Behavior Sleep
+}
+
+// Keeps its enemy between its firing ranges as the ranged monsters do, and
+// keeps up with the creature it drifts with.
+BehaviorStackRangedFollower
+{
+    Type BehaviorStack
+    Behavior Retreat
+    Behavior Ranged
+    Behavior Approach
+    Behavior Melee
+    Behavior TeleportToLeader
+    Behavior FollowLeader
+    Behavior ReturnHome
+    Behavior Idle
+    Behavior Sleep
+}
+
+// Pounces at an enemy a few steps away, and otherwise fights as a monster
+// does. It calls nothing out of the bog: with a second creature at its side
+// it beats a new character in half the fights.
+BehaviorStackBogWalker
+{
+    Type BehaviorStack
+    Behavior Jump
+    Behavior Melee
+    Behavior ReturnHome
+    Behavior Idle
+    Behavior Sleep
+}
+
+// An errand (a visit, a day's work, gossip) comes before going home: the
+// houses stand further apart than the reach of home.
 BehaviorStackTownNpc
 {
     Type BehaviorStack
-    Behavior ReturnHome
     Behavior Activity
+    Behavior ReturnHome
     Behavior Idle
     Behavior Sleep
 }
@@ -101,6 +145,31 @@ BehaviorDataDefaultIdle
     IdleDistance 30
     MinSoundDistance 15
     MaxSoundDistance 30
+}
+
+// A follower starts after its leader beyond MaxRange and stops within MaxOptimalRange.
+BehaviorDataDefaultFollowLeader
+{
+    Type BehaviorData
+    MaxRange 6
+    MaxOptimalRange 3
+}
+
+// A follower this far behind the player who leads it warps to within MaxOptimalRange.
+BehaviorDataDefaultTeleportToLeader
+{
+    Type BehaviorData
+    MaxRange 25
+    MaxOptimalRange 3
+}
+
+BehaviorDataShamblerJump
+{
+    Type BehaviorData
+    MinRange 3
+    MaxRange 6
+    AttemptTime 6
+    AttemptChance 0.5
 }
 
 BehaviorDataWispRetreat
@@ -127,10 +196,32 @@ BehaviorDataWispApproach
 // across. A creature wakes when a player comes within IdleDistance, well
 // before the player is inside its aggression range.
 
+// The combat music every monster names: each blow, miss and kill raises its
+// intensity, which falls away over a few seconds once the fighting stops.
+MusicCombat
+{
+    Type Music
+    Music "Sounds/Music/combat.ogg"
+    IntensityMult 1
+    MissedIntensity 4
+    PainIntensity 6
+    MissIntensity 3
+    HitIntensity 5
+    KillIntensity 10
+    KilledIntensity 20
+    EnemySkillUseIntensity 4
+    IntensityDecreasePerSecond 2
+    IntensityDiffToChange 10
+    MaxIntensity 40
+    MinVolumeIntensity 2
+    MaxVolumeIntensity 20
+}
+
 ArchetypeBase
 {
     Type MonsterArchetype
     BaseOnly 1
+    Music MusicCombat
     Class ClassMonsterGeneric
     BaseAggressionRange 8
     BaseHidingAggressionRange 4
@@ -217,6 +308,8 @@ ArchetypeFenHound
     Follower ArchetypeFenHound
     MaxFollowers 1
     FollowerRange 6
+    // The pair keeps together: the follower runs after its leader.
+    BehaviorStack BehaviorStackPack
     CanBeEaten 1
     CanBeGuard 1
     Male 1
@@ -266,6 +359,8 @@ ArchetypeMireShambler
     Follower ArchetypeMarshWisp
     MaxFollowers 2
     FollowerRange 8
+    BehaviorStack BehaviorStackBogWalker
+    JumpData BehaviorDataShamblerJump
     CanBeRaised 1
     CanBeBoss 1
     CanBeQuestGoal 1
@@ -314,7 +409,7 @@ ArchetypeMarshWisp
     CanBeEaten 0
     DeathFadeTime 1
     AttackSoundNormalHit Sounds/Creatures/marshWispZap.wav
-    BehaviorStack BehaviorStackRangedMonster
+    BehaviorStack BehaviorStackRangedFollower
     RetreatData BehaviorDataWispRetreat
     ApproachData BehaviorDataWispApproach
     MinFireRange 2

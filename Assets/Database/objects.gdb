@@ -124,6 +124,35 @@ ChestBonusGreat
     AtLeastOneOrAboveRarity Rare
 }
 
+// The rewards of a town destroyed by a player's covenant, a town saved or an
+// allied victory, and a full victory.
+ChestRewardSmall
+{
+    Base ChestBonusNormal
+    Name "$$ChestRewardName$$"
+    MinItems 3
+    MaxItems 5
+    IncreasedMagicChance 60
+}
+
+ChestRewardMedium
+{
+    Base ChestRewardSmall
+    MinItems 4
+    MaxItems 7
+    IncreasedMagicChance 100
+    AtLeastOneOrAboveRarity Uncommon
+}
+
+ChestRewardLarge
+{
+    Base ChestRewardSmall
+    MinItems 6
+    MaxItems 10
+    IncreasedMagicChance 150
+    AtLeastOneOrAboveRarity Rare
+}
+
 // The bodies town people leave; they hold what the person carried.
 ChestDeadBodyUniqueMale
 {

@@ -26,6 +26,8 @@ ObjectBaseDoor
     Name "$$ObjectDoor$$"
     ModelName Objects/door.mdl
     Solid 1
+    // Half the panel's width: a closed door hides what lies behind it.
+    Radius 1
     FadeTime 1.5
     DamageNoiseRange 12
 }
@@ -84,6 +86,14 @@ ObjectTownGate
 {
     Base ObjectGate
     Name "$$ObjectTownGate$$"
+}
+
+// A covenant's raid gate, opened before the lifestone of the town it raids.
+ObjectRaidGate
+{
+    Base ObjectGate
+    Name "$$ObjectRaidGate$$"
+    LightColor "1 0.4 0.3"
 }
 
 ObjectGateMain

@@ -42,6 +42,7 @@ StatusEffectWellFed
     Base StatusEffectCommon
     Name "$$EffectWellFed$$"
     Desc "$$EffectWellFedDesc$$"
+    TextureName "Textures/Skills/seerMend.tga"
     PerLevel StatusEffectWellFedPerLevel
     GroupName WellFed
     EffectType OnlyOneKeepOldResetTime
@@ -56,6 +57,7 @@ StatusEffectWardensFooting
     Base StatusEffectCommon
     Name "$$EffectWardensFooting$$"
     Desc "$$EffectWardensFootingDesc$$"
+    TextureName "Textures/Skills/wardenBogHide.tga"
     GroupName WardensFooting
     EffectType OnlyOne
     ItemSetEffect 1
@@ -69,6 +71,7 @@ StatusEffectWardensResolve
     Base StatusEffectCommon
     Name "$$EffectWardensResolve$$"
     Desc "$$EffectWardensResolveDesc$$"
+    TextureName "Textures/Skills/wardenCleave.tga"
     GroupName WardensResolve
     EffectType OnlyOne
     ItemSetEffect 1

@@ -52,3 +52,37 @@ HelpTopics
     StartHelpTopic Welcome
     QuickTip "$$QuickTipHotKeys$$"
 }
+
+// ---------------------------------------------------------------------------
+// Awards. Each is earned once any character played on this machine reaches
+// its mark; the hall of records' "Awards" screen shows them.
+
+UnlockFirstBlood
+{
+    Type Unlock
+    UnlockName AwardFirstBlood
+    UnlockDesc AwardFirstBloodDesc
+    StatName Kills
+    StatValue 1
+    StatCompareFunction ">="
+}
+UnlockSeasoned
+{
+    Type Unlock
+    UnlockName AwardSeasoned
+    UnlockDesc AwardSeasonedDesc
+    StatName Level
+    StatNormal 1
+    StatValue 5
+    StatCompareFunction ">="
+}
+UnlockHoarder
+{
+    Type Unlock
+    UnlockName AwardHoarder
+    UnlockDesc AwardHoarderDesc
+    StatName Money
+    StatNormal 1
+    StatValue 10000
+    StatCompareFunction ">="
+}

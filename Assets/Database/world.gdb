@@ -117,7 +117,8 @@ AreaQuellmoorTown
     Base AreaBase
     Type Area
     Name "Quellmoor"
-    AreaFileName "Areas/QuellmoorTown.ara"
+    AreaFileName "Levels/QuellmoorTown.ara"
+    MusicName "Sounds/Music/town.ogg"
     DefaultShader "Shaders/GroundTownCobble.sdr"
     DefaultMapShader "Shaders/GroundTownCobble.sdr"
     MonsterChancePerBlock 0
@@ -135,9 +136,17 @@ AreaQuellmoorTown
     NpcPosition "128 104"
     NpcPosition "100 152"
     NpcPosition "156 152"
+    NpcPosition "110 110"
+    NpcPosition "146 110"
+    NpcPosition "112 140"
+    NpcPosition "144 118"
     NpcDirection East
     NpcDirection West
     NpcDirection NorthEast
+    NpcDirection East
+    NpcDirection West
+    NpcDirection SouthEast
+    NpcDirection SouthWest
     NpcDirection East
     NpcDirection West
 }
@@ -164,7 +173,7 @@ AreaFenwood
     Type Area
     Name "Fenwood"
     WeatherIntensityMult 1
-    AreaFileName "Areas/Fenwood.ara"
+    AreaFileName "Levels/Fenwood.ara"
     SoundFileName "Sounds/Levels/fenwood.lsb"
     DefaultShader "Shaders/GroundFenGrass.sdr"
     DefaultMapShader "Shaders/GroundFenGrass.sdr"
@@ -180,7 +189,7 @@ AreaMirefen
     Type Area
     Name "Mirefen"
     WeatherIntensityMult 1
-    AreaFileName "Areas/Mirefen.ara"
+    AreaFileName "Levels/Mirefen.ara"
     DefaultShader "Shaders/GroundMireMud.sdr"
     DefaultMapShader "Shaders/GroundMireMud.sdr"
     MaxWidth 2
@@ -193,7 +202,7 @@ AreaHollowCaves
     Base AreaWildBase
     Type Area
     Name "Hollow Caves"
-    AreaFileName "Areas/HollowCaves.ara"
+    AreaFileName "Levels/HollowCaves.ara"
     DefaultShader "Shaders/GroundCaveStone.sdr"
     DefaultMapShader "Shaders/GroundCaveStone.sdr"
     RandomLevelGenerator Cave
@@ -211,7 +220,7 @@ AreaBarrowCrypt
     Base AreaWildBase
     Type Area
     Name "Barrow Crypt"
-    AreaFileName "Areas/BarrowCrypt.ara"
+    AreaFileName "Levels/BarrowCrypt.ara"
     DefaultShader "Shaders/GroundCryptFlag.sdr"
     DefaultMapShader "Shaders/GroundCryptFlag.sdr"
     RandomLevelGenerator Dungeon
@@ -264,6 +273,21 @@ Weather
     TornadoTryTime 30
     TornadoTime 20
     BasePuddleChance 0
+    // What the player hears and sees of it.
+    LowestSunlightMult 0.6
+    SoundLightRain "Sounds/Ambience/rainLight.ogg"
+    SoundMediumRain "Sounds/Ambience/rainMedium.ogg"
+    SoundHardRain "Sounds/Ambience/rainHard.ogg"
+    SoundThunder "Sounds/Ambience/thunder.ogg"
+    LightRainMinIntensity 0.05
+    MediumRainMinIntensity 0.4
+    HardRainMinIntensity 0.75
+    RainSoundFadeTime 2
+    LightningCheckTime 10
+    BaseLightningChance 0
+    MaxLightningIntensity 0.8
+    MaxThunderTime 6
+    LightningString "aazzaaamzaa"
 }
 
 // ---------------------------------------------------------------------------

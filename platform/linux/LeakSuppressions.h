@@ -23,13 +23,17 @@
 // Mesa's software renderer keeps memory of what it compiled for a draw until
 // the process ends, and is unloaded with the display before the leak check
 // runs, which then cannot name it. Kept loaded, it is named in the report
-// and the suppressions below pass over it. Called once a context exists.
+// and the suppressions below pass over it. The GL vendor library goes with
+// the display too, and the leak checker has crashed at exit scanning the
+// thread-local blocks unloaded libraries left behind: it stays as well.
+// Called once a context exists.
 inline void keepGraphicsDriverLoaded()
 {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
             const char* name = info->dlpi_name;
-            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium")))
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                         std::strstr(name, "libGLX_mesa") || std::strstr(name, "libEGL_mesa")))
                 dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },

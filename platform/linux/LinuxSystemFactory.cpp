@@ -22,6 +22,7 @@
 #include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
+#include "sound/MoviePlayer.h"
 #include "sound/SoundSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
@@ -55,6 +56,7 @@ void createSystems()
     createModelProcessors();
     EffectSystem::create();
     SoundSystem::create();
+    MoviePlayer::create();
     Database::create();
     SystemInfo::setInstance(new LinuxSystemInfo());
     InputSystem::setInstance(new SdlInputSystem());

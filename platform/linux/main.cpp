@@ -17,6 +17,10 @@
 #include "platform/linux/LeakSuppressions.h"
 #include "platform/linux/WindowShell.h"
 
+#if defined(QM_ADDRESS_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 QM_LEAK_SUPPRESSIONS
 
 namespace {
@@ -98,6 +102,12 @@ int main(int argc, char** argv)
     }
 
     shutDown(true);
+#if defined(QM_ADDRESS_SANITIZER)
+    // Everything of ours is freed by now. The leak check runs before the
+    // window system unloads its libraries: scanning the thread-local blocks
+    // of libraries already unloaded has crashed the checker itself at exit.
+    __lsan_do_leak_check();
+#endif
     SDL_Quit();
     return 0;
 }

@@ -128,7 +128,8 @@ TEST_F(BehaviorFightingTest, AChaseOfAFleeingTargetIsGivenUpAfterTheChaseTime)
     EXPECT_EQ(hound->getHateListSize(), 0);
     EXPECT_TRUE(hound->hasGivenUpChase());
     ASSERT_NE(hound->getCurrentBehavior(), nullptr);
-    EXPECT_EQ(hound->getCurrentBehavior()->getType(), ActorBehavior::Idle) << "back to idling in the same think";
+    EXPECT_EQ(hound->getCurrentBehavior()->getType(), ActorBehavior::ReturnHome)
+        << "it heads home in the same think";
 
     // Given up, it notices nobody until it is hurt.
     moveTo(player, 12.0f, 10.0f);

@@ -172,8 +172,8 @@ TEST_F(BehaviorFrameworkTest, EachActorGetsItsOwnClonesTunedLikeThePrototypes)
 {
     Actor* first = monster("MonsterFenHound", 10.0f, 10.0f);
     Actor* second = monster("MonsterFenHound", 20.0f, 10.0f);
-    ASSERT_EQ(first->getBehaviors().count(), 4);
-    ASSERT_EQ(second->getBehaviors().count(), 4);
+    ASSERT_EQ(first->getBehaviors().count(), 6);
+    ASSERT_EQ(second->getBehaviors().count(), 6);
     BehaviorMelee* a = behaviorOf<BehaviorMelee>(first);
     BehaviorMelee* b = behaviorOf<BehaviorMelee>(second);
     EXPECT_NE(a, b);

@@ -1,5 +1,5 @@
 // The starter creatures and townsfolk as their behaviour stacks make them
-// act: a hound hunts a player it sees and tires of a long chase, a wisp keeps
+// act: a hound hunts a player it sees, tires of a long chase and goes home, a wisp keeps
 // its enemy at shooting range, and the town's people idle.
 
 #include "entities/Projectile.h"
@@ -10,7 +10,7 @@ namespace {
 
 using BehaviorStarterTest = BehaviorFixture;
 
-TEST_F(BehaviorStarterTest, AHoundHuntsAPlayerItSeesTiresOfTheChaseAndSleepsWhenLeftAlone)
+TEST_F(BehaviorStarterTest, AHoundHuntsAPlayerItSeesTiresOfTheChaseGoesHomeAndSleepsWhenLeftAlone)
 {
     Player* player = sturdyPlayer(40.0f, 40.0f);
     Actor* hound = monster("MonsterFenHound", 46.0f, 40.0f);
@@ -41,11 +41,11 @@ TEST_F(BehaviorStarterTest, AHoundHuntsAPlayerItSeesTiresOfTheChaseAndSleepsWhen
     EXPECT_TRUE(hound->hasGivenUpChase());
     EXPECT_EQ(hound->getEnemy(), nullptr);
     ASSERT_NE(hound->getCurrentBehavior(), nullptr);
-    EXPECT_EQ(hound->getCurrentBehavior()->getType(), ActorBehavior::Idle) << "the player is still near";
+    EXPECT_EQ(hound->getCurrentBehavior()->getType(), ActorBehavior::ReturnHome) << "the chase over, it heads home";
 
-    // Left alone, it idles no longer and falls asleep.
+    // Left alone, it goes home and falls asleep.
     moveTo(player, 200.0f, 200.0f);
-    tick(30);
+    tick(200);
     EXPECT_EQ(hound->getCurrentBehavior()->getType(), ActorBehavior::Sleep);
     EXPECT_FALSE(hound->isAwake());
 }
@@ -82,7 +82,7 @@ TEST_F(BehaviorStarterTest, TownsfolkIdleWhileAPlayerIsNear)
     Array<ActorBehavior> types;
     for (BehaviorBase* behavior : townsperson->getBehaviors())
         types.push_back(behavior->getType());
-    EXPECT_EQ(types, (Array<ActorBehavior>{ActorBehavior::ReturnHome, ActorBehavior::Activity, ActorBehavior::Idle,
+    EXPECT_EQ(types, (Array<ActorBehavior>{ActorBehavior::Activity, ActorBehavior::ReturnHome, ActorBehavior::Idle,
                                            ActorBehavior::Sleep}));
     tick();
     ASSERT_NE(townsperson->getCurrentBehavior(), nullptr);

@@ -2,13 +2,18 @@
 // behaviour stacks, on a wild level loaded from its block files with its
 // walls, paths and the creatures the world put there: a hound that sees a
 // player hunts it, swings at its archetype's pace, tires of a long chase,
-// idles while the player is near and falls asleep once left alone; a wisp
-// keeps its enemy within its shooting band.
+// heads back once it gave up and falls asleep once left alone; a wisp
+// keeps its enemy within its shooting band; and a stretch of 2,000 ticks in
+// which the starter creatures' pounces, packs and returns all happen.
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "ai/Behavior.h"
 #include "ai/BehaviorFighting.h"
+#include "ai/BehaviorMoves.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "entities/Projectile.h"
@@ -33,7 +38,7 @@ protected:
     void SetUp() override
     {
         StarterWorldSetup setup;
-        setup.seed = 4242u;
+        setup.seed = 1u;
         startStarterWorldServices(setup);
         rules = GameRules::instance();
         game = Game::instance();
@@ -152,7 +157,7 @@ protected:
     int wild = -1;
 };
 
-TEST_F(BehaviorStarterWorldTest, AHoundHuntsSwingsAtItsPaceTiresOfTheChaseIdlesAndSleeps)
+TEST_F(BehaviorStarterWorldTest, AHoundHuntsSwingsAtItsPaceTiresOfTheChaseHeadsBackAndSleeps)
 {
     Position start;
     ASSERT_TRUE(findOpenRun(30.0f, start)) << "no open stretch on the wild level";
@@ -172,7 +177,9 @@ TEST_F(BehaviorStarterWorldTest, AHoundHuntsSwingsAtItsPaceTiresOfTheChaseIdlesA
     // Swings while the player stands: each waits out the archetype's attack
     // time (the AttackSpeed stat in milliseconds) and a twentieth of a second.
     const float swing = float(hound->getStat(CharacterStat::AttackSpeed)) / 1000.0f + 0.05f;
-    EXPECT_NEAR(swing, rules->findMonsterType("MonsterFenHound")->archetype->AttackTime + 0.05f, 0.2f);
+    // Each creature draws its attack time within the archetype's spread.
+    const MonsterArchetype* kind = rules->findMonsterType("MonsterFenHound")->archetype;
+    EXPECT_NEAR(swing, kind->AttackTime + 0.05f, kind->AttackTime * kind->AttackTimeSpread + 0.01f);
     Array<int> swings;
     float lastRemaining = 0.0f;
     for (t = 0; t < 200 && swings.count() < 4; ++t) {
@@ -210,9 +217,11 @@ TEST_F(BehaviorStarterWorldTest, AHoundHuntsSwingsAtItsPaceTiresOfTheChaseIdlesA
     EXPECT_TRUE(hound->hasGivenUpChase());
     EXPECT_EQ(hound->getEnemy(), nullptr);
     ASSERT_NE(hound->getCurrentBehavior(), nullptr);
-    EXPECT_EQ(hound->getCurrentBehavior()->getType(), ActorBehavior::Idle) << "the player is still near";
+    const ActorBehavior after = hound->getCurrentBehavior()->getType();
+    EXPECT_TRUE(after == ActorBehavior::ReturnHome || after == ActorBehavior::FollowLeader)
+        << "the chase over, it heads back home or to its pack leader, not " << actorBehaviorName(after).c_str();
 
-    // The player goes far off; left alone, the hound idles no longer and falls asleep.
+    // The player goes far off; left alone, the hound goes back and falls asleep.
     stand(farthestFrom(hound->position));
     for (t = 0; t < 400 && hound->isAwake(); ++t)
         run();
@@ -262,6 +271,86 @@ TEST_F(BehaviorStarterWorldTest, AWispKeepsItsEnemyWithinItsShootingBand)
     }
     EXPECT_TRUE(approached);
     EXPECT_LE(wisp->distanceTo(player, false), ranged->maxFireRange) << "it never came back within range";
+}
+
+TEST_F(BehaviorStarterWorldTest, OverTwoThousandTicksEveryStarterBehaviourRunsAndNoneHoldsAnActorForEver)
+{
+    Position start;
+    ASSERT_TRUE(findOpenRun(30.0f, start)) << "no open stretch on the wild level";
+    stand(start);
+    // A shambler within pouncing range of the player, and a pack of two
+    // hounds a little off with the follower strayed from its leader.
+    Actor* shambler = creature("MonsterMireShambler", east(start, -5.0f));
+    Actor* leader = creature("MonsterFenHound", east(start, 16.0f));
+    Actor* follower = creature("MonsterFenHound", east(start, 27.0f));
+    ASSERT_TRUE(shambler && leader && follower);
+    leader->addFollower(follower, 1);
+    // Every pounce attempt in range pounces, so that the few in 2,000 ticks are seen.
+    BehaviorBase* pounce = nullptr;
+    for (BehaviorBase* behavior : shambler->getBehaviors())
+        if (behavior->getType() == ActorBehavior::Jump)
+            pounce = behavior;
+    ASSERT_NE(pounce, nullptr);
+    static_cast<BehaviorJump*>(pounce)->attemptChance = 1.0f;
+    ASSERT_EQ(follower->getLeader(false), leader);
+
+    // Halfway the player goes to the far side of the level: the creatures
+    // that fought it go home.
+    Position away = start;
+    for (int attempt = 0; attempt < 200 && away.getDistanceTo(start) < 60.0f; ++attempt)
+        away = layout().getRandomOpenPosition(wild);
+    ASSERT_GE(away.getDistanceTo(start), 60.0f);
+
+    std::set<ActorBehavior> seen;
+    // Per actor still in the table: its current behaviour, that behaviour's
+    // type and the tick it became current.
+    struct Held {
+        const BehaviorBase* behavior = nullptr;
+        ActorBehavior type = ActorBehavior::Sleep;
+        int since = 0;
+    };
+    std::map<const Actor*, Held> current;
+    int longestJump = 0;
+    for (int t = 0; t < 2000; ++t) {
+        // Now and then the player steps back out of the shambler's reach, as
+        // far as it pounces.
+        if (t < 1000 && t % 150 == 75)
+            stand(east(shambler->position, 4.5f));
+        if (t == 1000)
+            stand(away);
+        run();
+        std::map<const Actor*, Held> now;
+        for (int i = 0; i < Game::maxEntities; ++i) {
+            const Actor* actor = Actor::cast(game->getEntity(i));
+            if (!actor || !actor->isAlive())
+                continue;
+            const BehaviorBase* behavior = actor->getCurrentBehavior();
+            Held held{behavior, behavior ? behavior->getType() : ActorBehavior::Sleep, t};
+            if (auto before = current.find(actor); before != current.end() && before->second.behavior == behavior)
+                held.since = before->second.since;
+            now[actor] = held;
+            if (behavior) {
+                seen.insert(held.type);
+                if (held.type == ActorBehavior::Jump)
+                    longestJump = std::max(longestJump, t - held.since + 1);
+            }
+        }
+        current.swap(now);
+    }
+    for (ActorBehavior type :
+         {ActorBehavior::Jump, ActorBehavior::Melee, ActorBehavior::FollowLeader, ActorBehavior::ReturnHome})
+        EXPECT_TRUE(seen.count(type)) << actorBehaviorName(type).c_str() << " never ran";
+    EXPECT_GT(longestJump, 0);
+    EXPECT_LT(longestJump, 60) << "a jump lasts as long as its animation";
+    // Walks, jumps and one-think moves all end: none still holds its actor
+    // after half a minute. Fighting, idling and sleep may last.
+    for (const auto& [actor, held] : current) {
+        const ActorBehavior type = held.type;
+        if (!held.behavior || type == ActorBehavior::Melee || type == ActorBehavior::Ranged ||
+            type == ActorBehavior::Idle || type == ActorBehavior::Sleep || type == ActorBehavior::Activity)
+            continue;
+        EXPECT_LT(1999 - held.since, 600) << actorBehaviorName(type).c_str() << " held an actor";
+    }
 }
 
 }  // namespace

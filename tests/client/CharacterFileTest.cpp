@@ -23,6 +23,8 @@
 #include "foundation/PackedData.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
+#include "render/GraphicsSystem.h"
+#include "render/TextEvents.h"
 #include "rules/GameRules.h"
 #include "tests/client/LocalSession.h"
 #include "tests/foundation/CapturedLog.h"
@@ -447,11 +449,21 @@ TEST_F(CharacterFileTest, ANewerFileIsRefusedWithItsMessageAndKept)
     {
         CapturedLog log;
         ASSERT_TRUE(client->loadGame(true));
-        ASSERT_EQ(log.errors().count(), 1);
+        std::string all;
+        for (const String& line : log.errors())
+            all += line.c_str();
+        ASSERT_EQ(log.errors().count(), 1) << all;
         EXPECT_EQ(std::string(log.errors()[0].c_str()),
                   "Save game is either corrupt or from a newer version than the game: chars/Tamsin.chr\n");
     }
     EXPECT_FALSE(client->getPlayer()->loadedFromFile);
+    // The player sees it too, and the game goes on with a new character.
+    if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
+        bool shown = false;
+        for (const TextMessage& message : graphics->getTextEvents().getEvents())
+            shown = shown || message.text.find("newer version than the game: chars/Tamsin.chr") >= 0;
+        EXPECT_TRUE(shown) << "the refusal was not shown";
+    }
     startLocalGame();
     ASSERT_TRUE(frameUntilInGame());
     client->saveGame(false);
@@ -540,7 +552,7 @@ TEST_F(CharacterFileTest, TheSharedStashHoldsOnlyItsGroupsAndANewerOneIsKept)
     ASSERT_TRUE(FileSystem::instance()->loadPackedData("chars/global.sav", DirWritableUser, stash));
     stash.rewind();
     EXPECT_EQ(stash.readInt(), 101);
-    PlayerInventory groups;
+    InventoryClient groups;
     for (int g = PlayerClient::firstSharedStashGroup; g <= PlayerClient::lastSharedStashGroup; ++g)
         EXPECT_TRUE(groups.readGroup(stash, g, true, true, 101)) << g;
     EXPECT_EQ(stash.getBitsLeft(), 0) << "more than groups 27 to 35";

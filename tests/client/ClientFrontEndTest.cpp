@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
@@ -176,6 +181,14 @@ public:
         packet.writeInt(value);
         return *this;
     }
+    // As a server sends it: with the check of its bytes.
+    PackedData sealed() const { return withCheck(packet); }
+    static PackedData withCheck(const PackedData& message)
+    {
+        PackedData copy(message);
+        NetworkSystem::appendCheck(copy);
+        return copy;
+    }
     PackedData packet;
 };
 
@@ -219,7 +232,8 @@ TEST_F(ClientFrontEndTest, BrokenUpdatesAreDroppedWithALogLineAndTheGameGoesOn)
         c.write(update);
         const int refused = client->getRefusedUpdates();
         CapturedLog log;
-        client->handlePacket(sender, update.packet);
+        PackedData sent = update.sealed();
+        client->handlePacket(sender, sent);
         EXPECT_EQ(client->getRefusedUpdates(), refused + 1);
         EXPECT_EQ(countLines(log, "Server update dropped"), 1);
         EXPECT_EQ(game->getEntityCount(), entities);
@@ -247,7 +261,8 @@ TEST_F(ClientFrontEndTest, AStaleUpdateStillAcknowledgesRequestsButRunsNothingEl
     stale.word(1).word(1).word(client->getLastServerFrame() + 50);
     stale.packet.writeString("hnd 9 Sounds/stale.ogg");
     const int refused = client->getRefusedUpdates();
-    client->handlePacket(sender, stale.packet);
+    PackedData sent = stale.sealed();
+    client->handlePacket(sender, sent);
     EXPECT_EQ(client->getLastAckedPacket(), sequence);
     EXPECT_TRUE(client->getCommandQueue().empty());
     EXPECT_TRUE(client->getHandleName(9).empty());
@@ -289,7 +304,8 @@ TEST_F(ClientFrontEndTest, ARefusedUpdateChangesNothingAndTheNextOnesAreRead)
         update.packet.writeString("forgedLine");
         c.fault(update);
         const int refused = client->getRefusedUpdates();
-        client->handlePacket(sender, update.packet);
+        PackedData sent = update.sealed();
+        client->handlePacket(sender, sent);
         EXPECT_EQ(client->getRefusedUpdates(), refused + 1);
         EXPECT_EQ(client->getLastServerFrame(), lastFrame);
         EXPECT_EQ(client->getLastCommandFrame(), lastFrame);
@@ -306,6 +322,119 @@ TEST_F(ClientFrontEndTest, ARefusedUpdateChangesNothingAndTheNextOnesAreRead)
     EXPECT_GT(game->getUpdatesApplied(), applied);
     EXPECT_GT(client->getLastServerFrame(), lastFrame);
     EXPECT_TRUE(client->getCommandQueue().empty());
+}
+
+TEST_F(ClientFrontEndTest, AServerUpdateCutShortLeavesTheGameAndItsReplicasAsTheyWere)
+{
+    startGame(false);
+    ASSERT_TRUE(frameUntilInGame(40));
+    frame();
+    GameClient* game = GameClient::instance();
+    NetworkAddress sender = loopback(ClientFrontEnd::serverPort);
+    NetworkSystem::markLoopback(sender);
+    // The server's next update carries a new clock and a changed entity.
+    ClientData* data = record();
+    Player* player = data->getPlayer();
+    Array<Entity*> list;
+    server->buildSendList(data, player, list);
+    Entity* changed = nullptr;
+    for (Entity* entity : list)
+        if (entity != player && game->getEntity(entity->entityNumber))
+            changed = entity;
+    ASSERT_NE(changed, nullptr);
+    changed->alpha = 0.25f;
+    PackedData whole;
+    server->buildServerUpdate(data, player, whole);
+    const EntityClient* replica = game->getEntity(changed->entityNumber);
+    ASSERT_NE(replica->alpha, 0.25f);
+    const Time clock = game->getGameTime();
+    ASSERT_NE(clock.seconds, Game::instance()->getGameTime().seconds);
+    const int entities = game->getEntityCount();
+    const int32_t lastFrame = client->getLastServerFrame();
+
+    // Cut in the sounds, the player state, the entity records and the game
+    // state, each with a check that matches as a hostile server would send
+    // it; then the whole update with its frame number's high byte changed on
+    // the way (a frame far ahead, read whole, would stop the client taking
+    // any later one).
+    const int size = whole.size();
+    std::vector<PackedData> broken;
+    for (const int kept : {size - 1, size - 16, size * 3 / 4, size / 2, size / 4}) {
+        PackedData cut;
+        cut.writeBytes(whole.getData(), kept);
+        broken.push_back(BrokenUpdate::withCheck(cut));
+    }
+    PackedData sealed = BrokenUpdate::withCheck(whole);
+    std::vector<uint8_t> bytes(sealed.getData(), sealed.getData() + sealed.size());
+    bytes[8] ^= 0x40;
+    broken.emplace_back();
+    broken.back().writeBytes(bytes.data(), int(bytes.size()));
+    for (PackedData& damaged : broken) {
+        SCOPED_TRACE(damaged.size());
+        const int refused = client->getRefusedUpdates();
+        client->handlePacket(sender, damaged);
+        EXPECT_EQ(client->getRefusedUpdates(), refused + 1);
+        EXPECT_EQ(client->getLastServerFrame(), lastFrame);
+        EXPECT_EQ(game->getGameTime().seconds, clock.seconds);
+        EXPECT_EQ(game->getGameTime().minutes, clock.minutes);
+        EXPECT_EQ(game->getEntityCount(), entities);
+        ASSERT_EQ(game->getEntity(changed->entityNumber), replica);
+        EXPECT_NE(replica->alpha, 0.25f);
+    }
+    // The whole update is taken.
+    client->handlePacket(sender, sealed);
+    EXPECT_GT(client->getLastServerFrame(), lastFrame);
+    EXPECT_EQ(game->getGameTime().seconds, Game::instance()->getGameTime().seconds);
+    EXPECT_EQ(game->getEntity(changed->entityNumber)->alpha, 0.25f);
+}
+
+TEST_F(ClientFrontEndTest, TheClientRecoversOnceAThirdOfTheServersDatagramsStopArrivingDamaged)
+{
+    startGame(true);
+    ASSERT_TRUE(frameUntilInGame(200, 0.25f));
+    NetworkSystem* net = NetworkSystem::instance();
+    std::mt19937 random(59u);
+    // A frame whose server datagrams are each damaged with the given chance:
+    // a byte of the numbers at its front changed, and up to two more anywhere.
+    const auto damagedFrame = [&](int percent) {
+        server->update(250, false);
+        // Read here in place of the client's own receive.
+        auto& socket = const_cast<NetworkSocket&>(client->getSocket());
+        while (net->hasPacket(socket)) {
+            PackedData packet;
+            NetworkAddress from{};
+            net->receivePacket(socket, packet, from);
+            if (packet.size() == 0)
+                continue;
+            std::vector<uint8_t> bytes(packet.getData(), packet.getData() + packet.size());
+            if (bytes.size() > 9 && int(random() % 100) < percent) {
+                bytes[1 + random() % 8] ^= uint8_t(1 + random() % 255);
+                for (int flips = int(random() % 3); flips > 0; --flips)
+                    bytes[1 + random() % (bytes.size() - 1)] ^= uint8_t(1 + random() % 255);
+            }
+            PackedData damaged;
+            damaged.writeBytes(bytes.data(), int(bytes.size()));
+            client->handlePacket(from, damaged);
+        }
+        client->update(0.25f);
+        server->runTicks(0.25f);
+        World::instance()->finishLevelLoads();
+    };
+    for (int i = 0; i < 120; ++i)
+        damagedFrame(35);
+    EXPECT_GT(client->getRefusedUpdates(), 0);
+    for (int i = 0; i < 40; ++i)
+        damagedFrame(0);
+    // Whole again: the client reads the server's updates as they come.
+    GameClient* game = GameClient::instance();
+    const int applied = game->getUpdatesApplied();
+    for (int i = 0; i < 8; ++i)
+        damagedFrame(0);
+    EXPECT_GT(game->getUpdatesApplied(), applied);
+    EXPECT_EQ(client->getConnectionState(), ConnectionState::InGame);
+    EXPECT_GE(client->getLastServerFrame(), record()->serverPacketNumber - 2);
+    EXPECT_LT(client->getLastServerFrame(), record()->serverPacketNumber);
+    EXPECT_EQ(game->getGameTime().minutes, Game::instance()->getGameTime().minutes);
 }
 
 TEST_F(ClientFrontEndTest, EachServerLineRunsOnceThoughRefusedCopiesCarryIt)
@@ -331,7 +460,8 @@ TEST_F(ClientFrontEndTest, EachServerLineRunsOnceThoughRefusedCopiesCarryIt)
             copy.packet.writeString(formatString("serverLine%d", line));
         }
         copy.emptyPlayerList().gameState(-1);
-        client->handlePacket(sender, copy.packet);
+        PackedData sent = copy.sealed();
+        client->handlePacket(sender, sent);
         frame();
     }
     for (int i = 0; i < 10; ++i)
@@ -922,18 +1052,253 @@ INSTANTIATE_TEST_SUITE_P(KickStopAndSilence, ClientGameEndTest,
 
 // ---------------------------------------------------------------- a long game over a lossy link
 
+// A scripted guest's mirror of what the server sends it: every object of each
+// new ServerUpdate is read against the guest's own kept object of its pair, as
+// a real client reads it, and kept for the next one. The guest reads each
+// update in the frame it was sent, so the server's object of the pair, just
+// written, tells the order and kinds of the values to read; the values
+// themselves come from the wire.
+class GuestMirror {
+public:
+    GuestMirror() = default;
+    ~GuestMirror()
+    {
+        for (auto& [key, object] : kept)
+            delete object;
+    }
+    GuestMirror(const GuestMirror&) = delete;
+    GuestMirror& operator=(const GuestMirror&) = delete;
+
+    // sender: the server's record of the guest.
+    void readUpdate(PackedData& stream, const ClientData* sender)
+    {
+        this->sender = sender;
+        if (broken || !sender)
+            return;
+        bool ok = readObject(stream, NetworkObjectType::PlayerList, -1) &&
+                  readObject(stream, NetworkObjectType::GameState, -1);
+        if (ok && stream.readBool()) {
+            const int count = stream.readInt(12);
+            for (int i = 0; i < count && !stream.hasReadError(); ++i)
+                forget(stream.readInt(12));
+        }
+        while (ok && !stream.hasReadError()) {
+            const int number = stream.readInt(12);
+            if (number == -1)
+                break;
+            const auto type = NetworkObjectType(stream.readUInt(4));
+            // An entity holds one kind at a time.
+            for (auto it = kept.begin(); it != kept.end();) {
+                if (it->first.second == number && it->first.first != int(type)) {
+                    delete it->second;
+                    it = kept.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            ok = readObject(stream, type, number);
+        }
+        ok = ok && readObject(stream, NetworkObjectType::PlayerState, -1);
+        if (ok && stream.readBool()) {
+            const int count = stream.readInt();
+            for (int i = 0; i < count && !stream.hasReadError(); ++i) {
+                stream.readInt();
+                stream.readInt();
+                readPosition(stream);
+                stream.readFloat();
+            }
+        }
+        broken = !ok || stream.hasReadError();
+        if (broken)
+            failure = "update " + std::to_string(updatesRead + 1) + ", " + lastObject + (ok ? ", at its end" : "");
+        updatesRead += broken ? 0 : 1;
+    }
+
+    const PackedDataObject* find(NetworkObjectType type, int index) const
+    {
+        auto found = kept.find({int(type), index});
+        return found != kept.end() ? found->second : nullptr;
+    }
+    // The entity numbers the guest holds an object of.
+    std::set<int> entityNumbers() const
+    {
+        std::set<int> numbers;
+        for (const auto& [key, object] : kept)
+            if (key.second != -1)
+                numbers.insert(key.second);
+        return numbers;
+    }
+
+    bool broken = false;
+    // Where the first broken update stopped.
+    std::string failure;
+    int updatesRead = 0;
+
+private:
+    bool readObject(PackedData& stream, NetworkObjectType type, int index)
+    {
+        lastObject = "object (" + std::to_string(int(type)) + ", " + std::to_string(index) + ")";
+        const PackedDataObject* shape = sender->findOwnBaseline(type, index);
+        if (!shape)
+            return false;
+        const PackedDataObject* own = find(type, index);
+        stream.beginObjectRead(own ? own : Game::instance()->getBaseline(type), false);
+        readLike(stream, *shape,
+                 type == NetworkObjectType::GameState ? NetworkObjectType::Quest : NetworkObjectType::Item);
+        stream.endObjectRead();
+        PackedDataObject* read = stream.detachObject();
+        if (stream.hasReadError()) {
+            delete read;
+            return false;
+        }
+        delete find(type, index);
+        kept[{int(type), index}] = read;
+        return true;
+    }
+
+    void forget(int number)
+    {
+        for (auto it = kept.begin(); it != kept.end();) {
+            if (it->first.second == number) {
+                delete it->second;
+                it = kept.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // Reads one value for each value the shape recorded, of the same kind.
+    // Optional children are coded against the default of their kind: the
+    // items of an inventory's slots, the quests of the game state's list.
+    static void readLike(PackedData& stream, const PackedDataObject& shape, NetworkObjectType optionalKind)
+    {
+        for (int i = 0; i < shape.parmCount(); ++i) {
+            const PackedDataParm& parm = shape.getParm(i);
+            switch (parm.type) {
+            case PackedDataParmType::Int:
+                parm.isSigned ? (void)stream.readInt(parm.bits) : (void)stream.readUInt(parm.bits);
+                break;
+            case PackedDataParmType::Float:
+                stream.readFloat();
+                break;
+            case PackedDataParmType::Double:
+                stream.readDouble();
+                break;
+            case PackedDataParmType::Bool:
+                stream.readBool();
+                break;
+            case PackedDataParmType::String:
+                stream.readString();
+                break;
+            case PackedDataParmType::StringArray: {
+                Array<String> values;
+                stream.readStringArray(values);
+                break;
+            }
+            case PackedDataParmType::IntArray: {
+                Array<int> values;
+                stream.readIntArray(values);
+                break;
+            }
+            case PackedDataParmType::BoolArray: {
+                BitArray values;
+                stream.readBoolArray(values, true);
+                break;
+            }
+            case PackedDataParmType::OptionalChild: {
+                const PackedDataObject* child = shape.getChild(parm.index);
+                if (stream.readOptionalSubObject(Game::instance()->getBaseline(optionalKind)) && child)
+                    readLike(stream, *child, optionalKind);
+                stream.endOptionalSubObjectRead();
+                break;
+            }
+            case PackedDataParmType::ChildWithId: {
+                stream.readSubObjectId();
+                if (const PackedDataObject* child = shape.getChild(parm.index))
+                    readLike(stream, *child, optionalKind);
+                stream.endSubObjectRead();
+                break;
+            }
+            }
+        }
+    }
+
+    const ClientData* sender = nullptr;
+    std::map<std::pair<int, int>, PackedDataObject*> kept;
+    std::string lastObject;
+};
+
+// What the server's writers record for a viewer now.
+template <typename Write>
+std::unique_ptr<PackedData> recordNow(Write write)
+{
+    auto stream = std::make_unique<PackedData>();
+    stream->setBitPacked(true);
+    stream->beginObjectWrite(nullptr, false);
+    write(*stream);
+    stream->endObjectWrite(false);
+    return stream;
+}
+
+// Every value the server sends again until the client has it agrees between
+// the server's record and the one a client holds, children included; compared
+// counts the values.
+void expectResentValuesAgree(const PackedDataObject& truth, const PackedDataObject& held, const std::string& what,
+                             int& compared)
+{
+    ASSERT_EQ(truth.parmCount(), held.parmCount()) << what;
+    for (int i = 0; i < truth.parmCount(); ++i) {
+        const PackedDataParm& parm = truth.getParm(i);
+        ASSERT_EQ(int(parm.type), int(held.getParm(i).type)) << what << " value " << i;
+        if (parm.type == PackedDataParmType::ChildWithId ||
+            (parm.type == PackedDataParmType::OptionalChild && parm.index != -1)) {
+            const PackedDataObject* a = truth.getChild(parm.index);
+            const PackedDataObject* b = held.getChild(held.getParm(i).index);
+            ASSERT_TRUE(a && b) << what << " child " << i;
+            expectResentValuesAgree(*a, *b, what + " child " + std::to_string(i), compared);
+            continue;
+        }
+        if (!parm.resend)
+            continue;
+        ++compared;
+        switch (parm.type) {
+        case PackedDataParmType::Int:
+            EXPECT_EQ(truth.getIntValue(i), held.getIntValue(i)) << what << " value " << i;
+            break;
+        case PackedDataParmType::Float:
+            EXPECT_FLOAT_EQ(truth.getFloatValue(i), held.getFloatValue(i)) << what << " value " << i;
+            break;
+        case PackedDataParmType::Bool:
+            EXPECT_EQ(truth.getBoolValue(i), held.getBoolValue(i)) << what << " value " << i;
+            break;
+        case PackedDataParmType::String:
+            EXPECT_EQ(truth.getStringValue(i), held.getStringValue(i)) << what << " value " << i;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+
 // The host's real client and a scripted guest over UDP with a tenth of the
 // packets lost play five minutes of game time (long frames run it faster
 // than real time), the guest walking and both sending requests. At the end
 // the host's mirror agrees with the server, entity for entity, the guest's
 // player shows where the guest put it, and every request and server line
-// ran once. The scripted guest keeps no replicas: it checks the lines.
+// ran once. The scripted guest keeps the objects of its updates, and they
+// agree with the server's too.
 TEST_F(ClientFrontEndTest, TwoPlayersPlayFiveMinutesOverALossyLinkAndAgreeWithTheServer)
 {
     startGame(true);
     ASSERT_TRUE(frameUntilInGame(200, 0.25f));
     ScriptedClient guest(ScriptedClient::loopbackAddress(0),
                          loopback(NetworkSystem::getPort(server->getSocket().boundAddress)));
+    GuestMirror mirror;
+    guest.readUpdateObjects = [&](PackedData& stream) {
+        mirror.readUpdate(stream, server->findClientByAddress(guest.getOwnAddress()));
+    };
     const auto tick = [&] {
         frame(0.25f);
         guest.poll();
@@ -979,6 +1344,45 @@ TEST_F(ClientFrontEndTest, TwoPlayersPlayFiveMinutesOverALossyLinkAndAgreeWithTh
         guest.sendUpdate(input);
         tick();
     }
+    // The guest's mirror, right after an update reached it: every entity it
+    // is sent, and no other, with every value the server sends again until
+    // it arrives as the server has it.
+    for (int i = 0; i < 40; ++i) {
+        const int read = mirror.updatesRead;
+        guest.sendUpdate(input);
+        tick();
+        if (mirror.updatesRead != read)
+            break;
+    }
+    ASSERT_FALSE(mirror.broken) << mirror.failure;
+    EXPECT_GT(mirror.updatesRead, frames / 4);
+    Array<Entity*> guestSees;
+    server->buildSendList(guestRecord, bob, guestSees);
+    std::set<int> seen;
+    int compared = 0;
+    for (Entity* served : guestSees) {
+        seen.insert(served->entityNumber);
+        const PackedDataObject* held = mirror.find(served->kind(), served->entityNumber);
+        ASSERT_NE(held, nullptr) << "entity " << served->entityNumber;
+        auto truth = recordNow([&](PackedData& s) {
+            served->writeState(s, false, bob);
+            served->writeKindData(s, bob);
+        });
+        expectResentValuesAgree(*truth->getObject(), *held, "entity " + std::to_string(served->entityNumber),
+                                compared);
+    }
+    EXPECT_EQ(mirror.entityNumbers(), seen);
+    auto gameState = recordNow([&](PackedData& s) { Game::instance()->writeGameState(bob, s); });
+    ASSERT_NE(mirror.find(NetworkObjectType::GameState, -1), nullptr);
+    expectResentValuesAgree(*gameState->getObject(), *mirror.find(NetworkObjectType::GameState, -1), "game state",
+                            compared);
+    auto ownState = recordNow([&](PackedData& s) { bob->writeClientState(s); });
+    ASSERT_NE(mirror.find(NetworkObjectType::PlayerState, -1), nullptr);
+    expectResentValuesAgree(*ownState->getObject(), *mirror.find(NetworkObjectType::PlayerState, -1), "own state",
+                            compared);
+    // Several values of each entity are among them (its place, at least).
+    EXPECT_GT(compared, 2 * guestSees.count());
+
     // The last frame that sends the host an update, read at once: the server
     // stands as that update says.
     ClientData* host = record();

@@ -21,9 +21,13 @@
 #include "render/EffectSystem.h"
 #include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
+#include "render/LightingSystem.h"
 #include "render/ModelSurfaces.h"
 #include "render/Shader.h"
 #include "render/SurfaceBatch.h"
+#include "render/model/ModelProcessors.h"
+#include "render/model/ModelText.h"
+#include "tests/render/GraphicsSystemFake.h"
 #include "tests/render/model/ModelTestSupport.h"
 
 using namespace modeltest;
@@ -55,11 +59,15 @@ public:
 
 class PlacementLog : public ModelDrawingEnvironment {
 public:
-    void loadModelView(const Position3& position, const Matrix3x3&, bool, const Position3&) override
+    void loadModelView(const Position3& position, const Matrix3x3&, bool shadow, const Position3& light) override
     {
         places.push_back(position);
+        shadows.push_back(shadow);
+        lights.push_back(light);
     }
     std::vector<Position3> places;
+    std::vector<bool> shadows;
+    std::vector<Position3> lights;
 };
 
 // A two-bone model ("root", and "arm" 10 up) whose idle animation carries
@@ -439,6 +447,47 @@ TEST_F(ReplicaFrameTest, InteractionTypesWithoutALocalPlayer)
     EXPECT_EQ(door.getInteractionType(true, false, true), 20);
 }
 
+TEST_F(ReplicaFrameTest, MapColoursAndWhoHasNoMarker)
+{
+    struct Case {
+        const char* what;
+        std::function<void(EntityClient&)> setUp;
+        ColorType color;
+    };
+    const Case cases[] = {
+        {"a stash", [](EntityClient& e) { e.isStash = true; }, ColorType::Cyan},
+        {"a usable object", [](EntityClient& e) { e.isUsableObject = true; }, ColorType::Cyan},
+        {"a vendor that is an enemy", [](EntityClient& e) { e.entryIsVendor = true, e.playerCanAttack = true; },
+         ColorType::Red},
+        {"a vendor holding a rescue for the player",
+         [](EntityClient& e) { e.entryIsVendor = true, e.flags = EntityFlags::HeldByQuest; }, ColorType::MediumPurple},
+        {"another covenant's entity at peace", [](EntityClient& e) { e.covenantId = 2; }, ColorType::Orange},
+        {"a renegade npc", [](EntityClient& e) { e.isNpc = true, e.npcRenegade = true; }, ColorType::Red},
+        {"a hostile npc", [](EntityClient& e) { e.isNpc = true, e.playerCanAttack = true; }, ColorType::Red},
+        {"a plain npc", [](EntityClient& e) { e.isNpc = true; }, ColorType::Blue},
+        {"an npc awaiting rescue", [](EntityClient& e) { e.isNpc = true, e.flags = EntityFlags::HeldByQuest; },
+         ColorType::MediumPurple},
+        {"a plain object", [](EntityClient&) {}, ColorType::None},
+    };
+    for (const Case& c : cases) {
+        EntityClient replica;
+        c.setUp(replica);
+        EXPECT_EQ(replica.getMapColorType(), c.color) << c.what;
+        Color color(0.0f, 0.0f, 0.0f);
+        EXPECT_EQ(replica.getMapColor(color), c.color != ColorType::None) << c.what;
+        if (c.color != ColorType::None)
+            EXPECT_EQ(color, Color(int(c.color))) << c.what;
+        // A marker switched off shows nothing, whatever its colour.
+        replica.showBlip = false;
+        EXPECT_FALSE(replica.getMapColor(color)) << c.what;
+        // Hidden from the mini map: on neither map.
+        replica.showBlip = true;
+        replica.hideFromMiniMap = true;
+        EXPECT_FALSE(replica.isShownOnMap(false)) << c.what;
+        EXPECT_FALSE(replica.isShownOnMap(true)) << c.what;
+    }
+}
+
 TEST_F(ReplicaFrameTest, HealthBarColoursAndTheBarsShown)
 {
     struct Case {
@@ -632,6 +681,105 @@ TEST_F(ReplicaDrawTest, TheModelAndItsBodyItemsAreQueuedAndDrawnWhereTheyHang)
     replica->flags = EntityFlags::HideModel;
     replica->renderModel();
     EXPECT_TRUE(queue.getSurfaces().empty());
+}
+
+// With projected shadows the model and each body item are queued once more,
+// flattened from the sun over the entity; a round patch is all the simple kind
+// draws, and no shadow at all without them.
+TEST_F(ReplicaDrawTest, ProjectedShadowsFallFromTheSunForTheModelAndItsBodyItems)
+{
+    GraphicsSystem::setInstance(new quellmoor_test::GraphicsSystemFake());
+    GraphicsSystem::instance()->registerCommands();
+    LightingSystem::create();
+    auto replica = makeReplica();
+    ResourceHandle shader;
+    shader.loadResource("Models/a.sdr");
+    VisibleItem& helmet = replica->visibleItems[int(EquipedLocation::Head)];
+    helmet.model.loadResource("Models/m.mdl");
+    helmet.tagName = "arm";
+    ResourceManager::instance()->waitForLoadQueue();
+    replica->getModelResource()->getSkin()->setSurfaceShader(7, shader);
+    replica->fadingIn = false;
+    drawing.settings.projectedShadowShader = dynamic_cast<Shader*>(shader.getResource());
+    const Position3 sun = LightingSystem::instance()->getSunPosition(replica->getPosition());
+
+    const struct {
+        const char* shadows;
+        size_t surfaces;
+        int flattened;
+    } cases[] = {{"0", 2, 0}, {"1", 2, 0}, {"2", 4, 2}, {"3", 4, 2}, {"4", 4, 2}};
+    for (const auto& c : cases) {
+        UserVarSystemBase::instance()->setString("r_shadows", c.shadows);
+        GraphicsSystem::instance()->updateShadowType();
+        drawing.settings.shadowType = GraphicsSystem::instance()->getShadowType();
+        queue.clearRenderSurfaces();
+        drawing.clear();
+        environment = PlacementLog();
+        replica->renderModel();
+        // The simple kind's patch is a ground surface of its own, never a model.
+        size_t models = 0;
+        for (const RenderSurface* surface : queue.getSurfaces())
+            models += dynamic_cast<const ModelRenderSurface*>(surface) ? 1 : 0;
+        EXPECT_EQ(models, c.surfaces) << "r_shadows " << c.shadows;
+        batch.drawSurfaces(queue.getSurfaces());
+        int flattened = 0;
+        for (size_t i = 0; i < environment.shadows.size(); ++i) {
+            if (!environment.shadows[i])
+                continue;
+            ++flattened;
+            EXPECT_FLOAT_EQ(environment.lights[i].x, sun.x) << "r_shadows " << c.shadows;
+            EXPECT_FLOAT_EQ(environment.lights[i].y, sun.y) << "r_shadows " << c.shadows;
+            EXPECT_GT(environment.lights[i].z, 1000.0f) << "r_shadows " << c.shadows;
+        }
+        EXPECT_EQ(flattened, c.flattened) << "r_shadows " << c.shadows;
+    }
+
+    // An entity marked NoShadow casts none.
+    UserVarSystemBase::instance()->setString("r_shadows", "2");
+    GraphicsSystem::instance()->updateShadowType();
+    replica->drawShadow = false;
+    queue.clearRenderSurfaces();
+    drawing.clear();
+    replica->renderModel();
+    EXPECT_EQ(queue.getSurfaces().size(), 2u);
+
+    LightingSystem::destroy();
+    GraphicsSystem::destroyInstance();
+}
+
+// A replica whose equipment or head replaces a surface's texture draws with a
+// private copy of the skin; every other replica of the model keeps the shared one.
+TEST_F(ReplicaDrawTest, ReplacedSurfaceTexturesGoIntoAPrivateCopyOfTheSkin)
+{
+    ModelProcessors::instance()->setShaderLookup(
+        [](const String& name, ResourceHandle& handle, int) { handle.loadResource(name); });
+    auto replica = makeReplica();
+    ResourceHandle shared;
+    shared.loadResource("Models/a.sdr");
+    ResourceManager::instance()->waitForLoadQueue();
+    Skin* skin = replica->getModelResource()->getSkin();
+    skin->setSurfaceShader(7, shared);
+    EXPECT_EQ(replica->getDrawnSkin(), nullptr) << "nothing replaced: the model's own skin";
+
+    replica->skinSurfaceTextures.resize(8);
+    replica->skinSurfaceTextures[7] = "Models/b.sdr";
+    Skin* own = replica->getDrawnSkin();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, skin);
+    EXPECT_EQ(ResourceManager::instance()->getResourceName(own->getSurfaceShader(7)), "Models/b.sdr");
+    EXPECT_EQ(skin->getSurfaceShader(7).getIndex(), shared.getIndex()) << "the shared skin changed";
+    EXPECT_EQ(replica->getDrawnSkin(), own) << "the copy is kept while nothing changes";
+
+    // The model pass draws with the copy.
+    replica->fadingIn = false;
+    replica->renderModel();
+    ASSERT_FALSE(queue.getSurfaces().empty());
+    EXPECT_EQ(static_cast<ModelRenderSurface*>(queue.getSurfaces()[0])->skin, own);
+
+    // The texture taken off again: back to the shared skin.
+    replica->skinSurfaceTextures[7].clear();
+    EXPECT_EQ(replica->getDrawnSkin(), nullptr);
+    ModelProcessors::instance()->setShaderLookup(nullptr);
 }
 
 }  // namespace

@@ -1,14 +1,39 @@
 #pragma once
 
 // The game-state part of a server update as a test writes it by hand: no
-// time of day, the won flag, the covenant count, and no NPCs, quests or
-// world modifiers, in the order the client reads them.
+// time of day, the won flag, the covenants (each an empty state record),
+// and no NPCs, quests or world modifiers, in the order the client reads them.
 
 #include <cstdint>
 
 #include "foundation/PackedData.h"
+#include "foundation/Position.h"
+#include "platform/TimerSystem.h"
 
 namespace quellmoor_test {
+
+// One covenant of the game state: no definition, a name, nowhere, alive,
+// zero statistics, indifferent to every covenant, no traits.
+inline void writeCovenantState(PackedData& packet, int32_t covenants)
+{
+    packet.writeInt(-1);
+    packet.writeString("Covenant");
+    Position(0, Vector2()).write(packet);
+    packet.writeBool(false);
+    for (int i = 0; i < 4 + 6 + 3; ++i)
+        packet.writeInt(0);
+    for (int32_t i = 0; i < covenants; ++i) {
+        packet.writeFloat(50.0f);
+        packet.writeInt(0);
+        packet.writeInt(0);
+        Time().writePackedData(packet);
+    }
+    packet.writeInt(-1);
+    packet.writeInt(0);
+    packet.writeInt(0);
+    packet.writeBool(false);
+    packet.writeInt(-1);
+}
 
 inline void writeGameState(PackedData& packet, bool won, int32_t covenants)
 {
@@ -19,6 +44,8 @@ inline void writeGameState(PackedData& packet, bool won, int32_t covenants)
     packet.writeBool(won);
     packet.writeBool(false);
     packet.writeInt(covenants);
+    for (int32_t c = 0; c < covenants; ++c)
+        writeCovenantState(packet, covenants);
     packet.writeFloat(12.0f);
     packet.writeInt(0);
     packet.writeInt(0);  // NPCs

@@ -46,7 +46,18 @@ protected:
         startLocalGame();
         ASSERT_TRUE(frameUntilInGame());
         ASSERT_NE(serverPlayer(), nullptr);
+        sendTownsfolkAway();
         makePlayer();
+    }
+
+    // The town's people walk about; clicks and picks here want the ground by the player to themselves.
+    void sendTownsfolkAway()
+    {
+        Game* game = Game::instance();
+        for (int i = 0; i < Game::maxEntities; ++i)
+            if (Actor* actor = Actor::cast(game->getEntity(i)); actor && actor->isNpc())
+                game->removeEntity(actor, true);
+        frame();
     }
 
     Player* serverPlayer() const { return joinedPlayer(); }
@@ -365,6 +376,17 @@ TEST_F(PlayerInputTest, TheSkillCheckAsksForTheWeaponAndTheSightCone)
     player->facing = savedFacing;
     EXPECT_GE(seen, 1);
     EXPECT_LE(seen, 3);
+
+    // A skill that needs an enemy asks the player whether it may attack the target.
+    constexpr int needAnEnemy = 8;
+    SkillDefinition onEnemy;
+    onEnemy.NeedsEnemy = true;
+    onEnemy.AlwaysWorks = true;
+    EXPECT_EQ(player->checkSkillUse(onEnemy, 1, target), PlayerClient::useCheckPassed);
+    const EntityClient* self = replica(serverPlayer());
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(player->checkSkillUse(onEnemy, 1, self), needAnEnemy);
+    EXPECT_EQ(player->checkSkillUse(onEnemy, 1, nullptr), needAnEnemy);
 }
 
 TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)

@@ -644,7 +644,15 @@ TEST_F(ReplicaTest, AttachmentChainsThatLeadBackAreRefusedWhereTheParentEnters)
             picked[size_t(child)]->setAttachPoint(picked[size_t(parent)]->entityNumber, -1);
         for (int i = 0; i < 4; ++i)
             frame();
-        EXPECT_EQ(countLines(log, "the chain leads back") > 0, c.closesALoop);
+        const int told = countLines(log, "the chain leads back");
+        EXPECT_EQ(told > 0, c.closesALoop);
+        // The server sends the refused parent again with every change of the record: told once.
+        for (int i = 0; i < 6; ++i) {
+            for (Entity* entity : picked)
+                entity->alpha = i % 2 ? 1.0f : 0.5f;
+            frame();
+        }
+        EXPECT_EQ(countLines(log, "the chain leads back"), told);
         for (Entity* entity : picked) {
             const EntityClient* replica = GameClient::instance()->getEntity(entity->entityNumber);
             ASSERT_NE(replica, nullptr);

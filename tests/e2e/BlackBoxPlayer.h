@@ -96,6 +96,24 @@ protected:
         xdotool("mousedown 1 sleep 0.4 mouseup 1 sleep 0.2");
     }
 
+    // From the main menu: "New game", the class of the drop-down's row (0 keeps
+    // the first), the name typed into its field, and "Create".
+    void createCharacter(const std::string& name, int classRow = 0)
+    {
+        clickAt(320, 216);  // Main: "New game"
+        // A busy machine shows the next screen a while later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        if (classRow > 0) {
+            clickAt(110, 142);  // the class drop-down
+            clickAt(110, 140 + 20 * (classRow + 1));
+        }
+        clickAt(530, 141);  // the name field
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        xdotool("type --delay 200 '" + name + "'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        clickAt(530, 215);  // "Create"
+    }
+
     // Where the pointer rests while pictures are taken: over the view's
     // right edge, the same place in every run (the game draws the pointer).
     void restPointer() { pointAt(625, 250); }

@@ -17,7 +17,9 @@
 //   first scaled to the mean of the reference's view (the hour's light
 //   tints it): a loose mean difference, which the town's ground, the
 //   player in the middle and the bar keep wherever a walk on a busy
-//   machine ends, and which a black window or the menu does not.
+//   machine ends, and which a black window or the menu does not; and no
+//   more than one block of 200 pixels far off, which a quarter of the
+//   window gone is not.
 // QUELLMOOR_UPDATE_REFERENCES=1 stores the pictures as the references.
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include <thread>
 
 #include "tests/e2e/BlackBoxPlayer.h"
+#include "tests/e2e/WholeWindowPicture.h"
 
 namespace {
 
@@ -50,33 +53,7 @@ Picture interfaceBar(const Picture& window)
                                 window.width - 170 * window.width / 640, 41 * window.height / 480);
 }
 
-// Scaled down to blocks of 40 pixels (larger than the cobbles, so where a
-// walk ends does not show), the view's channels each scaled to the mean of
-// the reference's view; the interface bar below it as it is.
-Picture evenedOut(const Picture& picture, const Picture& reference)
-{
-    Picture small = quellmoor_test::scaleDown(picture, 40);
-    if (small.width != reference.width || small.height != reference.height)
-        return small;
-    const size_t viewPixels = size_t(small.width) * size_t(small.height * 410 / 480);
-    for (int shift : {16, 8, 0}) {
-        double mine = 0.0, theirs = 0.0;
-        for (size_t i = 0; i < viewPixels; ++i) {
-            mine += double(small.rgb[i] >> shift & 0xffu);
-            theirs += double(reference.rgb[i] >> shift & 0xffu);
-        }
-        const double factor = mine > 0.0 ? theirs / mine : 1.0;
-        for (size_t i = 0; i < viewPixels; ++i) {
-            uint32_t& value = small.rgb[i];
-            const uint32_t channel = uint32_t(std::clamp(double(value >> shift & 0xffu) * factor, 0.0, 255.0));
-            value = (value & ~(0xffu << shift)) | channel << shift;
-        }
-    }
-    return small;
-}
-
 const quellmoor_test::Tolerance barTolerance {4.0, 0.05, 2, 16, 12.0};
-const quellmoor_test::Tolerance wholeTolerance {16.0, 1.0, std::numeric_limits<int>::max(), 16, 8.0};
 
 // Both checks of one picture of the window against the references of that name.
 void expectMatches(const std::string& name, const Picture& window)
@@ -87,7 +64,11 @@ void expectMatches(const std::string& name, const Picture& window)
     const std::string wholeName = name + "_whole";
     if (getenv("QUELLMOOR_UPDATE_REFERENCES") || !quellmoor_test::readPngFile(quellmoor_test::referencePath(wholeName), reference))
         reference = quellmoor_test::scaleDown(window, 40);
-    quellmoor_test::expectMatchesReference(wholeName, evenedOut(window, reference), wholeTolerance);
+    const Picture evened = quellmoor_test::evenedOut(window, reference);
+    quellmoor_test::expectMatchesReference(wholeName, evened, quellmoor_test::wholeWindowTolerance);
+    quellmoor_test::PictureDifference whole, view;
+    EXPECT_TRUE(quellmoor_test::wholeWindowMatches(evened, reference, whole, view))
+        << wholeName << ": the view's blocks: " << view;
 }
 
 TEST_F(BlackBox, NewGameWalkAndScreenshotFromOutside)
@@ -106,7 +87,7 @@ TEST_F(BlackBox, NewGameWalkAndScreenshotFromOutside)
             menuShown = look(window) && window.width == 800 && menuBandLit(window) > 1000;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        clickAt(320, 216);  // "New game"
+        createCharacter("Player");
 
         // The town: the view lit from edge to edge, its models and textures in.
         while (Clock::now() < deadline && !inWorld) {

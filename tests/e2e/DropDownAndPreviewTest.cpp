@@ -121,10 +121,17 @@ TEST_F(DropDownAndPreview, TheTextureChoiceOutlivesARestartAndThePreviewTurnsWhe
             return;
         // The pointer drawn by the game stays out of the preview's pictures.
         std::system(("xdotool mousemove " + at(box, window, 600, 20) + " sleep 0.4").c_str());
+        // The figure's model loads in the background: on a busy machine the first frames show none.
         quellmoor_test::Picture picture;
-        if (!pictureOfWindow(picture, box))
-            return;
-        before = previewOf(picture);
+        const auto loaded = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        do {
+            if (!pictureOfWindow(picture, box))
+                return;
+            before = previewOf(picture);
+            if (before.lit > 200)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        } while (std::chrono::steady_clock::now() < loaded);
         std::system(("xdotool mousemove " + at(box, window, 260, 240) + " sleep 0.3 mousedown 1 sleep 0.3 mousemove " +
                      at(box, window, 300, 242) + " sleep 0.2 mousemove " + at(box, window, 340, 244) +
                      " sleep 0.2 mousemove " + at(box, window, 380, 240) + " sleep 0.3 mouseup 1 sleep 0.2 " +

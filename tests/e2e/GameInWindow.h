@@ -96,12 +96,54 @@ protected:
         run("setUserVar pauseWhenInactive 0");
     }
 
-    // From the main menu, "New game"; true once both sides hold the player.
-    bool newGame()
+    // The creation screen's name field and "Create", in the same space.
+    static constexpr float nameFieldX = 530.0f, nameFieldY = 141.0f;
+    static constexpr float createX = 530.0f, createY = 215.0f;
+
+    // The creation screen's class drop-down and its rows (one class a row).
+    static constexpr float classBoxX = 110.0f, classBoxY = 142.0f, classRowHeight = 20.0f;
+
+    // From the main menu, "New game", then on the creation screen the class of
+    // the given row, the name typed (letters and digits) and "Create".
+    bool createCharacter(const char* name, int classRow = 0)
     {
         if (!framesUntil([] { return menuShown("Main"); }, 200))
             return false;
         click(Vector2(newGameX, newGameY));
+        if (!framesUntil([] { return menuShown("CharacterCreation"); }, 60))
+            return false;
+        if (classRow > 0) {
+            click(Vector2(classBoxX, classBoxY));
+            frames(2);
+            click(Vector2(classBoxX, classBoxY + classRowHeight * float(classRow + 1) - 2.0f));
+            frames(2);
+        }
+        click(Vector2(nameFieldX, nameFieldY));
+        frames(2);
+        for (const char* c = name; *c; ++c) {
+            const bool upper = *c >= 'A' && *c <= 'Z';
+            if (upper)
+                key(SDL_SCANCODE_LSHIFT, true);
+            if (*c >= 'a' && *c <= 'z')
+                tap(SDL_Scancode(SDL_SCANCODE_A + (*c - 'a')));
+            else if (upper)
+                tap(SDL_Scancode(SDL_SCANCODE_A + (*c - 'A')));
+            else if (*c >= '1' && *c <= '9')
+                tap(SDL_Scancode(SDL_SCANCODE_1 + (*c - '1')));
+            if (upper)
+                key(SDL_SCANCODE_LSHIFT, false);
+        }
+        frames(2);
+        click(Vector2(createX, createY));
+        return true;
+    }
+
+    // From the main menu, "New game" with a new character; true once both sides hold the player.
+    // The name is the one a game without a chosen name had, so pictures of earlier runs hold.
+    bool newGame(const char* name = "Player")
+    {
+        if (!createCharacter(name))
+            return false;
         if (!framesUntil(inGame, 900))
             return false;
         // The join settles: the player's replica stands where the server put it.
@@ -267,7 +309,8 @@ protected:
         Position beyond(float distance) const { return Position(0, edge + outward * distance); }
     };
 
-    static bool findTownEdge(TownEdge& found)
+    // The first side of the town open to a wild level above ground (that the test accepts, when given).
+    static bool findTownEdge(TownEdge& found, const std::function<bool(const Level&)>& accept = nullptr)
     {
         World* world = World::instance();
         const Level* town = world->getLevel(0);
@@ -280,7 +323,7 @@ protected:
             const int wild = town->getConnectedLevel(World::getDirectionOfEdge(side));
             const Level* level = world->getLevel(wild);
             if (!level || level->area == town->area || level->isDungeon ||
-                (type != LevelEdgeType::Bottleneck && type != LevelEdgeType::Open))
+                (type != LevelEdgeType::Bottleneck && type != LevelEdgeType::Open) || (accept && !accept(*level)))
                 continue;
             const bool across = side == levelSideTop || side == levelSideBottom;
             const float span = across ? width : height;

@@ -128,8 +128,14 @@ TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
                                                               << ", " << player->position.y;
     }
     // Then on the ground beyond the town's edge: the walk goes on into the next level.
-    click(onScreen(exit.beyond(4.0f)));
-    framesUntil([&] { return player->position.level == exit.wild; }, 300);
+    // A townsperson on its way may stand under the pointer or in the path:
+    // the player then clicks again, as a player would.
+    for (int attempt = 0; attempt < 3 && player->position.level != exit.wild; ++attempt) {
+        if (menuShown("NpcMenu"))
+            run("popMenu NpcMenu");
+        click(onScreen(exit.beyond(4.0f + 1.5f * float(attempt))));
+        framesUntil([&] { return player->position.level == exit.wild; }, 300);
+    }
     ASSERT_EQ(player->position.level, exit.wild) << "the player did not leave the town";
     // A few steps on, so that the view holds the wild rather than the town behind.
     Position further;

@@ -41,6 +41,7 @@
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/PictureCompare.h"
 #include "tests/e2e/ProgramRun.h"
+#include "tests/e2e/WholeWindowPicture.h"
 #include "tests/e2e/WorldViewTolerance.h"
 
 extern char** environ;
@@ -290,6 +291,39 @@ TEST(WholeWindowComparison, FailsWhenAQuarterOfTheScreenChanges)
         EXPECT_FALSE(quellmoor_test::withinTolerance(difference, worldTolerance))
             << "a quarter painted " << std::hex << paint << " passes: " << difference;
     }
+}
+
+// The black-box tests' whole-window comparison evens out the hour's light and
+// where a walk ends, but a window with a quarter of it gone does not pass.
+TEST(WholeWindowComparison, BlackBoxFailsWhenAQuarterOfTheWindowChanges)
+{
+    Picture small;
+    const std::string name = quellmoor_test::referencePath("blackbox_window_whole");
+    ASSERT_TRUE(quellmoor_test::readPngFile(name, small)) << name;
+    // The window the reference was scaled down from, as far as 40-pixel blocks tell it.
+    Picture window;
+    window.width = small.width * 40;
+    window.height = small.height * 40;
+    window.rgb.resize(size_t(window.width) * size_t(window.height));
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x)
+            window.rgb[size_t(y) * size_t(window.width) + size_t(x)] = small.at(x / 40, y / 40);
+    quellmoor_test::PictureDifference whole, view;
+    EXPECT_TRUE(quellmoor_test::wholeWindowMatches(quellmoor_test::evenedOut(window, small), small, whole, view))
+        << whole << "; " << view;
+    // Each quarter of the window, in turn, painted over.
+    for (int quarter = 0; quarter < 4; ++quarter)
+        for (const uint32_t paint : {0x000000u, 0x808080u, 0xffffffu}) {
+            Picture changed = window;
+            const int left = quarter % 2 * changed.width / 2;
+            const int top = quarter / 2 * changed.height / 2;
+            for (int y = top; y < top + changed.height / 2; ++y)
+                for (int x = left; x < left + changed.width / 2; ++x)
+                    changed.rgb[size_t(y) * size_t(changed.width) + size_t(x)] = paint;
+            EXPECT_FALSE(
+                quellmoor_test::wholeWindowMatches(quellmoor_test::evenedOut(changed, small), small, whole, view))
+                << "quarter " << quarter << " painted " << std::hex << paint << " passes: " << whole << "; " << view;
+        }
 }
 
 }  // namespace

@@ -124,6 +124,34 @@ TEST_F(MapsInWindowTest, MiniMapFollowsTheWalkAndTheWorldMapOutlivesSaveAndResum
     EXPECT_GT(countIn(open, Vector2(300.0f, 220.0f), Vector2(40.0f, 40.0f), [](uint32_t c) { return !dark(c); }), 0)
         << "the seen ground around the player's place";
     EXPECT_GT(countIn(open, Vector2(0.0f, 0.0f), Vector2(640.0f, 480.0f), dark), 0) << "unseen ground stays black";
+
+    // Its markers: the player's place once, an exit at each opening of the mapped town to a
+    // neighbouring level, and the town's people by trade where they stand.
+    const Array<MapBlip>& marks = world->getBlips();
+    const auto count = [&](const std::function<bool(const MapBlip&)>& test) {
+        return std::count_if(marks.begin(), marks.end(), test);
+    };
+    EXPECT_EQ(count([](const MapBlip& b) { return b.kind == MapBlipKind::LocalPlayer; }), 1);
+    const World* levels = World::instance();
+    const Level* town = levels->getLevel(level);
+    long openings = 0;
+    for (int side = 0; side < levelSideCount; ++side)
+        openings += town->getConnectedLevel(World::getDirectionOfEdge(side)) >= 0 &&
+                    town->getBottleneckPosition(side) >= 0;
+    EXPECT_EQ(count([&](const MapBlip& b) {
+                  return b.kind == MapBlipKind::LevelConnection && b.position.level == level;
+              }),
+              openings);
+    long people = 0;
+    const Array<int32_t>& npcTypes = GameClient::instance()->getNpcTypes();
+    for (int i = 0; i < int(npcTypes.size()); ++i)
+        people += npcTypes[size_t(i)] != int(NpcType::None) && npcTypes[size_t(i)] != int(NpcType::Normal) &&
+                  levels->hasNpcPosition(i);
+    EXPECT_GT(people, 0) << "the starter town has people with a trade";
+    EXPECT_EQ(count([](const MapBlip& b) { return b.text.startsWithNoCase("$$NpcType"); }), people);
+    // The mini map marks the player first, under its own entity number.
+    ASSERT_FALSE(mini->getBlips().empty());
+    EXPECT_EQ(mini->getBlips()[0].index, GameClient::instance()->getLocalPlayerEntnum());
     tap(SDL_SCANCODE_M);
     frames(3);
     EXPECT_FALSE(world->isOpen());

@@ -271,8 +271,8 @@ TEST_F(PlayingTest, TheConsoleOpensOnScreenAndRunsTypedLines)
     tap(SDL_SCANCODE_GRAVE);
     EXPECT_FALSE(console->isShown());
     EXPECT_FALSE(client->hasKeyHandler());
-    // Closed, the same click reaches the menu.
-    click(Vector2(newGameX, newGameY));
+    // Closed, the same click reaches the menu, and the new character's game starts.
+    ASSERT_TRUE(createCharacter("Player"));
     EXPECT_TRUE(framesUntil(inGame, 900)) << "no game after New game with the console closed";
 }
 

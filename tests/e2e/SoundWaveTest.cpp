@@ -1,12 +1,14 @@
 // What a player hears, taken from OpenAL Soft's own output written to a wave
 // file: the whole program in this process plays a new game, and the file
-// holds the click of "New game", a blow on a monster and the monster's death,
+// holds the click of "New game", the town's theme, a blow on a monster and the monster's death,
 // each when it happened, and a sound to the player's left is louder on the
 // left. Each starter effect has its own pitch, so each is found by its
 // energy at that pitch in 50 ms steps; the debug beep, played first, ties
 // the file's time to the wall clock.
 
 #include <gtest/gtest.h>
+
+#include "foundation/UserVarSystem.h"
 
 #include <algorithm>
 #include <chrono>
@@ -139,7 +141,8 @@ protected:
     double beepHeard = 0.0;
 };
 
-// The starter effects' pitches (content/StarterSounds.cpp).
+// The starter effects' and music's pitches (content/StarterSounds.cpp).
+const std::initializer_list<double> townPitch = {220.0, 277.0};
 const std::initializer_list<double> clickPitch = {1760.0};
 const std::initializer_list<double> hitPitch = {325.0, 335.0, 345.0};
 const std::initializer_list<double> deathPitch = {600.0, 615.0};
@@ -180,9 +183,11 @@ TEST_F(SoundWaveTest, ANewGameIsHeard)
     DebugSystem::beep();
     frames(20);
     const Clock::time_point clicked = Clock::now();
-    click(Vector2(newGameX, newGameY));
+    ASSERT_TRUE(createCharacter("Player"));
     ASSERT_TRUE(framesUntil(inGame, 900));
-    frames(20);
+    const Clock::time_point townFrom = Clock::now();
+    frames(40);
+    const Clock::time_point townTo = Clock::now();
 
     Player* player = serverPlayer();
     Actor* monster = monsterNear("MonsterFenHoundWhelp", player->position, Vector2(1.5f, 0.0f));
@@ -210,6 +215,14 @@ TEST_F(SoundWaveTest, ANewGameIsHeard)
     ASSERT_NE(died, Clock::time_point {}) << "the monster did not die";
     frames(30);
 
+    // The music falls silent and the world stops, so that the blow to the left
+    // is measured alone: on a slow machine the town's own sounds (talk, news,
+    // steps) had still been playing under it.
+    UserVarSystemBase::instance()->setString("s_volumeMusic", "0");
+    UserVarSystemBase::instance()->setString("paused", "1");
+    const Clock::time_point quietFrom = Clock::now() + std::chrono::milliseconds(500);
+    while (Clock::now() < quietFrom)
+        frame();
     // A blow twenty units to the player's left.
     ResourceHandle blow;
     ResourceManager::instance()->acquireResource("Sounds/Combat/hit1.wav", blow);
@@ -242,6 +255,10 @@ TEST_F(SoundWaveTest, ANewGameIsHeard)
         EXPECT_GT(there, 30.0 * normally + 1e-7) << h.what << " is not heard between " << m.earliest << " and "
                                                  << m.latest << " s of " << wave.seconds() << " s";
     }
+    // The town's theme plays in the town; there was none in the menu.
+    const double inMenu = loudest(wave, townPitch, at(beeped).latest, at(clicked).earliest);
+    const double inTown = loudest(wave, townPitch, at(townFrom).latest, at(townTo).earliest);
+    EXPECT_GT(inTown, 30.0 * inMenu + 1e-7) << "the town's theme is not heard in the town";
     const Moment m = at(leftPlayed);
     const double onLeft = loudest(wave, hitPitch, m.earliest, m.latest, Side::Left);
     const double onRight = loudest(wave, hitPitch, m.earliest, m.latest, Side::Right);

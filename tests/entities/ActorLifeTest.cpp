@@ -91,7 +91,7 @@ TEST_F(ActorLifeTest, SetUpGivesNamedAndDrawnPersonalitiesThatNeverClash)
         EXPECT_LE(held.count(), 4);
         for (int i = 0; i < held.count(); ++i)
             for (int j = i + 1; j < held.count(); ++j)
-                EXPECT_FALSE(Personality::isIncompatible(held[size_t(i)], held[size_t(j)]));
+                EXPECT_FALSE(Personality::areIncompatible(held[size_t(i)], held[size_t(j)]));
         EXPECT_FALSE(holds(held, "PersonalityGloomy")) << "Cheerful and Gloomy clash";
         delete villager;
     }
@@ -179,6 +179,8 @@ TEST_F(ActorLifeTest, AHungryTownPersonBuysFoodOrEatsOnCreditOnce)
     ASSERT_NE(hound, nullptr);
     hound->setAwake(true);
     villager->setPosition(Position(1, Vector2(8, 8)));
+    // Its home moves with it, or it would be warped back to town.
+    villager->setHomePosition(villager->position);
     villager->stats.setStat(hunger, 5);
     tick(5);
     EXPECT_EQ(hound->getStat(hunger), 0);

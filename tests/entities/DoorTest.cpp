@@ -39,6 +39,25 @@ TEST_F(DoorTest, LockedDoorNamesItsKeyAndStaysShut)
     }
 }
 
+TEST_F(DoorTest, AClosedDoorHidesWhatLiesBehindItAndAnOpenOneDoesNot)
+{
+    Player* looker = joinPlayer("ClassWarden", 18, 20);
+    Player* behind = joinPlayer("ClassWarden", 24, 20);
+    ASSERT_NE(looker, nullptr);
+    ASSERT_NE(behind, nullptr);
+    Door* d = door("ObjectDoorOak", 1, 21, 20);
+    ASSERT_NE(d, nullptr);
+    d->requiredKey = String();
+    d->stuck = false;
+    // The door's model says it blocks sight; without model data here, the flag stands in for it.
+    d->alwaysBlocksSight = true;
+    EXPECT_FALSE(looker->hasLineOfSightTo(behind)) << "a door of radius " << d->radius;
+    d->finishUse(looker);
+    settle(d);
+    ASSERT_TRUE(d->isOpen());
+    EXPECT_TRUE(looker->hasLineOfSightTo(behind));
+}
+
 TEST_F(DoorTest, CarriedKeyUnlocksTheDoorForGood)
 {
     Player* player = joinPlayer("ClassWarden", 20, 20);

@@ -102,8 +102,8 @@ TEST_F(GameBaselinesTest, EveryKindButClientInputHasADefault)
             continue;
         }
         ASSERT_NE(object, nullptr);
-        const bool built = kind != int(NetworkObjectType::Quest) && kind != int(NetworkObjectType::PlayerList);
-        // Kinds whose classes are not built yet keep an empty default.
+        // The player list's default stays empty: both ends take it from the join reply.
+        const bool built = kind != int(NetworkObjectType::PlayerList);
         EXPECT_EQ(object->parmCount() > 0, built);
     }
     EXPECT_EQ(game->getBaseline(NetworkObjectType(16)), nullptr);

@@ -245,8 +245,11 @@ TEST_F(WorldModifierOptionsTest, AModifierThatForbidsTradersKeepsTheirSlotEmpty)
     const int traderSlot = game->npcTypes.find("VendorBasic");
     ASSERT_NE(traderSlot, -1);
     EXPECT_EQ(game->getTownNpc(traderSlot), nullptr);
+    // The other roles and the townsfolk still come.
+    EXPECT_NE(game->getTownNpcOfType(NpcType::Warmaster), nullptr);
     for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-        EXPECT_EQ(game->getTownNpc(slot), nullptr) << "no other town person exists in the starter content";
+        if (const Actor* npc = game->getTownNpc(slot))
+            EXPECT_NE(npc->getNpcType(), NpcType::VendorBasic);
 }
 
 TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeople)
@@ -536,6 +539,8 @@ protected:
         Actor* whelp = Actor::create(rules->findMonsterType("MonsterFenHoundWhelp"), 1, false);
         if (!whelp)
             return nullptr;
+        // Free ground is known only on loaded levels: a slow machine may still be loading the player's.
+        layout().finishLevelLoads();
         // Three units off, on whichever side of the player is open ground.
         for (const Vector2 offset : {Vector2(3.0f, 0.0f), Vector2(-3.0f, 0.0f), Vector2(0.0f, 3.0f), Vector2(0.0f, -3.0f),
                                      Vector2(2.0f, 2.0f), Vector2(-2.0f, -2.0f), Vector2(2.0f, -2.0f), Vector2(-2.0f, 2.0f)})

@@ -171,6 +171,46 @@ TEST_F(WorldEffectsTest, GroundWeakensIntoHazardsAndWeakGroundOnlyGrowsWeaker)
     EXPECT_TRUE(crack->hasQueuedEvent(Entity::deleteEvent)) << "the old ground fades away";
 }
 
+TEST_F(WorldEffectsTest, AQuakeCracksOnlyDungeonGroundOneWeakSpotAStep)
+{
+    auto cracks = [this] {
+        int n = 0;
+        for (int i = 0; i < Game::maxEntities; ++i)
+            if (const Entity* e = game->getEntity(i); e && e->getEntryName() == "TestCrack1")
+                ++n;
+        return n;
+    };
+    // On the surface the ground holds.
+    ASSERT_FALSE(layout().isDungeonLevel(wild));
+    game->startEarthquake(centre, 10.0f);
+    EXPECT_EQ(cracks(), 0);
+
+    int dungeon = -1;
+    for (int level = 0; level < layout().getLevelCount() && dungeon == -1; ++level)
+        if (layout().isDungeonLevel(level))
+            dungeon = level;
+    ASSERT_NE(dungeon, -1) << "the starter world has a dungeon level";
+    layout().addViewer(player->entityNumber, dungeon);
+    layout().finishLevelLoads();
+    // Strength 10: a weak spot every step while strength remains, each
+    // certain to weaken; a step of nothing cracks one spot, not for ever.
+    struct Case {
+        float step;
+        int spots;
+    };
+    const Case cases[] = {{4.0f, 3}, {3.0f, 4}, {0.0f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        for (int i = 0; i < Game::maxEntities; ++i)
+            if (Entity* e = game->getEntity(i); e && e->getEntryName() == "TestCrack1")
+                game->removeEntity(e, true);
+        rules->EarthquakeStepDistance = c.step;
+        const Position epicentre = layout().getRandomOpenPosition(dungeon);
+        game->startEarthquake(epicentre, 10.0f);
+        EXPECT_EQ(cracks(), c.spots);
+    }
+}
+
 TEST_F(WorldEffectsTest, ACreatureNearALightningStrikeLosesNerveAsItsArchetypeSays)
 {
     Actor* timid = Actor::create(rules->findMonsterType("MonsterFenHound"), 3, false);

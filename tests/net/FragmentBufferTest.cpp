@@ -264,8 +264,17 @@ TEST_F(FragmentBufferTest, OnlyRemoteMessagesOfScrambledTypesAreScrambled)
     EXPECT_EQ(network->sent[0].bytes, bytesOf(patternMessage(5, 30)));
     EXPECT_EQ(network->sent[1].bytes[0], 3);
     EXPECT_NE(network->sent[1].bytes, bytesOf(patternMessage(3, 30)));
+    ASSERT_EQ(network->sent[1].bytes.size(), 34u) << "the update carries the check of its bytes";
     PackedData back = receivedDatagram(network->sent[1].bytes);
     back.unscramble(77, 8);
+    // The check matches only the bytes sent: any byte changed on the way is found.
+    for (size_t at : {size_t(1), size_t(17), size_t(33)}) {
+        std::vector<uint8_t> damaged(back.getData(), back.getData() + back.size());
+        damaged[at] ^= 0x10;
+        PackedData changed = receivedDatagram(damaged);
+        EXPECT_FALSE(NetworkSystem::takeCheck(changed)) << at;
+    }
+    ASSERT_TRUE(NetworkSystem::takeCheck(back));
     EXPECT_EQ(bytesOf(back), bytesOf(patternMessage(3, 30)));
 }
 

@@ -128,6 +128,47 @@ TEST_F(MasterServerClientTest, AHostListsItsGameAndAPlayerFindsItAndJoinsWithThe
     EXPECT_FALSE(master->isListed());
 }
 
+TEST_F(MasterServerClientTest, ASearchByNameListsOnlyTheGameOfThatName)
+{
+    TestMasterServer ms;
+    ASSERT_TRUE(ms.start());
+    master->parseZonesText(ms.zonesText());
+    setVar("PortServer", formatString("%d", freeUdpPort()));
+    setVar("PortClient", formatString("%d", freeUdpPort()));
+    setVar("ServerName", "Fenwood Keep");
+    AdventureSettings settings;
+    settings.adventureName = "World";
+    ASSERT_TRUE(server->startGame(settings, true));
+    World::instance()->finishLevelLoads();
+    master->startServerListing();
+    ASSERT_TRUE(run(ms, [&] { return !ms.listings.empty(); }));
+    // A second game under another name (an id the server never gave out).
+    ms.listings[9000] = ms.listings.begin()->second;
+    ms.listings[9000].name = "Another game";
+    ASSERT_TRUE(client->startClient(true));
+
+    // Nothing typed: nothing is asked.
+    setVar("SearchServerName", "");
+    master->sendSearch(false);
+    EXPECT_TRUE(master->canSearchServer());
+
+    setVar("SearchServerName", "fenwood keep");
+    master->sendSearch(false);
+    EXPECT_FALSE(master->canSearchServer());
+    ASSERT_TRUE(run(ms, [&] { return !client->getServerList().empty(); }));
+    ASSERT_EQ(client->getServerList().size(), 1u);
+    EXPECT_EQ(client->getServerList()[0].listText.find("Fenwood Keep - "), 0) << client->getServerList()[0].listText;
+    EXPECT_FALSE(master->hasNoServersFound());
+
+    // A name nobody hosts empties the list and says so.
+    setVar("SearchServerName", "Nowhere");
+    ASSERT_TRUE(run(ms, [&] { return master->canSearchServer(); }, 200));
+    master->sendSearch(false);
+    ASSERT_TRUE(run(ms, [&] { return master->hasNoServersFound(); }));
+    EXPECT_TRUE(client->getServerList().empty());
+    server->disconnect();
+}
+
 TEST_F(MasterServerClientTest, TheIntroductionReachesTheListedServerWhichInvitesTheClient)
 {
     TestMasterServer ms;

@@ -378,6 +378,8 @@ TEST_F(NetworkTransportTest, UdpCarriesPacketsAndFragmentedScrambledMessagesOver
     ASSERT_EQ(type, 3);
     ASSERT_NE(bytesOf(message), bytesOf(original)) << "it travelled scrambled";
     message.unscramble(key, 8);
+    // An update ends with the check of its bytes, taken off on arrival.
+    ASSERT_TRUE(NetworkSystem::takeCheck(message));
     EXPECT_EQ(bytesOf(message), bytesOf(original));
 
     // With duplication both copies arrive; draining takes everything.

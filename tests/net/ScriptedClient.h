@@ -110,6 +110,9 @@ public:
     int32_t serverAcknowledged = -1;
     // Every server line run, in order; each runs once.
     Array<String> linesRun;
+    // Reads the rest of each new ServerUpdate after its lines (the objects a
+    // real client keeps); unset, the rest is skipped.
+    std::function<void(PackedData&)> readUpdateObjects;
     // InfoReply.
     int infoReplies = 0;
     String serverName;
@@ -453,6 +456,9 @@ inline void ScriptedClient::handle(PackedData& packet, const NetworkAddress& sen
         break;
     }
     case T::ServerUpdate: {
+        // The server's check of the update's bytes ends it.
+        if (!NetworkSystem::takeCheck(packet))
+            break;
         // A local client's update is plain after its type byte.
         if (net->isLocalAddress(sender))
             packet.setBitPacked(false);
@@ -465,7 +471,8 @@ inline void ScriptedClient::handle(PackedData& packet, const NetworkAddress& sen
         serverAcknowledged = ack;
         std::erase_if(pending, [ack](const Pending& p) { return p.number <= ack; });
         readServerLines(packet, number);
-        // The objects after the lines are a real client's replicas' to read; skipped.
+        if (readUpdateObjects)
+            readUpdateObjects(packet);
         break;
     }
     case T::Disconnect:

@@ -123,27 +123,16 @@ private:
         case MasterServerMessage::StopListing:
             listings.erase(packet.readInt());
             break;
-        case MasterServerMessage::ServerListRequest: {
-            PackedData reply = start(MasterServerMessage::ServerList);
-            PackedData body;
-            body.setBitPacked(true);
-            body.writeInt(int32_t(listings.size()));
-            for (const auto& [id, listing] : listings) {
-                NetworkSystem::writeAddress(body, listing.seen);
-                // An address a server could not state is not passed on.
-                const bool stated = listing.stated.ip != 0 && listing.stated.ip != 0xFFFFFFFFu;
-                body.writeBool(stated);
-                if (stated)
-                    NetworkSystem::writeAddress(body, listing.stated);
-                body.writeString(listing.name);
-                body.writeInt(listing.clients);
-                body.writeInt(listing.maxClients);
-                body.writeBool(listing.passwordSet);
-                body.writeInt(id);
-                body.writeInt(listing.worldValue);
-            }
-            MasterServerClient::encodePayload(reply, body);
-            send(sender, reply);
+        case MasterServerMessage::ServerListRequest:
+            sendList(sender, String());
+            break;
+        case MasterServerMessage::SearchServer: {
+            packet.readInt();
+            if (!MasterServerClient::decodePayload(packet, payload))
+                return;
+            const String name = payload.readString();
+            if (!payload.hasReadError() && !name.empty())
+                sendList(sender, name);
             break;
         }
         case MasterServerMessage::ConnectRequest: {
@@ -170,6 +159,36 @@ private:
         default:
             break;
         }
+    }
+
+    // Every listed game, or those whose name is the one searched for (any case).
+    void sendList(const NetworkAddress& to, const String& named)
+    {
+        PackedData reply = start(MasterServerMessage::ServerList);
+        PackedData body;
+        body.setBitPacked(true);
+        int32_t count = 0;
+        for (const auto& entry : listings)
+            count += named.empty() || entry.second.name.compareNoCase(named) == 0 ? 1 : 0;
+        body.writeInt(count);
+        for (const auto& [id, listing] : listings) {
+            if (!named.empty() && listing.name.compareNoCase(named) != 0)
+                continue;
+            NetworkSystem::writeAddress(body, listing.seen);
+            // An address a server could not state is not passed on.
+            const bool stated = listing.stated.ip != 0 && listing.stated.ip != 0xFFFFFFFFu;
+            body.writeBool(stated);
+            if (stated)
+                NetworkSystem::writeAddress(body, listing.stated);
+            body.writeString(listing.name);
+            body.writeInt(listing.clients);
+            body.writeInt(listing.maxClients);
+            body.writeBool(listing.passwordSet);
+            body.writeInt(id);
+            body.writeInt(listing.worldValue);
+        }
+        MasterServerClient::encodePayload(reply, body);
+        send(to, reply);
     }
 
     NetworkSocket socket;

@@ -31,13 +31,13 @@ TEST(PlatformSystem, ExpansionFlagAndNetworkVersion)
 {
     PlatformSystem::setInstance(new LinuxPlatformSystem());
     PlatformSystem* platform = PlatformSystem::instance();
-    EXPECT_EQ(PlatformSystem::getNetworkVersion(), 20);
+    EXPECT_EQ(PlatformSystem::getNetworkVersion(), 22);
     platform->setExpansionPresent(2);
     EXPECT_FALSE(platform->isExpansionPresent(1));
     platform->setExpansionPresent(1);
     EXPECT_TRUE(platform->isExpansionPresent(1));
     EXPECT_FALSE(platform->isExpansionPresent(2));
-    EXPECT_EQ(PlatformSystem::getNetworkVersion(), 0x40000014);
+    EXPECT_EQ(PlatformSystem::getNetworkVersion(), 0x40000016);
     PlatformSystem::destroyInstance();
     EXPECT_EQ(PlatformSystem::instance(), nullptr);
     PlatformSystem::destroyInstance();  // harmless when already gone

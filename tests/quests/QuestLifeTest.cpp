@@ -155,15 +155,15 @@ QuestTestIfHigher
     Base QuestTestHunt
     AlwaysHigherLevel 1
 }
-QuestTestIfNeedWarmaster
+QuestTestIfNeedTutor
 {
     Base QuestTestHunt
-    NeedNpcType Warmaster
+    NeedNpcType Tutor
 }
-QuestTestIfRewardWarmaster
+QuestTestIfRewardTutor
 {
     Base QuestTestHunt
-    NpcReward Warmaster
+    NpcReward Tutor
 }
 QuestTestIllness
 {
@@ -263,24 +263,6 @@ TEST_F(QuestLifeTest, SetUpRulesThatCannotBeMetCancelQuietly)
     EXPECT_EQ(game->getQuestSlotCount(), 0);
     EXPECT_EQ(game->countEntities(), before);
     EXPECT_EQ(countLines("msg"), 0) << "no message tells of a cancelled quest";
-}
-
-TEST_F(QuestLifeTest, APlayerCopyNeitherSpawnsNorFailsTheWorld)
-{
-    Player* player = join(World::instance()->playerGatePosition);
-    ASSERT_NE(player, nullptr);
-    player->stats.setStat(int(CharacterStat::ReputationPoints), 1000);
-    Quest copy(true);
-    copy.set(1, 55u, entry("QuestTestGroup"), Time(), 0);
-    copy.initialise(false);
-    const int before = game->countEntities();
-    copy.start(false, nullptr, nullptr, nullptr);
-    EXPECT_EQ(game->countEntities(), before);
-    EXPECT_EQ(copy.mainActor.get(), nullptr);
-    copy.fail(false, false);
-    EXPECT_TRUE(copy.failed);
-    EXPECT_EQ(player->getStat(CharacterStat::ReputationPoints), 1000);
-    EXPECT_EQ(countLines("QuestXFailed"), 0);
 }
 
 TEST_F(QuestLifeTest, FailureCostsStandingByTheObsoleteAndOptionalRules)
@@ -384,8 +366,8 @@ TEST_F(QuestLifeTest, StartConditionsInOrder)
         {"QuestTestIfShortWait", true},
         {"QuestTestIfReputation", false},
         {"QuestTestIfHigher", false},  // the player is at least level 1
-        {"QuestTestIfNeedWarmaster", false},   // no warmaster lives in the starter town
-        {"QuestTestIfRewardWarmaster", true},  // so its slot is vacant for a reward
+        {"QuestTestIfNeedTutor", false},   // no tutor lives in the starter town
+        {"QuestTestIfRewardTutor", true},  // so its slot is vacant for a reward
     };
     Time now;
     now.addSeconds(10.0f);

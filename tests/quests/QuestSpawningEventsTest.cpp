@@ -22,6 +22,7 @@
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
+#include "tests/foundation/CapturedLog.h"
 #include "tests/quests/QuestWorld.h"
 #include "world/World.h"
 
@@ -537,6 +538,8 @@ TEST_F(QuestSpawningEventsTest, ASavedQuestWhoseDefinitionIsGoneIsSkippedAndTheW
         const int keptSlot = kept->id;
         const int goneSlot = gone->id;
         game->questsSolved = 12345;
+        game->questsFailed = 678;
+        game->toughestKillName = "Mire Shambler";
         PackedData saved;
         ASSERT_TRUE(game->writeWorld(saved));
 
@@ -553,12 +556,21 @@ TEST_F(QuestSpawningEventsTest, ASavedQuestWhoseDefinitionIsGoneIsSkippedAndTheW
         edited.rewind();
 
         game->questsSolved = 0;
+        game->questsFailed = 0;
+        game->toughestKillName = "";
+        CapturedLog log;
         ASSERT_TRUE(game->readWorld(edited, "test.wld"));
+        int skipped = 0;
+        for (const String& line : log.warnings())
+            skipped += line.find("no longer known") >= 0 ? 1 : 0;
+        EXPECT_EQ(skipped, 1) << "the skip is told once";
         EXPECT_EQ(game->getQuest(goneSlot), nullptr) << "its slot is left empty";
         Quest* read = game->getQuest(keptSlot);
         ASSERT_NE(read, nullptr) << "the next record is read from its own start";
         EXPECT_EQ(read->getEntry(), entry("QuestEventBase"));
         EXPECT_EQ(game->questsSolved, 12345) << "what follows the quests reads on";
+        EXPECT_EQ(game->questsFailed, 678);
+        EXPECT_EQ(game->toughestKillName, String("Mire Shambler"));
     }
 }
 

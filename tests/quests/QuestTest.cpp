@@ -648,3 +648,59 @@ TEST_F(QuestTest, NpcNamesAreMadeOnceAndKeysRefined)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuestTest, DescriptionsOfTheEdgeCases)
+{
+    TestQuest empty(&game);
+    EXPECT_EQ(empty.getDescription(1, Time()), "") << "an empty slot";
+
+    // Without a text template the title and two line breaks are all.
+    addDefinition("QDescBare", "    QuestType KillMonsters\n    Count 2\n    TitleText BareTitle\n");
+    TestQuest bare(&game, monster("Wolf"));
+    bare.create(3, 1, entry("QDescBare"), Time(), 0, nullptr);
+    int none = -1;
+    EXPECT_EQ(bare.getDescription(1, Time()), bare.getTitle(false, none, true, false) + "\n\n");
+
+    // A kill quest names the plural for 2 whatever its count, and its place as possible.
+    TestQuest hunt(&game, monster("Wolf"));
+    hunt.create(3, 1, entry("QuestHunt"), Time(), 0, nullptr);
+    const String huntText = hunt.getDescription(1, Time());
+    const String body = LocSystem::buildKey("HuntTextC", "%s %d", hunt.getMonsterName(true, false, 0, true, 2).c_str(),
+                                            hunt.targetCount);
+    EXPECT_NE(huntText.find((body + "\n\n").c_str()), -1) << huntText.c_str();
+    EXPECT_NE(huntText.find("$$PossibleLocation$$: "), -1) << huntText.c_str();
+    EXPECT_NE(huntText.find("$$Reward$$: "), -1) << huntText.c_str();
+
+    // The reward line: absent with nothing to give; with only money, the money text.
+    hunt.xpReward = 0;
+    hunt.moneyReward = 0;
+    EXPECT_EQ(hunt.getDescription(1, Time()).find("$$Reward$$"), -1);
+    hunt.moneyReward = 50;
+    EXPECT_NE(hunt.getDescription(1, Time()).find("$$Reward$$: 50c\n"), -1);
+
+    // A debtor without female pronouns shows an empty one.
+    addDefinition("QDescDebt", "    QuestType Debt\n    Text DebtText\n    MalePronoun He\n    TitleText DebtTitle\n");
+    TestQuest debt(&game, nullptr, 3);
+    debt.create(3, 1, entry("QDescDebt"), Time(), 0, nullptr);
+    debt.npcMale = false;
+    EXPECT_NE(debt.getDescription(1, Time()).find(
+                  LocSystem::buildKey("DebtText", "%s %s", debt.getNpcNameText(0).c_str(), "").c_str()),
+              -1);
+
+    // A tutorial's goal is marked done as soon as its count is above 0.
+    addDefinition("QDescTalk", "    QuestType TutorialTalkToQuestGivers\n    Text TalkText\n    TitleText TalkTitle\n");
+    TestQuest talk(&game);
+    talk.create(3, 1, entry("QDescTalk"), Time(), 0, nullptr);
+    talk.goals.assign(3, QuestGoal());
+    talk.goals[1].count = 1;
+    const String lines = talk.getDescription(1, Time());
+    const String apothecary = LocSystem::buildKey("QuestTextTutorialTalkTo", "$$NpcType%s$$", "Apothecary");
+    EXPECT_NE(lines.find((apothecary + " $$QuestTextPartCompleted$$\n").c_str()), -1) << lines.c_str();
+    const String warmaster = LocSystem::buildKey("QuestTextTutorialTalkTo", "$$NpcType%s$$", "Warmaster");
+    EXPECT_NE(lines.find((warmaster + "\n").c_str()), -1) << lines.c_str();
+    EXPECT_EQ(lines.find((warmaster + " $$QuestTextPartCompleted$$").c_str()), -1);
+}
+
+}  // namespace

@@ -38,6 +38,9 @@ inline Game* startQuestWorld(uint32_t seed, const char* entries, int entriesInde
     game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
     World::instance()->finishLevelLoads();
     game->initialQuestsPending = false;
+    // A won world starts no quest: these worlds never are (no local player
+    // holds a quest).
+    GameRules::instance()->WinConditionAllPlayerQuestsSolved = true;
     return game;
 }
 

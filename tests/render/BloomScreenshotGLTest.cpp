@@ -13,6 +13,7 @@
 #include "render/Bloom.h"
 #include "render/RenderStatistics.h"
 #include "render/Shader.h"
+#include "render/TextEvents.h"
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
 #include "tests/foundation/CapturedLog.h"
@@ -202,9 +203,14 @@ TEST_F(ScreenshotReadBack, ReadsTheViewPackedAndTellsOnlyOfAWrite)
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].kind, 'p');
     EXPECT_EQ(log.lines[0].text, String(("Screenshot saved at " + file + "\n").c_str()));
+    // The player reads it in the middle of the screen.
+    const TextMessage* shown = graphics->findTextEvent(int(TextEventKind::Boxed));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text, String(("Screenshot saved at " + file).c_str()));
 
     // A user folder that cannot take the file: a failure line and no success.
     log.clear();
+    graphics->clearTextEvents();
     std::filesystem::remove_all(root / "User/Screenshots");
     filetest::writeFile(root / "User/Screenshots", "a file, not a folder");
     for (const char* type : {"0", "1", "2"}) {
@@ -218,6 +224,7 @@ TEST_F(ScreenshotReadBack, ReadsTheViewPackedAndTellsOnlyOfAWrite)
         failures += line.kind == 'e' && line.text.find("Screenshot could not be saved at " + root.path()) == 0;
     }
     EXPECT_EQ(failures, 3);
+    EXPECT_EQ(graphics->findTextEvent(int(TextEventKind::Boxed)), nullptr);
 }
 
 TEST(RenderStatistics, TextureMemoryCounts)

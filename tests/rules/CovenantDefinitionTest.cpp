@@ -518,7 +518,7 @@ TEST(CovenantDefinitionTest, StarterContentIsComplete)
 
     EXPECT_TRUE(log.warnings().empty()) << log.warnings()[0];
     EXPECT_TRUE(log.errors().empty()) << log.errors()[0];
-    ASSERT_EQ(rules->getNumCovenantDefinitions(), 2);
+    ASSERT_EQ(rules->getNumCovenantDefinitions(), 4);
     EXPECT_GE(rules->getCovenantDefinitionIndex("Human"), 0);
     ASSERT_GE(rules->getNumCovenantTraits(), 2);
 

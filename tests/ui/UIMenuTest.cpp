@@ -91,6 +91,45 @@ TEST_F(UIMenuTest, AVisibleKeyShowsTheMenuWhileTheFileIsRead)
     EXPECT_EQ(notes(), (Notes{"start"}));
 }
 
+TEST_F(UIMenuTest, APausingMenuPausesWhileShownAndEveryFrameAndResumesWhenHidden)
+{
+    ui->environment().setAutoPause = [](bool paused) { notes().push_back(paused ? "pause" : "resume"); };
+    UIMenu* pausing = load("p.mnu", "name P\npausesGame 1\n");
+    UIMenu* plain = load("q.mnu", "name Q\n");
+    ASSERT_TRUE(pausing->pausesGame());
+    notes().clear();
+    plain->setVisible(true);
+    plain->update(0.05f);
+    plain->setVisible(false);
+    EXPECT_TRUE(notes().empty());
+
+    pausing->setVisible(true);
+    EXPECT_EQ(notes(), (Notes{"pause"}));
+    // Each frame asks again, so a pause lifted elsewhere comes back while the menu stands.
+    pausing->update(0.05f);
+    pausing->update(0.05f);
+    EXPECT_EQ(notes(), (Notes{"pause", "pause", "pause"}));
+    notes().clear();
+    pausing->setVisible(false);
+    EXPECT_EQ(notes(), (Notes{"resume"}));
+    // Hidden, its frames ask nothing.
+    pausing->update(0.05f);
+    EXPECT_EQ(notes(), (Notes{"resume"}));
+}
+
+TEST_F(UIMenuTest, BusyDrawsTheLoadingScreenOnlyWhenAskedAndAlwaysShowsTheBusyCursor)
+{
+    ui->environment().drawLoadingScreen = [] { notes().push_back("loading screen"); };
+    for (const bool draw : {false, true}) {
+        SCOPED_TRACE(draw);
+        notes().clear();
+        cursor = UISystem::CursorNormal;
+        ui->setBusy(draw);
+        EXPECT_EQ(notes(), draw ? Notes{"loading screen"} : Notes{});
+        EXPECT_EQ(cursor, UISystem::CursorBusy);
+    }
+}
+
 TEST_F(UIMenuTest, MenuCommandActsOnTheTopOfTheParentChain)
 {
     UIMenu* top = makeMenu("Top");

@@ -10,6 +10,7 @@
 #include "client/EntityClient.h"
 #include "client/PlayerClient.h"
 #include "foundation/VirtualKeySystem.h"
+#include "net/MasterServerClient.h"
 #include "tests/ui/UiFixture.h"
 #include "render/GraphicsSystem.h"
 #include "ui/UIButton.h"
@@ -111,6 +112,30 @@ TEST_F(UIStarterMenusTest, TheOptionsDropDownsChooseTheirSettings)
     EXPECT_FALSE(quality->isOpen());
     EXPECT_EQ(var("r_textureQuality"), "1");
     EXPECT_EQ(std::string(quality->getCurrentText()), "Medium");
+}
+
+TEST_F(UIStarterMenusTest, TheInternetGamesMenuChoosesTheZoneFromTheZoneList)
+{
+    MasterServerClient::create();
+    MasterServerClient::instance()->registerCommands();
+    MasterServerClient::instance()->parseZonesText(
+        "zoneListVersion 2\nzonesNum 2\nzone0Name \"North\"\nzone0ServerName \"127.0.0.1\"\n"
+        "zone1Name \"South\"\nzone1ServerName \"127.0.0.2\"\n");
+    UserVarSystemBase::instance()->setString("zone", "0");
+    UIMenu* internet = starter("MultInternet.mnu");
+    internet->setVisible(true);
+    auto* zone = dynamic_cast<UIDropDownBox*>(ui->findWidget("MultInternet::Zone"));
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(std::string(zone->getUserVar().getName()), "zone");
+    const Vector2 at = zone->getScreenPosition(false);
+    click(int(at.x) + 20, int(at.y) + 9);
+    ASSERT_TRUE(zone->isOpen());
+    const Vector2 row = zone->getRowPosition(1);
+    mouseX = int(row.x) + 5;
+    mouseY = int(row.y) + 5;
+    ui->giveCapturedClick(0, true, mouseX, mouseY);
+    EXPECT_EQ(var("zone"), "1");
+    MasterServerClient::destroy();
 }
 
 TEST_F(UIStarterMenusTest, TheCharacterPreviewIsAModelWidgetThatTurnsWithTheAngle)

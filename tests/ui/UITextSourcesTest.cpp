@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ColorSystem.h"
+#include "foundation/LocSystem.h"
 #include "foundation/VirtualKeySystem.h"
+#include "rules/CharacterClass.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/UITextSources.h"
 
@@ -49,6 +51,26 @@ TEST(UITextSourceRules, BagCapacityTurnsRedOnlyAboveNineTenths)
     EXPECT_EQ(std::string(UITextSources::bagCapacityText(18, 20)), "18/20");
     EXPECT_EQ(std::string(UITextSources::bagCapacityText(19, 20)), red + "19/20");
     EXPECT_EQ(std::string(UITextSources::bagCapacityText(0, 0)), "0/0");
+}
+
+TEST(UITextSourceRules, PowerSourcesNameEachGainAboveZeroInTheirOrder)
+{
+    CharacterClass seer;
+    seer.PowerName = "Aether";
+    EXPECT_EQ(std::string(UITextSources::powerSourcesText(&seer)), "");
+    EXPECT_EQ(std::string(UITextSources::powerSourcesText(nullptr)), "");
+    seer.PowerGainOnKill = 2.0f;
+    seer.PowerGainOnHit = 0.5f;
+    seer.PowerGainOnDamage = -1.0f;
+    seer.PowerGainOnBlockOrParry = 1.5f;
+    auto piece = [](const char* key, double value) {
+        return std::string(LocSystem::buildKey(key, "%s %.1f", "Aether", value));
+    };
+    EXPECT_EQ(std::string(UITextSources::powerSourcesText(&seer)), piece("PowerSourceOnHit", 0.5) +
+                                                                       piece("PowerSourceOnBlockOrParry", 1.5) +
+                                                                       piece("PowerSourceOnKill", 2.0));
+    EXPECT_NE(piece("PowerSourceOnHit", 0.5).find("Aether"), std::string::npos);
+    EXPECT_NE(piece("PowerSourceOnHit", 0.5).find("0.5"), std::string::npos);
 }
 
 TEST(UITextSourceRules, ScoreBonusTexts)
@@ -114,11 +136,31 @@ TEST_F(UITextSourcesTest, TheNewCharacterSummaryListsItsModesInYellow)
 TEST_F(UITextSourcesTest, SourcesWithoutTheirObjectAreEmpty)
 {
     UIWidget* w = widget();
-    for (UITextSource s : {UITextSource::PlayerName, UITextSource::PlayerLevel, UITextSource::BagCapacity,
-                           UITextSource::AreaName, UITextSource::GameTime, UITextSource::WorldName,
-                           UITextSource::Version, UITextSource::SubmenuName, UITextSource::ClientName,
-                           UITextSource::TimeScoreBonus, UITextSource::TrophyScores, UITextSource::TextFile,
-                           UITextSource::DecreaseAttributeMoney, UITextSource::None})
+    for (UITextSource s : {UITextSource::PlayerName,
+                           UITextSource::PlayerLevel,
+                           UITextSource::BagCapacity,
+                           UITextSource::AreaName,
+                           UITextSource::GameTime,
+                           UITextSource::WorldName,
+                           UITextSource::Version,
+                           UITextSource::SubmenuName,
+                           UITextSource::ClientName,
+                           UITextSource::TimeScoreBonus,
+                           UITextSource::TrophyScores,
+                           UITextSource::TextFile,
+                           UITextSource::DecreaseAttributeMoney,
+                           UITextSource::None,
+                           UITextSource::PlayerClassName,
+                           UITextSource::PlayerTitle,
+                           UITextSource::PlayerNameAndTitle,
+                           UITextSource::PlayerOptions,
+                           UITextSource::PowerName,
+                           UITextSource::PowerSources,
+                           UITextSource::EntityLevel,
+                           UITextSource::SelectedName,
+                           UITextSource::EntityName,
+                           UITextSource::ClientInfo,
+                           UITextSource::PlayerNamesAndLocations})
         EXPECT_EQ(source(w, s, 0), "") << int(s);
 }
 

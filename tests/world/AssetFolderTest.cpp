@@ -54,13 +54,13 @@ TEST_F(AssetFolderTest, SavingStaysInsideTheAssetFolder)
     CapturedLog log;
     AreaResource area(1, 1);
     ASSERT_TRUE(parseArea(area, areaText({{"closed", "closed", "closed", "closed"}}, 1, 1)));
-    EXPECT_TRUE(area.save("Areas/made.ara"));
-    std::string written = filetest::readFile(root / "Assets/Areas/made.ara");
+    EXPECT_TRUE(area.save("Levels/made.ara"));
+    std::string written = filetest::readFile(root / "Assets/Levels/made.ara");
     AreaResource again(1, 1);
     ASSERT_TRUE(again.parse(written.data(), int(written.size()), "made.ara"));
     EXPECT_EQ(again.getBlockCount(), 1);
 
-    for (const char* outside : {"../escaped.ara", "/tmp/escaped.ara", "Areas/../../escaped.ara"}) {
+    for (const char* outside : {"../escaped.ara", "/tmp/escaped.ara", "Levels/../../escaped.ara"}) {
         log.clear();
         EXPECT_FALSE(area.save(outside)) << outside;
         bool reported = false;

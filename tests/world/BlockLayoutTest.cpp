@@ -250,7 +250,7 @@ namespace {
 // loads lays out with either generator in bounded time.
 TEST(BlockLayout, MangledBlockFilesLoadOrAreRefusedAndAlwaysLayOut)
 {
-    std::ifstream in(std::string(quellmoor_test::sourceDir()) + "/Assets/Areas/HollowCaves.ara", std::ios::binary);
+    std::ifstream in(std::string(quellmoor_test::sourceDir()) + "/Assets/Levels/HollowCaves.ara", std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
     const std::string original = buffer.str();

@@ -109,7 +109,7 @@ SectionLost
 AreaLost
 {
     Base AreaQuellmoorTown
-    AreaFileName "Areas/NoSuchFile.ara"
+    AreaFileName "Levels/NoSuchFile.ara"
 }
 )");
     World::registerAreaResourceLoader();

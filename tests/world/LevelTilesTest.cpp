@@ -134,7 +134,7 @@ TEST_F(LevelTilesTest, MapsShowTheDefaultMapShaderForUnreachableGround)
     Level* cave = nullptr;
     for (int id = 0; id < world().getLevelCount() && !cave; ++id) {
         Level* level = world().getLevel(id);
-        if (level->area && level->area->AreaFileName == "Areas/HollowCaves.ara")
+        if (level->area && level->area->AreaFileName == "Levels/HollowCaves.ara")
             cave = level;
     }
     ASSERT_NE(cave, nullptr);
@@ -252,7 +252,7 @@ TEST_F(TileObjectCacheTest, GroundDetailReplacesShadersPairByPairInListOrder)
     AreaResource bog(4, 4);
     const std::string text = areaText({BlockText("ground", "ground", "ground", "ground")}, 4, 4,
                                       {"Shaders/A.sdr", "Shaders/B.sdr", "Shaders/C.sdr", "Shaders/D.sdr"});
-    ASSERT_TRUE(bog.parse(text.data(), int(text.size()), "Areas/Bog.ara"));
+    ASSERT_TRUE(bog.parse(text.data(), int(text.size()), "Levels/Bog.ara"));
     bog.prepare();
     const int a = 0, b = 1, c = 2, d = 3;
     // High: A becomes B, then everything drawn as B (A included) becomes D.

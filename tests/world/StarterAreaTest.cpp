@@ -29,11 +29,11 @@ struct StarterArea {
 };
 
 const StarterArea starterAreas[] = {
-    {"Areas/QuellmoorTown.ara", RandomLevelGenerator::Normal, 0},
-    {"Areas/Fenwood.ara", RandomLevelGenerator::Normal, 0},
-    {"Areas/Mirefen.ara", RandomLevelGenerator::Normal, 0},
-    {"Areas/HollowCaves.ara", RandomLevelGenerator::Cave, 12},
-    {"Areas/BarrowCrypt.ara", RandomLevelGenerator::Dungeon, 10},
+    {"Levels/QuellmoorTown.ara", RandomLevelGenerator::Normal, 0},
+    {"Levels/Fenwood.ara", RandomLevelGenerator::Normal, 0},
+    {"Levels/Mirefen.ara", RandomLevelGenerator::Normal, 0},
+    {"Levels/HollowCaves.ara", RandomLevelGenerator::Cave, 12},
+    {"Levels/BarrowCrypt.ara", RandomLevelGenerator::Dungeon, 10},
 };
 
 TEST(StarterAreas, LoadWithTheBlocksTheirGeneratorsNeed)
@@ -74,7 +74,7 @@ TEST(StarterAreas, LoadWithTheBlocksTheirGeneratorsNeed)
         for (int shader = 0; shader < area.getShaderCount(); ++shader)
             EXPECT_TRUE(keywords.hasDefinition(area.getShaderName(shader))) << area.getShaderName(shader);
         // The town blocks nothing; the wild Areas have ground that does.
-        if (std::string(starter.file) == "Areas/QuellmoorTown.ara") {
+        if (std::string(starter.file) == "Levels/QuellmoorTown.ara") {
             EXPECT_EQ(blocking, 0);
         } else {
             EXPECT_GT(blocking, 0);

@@ -54,7 +54,7 @@ protected:
                "NamedNothing { Type Object  ObjectType Normal }\n"
                "Tiles { Type Adventure  WorldSize WorldSizeStandard  Section SectionTiles }\n"
                "SectionTiles { StartArea AreaTiles  MinLevels 1 }\n"
-               "AreaTiles { Base AreaQuellmoorTown  AreaFileName \"Areas/TileObjects.ara\" }\n";
+               "AreaTiles { Base AreaQuellmoorTown  AreaFileName \"Levels/TileObjects.ara\" }\n";
     }
 
     void SetUp() override
@@ -115,7 +115,7 @@ protected:
         // Files that a refused name would otherwise reach.
         writeFile("Models/Tiles/Post.mds", "type 3d\n");
         writeFile("Post.mdl", "type 3d\n");
-        const std::string town = readAsset("Areas/QuellmoorTown.ara");
+        const std::string town = readAsset("Levels/QuellmoorTown.ara");
         AreaResource area(rules->BlockTileWidth, rules->BlockTileHeight);
         ASSERT_TRUE(area.parse(town.data(), int(town.size()), "QuellmoorTown.ara"));
         for (int b = 0; b < area.getBlockCount(); ++b) {
@@ -126,7 +126,7 @@ protected:
             area.setTileObject(b, 4, 0, "Models/Tiles/Rock.mdl", 0);
         }
         const String text = area.write();
-        writeFile("Areas/TileObjects.ara", std::string(text.c_str(), text.length()));
+        writeFile("Levels/TileObjects.ara", std::string(text.c_str(), text.length()));
     }
 
     // Blocks of the town that hold an area block and can be reached.

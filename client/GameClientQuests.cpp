@@ -1,0 +1,126 @@
+// The client's quest texts: the title and description of the world's quests
+// for the journal, the quests a character offers the local player, and the
+// local player's quest slots.
+
+#include "client/ClientFrontEnd.h"
+#include "client/EntityClient.h"
+#include "client/GameClient.h"
+#include "client/LocalPlayer.h"
+#include "client/PlayerClient.h"
+#include "client/QuestClient.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/LocSystem.h"
+#include "foundation/String.h"
+#include "rules/GameEnums.h"
+
+namespace {
+
+int localPlayerLevelId()
+{
+    const GameClient* game = GameClient::instance();
+    Position place;
+    Position gridPlace;
+    return game && game->getLocalPlayerPlace(place, gridPlace) ? place.level : -1;
+}
+
+}  // namespace
+
+QuestClient* GameClient::getQuest(int slot) const
+{
+    return slot >= 0 && slot < quests.count() ? quests[size_t(slot)].get() : nullptr;
+}
+
+String GameClient::getQuestText(int slot, bool shortForm) const
+{
+    QuestClient* quest = getQuest(slot);
+    if (!quest || !quest->isValid())
+        return String();
+    int levelId = localPlayerLevelId();
+    return quest->getTitle(shortForm, levelId, false, false);
+}
+
+String GameClient::getQuestStatusText(int slot) const
+{
+    QuestClient* quest = getQuest(slot);
+    PlayerClient* player = localPlayer();
+    if (!quest || !quest->isValid() || !player)
+        return String();
+    String text = quest->getDescription(player->getStat(CharacterStat::Level), gameTime);
+    if (quest->getType() == QuestType::Recruit) {
+        // LATER(covenant replicas): "Leading enemy covenant: %s with %d kill%s\n" for the
+        // covenant replica with the most kills, once the client keeps covenant replicas.
+    }
+    return text;
+}
+
+void GameClient::getAvailableQuestsList(Array<Info>& list)
+{
+    list.clear();
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    const GameClient* game = GameClient::instance();
+    const EntityClient* selected = front ? front->getSelectedEntity() : nullptr;
+    const PlayerClient* player = localPlayer();
+    if (!game || !selected || !player)
+        return;
+    for (int i = 0; i < selected->getNumOfferedQuests(); ++i) {
+        const int id = selected->getOfferedQuest(i);
+        QuestClient* quest = game->getQuest(id);
+        if (player->hasQuest(id) || !quest || !quest->isValid())
+            continue;
+        int noLevel = -1;
+        Info info;
+        info.text = quest->getTitle(true, noLevel, false, false);
+        info.value = formatString("%d", id);
+        list.push_back(info);
+    }
+}
+
+// ---------------------------------------------------------------- the local player's slots
+
+int PlayerClient::getNumQuests() const
+{
+    int n = 0;
+    for (const PlayerQuest& quest : questSlots)
+        n += quest.isValid() ? 1 : 0;
+    return n;
+}
+
+bool PlayerClient::isQuestSlotUsed(int slot) const
+{
+    return slot >= 0 && slot < questSlotCount && questSlots[slot].isValid();
+}
+
+int PlayerClient::getQuestSlotId(int slot) const { return isQuestSlotUsed(slot) ? questSlots[slot].id : -1; }
+
+int PlayerClient::findQuestSlot(int id) const
+{
+    for (int i = 0; i < questSlotCount; ++i)
+        if (questSlots[i].isValid() && questSlots[i].id == id)
+            return i;
+    return -1;
+}
+
+bool PlayerClient::hasQuestOnLevel(int levelId) const
+{
+    const GameClient* game = GameClient::instance();
+    if (!game)
+        return false;
+    for (int slot = 0; slot < questSlotCount; ++slot)
+        if (QuestClient* quest = game->getQuest(getQuestSlotId(slot)); quest && quest->isOnLevel(levelId))
+            return true;
+    return false;
+}
+
+String PlayerClient::getQuestSlotText(int slot, bool shortForm) const
+{
+    const GameClient* game = GameClient::instance();
+    const int id = getQuestSlotId(slot);
+    return game && id != -1 ? game->getQuestText(id, shortForm) : String();
+}
+
+String PlayerClient::getQuestSlotStatusText(int slot) const
+{
+    const GameClient* game = GameClient::instance();
+    const int id = getQuestSlotId(slot);
+    return game && id != -1 ? game->getQuestStatusText(id) : String();
+}

@@ -1,0 +1,194 @@
+// The player covenant's records: the join data the player's client sends,
+// the packed state every update to that client carries, and the text
+// commands that tell the player of offers, answers and relation changes.
+
+#include <cmath>
+
+#include "covenants/PlayerCovenant.h"
+#include "covenants/Recruit.h"
+#include "covenants/TradeOffer.h"
+#include "entities/Actor.h"
+#include "foundation/Database.h"
+#include "foundation/LogSystem.h"
+#include "foundation/PackedData.h"
+#include "game/Game.h"
+#include "items/Inventory.h"
+#include "items/Item.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+// A join record is at least its slot word and a few words of record.
+constexpr int minRecruitBits = 64;
+
+}  // namespace
+
+// ---------------------------------------------------------------- join data
+
+bool PlayerCovenant::readJoinData(PackedData& stream)
+{
+    createTown();
+    name = stream.readString();
+    if (stream.readBool()) {
+        if (!inventory->read(stream, true, false, GameRules::saveFormatVersion))
+            return false;
+    } else if (DatabaseEntry* bag = Database::instance() ? Database::instance()->getEntry("Bag1") : nullptr) {
+        ItemBase* item = Item::createFromEntry(bag);
+        if (item && inventory->addItem(item, 6) != 0)
+            delete item;
+    }
+    Entity* stone = getLifestone();
+    if (!stream.readBool()) {
+        // The first guard statistics update sets both.
+        if (stone) {
+            stone->maxHealth = -1;
+            if (stone->health >= 0)
+                stone->health = -1;
+        }
+        return !stream.hasReadError();
+    }
+    const int count = stream.readInt();
+    if (stream.hasReadError() || count < 0 || count > recruits.count() ||
+        int64_t(count) * minRecruitBits > stream.getBitsLeft()) {
+        logPrint("Join data with %d recruits refused\n", count);
+        stream.setReadError();
+        return false;
+    }
+    recruitCount = count;
+    for (int i = 0; i < count; ++i) {
+        const int slot = stream.readInt();
+        auto* record = new Recruit;
+        record->covenant = index;
+        if (!record->readCharacterData(stream)) {
+            delete record;
+            return false;
+        }
+        // A slot outside the list discards its record.
+        if (slot < 0 || slot >= recruits.count()) {
+            delete record;
+            continue;
+        }
+        delete recruits[size_t(slot)];
+        recruits[size_t(slot)] = record;
+        if (!destroyed)
+            if (Actor* actor = record->createEntity(this, false))
+                record->placeEntity(getSpawnPosition(actor));
+    }
+    stats.readPackedData(stream, ::covenantStatCount);
+    const int health = stream.readInt();
+    const int maxHealth = stream.readInt();
+    if (stream.hasReadError())
+        return false;
+    if (stone) {
+        stone->maxHealth = maxHealth;
+        stone->health = maxHealth < health ? maxHealth : health;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- packed state
+
+void PlayerCovenant::writePackedData(PackedData& stream)
+{
+    stream.writeString(getName());
+    position.write(stream);
+    stream.writeInt(index);
+    inventory->write(stream, false);
+    stream.writeInt(getNumRecruits());
+    const int slots = std::min(getMaxRecruits(), recruits.count());
+    for (int slot = 0; slot < slots; ++slot)
+        if (Recruit* record = recruits[size_t(slot)]) {
+            stream.writeInt(slot);
+            record->writePackedData(stream);
+        }
+    for (int i = 0; i < sentStatCount; ++i)
+        stream.writeInt(covenantStats.getStat(i));
+    stream.writeInt(getStat(CovenantStat::MaxNPCs));
+    stream.writeInt(getStat(CovenantStat::MaxLifeStone));
+    stream.writeInt(getStat(CovenantStat::Money));
+    stream.writeBool(destroyed);
+    stream.writeBool(isBeingRaided(-1));
+    stream.writeBool(isAlarmed());
+    stream.writeBool(raidTarget != -1);
+    stream.writeInt(raidTarget);
+    // Without a lifestone (no room in the world) both read as 0.
+    const Entity* stone = getLifestone();
+    stream.writeInt(stone ? stone->health : 0);
+    stream.writeInt(stone ? stone->maxHealth : 0);
+    const bool candidate = candidateRecruit->getEntity() != nullptr;
+    stream.writeBool(candidate);
+    if (candidate)
+        candidateRecruit->writePackedData(stream);
+}
+
+// ---------------------------------------------------------------- telling the player
+
+void PlayerCovenant::tellPlayer(const String& line)
+{
+    if (Game* g = Game::instance(); g && player)
+        g->sendToPlayer(player, line);
+}
+
+String PlayerCovenant::formatOfferLine(int kind, int senderIndex, const Array<TradeItem>& items)
+{
+    String line = formatString("offerToPlayer %d %d", kind, senderIndex);
+    for (const TradeItem& item : items)
+        line += formatString(" %d %d %d", item.side, int(item.type), item.value);
+    return line;
+}
+
+void PlayerCovenant::receiveOffer(Covenant* sender, int kind, const Array<TradeItem>& items)
+{
+    if (sender)
+        tellPlayer(formatOfferLine(kind, sender->index, items));
+}
+
+void PlayerCovenant::receiveResponse(Covenant* sender, int kind, const Array<TradeItem>& items, bool execute,
+                                     int response)
+{
+    if (!sender)
+        return;
+    // LATER(trade): an executed deal is carried out by the game (executeCovenantTrade).
+    (void)execute;
+    if (response == 2 && kind == 3)
+        receiveOffer(sender, kind, items);
+    tellPlayer(formatString("dipRes %d %d", response, sender->index));
+}
+
+void PlayerCovenant::receiveConfirmation(Covenant* sender, int response)
+{
+    if (sender)
+        tellPlayer(formatString("dipRes %d %d", response, sender->index));
+}
+
+void PlayerCovenant::offerExpired(Covenant* sender)
+{
+    if (sender)
+        tellPlayer(formatString("offerExpired %d", sender->index));
+}
+
+String PlayerCovenant::formatRelationChange(float delta)
+{
+    const float size = std::fabs(delta);
+    int decimals = 3;
+    if (size > 1.0f) {
+        decimals = 1;
+    } else {
+        for (int k = 1; k <= 3; ++k)
+            if (size > std::pow(0.1f, float(k))) {
+                decimals = k;
+                break;
+            }
+    }
+    return formatString("%+.*f $$relation$$", decimals, double(delta));
+}
+
+void PlayerCovenant::relationChanged(int covenantIndex, float delta)
+{
+    Game* g = Game::instance();
+    Covenant* other = g ? g->getCovenant(covenantIndex) : nullptr;
+    if (!other || other->destroyed || delta == 0.0f || !player)
+        return;
+    const String text = formatRelationChange(delta) + " (" + GameRules::instance()->getCovenantNameText(other) + ")";
+    g->sendMessage(player, text, 6, false);
+}

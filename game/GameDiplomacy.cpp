@@ -1,0 +1,291 @@
+// Treaties, trade routes and raids between covenants: both sides kept equal,
+// third covenants drawn in by their pacts, the news to the players and the
+// sounds. The covenants' own reactions are theirs (covenants/Covenant.h).
+
+#include "covenants/Covenant.h"
+#include "entities/Entity.h"
+#include "foundation/LocSystem.h"
+#include "game/Game.h"
+#include "rules/GameRules.h"
+
+namespace {
+
+bool isLive(const Covenant* covenant) { return covenant && !covenant->destroyed; }
+
+bool isPact(CovenantTreaty treaty)
+{
+    return treaty == CovenantTreaty::NonAggressionPact || treaty == CovenantTreaty::MutualProtectionPact ||
+           treaty == CovenantTreaty::Alliance;
+}
+
+bool isHostile(CovenantTreaty treaty) { return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid; }
+
+String nameOf(const Covenant* covenant) { return GameRules::instance()->getCovenantNameText(covenant); }
+
+String treatyText(CovenantTreaty treaty) { return GameRules::instance()->getTreatyText(treaty); }
+
+}  // namespace
+
+bool Game::isPlayerCovenant(const Covenant* covenant) const
+{
+    if (!covenant)
+        return false;
+    for (int slot = 0; slot < players.count(); ++slot)
+        if (getPlayerCovenant(slot) == covenant)
+            return true;
+    return false;
+}
+
+void Game::setTreaty(int a, int b, CovenantTreaty treaty, bool forced)
+{
+    Covenant* first = covenants.get(a);
+    Covenant* second = covenants.get(b);
+    if (!isLive(first) || !isLive(second) || first == second)
+        return;
+    if (!adventureBegun && isPlayerCovenant(first))
+        adventureBegun = true;
+    const CovenantTreaty oldAB = first->getTreaty(b);
+    const CovenantTreaty oldBA = second->getTreaty(a);
+    // A war where either side already raids the other is that raid.
+    if (treaty == CovenantTreaty::War && (first->raidTarget == b || second->raidTarget == a)) {
+        setTreaty(a, b, CovenantTreaty::Raid, forced);
+        return;
+    }
+    if (treaty == oldAB && treaty == oldBA)
+        return;
+    if (isPact(oldBA) && (treaty == CovenantTreaty::Peace || isHostile(treaty)))
+        notifyTreatyCancelled(a, b, oldBA);
+    first->setTreaty(b, treaty, clock.time);
+    second->setTreaty(a, treaty, clock.time);
+
+    if (!forced) {
+        switch (treaty) {
+        case CovenantTreaty::Peace:
+            if (isPact(oldAB))
+                broadcastMessage(LocSystem::buildKey("XCancelledTreatyWithY", "%s %s %s", nameOf(first).c_str(),
+                                                     treatyText(oldAB).c_str(), nameOf(second).c_str()),
+                                 3, true);
+            else
+                broadcastMessage(LocSystem::buildKey("XAndYDeclarePeace", "%s %s", nameOf(first).c_str(),
+                                                     nameOf(second).c_str()),
+                                 3, true);
+            break;
+        case CovenantTreaty::War:
+            announceCovenantNews(LocSystem::buildKey("XDeclaresWarOnY", "%s %s %s", nameOf(first).c_str(),
+                                                     treatyText(CovenantTreaty::War).c_str(),
+                                                     nameOf(second).c_str()),
+                                 0, second);
+            break;
+        case CovenantTreaty::NonAggressionPact:
+        case CovenantTreaty::MutualProtectionPact:
+            broadcastMessage(LocSystem::buildKey("XAndYHaveSignedZTreaty", "%s %s %s", nameOf(first).c_str(),
+                                                 nameOf(second).c_str(), treatyText(treaty).c_str()),
+                             3, true);
+            break;
+        case CovenantTreaty::Alliance:
+            broadcastMessage(LocSystem::buildKey("XAndYHaveForgedAnAlliance", "%s %s %s", nameOf(first).c_str(),
+                                                 nameOf(second).c_str(), treatyText(treaty).c_str()),
+                             3, true);
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (isHostile(treaty))
+        applyWarConsequences(first, second);
+    else if (treaty == CovenantTreaty::Peace)
+        endHostilities(first, second);
+    else if (treaty == CovenantTreaty::MutualProtectionPact)
+        applyProtectionPactConsequences(first, second);
+    else if (treaty == CovenantTreaty::Alliance)
+        applyAllianceConsequences(first, second);
+}
+
+void Game::applyWarConsequences(Covenant* a, Covenant* b)
+{
+    if (!a || !b)
+        return;
+    setTradeRoute(a->index, b->index, TradeRoute::None, true);
+    b->warDeclaredBy(a);
+    // Those sworn to protect the victim turn on the aggressor. The list is
+    // read by index: the cascade below may run the whole treaty change again.
+    for (int i = 0; i < covenants.count(); ++i) {
+        Covenant* third = covenants.get(i);
+        if (!isLive(third) || third == a || third == b || isHostile(a->getTreaty(i)))
+            continue;
+        const CovenantTreaty withVictim = b->getTreaty(i);
+        const CovenantTreaty withAggressor = a->getTreaty(i);
+        const bool protects = withVictim == CovenantTreaty::MutualProtectionPact &&
+                              withAggressor != CovenantTreaty::MutualProtectionPact &&
+                              withAggressor != CovenantTreaty::Alliance;
+        const bool allied = withVictim == CovenantTreaty::Alliance && withAggressor != CovenantTreaty::Alliance;
+        if (!protects && !allied)
+            continue;
+        setTreaty(i, a->index, CovenantTreaty::War, true);
+        announceCovenantNews(LocSystem::buildKey("DeclareWarHonorTreaty", "%s %s %s %s %s", nameOf(third).c_str(),
+                                                 treatyText(withVictim).c_str(), nameOf(b).c_str(),
+                                                 treatyText(CovenantTreaty::War).c_str(), nameOf(a).c_str()),
+                             0, a);
+    }
+    // The aggressor's allies join it.
+    for (int i = 0; i < covenants.count(); ++i) {
+        Covenant* third = covenants.get(i);
+        if (!isLive(third) || third == a || third == b)
+            continue;
+        if (a->getTreaty(i) != CovenantTreaty::Alliance || b->getTreaty(i) == CovenantTreaty::Alliance ||
+            isHostile(b->getTreaty(i)))
+            continue;
+        setTreaty(i, b->index, CovenantTreaty::War, true);
+        announceCovenantNews(LocSystem::buildKey("DeclareWarHonorTreaty", "%s %s %s %s %s", nameOf(third).c_str(),
+                                                 treatyText(CovenantTreaty::Alliance).c_str(), nameOf(a).c_str(),
+                                                 treatyText(CovenantTreaty::War).c_str(), nameOf(b).c_str()),
+                             0, b);
+    }
+    playSoundForAllPlayers("Sounds/declaredWar.ogg", 0, 0);
+}
+
+void Game::applyAllianceConsequences(Covenant* a, Covenant* b)
+{
+    if (!a || !b)
+        return;
+    for (int i = 0; i < covenants.count(); ++i) {
+        Covenant* third = covenants.get(i);
+        if (!isLive(third) || third == a || third == b)
+            continue;
+        if (third->isAtWarWith(b->index) && a->getTreaty(i) != CovenantTreaty::Alliance)
+            setTreaty(i, a->index, CovenantTreaty::War, false);
+        if (third->isAtWarWith(a->index) && b->getTreaty(i) != CovenantTreaty::Alliance)
+            setTreaty(i, b->index, CovenantTreaty::War, false);
+    }
+}
+
+void Game::applyProtectionPactConsequences(Covenant* a, Covenant* b)
+{
+    if (!a || !b)
+        return;
+    auto shields = [](CovenantTreaty t) {
+        return t == CovenantTreaty::MutualProtectionPact || t == CovenantTreaty::Alliance;
+    };
+    for (int i = 0; i < covenants.count(); ++i) {
+        Covenant* third = covenants.get(i);
+        if (!isLive(third) || third == a || third == b)
+            continue;
+        if (third->raidTarget == b->index && !shields(a->getTreaty(i)))
+            setTreaty(i, a->index, CovenantTreaty::War, false);
+        if (third->raidTarget == a->index && !shields(b->getTreaty(i)))
+            setTreaty(i, b->index, CovenantTreaty::War, false);
+    }
+}
+
+void Game::endHostilities(Covenant* a, Covenant* b)
+{
+    if (!a || !b)
+        return;
+    a->forgetEnemyCovenant(b);
+    b->forgetEnemyCovenant(a);
+}
+
+void Game::setTradeRoute(int a, int b, TradeRoute route, bool silent)
+{
+    Covenant* first = covenants.get(a);
+    Covenant* second = covenants.get(b);
+    if (!isLive(first) || !isLive(second) || first == second)
+        return;
+    const TradeRoute oldAB = first->getTradeRoute(b);
+    const TradeRoute oldBA = second->getTradeRoute(a);
+    first->setTradeRoute(b, route, clock.time);
+    second->setTradeRoute(a, route, clock.time);
+    const bool cancelled = route == TradeRoute::None && (oldAB != TradeRoute::None || oldBA != TradeRoute::None);
+    if (cancelled)
+        notifyTradeRouteCancelled(a, b, oldAB);
+    if (silent)
+        return;
+    GameRules* rules = GameRules::instance();
+    if (cancelled)
+        announceCovenantNews(LocSystem::buildKey("XCancelledYTradeRouteWithZ", "%s %s %s", nameOf(first).c_str(),
+                                                 rules->getTradeRouteText(oldAB).c_str(), nameOf(second).c_str()),
+                             0, first);
+    else if (route != oldAB || route != oldBA)
+        announceCovenantNews(LocSystem::buildKey("XAndYStartZTradeRoute", "%s %s %s", nameOf(first).c_str(),
+                                                 nameOf(second).c_str(), rules->getTradeRouteText(route).c_str()),
+                             0, first);
+}
+
+void Game::announceCovenantNews(const String& text, int kind, Covenant* about)
+{
+    // Whether news concerns the player is judged by the first slot's covenant.
+    Covenant* reference = getPlayerCovenant(0);
+    if (!reference)
+        return;
+    if (kind == 0)
+        kind = about == reference ? 2 : 3;
+    else if (kind == 1) {
+        const bool shielded = about && (about->getTreaty(reference->index) == CovenantTreaty::MutualProtectionPact ||
+                                        about->getTreaty(reference->index) == CovenantTreaty::Alliance);
+        kind = about == reference || shielded ? 2 : 3;
+    }
+    broadcastMessage(text, kind, true);
+}
+
+void Game::playSoundForAllPlayers(const String& name, int first, int second)
+{
+    (void)second;
+    for (Entity* player : players)
+        if (player)
+            playSound(name, player->entityNumber, player->position, 0.0f, first, player);
+}
+
+void Game::notifyTreatyCancelled(int a, int b, CovenantTreaty old)
+{
+    for (Covenant* covenant : covenants.all())
+        if (isLive(covenant))
+            covenant->treatyCancelledBy(a, b, old);
+}
+
+void Game::notifyTradeRouteCancelled(int a, int b, TradeRoute old)
+{
+    for (Covenant* covenant : covenants.all())
+        if (isLive(covenant))
+            covenant->tradeRouteCancelledBy(a, b, old);
+}
+
+// ---------------------------------------------------------------- raids
+
+void Game::startCovenantRaid(int a, int b)
+{
+    Covenant* raider = covenants.get(a);
+    Covenant* target = covenants.get(b);
+    if (!raider || !target || raider == target)
+        return;
+    announceCovenantNews(LocSystem::buildKey("XIsRaidingY", "%s %s", nameOf(raider).c_str(), nameOf(target).c_str()),
+                         1, target);
+    target->raidStartedBy(a);
+    setTreaty(a, b, CovenantTreaty::Raid, false);
+    playSoundForAllPlayers("Sounds/startedRaid.ogg", 0, 0);
+}
+
+void Game::stopCovenantRaid(int a, int b)
+{
+    Covenant* raider = covenants.get(a);
+    Covenant* target = covenants.get(b);
+    if (!raider || !target || raider == target)
+        return;
+    raider->raidTarget = -1;
+    if (!isLive(raider) || !isLive(target) || raider->getTreaty(b) != CovenantTreaty::Raid)
+        return;
+    broadcastMessage(LocSystem::buildKey("XHasStoppedRaidingY", "%s %s", nameOf(raider).c_str(),
+                                         nameOf(target).c_str()),
+                     3, true);
+    // A raid that was not answered by one leaves the two at war.
+    if (target->raidTarget != a)
+        setTreaty(a, b, CovenantTreaty::War, true);
+    target->raidEnded(a);
+    if (!isLive(raider) || !isLive(target))
+        return;
+    const char* key = isPlayerCovenant(raider)   ? "CovenantDefendedPlayerRaid"
+                      : isPlayerCovenant(target) ? "PlayerDefendedRaid"
+                                                 : "CovenantDefendedRaid";
+    queueNpcEventChats(false, key, formatString("%s %s", nameOf(target).c_str(), nameOf(raider).c_str()),
+                       NpcType::None, nullptr);
+}

@@ -1,0 +1,389 @@
+// How an adventure ends: the win and loss tests the tick asks every tick,
+// the win itself (its text, the reward chests and each player's end of
+// game), the confirmation step the rules may ask for, the loss, the town
+// saved, and the adventure record the victory text quotes.
+
+#include <algorithm>
+#include <cmath>
+
+#include "covenants/Covenant.h"
+#include "covenants/FactionSystem.h"
+#include "entities/Actor.h"
+#include "entities/Chest.h"
+#include "entities/Player.h"
+#include "foundation/ColorSystem.h"
+#include "foundation/Database.h"
+#include "foundation/LocSystem.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "quests/Quest.h"
+#include "quests/QuestDefinition.h"
+#include "quests/QuestRecord.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterType.h"
+#include "world/Level.h"
+#include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
+
+namespace {
+
+// The town level's spot where the won game's chests stand.
+const Position wonGameChestPlace(0, Vector2(1944.0f, 2016.0f));
+// The colour code that ends a unique or legend name.
+constexpr int endOfNameColor = 145;
+
+const QuestRecord* heldCopy(const Player& player, const Quest& quest)
+{
+    for (const QuestRecord& record : player.quests)
+        if (record.isValid() && record.id == quest.id && record.definitionId == quest.getDefinitionId() &&
+            record.level == quest.level && record.seed == quest.seed)
+            return &record;
+    return nullptr;
+}
+
+int heldCount(const Player& player)
+{
+    int n = 0;
+    for (const QuestRecord& record : player.quests)
+        if (record.isValid())
+            ++n;
+    return n;
+}
+
+bool isOptional(const Quest& quest)
+{
+    return quest.definition && quest.definition->Optional;
+}
+
+bool isPlayersCovenant(const Game& game, const Covenant* covenant)
+{
+    for (int slot = 0; slot < game.getPlayerSlotCount(); ++slot)
+        if (covenant && game.getPlayerCovenant(slot) == covenant)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the tests
+
+bool Game::checkWinConditions(bool ignorePending) const
+{
+    if (!worldCreated)
+        return false;
+    const GameRules* rules = GameRules::instance();
+    if (rules->WinConditionCovenantsEliminated) {
+        const int n = std::min(numAiCovenants, covenants.count());
+        for (int i = 0; i < n; ++i) {
+            const Covenant* covenant = covenants.get(i);
+            // LATER(covenants): only computer-run covenants count; until they exist, every covenant no player leads.
+            if (!covenant || isPlayersCovenant(*this, covenant))
+                continue;
+            if (!covenant->destroyed)
+                return false;
+        }
+    }
+    if (rules->WinConditionAllPlayerQuestsSolved) {
+        const Player* local = Player::cast(getSaveLocalPlayer());
+        bool anyQuest = false;
+        for (const Quest* quest : questList)
+            anyQuest = anyQuest || quest;
+        if (!local || !anyQuest || heldCount(*local) == 0)
+            return false;
+        for (const Quest* quest : questList)
+            if (quest && heldCopy(*local, *quest) && !quest->isComplete() && !isOptional(*quest))
+                return false;
+    }
+    if (rules->WinConditionAllWorldQuestsSolved) {
+        if (initialQuestsPending && !ignorePending)
+            return false;
+        for (const Quest* quest : questList)
+            if (quest && quest->isValid() && !isOptional(*quest) && !quest->failed)
+                return false;
+    }
+    return true;
+}
+
+bool Game::checkAlliedVictory() const
+{
+    const Covenant* own = getPlayerCovenant(0);
+    if (!getSaveLocalPlayer() || !own || own->destroyed)
+        return false;
+    bool allAllied = true;
+    for (Covenant* other : covenants.all())
+        if (other && !other->destroyed && other != own && other->getTreaty(own->index) != CovenantTreaty::Alliance) {
+            allAllied = false;
+            break;
+        }
+    if (allAllied)
+        return true;
+    Covenant* strongest = covenants.strongest();
+    if (!strongest || strongest == own)
+        return false;
+    for (Covenant* other : covenants.all())
+        if (other && !other->destroyed && other != strongest &&
+            other->getTreaty(strongest->index) != CovenantTreaty::Alliance)
+            return false;
+    return true;
+}
+
+bool Game::checkLossConditions() const
+{
+    const Entity* local = getSaveLocalPlayer();
+    if (!worldCreated || !local)
+        return false;
+    const GameRules* rules = GameRules::instance();
+    if (rules->LoseConditionCovenantEliminated) {
+        const Covenant* own = local->getCovenant();
+        if (own && own->destroyed)
+            return true;
+    }
+    if (!rules->LoseConditionMainNpcsDead)
+        return false;
+    auto petrified = [this](const Entity* npc) {
+        for (const Quest* quest : questList)
+            if (quest && npc && !quest->failed && quest->getType() == QuestType::Petrify &&
+                quest->mainActor.get() == npc)
+                return true;
+        return false;
+    };
+    const FactionSystem* factions = FactionSystem::instance();
+    auto stands = [&](NpcType type) {
+        const Actor* npc = getTownNpcOfType(type);
+        if (!npc || !npc->isAlive() || petrified(npc))
+            return false;
+        return !factions || factions->getReputationLevel(npc, local) > 1;
+    };
+    if (!stands(NpcType::Warmaster) && !stands(NpcType::Apothecary) && !stands(NpcType::Steward))
+        return true;
+    const Actor* apothecary = getTownNpcOfType(NpcType::Apothecary);
+    const Actor* steward = getTownNpcOfType(NpcType::Steward);
+    return (!apothecary || !apothecary->isAlive()) && steward && petrified(steward);
+}
+
+bool Game::isGameLost() const
+{
+    return worldCreated && checkLossConditions() && adventureOver;
+}
+
+bool Game::isWinConfirmed() const
+{
+    if (!winPending)
+        return false;
+    if (winConfirmTimer.isActive() && winConfirmTimer.isExpired())
+        return true;
+    bool anyone = false;
+    for (const Entity* entity : players)
+        if (const Player* player = Player::cast(const_cast<Entity*>(entity))) {
+            anyone = true;
+            if (!player->winConfirmed)
+                return false;
+        }
+    return anyone;
+}
+
+bool Game::isHaltedAtEnd() const
+{
+    return adventureBegun && adventureOver && getSaveLocalPlayer() != nullptr;
+}
+
+// ---------------------------------------------------------------- the loss
+
+void Game::loseGame()
+{
+    adventureOver = true;
+    adventureLost = true;
+    for (Entity* entity : players)
+        if (Player* player = Player::cast(entity))
+            player->onGameLost();
+}
+
+void Game::onlyHopeLost(Entity* player)
+{
+    if (!player)
+        return;
+    if (Covenant* own = player->getCovenant()) {
+        own->setHealth(0);
+        own->destroyed = true;
+    }
+    if (!GameRules::instance()->LoseConditionMainNpcsDead)
+        return;
+    for (NpcType type : {NpcType::Warmaster, NpcType::Apothecary, NpcType::Steward})
+        if (Actor* npc = getTownNpcOfType(type))
+            npc->health = 0;  // it dies on its next update
+}
+
+// ---------------------------------------------------------------- the win
+
+Entity* Game::placeRewardChest(const String& entryName, int level, const Position& near)
+{
+    SpawnSystem* spawn = SpawnSystem::instance();
+    Database* database = Database::instance();
+    DatabaseEntry* definition = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
+    if (!definition || !spawn || level < 1)
+        return nullptr;
+    SpawnSystem::ObjectRequest request;
+    request.entry = definition;
+    request.position = near;
+    request.facing = 5;
+    const GameRules* rules = GameRules::instance();
+    const int rings = std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize)));
+    findFreePosition(near, rings, request.position, nullptr, false, false, true, Entity::maskTeleport);
+    Chest* chest = Chest::cast(spawn->createObjectOfType(ObjectType::Chest, request));
+    if (!chest)
+        return nullptr;
+    chest->setLevel(level);
+    chest->setFacing(5);
+    return chest;
+}
+
+void Game::townSaved()
+{
+    if (townSavedGiven)
+        return;
+    WorldAccess* world = getWorld();
+    const int last = world->getLevelCount() - 1;
+    const GameRules* rules = GameRules::instance();
+    const int level = (world->getLevelDifficulty(0) + world->getLevelDifficulty(std::max(last, 0))) / 2 +
+                      rules->RewardChestLevelBonus;
+    if (!placeRewardChest("ChestRewardMedium", level, world->getDefaultTownPosition()))
+        return;
+    broadcastMessage(LocSystem::buildKey("RewardChestAvailable", "%d", level), 3, false);
+    townChats.queueEventChats("TownSaved", world->getLevelName(0));
+    changePlayersReputation(rules->TownSavedReputationChange, level, nullptr);
+    townSavedGiven = true;
+}
+
+void Game::winGame(bool full)
+{
+    adventureOver = true;
+    adventureWon = true;
+    const GameRules* rules = GameRules::instance();
+    const String text = LocSystem::stripKeyMarkers(rules->getRandomWonGameText());
+    const String built = formatString(text.c_str(), getWorld()->getLevelName(0).c_str(), hardestQuestTitle.c_str(),
+                                      toughestKillName.c_str(), questsSolved, questsFailed, questsFailedFlagged,
+                                      townNpcsLost);
+    sendToAllPlayers(formatString("wonGameText \"%s\"", quoteText(built).c_str()));
+    for (int slot = 0; slot < players.count(); ++slot) {
+        Player* player = Player::cast(players[size_t(slot)]);
+        if (!player)
+            continue;
+        // A player without a covenant misses only its chest and messages:
+        // every player sees the end of the game.
+        Covenant* own = player->getCovenant();
+        if (rules->UsingCovenants && own) {
+            // LATER(covenants): every computer-run covenant is eliminated here.
+            int highest = 0;
+            for (Covenant* other : covenants.all())
+                if (other && other != own)
+                    if (Sentient* leader = other->getLeader())
+                        highest = std::max(highest, leader->getStat(CharacterStat::Level));
+            const int level = highest + rules->RewardChestLevelBonus;
+            const Entity* chest = placeRewardChest(full ? "ChestRewardLarge" : "ChestRewardMedium", level,
+                                                   wonGameChestPlace);
+            sendMessage(player, "$$YouHaveConqueredThisWorld$$", 2, false);
+            if (chest)
+                sendMessage(player, LocSystem::buildKey("RewardChestAvailable", "%d", level), 3, false);
+        }
+        player->onGameEnded(full);
+    }
+}
+
+void Game::confirmWin()
+{
+    if (!winPending)
+        return;
+    winConfirmTimer.stop();
+    winPending = false;
+    winConfirmed = true;
+    winGame(true);
+}
+
+void Game::handleConfirmWin(Entity* entity)
+{
+    Player* player = Player::cast(entity);
+    if (!winPending || !player)
+        return;
+    player->winConfirmed = true;
+    if (isWinConfirmed()) {
+        confirmWin();
+        return;
+    }
+    if (!winConfirmTimer.isActive()) {
+        const float seconds = GameRules::instance()->WinConfirmTime;
+        winConfirmTimer.start(seconds);
+        broadcastMessage(
+            LocSystem::buildKey("WinConfirmTimerStarted", "%s %.0f", player->name.c_str(), double(seconds)), 7, false);
+    }
+}
+
+void Game::handleAlliedVictoryAccept()
+{
+    if (!alliedVictoryOffered)
+        return;
+    alliedVictoryOffered = false;
+    winGame(false);
+}
+
+// ---------------------------------------------------------------- the record and cleared levels
+
+void Game::recordKill(Actor* actor)
+{
+    if (!actor)
+        return;
+    if (actor->isNpc()) {
+        if (!actor->hasFactionEffect() && actor->getReputationChangeForKill() < 0)
+            ++townNpcsLost;
+        return;
+    }
+    // The rating of the monster on its own stands for its kill score.
+    const int score = actor->getMonsterRating(1);
+    if (score < toughestKillScore)
+        return;
+    toughestKillScore = score;
+    const MonsterType* type = actor->getMonsterType();
+    const GameRules* rules = GameRules::instance();
+    const bool unique = type && type->isUnique();
+    const bool legend = type && type->isLegend();
+    String name;
+    if (unique || legend)
+        name += rules->getMonsterRarityColor(unique ? MonsterRarity::Unique : MonsterRarity::Legend);
+    name += type ? type->Name : actor->getName();
+    if (unique || legend)
+        name += ColorSystem::getColorCode(endOfNameColor);
+    toughestKillName = name;
+}
+
+bool Game::countsForLevelClear(const Entity* entity) const
+{
+    const Actor* actor = Actor::cast(const_cast<Entity*>(entity));
+    return actor && !actor->isInanimate() && !actor->isNpc();
+}
+
+bool Game::isLevelClearedNow(int levelIndex) const
+{
+    if (levelIndex <= 0 || levelIndex >= levelData.count())
+        return false;
+    for (const Quest* quest : questList)
+        if (quest && !quest->failed && const_cast<Quest*>(quest)->isOnLevel(levelIndex))
+            return false;
+    const GameLevelData& record = levelData[size_t(levelIndex)];
+    if (const World* world = World::instance()) {
+        const int blocks = Level::getBlocksPerRow() * Level::getBlocksPerColumn();
+        for (int block = 0; block < blocks; ++block) {
+            if (record.hasBeenSpawned(block))
+                continue;
+            int column = 0, row = 0;
+            World::splitBlockIndex(block, column, row);
+            if (world->isBlockInUsedArea(levelIndex, column, row) && !world->isBlockEmpty(levelIndex, column, row) &&
+                world->isBlockReachable(levelIndex, column, row))
+                return false;
+        }
+    }
+    for (int i = 0; i < maxEntities; ++i) {
+        const Entity* entity = getEntity(i);
+        if (entity && entity->position.level == levelIndex && entity->isAlive() && countsForLevelClear(entity))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,268 @@
+// A player's actions on quests: the player's side (slots, purse, messages)
+// and the game quest's side (stake, acceptance, declining, skipping,
+// answers and ransoms).
+
+#include "quests/QuestPlayerActions.h"
+
+#include <cmath>
+
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "foundation/LocSystem.h"
+#include "foundation/LogSystem.h"
+#include "game/Game.h"
+#include "items/DamageList.h"
+#include "quests/Quest.h"
+#include "quests/QuestDefinition.h"
+#include "quests/QuestRecord.h"
+#include "rules/GameEnums.h"
+#include "rules/MonsterType.h"
+#include "world/World.h"
+
+namespace {
+
+int worldDifficulty()
+{
+    const World* world = World::instance();
+    return world ? world->getDifficulty() : 0;
+}
+
+bool isCopyOf(const QuestRecord& record, const Quest& quest)
+{
+    return record.isValid() && record.id == quest.id && record.definitionId == quest.getDefinitionId() &&
+           record.level == quest.level && record.seed == quest.seed;
+}
+
+String plainTitle(Quest& quest)
+{
+    int ignored = -1;
+    return quest.getTitle(false, ignored, false, false);
+}
+
+int gold(Entity* player) { return player->getStat(CharacterStat::Money); }
+
+void takeGold(Entity* player, int amount)
+{
+    if (Sentient* s = Sentient::cast(player))
+        s->setStat(CharacterStat::Money, gold(player) - amount);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the game quest's side
+
+bool Quest::payBet(Entity* player)
+{
+    if (!player)
+        return false;
+    if (!definition || !definition->BetNoDeath)
+        return true;
+    const int stake = int(std::floor(float(moneyReward) * 0.5f));
+    if (gold(player) < stake) {
+        Game::instance()->sendMessage(player, "$$NotEnoughMoneyForBet$$", 2, true);
+        return false;
+    }
+    takeGold(player, stake);
+    return true;
+}
+
+void Quest::onAccepted(Entity* player)
+{
+    Game::instance()->sendMessage(player, LocSystem::buildKey("QuestAccepted", "%s", plainTitle(*this).c_str()), 3,
+                                  true);
+    if (questItemsPending) {
+        // LATER(quest special mechanics): the quest items are placed now.
+    }
+}
+
+void Quest::abandon()
+{
+    if (!abandonable)
+        return;
+    Game* game = Game::instance();
+    if (getType() == QuestType::TreasureMap)
+        game->removeQuest(id);
+    else if (failed)
+        game->removeQuestIfUnheld(id);
+}
+
+bool Quest::canSkip(Entity* entity) const
+{
+    const Player* player = Player::cast(entity);
+    if (!player || !hasSolvedBit())
+        return false;
+    const int bit = getSolvedBit(worldDifficulty());
+    return bit >= 0 && player->getPlayerFlag(bit);
+}
+
+void Quest::skip(Entity* player)
+{
+    if (!canSkip(player))
+        return;
+    Game* game = Game::instance();
+    game->sendMessage(player, LocSystem::buildKey("QuestSkipped", "%s", plainTitle(*this).c_str()), 3, true);
+    if (getType() == QuestType::LevelQuestItem)
+        removeSpawnedEntities();
+    removeQuestNpcs(false);
+    startNextQuest();
+    game->removeQuest(id);
+}
+
+void Quest::answerQuestion(Entity* player, Entity* npc, int answer)
+{
+    if (!player || !npc || !definition || !questionAsked || !isTarget(npc->getNpcType(), npc, player) ||
+        answer < 0 || answer >= definition->AnswerFormat.count())
+        return;
+    questionAsked = false;
+    answerIndex = answer;
+    Game* game = Game::instance();
+    const MonsterType* kidnapperType = getGoalMonsterType(0);
+    Actor* kidnapper = getType() == QuestType::Kidnapping && kidnapperType
+                           ? Actor::cast(game->findEntityOfEntry(kidnapperType->getEntry()))
+                           : nullptr;
+    if (kidnapper && answerIndex == 0) {
+        if (gold(player) < cost) {
+            answerIndex = 1;
+            game->broadcastMessage("$$NotEnoughMoney$$", 2, true);
+        } else {
+            // LATER(quest special mechanics): the hostage is rescued by the player without the safety test.
+            kidnapper->fadeAndRemove(2.0f);
+            takeGold(player, cost);
+        }
+    }
+    if (kidnapper && answerIndex == 1) {
+        kidnapper->setQuestMonster(false);
+        kidnapper->setPeaceful(false);
+        if (Entity* hostage = mainActor.get()) {
+            DamageList damage;
+            kidnapper->getDamage(nullptr, hostage, damage);
+            int32_t low = 0, high = 0;
+            damage.getTotals(low, high);
+            kidnapper->addHate(hostage, std::fabs(float(high)) * definition->HateMult, 0);
+        }
+    }
+    if (answerIndex >= 0 && answerIndex < QuestDefinition::answerCount) {
+        const size_t d = size_t(answerIndex);
+        startFollowUpQuests(definition->OnAnswerQuestName[d], definition->OnAnswerQuestChance[d],
+                            definition->OnAnswerQuestOnlyOne[d]);
+    }
+    if (getType() == QuestType::MonsterQuest)
+        game->removeQuestIfUnheld(id);
+}
+
+// ---------------------------------------------------------------- the player's side
+
+namespace QuestPlayerActions {
+
+int findHeldSlot(const Player* player, int questIndex)
+{
+    const Quest* quest = Game::instance()->getQuest(questIndex);
+    if (!player || !quest)
+        return -1;
+    for (int i = 0; i < Player::questSlotCount; ++i)
+        if (isCopyOf(player->quests[i], *quest))
+            return i;
+    return -1;
+}
+
+Quest* acceptQuest(Player* player, int questIndex)
+{
+    Quest* quest = Game::instance()->getQuest(questIndex);
+    if (!player || !quest || findHeldSlot(player, questIndex) != -1)
+        return nullptr;
+    QuestRecord* free = nullptr;
+    for (QuestRecord& record : player->quests)
+        if (!record.isValid()) {
+            free = &record;
+            break;
+        }
+    // The free slot is looked for before the stake is taken, so a full
+    // journal never costs a bet.
+    if (!free) {
+        Game::instance()->sendMessage(player, "$$FullQuestSlots$$", 4, true);
+        return nullptr;
+    }
+    if (!quest->payBet(player))
+        return nullptr;
+    quest->copyToRecord(*free);
+    quest->onAccepted(player);
+    return quest;
+}
+
+void declineQuest(Player* player, int slot)
+{
+    if (!player || slot < 0 || slot >= Player::questSlotCount) {
+        logPrint("declineQuest refused: slot %d\n", slot);
+        return;
+    }
+    QuestRecord& record = player->quests[slot];
+    if (!record.isValid())
+        return;
+    Quest* quest = Game::instance()->getQuest(record.id);
+    if (quest && !isCopyOf(record, *quest))
+        quest = nullptr;
+    // A copy from another world links to no quest and may always go.
+    if (quest && !quest->abandonable)
+        return;
+    record.clear();
+    if (quest)
+        quest->abandon();
+}
+
+void skipQuest(Player* player, int questIndex)
+{
+    const int slot = findHeldSlot(player, questIndex);
+    if (slot == -1) {
+        logPrint("skipQuest refused: quest %d is not held\n", questIndex);
+        return;
+    }
+    player->quests[slot].clear();
+    Game::instance()->getQuest(questIndex)->skip(player);
+}
+
+void completeQuest(Player* player, int questIndex, bool onlyClientSolvable)
+{
+    const int slot = findHeldSlot(player, questIndex);
+    Game* game = Game::instance();
+    Quest* quest = game->getQuest(questIndex);
+    if (slot == -1 || !quest->definition || (onlyClientSolvable && !quest->definition->CanSolveFromClient)) {
+        logPrint("completeQuest refused: quest %d\n", questIndex);
+        return;
+    }
+    game->completeQuest(questIndex);
+    if (quest->definition->AutoSolveQuest)
+        game->solveQuest(player, questIndex);
+}
+
+void solveQuest(Player* player)
+{
+    Actor* npc = player ? Actor::cast(player->getSelectedEntity()) : nullptr;
+    if (!npc)
+        return;
+    Game* game = Game::instance();
+    for (const QuestRecord& record : player->quests) {
+        Quest* quest = record.isValid() ? game->getQuest(record.id) : nullptr;
+        if (!quest || !isCopyOf(record, *quest) || !quest->isComplete() || quest->failed ||
+            !quest->isTarget(npc->getNpcType(), npc, player))
+            continue;
+        if (quest->getType() == QuestType::Recruit)
+            return;  // LATER(covenants): the recruit joins the player's covenant before the solve.
+        game->solveQuest(player, quest->id);
+        return;
+    }
+}
+
+void answerQuestion(Player* player, int answer)
+{
+    Actor* npc = player ? Actor::cast(player->getSelectedEntity()) : nullptr;
+    if (!npc)
+        return;
+    Game* game = Game::instance();
+    // A quest may end inside the walk and leave its slot empty.
+    const int slots = game->getQuestSlotCount();
+    for (int i = 0; i < slots; ++i)
+        if (Quest* quest = game->getQuest(i); quest && !quest->isComplete() && !quest->failed)
+            quest->answerQuestion(player, npc, answer);
+}
+
+}  // namespace QuestPlayerActions

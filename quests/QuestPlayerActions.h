@@ -1,0 +1,29 @@
+#pragma once
+// What a player asks of the world's quests: the handlers of the server
+// commands "acceptQuest", "declineQuest", "skipQuest", "solveQuest", "completeQuest"
+// and "questAnswer". Every request comes from a client and is checked against the
+// sender's own slots and purse first: a quest index the game does not have or
+// the player does not hold, a slot outside the six, or a stake past the
+// purse is refused and nothing changes.
+
+class Player;
+class Quest;
+
+namespace QuestPlayerActions {
+
+// The first slot holding a copy of the game's quest at the index; -1 when none.
+int findHeldSlot(const Player* player, int questIndex);
+// The copy taken, or null when refused (no such quest, already held, no free
+// slot, or an unpaid stake).
+Quest* acceptQuest(Player* player, int questIndex);
+// slot is one of the player's six quest slots.
+void declineQuest(Player* player, int slot);
+void skipQuest(Player* player, int questIndex);
+void completeQuest(Player* player, int questIndex, bool onlyClientSolvable);
+// The first finished quest the player holds that its selected NPC takes back
+// is solved: rewards, follow-ups, the copies handed in.
+void solveQuest(Player* player);
+// Every open quest hears the answer given to the player's selected NPC.
+void answerQuestion(Player* player, int answer);
+
+}  // namespace QuestPlayerActions

@@ -1,0 +1,303 @@
+// What a solved quest gives (money, score, standing, items, chests, town
+// rewards, experience) and the follow-up machinery that solving, failing and
+// completing share: the next quest, the chance-driven follow-ups, the NPCs'
+// dialog topics, the solved bits and the solve announcement.
+
+#include <algorithm>
+#include <cmath>
+
+#include "covenants/FactionSystem.h"
+#include "entities/Actor.h"
+#include "entities/Chest.h"
+#include "entities/Player.h"
+#include "entities/Vendor.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/LocSystem.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
+#include "quests/Quest.h"
+#include "quests/QuestDefinition.h"
+#include "rules/GameEnums.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterType.h"
+#include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
+
+namespace {
+
+int worldDifficulty()
+{
+    const World* world = World::instance();
+    return world ? world->getDifficulty() : 0;
+}
+
+}  // namespace
+
+void Quest::giveRewards(Entity* entity)
+{
+    Player* player = Player::cast(entity);
+    if (!player || !definition)
+        return;
+    Game* game = Game::instance();
+    const GameRules* rules = GameRules::instance();
+    const QuestDefinition& def = *definition;
+    if (moneyReward != 0)
+        game->giveMoneyToPlayers(moneyReward);
+    if (const int score = getScore(); score > 0) {
+        player->stats.changeStat(int(CharacterStat::Score), score);
+        game->shareScore(player, score);
+    }
+    game->changePlayersReputation(def.ReputationChangeSuccess, level, player);
+    if (def.SellItem) {
+        if (Vendor* vendor = Vendor::cast(player->getSelectedEntity()); vendor && secondEntry) {
+            // LATER(trade): the vendor takes the quest's second entry among its wares.
+            (void)vendor;
+        }
+    } else if (def.ArmorReward || def.WeaponReward) {
+        giveItemReward(player, def.ClassSkewChance);
+    } else if (def.ChestReward) {
+        if (Chest* chest = Chest::create(def.ChestReward, player->position, level, true)) {
+            chest->facing = 5;
+            game->broadcastMessage("$$QuestChestReward$$", 2, true);
+            if (!def.EffectModelName.empty())
+                game->spawnTemporaryEntity(def.EffectModelName, chest->position, 30.0f);
+        }
+    }
+    if (def.ItemReward) {
+        const int bit = getSolvedBit(worldDifficulty());
+        SpawnSystem* spawner = SpawnSystem::instance();
+        if ((!hasSolvedBit() || bit < 0 || !player->getPlayerFlag(bit)) && spawner) {
+            if (Item* item = spawner->generateItem(level, false, 0, 0, -1, -1, -1.0f, -1, def.ItemReward,
+                                                   ItemRarity::Normal)) {
+                if (ItemGround::create(player->position, item, false, false, true, false))
+                    game->sendMessage(player, "$$QuestItemReward$$", 2, true);
+                else
+                    delete item;
+            }
+        }
+    }
+    if (getType() == QuestType::MonsterQuest)
+        if (Actor* actor = getMainActor())
+            if (FactionSystem* factions = FactionSystem::instance()) {
+                const int before = factions->getReputationLevel(actor, player);
+                factions->changeFactionReputation(player->getFactionId(), actor->getFactionId(),
+                                                  def.ReputationChange);
+                if (before < 2 && factions->getReputationLevel(actor, player) > 1)
+                    game->broadcastMessage(
+                        LocSystem::buildKey("QuestMonsterQuestTruce", "%s",
+                                            factions->getFactionDisplayName(actor->getFactionId()).c_str()),
+                        2, true);
+            }
+    if (def.NpcReward != NpcType::None) {
+        const int slot = game->findVacantNpcSlot(def.NpcReward);
+        if (Actor* npc = slot >= 0 ? game->createTownNpc(slot, nullptr) : nullptr) {
+            const World* world = World::instance();
+            game->broadcastMessage(LocSystem::buildKey("QuestNewNpcAnnouncement", "%s %s",
+                                                       game->getEntityDisplayName(npc).c_str(),
+                                                       world ? world->getLevelName(0).c_str() : ""),
+                                   2, true);
+        }
+    }
+    if (!def.TownDefenseReward.empty())
+        placeTownDefense(player);
+    if (def.TownRewardChance > 0.0f && Random::getFloat(1.0f, 0) < def.TownRewardChance) {
+        if (Chest::createStatue(player, player->position, true))
+            game->broadcastMessage(LocSystem::buildKey("StatueInXHonor", "%s", player->name.c_str()), 3, true);
+    }
+    if (def.TeleportStoneReward)
+        for (int slot = 0; slot < game->getPlayerSlotCount(); ++slot)
+            if (Player* each = Player::cast(game->getPlayer(slot))) {
+                each->setPlayerFlag(PlayerFlag::TeleportStone, true);
+                // LATER(player records): the Game marks the player's own record as holding the stone.
+            }
+    // LATER(town life): with OutfitTown the town's NPCs take that many basic armour pieces, then every
+    // player hears "TownOutfitted" with the count.
+
+    const float percent = rules->getLevelDifferencePercent(1, 1);
+    const float xp = percent > 0.0f ? float(xpReward) / percent : float(xpReward);
+    player->addXp(level, 2, xp);
+    game->shareExperience(player, level, 2, xp);
+    // The player's pets gain the same, and their gain floats above them.
+    if (Sentient* owner = Sentient::cast(player)) {
+        Array<Sentient*> followers;
+        owner->collectFollowers(followers);
+        for (Sentient* pet : followers) {
+            if (!pet || !pet->isPet())
+                continue;
+            const int gain = pet->addXp(level, 2, xp);
+            if (gain > 0)
+                game->sendToPlayersInRange(formatString("dmg %d +%s$$xp$$", pet->entityNumber,
+                                                        LocSystem::formatNumber(gain).c_str()),
+                                           pet->position, rules->OnScreenDistance, nullptr);
+        }
+    }
+    if (def.Optional && getType() != QuestType::Debt)
+        if (Actor* npc = Actor::cast(player->getSelectedEntity()); npc && npc->isNpc()) {
+            npc->changeHappiness(float(def.ReputationChangeSuccess) * rules->ReputationToHappinessMult);
+            npc->changeMoney(moneyReward);
+        }
+    if (getType() == QuestType::Evidence && def.Crime) {
+        // LATER(town life): the crime is reported against the main actor (Game::reportCrime).
+    }
+}
+
+void Quest::placeTownDefense(Player* player)
+{
+    Game* game = Game::instance();
+    const World* world = World::instance();
+    const QuestDefinition& def = *definition;
+    Vector2 away(player->position.x, player->position.y);
+    if (world) {
+        away.x -= world->townCenterPosition.x;
+        away.y -= world->townCenterPosition.y;
+    }
+    const float length = std::sqrt(away.x * away.x + away.y * away.y);
+    const float distance = Random::getFloatRange(100.0f, 200.0f, 0);
+    Position place = player->position;
+    if (length > 0.0f) {
+        place.x += away.x / length * distance;
+        place.y += away.y / length * distance;
+    }
+    SpawnSystem* spawner = SpawnSystem::instance();
+    if (!spawner)
+        return;
+    if (MonsterType* type = GameRules::instance()->findMonsterType(def.TownDefenseReward)) {
+        if (Entity* defender = SpawnedMonster::actorOf(
+                spawner->spawnMonster(place, type, level, MonsterRarity::Normal, MonsterRarity::Boss)))
+            game->broadcastMessage(LocSystem::buildKey("DefenseAddedToTown", "%s",
+                                                       game->getEntityDisplayName(defender).c_str()),
+                                   3, true);
+        return;
+    }
+    if (Entity* object = spawner->spawnObject(def.TownDefenseReward, place, true)) {
+        const DatabaseEntry* entry = object->getEntry();
+        game->broadcastMessage(
+            LocSystem::buildKey("DefenseAddedToTown", "%s",
+                                entry ? entry->getString(String("Name")).c_str() : ""),
+            3, true);
+    }
+}
+
+bool Quest::giveItemReward(Player* player, float classSkewChance)
+{
+    Game* game = Game::instance();
+    const bool secret = definition && definition->ItemRewardSecret;
+    Item* item = createRewardItem(player, classSkewChance);
+    auto none = [&]() {
+        if (!secret && player)
+            game->sendMessage(player, "$$QuestItemRewardNone$$", 2, true);
+        return false;
+    };
+    if (!item)
+        return none();
+    item->identified = true;
+    const char* key = "QuestSpecificItemReward";
+    if (player && game->getNumPlayers() == 1 && player->addItemToInventory(item, 2, false) == 0) {
+        key = "QuestSpecificItemRewardDirect";
+    } else if (!player || !ItemGround::create(player->position, item, false, false, true, false)) {
+        delete item;
+        return none();
+    }
+    game->sendMessage(player, LocSystem::buildKey(key, "%s", item->getDisplayName(true).c_str()), 2, true);
+    return true;
+}
+
+Item* Quest::createRewardItem(Player* player, float classSkewChance)
+{
+    SpawnSystem* spawner = SpawnSystem::instance();
+    if (!definition || !spawner)
+        return nullptr;
+    const QuestDefinition& def = *definition;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int attempt = 0; attempt < def.MaxItemGenerationTries; ++attempt) {
+            Item* item = spawner->generateItem(level, false, 0, def.MagicChance, def.MinSpread, def.MaxSpread,
+                                               def.AboveLevelChance, def.AboveLevelSpread, nullptr,
+                                               def.MinItemRarity);
+            if (!item)
+                continue;
+            if ((def.ArmorReward && !item->isArmor() && !item->isShield()) || (def.WeaponReward && !item->isWeapon())) {
+                delete item;
+                continue;
+            }
+            if (!player || player->isSuitableArmor(item) || classSkewChance <= 0.0f ||
+                !(Random::getFloat(1.0f, 0) < classSkewChance))
+                return item;
+            delete item;
+        }
+        // No item suited the player's class: any item of the right kind will do.
+        if (!player || classSkewChance <= 0.0f)
+            break;
+        classSkewChance = 0.0f;
+    }
+    return nullptr;
+}
+
+Quest* Quest::startNextQuest()
+{
+    Game* game = Game::instance();
+    Database* database = Database::instance();
+    if (!definition || definition->NextQuest.empty() || !database)
+        return nullptr;
+    DatabaseEntry* entry = database->getEntry(definition->NextQuest);
+    return entry ? game->createQuest(entry, nullptr, -1, false, false) : nullptr;
+}
+
+void Quest::startFollowUpQuests(const Array<String>& names, const Array<float>& chances, bool onlyOne)
+{
+    if (names.count() != chances.count() || names.empty())
+        return;
+    Array<int> order;
+    Random::pickDistinct(names.count(), names.count(), order, 0);
+    Database* database = Database::instance();
+    Game* game = Game::instance();
+    for (const int i : order) {
+        DatabaseEntry* entry = database ? database->getEntry(names[size_t(i)]) : nullptr;
+        const float chance = chances[size_t(i)];
+        if (!entry || !(chance > 0.0f) || !(Random::getFloat(1.0f, 0) < chance))
+            continue;
+        if (game->createQuest(entry, this, -1, false, false) && onlyOne)
+            return;
+    }
+}
+
+void Quest::queueNpcDialog(const String& dialogKey)
+{
+    if (dialogKey.empty())
+        return;
+    Actor* actor = getMainActor();
+    const String argument = formatString("%s %s %s %s", getNpcNameText(0).c_str(), getLevelText(false, false).c_str(),
+                                         getMonsterName(true, true, 0, false, 1).c_str(),
+                                         actor ? actor->getName().c_str() : "");
+    queueNews(dialogKey.c_str(), argument);
+}
+
+void Quest::setSolvedBits(Entity* entity)
+{
+    const int bit = getSolvedBit(worldDifficulty());
+    if (!hasSolvedBit() || bit < 0)
+        return;
+    Game* game = Game::instance();
+    if (GameRules::instance()->ShouldShareQuestBits) {
+        for (int slot = 0; slot < game->getPlayerSlotCount(); ++slot)
+            if (Player* player = Player::cast(game->getPlayer(slot)))
+                player->setPlayerFlag(bit, true);
+    } else if (Player* player = Player::cast(entity)) {
+        player->setPlayerFlag(bit, true);
+    }
+}
+
+void Quest::announceSolved()
+{
+    if (!definition)
+        return;
+    Game* game = Game::instance();
+    if (!definition->SolveSound.empty())
+        for (int slot = 0; slot < game->getPlayerSlotCount(); ++slot)
+            if (Entity* player = game->getPlayer(slot))
+                game->playSound(definition->SolveSound, player->entityNumber, player->position, 0.0f, 100, player);
+    if (!definition->SolveText.empty())
+        game->broadcastMessage(String("$$") + definition->SolveText + "$$", 2, true);
+}

@@ -1,0 +1,243 @@
+// The world's quests as the client sees them: the game state's quest list
+// read into replicas whose titles and descriptions match the server's, the
+// quests a townsperson offers the local player, the player's own slots, and
+// quest lists whose counts lie refused.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/EntityClient.h"
+#include "client/GameClient.h"
+#include "client/LocalPlayer.h"
+#include "client/PlayerClient.h"
+#include "client/QuestClient.h"
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "foundation/CommandSystem.h"
+#include "foundation/Database.h"
+#include "foundation/PackedData.h"
+#include "game/Game.h"
+#include "quests/Quest.h"
+#include "quests/QuestPlayerActions.h"
+#include "rules/GameEnums.h"
+#include "rules/GameRules.h"
+#include "tests/client/LocalSessionTest.h"
+
+namespace quellmoor_test {
+namespace {
+
+class QuestReplicaTest : public LocalSessionTest {
+protected:
+    void startGame()
+    {
+        startLocalGame();
+        ASSERT_TRUE(frameUntilInGame());
+        serverPlayer = joinedPlayer();
+        ASSERT_NE(serverPlayer, nullptr);
+        // Only the test's own quests: the world's first ones go.
+        Game* game = Game::instance();
+        game->initialQuestsPending = false;
+        // A won world starts no quest; this one is never won by its quests.
+        GameRules::instance()->WinConditionAllPlayerQuestsSolved = true;
+        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
+            game->removeQuest(slot);
+    }
+
+    // The starter kill quest set up by hand about the shamblers and put in the game's list.
+    static Quest* makeQuest()
+    {
+        Game* game = Game::instance();
+        auto* quest = new Quest;
+        quest->set(1, 4321u, Database::instance()->getEntry("QuestKillMonsters"), game->getGameTime(), 0);
+        quest->initialise(false);
+        quest->setMonsterType(GameRules::instance()->findMonsterType("MonsterMireShambler"));
+        quest->computeGoals();
+        game->addQuest(quest, nullptr);
+        return quest;
+    }
+
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            frame(0.05f, false);
+    }
+
+    // The server's warmaster stood beside the player, in its view.
+    void bringWarmaster()
+    {
+        Actor* warmaster = Game::instance()->getTownNpcOfType(NpcType::Warmaster);
+        ASSERT_NE(warmaster, nullptr);
+        warmaster->warpTo(serverPlayer->position + Vector2(2.0f, 0.0f));
+    }
+
+    // The client's replica of the server's warmaster.
+    EntityClient* warmasterReplica() const
+    {
+        const Actor* warmaster = Game::instance()->getTownNpcOfType(NpcType::Warmaster);
+        return warmaster ? GameClient::instance()->getEntity(warmaster->entityNumber) : nullptr;
+    }
+
+    Player* serverPlayer = nullptr;
+};
+
+TEST_F(QuestReplicaTest, AQuestReachesTheClientWithTheServersTitleAndIsOfferedUntilTaken)
+{
+    startGame();
+    Quest* quest = makeQuest();
+    ASSERT_NE(quest, nullptr);
+    const int id = quest->id;
+    bringWarmaster();
+    frames(4);
+
+    GameClient* game = GameClient::instance();
+    QuestClient* replica = game->getQuest(id);
+    ASSERT_NE(replica, nullptr);
+    EXPECT_EQ(replica->getDefinitionId(), quest->getDefinitionId());
+    EXPECT_EQ(replica->targetCount, quest->targetCount) << "drawn again from the same seed";
+    int none = -1;
+    const String serverTitle = quest->getTitle(false, none, false, false);
+    ASSERT_FALSE(serverTitle.empty());
+    EXPECT_EQ(game->getQuestText(id, false), serverTitle);
+    const String description = game->getQuestStatusText(id);
+    EXPECT_EQ(description.find(serverTitle.c_str()), 0u) << description.c_str();
+    EXPECT_NE(description.find("$$Reward$$: "), std::string::npos) << description.c_str();
+    EXPECT_EQ(game->getQuestText(game->getQuestSlotCount(), false), String()) << "one past the list";
+    EXPECT_EQ(game->getQuestText(-1, false), String());
+
+    // The warmaster offers it; selected, it is listed by its index.
+    EntityClient* warmaster = warmasterReplica();
+    ASSERT_NE(warmaster, nullptr);
+    EXPECT_TRUE(warmaster->hasQuestId(id));
+    EXPECT_TRUE(warmaster->hasQuestForPlayer());
+    PlayerClient* player = localPlayer();
+    ASSERT_NE(player, nullptr);
+    player->selectedTarget = warmaster;
+    Array<Info> offered;
+    GameClient::getAvailableQuestsList(offered);
+    ASSERT_EQ(offered.count(), 1);
+    EXPECT_EQ(offered[0].value, formatString("%d", id));
+
+    // Taken, it sits in the player's slot and is offered no more.
+    ASSERT_NE(QuestPlayerActions::acceptQuest(serverPlayer, id), nullptr);
+    frames(4);
+    const int slot = player->findQuestSlot(id);
+    ASSERT_NE(slot, -1);
+    EXPECT_EQ(player->getQuestSlotText(slot, false), serverTitle);
+    EXPECT_EQ(player->getQuestSlotStatusText(slot), game->getQuestStatusText(id));
+    EXPECT_EQ(player->getQuestSlotText(PlayerClient::questSlotCount, false), String());
+    GameClient::getAvailableQuestsList(offered);
+    EXPECT_EQ(offered.count(), 0) << "the only offer is held already";
+    EXPECT_FALSE(warmaster->hasQuestForPlayer());
+
+    // Removed on the server, the slot empties on the client.
+    Game::instance()->removeQuest(id);
+    frames(4);
+    EXPECT_EQ(game->getQuest(id), nullptr);
+}
+
+// The game state up to its quest list, as the client reads it.
+void writeStateUpToQuests(PackedData& packet)
+{
+    for (int i = 0; i < 3; ++i)
+        packet.writeInt(0);
+    packet.writeFloat(0.0f);
+    packet.writeInt(1);
+    packet.writeBool(false);
+    packet.writeBool(false);
+    packet.writeInt(0);  // covenants
+    packet.writeFloat(12.0f);
+    packet.writeInt(0);
+    packet.beginSubObject(0);  // NPCs
+    packet.endSubObjectWrite();
+}
+
+void writeRestOfState(PackedData& packet)
+{
+    for (int i = 0; i < 6; ++i)
+        packet.writeFloat(1.0f);
+    packet.beginSubObject(0);  // world modifiers
+    packet.endSubObjectWrite();
+    packet.writeBool(false);
+    packet.writeBool(false);
+    packet.writeFloat(1.0f);
+    packet.writeFloat(1.0f);
+}
+
+// A quest record with the identity of a real quest and the goal count given.
+void writeQuestWithGoalCount(PackedData& packet, const Quest& quest, int goalCount)
+{
+    packet.writeInt(quest.level);
+    packet.writeUInt(quest.seed);
+    packet.writeInt(0);
+    packet.writeInt(quest.getDefinitionId());
+    quest.startTime.writePackedData(packet);
+    packet.writeInt(0);
+    packet.writeBool(false);
+    packet.writeInt(0);
+    packet.writeBool(false);
+    for (int k = 0; k < 2; ++k) {
+        packet.writeUInt(0);
+        packet.writeBool(false);
+    }
+    for (int k = 0; k < 3; ++k)
+        packet.writeInt(-1);
+    packet.beginSubObject(goalCount);
+    packet.endSubObjectWrite();
+    packet.writeBool(false);
+}
+
+TEST_F(QuestReplicaTest, AQuestListWhoseCountsLieIsRefused)
+{
+    startGame();
+    Quest* quest = makeQuest();
+    ASSERT_NE(quest, nullptr);
+
+    struct Case {
+        const char* name;
+        int questCount;  // the list's count as sent
+        int written;     // quest records that follow
+        int goalCount;   // -1: the quest's own record
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a sound list", 2, 2, -1, false},
+        {"a negative count", -1, 0, -1, true},
+        {"a count past any world", GameClient::maxQuests + 1, 0, -1, true},
+        {"a count past the bytes sent", 1000, 2, -1, true},
+        {"a quest with too many goals", 1, 1, QuestBase::maxGoals + 1, true},
+        {"a quest with a negative goal count", 1, 1, -5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackedData packet;
+        writeStateUpToQuests(packet);
+        packet.beginSubObject(c.questCount);
+        for (int i = 0; i < c.written; ++i) {
+            packet.beginOptionalSubObject(true);
+            if (c.goalCount == -1)
+                quest->write(packet, false);
+            else
+                writeQuestWithGoalCount(packet, *quest, c.goalCount);
+            packet.endOptionalSubObjectWrite();
+        }
+        packet.endSubObjectWrite();
+        writeRestOfState(packet);
+        packet.rewind();
+
+        GameStateRecord record;
+        GameClient::readGameStateRecord(packet, record);
+        EXPECT_EQ(packet.hasReadError(), c.refused);
+        if (!c.refused) {
+            ASSERT_EQ(record.quests.count(), 2);
+            ASSERT_NE(record.quests[0], nullptr);
+            ASSERT_NE(record.quests[1], nullptr);
+            EXPECT_EQ(record.quests[0]->id, 0) << "each replica takes its slot";
+            EXPECT_EQ(record.quests[1]->id, 1);
+            EXPECT_EQ(record.quests[1]->targetCount, quest->targetCount);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quellmoor_test

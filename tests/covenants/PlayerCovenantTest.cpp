@@ -1,0 +1,186 @@
+// The player's covenant on the server: its town, the join data its client
+// sends, the raid that begins only near the target, the statistics of its
+// destruction and the texts that tell the player of diplomacy.
+
+#include <memory>
+
+#include "covenants/PlayerCovenant.h"
+#include "covenants/Recruit.h"
+#include "covenants/TradeOffer.h"
+#include "entities/Stash.h"
+#include "items/Inventory.h"
+#include "tests/entities/ActorFixture.h"
+
+namespace quellmoor_test {
+namespace {
+
+class PlayerCovenantTest : public ActorFixture {
+protected:
+    std::string extraEntries() const override
+    {
+        return "ObjectCovenantStash\n{\n    Base ObjectPlayerStash\n    PlayerStash 0\n}\n"
+               "ObjectBookshelf\n{\n    Base ObjectPlayerStash\n    PlayerStash 0\n}\n"
+               "ObjectLifestone\n{\n    Type Object\n    Solid 1\n}\n"
+               "Bag1\n{\n    Base BagSatchel\n}\n";
+    }
+
+    // A covenant in the game's list, as the server makes one at a join.
+    PlayerCovenant* addCovenant()
+    {
+        auto* covenant = new PlayerCovenant;
+        game->addCovenant(covenant);
+        covenant->index = game->getNumCovenants() - 1;
+        return covenant;
+    }
+
+    static void writeRecruit(PackedData& out, int slot, int type, int level)
+    {
+        out.writeInt(slot);
+        out.writeInt(type);
+        Stats stats;
+        stats.setCount(RecruitBase::statCount);
+        stats.setStat(int(CharacterStat::Level), level);
+        stats.writePackedData(out);
+        Inventory empty;
+        empty.write(out, false);
+        out.writeInt(0);
+        out.writeUInt(7u);
+        out.writeInt(0);
+    }
+
+    // The join record of a covenant with the given recruits (slot, level).
+    static void writeJoin(PackedData& out, bool hasCovenant, int count,
+                          const std::vector<std::pair<int, int>>& recruits, int health, int maxHealth)
+    {
+        out.writeString("Oakhold");
+        out.writeBool(false);
+        out.writeBool(hasCovenant);
+        if (!hasCovenant)
+            return;
+        out.writeInt(count);
+        const int hound = Database::instance()->getEntry("MonsterFenHound")->getId();
+        for (const auto& [slot, level] : recruits)
+            writeRecruit(out, slot, hound, level);
+        Stats values;
+        values.setCount(::covenantStatCount);
+        values.writePackedData(out);
+        out.writeInt(health);
+        out.writeInt(maxHealth);
+    }
+};
+
+TEST_F(PlayerCovenantTest, JoinDataFillsTheSlotsItNamesAndBuildsTheTown)
+{
+    PlayerCovenant* covenant = addCovenant();
+    PackedData join;
+    writeJoin(join, true, 2, {{0, 3}, {3, 5}}, 900, 400);
+    join.rewind();
+    ASSERT_TRUE(covenant->readJoinData(join));
+
+    EXPECT_EQ(covenant->name, String("Oakhold"));
+    EXPECT_EQ(covenant->recruitCount, 2);
+    for (int slot = 0; slot < covenant->recruits.count(); ++slot)
+        EXPECT_EQ(covenant->recruits[size_t(slot)] != nullptr, slot == 0 || slot == 3) << slot;
+    EXPECT_EQ(covenant->recruits[3]->stats.getStat(int(CharacterStat::Level)), 5);
+    // A health above the maximum is cut to it.
+    ASSERT_NE(covenant->getLifestone(), nullptr);
+    EXPECT_EQ(covenant->getLifestone()->maxHealth, 400);
+    EXPECT_EQ(covenant->getLifestone()->health, 400);
+    ASSERT_NE(covenant->getGate(), nullptr);
+    EXPECT_EQ(covenant->getGate()->covenantId, covenant->index);
+    // Without a stash in the join, a bag waits in the stash group.
+    EXPECT_NE(covenant->inventory->getItem(6, 0), nullptr);
+    EXPECT_EQ(covenant->getMemberCount(), 3);
+}
+
+TEST_F(PlayerCovenantTest, AJoinWithoutCovenantDataLeavesTheLifestoneUnset)
+{
+    PlayerCovenant* covenant = addCovenant();
+    PackedData join;
+    writeJoin(join, false, 0, {}, 0, 0);
+    join.rewind();
+    ASSERT_TRUE(covenant->readJoinData(join));
+    ASSERT_NE(covenant->getLifestone(), nullptr);
+    EXPECT_EQ(covenant->getLifestone()->maxHealth, -1);
+    EXPECT_EQ(covenant->getLifestone()->health, -1);
+    EXPECT_EQ(covenant->getMemberCount(), 1);
+}
+
+TEST_F(PlayerCovenantTest, ALyingRecruitCountRefusesTheJoin)
+{
+    for (int count : {-1, 1000, 3}) {
+        PlayerCovenant* covenant = addCovenant();
+        PackedData join;
+        writeJoin(join, true, count, {{0, 3}}, 10, 10);
+        join.rewind();
+        EXPECT_FALSE(covenant->readJoinData(join)) << count;
+    }
+}
+
+TEST_F(PlayerCovenantTest, TheRaidBeginsOnceThePlayerComesNearTheTarget)
+{
+    PlayerCovenant* raider = addCovenant();
+    PlayerCovenant* target = addCovenant();
+    target->position = Position(1, Vector2(1000, 1000));
+    Player* player = joinPlayer("Warrior", 100, 100);
+    ASSERT_NE(player, nullptr);
+    raider->setPlayer(player);
+    raider->raidTarget = target->index;
+
+    raider->think(0.05f);
+    EXPECT_FALSE(raider->hasRaidStarted());
+    player->setPosition(Position(1, Vector2(1000, 1250)));
+    raider->think(0.05f);
+    EXPECT_TRUE(raider->hasRaidStarted());
+    EXPECT_NE(raider->getTreaty(target->index), CovenantTreaty::None);
+    raider->think(0.05f);
+    EXPECT_TRUE(raider->hasRaidStarted());
+    raider->clearPlayer();
+}
+
+TEST_F(PlayerCovenantTest, DestructionByAMonsterCountsForThePlayer)
+{
+    PlayerCovenant* covenant = addCovenant();
+    Player* player = joinPlayer("Warrior", 100, 100);
+    ASSERT_NE(player, nullptr);
+    covenant->setPlayer(player);
+    Actor* monster = spawnActor("MonsterFenHound", 2, 200, 200);
+    ASSERT_NE(monster, nullptr);
+    covenant->destroy(monster, false, false);
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::DestroyedByMonsters), 1);
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::RaidsDefensiveTotal), 0);
+    covenant->clearPlayer();
+}
+
+TEST_F(PlayerCovenantTest, RelationChangesShowAsManyDecimalsAsTheySize)
+{
+    const std::pair<float, const char*> cases[] = {
+        {0.05f, "+0.05 $$relation$$"},
+        {-3.0f, "-3.0 $$relation$$"},
+        {0.0004f, "+0.000 $$relation$$"},
+        {0.5f, "+0.5 $$relation$$"},
+    };
+    for (const auto& [delta, text] : cases)
+        EXPECT_EQ(PlayerCovenant::formatRelationChange(delta), String(text)) << delta;
+}
+
+TEST_F(PlayerCovenantTest, AnOfferReachesThePlayerAsOneCommandLine)
+{
+    PlayerCovenant* covenant = addCovenant();
+    addCovenant();
+    PlayerCovenant* sender = addCovenant();
+    Player* player = joinPlayer("Warrior", 100, 100);
+    ASSERT_NE(player, nullptr);
+    covenant->setPlayer(player);
+    const Array<TradeItem> items = {{0, TradeType::Gold, 120}, {1, TradeType::Crystals, 4}};
+    covenant->receiveOffer(sender, 0, items);
+    covenant->offerExpired(sender);
+    const Array<String> lines = linesTo(player);
+    ASSERT_GE(lines.count(), 2);
+    EXPECT_EQ(lines[size_t(lines.count() - 2)], String("offerToPlayer 0 2 0 6 120 1 8 4"));
+    EXPECT_EQ(lines[size_t(lines.count() - 1)], String("offerExpired 2"));
+    covenant->clearPlayer();
+}
+
+}  // namespace
+}  // namespace quellmoor_test

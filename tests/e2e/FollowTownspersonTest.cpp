@@ -1,0 +1,76 @@
+// A click on the town's trader while it keeps walking: the player walks
+// after the person, aiming anew as it goes, and once in reach the talk opens.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "entities/Actor.h"
+#include "rules/GameRules.h"
+#include "tests/e2e/GameInWindow.h"
+#include "world/spawn/SpawnSystem.h"
+
+namespace {
+
+class FollowTownsperson : public quellmoor_test::GameInWindowTest {};
+
+TEST_F(FollowTownsperson, AClickOnTheWalkingTraderWalksAfterItAndOpensTheTalk)
+{
+    start();
+    ASSERT_TRUE(newGame()) << "no game after New game";
+    Player* player = serverPlayer();
+
+    MonsterType* type = GameRules::instance()->findMonsterType("MonsterPeatTrader");
+    ASSERT_NE(type, nullptr);
+    Actor* person = dynamic_cast<Actor*>(
+        SpawnSystem::instance()->createMonster(type, MonsterRarity::Common, 1, false, false, false));
+    ASSERT_NE(person, nullptr);
+    // Far enough that the walk up to it takes a while, on a line of open ground it paces along.
+    Position a, b;
+    ASSERT_TRUE(findOpenGround(player->position, Vector2(4.0f, 0.0f), a));
+    ASSERT_TRUE(findOpenGround(a, Vector2(5.0f, 0.0f), b));
+    ASSERT_TRUE(person->placeInWorld(a, false));
+    const int number = person->entityNumber;
+    ASSERT_TRUE(framesUntil([&] { return replica(number) != nullptr; }, 40)) << "the townsperson never showed";
+
+    // The person paces between the two places for as long as the test runs.
+    bool towardB = true;
+    auto pace = [&] {
+        const Position& goal = towardB ? b : a;
+        if ((person->position - goal).length() < 0.6f)
+            towardB = !towardB;
+        person->moveTo(towardB ? b : a);
+    };
+    pace();
+    frames(10);
+    pace();
+
+    // On a loaded machine the figure's model may still be loading, and
+    // nothing without one can be picked: click again a few frames later.
+    Position clickedAt = person->position;
+    for (int attempt = 0; attempt < 5 && clientPlayer()->getSelectedEntnum(false) != number; ++attempt) {
+        if (attempt > 0) {
+            frames(5);
+            pace();
+        }
+        clickedAt = person->position;
+        click(onScreen(replica(number)->getPosition()));
+    }
+    ASSERT_EQ(clientPlayer()->getSelectedEntnum(false), number) << "the click did not pick the townsperson";
+    float farthest = 0.0f;
+    const bool talking = framesUntil(
+        [&] {
+            pace();
+            farthest = std::max(farthest, (person->position - clickedAt).length());
+            return menuShown("NpcMenu") || menuShown("VendorMenu") || menuShown("VendorMenuWithQuests") ||
+                   menuShown("Buy-sell");
+        },
+        400);
+    EXPECT_GT(farthest, 1.5f) << "the townsperson did not walk, so the test shows nothing of following";
+    ASSERT_TRUE(talking) << "no talk after the click on the walking townsperson (player " << clientPlayer()->position.x
+                         << "," << clientPlayer()->position.y << ", person " << person->position.x << ","
+                         << person->position.y << ", mode " << clientPlayer()->getActionMode() << ")";
+    EXPECT_LT((clientPlayer()->position - person->position).length(), 3.5f) << "the talk opened from afar";
+}
+
+}  // namespace

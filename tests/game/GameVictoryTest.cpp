@@ -1,0 +1,646 @@
+// How a starter world ends, played headless: a world whose quests are all
+// solved is won and says so to every player; a town whose main people are
+// dead is lost; a confirmed win waits for every player or the timer. Beside
+// them the town's purse: the lottery, donations that dress the town's
+// people best first, a monster that grows by killing, and when the
+// scheduler draws the lottery and how many quests a world starts with.
+
+#include <gtest/gtest.h>
+
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "foundation/Database.h"
+#include "foundation/LocSystem.h"
+#include "foundation/PackedData.h"
+#include "foundation/Random.h"
+#include "game/Game.h"
+#include "items/InventoryBase.h"
+#include "items/Item.h"
+#include "items/Money.h"
+#include "quests/Quest.h"
+#include "rules/GameRules.h"
+#include "rules/MonsterType.h"
+#include "tests/entities/JoinRecord.h"
+#include "tests/game/GameFixture.h"
+#include "tests/game/StarterWorldServices.h"
+#include "world/World.h"
+
+namespace quellmoor_test {
+namespace {
+
+// The outbox of a game played on this machine: the first joined player is the local one.
+class LocalOutbox : public SimOutbox {
+public:
+    int getLocalPlayerIndex() const override { return localIndex; }
+    int localIndex = -1;
+
+    int countStartingWith(const char* prefix) const
+    {
+        int n = 0;
+        for (const Sent& s : sent)
+            if (s.line.starts_with(prefix))
+                ++n;
+        return n;
+    }
+    int countContaining(const char* part) const
+    {
+        int n = 0;
+        for (const Sent& s : sent)
+            if (s.line.find(part) != -1)
+                ++n;
+        return n;
+    }
+};
+
+class WorldEndTest : public ::testing::Test {
+protected:
+    virtual std::string extraRules() const { return ""; }
+    virtual std::string extraEntries() const { return ""; }
+
+    void SetUp() override
+    {
+        StarterWorldSetup setup;
+        setup.seed = 8080u;
+        setup.extraText = "GameSystemTest overrides GameSystem\n{\n" + extraRules() + "}\n" + extraEntries();
+        startStarterWorldServices(setup);
+        rules = GameRules::instance();
+        game = Game::instance();
+        game->setOutbox(&outbox);
+        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        World::instance()->finishLevelLoads();
+        ASSERT_TRUE(game->isWorldCreated());
+        town = World::instance()->getRandomOpenPosition(0);
+        player = join("Tamsin");
+        ASSERT_NE(player, nullptr);
+        outbox.localIndex = player->entityNumber;
+        World::instance()->addViewer(player->entityNumber, 0);
+        World::instance()->finishLevelLoads();
+    }
+
+    void TearDown() override
+    {
+        for (Actor* npc : outOfWorld)
+            delete npc;
+        stopStarterWorldServices();
+    }
+
+    Player* join(const char* name)
+    {
+        PackedData record;
+        record.setBitPacked(true);
+        writeNewJoin(record, name, rules->getClassIndex("ClassWarden"));
+        Player* joined = addJoinedPlayer(record, town);
+        if (joined)
+            game->addPlayer(joined);
+        return joined;
+    }
+
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            game->update(0.05f);
+    }
+
+    // Every open quest of the world solved by the player, follow-ups included.
+    int solveEveryQuest()
+    {
+        int solved = 0;
+        for (int round = 0; round < 20; ++round)
+            for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
+                if (game->getQuest(slot)) {
+                    game->solveQuest(player, slot);
+                    ++solved;
+                }
+        return solved;
+    }
+
+    // A town person in the roster's last slot, out of the world (it neither
+    // thinks nor dies), alive or dead as a test needs.
+    Actor* addRosterNpc(const char* npcType)
+    {
+        Actor* npc = Actor::create(rules->findMonsterType("MonsterFenHound"), 3, false);
+        if (!npc)
+            return nullptr;
+        npc->maxHealth = 10;
+        npc->health = 0;
+        game->npcTypes.push_back(npcType);
+        game->townNpcs.resize(size_t(game->npcTypes.count()));
+        game->townNpcs[size_t(game->npcTypes.count() - 1)] = npc;
+        outOfWorld.push_back(npc);
+        return npc;
+    }
+
+    // The starter town has none of the three main people: townsfolk take their posts.
+    void fillMainPosts()
+    {
+        MonsterType* townsfolk = rules->findMonsterType("MonsterTownsfolk");
+        for (int slot = 0; slot < game->npcTypes.count(); ++slot) {
+            const NpcType post = npcTypeNames().nameToNum(game->npcTypes[size_t(slot)], true);
+            const bool main = post == NpcType::Warmaster || post == NpcType::Apothecary || post == NpcType::Steward;
+            if (main && !game->getTownNpc(slot))
+                game->createTownNpc(slot, townsfolk);
+        }
+    }
+
+    Array<Actor*> outOfWorld;
+
+    GameRules* rules = nullptr;
+    Game* game = nullptr;
+    LocalOutbox outbox;
+    Player* player = nullptr;
+    Position town;
+};
+
+class WonWorldTest : public WorldEndTest {
+protected:
+    std::string extraRules() const override { return "    WinConditionAllWorldQuestsSolved 1\n    ConfirmWin 0\n"; }
+};
+
+TEST_F(WonWorldTest, AWorldIsWonWhenEveryQuestIsSolvedAndTellsEveryPlayer)
+{
+    // The first tick makes the world's first quests; while they are open the world is not won.
+    tick();
+    ASSERT_FALSE(game->initialQuestsPending);
+    EXPECT_FALSE(game->checkWinConditions(false));
+    tick();
+    ASSERT_FALSE(game->adventureOver);
+
+    rules->WonGameText = {"Won in %s (%s, %s): %d solved, %d failed, %d given up, %d lost"};
+    // With covenants in use a player without one misses its chest and news, never the end of the game.
+    rules->UsingCovenants = true;
+    const int solved = solveEveryQuest();
+    ASSERT_GT(solved, 0) << "the starter world starts with quests";
+    outbox.sent.clear();
+    tick();
+    EXPECT_TRUE(game->adventureOver);
+    EXPECT_TRUE(game->adventureWon);
+    EXPECT_FALSE(game->adventureLost);
+    EXPECT_EQ(game->questsSolved, solved);
+    const String text = formatString("Won in %s (%s, %s): %d solved, 0 failed, 0 given up, 0 lost",
+                                     game->getWorld()->getLevelName(0).c_str(), game->hardestQuestTitle.c_str(),
+                                     game->toughestKillName.c_str(), solved);
+    EXPECT_EQ(outbox.countStartingWith("wonGameText"), 1);
+    const Array<String> told = outbox.linesFor(player);
+    EXPECT_NE(told.find(formatString("wonGameText \"%s\"", Game::quoteText(text).c_str())), -1)
+        << "the victory text goes to the player";
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::GamesWon), 1);
+    EXPECT_EQ(outbox.countContaining("$$YouHaveConqueredThisWorld$$"), 0);
+
+    // Over is over: no second win and no loss.
+    tick(3);
+    EXPECT_EQ(outbox.countStartingWith("wonGameText"), 1);
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::GamesWon), 1);
+}
+
+TEST_F(WonWorldTest, PendingFirstQuestsAndHeldUnfinishedQuestsKeepAWorldOpen)
+{
+    // Nothing is won while the first quests wait to be made, unless asked to look past them.
+    game->initialQuestsPending = true;
+    EXPECT_FALSE(game->checkWinConditions(false));
+    EXPECT_TRUE(game->checkWinConditions(true)) << "no quest exists yet";
+
+    // With only the player's quests counting, a player holding none has not won.
+    tick();
+    rules->WinConditionAllWorldQuestsSolved = false;
+    rules->WinConditionAllPlayerQuestsSolved = true;
+    EXPECT_FALSE(game->checkWinConditions(false));
+    Quest* quest = nullptr;
+    for (int slot = 0; slot < game->getQuestSlotCount() && !quest; ++slot)
+        quest = game->getQuest(slot);
+    ASSERT_NE(quest, nullptr);
+    ASSERT_TRUE(game->giveQuestToPlayer(player, quest));
+    EXPECT_EQ(game->checkWinConditions(false), quest->isComplete());
+}
+
+class ConfirmedWinTest : public WorldEndTest {
+protected:
+    std::string extraRules() const override
+    {
+        return "    WinConditionAllWorldQuestsSolved 1\n    ConfirmWin 1\n    WinConfirmTime 2\n";
+    }
+};
+
+TEST_F(ConfirmedWinTest, AWinWaitsForEveryPlayerOrTheTimer)
+{
+    Player* second = join("Bram");
+    ASSERT_NE(second, nullptr);
+    tick();
+    solveEveryQuest();
+    outbox.sent.clear();
+    tick();
+    ASSERT_TRUE(game->winPending);
+    EXPECT_FALSE(game->adventureOver) << "the win waits to be confirmed";
+    // Meanwhile the town is saved, once: its reward chest is news.
+    EXPECT_TRUE(game->townSavedGiven);
+    game->townSaved();
+    tick();
+    int chestNews = 0;
+    for (const String& line : outbox.linesFor(player))
+        chestNews += line.find("$$RewardChestAvailable~<") != -1 ? 1 : 0;
+    EXPECT_EQ(chestNews, 1);
+
+    outbox.sent.clear();
+    game->handleConfirmWin(player);
+    EXPECT_FALSE(game->adventureOver) << "one of two players confirmed";
+    EXPECT_EQ(outbox.countContaining("$$WinConfirmTimerStarted~<Tamsin@@2@@>~$$"), 1);
+    tick(10);
+    EXPECT_FALSE(game->adventureOver);
+
+    // The timer runs out: the win stands for both.
+    tick(35);
+    EXPECT_TRUE(game->adventureWon);
+    EXPECT_FALSE(game->winPending);
+    EXPECT_EQ(second->getFunStat(CharacterFunStat::GamesWon), 1);
+
+    // Confirming after the end changes nothing.
+    game->handleConfirmWin(second);
+    EXPECT_EQ(second->getFunStat(CharacterFunStat::GamesWon), 1);
+}
+
+class LostTownTest : public WorldEndTest {
+protected:
+    std::string extraRules() const override
+    {
+        return "    WinConditionAllWorldQuestsSolved 1\n    LoseConditionMainNpcsDead 1\n";
+    }
+};
+
+TEST_F(LostTownTest, ATownWhoseMainPeopleAreDeadIsLost)
+{
+    fillMainPosts();
+    tick();
+    ASSERT_FALSE(game->checkLossConditions());
+    Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);
+    Actor* apothecary = game->getTownNpcOfType(NpcType::Apothecary);
+    Actor* steward = game->getTownNpcOfType(NpcType::Steward);
+    ASSERT_TRUE(warmaster && apothecary && steward);
+
+    // Two of three down: the town still stands.
+    warmaster->health = 0;
+    apothecary->health = 0;
+    tick();
+    EXPECT_FALSE(game->adventureOver);
+
+    steward->health = 0;
+    tick();
+    EXPECT_TRUE(game->adventureOver);
+    EXPECT_TRUE(game->adventureLost);
+    EXPECT_FALSE(game->adventureWon);
+    EXPECT_TRUE(game->isGameLost());
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::GamesLost), 1);
+
+    // A lost game is never won afterwards, even with every quest solved.
+    solveEveryQuest();
+    tick(2);
+    EXPECT_FALSE(game->adventureWon);
+    EXPECT_EQ(player->getFunStat(CharacterFunStat::GamesLost), 1);
+}
+
+TEST_F(LostTownTest, TheOnlyHopeFallingTakesTheMainPeopleWithIt)
+{
+    fillMainPosts();
+    tick();
+    ASSERT_FALSE(game->adventureLost);
+    game->onlyHopeLost(player);
+    for (NpcType type : {NpcType::Warmaster, NpcType::Apothecary, NpcType::Steward})
+        EXPECT_FALSE(game->getTownNpcOfType(type)->isAlive());
+    tick();
+    EXPECT_TRUE(game->adventureLost);
+}
+
+TEST_F(WorldEndTest, TheToughestKillIsKeptUntilOneAsToughOrTougherComes)
+{
+    Actor* hound = Actor::create(rules->findMonsterType("MonsterFenHound"), 3, false);
+    ASSERT_NE(hound, nullptr);
+    outOfWorld.push_back(hound);
+    const int score = hound->getMonsterRating(1);
+    struct Case {
+        int recorded;
+        bool replaced;
+    };
+    const Case cases[] = {{score + 1, false}, {score, true}, {score - 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recorded - score);
+        game->toughestKillScore = c.recorded;
+        game->toughestKillName = "Older";
+        game->recordKill(hound);
+        EXPECT_EQ(game->toughestKillName, c.replaced ? hound->getMonsterType()->Name : String("Older"));
+        EXPECT_EQ(game->toughestKillScore, c.replaced ? score : c.recorded);
+    }
+
+    // A town person's death is never a kill to boast of; it is a loss only
+    // when it costs standing, which this one's does not.
+    Actor* townsfolk = Actor::create(rules->findMonsterType("MonsterTownsfolk"), 3, false);
+    ASSERT_NE(townsfolk, nullptr);
+    outOfWorld.push_back(townsfolk);
+    ASSERT_TRUE(townsfolk->isNpc());
+    ASSERT_EQ(townsfolk->getReputationChangeForKill(), 0);
+    game->toughestKillScore = -1;
+    game->recordKill(townsfolk);
+    EXPECT_EQ(game->townNpcsLost, 0);
+    EXPECT_EQ(game->toughestKillName, hound->getMonsterType()->Name);
+}
+
+TEST_F(WorldEndTest, ALevelIsClearedOnlyWithNoMonsterLeftAndNoQuestOpenOnIt)
+{
+    tick();
+    EXPECT_FALSE(game->isLevelClearedNow(0)) << "the town is never cleared";
+    EXPECT_FALSE(game->isLevelClearedNow(-1));
+    EXPECT_FALSE(game->isLevelClearedNow(game->getLevelRecordCount()));
+
+    // A level an open quest takes place on, every block spawned and no monster left.
+    int slot = -1, level = -1;
+    for (int i = 0; i < game->getQuestSlotCount() && level <= 0; ++i)
+        if (Quest* quest = game->getQuest(i); quest && quest->getLevelId() > 0 && quest->isOnLevel(quest->getLevelId()))
+            slot = i, level = quest->getLevelId();
+    ASSERT_GT(level, 0) << "some first quest takes place out of town";
+    GameLevelData* record = game->getLevelData(level);
+    ASSERT_NE(record, nullptr);
+    record->initialise();
+    for (int block = 0; block < record->spawnedBlocks.size(); ++block)
+        game->markBlockSpawned(*record, block);
+    for (int i = 0; i < Game::maxEntities; ++i)
+        if (Entity* e = game->getEntity(i); e && e->position.level == level && game->countsForLevelClear(e))
+            game->removeEntity(e, true);
+    EXPECT_FALSE(game->isLevelClearedNow(level)) << "the quest is still open there";
+
+    // Every quest there goes, the one found first and any other on the same level.
+    game->removeQuest(slot);
+    for (int i = 0; i < game->getQuestSlotCount(); ++i)
+        if (Quest* quest = game->getQuest(i); quest && quest->isOnLevel(level))
+            game->removeQuest(i);
+    EXPECT_TRUE(game->isLevelClearedNow(level));
+    // A monster walks in from town.
+    Actor* hound = Actor::create(rules->findMonsterType("MonsterFenHound"), 3, false);
+    ASSERT_NE(hound, nullptr);
+    if (!hound->placeInWorld(town, false)) {
+        outOfWorld.push_back(hound);
+        FAIL() << "no place for a monster in town";
+    }
+    hound->warpTo(World::instance()->getRandomOpenPosition(level));
+    ASSERT_EQ(hound->position.level, level);
+    EXPECT_FALSE(game->isLevelClearedNow(level)) << "a monster is left";
+    hound->health = 0;
+    EXPECT_TRUE(game->isLevelClearedNow(level));
+}
+
+// ---------------------------------------------------------------- the town's purse
+
+class TownPurseTest : public WorldEndTest {
+protected:
+    void SetUp() override
+    {
+        WorldEndTest::SetUp();
+        fillMainPosts();
+        // The starter town has no Avatar: one joins the roster to hold the
+        // pot. Dead, it holds the pot still and is never drawn itself.
+        avatar = addRosterNpc("Avatar");
+        ASSERT_NE(avatar, nullptr);
+        ASSERT_EQ(game->getTownNpcOfType(NpcType::Avatar), avatar);
+        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+            if (Actor* npc = game->getTownNpc(slot))
+                npc->setStat(CharacterStat::Money, 0);
+    }
+
+    Item* makeItem(const char* entryName, int value)
+    {
+        Item* item = Item::createFromEntry(Database::instance()->getEntry(entryName));
+        if (item) {
+            item->identified = true;
+            item->value = value;
+        }
+        return item;
+    }
+
+    int townMoneyBut(const Actor* left) const
+    {
+        int sum = 0;
+        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+            if (const Actor* npc = game->getTownNpc(slot); npc && npc != left)
+                sum += npc->getStat(CharacterStat::Money);
+        return sum;
+    }
+
+    Actor* avatar = nullptr;
+};
+
+TEST_F(TownPurseTest, TheLotteryPaysThePotToALivingTownPersonOtherThanTheAvatar)
+{
+    struct Case {
+        const char* what;
+        float chance;
+        int pot;
+        bool othersDead;
+        bool paid;
+    };
+    const Case cases[] = {
+        {"a certain draw pays", 1.0f, 500, false, true},
+        {"no chance, no draw", 0.0f, 500, false, false},
+        {"an empty pot is not drawn", 1.0f, 0, false, false},
+        {"the Avatar never wins its own pot", 1.0f, 500, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rules->LotteryChance = c.chance;
+        avatar->setStat(CharacterStat::Money, c.pot);
+        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+            if (Actor* npc = game->getTownNpc(slot); npc && npc != avatar) {
+                npc->setStat(CharacterStat::Money, 0);
+                npc->health = c.othersDead ? 0 : npc->maxHealth;
+            }
+        avatar->health = c.othersDead ? avatar->maxHealth : 0;
+        outbox.sent.clear();
+        game->drawLottery();
+        EXPECT_EQ(avatar->getStat(CharacterStat::Money), c.paid ? 0 : c.pot);
+        EXPECT_EQ(townMoneyBut(avatar), c.paid ? c.pot : 0);
+        EXPECT_EQ(outbox.countContaining("$$LotteryWinner~<"), c.paid ? 1 : 0);
+        if (c.paid)
+            EXPECT_EQ(outbox.countContaining(("@@" + formatMoney(c.pot, false) + "@@>~$$").c_str()), 1);
+    }
+}
+
+TEST_F(TownPurseTest, AnItemForTheLotteryFillsThePotByItsSellPrice)
+{
+    Item* sword = makeItem("Sword1-Crude", 80);
+    ASSERT_NE(sword, nullptr);
+    const int price = sword->getSellPrice();
+    ASSERT_GT(price, 0);
+    outbox.sent.clear();
+    game->donateItem(sword, false);  // a sword dresses nobody
+    EXPECT_EQ(avatar->getStat(CharacterStat::Money), price);
+    EXPECT_EQ(outbox.countContaining("$$LotteryIncreased~<"), 1);
+
+    // Silent, the pot grows without news.
+    outbox.sent.clear();
+    Item* second = makeItem("Sword1-Crude", 80);
+    const int secondPrice = second->getSellPrice();
+    game->addToLottery(second, true);
+    EXPECT_EQ(avatar->getStat(CharacterStat::Money), price + secondPrice);
+    EXPECT_EQ(outbox.countContaining("$$LotteryIncreased~<"), 0);
+}
+
+TEST_F(TownPurseTest, ADonatedPieceDressesTheBestFirstAndPassesTheOldOnesDown)
+{
+    const int chest = int(EquipedLocation::Chest);
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+        if (Actor* npc = game->getTownNpc(slot); npc && npc->getInventory())
+            npc->getInventory()->deleteItem(equipment, chest);
+    Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);
+    Actor* steward = game->getTownNpcOfType(NpcType::Steward);
+    Actor* apothecary = game->getTownNpcOfType(NpcType::Apothecary);
+    ASSERT_TRUE(warmaster && steward && apothecary);
+    // A piece no one can wear ends the walk at once: it goes to the lottery.
+    Item* refused = makeItem("Jerkin1-Leather", 50);
+    const int refusedPrice = refused->getSellPrice();
+    outbox.sent.clear();
+    game->donateItem(refused, false);
+    EXPECT_EQ(avatar->getStat(CharacterStat::Money), refusedPrice);
+    EXPECT_EQ(outbox.countContaining("$$ItemDonatedTo~<"), 0);
+    EXPECT_EQ(outbox.countContaining("$$LotteryIncreased~<"), 1);
+    avatar->setStat(CharacterStat::Money, 0);
+
+    // The starter's creature class wears no leather: the town's people here may.
+    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+        if (Actor* npc = game->getTownNpc(slot))
+            npc->itemRequirements.push_back(ItemRequirementType::ArmorLeather);
+    Item* worn30 = makeItem("Jerkin1-Leather", 30);
+    Item* worn20 = makeItem("Jerkin1-Leather", 20);
+    ASSERT_TRUE(warmaster->getInventory()->canPlaceItem(worn30, equipment, chest))
+        << "a town person can wear a leather jerkin";
+    warmaster->getInventory()->setItem(equipment, chest, worn30);
+    steward->getInventory()->setItem(equipment, chest, worn20);
+
+    outbox.sent.clear();
+    Item* gift = makeItem("Jerkin1-Leather", 50);
+    game->donateItem(gift, false);
+    EXPECT_EQ(warmaster->getInventory()->getItem(equipment, chest), gift);
+    EXPECT_EQ(steward->getInventory()->getItem(equipment, chest), worn30);
+    EXPECT_EQ(apothecary->getInventory()->getItem(equipment, chest), worn20);
+    EXPECT_EQ(outbox.countContaining("$$ItemDonatedTo~<"), 1) << "only the first placement is news";
+    EXPECT_EQ(avatar->getStat(CharacterStat::Money), 0) << "nothing fell through to the lottery";
+
+    // A piece worth no more than what everyone wears goes to the lottery.
+    Item* plain = makeItem("Jerkin1-Leather", 10);
+    const int price = plain->getSellPrice();
+    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+        if (Actor* npc = game->getTownNpc(slot);
+            npc && npc->isAlive() && npc->getInventory() && !npc->getInventory()->getItem(equipment, chest))
+            npc->getInventory()->setItem(equipment, chest, makeItem("Jerkin1-Leather", 40));
+    game->donateItem(plain, true);
+    EXPECT_EQ(avatar->getStat(CharacterStat::Money), std::max(price, 0));
+    EXPECT_EQ(warmaster->getInventory()->getItem(equipment, chest), gift);
+}
+
+TEST_F(TownPurseTest, AMonsterThatKillsMayRiseAsAStrongerOneOfItsKind)
+{
+    rules->MonsterKillPlayerUpgradeChance = 1.0f;
+    MonsterType* type = rules->findMonsterType("MonsterFenHound");
+    Actor* killer = Actor::create(type, 3, false);
+    ASSERT_NE(killer, nullptr);
+    Position wild = town;
+    wild += Vector2(6.0f, 0.0f);
+    ASSERT_TRUE(killer->placeInWorld(wild, false));
+    ASSERT_EQ(killer->getRarity(), MonsterRarity::Normal);
+    outbox.sent.clear();
+    game->onMonsterKill(killer, player);
+    EXPECT_TRUE(killer->hasQueuedEvent(Entity::deleteEvent)) << "the old killer leaves through the queue";
+    Actor* upgraded = nullptr;
+    for (int i = 0; i < Game::maxEntities; ++i)
+        if (Actor* a = Actor::cast(game->getEntity(i));
+            a && a != killer && a->getMonsterType() == type && a->position.getDistanceTo(killer->position) < 0.01f)
+            upgraded = a;
+    ASSERT_NE(upgraded, nullptr);
+    EXPECT_GE(upgraded->getRarity(), MonsterRarity::Common);
+    EXPECT_LE(upgraded->getRarity(), MonsterRarity::Uncommon);
+    EXPECT_EQ(outbox.countContaining("$$NormalMonsterUpgrade~<"), 1);
+
+    // Without the victim's chance nothing grows.
+    rules->MonsterKillPlayerUpgradeChance = 0.0f;
+    outbox.sent.clear();
+    game->onMonsterKill(upgraded, player);
+    EXPECT_EQ(outbox.countContaining("MonsterUpgrade~<"), 0);
+    EXPECT_FALSE(upgraded->hasQueuedEvent(Entity::deleteEvent));
+}
+
+// ---------------------------------------------------------------- ambient creatures
+
+class AmbientTownTest : public WorldEndTest {
+protected:
+    std::string extraEntries() const override
+    {
+        return "AreaQuellmoorTownTest overrides AreaQuellmoorTown\n{\n    AmbientCreatureChance 1\n"
+               "    AmbientCreature ProjectileWispSpark\n}\n";
+    }
+};
+
+TEST_F(AmbientTownTest, ACreatureFliesPastAPlayerFromOutOfSight)
+{
+    auto creatures = [this] {
+        Array<Entity*> found;
+        for (int i = 0; i < Game::maxEntities; ++i)
+            if (Entity* e = game->getEntity(i); e && e->getEntryName() == "ProjectileWispSpark")
+                found.push_back(e);
+        return found;
+    };
+    ASSERT_TRUE(creatures().empty());
+    game->spawnAmbientCreature();
+    const Array<Entity*> made = creatures();
+    ASSERT_EQ(made.count(), 1);
+    // It starts half a thousand units out, moved by at most a hundred.
+    const float distance = made[0]->position.getDistanceTo(player->position);
+    EXPECT_GE(distance, 400.0f);
+    EXPECT_LE(distance, 600.0f);
+}
+
+// ---------------------------------------------------------------- the scheduler
+
+TEST_F(WorldEndTest, FirstQuestCountsFollowTheLevelLimits)
+{
+    struct Case {
+        int level, min, max;
+    };
+    game->initialQuestsMaxLevels = {5, 15, 40};
+    game->minInitialQuestsByLevel = {2, 4, 6};
+    game->maxInitialQuestsByLevel = {3, 6, 9};
+    game->minInitialQuests = 1;
+    game->maxInitialQuests = 2;
+    const Case cases[] = {{1, 2, 3}, {5, 2, 3}, {6, 4, 6}, {40, 6, 9}, {41, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(game->getMinInitialQuests(c.level), c.min);
+        EXPECT_EQ(game->getMaxInitialQuests(c.level), c.max);
+    }
+    // Lists of unequal length: the single values stand.
+    game->maxInitialQuestsByLevel = {3, 6};
+    EXPECT_EQ(game->getMinInitialQuests(6), 4);
+    EXPECT_EQ(game->getMaxInitialQuests(6), 2);
+}
+
+TEST_F(WorldEndTest, TheLotteryIsDrawnOnlyWhenTheEventTimerRunsOut)
+{
+    Actor* avatar = addRosterNpc("Avatar");  // dead: never drawn itself
+    ASSERT_NE(avatar, nullptr);
+    rules->LotteryChance = 1.0f;
+    game->eventChance = 0.0f;
+    game->newEventTimer.setMinMax(4.0f, 4.0f);
+    game->newEventTimer.stop();
+    tick();  // the first quests; every timer starts
+    ASSERT_TRUE(game->newEventTimer.isActive());
+    EXPECT_FLOAT_EQ(game->newEventTimer.getDuration(), 4.0f);
+
+    struct Step {
+        int ticks;
+        bool drawn;
+    };
+    // 0.05 s a tick: the timer runs out about 80 ticks after each start.
+    const Step steps[] = {{70, false}, {20, true}, {60, false}, {20, true}};
+    for (const Step& step : steps) {
+        avatar->setStat(CharacterStat::Money, 300);
+        tick(step.ticks);
+        EXPECT_EQ(avatar->getStat(CharacterStat::Money), step.drawn ? 0 : 300) << step.ticks;
+    }
+}
+
+}  // namespace
+}  // namespace quellmoor_test
