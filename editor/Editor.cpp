@@ -320,7 +320,7 @@ void Editor::registerCommands()
         commands->addCommand("EditorDeleteConnection", commandDeleteConnection, "", "", "Creates a new connection",
                              menuOnly);
         commands->addCommand("EditorTextureMode", commandTextureMode, "", "", "Goes into texture mode", menuOnly);
-        commands->addCommand("EditorObjectMode", commandObjectMode, "", "", "Goes into texture mode", menuOnly);
+        commands->addCommand("EditorObjectMode", commandObjectMode, "", "", "Goes into object mode", menuOnly);
         commands->addCommand("EditorObjectsRotateCCW", commandRotateCCW, "", "", "Rotates the objects CCW", menuOnly);
         commands->addCommand("EditorObjectsRotateCW", commandRotateCW, "", "", "Rotates the objects CW", menuOnly);
         commands->addCommand("EditorPrevBlock", commandPrevBlock, "", "", "Go to previous block", menuOnly);
