@@ -705,7 +705,8 @@ void ClientFrontEnd::update(float seconds)
         game->updateMusic();
     if (EffectSystem* effects = EffectSystem::instance())
         effects->update(seconds);
-    // LATER(tools): the model editor's update.
+    if (GraphicsSystem* graphics = GraphicsSystem::instance())
+        runFrameSystem(graphics->frameSystems().updateEditors, seconds);
 }
 
 void ClientFrontEnd::render(float)

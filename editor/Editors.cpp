@@ -1,6 +1,5 @@
 #include "editor/Editors.h"
 
-#include <chrono>
 
 #include "client/ClientFrontEnd.h"
 #include "client/ClientInput.h"
@@ -90,8 +89,6 @@ EditorHost programHost()
     return host;
 }
 
-std::chrono::steady_clock::time_point lastModelUpdate;
-
 }  // namespace
 
 void startUp()
@@ -101,7 +98,6 @@ void startUp()
     Editor::instance()->registerCommands();
     ModelEditor::create();
     ModelEditor::instance()->registerCommands();
-    lastModelUpdate = std::chrono::steady_clock::now();
 
     if (UISystem* ui = UISystem::instance())
         ui->addReloadCallback([] {
@@ -114,16 +110,15 @@ void startUp()
         FrameSystems& frame = graphics->frameSystems();
         frame.isAreaEditorActive = [] { return Editor::instance() && Editor::instance()->isActive(); };
         frame.isModelEditorActive = [] { return ModelEditor::instance() && ModelEditor::instance()->isActive(); };
+        frame.updateEditors = [](float seconds) {
+            if (ModelEditor* m = ModelEditor::instance())
+                m->update(seconds);
+        };
         frame.drawEditors = [] {
             if (Editor* e = Editor::instance())
                 e->draw();
-            if (ModelEditor* m = ModelEditor::instance()) {
-                const auto now = std::chrono::steady_clock::now();
-                const float seconds = std::chrono::duration<float>(now - lastModelUpdate).count();
-                lastModelUpdate = now;
-                m->update(seconds);
+            if (ModelEditor* m = ModelEditor::instance())
                 m->draw();
-            }
         };
     }
     if (ClientFrontEnd* client = ClientFrontEnd::instance()) {
@@ -139,6 +134,7 @@ void shutDown()
         FrameSystems& frame = graphics->frameSystems();
         frame.isAreaEditorActive = nullptr;
         frame.isModelEditorActive = nullptr;
+        frame.updateEditors = nullptr;
         frame.drawEditors = nullptr;
     }
     if (ClientFrontEnd* client = ClientFrontEnd::instance()) {

@@ -48,9 +48,11 @@ struct FrameSystems {
     std::function<float(const Position&)> getExploredValue;
     std::function<void()> recreateMapTextures;
 
-    // The editors fill these (editors::startUp): whether each runs, and both draws.
+    // The editors fill these (editors::startUp): whether each runs, the model
+    // editor's update with the client's frame time, and both draws.
     std::function<bool()> isAreaEditorActive;
     std::function<bool()> isModelEditorActive;
+    std::function<void(float)> updateEditors;
     std::function<void()> drawEditors;
 
     // EffectSystem::draw, installed by EffectSystem::attachToFrame.

@@ -21,7 +21,6 @@ covenant replicas
 covenant news
 player covenant
 factions
-tools
 quests
 quest replicas
 quest special mechanics

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "editor/Editor.h"
@@ -109,20 +110,52 @@ TEST_F(EditorInWindow, ATilePaintedAndSavedInTheAreaEditorIsWalkedOnInTheGame)
     start(root_);
     ASSERT_TRUE(newGame("Builder")) << "no game after New game";
 
-    // The tile to paint: open ground beside the player, in the town's area.
-    Position goal;
-    ASSERT_TRUE(findOpenGround(serverPlayer()->position, Vector2(3.0f, 0.0f), goal));
-    Level* town = World::instance()->getLevel(goal.level);
+    // The tile to paint: open ground near the player, on a block of the town
+    // that shows more than one ground (the ground to paint with is picked
+    // from another of its tiles).
+    const float tileSize = float(GameRules::instance()->TileSize);
+    const int blockWidth = GameRules::instance()->BlockTileWidth;
+    const int blockHeight = GameRules::instance()->BlockTileHeight;
+    Level* town = World::instance()->getLevel(serverPlayer()->position.level);
     ASSERT_TRUE(town && town->area);
+    Position goal;
+    int tileX = 0, tileY = 0, block = -1, localX = 0, localY = 0;
+    auto groundsOfBlockAt = [&](int x, int y) {
+        int column = 0, row = 0, cell = 0, inX = 0, inY = 0;
+        town->tileToBlock(x, y, column, row, cell, inX, inY);
+        std::set<std::string> grounds;
+        for (int j = 0; j < blockHeight; ++j)
+            for (int i = 0; i < blockWidth; ++i) {
+                const String name = town->getMapTileShader(x - inX + i, y - inY + j);
+                if (!name.empty())
+                    grounds.insert(std::string(name));
+            }
+        return grounds.size();
+    };
+    for (float radius : {3.0f, 5.0f, 7.0f, 9.0f}) {
+        for (int step = 0; step < 8 && block < 0; ++step) {
+            const float angle = float(step) * 0.785398f;
+            Position candidate;
+            if (!findOpenGround(serverPlayer()->position, Vector2(std::cos(angle) * radius, std::sin(angle) * radius),
+                                candidate))
+                continue;
+            const int x = int(candidate.x / tileSize), y = int(candidate.y / tileSize);
+            if (groundsOfBlockAt(x, y) < 2)
+                continue;
+            int column = 0, row = 0, cell = 0;
+            town->tileToBlock(x, y, column, row, cell, localX, localY);
+            block = town->getBlockAt(cell);
+            goal = candidate;
+            tileX = x;
+            tileY = y;
+        }
+        if (block >= 0)
+            break;
+    }
+    ASSERT_GE(block, 0) << "no open ground near the player lies on a block of more than one ground";
     const String areaFile = town->area->AreaFileName;
     ASSERT_EQ(areaFile.substr(0, 7), String("Levels/"));
     const String areaName = areaFile.substr(7, areaFile.size() - 7 - 4);
-    const float tileSize = float(GameRules::instance()->TileSize);
-    const int tileX = int(goal.x / tileSize), tileY = int(goal.y / tileSize);
-    int column = 0, row = 0, cell = 0, localX = 0, localY = 0;
-    town->tileToBlock(tileX, tileY, column, row, cell, localX, localY);
-    const int block = town->getBlockAt(cell);
-    ASSERT_GE(block, 0) << "the open ground lies on no block";
 
     // The editor, typed at the console; the town's area through "Open".
     run("editor 1");
