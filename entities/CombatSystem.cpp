@@ -519,11 +519,16 @@ void CombatSystem::awardKill(Sentient* killer, Sentient* victim)
             continue;
         const float amount = d * member->getXpSplit() * member->getLeaderLevelMultiplier();
         member->addXp(level, 0, amount);
-        // LATER(player sharing): with ShouldShareXP the other players get the same gain (Game::shareExperience).
+        // Each gain reaches the other players too when the rules share it.
+        Game* game = Game::instance();
+        if (game)
+            game->shareExperience(member->getLeader(true), level, 0, amount);
         const int s = victim->getScoreForKill();
         if (s > 0) {
             const int score = int(std::floor(float(s) * killer->getCombatChance(DynamicStat::ScoreKillMult, nullptr, nullptr) + 0.5f));
             member->stats.changeStat(int(CharacterStat::Score), score);
+            if (game)
+                game->shareScore(member, score);
             if (Entity* client = member->getClientPlayer())
                 server->messages.sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", member->entityNumber,
                                                         makeTextCode('f', 6).c_str(), score));

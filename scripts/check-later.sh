@@ -36,7 +36,6 @@ dungeon rules
 supply levels
 equipment swaps
 key sharing
-player sharing
 hamstring
 projectile speed
 use skills

@@ -208,5 +208,39 @@ TEST_F(CombatSystemTest, KillCreditsTheVictimsKillerAndSplitsExperience)
     EXPECT_EQ(striker->getStat(CharacterStat::Xp), 0);
 }
 
+TEST_F(CombatSystemTest, AKillsGainsReachTheOtherPlayersOnlyWhenTheRulesShareThem)
+{
+    const struct {
+        bool shareXp, shareScore;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    GameRules* rules = GameRules::instance();
+    const bool sharedXp = rules->ShouldShareXP, sharedScore = rules->ShouldShareScore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "share xp " << c.shareXp << ", score " << c.shareScore);
+        rules->ShouldShareXP = c.shareXp;
+        rules->ShouldShareScore = c.shareScore;
+        TestSentient* killer = spawnSentient(10, 10);
+        TestSentient* friendNearby = spawnSentient(20, 20);
+        killer->hasClient = true;
+        friendNearby->hasClient = true;
+        game->addPlayer(killer);
+        game->addPlayer(friendNearby);
+        TestSentient* victim = spawnSentient(11, 10, 0, 1);
+        victim->killer = killer;
+        victim->score = 4;
+        combat->attackWithDamage(killer, victim, 1000, DamageType::Physical, false, false);
+        ASSERT_TRUE(victim->isDead());
+        EXPECT_EQ(killer->getStat(CharacterStat::Level), 2) << "alone, the killer takes all 100";
+        EXPECT_EQ(killer->getStat(CharacterStat::Score), 4);
+        EXPECT_EQ(friendNearby->getStat(CharacterStat::Level), c.shareXp ? 2 : 1);
+        EXPECT_EQ(friendNearby->getStat(CharacterStat::Xp), killer->getStat(CharacterStat::Xp) * int(c.shareXp));
+        EXPECT_EQ(friendNearby->getStat(CharacterStat::Score), c.shareScore ? 4 : 0);
+        game->removeEntity(killer, true);
+        game->removeEntity(friendNearby, true);
+    }
+    rules->ShouldShareXP = sharedXp;
+    rules->ShouldShareScore = sharedScore;
+}
+
 }  // namespace
 }  // namespace quellmoor_test
