@@ -298,13 +298,17 @@ bool Player::pickupEntity(int number)
             placed = addToMain(rules->InventoryPowerupsStart, powerups);
         } else if (item->isKey() && keys > 0) {
             placed = addToMain(rules->InventoryKeysStart, keys);
-            // LATER(key sharing): the copies other players get.
         } else {
             placed = addItemToInventory(item, int(InventoryGroupIndex::Bag1), false);
             // The main group holds the bags themselves.
             if (placed == 1 && item->isBag())
                 placed = addItemToInventory(item, main, false);
         }
+        // A key opens for everybody: the other players get a copy, wherever
+        // the rules keep keys (in the bags when the main group has no places).
+        if (placed != 1 && item->isKey() && rules->ShouldShareKeys)
+            if (Game* game = Game::instance())
+                game->giveItemToOtherPlayers(this, item);
         if (placed != 1) {
             if (placed == 0)
                 if (auto* held = dynamic_cast<Item*>(item))

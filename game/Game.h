@@ -60,6 +60,7 @@ struct TradeItem;
 enum class QuestType : int;
 class Entity;
 class Item;
+class ItemBase;
 class Event;
 class Listener;
 class MonsterArchetype;
@@ -614,6 +615,9 @@ public:
     void giveMoneyToPlayers(int amount);
     void shareScore(Entity* from, int amount);
     void shareExperience(Entity* from, int sourceLevel, int kind, float amount);
+    // Every other present player gets a copy of the item where a picked-up key goes;
+    // a copy that does not fit is deleted.
+    void giveItemToOtherPlayers(Entity* from, const ItemBase* item);
     // The slots of the quests the actor takes back from or gives to the viewer.
     void getQuestsTargeting(Actor* actor, Entity* viewer, Array<int>& out) const;
     // The player takes a copy of the quest; false when its six slots are full.

@@ -35,6 +35,23 @@ void shareGates(Game& game, Player& joiner, const Player& other)
             game.activateGate(level, &joiner);
 }
 
+// A copy of a key placed where a picked-up key would go: the main group's
+// key places when the rules give some, else the first bag. False (and the
+// copy is deleted) when it does not fit.
+bool placeKeyCopy(InventoryBase& into, Item* copy)
+{
+    const GameRules* rules = GameRules::instance();
+    bool placed = false;
+    if (rules->InventoryNumKeys > 0)
+        placed = into.addItem(copy, int(InventoryGroupIndex::Main), rules->InventoryKeysStart,
+                              rules->InventoryNumKeys) == 0;
+    else
+        placed = into.addItem(copy, int(InventoryGroupIndex::Bag1)) == 0;
+    if (!placed)
+        delete copy;
+    return placed;
+}
+
 // Every key the other players carry, copied into the joiner's inventory.
 // Keys live in the main group only where the rules give them places there;
 // otherwise they ride in the bags, so both are searched, and a copy goes
@@ -42,7 +59,6 @@ void shareGates(Game& game, Player& joiner, const Player& other)
 void shareKeys(const Game& game, Player& joiner)
 {
     InventoryBase* into = joiner.getInventory();
-    const GameRules* rules = GameRules::instance();
     if (!into)
         return;
     const int main = int(InventoryGroupIndex::Main);
@@ -59,12 +75,9 @@ void shareKeys(const Game& game, Player& joiner)
                 if (!key || !key->isKey())
                     continue;
                 auto* copy = new Item;
-                bool placed = copy->copyFrom(*key);
-                if (placed && rules->InventoryNumKeys > 0)
-                    placed = into->addItem(copy, main, rules->InventoryKeysStart, rules->InventoryNumKeys) == 0;
-                else if (placed)
-                    placed = into->addItem(copy, int(InventoryGroupIndex::Bag1)) == 0;
-                if (!placed)
+                if (copy->copyFrom(*key))
+                    placeKeyCopy(*into, copy);
+                else
                     delete copy;
             }
     }
@@ -149,4 +162,25 @@ void Game::markUniquePlayer(Entity* player)
 {
     if (UniquePlayer* record = getUniquePlayer(player, false))
         record->active = true;
+}
+
+void Game::giveItemToOtherPlayers(Entity* from, const ItemBase* item)
+{
+    if (!item)
+        return;
+    for (int slot = 0; slot < getPlayerSlotCount(); ++slot) {
+        Player* other = Player::cast(getPlayer(slot));
+        InventoryBase* into = other && other != from ? other->getInventory() : nullptr;
+        if (!into)
+            continue;
+        auto* copy = new Item;
+        if (!copy->copyFrom(*item) || !copy->validate()) {
+            delete copy;
+            continue;
+        }
+        if (placeKeyCopy(*into, copy)) {
+            copy->sendPickupText(other);
+            other->inventoryChanged();
+        }
+    }
 }

@@ -35,7 +35,6 @@ player gates
 dungeon rules
 supply levels
 equipment swaps
-key sharing
 hamstring
 projectile speed
 use skills

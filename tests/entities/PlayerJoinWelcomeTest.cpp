@@ -80,5 +80,38 @@ TEST_F(PlayerJoinWelcomeTest, EachPlayerHasOneUniqueRecordWhoseMarkTheJoinCarrie
     EXPECT_TRUE(record->active);
 }
 
+TEST_F(PlayerJoinWelcomeTest, AKeyPickedUpIsCopiedToTheOtherPlayersWhenTheRulesShareKeys)
+{
+    Player* finder = joinPlayer("ClassWarden", 20.5f, 20.5f);
+    Player* other = joinPlayer("ClassSeer", 40.5f, 20.5f);
+    ASSERT_TRUE(finder && other);
+    auto dropKey = [&] {
+        Item* key = Item::createFromEntry(Database::instance()->getEntry("KeyBasic"));
+        return key ? ItemGround::create(Position(1, Vector2(21.1f, 20.5f)), key, true, false, false, false) : nullptr;
+    };
+    for (bool share : {true, false}) {
+        SCOPED_TRACE(share ? "keys shared" : "keys kept");
+        rules->ShouldShareKeys = share;
+        const int finderBefore = countKeys(finder, "KeyBasic");
+        const int otherBefore = countKeys(other, "KeyBasic");
+        ItemGround* lying = dropKey();
+        ASSERT_NE(lying, nullptr);
+        ASSERT_TRUE(finder->pickupEntity(lying->entityNumber));
+        EXPECT_EQ(countKeys(finder, "KeyBasic"), finderBefore + 1);
+        EXPECT_EQ(countKeys(other, "KeyBasic"), otherBefore + (share ? 1 : 0));
+    }
+    // A copy that finds no room is not given.
+    rules->ShouldShareKeys = true;
+    InventoryBase* full = other->getInventory();
+    const int bag = int(InventoryGroupIndex::Bag1);
+    for (int i = 0; i < full->getNumSlots(bag); ++i)
+        if (!full->getItem(bag, i))
+            full->setItem(bag, i, Item::createFromEntry(Database::instance()->getEntry("Sword1-Crude")));
+    const int keysBefore = countKeys(other, "KeyBasic");
+    ItemGround* lying = dropKey();
+    ASSERT_TRUE(lying && finder->pickupEntity(lying->entityNumber));
+    EXPECT_EQ(countKeys(other, "KeyBasic"), keysBefore);
+}
+
 }
 }
