@@ -199,6 +199,12 @@ public:
     bool noticesStealthed(float distance, float range) const;
     void gatherFollowers();
     float getAggressionRange(Entity* target);
+    // Its leader when the archetype takes the leader's side and it has one, else itself.
+    Entity* getFactionEntity();
+    // Town people of one faction: whether this one picks a fight with other,
+    // and whether a fight between them ends short of a death.
+    bool wantsToFight(Entity* other);
+    bool shouldStopFighting(Entity* other);
     int getHateListSize() const { return int(hateList.size()); }
     bool canAttack(const EntityBase* target) const override;
     bool isEnemy(const Entity* other) const override;

@@ -4,15 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "entities/StatusEffect.h"
 #include "foundation/Database.h"
 #include "foundation/Random.h"
-#include "skills/SkillDefinition.h"
 #include "game/Game.h"
 #include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
+#include "skills/SkillDefinition.h"
 
 namespace {
 
@@ -37,10 +38,10 @@ void Actor::addEnemy(Entity* e)
     info.reachTimer.restart();
     info.reachable = true;
     hateList.push_back(info);
-    // An NPC turning on an NPC of its own faction tells the Game here
-    // (npcAttackedByNpc: reputation changes and the fight news); that waits
-    // for the faction system, which gives NPCs their faction index and
-    // reputations.
+    // An NPC turning unprovoked on one of its own faction is the town's business.
+    const Actor* other = Actor::cast(e);
+    if (npc && other && other->npc && other->getFactionId() == getFactionId() && !other->isEnemy(this))
+        Game::instance()->npcAttackedByNpc(this, Actor::cast(e));
 }
 
 void Actor::addHate(Entity* e, float amount, int kind)
@@ -178,8 +179,11 @@ bool Actor::isReachable(EnemyInfo& info)
 
 void Actor::chooseTarget(float seconds)
 {
-    // LATER(factions): a fight between two NPCs of one faction is dropped here when it should
-    // stop (shouldStopFighting, then the Game's fightStopped news), by their reputations.
+    if (Entity* rival = enemy.get(); rival && shouldStopFighting(rival)) {
+        if (!rival->isEnemy(this))
+            Game::instance()->fightStopped(this, rival);
+        removeEnemy(rival);
+    }
     float best = -1.0f;
     Entity* chosen = nullptr;
     Entity* current = enemy.get();
@@ -336,8 +340,7 @@ bool Actor::sense()
     for (Entity* e : found) {
         if (!e->isAlive() || (e->flags & (0x10u | EntityFlags::Hidden)))
             continue;
-        // LATER(factions): attitudes pick out friends; an actor looks only for players and what hates it.
-        if (game->getAttitude(this, e) >= 2 && e->kind() != NetworkObjectType::Player)
+        if (game->getAttitude(getFactionEntity(), e) >= 2 && !wantsToFight(e))
             continue;
         const float distance = position.getDistanceTo(e->position);
         const float range = getAggressionRange(e);
@@ -376,6 +379,70 @@ void Actor::gatherFollowers()
         if (!archetype->FollowerStatusEffect.empty())
             other->addStatusEffectByName(archetype->FollowerStatusEffect, this, 1);
     }
+}
+
+// ---------------------------------------------------------------- fights among the town's people
+
+Entity* Actor::getFactionEntity()
+{
+    Sentient* head = archetype && archetype->UseLeaderFaction ? getLeader(false) : nullptr;
+    return head ? static_cast<Entity*>(head) : this;
+}
+
+namespace {
+
+// A running effect that hurts its holder and came from the other one.
+bool sufferingFrom(const Actor* holder, const Entity* other)
+{
+    for (const StatusEffect* effect : holder->getStatusEffectList())
+        if (!effect->isEnded() && effect->getInflicter() == other &&
+            (effect->HealthChange < 0.0f || effect->HealthChangePercent < 0.0f || effect->PowerChange < 0.0f ||
+             effect->PowerChangePercent < 0.0f))
+            return true;
+    return false;
+}
+
+float opinionOf(Actor* npc, Actor* other)
+{
+    FactionSystem* factions = FactionSystem::instance();
+    return factions ? factions->getNpcReputation(npc, other) : FactionSystem::getDefaultNpcReputation();
+}
+
+}  // namespace
+
+bool Actor::wantsToFight(Entity* target)
+{
+    Actor* other = Actor::cast(target);
+    const GameRules* rules = GameRules::instance();
+    if (!npc || !archetype || !archetype->CanBeHurt || getHealthFraction() < rules->MinHealthToStartFight ||
+        !canFightNpcs() || !other || !other->npc || !other->archetype || !other->archetype->CanBeHurt)
+        return false;
+    const float opinion = opinionOf(this, other);
+    if (opinion < rules->ReputationFightToDeath)
+        return true;
+    if (other->getHealthFraction() < rules->MinHealthToStartFight)
+        return false;
+    float grudge = opinion + float(getHappiness()) * rules->HappinessFightMult;
+    if (isDrunk())
+        grudge += rules->DrunkFightChange;
+    return grudge < Game::instance()->getModifiedNumber(ModifiedNumberType::ReputationFight, rules->ReputationFight);
+}
+
+bool Actor::shouldStopFighting(Entity* target)
+{
+    Actor* other = Actor::cast(target);
+    if (!npc || !other || !other->npc || other->getFactionId() != getFactionId())
+        return false;
+    if (!canFightNpcs() && !other->wantsToFight(this))
+        return true;
+    const GameRules* rules = GameRules::instance();
+    // A grudge deep enough, or a poison still working, is fought to the end.
+    if (opinionOf(this, other) < rules->ReputationFightToDeath ||
+        opinionOf(other, this) < rules->ReputationFightToDeath || sufferingFrom(this, other) ||
+        sufferingFrom(other, this))
+        return false;
+    return getHealthFraction() < rules->MinHealthToStartFight ||
+           other->getHealthFraction() < rules->MinHealthToStartFight;
 }
 
 // ---------------------------------------------------------------- what it hears of its enemies
@@ -420,9 +487,7 @@ void Actor::onHeardSoundEvent(Event* event)
     if (!source || source == this || hurtOnlyHate || !canAttackNow())
         return;
     ServerContext* server = ServerContext::running();
-    // LATER(factions): attitudes keep friends out; only players are worth turning to.
-    if (server->spatial.getAttitude(this, source) >= 2 &&
-        source->kind() != NetworkObjectType::Player)
+    if (server->spatial.getAttitude(getFactionEntity(), source) >= 2)
         return;
     if (hearingTimer.isActive() && !hearingTimer.isExpired())
         return;

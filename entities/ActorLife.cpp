@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "covenants/Covenant.h"
+#include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
 #include "entities/Trap.h"
@@ -267,12 +268,15 @@ void Actor::onDamageTaken(int amount, Entity* source, bool overTime, bool silent
         if (!enemy.get() && archetype)
             changeMorale(archetype->MoraleChangeWhenHurtNoEnemy);
     }
-    // Town people who come to blows like each other less. The attacker's
-    // standing with this one moves once the faction system keeps opinions.
-    const Actor* attacker = Actor::cast(source);
+    // Town people who come to blows are the unhappier for it and like the attacker less.
+    Actor* attacker = Actor::cast(source);
     const GameRules* rules = GameRules::instance();
-    if (npc && attacker && attacker->npc && maxHealth >= 1)
-        changeHappiness(float(amount) / float(maxHealth) * rules->FightHappinessChangeMult);
+    if (npc && attacker && attacker->npc && maxHealth >= 1) {
+        const float share = float(amount) / float(maxHealth);
+        changeHappiness(share * rules->FightHappinessChangeMult);
+        if (FactionSystem* factions = FactionSystem::instance())
+            factions->changeNpcReputation(this, attacker, -share * rules->FightReputationChangeMult);
+    }
 }
 
 void Actor::handleBeingAttacked(Entity* attacker)

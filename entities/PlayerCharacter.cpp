@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "entities/Projectile.h"
@@ -76,6 +77,8 @@ Player::Player()
     inventory->setOwner(this);
     applyInventoryGroupSizes();
     addStatusEffectByName("StatusEffectBasicRegen", this, 1);
+    if (const FactionSystem* factions = FactionSystem::instance())
+        factionId = factions->getPlayerFaction();
     collisionMask = int32_t(collisionMaskPlayer);
     reset();
 }

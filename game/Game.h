@@ -236,6 +236,10 @@ public:
     int getFoodPrice(int level) const;
     // The news of a town fight and its bookkeeping.
     void startNpcFight(Entity* npc);
+    // An NPC turned on one of its own faction: the victim and those near who
+    // like it think less of the attacker (GameTownLife.cpp).
+    void npcAttackedByNpc(Actor* attacker, Actor* victim);
+    void fightStopped(Entity* a, Entity* b);
     // Town people's lives (GameTownLife.cpp): the roster slots as marriages
     // and divorces move people, activity weights, crimes and departures.
     int getTownNpcSlot(const Entity* npc) const;

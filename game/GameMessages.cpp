@@ -101,7 +101,10 @@ void Game::announceDeath(Actor* victim, Entity* killer, bool silent)
                                              typeName.c_str(), plain.c_str())
                        : LocSystem::buildKey("XWaskilledByAY", "%s %s", victimName.c_str(), typeName.c_str());
         } else if ((townKiller && monster != victim) || Player::cast(killer)) {
-            // LATER(factions): a town killer loses the bystanders' regard, scaled by their regard for the victim.
+            // A town killer loses the bystanders' regard, as much as they cared for the victim.
+            if (FactionSystem* factions = FactionSystem::instance(); factions && townKiller)
+                factions->spreadNpcReputation(Actor::cast(killer), victim,
+                                              GameRules::instance()->FightKillOthersReputationChange, 0.0f, true);
             line = LocSystem::buildKey("XWasKilledByY", "%s %s", victimName.c_str(),
                                        getEntityDisplayName(killer).c_str());
         } else {

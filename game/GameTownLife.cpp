@@ -17,6 +17,31 @@
 #include "world/World.h"
 #include "world/spawn/WorldModifier.h"
 
+// ---------------------------------------------------------------- fights among the town's people
+
+void Game::npcAttackedByNpc(Actor* attacker, Actor* victim)
+{
+    if (!attacker || !victim)
+        return;
+    const GameRules* rules = GameRules::instance();
+    if (FactionSystem* factions = FactionSystem::instance()) {
+        factions->changeNpcReputation(victim, attacker, rules->FightVictimReputationChange);
+        factions->spreadNpcReputation(attacker, victim, rules->FightOthersReputationChange, 500.0f, true);
+    }
+    broadcastMessage(LocSystem::buildKey("FightStarted", "%s %s", getEntityDisplayName(attacker).c_str(),
+                                         getEntityDisplayName(victim).c_str()),
+                     3, true);
+}
+
+void Game::fightStopped(Entity* a, Entity* b)
+{
+    if (!a || !b || !a->isAlive() || !b->isAlive())
+        return;
+    broadcastMessage(LocSystem::buildKey("FightStopped", "%s %s", getEntityDisplayName(a).c_str(),
+                                         getEntityDisplayName(b).c_str()),
+                     3, true);
+}
+
 // ---------------------------------------------------------------- roster slots
 
 int Game::getTownNpcSlot(const Entity* npc) const

@@ -212,7 +212,6 @@ void Game::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, i
         layout->addPermanentViewer(0);
     }
     sizeLevelRecords(getWorld()->getLevelCount());
-    // LATER(factions): the faction system learns the level count here.
 
     WorldModifier::chooseModifiers(worldModifiers, startingLevel);
     worldModifierNumbers.clear();

@@ -113,8 +113,23 @@ void Quest::giveRewards(Entity* entity)
                 each->setPlayerFlag(PlayerFlag::TeleportStone, true);
                 // LATER(player records): the Game marks the player's own record as holding the stone.
             }
-    // LATER(town life): with OutfitTown the town's NPCs take that many basic armour pieces, then every
-    // player hears "TownOutfitted" with the count.
+    if (def.OutfitTown > 0) {
+        // Basic armour for the town's people, no better than the quest's level.
+        int itemLevel = 0;
+        for (int slot = 0; slot < game->getPlayerSlotCount(); ++slot)
+            if (const Player* each = Player::cast(game->getPlayer(slot)))
+                itemLevel = std::max(itemLevel, each->getStat(CharacterStat::Level));
+        itemLevel = std::min(itemLevel, level);
+        SpawnSystem* spawner = SpawnSystem::instance();
+        Database* database = Database::instance();
+        for (int i = 0; i < def.OutfitTown && spawner && database; ++i) {
+            const ItemRarity rarity = spawner->rollItemRarity(0, ItemRarity::Common, ItemRarity::VeryRare);
+            DatabaseEntry* base = database->getEntry(Game::randomNpcArmorName());
+            if (Item* item = base ? spawner->createItemOfBaseType(itemLevel, base, rarity) : nullptr)
+                game->donateItem(item, true);
+        }
+        game->broadcastMessage(LocSystem::buildKey("TownOutfitted", "%d", def.OutfitTown), 3, true);
+    }
 
     const float percent = rules->getLevelDifferencePercent(1, 1);
     const float xp = percent > 0.0f ? float(xpReward) / percent : float(xpReward);
@@ -139,9 +154,8 @@ void Quest::giveRewards(Entity* entity)
             npc->changeHappiness(float(def.ReputationChangeSuccess) * rules->ReputationToHappinessMult);
             npc->changeMoney(moneyReward);
         }
-    if (getType() == QuestType::Evidence && def.Crime) {
-        // LATER(town life): the crime is reported against the main actor (Game::reportCrime).
-    }
+    if (getType() == QuestType::Evidence && def.Crime)
+        game->reportCrime(def.Crime, Actor::cast(secondActor.get()), getMainActor());
 }
 
 void Quest::placeTownDefense(Player* player)

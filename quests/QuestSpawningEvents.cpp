@@ -205,10 +205,17 @@ void Quest::changeSupply(float divisor, float multiplier)
 {
     if (!definition)
         return;
+    // The quest's item text says whether the food or the drink went bad.
+    const Array<String>& texts = definition->TextList;
+    const String item = subjectIndex >= 0 && subjectIndex < texts.count() ? texts[size_t(subjectIndex)] : String();
+    const bool food = item.find("Food") >= 0 || item.find("food") >= 0;
+    Game* game = Game::instance();
+    float& supply = food ? game->FoodPriceMult : game->DrinkPriceMult;
+    // A multiplier of 0 (no MaxMult) must not leave a division by zero behind it.
+    if (divisor != 0.0f)
+        supply /= divisor;
     supplyMult = std::min(multiplier, definition->MaxMult);
-    // LATER(town life): the town's food supply (when the quest's item text
-    // names food) or drink supply is divided by divisor and multiplied by supplyMult.
-    (void)divisor;
+    supply *= supplyMult;
 }
 
 // ---------------------------------------------------------------- town attacks

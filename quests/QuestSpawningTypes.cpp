@@ -717,7 +717,10 @@ void Quest::spawnPersonalGift(QuestBase* parent, Entity* subject)
         npc = game->getRandomAvailableNpc(NpcType::Normal);
     if (!npc || !Chest::createPersonalGift(npc, world->townCenterPosition, true))
         return;
-    // LATER(town life): the giver's happiness change and its money for its level come from rules
-    // values that are not read yet.
+    // Giving is its own reward, and the town pays the giver back something for its level.
+    if (const GameRules* rules = GameRules::instance()) {
+        npc->changeHappiness(rules->GiftHappinessChange);
+        npc->changeMoney(int(std::ceil(rules->getExpectedMoneyDrop(npc->getLevel()) * rules->GiftMoneyChangeMult)));
+    }
     announce(parent, false);
 }

@@ -20,7 +20,6 @@ covenants
 covenant replicas
 covenant news
 player covenant
-factions
 quests
 quest replicas
 quest special mechanics

@@ -532,7 +532,28 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
     case UITextSource::PlayerOptions:
     case UITextSource::PlayerOptionsFull:
         return player ? player->getGameModeText(source == UITextSource::PlayerOptionsFull) : String();
-    // LATER(town life): TimedEventType, NpcHappiness, NpcMoney and NpcDonation.
+    case UITextSource::TimedEventType: {
+        const EntityClient* entity = getEntity();
+        return entity && entity->getTimerType() != 0 ? timedActionToName(TimedAction(entity->getTimerType()), true)
+                                                     : String();
+    }
+    // What the selected town person has and feels; the server sends both only for the selection.
+    case UITextSource::NpcHappiness:
+    case UITextSource::NpcMoney:
+    case UITextSource::NpcDonation: {
+        const EntityClient* npc = player ? player->selectedTarget.get() : nullptr;
+        if (!npc || !npc->isNpc)
+            return String();
+        if (source == UITextSource::NpcHappiness)
+            return number(npc->happiness);
+        if (source == UITextSource::NpcMoney)
+            return formatMoney(npc->money, true);
+        if (!rules)
+            return String();
+        return LocSystem::buildKey("NpcDonationDesc", "%s %s",
+                                   formatMoney(rules->getDonation(npc->level), true).c_str(),
+                                   formatMoney(player->getStat(CharacterStat::Money), true).c_str());
+    }
     case UITextSource::IdentifyAll:
         return identifyAll();
     case UITextSource::RepairAll:
