@@ -23,7 +23,6 @@ player covenant
 factions
 tools
 quests
-quest replicas
 quest special mechanics
 player records
 quest announcements

@@ -613,7 +613,14 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
         return source == UITextSource::SolvedQuestText ? game->getQuestStatusText(slot)
                                                        : game->getQuestText(slot, false);
     }
-    // LATER(quest replicas): QuestQuestion and QuestAnswer, the question a quest's npc asks.
+    case UITextSource::QuestQuestion:
+    case UITextSource::QuestAnswer: {
+        // The question the selected character asks for the quest it stands for.
+        const EntityClient* target = player ? player->selectedTarget.get() : nullptr;
+        if (!target)
+            return String();
+        return source == UITextSource::QuestQuestion ? target->getQuestName() : target->getQuestText(value);
+    }
     // ---- the user profile ----
     case UITextSource::UserName:
         return game ? game->getUserName() : String();
