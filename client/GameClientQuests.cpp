@@ -88,8 +88,8 @@ bool GameClient::hasQuestOfKinds(bool townAttack, bool siege, bool attackers, bo
             continue;
         const QuestType kind = quest->getType();
         if ((townAttack && kind == QuestType::TownAttack) || (siege && kind == QuestType::Siege) ||
-            (attackers && (kind == QuestType::Assassin || kind == QuestType::RenegadeAttack ||
-                           kind == QuestType::MonsterScout)))
+            (attackers &&
+             (kind == QuestType::Assassin || kind == QuestType::RenegadeAttack || kind == QuestType::MonsterScout)))
             return true;
     }
     return false;

@@ -865,8 +865,7 @@ bool canSkipSelectedPlayerQuest(const UIWidget& w)
 {
     const PlayerClient* player = localPlayer();
     int slot = 0;
-    return parentWidgetSelected(w) && player && boundInt(w, slot) &&
-           player->canSkipQuest(player->getQuestSlotId(slot));
+    return parentWidgetSelected(w) && player && boundInt(w, slot) && player->canSkipQuest(player->getQuestSlotId(slot));
 }
 
 bool canSkipSelectedQuest(const UIWidget& w)
