@@ -262,6 +262,21 @@ TEST_F(QuestClientFrameTest, ThreatsDeadlinesAndSkipsAreReadFromTheReplicas)
     replica->type = int32_t(QuestType::TownAttack);
     replica->idle = false;
     definition->Quiet = false;
+
+    // While the town is attacked its warning sounds every 5 seconds, not every frame.
+    constexpr int townAttackWarning = 15;
+    int warnings = 0;
+    game->hooks().playSound = [&](int sound, const String&, int, int) { warnings += sound == townAttackWarning; };
+    game->update(0.05f);
+    EXPECT_EQ(warnings, 1);
+    game->update(2.0f);
+    game->update(2.0f);
+    EXPECT_EQ(warnings, 1) << "4 seconds after the warning";
+    game->update(1.5f);
+    game->update(0.05f);
+    EXPECT_EQ(warnings, 2) << "5 seconds after it";
+    game->hooks().playSound = nullptr;
+
     replica->complete();
     EXPECT_FALSE(game->hasQuestOfKinds(true, true, true, false)) << "a finished attack is over";
     replica->count = 0;
@@ -293,6 +308,30 @@ TEST_F(QuestClientFrameTest, ThreatsDeadlinesAndSkipsAreReadFromTheReplicas)
     EXPECT_FALSE(player->canSkipQuest(game->getQuestSlotCount())) << "no quest in that slot";
     EXPECT_FALSE(player->canSkipQuest(-1));
     definition->QuestSolvedBit = solvedBit;
+}
+
+// A quest item of the player's own shows on both maps in its own colour; one
+// of another owner is an ordinary thing on the ground.
+TEST_F(QuestClientFrameTest, ThePlayersOwnQuestItemIsMarkedOnTheMaps)
+{
+    PlayerClient* player = localPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->getEntry(), nullptr);
+    EntityClient item;
+    item.questItemOwner = player->getEntry();
+    EXPECT_TRUE(item.isPlayersQuestItem());
+    EXPECT_EQ(item.getMapColorType(), ColorType::LightGreen);
+    EXPECT_TRUE(item.isShownOnMap(false));
+    EXPECT_TRUE(item.isShownOnMap(true));
+    item.hideFromMiniMap = true;
+    EXPECT_FALSE(item.isShownOnMap(false)) << "hidden from the maps stays hidden";
+    item.hideFromMiniMap = false;
+
+    item.questItemOwner = Database::instance()->getEntry("QuestKillMonsters");
+    ASSERT_NE(item.questItemOwner, nullptr);
+    EXPECT_FALSE(item.isPlayersQuestItem());
+    EXPECT_NE(item.getMapColorType(), ColorType::LightGreen);
+    EXPECT_FALSE(item.isShownOnMap(true));
 }
 
 }  // namespace
