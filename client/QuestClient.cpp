@@ -100,6 +100,13 @@ void QuestClient::keepAnnouncementsOf(const QuestClient& previous)
     lastProgress = previous.lastProgress;
 }
 
+bool QuestClient::isAboutTownPerson() const
+{
+    const QuestType kind = getType();
+    return kind == QuestType::DeadlyPoison || kind == QuestType::Petrify || kind == QuestType::Kidnapping ||
+           kind == QuestType::Illness;
+}
+
 int QuestClient::getShownProgress() const
 {
     if (getType() == QuestType::MonsterQuest && !goals.empty())
@@ -131,6 +138,14 @@ void QuestClient::update()
 {
     if (!isValid())
         return;
+    // A quest about one of the town's people read before the client knew them
+    // draws its person again, as the server did; without one it waits.
+    if (isAboutTownPerson()) {
+        if (getNpcName(subjectIndex).empty())
+            initialise(true);
+        if (getNpcName(subjectIndex).empty())
+            return;
+    }
     if (getType() == QuestType::TutorialUseSlot && !isComplete() && finishesTutorial()) {
         complete();
         if (ClientFrontEnd* front = ClientFrontEnd::instance())

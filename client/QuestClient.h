@@ -37,6 +37,7 @@ public:
     int32_t lastProgress = -1;
 
 private:
+    bool isAboutTownPerson() const;
     int getShownProgress() const;
     bool finishesTutorial() const;
 };

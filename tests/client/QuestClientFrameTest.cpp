@@ -310,6 +310,28 @@ TEST_F(QuestClientFrameTest, ThreatsDeadlinesAndSkipsAreReadFromTheReplicas)
     definition->QuestSolvedBit = solvedBit;
 }
 
+// A quest about a town person whose person is unknown (read before the client
+// had the town's people) draws it again from its seed and names one of them.
+TEST_F(QuestClientFrameTest, AQuestAboutATownPersonWithoutOneDrawsItAgain)
+{
+    Quest* quest = makeQuest();
+    frames(4);
+    QuestClient* replica = GameClient::instance()->getQuest(quest->id);
+    ASSERT_NE(replica, nullptr);
+    ASSERT_GT(replica->getNpcCount(), 0);
+    replica->type = int32_t(QuestType::Kidnapping);
+    replica->subjectIndex = replica->getNpcCount();
+    ASSERT_EQ(replica->getNpcName(replica->subjectIndex), String());
+    replica->update();
+    EXPECT_GE(replica->subjectIndex, 0);
+    EXPECT_LT(replica->subjectIndex, replica->getNpcCount());
+    EXPECT_NE(replica->getNpcName(replica->subjectIndex), String());
+    const int drawn = replica->subjectIndex;
+    replica->subjectIndex = replica->getNpcCount();
+    replica->update();
+    EXPECT_EQ(replica->subjectIndex, drawn) << "the same seed draws the same person";
+}
+
 // A quest item of the player's own shows on both maps in its own colour; one
 // of another owner is an ordinary thing on the ground.
 TEST_F(QuestClientFrameTest, ThePlayersOwnQuestItemIsMarkedOnTheMaps)
