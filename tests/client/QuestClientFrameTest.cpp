@@ -332,6 +332,43 @@ TEST_F(QuestClientFrameTest, AQuestAboutATownPersonWithoutOneDrawsItAgain)
     EXPECT_EQ(replica->subjectIndex, drawn) << "the same seed draws the same person";
 }
 
+// The quick-use tutorial ends by itself on the client once a skill of the
+// player's own and something of kind 0 sit in the slots together, and the
+// server is told.
+TEST_F(QuestClientFrameTest, TheQuickUseTutorialEndsOnlyWithAnOwnSkillAndAnotherSlotTogether)
+{
+    Quest* quest = makeQuest();
+    frames(4);
+    QuestClient* replica = GameClient::instance()->getQuest(quest->id);
+    ASSERT_NE(replica, nullptr);
+    PlayerClient* player = localPlayer();
+    replica->type = int32_t(QuestType::TutorialUseSlot);
+    auto completions = [&] {
+        int n = 0;
+        for (const ClientSavedCommand& saved : client->getCommandQueue())
+            n += saved.command == formatString("completeQuest %d", quest->id);
+        return n;
+    };
+    for (int slot = 0; slot < player->getNumUseSlots(); ++slot)
+        player->setUseSlotInfo(slot, 2, -1, -1, -1);
+
+    struct Step {
+        int slot, kind, a, b;
+        bool complete;
+    };
+    const Step steps[] = {
+        {0, 1, 0, 0, false},  // the default skill in slot 0 does not count
+        {1, 0, 5, 0, false},  // something of kind 0 alone
+        {2, 1, 0, 3, true},   // and a skill of the player's own beside it
+    };
+    for (const Step& step : steps) {
+        player->setUseSlotInfo(step.slot, step.kind, step.a, step.b, -1);
+        replica->update();
+        EXPECT_EQ(replica->isComplete(), step.complete) << "slot " << step.slot;
+        EXPECT_EQ(completions(), step.complete ? 1 : 0) << "slot " << step.slot;
+    }
+}
+
 // A quest item of the player's own shows on both maps in its own colour; one
 // of another owner is an ordinary thing on the ground.
 TEST_F(QuestClientFrameTest, ThePlayersOwnQuestItemIsMarkedOnTheMaps)
