@@ -1,7 +1,9 @@
 // What the client makes of the quests it mirrors, frame by frame: a held
-// quest announced once when it ends, the question of a character a quest is
-// about and the answer sent back, the quests that threaten the town, the most
-// urgent quest, and which quests the player may skip.
+// quest announced once when it ends and its progress when it changes, the
+// question of a character a quest is about and the answer sent back, the
+// quests that threaten the town and their warning, the most urgent quest,
+// the quests the player may skip, a quest's town person drawn again, the
+// quick-use tutorial, and the player's own quest item on the maps.
 
 #include <gtest/gtest.h>
 
