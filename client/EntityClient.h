@@ -35,6 +35,7 @@ class MonsterArchetype;
 class MonsterType;
 class PackedData;
 class PlayerClient;
+class QuestClient;
 
 // One status effect shown on a replica: its definition at a level, the time
 // the server says is left, and the keys that decide how its victim looks and
@@ -278,6 +279,16 @@ public:
     bool isAwaitingRescue() const;
     bool hasQuestForPlayer() const;
     bool hasDeliveryOrQuestForPlayer() const;
+    // The first offered quest this entity is the subject of: its monster type is
+    // the quest's first goal and the quest asks about it, or the quest asks its
+    // giver. Such an entity asks the quest's question instead of offering it.
+    QuestClient* getQuestStoodFor() const;
+    bool hasQuestStoodFor() const { return getQuestStoodFor() != nullptr; }
+    // The question of that quest and its answer of the index; empty when none.
+    String getQuestName() const;
+    String getQuestText(int index) const;
+    // A quest item lying on the ground that belongs to the local player.
+    bool isPlayersQuestItem() const;
     bool isInPlayersCovenant() const;
     bool belongsToOtherCovenant() const;
     // The colour of the entity's map marker (its topmost parent's); None for no marker.

@@ -16,6 +16,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/UserVarSystem.h"
+#include "quests/QuestDefinition.h"
 #include "render/GraphicsSystem.h"
 #include "render/LightingSystem.h"
 #include "render/ModelSurfaces.h"
@@ -666,8 +667,7 @@ ColorType EntityClient::getHealthBarColor() const
             return ColorType::Green;
         if (isUsable())
             return ColorType::Yellow;
-        // LATER(quest replicas): only a quest the entity does not stand for (getQuestStoodFor).
-        if (hasQuestForPlayer())
+        if (hasQuestForPlayer() && !hasQuestStoodFor())
             return ColorType::Yellow;
     }
     return isEnemy(true) ? ColorType::Red : ColorType::Yellow;
@@ -823,6 +823,41 @@ int EntityClient::findFinishedQuestForPlayer() const
     return -1;
 }
 
+QuestClient* EntityClient::getQuestStoodFor() const
+{
+    const GameClient* game = GameClient::instance();
+    if (!game)
+        return nullptr;
+    for (int id : offeredQuests) {
+        QuestClient* quest = game->getQuest(id);
+        if (!quest || !quest->isValid() || !quest->definition)
+            continue;
+        const bool asksAboutMonster = quest->definition->GoalMonsterQuestion && monsterType &&
+                                      quest->getGoalMonsterType(0) == monsterType;
+        if (asksAboutMonster || quest->definition->QuestGiverQuestion)
+            return quest;
+    }
+    return nullptr;
+}
+
+String EntityClient::getQuestName() const
+{
+    QuestClient* quest = getQuestStoodFor();
+    return quest ? quest->getQuestionText() : String();
+}
+
+String EntityClient::getQuestText(int index) const
+{
+    QuestClient* quest = getQuestStoodFor();
+    return quest ? quest->getAnswerText(index) : String();
+}
+
+bool EntityClient::isPlayersQuestItem() const
+{
+    const PlayerClient* player = localPlayer();
+    return player && questItemOwner && questItemOwner == player->getEntry();
+}
+
 bool EntityClient::hasDeliveryOrQuestForPlayer() const
 {
     if (!localPlayer())
@@ -874,7 +909,8 @@ ColorType EntityClient::getOwnMapColorType() const
         return ColorType::Cyan;
     if (isLocalPlayerEntity() || isOtherHumanPlayer())
         return ColorType::Green;
-    // LATER(quest replicas): LightGreen for the player's own quest item.
+    if (isPlayersQuestItem())
+        return ColorType::LightGreen;
     const PlayerClient* player = localPlayer();
     if (belongsToOtherCovenant())
         return atWar(covenantId, player ? player->covenantId : -1) ? ColorType::Red : ColorType::Orange;
@@ -910,7 +946,8 @@ bool EntityClient::isShownOnMap(bool worldMap) const
         return false;
     if (isOtherHumanPlayer())
         return true;
-    // LATER(quest replicas): true for the player's own quest item.
+    if (isPlayersQuestItem())
+        return true;
     const EntityClient* parent = getParent();
     if (alpha <= 0.0f || (parent && parent->alpha <= 0.0f))
         return false;

@@ -447,6 +447,9 @@ void GameClient::applyGameState(const GameStateRecord& record)
     npcTypes = record.npcTypes;
     npcNames = record.npcNames;
     questCount = record.questCount;
+    for (int i = 0; i < record.quests.count() && i < quests.count(); ++i)
+        if (record.quests[size_t(i)] && quests[size_t(i)])
+            record.quests[size_t(i)]->keepAnnouncementsOf(*quests[size_t(i)]);
     quests = record.quests;
     FoodPriceMult = record.foodPriceMult;
     DrinkPriceMult = record.drinkPriceMult;

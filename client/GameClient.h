@@ -139,6 +139,10 @@ public:
     String getQuestStatusText(int slot) const;
     // The quests the selected character offers that the local player does not hold.
     static void getAvailableQuestsList(Array<Info>& list);
+    // A running quest of a kind that threatens the town exists: TownAttack with
+    // townAttack, Siege with siege, Assassin, RenegadeAttack or MonsterScout with
+    // attackers. An idle wave quest never counts; with skipQuiet a Quiet one neither.
+    bool hasQuestOfKinds(bool townAttack, bool siege, bool attackers, bool skipQuiet) const;
     int getLastEntityType() const { return lastEntityType; }
     int getUpdatesApplied() const { return updatesApplied; }
     const String& getThemeMusicName() const { return themeMusicName; }

@@ -25,6 +25,7 @@ namespace {
 
 // The game sounds past the 13 that playGameSound reaches.
 constexpr int wonGameSound = 13;
+constexpr int townAttackWarningSound = 15;
 constexpr int lostGameSound = 14;
 constexpr int dialogueSoundId = -3;
 
@@ -107,8 +108,12 @@ void GameClient::update(float seconds)
                 autoSaveTimer.stop();
         }
     }
-    // LATER(quest replicas): the town-attack warning every 5 seconds (townAttackTimer) while a
-    // quest that threatens the town is active.
+    // The town-attack warning repeats every 5 seconds while the town is threatened.
+    if (hasQuestOfKinds(true, true, true, true) && (!townAttackTimer.isActive() || townAttackTimer.isExpired())) {
+        if (gameHooks.playSound)
+            gameHooks.playSound(townAttackWarningSound, String(), getLocalPlayerEntnum(), -1);
+        townAttackTimer.start(5.0f);
+    }
 
     const bool canShake = !canShakeScreenVar.isValid(false) || canShakeScreenVar.getBool();
     if (shakeStrength > 0.0f && canShake) {

@@ -11,7 +11,10 @@
 #include "foundation/CommandSystem.h"
 #include "foundation/LocSystem.h"
 #include "foundation/String.h"
+#include "quests/QuestDefinition.h"
 #include "rules/GameEnums.h"
+#include "rules/GameRules.h"
+#include "world/World.h"
 
 namespace {
 
@@ -75,6 +78,23 @@ void GameClient::getAvailableQuestsList(Array<Info>& list)
     }
 }
 
+bool GameClient::hasQuestOfKinds(bool townAttack, bool siege, bool attackers, bool skipQuiet) const
+{
+    for (const std::shared_ptr<QuestClient>& slot : quests) {
+        const QuestClient* quest = slot.get();
+        if (!quest || !quest->isValid() || !quest->definition || quest->isComplete() || quest->idle)
+            continue;
+        if (skipQuiet && quest->definition->Quiet)
+            continue;
+        const QuestType kind = quest->getType();
+        if ((townAttack && kind == QuestType::TownAttack) || (siege && kind == QuestType::Siege) ||
+            (attackers &&
+             (kind == QuestType::Assassin || kind == QuestType::RenegadeAttack || kind == QuestType::MonsterScout)))
+            return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- the local player's slots
 
 int PlayerClient::getNumQuests() const
@@ -123,4 +143,73 @@ String PlayerClient::getQuestSlotStatusText(int slot) const
     const GameClient* game = GameClient::instance();
     const int id = getQuestSlotId(slot);
     return game && id != -1 ? game->getQuestStatusText(id) : String();
+}
+
+// The player's copy in a slot is kept as sent, without its drawn counts; what
+// it shows and how it runs comes from the world's quest of the same id.
+namespace {
+
+QuestClient* heldQuest(const PlayerClient& player, int slot)
+{
+    const GameClient* game = GameClient::instance();
+    QuestClient* quest = game ? game->getQuest(player.getQuestSlotId(slot)) : nullptr;
+    return quest && quest->isValid() ? quest : nullptr;
+}
+
+// A running quest with a time limit.
+bool isTimed(const QuestClient& quest)
+{
+    return quest.definition && quest.definition->MaxTime > 0.0f && !quest.isComplete() && !quest.failed;
+}
+
+}  // namespace
+
+bool PlayerClient::hasFinishedQuest() const
+{
+    for (int slot = 0; slot < questSlotCount; ++slot)
+        if (const QuestClient* quest = heldQuest(*this, slot); quest && quest->isComplete())
+            return true;
+    return false;
+}
+
+QuestClient* PlayerClient::getMostUrgentQuest() const
+{
+    const GameClient* game = GameClient::instance();
+    if (!game)
+        return nullptr;
+    QuestClient* best = nullptr;
+    float bestLeft = 0.0f;
+    auto consider = [&](QuestClient* quest) {
+        const float left = quest->getSecondsLeft(game->getGameTime());
+        if (!best || left < bestLeft) {
+            best = quest;
+            bestLeft = left;
+        }
+    };
+    for (int slot = 0; slot < questSlotCount; ++slot)
+        if (QuestClient* quest = heldQuest(*this, slot); quest && isTimed(*quest))
+            consider(quest);
+    for (int i = 0; i < game->getQuestSlotCount(); ++i)
+        if (QuestClient* quest = game->getQuest(i);
+            quest && quest->isValid() && isTimed(*quest) && quest->definition->Important)
+            consider(quest);
+    return best;
+}
+
+bool PlayerClient::canSkipQuest(int id) const
+{
+    const GameClient* game = GameClient::instance();
+    const QuestClient* quest = game ? game->getQuest(id) : nullptr;
+    if (!quest || !quest->isValid() || !quest->hasSolvedBit())
+        return false;
+    const World* world = World::instance();
+    const int bit = quest->getSolvedBit(world ? world->getDifficulty() : 0);
+    return bit >= 0 && getPlayerFlag(bit);
+}
+
+void PlayerClient::updateQuests()
+{
+    for (int slot = 0; slot < questSlotCount; ++slot)
+        if (QuestClient* quest = heldQuest(*this, slot))
+            quest->update();
 }

@@ -210,6 +210,15 @@ public:
     // The texts of the world's quest in the slot; empty for an empty slot.
     String getQuestSlotText(int slot, bool shortForm) const;
     String getQuestSlotStatusText(int slot) const;
+    // One of the quests the player holds is finished.
+    bool hasFinishedQuest() const;
+    // The running quest with the least time left to its deadline: the player's
+    // own first, then the world's important ones; null when none has a limit.
+    QuestClient* getMostUrgentQuest() const;
+    // The player has solved the quest before on this difficulty and may pass it by.
+    bool canSkipQuest(int id) const;
+    // The frame step of the quests the player holds: announcements and progress.
+    void updateQuests();
 
     // ---- The character file, the join record, the shared stash and the log (PlayerClientFile.cpp)
     static constexpr int characterFileVersion = 101;

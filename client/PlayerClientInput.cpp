@@ -743,11 +743,14 @@ void PlayerClient::enterInteraction(int kind)
     case Interaction::QuestGiver:
         if (!target)
             break;
-        // LATER(quest replicas): "QuestQuestion" for an npc that stands for a quest.
         if (target->talks)
             pushMenu(*ui, "QuestNpcMenu");
+        else if (target->npcType == NpcType::Recruit)
+            pushMenu(*ui, "NpcPotentialRecruitMenu");
+        else if (target->hasQuestStoodFor())
+            pushMenu(*ui, "QuestQuestion");
         else
-            pushMenu(*ui, target->npcType == NpcType::Recruit ? "NpcPotentialRecruitMenu" : "GetQuest");
+            pushMenu(*ui, "GetQuest");
         if (target->npcType == NpcType::Warmaster || target->npcType == NpcType::Apothecary ||
             target->npcType == NpcType::Steward)
             showHelpTopic("QuestGivers", false);

@@ -1,5 +1,9 @@
 #include "client/PlayerClient.h"
 
+#include <cmath>
+
+#include "client/GameClient.h"
+#include "client/QuestClient.h"
 #include "rules/GameRules.h"
 #include "sound/SoundSystem.h"
 
@@ -7,6 +11,7 @@ namespace {
 
 constexpr int activitySoundId = 23;
 constexpr int doneIdentifying = 1;
+constexpr int timeTick = 8;
 
 // The activity sound of a timer type, -1 for none: 2 identifying, 3 opening a
 // chest, 4 to 6 searching a stash, a body, an object, 7 creating a gate.
@@ -37,7 +42,15 @@ void PlayerClient::updateSounds()
             sound->playSound(activitySounds[doneIdentifying], entityNumber, 0, false, Position3(), 0.0f, 0.0f);
         timerTypeSound = 0;
     }
-    // LATER(quest replicas): "SoundNameTimeTick" once a second in the most urgent quest's last minute.
+    // A tick each second of the most urgent quest's last minute.
+    const GameClient* game = GameClient::instance();
+    if (const QuestClient* urgent = game ? getMostUrgentQuest() : nullptr) {
+        const int second = int(std::ceil(urgent->getSecondsLeft(game->getGameTime())));
+        if (second <= 59 && second != lastTickSecond) {
+            sound->playSound(activitySounds[timeTick], entityNumber, 0, false, Position3(), 0.0f, 0.0f);
+            lastTickSecond = second;
+        }
+    }
     const GameRules* rules = GameRules::instance();
     const int warning = rules ? rules->getString("LowHealthSoundWarningLevel").toInt() : 0;
     const bool low = entity->health > 0 && entity->health < warning;

@@ -368,7 +368,7 @@ void PlayerClient::think(float seconds)
                           AnimationPlayMode::Loop, false, false);
     }
     updateSkills(seconds);
-    // LATER(quest replicas): the quests' frame step.
+    updateQuests();
     announceLevel();
     updateSounds();
     addPlayerLight(*this);
@@ -407,7 +407,8 @@ void PlayerClient::tryHelpPrompts()
             break;
         }
     }
-    // LATER(quest replicas): "WaysBackToTown" while a quest of kinds 4, 20 or 45 is active.
+    if (game && game->hasQuestOfKinds(true, true, true, false))
+        showHelpTopic("WaysBackToTown", false);
 }
 
 void PlayerClient::announceLevel()

@@ -21,7 +21,6 @@ covenant replicas
 covenant news
 player covenant
 quests
-quest replicas
 quest special mechanics
 player records
 quest announcements

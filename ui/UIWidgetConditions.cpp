@@ -172,9 +172,6 @@ bool always(const UIWidget&)
 }
 
 // Conditions on systems that do not exist yet: false, as with the object missing.
-// LATER(quest replicas): QuestNotice, ValidSelectedQuest, CanSkipSelectedPlayerQuest,
-// CanSkipSelectedQuest, TimedQuest, ValidQuest0-5, TownBeingAttacked, TownBeingSieged and
-// HasQuestAnswer0-3 read the player's quest slots and the client game's quests.
 // LATER(relations menu): AtWar, ImportantCovenant, LowHealth without an entity (the widget's
 // covenant), and the treaty and trade-route scans of ShowTreaties and ShowTradeRoutes.
 // LATER(supply levels): FoodSupplyLow, DrinkSupplyLow, ItemSupplyLow; the game state carries
@@ -840,6 +837,76 @@ bool lowHealth(const UIWidget& w)
     return entity && entity->maxHealth > 0 && double(entity->health) / double(entity->maxHealth) < 0.25;
 }
 
+// ---- quests
+
+// The bound variable's integer; false when the widget binds none.
+bool boundInt(const UIWidget& w, int& value)
+{
+    if (!boundVar(w))
+        return false;
+    value = Access::userVar(w).getInt();
+    return true;
+}
+
+bool questNotice(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && (player->getNumQuests() == 0 || player->hasFinishedQuest());
+}
+
+bool validSelectedQuest(const UIWidget& w)
+{
+    const PlayerClient* player = localPlayer();
+    int slot = 0;
+    return parentWidgetSelected(w) && player && boundInt(w, slot) && player->isQuestSlotUsed(slot);
+}
+
+bool canSkipSelectedPlayerQuest(const UIWidget& w)
+{
+    const PlayerClient* player = localPlayer();
+    int slot = 0;
+    return parentWidgetSelected(w) && player && boundInt(w, slot) && player->canSkipQuest(player->getQuestSlotId(slot));
+}
+
+bool canSkipSelectedQuest(const UIWidget& w)
+{
+    const PlayerClient* player = localPlayer();
+    int id = 0;
+    return player && boundInt(w, id) && player->findQuestSlot(id) == -1 && player->canSkipQuest(id);
+}
+
+bool townBeingAttacked(const UIWidget&)
+{
+    const GameClient* game = GameClient::instance();
+    return game && game->hasQuestOfKinds(true, false, true, false);
+}
+
+bool townBeingSieged(const UIWidget&)
+{
+    const GameClient* game = GameClient::instance();
+    return game && game->hasQuestOfKinds(false, true, false, false);
+}
+
+bool timedQuest(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->getMostUrgentQuest();
+}
+
+template <int slot>
+bool validQuest(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->isQuestSlotUsed(slot);
+}
+
+template <int answer>
+bool hasQuestAnswer(const UIWidget&)
+{
+    const EntityClient* selected = selectedEntity();
+    return selected && !selected->getQuestText(answer).empty();
+}
+
 bool hasQuestAvailable(const UIWidget&)
 {
     const EntityClient* selected = selectedEntity();
@@ -952,6 +1019,23 @@ constexpr ConditionRow builtTests[] = {
     {UICondition::PotentialRecruit, potentialRecruit},
     {UICondition::NearLevelUp, nearLevelUp},
     {UICondition::HasQuestAvailable, hasQuestAvailable},
+    {UICondition::QuestNotice, questNotice},
+    {UICondition::ValidSelectedQuest, validSelectedQuest},
+    {UICondition::CanSkipSelectedPlayerQuest, canSkipSelectedPlayerQuest},
+    {UICondition::CanSkipSelectedQuest, canSkipSelectedQuest},
+    {UICondition::TownBeingAttacked, townBeingAttacked},
+    {UICondition::TownBeingSieged, townBeingSieged},
+    {UICondition::TimedQuest, timedQuest},
+    {UICondition::ValidQuest0, validQuest<0>},
+    {UICondition::ValidQuest1, validQuest<1>},
+    {UICondition::ValidQuest2, validQuest<2>},
+    {UICondition::ValidQuest3, validQuest<3>},
+    {UICondition::ValidQuest4, validQuest<4>},
+    {UICondition::ValidQuest5, validQuest<5>},
+    {UICondition::HasQuestAnswer0, hasQuestAnswer<0>},
+    {UICondition::HasQuestAnswer1, hasQuestAnswer<1>},
+    {UICondition::HasQuestAnswer2, hasQuestAnswer<2>},
+    {UICondition::HasQuestAnswer3, hasQuestAnswer<3>},
     {UICondition::TutorialQuest, tutorialQuest},
     {UICondition::EntityValid, entityValid},
     {UICondition::ClientValid, clientValid},

@@ -21,6 +21,7 @@
 #include "items/Money.h"
 #include "net/MasterServerClient.h"
 #include "platform/PlatformSystem.h"
+#include "platform/TimerSystem.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
@@ -634,7 +635,24 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
         return source == UITextSource::SolvedQuestText ? game->getQuestStatusText(slot)
                                                        : game->getQuestText(slot, false);
     }
-    // LATER(quest replicas): QuestQuestion and QuestAnswer, the question a quest's npc asks.
+    case UITextSource::ShortestTimeQuestTitle:
+    case UITextSource::ShortestTimeQuestTime: {
+        QuestClient* urgent = player ? player->getMostUrgentQuest() : nullptr;
+        if (!urgent || !game)
+            return String();
+        if (source == UITextSource::ShortestTimeQuestTime)
+            return formatSeconds(urgent->getSecondsLeft(game->getGameTime()), false, 0.05f);
+        int levelId = player->position.level;
+        return urgent->getTitle(false, levelId, false, false);
+    }
+    case UITextSource::QuestQuestion:
+    case UITextSource::QuestAnswer: {
+        // The question the selected character asks for the quest it stands for.
+        const EntityClient* target = player ? player->selectedTarget.get() : nullptr;
+        if (!target)
+            return String();
+        return source == UITextSource::QuestQuestion ? target->getQuestName() : target->getQuestText(value);
+    }
     // ---- the user profile ----
     case UITextSource::UserName:
         return game ? game->getUserName() : String();

@@ -224,10 +224,9 @@ void WorldMap::layOutView(const Position& player)
         for (int level = 0; level < world->getLevelCount(); ++level) {
             int column = 0, row = 0, layer = 0;
             world->getLevelGridPosition(level, column, row, layer);
-            // LATER(quest replicas): a level holding a quest goal of the player counts too, and its
-            // name is drawn Green.
             const PlayerClient* local = localPlayerClient();
-            if (layer != viewedLayer || !(findLevelMap(level) || (local && local->hasGate(level))))
+            if (layer != viewedLayer ||
+                !(findLevelMap(level) || (local && (local->hasGate(level) || local->hasQuestOnLevel(level)))))
                 continue;
             columns = std::max(columns, column - baseGridColumn_);
             rows = std::max(rows, row - baseGridRow_);
@@ -450,13 +449,15 @@ void WorldMap::draw()
     }
     // Level names.
     if (showZoneNamesVar_.isValid(false) && showZoneNamesVar_.getBool()) {
+        const PlayerClient* local = localPlayerClient();
         for (int level = 0; level < world->getLevelCount(); ++level) {
-            if (!isLevelShown(level) || !findLevelMap(level))
+            const bool questGoal = local && local->hasQuestOnLevel(level);
+            if (!isLevelShown(level) || !(findLevelMap(level) || questGoal))
                 continue;
             const Vector2 at = getMapPoint(level, player, Vector2(0.0f, 0.0f), true);
             const String name = world->getLevelName(level);
             drawing->drawText(FontType::Default, name, at.x, at.y - (singleLevelMode_ ? 70.0f : 0.0f),
-                              namedColor(ColorType::White), true, 1.0f);
+                              namedColor(questGoal ? ColorType::Green : ColorType::White), true, 1.0f);
         }
     }
     // Markers.
