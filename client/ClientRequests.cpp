@@ -134,12 +134,7 @@ void startRumor(const Array<String>& args)
     send(formatString("startRumor %d %s", game()->getSelectedCovenant(), textArg(args, 0).c_str()));
 }
 
-void offerTrade(const Array<String>& args)
-{
-    String line = formatString("offer %d %d", intArg(args, 0), game()->getSelectedCovenant());
-    appendItems(line, game()->getTradeItems());
-    send(line);
-}
+void offerTrade(const Array<String>& args) { game()->sendOffer(intArg(args, 0)); }
 
 void acceptTrade(const Array<String>&) { answerOffer("acceptOffer"); }
 void rejectTrade(const Array<String>&) { answerOffer("rejectOffer"); }
