@@ -18,7 +18,6 @@
 #include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "client/TradeClient.h"
-#include "covenants/TradeOffer.h"
 #include "client/UserProfile.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
@@ -235,7 +234,7 @@ constexpr NotificationRow notificationRows[] = {
          for (int w = 2; w + 2 < a.words.count(); w += 3)
              offer.items.push_back({a.i(w), a.i(w + 1), a.i(w + 2)});
          // The covenant's answer to a request for a suggestion is the trade to work on.
-         if (offer.kind == int(TradeOfferKind::CounterOffer))
+         if (offer.kind == trade_client::offerKindSuggestion)
              c.replaceTradeItems(offer.items);
          else if (own)
              own->setIncomingOffer(a.i(1), offer);
@@ -863,16 +862,22 @@ Array<ClientRegistration> buildRegistrations()
           "getNumCovenantOptions", "getWorldNames", "getUserWorldNames", "getClassNames", "getUserClassNames"})
         t.push_back(infoProc(name));
     t.push_back(command("clearOffer", guarded<trade_client::clearOffer>, "", "", "Clear the current trade offer"));
-    t.push_back(command("clearTradeOurSide", guarded<trade_client::clearTradeOurSide>, "", "", "Clear our side of the current trade offer"));
-    t.push_back(command("chooseGoldAmount", guarded<trade_client::chooseGoldAmount>, "i", "side", "Choose gold amount"));
-    t.push_back(command("addGoldToOffer", guarded<trade_client::addGoldToOffer>, "", "", "Adds gold to the current trade offer"));
-    t.push_back(command("chooseInfluenceAmount", guarded<trade_client::chooseInfluenceAmount>, "i", "side", "Choose influence amount"));
+    t.push_back(command("clearTradeOurSide", guarded<trade_client::clearTradeOurSide>, "", "",
+                        "Clear our side of the current trade offer"));
+    t.push_back(
+        command("chooseGoldAmount", guarded<trade_client::chooseGoldAmount>, "i", "side", "Choose gold amount"));
+    t.push_back(command("addGoldToOffer", guarded<trade_client::addGoldToOffer>, "", "",
+                        "Adds gold to the current trade offer"));
+    t.push_back(command("chooseInfluenceAmount", guarded<trade_client::chooseInfluenceAmount>, "i", "side",
+                        "Choose influence amount"));
     t.push_back(command("addInfluenceToOffer", guarded<trade_client::addInfluenceToOffer>, "", "",
                         "Adds influence to the current trade offer"));
-    t.push_back(command("chooseCrystalsAmount", guarded<trade_client::chooseCrystalsAmount>, "i", "side", "Choose crystals amount"));
-    t.push_back(command("addCrystalsToOffer", guarded<trade_client::addCrystalsToOffer>, "", "", "Adds crystals to the current trade offer"));
-    t.push_back(command("chooseOtherCovenant", guarded<diplomacy_client::chooseOtherCovenant>, "ii", "agreementType tradeSide",
-                        "Choose other covenant"));
+    t.push_back(command("chooseCrystalsAmount", guarded<trade_client::chooseCrystalsAmount>, "i", "side",
+                        "Choose crystals amount"));
+    t.push_back(command("addCrystalsToOffer", guarded<trade_client::addCrystalsToOffer>, "", "",
+                        "Adds crystals to the current trade offer"));
+    t.push_back(command("chooseOtherCovenant", guarded<diplomacy_client::chooseOtherCovenant>, "ii",
+                        "agreementType tradeSide", "Choose other covenant"));
     t.push_back(command("addAgreementToOffer", guarded<diplomacy_client::addAgreementToOffer>, "", "",
                         "Adds an agreement to the current trade offer"));
     t.push_back(command("addAdventureToOffer", guarded<diplomacy_client::addAdventureToOffer>, "", "",
@@ -881,7 +886,8 @@ Array<ClientRegistration> buildRegistrations()
                         "Adds item to the current trade offer"));
     t.push_back(command("addTradeRouteToOffer", guarded<diplomacy_client::addTradeRouteToOffer>, "i", "tradeRouteType",
                         "Adds trade route to the current trade offer"));
-    t.push_back(command("addToOffer", guarded<trade_client::addToOffer>, "ii", "side type", "Adds to the current trade offer"));
+    t.push_back(
+        command("addToOffer", guarded<trade_client::addToOffer>, "ii", "side type", "Adds to the current trade offer"));
     t.push_back(command("removeFromOffer", guarded<trade_client::removeFromOffer>, "i", "offerIndex",
                         "Removes the trade item at the index specified from the trade offer"));
     t.push_back(command("offerTrade", guarded<rq::offerTrade>, "i", "tradeType", "Offers the current trade"));

@@ -134,7 +134,10 @@ void startRumor(const Array<String>& args)
     send(formatString("startRumor %d %s", game()->getSelectedCovenant(), textArg(args, 0).c_str()));
 }
 
-void offerTrade(const Array<String>& args) { game()->sendOffer(intArg(args, 0)); }
+void offerTrade(const Array<String>& args)
+{
+    game()->sendOffer(intArg(args, 0));
+}
 
 void acceptTrade(const Array<String>&) { answerOffer("acceptOffer"); }
 void rejectTrade(const Array<String>&) { answerOffer("rejectOffer"); }

@@ -26,9 +26,15 @@ bool inTrade(const diplomacy_client::DiplomacyView& view, int side, TradeType ty
     return false;
 }
 
-bool atWar(CovenantTreaty treaty) { return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid; }
+bool atWar(CovenantTreaty treaty)
+{
+    return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid;
+}
 
-int32_t agreementValue(int kind, int covenant) { return int32_t((uint32_t(covenant) << 16) | (uint32_t(kind) & 0xffffu)); }
+int32_t agreementValue(int kind, int covenant)
+{
+    return int32_t((uint32_t(covenant) << 16) | (uint32_t(kind) & 0xffffu));
+}
 
 CovenantClient* covenantAt(const diplomacy_client::DiplomacyView& view, int index)
 {
@@ -51,11 +57,14 @@ bool keepsCandidate(const diplomacy_client::DiplomacyView& view, int kind, Coven
         CovenantClient* selected = covenantAt(view, view.selected);
         return !(last && atWar(last->getTreaty(i)) && selected && atWar(selected->getTreaty(i)));
     }
-    case CovenantTreaty::Peace: return acting && atWar(acting->getTreaty(i));
+    case CovenantTreaty::Peace:
+        return acting && atWar(acting->getTreaty(i));
     case CovenantTreaty::BreakTreaty:
         return acting && !atWar(acting->getTreaty(i)) && acting->getTreaty(i) != CovenantTreaty::Peace;
-    case CovenantTreaty::BreakTradeRoute: return acting && acting->getTradeRoute(i) != TradeRoute::None;
-    default: return true;
+    case CovenantTreaty::BreakTradeRoute:
+        return acting && acting->getTradeRoute(i) != TradeRoute::None;
+    default:
+        return true;
     }
 }
 
@@ -92,21 +101,28 @@ void setUserVar(const char* name, const String& text)
         vars->setString(name, text);
 }
 
-String argText(const Array<String>& args, int index) { return index < args.count() ? args[size_t(index)] : String(); }
+String argText(const Array<String>& args, int index)
+{
+    return index < args.count() ? args[size_t(index)] : String();
+}
 
 // A judging answer carries its colour in front.
 ColorType responseColor(CovenantResponse response)
 {
     switch (response) {
     case CovenantResponse::OfferGood:
-    case CovenantResponse::Gift: return ColorType(2);
-    case CovenantResponse::OfferClose: return ColorType(5);
+    case CovenantResponse::Gift:
+        return ColorType(2);
+    case CovenantResponse::OfferClose:
+        return ColorType(5);
     case CovenantResponse::OfferBad:
     case CovenantResponse::Demand:
     case CovenantResponse::TradeRejected:
     case CovenantResponse::DemandRejected:
-    case CovenantResponse::DemandRejectedConfirmation: return ColorType(1);
-    default: return ColorType::None;
+    case CovenantResponse::DemandRejectedConfirmation:
+        return ColorType(1);
+    default:
+        return ColorType::None;
     }
 }
 
@@ -115,15 +131,15 @@ ColorType responseColor(CovenantResponse response)
 String responseText(const CovenantClient& covenant, CovenantResponse response, const String& mood)
 {
     GameRules* rules = GameRules::instance();
-    const CovenantDefinition* definition =
-        rules && covenant.definitionIndex >= 0 ? rules->getCovenantDefinition(covenant.definitionIndex) : nullptr;
+    const CovenantDefinition* definition = rules && covenant.definitionIndex >= 0
+                                               ? rules->getCovenantDefinition(covenant.definitionIndex)
+                                               : nullptr;
     const DatabaseEntry* entry = definition ? definition->getEntry() : nullptr;
     const int r = int(response);
     if (!entry || r < 0 || r >= covenantResponseCount)
         return String();
     Array<String> values;
-    entry->getValues("DiplomacyTextResponse" + covenantResponseNames().numToName(response) + mood, values, true,
-                     false);
+    entry->getValues("DiplomacyTextResponse" + covenantResponseNames().numToName(response) + mood, values, true, false);
     if (values.empty())
         return mood.empty() ? String() : responseText(covenant, response, String());
     const int at = Random::getInt(values.count());

@@ -7,7 +7,6 @@
 #include "client/CovenantClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
-#include "covenants/TradeOffer.h"
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/UserVarSystem.h"
@@ -22,8 +21,7 @@ namespace {
 constexpr int sidePlayer = 0;
 constexpr int sideOther = 1;
 constexpr int sideBoth = 2;
-// Appraisal: the other covenant only rates the trade.
-constexpr int offerKindRate = int(TradeOfferKind::Appraisal);
+using trade_client::offerKindRate;
 constexpr int responseOfferBlank = int(CovenantResponse::OfferBlank);
 // The four bags the player gives from, and the group that shows the partner's.
 constexpr int firstBagGroup = 2;
@@ -32,7 +30,10 @@ constexpr int partnerGroup = 15;
 // An item of the partner's side names its place in the partner's groups.
 constexpr int partnerGroupOffset = 14;
 
-GameClient* game() { return GameClient::instance(); }
+GameClient* game()
+{
+    return GameClient::instance();
+}
 
 PlayerClient* localPlayer()
 {
@@ -46,7 +47,10 @@ PlayerCovenantClient* ownCovenant()
     return front ? front->getPlayerCovenant() : nullptr;
 }
 
-int intArg(const Array<String>& args, int index) { return index < args.count() ? args[size_t(index)].toInt() : 0; }
+int intArg(const Array<String>& args, int index)
+{
+    return index < args.count() ? args[size_t(index)].toInt() : 0;
+}
 
 int userInt(const char* name)
 {
@@ -67,7 +71,10 @@ void runMenuLine(const String& line)
         commands->executeCommand(line, CommandOrigin::Program);
 }
 
-String numberText(int value) { return LocSystem::formatNumber(value); }
+String numberText(int value)
+{
+    return LocSystem::formatNumber(value);
+}
 
 String pluralEnding(int count)
 {
@@ -113,12 +120,23 @@ String agreementText(int32_t value)
     const int covenant = int(uint32_t(value) >> 16);
     const char* key = nullptr;
     switch (CovenantTreaty(kind)) {
-    case CovenantTreaty::Peace: key = "$$MakePeaceWith$$ %s"; break;
-    case CovenantTreaty::War: key = "$$DeclareWarOn$$ %s"; break;
-    case CovenantTreaty::Raid: key = "$$Raid$$ %s"; break;
-    case CovenantTreaty::BreakTreaty: key = "$$BreakTreatyWith$$ %s"; break;
-    case CovenantTreaty::BreakTradeRoute: key = "$$BreakTradeRouteWith$$ %s"; break;
-    default: return String();
+    case CovenantTreaty::Peace:
+        key = "$$MakePeaceWith$$ %s";
+        break;
+    case CovenantTreaty::War:
+        key = "$$DeclareWarOn$$ %s";
+        break;
+    case CovenantTreaty::Raid:
+        key = "$$Raid$$ %s";
+        break;
+    case CovenantTreaty::BreakTreaty:
+        key = "$$BreakTreatyWith$$ %s";
+        break;
+    case CovenantTreaty::BreakTradeRoute:
+        key = "$$BreakTradeRouteWith$$ %s";
+        break;
+    default:
+        return String();
     }
     GameClient* client = game();
     const CovenantClient* named = client ? client->getCovenant(covenant, false) : nullptr;
@@ -132,7 +150,9 @@ String agreementText(int32_t value)
 bool offerEntry(const ClientTradeItem& item, Info& entry)
 {
     switch (TradeType(item.type)) {
-    case TradeType::Influence: entry = influenceEntry(item.value); return true;
+    case TradeType::Influence:
+        entry = influenceEntry(item.value);
+        return true;
     case TradeType::PeaceTreaty:
     case TradeType::NonAggressionPact:
     case TradeType::MutualProtectionPact:
@@ -143,13 +163,15 @@ bool offerEntry(const ClientTradeItem& item, Info& entry)
         GameClient::getTreatyInfo(treaties[item.type - int(TradeType::PeaceTreaty)], entry);
         return true;
     }
-    case TradeType::Gold: entry = moneyEntry(item.value); return true;
+    case TradeType::Gold:
+        entry = moneyEntry(item.value);
+        return true;
     case TradeType::Item: {
         const PlayerClient* player = localPlayer();
         if (!player)
             return false;
         int group = 0, slot = 0;
-        unpackItemLocation(item.value, group, slot);
+        trade_client::splitItemLocation(item.value, group, slot);
         if (item.side == sideOther)
             group += partnerGroupOffset;
         const InventoryBase* inventory = player->getInventory();
@@ -159,8 +181,12 @@ bool offerEntry(const ClientTradeItem& item, Info& entry)
         describeItem(*player, *found, true, entry);
         return true;
     }
-    case TradeType::Crystals: entry = crystalsEntry(item.value); return true;
-    case TradeType::TradeRoute: GameClient::getTradeRouteInfo(item.value, entry); return true;
+    case TradeType::Crystals:
+        entry = crystalsEntry(item.value);
+        return true;
+    case TradeType::TradeRoute:
+        GameClient::getTradeRouteInfo(item.value, entry);
+        return true;
     case TradeType::Adventure:
         entry.text = "$$SharedAdventureTitle$$";
         entry.description = "$$SharedAdventureDesc$$";
@@ -202,9 +228,18 @@ void chooseAmount(const Array<String>& args, const char* menu)
 
 // ---- providers
 
-int sideMoney(int side) { return game() ? game()->getTradeMoney(side) : 0; }
-int sideInfluence(int side) { return game() ? game()->getTradeInfluence(side) : 0; }
-int sideCrystals(int side) { return game() ? game()->getTradeCrystals(side) : 0; }
+int sideMoney(int side)
+{
+    return game() ? game()->getTradeMoney(side) : 0;
+}
+int sideInfluence(int side)
+{
+    return game() ? game()->getTradeInfluence(side) : 0;
+}
+int sideCrystals(int side)
+{
+    return game() ? game()->getTradeCrystals(side) : 0;
+}
 
 void appendGold(int side, Array<Info>& list)
 {
@@ -270,7 +305,7 @@ void appendGroupItems(int group, int side, bool withCount, Array<Info>& list)
         return;
     for (int slot = 0; slot < inventory->getNumSlots(group); ++slot) {
         const ItemBase* item = inventory->getItem(group, slot);
-        const int32_t place = packItemLocation(group, slot);
+        const int32_t place = trade_client::itemLocation(group, slot);
         if (!item || !item->canDrop() || client->isInOffer(side, int(TradeType::Item), place))
             continue;
         Info entry;
@@ -286,7 +321,10 @@ void playerItems(Array<Info>& list)
         appendGroupItems(group, sidePlayer, true, list);
 }
 
-void otherItems(Array<Info>& list) { appendGroupItems(partnerGroup, sideOther, false, list); }
+void otherItems(Array<Info>& list)
+{
+    appendGroupItems(partnerGroup, sideOther, false, list);
+}
 
 template <int side>
 void offer(Array<Info>& list)
@@ -342,7 +380,10 @@ bool GameClient::isInOffer(int side, int type, int value) const
     return false;
 }
 
-CovenantClient* GameClient::getLastCovenant() { return getCovenant(covenantCount - 1, false); }
+CovenantClient* GameClient::getLastCovenant()
+{
+    return getCovenant(covenantCount - 1, false);
+}
 
 CovenantClient* GameClient::getSelectedCovenantReplica()
 {
@@ -422,9 +463,18 @@ void appendOfferEntries(const Array<ClientTradeItem>& items, int side, Array<Inf
     }
 }
 
-void chooseGoldAmount(const Array<String>& args) { chooseAmount(args, "ChooseGoldAmount"); }
-void chooseInfluenceAmount(const Array<String>& args) { chooseAmount(args, "ChooseInfluenceAmount"); }
-void chooseCrystalsAmount(const Array<String>& args) { chooseAmount(args, "ChooseCrystalsAmount"); }
+void chooseGoldAmount(const Array<String>& args)
+{
+    chooseAmount(args, "ChooseGoldAmount");
+}
+void chooseInfluenceAmount(const Array<String>& args)
+{
+    chooseAmount(args, "ChooseInfluenceAmount");
+}
+void chooseCrystalsAmount(const Array<String>& args)
+{
+    chooseAmount(args, "ChooseCrystalsAmount");
+}
 
 void addGoldToOffer(const Array<String>&)
 {
@@ -445,8 +495,7 @@ void addInfluenceToOffer(const Array<String>&)
 
 void addCrystalsToOffer(const Array<String>&)
 {
-    addAmount({TradeType::Crystals, &GameClient::getTradeCrystals, "$$NotEnoughCrystals$$"},
-              userInt("CrystalsAmount"));
+    addAmount({TradeType::Crystals, &GameClient::getTradeCrystals, "$$NotEnoughCrystals$$"}, userInt("CrystalsAmount"));
 }
 
 void addItemToOffer(const Array<String>& args)
@@ -454,9 +503,15 @@ void addItemToOffer(const Array<String>& args)
     game()->addTradeItem(intArg(args, 0), int(TradeType::Item), intArg(args, 1));
 }
 
-void addToOffer(const Array<String>& args) { game()->addTradeItem(intArg(args, 0), intArg(args, 1), 0); }
+void addToOffer(const Array<String>& args)
+{
+    game()->addTradeItem(intArg(args, 0), intArg(args, 1), 0);
+}
 
-void removeFromOffer(const Array<String>& args) { game()->removeTradeItem(intArg(args, 0)); }
+void removeFromOffer(const Array<String>& args)
+{
+    game()->removeTradeItem(intArg(args, 0));
+}
 
 void clearOffer(const Array<String>&)
 {
@@ -465,7 +520,10 @@ void clearOffer(const Array<String>&)
     client->showDiplomacyText(responseOfferBlank, client->getSelectedCovenant());
 }
 
-void clearTradeOurSide(const Array<String>&) { game()->clearTradeOurSide(); }
+void clearTradeOurSide(const Array<String>&)
+{
+    game()->clearTradeOurSide();
+}
 
 const Array<Provider>& providers()
 {

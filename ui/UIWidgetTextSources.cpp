@@ -579,8 +579,7 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
     case UITextSource::WeOffer:
         if (!player)
             return String();
-        return String("$$WeOffer$$") +
-               (player->agreedTradeVersion == player->tradeVersion ? "$$TradeFinalized$$" : "");
+        return String("$$WeOffer$$") + (player->agreedTradeVersion == player->tradeVersion ? "$$TradeFinalized$$" : "");
     case UITextSource::PlayerOffers: {
         const ClientFrontEnd* client = ClientFrontEnd::instance();
         if (!player || !client)
@@ -605,7 +604,9 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
         const bool food = source == UITextSource::FoodSupplyPrice;
         const bool drink = source == UITextSource::DrinkSupplyPrice;
         const float factor = food ? client->FoodPriceMult : drink ? client->DrinkPriceMult : client->ItemPriceMult;
-        return LocSystem::buildKey(food ? "FoodSupplyPriceDesc" : drink ? "DrinkSupplyPriceDesc" : "ItemSupplyPriceDesc",
+        return LocSystem::buildKey(food    ? "FoodSupplyPriceDesc"
+                                   : drink ? "DrinkSupplyPriceDesc"
+                                           : "ItemSupplyPriceDesc",
                                    "%.0f", double((factor - 1.0f) * 100.0f));
     }
     // ---- quests ----

@@ -110,11 +110,9 @@ TEST_F(TradeClientTest, CoinsChosenBecomeOneMoneyItemInCopperWhenTheSideHoldsThe
         int32_t sent;  // -1: refused
     };
     const Case cases[] = {
-        {0, 123, 4, 5, 1230405},
-        {0, 200, 0, 0, 2000000},  // all the player has
-        {0, 200, 0, 1, -1},
-        {0, 300000, 0, 0, -1},    // past 32 bits of copper
-        {1, 0, 0, 1, -1},         // the covenant's leader has nothing
+        {0, 123, 4, 5, 1230405}, {0, 200, 0, 0, 2000000},  // all the player has
+        {0, 200, 0, 1, -1},      {0, 300000, 0, 0, -1},    // past 32 bits of copper
+        {1, 0, 0, 1, -1},                                  // the covenant's leader has nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(formatString("%d: %d %d %d", c.side, c.gold, c.silver, c.copper).c_str());
@@ -148,8 +146,8 @@ TEST_F(TradeClientTest, ItemsAndAmountsAreSentWithTheWholeTradeAndOnlyOurSideIsR
     EXPECT_EQ(queued().back(), String("offer 4 2 2 3 0 0 7 65538 0 7 65538"));
 
     const size_t before = queued().size();
-    run("removeFromOffer 3");   // the other side's
-    run("removeFromOffer 4");   // outside
+    run("removeFromOffer 3");  // the other side's
+    run("removeFromOffer 4");  // outside
     run("removeFromOffer -1");
     EXPECT_EQ(queued().size(), before);
     run("removeFromOffer 1");

@@ -36,11 +36,10 @@ TEST(UIRelationsGraphTest, PointsSpanTheBoxFromTheRangesLowTotalOrZeroToItsHigh)
         float x, y;
     };
     const Case cases[] = {
-        {0, 20, 100.0f, 50.0f, 100.0f, 100.0f, 100.0f},   // the top; the bottom is 0, not 50
-        {20, 20, 0.0f, 50.0f, 100.0f, 540.0f, 380.0f},
-        {10, 20, 50.0f, 0.0f, 100.0f, 320.0f, 240.0f},
-        {5, 10, 0.0f, -100.0f, 100.0f, 320.0f, 240.0f},    // a negative low total stretches the range
-        {3, 4, 70.0f, 0.0f, 0.0f, 430.0f, 380.0f},         // nothing above 0: the bottom line
+        {0, 20, 100.0f, 50.0f, 100.0f, 100.0f, 100.0f},  // the top; the bottom is 0, not 50
+        {20, 20, 0.0f, 50.0f, 100.0f, 540.0f, 380.0f},  {10, 20, 50.0f, 0.0f, 100.0f, 320.0f, 240.0f},
+        {5, 10, 0.0f, -100.0f, 100.0f, 320.0f, 240.0f},  // a negative low total stretches the range
+        {3, 4, 70.0f, 0.0f, 0.0f, 430.0f, 380.0f},       // nothing above 0: the bottom line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.g);
