@@ -135,7 +135,7 @@ TEST_F(PlayerClientInteractTest, EachKindOpensItsMenusAndLeavingClosesThem)
 TEST_F(PlayerClientInteractTest, TheSameKindAgainChangesNothingUnlessForced)
 {
     player.doInteraction(Interaction::NpcNoCovenant, true);
-    ui->showMenuByName("NpcMenu", false);
+    ui->popMenuByName("NpcMenu");
     player.doInteraction(Interaction::NpcNoCovenant, false);
     EXPECT_TRUE(visibleMenus().empty()) << "not opened again";
     player.doInteraction(Interaction::NpcNoCovenant, true);

@@ -122,11 +122,11 @@ TEST_F(TradeClientTest, CoinsChosenBecomeOneMoneyItemInCopperWhenTheSideHoldsThe
         set("SilverAmount", c.silver);
         set("CopperAmount", c.copper);
         const size_t before = queued().size();
-        const int refusals = centreMessages("$$NotEnoughMoney$$");
+        graphics->getTextEvents().clear();
         run("addGoldToOffer");
+        EXPECT_EQ(centreMessages("$$NotEnoughMoney$$"), c.sent < 0 ? 1 : 0);
         if (c.sent < 0) {
             EXPECT_EQ(queued().size(), before);
-            EXPECT_EQ(centreMessages("$$NotEnoughMoney$$"), refusals + 1);
             continue;
         }
         ASSERT_EQ(queued().size(), before + 1);
