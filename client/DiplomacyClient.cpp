@@ -191,7 +191,8 @@ void GameClient::showDiplomacyText(int response, int covenant)
         return;
     ClientFrontEnd* front = ClientFrontEnd::instance();
     const PlayerCovenantClient* own = front ? front->getPlayerCovenant() : nullptr;
-    const String mood = speaker->getRelationText(own ? own->index : -1);
+    // Without a covenant of the player's there is no mood towards it: the plain answer.
+    const String mood = own ? speaker->getRelationText(own->index) : String();
     diplomacyResponse = responseText(*speaker, CovenantResponse(response), mood);
 }
 

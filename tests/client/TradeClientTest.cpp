@@ -7,8 +7,10 @@
 
 #include "client/ClientCommands.h"
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/LocSystem.h"
 #include "foundation/PackedData.h"
@@ -197,6 +199,27 @@ TEST_F(TradeClientTest, WhatBindsBothSidesIsListedOnBothWithItsPlaceInTheTrade)
     // An item of the player's bags that is not there has no entry.
     game->addTradeItem(0, 7, 0x7fff0002);
     EXPECT_EQ(list("getTradePlayerOffer").count(), 3);
+}
+
+TEST_F(TradeClientTest, ACovenantAnswersInItsOwnWordsAndARemovalClearsTheAnswer)
+{
+    CovenantClient* fenwardens = game->getCovenant(1, false);
+    ASSERT_NE(fenwardens, nullptr);
+    fenwardens->setDefinition("Fenwardens");
+    ASSERT_GE(fenwardens->getDefinitionIndex(), 0);
+    serverLines({"dipRes 4 1"});  // OfferBad, in no mood of its own towards the player
+    EXPECT_EQ(game->getDiplomacyResponse(),
+              String(ColorSystem::getColorCode(ColorType(1)) + "You insult us with this."));
+    serverLines({"dipRes 4 3"});  // a covenant without a definition says nothing
+    EXPECT_EQ(game->getDiplomacyResponse(), "");
+    serverLines({"dipRes 18 1"});
+    EXPECT_EQ(game->getDiplomacyResponse(), "Our coffers cannot bear it.");
+
+    // Taking an item out of the trade shows the covenant's blank answer at once.
+    game->setSelectedCovenant(1);
+    game->addTradeItem(0, 6, 10);
+    run("removeFromOffer 0");
+    EXPECT_EQ(game->getDiplomacyResponse(), "");
 }
 
 }  // namespace
