@@ -223,6 +223,7 @@ public:
     // That covenant's answer, in its mood towards the player's covenant, becomes
     // the diplomacy response; nothing for a covenant the client does not hold.
     void showDiplomacyText(int response, int covenant);
+    void clearDiplomacyResponse() { diplomacyResponse.clear(); }
 
     // ---- Queries and the visibility grids (ClientGameQueries.cpp)
     bool usesLineOfSight() const;
