@@ -12,10 +12,12 @@
 #include "client/CharacterExport.h"
 #include "client/ClientFrontEnd.h"
 #include "client/CovenantClient.h"
+#include "client/DiplomacyClient.h"
 #include "client/GameClient.h"
 #include "client/GlobalStats.h"
 #include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
+#include "client/TradeClient.h"
 #include "client/UserProfile.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
@@ -219,28 +221,35 @@ constexpr NotificationRow notificationRows[] = {
      nullptr, nullptr, Needs::Nothing, addMessage},
     {"dipRes", "dd", "responseIndex covenantIndex", "Sets the diplomacy response string", 0, {covenantIn(1), none},
      "covenant", nullptr, Needs::Nothing,
-     [](GameClient& c, const NotificationArgs& a) { c.setDiplomacyResponse(a.i(0), a.i(1)); }},
-    {"offerToPlayer", "", "", "Trade offer to the player covenant", unchecked, {covenantIn(1), wordGroups(2, 3)},
+     [](GameClient& c, const NotificationArgs& a) { c.showDiplomacyText(a.i(0), a.i(1)); }},
+    // An incomplete group of three at the end of an offer, or an unpaired word of a
+    // trade update, is left out.
+    {"offerToPlayer", "", "", "Trade offer to the player covenant", unchecked, {covenantIn(1), wordGroups(2, 1)},
      "covenant", nullptr, Needs::Nothing,
-     [](GameClient&, const NotificationArgs& a) {
+     [](GameClient& c, const NotificationArgs& a) {
          ClientFrontEnd* front = ClientFrontEnd::instance();
          PlayerCovenantClient* own = front ? front->getPlayerCovenant() : nullptr;
-         if (!own)
-             return;
          ClientCovenantOffer offer;
          offer.kind = a.i(0);
          for (int w = 2; w + 2 < a.words.count(); w += 3)
              offer.items.push_back({a.i(w), a.i(w + 1), a.i(w + 2)});
-         own->setIncomingOffer(a.i(1), offer);
-         // LATER(trade screen): the covenant's offer menu is shown.
+         // The covenant's answer to a request for a suggestion is the trade to work on.
+         if (offer.kind == trade_client::offerKindSuggestion)
+             c.replaceTradeItems(offer.items);
+         else if (own)
+             own->setIncomingOffer(a.i(1), offer);
      }},
     {"offerExpired", "i", "covenantIndex", "Trade offer to the player covenant has expired", 0, {covenantIn(0), none},
      "covenant", nullptr, Needs::Nothing,
      [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().clearIncomingOffer, a.i(0)); }},
-    {"updateTrade", "", "", "Update player trade", unchecked, {wordGroups(0, 2), none}, "item words", nullptr,
+    {"updateTrade", "", "", "Update player trade", unchecked, {none, none}, nullptr, nullptr,
      Needs::Nothing,
-     // LATER(trade screen): the other side of the current player trade is replaced.
-     [](GameClient&, const NotificationArgs&) { notAvailable("updateTrade", "trade"); }},
+     [](GameClient& c, const NotificationArgs& a) {
+         Array<ClientTradeItem> items;
+         for (int w = 0; w + 1 < a.words.count(); w += 2)
+             items.push_back({1, a.i(w), a.i(w + 1)});
+         c.setPartnerTradeItems(items);
+     }},
     {"dmg", "is", "entityNum damage", "Tells the client about a damage event", 0, {entityIn(0), none}, "entity",
      nullptr, Needs::Entity,
      [](GameClient& c, const NotificationArgs& a) { callHook(c.hooks().addDamageText, a.i(0), a.s(1)); }},
@@ -361,23 +370,6 @@ void onReloadCollision(const Array<String>&)
 #define LATER_COMMAND(function, command, system)                                                                \
     void function(const Array<String>&) { notAvailable(command, system); }
 
-// LATER(trade screen): the trade screen's verbs.
-LATER_COMMAND(onClearOffer, "clearOffer", "trade")
-LATER_COMMAND(onClearTradeOurSide, "clearTradeOurSide", "trade")
-LATER_COMMAND(onChooseGoldAmount, "chooseGoldAmount", "trade")
-LATER_COMMAND(onAddGoldToOffer, "addGoldToOffer", "trade")
-LATER_COMMAND(onChooseInfluenceAmount, "chooseInfluenceAmount", "trade")
-LATER_COMMAND(onAddInfluenceToOffer, "addInfluenceToOffer", "trade")
-LATER_COMMAND(onChooseCrystalsAmount, "chooseCrystalsAmount", "trade")
-LATER_COMMAND(onAddCrystalsToOffer, "addCrystalsToOffer", "trade")
-LATER_COMMAND(onAddItemToOffer, "addItemToOffer", "trade")
-LATER_COMMAND(onAddToOffer, "addToOffer", "trade")
-LATER_COMMAND(onRemoveFromOffer, "removeFromOffer", "trade")
-// LATER(diplomacy): the diplomacy menus' verbs.
-LATER_COMMAND(onChooseOtherCovenant, "chooseOtherCovenant", "diplomacy")
-LATER_COMMAND(onAddAgreementToOffer, "addAgreementToOffer", "diplomacy")
-LATER_COMMAND(onAddAdventureToOffer, "addAdventureToOffer", "diplomacy")
-LATER_COMMAND(onAddTradeRouteToOffer, "addTradeRouteToOffer", "diplomacy")
 // A trade between two players, on the local player.
 void onFinalizeTradeClient(const Array<String>&)
 {
@@ -699,8 +691,8 @@ void onStopStoryVoice(const Array<String>&) { callHook(game()->hooks().stopSound
 
 // ---------------------------------------------------------------- providers and validators
 
-// LATER(trade screen), LATER(diplomacy), LATER(adventure setup): each list provider fills its list
-// once its screen exists; until then every list is empty.
+// LATER(adventure setup): each list provider fills its list once its screen
+// exists; until then every list is empty.
 void emptyList(Array<Info>& list) { list.clear(); }
 
 bool notVerified() { return false; }
@@ -749,6 +741,17 @@ const BuiltProc builtProcs[] = {
     {"verifyUserName", nullptr, UserProfile::verifyNewUserName},
     {"getHallOfRecords", GlobalStats::hallOfRecords, nullptr},
 };
+
+InfoProc screenProvider(const char* name)
+{
+    for (const trade_client::Provider& provider : trade_client::providers())
+        if (String(name) == provider.name)
+            return provider.proc;
+    for (const diplomacy_client::Provider& provider : diplomacy_client::providers())
+        if (String(name) == provider.name)
+            return provider.proc;
+    return nullptr;
+}
 
 const BuiltProc* builtProc(const char* name)
 {
@@ -815,7 +818,8 @@ ClientRegistration infoProc(const char* name)
     r.kind = Kind::InfoProc;
     r.name = name;
     const BuiltProc* built = builtProc(name);
-    r.infoProc = built && built->info ? built->info : emptyList;
+    const InfoProc screen = screenProvider(name);
+    r.infoProc = screen ? screen : built && built->info ? built->info : emptyList;
     return r;
 }
 
@@ -857,27 +861,34 @@ Array<ClientRegistration> buildRegistrations()
           "getCovenantsForAgreement", "getNpcList", "getGateList", "getAvailableQuests", "getAvailableCharacters",
           "getNumCovenantOptions", "getWorldNames", "getUserWorldNames", "getClassNames", "getUserClassNames"})
         t.push_back(infoProc(name));
-    t.push_back(command("clearOffer", guarded<onClearOffer>, "", "", "Clear the current trade offer"));
-    t.push_back(command("clearTradeOurSide", guarded<onClearTradeOurSide>, "", "", "Clear our side of the current trade offer"));
-    t.push_back(command("chooseGoldAmount", guarded<onChooseGoldAmount>, "i", "side", "Choose gold amount"));
-    t.push_back(command("addGoldToOffer", guarded<onAddGoldToOffer>, "", "", "Adds gold to the current trade offer"));
-    t.push_back(command("chooseInfluenceAmount", guarded<onChooseInfluenceAmount>, "i", "side", "Choose influence amount"));
-    t.push_back(command("addInfluenceToOffer", guarded<onAddInfluenceToOffer>, "", "",
+    t.push_back(command("clearOffer", guarded<trade_client::clearOffer>, "", "", "Clear the current trade offer"));
+    t.push_back(command("clearTradeOurSide", guarded<trade_client::clearTradeOurSide>, "", "",
+                        "Clear our side of the current trade offer"));
+    t.push_back(
+        command("chooseGoldAmount", guarded<trade_client::chooseGoldAmount>, "i", "side", "Choose gold amount"));
+    t.push_back(command("addGoldToOffer", guarded<trade_client::addGoldToOffer>, "", "",
+                        "Adds gold to the current trade offer"));
+    t.push_back(command("chooseInfluenceAmount", guarded<trade_client::chooseInfluenceAmount>, "i", "side",
+                        "Choose influence amount"));
+    t.push_back(command("addInfluenceToOffer", guarded<trade_client::addInfluenceToOffer>, "", "",
                         "Adds influence to the current trade offer"));
-    t.push_back(command("chooseCrystalsAmount", guarded<onChooseCrystalsAmount>, "i", "side", "Choose crystals amount"));
-    t.push_back(command("addCrystalsToOffer", guarded<onAddCrystalsToOffer>, "", "", "Adds crystals to the current trade offer"));
-    t.push_back(command("chooseOtherCovenant", guarded<onChooseOtherCovenant>, "ii", "agreementType tradeSide",
-                        "Choose other covenant"));
-    t.push_back(command("addAgreementToOffer", guarded<onAddAgreementToOffer>, "", "",
+    t.push_back(command("chooseCrystalsAmount", guarded<trade_client::chooseCrystalsAmount>, "i", "side",
+                        "Choose crystals amount"));
+    t.push_back(command("addCrystalsToOffer", guarded<trade_client::addCrystalsToOffer>, "", "",
+                        "Adds crystals to the current trade offer"));
+    t.push_back(command("chooseOtherCovenant", guarded<diplomacy_client::chooseOtherCovenant>, "ii",
+                        "agreementType tradeSide", "Choose other covenant"));
+    t.push_back(command("addAgreementToOffer", guarded<diplomacy_client::addAgreementToOffer>, "", "",
                         "Adds an agreement to the current trade offer"));
-    t.push_back(command("addAdventureToOffer", guarded<onAddAdventureToOffer>, "", "",
+    t.push_back(command("addAdventureToOffer", guarded<diplomacy_client::addAdventureToOffer>, "", "",
                         "Adds adventure to the current trade offer"));
-    t.push_back(command("addItemToOffer", guarded<onAddItemToOffer>, "ii", "side itemIndex",
+    t.push_back(command("addItemToOffer", guarded<trade_client::addItemToOffer>, "ii", "side itemIndex",
                         "Adds item to the current trade offer"));
-    t.push_back(command("addTradeRouteToOffer", guarded<onAddTradeRouteToOffer>, "i", "tradeRouteType",
+    t.push_back(command("addTradeRouteToOffer", guarded<diplomacy_client::addTradeRouteToOffer>, "i", "tradeRouteType",
                         "Adds trade route to the current trade offer"));
-    t.push_back(command("addToOffer", guarded<onAddToOffer>, "ii", "side type", "Adds to the current trade offer"));
-    t.push_back(command("removeFromOffer", guarded<onRemoveFromOffer>, "i", "offerIndex",
+    t.push_back(
+        command("addToOffer", guarded<trade_client::addToOffer>, "ii", "side type", "Adds to the current trade offer"));
+    t.push_back(command("removeFromOffer", guarded<trade_client::removeFromOffer>, "i", "offerIndex",
                         "Removes the trade item at the index specified from the trade offer"));
     t.push_back(command("offerTrade", guarded<rq::offerTrade>, "i", "tradeType", "Offers the current trade"));
     t.push_back(command("cancelCurrentTreaty", guarded<rq::cancelCurrentTreaty>, "", "",

@@ -27,6 +27,7 @@ struct ClientTradeItem {
     int32_t side = 0;
     int32_t type = 0;
     int32_t value = 0;
+    bool operator==(const ClientTradeItem&) const = default;
 };
 
 // One step of the client game's registration, in order.

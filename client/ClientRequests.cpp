@@ -136,9 +136,7 @@ void startRumor(const Array<String>& args)
 
 void offerTrade(const Array<String>& args)
 {
-    String line = formatString("offer %d %d", intArg(args, 0), game()->getSelectedCovenant());
-    appendItems(line, game()->getTradeItems());
-    send(line);
+    game()->sendOffer(intArg(args, 0));
 }
 
 void acceptTrade(const Array<String>&) { answerOffer("acceptOffer"); }

@@ -183,8 +183,6 @@ public:
     void beginFill(int group, int item);
     void requestThrow(const Position& place);
     void requestFill(const Vector2& screenPoint);
-    const Array<ClientTradeItem>& getTradeItems() const { return tradeItems; }
-    void clearTradeItems() { tradeItems.clear(); }
     void setRepairItemMode(bool on);
     bool isRepairItemMode() const { return repairItemMode; }
     // A throw or fill waiting for its target; cancelling drops it unsent.
@@ -194,6 +192,42 @@ public:
     void cancelFill() { fillPending = false; }
     void setAdventureWonHere() { adventureWon = wonLostThisUpdate = true; }
     void setAdventureLostHere() { adventureLost = wonLostThisUpdate = true; }
+
+    // ---- The current trade (TradeClient.cpp). Side 0 is what the player gives,
+    // 1 what the other party gives, 2 what binds both; the other party is the
+    // selected covenant, or the partner of a trade between two players.
+    const Array<ClientTradeItem>& getTradeItems() const { return tradeItems; }
+    void clearTradeItems() { tradeItems.clear(); }
+    // An amount (influence, money, crystals) replaces the side's earlier one;
+    // the trade then goes to the other covenant for rating.
+    void addTradeItem(int side, int type, int value);
+    // "offer" with the kind, the selected covenant and every item.
+    void sendOffer(int kind);
+    // A value of -1 matches any value.
+    bool isInOffer(int side, int type, int value) const;
+    // What a side holds: the player's (0) or the selected covenant's; 0 without it.
+    int getTradeMoney(int side);
+    int getTradeInfluence(int side);
+    int getTradeCrystals(int side);
+    // False (nothing sent) for an index outside the trade or an item of side 1.
+    bool removeTradeItem(int index);
+    void clearTradeOurSide();
+    // A covenant's suggested trade replaces the current one as it stands.
+    void replaceTradeItems(const Array<ClientTradeItem>& items) { tradeItems = items; }
+    // The partner's side of a trade between two players; nothing is sent.
+    void setPartnerTradeItems(const Array<ClientTradeItem>& items);
+    // The covenant in the last slot of the list, which stands for the player's own.
+    CovenantClient* getLastCovenant();
+    // The selected covenant's replica; null when none is selected or held.
+    CovenantClient* getSelectedCovenantReplica();
+
+    // ---- Diplomacy (DiplomacyClient.cpp)
+    static void getTreatyInfo(CovenantTreaty treaty, Info& info);
+    static void getTradeRouteInfo(int size, Info& info);
+    // That covenant's answer, in its mood towards the player's covenant, becomes
+    // the diplomacy response; nothing for a covenant the client does not hold.
+    void showDiplomacyText(int response, int covenant);
+    void clearDiplomacyResponse() { diplomacyResponse.clear(); }
 
     // ---- Queries and the visibility grids (ClientGameQueries.cpp)
     bool usesLineOfSight() const;
@@ -234,7 +268,6 @@ public:
     const String& getLostGameText() const { return lostGameText; }
     bool isLostMenuShown() const { return lossHandled; }
     const String& getDiplomacyResponse() const { return diplomacyResponse; }
-    void setDiplomacyResponse(int response, int covenant);
     int getDialogueVoiceOwner() const { return dialogueVoiceOwner; }
     void stopDialogueVoice();
     const Timer& getAutoSaveTimer() const { return autoSaveTimer; }
@@ -296,7 +329,6 @@ private:
 
     ClientGameHooks gameHooks;
     int selectedCovenant = -1;
-    // LATER(trade screen): the trade screen fills the current offer.
     Array<ClientTradeItem> tradeItems;
     bool repairItemMode = false;
     bool throwPending = false;

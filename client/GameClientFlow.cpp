@@ -180,14 +180,6 @@ void GameClient::addMessage(int type, const String& text, bool silent, bool jour
         gameHooks.addJournalEntry(shown);
 }
 
-void GameClient::setDiplomacyResponse(int response, int covenant)
-{
-    // LATER(diplomacy): the response text of that covenant (getDiplomacyText with its mood)
-    // becomes DiplomacyResponse.
-    (void)response;
-    (void)covenant;
-}
-
 // ---------------------------------------------------------------- voices
 
 String GameClient::dialogueVoiceKey(const String& text)

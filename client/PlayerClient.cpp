@@ -354,8 +354,21 @@ void PlayerClient::setTradeRequester(int number)
 
 void PlayerClient::setTradePartner(int number)
 {
-    // LATER(trade screen): the trade screen opens and closes with the partner.
+    if (number == tradePartnerEntnum)
+        return;
     tradePartnerEntnum = number;
+    UISystem* ui = UISystem::instance();
+    if (number == -1) {
+        if (ui)
+            ui->popMenuByName("TradeItems");
+        return;
+    }
+    // A new trade starts empty.
+    if (GameClient* client = GameClient::instance())
+        client->clearTradeItems();
+    if (ui)
+        ui->pushMenuByName("TradeItems");
+    tradeRequestSent = false;
 }
 
 void PlayerClient::setDatabaseIndex(int index)

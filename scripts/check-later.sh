@@ -12,8 +12,6 @@ cd "$root"
 unbuilt='
 adventure setup
 trade
-trade screen
-diplomacy
 relations menu
 offers
 covenants

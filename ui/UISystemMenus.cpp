@@ -23,6 +23,7 @@
 #include "ui/UIList.h"
 #include "ui/UIMenu.h"
 #include "ui/UIModelWidget.h"
+#include "ui/UIRelationsMenu.h"
 #include "ui/UIScrollBar.h"
 #include "ui/UISkillSlot.h"
 #include "ui/UIStatBar.h"
@@ -91,14 +92,13 @@ const WidgetType widgetTypes[] = {
 };
 // clang-format on
 
-// LATER(relations menu): its class in place of the plain menu.
 struct MenuType {
     const char* name;
     MenuMaker make;
 };
 const MenuType menuTypes[] = {
     {"Menu", makePlainMenu},
-    {"RelationsMenu", makePlainMenu},
+    {"RelationsMenu", []() -> UIMenu* { return new UIRelationsMenu(); }},
     {"BagMenu", []() -> UIMenu* { return new UIBagMenu(); }},
 };
 

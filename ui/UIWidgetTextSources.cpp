@@ -597,7 +597,40 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
                                                                                       : player->getDeathCount(entry));
     }
     // LATER(covenants): the covenant, diplomacy, rumour, win-progress and recruit sources.
-    // LATER(trade screen): WeOffer, PlayerOffers, TradeRequest and the supply prices.
+    // ---- trading ----
+    case UITextSource::WeOffer:
+        if (!player)
+            return String();
+        return String("$$WeOffer$$") + (player->agreedTradeVersion == player->tradeVersion ? "$$TradeFinalized$$" : "");
+    case UITextSource::PlayerOffers: {
+        const ClientFrontEnd* client = ClientFrontEnd::instance();
+        if (!player || !client)
+            return String();
+        const String partner = client->getServerPlayerNameByEntnum(player->tradePartnerEntnum);
+        return LocSystem::buildKey("XPlayerOffers", "%s", partner.c_str()) +
+               (player->partnerAgreedTradeVersion == player->tradeVersion ? "$$TradeFinalized$$" : "");
+    }
+    case UITextSource::TradeRequest: {
+        const ClientFrontEnd* client = ClientFrontEnd::instance();
+        if (!player || !client)
+            return String();
+        return LocSystem::buildKey("TradeRequestInfo", "%s",
+                                   client->getServerPlayerNameByEntnum(player->tradeRequesterEntnum).c_str());
+    }
+    case UITextSource::FoodSupplyPrice:
+    case UITextSource::DrinkSupplyPrice:
+    case UITextSource::ItemSupplyPrice: {
+        const GameClient* client = GameClient::instance();
+        if (!client)
+            return String();
+        const bool food = source == UITextSource::FoodSupplyPrice;
+        const bool drink = source == UITextSource::DrinkSupplyPrice;
+        const float factor = food ? client->FoodPriceMult : drink ? client->DrinkPriceMult : client->ItemPriceMult;
+        return LocSystem::buildKey(food    ? "FoodSupplyPriceDesc"
+                                   : drink ? "DrinkSupplyPriceDesc"
+                                           : "ItemSupplyPriceDesc",
+                                   "%.0f", double((factor - 1.0f) * 100.0f));
+    }
     // ---- quests ----
     case UITextSource::QuestText: {
         if (!player)

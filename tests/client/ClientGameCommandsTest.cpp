@@ -411,8 +411,8 @@ TEST_F(ClientGameCommandsTest, ARefusedNotificationLogsItsNameAndTheValue)
         {"offerExpired 3", "Notification offerExpired refused: covenant 3\n"},
         {"offerToPlayer 1", "Notification offerToPlayer refused: covenant 0\n"},
         {"offerToPlayer 0 -1 1 2 3", "Notification offerToPlayer refused: covenant -1\n"},
-        {"updateTrade 1 2 3", "Notification updateTrade refused: item words 3\n"},
-        {"updateTrade 1 2 3 4", "updateTrade is not available yet (trade)\n"},
+        {"updateTrade 1 2 3", ""},  // the unpaired word is left out
+        {"updateTrade 1 2 3 4", ""},
         {"shake 1e999 1", "Notification shake refused: strength inf\n"},
         {"shake 2 1e999", "Notification shake refused: strength 2\n"},
     };
