@@ -99,6 +99,19 @@ TEST_P(ClientGameTest, JoinsAndMirrorsTheGameTickByTick)
     // Every tick the mirror holds what the server sent: the clock, the
     // entities and the player's own entity.
     Game* server_game = Game::instance();
+    // Over UDP the first packets after the join go at the slow start rate, so
+    // the mirror may trail by a few ticks until the client has acknowledged them.
+    if (udp) {
+        auto caughtUp = [&] {
+            return game->getGameTime().minutes == server_game->getGameTime().minutes &&
+                   game->getGameTime().seconds == server_game->getGameTime().seconds;
+        };
+        for (int i = 0; i < 20 && !caughtUp(); ++i) {
+            frame(0.25f);
+            frame(0.0f);
+        }
+        ASSERT_TRUE(caughtUp()) << "the mirror never caught up with the server after the join";
+    }
     for (int i = 0; i < 20; ++i) {
         const int before = game->getUpdatesApplied();
         frame(udp ? 0.25f : 0.05f);
