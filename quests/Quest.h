@@ -162,6 +162,9 @@ public:
     // The player frees the quest's hostage or lost NPC; unless skipped, only
     // with no mobile enemy of the NPC in sight within the safe range.
     void rescue(Entity* npc, Entity* player, bool skipSafetyTest);
+    // The actor becomes the model's double: its name, looks and model, and
+    // none of its own equipment, which would otherwise show on the new body.
+    static void takeIdentity(Actor& actor, const Actor& model);
     // A new townsperson of an ordinary slot who takes the model's identity.
     void addNewNpc(Actor* model);
     // The meeting's parties fall out with the town and go their own ways.
@@ -288,9 +291,6 @@ private:
     // A quest monster of the type in the quest's block (chosen on first use); null when none was made.
     Actor* spawnQuestMonster(MonsterType* type, int monsterLevel);
     void markQuestMonster(Entity* entity);
-    // The actor becomes the model's double: its name, looks and model, and
-    // none of its own equipment, which would otherwise show on the new body.
-    static void takeIdentity(Actor& actor, const Actor& model);
     void onProtectedKilled(Entity* victim, Entity* killer);
     void placeTownDefense(Player* player);
     bool canHaveEvents() const;
