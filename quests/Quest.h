@@ -212,6 +212,13 @@ public:
     void onItemPickedUp(Entity* entity);
     // A deal between covenants, told with the first of the two.
     void onCovenantTrade(Covenant* covenant);
+    // Food given to the quest's hungry person feeds it.
+    void onItemGiven(const Item* item, Entity* receiver, Entity* giver);
+    // An escort near the gate its holder left by follows through the gate.
+    void onGatePassed(Entity* player, const Position& from, const Position& to);
+    // A plague victim raised from the dead is sick again.
+    void onRaisedAsUndead(Entity* raised);
+    bool isVictim(const Entity* entity) const;
     bool isRescueSubject(const Entity* entity) const;
     bool isDeliveryReceiver(const Entity* entity) const;
     bool isEscortSubject(const Entity* entity) const;

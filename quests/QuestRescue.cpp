@@ -12,6 +12,7 @@
 #include "foundation/LocSystem.h"
 #include "game/Game.h"
 #include "items/InventoryBase.h"
+#include "items/Item.h"
 #include "items/ItemBase.h"
 #include "items/ItemGround.h"
 #include "quests/Quest.h"
@@ -28,6 +29,9 @@ namespace {
 
 // Enemies that are alive.
 constexpr uint32_t livingEnemies = EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead;
+
+// How near the gate an escorted person must stand to follow its holder through.
+constexpr float escortGateReach = 400.0f;
 
 void news(const String& text) { Game::instance()->broadcastMessage(text, 3, true); }
 
@@ -216,6 +220,40 @@ void Quest::onItemPickedUp(Entity* entity)
 {
     if (entity && definition && definition->ApplyStatusEffectOnPickup && definition->StatusEffect)
         entity->addStatusEffect(definition->StatusEffect, entity, level);
+}
+
+void Quest::onItemGiven(const Item* item, Entity* receiver, Entity* giver)
+{
+    if (!item || !receiver || !giver || !definition || !definition->SolveConditionFood || failed || isComplete() ||
+        receiver != mainActor.get() || !item->isFood())
+        return;
+    Game::instance()->completeQuest(id);
+}
+
+void Quest::onGatePassed(Entity* player, const Position& from, const Position& to)
+{
+    Entity* escorted = mainActor.get();
+    if (!player || !escorted || !definition || getType() != QuestType::Escort ||
+        QuestPlayerActions::findHeldSlot(Player::cast(player), id) == -1)
+        return;
+    if (escorted->position.level == from.level && escorted->position.getDistanceTo(from) <= escortGateReach)
+        escorted->warpNear(to);
+}
+
+void Quest::onRaisedAsUndead(Entity* raised)
+{
+    if (raised && definition && getType() == QuestType::Plague && definition->StatusEffect && isVictim(raised))
+        raised->addStatusEffect(definition->StatusEffect, raised, 1);
+}
+
+bool Quest::isVictim(const Entity* entity) const
+{
+    if (!entity)
+        return false;
+    for (const QuestVictim& victim : victims)
+        if (victim.victim.get() == entity)
+            return true;
+    return false;
 }
 
 void Quest::onCovenantTrade(Covenant* covenant)
