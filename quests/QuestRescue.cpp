@@ -33,7 +33,10 @@ constexpr uint32_t livingEnemies = EntitySearchFlags::SearchEnemies | EntitySear
 // How near the gate an escorted person must stand to follow its holder through.
 constexpr float escortGateReach = 400.0f;
 
-void news(const String& text) { Game::instance()->broadcastMessage(text, 3, true); }
+void news(const String& text)
+{
+    Game::instance()->broadcastMessage(text, 3, true);
+}
 
 // The goal's monster as it stands in the world; null when none.
 Entity* goalSubject(const QuestBase& quest, int goal)

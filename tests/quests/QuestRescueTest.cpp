@@ -99,6 +99,17 @@ QuestSaveTrade
     DefaultMonster ""
     Count 1
 }
+QuestSaveHungry
+{
+    Base QuestSaveBase
+    SolveConditionFood 1
+}
+QuestSaveEscort
+{
+    Base QuestSaveBase
+    QuestType Escort
+    DefaultMonster ""
+}
 TestRelicShard
 {
     Type QuestItem
@@ -475,6 +486,62 @@ TEST_F(QuestRescueTest, ACovenantTradeFinishesTheTradeTutorialOfItsLeaderOnly)
     ASSERT_NE(QuestPlayerActions::acceptQuest(hero, quest->id), nullptr);
     quest->onCovenantTrade(covenant);
     EXPECT_TRUE(quest->isComplete());
+}
+
+TEST_F(QuestRescueTest, FoodFeedsTheQuestsHungryPersonOnlyAndAHeldEscortFollowsThroughTheGate)
+{
+    Player* hero = joinInWild();
+    ASSERT_NE(hero, nullptr);
+    Actor* hungry = placeMonster("MonsterTownsman", 1, game->getTownLevel());
+    Actor* other = placeMonster("MonsterTownsman", 1, game->getTownLevel());
+    ASSERT_NE(hungry, nullptr);
+    ASSERT_NE(other, nullptr);
+    Quest* feeding = listed("QuestSaveHungry");
+    feeding->mainActor = hungry;
+    Item* bread = Item::createFromEntry(entry("FoodBread"));
+    Item* sword = Item::createFromEntry(entry("Sword1-Crude"));
+    ASSERT_NE(bread, nullptr);
+    ASSERT_NE(sword, nullptr);
+    game->quests.hearItemUsed(bread, other, hero);
+    game->quests.hearItemUsed(sword, hungry, hero);
+    EXPECT_FALSE(feeding->isComplete()) << "bread for someone else, a sword for the hungry";
+    game->quests.hearItemUsed(bread, hungry, hero);
+    EXPECT_TRUE(feeding->isComplete());
+    delete bread;
+    delete sword;
+
+    // The escort follows its holder only from beside the gate it left by.
+    const int wild = wildLevel();
+    struct Case {
+        const char* name;
+        bool held;
+        float distanceFromGate;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"held, beside the gate", true, 100.0f, true},
+        {"held, far from the gate", true, 2000.0f, false},
+        {"not held", false, 100.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor* escorted = placeMonster("MonsterTownsman", 1, game->getTownLevel());
+        ASSERT_NE(escorted, nullptr);
+        Quest* escort = listed("QuestSaveEscort");
+        escort->mainActor = escorted;
+        if (c.held)
+            ASSERT_NE(QuestPlayerActions::acceptQuest(hero, escort->id), nullptr);
+        Position gatePlace = escorted->position;
+        gatePlace.x += c.distanceFromGate;
+        const Position arrival = World::instance()->getRandomOpenPosition(wild);
+
+        game->quests.bringEscortsThroughGate(hero, gatePlace, arrival);
+
+        EXPECT_EQ(escorted->position.level == wild, c.follows);
+        for (QuestRecord& record : hero->quests)
+            record.clear();
+        game->removeQuest(escort->id);
+    }
 }
 
 }  // namespace
