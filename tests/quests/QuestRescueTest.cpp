@@ -110,6 +110,16 @@ QuestSaveEscort
     QuestType Escort
     DefaultMonster ""
 }
+QuestSaveGather
+{
+    Base QuestSaveBase
+    NpcGatherSuccessChance 1
+}
+QuestSaveGatherForWarmaster
+{
+    Base QuestSaveGather
+    ReturnNpcType Warmaster
+}
 TestRelicShard
 {
     Type QuestItem
@@ -542,6 +552,27 @@ TEST_F(QuestRescueTest, FoodFeedsTheQuestsHungryPersonOnlyAndAHeldEscortFollowsT
             record.clear();
         game->removeQuest(escort->id);
     }
+}
+
+TEST_F(QuestRescueTest, TownspeopleGatherOnlyForAnOldEnoughOpenQuestWhoseReturnNpcLives)
+{
+    Quest* gatherable = listed("QuestSaveGather");
+    Quest* plain = listed("QuestSaveBase");
+    Quest* forWarmaster = listed("QuestSaveGatherForWarmaster");
+    Quest* finished = listed("QuestSaveGather");
+    finished->count = finished->targetCount;
+    ASSERT_TRUE(finished->isComplete());
+    for (Quest* quest : {gatherable, plain, forWarmaster, finished})
+        quest->startTime = game->getGameTime();
+    Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);
+    ASSERT_NE(warmaster, nullptr);
+    warmaster->health = 0;
+    ASSERT_FALSE(warmaster->isAlive());
+
+    EXPECT_EQ(Quest::pickGatherableQuest(60.0f), nullptr) << "every quest is too young";
+    game->setGameTime(game->getGameTime() + 120.0f);
+    for (int draw = 0; draw < 20; ++draw)
+        EXPECT_EQ(Quest::pickGatherableQuest(60.0f), gatherable);
 }
 
 }  // namespace
