@@ -52,6 +52,11 @@ QuestSaveRescue
     DefaultMonster ""
     SafeRange 400
 }
+QuestSaveKidnapping
+{
+    Base QuestSaveRescue
+    QuestType Kidnapping
+}
 QuestSaveSettler
 {
     Base QuestSaveRescue
@@ -573,6 +578,33 @@ TEST_F(QuestRescueTest, TownspeopleGatherOnlyForAnOldEnoughOpenQuestWhoseReturnN
     game->setGameTime(game->getGameTime() + 120.0f);
     for (int draw = 0; draw < 20; ++draw)
         EXPECT_EQ(Quest::pickGatherableQuest(60.0f), gatherable);
+}
+
+TEST_F(QuestRescueTest, AFreedHostageGoesHomeAndIsOneOfTheTownAgain)
+{
+    Player* hero = joinInWild();
+    ASSERT_NE(hero, nullptr);
+    int slot = -1;
+    for (int i = 0; i < game->getTownNpcCount() && slot == -1; ++i)
+        if (Actor* npc = game->getTownNpc(i); npc && npc->getNpcType() == NpcType::Normal)
+            slot = i;
+    ASSERT_NE(slot, -1);
+    Actor* hostage = game->getTownNpc(slot);
+    hostage->warpTo(World::instance()->getRandomOpenPosition(wildLevel()));
+    hostage->flags |= EntityFlags::HeldByQuest;
+    hostage->setQuestMonster(true);
+    hostage->setGaveUpChase(true);
+    Quest* quest = listed("QuestSaveKidnapping");
+    quest->subjectIndex = slot;
+    quest->mainActor = hostage;
+
+    quest->rescue(hostage, hero, true);
+
+    EXPECT_TRUE(quest->isComplete());
+    EXPECT_EQ(hostage->position.level, game->getTownLevel());
+    EXPECT_FALSE(hostage->flags & EntityFlags::HeldByQuest);
+    EXPECT_FALSE(hostage->isQuestMonster());
+    EXPECT_FALSE(hostage->hasGivenUpChase());
 }
 
 }  // namespace
