@@ -57,6 +57,11 @@ QuestSaveKidnapping
     Base QuestSaveRescue
     QuestType Kidnapping
 }
+QuestSaveSpottedUnique
+{
+    Base QuestSaveBase
+    QuestType UniqueMonsterSpotted
+}
 QuestSaveSettler
 {
     Base QuestSaveRescue
@@ -605,6 +610,25 @@ TEST_F(QuestRescueTest, AFreedHostageGoesHomeAndIsOneOfTheTownAgain)
     EXPECT_FALSE(hostage->flags & EntityFlags::HeldByQuest);
     EXPECT_FALSE(hostage->isQuestMonster());
     EXPECT_FALSE(hostage->hasGivenUpChase());
+}
+
+TEST_F(QuestRescueTest, EveryKillOfAQuestsUniqueMonsterIsCountedByItsQuest)
+{
+    Actor* unique = placeMonster("MonsterMireShambler", 1, wildLevel());
+    Actor* common = placeMonster("MonsterMireShambler", 1, wildLevel());
+    Actor* victim = placeMonster("MonsterTownsman", 1, wildLevel());
+    ASSERT_NE(unique, nullptr);
+    ASSERT_NE(common, nullptr);
+    ASSERT_NE(victim, nullptr);
+    unique->setMonsterRarity(MonsterRarity::Unique);
+    Quest* quest = listed("QuestSaveSpottedUnique");
+    quest->mainActor = unique;
+    const int before = quest->success;
+
+    game->onMonsterKill(unique, victim);
+    game->onMonsterKill(common, victim);
+
+    EXPECT_EQ(quest->success, before + 1) << "only the quest's own unique counts";
 }
 
 }  // namespace
