@@ -11,7 +11,9 @@
 // (what a quest puts into the world), QuestKills.cpp (what the world's events
 // do to it), QuestRewards.cpp (rewards and follow-ups), QuestEvents.cpp (timed
 // events), QuestMechanics.cpp (thieves, sieges, groups, gathering, robbers,
-// blocked gates), QuestAnnouncements.cpp (the news of a new quest),
+// blocked gates), QuestRescue.cpp (rescues, settlers, failed meetings,
+// recruits taken by covenants, quest items and the entities' events),
+// QuestAnnouncements.cpp (the news of a new quest),
 // QuestPlayerActions.cpp (taking, declining, skipping, answering) and
 // QuestWorldRecord.cpp (the quest in the world file).
 
