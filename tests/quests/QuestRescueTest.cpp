@@ -62,6 +62,13 @@ QuestSaveSpottedUnique
     Base QuestSaveBase
     QuestType UniqueMonsterSpotted
 }
+QuestSaveWaitingShards
+{
+    Base QuestSaveBase
+    QuestType LevelQuestItem
+    DefaultMonster ""
+    AutoGiveToPlayer 1
+}
 QuestSaveSettler
 {
     Base QuestSaveRescue
@@ -629,6 +636,33 @@ TEST_F(QuestRescueTest, EveryKillOfAQuestsUniqueMonsterIsCountedByItsQuest)
     game->onMonsterKill(common, victim);
 
     EXPECT_EQ(quest->success, before + 1) << "only the quest's own unique counts";
+}
+
+TEST_F(QuestRescueTest, ItemsWaitingForAHolderArePlacedWhenOneJoinsAndWhenATakerAccepts)
+{
+    for (bool byJoining : {true, false}) {
+        SCOPED_TRACE(byJoining ? "a holder joins" : "a player accepts");
+        Quest* quest = listed(byJoining ? "QuestSaveWaitingShards" : "QuestSaveShards");
+        quest->itemEntry = entry("TestRelicShard");
+        quest->goals = {QuestGoal{0, 2, nullptr, 0}};
+        quest->levelId = wildLevel();
+        ASSERT_TRUE(World::instance()->isLevelLoaded(quest->levelId));
+        quest->questItemsPending = true;
+        Player* hero = joinInWild();
+        ASSERT_NE(hero, nullptr);
+        // What the server does once the player's join is read.
+        game->onPlayerJoined(hero);
+        if (byJoining) {
+            ASSERT_NE(QuestPlayerActions::findHeldSlot(hero, quest->id), -1) << "given at the join";
+        } else {
+            EXPECT_TRUE(quest->questItemsPending) << "nobody held it at the join";
+            ASSERT_NE(QuestPlayerActions::acceptQuest(hero, quest->id), nullptr);
+        }
+        EXPECT_FALSE(quest->questItemsPending);
+        EXPECT_EQ(quest->countSpawnedAlive(true), 2);
+        game->removeQuest(quest->id);
+        game->removeEntity(hero, true);
+    }
 }
 
 }  // namespace
