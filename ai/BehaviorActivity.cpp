@@ -15,6 +15,7 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "items/Item.h"
+#include "quests/Quest.h"
 #include "rules/GameRules.h"
 
 using namespace BehaviorQuery;
@@ -432,8 +433,9 @@ void BehaviorActivity::perform()
     if ((questName.empty() || questMade) && !a.TraitorQuestName.empty())
         createQuestAbout(a.TraitorQuestName, nullptr, actor);
 
-    // LATER(quest special mechanics): with SolveQuest the NPC gathers for a random open quest
-    // that started more than QuestMinTimeNeeded ago (Quest::tryGather).
+    if (a.SolveQuest)
+        if (Quest* quest = Quest::pickGatherableQuest(a.QuestMinTimeNeeded))
+            quest->tryGather(actor, a.QuestSuccessMult, a.QuestFailureMult, a.QuestNothingMult);
 
     if (a.Gamble)
         doGamble();

@@ -15,6 +15,7 @@
 #include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/InventoryBase.h"
+#include "quests/QuestPlayerActions.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -85,10 +86,11 @@ Player::Player()
 
 Player::~Player()
 {
+    // Each held quest is given up in the world before the reset empties the slots.
+    QuestPlayerActions::giveUpHeldQuests(this);
     reset();
     // LATER(covenants): the player's covenant forgets its player.
     // LATER(player gates): the raid gate pair and then the player gate pair are removed.
-    // LATER(quest player actions): each held quest is given up in the world and deleted.
 }
 
 void Player::reset()

@@ -16,6 +16,7 @@
 #include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
+#include "quests/QuestPlayerActions.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 
@@ -320,7 +321,8 @@ bool Player::pickupEntity(int number)
             taken = true;
         }
     }
-    // LATER(quest special mechanics): a quest item goes to the quest that waits for it; none takes it.
+    if (!taken && type == DatabaseEntryType::QuestItem)
+        taken = QuestPlayerActions::takeQuestItem(this, ground);
     if (!taken) {
         ground->playFall();
         sendMessage(type == DatabaseEntryType::QuestItem ? "$$AlreadyHaveAllWeNeed$$" : "$$NoRoomInInventory$$", 4);

@@ -11,11 +11,12 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
-#include "game/ServerContext.h"
 #include "game/PersistentPlayerList.h"
+#include "game/ServerContext.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "items/Money.h"
+#include "quests/QuestPlayerActions.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
@@ -373,10 +374,11 @@ void Player::onGameLost()
 void Player::onGameEnded(bool won)
 {
     funStats.changeStat(int(won ? CharacterFunStat::GamesWon : CharacterFunStat::GamesPartiallyWon), 1);
-    // LATER(quest player actions): with ShouldSolveAllQuestsOnWin every completed world quest the player holds is solved.
     Game* game = Game::instance();
     const WorldAccess* world = Game::runningWorld();
     const GameRules* r = rules();
+    if (r->ShouldSolveAllQuestsOnWin)
+        QuestPlayerActions::solveCompletedQuests(this);
     Array<String> unlocks;
     world->getWinUnlocks(unlocks);
     for (const String& unlock : unlocks)

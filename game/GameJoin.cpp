@@ -95,8 +95,10 @@ void Game::onPlayerJoined(Entity* entity)
     for (Quest* quest : questList)
         if (quest && quest->definition && quest->definition->AutoGiveToPlayer)
             giveQuestToPlayer(player, quest);
-    // LATER(quest special mechanics): every quest is told of the new player
-    // (Quest::onPlayerJoined places the quest items still waiting for it).
+    // Quest items still waiting for a holder are placed now.
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i))
+            quest->onPlayerJoined(player);
     if (Player* other = firstOtherPlayer(*this, player)) {
         if (rules->ShouldShareScore)
             for (CharacterStat stat : {CharacterStat::Score, CharacterStat::SecretsFound})

@@ -171,7 +171,9 @@ void Game::onMonsterKill(Entity* killerEntity, Entity* victimEntity)
         return;
     const MonsterRarity rarity = killer->getRarity();
     if (rarity >= MonsterRarity::Unique) {
-        // LATER(quest special mechanics): every open quest hears that this unique monster killed.
+        for (int i = 0; i < questList.count(); ++i)
+            if (Quest* quest = getQuest(i))
+                quest->countMonsterKill(killer);
         return;
     }
     const float chance = victim->getKillUpgradeChance();
@@ -268,5 +270,7 @@ void Game::spawnAmbientCreature()
     if (!creature)
         return;
     creature->setPosition(start);
-    // LATER(quest special mechanics): an open Infestation quest marks the creature as one of its own.
+    // An infestation quest claims the creature as one of its own.
+    if (findQuestOfType(QuestType::Infestation))
+        creature->questEntity = true;
 }

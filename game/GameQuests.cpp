@@ -178,6 +178,39 @@ bool QuestsStandIn::canPassGate(Entity* gate, const Position& destination, Strin
     return true;
 }
 
+bool QuestsStandIn::anySolvedAt(int worldDifficulty) const
+{
+    const Game* game = Game::instance();
+    for (int slot = 0; game && slot < game->getQuestSlotCount(); ++slot)
+        if (const Quest* quest = game->getQuest(slot); quest && quest->getSolvedBit(worldDifficulty) != -1)
+            return true;
+    return false;
+}
+
+void QuestsStandIn::hearItemUsed(Item* item, Entity* user, Entity* caller)
+{
+    const Game* game = Game::instance();
+    for (int slot = 0; game && slot < game->getQuestSlotCount(); ++slot)
+        if (Quest* quest = game->getQuest(slot))
+            quest->onItemGiven(item, user, caller);
+}
+
+void QuestsStandIn::applyPlagues(Entity* entity)
+{
+    const Game* game = Game::instance();
+    for (int slot = 0; game && slot < game->getQuestSlotCount(); ++slot)
+        if (Quest* quest = game->getQuest(slot))
+            quest->onRaisedAsUndead(entity);
+}
+
+void QuestsStandIn::bringEscortsThroughGate(Entity* player, const Position& gatePlace, const Position& arrival)
+{
+    const Game* game = Game::instance();
+    for (int slot = 0; game && slot < game->getQuestSlotCount(); ++slot)
+        if (Quest* quest = game->getQuest(slot))
+            quest->onGatePassed(player, gatePlace, arrival);
+}
+
 Quest* Game::getQuest(int slot) const
 {
     return slot >= 0 && slot < questList.count() ? questList[size_t(slot)] : nullptr;

@@ -277,7 +277,9 @@ void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenan
     for (int i = 0; i < getNumCovenants(); ++i)
         if (Covenant* other = getCovenant(i); other && !other->destroyed && other != first && other != second)
             other->dealBetweenOthers(deal, first, second);
-    // LATER(quests): every quest hears of the deal.
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i))
+            quest->onCovenantTrade(first);
     // LATER(covenant item trades): guard items change stores.
     for (const TradeItem& item : items) {
         Covenant* giver = item.side == 0 ? first : second;

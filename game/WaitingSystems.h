@@ -21,18 +21,20 @@ class Entity;
 class Item;
 class Position;
 
-// LATER(quests): the quests' special mechanics: plagues, escorts, quest items.
+// The game's quests as the entities ask for them: each call goes to every
+// quest of the Game's list (GameQuests.cpp).
 struct QuestsStandIn {
-    bool anySolvedAt(int worldDifficulty) const { (void)worldDifficulty; return false; }
-    void hearItemUsed(Item* item, Entity* user, Entity* caller) { (void)item, (void)user, (void)caller; }
-    void applyPlagues(Entity* entity) { (void)entity; }
+    // Some quest has a solved bit at the world difficulty.
+    bool anySolvedAt(int worldDifficulty) const;
+    // An item user used on caller's behalf on someone else: food given to a quest's person.
+    void hearItemUsed(Item* item, Entity* user, Entity* caller);
+    // A creature raised from the dead that a plague struck is sick again.
+    void applyPlagues(Entity* entity);
     // False when an open quest holds the gate shut for this move, with the
-    // quest's refusal (GameQuests.cpp). No escort follows yet.
+    // quest's refusal.
     bool canPassGate(Entity* gate, const Position& destination, String& refusal) const;
-    void bringEscortsThroughGate(Entity* player, const Position& gatePlace, const Position& arrival)
-    {
-        (void)player, (void)gatePlace, (void)arrival;
-    }
+    // The persons the player escorts follow through the gate.
+    void bringEscortsThroughGate(Entity* player, const Position& gatePlace, const Position& arrival);
 };
 
 // The covenants as the tick asks for them: the Game's list (GameCovenants.cpp).

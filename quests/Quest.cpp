@@ -11,6 +11,7 @@
 #include "entities/Actor.h"
 #include "entities/Entity.h"
 #include "entities/Player.h"
+#include "entities/Stash.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
@@ -40,6 +41,21 @@ ServerQuestGame& serverQuestGame()
 {
     static ServerQuestGame game;
     return game;
+}
+
+// The player's interactions the tutorials watch, beside the server's action modes.
+constexpr int tutorialBookshelfMode = 11;
+constexpr int tutorialPedestalMode = 16;
+constexpr int tutorialTalkMode = 24;
+constexpr int tutorialQuestTalkMode = 25;
+
+int countHeldQuests(const Player& player)
+{
+    int held = 0;
+    for (const QuestRecord& record : player.quests)
+        if (record.isValid())
+            ++held;
+    return held;
 }
 
 }  // namespace
@@ -299,8 +315,12 @@ void Quest::update(float dt, [[maybe_unused]] Entity* player)
         }
         break;
     }
-    // LATER(quest special mechanics): Meeting (a party left alone fails the meeting) and the other per-type
-    // steps of the special mechanics; scouting and the tutorial steps look at player.
+    case QuestType::Meeting:
+        if (playerMet && !isAttended(secondActor.get()) && !isAttended(mainActor.get())) {
+            failMeeting();
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -343,10 +363,100 @@ void Quest::updateForPlayer(float dt, Entity* player)
         if (player->position.level == getLevelId())
             game->completeQuest(id);
         break;
-    // LATER(quest player actions): the tutorial quests read the holder's inventory and interactions.
+    case QuestType::TutorialEquipWeapon:
+        if (const Sentient* holder = Sentient::cast(player);
+            holder && holder->getInventoryItem(int(InventoryGroupIndex::Equipment), int(EquipedLocation::HandPrimary)))
+            advanceTutorial(-1);
+        break;
+    case QuestType::TutorialGetQuest:
+        if (const Player* holder = Player::cast(player); holder && countHeldQuests(*holder) >= 2)
+            advanceTutorial(-1);
+        break;
+    case QuestType::TutorialInvestigateHouse:
+    case QuestType::TutorialTalkToQuestGivers:
+    case QuestType::TutorialTalkToVendors:
+        if (Player* holder = Player::cast(player))
+            for (int goal : tutorialGoalsReached(*holder))
+                advanceTutorial(goal);
+        break;
     default:
         break;
     }
+}
+
+bool Quest::isAttended(const Entity* party) const
+{
+    if (!party || !party->isAlive() || !definition)
+        return false;
+    const Entity* closest = Game::instance()->getClosestPlayer(party->position);
+    return closest && closest->isAlive() && closest->position.level == party->position.level &&
+           closest->position.getDistanceTo(party->position) <= definition->PlayerNearDistance;
+}
+
+Array<int> Quest::tutorialGoalsReached(Player& player) const
+{
+    Array<int> reached;
+    const int mode = player.getActionMode();
+    Entity* selected = player.getSelectedEntity();
+    const Actor* npc = Actor::cast(selected);
+    auto npcGoal = [&](std::initializer_list<NpcType> order) {
+        int goal = 0;
+        for (NpcType type : order) {
+            if (npc && npc->getNpcType() == type)
+                reached.push_back(goal);
+            ++goal;
+        }
+    };
+    switch (getType()) {
+    case QuestType::TutorialInvestigateHouse:
+        if (mode == ActionMode::Gate)
+            reached.push_back(0);
+        else if (mode == ActionMode::UseOther && selected && player.getCovenant() &&
+                 selected == player.getCovenant()->getLifestone())
+            reached.push_back(1);
+        else if (mode == tutorialPedestalMode)
+            reached.push_back(2);
+        else if (mode == ActionMode::LookInto && Stash::cast(selected)) {
+            if (player.isHardcoreMode()) {
+                reached.push_back(3);
+                reached.push_back(5);
+            } else {
+                reached.push_back(Stash::cast(selected)->playerStash ? 3 : 5);
+            }
+        } else if (mode == tutorialBookshelfMode) {
+            reached.push_back(4);
+        }
+        break;
+    case QuestType::TutorialTalkToQuestGivers:
+        if (mode == tutorialTalkMode || mode == tutorialQuestTalkMode)
+            npcGoal({NpcType::Warmaster, NpcType::Apothecary, NpcType::Steward});
+        break;
+    case QuestType::TutorialTalkToVendors:
+        if (mode == ActionMode::Vendor)
+            npcGoal({NpcType::VendorBasic, NpcType::VendorWeapon, NpcType::VendorArmor, NpcType::VendorGuard,
+                     NpcType::Gambler});
+        break;
+    default:
+        break;
+    }
+    return reached;
+}
+
+void Quest::advanceTutorial(int goal)
+{
+    if (goal < 0) {
+        addProgress(1);
+    } else if (goal < goals.count()) {
+        if (goals[size_t(goal)].count >= 1)
+            return;
+        goals[size_t(goal)].count = 1;
+    } else {
+        return;
+    }
+    Game* game = Game::instance();
+    game->refreshPlayerQuests(id);
+    if (isComplete())
+        game->completeQuest(id);
 }
 
 void Quest::end(bool obsoleteFlag)

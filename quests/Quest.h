@@ -11,7 +11,9 @@
 // (what a quest puts into the world), QuestKills.cpp (what the world's events
 // do to it), QuestRewards.cpp (rewards and follow-ups), QuestEvents.cpp (timed
 // events), QuestMechanics.cpp (thieves, sieges, groups, gathering, robbers,
-// blocked gates), QuestAnnouncements.cpp (the news of a new quest),
+// blocked gates), QuestRescue.cpp (rescues, settlers, failed meetings,
+// recruits taken by covenants, quest items and the entities' events),
+// QuestAnnouncements.cpp (the news of a new quest),
 // QuestPlayerActions.cpp (taking, declining, skipping, answering) and
 // QuestWorldRecord.cpp (the quest in the world file).
 
@@ -26,6 +28,7 @@
 
 class Actor;
 class Chest;
+class Covenant;
 class DatabaseEntry;
 class Entity;
 class Game;
@@ -138,6 +141,9 @@ public:
     void addGroupMember();
     // Each unkilled member goes its own way with a quest of its own; true when the group split.
     bool splitGroup();
+    // An open quest drawn evenly among those townspeople may gather for, started
+    // more than the seconds ago and with its return NPC alive; null when none.
+    static Quest* pickGatherableQuest(float minSeconds);
     // A townsperson tries to solve the quest (or pays the debt) by the weights.
     void tryGather(Actor* npc, float successWeight, float failureWeight, float nothingWeight);
     bool gatherSucceeded(Actor* npc);
@@ -152,6 +158,21 @@ public:
     // (when given) then says why.
     bool canPassGate(int fromLevel, int toLevel, String* message);
     void placeQuestItems();
+    // The item (lying or held) counts for the quest: its entry is wanted, and
+    // a placed level item must be one the quest put down itself.
+    bool isQuestItem(const Entity* item) const;
+    // The player frees the quest's hostage or lost NPC; unless skipped, only
+    // with no mobile enemy of the NPC in sight within the safe range.
+    void rescue(Entity* npc, Entity* player, bool skipSafetyTest);
+    // The actor becomes the model's double: its name, looks and model, and
+    // none of its own equipment, which would otherwise show on the new body.
+    static void takeIdentity(Actor& actor, const Actor& model);
+    // A new townsperson of an ordinary slot who takes the model's identity.
+    void addNewNpc(Actor* model);
+    // The meeting's parties fall out with the town and go their own ways.
+    void failMeeting();
+    // A covenant took the quest's recruit before any player did.
+    void onRecruitTakenByCovenant(Covenant* covenant);
     int findSpawnedEntity(const Entity* entity) const;
     bool removeSpawnedEntity(const Entity* entity);
     // The news line of the quest; empty when it has no announcement key.
@@ -187,6 +208,19 @@ public:
     void onDonation(Entity* npc, Entity* player);
     void onSummoned(Actor* creature, Entity* summoner);
     void onLevelActivated(int levelIndex);
+    // Items still waiting are placed once a holder has joined.
+    void onPlayerJoined(Entity* player);
+    // A holder picked up one of the quest's items.
+    void onItemPickedUp(Entity* entity);
+    // A deal between covenants, told with the first of the two.
+    void onCovenantTrade(Covenant* covenant);
+    // Food given to the quest's hungry person feeds it.
+    void onItemGiven(const Item* item, Entity* receiver, Entity* giver);
+    // An escort near the gate its holder left by follows through the gate.
+    void onGatePassed(Entity* player, const Position& from, const Position& to);
+    // A plague victim raised from the dead is sick again.
+    void onRaisedAsUndead(Entity* raised);
+    bool isVictim(const Entity* entity) const;
     bool isRescueSubject(const Entity* entity) const;
     bool isDeliveryReceiver(const Entity* entity) const;
     bool isEscortSubject(const Entity* entity) const;
@@ -269,6 +303,13 @@ private:
     void onProtectedKilled(Entity* victim, Entity* killer);
     void placeTownDefense(Player* player);
     bool canHaveEvents() const;
+    // A meeting's party has a living player closest to it within reach.
+    bool isAttended(const Entity* party) const;
+    // The tutorial goals the holder's current interaction reaches.
+    Array<int> tutorialGoalsReached(Player& player) const;
+    // Goal -1: the count grows by one; else that goal is reached. The
+    // finished tutorial is completed.
+    void advanceTutorial(int goal);
     bool tryEvents();
     bool tryLaterEvents();
     bool tryRescueEvents();

@@ -356,9 +356,8 @@ bool Quest::tryRescueEvents()
         if (getType() == QuestType::RescueNpc)
             if (Entity* npc = mainActor.get()) {
                 news(LocSystem::buildKey("QuestEventEscapeRescue", "%s", getNpcNameText(0).c_str()));
-                if (def.AddNpcToTown) {
-                    // LATER(quest special mechanics): the rescued NPC becomes a town NPC (Quest::addNewNpc).
-                }
+                if (def.AddNpcToTown)
+                    addNewNpc(Actor::cast(npc));
                 npc->fadeAndRemove(5.0f);
                 mainActor = nullptr;
             }

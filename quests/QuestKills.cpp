@@ -58,9 +58,9 @@ bool Quest::endIfKilledByCovenant(Entity* killer)
     Covenant* theirs = killer ? killer->getCovenant() : nullptr;
     Entity* first = firstPlayer();
     Covenant* ours = first ? first->getCovenant() : nullptr;
-    if (!theirs || !ours || theirs == ours)
+    // A covenant adventuring together with the first player's takes no credit.
+    if (!theirs || !ours || theirs == ours || theirs->sharedAdventurePartner == ours->index)
         return false;
-    // LATER(covenants): a covenant sharing an adventure with the first player's covenant takes no credit.
     const String name = theirs->getName();
     switch (getType()) {
     case QuestType::Renegade:

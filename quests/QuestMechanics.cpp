@@ -202,6 +202,24 @@ bool Quest::splitGroup()
 
 // ---------------------------------------------------------------- gathering
 
+Quest* Quest::pickGatherableQuest(float minSeconds)
+{
+    Game* game = Game::instance();
+    if (!game)
+        return nullptr;
+    Array<Quest*> open;
+    for (int i = 0; i < game->getQuestSlotCount(); ++i) {
+        Quest* quest = game->getQuest(i);
+        if (!quest || !quest->definition || quest->isComplete() || quest->failed ||
+            !quest->isWaitOver(minSeconds, game->getGameTime()))
+            continue;
+        if (quest->definition->ReturnNpcType != NpcType::None && !quest->isReturnNpcAlive())
+            continue;
+        open.push_back(quest);
+    }
+    return open.empty() ? nullptr : open[size_t(Random::getInt(open.count(), 0))];
+}
+
 void Quest::tryGather(Actor* npc, float successWeight, float failureWeight, float nothingWeight)
 {
     if (!npc || !definition || npc->getNpcType() != NpcType::Normal)
@@ -288,7 +306,8 @@ void Quest::gatherFailed(Actor* npc)
     for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
         if (Quest* quest = game->getQuest(slot))
             quest->onTownNpcDied(npc, QuestFailReason::NpcDied);
-    game->removeEntity(npc, true);
+    // Through the queue: the NPC's own behaviour is still running this think.
+    game->removeEntity(npc, false);
 }
 
 // ---------------------------------------------------------------- uprisings and renegades

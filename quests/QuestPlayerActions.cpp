@@ -70,9 +70,8 @@ void Quest::onAccepted(Entity* player)
 {
     Game::instance()->sendMessage(player, LocSystem::buildKey("QuestAccepted", "%s", plainTitle(*this).c_str()), 3,
                                   true);
-    if (questItemsPending) {
-        // LATER(quest special mechanics): the quest items are placed now.
-    }
+    if (questItemsPending)
+        placeQuestItems();
 }
 
 void Quest::abandon()
@@ -125,7 +124,7 @@ void Quest::answerQuestion(Entity* player, Entity* npc, int answer)
             answerIndex = 1;
             game->broadcastMessage("$$NotEnoughMoney$$", 2, true);
         } else {
-            // LATER(quest special mechanics): the hostage is rescued by the player without the safety test.
+            rescue(mainActor.get(), player, true);
             kidnapper->fadeAndRemove(2.0f);
             takeGold(player, cost);
         }
@@ -263,6 +262,63 @@ void answerQuestion(Player* player, int answer)
     for (int i = 0; i < slots; ++i)
         if (Quest* quest = game->getQuest(i); quest && !quest->isComplete() && !quest->failed)
             quest->answerQuestion(player, npc, answer);
+}
+
+bool takeQuestItem(Player* player, Entity* ground)
+{
+    Game* game = Game::instance();
+    if (!player || !ground || !game)
+        return false;
+    // Held before unheld, and within each the quests that matter before the optional ones.
+    Quest* chosen = nullptr;
+    int chosenRank = 4;
+    for (int i = 0; i < game->getQuestSlotCount(); ++i) {
+        Quest* quest = game->getQuest(i);
+        if (!quest || !quest->isValid() || !quest->isQuestItem(ground))
+            continue;
+        const int rank = (findHeldSlot(player, i) == -1 ? 2 : 0) + (quest->definition->Optional ? 1 : 0);
+        if (rank < chosenRank) {
+            chosen = quest;
+            chosenRank = rank;
+        }
+    }
+    if (!chosen)
+        return false;
+    const bool wasComplete = chosen->isComplete();
+    chosen->addProgress(1);
+    game->refreshPlayerQuests(chosen->id);
+    if (!wasComplete && chosen->isComplete())
+        game->completeQuest(chosen->id);
+    chosen->onItemPickedUp(player);
+    return true;
+}
+
+void solveCompletedQuests(Player* player)
+{
+    Game* game = Game::instance();
+    if (!player || !game)
+        return;
+    for (const QuestRecord& record : player->quests) {
+        // Solving hands the copy in, so the record is read before.
+        Quest* quest = record.isValid() ? game->getQuest(record.id) : nullptr;
+        if (quest && isCopyOf(record, *quest) && quest->isComplete() && !quest->failed)
+            game->solveQuest(player, quest->id);
+    }
+}
+
+void giveUpHeldQuests(Player* player)
+{
+    Game* game = Game::instance();
+    if (!player || !game)
+        return;
+    // Still listed, the player goes with the whole game, whose quests and
+    // other players may already be gone: nothing is given up then.
+    for (int i = 0; i < game->getPlayerSlotCount(); ++i)
+        if (game->getPlayer(i) == player)
+            return;
+    for (int slot = 0; slot < Player::questSlotCount; ++slot)
+        if (player->quests[slot].isValid())
+            declineQuest(player, slot);
 }
 
 }  // namespace QuestPlayerActions

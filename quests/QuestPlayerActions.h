@@ -6,6 +6,7 @@
 // the player does not hold, a slot outside the six, or a stake past the
 // purse is refused and nothing changes.
 
+class Entity;
 class Player;
 class Quest;
 
@@ -25,5 +26,12 @@ void completeQuest(Player* player, int questIndex, bool onlyClientSolvable);
 void solveQuest(Player* player);
 // Every open quest hears the answer given to the player's selected NPC.
 void answerQuestion(Player* player, int answer);
+// The lying quest item goes to the first quest that counts it, the player's
+// own quests first; false when none takes it.
+bool takeQuestItem(Player* player, Entity* ground);
+// Every finished quest the player holds is solved, as at a won game's end.
+void solveCompletedQuests(Player* player);
+// A leaving player declines every quest it holds.
+void giveUpHeldQuests(Player* player);
 
 }  // namespace QuestPlayerActions

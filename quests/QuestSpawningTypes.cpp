@@ -306,10 +306,8 @@ void Quest::spawnRenegade(bool restoring, QuestBase* parent, Entity* subject)
     if (!victim || victim == renegade)
         return;
     // The renegade wears the person it was; the person leaves the town.
-    renegade->setNameSeed(victim->getNameSeed());
-    renegade->uniqueSeed = victim->uniqueSeed;
-    renegade->setModel(victim->getModelFile());
-    // LATER(quest special mechanics): the renegade's own equipment slots are emptied when it takes the identity.
+    if (const Actor* person = Actor::cast(victim))
+        takeIdentity(*renegade, *person);
     for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
         if (game->getTownNpc(slot) == victim)
             game->townNpcs[size_t(slot)] = nullptr;
