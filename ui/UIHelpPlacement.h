@@ -59,7 +59,15 @@ private:
     static int columnOf(float x);
     static int rowOf(float y);
 
+    // A recorded box as a cell lists it: its bounds beside its number, so a
+    // search reads each cell's list straight through.
+    struct CellBox {
+        Vector2 minimum;
+        Vector2 maximum;
+        int index;
+    };
+
     Array<Vector2> placedMin_;
     Array<Vector2> placedMax_;
-    Array<Array<int>> cells_;
+    Array<Array<CellBox>> cells_;
 };
