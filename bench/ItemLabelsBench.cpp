@@ -1,9 +1,10 @@
 // The show-items labels of 1,500 objects whose labels overlap: one pass
 // places them as the draw does, a second places them again and finds the
-// label under the mouse as the cursor and the click do. The argument is the
-// number of piles the objects lie in (1: every object on one spot). The
-// texts are measured once; the gathering from the client's table is not part
-// of the figure.
+// label under the mouse as the cursor and the click do. The objects move a
+// unit each frame, so no frame finds the last frame's placement. The
+// argument is the number of piles the objects lie in (1: every object on
+// one spot). The texts are measured once; the gathering from the client's
+// table is not part of the figure.
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,14 @@ void BM_ItemLabels(benchmark::State& state)
     HelpPlacement placement;
     fillLabels(labels, int(state.range(0)));
     int found = 0;
+    float pan = 1.0f;
     for (auto _ : state) {
+        // The camera pans a unit each frame, as when the player walks: the
+        // draw places every label anew, and the hit test of the same frame
+        // finds them placed.
+        for (int i = 0; i < labels.getCount(); ++i)
+            labels.getLabels()[size_t(i)].anchor.x += pan;
+        pan = -pan;
         labels.place(placement);
         labels.place(placement);
         found += labels.findAt(placement, 320.0f, 240.0f);

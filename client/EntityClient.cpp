@@ -746,8 +746,8 @@ bool EntityClient::canAnimate() const
 {
     if (serverAnimationStarted)
         return false;
-    for (StatusEffectClient* effect : statusEffects)
-        if (effect->getBool("FreezeAnim"))
+    for (const StatusEffectClient* effect : statusEffects)
+        if (effect->freezeAnim)
             return false;
     return true;
 }

@@ -24,7 +24,7 @@ class Covenant;
 class DatabaseEntry;
 class PackedData;
 class Sentient;
-
+class Skill;
 
 class Entity : public EntityBase {
 public:
@@ -79,6 +79,8 @@ public:
     virtual void recordDamageDealtAtOnce(int amount) { (void)amount; }
     virtual bool showDamage() const { return !((flags & EntityFlags::TakeNoDamage) && maxHealth == 1); }
     virtual void handleBeingAttacked(Entity* attacker) { (void)attacker; }
+    // A skill used by one hostile to this entity has reached it; the player's combat music hears of it.
+    virtual void onEnemySkillUsed(Entity* user, const Skill* skill) { (void)user, (void)skill; }
     virtual void addStatusEffect(DatabaseEntry* effect, Entity* inflicter, int effectLevel)
     {
         (void)effect, (void)inflicter, (void)effectLevel;

@@ -156,6 +156,7 @@ public:
     void onDamageDealt(int amount, Entity* target, bool melee, bool critical, bool crushing, bool deepWounds,
                        bool overTime) override;
     void onDamageTaken(int amount, Entity* source, bool overTime, bool silent) override;
+    void onEnemySkillUsed(Entity* user, const Skill* skill) override;
     void awardBonus(const String& key, int score, const String& extra);
     void onSuccessfulKillEvent(Event* event);
     // The strongest and toughest monsters beaten, and the strongest and weakest that won.

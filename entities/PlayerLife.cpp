@@ -72,6 +72,13 @@ void Player::onDamageDealt(int amount, Entity* target, bool melee, bool critical
             weapon->wearOnHit(this, target);
 }
 
+void Player::onEnemySkillUsed(Entity* user, const Skill* skill)
+{
+    (void)skill;
+    if (user && user != this)
+        music.addEnemySkillUseIntensity(user);
+}
+
 void Player::onDamageTaken(int amount, Entity* source, bool overTime, bool silent)
 {
     funStats.setStat(int(CharacterFunStat::MaxDamageTaken),

@@ -172,6 +172,7 @@ bool Skill::applyToEnemies(Sentient* user, Entity* target, bool& stole)
     for (Entity* e : gathered) {
         if (!isValidTarget(user, e))
             continue;
+        e->onEnemySkillUsed(user, this);
         Sentient* s = Sentient::cast(e);
         Actor* actor = Actor::cast(e);
         if (user)

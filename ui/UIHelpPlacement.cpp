@@ -1,9 +1,9 @@
 #include "ui/UIHelpPlacement.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
-#include "foundation/Geometry.h"
 
 HelpPlacement::HelpPlacement() : cells_(size_t(columns * rows))
 {
@@ -30,7 +30,7 @@ void HelpPlacement::clearPlaced()
 {
     placedMin_.clear();
     placedMax_.clear();
-    for (Array<int>& cell : cells_)
+    for (Array<CellBox>& cell : cells_)
         cell.clear();
 }
 
@@ -43,31 +43,31 @@ void HelpPlacement::recordBox(const Vector2& minimum, const Vector2& maximum)
     const int r0 = rowOf(minimum.y), r1 = rowOf(maximum.y);
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c)
-            cells_[size_t(r * columns + c)].push_back(index);
+            cells_[size_t(r * columns + c)].push_back(CellBox{minimum, maximum, index});
 }
 
 int HelpPlacement::findFirstOverlap(const Vector2& minimum, const Vector2& maximum) const
 {
     // Every box that overlaps this one shares a cell with it; each cell lists
     // its boxes in the order they were recorded, so its first hit is its best.
-    int best = -1;
+    int best = INT_MAX;
     const int c0 = columnOf(minimum.x), c1 = columnOf(maximum.x);
     const int r0 = rowOf(minimum.y), r1 = rowOf(maximum.y);
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            for (int index : cells_[size_t(r * columns + c)]) {
-                if (best >= 0 && index >= best)
+            for (const CellBox& box : cells_[size_t(r * columns + c)]) {
+                if (box.index >= best)
                     break;
-                const Vector2& lo = placedMin_[size_t(index)];
-                const Vector2& hi = placedMax_[size_t(index)];
-                if (Math::rectsOverlap(minimum, maximum, lo, hi)) {
-                    best = index;
+                // Math::rectsOverlap written out: touching counts.
+                if (!(minimum.x > box.maximum.x || box.minimum.x > maximum.x || minimum.y > box.maximum.y ||
+                      box.minimum.y > maximum.y)) {
+                    best = box.index;
                     break;
                 }
             }
         }
     }
-    return best;
+    return best == INT_MAX ? -1 : best;
 }
 
 float HelpPlacement::findFreeSpot(const Vector2& boxSize, const Vector2& position, Search search) const

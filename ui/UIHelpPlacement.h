@@ -50,16 +50,26 @@ public:
 
 private:
     // The recorded boxes are also filed in a grid of cells, so the search for
-    // the first one a box meets looks only at its neighbours.
-    static constexpr float cellWidth = 64.0f;
-    static constexpr float cellHeight = 32.0f;
-    static constexpr int columns = 12;
-    static constexpr int rows = 60;
+    // the first one a box meets looks only at its neighbours. Cells about the
+    // size of a label: a box lies in few of them, so a search reads few lists
+    // twice.
+    static constexpr float cellWidth = 128.0f;
+    static constexpr float cellHeight = 64.0f;
+    static constexpr int columns = 7;
+    static constexpr int rows = 30;
     static constexpr float gridTop = -480.0f;
     static int columnOf(float x);
     static int rowOf(float y);
 
+    // A recorded box as a cell lists it: its bounds beside its number, so a
+    // search reads each cell's list straight through.
+    struct CellBox {
+        Vector2 minimum;
+        Vector2 maximum;
+        int index;
+    };
+
     Array<Vector2> placedMin_;
     Array<Vector2> placedMax_;
-    Array<Array<int>> cells_;
+    Array<Array<CellBox>> cells_;
 };

@@ -45,12 +45,49 @@ void ItemLabels::gather(MeasureText measure, void* context)
 
 void ItemLabels::place(HelpPlacement& placement)
 {
+    if (isPlacedAlready(placement)) {
+        for (int i = 0; i < count_; ++i)
+            labels_[size_t(i)].position = lastLabels_[size_t(i)].position;
+        return;
+    }
     placement.clearPlaced();
     const Vector2 anchor(anchorSize, anchorSize);
     for (int i = 0; i < count_; ++i) {
         ItemLabel& label = labels_[size_t(i)];
         label.position = placement.placePopup(label.anchor, anchor, label.textSize, true, false).position;
     }
+    rememberPlacement(placement);
+}
+
+bool ItemLabels::isPlacedAlready(const HelpPlacement& placement) const
+{
+    // A placement depends only on these inputs; the recorded boxes must still
+    // be this pass's, as the hit test and the next placement read them.
+    if (!lastValid_ || int(lastLabels_.size()) != count_ || !(placement.borderMargin == lastBorderMargin_) ||
+        !(placement.anchorGap == lastAnchorGap_) || placement.getPlacedMin() != lastMin_ ||
+        placement.getPlacedMax() != lastMax_)
+        return false;
+    for (int i = 0; i < count_; ++i) {
+        const ItemLabel& label = labels_[size_t(i)];
+        const PlacedLabel& last = lastLabels_[size_t(i)];
+        if (!(label.anchor == last.anchor) || !(label.textSize == last.textSize))
+            return false;
+    }
+    return true;
+}
+
+void ItemLabels::rememberPlacement(const HelpPlacement& placement)
+{
+    lastLabels_.resize(size_t(count_));
+    for (int i = 0; i < count_; ++i) {
+        const ItemLabel& label = labels_[size_t(i)];
+        lastLabels_[size_t(i)] = PlacedLabel{label.anchor, label.textSize, label.position};
+    }
+    lastMin_ = placement.getPlacedMin();
+    lastMax_ = placement.getPlacedMax();
+    lastBorderMargin_ = placement.borderMargin;
+    lastAnchorGap_ = placement.anchorGap;
+    lastValid_ = true;
 }
 
 int ItemLabels::findAt(const HelpPlacement& placement, float x, float y) const

@@ -47,7 +47,26 @@ public:
     ItemLabel& add();
 
 private:
+    // The draw and the hit test of one frame place the very same labels: the
+    // second finds them placed when the inputs and the recorded boxes are
+    // those the last pass left.
+    bool isPlacedAlready(const HelpPlacement& placement) const;
+    void rememberPlacement(const HelpPlacement& placement);
+
     // Slots up to count_ are in use; the rest keep their strings' storage.
     Array<ItemLabel> labels_;
     int count_ = 0;
+
+    // What the last pass read and what it wrote.
+    struct PlacedLabel {
+        Vector2 anchor;
+        Vector2 textSize;
+        Vector2 position;
+    };
+    Array<PlacedLabel> lastLabels_;
+    Array<Vector2> lastMin_;
+    Array<Vector2> lastMax_;
+    Vector2 lastBorderMargin_;
+    Vector2 lastAnchorGap_;
+    bool lastValid_ = false;
 };

@@ -77,10 +77,17 @@ int clampedNumber(const String& token)
     return int(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
-bool userVarOn(const char* name)
+bool userVarOn(const String& name)
 {
     const UserVarSystemBase* vars = UserVarSystemBase::instance();
     return vars && vars->getBool(name);
+}
+
+// Made once: a name this long would be allocated at every ask.
+const String& simpleTipsVar()
+{
+    static const String name("ui_showSimpleTips");
+    return name;
 }
 
 // A creature the item could be used on: a living character. The server decides.
@@ -696,38 +703,67 @@ bool UIItemSlot::getHighlightInfo(int x, int y, String& text, String& secondText
         return false;
     const ItemClient* item = getItem();
     if (!item) {
+        tooltipBuilt = false;
         if (inventoryGroup == lootGroup && vendorSelected()) {
             UISlotBase::getHighlightInfo(x, y, text, secondText);
             return false;
         }
-        if (itemSlotType == ItemSlotType::General && !userVarOn("ui_showSimpleTips"))
+        if (itemSlotType == ItemSlotType::General && !userVarOn(simpleTipsVar()))
             return false;
         text = formatString("$$%sItemSlot$$", itemSlotTypeName(itemSlotType).c_str());
         return true;
     }
+    const EntityClient* vendor = selected();
     ItemDescriptionFlags flags;
-    const bool atShelf = inventoryGroup == lootGroup && vendorSelected();
-    flags.forSale = atShelf;
+    flags.atVendor = vendor && vendor->entryIsVendor;
+    flags.forSale = inventoryGroup == lootGroup && flags.atVendor;
     flags.gamble = isGambleSlot();
     flags.repurchase = repurchaseSlot;
-    flags.atVendor = vendorSelected();
-    flags.showHints = userVarOn("ui_showSimpleTips");
-    text.clear();
-    // LATER(covenants): the player's covenant for the prices in crystals.
-    appendItemDescription(*item, *p, nullptr, flags, text);
-    if (item->itemTimerTime > 0.0f) {
-        const int seconds = int(std::ceil(p->getItemTimerLeft(int(item->itemTimer))));
-        if (seconds == 1)
-            text += ColorSystem::getColorCode(ColorType::Red) + "\nCan't use for another 1 second" +
-                    ColorSystem::getColorCode(145);
-        else if (seconds > 1)
-            text += ColorSystem::getColorCode(ColorType::Red) +
-                    formatString("\nCan't use for another %d seconds", seconds) + ColorSystem::getColorCode(145);
+    flags.showHints = userVarOn(simpleTipsVar());
+    const int cooldownSeconds = item->itemTimerTime > 0.0f ? int(std::ceil(p->getItemTimerLeft(int(item->itemTimer))))
+                                                           : 0;
+    const ClientFrontEnd* client = ClientFrontEnd::instance();
+    TooltipSource source;
+    source.item = item;
+    source.entry = item->getEntry();
+    source.owner = p;
+    source.selected = vendor;
+    source.group = inventoryGroup;
+    source.serverFrame = client ? client->getLastServerFrame() : 0;
+    source.cooldownSeconds = cooldownSeconds;
+    source.comparisonRecruit = p->comparisonRecruit;
+    source.forSale = flags.forSale;
+    source.gamble = flags.gamble;
+    source.atVendor = flags.atVendor;
+    source.showHints = flags.showHints;
+    if (!tooltipBuilt || !(source == tooltipSource)) {
+        buildItemTooltip(*item, *p, flags, cooldownSeconds);
+        tooltipSource = source;
+        tooltipBuilt = true;
     }
-    // Beside an item not worn: what is worn in its place.
+    text = tooltipText;
     if (inventoryGroup != int(InventoryGroupIndex::Equipment))
-        p->getItemComparisonText(item, flags, secondText);
+        secondText = tooltipSecond;
     String base, baseSecond;
     UISlotBase::getHighlightInfo(x, y, base, baseSecond);
     return true;
+}
+
+void UIItemSlot::buildItemTooltip(const ItemClient& item, const PlayerClient& owner, const ItemDescriptionFlags& flags,
+                                  int cooldownSeconds)
+{
+    tooltipText.clear();
+    tooltipSecond.clear();
+    // LATER(covenants): the player's covenant for the prices in crystals.
+    appendItemDescription(item, owner, nullptr, flags, tooltipText);
+    if (cooldownSeconds == 1)
+        tooltipText += ColorSystem::getColorCode(ColorType::Red) + "\nCan't use for another 1 second" +
+                       ColorSystem::getColorCode(145);
+    else if (cooldownSeconds > 1)
+        tooltipText += ColorSystem::getColorCode(ColorType::Red) +
+                       formatString("\nCan't use for another %d seconds", cooldownSeconds) +
+                       ColorSystem::getColorCode(145);
+    // Beside an item not worn: what is worn in its place.
+    if (inventoryGroup != int(InventoryGroupIndex::Equipment))
+        owner.getItemComparisonText(&item, flags, tooltipSecond);
 }

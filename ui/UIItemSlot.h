@@ -14,8 +14,11 @@
 #include "ui/UITexture.h"
 
 class DatabaseEntry;
+class EntityClient;
 class ItemClient;
 class ItemBase;
+class PlayerClient;
+struct ItemDescriptionFlags;
 
 class UIItemSlot : public UISlotBase {
 public:
@@ -75,6 +78,8 @@ private:
     void rightPress();
     void dropCarriedHere(UIItemSlot* carried);
     void refuse(const String& message) const;
+    void buildItemTooltip(const ItemClient& item, const PlayerClient& owner, const ItemDescriptionFlags& flags,
+                          int cooldownSeconds);
 
     int32_t inventoryGroup = 0;
     int32_t inventoryIndex = -1;
@@ -94,4 +99,27 @@ private:
     Color normalColor{1.0f, 1.0f, 1.0f};
     bool hideIfEmpty = true;
     bool canMove = true;
+
+    // What the item's tooltip was built from. The pointer rests on a slot for
+    // many frames: the text is built again only when one of these changes
+    // (a server update, the vendor, the cooldown's second), into the same buffers.
+    struct TooltipSource {
+        const ItemClient* item = nullptr;
+        const DatabaseEntry* entry = nullptr;
+        const PlayerClient* owner = nullptr;
+        const EntityClient* selected = nullptr;
+        int32_t group = 0;
+        int32_t serverFrame = 0;
+        int32_t cooldownSeconds = 0;
+        int32_t comparisonRecruit = -1;
+        bool forSale = false;
+        bool gamble = false;
+        bool atVendor = false;
+        bool showHints = false;
+        bool operator==(const TooltipSource&) const = default;
+    };
+    TooltipSource tooltipSource;
+    bool tooltipBuilt = false;
+    String tooltipText;
+    String tooltipSecond;
 };

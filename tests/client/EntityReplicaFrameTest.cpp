@@ -296,6 +296,31 @@ TEST_F(ReplicaFrameTest, AGateKeepsItsAnimationWhileItsStateStays)
     EXPECT_EQ(replica->getAnimationCounter(), counter) << "the same animation is not restarted";
 }
 
+TEST_F(ReplicaFrameTest, AFreezingEffectStopsTheAnimationUntilItEnds)
+{
+    const std::string effects = "TestFrozen\n{\n    Type StatusEffect\n    FreezeAnim 1\n}\n"
+                                "TestSlowed\n{\n    Type StatusEffect\n}\n";
+    Database::instance()->loadSubDatabaseText("effects.gdb", 1, -1, effects.data(), int(effects.size()));
+    const int frozen = Database::instance()->getEntry("TestFrozen")->getId();
+    const int slowed = Database::instance()->getEntry("TestSlowed")->getId();
+    auto replica = makeReplica();
+    replica->updateStatusEffect(slowed, 1, 10);
+    replica->think(0.02f);
+    const float moving = replica->getAnimationFrame();
+    EXPECT_GT(moving, 0.0f) << "an effect without FreezeAnim stops nothing";
+
+    replica->updateStatusEffect(frozen, 1, 10);
+    for (int i = 0; i < 5; ++i)
+        replica->think(0.02f);
+    EXPECT_FLOAT_EQ(replica->getAnimationFrame(), moving);
+    // Its end, as the next server update leaves it out, lets the animation go on.
+    for (StatusEffectClient* effect : replica->getStatusEffects())
+        effect->seen = effect->getEntryId() != frozen;
+    replica->removeUnseenStatusEffects();
+    replica->think(0.02f);
+    EXPECT_GT(replica->getAnimationFrame(), moving);
+}
+
 // ---------------------------------------------------------------- floating texts
 
 TEST(FloatingTextKinds, TheFirstMatchingRuleWins)

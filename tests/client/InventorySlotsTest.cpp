@@ -193,6 +193,55 @@ TEST_F(InventorySlotsTest, CarryingTheWeaponOffAndOnTheHandChangesTheDamageBothW
     EXPECT_EQ(damage(), armed);
 }
 
+// The pointer rests on a slot for many frames: the tooltip stays as built until the
+// item changes on the server or its cooldown passes a second.
+TEST_F(InventorySlotsTest, TheTooltipFollowsTheItemsChangesAndItsCooldown)
+{
+    const int place = giveWeapon();
+    ASSERT_GE(place, 0);
+    UIItemSlot& sword = slot(bag1, place);
+    ItemClient* shown = sword.getItem();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_GT(shown->maxDurability, 0);
+    String tip, second;
+    ASSERT_TRUE(sword.getHighlightInfo(0, 0, tip, second));
+    const String before = tip;
+    const std::string worn = formatString("$$Durability$$ %d /", shown->durability).c_str();
+    EXPECT_NE(std::string(tip.c_str()).find(worn), std::string::npos) << tip.c_str();
+    tip.clear();
+    ASSERT_TRUE(sword.getHighlightInfo(0, 0, tip, second));
+    EXPECT_EQ(tip, before);
+
+    // Worn down on the server: the same replica is read again and the text follows.
+    ItemBase* held = joinedPlayer()->getInventory()->getItem(bag1, place);
+    ASSERT_NE(held, nullptr);
+    const int lowered = held->durability - 1;
+    held->durability = lowered;
+    joinedPlayer()->inventoryChanged();
+    for (int i = 0; i < 40 && shown->durability != lowered; ++i)
+        frame();
+    ASSERT_EQ(sword.getItem(), shown);
+    ASSERT_EQ(shown->durability, lowered);
+    ASSERT_TRUE(sword.getHighlightInfo(0, 0, tip, second));
+    EXPECT_NE(std::string(tip.c_str()).find(formatString("$$Durability$$ %d /", lowered).c_str()), std::string::npos)
+        << tip.c_str();
+
+    // A potion's cooldown counts down in the text, second by second.
+    UIItemSlot& potion = slot(bag1, 0);
+    const ItemClient* drink = potion.getItem();
+    ASSERT_NE(drink, nullptr);
+    ASSERT_NE(drink->itemTimer, ItemTimer::None);
+    player->startItemTimer(int(drink->itemTimer), 30.0f);
+    ASSERT_TRUE(potion.getHighlightInfo(0, 0, tip, second));
+    EXPECT_NE(std::string(tip.c_str()).find("another 30 seconds"), std::string::npos) << tip.c_str();
+    player->startItemTimer(int(drink->itemTimer), 0.5f);
+    ASSERT_TRUE(potion.getHighlightInfo(0, 0, tip, second));
+    EXPECT_NE(std::string(tip.c_str()).find("another 1 second"), std::string::npos) << tip.c_str();
+    player->startItemTimer(int(drink->itemTimer), 0.0f);
+    ASSERT_TRUE(potion.getHighlightInfo(0, 0, tip, second));
+    EXPECT_EQ(std::string(tip.c_str()).find("Can't use"), std::string::npos) << tip.c_str();
+}
+
 // What the client refuses, it says and does not send; the carry ends or goes on as the table says.
 TEST_F(InventorySlotsTest, RefusalsSayWhyAndSendNothing)
 {

@@ -150,6 +150,34 @@ PackedData stateWithEffects(bool bitPacked, int count, int written)
     return stream;
 }
 
+// A freezing effect on the server's player stops the animation of the replica the
+// game draws while it lasts.
+TEST_F(StatusEffectReplicaTest, AFreezingEffectStopsThePlayersAnimationWhileItLasts)
+{
+    const std::string text = "StatusEffectTestFrozen\n{\n    Base StatusEffectWellFed\n    FreezeAnim 1\n}\n";
+    Database::instance()->loadSubDatabaseText("frozen.gdb", 97, -1, text.data(), int(text.size()));
+    DatabaseEntry* frozen = Database::instance()->getEntry("StatusEffectTestFrozen");
+    ASSERT_NE(frozen, nullptr);
+    EntityClient* shown = replica();
+    ASSERT_NE(shown, nullptr);
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            frame(0.05f, false);
+    };
+    frames(4);
+    ASSERT_NE(shown->getAnimation(), -1);
+    const float before = shown->getAnimationFrame();
+    frames(3);
+    ASSERT_NE(shown->getAnimationFrame(), before) << "the replica animates without the effect";
+
+    serverPlayer->addStatusEffect(frozen, nullptr, 1);
+    frames(2);
+    ASSERT_NE(findOnReplica(frozen), nullptr);
+    const float held = shown->getAnimationFrame();
+    frames(6);
+    EXPECT_EQ(shown->getAnimationFrame(), held);
+}
+
 TEST_F(StatusEffectReplicaTest, ALyingEffectCountRefusesTheRecord)
 {
     const struct {

@@ -192,6 +192,71 @@ TEST(ItemLabelsTest, TheHitTestFindsTheLabelWhereTheDrawPutIt)
     }
 }
 
+// The hit test of a frame finds the draw's placement ready; whatever changed
+// between two passes, a pass places exactly as a fresh placement would.
+TEST(ItemLabelsTest, APassAfterAnyChangePlacesAsAFreshPlacementWould)
+{
+    std::mt19937 random(3);
+    HelpPlacement placement;
+    ItemLabels labels;
+    for (int i = 0; i < 60; ++i) {
+        ItemLabel& label = labels.add();
+        label.anchor = Vector2(float(250 + random() % 60), float(100 + random() % 60));
+        label.textSize = Vector2(float(40 + random() % 80), 12.0f);
+    }
+    auto placedFresh = [&labels] {
+        HelpPlacement fresh;
+        ItemLabels copy;
+        for (int i = 0; i < labels.getCount(); ++i) {
+            ItemLabel& label = copy.add();
+            label.anchor = labels.getLabels()[size_t(i)].anchor;
+            label.textSize = labels.getLabels()[size_t(i)].textSize;
+        }
+        copy.place(fresh);
+        Array<Vector2> positions;
+        for (int i = 0; i < copy.getCount(); ++i)
+            positions.push_back(copy.getLabels()[size_t(i)].position);
+        return positions;
+    };
+    auto expectFresh = [&](const char* what) {
+        labels.place(placement);
+        const Array<Vector2> expected = placedFresh();
+        for (int i = 0; i < labels.getCount(); ++i)
+            EXPECT_TRUE(labels.getLabels()[size_t(i)].position == expected[size_t(i)]) << what << ", label " << i;
+        EXPECT_EQ(placement.getPlacedCount(), labels.getCount()) << what;
+    };
+    expectFresh("the first pass");
+    expectFresh("the same labels again");
+    labels.getLabels()[7].anchor.x += 40.0f;
+    expectFresh("one object moved");
+    labels.getLabels()[20].textSize.x += 30.0f;
+    expectFresh("one text grew");
+    labels.getLabels()[3].position = Vector2(-1, -1);
+    expectFresh("a position written over");
+    ItemLabel& extra = labels.add();
+    extra.anchor = Vector2(280, 130);
+    extra.textSize = Vector2(50, 12);
+    expectFresh("one more object");
+    // Other boxes recorded in the placement in between: placed again.
+    placement.clearPlaced();
+    placement.recordBox(Vector2(0, 0), Vector2(10, 10));
+    expectFresh("the placement used by another pass");
+    placement.borderMargin = Vector2(8, 8);
+    labels.place(placement);
+    HelpPlacement wide;
+    wide.borderMargin = Vector2(8, 8);
+    ItemLabels widened;
+    for (int i = 0; i < labels.getCount(); ++i) {
+        ItemLabel& label = widened.add();
+        label.anchor = labels.getLabels()[size_t(i)].anchor;
+        label.textSize = labels.getLabels()[size_t(i)].textSize;
+    }
+    widened.place(wide);
+    for (int i = 0; i < labels.getCount(); ++i)
+        EXPECT_TRUE(labels.getLabels()[size_t(i)].position == widened.getLabels()[size_t(i)].position)
+            << "a wider border, label " << i;
+}
+
 // ---------------------------------------------------------------- the widget
 
 class UIHelpTest : public UiFixture {
