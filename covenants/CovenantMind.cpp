@@ -456,8 +456,11 @@ void ActorCovenant::driftRelations()
         // brought up to date once its last change is made.
         const float positiveMult = relationMult(*other, true);
         const float negativeMult = relationMult(*other, false);
+        // The record exists: i is a valid index.
+        CovenantRelationship& record = *relationshipAt(i);
         auto drift = [&](float amount, bool positive) {
-            CovenantBase::changeRelation(i, amount * (positive ? positiveMult : negativeMult));
+            const float delta = amount * (positive ? positiveMult : negativeMult);
+            record.relation = std::clamp(record.relation + delta, 0.0f, 100.0f);
         };
         drift(-attitudes[i].naturalHate, false);
         const CovenantTreaty treaty = getTreaty(i);
