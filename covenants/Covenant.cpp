@@ -2,6 +2,7 @@
 #include "covenants/Recruit.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 
@@ -553,9 +554,17 @@ int countCovenants(int except, const Covenant* skip, Counts counts)
 
 bool Covenant::isBeingRaided(int except)
 {
-    return countCovenants(except, nullptr, [&](int i, const Covenant& other) {
-               return other.raidTarget == index && getTreaty(i) == CovenantTreaty::Raid;
-           }) > 0;
+    // Only a covenant this one holds a raid treaty with can be raiding it.
+    Game* g = game();
+    uint32_t raids = getTreatyBits(CovenantTreaty::Raid) & ~covenantBit(except);
+    while (g && raids != 0) {
+        const int i = std::countr_zero(raids);
+        raids &= raids - 1u;
+        const Covenant* other = g->getCovenant(i);
+        if (other && other->raidTarget == index)
+            return true;
+    }
+    return false;
 }
 
 int Covenant::countRaidersOf(int except)
@@ -591,12 +600,19 @@ int Covenant::countAlliances(Covenant* other)
 bool Covenant::isEnemyOfFriend(Covenant* other)
 {
     Game* g = game();
-    if (!other || !g)
+    if (!other || !g || destroyed || other->destroyed)
         return false;
-    for (int i = 0; i < g->getNumCovenants(); ++i) {
-        if (i == index || i == other->index || !g->getCovenant(i))
-            continue;
-        if (isFriendOf(i) && other->isAtWarWith(i))
+    // The friends of this covenant the other is at war with, as isFriendOf
+    // and isAtWarWith answer them, tried in the sets of both.
+    const uint32_t friends = getTreatyBits(CovenantTreaty::NonAggressionPact) |
+                             getTreatyBits(CovenantTreaty::MutualProtectionPact) |
+                             getTreatyBits(CovenantTreaty::Alliance) | getTradeRouteBits();
+    const uint32_t enemies = other->getTreatyBits(CovenantTreaty::War) | other->getTreatyBits(CovenantTreaty::Raid);
+    uint32_t both = friends & enemies & ~covenantBit(index) & ~covenantBit(other->index);
+    while (both != 0) {
+        const int i = std::countr_zero(both);
+        both &= both - 1u;
+        if (i < g->getNumCovenants() && g->getCovenant(i))
             return true;
     }
     return false;

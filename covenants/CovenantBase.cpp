@@ -68,20 +68,27 @@ bool CovenantBase::ensureRelationship(int otherIndex)
     while (relationships.count() <= otherIndex) {
         auto* record = new CovenantRelationship;
         record->treaty = CovenantTreaty::Peace;
+        setTreatyBit(relationships.count(), record->treaty, true);
+        if (record->tradeRoute != TradeRoute::None)
+            tradeRouteBits |= covenantBit(relationships.count());
         relationships.push_back(record);
     }
     return true;
 }
 
-CovenantRelationship* CovenantBase::relationshipAt(int otherIndex)
+void CovenantBase::setTreatyBit(int otherIndex, CovenantTreaty treaty, bool on)
 {
-    return ensureRelationship(otherIndex) ? relationships[size_t(otherIndex)] : nullptr;
+    if (uint32_t(treaty) >= uint32_t(covenantTreatyCount))
+        return;
+    if (on)
+        treatyBits[int(treaty)] |= covenantBit(otherIndex);
+    else
+        treatyBits[int(treaty)] &= ~covenantBit(otherIndex);
 }
 
-float CovenantBase::getRelation(int otherIndex)
+CovenantRelationship* CovenantBase::growRelationshipTo(int otherIndex)
 {
-    const CovenantRelationship* record = relationshipAt(otherIndex);
-    return record ? record->relation : 0.0f;
+    return ensureRelationship(otherIndex) ? relationships[size_t(otherIndex)] : nullptr;
 }
 
 void CovenantBase::setRelation(int otherIndex, float value)
@@ -96,17 +103,13 @@ void CovenantBase::changeRelation(int otherIndex, float delta)
         record->relation = std::clamp(record->relation + delta, 0.0f, 100.0f);
 }
 
-CovenantTreaty CovenantBase::getTreaty(int otherIndex)
-{
-    const CovenantRelationship* record = relationshipAt(otherIndex);
-    return record ? record->treaty : CovenantTreaty::Peace;
-}
-
 void CovenantBase::setTreaty(int otherIndex, CovenantTreaty treaty, const Time& when)
 {
     CovenantRelationship* record = relationshipAt(otherIndex);
     if (!record || record->treaty == treaty)
         return;
+    setTreatyBit(otherIndex, record->treaty, false);
+    setTreatyBit(otherIndex, treaty, true);
     record->treaty = treaty;
     record->treatyTime = when;
     treatyChanged(otherIndex, treaty);
@@ -118,12 +121,6 @@ Time CovenantBase::getTreatyTime(int otherIndex)
     return record ? record->treatyTime : Time();
 }
 
-TradeRoute CovenantBase::getTradeRoute(int otherIndex)
-{
-    const CovenantRelationship* record = relationshipAt(otherIndex);
-    return record ? record->tradeRoute : TradeRoute::None;
-}
-
 void CovenantBase::setTradeRoute(int otherIndex, TradeRoute route, const Time& start)
 {
     CovenantRelationship* record = relationshipAt(otherIndex);
@@ -131,6 +128,10 @@ void CovenantBase::setTradeRoute(int otherIndex, TradeRoute route, const Time& s
         return;
     record->tradeRoute = route;
     record->tradeRouteTime = start;
+    if (route != TradeRoute::None)
+        tradeRouteBits |= covenantBit(otherIndex);
+    else
+        tradeRouteBits &= ~covenantBit(otherIndex);
     tradeRouteChanged(otherIndex, route);
 }
 
@@ -140,21 +141,6 @@ Time CovenantBase::getTradeRouteTime(int otherIndex)
     return record ? record->tradeRouteTime : Time();
 }
 
-bool CovenantBase::isAtWarWith(int otherIndex)
-{
-    const CovenantRelationship* record = relationshipAt(otherIndex);
-    return record && !destroyed && otherIndex != index &&
-           (record->treaty == CovenantTreaty::War || record->treaty == CovenantTreaty::Raid);
-}
-
-bool CovenantBase::hasPact(int otherIndex)
-{
-    const CovenantRelationship* record = relationshipAt(otherIndex);
-    return record && !destroyed &&
-           (record->treaty == CovenantTreaty::NonAggressionPact ||
-            record->treaty == CovenantTreaty::MutualProtectionPact || record->treaty == CovenantTreaty::Alliance);
-}
-
 bool CovenantBase::hasProtectionPact(int otherIndex)
 {
     const CovenantRelationship* record = relationshipAt(otherIndex);
@@ -162,17 +148,14 @@ bool CovenantBase::hasProtectionPact(int otherIndex)
            (record->treaty == CovenantTreaty::MutualProtectionPact || record->treaty == CovenantTreaty::Alliance);
 }
 
-bool CovenantBase::isFriendOf(int otherIndex)
-{
-    const CovenantRelationship* record = relationshipAt(otherIndex);
-    return record && !destroyed && (hasPact(otherIndex) || record->tradeRoute != TradeRoute::None);
-}
-
 void CovenantBase::clearRelationships()
 {
     for (CovenantRelationship* record : relationships)
         delete record;
     relationships.clear();
+    for (uint32_t& bits : treatyBits)
+        bits = 0;
+    tradeRouteBits = 0;
 }
 
 // ---------------------------------------------------------------- powers and taxes

@@ -95,6 +95,19 @@ public:
     bool isFriendOf(int otherIndex);
     void clearRelationships();
     int getRelationshipCount() const { return relationships.count(); }
+    // The relationships as sets of covenant indices (bit i for covenant i),
+    // kept by the setters, so that the diplomacy turn can count and find ties
+    // without walking the list for every pair. Indices without a record yet
+    // are in no set.
+    uint32_t getTreatyBits(CovenantTreaty treaty) const
+    {
+        return uint32_t(treaty) < uint32_t(covenantTreatyCount) ? treatyBits[int(treaty)] : 0u;
+    }
+    uint32_t getTradeRouteBits() const { return tradeRouteBits; }
+    static uint32_t covenantBit(int otherIndex)
+    {
+        return uint32_t(otherIndex) < uint32_t(maxCovenants) ? 1u << otherIndex : 0u;
+    }
 
     // Statistics and powers.
     int getPower(CovenantPower power) const { return stats.getStat(int(powerStat(power))); }
@@ -140,7 +153,62 @@ public:
     int32_t level = 1;
 
 protected:
-    // The record of a valid index, grown to it; null outside 0..31.
+    // The record of a valid index, grown to it; null outside 0..31. The
+    // diplomacy turn asks this for every pair many times over, so a record
+    // that already exists is answered inline and only growing goes out of line.
     CovenantRelationship* relationshipAt(int otherIndex);
     const CovenantDefinition* findDefinition() const;
+
+private:
+    CovenantRelationship* growRelationshipTo(int otherIndex);
+    void setTreatyBit(int otherIndex, CovenantTreaty treaty, bool on);
+
+    uint32_t treatyBits[covenantTreatyCount] = {};
+    uint32_t tradeRouteBits = 0;
 };
+
+inline CovenantRelationship* CovenantBase::relationshipAt(int otherIndex)
+{
+    if (uint32_t(otherIndex) < uint32_t(relationships.size()))
+        return relationships[size_t(otherIndex)];
+    return growRelationshipTo(otherIndex);
+}
+
+inline float CovenantBase::getRelation(int otherIndex)
+{
+    const CovenantRelationship* record = relationshipAt(otherIndex);
+    return record ? record->relation : 0.0f;
+}
+
+inline CovenantTreaty CovenantBase::getTreaty(int otherIndex)
+{
+    const CovenantRelationship* record = relationshipAt(otherIndex);
+    return record ? record->treaty : CovenantTreaty::Peace;
+}
+
+inline TradeRoute CovenantBase::getTradeRoute(int otherIndex)
+{
+    const CovenantRelationship* record = relationshipAt(otherIndex);
+    return record ? record->tradeRoute : TradeRoute::None;
+}
+
+inline bool CovenantBase::isAtWarWith(int otherIndex)
+{
+    const CovenantRelationship* record = relationshipAt(otherIndex);
+    return record && !destroyed && otherIndex != index &&
+           (record->treaty == CovenantTreaty::War || record->treaty == CovenantTreaty::Raid);
+}
+
+inline bool CovenantBase::hasPact(int otherIndex)
+{
+    const CovenantRelationship* record = relationshipAt(otherIndex);
+    return record && !destroyed &&
+           (record->treaty == CovenantTreaty::NonAggressionPact ||
+            record->treaty == CovenantTreaty::MutualProtectionPact || record->treaty == CovenantTreaty::Alliance);
+}
+
+inline bool CovenantBase::isFriendOf(int otherIndex)
+{
+    const CovenantRelationship* record = relationshipAt(otherIndex);
+    return record && !destroyed && (hasPact(otherIndex) || record->tradeRoute != TradeRoute::None);
+}

@@ -1,6 +1,7 @@
 #include "covenants/CovenantMind.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "covenants/Recruit.h"
@@ -26,6 +27,78 @@ float gameSeconds(const Time& t) { return float((t.days * 1440 + t.hours * 60 + 
 
 // A factor raised to a count, applied only when the count is above 0.
 float powerOf(float factor, int count) { return count > 0 ? float(std::pow(double(factor), double(count))) : 1.0f; }
+
+// The covenants of the list as sets of indices: every one, those not
+// destroyed, and those raiding each of two covenants.
+struct ListBits {
+    uint32_t present = 0;
+    uint32_t live = 0;
+    uint32_t raidingFirst = 0;
+    uint32_t raidingSecond = 0;
+};
+
+ListBits listBits(int first, int second)
+{
+    ListBits bits;
+    Game* g = game();
+    const int count = g ? std::min(g->getNumCovenants(), int(CovenantBase::maxCovenants)) : 0;
+    for (int i = 0; i < count; ++i) {
+        const Covenant* q = g->getCovenant(i);
+        if (!q)
+            continue;
+        const uint32_t bit = 1u << i;
+        bits.present |= bit;
+        if (!q->destroyed)
+            bits.live |= bit;
+        if (q->raidTarget == first)
+            bits.raidingFirst |= bit;
+        if (q->raidTarget == second)
+            bits.raidingSecond |= bit;
+    }
+    return bits;
+}
+
+int countBits(uint32_t bits)
+{
+    return std::popcount(bits);
+}
+
+// The ties the fear of `other` weighs, from both sides. Each count is the one
+// Covenant's count operation of that name gives (countProtectionPacts,
+// countAlliances, countRaidersOf, countWars), taken from the relationship
+// sets instead of eight walks of the list, since the diplomacy turn asks them
+// for every pair.
+struct FearCounts {
+    int protectionPacts = 0;  // mine, with those not allied to the other
+    int enemyProtectionPacts = 0;
+    int alliances = 0;
+    int enemyAlliances = 0;
+    int raiders = 0;  // raiding me, the other not counted
+    int enemyRaiders = 0;
+    int wars = 0;  // mine, not counting one with the other
+    int enemyWars = 0;
+};
+
+FearCounts countFearTies(const Covenant& me, const Covenant& other)
+{
+    const ListBits list = listBits(me.index, other.index);
+    const uint32_t notMe = ~CovenantBase::covenantBit(me.index);
+    const uint32_t notOther = ~CovenantBase::covenantBit(other.index);
+    const uint32_t myAlliances = me.getTreatyBits(CovenantTreaty::Alliance);
+    const uint32_t theirAlliances = other.getTreatyBits(CovenantTreaty::Alliance);
+    FearCounts n;
+    n.protectionPacts = countBits(me.getTreatyBits(CovenantTreaty::MutualProtectionPact) & ~theirAlliances & list.live &
+                                  notOther);
+    n.enemyProtectionPacts = countBits(other.getTreatyBits(CovenantTreaty::MutualProtectionPact) & ~myAlliances &
+                                       list.live & notMe);
+    n.alliances = countBits(myAlliances & ~theirAlliances & list.live & notOther);
+    n.enemyAlliances = countBits(theirAlliances & ~myAlliances & list.live & notMe);
+    n.raiders = countBits(list.raidingFirst & notOther);
+    n.enemyRaiders = countBits(list.raidingSecond & notMe);
+    n.wars = countBits(me.getTreatyBits(CovenantTreaty::War) & list.live & notOther);
+    n.enemyWars = countBits(other.getTreatyBits(CovenantTreaty::War) & list.live & notMe);
+    return n;
+}
 
 }  // namespace
 
@@ -267,18 +340,20 @@ void ActorCovenant::changeRelation(int otherIndex, float amount, bool positive)
     Covenant* other = g ? g->getCovenant(otherIndex) : nullptr;
     if (!other)
         return;
-    const int level = int(difficultyLevel);
-    if (positive) {
-        amount *= getStatMult(CovenantMultiplierType::DiplomacyPositive) *
-                  other->getStatMult(CovenantMultiplierType::DiplomacyPositive) *
-                  (other->definition ? other->definition->PositiveRelationMult[level] : 1.0f);
-    } else {
-        amount *= getStatMult(CovenantMultiplierType::DiplomacyNegative) *
-                  other->getStatMult(CovenantMultiplierType::DiplomacyNegative) *
-                  (other->definition ? other->definition->NegativeRelationMult[level] : 1.0f);
-    }
-    CovenantBase::changeRelation(otherIndex, amount);
+    CovenantBase::changeRelation(otherIndex, amount * relationMult(*other, positive));
     updateFactors(otherIndex);
+}
+
+float ActorCovenant::relationMult(Covenant& other, bool positive)
+{
+    const int level = int(difficultyLevel);
+    if (positive)
+        return getStatMult(CovenantMultiplierType::DiplomacyPositive) *
+               other.getStatMult(CovenantMultiplierType::DiplomacyPositive) *
+               (other.definition ? other.definition->PositiveRelationMult[level] : 1.0f);
+    return getStatMult(CovenantMultiplierType::DiplomacyNegative) *
+           other.getStatMult(CovenantMultiplierType::DiplomacyNegative) *
+           (other.definition ? other.definition->NegativeRelationMult[level] : 1.0f);
 }
 
 void ActorCovenant::updateFactors(int otherIndex)
@@ -317,24 +392,24 @@ void ActorCovenant::updateFear(Covenant* other)
         else if (diff < -d.WinningRaidLifeStoneDifference)
             f *= loseMult;
     };
+    const FearCounts n = countFearTies(*this, *other);
     if (raidTarget == other->index || other->raidTarget == index) {
         winOrLose(d.FearMultWinningRaidWell, d.FearMultWinningRaid, d.FearMultLosingRaidBadly, d.FearMultLosingRaid);
     } else if (getTreaty(other->index) == CovenantTreaty::War) {
         winOrLose(d.FearMultWinningWarWell, d.FearMultWinningWar, d.FearMultLosingWarBadly, d.FearMultLosingWar);
     } else {
-        f *= powerOf(d.FearMultProtectionPacts, countProtectionPacts(other)) *
-             powerOf(d.FearMultEnemyProtectionPacts, other->countProtectionPacts(this)) *
-             powerOf(d.FearMultAlliances, countAlliances(other)) *
-             powerOf(d.FearMultEnemyAlliances, other->countAlliances(this));
+        f *= powerOf(d.FearMultProtectionPacts, n.protectionPacts) *
+             powerOf(d.FearMultEnemyProtectionPacts, n.enemyProtectionPacts) *
+             powerOf(d.FearMultAlliances, n.alliances) * powerOf(d.FearMultEnemyAlliances, n.enemyAlliances);
     }
     if (raidTarget != -1 && raidTarget != other->index)
         f *= d.FearMultAlreadyRaidingSomeone;
     if (other->raidTarget != -1 && other->raidTarget != index)
         f *= d.FearMultEnemyAlreadyRaidingSomeone;
-    f *= powerOf(d.FearMultBeingRaided, countRaidersOf(other->index));
-    f *= powerOf(d.FearMultEnemyBeingRaided, other->countRaidersOf(index));
-    f *= powerOf(d.FearMultOtherWars, countWars(other->index, false));
-    f *= powerOf(d.FearMultEnemyOtherWars, other->countWars(index, false));
+    f *= powerOf(d.FearMultBeingRaided, n.raiders);
+    f *= powerOf(d.FearMultEnemyBeingRaided, n.enemyRaiders);
+    f *= powerOf(d.FearMultOtherWars, n.wars);
+    f *= powerOf(d.FearMultEnemyOtherWars, n.enemyWars);
     const int strength = getStrength();
     if (strength > 0)
         f *= std::clamp(float(other->getStrength()) / float(strength), d.MinPowerDiff, std::max(d.MinPowerDiff, d.MaxPowerDiff));
@@ -357,49 +432,82 @@ void ActorCovenant::driftRelations()
     const CovenantDefinition& d = *definition;
     const int count = std::min(g->getNumCovenants(), int(maxCovenants));
     const Time now = g->getGameTime();
-    // This covenant's own ties, looked up once for every pair below.
-    bool friendOf[maxCovenants] = {};
-    bool atWarWith[maxCovenants] = {};
+    // This covenant's own ties, looked up once for every pair below, and the
+    // third covenants any pair can weigh.
+    uint32_t myFriends = 0;
+    uint32_t myWars = 0;
+    uint32_t thirdsBase = 0;
     for (int j = 0; j < count; ++j) {
-        friendOf[j] = g->getCovenant(j) && isFriendOf(j);
-        atWarWith[j] = g->getCovenant(j) && isAtWarWith(j);
+        if (!g->getCovenant(j))
+            continue;
+        if (isFriendOf(j))
+            myFriends |= covenantBit(j);
+        if (isAtWarWith(j))
+            myWars |= covenantBit(j);
+        if (j != index)
+            thirdsBase |= covenantBit(j);
     }
     for (int i = 0; i < count; ++i) {
         Covenant* other = g->getCovenant(i);
         if (i == index || !other)
             continue;
-        changeRelation(i, -attitudes[i].naturalHate, false);
+        // changeRelation's multipliers for this pair, taken once: nothing in
+        // the drift changes them, and the factors that follow the relation are
+        // brought up to date once its last change is made.
+        const float positiveMult = relationMult(*other, true);
+        const float negativeMult = relationMult(*other, false);
+        // The record exists: i is a valid index.
+        CovenantRelationship& record = *relationshipAt(i);
+        auto drift = [&](float amount, bool positive) {
+            const float delta = amount * (positive ? positiveMult : negativeMult);
+            record.relation = std::clamp(record.relation + delta, 0.0f, 100.0f);
+        };
+        drift(-attitudes[i].naturalHate, false);
         const CovenantTreaty treaty = getTreaty(i);
         switch (treaty) {
         case CovenantTreaty::NonAggressionPact:
-            changeRelation(i, d.getRelationChangeNonAggression(), true);
+            drift(d.getRelationChangeNonAggression(), true);
             break;
         case CovenantTreaty::MutualProtectionPact:
-            changeRelation(i, d.getRelationChangeMutualProtection(), true);
+            drift(d.getRelationChangeMutualProtection(), true);
             break;
         case CovenantTreaty::Alliance:
-            changeRelation(i, d.getRelationChangeAlliance(), true);
+            drift(d.getRelationChangeAlliance(), true);
             break;
         default:
-            changeRelation(i, d.getRelationChangeNormal(), false);
+            drift(d.getRelationChangeNormal(), false);
             break;
         }
         if (isWarOrRaid(treaty) && now - getTreatyTime(i) > d.MaxWarTime && getRelation(i) < d.MaxWarRelation)
-            changeRelation(i, d.getRelationChangeLongWar(), true);
+            drift(d.getRelationChangeLongWar(), true);
         if (other->getHealthFraction() < d.MaxWeakLifeStone)
-            changeRelation(i, d.getRelationChangeWeakLifeStone(), false);
-        for (int j = 0; j < count; ++j) {
-            if (j == index || j == i || !g->getCovenant(j))
-                continue;
-            if (friendOf[j] && other->isAtWarWith(j)) {
-                changeRelation(i, d.getRelationChangeEnemyOfFriend(), false);
-            } else if (atWarWith[j]) {
-                if (other->isAtWarWith(j))
-                    changeRelation(i, d.getRelationChangeEnemyOfEnemy(), true);
-                else if (other->isFriendOf(j))
-                    changeRelation(i, d.getRelationChangeFriendOfEnemy(), false);
-            }
+            drift(d.getRelationChangeWeakLifeStone(), false);
+        // The third covenants that move the relation, in index order: the
+        // other's wars and friendships as sets, as isAtWarWith and isFriendOf
+        // answer them.
+        const uint32_t otherAtWar = other->destroyed ? 0u
+                                                     : (other->getTreatyBits(CovenantTreaty::War) |
+                                                        other->getTreatyBits(CovenantTreaty::Raid)) &
+                                                           ~covenantBit(i);
+        const uint32_t otherFriends = other->destroyed
+                                          ? 0u
+                                          : other->getTreatyBits(CovenantTreaty::NonAggressionPact) |
+                                                other->getTreatyBits(CovenantTreaty::MutualProtectionPact) |
+                                                other->getTreatyBits(CovenantTreaty::Alliance) |
+                                                other->getTradeRouteBits();
+        const uint32_t enemyOfFriend = myFriends & otherAtWar;
+        uint32_t thirds = thirdsBase & ~covenantBit(i) & (enemyOfFriend | (myWars & (otherAtWar | otherFriends)));
+        while (thirds != 0) {
+            const uint32_t bit = thirds & (~thirds + 1u);
+            thirds &= thirds - 1u;
+            if (enemyOfFriend & bit)
+                drift(d.getRelationChangeEnemyOfFriend(), false);
+            else if (otherAtWar & bit)
+                drift(d.getRelationChangeEnemyOfEnemy(), true);
+            else if (otherFriends & bit)
+                drift(d.getRelationChangeFriendOfEnemy(), false);
         }
+        updateFactors(i);
     }
 }
 

@@ -55,6 +55,8 @@ public:
     // Relations: every change goes through here. The flag only chooses the
     // multipliers; the sign of the amount moves the relation.
     void changeRelation(int otherIndex, float amount, bool positive);
+    // What changeRelation multiplies a change with the other covenant by.
+    float relationMult(Covenant& other, bool positive);
     void updateFactors(int otherIndex);
     void updateFear(Covenant* other);
     void forgetDamage(int otherIndex);

@@ -23,11 +23,6 @@ void CovenantRegistry::clear()
     list.clear();
 }
 
-Covenant* CovenantRegistry::get(int index) const
-{
-    return index >= 0 && index < list.count() ? list[size_t(index)] : nullptr;
-}
-
 void CovenantRegistry::think(float dt)
 {
     for (Covenant* covenant : list)

@@ -4,6 +4,8 @@
 // list marked destroyed, so the tick never meets an empty slot. The pair
 // operations keep both sides of a relationship equal.
 
+#include <cstdint>
+
 #include "foundation/Containers.h"
 
 class Covenant;
@@ -21,7 +23,8 @@ public:
     // Takes ownership; refused (and left to the caller) once the list is full.
     void add(Covenant* covenant);
     void clear();
-    Covenant* get(int index) const;
+    // Null outside the list; inline, since every pair of the diplomacy turn asks it.
+    Covenant* get(int index) const { return uint32_t(index) < uint32_t(list.size()) ? list[size_t(index)] : nullptr; }
     int count() const { return list.count(); }
     const Array<Covenant*>& all() const { return list; }
     void think(float dt);
@@ -32,7 +35,6 @@ public:
     void makePeaceWithAll(int index);
     void clearTradeRoutesOf(int index);
     void townDestroyed(Covenant* destroyed, Covenant* destroyer);
-
 
 private:
     Array<Covenant*> list;

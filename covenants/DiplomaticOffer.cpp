@@ -4,6 +4,7 @@
 // relations.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "covenants/CovenantMind.h"
@@ -539,28 +540,47 @@ bool ActorCovenant::chooseTradeItem(Covenant* other, bool demand, bool gift, Tra
         // drawn, so its costly test is not made.
         const CovenantTreaty kinds[] = {CovenantTreaty::Peace, CovenantTreaty::War, CovenantTreaty::BreakTreaty,
                                         CovenantTreaty::BreakTradeRoute};
+        // The third covenants of each kind, as isFriendOf, isAtWarWith,
+        // hasPact and getTradeRoute answer them, taken from the relationship
+        // sets and tried in index order.
+        auto pacts = [](const Covenant& c) {
+            return c.destroyed ? 0u
+                               : c.getTreatyBits(CovenantTreaty::NonAggressionPact) |
+                                     c.getTreatyBits(CovenantTreaty::MutualProtectionPact) |
+                                     c.getTreatyBits(CovenantTreaty::Alliance);
+        };
+        auto wars = [](const Covenant& c) {
+            return c.destroyed ? 0u
+                               : (c.getTreatyBits(CovenantTreaty::War) | c.getTreatyBits(CovenantTreaty::Raid)) &
+                                     ~covenantBit(c.index);
+        };
+        const uint32_t myFriends = destroyed ? 0u : pacts(*this) | getTradeRouteBits();
+        const uint32_t myWars = wars(*this);
+        const uint32_t theirWars = wars(*other);
+        const int count = std::min(g->getNumCovenants(), int(maxCovenants));
+        const uint32_t thirds = (count >= 32 ? ~0u : (1u << count) - 1u) & ~covenantBit(index) &
+                                ~covenantBit(other->index);
         for (CovenantTreaty kind : kinds) {
-            for (int i = 0; i < g->getNumCovenants(); ++i) {
-                if (i == index || i == other->index || !g->getCovenant(i))
-                    continue;
-                bool candidate = false;
-                switch (kind) {
-                case CovenantTreaty::Peace:
-                    candidate = isFriendOf(i) && other->isAtWarWith(i);
-                    break;
-                case CovenantTreaty::War:
-                    candidate = isAtWarWith(i) && !other->isAtWarWith(i);
-                    break;
-                case CovenantTreaty::BreakTreaty:
-                    candidate = !isFriendOf(i) && other->hasPact(i);
-                    break;
-                case CovenantTreaty::BreakTradeRoute:
-                    candidate = !isFriendOf(i) && other->getTradeRoute(i) != TradeRoute::None;
-                    break;
-                default:
-                    break;
-                }
-                if (!candidate)
+            uint32_t set = 0;
+            switch (kind) {
+            case CovenantTreaty::Peace:
+                set = myFriends & theirWars;
+                break;
+            case CovenantTreaty::War:
+                set = myWars & ~theirWars;
+                break;
+            case CovenantTreaty::BreakTreaty:
+                set = ~myFriends & pacts(*other);
+                break;
+            case CovenantTreaty::BreakTradeRoute:
+                set = ~myFriends & other->getTradeRouteBits();
+                break;
+            default:
+                break;
+            }
+            for (set &= thirds; set != 0; set &= set - 1u) {
+                const int i = std::countr_zero(set);
+                if (!g->getCovenant(i))
                     continue;
                 const TradeItem line{kind == CovenantTreaty::War ? 2 : 1, TradeType::Agreement, int(kind) | (i << 16)};
                 if (valueTradeItem(line, other, 0, 0) == 0.0f)

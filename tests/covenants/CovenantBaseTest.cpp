@@ -105,6 +105,52 @@ TEST(CovenantBaseTest, WarsPactsAndFriendship)
     }
 }
 
+// The index sets must follow every change of the table, or the diplomacy
+// turn counts and finds ties the records do not hold.
+TEST(CovenantBaseTest, TreatyAndRouteSetsFollowTheRecords)
+{
+    auto expectSetsMatch = [](CovenantBase& town, const char* when) {
+        for (int t = 0; t < covenantTreatyCount; ++t) {
+            uint32_t expected = 0;
+            for (int i = 0; i < town.getRelationshipCount(); ++i)
+                if (town.getTreaty(i) == CovenantTreaty(t))
+                    expected |= 1u << i;
+            EXPECT_EQ(town.getTreatyBits(CovenantTreaty(t)), expected) << when << ", treaty " << t;
+        }
+        uint32_t routes = 0;
+        for (int i = 0; i < town.getRelationshipCount(); ++i)
+            if (town.getTradeRoute(i) != TradeRoute::None)
+                routes |= 1u << i;
+        EXPECT_EQ(town.getTradeRouteBits(), routes) << when;
+    };
+    WatchedCovenant town;
+    EXPECT_EQ(town.getTreatyBits(CovenantTreaty::Peace), 0u) << "no records, no set";
+    town.setTreaty(4, CovenantTreaty::War);
+    expectSetsMatch(town, "a war grows the table");
+    EXPECT_EQ(town.getTreatyBits(CovenantTreaty::War), 1u << 4);
+    town.setTreaty(31, CovenantTreaty::Alliance);
+    town.setTreaty(4, CovenantTreaty::Raid);
+    town.setTreaty(0, CovenantTreaty::MutualProtectionPact);
+    town.setTradeRoute(31, TradeRoute::Large);
+    town.setTradeRoute(7, TradeRoute::Small);
+    expectSetsMatch(town, "treaties and routes set");
+    town.setTreaty(31, CovenantTreaty::Peace);
+    town.setTradeRoute(7, TradeRoute::None);
+    town.setTreaty(32, CovenantTreaty::War);
+    town.setTreaty(-3, CovenantTreaty::War);
+    expectSetsMatch(town, "changed back, and invalid indices");
+    EXPECT_EQ(town.getTreatyBits(CovenantTreaty(covenantTreatyCount)), 0u);
+    EXPECT_EQ(CovenantBase::covenantBit(-1), 0u);
+    EXPECT_EQ(CovenantBase::covenantBit(32), 0u);
+    town.clearRelationships();
+    expectSetsMatch(town, "cleared");
+    EXPECT_EQ(town.getTreatyBits(CovenantTreaty::Raid) | town.getTreatyBits(CovenantTreaty::Peace) |
+                  town.getTradeRouteBits(),
+              0u);
+    town.setTreaty(2, CovenantTreaty::NonAggressionPact);
+    expectSetsMatch(town, "grown again after clearing");
+}
+
 TEST(CovenantBaseTest, PowersAndInfluencePartsLiveInTheirStatistics)
 {
     WatchedCovenant town;
