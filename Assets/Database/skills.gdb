@@ -97,6 +97,21 @@ ProjectileWispSpark
     RemoveIfNoEnemy 1
 }
 
+// The fireflies that drift past a player over the fens: they harm nothing,
+// pass through whatever stands in their way and keep flying while seen.
+ProjectileFirefly
+{
+    Type Projectile
+    ModelName Projectiles/firefly.mdl
+    ProjectileType Straight
+    UseDirectionToTarget 1
+    Speed 24
+    Life 45
+    NoDamage 1
+    DontFindVictims 1
+    FadeOut 1
+}
+
 // Warden: the Bulwark tree.
 
 SkillWardenStrike

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "covenants/CovenantMind.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/Database.h"
@@ -561,6 +562,72 @@ TEST_F(TownPurseTest, AMonsterThatKillsMayRiseAsAStrongerOneOfItsKind)
     game->onMonsterKill(upgraded, player);
     EXPECT_EQ(outbox.countContaining("MonsterUpgrade~<"), 0);
     EXPECT_FALSE(upgraded->hasQueuedEvent(Entity::deleteEvent));
+}
+
+// ---------------------------------------------------------------- a world of covenants
+
+class WonCovenantWorldTest : public WorldEndTest {
+protected:
+    std::string extraRules() const override
+    {
+        return "    UsingCovenants 1\n    WinConditionCovenantsEliminated 1\n    ConfirmWin 0\n";
+    }
+
+    // The player's own town, not run by the computer.
+    struct PlayersTown : Covenant {
+        Sentient* getLeader() override { return leader; }
+        bool playerControlled() const override { return true; }
+        Sentient* leader = nullptr;
+    };
+
+    // The player's town joins the list inside the first numAiCovenants slots.
+    PlayersTown* givePlayerATown()
+    {
+        auto* own = new PlayersTown;
+        own->leader = player;
+        game->addCovenant(own);
+        player->covenantId = own->index;
+        ++game->numAiCovenants;
+        return own;
+    }
+
+    Array<Covenant*> computerTowns() const
+    {
+        Array<Covenant*> found;
+        for (Covenant* covenant : game->getCovenants().all())
+            if (dynamic_cast<ActorCovenant*>(covenant))
+                found.push_back(covenant);
+        return found;
+    }
+};
+
+TEST_F(WonCovenantWorldTest, OnlyTheComputerRunTownsStandBetweenThePlayersAndTheWin)
+{
+    const Array<Covenant*> towns = computerTowns();
+    ASSERT_GE(towns.count(), 2);
+    PlayersTown* own = givePlayerATown();
+    EXPECT_FALSE(game->checkWinConditions(true));
+    towns[0]->destroy(nullptr, false, false);
+    EXPECT_FALSE(game->checkWinConditions(true)) << "one computer-run town still stands";
+    for (Covenant* town : towns)
+        town->destroy(nullptr, false, false);
+    EXPECT_FALSE(own->destroyed);
+    EXPECT_TRUE(game->checkWinConditions(true)) << "the player's own town is counted as an enemy";
+}
+
+TEST_F(WonCovenantWorldTest, TheWinTakesEveryComputerRunTownQuietlyAndRewardsThePlayer)
+{
+    PlayersTown* own = givePlayerATown();
+    const Array<Covenant*> towns = computerTowns();
+    ASSERT_GE(towns.count(), 2);
+    outbox.sent.clear();
+    game->winGame(true);
+    for (Covenant* town : towns)
+        EXPECT_TRUE(town->destroyed) << town->index;
+    EXPECT_FALSE(own->destroyed);
+    EXPECT_EQ(outbox.countContaining("$$YouHaveConqueredThisWorld$$"), 1);
+    EXPECT_EQ(outbox.countContaining("XDestroyedByMonsters"), 0) << "a conquest is no fall to monsters";
+    EXPECT_TRUE(game->adventureWon);
 }
 
 // ---------------------------------------------------------------- ambient creatures
