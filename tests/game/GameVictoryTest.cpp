@@ -24,6 +24,8 @@
 #include "tests/entities/JoinRecord.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/StarterWorldServices.h"
+#include "world/Area.h"
+#include "world/Level.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
@@ -658,6 +660,45 @@ TEST_F(AmbientTownTest, ACreatureFliesPastAPlayerFromOutOfSight)
     const float distance = made[0]->position.getDistanceTo(player->position);
     EXPECT_GE(distance, 400.0f);
     EXPECT_LE(distance, 600.0f);
+}
+
+// The starter fens have their own creatures: a player standing there sees
+// fireflies drift past, harmless, as the tick draws them.
+TEST_F(WorldEndTest, AmbientFirefliesDriftPastAPlayerInTheFens)
+{
+    World* world = World::instance();
+    int fen = -1;
+    for (int level = 1; level < world->getLevelCount() && fen == -1; ++level) {
+        const Level* record = world->getLevel(level);
+        const DatabaseEntry* area = record && record->area ? record->area->getEntry() : nullptr;
+        if (area && area->getString("AmbientCreature") == "ProjectileFirefly" &&
+            area->getFloat("AmbientCreatureChance") > 0.0f)
+            fen = level;
+    }
+    ASSERT_NE(fen, -1) << "no starter level with fireflies";
+    world->addViewer(player->entityNumber, fen);
+    world->finishLevelLoads();
+    player->warpTo(world->getRandomOpenPosition(fen));
+    ASSERT_EQ(player->position.level, fen);
+    const int health = player->health;
+
+    auto firefly = [this]() -> Entity* {
+        for (int i = 0; i < Game::maxEntities; ++i)
+            if (Entity* e = game->getEntity(i); e && e->getEntryName() == "ProjectileFirefly")
+                return e;
+        return nullptr;
+    };
+    // About one in six hundred draws makes one.
+    for (int draw = 0; draw < 6000 && !firefly(); ++draw)
+        game->spawnAmbientCreature();
+    Entity* made = firefly();
+    ASSERT_NE(made, nullptr);
+    const Position start = made->position;
+    EXPECT_GE(start.getDistanceTo(player->position), 400.0f);
+    tick(20);
+    ASSERT_EQ(firefly(), made) << "the firefly did not last a second";
+    EXPECT_GT(made->position.getDistanceTo(start), 10.0f) << "the firefly does not fly";
+    EXPECT_EQ(player->health, health);
 }
 
 // ---------------------------------------------------------------- the scheduler
