@@ -5,6 +5,7 @@
 // scheduler run.
 
 #include "covenants/Covenant.h"
+#include "covenants/CovenantMind.h"
 #include "covenants/TradeOffer.h"
 #include "entities/Chest.h"
 #include "rules/CovenantDefinition.h"
@@ -166,6 +167,22 @@ TEST_F(WorldNewsTest, OnlyATurnedDownOfferOfPeaceIsNews)
     outbox.sent.clear();
     game->announcePeaceRejected(nullptr, towns[1], peace, false);
     EXPECT_EQ(news("XRejectsPeaceTreatyFromY"), 0);
+}
+
+// The same through a computer-run town that cannot deliver its side of the offer.
+TEST_F(WorldNewsTest, AComputerRunTownThatRefusesPeaceIsNewsButAnAppraisalIsNot)
+{
+    auto* mind = new ActorCovenant;
+    game->addCovenant(mind);
+    mind->definition = &definition;
+    TradeOffer peace;
+    peace.addToOffer(TradeType::PeaceTreaty, 2, 1);
+    peace.addToOffer(TradeType::Crystals, 1, 1000000);  // more than the town holds
+    mind->receiveOffer(towns[0], peace);
+    EXPECT_EQ(news("XRejectsPeaceTreatyFromY", 3), 1);
+    peace.kind = TradeOfferKind::Appraisal;
+    mind->receiveOffer(towns[0], peace);
+    EXPECT_EQ(news("XRejectsPeaceTreatyFromY"), 1) << "an appraisal turns nothing down";
 }
 
 TEST_F(WorldNewsTest, TheTownSpotNearestTheTownCentreIsKeptUntilTheNextSchedulerRun)
