@@ -773,15 +773,6 @@ void writeSingles()
     bolt.box("root", {-0.2, 0, 0}, {0.12, 0.05, 0.05});
     writeSingle("Projectiles", "bolt", bolt, "bolt", {{0, "bolt"}}, "AllowShadows 0\nlightColor \"0.6 0.7 1\"\nlightIntensity 1\n");
 
-    // The fens' ambient creature: a glowing speck with two wings.
-    MeshBuilder firefly(s);
-    firefly.surface(0);
-    firefly.box("root", {0, 0, 0}, {0.05, 0.025, 0.025});
-    firefly.box("root", {0.01, 0.045, 0.01}, {0.025, 0.035, 0.004});
-    firefly.box("root", {0.01, -0.045, 0.01}, {0.025, 0.035, 0.004});
-    writeSingle("Projectiles", "firefly", firefly, "bolt", {{0, "bolt"}},
-                "AllowShadows 0\nlightColor \"1 0.85 0.35\"\nlightIntensity 0.6\n");
-
     MeshBuilder lantern(s);
     lantern.surface(0);
     lantern.box("root", {0, 0, -0.12}, {0.07, 0.07, 0.09});

@@ -97,12 +97,12 @@ ProjectileWispSpark
     RemoveIfNoEnemy 1
 }
 
-// The fireflies that drift past a player over the fens: they harm nothing,
-// pass through whatever stands in their way and keep flying while seen.
-ProjectileFirefly
+// The marsh lights that drift past a player over the fens: they harm nothing,
+// pass through whatever stands in their way and keep drifting while seen.
+ProjectileMarshLight
 {
     Type Projectile
-    ModelName Projectiles/firefly.mdl
+    ModelName Projectiles/bolt.mdl
     ProjectileType Straight
     UseDirectionToTarget 1
     Speed 24

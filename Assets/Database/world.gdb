@@ -181,8 +181,8 @@ AreaFenwood
     MaxHeight 2
     MonsterSpawn ArchetypeFenHound
     MonsterSpawn ArchetypeMarshWisp
-    // About one firefly every half a minute (the chance is drawn each tick).
-    AmbientCreature ProjectileFirefly
+    // About one marsh light every half a minute (the chance is drawn each tick).
+    AmbientCreature ProjectileMarshLight
     AmbientCreatureChance 0.0017
 }
 
@@ -198,8 +198,8 @@ AreaMirefen
     MaxWidth 2
     MonsterSpawn ArchetypeMireShambler
     MonsterSpawn ArchetypeMarshWisp
-    // About one firefly every half a minute (the chance is drawn each tick).
-    AmbientCreature ProjectileFirefly
+    // About one marsh light every half a minute (the chance is drawn each tick).
+    AmbientCreature ProjectileMarshLight
     AmbientCreatureChance 0.0017
 }
 

@@ -663,41 +663,41 @@ TEST_F(AmbientTownTest, ACreatureFliesPastAPlayerFromOutOfSight)
 }
 
 // The starter fens have their own creatures: a player standing there sees
-// fireflies drift past, harmless, as the tick draws them.
-TEST_F(WorldEndTest, AmbientFirefliesDriftPastAPlayerInTheFens)
+// marsh lights drift past, harmless, as the tick draws them.
+TEST_F(WorldEndTest, AmbientMarshLightsDriftPastAPlayerInTheFens)
 {
     World* world = World::instance();
     int fen = -1;
     for (int level = 1; level < world->getLevelCount() && fen == -1; ++level) {
         const Level* record = world->getLevel(level);
         const DatabaseEntry* area = record && record->area ? record->area->getEntry() : nullptr;
-        if (area && area->getString("AmbientCreature") == "ProjectileFirefly" &&
+        if (area && area->getString("AmbientCreature") == "ProjectileMarshLight" &&
             area->getFloat("AmbientCreatureChance") > 0.0f)
             fen = level;
     }
-    ASSERT_NE(fen, -1) << "no starter level with fireflies";
+    ASSERT_NE(fen, -1) << "no starter level with marsh lights";
     world->addViewer(player->entityNumber, fen);
     world->finishLevelLoads();
     player->warpTo(world->getRandomOpenPosition(fen));
     ASSERT_EQ(player->position.level, fen);
     const int health = player->health;
 
-    auto firefly = [this]() -> Entity* {
+    auto light = [this]() -> Entity* {
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->getEntryName() == "ProjectileFirefly")
+            if (Entity* e = game->getEntity(i); e && e->getEntryName() == "ProjectileMarshLight")
                 return e;
         return nullptr;
     };
     // About one in six hundred draws makes one.
-    for (int draw = 0; draw < 6000 && !firefly(); ++draw)
+    for (int draw = 0; draw < 6000 && !light(); ++draw)
         game->spawnAmbientCreature();
-    Entity* made = firefly();
+    Entity* made = light();
     ASSERT_NE(made, nullptr);
     const Position start = made->position;
     EXPECT_GE(start.getDistanceTo(player->position), 400.0f);
     tick(20);
-    ASSERT_EQ(firefly(), made) << "the firefly did not last a second";
-    EXPECT_GT(made->position.getDistanceTo(start), 10.0f) << "the firefly does not fly";
+    ASSERT_EQ(light(), made) << "the light did not last a second";
+    EXPECT_GT(made->position.getDistanceTo(start), 10.0f) << "the light does not move";
     EXPECT_EQ(player->health, health);
 }
 
