@@ -394,12 +394,20 @@ void Covenant::cancelTradeRoute(int partnerIndex)
     setTradeRoute(partnerIndex, TradeRoute::None, now);
     if (Covenant* partner = g ? g->getCovenant(partnerIndex) : nullptr)
         partner->setTradeRoute(index, TradeRoute::None, now);
-    // LATER(covenant news): the end of the route is announced.
     if (old == TradeRoute::None || !g)
         return;
     for (Covenant* covenant : g->getCovenants().all())
         if (covenant && !covenant->destroyed)
             covenant->tradeRouteCancelledBy(index, partnerIndex, old);
+    // The news goes out only while both towns stand.
+    Covenant* partner = g->getCovenant(partnerIndex);
+    if (!partner || partner->destroyed || destroyed)
+        return;
+    const GameRules* rules = GameRules::instance();
+    g->announceCovenantNews(
+        LocSystem::buildKey("XCancelledYTradeRouteWithZ", "%s %s %s", rules->getCovenantNameText(this).c_str(),
+                            rules->getTradeRouteText(old).c_str(), rules->getCovenantNameText(partner).c_str()),
+        0, this);
 }
 
 void Covenant::collectTaxes()

@@ -25,25 +25,20 @@ bool isWarOrRaid(CovenantTreaty treaty) { return treaty == CovenantTreaty::War |
 
 float minutesOf(const Time& t) { return float(t.days) * 1440.0f + float(t.hours) * 60.0f + float(t.minutes) + t.seconds / 60.0f; }
 
-// The game's side of a raid's start: the target hears of it and both take the Raid treaty.
+// The game's side of a raid's start: the news and the sound, the target hears
+// of it and both take the Raid treaty.
 void announceRaidStart(Covenant* raider, Covenant* target)
 {
-    // LATER(covenant news): "XIsRaidingY" to the players and "Sounds/startedRaid.ogg" for all of them.
-    target->raidStartedBy(raider->index);
-    game()->setTreaty(raider->index, target->index, CovenantTreaty::Raid, false);
+    game()->startCovenantRaid(raider->index, target->index);
 }
 
-// The game's side of a raid's end: the raid becomes a war unless the target raids back.
+// The game's side of a raid's end: the news, the raid becomes a war unless the
+// target raids back, and the town talks of the defence.
 void announceRaidEnd(Covenant* raider, Covenant* target)
 {
     raider->raidTarget = -1;
-    if (!target || target == raider || raider->destroyed || target->destroyed ||
-        raider->getTreaty(target->index) != CovenantTreaty::Raid)
-        return;
-    // LATER(covenant news): "XHasStoppedRaidingY" and the town's talk of the defence.
-    if (target->raidTarget != raider->index)
-        game()->setTreaty(raider->index, target->index, CovenantTreaty::War, true);
-    target->raidEnded(raider->index);
+    if (target)
+        game()->stopCovenantRaid(raider->index, target->index);
 }
 
 }  // namespace

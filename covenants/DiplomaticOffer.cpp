@@ -186,7 +186,9 @@ void ActorCovenant::receiveOffer(Covenant* from, const TradeOffer& offer)
         from->relationChanged(index, amount);
     }
     from->receiveResponse(this, reply, accepted, response);
-    // LATER(covenant news): a refused peace treaty is announced.
+    // A counter-offer or an appraisal turns nothing down: only a refused offer is news.
+    if (!accepted && game())
+        game()->announcePeaceRejected(from, this, offer, offer.kind >= TradeOfferKind::CounterOffer);
 }
 
 void ActorCovenant::receiveResponse(Covenant* from, const TradeOffer& offer, bool accepted, CovenantResponse response)

@@ -57,6 +57,7 @@ enum class CovenantTreaty : int;
 enum class TradeRoute : int;
 class Player;
 struct TradeItem;
+struct TradeOffer;
 enum class QuestType : int;
 class Entity;
 class Item;
@@ -219,8 +220,13 @@ public:
     void recordKill(Actor* actor);
     bool countsForLevelClear(const Entity* entity) const;
     bool isLevelClearedNow(int levelIndex) const;
-    // A reward chest of the entry and level at a free spot near the place; null when none stands.
-    Entity* placeRewardChest(const String& entryName, int level, const Position& near);
+    // A reward chest of the entry and level at a free spot near the place,
+    // searched within the rings (-1: a block's width); null when none stands.
+    Entity* placeRewardChest(const String& entryName, int level, const Position& near, int rings = -1);
+    // A covenant's town has fallen: its news, and the destroyer's influence and reward chest.
+    void townDestroyed(Covenant* destroyed, Covenant* destroyer);
+    // Every computer-run covenant among the first numAiCovenants is destroyed, without news.
+    void eliminateAiCovenants();
 
     // The town's purse and wardrobe, and what a killing monster becomes
     // (GameLottery.cpp): the lottery, donations, kill upgrades and the
@@ -469,7 +475,6 @@ public:
     void makePeaceWithAll(int index) { covenants.makePeaceWithAll(index); }
     void clearTradeRoutesOf(int index) { covenants.clearTradeRoutesOf(index); }
     void announceLifestoneDanger(int index, float healthFraction);
-    void townDestroyed(Covenant* destroyed, Covenant* destroyer) { covenants.townDestroyed(destroyed, destroyer); }
     // Adds the NPC, once, to the candidates the town may banish.
     void considerBanishment(Entity* npc, bool decideNow);
     bool isLevelCleared(int levelIndex) const;
@@ -495,6 +500,8 @@ public:
     void startCovenantRaid(int a, int b);
     void stopCovenantRaid(int a, int b);
     void announceCovenantNews(const String& text, int kind, Covenant* about);
+    // A computer-run covenant turned down the offering covenant's offer of peace.
+    void announcePeaceRejected(Covenant* offering, Covenant* rejecting, const TradeOffer& offer, bool quiet);
     bool isPlayerCovenant(const Covenant* covenant) const;
     void playSoundForAllPlayers(const String& name, int first, int second);
     void notifyTreatyCancelled(int a, int b, CovenantTreaty old);
@@ -632,8 +639,10 @@ public:
     // -1 is first chosen among the level's unspawned blocks and written back.
     Actor* spawnMonsterInBlock(MonsterType* type, int levelIndex, int& block, int monsterLevel, MonsterRarity lowest,
                                MonsterRarity highest);
-    void noteThreatPosition(const Position& place) { threatPosition = place; }
-    const Position& getThreatPosition() const { return threatPosition; }
+    // Quests offer their town spots each scheduler run; the one nearest the
+    // town's default position is kept (level -1 when none was offered).
+    void offerTownPosition(const Position& place);
+    const Position& getNearestTownQuestPosition() const { return nearestTownQuestPosition; }
     bool isCreatingInitialQuests() const { return creatingInitialQuests; }
     // One random event: an event-only definition does its work and leaves no quest.
     Quest* createEvent();
@@ -789,7 +798,6 @@ private:
     ServerMessages messages{players};
     CovenantRegistry covenants;
     Array<Quest*> questList;  // owned; null slots are free
-    Position threatPosition;
     bool creatingInitialQuests = false;
     EventQueue events;
     Array<GameLevelData> levelData;

@@ -289,3 +289,17 @@ void Game::stopCovenantRaid(int a, int b)
     queueNpcEventChats(false, key, formatString("%s %s", nameOf(target).c_str(), nameOf(raider).c_str()),
                        NpcType::None, nullptr);
 }
+
+void Game::announcePeaceRejected(Covenant* offering, Covenant* rejecting, const TradeOffer& offer, bool quiet)
+{
+    if (!offering || !rejecting || quiet)
+        return;
+    bool peace = false;
+    for (const TradeItem& line : offer.items)
+        peace = peace || line.type == TradeType::PeaceTreaty;
+    if (!peace)
+        return;
+    broadcastMessage(LocSystem::buildKey("XRejectsPeaceTreatyFromY", "%s %s", nameOf(rejecting).c_str(),
+                                         nameOf(offering).c_str()),
+                     3, true);
+}

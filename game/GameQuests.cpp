@@ -415,12 +415,27 @@ void Game::updateQuestScheduler(float dt)
                 timer->restart();
         }
     nearestTownQuestPosition = Position(-1, Vector2(0.0f, 0.0f));
-    threatPosition = Position(-1, Vector2(0.0f, 0.0f));
     // Quests added by this walk wait for the next tick.
     const int slots = questList.count();
     for (int i = 0; i < slots; ++i)
         if (Quest* quest = getQuest(i))
             quest->update(dt, nullptr);
+}
+
+void Game::offerTownPosition(const Position& place)
+{
+    if (place.level != 0)
+        return;
+    if (nearestTownQuestPosition.level != 0) {
+        nearestTownQuestPosition = place;
+        return;
+    }
+    // Without a town spot in the world the town level's origin stands in.
+    Position reference = getWorld()->getDefaultTownPosition();
+    if (reference.level != 0)
+        reference = Position(0, Vector2(0.0f, 0.0f));
+    if (place.getDistanceTo(reference) < nearestTownQuestPosition.getDistanceTo(reference))
+        nearestTownQuestPosition = place;
 }
 
 void Game::createInitialQuests()

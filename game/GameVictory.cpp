@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "covenants/Covenant.h"
+#include "covenants/CovenantMind.h"
 #include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "entities/Chest.h"
@@ -29,6 +30,8 @@ namespace {
 
 // The town level's spot where the won game's chests stand.
 const Position wonGameChestPlace(0, Vector2(1944.0f, 2016.0f));
+// How far from a fallen covenant's town its reward chest may stand, in rings.
+constexpr int destroyedTownRings = 4;
 // The colour code that ends a unique or legend name.
 constexpr int endOfNameColor = 145;
 
@@ -55,14 +58,6 @@ bool isOptional(const Quest& quest)
     return quest.definition && quest.definition->Optional;
 }
 
-bool isPlayersCovenant(const Game& game, const Covenant* covenant)
-{
-    for (int slot = 0; slot < game.getPlayerSlotCount(); ++slot)
-        if (covenant && game.getPlayerCovenant(slot) == covenant)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the tests
@@ -76,8 +71,8 @@ bool Game::checkWinConditions(bool ignorePending) const
         const int n = std::min(numAiCovenants, covenants.count());
         for (int i = 0; i < n; ++i) {
             const Covenant* covenant = covenants.get(i);
-            // LATER(covenants): only computer-run covenants count; until they exist, every covenant no player leads.
-            if (!covenant || isPlayersCovenant(*this, covenant))
+            // Only the computer-run towns stand between the players and the win.
+            if (!dynamic_cast<const ActorCovenant*>(covenant))
                 continue;
             if (!covenant->destroyed)
                 return false;
@@ -215,7 +210,7 @@ void Game::onlyHopeLost(Entity* player)
 
 // ---------------------------------------------------------------- the win
 
-Entity* Game::placeRewardChest(const String& entryName, int level, const Position& near)
+Entity* Game::placeRewardChest(const String& entryName, int level, const Position& near, int rings)
 {
     SpawnSystem* spawn = SpawnSystem::instance();
     Database* database = Database::instance();
@@ -227,7 +222,8 @@ Entity* Game::placeRewardChest(const String& entryName, int level, const Positio
     request.position = near;
     request.facing = 5;
     const GameRules* rules = GameRules::instance();
-    const int rings = std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize)));
+    if (rings < 0)
+        rings = std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize)));
     findFreePosition(near, rings, request.position, nullptr, false, false, true, Entity::maskTeleport);
     Chest* chest = Chest::cast(spawn->createObjectOfType(ObjectType::Chest, request));
     if (!chest)
@@ -254,6 +250,49 @@ void Game::townSaved()
     townSavedGiven = true;
 }
 
+void Game::townDestroyed(Covenant* destroyed, Covenant* destroyer)
+{
+    if (!destroyed)
+        return;
+    const GameRules* rules = GameRules::instance();
+    const String destroyedName = rules->getCovenantNameText(destroyed);
+    if (!destroyer) {
+        broadcastMessage(LocSystem::buildKey("XDestroyedByMonsters", "%s", destroyedName.c_str()), 3, true);
+        townChats.queueEventChats("MonstersDestroyedCovenant", destroyedName);
+        return;
+    }
+    const String destroyerName = rules->getCovenantNameText(destroyer);
+    const int before = destroyer->getInfluence();
+    covenants.townDestroyed(destroyed, destroyer);
+    const int gained = destroyer->getInfluence() - before;
+    broadcastMessage(LocSystem::buildKey("XDestroysYGainsZInfluence", "%s %s %s", destroyerName.c_str(),
+                                         destroyedName.c_str(), LocSystem::formatNumber(gained).c_str()),
+                     3, true);
+    Sentient* fallenLeader = destroyed->getLeader();
+    if (!fallenLeader)
+        return;
+    const int level = fallenLeader->getStat(CharacterStat::Level) + rules->RewardChestLevelBonus;
+    if (level < 1)
+        return;
+    Sentient* leader = destroyer->getLeader();
+    if (!destroyer->playerControlled()) {
+        // A computer-run destroyer carries the spoils home at once.
+        townChats.queueEventChats("CovenantDestroyedCovenant",
+                                  formatString("%s %s", destroyerName.c_str(), destroyedName.c_str()));
+        if (Entity* chest = placeRewardChest("ChestRewardSmall", level, destroyed->position, destroyedTownRings)) {
+            destroyer->lootChest(chest, leader, chest->position.level);
+            removeEntity(chest, true);
+        }
+        return;
+    }
+    if (placeRewardChest("ChestRewardSmall", level, destroyed->position, destroyedTownRings) && leader)
+        sendMessage(leader,
+                    LocSystem::buildKey("RewardChestAvailableInHouse", "%d %s%s", level, destroyedName.c_str(),
+                                        LocSystem::getPossessiveEnding(destroyed->getName()).c_str()),
+                    3, true);
+    queueNpcEventChats(false, "PlayerDestroyedCovenant", destroyedName, NpcType::None, Player::cast(leader));
+}
+
 void Game::winGame(bool full)
 {
     adventureOver = true;
@@ -272,7 +311,7 @@ void Game::winGame(bool full)
         // every player sees the end of the game.
         Covenant* own = player->getCovenant();
         if (rules->UsingCovenants && own) {
-            // LATER(covenants): every computer-run covenant is eliminated here.
+            eliminateAiCovenants();
             int highest = 0;
             for (Covenant* other : covenants.all())
                 if (other && other != own)
@@ -286,6 +325,18 @@ void Game::winGame(bool full)
                 sendMessage(player, LocSystem::buildKey("RewardChestAvailable", "%d", level), 3, false);
         }
         player->onGameEnded(full);
+    }
+}
+
+void Game::eliminateAiCovenants()
+{
+    const int n = std::min(numAiCovenants, covenants.count());
+    for (int i = 0; i < n; ++i) {
+        Covenant* covenant = covenants.get(i);
+        if (!dynamic_cast<ActorCovenant*>(covenant))
+            continue;
+        // The conquered towns fade away: their fall is the victory's news, not a news of its own.
+        covenant->destroy(nullptr, false, false);
     }
 }
 

@@ -266,7 +266,7 @@ void Quest::update(float dt, [[maybe_unused]] Entity* player)
     case QuestType::RenegadeAttack:
     case QuestType::MonsterScout:
         if (Entity* actor = mainActor.get())
-            game->noteThreatPosition(actor->position);
+            game->offerTownPosition(actor->position);
         break;
     case QuestType::Escort:
         if (Entity* actor = mainActor.get(); actor && actor->position.level == getSecondLevelId()) {
@@ -280,10 +280,10 @@ void Quest::update(float dt, [[maybe_unused]] Entity* player)
             return;
         }
         if (Entity* actor = mainActor.get())
-            game->noteThreatPosition(actor->position);
+            game->offerTownPosition(actor->position);
         for (SafePtr<Entity>& spawned : spawnedEntities)
             if (Entity* e = spawned.get())
-                game->noteThreatPosition(e->position);
+                game->offerTownPosition(e->position);
         if (wavesLeft > 0) {
             const int before = int(std::ceil(waveTimeLeft / 60.0f));
             waveTimeLeft -= dt;

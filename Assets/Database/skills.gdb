@@ -97,6 +97,21 @@ ProjectileWispSpark
     RemoveIfNoEnemy 1
 }
 
+// The marsh lights that drift past a player over the fens: they harm nothing,
+// pass through whatever stands in their way and keep drifting while seen.
+ProjectileMarshLight
+{
+    Type Projectile
+    ModelName Projectiles/bolt.mdl
+    ProjectileType Straight
+    UseDirectionToTarget 1
+    Speed 24
+    Life 45
+    NoDamage 1
+    DontFindVictims 1
+    FadeOut 1
+}
+
 // Warden: the Bulwark tree.
 
 SkillWardenStrike

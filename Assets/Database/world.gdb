@@ -181,6 +181,9 @@ AreaFenwood
     MaxHeight 2
     MonsterSpawn ArchetypeFenHound
     MonsterSpawn ArchetypeMarshWisp
+    // About one marsh light every half a minute (the chance is drawn each tick).
+    AmbientCreature ProjectileMarshLight
+    AmbientCreatureChance 0.0017
 }
 
 AreaMirefen
@@ -195,6 +198,9 @@ AreaMirefen
     MaxWidth 2
     MonsterSpawn ArchetypeMireShambler
     MonsterSpawn ArchetypeMarshWisp
+    // About one marsh light every half a minute (the chance is drawn each tick).
+    AmbientCreature ProjectileMarshLight
+    AmbientCreatureChance 0.0017
 }
 
 AreaHollowCaves

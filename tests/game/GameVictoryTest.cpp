@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "covenants/CovenantMind.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/Database.h"
@@ -23,6 +24,8 @@
 #include "tests/entities/JoinRecord.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/StarterWorldServices.h"
+#include "world/Area.h"
+#include "world/Level.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
@@ -563,6 +566,72 @@ TEST_F(TownPurseTest, AMonsterThatKillsMayRiseAsAStrongerOneOfItsKind)
     EXPECT_FALSE(upgraded->hasQueuedEvent(Entity::deleteEvent));
 }
 
+// ---------------------------------------------------------------- a world of covenants
+
+class WonCovenantWorldTest : public WorldEndTest {
+protected:
+    std::string extraRules() const override
+    {
+        return "    UsingCovenants 1\n    WinConditionCovenantsEliminated 1\n    ConfirmWin 0\n";
+    }
+
+    // The player's own town, not run by the computer.
+    struct PlayersTown : Covenant {
+        Sentient* getLeader() override { return leader; }
+        bool playerControlled() const override { return true; }
+        Sentient* leader = nullptr;
+    };
+
+    // The player's town joins the list inside the first numAiCovenants slots.
+    PlayersTown* givePlayerATown()
+    {
+        auto* own = new PlayersTown;
+        own->leader = player;
+        game->addCovenant(own);
+        player->covenantId = own->index;
+        ++game->numAiCovenants;
+        return own;
+    }
+
+    Array<Covenant*> computerTowns() const
+    {
+        Array<Covenant*> found;
+        for (Covenant* covenant : game->getCovenants().all())
+            if (dynamic_cast<ActorCovenant*>(covenant))
+                found.push_back(covenant);
+        return found;
+    }
+};
+
+TEST_F(WonCovenantWorldTest, OnlyTheComputerRunTownsStandBetweenThePlayersAndTheWin)
+{
+    const Array<Covenant*> towns = computerTowns();
+    ASSERT_GE(towns.count(), 2);
+    PlayersTown* own = givePlayerATown();
+    EXPECT_FALSE(game->checkWinConditions(true));
+    towns[0]->destroy(nullptr, false, false);
+    EXPECT_FALSE(game->checkWinConditions(true)) << "one computer-run town still stands";
+    for (Covenant* town : towns)
+        town->destroy(nullptr, false, false);
+    EXPECT_FALSE(own->destroyed);
+    EXPECT_TRUE(game->checkWinConditions(true)) << "the player's own town is counted as an enemy";
+}
+
+TEST_F(WonCovenantWorldTest, TheWinTakesEveryComputerRunTownQuietlyAndRewardsThePlayer)
+{
+    PlayersTown* own = givePlayerATown();
+    const Array<Covenant*> towns = computerTowns();
+    ASSERT_GE(towns.count(), 2);
+    outbox.sent.clear();
+    game->winGame(true);
+    for (Covenant* town : towns)
+        EXPECT_TRUE(town->destroyed) << town->index;
+    EXPECT_FALSE(own->destroyed);
+    EXPECT_EQ(outbox.countContaining("$$YouHaveConqueredThisWorld$$"), 1);
+    EXPECT_EQ(outbox.countContaining("XDestroyedByMonsters"), 0) << "a conquest is no fall to monsters";
+    EXPECT_TRUE(game->adventureWon);
+}
+
 // ---------------------------------------------------------------- ambient creatures
 
 class AmbientTownTest : public WorldEndTest {
@@ -591,6 +660,45 @@ TEST_F(AmbientTownTest, ACreatureFliesPastAPlayerFromOutOfSight)
     const float distance = made[0]->position.getDistanceTo(player->position);
     EXPECT_GE(distance, 400.0f);
     EXPECT_LE(distance, 600.0f);
+}
+
+// The starter fens have their own creatures: a player standing there sees
+// marsh lights drift past, harmless, as the tick draws them.
+TEST_F(WorldEndTest, AmbientMarshLightsDriftPastAPlayerInTheFens)
+{
+    World* world = World::instance();
+    int fen = -1;
+    for (int level = 1; level < world->getLevelCount() && fen == -1; ++level) {
+        const Level* record = world->getLevel(level);
+        const DatabaseEntry* area = record && record->area ? record->area->getEntry() : nullptr;
+        if (area && area->getString("AmbientCreature") == "ProjectileMarshLight" &&
+            area->getFloat("AmbientCreatureChance") > 0.0f)
+            fen = level;
+    }
+    ASSERT_NE(fen, -1) << "no starter level with marsh lights";
+    world->addViewer(player->entityNumber, fen);
+    world->finishLevelLoads();
+    player->warpTo(world->getRandomOpenPosition(fen));
+    ASSERT_EQ(player->position.level, fen);
+    const int health = player->health;
+
+    auto light = [this]() -> Entity* {
+        for (int i = 0; i < Game::maxEntities; ++i)
+            if (Entity* e = game->getEntity(i); e && e->getEntryName() == "ProjectileMarshLight")
+                return e;
+        return nullptr;
+    };
+    // About one in six hundred draws makes one.
+    for (int draw = 0; draw < 6000 && !light(); ++draw)
+        game->spawnAmbientCreature();
+    Entity* made = light();
+    ASSERT_NE(made, nullptr);
+    const Position start = made->position;
+    EXPECT_GE(start.getDistanceTo(player->position), 400.0f);
+    tick(20);
+    ASSERT_EQ(light(), made) << "the light did not last a second";
+    EXPECT_GT(made->position.getDistanceTo(start), 10.0f) << "the light does not move";
+    EXPECT_EQ(player->health, health);
 }
 
 // ---------------------------------------------------------------- the scheduler
