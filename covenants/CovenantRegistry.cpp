@@ -68,7 +68,8 @@ void CovenantRegistry::setTreaty(int a, int b, CovenantTreaty treaty, bool force
                 covenant->treatyCancelledBy(a, b, oldBA);
     first->setTreaty(b, treaty, now);
     second->setTreaty(a, treaty, now);
-    // LATER(covenant news): the change is announced unless forced.
+    // The plain change: the news, the war sound and the third covenants
+    // drawn in by their pacts belong to Game::setTreaty.
     (void)forced;
     if (treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid) {
         // The route between them ends without news.
@@ -80,12 +81,10 @@ void CovenantRegistry::setTreaty(int a, int b, CovenantTreaty treaty, bool force
                 if (covenant && !covenant->destroyed)
                     covenant->tradeRouteCancelledBy(a, b, oldRoute);
         second->warDeclaredBy(first);
-        // LATER(covenant news): honour treaties draw third covenants in, and the war sound plays.
     } else if (treaty == CovenantTreaty::Peace) {
         first->forgetEnemyCovenant(second);
         second->forgetEnemyCovenant(first);
     }
-    // LATER(covenant news): pacts and alliances make third covenants take sides.
 }
 
 namespace {
@@ -129,5 +128,5 @@ void CovenantRegistry::townDestroyed(Covenant* destroyed, Covenant* destroyer)
     if (destroyer)
         destroyer->influence.addCompetition(destroyed->influence,
                                             destroyer->getStatMult(CovenantMultiplierType::Influence));
-    // LATER(covenant news): the news of the destruction, the reward chest and the town's talk of it.
+    // The news, the reward chest and the town's talk of it: Game::townDestroyed.
 }
