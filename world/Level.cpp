@@ -1,5 +1,6 @@
 #include "world/Level.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "foundation/LocSystem.h"
@@ -208,12 +209,12 @@ void Level::prepare()
         ResourceManager* manager = ResourceManager::instance();
         if (manager && loadedData->areaResource.isValid()) {
             PlatformSystem* platform = PlatformSystem::instance();
-            int waits = 0;
-            while (!manager->isLoaded(loadedData->areaResource) && waits < maxResourceWaits) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(maxResourceWaitSeconds);
+            // Yields first (the file is usually read at once), then short sleeps.
+            for (int waits = 0;
+                 !manager->isLoaded(loadedData->areaResource) && std::chrono::steady_clock::now() < deadline; ++waits)
                 if (platform)
-                    platform->sleep(0);
-                ++waits;
-            }
+                    platform->sleep(waits < 1000 ? 0 : 1);
             const AreaResource* resource = getAreaResource();
             if (!resource || resource->isRefused()) {
                 logError("Area file %s did not load: level %d has no blocks\n",

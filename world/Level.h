@@ -83,8 +83,10 @@ struct LevelLoadedData {
 
 class Level {
 public:
-    // Waits for an area file are bounded: this many 0 ms sleeps, then the level is built without blocks.
-    static constexpr int maxResourceWaits = 200000;
+    // Waits for an area file are bounded in time, not in yields (a busy
+    // machine gives the loader thread few turns): after this many seconds the
+    // level is built without blocks.
+    static constexpr int maxResourceWaitSeconds = 20;
     // Random positions are drawn at most this many times; the last draw is then clamped into the level.
     static constexpr int maxPositionDraws = 1000;
 
