@@ -23,6 +23,15 @@ void CovenantRegistry::clear()
     list.clear();
 }
 
+bool CovenantRegistry::release(Covenant* covenant)
+{
+    const int at = list.find(covenant);
+    if (at < 0)
+        return false;
+    list.erase(list.begin() + at);
+    return true;
+}
+
 Covenant* CovenantRegistry::get(int index) const
 {
     return index >= 0 && index < list.count() ? list[size_t(index)] : nullptr;

@@ -21,6 +21,9 @@ public:
     // Takes ownership; refused (and left to the caller) once the list is full.
     void add(Covenant* covenant);
     void clear();
+    // Takes the covenant out of the list without deleting it (the caller owns
+    // it again); the indices after it close up, so only just before a reset.
+    bool release(Covenant* covenant);
     Covenant* get(int index) const;
     int count() const { return list.count(); }
     const Array<Covenant*>& all() const { return list; }
