@@ -18,8 +18,8 @@
 #include "net/MasterServerClient.h"
 #include "net/MessageFields.h"
 #include "net/NetworkMessageType.h"
-#include "world/World.h"
 #include "sound/SoundSystem.h"
+#include "world/World.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "entities/Actor.h"
 #include "entities/Chest.h"
 #include "entities/Gate.h"
-#include "entities/Stash.h"
 #include "entities/Player.h"
+#include "entities/Stash.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
@@ -26,8 +26,8 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/spawn/WorldModifier.h"
 
 namespace {

@@ -2,15 +2,19 @@
 // the covenant's join data, the server keeps the covenant in the game's list
 // and the client mirrors its state from every update; leaving marks it
 // destroyed; a Join whose covenant data lies is refused with nothing made.
+// With the replica, the covenant's page can be exported.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/CharacterExport.h"
 #include "client/CovenantClient.h"
 #include "covenants/PlayerCovenant.h"
 #include "covenants/Recruit.h"
@@ -101,9 +105,17 @@ TEST_F(CovenantSessionTest, TheJoinCarriesTheCovenantAndTheClientMirrorsItsState
     EXPECT_EQ(mirror->name, own->name);
     EXPECT_EQ(mirror->getStat(CovenantStat::Money), 345);
     EXPECT_EQ(mirror->getMaxHealth(), 800);
-    EXPECT_EQ(mirror->getHealth(), 120);
+    // The lifestone heals as the ticks run: the mirror holds the last update's value.
+    EXPECT_GE(mirror->getHealth(), 120);
+    EXPECT_LE(mirror->getHealth(), own->getLifestone()->health);
     EXPECT_FALSE(mirror->destroyed);
     EXPECT_EQ(client->getConnectionState(), ConnectionState::InGame);
+
+    // With the replica the covenant's page can be exported, under the name the server holds.
+    ASSERT_TRUE(character_export::exportHtmlByName("Covenant"));
+    std::ifstream page(folder / "covenant.htm");
+    const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<center>Oakhold</center>"), std::string::npos) << text;
 }
 
 // ---------------------------------------------------------------- scripted clients
@@ -136,9 +148,9 @@ protected:
 
     ScriptedClient& addClient()
     {
-        clients.push_back(std::make_unique<ScriptedClient>(
-            ScriptedClient::localQueueAddress(26610 + int(clients.size())),
-            ScriptedClient::localQueueAddress(GameServer::defaultServerPort)));
+        clients.push_back(
+            std::make_unique<ScriptedClient>(ScriptedClient::localQueueAddress(26610 + int(clients.size())),
+                                             ScriptedClient::localQueueAddress(GameServer::defaultServerPort)));
         return *clients.back();
     }
 
@@ -201,7 +213,8 @@ protected:
 
     bool joinWith(ScriptedClient& client, PackedData& record)
     {
-        return client.playHandshake("Ada", record, [this] { frame(); }, String(), 10);
+        return client.playHandshake(
+            "Ada", record, [this] { frame(); }, String(), 10);
     }
 
     GameServer* server = nullptr;
@@ -243,12 +256,9 @@ TEST_F(GameServerCovenantTest, ForgedCovenantJoinDataIsRefusedWithNothingMade)
         std::vector<RecruitLines> recruits;
         bool cut;
     } cases[] = {
-        {"negative recruit count", -1, {}, false},
-        {"recruit count above the list", 1000, {}, false},
-        {"count larger than the record", 3, {{0}}, true},
-        {"huge enhancement count", 1, {{0, bigCount, 0}}, false},
-        {"negative skill count", 1, {{0, 0, -5}}, false},
-        {"record cut after its recruits", 1, {{0}}, true},
+        {"negative recruit count", -1, {}, false},        {"recruit count above the list", 1000, {}, false},
+        {"count larger than the record", 3, {{0}}, true}, {"huge enhancement count", 1, {{0, bigCount, 0}}, false},
+        {"negative skill count", 1, {{0, 0, -5}}, false}, {"record cut after its recruits", 1, {{0}}, true},
     };
     for (const auto& c : cases) {
         ScriptedClient& client = addClient();
