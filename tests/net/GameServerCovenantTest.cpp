@@ -247,6 +247,47 @@ TEST_F(GameServerCovenantTest, RecruitsJoinInTheirSlotsAndLeavingMarksTheCovenan
     EXPECT_EQ(own->getPlayer(), nullptr);
 }
 
+TEST_F(GameServerCovenantTest, ANewWorldKeepsThePlayersCovenantWithItsRecruitsAndRebuildsItsTown)
+{
+    ScriptedClient& host = addClient();
+    PackedData record;
+    writeJoin(record, "Host", 2, {{0}, {3}});
+    ASSERT_TRUE(joinWith(host, record));
+    ClientData* data = recordOf(host);
+    ASSERT_NE(data, nullptr);
+    PlayerCovenant* own = data->getCovenant();
+    ASSERT_NE(own, nullptr);
+    Player* player = data->getPlayer();
+    ASSERT_NE(player, nullptr);
+
+    host.queueCommand("newWorld 1 Normal Normal 0 1");
+    ClientInput input;
+    input.position = player->position;
+    input.gridPosition = player->getGridPosition();
+    for (int i = 0; i < 3; ++i) {
+        host.sendUpdate(input);
+        frame();
+    }
+    World::instance()->finishLevelLoads();
+    ASSERT_EQ(host.newWorlds, 1);
+
+    // The same covenant, back in the new list under the same client and player.
+    ASSERT_EQ(data->getCovenant(), own);
+    EXPECT_EQ(Game::instance()->getCovenant(own->index), own);
+    EXPECT_FALSE(own->destroyed);
+    ASSERT_EQ(data->getPlayer(), player);
+    EXPECT_EQ(player->getPlayerCovenant(), own);
+    EXPECT_EQ(player->covenantId, own->index);
+    for (int slot = 0; slot < own->recruits.count(); ++slot)
+        EXPECT_EQ(own->recruits[size_t(slot)] != nullptr, slot == 0 || slot == 3) << slot;
+    ASSERT_NE(own->getLifestone(), nullptr);
+    ASSERT_NE(own->getGate(), nullptr);
+    EXPECT_EQ(own->getGate()->covenantId, own->index);
+    // The town's gate is where the player returns to.
+    const Position back = Game::instance()->getReturnPosition(player);
+    EXPECT_EQ(back.level, own->getGate()->position.level);
+}
+
 TEST_F(GameServerCovenantTest, ForgedCovenantJoinDataIsRefusedWithNothingMade)
 {
     const int bigCount = 1 << 30;
