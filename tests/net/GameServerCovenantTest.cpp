@@ -2,7 +2,8 @@
 // the covenant's join data, the server keeps the covenant in the game's list
 // and the client mirrors its state from every update; leaving marks it
 // destroyed; a Join whose covenant data lies is refused with nothing made.
-// With the replica, the covenant's page can be exported.
+// With the replica, the covenant's page can be exported and guard and relic
+// items compare with the House's posts.
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,15 @@
 
 #include "client/CharacterExport.h"
 #include "client/CovenantClient.h"
+#include "client/ItemClient.h"
+#include "client/PlayerClient.h"
 #include "covenants/PlayerCovenant.h"
 #include "covenants/Recruit.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
 #include "items/Inventory.h"
+#include "items/ItemDescription.h"
 #include "tests/client/LocalSession.h"
 #include "tests/entities/JoinRecord.h"
 #include "tests/net/ScriptedClient.h"
@@ -116,6 +120,18 @@ TEST_F(CovenantSessionTest, TheJoinCarriesTheCovenantAndTheClientMirrorsItsState
     std::ifstream page(folder / "covenant.htm");
     const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<center>Oakhold</center>"), std::string::npos) << text;
+
+    // A relic is compared with the House's relic post (empty here), and the
+    // scroll keys then move through the posts.
+    PlayerClient* local = client->getPlayer();
+    ASSERT_NE(local, nullptr);
+    ItemClient relic;
+    relic.itemType = ItemType::Relic;
+    String comparison;
+    local->getItemComparisonText(&relic, ItemDescriptionFlags(), comparison);
+    EXPECT_GE(comparison.find("$$RelicSlotCompareScroll$$"), 0) << comparison.c_str();
+    EXPECT_GE(comparison.find("$$GuardRelicCompareNone$$"), 0) << comparison.c_str();
+    EXPECT_EQ(local->comparedItemType, int(ItemType::Relic));
 }
 
 // ---------------------------------------------------------------- scripted clients
