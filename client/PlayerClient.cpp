@@ -578,7 +578,6 @@ void PlayerClient::getItemComparisonText(const ItemBase* item, const ItemDescrip
         text += recruit && !recruitCanHold ? "  $$RecruitCantHold$$" : "  $$NoComparisonItem$$";
 }
 
-
 bool PlayerClient::hasGate(int level) const
 {
     const World* world = World::instance();
