@@ -3,7 +3,8 @@
 // and the client mirrors its state from every update; leaving marks it
 // destroyed; a Join whose covenant data lies is refused with nothing made.
 // With the replica, the covenant's page can be exported and guard and relic
-// items compare with the House's posts.
+// items compare with the House's posts, and the saved character is listed
+// with its covenant's name.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "client/PlayerClient.h"
 #include "covenants/PlayerCovenant.h"
 #include "covenants/Recruit.h"
+#include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
@@ -132,6 +134,14 @@ TEST_F(CovenantSessionTest, TheJoinCarriesTheCovenantAndTheClientMirrorsItsState
     EXPECT_GE(comparison.find("$$RelicSlotCompareScroll$$"), 0) << comparison.c_str();
     EXPECT_GE(comparison.find("$$GuardRelicCompareNone$$"), 0) << comparison.c_str();
     EXPECT_EQ(local->comparedItemType, int(ItemType::Relic));
+
+    // Saved, the character is listed with its covenant's name.
+    client->saveGame(false);
+    Array<Info> saved;
+    CommandSystem::instance()->getInfo("getAvailableCharacters", saved);
+    ASSERT_EQ(saved.count(), 1);
+    const std::string shown = saved[0].text.c_str();
+    EXPECT_EQ(shown.rfind("Tamsin(Oakhold)\n  level ", 0), 0u) << shown;
 }
 
 // ---------------------------------------------------------------- scripted clients
