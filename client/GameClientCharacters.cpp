@@ -415,7 +415,7 @@ void GameClient::getAvailableCharacters(Array<Info>& list)
         if (rules && rules->UsingCovenants)
             info.text += "(" + character.fileCovenantName + ")";
         info.text += formatString("\n  level %d %s", character.stats.getStat(int(CharacterStat::Level)),
-                                        classText.c_str());
+                                  classText.c_str());
         // The character's challenge modes after the two blanks.
         info.text += "\n  ";
         character.appendGameModeText(false, false, info.text);
