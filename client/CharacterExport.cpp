@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -461,8 +462,12 @@ void convertColorCodesToForum(String& text)
 bool exportHtmlByName(const String& what)
 {
     if (what == "Covenant") {
-        // LATER(player covenant): the page is written only with a player covenant replica.
-        return false;
+        // Only a game with covenants has a covenant of the player's to show.
+        const ClientFrontEnd* front = ClientFrontEnd::instance();
+        const PlayerCovenantClient* covenant = front ? front->getPlayerCovenant() : nullptr;
+        if (!covenant)
+            return false;
+        return writeTextFile("covenant.htm", placeholderPage(covenant->name), "Could not export character!\n");
     }
     if (what == "GlobalStats")
         return writeTextFile("globalStats.htm", placeholderPage("blah"), "Could not export globalStats!\n");

@@ -374,8 +374,12 @@ void ClientFrontEnd::readWorldInfo(PackedData& packet)
 void ClientFrontEnd::sendJoinRequest(const NetworkAddress& address)
 {
     PackedData packet = startNetworkMessage(NetworkMessageType::Join);
-    // LATER(covenants): the player covenant's join data (PlayerCovenantClient::writeCharacterData)
-    // comes first once the server's Join reads it.
+    // With covenants the server reads the covenant's join data first.
+    const GameRules* rules = GameRules::instance();
+    if (rules && rules->UsingCovenants && !playerCovenant)
+        playerCovenant = new PlayerCovenantClient();
+    if (playerCovenant)
+        playerCovenant->writeCharacterData(packet);
     // A client that loaded no character joins with a new one.
     if (!player)
         player = new PlayerClient();

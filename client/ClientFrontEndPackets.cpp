@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -17,8 +18,8 @@
 #include "net/MasterServerClient.h"
 #include "net/MessageFields.h"
 #include "net/NetworkMessageType.h"
-#include "world/World.h"
 #include "sound/SoundSystem.h"
+#include "world/World.h"
 
 namespace {
 
@@ -264,8 +265,11 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
         return;
     }
 
-    // LATER(covenants): with a player covenant its state (PlayerCovenantClient::readPackedData) is
-    // read here once the server's update carries it.
+    if (playerCovenant && !playerCovenant->readPackedData(packet)) {
+        restorePlayerList(keptPlayers);
+        refuseUpdate(packet, "broken player covenant");
+        return;
+    }
 
     packet.beginObjectRead(findBaseline(NetworkObjectType::PlayerState, -1), false);
     PlayerStateRecord state = playerState;
@@ -313,6 +317,9 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
 bool ClientFrontEnd::checkPlayerStateAndSounds(PackedData& probe)
 {
     GameClient* game = GameClient::instance();
+    // The player covenant's record comes before the player's state.
+    if (playerCovenant && !playerCovenant->checkPackedData(probe))
+        return false;
     probe.beginObjectRead(findBaseline(NetworkObjectType::PlayerState, -1), false);
     PlayerStateRecord state;
     server_records::readPlayerState(probe, state, countGatedLevels(),

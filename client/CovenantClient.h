@@ -165,6 +165,9 @@ public:
     bool playerControlled() const override { return true; }
     // The server update's record; false (and a read error) when refused.
     virtual bool readPackedData(PackedData& stream);
+    // Reads the same record to its end into scratch copies and changes
+    // nothing; false (and a read error) where readPackedData would refuse.
+    bool checkPackedData(PackedData& stream) const;
     virtual void writePackedData(PackedData& stream) { (void)stream; }
     // Per frame: treaty mirror, alarm and lifestone. Answers the warning shown, or "".
     virtual String checkLifestoneWarnings(float seconds);

@@ -141,6 +141,43 @@ bool PlayerCovenantClient::readPackedData(PackedData& stream)
     return !stream.hasReadError();
 }
 
+bool PlayerCovenantClient::checkPackedData(PackedData& stream) const
+{
+    stream.readString();
+    Position::read(stream);
+    stream.readInt();
+    InventoryClient stores;
+    if (stream.hasReadError() || !stores.read(stream, true, false, GameRules::saveFormatVersion)) {
+        stream.setReadError();
+        return false;
+    }
+    const int count = stream.readInt();
+    const bool tooLong = !stream.isObjectMode() && int64_t(count) * 64 > stream.getBitsLeft();
+    if (stream.hasReadError() || count < 0 || count > recruits.count() || tooLong)
+        return refuse(stream, "recruit count", count);
+    for (int i = 0; i < count; ++i) {
+        const int slot = stream.readInt();
+        if (stream.hasReadError() || slot < 0 || slot >= recruits.count())
+            return refuse(stream, "recruit slot", slot);
+        RecruitClient recruit;
+        if (!recruit.readState(stream))
+            return false;
+    }
+    // Four statistics, three covenant values, four flags, the raid target and the lifestone.
+    for (int i = 0; i < 7; ++i)
+        stream.readInt();
+    for (int i = 0; i < 4; ++i)
+        stream.readBool();
+    for (int i = 0; i < 3; ++i)
+        stream.readInt();
+    if (stream.readBool()) {
+        RecruitClient candidate;
+        if (!candidate.readState(stream))
+            return false;
+    }
+    return !stream.hasReadError();
+}
+
 String PlayerCovenantClient::checkLifestoneWarnings(float seconds)
 {
     alarmLeft = std::max(0.0f, alarmLeft - seconds);

@@ -398,9 +398,9 @@ void GameClient::getAvailableCharacters(Array<Info>& list)
     for (String name : names) {
         name = FileSystem::stripPath(name);
         FileSystem::removeExtension(name);
-        // LATER(covenant replicas): the covenant's name after the character's, as "Anna(Oak)".
         PlayerClient character;
-        character.loadCharacter(name, false, false);
+        // The covenant's part lies past the quick read's end: with covenants the file is read whole.
+        character.loadCharacter(name, false, rules && rules->UsingCovenants);
         // A file this program cannot read is not offered: playing it would start over.
         if (character.characterFileRefused)
             continue;
@@ -410,8 +410,12 @@ void GameClient::getAvailableCharacters(Array<Info>& list)
         if (characterClass)
             classText = characterClass->getDisplayName(&character.stats);
         Info info;
-        info.text = name + formatString("\n  level %d %s", character.stats.getStat(int(CharacterStat::Level)),
-                                        classText.c_str());
+        // With covenants the covenant's name follows the character's, as "Anna(Oak)".
+        info.text = name;
+        if (rules && rules->UsingCovenants)
+            info.text += "(" + character.fileCovenantName + ")";
+        info.text += formatString("\n  level %d %s", character.stats.getStat(int(CharacterStat::Level)),
+                                  classText.c_str());
         // The character's challenge modes after the two blanks.
         info.text += "\n  ";
         character.appendGameModeText(false, false, info.text);

@@ -528,18 +528,46 @@ int PlayerClient::getInventoryWorth() const
 
 int PlayerClient::getEquipmentWorth() const { return getGroupWorth(int(InventoryGroupIndex::Equipment)); }
 
+namespace {
+
+// A guard or relic item beside the one in the House post the scroll keys chose.
+void appendGuardRelicComparison(const PlayerClient& player, const ItemBase& item, const ItemDescriptionFlags& flags,
+                                String& text)
+{
+    // Guards stand in the House's posts 0-3, relics in 4-7.
+    const bool guard = item.hasLinkedEntry();
+    const int post = guard ? player.guardCompareSlot : player.relicCompareSlot;
+    text = LocSystem::buildKey(guard ? "InGuardSlotX" : "InRelicSlotX", "%d", post + 1);
+    text += ColorSystem::getColorCode(8) + (guard ? "$$GuardSlotCompareScroll$$" : "$$RelicSlotCompareScroll$$") +
+            ColorSystem::getColorCode(145);
+    const int house = int(InventoryGroupIndex::House);
+    const ItemBase* held = player.inventory ? player.inventory->getItem(house, guard ? post : post + 4) : nullptr;
+    if (held)
+        appendItemDescription(*held, player, nullptr, flags, text);
+    else
+        text += "  $$GuardRelicCompareNone$$";
+}
+
+}  // namespace
+
 void PlayerClient::getItemComparisonText(const ItemBase* item, const ItemDescriptionFlags& flags, String& text) const
 {
     text.clear();
     if (!item || !inventory)
         return;
-    // LATER(player covenant): guard and relic items compare with the covenant's House slots.
+    // The scroll keys move through the guard or relic posts while such an item is shown.
+    const_cast<PlayerClient*>(this)->comparedItemType = int(item->itemType);
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    const PlayerCovenantClient* covenant = front ? front->getPlayerCovenant() : nullptr;
+    if (item->hasLinkedEntry() || item->itemType == ItemType::Relic) {
+        if (covenant)
+            appendGuardRelicComparison(*this, *item, flags, text);
+        return;
+    }
     const EquipedLocation location = item->getEquipLocation();
     if (location == EquipedLocation::None)
         return;
     // The comparison is with a recruit of the player's covenant when one is chosen.
-    const ClientFrontEnd* front = ClientFrontEnd::instance();
-    const PlayerCovenantClient* covenant = front ? front->getPlayerCovenant() : nullptr;
     const RecruitClient* recruit = covenant && comparisonRecruit >= 0 ? covenant->getRecruit(comparisonRecruit) : nullptr;
     const InventoryBase* compared = recruit ? recruit->inventory : inventory;
     text = recruit ? LocSystem::buildKey("EquippedBy", "%s", recruit->name.c_str()) : String("$$CurrentlyEquipped$$\n");

@@ -360,6 +360,9 @@ public:
     bool characterFileRefused = false;
     // What the refusal said, for the screen as well as the log.
     String characterFileRefusal;
+    // The covenant name the character file held (covenants only); the
+    // character list shows it after the character's name.
+    String fileCovenantName;
     bool sharedStashRefused = false;
     // The name the character file gave; a loaded character joins with it.
     String characterName;

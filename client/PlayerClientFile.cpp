@@ -356,9 +356,11 @@ bool PlayerClient::readCharacterFile(PackedData& stream, const String& fileName,
     if (version > lastVersionWithoutCharacterSeed)
         characterSeed = stream.readUInt();
     std::unique_ptr<PlayerCovenantClient> scratch;
-    if (PlayerCovenantClient* covenant = covenantToRead(this, scratch); covenant && !stream.hasReadError())
+    if (PlayerCovenantClient* covenant = covenantToRead(this, scratch); covenant && !stream.hasReadError()) {
         if (!covenant->loadCharacter(version, stream))
             return damaged();
+        fileCovenantName = covenant->name;
+    }
     if (stream.hasReadError() || !readTextEvents(stream, version))
         return damaged();
 

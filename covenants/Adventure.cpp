@@ -354,7 +354,14 @@ void Covenant::lootItem(ItemBase* item, InventoryBase* from, int group, int slot
     if (!item)
         return;
     announceUniqueItem(item);
-    // LATER(player covenant): while a player deals with this covenant the item is sold instead.
+    // While a player deals with this covenant its stores stay as the player sees them: the item is sold.
+    if (Game* g = Game::instance(); g && g->isCovenantInUse(this)) {
+        if (from)
+            from->removeItem(group, slot);
+        sellItem(item);
+        delete item;
+        return;
+    }
     if (from)
         from->removeItem(group, slot);
     if (!storeItem(item))

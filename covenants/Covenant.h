@@ -230,7 +230,7 @@ public:
     void fadeOutGuard(int slot);
     void fadeOutAllGuards();
     void killGuard(int slot);
-    void removeStashItem(int group, int slot);
+    virtual void removeStashItem(int group, int slot);
     int pickGuardSlot() const;
     int pickGuardToSell() const;
     // Group 36 and slot -1 when the leader carries no guard item in groups 2-5.

@@ -141,7 +141,8 @@ void Covenant::killGuard(int slot)
 
 void Covenant::removeStashItem(int group, int slot)
 {
-    // LATER(player covenant): a player's covenant also tells its player's client of the removal.
+    // A player's covenant keeps its House in the player's own inventory, whose
+    // changes reach the player's client (PlayerCovenant::removeStashItem).
     if (inventory && inventory->getItem(group, slot))
         inventory->deleteItem(group, slot);
 }

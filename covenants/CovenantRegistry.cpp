@@ -23,6 +23,15 @@ void CovenantRegistry::clear()
     list.clear();
 }
 
+bool CovenantRegistry::release(Covenant* covenant)
+{
+    const int at = list.find(covenant);
+    if (at < 0)
+        return false;
+    list.erase(list.begin() + at);
+    return true;
+}
+
 void CovenantRegistry::think(float dt)
 {
     for (Covenant* covenant : list)

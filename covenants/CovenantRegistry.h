@@ -23,6 +23,9 @@ public:
     // Takes ownership; refused (and left to the caller) once the list is full.
     void add(Covenant* covenant);
     void clear();
+    // Takes the covenant out of the list without deleting it (the caller owns
+    // it again); the indices after it close up, so only just before a reset.
+    bool release(Covenant* covenant);
     // Null outside the list; inline, since every pair of the diplomacy turn asks it.
     Covenant* get(int index) const { return uint32_t(index) < uint32_t(list.size()) ? list[size_t(index)] : nullptr; }
     int count() const { return list.count(); }

@@ -174,8 +174,9 @@ void ActorCovenant::receiveOffer(Covenant* from, const TradeOffer& offer)
 {
     if (!from || from == this || offer.isEmpty() || destroyed)
         return;
-    // LATER(player covenant): while a player deals with this covenant, offers
-    // from covenants that are not a player's are ignored.
+    // While a player deals with this covenant, only a player's covenant is heard.
+    if (Game* g = Game::instance(); g && g->isCovenantInUse(this) && !from->playerControlled())
+        return;
     bool accepted = false;
     TradeOffer reply = offer;
     const CovenantResponse response = answerOffer(from, reply, accepted);
@@ -375,8 +376,10 @@ void ActorCovenant::withdrawOffersWithItem(int slot)
 
 bool ActorCovenant::wantsToMakeOffer(Covenant* other)
 {
-    // LATER(player covenant): no offers while a player deals with this covenant.
     if (!other || !definition || hasPendingOffer(other->index))
+        return false;
+    // No offers while a player deals with this covenant.
+    if (Game* g = Game::instance(); g && g->isCovenantInUse(this))
         return false;
     const float p = definition->TotalTradeChance * getStatMult(CovenantMultiplierType::Trading);
     return p > 0.0f && chance(p);

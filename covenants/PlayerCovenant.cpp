@@ -137,7 +137,7 @@ ItemBase* PlayerCovenant::getStashItem(int group, int slot)
     return inventory->getItem(group, slot);
 }
 
-void PlayerCovenant::removeStashItemOf(int group, int slot)
+void PlayerCovenant::removeStashItem(int group, int slot)
 {
     InventoryBase* holder = group == houseGroup ? (player ? player->getInventory() : nullptr) : inventory;
     if (holder && holder->getItem(group, slot))

@@ -55,7 +55,7 @@ public:
 
     // Stash and trade items: group 24 lives in the player's own inventory.
     ItemBase* getStashItem(int group, int slot);
-    void removeStashItemOf(int group, int slot);
+    void removeStashItem(int group, int slot) override;
     void removeTradeItem(int group, int slot);
     void addItem(ItemBase* item);
 
@@ -85,10 +85,10 @@ public:
     void endRaid(Player* leader);
 
     // Diplomacy with the player: each becomes a text command for the client.
-    void receiveOffer(Covenant* sender, int kind, const Array<TradeItem>& items);
-    void receiveResponse(Covenant* sender, int kind, const Array<TradeItem>& items, bool execute, int response);
-    void receiveConfirmation(Covenant* sender, int response);
-    void offerExpired(Covenant* sender);
+    void receiveOffer(Covenant* sender, const TradeOffer& offer) override;
+    void receiveResponse(Covenant* sender, const TradeOffer& offer, bool execute, CovenantResponse response) override;
+    void receiveConfirmation(Covenant* sender, CovenantResponse response) override;
+    void offerExpired(Covenant* sender) override;
     static String formatOfferLine(int kind, int senderIndex, const Array<TradeItem>& items);
     // The relation change's text before the covenant's name is put in.
     static String formatRelationChange(float delta);
@@ -96,6 +96,9 @@ public:
     // Records (PlayerCovenantRecords.cpp).
     // False when the join data was refused; the covenant keeps what was read before.
     bool readJoinData(PackedData& stream);
+    // Reads the join data to its end into scratch records, touching no world:
+    // false (with a log line) for a record readJoinData would refuse.
+    bool checkJoinData(PackedData& stream) const;
     void writePackedData(PackedData& stream);
 
     Stats covenantStats;

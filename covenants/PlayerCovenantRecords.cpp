@@ -86,6 +86,37 @@ bool PlayerCovenant::readJoinData(PackedData& stream)
     return true;
 }
 
+bool PlayerCovenant::checkJoinData(PackedData& stream) const
+{
+    stream.readString();
+    if (stream.readBool()) {
+        Inventory stores;
+        if (!stores.read(stream, true, false, GameRules::saveFormatVersion))
+            return false;
+    }
+    if (!stream.readBool())
+        return !stream.hasReadError();
+    const int count = stream.readInt();
+    if (stream.hasReadError() || count < 0 || count > recruits.count() ||
+        int64_t(count) * minRecruitBits > stream.getBitsLeft()) {
+        logPrint("Join data with %d recruits refused\n", count);
+        stream.setReadError();
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        stream.readInt();
+        Recruit record;
+        if (!record.readCharacterData(stream))
+            return false;
+    }
+    Stats values;
+    values.setCount(::covenantStatCount);
+    values.readPackedData(stream, ::covenantStatCount);
+    stream.readInt();
+    stream.readInt();
+    return !stream.hasReadError();
+}
+
 // ---------------------------------------------------------------- packed state
 
 void PlayerCovenant::writePackedData(PackedData& stream)
@@ -137,28 +168,27 @@ String PlayerCovenant::formatOfferLine(int kind, int senderIndex, const Array<Tr
     return line;
 }
 
-void PlayerCovenant::receiveOffer(Covenant* sender, int kind, const Array<TradeItem>& items)
+void PlayerCovenant::receiveOffer(Covenant* sender, const TradeOffer& offer)
 {
     if (sender)
-        tellPlayer(formatOfferLine(kind, sender->index, items));
+        tellPlayer(formatOfferLine(int(offer.kind), sender->index, offer.items));
 }
 
-void PlayerCovenant::receiveResponse(Covenant* sender, int kind, const Array<TradeItem>& items, bool execute,
-                                     int response)
+void PlayerCovenant::receiveResponse(Covenant* sender, const TradeOffer& offer, bool execute, CovenantResponse response)
 {
     if (!sender)
         return;
     // LATER(trade): an executed deal is carried out by the game (executeCovenantTrade).
     (void)execute;
-    if (response == 2 && kind == 3)
-        receiveOffer(sender, kind, items);
-    tellPlayer(formatString("dipRes %d %d", response, sender->index));
+    if (response == CovenantResponse::OfferGood && int(offer.kind) == 3)
+        receiveOffer(sender, offer);
+    tellPlayer(formatString("dipRes %d %d", int(response), sender->index));
 }
 
-void PlayerCovenant::receiveConfirmation(Covenant* sender, int response)
+void PlayerCovenant::receiveConfirmation(Covenant* sender, CovenantResponse response)
 {
     if (sender)
-        tellPlayer(formatString("dipRes %d %d", response, sender->index));
+        tellPlayer(formatString("dipRes %d %d", int(response), sender->index));
 }
 
 void PlayerCovenant::offerExpired(Covenant* sender)

@@ -32,6 +32,7 @@
 class Actor;
 class PackedData;
 class Vendor;
+class PlayerCovenant;
 struct PlayerJoinData;
 
 
@@ -101,6 +102,17 @@ public:
     bool isPrimaDonnaMode() const override { return getPlayerFlag(PlayerFlag::PrimaDonna); }
     bool isEgoMode() const { return getPlayerFlag(PlayerFlag::Ego); }
     int getFunStat(CharacterFunStat stat) const { return funStats.getStat(int(stat)); }
+
+    // ---- Covenant ----
+    // Joins the covenant (none: nothing); the covenant takes this player as its own.
+    void setCovenant(Covenant* covenant);
+    // The player covenant this player leads; null when none.
+    PlayerCovenant* getPlayerCovenant() const;
+    // The covenant chosen in the covenant action mode; -1 when none.
+    int getActionCovenant() const { return actionCovenant; }
+    // The covenant's recruit of that number follows the player; false when
+    // there is none, or the party is full (the player is told).
+    bool addCovenantMemberToParty(int number, int largest);
 
     // ---- Action mode, targeting, skill use ----
     void setAction(int mode, int target);
@@ -317,6 +329,7 @@ public:
     Stats funStats;
     int32_t viewCentreLevel = -1;
     int32_t actionMode = 0;
+    int32_t actionCovenant = -1;
     SafePtr<Entity> enemy;
     SafePtr<Entity> selectedEntity;
     SafePtr<Entity> autoTarget;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "covenants/FactionSystem.h"
+#include "covenants/PlayerCovenant.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "entities/Projectile.h"
@@ -89,7 +90,8 @@ Player::~Player()
     // Each held quest is given up in the world before the reset empties the slots.
     QuestPlayerActions::giveUpHeldQuests(this);
     reset();
-    // LATER(covenants): the player's covenant forgets its player.
+    if (PlayerCovenant* own = getPlayerCovenant())
+        own->clearPlayer();
     // LATER(player gates): the raid gate pair and then the player gate pair are removed.
 }
 
@@ -105,7 +107,7 @@ void Player::reset()
     enemy = nullptr;
     selectedEntity = nullptr;
     autoTarget = nullptr;
-    // LATER(covenants): the covenant chosen in the covenant action mode is none.
+    actionCovenant = -1;
     // The known gates belong to a world: forgotten with it.
     knownGates.clear();
     awaitingWarpConfirm = false;
@@ -135,20 +137,63 @@ bool Player::getPlayerFlag(int flag) const
     return flag >= 0 && flag < PlayerFlag::count && playerFlags.test(flag);
 }
 
+// ---------------------------------------------------------------- covenant
+
+void Player::setCovenant(Covenant* covenant)
+{
+    if (!covenant)
+        return;
+    PlayerCovenant* old = getPlayerCovenant();
+    if (old == covenant && covenantId == covenant->index)
+        return;
+    if (old)
+        old->clearPlayer();
+    covenantId = covenant->index;
+    if (auto* own = dynamic_cast<PlayerCovenant*>(covenant))
+        own->setPlayer(this);
+}
+
+PlayerCovenant* Player::getPlayerCovenant() const
+{
+    ServerContext* server = ServerContext::running();
+    auto* own = server ? dynamic_cast<PlayerCovenant*>(server->covenants.get(covenantId)) : nullptr;
+    return own && own->getPlayer() == this ? own : nullptr;
+}
+
+bool Player::addCovenantMemberToParty(int number, int largest)
+{
+    PlayerCovenant* own = getPlayerCovenant();
+    if (!own)
+        return false;
+    Sentient* recruit = Sentient::cast(own->getRecruitEntityFor(number, this));
+    if (recruit && !canAddFollower(recruit, largest)) {
+        if (Game* game = Game::instance())
+            game->sendMessage(this, "$$AlreadyHaveMaxPartySize$$", 4, false);
+        return false;
+    }
+    if (!recruit)
+        return false;
+    addFollower(recruit, largest);
+    return isInGroup(recruit);
+}
+
 // ---------------------------------------------------------------- action mode and targeting
 
 void Player::setAction(int mode, int target)
 {
     ServerContext* server = ServerContext::running();
-    // LATER(covenants): a covenant (mode 30) is the target; the entity is none.
-    Entity* entity = mode == ActionMode::Covenant ? nullptr : server->entities.get(target);
-    if (mode == actionMode && entity == selectedEntity.get())
+    // In the covenant mode the target is a covenant index, and no entity is chosen.
+    const bool covenantMode = mode == ActionMode::Covenant;
+    Entity* entity = covenantMode ? nullptr : server->entities.get(target);
+    const int covenant = covenantMode && server->covenants.get(target) ? target : -1;
+    if (mode == actionMode && entity == selectedEntity.get() && covenant == actionCovenant)
         return;
     Entity* old = selectedEntity.get();
     if ((actionMode == ActionMode::Use || actionMode == ActionMode::UseOther) && old)
         old->stopUsing(this);
     actionMode = mode;
-    setTarget(mode == ActionMode::Covenant ? -1 : target);
+    setTarget(covenantMode ? -1 : target);
+    actionCovenant = covenant;
     Entity* selected = selectedEntity.get();
     if (!selected)
         return;
@@ -273,7 +318,13 @@ bool Player::canAttack(const EntityBase* target) const
     const Entity* e = static_cast<const Entity*>(target);
     if (const_cast<Entity*>(e)->isBeingRemoved())
         return false;
-    // LATER(covenants): covenant wars decide over covenant members.
+    // A covenant's member may be fought only by a player whose covenant is at war with it.
+    if (e->covenantId != -1) {
+        ServerContext* server = ServerContext::running();
+        Covenant* own = server ? server->covenants.get(covenantId) : nullptr;
+        if (!own || !server->covenants.get(e->covenantId) || !own->isAtWarWith(e->covenantId))
+            return false;
+    }
     if (const Actor* actor = Actor::cast(e)) {
         if (actor->isNpcActor())
             return (actor->archetype && actor->archetype->CanBeAttacked && actor->archetype->CanPlayerAttack) ||

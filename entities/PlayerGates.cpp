@@ -1,5 +1,6 @@
 // The player's known gates and travel from the gate mode.
 
+#include "covenants/Covenant.h"
 #include "entities/Gate.h"
 #include "entities/Player.h"
 #include "game/Game.h"
@@ -99,7 +100,7 @@ bool Player::getGatePosition(int index, Position& out) const
         out = gate->position;
         return true;
     }
-    // LATER(covenants): near the covenant's gate; the town stands in.
+    // Near the player's covenant gate, or the town without a covenant.
     out = game->getReturnPosition(const_cast<Player*>(this));
     return out.level != -1;
 }
@@ -136,8 +137,10 @@ bool Player::gateTown(int index)
 bool Player::gateToCovenant(int index)
 {
     ServerContext* server = ServerContext::running();
-    if (!isAtGate() || !server->covenants.get(index))
+    Covenant* covenant = server->covenants.get(index);
+    if (!isAtGate() || !covenant)
         return false;
-    // LATER(covenants): the covenant's lifestone front position; no covenant can be reached.
-    return false;
+    cancelActions();
+    warpTo(covenant->getLifestoneFrontPosition());
+    return true;
 }

@@ -408,8 +408,12 @@ void Player::applyJoinRecord(PlayerJoinData& record)
             carriedGates.copyStatesFrom(record.carriedGates);
         if (record.gateStates) {
             knownGates.copyStatesFrom(record.knownGates);
-            // LATER(covenants): with a covenant, each recruit number joins
-            // the party, up to the world's MaxRaidGroupSize.
+            // The recruits who travelled with the player join the party again.
+            const DatabaseEntry* system = Database::instance() ? Database::instance()->getEntry("GameSystem") : nullptr;
+            const int largest = system ? system->getInt("MaxRaidGroupSize") : 0;
+            if (getPlayerCovenant())
+                for (int number : record.recruits)
+                    addCovenantMemberToParty(number, largest);
         } else {
             // The known gates take what the carried list knows of this
             // world's gates at the world's difficulty (matched by level and

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "covenants/PlayerCovenant.h"
 #include "entities/Player.h"
 #include "foundation/Database.h"
 #include "game/ServerContext.h"
@@ -28,7 +29,8 @@ void Player::prepareForWorld()
     applyStandardEffects();
     if (characterClass && characterClass->CanRegenPower)
         stats.setStat(int(CharacterStat::Power), getStat(CharacterStat::MaxPower));
-    // LATER(covenants): the player's covenant is reset for the world.
+    if (PlayerCovenant* own = getPlayerCovenant())
+        own->resetForNewWorld();
     removeLinkedItemsFromBags();
     for (int i = 0; skills && i < skills->getNumSkills(); ++i) {
         SkillBase* skill = skills->getSkill(i);

@@ -471,6 +471,8 @@ public:
     void thinkCovenants(float dt) { covenants.think(dt); }
     Covenant* getStrongestCovenant() const { return covenants.strongest(); }
     Covenant* getPlayerCovenant(int slot) const;
+    // Whether some player has the covenant's screen open (the covenant action mode on it).
+    bool isCovenantInUse(const Covenant* covenant) const;
     void setTreaty(int a, int b, CovenantTreaty treaty, bool forced);
     void makePeaceWithAll(int index) { covenants.makePeaceWithAll(index); }
     void clearTradeRoutesOf(int index) { covenants.clearTradeRoutesOf(index); }
@@ -795,6 +797,9 @@ private:
     // The world file that was there but could not be read; never saved over.
     String unreadableWorldFile;
     Array<Entity*> players;
+    // Between the halves of a restart: each kept player's covenant, in the
+    // order of the kept players (null for none), owned here until readded.
+    Array<Covenant*> keptPlayerCovenants;
     ServerMessages messages{players};
     CovenantRegistry covenants;
     Array<Quest*> questList;  // owned; null slots are free

@@ -4,6 +4,7 @@
 
 #include "covenants/Covenant.h"
 #include "entities/Entity.h"
+#include "entities/Player.h"
 #include "foundation/LocSystem.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
@@ -12,6 +13,18 @@ Covenant* Game::getPlayerCovenant(int slot) const
 {
     const Entity* player = getPlayer(slot);
     return player ? player->getCovenant() : nullptr;
+}
+
+bool Game::isCovenantInUse(const Covenant* covenant) const
+{
+    if (!covenant)
+        return false;
+    for (Entity* entity : players) {
+        const Player* player = Player::cast(entity);
+        if (player && player->getActionMode() == ActionMode::Covenant && player->getActionCovenant() == covenant->index)
+            return true;
+    }
+    return false;
 }
 
 void Game::announceLifestoneDanger(int index, float healthFraction)

@@ -1,5 +1,6 @@
 // Gates, the return to town, known gates and the wind that reaches torches.
 
+#include "covenants/PlayerCovenant.h"
 #include "entities/Gate.h"
 #include "entities/Player.h"
 #include "entities/Torch.h"
@@ -20,7 +21,12 @@ Position Game::getReturnPosition(Entity* player) const
 {
     if (!player)
         return Position();
-    // LATER(covenants): near the player's covenant gate; the town's arrival place stands in.
+    if (const Player* character = Player::cast(player))
+        if (PlayerCovenant* own = character->getPlayerCovenant()) {
+            const Position near = own->getPositionNearGate(player);
+            if (near.level != -1)
+                return near;
+        }
     return getWorld()->getDefaultTownPosition();
 }
 

@@ -8,11 +8,12 @@
 
 #include "covenants/CovenantMind.h"
 #include "covenants/FactionSystem.h"
+#include "covenants/PlayerCovenant.h"
 #include "entities/Actor.h"
 #include "entities/Chest.h"
 #include "entities/Gate.h"
-#include "entities/Stash.h"
 #include "entities/Player.h"
+#include "entities/Stash.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
@@ -25,8 +26,8 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/spawn/WorldModifier.h"
 
 namespace {
@@ -249,13 +250,21 @@ void Game::restartWithPlayers(int covenantStartingLevel, int covenantDifficultyL
 
 Array<Entity*> Game::takePlayersOut()
 {
-    // The players leave the table so that a reset does not delete them.
-    // LATER(covenants): a player's covenant keeps its recruits and leaves the list here.
+    // The players leave the table so that a reset does not delete them, and
+    // their covenants leave the list with their recruits' records.
     Array<Entity*> kept;
+    keptPlayerCovenants.clear();
     for (Entity* player : players) {
         if (!player)
             continue;
+        Player* character = Player::cast(player);
+        PlayerCovenant* own = character ? character->getPlayerCovenant() : nullptr;
+        if (own) {
+            own->storeRecruits();
+            covenants.release(own);
+        }
         kept.push_back(player);
+        keptPlayerCovenants.push_back(own);
         releaseEntitySlot(player);
     }
     return kept;
@@ -264,18 +273,40 @@ Array<Entity*> Game::takePlayersOut()
 void Game::readdPlayers(const Array<Entity*>& kept)
 {
     World* layout = World::instance();
-    for (Entity* player : kept) {
+    Array<Covenant*> ownCovenants;
+    ownCovenants.swap(keptPlayerCovenants);
+    for (int i = 0; i < kept.count(); ++i) {
+        Entity* player = kept[size_t(i)];
+        auto* own = i < ownCovenants.count() ? static_cast<PlayerCovenant*>(ownCovenants[size_t(i)]) : nullptr;
+        // Back in the list at once: a client's record may still name it, so
+        // even a dropped player's covenant is only marked destroyed.
+        if (own) {
+            addCovenant(own);
+            if (getCovenant(own->index) != own) {
+                logError("No room for the covenant of a player in the new world\n");
+                delete own;
+                own = nullptr;
+            }
+        }
         if (addEntity(player, false, true) == -1) {
             // One player that finds no room is dropped; the others play on.
             logError("Failed to readd players!\n");
             if (ServerOutbox* outbox = getOutbox())
                 outbox->releasePlayerClient(player);
+            if (own) {
+                own->clearPlayer();
+                own->destroy(nullptr, false, false);
+            }
             delete player;
             continue;
         }
-        if (Player* character = Player::cast(player))
+        Player* character = Player::cast(player);
+        if (character && own)
+            character->setCovenant(own);
+        if (character)
             character->moveToNextWorld();
-        // LATER(covenants): the player's covenant is prepared for the new world and the player rejoins it.
+        if (own)
+            own->rebuildTown();
         levelTownNpcsTo(player->getStat(CharacterStat::Level));
         if (layout)
             layout->addViewer(player->entityNumber, townLevel);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "covenants/PlayerCovenant.h"
 #include "entities/Entity.h"
 #include "entities/Player.h"
 #include "foundation/BitArray.h"
@@ -245,6 +246,18 @@ bool ClientData::renewRemoval(int entityNumber)
 }
 
 Player* ClientData::getPlayer() const { return Player::cast(player.get()); }
+
+PlayerCovenant* ClientData::getCovenant() const
+{
+    Game* game = Game::instance();
+    if (!covenant || !game)
+        return nullptr;
+    // The pointer is only compared: after a reset it names nothing.
+    for (Covenant* listed : game->getCovenants().all())
+        if (listed == covenant)
+            return covenant;
+    return nullptr;
+}
 
 bool ClientData::isLocal() const
 {

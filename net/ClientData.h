@@ -22,6 +22,7 @@ class Entity;
 class PackedData;
 class PackedDataObject;
 class Player;
+class PlayerCovenant;
 
 enum class ClientState : int32_t {
     None = 0,       // made, not yet accepted
@@ -113,6 +114,9 @@ public:
     bool renewRemoval(int entityNumber);
 
     Player* getPlayer() const;
+    // The player's covenant while the game's list still holds it at its
+    // index; null when none (or once a reset has let go of it).
+    PlayerCovenant* getCovenant() const;
     bool isLocal() const;
 
     // How far the client's lines have run when a packet held more than the
@@ -139,7 +143,9 @@ public:
 
     NetworkAddress address {};
     SafePtr<Entity> player;
-    // LATER(covenants): the client's player covenant, made at Join and deleted with the player.
+    // The client's player covenant, made at Join. The game's covenant list owns
+    // it: leaving marks it destroyed and the list deletes it at the next reset.
+    PlayerCovenant* covenant = nullptr;
     FragmentBuffer fragments;
     Array<ServerSound> pendingSounds;
     String name;

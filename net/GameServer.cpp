@@ -6,8 +6,10 @@
 
 #include <strings.h>
 
+#include <memory>
 #include <random>
 
+#include "covenants/PlayerCovenant.h"
 #include "entities/Player.h"
 #include "entities/PlayerJoinData.h"
 #include "foundation/LogSystem.h"
@@ -643,21 +645,47 @@ void GameServer::handleJoin(ClientData* client, PackedData& stream)
     const GameRules* rules = GameRules::instance();
     const bool wasJoined = client->state == ClientState::Joined && client->getPlayer();
     if (!wasJoined) {
-        // LATER(covenants): with UsingCovenants the Join begins with the player covenant's join data,
-        // read into a PlayerCovenant that the game adds and that takes the definition "Human". Until
-        // the player covenant exists the Join carries the character alone, as without covenants.
-        // The character is read and checked whole before anything is made, so
-        // a broken record leaves nothing behind; the client may send it again.
+        // With covenants the Join begins with the player covenant's join data.
+        // Both records are read and checked whole on a copy before anything is
+        // made, so a broken one leaves nothing behind; the client may send it again.
+        std::unique_ptr<PlayerCovenant> covenant;
+        if (rules->UsingCovenants)
+            covenant = std::make_unique<PlayerCovenant>();
         PlayerJoinData record;
-        if (!Player::readJoinRecord(stream, record))
+        {
+            PackedData probe(stream);
+            if (covenant && !covenant->checkJoinData(probe)) {
+                logPrint("Join with broken covenant data from %s refused\n", client->name.c_str());
+                return;
+            }
+            if (!Player::readJoinRecord(probe, record))
+                return;
+        }
+        // Room is asked of both lists before either takes anything.
+        if (covenant && game->getNumCovenants() >= CovenantBase::maxCovenants) {
+            logPrint("Join of %s refused: the covenant list is full\n", client->name.c_str());
             return;
+        }
         auto* player = new Player();
         if (game->addEntity(player, false, true) == -1) {
             delete player;
             return;
         }
+        // The list owns the covenant from here.
+        PlayerCovenant* own = covenant.release();
+        if (own)
+            game->addCovenant(own);
+        // The probe has read the character's record; only the covenant's is read again.
+        if (own) {
+            own->readJoinData(stream);
+            own->name = cleanPeerName(own->name);
+            own->setDefinition("Human");
+        }
         removeClientPlayer(client);
         client->player = player;
+        client->covenant = own;
+        if (own)
+            player->setCovenant(own);
         const int town = game->getTownLevel();
         if (World* world = World::instance())
             world->addViewer(player->entityNumber, town);
@@ -665,7 +693,10 @@ void GameServer::handleJoin(ClientData* client, PackedData& stream)
         player->warpTo(rules->getStartPosition());
         player->applyJoinRecord(record);
         game->onPlayerJoined(player);
-        // LATER(covenants): the covenant's guard stats and member stats are recalculated.
+        if (own) {
+            own->updateGuardStats();
+            own->recalculateMemberStats(nullptr);
+        }
         client->pendingSounds.clear();
     }
     Player* player = client->getPlayer();
@@ -693,7 +724,13 @@ void GameServer::removeClientPlayer(ClientData* client)
         game->announcePlayerLeft(player);
         game->removeEntity(player, true);
     }
-    // LATER(covenants): the player covenant is marked destroyed here; the game's list deletes it.
+    // The game's list still holds the covenant: it is marked destroyed (its
+    // raids and treaties end) and the list deletes it at the next reset.
+    if (PlayerCovenant* own = client->getCovenant()) {
+        own->clearPlayer();
+        own->destroy(nullptr, false, false);
+    }
+    client->covenant = nullptr;
     client->state = ClientState::Connected;
 }
 

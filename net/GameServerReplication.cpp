@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "covenants/PlayerCovenant.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "entities/Projectile.h"
@@ -313,7 +314,8 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
         writeEntity(client, player, stream, entity);
     stream.writeInt(-1, 12);
 
-    // LATER(covenants): the player covenant's state, when the record holds one.
+    if (PlayerCovenant* own = client->getCovenant())
+        own->writePackedData(stream);
 
     stream.beginObjectWrite(client->findBaseline(NetworkObjectType::PlayerState, -1), false);
     player->writeClientState(stream);

@@ -172,8 +172,10 @@ TEST_F(PlayerCovenantTest, AnOfferReachesThePlayerAsOneCommandLine)
     Player* player = joinPlayer("Warrior", 100, 100);
     ASSERT_NE(player, nullptr);
     covenant->setPlayer(player);
-    const Array<TradeItem> items = {{0, TradeType::Gold, 120}, {1, TradeType::Crystals, 4}};
-    covenant->receiveOffer(sender, 0, items);
+    TradeOffer offer;
+    offer.items = {{0, TradeType::Gold, 120}, {1, TradeType::Crystals, 4}};
+    // Through the base: the computer-run covenants hand their offers over so.
+    static_cast<Covenant*>(covenant)->receiveOffer(sender, offer);
     covenant->offerExpired(sender);
     const Array<String> lines = linesTo(player);
     ASSERT_GE(lines.count(), 2);
