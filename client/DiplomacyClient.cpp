@@ -106,26 +106,6 @@ String argText(const Array<String>& args, int index)
     return index < args.count() ? args[size_t(index)] : String();
 }
 
-// A judging answer carries its colour in front.
-ColorType responseColor(CovenantResponse response)
-{
-    switch (response) {
-    case CovenantResponse::OfferGood:
-    case CovenantResponse::Gift:
-        return ColorType(2);
-    case CovenantResponse::OfferClose:
-        return ColorType(5);
-    case CovenantResponse::OfferBad:
-    case CovenantResponse::Demand:
-    case CovenantResponse::TradeRejected:
-    case CovenantResponse::DemandRejected:
-    case CovenantResponse::DemandRejectedConfirmation:
-        return ColorType(1);
-    default:
-        return ColorType::None;
-    }
-}
-
 // One of the definition's lines for the response in that mood, else its
 // line for the response in any mood.
 String responseText(const CovenantClient& covenant, CovenantResponse response, const String& mood)
@@ -144,7 +124,7 @@ String responseText(const CovenantClient& covenant, CovenantResponse response, c
         return mood.empty() ? String() : responseText(covenant, response, String());
     const int at = Random::getInt(values.count());
     const String text = at >= 0 && at < values.count() ? values[size_t(at)] : String();
-    const ColorType color = responseColor(response);
+    const ColorType color = covenantResponseColor(response);
     if (color == ColorType::None || text.empty())
         return text;
     return ColorSystem::getColorCode(color) + text;

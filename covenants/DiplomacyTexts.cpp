@@ -10,30 +10,6 @@
 #include "rules/CovenantDefinition.h"
 #include "rules/GameRules.h"
 
-namespace {
-
-// The colour of a judgement; None for a plain answer.
-ColorType responseColor(CovenantResponse response)
-{
-    switch (response) {
-    case CovenantResponse::OfferGood:
-    case CovenantResponse::Gift:
-        return ColorType(2);
-    case CovenantResponse::OfferClose:
-        return ColorType(5);
-    case CovenantResponse::OfferBad:
-    case CovenantResponse::Demand:
-    case CovenantResponse::TradeRejected:
-    case CovenantResponse::DemandRejected:
-    case CovenantResponse::DemandRejectedConfirmation:
-        return ColorType(1);
-    default:
-        return ColorType::None;
-    }
-}
-
-}  // namespace
-
 String Covenant::pickDefinitionText(const String& key)
 {
     const DatabaseEntry* entry = definition ? definition->getEntry() : nullptr;
@@ -53,7 +29,7 @@ String Covenant::getDiplomacyText(CovenantResponse response, const String& mood)
     const String name = r >= 0 && r < covenantResponseCount ? covenantResponseNames().numToName(response) : String();
     const String text = pickDefinitionText("DiplomacyTextResponse" + name + mood);
     if (!text.empty()) {
-        const ColorType color = responseColor(response);
+        const ColorType color = covenantResponseColor(response);
         if (color == ColorType::None)
             return text;
         return ColorSystem::getColorCode(color) + text;

@@ -748,3 +748,22 @@ float CovenantDefinition::getStartingRelation(int otherDefinitionIndex) const
         return 50.0f;
     return getEntry()->getFloat("StartingRelation" + other->Name);
 }
+
+ColorType covenantResponseColor(CovenantResponse response)
+{
+    switch (response) {
+    case CovenantResponse::OfferGood:
+    case CovenantResponse::Gift:
+        return ColorType(2);
+    case CovenantResponse::OfferClose:
+        return ColorType(5);
+    case CovenantResponse::OfferBad:
+    case CovenantResponse::Demand:
+    case CovenantResponse::TradeRejected:
+    case CovenantResponse::DemandRejected:
+    case CovenantResponse::DemandRejectedConfirmation:
+        return ColorType(1);
+    default:
+        return ColorType::None;
+    }
+}

@@ -359,3 +359,8 @@ public:
     float AlertAdventureTypeTimeMult = 0.0f;
     float DestroyBonusIfRaiding = 0.0f;
 };
+
+// The colour in front of a covenant's answer that carries a judgement (good,
+// close or bad, a gift, a demand and its refusals); None for a plain answer.
+enum class CovenantResponse : int;
+ColorType covenantResponseColor(CovenantResponse response);
