@@ -473,29 +473,41 @@ TEST_F(QuestEndsTest, ARescuedPersonsDeathFailsTheRescueAndARevengeEndsByItsTarg
 }
 
 // The revenge quests need a killer whose kind has a named version to hunt,
-// and avengers of the person's gender to spawn.
-TEST_F(QuestEndsTest, APersonKilledByAMonsterLeavesAGhostsRevengeAndAnAvengersRevenge)
+// and avengers to spawn. A revenge without text variants speaks of a woman
+// (its variant index is -1, in the first half): a man's death brings only
+// the ghost's.
+TEST_F(QuestEndsTest, APersonKilledByAMonsterLeavesAGhostsRevengeAndForAWomanAnAvengersToo)
 {
-    Quest* rescue = listed("QuestEndRescue");
-    ASSERT_TRUE(game->giveQuestToPlayer(hero, rescue));
-    Actor* person = placeMonster("MonsterTownsfolk", 1, wildLevel());
-    Actor* killer = shambler();
-    ASSERT_TRUE(person && killer);
-    ASSERT_TRUE(person->isMale());
-    rescue->mainActor = person;
-    person->killer = killer;
+    struct Case {
+        const char* person;
+        bool avenger;
+    };
+    for (const Case& c : {Case{"MonsterTownswoman", true}, Case{"MonsterTownsman", false}}) {
+        SCOPED_TRACE(c.person);
+        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
+            if (const Quest* quest = game->getQuest(slot))
+                game->removeQuest(quest->id);
+        Quest* rescue = listed("QuestEndRescue");
+        ASSERT_TRUE(game->giveQuestToPlayer(hero, rescue));
+        Actor* person = placeMonster(c.person, 1, wildLevel());
+        Actor* killer = shambler();
+        ASSERT_TRUE(person && killer);
+        rescue->mainActor = person;
+        person->killer = killer;
 
-    rescue->onEntityKilled(person, killer);
+        rescue->onEntityKilled(person, killer);
 
-    EXPECT_TRUE(rescue->failed);
-    EXPECT_EQ(rescue->failReason, int(QuestFailReason::NpcDied));
-    const Quest* ghost = game->findQuestOfType(QuestType::GhostRevenge);
-    const Quest* revenge = game->findQuestOfType(QuestType::Revenge);
-    ASSERT_NE(ghost, nullptr);
-    ASSERT_NE(revenge, nullptr);
-    // Both hunt the named version of the killer's kind.
-    EXPECT_EQ(ghost->monsterType, type("MonsterGorrowTheSunken"));
-    EXPECT_EQ(revenge->monsterType, type("MonsterGorrowTheSunken"));
+        EXPECT_TRUE(rescue->failed);
+        EXPECT_EQ(rescue->failReason, int(QuestFailReason::NpcDied));
+        const Quest* ghost = game->findQuestOfType(QuestType::GhostRevenge);
+        const Quest* revenge = game->findQuestOfType(QuestType::Revenge);
+        ASSERT_NE(ghost, nullptr);
+        // The ghost hunts the named version of the killer's kind.
+        EXPECT_EQ(ghost->monsterType, type("MonsterGorrowTheSunken"));
+        ASSERT_EQ(revenge != nullptr, c.avenger);
+        if (revenge)
+            EXPECT_EQ(revenge->monsterType, type("MonsterGorrowTheSunken"));
+    }
 }
 
 TEST_F(QuestEndsTest, RewardsSplitGoldGiveOneKindOfItemAndFollowUpsByTheirLists)

@@ -113,13 +113,21 @@ protected:
         return quest;
     }
 
-    // A townsperson stood right beside the entity, within its reach.
-    static Actor* personBeside(const Entity* beside)
+    // A townsperson stood right beside the entity, within its reach: each
+    // call a step further round it.
+    Actor* personBeside(const Entity* beside)
     {
+        static const float offsets[][2] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}};
+        const float* offset = offsets[placed++ % 4];
         Actor* actor = Actor::create(type("MonsterTownsfolk"), 1, false);
+        if (!actor)
+            return nullptr;
         Position place = beside->position;
-        place.x += 40.0f;
-        if (actor && !actor->placeInWorld(place, false)) {
+        place.x += offset[0];
+        place.y += offset[1];
+        actor->setPosition(place);
+        actor->setGridPosition(place);
+        if (game->addEntity(actor, false, false) == -1) {
             delete actor;
             return nullptr;
         }
@@ -150,6 +158,7 @@ protected:
     }
 
     Player* hero = nullptr;
+    int placed = 0;
 };
 
 TEST_F(QuestPeopleTest, ThePersonBesideTheSenderIsRescuedEscortedOrHandedThePackage)
@@ -158,6 +167,8 @@ TEST_F(QuestPeopleTest, ThePersonBesideTheSenderIsRescuedEscortedOrHandedThePack
     Actor* traveller = personBeside(hero);
     Actor* receiver = personBeside(hero);
     ASSERT_TRUE(lost && traveller && receiver);
+    for (const Actor* a : {lost, traveller, receiver})
+        ASSERT_TRUE(hero->isWithinReach(a));
     Quest* rescue = listed("QuestPeopleRescue");
     rescue->mainActor = lost;
     Quest* escort = listed("QuestPeopleEscort");
@@ -310,18 +321,21 @@ TEST_F(QuestPeopleTest, AFinishedQuestGoesBackOnlyToItsReturnNpc)
         SCOPED_TRACE(c.name);
         Quest* quest = listed(c.definition);
         quest->mainActor = giver;
-        quest->hidden = c.hidden;
         if (c.otherHolds)
             ASSERT_NE(QuestPlayerActions::acceptQuest(other, quest->id), nullptr);
         // Unfinished, nobody takes it back.
         EXPECT_FALSE(quest->isReturnNpc(warmaster, hero));
         quest->complete();
+        quest->hidden = c.hidden;
         quest->failed = c.failed;
 
         EXPECT_EQ(quest->isReturnNpc(warmaster, hero), c.warmasterTakes);
         EXPECT_EQ(quest->isReturnNpc(giver, hero), c.giverTakes);
         if (c.otherHolds)
             EXPECT_TRUE(quest->isReturnNpc(warmaster, other));
+        // The next case's quest takes the slot: no copy may outlive this one.
+        for (QuestRecord& record : other->quests)
+            record.clear();
         game->removeQuest(quest->id);
     }
 }
