@@ -287,6 +287,8 @@ void Actor::handleBeingAttacked(Entity* attacker)
     addEnemy(attacker);
     ServerContext* server = ServerContext::running();
     server->spatial.emitHeardSound(this, attacker, archetype ? archetype->PainNoiseRange : 0.0f);
+    if (isQuestMonster())
+        Game::instance()->notifyQuestsMeeting(this, attacker);
 }
 
 Entity* Actor::chooseKiller(Entity* attacker)

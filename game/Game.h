@@ -598,6 +598,8 @@ public:
     int computeQuestLevel(int level, bool levelFromWorld) const;
     bool anyQuestOnLevel(int levelIndex);
     bool isDuplicateQuest(const Quest* quest) const;
+    // The first open quest of the type about the entity; null when none.
+    Quest* findQuestForEntity(const Entity* entity, QuestType type) const;
     bool isQuestMonsterType(const MonsterType* type) const;
     // Unique (bit 5) and legend (bit 6) types of 7 = both, in the level range, that no open quest targets.
     void collectMonsterTypes(int rarities, int lowest, int highest, Array<MonsterType*>& out) const;
@@ -618,6 +620,10 @@ public:
     void notifyQuestsDebt(Entity* npc, Entity* player);
     void notifyQuestsSummoned(Actor* creature, Entity* summoner);
     void notifyQuestsLevelActivated(int levelIndex);
+    // A quest monster was attacked: meetings note a player met their party.
+    void notifyQuestsMeeting(Entity* actor, Entity* attacker);
+    // A player died: its no-death bets are lost.
+    void notifyQuestsPlayerDied(Entity* player);
     // Every quest but the one asking hears that one of its people is gone for the reason.
     void notifyQuestsActorRemoved(Entity* entity, int reason, const Quest* asking);
     bool hasOpenQuestOfType(QuestType type) const;

@@ -360,13 +360,37 @@ void onForcePotion(const Array<String>& args, ClientData*, Player* player)
         player->forcePotion(target);
 }
 
-// Recruiting, rescues, escorts, deliveries and removals act only on an
-// entity within the player's reach.
-// LATER(quests): rescues, escorts and deliveries. LATER(covenants): recruiting and removals.
+// Recruiting and removals act only on an entity within the player's reach.
+// LATER(covenants): recruiting and removals.
 void onReachedEntityCommand(const Array<String>& args, ClientData*, Player* player)
 {
     if (!reachableEntityArg(args, 0, player))
         return;
+}
+
+// Rescues, escorts and deliveries: a person within the sender's own reach;
+// the quest then checks that the person is its own and the sender holds it.
+Actor* reachableActorArg(const Array<String>& args, Player* player)
+{
+    return Actor::cast(reachableEntityArg(args, 0, player));
+}
+
+void onRescue(const Array<String>& args, ClientData*, Player* player)
+{
+    if (Actor* npc = reachableActorArg(args, player))
+        QuestPlayerActions::rescue(player, npc);
+}
+
+void onEscort(const Array<String>& args, ClientData*, Player* player)
+{
+    if (Actor* npc = reachableActorArg(args, player))
+        QuestPlayerActions::escort(player, npc);
+}
+
+void onDelivery(const Array<String>& args, ClientData*, Player* player)
+{
+    if (Actor* npc = reachableActorArg(args, player))
+        QuestPlayerActions::delivery(player, npc);
 }
 
 void onSwitchItemSet(const Array<String>&, ClientData*, Player* player) { player->switchItemSet(); }
@@ -488,9 +512,9 @@ const GameCommandRow rows[] = {
     {"forcePotion", "entnum", "d", PR, "Forces the entity to use the players potion", onForcePotion},
     {"recruit", "entnum joinParty", "dd", PR, "Tries to recruit specified entity to join the covenant",
      onReachedEntityCommand},
-    {"rescue", "entnum", "d", PR, "Tries to rescue the specified entity", onReachedEntityCommand},
-    {"delivery", "entnum", "d", PR, "Tries to delivery a package to the specified entity", onReachedEntityCommand},
-    {"escort", "entnum", "d", PR, "Tries to escort the specified entity", onReachedEntityCommand},
+    {"rescue", "entnum", "d", PR, "Tries to rescue the specified entity", onRescue},
+    {"delivery", "entnum", "d", PR, "Tries to delivery a package to the specified entity", onDelivery},
+    {"escort", "entnum", "d", PR, "Tries to escort the specified entity", onEscort},
     {"invite", "recruitNum", "d", PR, "Invites a recruited npc to join the party", waitsForCovenants},
     {"removeNpc", "entnum", "d", PR, "Removes the specified npc from the group", onReachedEntityCommand},
     {"kickout", "entnum", "d", PR, "Kicks out the specified entity from the group", waitsForCovenants},

@@ -786,16 +786,21 @@ bool Game::isDuplicateQuest(const Quest* quest) const
 {
     if (!quest || !quest->definition)
         return false;
-    for (const Quest* other : questList) {
-        if (!other || other == quest || other->getEntry() != quest->getEntry())
-            continue;
-        if (quest->definition->NoDuplicatesOfSameType)
+    for (const Quest* other : questList)
+        if (other && other != quest && quest->isSameQuest(*other))
             return true;
-        if (other->getGoalMonsterType(0) == quest->getGoalMonsterType(0) &&
-            const_cast<Quest*>(other)->getLevelId() == const_cast<Quest*>(quest)->getLevelId())
-            return true;
-    }
     return false;
+}
+
+Quest* Game::findQuestForEntity(const Entity* entity, QuestType type) const
+{
+    if (!entity)
+        return nullptr;
+    for (Quest* quest : questList)
+        if (quest && quest->isValid() && quest->getType() == type && !quest->failed && !quest->isComplete() &&
+            quest->concernsEntity(entity))
+            return quest;
+    return nullptr;
 }
 
 bool Game::isQuestMonsterType(const MonsterType* type) const
@@ -950,6 +955,21 @@ void Game::notifyQuestsLevelActivated(int levelIndex)
     for (int i = 0; i < questList.count(); ++i)
         if (Quest* quest = getQuest(i))
             quest->onLevelActivated(levelIndex);
+}
+
+void Game::notifyQuestsMeeting(Entity* actor, Entity* attacker)
+{
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i))
+            quest->onMeetingContact(actor, attacker);
+}
+
+void Game::notifyQuestsPlayerDied(Entity* player)
+{
+    // A lost bet may end its quest and empty the slot inside the walk.
+    for (int i = 0; i < questList.count(); ++i)
+        if (Quest* quest = getQuest(i))
+            quest->onBetLost(player);
 }
 
 void Game::notifyQuestsActorRemoved(Entity* entity, int reason, const Quest* asking)

@@ -220,6 +220,21 @@ public:
     void onGatePassed(Entity* player, const Position& from, const Position& to);
     // A plague victim raised from the dead is sick again.
     void onRaisedAsUndead(Entity* raised);
+    // A player struck one of a meeting's parties: the parties have been met.
+    void onMeetingContact(Entity* actor, Entity* attacker);
+    // A holder talking to the escorted person takes it along as a follower.
+    void joinEscort(Entity* player, Entity* npc);
+    // A holder hands the package to its receiver: true when the quest took it.
+    bool completeDelivery(Entity* player, Entity* npc);
+    // A holder of a no-death bet died.
+    void onBetLost(Entity* player);
+    // The NPC takes the finished quest back from the player.
+    bool isReturnNpc(Entity* npc, Entity* player) const;
+    bool isTarget(NpcType npcType, Entity* entity, Entity* player) const override;
+    // The entity is the quest's main actor or of its default monster type.
+    bool concernsEntity(const Entity* entity) const;
+    // The other quest already does what this one would: the Game refuses this one then.
+    bool isSameQuest(const Quest& other) const;
     bool isVictim(const Entity* entity) const;
     bool isRescueSubject(const Entity* entity) const;
     bool isDeliveryReceiver(const Entity* entity) const;

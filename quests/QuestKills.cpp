@@ -13,6 +13,7 @@
 #include "game/Game.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
+#include "quests/QuestPlayerActions.h"
 #include "rules/GameEnums.h"
 #include "rules/MonsterType.h"
 #include "world/World.h"
@@ -478,5 +479,79 @@ void Quest::onLevelActivated(int levelIndex)
         World::getBlockIndex(second->position, secondLevel, secondBlock);
         if (firstLevel == secondLevel && firstBlock == secondBlock)
             break;
+    }
+}
+
+void Quest::onMeetingContact(Entity* actor, Entity* attacker)
+{
+    if (!actor || !Player::cast(attacker) || getType() != QuestType::Meeting || failed || isComplete())
+        return;
+    const MonsterType* attacked = typeOf(actor);
+    if (!attacked)
+        return;
+    for (const QuestGoal& goal : goals)
+        if (goal.monsterType == attacked) {
+            playerMet = true;
+            return;
+        }
+}
+
+void Quest::onBetLost(Entity* player)
+{
+    if (!definition || !definition->BetNoDeath || failed || isComplete() ||
+        QuestPlayerActions::findHeldSlot(Player::cast(player), id) == -1)
+        return;
+    endWithReason(false, false, QuestFailReason::PlayerKilled);
+}
+
+bool Quest::concernsEntity(const Entity* entity) const
+{
+    if (!entity || !definition)
+        return false;
+    if (entity == mainActor.get())
+        return true;
+    const MonsterType* type = typeOf(entity);
+    return !definition->DefaultMonster.empty() && type && type->getEntryName() == definition->DefaultMonster;
+}
+
+bool Quest::isSameQuest(const Quest& other) const
+{
+    if (!definition || !other.definition)
+        return false;
+    if (definition->NpcReward != NpcType::None && definition->NpcReward == other.definition->NpcReward)
+        return true;
+    if (other.isComplete() || other.failed || getType() != other.getType() || getEntry() != other.getEntry())
+        return false;
+    if (definition->NoDuplicatesOfSameType)
+        return true;
+    auto* self = const_cast<Quest*>(this);
+    auto* them = const_cast<Quest*>(&other);
+    switch (getType()) {
+    case QuestType::Boss:
+    case QuestType::LevelQuestItem:
+    case QuestType::Traps:
+    case QuestType::ClearLevel:
+    case QuestType::ScoutLocation:
+        return self->getLevelId() == them->getLevelId();
+    case QuestType::MonsterQuestItem:
+    case QuestType::GhostRevenge:
+    case QuestType::Revenge:
+    case QuestType::WarAgainstBarbarians:
+        return getGoalMonsterType(0) == other.getGoalMonsterType(0);
+    case QuestType::PoisonedSupply:
+    case QuestType::DeadlyPoison:
+    case QuestType::Petrify:
+    case QuestType::Kidnapping:
+        return subjectIndex == other.subjectIndex;
+    case QuestType::WanderingVendor: {
+        const MonsterType* mine = typeOf(mainActor.get());
+        return mine && mine == typeOf(other.mainActor.get());
+    }
+    case QuestType::Trigger:
+        return definition->TriggerName.compareNoCase(other.definition->TriggerName) == 0;
+    case QuestType::Debt:
+        return mainActor.get() == other.mainActor.get();
+    default:
+        return true;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "quests/QuestPlayerActions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "entities/Actor.h"
@@ -241,8 +242,7 @@ void solveQuest(Player* player)
     Game* game = Game::instance();
     for (const QuestRecord& record : player->quests) {
         Quest* quest = record.isValid() ? game->getQuest(record.id) : nullptr;
-        if (!quest || !isCopyOf(record, *quest) || !quest->isComplete() || quest->failed ||
-            !quest->isTarget(npc->getNpcType(), npc, player))
+        if (!quest || !isCopyOf(record, *quest) || !quest->isReturnNpc(npc, player))
             continue;
         if (quest->getType() == QuestType::Recruit)
             return;  // LATER(covenants): the recruit joins the player's covenant before the solve.
@@ -262,6 +262,56 @@ void answerQuestion(Player* player, int answer)
     for (int i = 0; i < slots; ++i)
         if (Quest* quest = game->getQuest(i); quest && !quest->isComplete() && !quest->failed)
             quest->answerQuestion(player, npc, answer);
+}
+
+void rescue(Player* player, Actor* npc)
+{
+    Game* game = Game::instance();
+    if (!player || !npc || !game)
+        return;
+    Quest* quest = game->findQuestForEntity(npc, QuestType::RescueNpc);
+    if (!quest)
+        quest = game->findQuestForEntity(npc, QuestType::Kidnapping);
+    if (quest)
+        quest->rescue(npc, player, false);
+}
+
+bool escort(Player* player, Actor* npc)
+{
+    Game* game = Game::instance();
+    if (!player || !npc || !game)
+        return false;
+    for (const QuestRecord& record : player->quests) {
+        Quest* quest = record.isValid() ? game->getQuest(record.id) : nullptr;
+        if (quest && isCopyOf(record, *quest) && quest->isEscortSubject(npc)) {
+            quest->joinEscort(player, npc);
+            return true;
+        }
+    }
+    const bool freeSlot = std::any_of(std::begin(player->quests), std::end(player->quests),
+                                      [](const QuestRecord& record) { return !record.isValid(); });
+    if (!freeSlot) {
+        game->sendMessage(player, "$$NoFreeQuestSlots$$", 4, true);
+        return false;
+    }
+    Quest* quest = game->findQuestForEntity(npc, QuestType::Escort);
+    if (!quest || !acceptQuest(player, quest->id))
+        return false;
+    quest->joinEscort(player, npc);
+    return true;
+}
+
+void delivery(Player* player, Actor* npc)
+{
+    Game* game = Game::instance();
+    if (!player || !npc || !game || npc->isBeingRemoved())
+        return;
+    // A quest may end inside the walk and leave its slot empty.
+    for (int i = 0; i < game->getQuestSlotCount(); ++i)
+        if (Quest* quest = game->getQuest(i); quest && quest->completeDelivery(player, npc))
+            return;
+    game->sendMessage(player, LocSystem::buildKey("DontHavePackageForX", "%s", game->getEntityDisplayName(npc).c_str()),
+                      4, true);
 }
 
 bool takeQuestItem(Player* player, Entity* ground)

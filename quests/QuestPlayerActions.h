@@ -6,6 +6,7 @@
 // the player does not hold, a slot outside the six, or a stake past the
 // purse is refused and nothing changes.
 
+class Actor;
 class Entity;
 class Player;
 class Quest;
@@ -26,6 +27,15 @@ void completeQuest(Player* player, int questIndex, bool onlyClientSolvable);
 void solveQuest(Player* player);
 // Every open quest hears the answer given to the player's selected NPC.
 void answerQuestion(Player* player, int answer);
+// The sender frees the person of the rescue or kidnapping quest about it,
+// when no enemy watches.
+void rescue(Player* player, Actor* npc);
+// The person of an escort quest follows the sender, who takes the quest
+// first when it does not hold it yet; false when refused.
+bool escort(Player* player, Actor* npc);
+// The first quest whose package the sender carries for this receiver takes
+// it; with none the sender is told it has no package for it.
+void delivery(Player* player, Actor* npc);
 // The lying quest item goes to the first quest that counts it, the player's
 // own quests first; false when none takes it.
 bool takeQuestItem(Player* player, Entity* ground);

@@ -233,6 +233,56 @@ void Quest::onItemGiven(const Item* item, Entity* receiver, Entity* giver)
     Game::instance()->completeQuest(id);
 }
 
+void Quest::joinEscort(Entity* player, Entity* npc)
+{
+    Player* holder = Player::cast(player);
+    Sentient* escorted = Sentient::cast(npc);
+    if (!holder || !escorted || !isEscortSubject(npc) || QuestPlayerActions::findHeldSlot(holder, id) == -1)
+        return;
+    // Whoever led the person before lets it go to the holder.
+    escorted->setLeader(nullptr);
+    holder->addFollower(escorted, -1);
+    if (escorted->getLeader(false) == holder)
+        escorted->flags |= EntityFlags::Escorted;
+}
+
+bool Quest::completeDelivery(Entity* player, Entity* npc)
+{
+    if (!npc || !isDeliveryReceiver(npc) || QuestPlayerActions::findHeldSlot(Player::cast(player), id) == -1)
+        return false;
+    removeQuestNpcs(false);
+    Game::instance()->completeQuest(id);
+    return true;
+}
+
+bool Quest::isTarget(NpcType npcType, Entity* entity, Entity* player) const
+{
+    if (!definition || failed || hidden)
+        return false;
+    const QuestDefinition& def = *definition;
+    if (def.BetNoDeath && Game::instance()->isQuestHeld(id) &&
+        QuestPlayerActions::findHeldSlot(Player::cast(player), id) == -1)
+        return false;
+    const bool isMain = entity && entity == mainActor.get();
+    if ((getType() == QuestType::MonsterQuest || def.PickRandomNpc) && isMain)
+        return true;
+    if (def.GoalMonsterQuestion && questionAsked)
+        if (const Actor* actor = Actor::cast(entity); actor && actor->getMonsterType() == getGoalMonsterType(0))
+            return true;
+    if (def.ReturnNpcType == NpcType::OneShot)
+        return isMain;
+    return QuestBase::isTarget(npcType, entity, player);
+}
+
+bool Quest::isReturnNpc(Entity* npc, Entity* player) const
+{
+    if (!npc || !isValid() || !isComplete())
+        return false;
+    if (getType() == QuestType::MonsterQuest && npc == mainActor.get())
+        return true;
+    return isTarget(npc->getNpcType(), npc, player);
+}
+
 void Quest::onGatePassed(Entity* player, const Position& from, const Position& to)
 {
     Entity* escorted = mainActor.get();

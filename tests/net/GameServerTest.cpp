@@ -985,8 +985,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
                 hash = (hash ^ stream.getData()[i]) * 1099511628211ull;
         });
     }
-    EXPECT_EQ(bytes, 20199);
-    EXPECT_EQ(hash, 12721036264400477700ull);
+    EXPECT_EQ(bytes, 20097);
+    EXPECT_EQ(hash, 11977245162925987493ull);
 }
 
 // Two clients as at other machines, their updates built round by round by

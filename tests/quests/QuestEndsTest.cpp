@@ -148,6 +148,92 @@ QuestEndPausedAttack
     MinEventLevelDiff -100
     MaxEventLevelDiff 100
 }
+ArchetypeNpcGhostFemale
+{
+    Base ArchetypeTownsfolk
+    ArchetypeName GhostEnd
+    Male 0
+}
+ArchetypeNpcGhostMale
+{
+    Base ArchetypeTownsfolk
+    ArchetypeName GhostEndMale
+}
+ArchetypeNpcRevengeFemale
+{
+    Base ArchetypeTownsfolk
+    ArchetypeName RevengeEnd
+    Male 0
+}
+ArchetypeNpcRevengeMale
+{
+    Base ArchetypeTownsfolk
+    ArchetypeName RevengeEndMale
+}
+QuestEndGatherRescue
+{
+    Base QuestEndEvents
+    NpcGatherRescueChance 1
+}
+ArchetypeNpcRescueFemale
+{
+    Base ArchetypeTownsfolk
+    ArchetypeName RescueEnd
+    Male 0
+}
+ArchetypeNpcRescueMale
+{
+    Base ArchetypeTownsfolk
+    ArchetypeName RescueEndMale
+}
+MonsterEndLostFemale
+{
+    Type MonsterType
+    Archetype ArchetypeNpcRescueFemale
+    Name "Lost one"
+    MinLevel 1
+    MaxLevel 40
+}
+MonsterEndLostMale
+{
+    Type MonsterType
+    Archetype ArchetypeNpcRescueMale
+    Name "Lost one"
+    MinLevel 1
+    MaxLevel 40
+}
+MonsterEndGhostFemale
+{
+    Type MonsterType
+    Archetype ArchetypeNpcGhostFemale
+    Name "Shade"
+    MinLevel 1
+    MaxLevel 40
+}
+MonsterEndGhostMale
+{
+    Type MonsterType
+    Archetype ArchetypeNpcGhostMale
+    Name "Shade"
+    MinLevel 1
+    MaxLevel 40
+}
+MonsterEndAvengerFemale
+{
+    Type MonsterType
+    Archetype ArchetypeNpcRevengeFemale
+    Name "Avenger"
+    MinLevel 1
+    MaxLevel 40
+}
+MonsterEndAvengerMale
+{
+    Type MonsterType
+    Archetype ArchetypeNpcRevengeMale
+    Name "Avenger"
+    MinLevel 1
+    MaxLevel 40
+}
 )";
 
 // A covenant of no one, for the credit of kills.
@@ -386,6 +472,44 @@ TEST_F(QuestEndsTest, ARescuedPersonsDeathFailsTheRescueAndARevengeEndsByItsTarg
     EXPECT_EQ(countLines("QuestKilledRevenge"), 1);
 }
 
+// The revenge quests need a killer whose kind has a named version to hunt,
+// and avengers to spawn. A revenge without text variants speaks of a woman
+// (its variant index is -1, in the first half): a man's death brings only
+// the ghost's.
+TEST_F(QuestEndsTest, APersonKilledByAMonsterLeavesAGhostsRevengeAndForAWomanAnAvengersToo)
+{
+    struct Case {
+        const char* person;
+        bool avenger;
+    };
+    for (const Case& c : {Case{"MonsterTownswoman", true}, Case{"MonsterTownsman", false}}) {
+        SCOPED_TRACE(c.person);
+        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
+            if (const Quest* quest = game->getQuest(slot))
+                game->removeQuest(quest->id);
+        Quest* rescue = listed("QuestEndRescue");
+        ASSERT_TRUE(game->giveQuestToPlayer(hero, rescue));
+        Actor* person = placeMonster(c.person, 1, wildLevel());
+        Actor* killer = shambler();
+        ASSERT_TRUE(person && killer);
+        rescue->mainActor = person;
+        person->killer = killer;
+
+        rescue->onEntityKilled(person, killer);
+
+        EXPECT_TRUE(rescue->failed);
+        EXPECT_EQ(rescue->failReason, int(QuestFailReason::NpcDied));
+        const Quest* ghost = game->findQuestOfType(QuestType::GhostRevenge);
+        const Quest* revenge = game->findQuestOfType(QuestType::Revenge);
+        ASSERT_NE(ghost, nullptr);
+        // The ghost hunts the named version of the killer's kind.
+        EXPECT_EQ(ghost->monsterType, type("MonsterGorrowTheSunken"));
+        ASSERT_EQ(revenge != nullptr, c.avenger);
+        if (revenge)
+            EXPECT_EQ(revenge->monsterType, type("MonsterGorrowTheSunken"));
+    }
+}
+
 TEST_F(QuestEndsTest, RewardsSplitGoldGiveOneKindOfItemAndFollowUpsByTheirLists)
 {
     Player* first = hero;
@@ -431,6 +555,23 @@ TEST_F(QuestEndsTest, AHiddenQuestsTimerRunsTwiceAsFastAndItsFirstEventUncoversI
     EXPECT_EQ(countLines("DiscoveredQuestLate"), 1);
     EXPECT_FLOAT_EQ(hidden->eventTimer.getRemaining(), duration) << "started again";
     EXPECT_LT(open->eventTimer.getRemaining(), duration) << "still counting";
+}
+
+TEST_F(QuestEndsTest, TownspeopleGatheringForAQuestNeedRescuingAtMostOnce)
+{
+    Quest* gather = listed("QuestEndGatherRescue");
+    gather->runTimedEvents(0.05f);
+    const float duration = gather->eventTimer.getDuration();
+    for (int event = 0; event < 3; ++event) {
+        SCOPED_TRACE(event);
+        gather->runTimedEvents(duration);
+        int rescues = 0;
+        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
+            if (const Quest* quest = game->getQuest(slot); quest && quest->getType() == QuestType::RescueNpc)
+                ++rescues;
+        EXPECT_EQ(rescues, 1);
+        EXPECT_EQ(gather->success, -1);
+    }
 }
 
 TEST_F(QuestEndsTest, EventsThatNeedTheirActorOrAFreeBossSlotWaitForThem)
