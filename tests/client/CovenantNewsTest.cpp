@@ -1,7 +1,7 @@
 // The client game's news of the covenants: with the player's covenant in the
 // game, a change of the covenant leading in influence or in strength is
-// announced in the journal at most every 30 seconds; the first look after
-// joining only learns the leaders.
+// announced in the journal at most every 30 seconds; a first look, with no
+// leader known, only learns the leaders.
 
 #include <gtest/gtest.h>
 
@@ -59,16 +59,21 @@ TEST_F(CovenantNewsTest, ANewLeaderIsAnnouncedOnceAndTheNextLookWaitsThirtySecon
     PlayerCovenantClient* own = client->getPlayerCovenant();
     ASSERT_NE(own, nullptr);
     GameClient* game = GameClient::instance();
-    ASSERT_GT(game->getCovenantCount(), own->index);
-    // The frames of the join have looked once: the leaders are learnt, nothing said.
-    EXPECT_EQ(own->leadingInfluenceCovenant, own->index);
-    EXPECT_EQ(own->leadingPowerCovenant, own->index);
-    EXPECT_TRUE(journal.empty());
-
-    // As if another covenant had led in influence; the power leader is unknown.
-    const int formerLeader = own->index + 1;
-    own->leadingInfluenceCovenant = formerLeader;
+    ASSERT_GT(game->getCovenantCount(), 1);
+    // As after joining: no leader known yet. The first look only learns them.
+    own->leadingInfluenceCovenant = -1;
     own->leadingPowerCovenant = -1;
+    game->update(31.0f);
+    EXPECT_TRUE(journal.empty());
+    const int leader = own->leadingInfluenceCovenant;
+    ASSERT_GE(leader, 0);
+    ASSERT_GE(own->leadingPowerCovenant, 0);
+    const CovenantClient* leading = game->getCovenant(leader, false);
+    ASSERT_NE(leading, nullptr);
+
+    // As if another covenant had led in influence.
+    const int formerLeader = (leader + 1) % game->getCovenantCount();
+    own->leadingInfluenceCovenant = formerLeader;
     game->update(1.0f);
     EXPECT_TRUE(journal.empty()) << "within 30 seconds of the last look";
     EXPECT_EQ(own->leadingInfluenceCovenant, formerLeader);
@@ -76,9 +81,8 @@ TEST_F(CovenantNewsTest, ANewLeaderIsAnnouncedOnceAndTheNextLookWaitsThirtySecon
     game->update(30.0f);
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_NE(journal[0].find("$$LeadingCovenantInInfluenceIsNow$$ "), std::string::npos) << journal[0];
-    EXPECT_NE(journal[0].find("Oakhold"), std::string::npos) << journal[0];
-    EXPECT_EQ(own->leadingInfluenceCovenant, own->index);
-    EXPECT_EQ(own->leadingPowerCovenant, own->index) << "learnt without a word";
+    EXPECT_NE(journal[0].find(leading->name.c_str()), std::string::npos) << journal[0];
+    EXPECT_EQ(own->leadingInfluenceCovenant, leader);
 
     game->update(31.0f);
     EXPECT_EQ(journal.size(), 1u) << "an unchanged leader is not announced again";

@@ -187,6 +187,9 @@ TEST_F(UIRelationsCovenantsTest, ClicksOnCrestsSelectOrTalkAndTheSelectionOutliv
 TEST_F(UIRelationsCovenantsTest, SimplifiedLegendShowsOnlyLinesSomePairHasAndLifestonesWarnBelowAQuarter)
 {
     UIWidget widget;
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            covenant(i).setTreaty(k, CovenantTreaty::Peace);
     UserVarSystemBase::instance()->setString("rel_simplify", "1");
     EXPECT_FALSE(widget.checkCondition(UICondition::ShowTreaties)) << "peace everywhere";
     EXPECT_FALSE(widget.checkCondition(UICondition::ShowTradeRoutes));
