@@ -249,6 +249,9 @@ public:
 
     // ---- The frame, messages and game flow (GameClientFlow.cpp)
     void update(float seconds);
+    // With a player covenant, at most every 30 seconds: a message when the
+    // covenant leading in influence or in strength has changed.
+    void announceLeadingCovenants();
     void addMessage(int type, const String& text, bool silent, bool journal);
     void playDialogueVoice(const String& text);
     // The database key of a text's recorded voice.

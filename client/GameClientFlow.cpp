@@ -8,6 +8,7 @@
 
 #include "client/ClientCommands.h"
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "foundation/CommandSystem.h"
@@ -28,6 +29,27 @@ constexpr int wonGameSound = 13;
 constexpr int townAttackWarningSound = 15;
 constexpr int lostGameSound = 14;
 constexpr int dialogueSoundId = -3;
+
+// A new leader is announced at most this often.
+constexpr float leaderAnnouncementSeconds = 30.0f;
+
+// The head of a ranking of the covenant slots by a value, largest first (the
+// first of equals); a missing covenant counts 0; -1 for an empty list.
+template <typename Value>
+int rankingHead(GameClient& game, Value value)
+{
+    int head = -1;
+    int best = 0;
+    for (int k = 0; k < game.getCovenantCount(); ++k) {
+        const CovenantClient* covenant = game.getCovenant(k, false);
+        const int v = covenant ? value(*covenant) : 0;
+        if (head < 0 || v > best) {
+            head = k;
+            best = v;
+        }
+    }
+    return head;
+}
 
 // Menu lines are the program's own.
 void runMenuLine(const char* line)
@@ -51,6 +73,33 @@ void GameClient::resetFlow()
 }
 
 // ---------------------------------------------------------------- the frame
+
+void GameClient::announceLeadingCovenants()
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    PlayerCovenantClient* own = front ? front->getPlayerCovenant() : nullptr;
+    if (!own || (leaderTimer.isActive() && !leaderTimer.isExpired()))
+        return;
+    const int influenceLeader = rankingHead(*this, [](const CovenantClient& c) {
+        return c.getPower(CovenantPower::Influence);
+    });
+    const int strengthLeader = rankingHead(*this, [](const CovenantClient& c) { return c.getStrength(); });
+    auto leaderName = [&](int index) {
+        const GameRules* rules = GameRules::instance();
+        return rules ? rules->getCovenantNameText(getCovenant(index, false)) : String();
+    };
+    // The first check after joining only learns the leaders.
+    if (influenceLeader != own->leadingInfluenceCovenant && influenceLeader != -1 &&
+        own->leadingInfluenceCovenant != -1)
+        addMessage(3, formatString("$$LeadingCovenantInInfluenceIsNow$$ %s", leaderName(influenceLeader).c_str()),
+                   false, true);
+    if (strengthLeader != own->leadingPowerCovenant && strengthLeader != -1 && own->leadingPowerCovenant != -1)
+        addMessage(3, formatString("$$LeadingCovenantInPowerIsNow$$ %s", leaderName(strengthLeader).c_str()), false,
+                   true);
+    own->leadingInfluenceCovenant = influenceLeader;
+    own->leadingPowerCovenant = strengthLeader;
+    leaderTimer.start(leaderAnnouncementSeconds);
+}
 
 void GameClient::update(float seconds)
 {
@@ -90,8 +139,7 @@ void GameClient::update(float seconds)
                 lighting->addLight(Position(-1, Vector2(0.0f, 0.0f)), ambient, 0.0f, LightType::Ambient);
         }
     }
-    // LATER(covenant news): the rankings by influence and strength, and the announcement of
-    // a new leading covenant every 30 seconds at most (leaderTimer).
+    announceLeadingCovenants();
     updateLevelSoundBank(seconds);
 
     if (firstUpdateDone) {

@@ -12,11 +12,9 @@ cd "$root"
 unbuilt='
 adventure setup
 trade
-relations menu
 offers
 covenants
 covenant replicas
-covenant news
 player covenant
 quests
 quest special mechanics

@@ -11,11 +11,14 @@
 #include "foundation/CommandSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/ScreenDrawing.h"
+#include "rules/CovenantDefinition.h"
 #include "rules/GameRules.h"
 #include "ui/UIList.h"
 #include "ui/UIRelationsGraph.h"
 #include "ui/UISlotShared.h"
+#include "ui/UIStatBar.h"
 #include "ui/UISystem.h"
+#include "ui/UITraitIcon.h"
 #include "ui/UIWidget.h"
 
 namespace {
@@ -81,6 +84,41 @@ int snapshotValue(const CovenantHistorySnapshot& s, bool power, int series)
     return power ? s.power[series] : s.influence[series];
 }
 
+// The crest picture of a covenant's definition; empty without one.
+String crestName(const CovenantClient* c)
+{
+    const GameRules* rules = GameRules::instance();
+    const CovenantDefinition* definition = c && rules ? rules->getCovenantDefinition(c->getDefinitionIndex()) : nullptr;
+    return definition ? definition->CrestName : String();
+}
+
+// The crest's tooltip: who the covenant is, how it stands with the player's
+// covenant, whom it raids, and what the mouse does on it.
+void addCrestTooltip(UIWidget& crest)
+{
+    crest.addTextSource(UITextSource::ColoredCovenantName, 0, "");
+    crest.addTextSource(UITextSource::Text, 0, "\n");
+    crest.addTextSource(UITextSource::RelationWithPlayerCovenant, 0, "");
+    crest.addTextSource(UITextSource::RaidingCovenant, 0, "");
+    crest.addTextSource(UITextSource::Text, 0,
+                        ColorSystem::getColorCode(ColorType::Cyan) + "\n$$LeftClickToTalkToCovenant$$" +
+                            "\n$$RightClickToSelectDeselectCovenant$$");
+    crest.setHighlightBackgroundAlpha(1.0f);
+}
+
+// A widget of a covenant's sub-menu, naming covenant k.
+template <typename Widget = UIWidget>
+Widget* addCovenantPart(UIMenu& menu, int k, const Vector2& position, const Vector2& size)
+{
+    auto* widget = new Widget();
+    widget->setPosition(position);
+    widget->setSize(size);
+    widget->setEntityType(UIEntity::EnemyCovenant);
+    widget->setEntityIndex(k);
+    menu.addWidget(widget);
+    return widget;
+}
+
 }  // namespace
 
 const char* const UIRelationsMenu::viewNames[viewCount] = {
@@ -97,6 +135,82 @@ UIRelationsMenu::UIRelationsMenu()
     showTreaties_.bind("rel_showTreaties", "1");
     showTradeRoutes_.bind("rel_showTradeRoutes", "1");
     simplify_.bind("rel_simplify", "1");
+    covenantWidgets_.resize(maxCovenants);
+    for (int k = 0; k < maxCovenants; ++k)
+        buildCovenantWidget(k);
+    chosenCrest_ = new UIWidget();
+    chosenCrest_->setSize(Vector2(crestSize, crestSize));
+    chosenCrest_->setEntityType(UIEntity::EnemyCovenant);
+    addCrestTooltip(*chosenCrest_);
+    addWidget(chosenCrest_);
+    chosenName_ = new UIWidget();
+    chosenName_->setSize(Vector2(100, 20));
+    chosenName_->setTextAlignment(TextOrientation::Center);
+    addWidget(chosenName_);
+}
+
+UIRelationsMenu::~UIRelationsMenu() = default;
+
+void UIRelationsMenu::buildCovenantWidget(int k)
+{
+    CovenantWidget& entry = covenantWidgets_[size_t(k)];
+    entry.covenantIndex = k;
+    entry.subMenu = std::make_unique<UIMenu>();
+    UIMenu& menu = *entry.subMenu;
+    menu.setName(formatString("CovenantRelations::Covenant%d", k));
+    menu.setParent(this);
+    menu.setVisible(true, true);
+
+    entry.crest = addCovenantPart(menu, k, Vector2(0, 0), Vector2(crestSize, crestSize));
+    addCrestTooltip(*entry.crest);
+
+    UIWidget* name = addCovenantPart(menu, k, Vector2(0, -12), Vector2(64, 10));
+    name->addTextSourceToText(UITextSource::ColoredCovenantName, 0, "");
+    name->setTextAlignment(TextOrientation::Center);
+    name->setUseTextBackdrop(true);
+
+    // The label speaks of no covenant: it is shown or hidden by the page.
+    entry.eliminatedLabel = new UIWidget();
+    entry.eliminatedLabel->setPosition(Vector2(0, 32));
+    entry.eliminatedLabel->setSize(Vector2(crestSize, crestSize));
+    entry.eliminatedLabel->setText("$$Eliminated$$");
+    entry.eliminatedLabel->setDrawOrder(1.0f);
+    entry.eliminatedLabel->setUseTextBackdrop(true);
+    entry.eliminatedLabel->setVisible(false);
+    menu.addWidget(entry.eliminatedLabel);
+
+    const struct {
+        float y;
+        UITextSource source;
+        const char* tooltip;
+    } ranks[] = {
+        {0, UITextSource::CovenantInfluenceRank, "$$CovenantInfluenceRank$$"},
+        {15, UITextSource::CovenantPowerRank, "$$CovenantPowerRank$$"},
+        {30, UITextSource::CovenantTaxes, "$$CovenantTaxes$$"},
+    };
+    for (const auto& rank : ranks) {
+        UIWidget* w = addCovenantPart(menu, k, Vector2(66, rank.y), Vector2(50, 15));
+        w->addTextSourceToText(rank.source, 0, "");
+        w->setUseTextBackdrop(true);
+        if (rank.source == UITextSource::CovenantTaxes) {
+            w->addTextSource(UITextSource::Text, 0, rank.tooltip);
+            w->addTextSource(UITextSource::CovenantTaxesVerbose, 0, "");
+        } else {
+            w->setBasicHighlightText(rank.tooltip);
+        }
+    }
+
+    auto* lifestone = addCovenantPart<UIStatBar>(menu, k, Vector2(0, 69), Vector2(64, 5));
+    lifestone->setTexture("Textures/UI/gradiant_green.tga");
+    lifestone->setColor(namedColor(ColorType::Green));
+    lifestone->setStat("Other", "CovenantHealth", "CovenantMaxHealth");
+    lifestone->setBasicHighlightText("$$CovenantLifestoneHealth$$\n");
+
+    for (int trait = 0; trait < 2; ++trait) {
+        auto* icon = addCovenantPart<UICovenantTraitIcon>(menu, k, Vector2(4.0f + 32.0f * float(trait), 77),
+                                                          Vector2(24, 24));
+        icon->setTraitIndex(trait);
+    }
 }
 
 void UIRelationsMenu::findViews()
@@ -128,7 +242,7 @@ void UIRelationsMenu::findViews()
 
 bool UIRelationsMenu::isCovenantSelected(int index) const
 {
-    return index >= 0 && index < maxCovenants && covenantSelected_[index];
+    return index >= 0 && index < maxCovenants && covenantWidgets_[size_t(index)].selected;
 }
 
 bool UIRelationsMenu::isPowerShown(int series) const
@@ -178,6 +292,10 @@ void UIRelationsMenu::showDefaultView()
 void UIRelationsMenu::chooseCovenant(int index)
 {
     chosenCovenant_ = index;
+    const CovenantClient* chosen = covenant(index);
+    chosenCrest_->setTexture(crestName(chosen));
+    chosenCrest_->setEntityIndex(index);
+    chosenName_->setText(chosen ? chosen->name : String());
     if (GameClient* client = game())
         client->setSelectedCovenant(index);
 }
@@ -235,7 +353,8 @@ void UIRelationsMenu::onShown(bool first)
     findViews();
     showDefaultView();
     if (first)
-        std::fill(std::begin(covenantSelected_), std::end(covenantSelected_), true);
+        for (CovenantWidget& entry : covenantWidgets_)
+            entry.selected = true;
     if (PlayerClient* player = localPlayer())
         player->showHelpTopic("Influence", false);
 }
@@ -255,6 +374,16 @@ void UIRelationsMenu::update(float seconds)
     findViews();
     const GameClient* client = game();
     covenantCount_ = client ? std::min(client->getCovenantCount(), int(maxCovenants)) : 0;
+    // The interface values may be read after the page is built.
+    if (const UISystem* ui = UISystem::instance()) {
+        chosenCrest_->setPosition(ui->getSettings().relationPicturePos);
+        chosenName_->setPosition(ui->getSettings().relationNamePos);
+    }
+    for (int k = 0; k < covenantCount_; ++k) {
+        CovenantWidget& entry = covenantWidgets_[size_t(k)];
+        entry.crest->setTexture(crestName(covenant(k)));
+        entry.subMenu->setPosition(position_ + crestCentre(k) - Vector2(crestSize / 2, crestSize / 2));
+    }
     if (currentView_ && currentView_ == views_[Diplomacy])
         chooseCovenant(chosenCovenant_);
     if (currentView_)
@@ -270,9 +399,12 @@ void UIRelationsMenu::draw()
         drawRelations();
     } else if (currentView_ && (currentView_ == views_[PowerCompare] || currentView_ == views_[InfluenceCompare])) {
         drawGraph(currentView_ == views_[PowerCompare]);
-    } else if (currentView_) {
-        // LATER(relations menu): the chosen covenant's crest and name beside the view.
+    } else if (currentView_ && currentView_ == views_[WinProgress]) {
         currentView_->draw();
+    } else if (currentView_) {
+        currentView_->draw();
+        chosenCrest_->draw();
+        chosenName_->draw();
     }
 }
 
@@ -291,7 +423,7 @@ void UIRelationsMenu::drawRelations()
         for (int j = i + 1; j < covenantCount_; ++j) {
             CovenantClient* a = covenant(i);
             CovenantClient* b = covenant(j);
-            if (!a || !b || a->destroyed || b->destroyed || !(covenantSelected_[i] || covenantSelected_[j]))
+            if (!a || !b || a->destroyed || b->destroyed || !(isCovenantSelected(i) || isCovenantSelected(j)))
                 continue;
             const Vector2 from = position_ + crestCentre(i);
             const Vector2 to = position_ + crestCentre(j);
@@ -322,7 +454,7 @@ void UIRelationsMenu::drawRelations()
             }
         }
     }
-    // LATER(relations menu): the covenants' crests, names, ranks and traits around the circle.
+    drawCovenantWidgets();
     const Color& white = namedColor(ColorType::White);
     drawing->drawLine2D(position_ + Vector2(80, 136), position_ + Vector2(160, 136), 2.5f, white,
                         ScreenDrawing::solidLine);
@@ -393,7 +525,32 @@ void UIRelationsMenu::drawGraph(bool power)
             drawing->drawLine2D(position_ + from, position_ + to, 3.0f, colour, ScreenDrawing::solidLine);
         }
     }
-    // LATER(relations menu): the covenants' names beside the graph.
+    drawGraphNames();
+}
+
+void UIRelationsMenu::drawCovenantWidgets()
+{
+    for (int k = 0; k < covenantCount_; ++k) {
+        const CovenantClient* c = covenant(k);
+        const bool eliminated = c && c->destroyed;
+        CovenantWidget& entry = covenantWidgets_[size_t(k)];
+        entry.crest->setColor(namedColor(entry.selected && !eliminated ? ColorType::White : ColorType::Grey));
+        entry.eliminatedLabel->setVisible(eliminated);
+        entry.subMenu->update(0.0f);
+        entry.subMenu->draw();
+    }
+}
+
+void UIRelationsMenu::drawGraphNames()
+{
+    ScreenDrawing* drawing = screenDrawing();
+    if (!drawing)
+        return;
+    const Color& white = namedColor(ColorType::White);
+    for (int k = 0; k < covenantCount_; ++k)
+        if (const CovenantClient* c = covenant(k))
+            drawing->drawText(FontType::Default, c->name, position_.x + 15.0f, position_.y + 90.0f + 15.0f * float(k),
+                              white, false, 1.0f);
 }
 
 bool UIRelationsMenu::handleMouseButton(int button, bool down, int x, int y)
@@ -409,7 +566,7 @@ bool UIRelationsMenu::handleMouseButton(int button, bool down, int x, int y)
     if (!clicked || clicked->destroyed)
         return false;
     if (button == 1) {
-        covenantSelected_[k] = !covenantSelected_[k];
+        covenantWidgets_[size_t(k)].selected = !covenantWidgets_[size_t(k)].selected;
         return true;
     }
     if (button == 0 && k != ownCovenantIndex())
@@ -437,6 +594,19 @@ UIWidget* UIRelationsMenu::getWidgetAt(int x, int y, bool blockingOnly)
 bool UIRelationsMenu::getHighlightInfo(int x, int y, String& text, String& secondText, Vector2& areaPosition,
                                        Vector2& areaSize, float& backdropAlpha)
 {
+    const bool showsChosen = currentView_ && currentView_ != views_[Main] && currentView_ != views_[PowerCompare] &&
+                             currentView_ != views_[InfluenceCompare] && currentView_ != views_[WinProgress];
+    if (showsChosen && chosenCrest_->isUnderPoint(x, y) && chosenCrest_->getHighlightInfo(x, y, text, secondText)) {
+        areaPosition = chosenCrest_->getScreenPosition(false);
+        areaSize = chosenCrest_->getSize();
+        backdropAlpha = chosenCrest_->getHighlightBackgroundAlpha();
+        return true;
+    }
+    if (currentView_ && currentView_ == views_[Main])
+        for (int k = 0; k < covenantCount_; ++k)
+            if (covenantWidgets_[size_t(k)].subMenu->getHighlightInfo(x, y, text, secondText, areaPosition, areaSize,
+                                                                      backdropAlpha))
+                return true;
     if (currentView_ && currentView_->getHighlightInfo(x, y, text, secondText, areaPosition, areaSize, backdropAlpha))
         return true;
     UIMenu::getHighlightInfo(x, y, text, secondText, areaPosition, areaSize, backdropAlpha);

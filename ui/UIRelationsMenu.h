@@ -6,11 +6,25 @@
 // lines of the main view and the power and influence graphs, and sends the
 // raid request. Lines of its views' widgets come to it as their parent.
 
+#include <memory>
+
 #include "foundation/Containers.h"
 #include "foundation/UserVarSystem.h"
 #include "ui/UIMenu.h"
 
 class UIList;
+class UIWidget;
+
+// One covenant's place on the circle: a small menu of its crest, name,
+// ranks, taxes, lifestone bar and traits, not registered with the UI system.
+struct CovenantWidget {
+    std::unique_ptr<UIMenu> subMenu;
+    UIWidget* crest = nullptr;
+    UIWidget* eliminatedLabel = nullptr;
+    int covenantIndex = -1;
+    // The covenant's lines are drawn.
+    bool selected = false;
+};
 
 class UIRelationsMenu : public UIMenu {
 public:
@@ -35,6 +49,7 @@ public:
     static const char* const viewNames[viewCount];
 
     UIRelationsMenu();
+    ~UIRelationsMenu() override;
 
     void draw() override;
     void update(float seconds) override;
@@ -53,11 +68,15 @@ public:
     bool isCovenantSelected(int index) const;
     bool isPowerShown(int series) const;
     bool isInfluenceShown(int series) const;
+    const CovenantWidget& getCovenantWidget(int index) const { return covenantWidgets_[size_t(index)]; }
+    UIWidget* getChosenCrest() const { return chosenCrest_; }
+    UIWidget* getChosenName() const { return chosenName_; }
     // Views are looked up when first needed: the menu files of the views
     // sort after the page's own and are read after it.
     void findViews();
 
 private:
+    void buildCovenantWidget(int index);
     void setCurrentView(View view);
     void setCurrentView(UIMenu* view);
     void showDefaultView();
@@ -68,7 +87,9 @@ private:
     int covenantAt(int x, int y) const;
     Vector2 crestCentre(int index) const;
     void drawRelations();
+    void drawCovenantWidgets();
     void drawGraph(bool power);
+    void drawGraphNames();
 
     UIMenu* views_[viewCount] = {};
     bool viewsFound_ = false;
@@ -79,7 +100,10 @@ private:
     UIWidget* influenceSwitches_[influenceSeries] = {};
     bool powerShown_[powerSeries] = {true, true, true, true, true};
     bool influenceShown_[influenceSeries] = {true, true, true, true};
-    bool covenantSelected_[maxCovenants] = {};
+    Array<CovenantWidget> covenantWidgets_;
+    // Widgets of this menu, drawn beside the views that speak with one covenant.
+    UIWidget* chosenCrest_ = nullptr;
+    UIWidget* chosenName_ = nullptr;
     int covenantCount_ = 0;
     int chosenCovenant_ = -1;
     UserVarHandle showRelations_;

@@ -164,6 +164,8 @@ public:
     int getSubMenuIndex() const { return subMenuIndex_; }
     bool canClick() const { return canClick_; }
     void setCanClick(bool on) { canClick_ = on; }
+    void setUseTextBackdrop(bool on) { useTextBackdrop_ = on; }
+    void setHighlightBackgroundAlpha(float alpha) { highlightBackgroundAlpha_ = alpha; }
     bool blocksHighlight() const { return blocksHighlight_; }
     bool showsHighlightInfo() const { return showHighlightInfo_; }
     float getHighlightBackgroundAlpha() const { return highlightBackgroundAlpha_; }

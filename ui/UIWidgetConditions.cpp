@@ -172,8 +172,6 @@ bool always(const UIWidget&)
 }
 
 // Conditions on systems that do not exist yet: false, as with the object missing.
-// LATER(relations menu): AtWar, ImportantCovenant, LowHealth without an entity (the widget's
-// covenant), and the treaty and trade-route scans of ShowTreaties and ShowTradeRoutes.
 // LATER(supply levels): FoodSupplyLow, DrinkSupplyLow, ItemSupplyLow; the game state carries
 // only the price factors.
 bool notYet(const UIWidget&)
@@ -212,6 +210,37 @@ bool friendBeingRaided(const UIWidget&)
 {
     const PlayerCovenantClient* covenant = ownCovenant();
     return covenant && covenant->hasAllyBeingRaided();
+}
+
+bool atWar(const UIWidget&)
+{
+    GameClient* game = GameClient::instance();
+    const PlayerCovenantClient* own = ownCovenant();
+    if (!game || !own || !game->isFirstUpdateDone())
+        return false;
+    for (int k = 0; k < game->getCovenantCount(); ++k)
+        if (CovenantClient* covenant = game->getCovenant(k, false); covenant && covenant->isAtWarWith(own->index))
+            return true;
+    return false;
+}
+
+bool hostileTreaty(CovenantTreaty treaty)
+{
+    return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid;
+}
+
+// The widget's covenant is the player's own or one at war with it.
+bool importantCovenant(const UIWidget& w)
+{
+    GameClient* game = GameClient::instance();
+    const PlayerCovenantClient* own = ownCovenant();
+    CovenantClient* covenant = game ? game->getCovenant(w.getCovenantIndex(), false) : nullptr;
+    CovenantClient* ownReplica = game && own ? game->getCovenant(own->index, false) : nullptr;
+    if (!covenant || !ownReplica)
+        return false;
+    const int index = w.getCovenantIndex();
+    return index == own->index || hostileTreaty(covenant->getTreaty(own->index)) ||
+           hostileTreaty(ownReplica->getTreaty(index));
 }
 
 bool raiding(const UIWidget&)
@@ -452,16 +481,33 @@ bool wonGame(const UIWidget&)
     return game && game->isAdventureWon();
 }
 
-// With the relations view unsimplified both always show; the scan of the
-// covenant pairs waits for the covenant replicas.
+// True when some pair of covenant slots i <= k passes the test; a slot
+// without a replica passes nothing.
+template <typename PairTest>
+bool anyCovenantPair(PairTest test)
+{
+    GameClient* game = GameClient::instance();
+    const int count = game ? std::min(game->getCovenantCount(), int(CovenantBase::maxCovenants)) : 0;
+    for (int i = 0; i < count; ++i)
+        if (CovenantClient* covenant = game->getCovenant(i, false))
+            for (int k = i; k < count; ++k)
+                if (test(*covenant, k))
+                    return true;
+    return false;
+}
+
+// With the relations view unsimplified both always show; simplified, only
+// while some pair of covenants has such a line to draw.
 bool showTreaties(const UIWidget&)
 {
-    return !namedVarBool("rel_simplify");
+    return !namedVarBool("rel_simplify") ||
+           anyCovenantPair([](CovenantClient& c, int k) { return c.getTreaty(k) != CovenantTreaty::Peace; });
 }
 
 bool showTradeRoutes(const UIWidget&)
 {
-    return !namedVarBool("rel_simplify");
+    return !namedVarBool("rel_simplify") ||
+           anyCovenantPair([](CovenantClient& c, int k) { return c.getTradeRoute(k) != TradeRoute::None; });
 }
 
 WorldDifficultyLevel chosenDifficulty()
@@ -833,8 +879,13 @@ bool gambler(const UIWidget&)
 
 bool lowHealth(const UIWidget& w)
 {
-    const EntityClient* entity = w.getEntity();
-    return entity && entity->maxHealth > 0 && double(entity->health) / double(entity->maxHealth) < 0.25;
+    if (const EntityClient* entity = w.getEntity())
+        return entity->maxHealth > 0 && double(entity->health) / double(entity->maxHealth) < 0.25;
+    // A covenant's widget (a lifestone bar) speaks of the covenant's health.
+    GameClient* game = GameClient::instance();
+    const CovenantClient* covenant = game ? game->getCovenant(w.getCovenantIndex(), false) : nullptr;
+    return covenant && covenant->getMaxHealth() > 0 &&
+           double(covenant->getHealth()) / double(covenant->getMaxHealth()) < 0.25;
 }
 
 // ---- quests
@@ -1051,6 +1102,8 @@ constexpr ConditionRow builtTests[] = {
     {UICondition::LostGame, lostGame},
     {UICondition::WonGame, wonGame},
     {UICondition::ConfirmWin, confirmWin},
+    {UICondition::AtWar, atWar},
+    {UICondition::ImportantCovenant, importantCovenant},
     {UICondition::ShowTreaties, showTreaties},
     {UICondition::ShowTradeRoutes, showTradeRoutes},
     {UICondition::GateMapOn, gateMapOn},

@@ -1,9 +1,14 @@
 // The covenant relations page without a game: its commands switch among the
 // view menus it finds by name, return from a trade response to the trade it
-// came from, switch the graph series, and send the raid request.
+// came from, switch the graph series, and send the raid request. With the
+// client game's covenants: the crests around the circle and what a click on
+// them does, and the conditions the page's widgets show by.
 
 #include <gtest/gtest.h>
 
+#include "client/CovenantClient.h"
+#include "client/GameClient.h"
+#include "tests/client/GameStateRecord.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/UIRelationsMenu.h"
 
@@ -99,6 +104,115 @@ TEST_F(UIRelationsMenuTest, StartRaidSendsTheRaidOnTheChosenCovenantAndClosesThe
     page->processCommand("StartRaid");
     EXPECT_EQ(sentLines(), Array<String>({"[Raid][-1]"}));
     EXPECT_FALSE(page->isVisible());
+}
+
+// Four covenants read as the server sends them; no player covenant, so each
+// covenant takes its own place on the circle.
+class UIRelationsCovenantsTest : public UIRelationsMenuTest {
+protected:
+    void SetUp() override
+    {
+        UIRelationsMenuTest::SetUp();
+        GameClient::create();
+        PackedData packet;
+        packet.setBitPacked(false);
+        writeGameState(packet, false, 4);
+        packet.rewind();
+        GameClient::instance()->readGameState(packet);
+        ASSERT_EQ(GameClient::instance()->getCovenantCount(), 4);
+        UISettings& settings = ui->editSettings();
+        settings.relationsCenter = Vector2(320, 240);
+        settings.relationsRadius = 100;
+    }
+
+    void TearDown() override
+    {
+        GameClient::destroy();
+        UIRelationsMenuTest::TearDown();
+    }
+
+    static CovenantClient& covenant(int k) { return *GameClient::instance()->getCovenant(k, false); }
+
+    void open()
+    {
+        page->setVisible(true);
+        page->update(0.0f);
+    }
+};
+
+TEST_F(UIRelationsCovenantsTest, CrestsStandAroundTheCircleClockwiseFromTheTop)
+{
+    open();
+    const Vector2 centres[] = {{320, 140}, {220, 240}, {320, 340}, {420, 240}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const CovenantWidget& entry = page->getCovenantWidget(k);
+        const Vector2 corner = entry.subMenu->getPosition();
+        EXPECT_NEAR(corner.x, centres[k].x - 32, 0.01f);
+        EXPECT_NEAR(corner.y, centres[k].y - 32, 0.01f);
+        EXPECT_EQ(entry.crest->getCovenantIndex(), k);
+        EXPECT_EQ(entry.crest->getSize(), Vector2(64, 64));
+        EXPECT_EQ(entry.subMenu->getParent(), page);
+    }
+}
+
+TEST_F(UIRelationsCovenantsTest, ClicksOnCrestsSelectOrTalkAndTheSelectionOutlivesAShowing)
+{
+    covenant(2).name = "Ravens of Osk";
+    covenant(3).destroyed = true;
+    open();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(page->isCovenantSelected(k)) << "the first opening selects every covenant";
+
+    EXPECT_TRUE(page->handleMouseButton(1, true, 220, 240));
+    EXPECT_FALSE(page->isCovenantSelected(1));
+    EXPECT_FALSE(page->handleMouseButton(1, true, 420, 240)) << "an eliminated covenant takes no click";
+    EXPECT_TRUE(page->isCovenantSelected(3));
+    EXPECT_FALSE(page->handleMouseButton(0, true, 10, 10)) << "no crest there";
+    EXPECT_EQ(current(), "RelationsMain");
+
+    page->handleMouseButton(0, true, 330, 350);
+    EXPECT_EQ(current(), "RelationsDiplomacy");
+    EXPECT_EQ(page->getChosenCovenant(), 2);
+    EXPECT_EQ(page->getChosenName()->getText(), "Ravens of Osk");
+    EXPECT_EQ(page->getChosenCrest()->getCovenantIndex(), 2);
+
+    page->setVisible(false);
+    open();
+    EXPECT_EQ(current(), "RelationsMain");
+    EXPECT_FALSE(page->isCovenantSelected(1)) << "later openings keep the player's choice";
+    EXPECT_TRUE(page->isCovenantSelected(0));
+}
+
+TEST_F(UIRelationsCovenantsTest, SimplifiedLegendShowsOnlyLinesSomePairHasAndLifestonesWarnBelowAQuarter)
+{
+    UIWidget widget;
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            covenant(i).setTreaty(k, CovenantTreaty::Peace);
+    UserVarSystemBase::instance()->setString("rel_simplify", "1");
+    EXPECT_FALSE(widget.checkCondition(UICondition::ShowTreaties)) << "peace everywhere";
+    EXPECT_FALSE(widget.checkCondition(UICondition::ShowTradeRoutes));
+    covenant(1).setTreaty(3, CovenantTreaty::War);
+    EXPECT_TRUE(widget.checkCondition(UICondition::ShowTreaties));
+    EXPECT_FALSE(widget.checkCondition(UICondition::ShowTradeRoutes));
+    UserVarSystemBase::instance()->setString("rel_simplify", "0");
+    EXPECT_TRUE(widget.checkCondition(UICondition::ShowTradeRoutes));
+
+    // A lifestone bar names a covenant, not an entity.
+    widget.setEntityType(UIEntity::EnemyCovenant);
+    widget.setEntityIndex(2);
+    const struct {
+        int health, maxHealth;
+        bool low;
+    } cases[] = {{24, 100, true}, {25, 100, false}, {0, 0, false}};
+    for (const auto& c : cases) {
+        covenant(2).setMaxHealth(c.maxHealth);
+        covenant(2).setHealth(c.health);
+        EXPECT_EQ(widget.checkCondition(UICondition::LowHealth), c.low) << c.health << "/" << c.maxHealth;
+    }
+    widget.setEntityIndex(7);
+    EXPECT_FALSE(widget.checkCondition(UICondition::LowHealth)) << "no such covenant";
 }
 
 }  // namespace
