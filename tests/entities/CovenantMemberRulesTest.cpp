@@ -159,7 +159,10 @@ TEST_F(CovenantMemberRulesTest, ACovenantStashOpensThePlayersCovenantStoresOnly)
 {
     Player* player = joinPlayer("ClassWarden", 5.0f, 5.0f);
     ASSERT_NE(player, nullptr);
+    // A stash that is neither the player's own nor the shared one.
     Stash stash;
+    stash.playerStash = false;
+    stash.sharedStash = false;
     const int loot = int(InventoryGroupIndex::Loot);
     EXPECT_EQ(stash.getContainer(loot, player), nullptr) << "no covenant";
     MemberTown* computer = addTown();
