@@ -5,6 +5,7 @@
 #include "covenants/Covenant.h"
 #include "entities/Stash.h"
 #include "entities/StatusEffect.h"
+#include "entities/Vendor.h"
 #include "rules/CovenantDefinition.h"
 #include "tests/entities/ActorFixture.h"
 
@@ -174,6 +175,34 @@ TEST_F(CovenantMemberRulesTest, ACovenantStashOpensThePlayersCovenantStoresOnly)
     ASSERT_NE(own->inventory, nullptr);
     EXPECT_EQ(stash.getContainer(loot, player), own->inventory);
     EXPECT_EQ(stash.mapGroup(loot), int(InventoryGroupIndex::Stash));
+}
+
+TEST_F(CovenantMemberRulesTest, ACrystalWareIsPaidFromTheCovenantsCrystalsOnly)
+{
+    Vendor* vendor = Vendor::cast(spawnActor("MonsterPeatTrader", 1, 10.0f, 10.0f));
+    ASSERT_NE(vendor, nullptr);
+    Player* player = joinPlayer("ClassWarden", 11.0f, 10.0f);
+    ASSERT_NE(player, nullptr);
+    player->setStat(CharacterStat::Money, 100000);
+    player->setAction(ActionMode::Vendor, vendor->entityNumber);
+    ASSERT_TRUE(fromClient(player, "buyItem 15 0 -1 -1"));
+    Item* ware = vendor->getStock(0);
+    ASSERT_NE(ware, nullptr);
+    ware->buyWithCrystals = true;
+    const int price = ware->getValue(false);
+    ASSERT_GT(price, 0);
+    const int purse = player->getStat(CharacterStat::Money);
+    EXPECT_FALSE(player->buyItem(15, 0, -1, -1)) << "no covenant: no crystals";
+    MemberTown* town = addTown();
+    town->byPlayer = true;
+    player->covenantId = town->index;
+    town->setStat(CovenantStat::Money, price - 1);
+    EXPECT_FALSE(player->buyItem(15, 0, -1, -1)) << "a crystal short";
+    EXPECT_EQ(town->getStat(CovenantStat::Money), price - 1);
+    town->setStat(CovenantStat::Money, price + 5);
+    EXPECT_TRUE(player->buyItem(15, 0, -1, -1));
+    EXPECT_EQ(town->getStat(CovenantStat::Money), 5);
+    EXPECT_EQ(player->getStat(CharacterStat::Money), purse) << "the player's own money is untouched";
 }
 
 }  // namespace
