@@ -321,7 +321,6 @@ bool BehaviorAdventure::wantsToAdventure() const
     Covenant* covenant = actor->getCovenant();
     if (!covenant || covenant->getLeader() != actor || actor->getLeader(false))
         return false;
-    // LATER(covenants): the concrete covenant answers whether the hero's recruit record is active.
     return covenant->isRecruitActive(actor);
 }
 

@@ -142,8 +142,6 @@ Covenant* raidedCovenantFor(Actor* actor)
     Covenant* covenant = actor ? actor->getCovenant() : nullptr;
     if (!covenant || !covenant->isRaiding())
         return nullptr;
-    // LATER(covenants): the concrete covenants answer from their recruit records whether this
-    // member is active and how many live.
     if (!covenant->isRecruitActive(actor))
         return nullptr;
     // A player's covenant starts its raid only once its player reaches the target.

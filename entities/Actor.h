@@ -355,6 +355,10 @@ public:
     bool allowedToSleepFlag = true;
     bool canRespawnFlag = true;
     SafePtr<Entity> lastAttacker;
+    // Damage taken from each covenant's members, in the order they first hit;
+    // the kill is credited among them.
+    Array<int32_t> damageCovenants;
+    Array<int32_t> damageByCovenant;
     bool lootDropped = false;
     float moraleBase = 0.0f;
     float morale = 0.0f;

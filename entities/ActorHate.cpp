@@ -231,7 +231,9 @@ bool Actor::canAttack(const EntityBase* target) const
         return false;
     if (npc && other && other->peaceful)
         return false;
-    // LATER(covenants): covenant membership is asked here.
+    // Members of one covenant never fight each other.
+    if (covenantId != -1 && e->covenantId == covenantId)
+        return false;
     const Sentient* top = const_cast<Actor*>(this)->getLeader(false);
     const bool playerLed = top && top->isPlayer();
     if (isPlayer && playerLed)

@@ -16,6 +16,7 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "game/ServerContext.h"
+#include "items/InventoryBase.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
@@ -45,11 +46,43 @@ float hazardStrength(const Entity* entity, DamageType type)
 
 // Stands a covenant member up at its covenant's respawn place with the
 // covenant's teleport effect and traits.
-// LATER(covenants): false, and the member rises where it fell.
 bool riseWithCovenant(Actor* actor)
 {
-    (void)actor;
-    return false;
+    Covenant* covenant = actor ? actor->getCovenant() : nullptr;
+    if (!covenant)
+        return false;
+    covenant->teleport(actor, covenant->getRespawnPosition(actor));
+    covenant->applyTraits(actor);
+    return true;
+}
+
+// The computer-run covenant that takes a share of what the killer's victims
+// carry: the killer's own, or for a player the one its covenant adventures
+// with; null for none.
+Covenant* lootSharingCovenant(const Entity* killer)
+{
+    Covenant* covenant = killer && killer->covenantId != -1 ? killer->getCovenant() : nullptr;
+    if (!covenant)
+        return nullptr;
+    if (killer->kind() == NetworkObjectType::Player) {
+        Covenant* partner = ServerContext::running()->covenants.get(covenant->sharedAdventurePartner);
+        return partner && !partner->playerControlled() ? partner : nullptr;
+    }
+    return covenant->playerControlled() ? nullptr : covenant;
+}
+
+// The share of a kill's loot the killer leaves on the ground; the rest stays
+// in the victim's Loot group for a covenant to take.
+float spawnLootInWorldChance(const Entity* killer)
+{
+    Covenant* covenant = killer && killer->covenantId != -1 ? killer->getCovenant() : nullptr;
+    if (!covenant)
+        return 1.0f;
+    if (killer->kind() == NetworkObjectType::Player)
+        return covenant->raidTarget != -1 ? 0.5f : 1.0f;
+    if (covenant->playerControlled())
+        return 1.0f;
+    return covenant->sharedAdventurePartner == -1 ? 0.0f : 0.5f;
 }
 
 }  // namespace
@@ -255,8 +288,21 @@ void Actor::onDamageTaken(int amount, Entity* source, bool overTime, bool silent
     }
     if (source)
         lastAttacker = source;
-    if (isDead())
+    if (source && source->covenantId != -1) {
+        int i = 0;
+        while (i < damageCovenants.count() && damageCovenants[size_t(i)] != source->covenantId)
+            ++i;
+        if (i == damageCovenants.count()) {
+            damageCovenants.push_back(source->covenantId);
+            damageByCovenant.push_back(0);
+        }
+        damageByCovenant[size_t(i)] += amount;
+    }
+    if (isDead()) {
         killer = chooseKiller(source);
+        damageCovenants.clear();
+        damageByCovenant.clear();
+    }
     if (!overTime) {
         if (!silent && archetype)
             changeMorale(archetype->MoraleChangeWhenHurt);
@@ -293,8 +339,28 @@ void Actor::handleBeingAttacked(Entity* attacker)
 
 Entity* Actor::chooseKiller(Entity* attacker)
 {
-    // LATER(covenants): covenant damage tallies choose among covenants.
+    // The covenant that dealt the most takes the kill; a computer-run one
+    // only when its leader was near enough to see it.
+    constexpr float witnessRange = 250.0f;
+    ServerContext* server = ServerContext::running();
+    Covenant* chosen = nullptr;
+    int most = 0;
+    for (int i = 0; i < damageCovenants.count(); ++i) {
+        Covenant* covenant = server->covenants.get(damageCovenants[size_t(i)]);
+        if (!covenant || (chosen && damageByCovenant[size_t(i)] <= most))
+            continue;
+        if (!covenant->playerControlled()) {
+            Sentient* leader = covenant->getLeader();
+            if (leader && distanceTo(leader, false) > witnessRange)
+                continue;
+        }
+        chosen = covenant;
+        most = damageByCovenant[size_t(i)];
+    }
     Entity* c = attacker;
+    if (chosen)
+        if (Sentient* leader = chosen->getLeader(); leader && !(attacker && attacker->covenantId == chosen->index))
+            c = leader;
     if (c && c->getOwner())
         c = c->getOwner();
     if (Sentient* s = Sentient::cast(c))
@@ -530,7 +596,7 @@ void Actor::dropLoot(bool allowWorldLoot)
     Entity* k = killer.get();
     float w = 0.0f;
     if (k && allowWorldLoot)
-        w = 1.0f;  // LATER(covenants): covenants lower the share left in the world.
+        w = spawnLootInWorldChance(k);
     int extraMoney = archetype->LootExtraMoney;
     int items = archetype->LootExtraItemsChance;
     int magic = archetype->LootExtraMagicChance;
@@ -547,6 +613,10 @@ void Actor::dropLoot(bool allowWorldLoot)
     }
     if (spawn)
         spawn->dropMonsterLoot(rarity, getLevel(), position, this, w, extraMoney, items, magic);
+    Covenant* sharer = lootSharingCovenant(k);
+    if (sharer && inventory)
+        for (int slot = 0; slot < inventory->getNumSlots(Covenant::lootGroup); ++slot)
+            sharer->lootItem(inventory->getItem(Covenant::lootGroup, slot), inventory, Covenant::lootGroup, slot);
 }
 
 void Actor::onSuccessfulKillEvent(Event* event)

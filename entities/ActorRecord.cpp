@@ -7,23 +7,36 @@
 #include <cmath>
 
 #include "ai/Personality.h"
+#include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/StatusEffect.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
-#include "rules/GameRules.h"
-#include "skills/Skill.h"
-#include "skills/SkillDefinition.h"
 #include "game/Game.h"
 #include "items/InventoryBase.h"
+#include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
 #include "world/spawn/SpawnSystem.h"
 
 namespace {
 
 constexpr float nearbyHaterRange = 300.0f;
+
+// Whether the actor stands in for one of its covenant's recruit records.
+bool isRecruited(const Actor* actor)
+{
+    const Covenant* covenant = actor->covenantId != -1 ? actor->getCovenant() : nullptr;
+    if (!covenant)
+        return false;
+    for (int slot = 0; slot < covenant->recruits.count(); ++slot)
+        if (covenant->getRecruitEntity(slot) == actor)
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -33,7 +46,7 @@ void Actor::writeKindData(PackedData& stream, Entity* viewer)
 {
     Sentient::writeKindData(stream, viewer);
     stream.writeInt(int(std::ceil(getMoveSpeed())), 32, true);
-    stream.writeBool(false);  // LATER(covenants): recruited
+    stream.writeBool(isRecruited(this));
     stream.writeInt(int(rarity));
     Array<int> offered;
     if (offersQuests())

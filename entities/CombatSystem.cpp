@@ -147,9 +147,12 @@ int CombatSystem::applyPvpMultiplier(Entity* attacker, Entity* target, int amoun
     if (amount < 0)
         return amount;
     float dmg = float(amount);
-    // LATER(covenants): a covenant's lifestone is never scaled.
-    if (attacker && target && attacker->covenantId != -1 && target->covenantId != -1 && rules())
-        dmg *= rules()->PvpDamageMult;
+    // A covenant's lifestone takes its damage unscaled.
+    if (attacker && target && attacker->covenantId != -1 && target->covenantId != -1 && rules()) {
+        const Covenant* home = target->getCovenant();
+        if (!home || home->getLifestone() != target)
+            dmg *= rules()->PvpDamageMult;
+    }
     return int(std::floor(dmg + 0.5f));
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "covenants/Covenant.h"
 #include "entities/Player.h"
 #include "entities/Stash.h"
 #include "entities/Vendor.h"
@@ -121,7 +122,8 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
     if (!from || !to)
         return false;
     // LATER(equipment swaps): a selected sentient's say over moves through
-    // its equipment (handleItemMove).
+    // its equipment (handleItemMove), and the warmaster's donation of an item
+    // handed into its ranged place.
     // A tome has its own place on the shelf, whatever place was asked for.
     ItemBase* shelved = nullptr;
     if (toGroup == bookshelfGroup && to == inventory) {
@@ -156,7 +158,10 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
     if (otherFrom || otherTo)
         if (Sentient* other = Sentient::cast(selectedEntity.get()))
             other->updateStats(false);
-    // LATER(covenants): the covenant's member stats follow the house; the warmaster's donations come with them.
+    // The house's guards and relics change what the covenant's members get from it.
+    if (fromGroup == Covenant::houseGroup || toGroup == Covenant::houseGroup)
+        if (Covenant* covenant = getCovenant())
+            covenant->recalculateMemberStats(nullptr);
     if (shelved)
         sendMessage(formatString("%s $$AddedToBookshelf$$", shelved->getDisplayName(false).c_str()), 2);
     return true;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "covenants/Covenant.h"
 #include "entities/Player.h"
 #include "entities/Vendor.h"
 #include "foundation/DatabaseEntry.h"
@@ -79,8 +80,10 @@ bool Player::sellItem(int group, int slot)
         return false;
     // A repair that costs more than the item is worth sells it for nothing, never for a debt.
     const int price = std::max(item->getSellPrice(), 0);
+    // A token's price goes to the covenant's crystals; without a covenant it is lost.
     if (token) {
-        // LATER(covenants): a token's price goes to the covenant's crystals; without a covenant it is lost.
+        if (Covenant* covenant = getCovenant())
+            covenant->addMoney(price);
     } else {
         addMoney(price);
     }
@@ -115,11 +118,12 @@ bool Player::buyItem(int group, int slot, int wantedGroup, int wantedSlot)
                            : int64_t(std::floor(double(ware->getValue(false)) * double(mult)));
     if (ware->perLevelCost)
         price *= int64_t(getStat(CharacterStat::Level));
-    if (ware->buyWithCrystals) {
-        // LATER(covenants): the covenant's crystals pay; without a covenant nothing can be bought with them.
+    // The covenant's crystals pay for a crystal ware; without a covenant it cannot be bought.
+    Covenant* payer = ware->buyWithCrystals ? getCovenant() : nullptr;
+    if (ware->buyWithCrystals && !payer)
         return false;
-    }
-    if (price < 0 || price > int64_t(getStat(CharacterStat::Money)))
+    const int64_t purse = payer ? int64_t(payer->getStat(CovenantStat::Money)) : int64_t(getStat(CharacterStat::Money));
+    if (price < 0 || price > purse)
         return false;
 
     // The roll comes first; what it reveals is kept only when the buyer has room.
@@ -192,7 +196,10 @@ bool Player::buyItem(int group, int slot, int wantedGroup, int wantedSlot)
     if (!ware->useOnPickup && !offered && placed == Placed && wantedGroup < InventoryBase::groupCount &&
         wantedSlot >= 0)
         moveItem(ware->group, ware->slot, wantedGroup, wantedSlot);
-    stats.changeStat(int(CharacterStat::Money), -int(price));
+    if (payer)
+        payer->addMoney(-int(price));
+    else
+        stats.changeStat(int(CharacterStat::Money), -int(price));
     vendor->onItemBought(slot, taken, this);
     inventoryChanged();
     return true;

@@ -178,7 +178,8 @@ void Sentient::recalculate(bool reset, bool useHeldDraws)
     setLight(sentientLightColor, float(getStat(CharacterStat::LightIntensity)));
     const int size = getStat(CharacterStat::Size);
     scale = size == 100 ? 1.0f : float(size) / 100.0f;
-    // LATER(covenants): the covenant recomputes its guard boosts here.
+    if (Covenant* covenant = covenantId != -1 ? getCovenant() : nullptr)
+        covenant->updateGuardStats();
 }
 
 bool Sentient::isStatModifiedInPhase(int s, int phase) const

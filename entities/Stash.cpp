@@ -2,6 +2,7 @@
 
 #include "entities/Stash.h"
 
+#include "covenants/Covenant.h"
 #include "entities/Sentient.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -65,7 +66,8 @@ InventoryBase* Stash::getContainer(int group, Sentient* player) const
         return nullptr;
     if (playerStash || sharedStash)
         return player->getInventory();
-    // LATER(covenants): the covenant's own stash; a stash that is neither the
-    // player's nor shared shows nothing.
-    return nullptr;
+    // Any other stash is the covenant's own: a player's covenant keeps it in
+    // its inventory, a computer-run one lets no player into it.
+    Covenant* covenant = player->getCovenant();
+    return covenant && covenant->playerControlled() ? covenant->inventory : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "covenants/Covenant.h"
 #include "entities/CombatSystem.h"
 #include "entities/Sentient.h"
 #include "foundation/EventSystem.h"
@@ -264,6 +265,18 @@ void StatusEffect::applyPowerChange()
         stats->subtractStat(int(CharacterStat::Power), -n, 0);
 }
 
+bool StatusEffect::isActive() const
+{
+    if (!OnlyWhenRaiding && !OnlyWhenBeingRaided)
+        return true;
+    Covenant* covenant = owner && owner->covenantId != -1 ? owner->getCovenant() : nullptr;
+    if (!covenant)
+        return false;
+    if (OnlyWhenRaiding && !covenant->isRecruitActive(owner))
+        return false;
+    return !OnlyWhenBeingRaided || covenant->isRecruitBusy(owner);
+}
+
 void StatusEffect::pulseAura()
 {
     ServerContext* server = ServerContext::running();
@@ -277,7 +290,9 @@ void StatusEffect::pulseAura()
     if (AuraOffensive) {
         flags = SearchEnemies | SkipDead;
     } else {
-        // LATER(covenants): guards that a covenant makes spread no friendly auras.
+        // Guards that a covenant makes spread no friendly auras.
+        if (owner->isGuard() && owner->covenantId != -1)
+            return;
         flags = AuraFriends || AuraPets ? SearchFriendly | SkipSelf | SkipDead : SearchNotHostile | SkipSelf;
         if (AuraPets)
             flags |= SkipNonPets;

@@ -39,8 +39,9 @@ public:
     bool think(float seconds);
     // Undoes what the effect changed on its owner; the owner then deletes it.
     void end();
-    // LATER(covenants): the raiding conditions; a raid-only effect is never active.
-    bool isActive() const { return !OnlyWhenRaiding && !OnlyWhenBeingRaided; }
+    // False while a raid condition does not hold for the owner: it takes part
+    // in its covenant's raid, or its covenant is raided.
+    bool isActive() const;
     bool isRunning() const { return !isEnded() && isActive(); }
     // Whether the effect leaves its holder open to harm: ended, or no shield
     // that absorbs everything. Attackers pass over a holder that some effect

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/ItemClient.h"
@@ -43,6 +44,22 @@ constexpr int lastLootBag = int(InventoryGroupIndex::LootBag8);
 constexpr int lastOwnGroup = int(InventoryGroupIndex::Bag4);
 constexpr int noGroup = InventoryBase::noGroup;
 constexpr unsigned leftShift = InputSystem::KeyLeftShift, rightShift = InputSystem::KeyRightShift;
+
+// The local player's covenant as the server last sent it; null without one.
+const PlayerCovenantClient* playerCovenant()
+{
+    const ClientFrontEnd* client = ClientFrontEnd::instance();
+    return client ? client->getPlayerCovenant() : nullptr;
+}
+
+// The covenant's own stores, shown through an opened covenant stash.
+ItemClient* getCovenantStashItem(int group, int slot)
+{
+    const PlayerCovenantClient* covenant = playerCovenant();
+    if (!covenant || !covenant->inventory)
+        return nullptr;
+    return static_cast<ItemClient*>(covenant->inventory->getItem(group, slot));
+}
 
 // The game sounds a slot plays.
 constexpr int soundItemPickup = 0, soundBuyItem = 8, soundSellItem = 9;
@@ -233,8 +250,7 @@ ItemClient* UIItemSlot::getItem() const
         else if (target->isSharedStash)
             group += 12;
         else
-            // LATER(covenants): the covenant's stores, group - 9 of its inventory.
-            return nullptr;
+            return getCovenantStashItem(group - 9, inventoryIndex);
     }
     return static_cast<ItemClient*>(p->inventory->getItem(group, inventoryIndex));
 }
@@ -319,9 +335,11 @@ bool UIItemSlot::canAfford() const
     const float factor = repurchaseSlot && rules ? rules->getSellPercent(item->getValue(false)) : 1.0f;
     const int64_t price = isGambleSlot() ? int64_t(item->getGamblePrice())
                                          : int64_t(std::floor(double(item->getValue(false)) * double(factor)));
-    // LATER(covenants): an item bought with crystals is paid from the covenant's money.
-    if (item->buyWithCrystals)
-        return false;
+    // An item bought with crystals is paid from the covenant's money.
+    if (item->buyWithCrystals) {
+        const PlayerCovenantClient* covenant = playerCovenant();
+        return covenant && price <= int64_t(covenant->getStat(CovenantStat::Money));
+    }
     return price <= int64_t(p->stats.getStat(int(CharacterStat::Money)));
 }
 
@@ -754,8 +772,8 @@ void UIItemSlot::buildItemTooltip(const ItemClient& item, const PlayerClient& ow
 {
     tooltipText.clear();
     tooltipSecond.clear();
-    // LATER(covenants): the player's covenant for the prices in crystals.
-    appendItemDescription(item, owner, nullptr, flags, tooltipText);
+    // Prices in crystals are weighed against the player's covenant.
+    appendItemDescription(item, owner, playerCovenant(), flags, tooltipText);
     if (cooldownSeconds == 1)
         tooltipText += ColorSystem::getColorCode(ColorType::Red) + "\nCan't use for another 1 second" +
                        ColorSystem::getColorCode(145);

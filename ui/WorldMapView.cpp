@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -296,8 +297,25 @@ void WorldMap::addViewBlips(const Position& player)
             blips_.push_back(shown);
         }
     }
-    // LATER(covenants): a Plus marker at each covenant town not destroyed (its name, "gateToCovenant" in
-    // teleport mode), the covenant gate's marker and the key of covenant colours in the top left.
+    // The covenant towns still standing.
+    if (game) {
+        for (int s = 0; s < game->getCovenantCount(); ++s) {
+            const CovenantClient* covenant = game->getCovenant(s, false);
+            if (!covenant || covenant->destroyed)
+                continue;
+            MapBlip blip;
+            blip.position = covenant->position;
+            blip.color = namedColor(covenant->getColor());
+            blip.kind = MapBlipKind::CovenantTown;
+            blip.size = 8.0f;
+            blip.text = formatString("%s $$WorldMapCovenantLocation$$", covenant->getName().c_str());
+            if (teleport)
+                blip.text += "\n^c008$$WorldMapTeleportToCovenant$$";
+            blip.index = s;
+            blips_.push_back(blip);
+        }
+    }
+    // LATER(covenants): the covenant gate's marker and the key of covenant colours in the top left.
     const World* world = World::instance();
     if (local && local->playerGate.level != -1) {
         MapBlip blip;
