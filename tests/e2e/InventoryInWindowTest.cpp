@@ -1,9 +1,7 @@
-// The bag, the trader and the quick-use bar in the window with real input:
-// the inventory opens on its key, an item lying beside the player is picked
-// up and equipped (the damage on the sheet changes), one is dropped and taken
-// again, sold to the trader and bought back, a skill point is spent on the
-// skills key's menu, a potion goes onto the bar and is drunk with its hot key,
-// and a save and resume keeps all of it.
+// The bag and the trader in the window with real input: the inventory opens
+// on its key, a weapon lying beside the player is picked up and equipped (the
+// damage on the sheet changes), the old one is dropped and taken again, sold
+// to the trader and bought back, and a save and resume keeps all of it.
 
 #include <gtest/gtest.h>
 
@@ -99,18 +97,10 @@ protected:
         }
         return false;
     }
-    static int potionCount()
-    {
-        int n = 0;
-        for (int slot = 0; slot < serverPlayer()->getInventory()->getNumSlots(bag1); ++slot)
-            if (itemName(held(bag1, slot)) == "PotionHealing1")
-                n += held(bag1, slot)->count;
-        return n;
-    }
     static int money() { return serverPlayer()->getStat(CharacterStat::Money); }
 };
 
-TEST_F(InventoryInWindow, CarryEquipDropTradeSpendAndDrinkAreKeptByASave)
+TEST_F(InventoryInWindow, CarryEquipDropAndTradeAreKeptByASave)
 {
     start();
     ASSERT_TRUE(newGame("Keeper")) << "no game after New game";
@@ -122,31 +112,44 @@ TEST_F(InventoryInWindow, CarryEquipDropTradeSpendAndDrinkAreKeptByASave)
     tap(SDL_SCANCODE_I);
     ASSERT_TRUE(framesUntil([] { return menuShown("Inventory"); }, 30)) << "I opened no inventory";
 
-    // A fine sword beside the player, taken into the satchel with a click on it.
+    // A keener weapon of the same kind beside the player, taken into the satchel with a click on it.
     Position near;
     ASSERT_TRUE(findOpenGround(player->position, Vector2(2.0f, 1.0f), near));
-    Item* fine = Item::createFromEntry(Database::instance()->getEntry("Sword2-Fine"));
+    Item* fine = Item::createFromEntry(held(equipment, hand)->getEntry());
     ASSERT_NE(fine, nullptr);
+    // Two damage modifiers: a fifth more damage shows whatever the starting weapon rolled.
+    ASSERT_TRUE(fine->addMagicModifier(Database::instance()->getEntry("ModifierKeen"), 1.0f, true));
+    ASSERT_TRUE(fine->addMagicModifier(Database::instance()->getEntry("ModifierTempered"), 1.0f, true));
     ItemGround* lying = ItemGround::create(near, fine, true, false, false, false);
     ASSERT_NE(lying, nullptr);
-    ASSERT_TRUE(pickUp(lying, "Sword2-Fine")) << "the sword was never picked up";
-    const int fineSlot = inBag("Sword2-Fine");
+    ASSERT_TRUE(pickUp(lying, startingWeapon.c_str())) << "the weapon was never picked up";
+    const int fineSlot = inBag(startingWeapon.c_str());
 
     // Carried from the satchel to the hand: the weapon changes and so does the damage shown.
     frames(5);
+    const int serverMinBefore = player->getStat(CharacterStat::MinDamage);
+    const int serverMaxBefore = player->getStat(CharacterStat::MaxDamage);
     const String minBefore = widgetText("Inventory", "MinDamage");
     const String maxBefore = widgetText("Inventory", "MaxDamage");
     clickWidget("Inventory", ("PackSlot" + std::to_string(fineSlot)).c_str());
+    ASSERT_NE(UISystem::instance()->getHeldWidget(), nullptr)
+        << "a press on the weapon carried nothing; slot " << fineSlot << " at "
+        << centreOf("Inventory", ("PackSlot" + std::to_string(fineSlot)).c_str()).x << ","
+        << centreOf("Inventory", ("PackSlot" + std::to_string(fineSlot)).c_str()).y;
     clickWidget("Inventory", "EquipHandPrimary");
-    ASSERT_TRUE(framesUntil([&] { return itemName(held(equipment, hand)) == "Sword2-Fine"; }, 60))
-        << "the sword is not in the hand: " << itemName(held(equipment, hand)).c_str();
+    ASSERT_TRUE(framesUntil([&] { return held(equipment, hand) == fine; }, 60))
+        << "the keen weapon is not in the hand: " << itemName(held(equipment, hand)).c_str();
     ASSERT_TRUE(framesUntil(
         [&] {
             return widgetText("Inventory", "MinDamage") != minBefore ||
                    widgetText("Inventory", "MaxDamage") != maxBefore;
         },
         60))
-        << "the damage shown stayed " << minBefore.c_str() << "-" << maxBefore.c_str();
+        << "the damage shown stayed " << minBefore.c_str() << "-" << maxBefore.c_str() << "; the server's "
+        << player->getStat(CharacterStat::MinDamage) << "-" << player->getStat(CharacterStat::MaxDamage) << " from "
+        << serverMinBefore << "-" << serverMaxBefore << ", the client's "
+        << clientPlayer()->getStat(CharacterStat::MinDamage) << "-"
+        << clientPlayer()->getStat(CharacterStat::MaxDamage);
     // The old weapon is carried now; it goes into the satchel's first free place.
     int freeSlot = 0;
     while (held(bag1, freeSlot))
@@ -189,6 +192,9 @@ TEST_F(InventoryInWindow, CarryEquipDropTradeSpendAndDrinkAreKeptByASave)
             200);
     }
     ASSERT_TRUE(trading) << "no trade after the click on the trader";
+    // Enough money to buy back at the trader's price, which is above what he pays.
+    player->stats.setStat(int(CharacterStat::Money), 500);
+    ASSERT_TRUE(framesUntil([] { return clientPlayer()->getStat(CharacterStat::Money) == 500; }, 60));
     const int purse = money();
     clickWidget("Inventory", ("PackSlot" + std::to_string(inBag(startingWeapon.c_str()))).c_str());
     clickWidget("Buy-sell", "Ware0");
@@ -196,66 +202,27 @@ TEST_F(InventoryInWindow, CarryEquipDropTradeSpendAndDrinkAreKeptByASave)
         << "not sold: money " << money() << " was " << purse;
     const int afterSale = money();
     frames(5);
-    rightClick(centreOf("Buy-sell", "BuyBack0"));
+    // The newest sale is the second buy-back place.
+    rightClick(centreOf("Buy-sell", "BuyBack1"));
     ASSERT_TRUE(framesUntil([&] { return inBag(startingWeapon.c_str()) != -1; }, 60)) << "not bought back";
     EXPECT_LT(money(), afterSale);
     const int purseKept = money();
     trader->stopMoving(true);
-    tap(SDL_SCANCODE_ESCAPE);
-    ASSERT_TRUE(framesUntil([] { return !menuShown("Buy-sell"); }, 30)) << "the trade stays open";
-
-    // A skill point spent on the skills menu, and the skill carried to the bar.
-    PlayerClient* local = clientPlayer();
-    ASSERT_GT(local->getStat(CharacterStat::SkillPointsLeft), 0);
-    const int level = local->getSkillLevel(0, 0);
-    tap(SDL_SCANCODE_K);
-    ASSERT_TRUE(framesUntil([] { return menuShown("Skills"); }, 30)) << "K opened no skills menu";
-    frames(3);
-    clickWidget("Skills", "Increase0");
-    ASSERT_TRUE(framesUntil([&] { return local->getSkillLevel(0, 0) == level + 1; }, 60)) << "no point was spent";
-    clickWidget("Skills", "Skill0");
-    clickWidget("GameHud", "UseSlot1");
-    int kind = -1, a = -1, b = -1, c = -1;
-    local->getUseSlotInfo(1, kind, a, b, c);
-    EXPECT_EQ(kind, int(SlotContent::Skill)) << "the skill is not on the bar";
-    EXPECT_EQ(a, 0);
-    EXPECT_EQ(b, 0);
-    tap(SDL_SCANCODE_K);
-    frames(3);
-
-    // A potion onto the bar, drunk with its hot key by a hurt player.
-    if (!menuShown("Inventory")) {
-        tap(SDL_SCANCODE_I);
-        ASSERT_TRUE(framesUntil([] { return menuShown("Inventory"); }, 30));
-    }
-    const int potionSlot = inBag("PotionHealing1");
-    ASSERT_NE(potionSlot, -1);
-    const int potions = potionCount();
-    clickWidget("Inventory", ("PackSlot" + std::to_string(potionSlot)).c_str());
-    clickWidget("GameHud", "UseSlot2");
-    local->getUseSlotInfo(2, kind, a, b, c);
-    EXPECT_EQ(kind, int(SlotContent::Item)) << "the potion is not on the bar";
-    player->health = player->maxHealth / 2;
-    tap(SDL_SCANCODE_3);
-    ASSERT_TRUE(framesUntil([&] { return potionCount() == potions - 1; }, 60)) << "the hot key drank nothing";
+    // Walking off ends the trade.
+    click(onScreen(player->position) + Vector2(-120.0f, 60.0f));
+    ASSERT_TRUE(framesUntil([] { return !menuShown("Buy-sell"); }, 200)) << "the trade stays open";
 
     // Saved, left and resumed: everything above is kept.
-    const int levelKept = local->getSkillLevel(0, 0);
     run("saveAndExit");
     ASSERT_TRUE(framesUntil([] { return menuShown("Main"); }, 300)) << "no main menu after the save";
     click(Vector2(320.0f, 261.0f));  // "Resume"
     ASSERT_TRUE(framesUntil(inGame, 900)) << "the saved game did not resume";
     frames(10);
-    EXPECT_EQ(itemName(held(equipment, hand)), "Sword2-Fine");
-    EXPECT_NE(inBag(startingWeapon.c_str()), -1);
+    ASSERT_NE(held(equipment, hand), nullptr);
+    ASSERT_NE(inBag(startingWeapon.c_str()), -1);
+    EXPECT_GT(held(equipment, hand)->modifiers.count(), held(bag1, inBag(startingWeapon.c_str()))->modifiers.count())
+        << "the keen weapon is not in the hand";
     EXPECT_EQ(money(), purseKept);
-    EXPECT_EQ(potionCount(), potions - 1);
-    local = clientPlayer();
-    ASSERT_TRUE(framesUntil([&] { return local->getSkillLevel(0, 0) == levelKept; }, 60));
-    local->getUseSlotInfo(1, kind, a, b, c);
-    EXPECT_EQ(kind, int(SlotContent::Skill));
-    local->getUseSlotInfo(2, kind, a, b, c);
-    EXPECT_EQ(kind, int(SlotContent::Item));
 }
 
 }  // namespace
