@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "entities/Player.h"
 #include "entities/Sentient.h"
 #include "entities/StatusEffect.h"
 #include "foundation/PackedData.h"
 #include "game/Game.h"
+#include "net/GameServer.h"
 
 namespace {
 
@@ -176,9 +178,22 @@ bool Entity::shouldSave() const
 
 bool Entity::isNetworkRelevantTo(Entity* viewerPlayer) const
 {
-    (void)viewerPlayer;
     if (questEntity)
         return true;
-    // LATER(entity send rules): the game server's view test of the parent; a child goes with any parent.
-    return getAttachParent() != nullptr;
+    Entity* parent = getAttachParent();
+    if (!parent)
+        return false;
+    // A child goes to the clients that see its parent. Attachments may form a
+    // chain, and nothing forbids a loop: a chain too long answers false.
+    constexpr int deepestChain = 16;
+    static int chainDepth = 0;
+    GameServer* server = GameServer::instance();
+    Player* player = Player::cast(viewerPlayer);
+    ClientData* client = server && player ? server->findClientByPlayer(player) : nullptr;
+    if (!client || chainDepth >= deepestChain)
+        return false;
+    ++chainDepth;
+    const bool seen = server->isEntityInView(client, player, parent);
+    --chainDepth;
+    return seen;
 }

@@ -125,8 +125,8 @@ void GameServer::update(uint32_t elapsedMs, bool clientPaused)
     // A slow frame never simulates more than five ticks; the rest is lost.
     if (budgetMs > maxBudgetMs)
         budgetMs = maxBudgetMs;
+    // The world has no work of its own at the start of a frame: it moves only in ticks.
     readPackets();
-    // LATER(game frame steps): the game's begin-frame step runs here.
 }
 
 void GameServer::runTicks(float elapsedSeconds)
@@ -152,8 +152,9 @@ void GameServer::endFrame()
 {
     if (!running)
         return;
+    // The section is timed although the world has nothing to do at the end of
+    // a frame, so that the profiler's table keeps its line for it.
     ProfileSection profile(ProfilerSection::SrvEnd);
-    // LATER(game frame steps): the game's end-of-frame step runs here.
 }
 
 // ---------------------------------------------------------------- server updates

@@ -44,7 +44,6 @@ covenant start items
 player raids
 rumors
 item upgrade values
-game frame steps
 entity send rules
 '
 

@@ -958,6 +958,56 @@ TEST_F(GameServerTest, EntitiesOutOfViewAreRemovedUntilAcknowledged)
     EXPECT_FALSE(hasRemoval(*record, number));
 }
 
+// Out of the view box, an attached entity goes to the clients that see what
+// it hangs on, and to no other; a loop of attachments sends nothing and ends.
+TEST_F(GameServerTest, AnAttachedEntityGoesWhereItsParentIsSeen)
+{
+    startWorld(false);
+    ScriptedClient& client = addClient();
+    joinGame(client, "Ada");
+    ClientData* record = recordOf(client);
+    Player* player = record->getPlayer();
+    ASSERT_NE(player, nullptr);
+    const GameRules* rules = GameRules::instance();
+    const auto thingAt = [&](float dx, float dy) {
+        auto* thing = new Entity;
+        thing->radius = 0.5f;
+        thing->setPosition(Position(player->position.level, Vector2(player->position.x + dx, player->position.y + dy)));
+        EXPECT_NE(Game::instance()->addEntity(thing, false, false), -1);
+        return thing;
+    };
+    const float farX = rules->EntitySendDistX + 5.0f;
+    Entity* nearParent = thingAt(1.0f, 0.0f);
+    Entity* farParent = thingAt(farX, 0.0f);
+    Entity* childOfNear = thingAt(-farX, 0.0f);
+    Entity* childOfFar = thingAt(0.0f, -rules->EntitySendDistY - 5.0f);
+    Entity* looped = thingAt(-farX, -rules->EntitySendDistY - 5.0f);
+    nearParent->attachTo(childOfNear, String());
+    farParent->attachTo(childOfFar, String());
+    looped->attachTo(looped, String());
+
+    struct Case {
+        const char* what;
+        Entity* entity;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"a child of a parent in view", childOfNear, true},
+        {"a child of a parent out of view", childOfFar, false},
+        {"a parent out of view", farParent, false},
+        {"an entity attached to itself", looped, false},
+    };
+    Array<Entity*> list;
+    server->buildSendList(record, player, list);
+    for (const Case& c : cases) {
+        EXPECT_EQ(list.find(c.entity) != -1, c.sent) << c.what;
+        EXPECT_EQ(server->isEntityInView(record, player, c.entity), c.sent) << c.what;
+    }
+    // The parent steps into view, and its child comes along.
+    farParent->setPosition(Position(player->position.level, Vector2(player->position.x, player->position.y + 2.0f)));
+    EXPECT_TRUE(server->isEntityInView(record, player, childOfFar));
+}
+
 // The exact bytes of the ServerUpdates of two remote clients over a few
 // ticks of a starter town with monsters about: the first full updates,
 // then deltas, one client acknowledging every update and the other only
