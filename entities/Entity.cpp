@@ -19,6 +19,7 @@
 #include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
+#include "skills/Skill.h"
 
 ClassInfo* Entity::classInfo = nullptr;
 
@@ -53,6 +54,7 @@ Entity::~Entity()
         game->stopUsersOf(this);
         useStatusEffect = nullptr;
     }
+    delete useSkill;
     owner = nullptr;
 }
 
@@ -145,7 +147,17 @@ void Entity::load(DatabaseEntry* entry)
              }});
         add({"UseStatusEffect", &E::useStatusEffect});
         add({"UseSoundName", &E::useSoundName});
-        add({"UseSkill", &E::useSkillName});
+        add({"UseSkill", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 entity.useSkillName = e.getString(k);
+                 delete entity.useSkill;
+                 entity.useSkill = nullptr;
+                 const GameRules* rules = GameRules::instance();
+                 if (SkillDefinition* definition = rules ? rules->findSkill(entity.useSkillName) : nullptr) {
+                     entity.useSkill = new Skill;
+                     entity.useSkill->setDefinition(definition);
+                     entity.useSkill->build();
+                 }
+             }});
         // The flags below only ever raise: what the entity had before stays.
         add({"DisappearAfterUse", +[](E& entity, const DatabaseEntry& e, const String& k) {
                  if (e.getBool(k))
@@ -346,7 +358,8 @@ void Entity::finishUse(Entity* user)
         return;
     if (user && useStatusEffect)
         user->addStatusEffect(useStatusEffect, nullptr, 1);
-    // LATER(use skills): the skill named by useSkillName fires here.
+    if (Sentient* sentient = user ? user->sentientObject() : nullptr; sentient && useSkill)
+        useSkill->use(sentient, nullptr, SkillUseStage::New, false);
     if (disappearAfterUse)
         fadeAndRemove(5.0f);
     if (user && !useSoundName.empty())

@@ -18,8 +18,8 @@
 #include "entities/Player.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
-#include "foundation/Geometry.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/Geometry.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "items/Item.h"
@@ -28,6 +28,8 @@
 #include "net/GameServer.h"
 #include "net/NetworkSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
+#include "render/GraphicsSystem.h"
+#include "render/RenderSurface.h"
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
 #include "tests/client/LocalSession.h"
@@ -266,6 +268,77 @@ TEST_F(PlayerInputTest, AClickOnAMonsterOutOfRangeWalksUpToItAndStrikes)
     EXPECT_LE(distanceAtFirstRequest, strike->MaxRange);
     EXPECT_GT(player->getPosition().getDistanceTo(start), 1.0f);
     EXPECT_FALSE(player->walking) << "in range the player stands to strike";
+}
+
+TEST_F(PlayerInputTest, APendingThrowOrFillTakesTheNextLeftClickInsteadOfWalkingOrAttacking)
+{
+    GameClient* game = GameClient::instance();
+    auto lastRequest = [this] {
+        return client->getCommandQueue().empty() ? String() : client->getCommandQueue().back().command;
+    };
+    Position goal = player->getPosition() + Vector2(4.0f, -3.0f);
+    goal.snapToGrid();
+    const Vector2 screen = client->worldToScreen(goal, true, false);
+    const Position ground = client->screenToWorld(screen.x, screen.y, true, false);
+
+    game->beginThrow(3, 7);
+    click(0, screen);
+    EXPECT_FALSE(game->isThrowPending());
+    EXPECT_EQ(lastRequest(), formatString("ThrowObject 3 7 %d %d %d", ground.level, int(ground.x), int(ground.y)));
+    EXPECT_FALSE(player->walking) << "the click that throws does not walk";
+
+    Actor* monster = spawnMonster(Vector2(1.0f, 0.0f));
+    ASSERT_NE(monster, nullptr);
+    EntityClient* target = replica(monster);
+    ASSERT_NE(target, nullptr);
+    game->beginFill(2, 5);
+    click(0, client->worldToScreen(target->getPosition(), true, false));
+    EXPECT_FALSE(game->isFillPending());
+    EXPECT_EQ(lastRequest(), formatString("FillObject 2 5 %d", monster->entityNumber));
+    frame();
+    EXPECT_TRUE(skillRequests.empty()) << "the click that fills does not attack";
+
+    // With nothing pending the same click attacks again.
+    click(0, client->worldToScreen(target->getPosition(), true, false));
+    frame();
+    EXPECT_FALSE(skillRequests.empty());
+}
+
+TEST_F(PlayerInputTest, TheSelectedTargetHasAMarkOnTheGroundUnderItWhileItShows)
+{
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    ASSERT_NE(graphics, nullptr);
+    ASSERT_NE(player->selectionShader.getResource(), nullptr);
+    Actor* monster = spawnMonster(Vector2(1.0f, 0.0f));
+    ASSERT_NE(monster, nullptr);
+    EntityClient* target = replica(monster);
+    ASSERT_NE(target, nullptr);
+    // The decal tiles carrying the selection shader, as the player's model pass queues them.
+    auto marks = [&] {
+        graphics->clearRenderSurfaces();
+        player->renderModel();
+        std::vector<const TileRenderSurface*> found;
+        for (RenderSurface* surface : graphics->getRenderSurfaces()->getSurfaces())
+            if (auto* tile = dynamic_cast<TileRenderSurface*>(surface);
+                tile && static_cast<Resource*>(tile->shader) == player->selectionShader.getResource())
+                found.push_back(tile);
+        graphics->clearRenderSurfaces();
+        return found;
+    };
+    EXPECT_TRUE(marks().empty()) << "nothing selected";
+
+    player->setSelectedTarget(target, true);
+    const std::vector<const TileRenderSurface*> under = marks();
+    ASSERT_EQ(under.size(), 1u);
+    EXPECT_NEAR(under[0]->upper.x - under[0]->lower.x, 48.0f, 0.01f);
+    EXPECT_NEAR(under[0]->upper.y - under[0]->lower.y, 48.0f, 0.01f);
+
+    target->flags |= EntityFlags::Hidden;
+    EXPECT_TRUE(marks().empty()) << "a hidden target has no mark";
+    target->flags &= ~EntityFlags::Hidden;
+    GameRules::instance()->ShowSelectedEntityIcon = false;
+    EXPECT_TRUE(marks().empty()) << "the rules may turn the mark off";
+    GameRules::instance()->ShowSelectedEntityIcon = true;
 }
 
 TEST_F(PlayerInputTest, TheRightButtonUsesItsQuickSlotsSkillOrOnlySelects)
