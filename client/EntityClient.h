@@ -252,7 +252,7 @@ public:
     int getAttachmentTagIndex(int slot, const String& tagName) const;
     void getAttachmentTagTransform(int slot, int tagIndex, Position3& place, Matrix3x3& rotation) const;
     void getWeaponTagTransform(Position3& place, Matrix3x3& rotation) const;
-    virtual void renderModel();
+    void renderModel();
     void draw(const Position3& place, const Matrix3x3& rotation);
     void drawOverlay();
     void drawHealthBar();

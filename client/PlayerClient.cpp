@@ -22,8 +22,6 @@
 #include "net/MessageFields.h"
 #include "platform/PlatformSystem.h"
 #include "quests/QuestDefinition.h"
-#include "render/GraphicsSystem.h"
-#include "render/ShaderSystem.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
@@ -106,8 +104,7 @@ PlayerClient::PlayerClient(bool fake) : fakePlayer(fake)
     first.values[0] = 0;
     first.values[1] = 0;
     useSlots.push_back(first);
-    if (ShaderSystem* shaders = ShaderSystem::instance())
-        shaders->getShader("SelectedTarget", selectionShader, 5);
+    // LATER(target mark): the "SelectedTarget" shader (flags 5) for the ground mark under the target.
     // Without a sound system there is nothing to play them with, and no
     // loader to read them.
     const GameRules* rules = GameRules::instance();
@@ -126,21 +123,6 @@ PlayerClient::PlayerClient(bool fake) : fakePlayer(fake)
     petStance = true;
     resetUseHints();
     resetState();
-}
-
-void PlayerClient::renderModel()
-{
-    EntityClient::renderModel();
-    const EntityClient* target = selectedTarget.get();
-    const GameRules* rules = GameRules::instance();
-    GraphicsSystem* graphics = GraphicsSystem::instance();
-    if (!target || !rules || !rules->ShowSelectedEntityIcon || !graphics)
-        return;
-    if ((target->flags & EntityFlags::Hidden) || target->isSecret || target->getAlpha() <= 0.0f)
-        return;
-    // The mark takes the colour the target shows on the map.
-    graphics->addGroundDecal(selectionShader, Position3(target->getPosition()), 48.0f,
-                             Color(int(target->getMapColorType())), 1.0f);
 }
 
 PlayerClient::~PlayerClient()

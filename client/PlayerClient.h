@@ -113,8 +113,6 @@ public:
 
     // ---- Per frame and walking (PlayerClientWalking.cpp)
     void think(float seconds) override;
-    // The player's model, then the mark on the ground under its selected target.
-    void renderModel() override;
     void walkTo(const Position& place);
     void walkToEntity(EntityClient* entity);
     void stopWalking();

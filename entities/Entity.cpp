@@ -147,17 +147,7 @@ void Entity::load(DatabaseEntry* entry)
              }});
         add({"UseStatusEffect", &E::useStatusEffect});
         add({"UseSoundName", &E::useSoundName});
-        add({"UseSkill", +[](E& entity, const DatabaseEntry& e, const String& k) {
-                 entity.useSkillName = e.getString(k);
-                 delete entity.useSkill;
-                 entity.useSkill = nullptr;
-                 const GameRules* rules = GameRules::instance();
-                 if (SkillDefinition* definition = rules ? rules->findSkill(entity.useSkillName) : nullptr) {
-                     entity.useSkill = new Skill;
-                     entity.useSkill->setDefinition(definition);
-                     entity.useSkill->build();
-                 }
-             }});
+        add({"UseSkill", &E::useSkillName});
         // The flags below only ever raise: what the entity had before stays.
         add({"DisappearAfterUse", +[](E& entity, const DatabaseEntry& e, const String& k) {
                  if (e.getBool(k))
@@ -358,8 +348,8 @@ void Entity::finishUse(Entity* user)
         return;
     if (user && useStatusEffect)
         user->addStatusEffect(useStatusEffect, nullptr, 1);
-    if (Sentient* sentient = user ? user->sentientObject() : nullptr; sentient && useSkill)
-        useSkill->use(sentient, nullptr, SkillUseStage::New, false);
+    // LATER(use skills): the skill named by useSkillName fires here. Built as the user's own use,
+    // an ownerless skill is refused with "DontHaveSkill"; useSkill stays null until then.
     if (disappearAfterUse)
         fadeAndRemove(5.0f);
     if (user && !useSoundName.empty())

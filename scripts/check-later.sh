@@ -31,9 +31,11 @@ supply levels
 boss position
 equipment swaps
 projectile speed
+use skills
 hover texts
 fonts by file
 model bounds
+target mark
 ambient fade
 world history
 covenant item trades

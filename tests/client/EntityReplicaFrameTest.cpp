@@ -101,7 +101,8 @@ protected:
             "TestTrap\n{\n    Type Trap\n    Name \"$$Spikes$$\"\n}\n"
             "TestSword\n{\n    Type Item\n    Name \"$$Sword$$\"\n}\n"
             "TestSwordOfKings\n{\n    Base TestSword\n    Name \"$$SwordOfKings$$\"\n}\n"
-            "TestHound\n{\n    Type MonsterType\n    Name \"$$Hound$$\"\n}\n"
+            "TestArchetype\n{\n    Type MonsterArchetype\n    ArchetypeName Test\n}\n"
+            "TestHound\n{\n    Type MonsterType\n    Archetype TestArchetype\n    Name \"$$Hound$$\"\n}\n"
             "TestEffectCursed\n{\n    Type StatusEffect\n    EntityNamePrefix \"$$Cursed$$\"\n"
             "    EntityNameSuffix \"$$OfGloom$$\"\n}\n"
             "TestEffectShade\n{\n    Type StatusEffect\n    EntityName \"$$Shade$$\"\n}\n";

@@ -28,8 +28,6 @@
 #include "net/GameServer.h"
 #include "net/NetworkSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
-#include "render/GraphicsSystem.h"
-#include "render/RenderSurface.h"
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
 #include "tests/client/LocalSession.h"
@@ -279,7 +277,9 @@ TEST_F(PlayerInputTest, APendingThrowOrFillTakesTheNextLeftClickInsteadOfWalking
     Position goal = player->getPosition() + Vector2(4.0f, -3.0f);
     goal.snapToGrid();
     const Vector2 screen = client->worldToScreen(goal, true, false);
-    const Position ground = client->screenToWorld(screen.x, screen.y, true, false);
+    // The click lands on whole pixels.
+    const Position ground =
+        client->screenToWorld(float(std::lround(screen.x)), float(std::lround(screen.y)), true, false);
 
     game->beginThrow(3, 7);
     click(0, screen);
@@ -302,43 +302,6 @@ TEST_F(PlayerInputTest, APendingThrowOrFillTakesTheNextLeftClickInsteadOfWalking
     click(0, client->worldToScreen(target->getPosition(), true, false));
     frame();
     EXPECT_FALSE(skillRequests.empty());
-}
-
-TEST_F(PlayerInputTest, TheSelectedTargetHasAMarkOnTheGroundUnderItWhileItShows)
-{
-    GraphicsSystem* graphics = GraphicsSystem::instance();
-    ASSERT_NE(graphics, nullptr);
-    ASSERT_NE(player->selectionShader.getResource(), nullptr);
-    Actor* monster = spawnMonster(Vector2(1.0f, 0.0f));
-    ASSERT_NE(monster, nullptr);
-    EntityClient* target = replica(monster);
-    ASSERT_NE(target, nullptr);
-    // The decal tiles carrying the selection shader, as the player's model pass queues them.
-    auto marks = [&] {
-        graphics->clearRenderSurfaces();
-        player->renderModel();
-        std::vector<const TileRenderSurface*> found;
-        for (RenderSurface* surface : graphics->getRenderSurfaces()->getSurfaces())
-            if (auto* tile = dynamic_cast<TileRenderSurface*>(surface);
-                tile && static_cast<Resource*>(tile->shader) == player->selectionShader.getResource())
-                found.push_back(tile);
-        graphics->clearRenderSurfaces();
-        return found;
-    };
-    EXPECT_TRUE(marks().empty()) << "nothing selected";
-
-    player->setSelectedTarget(target, true);
-    const std::vector<const TileRenderSurface*> under = marks();
-    ASSERT_EQ(under.size(), 1u);
-    EXPECT_NEAR(under[0]->upper.x - under[0]->lower.x, 48.0f, 0.01f);
-    EXPECT_NEAR(under[0]->upper.y - under[0]->lower.y, 48.0f, 0.01f);
-
-    target->flags |= EntityFlags::Hidden;
-    EXPECT_TRUE(marks().empty()) << "a hidden target has no mark";
-    target->flags &= ~EntityFlags::Hidden;
-    GameRules::instance()->ShowSelectedEntityIcon = false;
-    EXPECT_TRUE(marks().empty()) << "the rules may turn the mark off";
-    GameRules::instance()->ShowSelectedEntityIcon = true;
 }
 
 TEST_F(PlayerInputTest, TheRightButtonUsesItsQuickSlotsSkillOrOnlySelects)

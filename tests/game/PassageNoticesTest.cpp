@@ -1,7 +1,7 @@
 // What a world tells and does to its players on the way down and at death:
 // the notice, stat, experience and score of a found secret; the level and
 // keys a trip down a gate changes; the news of a player's death; a blow
-// from behind that hamstrings; the skill an object gives its user.
+// from behind that hamstrings.
 
 #include "foundation/LocSystem.h"
 #include "tests/entities/ActorFixture.h"
@@ -20,10 +20,7 @@ class PassageNoticesTest : public ActorFixture {
 protected:
     std::string extraEntries() const override
     {
-        return "StatusEffectHamstring\n{\n    Base StatusEffectCommon\n    GroupName Hamstring\n    TotalTime 5\n}\n"
-               "SkillTestBlessing\n{\n    Base SkillWardenRally\n    Power 0\n    ReuseTime 0\n}\n"
-               "ObjectTestShrine\n{\n    Name \"Shrine\"\n    UseSkill SkillTestBlessing\n}\n"
-               "ObjectTestBareShrine\n{\n    Name \"Bare shrine\"\n    UseSkill SkillNoSuchThing\n}\n";
+        return "StatusEffectHamstring\n{\n    Base StatusEffectCommon\n    GroupName Hamstring\n    TotalTime 5\n}\n";
     }
 
     int linesWith(const Entity* player, const String& text) const
@@ -161,24 +158,6 @@ TEST_F(PassageNoticesTest, OnlyABlowFromBehindOrTheSideHamstrings)
     attacker->chance = 1.0f;
     combat->applyDamage(spared, Hit{0, attacker}, 4, true, nullptr);
     EXPECT_FALSE(spared->hasStatusEffect("StatusEffectHamstring"));
-}
-
-TEST_F(PassageNoticesTest, AnObjectsUseSkillBlessesTheUserWhenItsUseIsDone)
-{
-    Player* player = joinPlayer("ClassWarden", 20, 20);
-    ASSERT_NE(player, nullptr);
-    auto* shrine = new Entity;
-    shrine->load(Database::instance()->getEntry("ObjectTestShrine"));
-    ASSERT_NE(shrine->useSkill, nullptr);
-    auto* bare = new Entity;
-    bare->load(Database::instance()->getEntry("ObjectTestBareShrine"));
-    EXPECT_EQ(bare->useSkill, nullptr) << "a skill name with no skill builds nothing";
-    delete bare;
-    shrine->setPosition(Position(1, Vector2(21, 20)));
-    ASSERT_NE(game->addEntity(shrine, false, false), -1);
-
-    shrine->finishUse(player);
-    EXPECT_TRUE(player->hasStatusEffect("StatusEffectRally"));
 }
 
 }  // namespace
