@@ -278,8 +278,8 @@ TEST_F(PlayerInputTest, APendingThrowOrFillTakesTheNextLeftClickInsteadOfWalking
     goal.snapToGrid();
     const Vector2 screen = client->worldToScreen(goal, true, false);
     // The click lands on whole pixels.
-    const Position ground =
-        client->screenToWorld(float(std::lround(screen.x)), float(std::lround(screen.y)), true, false);
+    const Position ground = client->screenToWorld(float(std::lround(screen.x)), float(std::lround(screen.y)), true,
+                                                  false);
 
     game->beginThrow(3, 7);
     click(0, screen);
