@@ -632,9 +632,38 @@ String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool your
         if (isEnemy(true))
             addHelp("\n$$UseSkillsToAttack$$");
     } else {
-        // LATER(hover texts): gates' level and covenant names, titled npc names, other players'
-        // info, monster ranks and the status effects' name prefixes and suffixes.
-        text += displayName.empty() ? entry->getString("Name") : displayName;
+        // LATER(hover texts): gates' level, covenant and destination names.
+        // The status effects may rename the entity: the last prefix and suffix given count, and an
+        // effect's own name ends the text.
+        String prefix, suffix, effectName;
+        for (const StatusEffectClient* effect : statusEffects) {
+            if (!effect->EntityNamePrefix.empty())
+                prefix = effect->EntityNamePrefix;
+            if (!effect->EntityNameSuffix.empty())
+                suffix = effect->EntityNameSuffix;
+            if (!effect->EntityName.empty())
+                effectName = effect->EntityName;
+        }
+        if (!prefix.empty())
+            text += prefix + " ";
+        if (!effectName.empty()) {
+            text += effectName;
+        } else if (isNpc) {
+            GameClient::getEntityTitle(this, text, withPlayerName, yourCharacterTag);
+        } else if (isOtherHumanPlayer()) {
+            if (const ClientFrontEnd* front = ClientFrontEnd::instance())
+                front->appendServerPlayerInfo(this, withPlayerName, yourCharacterTag, text);
+        } else if (isActorKind()) {
+            String ranked;
+            String named = entry->getString("Name");
+            if (!suffix.empty())
+                named += " " + suffix;
+            GameClient::getMonsterRankText(MonsterRarity(std::clamp(int(monsterRarity), 0, monsterRarityCount - 1)),
+                                           named, false, ranked, withPlayerName, yourCharacterTag, level);
+            text += ranked;
+        } else {
+            text += displayName.empty() ? entry->getString("Name") : displayName;
+        }
         if (isStash)
             addHelp("\n$$LeftClickToOpen$$");
         else if (isGambler)

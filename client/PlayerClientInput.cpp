@@ -98,8 +98,17 @@ bool PlayerClient::handleMouseButton(int button, bool down, int x, int y)
     if (!client)
         return false;
     const Position ground = client->screenToWorld(float(x), float(y), true, false);
-    // LATER(throw and fill): a left click first ends a pending throw (GameClient::requestThrow at the
-    // ground point) or fill (GameClient::requestFill at x, y), and is used by it.
+    // A left click first ends a pending throw (at the ground point) or fill (on what is under the pointer).
+    if (GameClient* game = GameClient::instance(); game && button == leftButton) {
+        if (game->isThrowPending()) {
+            game->requestThrow(ground);
+            return true;
+        }
+        if (game->isFillPending()) {
+            game->requestFill(Vector2(float(x), float(y)));
+            return true;
+        }
+    }
 
     // An attack in progress keeps its living target; a held press that began on a target picks nothing.
     EntityClient* clicked = nullptr;

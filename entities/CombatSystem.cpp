@@ -446,8 +446,10 @@ void CombatSystem::applyDamage(Entity* target, const Hit& hit, int direction, bo
         onKill(target, attacker, meleeKill, skill);
     if (Covenant* covenant = target->getCovenant())
         covenant->memberAttacked(target, attacker, float(amount), false);
-    // LATER(hamstring): the attacker's hamstring chance from items and effects; none has one.
-    (void)direction;
+    // Only a blow from behind or the side (directions 3 to 5) can hamstring.
+    const float hamstring = attacker ? attacker->getHamstringChance() : 0.0f;
+    if (amount > 0 && hamstring > 0.0f && direction >= 3 && direction <= 5 && hamstring > Random::getFloat(1.0f))
+        applyStatusEffectByName("StatusEffectHamstring", target, attacker, 1);
 }
 
 void CombatSystem::showHitEffect(AttackSoundType kind, Entity* attacker, Entity* target)

@@ -19,6 +19,7 @@
 #include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
+#include "skills/Skill.h"
 
 ClassInfo* Entity::classInfo = nullptr;
 
@@ -53,6 +54,7 @@ Entity::~Entity()
         game->stopUsersOf(this);
         useStatusEffect = nullptr;
     }
+    delete useSkill;
     owner = nullptr;
 }
 
@@ -346,7 +348,8 @@ void Entity::finishUse(Entity* user)
         return;
     if (user && useStatusEffect)
         user->addStatusEffect(useStatusEffect, nullptr, 1);
-    // LATER(use skills): the skill named by useSkillName fires here.
+    // LATER(use skills): the skill named by useSkillName fires here. Built as the user's own use,
+    // an ownerless skill is refused with "DontHaveSkill"; useSkill stays null until then.
     if (disappearAfterUse)
         fadeAndRemove(5.0f);
     if (user && !useSoundName.empty())

@@ -103,6 +103,8 @@ public:
     virtual Sentient* sentientObject() { return nullptr; }
     virtual const Sentient* sentientObject() const { return nullptr; }
     virtual bool isBreakableObject() const { return false; }
+    // The chance (0 to 1) that a blow from behind or the side hamstrings its target.
+    virtual float getHamstringChance() const { return 0.0f; }
     virtual bool isSelectedEntity(const Entity* object) const { (void)object; return false; }
     // What a blow does to this entity besides its damage; the answers of an
     // entity that is not alive.
@@ -236,8 +238,10 @@ public:
     int32_t level = 0;
     DatabaseEntry* useStatusEffect = nullptr;
     String useSoundName;
-    // The skill a user triggers, by its UseSkill name.
+    // The skill a user triggers, by its UseSkill name; built (and owned) when
+    // a skill of that name exists.
     String useSkillName;
+    Skill* useSkill = nullptr;
     bool disappearAfterUse = false;
     bool disappearOnDeath = false;
     LinkedList<SafePtr<Entity>> attachments;

@@ -270,9 +270,10 @@ void Player::onKilled(Entity* creditedKiller, Entity* killerEntity, bool meleeKi
     ServerContext* server = ServerContext::running();
     if (k && k->getEntry())
         server->messages.sendToPlayer(this, formatString("death %d", k->getEntryId()));
-    // LATER(notices): the world news of the death.
-    if (Game* game = Game::instance())
+    if (Game* game = Game::instance()) {
+        game->announcePlayerDeath(this, k);
         game->notifyQuestsPlayerDied(this);
+    }
     // The only hope of the town fell with this character.
     if (getPlayerFlag(PlayerFlag::OnlyHope))
         if (Game* game = Game::instance())

@@ -537,6 +537,8 @@ public:
     // The news of a town person's or a wanderer's death and the town's remarks on
     // it; silent tells only the quests.
     void announceDeath(Actor* victim, Entity* killer, bool silent);
+    // The news of a player's death, naming the killer when it was a creature.
+    void announcePlayerDeath(Entity* player, Entity* killer);
     static String quoteText(const String& text) { return ServerMessages::quoteText(text); }
 
     // Replication baselines and the game-state object (GameBaselines.cpp).

@@ -77,6 +77,30 @@ bool isRareKiller(const Actor* killer)
 
 }  // namespace
 
+void Game::announcePlayerDeath(Entity* player, Entity* killer)
+{
+    if (!player)
+        return;
+    const String playerName = getEntityDisplayName(player);
+    const String levelName = getWorld() ? getWorld()->getLevelName(player->position.level) : String();
+    const Actor* monster = Actor::cast(killer);
+    const String typeName = monster && monster->getMonsterType() ? monster->getMonsterType()->Name : String();
+    String line;
+    if (monster && monster->isNpc())
+        line = LocSystem::buildKey("PlayerXWasKilledByY", "%s %s %s", playerName.c_str(),
+                                   getEntityDisplayName(monster).c_str(), levelName.c_str());
+    else if (monster && isRareKiller(monster))
+        line = LocSystem::buildKey("PlayerXWasKilledByY", "%s %s%s%s %s", playerName.c_str(),
+                                   GameRules::instance()->getMonsterRarityColor(monster->getRarity()).c_str(),
+                                   typeName.c_str(), ColorSystem::getColorCode(145).c_str(), levelName.c_str());
+    else if (monster && !typeName.empty())
+        line = LocSystem::buildKey("PlayerXWaskilledByAY", "%s %s %s", playerName.c_str(), typeName.c_str(),
+                                   levelName.c_str());
+    else
+        line = LocSystem::buildKey("PlayerXHasDied", "%s %s", playerName.c_str(), levelName.c_str());
+    messages.broadcastMessage(line, 3, true);
+}
+
 void Game::announceDeath(Actor* victim, Entity* killer, bool silent)
 {
     if (!victim)

@@ -55,14 +55,45 @@ void Game::extinguishTorches(const Position& centre, float radius, float strengt
 
 void Game::applyDungeonDepthRules(Entity* player)
 {
-    // LATER(dungeon rules): LevelUpOnDungeonDepth levels the player up, ClearKeysOnDungeonDepth clears its keys.
-    (void)player;
+    Player* character = Player::cast(player);
+    const GameRules* rules = GameRules::instance();
+    if (!character || !rules)
+        return;
+    if (rules->LevelUpOnDungeonDepth)
+        character->levelUp();
+    if (rules->ClearKeysOnDungeonDepth)
+        character->removeKeysFromMain();
 }
 
 void Game::onSecretFound(Entity* finder, int levelIndex, bool secret, bool illusion, bool silent)
 {
-    // LATER(notices): the finder's (or every player's) notice, sound, stat, experience and score line.
-    (void)finder, (void)levelIndex, (void)secret, (void)illusion, (void)silent;
+    GameRules* rules = GameRules::instance();
+    Array<Entity*> recipients;
+    if (rules->ShouldShareScore || rules->ShouldShareXP)
+        collectPlayers(recipients);
+    else if (Player::cast(finder))
+        recipients.push_back(finder);
+    if (silent)
+        return;
+    const char* text = secret && illusion ? "$$FoundSecretIllusion$$"
+                       : illusion         ? "$$FoundIllusion$$"
+                                          : "$$SecretFound$$";
+    const int difficulty = getWorld()->getLevelDifficulty(levelIndex);
+    for (Entity* player : recipients) {
+        Sentient* character = Sentient::cast(player);
+        sendMessage(player, text, 2, false);
+        player->playSound("Sounds/secretFound.ogg", 100.0f, 0);
+        if (character) {
+            character->stats.changeStat(int(CharacterStat::SecretsFound), 1);
+            character->addXp(difficulty, 1, 1.0f);
+        }
+        if (rules->ScoreForSecret > 0) {
+            if (character)
+                character->stats.changeStat(int(CharacterStat::Score), int(rules->ScoreForSecret));
+            sendToPlayer(player, formatString("dmg %d %s+%d$$ScorePrint$$", player->entityNumber,
+                                              makeTextCode('f', 6).c_str(), int(rules->ScoreForSecret)));
+        }
+    }
 }
 
 void Game::onSuperSecretFound(Entity* finder)

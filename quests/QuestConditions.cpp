@@ -306,7 +306,7 @@ void Quest::spawnMainMonster()
         cancelled = true;
         return;
     }
-    // LATER(dungeon rules): the spawn system's boss position of the level; a random open spot stands in.
+    // LATER(boss position): the spawn system's boss position of the level; a random open spot stands in.
     const Position place = world->getRandomOpenPosition(getLevelId());
     if (place.level < 0 || !actor->placeInWorld(place, false)) {
         delete actor;

@@ -24,15 +24,12 @@ quest player actions
 tutor
 widget classes
 town life
-notices
 player gates
-dungeon rules
 supply levels
+boss position
 equipment swaps
-hamstring
 projectile speed
 use skills
-throw and fill
 hover texts
 fonts by file
 model bounds

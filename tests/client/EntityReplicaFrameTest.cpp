@@ -100,7 +100,12 @@ protected:
             "TestDoor\n{\n    Type Door\n    Name \"$$Door$$\"\n    BasicKeyChance 0.5\n    TrapChance 0.2\n}\n"
             "TestTrap\n{\n    Type Trap\n    Name \"$$Spikes$$\"\n}\n"
             "TestSword\n{\n    Type Item\n    Name \"$$Sword$$\"\n}\n"
-            "TestSwordOfKings\n{\n    Base TestSword\n    Name \"$$SwordOfKings$$\"\n}\n";
+            "TestSwordOfKings\n{\n    Base TestSword\n    Name \"$$SwordOfKings$$\"\n}\n"
+            "TestArchetype\n{\n    Type MonsterArchetype\n    ArchetypeName Test\n}\n"
+            "TestHound\n{\n    Type MonsterType\n    Archetype TestArchetype\n    Name \"$$Hound$$\"\n}\n"
+            "TestEffectCursed\n{\n    Type StatusEffect\n    EntityNamePrefix \"$$Cursed$$\"\n"
+            "    EntityNameSuffix \"$$OfGloom$$\"\n}\n"
+            "TestEffectShade\n{\n    Type StatusEffect\n    EntityName \"$$Shade$$\"\n}\n";
         Database::instance()->loadSubDatabaseText("test.gdb", 0, -1, gameSystem.data(), int(gameSystem.size()));
         GameRules::create();
         rules = GameRules::instance();
@@ -568,6 +573,28 @@ TEST_F(ReplicaFrameTest, HealthBarColoursAndTheBarsShown)
     monster.flags = 0;
     monster.alpha = 0.3f;
     EXPECT_FALSE(monster.getOverlayBars(Vector2(), 1.0f, bars));
+}
+
+TEST_F(ReplicaFrameTest, AMonstersTooltipNamesItsRankAndWhatItsEffectsMakeOfIt)
+{
+    Database& database = *Database::instance();
+    UserVarSystemBase::instance()->setInt("ui_showSimpleTips", 0);
+    EntityClient hound;
+    hound.setEntryById(database.getEntry("TestHound")->getId());
+    hound.level = 7;
+    hound.monsterRarity = int(MonsterRarity::Rare);
+    const String elite = rules->getMonsterRarityColor(MonsterRarity::Rare) + "$$Elite$$ ";
+    EXPECT_EQ(hound.getHoverText(true, true, true, false), elite + "$$Hound$$ $$LevelAbrev$$ 7");
+    EXPECT_EQ(hound.getHoverText(true, true, false, false),
+              rules->getMonsterRarityColor(MonsterRarity::Rare) + "$$Hound$$")
+        << "without the rank only the coloured name";
+
+    hound.updateStatusEffect(database.getEntry("TestEffectCursed")->getId(), 1, 10);
+    EXPECT_EQ(hound.getHoverText(true, true, true, false),
+              "$$Cursed$$ " + elite + "$$Hound$$ $$OfGloom$$ $$LevelAbrev$$ 7");
+    // An effect that renames the creature ends the text in place of its name.
+    hound.updateStatusEffect(database.getEntry("TestEffectShade")->getId(), 1, 10);
+    EXPECT_EQ(hound.getHoverText(true, true, true, false), "$$Cursed$$ $$Shade$$");
 }
 
 TEST_F(ReplicaFrameTest, DefinitionKindsDecideInteractionsAndTooltips)

@@ -18,8 +18,8 @@
 #include "entities/Player.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
-#include "foundation/Geometry.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/Geometry.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "items/Item.h"
@@ -266,6 +266,42 @@ TEST_F(PlayerInputTest, AClickOnAMonsterOutOfRangeWalksUpToItAndStrikes)
     EXPECT_LE(distanceAtFirstRequest, strike->MaxRange);
     EXPECT_GT(player->getPosition().getDistanceTo(start), 1.0f);
     EXPECT_FALSE(player->walking) << "in range the player stands to strike";
+}
+
+TEST_F(PlayerInputTest, APendingThrowOrFillTakesTheNextLeftClickInsteadOfWalkingOrAttacking)
+{
+    GameClient* game = GameClient::instance();
+    auto lastRequest = [this] {
+        return client->getCommandQueue().empty() ? String() : client->getCommandQueue().back().command;
+    };
+    Position goal = player->getPosition() + Vector2(4.0f, -3.0f);
+    goal.snapToGrid();
+    const Vector2 screen = client->worldToScreen(goal, true, false);
+    // The click lands on whole pixels.
+    const Position ground = client->screenToWorld(float(std::lround(screen.x)), float(std::lround(screen.y)), true,
+                                                  false);
+
+    game->beginThrow(3, 7);
+    click(0, screen);
+    EXPECT_FALSE(game->isThrowPending());
+    EXPECT_EQ(lastRequest(), formatString("ThrowObject 3 7 %d %d %d", ground.level, int(ground.x), int(ground.y)));
+    EXPECT_FALSE(player->walking) << "the click that throws does not walk";
+
+    Actor* monster = spawnMonster(Vector2(1.0f, 0.0f));
+    ASSERT_NE(monster, nullptr);
+    EntityClient* target = replica(monster);
+    ASSERT_NE(target, nullptr);
+    game->beginFill(2, 5);
+    click(0, client->worldToScreen(target->getPosition(), true, false));
+    EXPECT_FALSE(game->isFillPending());
+    EXPECT_EQ(lastRequest(), formatString("FillObject 2 5 %d", monster->entityNumber));
+    frame();
+    EXPECT_TRUE(skillRequests.empty()) << "the click that fills does not attack";
+
+    // With nothing pending the same click attacks again.
+    click(0, client->worldToScreen(target->getPosition(), true, false));
+    frame();
+    EXPECT_FALSE(skillRequests.empty());
 }
 
 TEST_F(PlayerInputTest, TheRightButtonUsesItsQuickSlotsSkillOrOnlySelects)

@@ -231,7 +231,9 @@ TEST_F(DoorTest, OpeningOneSecretDoorOpensTheRowSilently)
         EXPECT_EQ(d->getState(), DoorState::Opening);
     EXPECT_EQ(plain->getState(), DoorState::Closed) << "only doors of the same kind join the row";
     EXPECT_EQ(far->getState(), DoorState::Closed) << "the row ends at the first gap";
-    EXPECT_TRUE(messagesTo(player).empty());
+    // The finder hears of the secret once: the doors the row opens are silent.
+    ASSERT_EQ(messagesTo(player).count(), 1);
+    EXPECT_EQ(messagesTo(player)[0], String("msg 2 \"$$SecretFound$$\" 0"));
 }
 
 TEST_F(DoorTest, StrikingADoorStartlesTheAttackerEvenWithoutNoise)
