@@ -211,8 +211,10 @@ void ActorCovenant::chooseTraits()
 {
     traits.clear();
     GameRules* rules = GameRules::instance();
-    if (!definition || !rules || definition->NumTraits <= 0)
+    if (!definition || !rules || definition->NumTraits <= 0) {
+        updateStatMults();
         return;
+    }
     for (int i = 0; i < definition->getNumTraitNames(); ++i)
         if (CovenantTrait* trait = rules->findCovenantTrait(definition->getTraitName(i)))
             if (std::find(traits.begin(), traits.end(), trait) == traits.end())
@@ -226,6 +228,7 @@ void ActorCovenant::chooseTraits()
             continue;
         traits.push_back(trait);
     }
+    updateStatMults();
 }
 
 void ActorCovenant::createStartingRecruits(int worldLevel)
@@ -844,9 +847,8 @@ void ActorCovenant::applyTraits(Entity* entity)
             entity->addStatusEffect(trait->statusEffect, entity, 1);
 }
 
-float ActorCovenant::getStatMult(CovenantMultiplierType type)
+float ActorCovenant::applyTraitMults(CovenantMultiplierType type, float m) const
 {
-    float m = Covenant::getStatMult(type);
     for (const CovenantTrait* trait : traits)
         if (trait)
             m *= trait->getCovMult(type);

@@ -109,7 +109,7 @@ public:
     bool isRecruitActive(Entity* entity) override;
     bool isRecruitBusy(Entity* entity) override;
     void countRecruits(int& a, int& b) override;
-    float getStatMult(CovenantMultiplierType type) override;
+    float applyTraitMults(CovenantMultiplierType type, float m) const override;
     void killCovenantMembers() override;
     float getTreatyValue(Covenant* other) override;
     void warDeclaredBy(Covenant* other) override;
