@@ -121,6 +121,12 @@ void Game::applyWarConsequences(Covenant* a, Covenant* b)
     // Those sworn to protect the victim turn on the aggressor. The list is
     // read by index: the cascade below may run the whole treaty change again.
     for (int i = 0; i < covenants.count(); ++i) {
+        // Only the victim's protectors and allies can be drawn in; the sets are
+        // read afresh for each, as the cascade changes them.
+        const uint32_t shields = b->getTreatyBits(CovenantTreaty::MutualProtectionPact) |
+                                 b->getTreatyBits(CovenantTreaty::Alliance);
+        if (!(shields & CovenantBase::covenantBit(i)))
+            continue;
         Covenant* third = covenants.get(i);
         if (!isLive(third) || third == a || third == b || isHostile(a->getTreaty(i)))
             continue;
@@ -141,6 +147,8 @@ void Game::applyWarConsequences(Covenant* a, Covenant* b)
     }
     // The aggressor's allies join it.
     for (int i = 0; i < covenants.count(); ++i) {
+        if (!(a->getTreatyBits(CovenantTreaty::Alliance) & CovenantBase::covenantBit(i)))
+            continue;
         Covenant* third = covenants.get(i);
         if (!isLive(third) || third == a || third == b)
             continue;
