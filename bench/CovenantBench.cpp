@@ -1,7 +1,8 @@
 // Speed of one think of every covenant: 32 computer-run covenants, each with
 // a lifestone and a relationship with every other, each running its whole
 // diplomacy turn (fear, drift, cancelled pacts, wars, offers, rumours and the
-// raid decision towards every other) in the think.
+// raid decision towards every other) in the think. Each measured think starts
+// from the same towns, so that the figures of two builds compare.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,9 @@ namespace {
 
 struct Towns {
     bench_world::OpenLevels world;
+    // The lifestones outlive the covenants: a fresh set of covenants takes
+    // them over at every reset, so the entity table does not fill up.
+    Array<Entity*> stones;
 
     Towns()
     {
@@ -28,6 +32,31 @@ struct Towns {
         game->setWorld(&world);
         LevelLayout::install(&world);
         game->sizeLevelRecords(3);
+        for (int i = 0; i < CovenantBase::maxCovenants; ++i) {
+            auto* stone = new Entity;
+            stone->setPosition(Position(1, Vector2(10.5f + float(i) * 6.0f, 40.5f)));
+            stone->setGridPosition(stone->position);
+            game->addEntity(stone, false, false);
+            stones.push_back(stone);
+        }
+        reset();
+    }
+    ~Towns()
+    {
+        stopServerServices();
+        LevelLayout::install(nullptr);
+        bench_world::stopFoundation();
+    }
+
+    // Every measured think starts from this same state: the same covenants,
+    // relations and lifestones, and the same random stream.
+    void reset()
+    {
+        Game* game = Game::instance();
+        for (Covenant* covenant : game->getCovenants().all())
+            if (covenant->raidTarget != -1)
+                covenant->endRaid();
+        game->deleteCovenants();
         Random::seed(0, 7u);
         for (int i = 0; i < CovenantBase::maxCovenants; ++i) {
             auto* covenant = new ActorCovenant;
@@ -36,23 +65,14 @@ struct Towns {
             game->addCovenant(covenant);
             covenant->setStat(CovenantStat::Money, 500 + i * 40);
             covenant->setupTimers();
-            auto* stone = new Entity;
-            stone->setPosition(Position(1, Vector2(10.5f + float(i) * 6.0f, 40.5f)));
-            stone->setGridPosition(stone->position);
+            Entity* stone = stones[size_t(i)];
             stone->maxHealth = 1000;
             stone->health = 400 + i * 10;
-            game->addEntity(stone, false, false);
             covenant->setLifestone(stone);
             covenant->regenPerMinute = 60;
             for (int other = 0; other < CovenantBase::maxCovenants; ++other)
                 covenant->setRelation(other, float(other * 3 % 100));
         }
-    }
-    ~Towns()
-    {
-        stopServerServices();
-        LevelLayout::install(nullptr);
-        bench_world::stopFoundation();
     }
 };
 
@@ -61,6 +81,9 @@ void BM_CovenantThink(benchmark::State& state)
     Towns towns;
     Game* game = Game::instance();
     for (auto _ : state) {
+        state.PauseTiming();
+        towns.reset();
+        state.ResumeTiming();
         for (Covenant* covenant : game->getCovenants().all()) {
             auto* mind = static_cast<ActorCovenant*>(covenant);
             mind->think(0.05f);

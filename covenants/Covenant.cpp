@@ -94,7 +94,7 @@ int Covenant::getMaxHealth() const
 
 int Covenant::getTaxes() const
 {
-    const float mult = const_cast<Covenant*>(this)->getStatMult(CovenantMultiplierType::Taxes);
+    const float mult = getStatMult(CovenantMultiplierType::Taxes);
     return int(std::floor(float(CovenantBase::getTaxes()) * mult));
 }
 
@@ -106,12 +106,6 @@ int Covenant::getTradeRouteValue(int baseTaxes, int otherIndex, TradeRoute route
     if (!other || !rules)
         return 0;
     return rules->getTradeRouteValue(std::min(baseTaxes, other->getBaseTaxes()), route, g->getGameTime() - start);
-}
-
-float Covenant::getStatMult(CovenantMultiplierType type)
-{
-    const int at = int(type);
-    return at >= 0 && at < multipliers.count() ? multipliers[size_t(at)] : 1.0f;
 }
 
 float Covenant::getTreatyValue(Covenant* other)

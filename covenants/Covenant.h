@@ -89,7 +89,21 @@ public:
     virtual bool isRecruitActive(Entity* entity) { (void)entity; return false; }
     virtual bool isRecruitBusy(Entity* entity) { (void)entity; return false; }
     virtual void countRecruits(int& a, int& b) { a = b = 0; }
-    virtual float getStatMult(CovenantMultiplierType type);
+    // The product of every multiplier of the type: relics and, for a computer
+    // covenant, its traits. Kept in multipliers, since relations ask it at
+    // every change; updateStatMults brings it up to date.
+    float getStatMult(CovenantMultiplierType type) const
+    {
+        const int at = int(type);
+        return at >= 0 && at < multipliers.count() ? multipliers[size_t(at)] : 1.0f;
+    }
+    void updateStatMults();
+    // The traits' share of a multiplier, folded into the relics' product m.
+    virtual float applyTraitMults(CovenantMultiplierType type, float m) const
+    {
+        (void)type;
+        return m;
+    }
     virtual void killCovenantMembers() {}
     virtual void fadeOutCovenantMembers() {}
     virtual float getTreatyValue(Covenant* other);

@@ -213,6 +213,17 @@ void Covenant::updateGuardCosts()
     setStat(CovenantStat::GuardCosts, total);
 }
 
+void Covenant::updateStatMults()
+{
+    for (int j = 0; j < covenantMultiplierTypeCount && j < multipliers.count(); ++j) {
+        float product = 1.0f;
+        for (int slot = firstRelicSlot; inventory && slot < houseSlots; ++slot)
+            if (const ItemBase* relic = inventory->getItem(houseGroup, slot))
+                product *= relic->getCovenantMult(CovenantMultiplierType(j));
+        multipliers[size_t(j)] = applyTraitMults(CovenantMultiplierType(j), product);
+    }
+}
+
 void Covenant::updateGuardStats()
 {
     regenPerMinute = 0;
@@ -220,13 +231,7 @@ void Covenant::updateGuardStats()
     guardDefense = 0;
     for (int32_t& resistance : guardResistances)
         resistance = 0;
-    for (int j = 0; j < covenantMultiplierTypeCount && j < multipliers.count(); ++j) {
-        float product = 1.0f;
-        for (int slot = firstRelicSlot; inventory && slot < houseSlots; ++slot)
-            if (const ItemBase* relic = inventory->getItem(houseGroup, slot))
-                product *= relic->getCovenantMult(CovenantMultiplierType(j));
-        multipliers[size_t(j)] = product;
-    }
+    updateStatMults();
     updateGuardCosts();
 
     int64_t sum = 0;

@@ -25,8 +25,25 @@ bool isWarOrRaid(CovenantTreaty treaty) { return treaty == CovenantTreaty::War |
 
 float gameSeconds(const Time& t) { return float((t.days * 1440 + t.hours * 60 + t.minutes) * 60) + t.seconds; }
 
-// A factor raised to a count, applied only when the count is above 0.
-float powerOf(float factor, int count) { return count > 0 ? float(std::pow(double(factor), double(count))) : 1.0f; }
+// A factor raised to a count, applied only when the count is above 0. The
+// fear of every pair raises the same few factors of the definitions to small
+// counts, so the powers are remembered; a miss computes them as ever.
+float powerOf(float factor, int count)
+{
+    if (count <= 0)
+        return 1.0f;
+    struct Power {
+        uint32_t factorBits = 0;
+        int count = 0;  // 0: empty
+        float value = 1.0f;
+    };
+    static thread_local Power powers[64];
+    const uint32_t bits = std::bit_cast<uint32_t>(factor);
+    Power& slot = powers[((bits * 0x9E3779B1u) ^ (uint32_t(count) * 0x85EBCA6Bu)) >> 26];
+    if (slot.count != count || slot.factorBits != bits)
+        slot = Power{bits, count, float(std::pow(double(factor), double(count)))};
+    return slot.value;
+}
 
 // The covenants of the list as sets of indices: every one, those not
 // destroyed, and those raiding each of two covenants.
@@ -211,8 +228,10 @@ void ActorCovenant::chooseTraits()
 {
     traits.clear();
     GameRules* rules = GameRules::instance();
-    if (!definition || !rules || definition->NumTraits <= 0)
+    if (!definition || !rules || definition->NumTraits <= 0) {
+        updateStatMults();
         return;
+    }
     for (int i = 0; i < definition->getNumTraitNames(); ++i)
         if (CovenantTrait* trait = rules->findCovenantTrait(definition->getTraitName(i)))
             if (std::find(traits.begin(), traits.end(), trait) == traits.end())
@@ -226,6 +245,7 @@ void ActorCovenant::chooseTraits()
             continue;
         traits.push_back(trait);
     }
+    updateStatMults();
 }
 
 void ActorCovenant::createStartingRecruits(int worldLevel)
@@ -367,7 +387,7 @@ void ActorCovenant::updateFactors(int otherIndex)
                                         (r - definition->DemandFactorRelationCutoff) * definition->DemandFactorRelation);
 }
 
-void ActorCovenant::updateFear(Covenant* other)
+void ActorCovenant::updateFear(Covenant* other, int ownStrength)
 {
     if (!definition || !other || other->index < 0 || other->index >= maxCovenants)
         return;
@@ -410,7 +430,8 @@ void ActorCovenant::updateFear(Covenant* other)
     f *= powerOf(d.FearMultEnemyBeingRaided, n.enemyRaiders);
     f *= powerOf(d.FearMultOtherWars, n.wars);
     f *= powerOf(d.FearMultEnemyOtherWars, n.enemyWars);
-    const int strength = getStrength();
+    // A destroyed covenant's powers are all 0.
+    const int strength = destroyed ? 0 : ownStrength;
     if (strength > 0)
         f *= std::clamp(float(other->getStrength()) / float(strength), d.MinPowerDiff, std::max(d.MinPowerDiff, d.MaxPowerDiff));
     attitudes[other->index].fear = std::min(f, d.MaxFear);
@@ -517,11 +538,12 @@ void ActorCovenant::diplomacyTurn()
     if (!g || !definition)
         return;
     driftRelations();
+    const int strength = getStrength();
     for (int i = 0; i < g->getNumCovenants(); ++i) {
         Covenant* other = g->getCovenant(i);
         if (i == index || !other || other->destroyed)
             continue;
-        updateFear(other);
+        updateFear(other, strength);
         updateFactors(i);
         forgetDamage(i);
         const CovenantTreaty treaty = getTreaty(i);
@@ -844,9 +866,8 @@ void ActorCovenant::applyTraits(Entity* entity)
             entity->addStatusEffect(trait->statusEffect, entity, 1);
 }
 
-float ActorCovenant::getStatMult(CovenantMultiplierType type)
+float ActorCovenant::applyTraitMults(CovenantMultiplierType type, float m) const
 {
-    float m = Covenant::getStatMult(type);
     for (const CovenantTrait* trait : traits)
         if (trait)
             m *= trait->getCovMult(type);

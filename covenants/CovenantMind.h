@@ -58,7 +58,9 @@ public:
     // What changeRelation multiplies a change with the other covenant by.
     float relationMult(Covenant& other, bool positive);
     void updateFactors(int otherIndex);
-    void updateFear(Covenant* other);
+    // ownStrength is this covenant's getStrength, taken once by the diplomacy
+    // turn: nothing in the turn changes the powers it sums.
+    void updateFear(Covenant* other, int ownStrength);
     void forgetDamage(int otherIndex);
     void driftRelations();
     void diplomacyTurn();
@@ -109,7 +111,7 @@ public:
     bool isRecruitActive(Entity* entity) override;
     bool isRecruitBusy(Entity* entity) override;
     void countRecruits(int& a, int& b) override;
-    float getStatMult(CovenantMultiplierType type) override;
+    float applyTraitMults(CovenantMultiplierType type, float m) const override;
     void killCovenantMembers() override;
     float getTreatyValue(Covenant* other) override;
     void warDeclaredBy(Covenant* other) override;

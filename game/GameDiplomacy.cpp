@@ -24,6 +24,16 @@ String nameOf(const Covenant* covenant) { return GameRules::instance()->getCoven
 
 String treatyText(CovenantTreaty treaty) { return GameRules::instance()->getTreatyText(treaty); }
 
+// News texts are built only when some player will read them: a war that
+// draws in many covenants would otherwise format and quote lines for nobody.
+bool anyPlayer(const Array<Entity*>& players)
+{
+    for (const Entity* player : players)
+        if (player)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 bool Game::isPlayerCovenant(const Covenant* covenant) const
@@ -58,7 +68,7 @@ void Game::setTreaty(int a, int b, CovenantTreaty treaty, bool forced)
     first->setTreaty(b, treaty, clock.time);
     second->setTreaty(a, treaty, clock.time);
 
-    if (!forced) {
+    if (!forced && anyPlayer(players)) {
         switch (treaty) {
         case CovenantTreaty::Peace:
             if (isPact(oldAB))
@@ -111,6 +121,12 @@ void Game::applyWarConsequences(Covenant* a, Covenant* b)
     // Those sworn to protect the victim turn on the aggressor. The list is
     // read by index: the cascade below may run the whole treaty change again.
     for (int i = 0; i < covenants.count(); ++i) {
+        // Only the victim's protectors and allies can be drawn in; the sets are
+        // read afresh for each, as the cascade changes them.
+        const uint32_t shields = b->getTreatyBits(CovenantTreaty::MutualProtectionPact) |
+                                 b->getTreatyBits(CovenantTreaty::Alliance);
+        if (!(shields & CovenantBase::covenantBit(i)))
+            continue;
         Covenant* third = covenants.get(i);
         if (!isLive(third) || third == a || third == b || isHostile(a->getTreaty(i)))
             continue;
@@ -123,13 +139,16 @@ void Game::applyWarConsequences(Covenant* a, Covenant* b)
         if (!protects && !allied)
             continue;
         setTreaty(i, a->index, CovenantTreaty::War, true);
-        announceCovenantNews(LocSystem::buildKey("DeclareWarHonorTreaty", "%s %s %s %s %s", nameOf(third).c_str(),
-                                                 treatyText(withVictim).c_str(), nameOf(b).c_str(),
-                                                 treatyText(CovenantTreaty::War).c_str(), nameOf(a).c_str()),
-                             0, a);
+        if (getPlayerCovenant(0))
+            announceCovenantNews(LocSystem::buildKey("DeclareWarHonorTreaty", "%s %s %s %s %s", nameOf(third).c_str(),
+                                                     treatyText(withVictim).c_str(), nameOf(b).c_str(),
+                                                     treatyText(CovenantTreaty::War).c_str(), nameOf(a).c_str()),
+                                 0, a);
     }
     // The aggressor's allies join it.
     for (int i = 0; i < covenants.count(); ++i) {
+        if (!(a->getTreatyBits(CovenantTreaty::Alliance) & CovenantBase::covenantBit(i)))
+            continue;
         Covenant* third = covenants.get(i);
         if (!isLive(third) || third == a || third == b)
             continue;
@@ -137,10 +156,11 @@ void Game::applyWarConsequences(Covenant* a, Covenant* b)
             isHostile(b->getTreaty(i)))
             continue;
         setTreaty(i, b->index, CovenantTreaty::War, true);
-        announceCovenantNews(LocSystem::buildKey("DeclareWarHonorTreaty", "%s %s %s %s %s", nameOf(third).c_str(),
-                                                 treatyText(CovenantTreaty::Alliance).c_str(), nameOf(a).c_str(),
-                                                 treatyText(CovenantTreaty::War).c_str(), nameOf(b).c_str()),
-                             0, b);
+        if (getPlayerCovenant(0))
+            announceCovenantNews(LocSystem::buildKey("DeclareWarHonorTreaty", "%s %s %s %s %s", nameOf(third).c_str(),
+                                                     treatyText(CovenantTreaty::Alliance).c_str(), nameOf(a).c_str(),
+                                                     treatyText(CovenantTreaty::War).c_str(), nameOf(b).c_str()),
+                                 0, b);
     }
     playSoundForAllPlayers("Sounds/declaredWar.ogg", 0, 0);
 }
@@ -199,7 +219,7 @@ void Game::setTradeRoute(int a, int b, TradeRoute route, bool silent)
     const bool cancelled = route == TradeRoute::None && (oldAB != TradeRoute::None || oldBA != TradeRoute::None);
     if (cancelled)
         notifyTradeRouteCancelled(a, b, oldAB);
-    if (silent)
+    if (silent || !getPlayerCovenant(0))
         return;
     GameRules* rules = GameRules::instance();
     if (cancelled)
@@ -258,8 +278,9 @@ void Game::startCovenantRaid(int a, int b)
     Covenant* target = covenants.get(b);
     if (!raider || !target || raider == target)
         return;
-    announceCovenantNews(LocSystem::buildKey("XIsRaidingY", "%s %s", nameOf(raider).c_str(), nameOf(target).c_str()),
-                         1, target);
+    if (getPlayerCovenant(0))
+        announceCovenantNews(
+            LocSystem::buildKey("XIsRaidingY", "%s %s", nameOf(raider).c_str(), nameOf(target).c_str()), 1, target);
     target->raidStartedBy(a);
     setTreaty(a, b, CovenantTreaty::Raid, false);
     playSoundForAllPlayers("Sounds/startedRaid.ogg", 0, 0);
@@ -274,9 +295,10 @@ void Game::stopCovenantRaid(int a, int b)
     raider->raidTarget = -1;
     if (!isLive(raider) || !isLive(target) || raider->getTreaty(b) != CovenantTreaty::Raid)
         return;
-    broadcastMessage(LocSystem::buildKey("XHasStoppedRaidingY", "%s %s", nameOf(raider).c_str(),
-                                         nameOf(target).c_str()),
-                     3, true);
+    if (anyPlayer(players))
+        broadcastMessage(LocSystem::buildKey("XHasStoppedRaidingY", "%s %s", nameOf(raider).c_str(),
+                                             nameOf(target).c_str()),
+                         3, true);
     // A raid that was not answered by one leaves the two at war.
     if (target->raidTarget != a)
         setTreaty(a, b, CovenantTreaty::War, true);
@@ -292,7 +314,7 @@ void Game::stopCovenantRaid(int a, int b)
 
 void Game::announcePeaceRejected(Covenant* offering, Covenant* rejecting, const TradeOffer& offer, bool quiet)
 {
-    if (!offering || !rejecting || quiet)
+    if (!offering || !rejecting || quiet || !anyPlayer(players))
         return;
     bool peace = false;
     for (const TradeItem& line : offer.items)

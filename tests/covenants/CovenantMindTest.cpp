@@ -5,6 +5,9 @@
 
 #include "covenants/CovenantMind.h"
 #include "covenants/TradeOffer.h"
+#include "foundation/Database.h"
+#include "items/Inventory.h"
+#include "items/Item.h"
 #include "rules/CovenantDefinition.h"
 #include "tests/entities/ActorFixture.h"
 
@@ -46,7 +49,8 @@ protected:
                "    DiplomacyTextResponseDemand \"Pay.\"\n}\n"
                "TestKindB\n{\n    Base CovenantDefinitionBase\n}\n"
                "TestKindC\n{\n    Base CovenantDefinitionBase\n}\n"
-               "TestKindD\n{\n    Base CovenantDefinitionBase\n}\n";
+               "TestKindD\n{\n    Base CovenantDefinitionBase\n}\n"
+               "TestTraitTaxes\n{\n    Type CovenantTrait\n    CovMultTaxes 2\n    CovMultTrading 0.5\n}\n";
     }
 
     void SetUp() override
@@ -186,6 +190,32 @@ TEST_F(CovenantMindTest, RelationChangesTakeTheirSignFromTheAmount)
     EXPECT_FLOAT_EQ(me->getRelation(them->index), 38.0f);
     me->changeRelation(7, 10.0f, true);
     EXPECT_FLOAT_EQ(me->getRelation(7), 50.0f) << "no covenant at that index: nothing changes";
+}
+
+TEST_F(CovenantMindTest, MultipliersAreTheRelicsTimesTheTraitsWhicheverChanged)
+{
+    definition.NumTraits = 1;
+    definition.traitNames.push_back("TestTraitTaxes");
+    me->chooseTraits();
+    ASSERT_EQ(me->getTraitCount(), 1);
+    EXPECT_FLOAT_EQ(me->getStatMult(CovenantMultiplierType::Taxes), 2.0f);
+    EXPECT_FLOAT_EQ(me->getStatMult(CovenantMultiplierType::Trading), 0.5f);
+    EXPECT_FLOAT_EQ(me->getStatMult(CovenantMultiplierType::Influence), 1.0f);
+
+    Item* relic = Item::createFromEntry(Database::instance()->getEntry("FoodBread"));
+    ASSERT_NE(relic, nullptr);
+    relic->covenantMults.assign(covenantMultiplierTypeCount, 1.0f);
+    relic->covenantMults[size_t(CovenantMultiplierType::Taxes)] = 1.5f;
+    me->inventory->setItem(Covenant::houseGroup, 4, relic);  // the first relic pedestal
+    me->updateGuardStats();
+    EXPECT_FLOAT_EQ(me->getStatMult(CovenantMultiplierType::Taxes), 3.0f);
+
+    // Traits chosen again (none now) keep the relic's share.
+    definition.NumTraits = 0;
+    definition.traitNames.clear();
+    me->chooseTraits();
+    EXPECT_FLOAT_EQ(me->getStatMult(CovenantMultiplierType::Taxes), 1.5f);
+    EXPECT_FLOAT_EQ(me->getStatMult(CovenantMultiplierType::Trading), 1.0f);
 }
 
 TEST_F(CovenantMindTest, RaidsAreDecidedFromTheWarThresholdWithoutADraw)
