@@ -397,10 +397,11 @@ void Player::applyJoinRecord(PlayerJoinData& record)
         for (int i = 0; i < PlayerFlag::count; ++i)
             playerFlags.set(i, record.playerFlags.test(i));
         if (record.worldState) {
-            // LATER(player gates): the player's and the raid's gate pairs
-            // stand again at these places (level -1: none).
-            playerGatePosition = record.playerGatePosition;
-            raidGatePosition = record.raidGatePosition;
+            // Both pairs stand again where they stood (level -1: none).
+            if (record.playerGatePosition.level != -1)
+                createGate(record.playerGatePosition, false, true);
+            if (record.raidGatePosition.level != -1)
+                createGate(record.raidGatePosition, true, true);
             for (int i = 0; i < visitedLevels.size(); ++i)
                 visitedLevels.set(i, record.visitedLevels.test(i));
         }

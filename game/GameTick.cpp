@@ -3,6 +3,8 @@
 #include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/Entity.h"
+#include "entities/Gate.h"
+#include "entities/Player.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
@@ -148,8 +150,11 @@ void Game::updateRespawns(GameLevelData& record, float dt)
         bool respawned = false;
         float minDistance = rules->RespawnMinPlayerDistance;
         Entity* closest = getClosestPlayer(place);
-        // LATER(player gates): the closest player's own gate must stand as far away too.
-        if (anyQuestOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance)
+        // Nor may a monster rise beside the closest player's own gate.
+        Player* closestPlayer = Player::cast(closest);
+        const Gate* ownGate = closestPlayer ? closestPlayer->getGate(false, 0) : nullptr;
+        const bool gateFar = !ownGate || ownGate->position.getDistanceTo(place) >= minDistance;
+        if (anyQuestOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance && gateFar)
             respawned = spawnLevelMonster(place) != nullptr;
         if (!respawned)
             again.push_back(place);

@@ -11,7 +11,6 @@ cd "$root"
 # Systems not built yet, one a line, grouped by the work that builds them.
 unbuilt='
 adventure setup
-trade
 relations menu
 offers
 covenants
@@ -27,7 +26,6 @@ tutor
 widget classes
 town life
 notices
-player gates
 dungeon rules
 supply levels
 equipment swaps
@@ -43,7 +41,6 @@ ambient fade
 world history
 covenant item trades
 covenant start items
-player raids
 rumors
 item upgrade values
 game frame steps
