@@ -148,8 +148,16 @@ TEST_F(PlayerGatePairTest, ARaidOpensItsPairAndItsEndClosesItAndCounts)
     EXPECT_TRUE(fromClient(player, formatString("Raid %d", target->index)));
     EXPECT_EQ(player->getGate(true, 0), first);
 
+    // Standing before the target's lifestone, the raid begins with the next think.
+    own->think(0.05f);
+    EXPECT_TRUE(own->hasRaidStarted());
+    EXPECT_EQ(own->getTreaty(target->index), CovenantTreaty::Raid);
+
+    EXPECT_TRUE(fromClient(other, "stopRaid"));
+    EXPECT_EQ(own->raidTarget, target->index) << "only the raider's own player stops it";
     EXPECT_TRUE(fromClient(player, "stopRaid"));
     EXPECT_EQ(own->raidTarget, -1);
+    EXPECT_EQ(own->getTreaty(target->index), CovenantTreaty::War);
     EXPECT_EQ(gatesOfKind(true), 0);
     EXPECT_EQ(player->raidGatePosition.level, -1);
     EXPECT_EQ(player->getFunStat(CharacterFunStat::RaidsOffensiveTotal), 1);
