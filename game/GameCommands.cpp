@@ -53,7 +53,9 @@ Entity* reachableEntityArg(const Array<String>& args, int index, Player* player)
 
 // Commands whose systems are not built yet: each does nothing.
 // LATER(rumors): startRumor spreads a rumour against the named covenant.
-void waitsForRumors(const Array<String>&, ClientData*, Player*) {}
+void waitsForRumors(const Array<String>&, ClientData*, Player*)
+{
+}
 // A player's quests: every index is checked against the sender's own slots.
 void onAcceptQuest(const Array<String>& args, ClientData*, Player* player)
 {
@@ -542,8 +544,7 @@ const GameCommandRow rows[] = {
     {"resetNpcIntro", "", "", PR, "Resets the intro on the current npc", onResetNpcIntro},
     {"getNpcChat", "", "", PR, "Gets the npc chat from the current npc", onGetNpcChat},
     {"stopSharedAdventure", "", "", P, "Stops the shared adventure", onStopSharedAdventure},
-    {"startRumor", "covenantIndex rumorLevel", "dd", P, "Starts a rumor against the current covenant",
-     waitsForRumors},
+    {"startRumor", "covenantIndex rumorLevel", "dd", P, "Starts a rumor against the current covenant", waitsForRumors},
     {"shiftPowerupsDown", "", "", P, "Shifts the players powerups down", onShiftPowerupsDown},
     {"shiftPowerupsUp", "", "", P, "Shifts the players powerups up", onShiftPowerupsUp},
     {"chat", "chatMessage", "s", 0, "Sends a chat message to everyone", onChat},
