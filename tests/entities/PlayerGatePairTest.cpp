@@ -4,6 +4,8 @@
 
 #include "covenants/PlayerCovenant.h"
 #include "covenants/Recruit.h"
+#include "entities/PlayerJoinData.h"
+#include "tests/entities/JoinRecord.h"
 #include "tests/entities/PassageFixture.h"
 
 namespace quellmoor_test {
@@ -13,6 +15,8 @@ namespace {
 class GatePairWorld : public PassageWorld {
 public:
     bool canPlayerCreateGate(int level) const override { return level == 1 || level == 3; }
+    int getWorldSizeId() const override { return 7; }
+    uint32_t getWorldSeed() const override { return 99u; }
 };
 
 class PlayerGatePairTest : public PassageFixture {
@@ -127,6 +131,39 @@ TEST_F(PlayerGatePairTest, AResetForgetsThePairsAndTheDepartureRemovesThem)
     game->removeEntity(player, true);
     EXPECT_EQ(gatesOfKind(false), 2);
     EXPECT_EQ(gatesOfKind(true), 2);
+}
+
+TEST_F(PlayerGatePairTest, AJoinOfThisWorldPutsBothPairsBackWhereTheyStood)
+{
+    FullJoin record(rules->getClassIndex("ClassWarden"));
+    record.worldSizeId = 7;
+    record.worldSeed = 99u;
+    record.playerGate = Position(3, Vector2(50.5f, 50.5f));
+    record.raidGate = Position(2, Vector2(60.5f, 60.5f));
+    PackedData stream;
+    stream.setBitPacked(true);
+    record.write(stream);
+    stream.rewind();
+    PlayerJoinData checked;
+    ASSERT_TRUE(Player::readJoinRecord(stream, checked));
+
+    auto* player = new Player;
+    player->setPosition(Position(1, Vector2(10.5f, 10.5f)));
+    player->setGridPosition(player->position);
+    ASSERT_NE(game->addEntity(player, false, false), -1);
+    auto* covenant = new PlayerCovenant;
+    game->addCovenant(covenant);
+    covenant->index = game->getNumCovenants() - 1;
+    covenant->gate = gate(GateKind::LevelGate, 0, 60.5f, 30.5f);
+    player->setCovenant(covenant);
+    player->applyJoinRecord(checked);
+
+    ASSERT_NE(player->getGate(false, 0), nullptr);
+    EXPECT_LT(player->getGate(false, 0)->position.getDistanceTo(record.playerGate), 2.0f);
+    EXPECT_EQ(player->getGate(false, 1)->position.level, 0);
+    ASSERT_NE(player->getGate(true, 0), nullptr);
+    EXPECT_LT(player->getGate(true, 0)->position.getDistanceTo(record.raidGate), 2.0f);
+    EXPECT_EQ(player->playerGatePosition.level, 3);
 }
 
 TEST_F(PlayerGatePairTest, ARaidOpensItsPairAndItsEndClosesItAndCounts)
