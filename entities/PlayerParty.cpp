@@ -21,7 +21,7 @@ void Player::recruit(Actor* actor, bool intoParty)
     if (actor->getCovenant() || !actor->isAlive() || own->findRecruitRecord(actor))
         return;
     const int slot = own->findFreeRecruitSlot();
-    if (slot < 0 || !own->hasRoomForRecruit(actor)) {
+    if (slot < 0) {
         game->sendMessage(this, "$$AlreadyHaveMaxCovenantRecruits$$", 4, true);
         return;
     }
