@@ -236,9 +236,12 @@ TEST_F(PlayerGatePairTest, ARecruitJoinsTheCovenantAndTheParty)
     EXPECT_NE(own->findRecruitRecord(person), nullptr);
     EXPECT_TRUE(fromClient(player, "invite 0"));
     EXPECT_TRUE(player->isInGroup(person));
+    // Kicked out: the record goes and the actor with it.
+    const int number = person->entityNumber;
     EXPECT_TRUE(fromClient(player, "kickout 0"));
-    EXPECT_EQ(own->findRecruitRecord(person), nullptr);
-    EXPECT_FALSE(player->isInGroup(person));
+    EXPECT_EQ(own->recruits[0], nullptr);
+    EXPECT_EQ(game->getEntity(number), nullptr);
+    EXPECT_EQ(player->getFirstFollower(), nullptr);
 
     // A loner takes nobody.
     Actor* another = spawnActor("MonsterTownsfolk", 1, 40.5f, 41.5f);
