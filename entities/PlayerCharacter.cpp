@@ -90,11 +90,12 @@ Player::~Player()
 {
     // Each held quest is given up in the world before the reset empties the slots.
     QuestPlayerActions::giveUpHeldQuests(this);
+    // The pairs leave the game before the reset forgets them.
+    removeGates(true, true, true);
+    removeGates(false, true, true);
     reset();
     if (PlayerCovenant* own = getPlayerCovenant())
         own->clearPlayer();
-    removeGates(true, true, true);
-    removeGates(false, true, true);
 }
 
 void Player::reset()

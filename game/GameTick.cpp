@@ -151,7 +151,7 @@ void Game::updateRespawns(GameLevelData& record, float dt)
         float minDistance = rules->RespawnMinPlayerDistance;
         Entity* closest = getClosestPlayer(place);
         // Nor may a monster rise beside the closest player's own gate.
-        Player* closestPlayer = Player::cast(closest);
+        auto* closestPlayer = dynamic_cast<Player*>(closest);
         const Gate* ownGate = closestPlayer ? closestPlayer->getGate(false, 0) : nullptr;
         const bool gateFar = !ownGate || ownGate->position.getDistanceTo(place) >= minDistance;
         if (anyQuestOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance && gateFar)
