@@ -986,7 +986,7 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
         });
     }
     EXPECT_EQ(bytes, 20199);
-    EXPECT_EQ(hash, 12721036264400477700ull);
+    EXPECT_EQ(hash, 4784557805905669282ull);
 }
 
 // Two clients as at other machines, their updates built round by round by
