@@ -3,8 +3,6 @@
 #include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/Entity.h"
-#include "entities/Gate.h"
-#include "entities/Player.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
@@ -150,11 +148,8 @@ void Game::updateRespawns(GameLevelData& record, float dt)
         bool respawned = false;
         float minDistance = rules->RespawnMinPlayerDistance;
         Entity* closest = getClosestPlayer(place);
-        // Nor may a monster rise beside the closest player's own gate.
-        auto* closestPlayer = dynamic_cast<Player*>(closest);
-        const Gate* ownGate = closestPlayer ? closestPlayer->getGate(false, 0) : nullptr;
-        const bool gateFar = !ownGate || ownGate->position.getDistanceTo(place) >= minDistance;
-        if (anyQuestOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance && gateFar)
+        // LATER(player gates): the closest player's own gate must stand as far away too.
+        if (anyQuestOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance)
             respawned = spawnLevelMonster(place) != nullptr;
         if (!respawned)
             again.push_back(place);

@@ -26,6 +26,7 @@ tutor
 widget classes
 town life
 notices
+player gates
 dungeon rules
 supply levels
 equipment swaps
