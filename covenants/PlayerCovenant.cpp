@@ -293,6 +293,20 @@ void PlayerCovenant::storeRecruitEntity(Entity* entity)
         record->storeEntity();
 }
 
+void PlayerCovenant::addRecruit(int slot, Actor* actor)
+{
+    if (!actor || slot < 0 || slot >= recruits.count() || recruits[size_t(slot)])
+        return;
+    auto* record = new Recruit;
+    record->covenant = index;
+    record->copyFromEntity(actor);
+    record->setEntity(actor, false);
+    recruits[size_t(slot)] = record;
+    applyTraits(actor);
+    recruitCount = getNumRecruits();
+    updateGuardStats();
+}
+
 void PlayerCovenant::sendRecruitHome(Entity* entity)
 {
     Actor* actor = Actor::cast(entity);
@@ -334,7 +348,7 @@ void PlayerCovenant::think(float dt)
         if (at.level == target->position.level && std::sqrt(dx * dx + dy * dy) < raidStartDistance) {
             // The registry turns the war into the raid, since this covenant plans it.
             g->setTreaty(index, raidTarget, CovenantTreaty::War, false);
-            // LATER(player raids): the game announces the raid (startCovenantRaid).
+            g->startCovenantRaid(index, raidTarget);
             raidStarted = true;
         }
     }
@@ -361,8 +375,10 @@ void PlayerCovenant::startRaid(int targetIndex, const Array<int>& recruitSlots, 
 {
     Game* g = game();
     Covenant* target = g ? g->getCovenant(targetIndex) : nullptr;
-    if (!target || !leader)
+    // One raid at a time, on another covenant that still stands.
+    if (!target || !leader || target == this || target->destroyed || destroyed || raidTarget != -1)
         return;
+    leader->createGate(target->getLifestoneFrontPosition(), true, true);
     leader->warpTo(target->getLifestoneFrontPosition());
     raidTarget = targetIndex;
     leader->clearFollowers();
@@ -385,13 +401,18 @@ void PlayerCovenant::startRaid(int targetIndex, const Array<int>& recruitSlots, 
 void PlayerCovenant::endRaid(Player* leader)
 {
     Game* g = game();
+    if (raidTarget == -1)
+        return;
     Covenant* target = g ? g->getCovenant(raidTarget) : nullptr;
     if (leader) {
         leader->funStats.changeStat(int(CharacterFunStat::RaidsOffensiveTotal), 1);
         if (target && target->destroyed)
             leader->funStats.changeStat(int(CharacterFunStat::RaidsOffensiveWon), 1);
     }
-    // LATER(player raids): the game ends the raid (stopCovenantRaid) and the raid gate pair is removed.
+    if (g)
+        g->stopCovenantRaid(index, raidTarget);
+    if (leader)
+        leader->removeGates(true, true, true);
     raidTarget = -1;
     raidStarted = false;
     if (leader)

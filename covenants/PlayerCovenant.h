@@ -16,6 +16,7 @@
 #include "foundation/SafePtr.h"
 #include "foundation/Stats.h"
 
+class Actor;
 class Entity;
 class Player;
 class Recruit;
@@ -76,6 +77,8 @@ public:
     Entity* getRecruitEntityFor(int slot, Entity* requester) const;
     Recruit* findRecruitRecord(const Entity* entity) const;
     void storeRecruitEntity(Entity* entity);
+    // The actor becomes the recruit of that free slot.
+    void addRecruit(int slot, Actor* actor);
     void sendRecruitHome(Entity* entity);
     void dismissRecruit(int slot, Entity* requester);
     Recruit* getCandidateRecruit() const { return candidateRecruit; }

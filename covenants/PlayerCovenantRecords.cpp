@@ -178,8 +178,9 @@ void PlayerCovenant::receiveResponse(Covenant* sender, const TradeOffer& offer, 
 {
     if (!sender)
         return;
-    // LATER(trade): an executed deal is carried out by the game (executeCovenantTrade).
-    (void)execute;
+    if (execute)
+        if (Game* game = Game::instance())
+            game->executeCovenantTrade(offer.items, this, sender);
     if (response == CovenantResponse::OfferGood && int(offer.kind) == 3)
         receiveOffer(sender, offer);
     tellPlayer(formatString("dipRes %d %d", int(response), sender->index));

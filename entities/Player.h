@@ -30,6 +30,7 @@
 #include "world/GateInfoList.h"
 
 class Actor;
+class Gate;
 class PackedData;
 class Vendor;
 class PlayerCovenant;
@@ -113,6 +114,15 @@ public:
     // The covenant's recruit of that number follows the player; false when
     // there is none, or the party is full (the player is told).
     bool addCovenantMemberToParty(int number, int largest);
+    // Recruits, the party and raids (PlayerParty.cpp); each does nothing
+    // without a covenant.
+    void recruit(Actor* actor, bool intoParty);
+    void removeNpc(Actor* actor);
+    void kickOut(int number);
+    void dismissParty();
+    // The target covenant's index, then recruit numbers, as the command's words.
+    void startRaid(const Array<String>& words);
+    void stopRaid();
 
     // ---- Action mode, targeting, skill use ----
     void setAction(int mode, int target);
@@ -294,6 +304,15 @@ public:
     bool gateTown(int index);
     bool gateToCovenant(int index);
     bool isAtGate() const;
+    // The player's own pair (raid false) or the raid pair: one gate near
+    // place, its partner by the covenant's gate. False when nothing was made.
+    bool createGate(const Position& place, bool raid, bool fallBack);
+    void onCreateGateEvent(Event* event);
+    // Takes the chosen gates of that pair out of the game at once.
+    void removeGates(bool raid, bool first, bool second);
+    // Drops both pairs without touching the game (the world is going away).
+    void forgetGates();
+    Gate* getGate(bool raid, int which) const;
 
     // ---- Entering a world (PlayerWorld.cpp) ----
     // A character arriving in a world it has not played: risen, healed, the
@@ -358,7 +377,10 @@ public:
     mutable GateInfoList knownGates{false, getGateSource()};
     // The per-gate list carried from world to world (gate-number mode).
     mutable GateInfoList carriedGates{true, getGateSource()};
+    // The linked pairs; the game's entity table owns the gates.
+    SafePtr<Gate> playerGates[2];
     Position playerGatePosition;
+    SafePtr<Gate> raidGates[2];
     Position raidGatePosition;
     static constexpr int questSlotCount = 6;
     QuestRecord quests[questSlotCount];

@@ -56,7 +56,8 @@ void Player::registerHandlers()
         classInfo->addHandler(Sentient::resurrectEvent, &Player::onResurrectEvent);
     if (throwItemEvent)
         classInfo->addHandler(throwItemEvent, &Player::onThrowItemEvent);
-    // "CreateGate" reaches its handler with the player's gates.
+    if (Sentient::createGateEvent)
+        classInfo->addHandler(Sentient::createGateEvent, &Player::onCreateGateEvent);
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -89,16 +90,18 @@ Player::~Player()
 {
     // Each held quest is given up in the world before the reset empties the slots.
     QuestPlayerActions::giveUpHeldQuests(this);
+    // The pairs leave the game before the reset forgets them.
+    removeGates(true, true, true);
+    removeGates(false, true, true);
     reset();
     if (PlayerCovenant* own = getPlayerCovenant())
         own->clearPlayer();
-    // LATER(player gates): the raid gate pair and then the player gate pair are removed.
 }
 
 void Player::reset()
 {
     actionMode = 0;
-    // LATER(player gates): both gate pairs are forgotten (not removed) and their positions go back to level -1.
+    forgetGates();
     viewCentreLevel = -1;
     for (QuestRecord& quest : quests)
         quest.clear();

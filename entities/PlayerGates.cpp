@@ -1,8 +1,11 @@
 // The player's known gates and travel from the gate mode.
 
 #include "covenants/Covenant.h"
+#include "covenants/PlayerCovenant.h"
 #include "entities/Gate.h"
 #include "entities/Player.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
 #include "game/Game.h"
 #include "game/ServerContext.h"
 
@@ -143,4 +146,119 @@ bool Player::gateToCovenant(int index)
     cancelActions();
     warpTo(covenant->getLifestoneFrontPosition());
     return true;
+}
+
+// ---------------------------------------------------------------- the player's own gate pairs
+
+namespace {
+
+// Rings searched around each end of a new pair, and the cells a gate may not share.
+constexpr int pairSearchRings = 8;
+constexpr int32_t pairPlaceMask = 23;
+
+Gate* makePairGate(bool raid)
+{
+    Database* database = Database::instance();
+    DatabaseEntry* entry = database ? database->getEntry(raid ? "ObjectRaidGate" : "ObjectPlayerGate") : nullptr;
+    if (!entry)
+        return nullptr;
+    auto* gate = new Gate;
+    gate->setEntry(entry);
+    gate->gateKind = GateKind::PlayerPair;
+    // The pair comes back from the player's record, never from the world file.
+    gate->dontSave = true;
+    return gate;
+}
+
+void placeGate(Gate* gate, const Position& spot)
+{
+    gate->setPosition(spot);
+    gate->setGridPosition(spot);
+}
+
+}  // namespace
+
+Gate* Player::getGate(bool raid, int which) const
+{
+    if (which < 0 || which > 1)
+        return nullptr;
+    return (raid ? raidGates : playerGates)[which].get();
+}
+
+bool Player::createGate(const Position& place, bool raid, bool fallBack)
+{
+    Game* game = Game::instance();
+    WorldAccess* world = worldOf(game);
+    if (!raid && (!world || !world->canPlayerCreateGate(place.level))) {
+        game->sendMessage(this, "$$CantCreateGateHere$$", 4, true);
+        return false;
+    }
+    PlayerCovenant* own = getPlayerCovenant();
+    if (!own)
+        return false;
+    Gate* first = makePairGate(raid);
+    Gate* second = makePairGate(raid);
+    Position firstSpot, secondSpot;
+    const bool placed = first && second &&
+                        game->findFreePosition(place, pairSearchRings, firstSpot, first, false, false, fallBack,
+                                               pairPlaceMask) &&
+                        game->findFreePosition(own->getPositionNearGate(this), pairSearchRings, secondSpot, second,
+                                               false, false, fallBack, pairPlaceMask);
+    if (!placed) {
+        delete first;
+        delete second;
+        return false;
+    }
+    removeGates(raid, true, true);
+    placeGate(first, firstSpot);
+    if (game->addEntity(first, false, true) == -1) {
+        delete first;
+        delete second;
+        return false;
+    }
+    placeGate(second, secondSpot);
+    if (game->addEntity(second, false, true) == -1) {
+        delete second;
+        game->removeEntity(first, true);
+        return false;
+    }
+    first->setLinkedGate(second);
+    second->setLinkedGate(first);
+    SafePtr<Gate>* pair = raid ? raidGates : playerGates;
+    pair[0] = first;
+    pair[1] = second;
+    (raid ? raidGatePosition : playerGatePosition) = firstSpot;
+    return true;
+}
+
+void Player::onCreateGateEvent(Event* event)
+{
+    (void)event;
+    createGate(position, false, false);
+}
+
+void Player::removeGates(bool raid, bool first, bool second)
+{
+    Game* game = Game::instance();
+    SafePtr<Gate>* pair = raid ? raidGates : playerGates;
+    const bool which[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        Gate* gate = pair[i].get();
+        if (!which[i] || !gate)
+            continue;
+        pair[i] = nullptr;
+        game->removeEntity(gate, true);
+    }
+    if (!pair[0].get() && !pair[1].get())
+        (raid ? raidGatePosition : playerGatePosition) = Position();
+}
+
+void Player::forgetGates()
+{
+    for (int i = 0; i < 2; ++i) {
+        playerGates[i] = nullptr;
+        raidGates[i] = nullptr;
+    }
+    playerGatePosition = Position();
+    raidGatePosition = Position();
 }

@@ -397,10 +397,14 @@ void Player::applyJoinRecord(PlayerJoinData& record)
         for (int i = 0; i < PlayerFlag::count; ++i)
             playerFlags.set(i, record.playerFlags.test(i));
         if (record.worldState) {
-            // LATER(player gates): the player's and the raid's gate pairs
-            // stand again at these places (level -1: none).
+            // Both pairs stand again where they stood (level -1: none); a pair
+            // that cannot stand now keeps its place in the character's record.
             playerGatePosition = record.playerGatePosition;
             raidGatePosition = record.raidGatePosition;
+            if (playerGatePosition.level != -1)
+                createGate(playerGatePosition, false, true);
+            if (raidGatePosition.level != -1)
+                createGate(raidGatePosition, true, true);
             for (int i = 0; i < visitedLevels.size(); ++i)
                 visitedLevels.set(i, record.visitedLevels.test(i));
         }

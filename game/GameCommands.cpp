@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "covenants/Covenant.h"
+#include "covenants/PlayerCovenant.h"
 #include "covenants/TradeOffer.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
@@ -51,8 +52,10 @@ Entity* reachableEntityArg(const Array<String>& args, int index, Player* player)
 }
 
 // Commands whose systems are not built yet: each does nothing.
-// LATER(covenants): offers, treaties, wars, raids, rumours and the party of recruits.
-void waitsForCovenants(const Array<String>&, ClientData*, Player*) {}
+// LATER(rumors): startRumor spreads a rumour against the named covenant.
+void waitsForRumors(const Array<String>&, ClientData*, Player*)
+{
+}
 // A player's quests: every index is checked against the sender's own slots.
 void onAcceptQuest(const Array<String>& args, ClientData*, Player* player)
 {
@@ -236,23 +239,51 @@ void onCancelTradeRoute(const Array<String>& args, ClientData*, Player* player)
 // A raid from the player's covenant: the target's index, then recruit numbers.
 void onRaid(const Array<String>& args, ClientData*, Player* player)
 {
-    Game* game = Game::instance();
-    Covenant* own = player->getCovenant();
-    const int target = arg(args, 0);
-    if (!own || own->destroyed || !game->getCovenant(target) || target == own->index || own->raidTarget != -1)
-        return;
-    // LATER(player raids): the party of the named recruits and the raid gate pair at the target's lifestone.
-    own->raidTarget = target;
-    game->startCovenantRaid(own->index, target);
+    player->startRaid(args);
 }
 
 void onStopRaid(const Array<String>&, ClientData*, Player* player)
 {
+    player->stopRaid();
+}
+
+// The player's recruits and its party: an actor named by number must stand
+// within the player's reach, a recruit number must be one of its covenant's.
+void onRecruit(const Array<String>& args, ClientData*, Player* player)
+{
+    if (Actor* actor = Actor::cast(reachableEntityArg(args, 0, player)))
+        player->recruit(actor, arg(args, 1) != 0);
+}
+
+void onRemoveNpc(const Array<String>& args, ClientData*, Player* player)
+{
+    if (Actor* actor = Actor::cast(entityArg(args, 0)))
+        player->removeNpc(actor);
+}
+
+void onKickOut(const Array<String>& args, ClientData*, Player* player)
+{
+    player->kickOut(arg(args, 0));
+}
+
+void onInvite(const Array<String>& args, ClientData*, Player* player)
+{
+    player->addCovenantMemberToParty(arg(args, 0), Game::instance()->maxAdventureGroupSize);
+}
+
+// The covenant chosen for trading offers the player's covenant what it would buy.
+void onSuggestTrade(const Array<String>&, ClientData*, Player* player)
+{
     Covenant* own = player->getCovenant();
-    if (!own || own->raidTarget == -1)
-        return;
-    // LATER(player raids): the raid counts (RaidsOffensiveTotal, RaidsOffensiveWon) and the party goes home.
-    Game::instance()->stopCovenantRaid(own->index, own->raidTarget);
+    Covenant* chosen = Game::instance()->getCovenant(player->getActionCovenant());
+    if (own && chosen && chosen != own)
+        chosen->tryBuyItem(own);
+}
+
+void onStopSharedAdventure(const Array<String>&, ClientData*, Player* player)
+{
+    if (PlayerCovenant* own = player->getPlayerCovenant())
+        own->stopSharedAdventure(own);
 }
 
 // The player and its friendly selected entity change places when they stand close.
@@ -358,14 +389,6 @@ void onForcePotion(const Array<String>& args, ClientData*, Player* player)
 {
     if (Entity* target = reachableEntityArg(args, 0, player))
         player->forcePotion(target);
-}
-
-// Recruiting and removals act only on an entity within the player's reach.
-// LATER(covenants): recruiting and removals.
-void onReachedEntityCommand(const Array<String>& args, ClientData*, Player* player)
-{
-    if (!reachableEntityArg(args, 0, player))
-        return;
 }
 
 // Rescues, escorts and deliveries: a person within the sender's own reach;
@@ -484,7 +507,7 @@ const GameCommandRow rows[] = {
     {"cancelTradeRoute", "covenantIndex", "d", PR, "Cancels the current trade route with the specified covenant",
      onCancelTradeRoute},
     {"declareWar", "covenantIndex", "d", PR, "Declares war with the specified covenant", onDeclareWar},
-    {"suggestTrade", "", "", PR, "Asks the ai to suggest a trade", waitsForCovenants},
+    {"suggestTrade", "", "", PR, "Asks the ai to suggest a trade", onSuggestTrade},
     {"alliedVictoryAccept", "", "", PR, "Accepts the allied victory", onAlliedVictoryAccept},
     {"alliedVictoryReject", "", "", PR, "Accepts the allied victory", onAlliedVictoryReject},
     {"confirmWin", "", "", PR, "Confirms the win", onConfirmWin},
@@ -510,14 +533,13 @@ const GameCommandRow rows[] = {
     {"forceUse", "entnum group slot", "ddd", PR, "Forces the entity to use the players item", onForceUse},
     {"forceFood", "entnum", "d", PR, "Forces the entity to use the players food", onForceFood},
     {"forcePotion", "entnum", "d", PR, "Forces the entity to use the players potion", onForcePotion},
-    {"recruit", "entnum joinParty", "dd", PR, "Tries to recruit specified entity to join the covenant",
-     onReachedEntityCommand},
+    {"recruit", "entnum joinParty", "dd", PR, "Tries to recruit specified entity to join the covenant", onRecruit},
     {"rescue", "entnum", "d", PR, "Tries to rescue the specified entity", onRescue},
     {"delivery", "entnum", "d", PR, "Tries to delivery a package to the specified entity", onDelivery},
     {"escort", "entnum", "d", PR, "Tries to escort the specified entity", onEscort},
-    {"invite", "recruitNum", "d", PR, "Invites a recruited npc to join the party", waitsForCovenants},
-    {"removeNpc", "entnum", "d", PR, "Removes the specified npc from the group", onReachedEntityCommand},
-    {"kickout", "entnum", "d", PR, "Kicks out the specified entity from the group", waitsForCovenants},
+    {"invite", "recruitNum", "d", PR, "Invites a recruited npc to join the party", onInvite},
+    {"removeNpc", "entnum", "d", PR, "Removes the specified npc from the group", onRemoveNpc},
+    {"kickout", "entnum", "d", PR, "Kicks out the specified entity from the group", onKickOut},
     {"switchPlaces", "", "", PR, "Switches places with the current friendlt target", onSwitchPlaces},
     {"resurrect", "", "", PR, "Tells the server to resurrect the player back in the covenant", onResurrect},
     {"useEntity", "entnum", "d", PR, "Uses the specified entity", onUseEntity},
@@ -537,9 +559,8 @@ const GameCommandRow rows[] = {
     {"stopRaid", "", "", PR, "Stops the current raid", onStopRaid},
     {"resetNpcIntro", "", "", PR, "Resets the intro on the current npc", onResetNpcIntro},
     {"getNpcChat", "", "", PR, "Gets the npc chat from the current npc", onGetNpcChat},
-    {"stopSharedAdventure", "", "", P, "Stops the shared adventure", waitsForCovenants},
-    {"startRumor", "covenantIndex rumorLevel", "dd", P, "Starts a rumor against the current covenant",
-     waitsForCovenants},
+    {"stopSharedAdventure", "", "", P, "Stops the shared adventure", onStopSharedAdventure},
+    {"startRumor", "covenantIndex rumorLevel", "dd", P, "Starts a rumor against the current covenant", waitsForRumors},
     {"shiftPowerupsDown", "", "", P, "Shifts the players powerups down", onShiftPowerupsDown},
     {"shiftPowerupsUp", "", "", P, "Shifts the players powerups up", onShiftPowerupsUp},
     {"chat", "chatMessage", "s", 0, "Sends a chat message to everyone", onChat},

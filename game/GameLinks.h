@@ -59,6 +59,12 @@ public:
     // What gates and secrets ask of the world; a world without such places
     // keeps these answers.
     virtual bool levelHasGate(int level) const { (void)level; return false; }
+    // Whether a player may open its own gate pair on the level.
+    virtual bool canPlayerCreateGate(int level) const
+    {
+        (void)level;
+        return false;
+    }
     virtual int getLevelBelow(int level) const { (void)level; return -1; }
     // The named start position of the level's area (its default one for "").
     virtual Vector2 getAreaPosition(int level, const String& name) const { (void)level, (void)name; return Vector2(); }

@@ -475,7 +475,17 @@ void Quest::complete()
     const QuestDefinition& def = *definition;
     if ((getType() == QuestType::LevelQuestItem || getType() == QuestType::PoisonedSupply) && !def.CanPickupExtra)
         removeSpawnedEntities();
-    // LATER(player gates): a BlocksGate quest tells every player once its level's gate lets them pass again.
+    if (def.BlocksGate) {
+        // Every other open quest may still hold the way to town shut.
+        Game* game = Game::instance();
+        bool open = true;
+        for (int slot = 0; open && slot < game->getQuestSlotCount(); ++slot)
+            if (Quest* other = game->getQuest(slot))
+                open = other->canPassGate(levelId, game->getTownLevel(), nullptr);
+        if (open)
+            game->broadcastMessage(LocSystem::buildKey("GateUnblocked", "%s", getLevelText(false, false).c_str()), 3,
+                                   true);
+    }
     startFollowUpQuests(def.OnCompleteQuestName, def.OnCompleteQuestChance, def.OnCompleteQuestOnlyOne);
     if (!cancelled && !def.WorldModifier.empty())
         Game::instance()->removeWorldModifier(def.WorldModifier);

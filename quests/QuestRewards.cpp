@@ -53,8 +53,7 @@ void Quest::giveRewards(Entity* entity)
     game->changePlayersReputation(def.ReputationChangeSuccess, level, player);
     if (def.SellItem) {
         if (Vendor* vendor = Vendor::cast(player->getSelectedEntity()); vendor && secondEntry) {
-            // LATER(trade): the vendor takes the quest's second entry among its wares.
-            (void)vendor;
+            vendor->addQuestItem(secondEntry);
         }
     } else if (def.ArmorReward || def.WeaponReward) {
         giveItemReward(player, def.ClassSkewChance);

@@ -11,7 +11,6 @@ cd "$root"
 # Systems not built yet, one a line, grouped by the work that builds them.
 unbuilt='
 adventure setup
-trade
 offers
 covenants
 covenant replicas
@@ -38,7 +37,6 @@ ambient fade
 world history
 covenant item trades
 covenant start items
-player raids
 rumors
 item upgrade values
 entity send rules

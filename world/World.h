@@ -73,6 +73,7 @@ public:
     // other names or from its levels and sections.
     bool hasAreas() const override { return true; }
     bool levelHasGate(int id) const override;
+    bool canPlayerCreateGate(int id) const override;
     int getTownGateCount() const override { return getNumTownGatePositions(); }
     // An index outside the town gates answers the town's own default place.
     Position getDefaultTownPosition() const override { return getTownGatePosition(-1); }

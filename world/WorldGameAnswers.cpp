@@ -12,6 +12,12 @@ bool World::levelHasGate(int id) const
     return found && found->hasGate;
 }
 
+bool World::canPlayerCreateGate(int id) const
+{
+    Level* found = getLevel(id);
+    return found && found->canPlayerCreateGate();
+}
+
 String World::getGateEntryName(int otherLevel, int level, int kind) const
 {
     const bool down = getLevelBelow(level) == otherLevel;

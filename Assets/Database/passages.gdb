@@ -88,6 +88,14 @@ ObjectTownGate
     Name "$$ObjectTownGate$$"
 }
 
+// A player's own gate pair: one where it was opened, one by its covenant's gate.
+ObjectPlayerGate
+{
+    Base ObjectGate
+    Name "$$ObjectPlayerGate$$"
+    LightColor "0.4 0.9 0.6"
+}
+
 // A covenant's raid gate, opened before the lifestone of the town it raids.
 ObjectRaidGate
 {

@@ -1,0 +1,82 @@
+// The player's recruits, its party and the raids it leads.
+
+#include "covenants/PlayerCovenant.h"
+#include "covenants/Recruit.h"
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "game/Game.h"
+#include "game/GameCommands.h"
+
+void Player::recruit(Actor* actor, bool intoParty)
+{
+    PlayerCovenant* own = getPlayerCovenant();
+    Game* game = Game::instance();
+    if (!own || !actor)
+        return;
+    if (getPlayerFlag(PlayerFlag::LonerChallenge)) {
+        game->sendMessage(this, "$$LonerChallengeWarning$$", 4, true);
+        return;
+    }
+    // Only a candidate the covenant would take: a live town person of no covenant.
+    if (actor->getCovenant() || !actor->isAlive() || own->findRecruitRecord(actor))
+        return;
+    const int slot = own->findFreeRecruitSlot();
+    if (slot < 0) {
+        game->sendMessage(this, "$$AlreadyHaveMaxCovenantRecruits$$", 4, true);
+        return;
+    }
+    const int largest = game->maxAdventureGroupSize;
+    if (intoParty && !canAddFollower(actor, largest)) {
+        game->sendMessage(this, "$$AlreadyHaveMaxPartySize$$", 4, true);
+        return;
+    }
+    own->addRecruit(slot, actor);
+    if (intoParty)
+        addFollower(actor, largest);
+    else
+        own->sendRecruitHome(actor);
+    playSound("Sounds/newRecruit.ogg", 0.0f, 0);
+}
+
+void Player::removeNpc(Actor* actor)
+{
+    PlayerCovenant* own = getPlayerCovenant();
+    if (!own || !actor || !own->findRecruitRecord(actor))
+        return;
+    removeFollower(actor);
+    own->sendRecruitHome(actor);
+}
+
+void Player::kickOut(int number)
+{
+    if (PlayerCovenant* own = getPlayerCovenant())
+        own->dismissRecruit(number, this);
+}
+
+void Player::dismissParty()
+{
+    Array<int> numbers;
+    collectFollowerNumbers(numbers);
+    Game* game = Game::instance();
+    for (int number : numbers)
+        removeNpc(Actor::cast(game->getEntity(number)));
+}
+
+void Player::startRaid(const Array<String>& words)
+{
+    PlayerCovenant* own = getPlayerCovenant();
+    if (!own || words.empty())
+        return;
+    // At most ten recruits go along; the numbers are checked by the covenant.
+    constexpr int maxRaidRecruits = 10;
+    Array<int> numbers;
+    for (int i = 1; i < words.count() && i <= maxRaidRecruits; ++i)
+        numbers.push_back(readCommandNumber(words[size_t(i)]));
+    own->startRaid(readCommandNumber(words[0]), numbers, this);
+}
+
+void Player::stopRaid()
+{
+    if (PlayerCovenant* own = getPlayerCovenant())
+        own->endRaid(this);
+}
