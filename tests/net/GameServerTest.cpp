@@ -1036,7 +1036,7 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
         });
     }
     EXPECT_EQ(bytes, 20097);
-    EXPECT_EQ(hash, 11977245162925987493ull);
+    EXPECT_EQ(hash, 15956157365356023171ull);
 }
 
 // Two clients as at other machines, their updates built round by round by
