@@ -28,7 +28,7 @@ expect() {
     fi
 }
 
-expect "unbuilt system" pass '    // LATER(trade): the offer goes here.' '1  trade'
+expect "unbuilt system" pass '    // LATER(offers): the offer goes here.' '1  offers'
 expect "built system" fail '    // LATER(lighting): the light goes here.' 'client/Some.cpp:1:LATER(lighting)'
-expect "two on a line" fail '// LATER(trade), LATER(ui): menus.' 'client/Some.cpp:1:LATER(ui)'
+expect "two on a line" fail '// LATER(offers), LATER(ui): menus.' 'client/Some.cpp:1:LATER(ui)'
 exit $((failures > 0))

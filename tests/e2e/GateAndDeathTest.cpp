@@ -120,12 +120,18 @@ TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
     Picture before;
     ASSERT_TRUE(pictureOfWindow(before));
 
-    // Clicks on the ground along the way, as a player crosses the town.
+    // Clicks on the ground along the way, as a player crosses the town; a
+    // townsperson under the pointer or in the path takes a click: the player
+    // clicks again.
     for (const Position& step : route) {
-        click(onScreen(step));
-        framesUntil([&] { return player->position.getDistanceTo(step) < 1.5f; }, 200);
-        ASSERT_LT(player->position.getDistanceTo(step), 2.5f) << "stuck on the way out at " << player->position.x
-                                                              << ", " << player->position.y;
+        for (int attempt = 0; attempt < 3 && player->position.getDistanceTo(step) >= 1.5f; ++attempt) {
+            if (menuShown("NpcMenu"))
+                run("popMenu NpcMenu");
+            click(onScreen(step));
+            framesUntil([&] { return player->position.getDistanceTo(step) < 1.5f; }, 200);
+        }
+        ASSERT_LT(player->position.getDistanceTo(step), 2.5f)
+            << "stuck on the way out at " << player->position.x << ", " << player->position.y;
     }
     // Then on the ground beyond the town's edge: the walk goes on into the next level.
     // A townsperson on its way may stand under the pointer or in the path:

@@ -96,6 +96,16 @@ TEST_F(OverheadTexts, AHurtCreatureShowsItsHealthBarWhenTicked)
     whelp->health = std::max(1, whelp->maxHealth / 2);
     run("setUserVar paused 0");
     frames(10);
+    // A new creature fades in over a second or so of frame time (a quick
+    // machine draws many frames in it); its bar shows once it stands there whole.
+    const int number = whelp->entityNumber;
+    ASSERT_TRUE(framesUntil(
+        [&] {
+            const EntityClient* r = replica(number);
+            return r && r->getAlpha() >= 0.99f;
+        },
+        600))
+        << "the whelp never faded in";
     run("setUserVar paused 1");
     EntityClient* shown = replica(whelp->entityNumber);
     ASSERT_NE(shown, nullptr);
@@ -125,7 +135,7 @@ TEST_F(OverheadTexts, DamageTakenFloatsRedOverThePlayersHead)
 TEST_F(OverheadTexts, ALevelUpIsToldAboveTheBottomBar)
 {
     // The log's lines stand on the view, over the bottom bar's top edge (420).
-    const UiBox log {0.0f, 330.0f, 640.0f, 420.0f};
+    const UiBox log{0.0f, 330.0f, 640.0f, 420.0f};
     // Only the level-up's line in the log, so that no older line moving up is taken for it.
     GraphicsSystem::instance()->clearTextEvents();
     const Picture before = picture();
