@@ -136,13 +136,19 @@ TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
     // Then on the ground beyond the town's edge: the walk goes on into the next level.
     // A townsperson on its way may stand under the pointer or in the path:
     // the player then clicks again, as a player would.
-    for (int attempt = 0; attempt < 3 && player->position.level != exit.wild; ++attempt) {
+    // The wild is loaded in the background once the player nears it; until then its ground is closed.
+    framesUntil([&] { return World::instance()->isLevelLoaded(exit.wild); }, 600);
+    for (int attempt = 0; attempt < 4 && player->position.level != exit.wild; ++attempt) {
         if (menuShown("NpcMenu"))
             run("popMenu NpcMenu");
         click(onScreen(exit.beyond(4.0f + 1.5f * float(attempt))));
         framesUntil([&] { return player->position.level == exit.wild; }, 300);
     }
-    ASSERT_EQ(player->position.level, exit.wild) << "the player did not leave the town";
+    ASSERT_EQ(player->position.level, exit.wild)
+        << "the player did not leave the town: at " << player->position.x << ", " << player->position.y << ", "
+        << player->position.getDistanceTo(Position(0, exit.edge)) << " from the edge; the wild "
+        << (World::instance()->isLevelLoaded(exit.wild) ? "loaded" : "not loaded") << "; a menu "
+        << (menuShown("NpcMenu") ? "of a townsperson" : "none") << " shown";
     // A few steps on, so that the view holds the wild rather than the town behind.
     Position further;
     if (findOpenGround(player->position, exit.outward * 10.0f, further)) {
