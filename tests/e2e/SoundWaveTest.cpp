@@ -185,8 +185,12 @@ TEST_F(SoundWaveTest, ANewGameIsHeard)
     const Clock::time_point clicked = Clock::now();
     ASSERT_TRUE(createCharacter("Player"));
     ASSERT_TRUE(framesUntil(inGame, 900));
+    // Two seconds in town by the clock, not a count of frames: the file's window
+    // of the town is this span less the margins of at(), and a quick machine ran
+    // forty frames in under those margins.
     const Clock::time_point townFrom = Clock::now();
-    frames(40);
+    while (Clock::now() < townFrom + std::chrono::seconds(2))
+        frame();
     const Clock::time_point townTo = Clock::now();
 
     Player* player = serverPlayer();
