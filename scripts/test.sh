@@ -23,7 +23,11 @@ fi
 cmake --build "$build"
 built=$SECONDS
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# The leak check at exit does not follow __tls_get_addr: on a loaded two-core
+# machine its record of a GL driver's dynamic thread-local blocks held a bogus
+# range, and the check crashed scanning it after tests that had passed. Our
+# own thread-locals are static and still scanned.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LIBGL_ALWAYS_SOFTWARE=1
 export ALSOFT_DRIVERS=null
