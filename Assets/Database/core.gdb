@@ -96,7 +96,9 @@ GameSystem
     ValueEachPointTemporaryAttribute 6
     ValueEachPointTemporaryResistance 2
     ValueEachPointTemporaryMagicChance 3
-    ValueEachPointTraining 50
+    // Raising a skill costs skill points only: a new character has no money
+    // and should spend its first points at once. Lowering one is free too.
+    ValueEachPointTraining 0
     ValueEachPointGuardLevel 60
     ValueEachPointGuardLevelTax 10
     ValueEachPointExtraMoney 9

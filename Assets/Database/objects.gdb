@@ -226,8 +226,9 @@ KeyBasic
 SkillTrapNeedle
 {
     Base SkillCommon
-    Name SkillTrapNeedle
-    Desc SkillTrapNeedleDesc
+    Name "$$SkillTrapNeedle$$"
+    BaseName "$$SkillTrapNeedle$$"
+    Desc "$$SkillTrapNeedleDesc$$"
     SkillType Debuff
     StatusEffect StatusEffectBasicPoison
     MaxRange 0
@@ -296,8 +297,9 @@ TrapAlarmPlate
 SkillTrapGust
 {
     Base SkillCommon
-    Name SkillTrapGust
-    Desc SkillTrapGustDesc
+    Name "$$SkillTrapGust$$"
+    BaseName "$$SkillTrapGust$$"
+    Desc "$$SkillTrapGustDesc$$"
     SkillType Simple
     WindDistance 6
     WindPower 40

@@ -5,7 +5,8 @@
 // against skills already read. SkillCommon holds the names every skill is
 // read with (a skill entry that leaves one out gets the default and a log
 // line); StatusEffectSkillCommon does the same for the skills' effects.
-// Names and descriptions are translation keys (en.trn).
+// Names and descriptions are translation keys (en.trn); a skill's BaseName
+// heads its tooltip.
 
 SkillCommon
 {
@@ -45,8 +46,8 @@ StatusEffectRallyPerLevel
 StatusEffectRally
 {
     Base StatusEffectSkillCommon
-    Name StatusEffectRally
-    Desc StatusEffectRallyDesc
+    Name "$$StatusEffectRally$$"
+    Desc "$$StatusEffectRallyDesc$$"
     GroupName Rally
     PerLevel StatusEffectRallyPerLevel
     TotalTime 20
@@ -57,8 +58,8 @@ StatusEffectRally
 StatusEffectWispBound
 {
     Base StatusEffectSkillCommon
-    Name StatusEffectWispBound
-    Desc StatusEffectWispBoundDesc
+    Name "$$StatusEffectWispBound$$"
+    Desc "$$StatusEffectWispBoundDesc$$"
     GroupName WispBound
     Public 0
     Forever 1
@@ -117,8 +118,9 @@ ProjectileMarshLight
 SkillWardenStrike
 {
     Base SkillCommon
-    Name SkillWardenStrike
-    Desc SkillWardenStrikeDesc
+    Name "$$SkillWardenStrike$$"
+    BaseName "$$SkillWardenStrike$$"
+    Desc "$$SkillWardenStrikeDesc$$"
     TextureName Skills/wardenStrike
     BasicSkill 1
     BasicAttack 1
@@ -141,8 +143,9 @@ SkillWardenCleavePerLevel
 SkillWardenCleave
 {
     Base SkillCommon
-    Name SkillWardenCleave
-    Desc SkillWardenCleaveDesc
+    Name "$$SkillWardenCleave$$"
+    BaseName "$$SkillWardenCleave$$"
+    Desc "$$SkillWardenCleaveDesc$$"
     TextureName Skills/wardenCleave
     Animation cleave
     PerLevel SkillWardenCleavePerLevel
@@ -171,8 +174,9 @@ SkillWardenRallyPerLevel
 SkillWardenRally
 {
     Base SkillCommon
-    Name SkillWardenRally
-    Desc SkillWardenRallyDesc
+    Name "$$SkillWardenRally$$"
+    BaseName "$$SkillWardenRally$$"
+    Desc "$$SkillWardenRallyDesc$$"
     TextureName Skills/wardenRally
     SkillType Buff
     PerLevel SkillWardenRallyPerLevel
@@ -197,8 +201,9 @@ SkillWardenBogHidePerLevel
 SkillWardenBogHide
 {
     Base SkillCommon
-    Name SkillWardenBogHide
-    Desc SkillWardenBogHideDesc
+    Name "$$SkillWardenBogHide$$"
+    BaseName "$$SkillWardenBogHide$$"
+    Desc "$$SkillWardenBogHideDesc$$"
     TextureName Skills/wardenBogHide
     SkillType Simple
     PerLevel SkillWardenBogHidePerLevel
@@ -213,8 +218,8 @@ SkillWardenBogHide
 TreeWardenBulwark
 {
     Type SkillTree
-    Name TreeWardenBulwark
-    Desc TreeWardenBulwarkDesc
+    Name "$$TreeWardenBulwark$$"
+    Desc "$$TreeWardenBulwarkDesc$$"
     StartingSkills 1
     Skill SkillWardenStrike
     Skill SkillWardenCleave
@@ -227,8 +232,9 @@ TreeWardenBulwark
 SkillSeerTouch
 {
     Base SkillCommon
-    Name SkillSeerTouch
-    Desc SkillSeerTouchDesc
+    Name "$$SkillSeerTouch$$"
+    BaseName "$$SkillSeerTouch$$"
+    Desc "$$SkillSeerTouchDesc$$"
     TextureName Skills/seerTouch
     BasicSkill 1
     BasicAttack 1
@@ -251,8 +257,9 @@ SkillSeerMarshBoltPerLevel
 SkillSeerMarshBolt
 {
     Base SkillCommon
-    Name SkillSeerMarshBolt
-    Desc SkillSeerMarshBoltDesc
+    Name "$$SkillSeerMarshBolt$$"
+    BaseName "$$SkillSeerMarshBolt$$"
+    Desc "$$SkillSeerMarshBoltDesc$$"
     TextureName Skills/seerMarshBolt
     Animation cast
     PerLevel SkillSeerMarshBoltPerLevel
@@ -283,8 +290,9 @@ SkillSeerMendPerLevel
 SkillSeerMend
 {
     Base SkillCommon
-    Name SkillSeerMend
-    Desc SkillSeerMendDesc
+    Name "$$SkillSeerMend$$"
+    BaseName "$$SkillSeerMend$$"
+    Desc "$$SkillSeerMendDesc$$"
     TextureName Skills/seerMend
     Animation cast
     SkillType Heal
@@ -312,8 +320,9 @@ SkillSeerMistStepPerLevel
 SkillSeerMistStep
 {
     Base SkillCommon
-    Name SkillSeerMistStep
-    Desc SkillSeerMistStepDesc
+    Name "$$SkillSeerMistStep$$"
+    BaseName "$$SkillSeerMistStep$$"
+    Desc "$$SkillSeerMistStepDesc$$"
     TextureName Skills/seerMistStep
     SkillType Situational
     PerLevel SkillSeerMistStepPerLevel
@@ -341,8 +350,9 @@ SkillSeerWispCallPerLevel
 SkillSeerWispCall
 {
     Base SkillCommon
-    Name SkillSeerWispCall
-    Desc SkillSeerWispCallDesc
+    Name "$$SkillSeerWispCall$$"
+    BaseName "$$SkillSeerWispCall$$"
+    Desc "$$SkillSeerWispCallDesc$$"
     TextureName Skills/seerWispCall
     Animation cast
     SkillType Simple
@@ -370,8 +380,8 @@ SkillSeerWispCall
 TreeSeerFenlight
 {
     Type SkillTree
-    Name TreeSeerFenlight
-    Desc TreeSeerFenlightDesc
+    Name "$$TreeSeerFenlight$$"
+    Desc "$$TreeSeerFenlightDesc$$"
     StartingSkills 1
     Skill SkillSeerTouch
     Skill SkillSeerMarshBolt
@@ -385,8 +395,9 @@ TreeSeerFenlight
 SkillThornguardJab
 {
     Base SkillCommon
-    Name SkillThornguardJab
-    Desc SkillThornguardJabDesc
+    Name "$$SkillThornguardJab$$"
+    BaseName "$$SkillThornguardJab$$"
+    Desc "$$SkillThornguardJabDesc$$"
     TextureName Skills/thornguardJab
     BasicSkill 1
     BasicAttack 1
@@ -408,8 +419,9 @@ SkillThornguardReedShotPerLevel
 SkillThornguardReedShot
 {
     Base SkillCommon
-    Name SkillThornguardReedShot
-    Desc SkillThornguardReedShotDesc
+    Name "$$SkillThornguardReedShot$$"
+    BaseName "$$SkillThornguardReedShot$$"
+    Desc "$$SkillThornguardReedShotDesc$$"
     TextureName Skills/thornguardReedShot
     Animation shoot
     PerLevel SkillThornguardReedShotPerLevel
@@ -441,8 +453,9 @@ SkillThornguardFleetPerLevel
 SkillThornguardFleet
 {
     Base SkillCommon
-    Name SkillThornguardFleet
-    Desc SkillThornguardFleetDesc
+    Name "$$SkillThornguardFleet$$"
+    BaseName "$$SkillThornguardFleet$$"
+    Desc "$$SkillThornguardFleetDesc$$"
     TextureName Skills/thornguardFleet
     SkillType Simple
     PerLevel SkillThornguardFleetPerLevel
@@ -457,8 +470,8 @@ SkillThornguardFleet
 TreeThornguardReedPath
 {
     Type SkillTree
-    Name TreeThornguardReedPath
-    Desc TreeThornguardReedPathDesc
+    Name "$$TreeThornguardReedPath$$"
+    Desc "$$TreeThornguardReedPathDesc$$"
     StartingSkills 1
     Skill SkillThornguardJab
     Skill SkillThornguardReedShot
@@ -488,8 +501,9 @@ ClassThornguardSkillTrees addsTo ClassThornguard
 SkillMonsterBite
 {
     Base SkillCommon
-    Name SkillMonsterBite
-    Desc SkillMonsterBiteDesc
+    Name "$$SkillMonsterBite$$"
+    BaseName "$$SkillMonsterBite$$"
+    Desc "$$SkillMonsterBiteDesc$$"
     BasicSkill 1
     BasicAttack 1
     Attack 1
@@ -501,8 +515,9 @@ SkillMonsterBite
 SkillMonsterSlam
 {
     Base SkillCommon
-    Name SkillMonsterSlam
-    Desc SkillMonsterSlamDesc
+    Name "$$SkillMonsterSlam$$"
+    BaseName "$$SkillMonsterSlam$$"
+    Desc "$$SkillMonsterSlamDesc$$"
     Animation slam
     Attack 1
     NeedsEnemy 1
@@ -519,8 +534,9 @@ SkillMonsterSlam
 SkillMonsterMireCall
 {
     Base SkillCommon
-    Name SkillMonsterMireCall
-    Desc SkillMonsterMireCallDesc
+    Name "$$SkillMonsterMireCall$$"
+    BaseName "$$SkillMonsterMireCall$$"
+    Desc "$$SkillMonsterMireCallDesc$$"
     Animation call
     SkillType Simple
     Self 1
@@ -541,8 +557,9 @@ SkillMonsterMireCall
 SkillMonsterWispSpark
 {
     Base SkillCommon
-    Name SkillMonsterWispSpark
-    Desc SkillMonsterWispSparkDesc
+    Name "$$SkillMonsterWispSpark$$"
+    BaseName "$$SkillMonsterWispSpark$$"
+    Desc "$$SkillMonsterWispSparkDesc$$"
     Animation cast
     Spell 1
     NeedsEnemy 1
@@ -564,8 +581,9 @@ SkillMonsterWispSpark
 SkillMonsterEmberField
 {
     Base SkillCommon
-    Name SkillMonsterEmberField
-    Desc SkillMonsterEmberFieldDesc
+    Name "$$SkillMonsterEmberField$$"
+    BaseName "$$SkillMonsterEmberField$$"
+    Desc "$$SkillMonsterEmberFieldDesc$$"
     Animation cast
     SkillType Simple
     Self 1

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "rules/MonsterArchetype.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
+#include "skills/SkillDescription.h"
 #include "skills/SkillTree.h"
 #include "skills/StatusEffectDefinition.h"
 #include "tests/foundation/CapturedLog.h"
@@ -24,6 +26,15 @@ using quellmoor_test::FakeSentient;
 using quellmoor_test::GameRulesFixture;
 
 using quellmoor_test::englishKeys;
+
+// A name or description is shown as written: a key inside "$$" markers.
+std::string keyOf(const String& shown)
+{
+    const std::string text = shown.c_str();
+    if (text.size() < 4 || text.compare(0, 2, "$$") != 0 || text.compare(text.size() - 2, 2, "$$") != 0)
+        return "(not a key: " + text + ")";
+    return text.substr(2, text.size() - 4);
+}
 
 class SkillContentTest : public GameRulesFixture {
 protected:
@@ -70,8 +81,8 @@ TEST_F(SkillContentTest, EveryStarterClassHasATreeThatStartsWithABasicAttack)
         EXPECT_EQ(attack.checkUse(&user, &enemy, SkillUseStage::New, false), SkillUseResult::Usable) << cls->Name;
 
         for (const SkillTree* own : cls->skillTrees) {
-            EXPECT_EQ(english.count(own->Name), 1u) << own->Name;
-            EXPECT_EQ(english.count(own->Desc), 1u) << own->Desc;
+            EXPECT_EQ(english.count(keyOf(own->Name)), 1u) << own->Name;
+            EXPECT_EQ(english.count(keyOf(own->Desc)), 1u) << own->Desc;
             for (int slot = 0; slot < own->getNumSlots(); ++slot)
                 EXPECT_NE(own->getSkillDefinition(slot), nullptr) << own->Name << " slot " << slot;
         }
@@ -93,8 +104,9 @@ TEST_F(SkillContentTest, StarterSkillsCoverEveryKindWithGrowthAndEnglishLines)
         }
         if (skill->Name.empty())
             continue;  // a per-level entry
-        EXPECT_EQ(english.count(skill->Name), 1u) << skill->Name;
-        EXPECT_EQ(english.count(skill->Desc), 1u) << skill->Desc;
+        EXPECT_EQ(english.count(keyOf(skill->Name)), 1u) << skill->Name;
+        EXPECT_EQ(english.count(keyOf(skill->Desc)), 1u) << skill->Desc;
+        EXPECT_EQ(skill->BaseName, skill->Name) << "the tooltip is headed by the skill's name";
         if (!entry->getString("StatusEffect").empty()) {
             EXPECT_NE(skill->statusEffect->getEntry(), nullptr) << skill->getEntryName();
         }
@@ -128,6 +140,42 @@ TEST_F(SkillContentTest, StarterSkillsCoverEveryKindWithGrowthAndEnglishLines)
         for (const String& name : found->Skill)
             EXPECT_NE(rules.findSkill(name), nullptr) << archetype << ": " << name;
     }
+}
+
+// Every key a skill's tooltip holds, at no level, the first and the second
+// (with its effects, costs and the names of statistics and damage types it
+// builds), has an English text: a player never reads a bare key.
+TEST_F(SkillContentTest, EveryStarterSkillTooltipReadsInEnglish)
+{
+    loadStarterDatabase();
+    std::set<std::string> english;
+    for (const char* file : {"en.trn", "ui.trn", "trade.trn", "multiplayer.trn", "uiHelpTopics.trn"})
+        english.merge(
+            quellmoor_test::translationKeys(quellmoor_test::readStarterAsset(std::string("Loc/English/") + file)));
+    GameRules& rules = *GameRules::instance();
+    const std::regex key(R"(\$\$([A-Za-z][A-Za-z0-9_]*))");
+    std::set<std::string> missing;
+    int tooltips = 0;
+    for (SkillDefinition* skill : rules.skills) {
+        if (skill->Name.empty())
+            continue;
+        for (int level = 0; level <= 2; ++level) {
+            FakeSentient user;
+            user.characterClass = rules.getClass(0);
+            const int levelStat = int(CharacterStat::Skill1);
+            user.stats.setStat(levelStat, level);
+            String text;
+            appendSkillDescription(*skill, user.stats, user.characterClass, levelStat, false, text);
+            ++tooltips;
+            const std::string whole = text.c_str();
+            for (auto found = std::sregex_iterator(whole.begin(), whole.end(), key); found != std::sregex_iterator();
+                 ++found)
+                if (!english.count((*found)[1].str()))
+                    missing.insert((*found)[1].str() + " (" + skill->getEntryName().c_str() + ")");
+        }
+    }
+    EXPECT_GT(tooltips, 30);
+    EXPECT_EQ(missing, std::set<std::string>());
 }
 
 }  // namespace
