@@ -22,8 +22,9 @@ constexpr int colourEnough = 2;
 constexpr int colourMaxed = 61;
 constexpr int colourPassive = 121;
 constexpr int colourPop = 145;
-// A foot is 16 world units.
-constexpr float unitsPerFoot = 16.0f;
+// The range line's foot when the rules give none; the rules' UnitsPerFoot
+// follows the world's own scale (the starter's cell is a metre).
+constexpr float defaultUnitsPerFoot = 16.0f;
 constexpr int describedStatCount = 135;
 constexpr int requirementStateCount = 27;
 
@@ -148,6 +149,8 @@ void appendSkillDescription(const SkillDefinition& s, const Stats& stats, const 
             line(text, LocSystem::buildKey("StaminaNeededX", "%d", s.getStamina(L)));
         appendTarget(s, text);
         if (s.MinRange > 0.0f || s.MaxRange > 0.0f) {
+            const GameRules* rules = GameRules::instance();
+            const float unitsPerFoot = rules && rules->UnitsPerFoot > 0.0f ? rules->UnitsPerFoot : defaultUnitsPerFoot;
             text += LocSystem::buildKey("RangeInFeet", "%.0f %.0f", double(s.MinRange / unitsPerFoot),
                                         double(s.MaxRange / unitsPerFoot));
             if (s.UseMousePosition)

@@ -66,6 +66,14 @@ TEST_F(SkillDescriptionTest, AGrowingCostIsShownPerLevelAndTheNextPointCostsPoin
     EXPECT_EQ(describe("Growing"), expected);
 }
 
+// The range is told in the feet of the world's own scale when the rules give one.
+TEST_F(SkillDescriptionTest, TheRangeIsToldInTheRulesFeet)
+{
+    rules().UnitsPerFoot = 0.5f;
+    const std::string feet = LocSystem::buildKey("RangeInFeet", "%.0f %.0f", 0.0, 64.0).c_str();
+    EXPECT_NE(describe("Growing").find(feet), std::string::npos) << describe("Growing");
+}
+
 TEST_F(SkillDescriptionTest, AHeldBasicSkillIsMaxedAndCostsNothing)
 {
     const std::string text = describe("Strike", false);
