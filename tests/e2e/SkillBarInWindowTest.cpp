@@ -1,0 +1,109 @@
+// A skill point spent and the skill used from the quick-use bar, in the
+// window with real input: the skills page opens on its key, the raise button
+// spends a point, the skill's icon is carried to the bar's second place, its
+// hot key strikes a creature beside the player, and a save and resume keeps
+// the level and the bar.
+
+#include <gtest/gtest.h>
+
+#include "client/PlayerClient.h"
+#include "entities/Actor.h"
+#include "entities/Player.h"
+#include "foundation/SafePtr.h"
+#include "rules/GameRules.h"
+#include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
+#include "tests/e2e/GameInWindow.h"
+#include "ui/UISystem.h"
+#include "ui/UIWidget.h"
+
+namespace {
+
+class SkillBarInWindow : public quellmoor_test::GameInWindowTest {
+protected:
+    static Vector2 centreOf(const char* menu, const char* widget)
+    {
+        UIWidget* w = UISystem::instance()->findWidgetInMenu(menu, widget);
+        EXPECT_NE(w, nullptr) << menu << "/" << widget;
+        return w ? w->getScreenPosition(false) + w->getSize() * 0.5f : Vector2();
+    }
+    static void clickWidget(const char* menu, const char* widget)
+    {
+        click(centreOf(menu, widget));
+        frames(4);
+    }
+    // The level the server holds of the skill in the first tree's place.
+    // The bar's place holds the first tree's skill in that place.
+    static bool barHolds(int place, int slot)
+    {
+        int kind = 0, tree = -1, index = -1, unused = -1;
+        clientPlayer()->getUseSlotInfo(place, kind, tree, index, unused);
+        return kind == 1 && tree == 0 && index == slot;
+    }
+    static int skillLevel(int slot)
+    {
+        Skill* skill = serverPlayer()->getSkillAt(0, slot);
+        return skill ? serverPlayer()->getStat(CharacterStat(skill->getLevelStatIndex(false))) : -1;
+    }
+};
+
+TEST_F(SkillBarInWindow, ASkillPointSpentPutsTheSkillOnTheBarAndItsHotKeyUsesIt)
+{
+    start();
+    ASSERT_TRUE(newGame("Cleaver")) << "no game after New game";
+    Player* player = serverPlayer();
+    // The experience of a first fight or two: the axe's sweep wants the second level.
+    ASSERT_TRUE(player->levelUp());
+    ASSERT_TRUE(framesUntil([] { return clientPlayer()->getStat(CharacterStat::Level) == 2; }, 100));
+    const int points = player->getStat(CharacterStat::SkillPointsLeft);
+    ASSERT_GT(points, 0) << "no skill point to spend";
+    Skill* cleave = player->getSkillAt(0, 1);
+    ASSERT_TRUE(cleave && cleave->getDefinition() &&
+                cleave->getDefinition() == GameRules::instance()->findSkill("SkillWardenCleave"))
+        << "the first tree's second place is not the sweep";
+    ASSERT_EQ(skillLevel(1), 0);
+
+    tap(SDL_SCANCODE_K);
+    ASSERT_TRUE(framesUntil([] { return menuShown("Skills"); }, 30)) << "K opened no skills page";
+    clickWidget("Skills", "Increase1");
+    ASSERT_TRUE(framesUntil([] { return skillLevel(1) == 1; }, 60)) << "the raise button raised nothing";
+    EXPECT_LT(player->getStat(CharacterStat::SkillPointsLeft), points);
+
+    // The icon carried from the page to the bar's second place.
+    clickWidget("Skills", "Skill1");
+    ASSERT_NE(UISystem::instance()->getHeldWidget(), nullptr) << "a press on the skill carried nothing";
+    clickWidget("GameHud", "UseSlot1");
+    ASSERT_TRUE(framesUntil([] { return barHolds(1, 1); }, 30)) << "the bar's second place does not hold the sweep";
+    tap(SDL_SCANCODE_K);
+    ASSERT_TRUE(framesUntil([] { return !menuShown("Skills"); }, 30));
+
+    // The sweep needs resolve, which fighting builds.
+    player->addPower(100);
+    Actor* whelp = monsterNear("MonsterFenHoundWhelp", player->position, Vector2(1.2f, 0.0f));
+    ASSERT_NE(whelp, nullptr);
+    const SafePtr<Entity> alive(whelp);
+    const int fullHealth = whelp->health;
+    const int number = whelp->entityNumber;
+    bool struck = false;
+    for (int attempt = 0; attempt < 5 && !struck; ++attempt) {
+        if (!replica(number))
+            break;
+        moveTo(onScreen(replica(number)->getPosition()));
+        frames(2);
+        tap(SDL_SCANCODE_2);
+        struck = framesUntil([&] { return !alive.get() || whelp->health < fullHealth; }, 60);
+    }
+    EXPECT_TRUE(struck) << "the hot key struck nothing";
+    EXPECT_LT(player->getStat(CharacterStat::Power), 100) << "the sweep's resolve was not spent";
+
+    // Saved, left and resumed: the level and the bar are kept.
+    run("saveAndExit");
+    ASSERT_TRUE(framesUntil([] { return menuShown("Main"); }, 300)) << "no main menu after the save";
+    click(Vector2(320.0f, 261.0f));  // "Resume"
+    ASSERT_TRUE(framesUntil(inGame, 900)) << "the saved game did not resume";
+    frames(10);
+    EXPECT_EQ(skillLevel(1), 1);
+    EXPECT_TRUE(barHolds(1, 1)) << "the bar lost the sweep";
+}
+
+}  // namespace
