@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "client/PlayerClient.h"
+#include "client/SkillClient.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/SafePtr.h"
@@ -94,7 +95,10 @@ TEST_F(SkillBarInWindow, ASkillPointSpentPutsTheSkillOnTheBarAndItsHotKeyUsesIt)
         struck = framesUntil([&] { return !alive.get() || whelp->health < fullHealth; }, 60);
     }
     EXPECT_TRUE(struck) << "the hot key struck nothing";
-    EXPECT_LT(player->getStat(CharacterStat::Power), 100) << "the sweep's resolve was not spent";
+    // The sweep went off, not a plain blow: its reuse time runs.
+    const SkillClient* sweep = clientPlayer()->getSkillReplica(0, 1);
+    ASSERT_NE(sweep, nullptr);
+    EXPECT_TRUE(framesUntil([&] { return sweep->getReuseRemaining() > 0.0f; }, 30)) << "the sweep was not used";
 
     // Saved, left and resumed: the level and the bar are kept.
     run("saveAndExit");
