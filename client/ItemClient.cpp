@@ -2,6 +2,7 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Position.h"
@@ -11,12 +12,6 @@
 namespace {
 
 constexpr int repairSound = 1;
-
-PlayerClient* localPlayer()
-{
-    const ClientFrontEnd* client = ClientFrontEnd::instance();
-    return client ? client->getPlayer() : nullptr;
-}
 
 void queue(const String& line)
 {

@@ -6,6 +6,7 @@
 #include "client/ClientFrontEnd.h"
 #include "client/CovenantClient.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
@@ -33,12 +34,6 @@ constexpr int partnerGroupOffset = 14;
 GameClient* game()
 {
     return GameClient::instance();
-}
-
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
 }
 
 PlayerCovenantClient* ownCovenant()

@@ -7,7 +7,8 @@
 // The operations live in ActorSetup.cpp (construction, set-up, names, stat
 // bases, outgoing damage), ActorHate.cpp (hate list, targeting, senses),
 // ActorLife.cpp (think, damage reactions, death, loot),
-// ActorMovement.cpp (walking toward places and entities) and
+// ActorMovement.cpp (walking toward places and entities), ActorRecord.cpp
+// (its records for the clients and the world file) and
 // ai/ActorBehaviors.cpp (its behaviours: choosing, running, events).
 
 #include <cstdint>

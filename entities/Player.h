@@ -8,8 +8,8 @@
 // modes, targeting, skill use, moving, the per-tick life), PlayerItems.cpp
 // (inventory places, moves, the starting equipment, picking up),
 // PlayerItemUse.cpp (using, splitting, throwing, filling, giving,
-// identifying, repairing), PlayerVendors.cpp (buying and selling at a
-// vendor), PlayerLife.cpp (bonuses, sprees, death and soul
+// identifying, repairing), PlayerItemTimers.cpp (the item cooldowns),
+// PlayerVendors.cpp (buying and selling at a vendor), PlayerLife.cpp (bonuses, sprees, death and soul
 // stones, resurrection, the end of a game, gifts to the town, level-up,
 // points, stamina, hunger), PlayerWorld.cpp (entering a world: preparing for
 // it, the standard effects, the move into the next world) and PlayerJoin.cpp

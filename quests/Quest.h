@@ -6,7 +6,8 @@
 // solving, failure and removal.
 //
 // Where the steps live: Quest.cpp (life cycle and per-tick update),
-// QuestSetUp.cpp (what a new quest is about, by type), QuestConditions.cpp
+// QuestSetUp.cpp (what a new quest is about, by type), QuestSetUpWorld.cpp
+// (the quests that change the world, their victims), QuestConditions.cpp
 // (start conditions, pickers, overdue test, clean-up), QuestSpawning.cpp
 // (what a quest puts into the world), QuestKills.cpp (what the world's events
 // do to it), QuestRewards.cpp (rewards and follow-ups), QuestEvents.cpp (timed

@@ -128,13 +128,21 @@ expect "an accepted cast that is gone must leave the list" fail \
     "accepted cast in covenants/FactionSystem.cpp to Sentient no longer exists"
 check_command=("$check" "$work/src")
 
-# game/Game.h belongs to game/ and net/ once the rule is on.
+# game/Game.h belongs to game/ and net/, and to the files the table still
+# allows by name.
 fresh_copy
-LAYER_CHECK_GAME_HEADER=on expect "with the rule on, Game.h outside game/ and net/ fails" fail \
-    "includes game/Game.h: only game/ and net/ may"
+expect "the allowed includers of Game.h pass and are counted" pass "game/Game.h is still included by"
 
 fresh_copy
-expect "with the rule off, the includers are counted" pass "game/Game.h is included by"
+printf '#include "game/Game.h"\nint x;\n' > "$work/src/covenants/Newcomer.cpp"
+expect "a new includer of Game.h outside game/ and net/ fails" fail \
+    "covenants/Newcomer.cpp:1 includes game/Game.h: only game/ and net/ may"
+
+fresh_copy
+allowed="$(awk '$1 == "game-header" { print $2; exit }' "$work/src/scripts/layers.txt")"
+sed -i '/#[[:space:]]*include[[:space:]]*[<"].*game\/Game\.h[>"]/d' "$work/src/$allowed"
+expect "an allowed includer of Game.h that stopped must leave the list" fail \
+    "allows $allowed to include game/Game.h, which it no longer does"
 
 # The cases changed only their own trees.
 fresh_copy

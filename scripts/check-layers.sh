@@ -7,8 +7,8 @@
 # include that names a project file without one. It also refuses
 #   - a GL, SDL or OpenAL header below the client layer;
 #   - a dynamic_cast to an entity class (code asks kind() or X::cast);
-#   - game/Game.h included from outside game/ and net/ (off until the Game
-#     class is carved: LAYER_CHECK_GAME_HEADER=on turns it on).
+#   - game/Game.h included from outside game/ and net/, but by the files
+#     scripts/layers.txt still allows by name.
 # and a folder the diagram of docs/ARCHITECTURE.md draws but the table lacks.
 # The accepted exceptions are listed by name with their reason; one that no
 # longer exists is an error too, so the lists only ever shrink.
@@ -17,10 +17,6 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 layers_file="scripts/layers.txt"
 [[ -f "$layers_file" ]] || { echo "layer check: $root/$layers_file is missing"; exit 1; }
-
-# Who may include game/Game.h. The lead turns this on once the includers
-# outside game/ and net/ are gone.
-game_header_rule="${LAYER_CHECK_GAME_HEADER:-off}"
 
 # Accepted up-edges: "including-file included-file reason". Each is a call
 # through the higher system's singleton interface that the lower one cannot
@@ -46,7 +42,10 @@ ai/BehaviorUseObject.cpp Trigger
 
 # Engine sources: every source file under the root but in the folders marked
 # "-", hidden folders and build trees (any folder holding a CMakeCache.txt).
-table="$(grep -vE '^[[:space:]]*(#|$)' "$layers_file")"
+# The "game-header" lines of the table are the files outside game/ and net/
+# still allowed to include game/Game.h.
+table="$(grep -vE '^[[:space:]]*(#|$|game-header[[:space:]])' "$layers_file" || true)"
+game_header_allowed="$(awk '$1 == "game-header" { print $2 }' "$layers_file")"
 prune=(-name '.*' -prune)
 while read -r path level _; do
     [[ "$level" == "-" ]] && prune+=(-o -path "./${path%/}" -prune)
@@ -67,12 +66,13 @@ report="$(
         sed 's/^/T /' <<<"$table"
         sed -E '/^[[:space:]]*$/d; s/^/A /' <<<"$accepted"
         sed -E '/^[[:space:]]*$/d; s/^/K /' <<<"$accepted_casts"
+        sed -E '/^[[:space:]]*$/d; s/^/G /' <<<"$game_header_allowed"
         echo "$listing"
         if (( ${#sources[@]} )); then
             grep -HnE '^[[:space:]]*(#[[:space:]]*include[[:space:]]*[<"]|(class|struct)[[:space:]]+[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(final[[:space:]]*)?:)|dynamic_cast[[:space:]]*<' \
                 "${sources[@]}" | sed 's/^/L /' || true
         fi
-    } | awk -v game_header_rule="$game_header_rule" -v layers_file="$layers_file" '
+    } | awk -v layers_file="$layers_file" '
         function layer_of(path,    i, best, found) {
             best = 0; found = ""
             for (i = 1; i <= count; ++i)
@@ -111,6 +111,7 @@ report="$(
         }
         $1 == "A" { accepted[$2 " " $3] = 0; order[++accepted_count] = $2 " " $3; next }
         $1 == "K" { cast_ok[$2 " " $3] = 0; cast_order[++cast_count] = $2 " " $3; next }
+        $1 == "G" { game_header_ok[$2] = 0; game_header_order[++game_header_count] = $2; next }
         $1 == "D" { present[$2] = 1; next }
         $1 == "L" {
             text = substr($0, 3); sub(/^[^:]*:[0-9]+:/, "", text)
@@ -157,9 +158,12 @@ report="$(
                 next
             }
             if (target == "game/Game.h" && file !~ /^(game|net)\//) {
-                ++game_header_includers
-                if (game_header_rule == "on")
-                    fail(sprintf("%s:%s includes game/Game.h: only game/ and net/ may", file, number))
+                if (file in game_header_ok) {
+                    if (!game_header_ok[file]) ++game_header_includers
+                    game_header_ok[file] = 1
+                } else
+                    fail(sprintf("%s:%s includes game/Game.h: only game/ and net/ may (and the files %s still allows)",
+                                 file, number, layers_file))
             }
             to = layer_of(target)
             if (to == "" || to == "-") {
@@ -226,8 +230,11 @@ report="$(
                     split(cast_order[i], edge, " ")
                     fail("accepted cast in " edge[1] " to " edge[2] " no longer exists: remove it from scripts/check-layers.sh")
                 }
-            if (game_header_rule != "on" && game_header_includers)
-                print "NOTE game/Game.h is included by " game_header_includers " file(s) outside game/ and net/ (the rule is off)"
+            for (i = 1; i <= game_header_count; ++i)
+                if (!game_header_ok[game_header_order[i]])
+                    fail(layers_file " allows " game_header_order[i] " to include game/Game.h, which it no longer does: remove its line")
+            if (game_header_includers)
+                print "NOTE game/Game.h is still included by " game_header_includers " file(s) outside game/ and net/, each allowed by name in " layers_file
             if (failures)
                 print "FAILED " failures
         }'

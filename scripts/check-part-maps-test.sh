@@ -32,8 +32,8 @@ printf '#include "render/LightingSystem.h"\n\nint LightingSystem::passes() const
 expect "a class's second file makes it split" fail "render/LightingSystem.h does not name render/LightingPasses.cpp"
 
 fresh_copy
-rewrite world/World.h 's|^#pragma once$|&\n// WorldTown.cpp|'
+rewrite game/Game.h 's|^#pragma once$|&\n// GameModelLink.cpp|'
 expect "a known gap that is closed must leave the list" fail \
-    "known gap world/World.h -> world/WorldTown.cpp is gone"
+    "known gap game/Game.h -> game/GameModelLink.cpp is gone"
 
 finish

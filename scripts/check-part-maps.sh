@@ -8,26 +8,12 @@ set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 
-# Maps still short of a file, in folders another change is rewriting:
+# Maps still short of a file, in a header another change is rewriting:
 # "header file". One that the header names by now is an error, so the list
 # only ever shrinks.
 known_gaps='
 game/Game.h game/GameModelLink.cpp
 game/Game.h game/GameWorldLink.cpp
-entities/Actor.h entities/ActorRecord.cpp
-entities/Player.h entities/PlayerItemTimers.cpp
-skills/Skill.h skills/SkillMovement.cpp
-skills/Skill.h skills/SkillUse.cpp
-quests/Quest.h quests/QuestSetUpWorld.cpp
-world/Level.h world/LevelSpawns.cpp
-world/World.h world/LevelTiles.cpp
-world/World.h world/WorldGameAnswers.cpp
-world/World.h world/WorldGeneration.cpp
-world/World.h world/WorldTown.cpp
-world/World.h world/WorldViewers.cpp
-world/spawn/SpawnSystem.h world/spawn/SpawnSystemBlocks.cpp
-world/spawn/SpawnSystem.h world/spawn/SpawnSystemItems.cpp
-world/spawn/SpawnSystem.h world/spawn/SpawnSystemObjects.cpp
 '
 
 mapfile -t folders < <(grep -vE '^[[:space:]]*(#|$)' scripts/layers.txt | awk '$1 ~ /\/$/ && $2 != "-" { print $1 }')

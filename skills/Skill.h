@@ -73,7 +73,7 @@ public:
     const String& getAnimationName() const;
     String getAnimationName(const Sentient* user) const;
 
-    // ---- Using ----
+    // ---- Using (SkillUse.cpp) ----
     // Results of perform.
     static constexpr int performFailed = 0, performDone = 1, performScheduled = 2, performAlreadyWaiting = 3;
     // Timing of a use: a cast time, an animation marker, or at once.
@@ -94,7 +94,7 @@ public:
     static void useFromEvent(Sentient* user, Event* event);
     int getCurrentLevel() const;
 
-    // ---- Moving what a use reaches ----
+    // ---- Moving what a use reaches (SkillMovement.cpp) ----
     // The user's aimed point when it lies on the user's level within the
     // skill's MaxRange (a level's width when 0) and, when asked, in clear line.
     bool getAimedPoint(const Sentient* user, bool needsClearLine, Position& out) const;

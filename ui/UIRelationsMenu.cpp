@@ -7,6 +7,7 @@
 #include "client/ClientFrontEnd.h"
 #include "client/CovenantClient.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/CommandSystem.h"
 #include "render/GraphicsSystem.h"
@@ -38,12 +39,6 @@ ScreenDrawing* screenDrawing()
 {
     GraphicsSystem* graphics = GraphicsSystem::instance();
     return graphics ? graphics->getScreenDrawing() : nullptr;
-}
-
-PlayerClient* localPlayer()
-{
-    ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front ? front->getPlayer() : nullptr;
 }
 
 PlayerCovenantClient* ownCovenant()

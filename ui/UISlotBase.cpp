@@ -2,6 +2,7 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "render/GraphicsSystem.h"
 #include "render/Shader.h"
@@ -49,8 +50,7 @@ namespace slot_shared {
 
 PlayerClient* player()
 {
-    const ClientFrontEnd* client = ClientFrontEnd::instance();
-    return client ? client->getPlayer() : nullptr;
+    return localPlayer();
 }
 
 void queue(const String& line)

@@ -12,6 +12,7 @@
 #include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
+#include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/ColorSystem.h"
 #include "render/GLFunctions.h"
@@ -48,15 +49,9 @@ Color namedColor(ColorType type)
     return Color(int(type));
 }
 
-PlayerClient* localPlayerClient()
-{
-    ClientFrontEnd* client = ClientFrontEnd::instance();
-    return client ? client->getPlayer() : nullptr;
-}
-
 bool inTeleportMode()
 {
-    const PlayerClient* player = localPlayerClient();
+    const PlayerClient* player = localPlayer();
     return player && player->getActionMode() == teleportActionMode;
 }
 
@@ -225,7 +220,7 @@ void WorldMap::layOutView(const Position& player)
         for (int level = 0; level < world->getLevelCount(); ++level) {
             int column = 0, row = 0, layer = 0;
             world->getLevelGridPosition(level, column, row, layer);
-            const PlayerClient* local = localPlayerClient();
+            const PlayerClient* local = localPlayer();
             if (layer != viewedLayer ||
                 !(findLevelMap(level) || (local && (local->hasGate(level) || local->hasQuestOnLevel(level)))))
                 continue;
@@ -268,7 +263,7 @@ void WorldMap::addViewBlips(const Position& player)
 {
     blips_.clear();
     GameClient* game = GameClient::instance();
-    const PlayerClient* local = localPlayerClient();
+    const PlayerClient* local = localPlayer();
     const bool teleport = inTeleportMode();
     if (game) {
         const EntityClient* self = game->getLocalPlayer();
@@ -467,7 +462,7 @@ void WorldMap::draw()
     }
     // Level names.
     if (showZoneNamesVar_.isValid(false) && showZoneNamesVar_.getBool()) {
-        const PlayerClient* local = localPlayerClient();
+        const PlayerClient* local = localPlayer();
         for (int level = 0; level < world->getLevelCount(); ++level) {
             const bool questGoal = local && local->hasQuestOnLevel(level);
             if (!isLevelShown(level) || !(findLevelMap(level) || questGoal))

@@ -129,7 +129,7 @@ public:
     int getBottleneckPosition(int side) const;
     void setSideEdge(int side, LevelEdgeType type, int position);
 
-    // Difficulty and spawn tables.
+    // Difficulty and spawn tables (LevelSpawns.cpp).
     void setDifficulty(float value);
     void setDifficultyCapped(int value);
     int getDifficulty() const { return difficulty; }

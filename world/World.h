@@ -5,6 +5,13 @@
 // and the viewers that keep levels loaded. A level id is the level's index in
 // the list; every query checks it and answers a fixed default for a bad one.
 // Server and client share the one instance.
+//
+// The operations live in World.cpp (creation, the level list and its
+// queries), WorldGeneration.cpp (building the layout from the seed),
+// WorldTown.cpp (the town layout of level 0), WorldViewers.cpp (the viewers
+// and level streaming), WorldGameAnswers.cpp (the game's questions about
+// levels) and LevelTiles.cpp (a cell's tile and edge shader, beside the
+// level's own tiles).
 
 #include <cstdint>
 #include <functional>

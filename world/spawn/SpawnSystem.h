@@ -8,6 +8,11 @@
 // modifiers, the ground, a monster's body) it asks through SpawnContext, so
 // the rules can be exercised without a world; the default answers come from
 // the World and Game singletons.
+//
+// The operations live in SpawnSystem.cpp (the lists, the settings, monster
+// rarities and enhancements), SpawnSystemBlocks.cpp (populating a block near
+// players), SpawnSystemObjects.cpp (objects from entries and block markers)
+// and SpawnSystemItems.cpp (random items, money and drops).
 
 #include <cstdint>
 
