@@ -183,8 +183,9 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
     if (Vendor* vendor = getSelectedVendor(); vendor && (otherFrom || otherTo)) {
         if (!otherFrom || !otherTo || !vendor->canMoveStock(fromSlot, toSlot))
             return false;
-    } else if (otherFrom || otherTo) {
-        // The client's slots only advise: the selected sentient decides here.
+    } else if ((otherFrom || otherTo) && actionMode == ActionMode::Equipment) {
+        // The client's slots only advise: the selected sentient decides what
+        // it wears. A body looked into keeps no say over its loot.
         Sentient* other = Sentient::cast(selectedEntity.get());
         if (other && !other->handleItemMove(this, fromGroup, fromSlot, toGroup, toSlot, true))
             return false;
