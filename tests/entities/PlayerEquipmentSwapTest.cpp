@@ -13,7 +13,8 @@ protected:
     std::string extraEntries() const override
     {
         return "TestVestPlain\n{\n    Base ItemCommon\n    ItemType Chest\n    BaseValue 10\n}\n"
-               "TestVestFine\n{\n    Base ItemCommon\n    ItemType Chest\n    BaseValue 500\n}\n";
+               "TestVestFine\n{\n    Base ItemCommon\n    ItemType Chest\n    BaseValue 500\n}\n"
+               "TestSling\n{\n    Base ItemCommon\n    ItemType Ranged\n    BaseValue 50\n}\n";
     }
 
     static constexpr int bag1 = int(InventoryGroupIndex::Bag1);
@@ -124,6 +125,42 @@ TEST_F(PlayerEquipmentSwapTest, OnlyTheEquipmentModeReachesAnotherCharactersEqui
     fromClient(player, take);
     EXPECT_EQ(nameAt(bags, bag1, 0), "TestVestFine");
     EXPECT_EQ(nameAt(recruit->getInventory(), equipment, chest), "none");
+}
+
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+TEST_F(PlayerEquipmentSwapTest, TheWarmasterHandsARangedWeaponOnAsADonation)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    Actor* warmaster = spawnActor("MonsterTownsfolk", 10, 10.8f, 10);
+    Actor* archer = spawnActor("MonsterTownsfolk", 10, 10, 10.8f);
+    ASSERT_TRUE(player && warmaster && archer);
+    // The town's first warmaster post, made when the world names none.
+    int post = 0;
+    while (post < game->npcTypes.count() &&
+           npcTypeNames().nameToNum(game->npcTypes[size_t(post)], true) != NpcType::Warmaster)
+        ++post;
+    if (post == game->npcTypes.count())
+        game->npcTypes.push_back("Warmaster");
+    game->setTownNpc(warmaster, post);
+    ASSERT_EQ(game->getTownNpcOfType(NpcType::Warmaster), warmaster);
+    const int ranged = int(EquipedLocation::Ranged);
+    InventoryBase* bags = player->getInventory();
+
+    // Handed to anyone else, a sling is simply worn.
+    for (Actor* npc : {archer, warmaster}) {
+        SCOPED_TRACE(npc == warmaster ? "the warmaster" : "a townsperson");
+        npc->getInventory()->deleteItem(equipment, ranged);
+        bags->deleteItem(bag1, 0);
+        bags->setItem(bag1, 0, newItem("TestSling"));
+        player->setAction(ActionMode::Equipment, npc->entityNumber);
+        fromClient(player, formatString("moveItem %d 0 %d %d", bag1, worn, ranged));
+        EXPECT_EQ(nameAt(bags, bag1, 0), "none");
+        // The warmaster's goes on to the town (a sling dresses nobody: the lottery takes it).
+        EXPECT_EQ(nameAt(npc->getInventory(), equipment, ranged), npc == warmaster ? "none" : "TestSling");
+    }
 }
 
 }  // namespace quellmoor_test
