@@ -509,7 +509,7 @@ void UISkillSlotRecruit::update(float seconds)
 
 void UISkillSlotRecruit::draw()
 {
-    if (!definition)
+    if (!definition || !isVisible(false))
         return;
     UIWidget::draw();
     ScreenDrawing* drawing = screen();
