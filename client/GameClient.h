@@ -139,6 +139,11 @@ public:
     String getQuestStatusText(int slot) const;
     // The quests the selected character offers that the local player does not hold.
     static void getAvailableQuestsList(Array<Info>& list);
+    // The player covenant's recruit that stands for the entity, else the
+    // recruit on offer when it does; null without either. The selected one
+    // is the local player's selected target's.
+    static RecruitClient* getRecruitForEntity(const EntityClient* entity);
+    static RecruitClient* getSelectedRecruit();
     // A running quest of a kind that threatens the town exists: TownAttack with
     // townAttack, Siege with siege, Assassin, RenegadeAttack or MonsterScout with
     // attackers. An idle wave quest never counts; with skipQuiet a Quiet one neither.

@@ -1,8 +1,9 @@
 // The client's quest texts: the title and description of the world's quests
 // for the journal, the quests a character offers the local player, and the
-// local player's quest slots.
+// local player's quest slots; and the covenant's recruit behind a character.
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/LocalPlayer.h"
@@ -51,9 +52,27 @@ String GameClient::getQuestStatusText(int slot) const
     String text = quest->getDescription(player->getStat(CharacterStat::Level), gameTime);
     if (quest->getType() == QuestType::Recruit) {
         // LATER(covenant replicas): "Leading enemy covenant: %s with %d kill%s\n" for the
-        // covenant replica with the most kills, once the client keeps covenant replicas.
+        // covenant replica with the most enemy kills, once the game state carries a
+        // covenant's kill count (no covenant record holds one yet).
     }
     return text;
+}
+
+RecruitClient* GameClient::getRecruitForEntity(const EntityClient* entity)
+{
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    const PlayerCovenantClient* covenant = front ? front->getPlayerCovenant() : nullptr;
+    if (!covenant || !entity)
+        return nullptr;
+    if (RecruitClient* recruit = covenant->getRecruit(covenant->findRecruit(entity)))
+        return recruit;
+    return covenant->isSpecialRecruitEntity(entity) ? covenant->potentialRecruit : nullptr;
+}
+
+RecruitClient* GameClient::getSelectedRecruit()
+{
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    return front && localPlayer() ? getRecruitForEntity(front->getSelectedEntity()) : nullptr;
 }
 
 void GameClient::getAvailableQuestsList(Array<Info>& list)

@@ -118,6 +118,9 @@ public:
     const Array<NpcChat*>& getNpcChats() const { return npcChats; }
     const String& getFactionName() const { return factionName; }
     bool knowsEntry(const DatabaseEntry* entry) const override;
+    // Its own covenant's players dress it freely; anyone else may only give it
+    // a better item for the one it wears (PlayerItems.cpp, beside the move).
+    bool handleItemMove(Player* player, int fromGroup, int fromSlot, int toGroup, int toSlot, bool tell) override;
     void setPet(bool value);
     bool isPet() const override { return pet || Sentient::isPet(); }
     void clearGargoyleForm();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "covenants/Covenant.h"
+#include "entities/Actor.h"
 #include "entities/Player.h"
 #include "entities/Stash.h"
 #include "entities/Vendor.h"
@@ -105,6 +106,72 @@ InventoryBase* Player::resolveGroup(int& group)
     return nullptr;
 }
 
+// ---- another sentient's say over its equipment ----
+
+bool Sentient::handleItemMove(Player* player, int fromGroup, int fromSlot, int toGroup, int toSlot, bool tell)
+{
+    (void)player, (void)fromGroup, (void)fromSlot, (void)toGroup, (void)toSlot, (void)tell;
+    return false;
+}
+
+bool Actor::handleItemMove(Player* player, int fromGroup, int fromSlot, int toGroup, int toSlot, bool tell)
+{
+    if (!player)
+        return false;
+    if (covenantId != -1 && player->covenantId == covenantId)
+        return true;
+    const bool fromOther = fromGroup == otherContainerGroup;
+    if (fromOther == (toGroup == otherContainerGroup))
+        return false;
+    // Anyone else only trades up: what it wears must be worth less than
+    // what it is handed, so nobody strips a stranger for nothing.
+    const int wornSlot = fromOther ? fromSlot : toSlot;
+    const int ownGroup = fromOther ? toGroup : fromGroup;
+    const int ownSlot = fromOther ? toSlot : fromSlot;
+    const ItemBase* worn = getInventory() ? getInventory()->getItem(int(InventoryGroupIndex::Equipment), wornSlot)
+                                          : nullptr;
+    const InventoryBase* own = player->getInventory();
+    const ItemBase* offered = own ? own->getItem(ownGroup, ownSlot) : nullptr;
+    if ((worn ? worn->getValue(true) : 0) < (offered ? offered->getValue(true) : 0))
+        return true;
+    if (tell)
+        player->sendMessage("$$CantReplaceWithCheaperItem$$", 4);
+    return false;
+}
+
+namespace {
+
+// Two items change places between two inventories, each where the other
+// stood. Anything that would move a third item (a hand it frees, a bag's
+// content) refuses the swap instead.
+bool holdsFilledBag(const InventoryBase* inventory, int group, int slot)
+{
+    const ItemBase* item = inventory->getItem(group, slot);
+    const int bag = InventoryBase::getBagGroup(group, slot);
+    return item && item->isBag() && bag != InventoryBase::noGroup && inventory->countItems(bag) > 0;
+}
+
+bool swapBetween(InventoryBase* from, int fromGroup, int fromSlot, InventoryBase* to, int toGroup, int toSlot)
+{
+    ItemBase* item = from->getItem(fromGroup, fromSlot);
+    ItemBase* target = to->getItem(toGroup, toSlot);
+    if (!item || holdsFilledBag(from, fromGroup, fromSlot) || holdsFilledBag(to, toGroup, toSlot))
+        return false;
+    if (!to->canPlaceItem(item, toGroup, toSlot) || to->getConflictingHandItem(item, toGroup, toSlot))
+        return false;
+    if (target &&
+        (!from->canPlaceItem(target, fromGroup, fromSlot) || from->getConflictingHandItem(target, fromGroup, fromSlot)))
+        return false;
+    from->removeItem(fromGroup, fromSlot);
+    to->removeItem(toGroup, toSlot);
+    to->setItem(toGroup, toSlot, item);
+    if (target)
+        from->setItem(fromGroup, fromSlot, target);
+    return true;
+}
+
+}  // namespace
+
 bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
 {
     if (isDead())
@@ -116,14 +183,18 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
     if (Vendor* vendor = getSelectedVendor(); vendor && (otherFrom || otherTo)) {
         if (!otherFrom || !otherTo || !vendor->canMoveStock(fromSlot, toSlot))
             return false;
+    } else if ((otherFrom || otherTo) && actionMode == ActionMode::Equipment) {
+        // The client's slots only advise: the selected sentient decides what
+        // it wears. A body looked into keeps no say over its loot.
+        Sentient* other = Sentient::cast(selectedEntity.get());
+        if (other && !other->handleItemMove(this, fromGroup, fromSlot, toGroup, toSlot, true))
+            return false;
     }
+    const int handedSlot = otherTo ? toSlot : -1;
     InventoryBase* from = resolveGroup(fromGroup);
     InventoryBase* to = resolveGroup(toGroup);
     if (!from || !to)
         return false;
-    // LATER(equipment swaps): a selected sentient's say over moves through
-    // its equipment (handleItemMove), and the warmaster's donation of an item
-    // handed into its ranged place.
     // A tome has its own place on the shelf, whatever place was asked for.
     ItemBase* shelved = nullptr;
     if (toGroup == bookshelfGroup && to == inventory) {
@@ -140,9 +211,11 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
     bool moved = false;
     if (from == to) {
         moved = from->moveItem(fromGroup, fromSlot, toGroup, toSlot);
-    } else if (actionMode != ActionMode::Equipment || (!otherTo && !otherFrom)) {
-        // Between two containers an item only goes into an empty place, and
-        // another sentient's equipment is never changed from here.
+    } else if (actionMode == ActionMode::Equipment && (otherTo || otherFrom)) {
+        // The sentient has agreed above: its equipment and the player's place swap.
+        moved = swapBetween(from, fromGroup, fromSlot, to, toGroup, toSlot);
+    } else {
+        // Between two other containers an item only goes into an empty place.
         ItemBase* item = from->getItem(fromGroup, fromSlot);
         if (item && !to->getItem(toGroup, toSlot) && to->canPlaceItem(item, toGroup, toSlot)) {
             from->removeItem(fromGroup, fromSlot);
@@ -164,6 +237,10 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
             covenant->recalculateMemberStats(nullptr);
     if (shelved)
         sendMessage(formatString("%s $$AddedToBookshelf$$", shelved->getDisplayName(false).c_str()), 2);
+    // The warmaster hands a ranged weapon on to the town as a donation.
+    if (handedSlot == int(EquipedLocation::Ranged) && actionMode == ActionMode::Equipment)
+        if (Game* game = Game::instance(); game && game->getTownNpcOfType(NpcType::Warmaster) == selectedEntity.get())
+            game->redonateWarmasterRanged();
     return true;
 }
 

@@ -28,6 +28,7 @@ class InventoryBase;
 class Item;
 class ItemBase;
 class PackedData;
+class Player;
 class Skill;
 enum class SkillUseStage : int;
 enum class ItemTimer : int;
@@ -243,6 +244,9 @@ public:
     virtual void inventoryChanged() {}
     virtual bool useDpsForSkills() const { return false; }
     virtual bool knowsEntry(const DatabaseEntry* entry) const { (void)entry; return false; }
+    // May the player move an item between its inventory and this one's
+    // equipment (group 15 of the move)? Nobody else's equipment changes by default.
+    virtual bool handleItemMove(Player* player, int fromGroup, int fromSlot, int toGroup, int toSlot, bool tell);
     virtual bool isPlayer() const { return false; }
     // A player's own client; none for other sentients.
     virtual Entity* getClientPlayer() { return nullptr; }

@@ -14,19 +14,16 @@ adventure setup
 offers
 covenants
 covenant replicas
-player covenant
 quests
 quest special mechanics
 player records
 quest announcements
 quest player actions
 tutor
-widget classes
 town life
 player gates
 supply levels
 boss position
-equipment swaps
 projectile speed
 use skills
 hover texts

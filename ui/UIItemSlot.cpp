@@ -70,6 +70,21 @@ EntityClient* selected()
     return client ? client->getSelectedEntity() : nullptr;
 }
 
+// A selected townsperson as the owner of the Loot slots that show its
+// equipment: its statistics when it is one of the covenant's recruits (the
+// client holds none of any other NPC's), and the player's Loot group, where
+// the server mirrors what it wears.
+class SelectedNpcOwner final : public InventoryOwner {
+public:
+    SelectedNpcOwner(const Stats* stats, InventoryBase* shown) : stats_(stats), shown_(shown) {}
+    const Stats* getStats() const override { return stats_; }
+    InventoryBase* getInventory() const override { return shown_; }
+
+private:
+    const Stats* stats_;
+    InventoryBase* shown_;
+};
+
 bool vendorSelected()
 {
     const EntityClient* entity = selected();
@@ -268,14 +283,20 @@ int UIItemSlot::getBagGroup() const
 
 bool UIItemSlot::canAccept(const ItemBase* item) const
 {
-    const InventoryOwner* owner = player();
-    // A selected townsperson's equipment is seen through the Loot slots.
-    // LATER(equipment swaps): the selected NPC as the owner of a Loot slot.
-    if (!owner)
+    const PlayerClient* p = player();
+    if (!p)
         return false;
     if (!item)
         return true;
-    return item->canGoInSlotType(itemSlotType, owner, inventoryGroup, inventoryIndex);
+    // A selected townsperson's equipment is seen through the Loot slots: it
+    // is the one who would wear the item.
+    const EntityClient* npc = inventoryGroup == lootGroup ? selected() : nullptr;
+    if (npc && npc->isNpc) {
+        const RecruitClient* recruit = GameClient::getRecruitForEntity(npc);
+        const SelectedNpcOwner owner(recruit ? &recruit->stats : nullptr, p->inventory);
+        return item->canGoInSlotType(itemSlotType, &owner, inventoryGroup, inventoryIndex);
+    }
+    return item->canGoInSlotType(itemSlotType, p, inventoryGroup, inventoryIndex);
 }
 
 bool UIItemSlot::canTakeFrom() const

@@ -3,17 +3,23 @@
 #include <cmath>
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
+#include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "client/SkillClient.h"
 #include "client/UserProfile.h"
 #include "foundation/ColorSystem.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/TextParser.h"
 #include "render/GraphicsSystem.h"
 #include "render/Shader.h"
 #include "rules/CharacterClass.h"
+#include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
+#include "skills/SkillDescription.h"
 #include "ui/UIMenu.h"
 #include "ui/UISlotShared.h"
 #include "ui/UISystem.h"
@@ -454,5 +460,79 @@ bool UISkillSlotDecrease::getHighlightInfo(int x, int y, String& text, String& s
         return false;
     const UISkillSlot* slot = parentSlot(parentWidget_);
     text = LocSystem::buildKey("SkillDecreaseClick", "%s", slot->getSkill()->Name.c_str());
+    return true;
+}
+
+// ---- the selected recruit's skills ----
+
+namespace {
+
+// A recruit's skill levels follow its eleven fixed statistics.
+constexpr int recruitSkillLevelStat = 11;
+const char* const blackTexture = "Textures/black.tga";
+
+const SkillDefinition* recruitSkill(const RecruitClient* recruit, int slot)
+{
+    const int id = recruit && slot >= 0 && slot < recruit->skills.count() ? recruit->skills[size_t(slot)] : -1;
+    const Database* database = Database::instance();
+    const DatabaseEntry* entry = id >= 0 && database ? database->getEntryById(id) : nullptr;
+    const GameRules* rules = GameRules::instance();
+    return entry && rules ? rules->findSkill(entry->getName()) : nullptr;
+}
+
+}  // namespace
+
+UISkillSlotRecruit::UISkillSlotRecruit()
+{
+    outline.set("Textures/outline.tga", false);
+}
+
+bool UISkillSlotRecruit::parseParm(const String& key, TextParser& parser)
+{
+    if (key.compareNoCase("skillIndex") != 0)
+        return UIWidget::parseParm(key, parser);
+    skillIndex = readIntValue(parser);
+    return false;
+}
+
+void UISkillSlotRecruit::update(float seconds)
+{
+    (void)seconds;
+    const RecruitClient* recruit = GameClient::getSelectedRecruit();
+    definition = recruitSkill(recruit, skillIndex);
+    level = definition ? recruit->stats.getStat(skillIndex + recruitSkillLevelStat) : -1;
+    // The texture changes only with the skill, so a steady frame loads nothing.
+    const String& shown = getTexture().getName();
+    if (definition ? shown != definition->TextureName : shown != blackTexture)
+        setTexture(definition ? definition->TextureName : String(blackTexture));
+}
+
+void UISkillSlotRecruit::draw()
+{
+    if (!definition || !isVisible(false))
+        return;
+    UIWidget::draw();
+    ScreenDrawing* drawing = screen();
+    if (!drawing)
+        return;
+    const Vector2 pos = getScreenPosition(false);
+    const Vector2 s = getSize();
+    if (const Shader* shader = outline.getShader(); shader && level > 0)
+        drawing->drawImage(shader, pos.x, pos.y, pos.x + s.x, pos.y + s.y, namedColor(ColorType::Gold), 1.0f, false,
+                           true, false, false);
+    drawText(Vector2(pos.x + s.x * 0.5f, pos.y + s.y), formatString("%d", level), namedColor(ColorType::White), true);
+}
+
+bool UISkillSlotRecruit::getHighlightInfo(int x, int y, String& text, String& secondText)
+{
+    (void)x, (void)y, (void)secondText;
+    const RecruitClient* recruit = GameClient::getSelectedRecruit();
+    const GameClient* game = GameClient::instance();
+    const EntityClient* entity = recruit && game ? game->getEntity(recruit->entityNumber) : nullptr;
+    if (!definition || !entity)
+        return false;
+    text.clear();
+    appendSkillDescription(*definition, recruit->stats, entity->characterClass, skillIndex + recruitSkillLevelStat,
+                           true, text);
     return true;
 }

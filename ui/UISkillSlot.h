@@ -5,6 +5,7 @@
 // quick-use bar. Inside a quick-use slot it is the slot's content and draws
 // only its icon, tinted while it cannot be used. Beside it, the increase and
 // decrease buttons ask the server to spend or take back a skill point.
+// A recruit skill slot shows one skill of the selected recruit, read only.
 
 #include <cstdint>
 
@@ -87,4 +88,24 @@ public:
     bool getHighlightInfo(int x, int y, String& text, String& secondText) override;
     // The parent's skill is above its starting level.
     bool applies() const;
+};
+
+// One skill of the selected recruit: its icon, outlined once learnt, and its level.
+class UISkillSlotRecruit : public UIWidget {
+public:
+    UISkillSlotRecruit();
+
+    void draw() override;
+    void update(float seconds) override;
+    bool getHighlightInfo(int x, int y, String& text, String& secondText) override;
+    bool parseParm(const String& key, TextParser& parser) override;
+
+    const SkillDefinition* getSkill() const { return definition; }
+    int getLevel() const { return level; }
+
+private:
+    int32_t skillIndex = -1;
+    const SkillDefinition* definition = nullptr;  // found again every frame
+    int32_t level = -1;
+    UITexture outline;
 };

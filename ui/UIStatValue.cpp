@@ -16,6 +16,7 @@
 #include "items/Money.h"
 #include "platform/TimerSystem.h"
 #include "rules/CharacterClass.h"
+#include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
 
 namespace {
@@ -245,12 +246,20 @@ int UIStatValue::readStat(int index) const
         if (const int at = getCovenantIndex(); at >= 0) {
             PlayerCovenantClient* own = ownCovenant();
             GameClient* game = GameClient::instance();
-            CovenantBase* covenant =
-                own && own->index == at ? static_cast<CovenantBase*>(own) : game ? game->getCovenant(at, false) : nullptr;
+            CovenantBase* covenant = own && own->index == at ? static_cast<CovenantBase*>(own)
+                                     : game                  ? game->getCovenant(at, false)
+                                                             : nullptr;
             if (int value = 0; covenantStat(covenant, statKind_, index, value))
                 return value;
         }
-        // LATER(player covenant): the selected recruit's statistics (RecruitClient).
+        // A recruit's lasting statistics come from its covenant's record, not its replica.
+        if (const RecruitClient* recruit = entityType_ == UIEntity::SelectedRecruit ? GameClient::getSelectedRecruit()
+                                                                                    : nullptr) {
+            if (statKind_ == StatType::Normal)
+                return recruit->stats.getStat(index);
+            if (statKind_ == StatType::Other && index == int(StatOtherIndex::Dps))
+                return int(GameRules::getDamagePerSecond(&recruit->stats) * 100.0f);
+        }
         if (statKind_ != StatType::Other)
             return 0;
         return replicaStat(getEntity(), index, true);

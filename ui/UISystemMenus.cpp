@@ -56,7 +56,6 @@ UIMenu* makePlainMenu()
 
 // The widget type names of menu files, tried in this order. A class that is
 // not built yet makes a plain widget; its own keys then read as unknown.
-// LATER(widget classes): the recruit skill slot's constructor in its row.
 struct WidgetType {
     const char* name;
     WidgetMaker make;
@@ -75,7 +74,7 @@ const WidgetType widgetTypes[] = {
     {"List", make<UIList>},
     {"ListButton", make<UIListButton>},
     {"SkillSlot", make<UISkillSlot>},
-    {"SkillSlotRecruit", makePlainWidget},
+    {"SkillSlotRecruit", make<UISkillSlotRecruit>},
     {"SkillSlotIncrease", make<UISkillSlotIncrease>},
     {"SkillSlotDecrease", make<UISkillSlotDecrease>},
     {"DropDownMenu", make<UIDropDownMenu>},
