@@ -60,7 +60,11 @@ void applyAgreement(Game& game, const TradeItem& item, Covenant* giver, Covenant
     case CovenantTreaty::Peace:
         if (giver->definition && giver->getRelation(x->index) < giver->definition->AgreementPeaceMinRelation)
             giver->setRelation(x->index, giver->definition->AgreementPeaceMinRelation);
-        // LATER(offers): the giver sends X an offer of peace.
+        {
+            TradeOffer peace;
+            peace.addToOffer(TradeType::PeaceTreaty, 2, 0);
+            giver->sendOffer(x, peace);
+        }
         break;
     case CovenantTreaty::BreakTreaty:
         game.setTreaty(giver->index, x->index, CovenantTreaty::Peace, false);

@@ -11,7 +11,6 @@ cd "$root"
 # Systems not built yet, one a line, grouped by the work that builds them.
 unbuilt='
 adventure setup
-offers
 covenants
 covenant replicas
 player covenant
@@ -23,7 +22,6 @@ quest player actions
 tutor
 widget classes
 town life
-player gates
 supply levels
 boss position
 equipment swaps
@@ -37,7 +35,6 @@ ambient fade
 world history
 covenant item trades
 covenant start items
-rumors
 item upgrade values
 entity send rules
 '
