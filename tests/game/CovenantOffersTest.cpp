@@ -293,6 +293,29 @@ TEST_F(CovenantOffersTest, BetweenTwoPlayersOnlyTheOfferMadeCanBeTakenAndOnlyWhi
     EXPECT_EQ(crystals(theirs), 50) << "taken once";
 }
 
+TEST_F(CovenantOffersTest, GoldGoesOnlyToAPurseThatCanHoldIt)
+{
+    rules->MaxMoney = 1000;
+    player->stats.setStat(int(CharacterStat::Money), 100);
+    // The town has no leader to hold gold: the gift is refused, not lost.
+    ASSERT_TRUE(fromClient(player, formatString("offer 2 %d 0 6 30", first->index)));
+    EXPECT_EQ(player->getStat(CharacterStat::Money), 100);
+    EXPECT_EQ(first->offersAnswered, 1);
+
+    Player* other = joinPlayer("ClassWarden", 30, 30);
+    ASSERT_NE(other, nullptr);
+    PlayerCovenant* theirs = addPlayerCovenant(other);
+    other->stats.setStat(int(CharacterStat::Money), 990);
+    ASSERT_TRUE(fromClient(player, formatString("offer 2 %d 0 6 30", theirs->index)));
+    ASSERT_TRUE(fromClient(other, formatString("acceptOffer 2 %d 0 6 30", own->index)));
+    EXPECT_EQ(player->getStat(CharacterStat::Money), 100) << "past the cap 20 of it would vanish";
+    EXPECT_EQ(other->getStat(CharacterStat::Money), 990);
+    other->stats.setStat(int(CharacterStat::Money), 0);
+    ASSERT_TRUE(fromClient(other, formatString("acceptOffer 2 %d 0 6 30", own->index)));
+    EXPECT_EQ(player->getStat(CharacterStat::Money), 70);
+    EXPECT_EQ(other->getStat(CharacterStat::Money), 30);
+}
+
 TEST_F(CovenantOffersTest, ARaidOrAChangedStashSlotWithdrawsTheOffersItTouches)
 {
     // Every stash slot but 2 is full, so that the next thing stored goes there.
