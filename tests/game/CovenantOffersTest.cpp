@@ -347,6 +347,18 @@ TEST_F(CovenantOffersTest, ARaidOrAChangedStashSlotWithdrawsTheOffersItTouches)
     first->startRaid(own->index);
     EXPECT_FALSE(first->hasPendingOffer(own->index));
     EXPECT_EQ(told(player, formatString("offerExpired %d", first->index).c_str()), 1);
+
+    // So does the player's own raid, once it begins by the target's town.
+    TradeOffer gift;
+    gift.addToOffer(TradeType::Crystals, 0, 5);
+    own->sendOffer(third, gift);
+    ASSERT_TRUE(own->hasPendingOffer(third->index));
+    third->position = Position(1, Vector2(12, 12));
+    own->raidTarget = third->index;
+    own->think(0.05f);
+    ASSERT_TRUE(own->hasRaidStarted());
+    EXPECT_FALSE(own->hasPendingOffer(third->index));
+    EXPECT_TRUE(third->received.back().isEmpty());
 }
 
 TEST_F(CovenantOffersTest, AnAgreementOfPeaceBecomesAnOfferToTheThirdTown)
