@@ -587,7 +587,7 @@ bool ActorCovenant::tryRumor(Covenant* other)
         planning = RumorPlanning::Planned;
     if (getStat(CovenantStat::Money) < rules->getRumorCost(planning, other->level))
         return false;
-    // LATER(rumors): Game::startRumor (this, other, planning) spreads it.
+    game()->startRumor(this, other, planning);
     return true;
 }
 
@@ -656,6 +656,15 @@ void ActorCovenant::warDeclaredBy(Covenant* other)
     withdrawOffer(other->index, false);
     if (sharedAdventurePartner == other->index)
         stopSharedAdventure(this);
+}
+
+void ActorCovenant::rumorStartedBy(Covenant* other)
+{
+    if (!other || !definition)
+        return;
+    const float amount = definition->getRelationChangeStartedRumor();
+    changeRelation(other->index, amount, false);
+    other->relationChanged(index, amount);
 }
 
 void ActorCovenant::raidStartedBy(int covenantIndex)

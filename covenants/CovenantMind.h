@@ -103,6 +103,7 @@ public:
     void updateItemsPower() override;
     bool isMemberBusy(Entity* entity) override;
     void raidStartedBy(int covenantIndex) override;
+    void rumorStartedBy(Covenant* other) override;
     Sentient* getLeader() override;
     int getRaidTargetCovenant() override { return 0; }
     int getTraitCount() override { return traits.count(); }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "covenants/Covenant.h"
+#include "covenants/CovenantMind.h"
 #include "covenants/Recruit.h"
 #include "entities/Actor.h"
 #include "entities/Gate.h"
@@ -71,7 +72,9 @@ void Covenant::startRaid(int targetIndex)
     adventure.raidGate = gate;
 
     announceRaidStart(this, target);
-    // LATER(offers): the pending offer to the target is withdrawn.
+    // An offer made to the town now raided no longer stands.
+    if (auto* mind = dynamic_cast<ActorCovenant*>(this))
+        mind->withdrawOffer(targetIndex, false);
     recallParty(false);
 
     Recruit* hero = getHeroRecord();

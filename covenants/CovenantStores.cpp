@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "covenants/Covenant.h"
+#include "covenants/CovenantMind.h"
 #include "covenants/Recruit.h"
 #include "entities/Actor.h"
 #include "entities/Sentient.h"
@@ -113,7 +114,10 @@ bool Covenant::storeItem(ItemBase* item)
         sellItem(old);
         place.inventory->deleteItem(place.group, place.slot);
     }
-    // LATER(offers): pending offers naming this stash slot are withdrawn.
+    // An offer that names the stash slot would now give something else.
+    if (place.inventory == inventory && place.group == stashGroup)
+        if (auto* mind = dynamic_cast<ActorCovenant*>(this))
+            mind->withdrawOffersWithItem(place.slot);
     place.inventory->setItem(place.group, place.slot, item);
     if (place.inventory == inventory && place.group == houseGroup && item->itemType == ItemType::Relic)
         placeRelic(item, place.slot);

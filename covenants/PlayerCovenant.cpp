@@ -349,6 +349,11 @@ void PlayerCovenant::think(float dt)
             // The registry turns the war into the raid, since this covenant plans it.
             g->setTreaty(index, raidTarget, CovenantTreaty::War, false);
             g->startCovenantRaid(index, raidTarget);
+            // An offer still waiting on the raided covenant no longer stands.
+            if (hasPendingOffer(raidTarget)) {
+                clearPendingOffer(raidTarget, true);
+                target->offerExpired(this);
+            }
             raidStarted = true;
         }
     }

@@ -178,6 +178,8 @@ void PlayerCovenant::receiveResponse(Covenant* sender, const TradeOffer& offer, 
 {
     if (!sender)
         return;
+    // Whatever the answer, the offer it answers waits no longer.
+    clearPendingOffer(sender->index, false);
     if (execute)
         if (Game* game = Game::instance())
             game->executeCovenantTrade(offer.items, this, sender);

@@ -50,6 +50,7 @@
 #include "rules/NpcChat.h"
 #include "world/spawn/Weather.h"
 
+enum class RumorPlanning : int;
 class Actor;
 class Covenant;
 class DatabaseEntry;
@@ -177,6 +178,8 @@ public:
     // The tick.
     void update(float dt);
     void updateRespawns(GameLevelData& record, float dt);
+    // No monster rises near the closest player nor near that player's own gate.
+    bool isRespawnClearOfPlayers(const Position& place) const;
     void queueRespawn(GameLevelData& record, const Position& place, float time, bool kill);
     // Populates the blocks near every present player (GameSpawning.cpp).
     void spawnAroundPlayers();
@@ -501,6 +504,8 @@ public:
     void setTradeRoute(int a, int b, TradeRoute route, bool silent);
     void startCovenantRaid(int a, int b);
     void stopCovenantRaid(int a, int b);
+    // A spreads a rumour against b, planned 0 (quick) to 2 (well crafted).
+    void startRumor(Covenant* a, Covenant* b, RumorPlanning planning);
     void announceCovenantNews(const String& text, int kind, Covenant* about);
     // A computer-run covenant turned down the offering covenant's offer of peace.
     void announcePeaceRejected(Covenant* offering, Covenant* rejecting, const TradeOffer& offer, bool quiet);

@@ -51,10 +51,17 @@ Entity* reachableEntityArg(const Array<String>& args, int index, Player* player)
     return e && player && player->isWithinReach(e) ? e : nullptr;
 }
 
-// Commands whose systems are not built yet: each does nothing.
-// LATER(rumors): startRumor spreads a rumour against the named covenant.
-void waitsForRumors(const Array<String>&, ClientData*, Player*)
+// A rumour from the player's covenant against another live covenant, at
+// one of the three levels of planning; any other level does nothing.
+void onStartRumor(const Array<String>& args, ClientData*, Player* player)
 {
+    Game* game = Game::instance();
+    Covenant* own = player->getCovenant();
+    Covenant* target = game->getCovenant(arg(args, 0));
+    const int level = arg(args, 1);
+    if (!own || !target || own == target || target->destroyed || level < 0 || level >= rumorPlanningCount)
+        return;
+    game->startRumor(own, target, RumorPlanning(level));
 }
 // A player's quests: every index is checked against the sender's own slots.
 void onAcceptQuest(const Array<String>& args, ClientData*, Player* player)
@@ -126,7 +133,8 @@ bool readOfferLines(const Array<String>& args, int& kind, int& covenantIndex, Ar
 }
 
 // The client's lines are words it chose: only what it holds is offered.
-bool isOfferLineSound(const TradeItem& item, const Covenant* own)
+// `other` is the covenant the offer goes to, null in a trade between players.
+bool isOfferLineSound(const TradeItem& item, const Covenant* own, const Covenant* other)
 {
     const int type = int(item.type);
     if (type < int(TradeType::Influence) || type > int(TradeType::Agreement) || item.side < 0 || item.side > 2)
@@ -140,20 +148,42 @@ bool isOfferLineSound(const TradeItem& item, const Covenant* own)
     case TradeType::Item: {
         int group = 0, slot = 0;
         unpackItemLocation(item.value, group, slot);
+        // A computer covenant names its stash by slot alone, whatever the group.
+        if (item.side == 1 && other && !other->playerControlled())
+            return true;
         return group >= 0 && group < inventoryGroupIndexCount &&
                !(group >= int(InventoryGroupIndex::Loot) && group <= int(InventoryGroupIndex::LootBag8));
     }
     case TradeType::TradeRoute:
         return item.value >= 0 && item.value < tradeRouteCount;
     case TradeType::Agreement: {
-        const int other = int(uint32_t(item.value) >> 16);
+        const int x = int(uint32_t(item.value) >> 16);
         const int treaty = item.value & 0xffff;
-        Covenant* x = Game::instance()->getCovenant(other);
-        return x && x != own && treaty >= 0 && treaty < covenantTreatyCount;
+        const Covenant* third = Game::instance()->getCovenant(x);
+        return third && !third->destroyed && third != own && treaty >= 0 && treaty < covenantTreatyCount;
     }
     default:
         return true;
     }
+}
+
+bool isOfferKind(int kind)
+{
+    return kind >= int(TradeOfferKind::Trade) && kind <= int(TradeOfferKind::Appraisal);
+}
+
+// The covenant a player's offer or answer goes to: another live covenant,
+// and the player must have one of its own.
+bool offerCovenants(Player* player, int covenantIndex, Covenant*& own, Covenant*& other)
+{
+    own = player->getCovenant();
+    other = Game::instance()->getCovenant(covenantIndex);
+    return own && other && other != own && !own->destroyed && !other->destroyed;
+}
+
+void refuseOffer(Player* player)
+{
+    Game::instance()->sendMessage(player, "$$BadTrade$$", 4, true);
 }
 
 void onOffer(const Array<String>& args, ClientData*, Player* player)
@@ -162,37 +192,96 @@ void onOffer(const Array<String>& args, ClientData*, Player* player)
     Array<TradeItem> items;
     if (!readOfferLines(args, kind, covenantIndex, items))
         return;
-    Game* game = Game::instance();
-    for (const TradeItem& item : items)
-        if (!isOfferLineSound(item, player->getCovenant())) {
-            game->sendMessage(player, "$$BadTrade$$", 4, true);
-            return;
-        }
     if (player->hasTradePartner()) {
+        for (const TradeItem& item : items)
+            if (!isOfferLineSound(item, player->getCovenant(), nullptr)) {
+                refuseOffer(player);
+                return;
+            }
         player->offerFromClient(items);
         return;
     }
-    Covenant* own = player->getCovenant();
-    Covenant* other = game->getCovenant(covenantIndex);
-    if (!own || !other || other == own)
+    Covenant* own = nullptr;
+    Covenant* other = nullptr;
+    if (!offerCovenants(player, covenantIndex, own, other))
         return;
-    // LATER(offers): the covenant receives the offer (a gift, with no line of
-    // sides 1 or 2, raised to kind 2) with the gold-and-items-only flag.
-    (void)kind;
+    if (!isOfferKind(kind)) {
+        refuseOffer(player);
+        return;
+    }
+    TradeOffer offer;
+    bool gift = true;
+    for (const TradeItem& item : items) {
+        if (!isOfferLineSound(item, own, other)) {
+            refuseOffer(player);
+            return;
+        }
+        gift = gift && item.side == 0;
+        offer.addToOffer(item);
+    }
+    offer.kind = TradeOfferKind(gift && kind < int(TradeOfferKind::Gift) ? int(TradeOfferKind::Gift) : kind);
+    offer.goodsOnly = Game::isGoldAndItemsOnly(offer.items);
+    // A computer covenant answers at once; another player answers later, and
+    // only the offer kept here as pending can be accepted then. An empty
+    // offer withdraws the one before.
+    if (offer.isEmpty())
+        own->clearPendingOffer(other->index, false);
+    if (other->playerControlled() && !offer.isEmpty())
+        own->sendOffer(other, offer);
+    else
+        other->receiveOffer(own, offer);
 }
 
-void onOfferResponse(const Array<String>& args, ClientData*, Player* player)
+CovenantResponse responseTo(TradeOfferKind kind, bool accepted)
+{
+    if (kind == TradeOfferKind::Demand)
+        return accepted ? CovenantResponse::DemandAccepted : CovenantResponse::DemandRejected;
+    if (kind == TradeOfferKind::Gift && accepted)
+        return CovenantResponse::GiftAccepted;
+    return accepted ? CovenantResponse::TradeAccepted : CovenantResponse::TradeRejected;
+}
+
+// An answer names the offer it answers by restating it: it must be the very
+// offer the covenant keeps as pending to the player's covenant, and an
+// acceptance must still be payable by both sides.
+void answerOffer(const Array<String>& args, Player* player, bool accepted)
 {
     int kind = 0, covenantIndex = -1;
     Array<TradeItem> items;
     if (!readOfferLines(args, kind, covenantIndex, items))
         return;
-    Covenant* own = player->getCovenant();
-    Covenant* other = Game::instance()->getCovenant(covenantIndex);
-    if (!own || !other || other == own)
+    Covenant* own = nullptr;
+    Covenant* other = nullptr;
+    if (!offerCovenants(player, covenantIndex, own, other))
         return;
-    // LATER(offers): the covenant's stored pending offer is answered; a
-    // restated offer that differs from it is refused.
+    const TradeOffer* pending = other->getPendingOffer(own->index);
+    bool same = pending && int(pending->kind) == kind && pending->items.count() == items.count();
+    for (int i = 0; same && i < items.count(); ++i) {
+        const TradeItem& a = pending->items[size_t(i)];
+        const TradeItem& b = items[size_t(i)];
+        same = a.side == b.side && a.type == b.type && a.value == b.value;
+    }
+    if (!same) {
+        refuseOffer(player);
+        return;
+    }
+    const TradeOffer answered = *pending;
+    if (accepted && !Game::instance()->canCovenantsAfford(answered.items, other, own)) {
+        refuseOffer(player);
+        return;
+    }
+    other->receiveResponse(own, answered, accepted, responseTo(answered.kind, accepted));
+    // A computer covenant clears its own; a player's covenant keeps none once answered.
+    other->clearPendingOffer(own->index, false);
+}
+
+void onAcceptOffer(const Array<String>& args, ClientData*, Player* player)
+{
+    answerOffer(args, player, true);
+}
+void onRejectOffer(const Array<String>& args, ClientData*, Player* player)
+{
+    answerOffer(args, player, false);
 }
 // The teleport stone takes a living player home to town, once per world.
 void onTeleportStone(const Array<String>&, ClientData*, Player* player)
@@ -500,8 +589,8 @@ void onPetStance(const Array<String>& args, ClientData*, Player* player) { playe
 
 const GameCommandRow rows[] = {
     {"offer", "", "", PRU, "Trade offer from the player to a covenant", onOffer},
-    {"acceptOffer", "", "", PRU, "Player accepted the offer", onOfferResponse},
-    {"rejectOffer", "", "", PRU, "Player rejected the offer", onOfferResponse},
+    {"acceptOffer", "", "", PRU, "Player accepted the offer", onAcceptOffer},
+    {"rejectOffer", "", "", PRU, "Player rejected the offer", onRejectOffer},
     {"cancelTreaty", "covenantIndex", "d", PR, "Cancels the current treaty with the specified covenant",
      onCancelTreaty},
     {"cancelTradeRoute", "covenantIndex", "d", PR, "Cancels the current trade route with the specified covenant",
@@ -560,7 +649,7 @@ const GameCommandRow rows[] = {
     {"resetNpcIntro", "", "", PR, "Resets the intro on the current npc", onResetNpcIntro},
     {"getNpcChat", "", "", PR, "Gets the npc chat from the current npc", onGetNpcChat},
     {"stopSharedAdventure", "", "", P, "Stops the shared adventure", onStopSharedAdventure},
-    {"startRumor", "covenantIndex rumorLevel", "dd", P, "Starts a rumor against the current covenant", waitsForRumors},
+    {"startRumor", "covenantIndex rumorLevel", "dd", P, "Starts a rumor against the current covenant", onStartRumor},
     {"shiftPowerupsDown", "", "", P, "Shifts the players powerups down", onShiftPowerupsDown},
     {"shiftPowerupsUp", "", "", P, "Shifts the players powerups up", onShiftPowerupsUp},
     {"chat", "chatMessage", "s", 0, "Sends a chat message to everyone", onChat},

@@ -2,9 +2,13 @@
 // third covenants drawn in by their pacts, the news to the players and the
 // sounds. The covenants' own reactions are theirs (covenants/Covenant.h).
 
+#include <algorithm>
+#include <cmath>
+
 #include "covenants/Covenant.h"
 #include "entities/Entity.h"
 #include "foundation/LocSystem.h"
+#include "foundation/Random.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
 
@@ -310,6 +314,53 @@ void Game::stopCovenantRaid(int a, int b)
                                                  : "CovenantDefendedRaid";
     queueNpcEventChats(false, key, formatString("%s %s", nameOf(target).c_str(), nameOf(raider).c_str()),
                        NpcType::None, nullptr);
+}
+
+// ---------------------------------------------------------------- rumours
+
+void Game::startRumor(Covenant* a, Covenant* b, RumorPlanning planning)
+{
+    GameRules* rules = GameRules::instance();
+    const int level = int(planning);
+    if (!a || !b || !rules || level < 0 || level >= rumorPlanningCount)
+        return;
+    const int cost = rules->getRumorCost(planning, b->level);
+    if (a->getStat(CovenantStat::Money) < cost)
+        return;
+    a->stats.subtractStat(int(CovenantStat::Money), cost, 0);
+    // Outcomes 0..3 are the failures; -1 is success.
+    int outcome = -1;
+    const float chance = rules->RumorChance[level];
+    if (!(chance > 0.0f && Random::getFloat(1.0f) < chance))
+        outcome = rules->rollRumorFailure();
+    struct Outcome {
+        const char* key;
+        int sign;  // -1 B loses influence, +1 B gains, 0 nothing changes
+        bool discovered;
+    };
+    static const Outcome outcomes[] = {
+        {"RumorSuccess", -1, false},        {"RumorPartialFailure", -1, true},  {"RumorCompleteFailure", 0, true},
+        {"RumorUnknownBackfire", 1, false}, {"RumorCompleteBackfire", 1, true},
+    };
+    const Outcome& result = outcomes[outcome + 1];
+    int amount = 0;
+    if (result.sign != 0) {
+        const float share = Random::getFloatRange(rules->RumorMinPercentChange, rules->RumorMaxPercentChange, 0);
+        const float mean = getAverageCovenantStat(CovenantStat::AbsoluteInfluence);
+        amount = std::min(int(std::ceil(mean * share)), b->getInfluence());
+        if (amount > 0) {
+            CovenantInfluence& parts = b->getInfluenceParts();
+            if (result.sign < 0)
+                parts.subtract(CovenantInfluenceComponent::Transferred, amount);
+            else
+                parts.add(CovenantInfluenceComponent::Transferred, amount);
+        }
+    }
+    announceCovenantNews(LocSystem::buildKey(result.key, "%s %s %s", nameOf(b).c_str(),
+                                             LocSystem::formatNumber(std::max(amount, 0)).c_str(), nameOf(a).c_str()),
+                         0, a);
+    if (result.discovered)
+        b->rumorStartedBy(a);
 }
 
 void Game::announcePeaceRejected(Covenant* offering, Covenant* rejecting, const TradeOffer& offer, bool quiet)

@@ -3,6 +3,8 @@
 #include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/Entity.h"
+#include "entities/Gate.h"
+#include "entities/Player.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
@@ -146,16 +148,25 @@ void Game::updateRespawns(GameLevelData& record, float dt)
         Position place = spawn.position;
         record.pendingRespawns.erase(record.pendingRespawns.begin() + long(i));
         bool respawned = false;
-        float minDistance = rules->RespawnMinPlayerDistance;
-        Entity* closest = getClosestPlayer(place);
-        // LATER(player gates): the closest player's own gate must stand as far away too.
-        if (anyQuestOnLevel(place.level) && closest && closest->position.getDistanceTo(place) >= minDistance)
+        if (anyQuestOnLevel(place.level) && isRespawnClearOfPlayers(place))
             respawned = spawnLevelMonster(place) != nullptr;
         if (!respawned)
             again.push_back(place);
     }
     for (const Position& place : again)
         queueRespawn(record, place, rules->MonsterRespawnTime, false);
+}
+
+bool Game::isRespawnClearOfPlayers(const Position& place) const
+{
+    const float minDistance = GameRules::instance()->RespawnMinPlayerDistance;
+    Entity* closest = getClosestPlayer(place);
+    if (!closest || closest->position.getDistanceTo(place) < minDistance)
+        return false;
+    // A player's own gate is where that player comes back: nothing rises beside it either.
+    const Player* player = Player::cast(closest);
+    const Gate* gate = player ? player->getGate(false, 0) : nullptr;
+    return !gate || gate->position.getDistanceTo(place) >= minDistance;
 }
 
 void Game::queueRespawn(GameLevelData& record, const Position& place, float time, bool kill)

@@ -3,6 +3,7 @@
 // in one step, between two players or between two covenants.
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "covenants/Covenant.h"
@@ -60,7 +61,11 @@ void applyAgreement(Game& game, const TradeItem& item, Covenant* giver, Covenant
     case CovenantTreaty::Peace:
         if (giver->definition && giver->getRelation(x->index) < giver->definition->AgreementPeaceMinRelation)
             giver->setRelation(x->index, giver->definition->AgreementPeaceMinRelation);
-        // LATER(offers): the giver sends X an offer of peace.
+        {
+            TradeOffer peace;
+            peace.addToOffer(TradeType::PeaceTreaty, 2, 0);
+            giver->sendOffer(x, peace);
+        }
         break;
     case CovenantTreaty::BreakTreaty:
         game.setTreaty(giver->index, x->index, CovenantTreaty::Peace, false);
@@ -260,6 +265,15 @@ bool Game::canCovenantsAfford(const Array<TradeItem>& items, Covenant* first, Co
         default:
             break;
         }
+    }
+    // Gold goes to the receiving leader's purse: without a leader, or past
+    // the purse's cap, it would be lost.
+    const int64_t net = sumOf(items, TradeType::Gold, true) - sumOf(items, TradeType::Gold, false);
+    if (net != 0) {
+        Sentient* purse = (net > 0 ? second : first)->getLeader();
+        const int cap = GameRules::instance()->MaxMoney;
+        if (!purse || (cap >= 1 && int64_t(purse->getStat(CharacterStat::Money)) + std::abs(net) > cap))
+            return false;
     }
     return true;
 }

@@ -11,7 +11,6 @@ cd "$root"
 # Systems not built yet, one a line, grouped by the work that builds them.
 unbuilt='
 adventure setup
-offers
 covenants
 covenant replicas
 quests
@@ -21,7 +20,6 @@ quest announcements
 quest player actions
 tutor
 town life
-player gates
 supply levels
 boss position
 projectile speed
@@ -34,7 +32,6 @@ ambient fade
 world history
 covenant item trades
 covenant start items
-rumors
 item upgrade values
 entity send rules
 '

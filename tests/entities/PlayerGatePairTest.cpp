@@ -291,5 +291,23 @@ TEST_F(PlayerGatePairTest, ForgedPartyAndRaidLinesChangeNothingOfAnotherCovenant
     }
 }
 
+TEST_F(PlayerGatePairTest, NoMonsterRisesBesideThePlayersOwnGate)
+{
+    rules->RespawnMinPlayerDistance = 20.0f;
+    Player* player = leader(40, 40, 60.5f);
+    ASSERT_NE(player, nullptr);
+    const Position besideTheGate(1, Vector2(40, 46));
+    const Position awayFromBoth(1, Vector2(100, 40));
+    player->setPosition(Position(1, Vector2(40, 100)));
+    EXPECT_TRUE(game->isRespawnClearOfPlayers(besideTheGate)) << "no gate yet";
+
+    player->setPosition(Position(1, Vector2(40, 40)));
+    ASSERT_TRUE(player->createGate(player->position, false, false));
+    player->setPosition(Position(1, Vector2(40, 100)));
+    EXPECT_FALSE(game->isRespawnClearOfPlayers(besideTheGate)) << "the player is far, its gate is not";
+    EXPECT_TRUE(game->isRespawnClearOfPlayers(awayFromBoth));
+    EXPECT_FALSE(game->isRespawnClearOfPlayers(Position(1, Vector2(45, 100)))) << "beside the player";
+}
+
 }  // namespace
 }  // namespace quellmoor_test
