@@ -15,9 +15,7 @@ offers
 covenants
 covenant replicas
 player covenant
-quests
 quest special mechanics
-player records
 quest announcements
 quest player actions
 tutor
@@ -27,7 +25,6 @@ player gates
 supply levels
 boss position
 equipment swaps
-projectile speed
 use skills
 hover texts
 fonts by file
