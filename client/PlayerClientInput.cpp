@@ -9,6 +9,7 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/FineDistance.h"
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
@@ -21,11 +22,10 @@
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
 #include "skills/SkillTree.h"
+#include "sound/SoundSystem.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
 #include "world/World.h"
-#include "foundation/DatabaseEntry.h"
-#include "sound/SoundSystem.h"
 
 namespace {
 
