@@ -1,10 +1,11 @@
 // A starter kill quest played in a whole game of one process, as a player
-// plays it: the warmaster is talked to and the quest accepted with the
-// client's request, the player walks out of the town by clicks on the
-// ground, fights the quest's monsters in the wild with its own attacks (the
-// server's combat decides every blow), walks back and hands the quest in to
-// the warmaster for the reward. Nothing tells the server the quest is done:
-// only the kills count.
+// plays it: a click on the warmaster opens his offer and the quest is
+// accepted with the client's request, the player walks out of the town on
+// foot (the walk orders of clicks on open ground), fights the quest's
+// monsters in the wild by clicks on them (the server's combat decides every
+// blow), walks back, and a click on the warmaster opens the hand-in, whose
+// button gives the reward. Nothing tells the server the quest is done: only
+// the kills count.
 
 #include <gtest/gtest.h>
 
