@@ -52,7 +52,11 @@ bool takeRecruit(Player* player, Actor* recruit)
     if (!own || !recruit)
         return false;
     player->recruit(recruit, player->canAddFollower(recruit, Game::instance()->maxAdventureGroupSize));
-    return own->findRecruitRecord(recruit) != nullptr;
+    if (!own->findRecruitRecord(recruit))
+        return false;
+    // A member now like any other recruit: the quest no longer keeps its record.
+    recruit->dontSave = false;
+    return true;
 }
 
 void takeGold(Entity* player, int amount)

@@ -365,6 +365,7 @@ TEST_F(QuestPlayerActionsTest, ARecruitQuestIsHandedInByTakingItsRecruitIntoTheC
     Actor* recruit = placeMonster("MonsterTownsfolk", 1, game->getTownLevel());
     ASSERT_NE(recruit, nullptr);
     quest->mainActor = recruit;
+    recruit->dontSave = true;  // as the quest places its recruit
     auto* town = new ActorCovenant;
     game->addCovenant(town);
     game->copyQuestToActorCovenants(quest);
@@ -388,6 +389,7 @@ TEST_F(QuestPlayerActionsTest, ARecruitQuestIsHandedInByTakingItsRecruitIntoTheC
     ASSERT_TRUE(fromClient(hero, "solveQuest"));
     EXPECT_EQ(game->getQuest(id), nullptr);
     EXPECT_NE(own->findRecruitRecord(recruit), nullptr) << "the recruit joined";
+    EXPECT_TRUE(recruit->shouldSave()) << "saved as the covenant's other members are";
     EXPECT_EQ(countLines("QuestSolvedRecruit"), 1);
     EXPECT_EQ(countLines("QuestSolved"), 1) << "no news for everyone";
     EXPECT_FALSE(town->recruitQuest.isValid());
