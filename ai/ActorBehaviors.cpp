@@ -135,7 +135,9 @@ void Actor::fireEventToEffects(Event* event, bool release)
         event->rewind();
         behavior->handleEvent(event);
     }
-    // LATER(covenants): a computer-run covenant hears its member's events here.
+    // A computer-run covenant would come next, but it acts on none of the
+    // game's event kinds: what it learns of its members reaches it through
+    // the covenant's own notifications (attacked, killed, died).
     Sentient::fireEventToEffects(event, release);
 }
 

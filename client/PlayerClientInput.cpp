@@ -9,6 +9,8 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "foundation/DatabaseEntry.h"
+#include "foundation/FineDistance.h"
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/UserVarSystem.h"
@@ -20,11 +22,10 @@
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
 #include "skills/SkillTree.h"
+#include "sound/SoundSystem.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
 #include "world/World.h"
-#include "foundation/DatabaseEntry.h"
-#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -640,8 +641,9 @@ void PlayerClient::doInteraction(int kind, bool force)
                 if (effect && effect->DamageBreaks)
                     return;
     if (kind == Interaction::Vendor || kind == Interaction::QuestGiver || kind == Interaction::QuestFinished) {
-        // No trading or quest talk with a hostile close by.
-        constexpr float enemyTooClose = 200.0f;
+        // No trading or quest talk with a hostile close by: ten cells, not
+        // the most of a level a bare 200 world units would be.
+        const float enemyTooClose = fineDistance(200.0f);
         const EntityClient* enemy = findNearestEnemy(false);
         if (enemy && distanceTo(enemy, false) < enemyTooClose) {
             if (GraphicsSystem* graphics = GraphicsSystem::instance())

@@ -313,10 +313,12 @@ bool Covenant::simulateBattle(Recruit* record)
     if (!spawn || !actor)
         return true;
     const int levelIndex = record->getLevel(false);
-    // LATER(covenants): the wandering-recruit chance times the covenant's recruiting makes some
-    // draws a wandering recruit to take; until then every draw is a monster to fight.
-    SpawnedMonster* made = spawn->createLevelMonster(levelIndex, 0.0f, false, MonsterRarity::Normal,
-                                                     MonsterRarity::Boss);
+    // The level's wandering-recruit chance times the covenant's recruiting makes
+    // some draws a wandering recruit. The spawn system makes no recruit entity,
+    // and a computer covenant's chance of taking one is 0: such a draw brings
+    // no monster, and the battle counts as fought.
+    SpawnedMonster* made = spawn->createLevelMonster(levelIndex, getStatMult(CovenantMultiplierType::Recruiting), false,
+                                                     MonsterRarity::Normal, MonsterRarity::Boss);
     Actor* monster = made ? made->asActor() : nullptr;
     if (!monster) {
         delete made;

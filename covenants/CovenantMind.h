@@ -14,8 +14,10 @@
 
 #include "covenants/Covenant.h"
 #include "foundation/Stats.h"
+#include "quests/QuestRecord.h"
 
 class CovenantTrait;
+class Quest;
 
 // One computer covenant's view of another covenant.
 struct AttitudeRecord {
@@ -126,6 +128,10 @@ public:
     ItemBase* getTradeItem(int group, int slot) override;
     float getItemTradeValue(ItemBase* item, bool ownItem) override;
 
+    // The world's current recruit quest (CovenantRecruitQuests.cpp).
+    void copyRecruitQuest(const Quest* quest);
+    void clearRecruitQuest();
+
     void receiveOffer(Covenant* from, const TradeOffer& offer) override;
     void receiveResponse(Covenant* from, const TradeOffer& offer, bool accepted, CovenantResponse response) override;
     void treatyCancelledBy(int canceller, int partner, CovenantTreaty treaty) override;
@@ -160,6 +166,10 @@ public:
     float jointRaidOwnDamage = 0.0f;
     float jointRaidPartnerDamage = 0.0f;
     Time alertUntil;
+    // The copy of the world's recruit quest, as a player holds one: it never
+    // spawns, announces or fails anything by itself. A computer covenant's
+    // chance of taking a wandering recruit is 0, so the copy is only kept.
+    QuestRecord recruitQuest;
     // Offers made and answers given, for the logs and tests.
     int32_t offersSent = 0;
     int32_t offersAnswered = 0;

@@ -363,10 +363,12 @@ void Projectile::think(float seconds)
         }
         return;
     }
+    // A slowing aura slows the whole flight, arc and turns with it.
+    const float flight = seconds * speedMult;
     if (isType(ProjectileType::Straight) || isType(ProjectileType::MovingRing))
-        moveStraight(seconds);
+        moveStraight(flight);
     else if (isType(ProjectileType::Normal) || isType(ProjectileType::Lob) || isType(ProjectileType::StraightLob))
-        fly(seconds);
+        fly(flight);
     if (isType(ProjectileType::Ring) || isType(ProjectileType::MovingRing))
         strikeAround(seconds);
 }

@@ -67,6 +67,9 @@ public:
     const Array<SafePtr<Entity>>& getHitList() const { return hitList; }
 
     float speed = 0.0f;
+    // How fast the flight runs against its own speed: an aura of the
+    // projectile's surroundings sets it (below 1 slows the shot).
+    float speedMult = 1.0f;
     DamageList damage;
     // Applied to every strike, direct or around; 1 until the projectile is turned back.
     float damageMult = 1.0f;

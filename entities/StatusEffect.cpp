@@ -4,6 +4,7 @@
 
 #include "covenants/Covenant.h"
 #include "entities/CombatSystem.h"
+#include "entities/Projectile.h"
 #include "entities/Sentient.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Random.h"
@@ -283,9 +284,14 @@ void StatusEffect::pulseAura()
     if (!owner || !isActive())
         return;
     Array<Entity*> found;
-    // LATER(projectile speed): projectiles carry no speed multiplier; a slowing aura does nothing else.
-    if (AuraProjectileSpeedMult > 0.0f)
+    // A slowing (or hastening) aura works on the shots around its owner and on nothing else.
+    if (AuraProjectileSpeedMult > 0.0f) {
+        server->spatial.findEntitiesAround(owner, AuraDistance, SearchProjectiles, false, found);
+        for (Entity* entity : found)
+            if (Projectile* shot = Projectile::cast(entity))
+                shot->speedMult = AuraProjectileSpeedMult;
         return;
+    }
     uint32_t flags = 0;
     if (AuraOffensive) {
         flags = SearchEnemies | SkipDead;

@@ -473,6 +473,10 @@ public:
     void deleteCovenants() { covenants.clear(); }
     void thinkCovenants(float dt) { covenants.think(dt); }
     Covenant* getStrongestCovenant() const { return covenants.strongest(); }
+    // Every computer-run covenant keeps a copy of the world's recruit quest,
+    // or forgets it (covenants/CovenantRecruitQuests.cpp).
+    void copyQuestToActorCovenants(const Quest* quest);
+    void clearActorCovenantQuests();
     Covenant* getPlayerCovenant(int slot) const;
     // Whether some player has the covenant's screen open (the covenant action mode on it).
     bool isCovenantInUse(const Covenant* covenant) const;

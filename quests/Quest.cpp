@@ -8,10 +8,12 @@
 
 #include "covenants/Covenant.h"
 #include "covenants/FactionSystem.h"
+#include "covenants/PlayerCovenant.h"
 #include "entities/Actor.h"
 #include "entities/Entity.h"
 #include "entities/Player.h"
 #include "entities/Stash.h"
+#include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
@@ -565,9 +567,22 @@ void Quest::solve(Entity* player)
         changeSupply(supplyMult, 1.0f);
         removeSpawnedEntities();
         break;
-    case QuestType::Recruit:
-        // LATER(covenants): the solver's covenant takes the recruit and the computer-run covenants forget it.
+    case QuestType::Recruit: {
+        // The hand-in has already made the recruit a member of the solver's covenant.
+        const Player* solver = Player::cast(player);
+        const Covenant* own = solver ? solver->getPlayerCovenant() : nullptr;
+        Actor* recruit = getMainActor();
+        const String covenantName = own ? ColorSystem::getColorCode(own->getColor()) + own->getName() +
+                                              ColorSystem::getColorCode(ColorType::Pop)
+                                        : String();
+        Game* game = Game::instance();
+        game->sendMessage(player,
+                          LocSystem::buildKey("QuestSolvedRecruit", "%s %s", covenantName.c_str(),
+                                              recruit ? recruit->getName().c_str() : ""),
+                          3, true);
+        game->clearActorCovenantQuests();
         break;
+    }
     case QuestType::DeadlyPoison:
     case QuestType::Petrify:
     case QuestType::Illness:

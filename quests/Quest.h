@@ -343,6 +343,9 @@ private:
     void spawnRenegade(bool restoring, QuestBase* parent, Entity* subject);
     void spawnKidnapping(bool restoring);
     void spawnRecruit(bool restoring);
+    // Stands the main actor at the town's recruit place and adds it to the
+    // world; false (the actor deleted, the pointer cleared) when it cannot.
+    bool placeRecruit();
     void spawnWithoutBoss(bool restoring, QuestBase* parent, Entity* subject);
     void spawnMonsterQuestActor(bool restoring, QuestBase* parent);
     void spawnTraps(bool restoring);

@@ -348,7 +348,9 @@ void Quest::cleanUp()
     if (definition->MonsterSpawnChanceMult > 0.0f)
         if (World* world = World::instance())
             world->removeModifierMonsterChances(getLevelId(), this);
-    // LATER(covenants): a Recruit quest's computer-run covenants forget their recruit quests.
+    if (getType() == QuestType::Recruit)
+        if (Game* game = Game::instance())
+            game->clearActorCovenantQuests();
     if (getType() == QuestType::Evidence) {
         if (Entity* chest = questChest.get())
             chest->fadeAndRemove(1.0f);

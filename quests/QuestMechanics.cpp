@@ -103,7 +103,8 @@ void Quest::fireSiegeProjectiles()
         DamageList damage;
         engine->getDamage(nullptr, nullptr, damage);
         damage.scale(definition->DamageMult);
-        // LATER(projectile speed): the shot flies at 300 units a second.
+        // The shot flies at the speed its own definition gives: a projectile
+        // takes no speed from whoever launches it.
         Projectile::spawn("ProjSiege", damage, false, false, engine, nullptr, target, nullptr, 1, 0.0f, DamageList(),
                           nullptr, 0.0f, false);
     }

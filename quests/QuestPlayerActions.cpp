@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "covenants/PlayerCovenant.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/LocSystem.h"
@@ -41,6 +42,22 @@ String plainTitle(Quest& quest)
 }
 
 int gold(Entity* player) { return player->getStat(CharacterStat::Money); }
+
+// A recruit quest is handed in by taking its recruit into the player's
+// covenant, into the party while it has room. False, with the covenant's
+// message, when the recruit did not join: the quest stays open then.
+bool takeRecruit(Player* player, Actor* recruit)
+{
+    PlayerCovenant* own = player->getPlayerCovenant();
+    if (!own || !recruit)
+        return false;
+    player->recruit(recruit, player->canAddFollower(recruit, Game::instance()->maxAdventureGroupSize));
+    if (!own->findRecruitRecord(recruit))
+        return false;
+    // A member now like any other recruit: the quest no longer keeps its record.
+    recruit->dontSave = false;
+    return true;
+}
 
 void takeGold(Entity* player, int amount)
 {
@@ -244,8 +261,8 @@ void solveQuest(Player* player)
         Quest* quest = record.isValid() ? game->getQuest(record.id) : nullptr;
         if (!quest || !isCopyOf(record, *quest) || !quest->isReturnNpc(npc, player))
             continue;
-        if (quest->getType() == QuestType::Recruit)
-            return;  // LATER(covenants): the recruit joins the player's covenant before the solve.
+        if (quest->getType() == QuestType::Recruit && !takeRecruit(player, quest->getMainActor()))
+            return;
         game->solveQuest(player, quest->id);
         return;
     }

@@ -189,7 +189,7 @@ void Quest::onRecruitTakenByCovenant(Covenant* covenant)
         Actor* recruit = getMainActor();
         news(LocSystem::buildKey("QuestSolvedRecruitOtherCovenant", "%s %s", covenant->getName().c_str(),
                                  recruit ? recruit->getName().c_str() : ""));
-        // LATER(covenants): the computer-run covenants forget their recruit quests.
+        Game::instance()->clearActorCovenantQuests();
         mainActor = nullptr;
     }
     solved = true;

@@ -110,7 +110,8 @@ void Quest::giveRewards(Entity* entity)
         for (int slot = 0; slot < game->getPlayerSlotCount(); ++slot)
             if (Player* each = Player::cast(game->getPlayer(slot))) {
                 each->setPlayerFlag(PlayerFlag::TeleportStone, true);
-                // LATER(player records): the Game marks the player's own record as holding the stone.
+                // The world's record of the player keeps the stone for its next join.
+                game->markUniquePlayer(each);
             }
     if (def.OutfitTown > 0) {
         // Basic armour for the town's people, no better than the quest's level.

@@ -359,15 +359,29 @@ void Quest::spawnRecruit(bool restoring)
     seedNameRandom();
     const String archetype = "ArchetypeNpcPotentialRecruit" + rules->getClassDisplayName(0, true);
     MonsterType* type = rules->pickMonsterTypeOfArchetype(archetype, recruitLevel);
-    Actor* recruit = type ? SpawnedMonster::actorOf(spawner->createMonsterOfType(
-                                type, recruitLevel, -1, false, MonsterRarity::Normal, MonsterRarity::Boss))
-                          : nullptr;
+    mainActor = type ? SpawnedMonster::actorOf(spawner->createMonsterOfType(type, recruitLevel, -1, false,
+                                                                            MonsterRarity::Normal, MonsterRarity::Boss))
+                     : nullptr;
+    if (!placeRecruit()) {
+        cancelled = true;
+        return;
+    }
+    game->copyQuestToActorCovenants(this);
+}
+
+bool Quest::placeRecruit()
+{
+    Game* game = Game::instance();
+    const World* world = World::instance();
+    Actor* recruit = getMainActor();
+    if (!recruit || !world)
+        return false;
     int slot = -1;
     for (int i = 0; i < game->getTownNpcCount() && slot == -1; ++i)
         if (i < game->npcTypes.count() &&
             npcTypeNames().nameToNum(game->npcTypes[size_t(i)], true) == NpcType::Recruit)
             slot = i;
-    if (recruit && slot >= 0 && world->hasNpcPosition(slot)) {
+    if (slot >= 0 && world->hasNpcPosition(slot)) {
         const Position home = world->getNpcPosition(slot);
         Position place = home;
         game->findFreePosition(home, 4, place, recruit, false, false, true, Entity::maskTeleport);
@@ -376,15 +390,18 @@ void Quest::spawnRecruit(bool restoring)
         recruit->setFacing(int(world->getNpcDirection(slot)));
         recruit->setNameSeed(npcNameSeed);
         recruit->setQuestMonster(true);
-        recruit->addStatusEffectByName("EnhancementRecruitBasic", recruit, recruit->getLevel());
-        if (game->addEntity(recruit, false, true) != -1) {
-            mainActor = recruit;
-            // LATER(covenants): every computer-run covenant hears of the recruit quest.
-            return;
-        }
+        // The quest keeps the recruit's record in the world file: the world's
+        // own entity records would bring it back a second time.
+        recruit->dontSave = true;
+        // A recruit read back from the quest's record has its enhancement already.
+        if (!recruit->hasStatusEffect("EnhancementRecruitBasic"))
+            recruit->addStatusEffectByName("EnhancementRecruitBasic", recruit, recruit->getLevel());
+        if (game->addEntity(recruit, false, true) != -1)
+            return true;
     }
+    mainActor = nullptr;
     delete recruit;
-    cancelled = true;
+    return false;
 }
 
 void Quest::spawnWithoutBoss(bool restoring, QuestBase* parent, Entity* subject)

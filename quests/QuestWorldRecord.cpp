@@ -4,9 +4,10 @@
 // table). The writer always writes the whole current layout; older files
 // lack the later fields and read as their version says.
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "entities/Actor.h"
 #include "entities/Chest.h"
@@ -191,9 +192,12 @@ float Quest::getMainActorHealthRatio() const
 void Quest::writeWorldData(PackedData& out) const
 {
     write(out, true);
-    if (getType() == QuestType::Recruit && !failed)
-        // LATER(quests): the recruit actor's record follows a true flag; no recruit quest holds one yet.
-        out.writeBool(false);
+    if (getType() == QuestType::Recruit && !failed) {
+        Actor* recruit = getMainActor();
+        out.writeBool(recruit != nullptr);
+        if (recruit)
+            recruit->writeTemplate(out);
+    }
     out.writeInt(success);
     out.writeFloat(supplyMult);
     if (getType() == QuestType::Plague)
@@ -231,13 +235,17 @@ bool Quest::readWorldData(int version, PackedData& in)
     // unknown: the rest of the record is measured and skipped.
     if (!definition)
         return skipUnknownServerPart(version, in);
+    std::unique_ptr<Actor> recruit;
     if (getType() == QuestType::Recruit && !failed) {
         const bool hasRecruit = version >= versionRecruitFlag ? in.readBool() : true;
         if (hasRecruit) {
-            // LATER(quests): the recruit actor is read from its record and placed in town again.
-            logWarning("A recruit quest's recruit cannot be read yet\n");
-            in.setReadError();
-            return false;
+            recruit.reset(Actor::readTemplate(in, version));
+            // A recruit whose monster type is gone cannot be measured to its
+            // end: the rest of the record would be read out of step.
+            if (!recruit) {
+                in.setReadError();
+                return false;
+            }
         }
     }
     success = in.readInt();
@@ -265,7 +273,8 @@ bool Quest::readWorldData(int version, PackedData& in)
     }
     if (version >= versionEntityRefs) {
         Entity* main = findSaved(in.readInt());
-        mainActor = Actor::cast(main);
+        if (!recruit)
+            mainActor = Actor::cast(main);
         Entity* other = findSaved(in.readInt());
         secondActor = Actor::cast(other);
         Entity* chest = findSaved(in.readInt());
@@ -291,5 +300,11 @@ bool Quest::readWorldData(int version, PackedData& in)
     initialise(false);
     start(true, nullptr, nullptr, nullptr);
     computeGoals();
+    // The recruit read with the quest stands in town again; the saved
+    // reference to it named an entity the world file does not keep.
+    if (recruit) {
+        mainActor = recruit.release();
+        placeRecruit();
+    }
     return true;
 }

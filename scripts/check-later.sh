@@ -13,16 +13,13 @@ unbuilt='
 adventure setup
 covenants
 covenant replicas
-quests
 quest special mechanics
-player records
 quest announcements
 quest player actions
 tutor
 town life
 supply levels
 boss position
-projectile speed
 use skills
 hover texts
 fonts by file

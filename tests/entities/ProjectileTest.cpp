@@ -26,7 +26,9 @@ protected:
                "    EnemyEvent None\n    ProjDamageType Physical\n    DamageType Physical\n    StatReq None\n"
                "    StatChangePerAttributeStat None\n    StatChangePerAttributeAttribute None\n"
                "    UpgradeItemType Other\n    BasicSkill 1\n    ReverseProjectile 1\n    DamageMultAll 0.5\n"
-               "    MaxRange 50\n}\n";
+               "    MaxRange 50\n}\n" +
+               effect("EffectSlowingAura", "    GroupName SlowingAura\n    Forever 1\n    TickTime 0.05\n    Aura 1\n"
+                                           "    AuraDistance 10\n    AuraProjectileSpeedMult 0.5\n");
     }
 
     // A non-sentient launcher, so that no outcome roll changes the damage.
@@ -253,6 +255,31 @@ TEST_F(ProjectileTest, CreationNeedsALauncherAndAKnownName)
     ASSERT_NE(odd, nullptr);
     EXPECT_EQ(odd->projectileType, int(ProjectileType::Normal)) << "an unknown type name flies as a plain shot";
     EXPECT_FALSE(odd->shouldSave());
+}
+
+// A slowing aura halves the flight of the shots around its owner, and of no others.
+TEST_F(ProjectileTest, ASlowingAuraSlowsOnlyTheShotsAroundItsOwner)
+{
+    TestSentient* warden = spawnSentient(50, 50);
+    warden->addStatusEffectByName("EffectSlowingAura", warden, 1);
+    ASSERT_EQ(warden->getStatusEffectList().size(), 1u);
+    SimEntity* nearLauncher = launcherAt(47, 50);
+    SimEntity* farLauncher = launcherAt(80, 50);
+    Projectile* nearShot = fire("ProjArrow", nearLauncher, victimAt(nearLauncher, 47, 110), 1);
+    Projectile* farShot = fire("ProjArrow", farLauncher, victimAt(farLauncher, 80, 110), 1);
+    ASSERT_NE(nearShot, nullptr);
+    ASSERT_NE(farShot, nullptr);
+    tick();
+    EXPECT_FLOAT_EQ(nearShot->speedMult, 0.5f);
+    EXPECT_FLOAT_EQ(farShot->speedMult, 1.0f) << "beyond the aura's reach";
+
+    const Position nearFrom = nearShot->position;
+    const Position farFrom = farShot->position;
+    tick();
+    const float nearStep = nearShot->position.getDistanceTo(nearFrom);
+    const float farStep = farShot->position.getDistanceTo(farFrom);
+    ASSERT_GT(farStep, 0.0f);
+    EXPECT_NEAR(nearStep, farStep * 0.5f, 0.01f);
 }
 
 }  // namespace

@@ -110,6 +110,11 @@ QuestEndRevenge
     QuestType Revenge
     NeedRandomNpcName 1
 }
+QuestEndStone
+{
+    Base QuestEndFollowUp
+    TeleportStoneReward 1
+}
 QuestEndArmorOrChest
 {
     Base QuestEndFollowUp
@@ -538,6 +543,19 @@ TEST_F(QuestEndsTest, RewardsSplitGoldGiveOneKindOfItemAndFollowUpsByTheirLists)
     EXPECT_EQ(countQuests(), quests + 1) << "only one";
     armor->startFollowUpQuests(names, {1.0f, 0.0f, 1.0f}, false);
     EXPECT_EQ(countQuests(), quests + 3);
+}
+
+// The stone a quest gives is marked in the world's record of the player too,
+// so a player who used one before and joins again still holds the new one.
+TEST_F(QuestEndsTest, ATeleportStoneRewardIsKeptByThePlayersWorldRecord)
+{
+    Game::UniquePlayer* record = game->getUniquePlayer(hero, true);
+    ASSERT_NE(record, nullptr);
+    record->active = false;
+    hero->setPlayerFlag(PlayerFlag::TeleportStone, false);
+    listed("QuestEndStone")->giveRewards(hero);
+    EXPECT_TRUE(hero->getPlayerFlag(PlayerFlag::TeleportStone));
+    EXPECT_TRUE(game->getUniquePlayer(hero, false)->active);
 }
 
 TEST_F(QuestEndsTest, AHiddenQuestsTimerRunsTwiceAsFastAndItsFirstEventUncoversIt)

@@ -120,6 +120,11 @@ QuestTestGroup
     MinLevelChange -20
     MaxLevelChange 20
 }
+QuestTestRecruit
+{
+    Base QuestTestHunt
+    QuestType Recruit
+}
 QuestTestPlague
 {
     Base QuestTestHunt
@@ -596,6 +601,53 @@ TEST_F(QuestLifeTest, WorldRecordsWriteWhatIsLeftAndReadBackTheSame)
     victims.rewind();
     EXPECT_EQ(victims.readInt(), 1);
     delete plague;
+}
+
+// A recruit quest keeps its recruit in its own record: read back, the rest of
+// the record is in step, and the recruit stands at the town's recruit place
+// again, left out of the world's entity records; with no such place it is let go.
+TEST_F(QuestLifeTest, ARecruitQuestKeepsItsRecruitAndPlacesItInTownAgain)
+{
+    Quest* quest = bare("QuestTestRecruit");
+    game->addQuest(quest, nullptr);
+    Actor* recruit = placeMonster("MonsterMireShambler", 2, wildLevel());
+    ASSERT_NE(recruit, nullptr);
+    recruit->setNameSeed(77u);
+    quest->mainActor = recruit;
+    quest->success = 5;
+    quest->hidden = true;
+    PackedData record;
+    quest->writeWorldData(record);
+
+    auto readBack = [&](Quest& back) {
+        record.rewind();
+        return back.readWorldData(QuestBase::recordVersion, record);
+    };
+    {
+        Quest back;
+        ASSERT_TRUE(readBack(back));
+        EXPECT_EQ(back.success, 5) << "the fields after the recruit are read in step";
+        EXPECT_TRUE(back.hidden);
+        EXPECT_EQ(back.mainActor.get(), nullptr) << "the starter town has no recruit place";
+    }
+
+    int slot = -1;
+    for (int i = 0; i < game->getTownNpcCount() && i < game->npcTypes.count() && slot == -1; ++i)
+        if (World::instance()->hasNpcPosition(i))
+            slot = i;
+    ASSERT_NE(slot, -1);
+    game->npcTypes[size_t(slot)] = "Recruit";
+    Quest back;
+    ASSERT_TRUE(readBack(back));
+    Actor* again = back.getMainActor();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, recruit) << "a new actor made from the record";
+    EXPECT_NE(again->entityNumber, -1) << "in the world";
+    EXPECT_EQ(again->getMonsterType(), recruit->getMonsterType());
+    EXPECT_EQ(again->getLevel(), recruit->getLevel());
+    EXPECT_EQ(again->position.level, 0);
+    EXPECT_LE(again->position.getDistanceTo(World::instance()->getNpcPosition(slot)), 5.0f);
+    EXPECT_FALSE(again->shouldSave()) << "the quest's record brings it back, not the world's";
 }
 
 TEST_F(QuestLifeTest, TheWorldFileKeepsItsQuestsToTheByte)

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "covenants/CovenantMind.h"
+#include "covenants/PlayerCovenant.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/DatabaseEntry.h"
@@ -69,6 +71,11 @@ QuestActClientSolved
     Base QuestActHunt
     CanSolveFromClient 1
     AutoSolveQuest 1
+}
+QuestActRecruit
+{
+    Base QuestActHunt
+    QuestType Recruit
 }
 QuestActQuestion
 {
@@ -344,6 +351,48 @@ TEST_F(QuestPlayerActionsTest, AFinishedQuestIsHandedInToItsReturnNpc)
     EXPECT_EQ(heldCount(hero), 0);
     EXPECT_EQ(gold(hero), money + reward);
     EXPECT_EQ(hero->funStats.getStat(int(CharacterFunStat::QuestsSolved)), solved + 1);
+}
+
+// A recruit quest is handed in by taking its recruit into the player's
+// covenant: without a covenant it stays open; with one the recruit joins, the
+// player alone is told, and the computer-run covenants forget the quest.
+TEST_F(QuestPlayerActionsTest, ARecruitQuestIsHandedInByTakingItsRecruitIntoTheCovenant)
+{
+    Actor* npc = warmaster();
+    ASSERT_NE(npc, nullptr);
+    Quest* quest = listed("QuestActRecruit");
+    const int id = quest->id;
+    Actor* recruit = placeMonster("MonsterTownsfolk", 1, game->getTownLevel());
+    ASSERT_NE(recruit, nullptr);
+    quest->mainActor = recruit;
+    recruit->dontSave = true;  // as the quest places its recruit
+    auto* town = new ActorCovenant;
+    game->addCovenant(town);
+    game->copyQuestToActorCovenants(quest);
+    EXPECT_TRUE(town->recruitQuest.isValid());
+    EXPECT_EQ(town->recruitQuest.id, id);
+    ASSERT_NE(QuestPlayerActions::acceptQuest(hero, id), nullptr);
+    quest->count = quest->targetCount;
+    game->completeQuest(id);
+    ASSERT_TRUE(quest->isComplete());
+    hero->selectedEntity = npc;
+
+    ASSERT_TRUE(fromClient(hero, "solveQuest"));
+    EXPECT_EQ(game->getQuest(id), quest) << "no covenant to take the recruit";
+    EXPECT_EQ(heldCount(hero), 1);
+
+    auto* own = new PlayerCovenant;
+    game->addCovenant(own);
+    own->index = game->getNumCovenants() - 1;
+    hero->setCovenant(own);
+    ASSERT_EQ(hero->getPlayerCovenant(), own);
+    ASSERT_TRUE(fromClient(hero, "solveQuest"));
+    EXPECT_EQ(game->getQuest(id), nullptr);
+    EXPECT_NE(own->findRecruitRecord(recruit), nullptr) << "the recruit joined";
+    EXPECT_TRUE(recruit->shouldSave()) << "saved as the covenant's other members are";
+    EXPECT_EQ(countLines("QuestSolvedRecruit"), 1);
+    EXPECT_EQ(countLines("QuestSolved"), 1) << "no news for everyone";
+    EXPECT_FALSE(town->recruitQuest.isValid());
 }
 
 TEST_F(QuestPlayerActionsTest, AnAnswerCountsOnlyWithinTheQuestsAnswersAndToItsNpc)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "covenants/Covenant.h"
+#include "covenants/CovenantMind.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/Database.h"
@@ -399,10 +400,21 @@ TEST_F(QuestRescueTest, ARecruitTakenByACovenantIsAnnouncedAndLetGo)
     ASSERT_NE(recruit, nullptr);
     Quest* quest = listed("QuestSaveRecruit");
     quest->mainActor = recruit;
+    // The computer-run covenants forget the recruit quest when another takes the recruit.
+    auto* town = new ActorCovenant;
+    game->addCovenant(town);
+    game->copyQuestToActorCovenants(quest);
+    ASSERT_TRUE(town->recruitQuest.isValid());
     quest->onRecruitTakenByCovenant(covenant);
     EXPECT_TRUE(quest->solved);
     EXPECT_EQ(quest->mainActor.get(), nullptr);
     EXPECT_EQ(countLines("QuestSolvedRecruitOtherCovenant"), 1);
+    EXPECT_FALSE(town->recruitQuest.isValid());
+    // And when the quest is tidied away.
+    game->copyQuestToActorCovenants(quest);
+    ASSERT_TRUE(town->recruitQuest.isValid());
+    quest->cleanUp();
+    EXPECT_FALSE(town->recruitQuest.isValid());
 
     // Another kind of quest is only marked solved.
     Quest* other = listed("QuestSaveBase");
