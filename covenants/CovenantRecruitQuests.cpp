@@ -2,7 +2,6 @@
 // of the world's current one while it lasts and forgets it when it ends.
 
 #include "covenants/CovenantMind.h"
-#include "game/Game.h"
 #include "quests/Quest.h"
 
 void ActorCovenant::copyRecruitQuest(const Quest* quest)
@@ -16,18 +15,4 @@ void ActorCovenant::copyRecruitQuest(const Quest* quest)
 void ActorCovenant::clearRecruitQuest()
 {
     recruitQuest.clear();
-}
-
-void Game::copyQuestToActorCovenants(const Quest* quest)
-{
-    for (int i = 0; i < covenants.count(); ++i)
-        if (auto* town = dynamic_cast<ActorCovenant*>(covenants.get(i)))
-            town->copyRecruitQuest(quest);
-}
-
-void Game::clearActorCovenantQuests()
-{
-    for (int i = 0; i < covenants.count(); ++i)
-        if (auto* town = dynamic_cast<ActorCovenant*>(covenants.get(i)))
-            town->clearRecruitQuest();
 }

@@ -108,12 +108,6 @@ InventoryBase* Player::resolveGroup(int& group)
 
 // ---- another sentient's say over its equipment ----
 
-bool Sentient::handleItemMove(Player* player, int fromGroup, int fromSlot, int toGroup, int toSlot, bool tell)
-{
-    (void)player, (void)fromGroup, (void)fromSlot, (void)toGroup, (void)toSlot, (void)tell;
-    return false;
-}
-
 bool Actor::handleItemMove(Player* player, int fromGroup, int fromSlot, int toGroup, int toSlot, bool tell)
 {
     if (!player)

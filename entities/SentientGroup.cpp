@@ -471,3 +471,11 @@ void Sentient::wearWeaponOnMiss(AvoidanceKind missKind)
     if (Item* weapon = getEquippedItem(int(EquipedLocation::HandPrimary)))
         weapon->wearOnAvoid(this, missKind);
 }
+
+// A player moving items through this character's equipment asks it first; a
+// plain sentient says no.
+bool Sentient::handleItemMove(Player* player, int fromGroup, int fromSlot, int toGroup, int toSlot, bool tell)
+{
+    (void)player, (void)fromGroup, (void)fromSlot, (void)toGroup, (void)toSlot, (void)tell;
+    return false;
+}

@@ -3,6 +3,7 @@
 // covenants/CovenantRegistry.h.
 
 #include "covenants/Covenant.h"
+#include "covenants/CovenantMind.h"
 #include "entities/Entity.h"
 #include "entities/Player.h"
 #include "foundation/LocSystem.h"
@@ -64,4 +65,19 @@ Covenant* CovenantsStandIn::ofPlayer(int slot) const
 {
     Game* game = Game::instance();
     return game->getPlayerCovenant(slot);
+}
+
+// The world's recruit quest as each computer-run covenant keeps it.
+void Game::copyQuestToActorCovenants(const Quest* quest)
+{
+    for (int i = 0; i < covenants.count(); ++i)
+        if (auto* town = dynamic_cast<ActorCovenant*>(covenants.get(i)))
+            town->copyRecruitQuest(quest);
+}
+
+void Game::clearActorCovenantQuests()
+{
+    for (int i = 0; i < covenants.count(); ++i)
+        if (auto* town = dynamic_cast<ActorCovenant*>(covenants.get(i)))
+            town->clearRecruitQuest();
 }
