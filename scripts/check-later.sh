@@ -35,10 +35,7 @@ model bounds
 target mark
 ambient fade
 world history
-covenant item trades
-covenant start items
 rumors
-item upgrade values
 entity send rules
 '
 
