@@ -312,10 +312,7 @@ CovenantDefinitionBase
     StartRandomItemMinSpread -2
     StartRandomItemMaxSpread 1
     StartNumRelicsPerLevel 0.25
-    // Each starting member is given one of each base: a weapon and a piece
-    // of armour of the best kind its level allows (the entries are items).
-    BaseStartItem ItemWeaponCommon
-    BaseStartItem ItemArmorCommon
+    // BaseStartItem: the items every starting member is given (covenanttowns.gdb)
 
     // Battles, quests, the lifestone and difficulty
     ChestChancePerBattle 0.15

@@ -86,6 +86,15 @@ Relic3
     BaseValue 400
 }
 
+// What every kind gives each of its starting members: a weapon and a piece of
+// armour of the best kind the member's level allows. Kept here, beside the
+// items it names, so that the kinds' own file stands alone.
+CovenantStartItems overrides CovenantDefinitionBase
+{
+    BaseStartItem ItemWeaponCommon
+    BaseStartItem ItemArmorCommon
+}
+
 // ---------------------------------------------------------------------------
 // Recruits. The spawn system makes a computer-run covenant's starting members
 // from the monster types of these archetypes whose level range holds the
@@ -102,6 +111,7 @@ ArchetypeCovenantRecruit
     RandomNameFile male.txt
     PainSound Sounds/Characters/wardenPain.wav
     BehaviorStack BehaviorStackMonster
+    DamagePercentPhysical 1
     // Never one of a level's monsters.
     InitChance 0
     SpawnChance 0

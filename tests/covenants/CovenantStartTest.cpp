@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "covenants/CovenantMind.h"
+#include "covenants/PlayerCovenant.h"
 #include "covenants/Recruit.h"
 #include "covenants/TradeOffer.h"
 #include "foundation/Database.h"
@@ -113,6 +114,7 @@ TEST_F(CovenantStartTest, ANewStarterWorldsTownsHaveLeadersGoldLivingLifestonesA
         ASSERT_NE(town, nullptr);
         const char* kind = town->definition->Name.c_str();
         EXPECT_EQ(town->getNumRecruits(), 3) << kind << ": floor(0.4 x 6) recruits and the hero";
+        EXPECT_EQ(town->definition->getNumBaseStartItems(), 2) << kind << ": a weapon and a piece of armour";
 
         int64_t memberHealth = 0;
         for (Recruit* recruit : town->recruits) {
@@ -220,6 +222,8 @@ TEST_F(CovenantStartTest, AnItemItWouldReceiveIsWorthItsUpgradeOfWhatItsPlaceHol
     InventoryBase* bags = player->getInventory();
     ASSERT_GE(bags->getNumSlots(2), 2);
     worn->deleteItem(Covenant::equipmentGroup, feet);
+    bags->deleteItem(2, 0);
+    bags->deleteItem(2, 1);
     bags->setItem(2, 0, offered);
     bags->setItem(2, 1, trinket);
     TradeOffer offer;
@@ -293,17 +297,18 @@ TEST_F(CovenantStartTest, ItOffersGoldForTheNextUpgradeInThePlayersBagsAndStarts
 
 // ---------------------------------------------------------------- item trades
 
-TEST_F(CovenantStartTest, AnItemTradeMovesTheItemFromThePlayersBagIntoTheTown)
+TEST_F(CovenantStartTest, AnItemTradeMovesTheItemFromThePlayersBagIntoTheTownAndBack)
 {
     ActorCovenant* town = newTown(1);
     ASSERT_NE(town, nullptr);
-    auto* buyer = new BuyerSide;  // the game's list owns it
-    game->addCovenant(buyer);
+    auto* own = new PlayerCovenant;  // the game's list owns it
+    game->addCovenant(own);
     Player* player = joinPlayer("ClassWarden", 12.0f, 12.0f);
     ASSERT_NE(player, nullptr);
-    buyer->leader = player;
+    own->setPlayer(player);
     InventoryBase* bags = player->getInventory();
-    bags->deleteItem(2, 0);
+    for (int slot = 0; slot < bags->getNumSlots(2); ++slot)
+        bags->deleteItem(2, slot);
     Item* trinket = newItem("TestTrinket", 30);
     bags->setItem(2, 0, trinket);
     town->addLeaderGold(1000);
@@ -313,11 +318,26 @@ TEST_F(CovenantStartTest, AnItemTradeMovesTheItemFromThePlayersBagIntoTheTown)
     TradeOffer deal;
     deal.addToOffer(TradeType::Item, 0, packItemLocation(2, 0));
     deal.addToOffer(TradeType::Gold, 1, 25);
-    game->executeCovenantTrade(deal.items, buyer, town);
+    game->executeCovenantTrade(deal.items, own, town);
     EXPECT_EQ(bags->getItem(2, 0), nullptr) << "the item left the player's bag";
-    EXPECT_EQ(town->inventory->getItem(ActorCovenant::stashGroup, 0), trinket) << "a trinket goes to the stash";
+    int stashSlot = -1;
+    for (int slot = 0; slot < ActorCovenant::stashSlots; ++slot)
+        if (town->getTradeItem(ActorCovenant::offerItemGroup, slot) == trinket)
+            stashSlot = slot;
+    ASSERT_GE(stashSlot, 0) << "no member wears it: the stash keeps it";
     EXPECT_EQ(player->getStat(CharacterStat::Money), 25);
     EXPECT_EQ(town->getLeaderGold(), townGold - 25);
+
+    // Sold back: out of the stash and into the player's bags.
+    TradeOffer back;
+    back.addToOffer(TradeType::Item, 0, packItemLocation(ActorCovenant::offerItemGroup, stashSlot));
+    game->executeCovenantTrade(back.items, town, own);
+    EXPECT_EQ(town->getTradeItem(ActorCovenant::offerItemGroup, stashSlot), nullptr);
+    bool carried = false;
+    for (int group = 2; group <= 5; ++group)
+        for (int slot = 0; slot < bags->getNumSlots(group); ++slot)
+            carried = carried || bags->getItem(group, slot) == trinket;
+    EXPECT_TRUE(carried) << "the player carries it again";
 }
 
 }  // namespace
