@@ -12,10 +12,12 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "items/InventoryBase.h"
+#include "items/Item.h"
 #include "items/ItemBase.h"
 #include "rules/CovenantDefinition.h"
 #include "rules/CovenantTrait.h"
 #include "rules/GameRules.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 
@@ -192,9 +194,7 @@ void ActorCovenant::initialise(int worldLevel, CovenantDifficultyLevel level, co
         const float drops = definition->StartMoneyDropsBase + definition->StartMoneyDropsPerLevel * float(worldLevel);
         addLeaderGold(int(std::floor(drops * rules->getExpectedMoneyDrop(worldLevel))));
     }
-    // LATER(covenant start items): the base start items of each recruit, the random start
-    // items from world level 6 and the relics of chooseRelicTypes are
-    // generated and stored here (sold when they find no place).
+    createStartItems(worldLevel);
     if (getLifestone()) {
         updateGuardStats();
         if (Entity* stone = getLifestone())
@@ -202,6 +202,46 @@ void ActorCovenant::initialise(int worldLevel, CovenantDifficultyLevel level, co
     }
     visitedLevels.assign(size_t(g ? std::max(0, g->getLevelRecordCount()) : 0), false);
     setupTimers();
+}
+
+void ActorCovenant::keepStartItem(Item* item)
+{
+    if (item && !storeItem(item))
+        delete item;  // sold: storeItem paid the leader for it
+}
+
+void ActorCovenant::createStartItems(int worldLevel)
+{
+    SpawnSystem* spawn = SpawnSystem::instance();
+    Database* database = Database::instance();
+    if (!definition || !spawn || worldLevel <= 0)
+        return;
+    // A base start item of each kind for every member that stands in the world.
+    for (int i = 0; i < recruits.count(); ++i) {
+        Recruit* recruit = recruits[size_t(i)];
+        Actor* member = recruit ? recruit->getEntity() : nullptr;
+        if (!member)
+            continue;
+        const int level = std::max(1, member->getStat(CharacterStat::Level));
+        for (int k = 0; k < definition->getNumBaseStartItems(); ++k)
+            keepStartItem(spawn->createItemOfBaseType(level, definition->getBaseStartItem(k), ItemRarity::Normal));
+    }
+    // From world level 6, random items about the world level: the spreads are
+    // offsets from it, and the magic chance raises the rarity roll.
+    if (worldLevel >= 6) {
+        for (int i = 0; i < definition->StartNumRandomItems; ++i) {
+            const int low = std::min(definition->StartRandomItemMinSpread, definition->StartRandomItemMaxSpread);
+            const int high = std::max(definition->StartRandomItemMinSpread, definition->StartRandomItemMaxSpread);
+            const int level = std::max(1, worldLevel + Random::getIntRange(low, high));
+            keepStartItem(spawn->generateItem(level, false, 0, definition->StartRandomItemMagicChance, -1, -1, -1.0f,
+                                              -1, nullptr, ItemRarity::Normal));
+        }
+    }
+    for (const String& relic : chooseRelicTypes(worldLevel, definition->StartNumRelicsPerLevel)) {
+        DatabaseEntry* base = database ? database->getEntry(relic) : nullptr;
+        if (base)
+            keepStartItem(spawn->generateItem(worldLevel, false, 0, 0, -1, -1, -1.0f, -1, base, ItemRarity::Normal));
+    }
 }
 
 String ActorCovenant::relicTypeOfDraw(float r)
@@ -904,6 +944,15 @@ ItemBase* ActorCovenant::getTradeItem(int group, int slot)
 {
     (void)group;
     return inventory ? inventory->getItem(stashGroup, slot) : nullptr;
+}
+
+void ActorCovenant::removeTradeItem(int group, int slot)
+{
+    (void)group;
+    if (!inventory || !inventory->getItem(stashGroup, slot))
+        return;
+    inventory->removeItem(stashGroup, slot);
+    withdrawOffersWithItem(slot);
 }
 
 // ---------------------------------------------------------------- a new world's covenants

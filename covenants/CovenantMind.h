@@ -17,6 +17,7 @@
 #include "quests/QuestRecord.h"
 
 class CovenantTrait;
+class Item;
 class Quest;
 
 // One computer covenant's view of another covenant.
@@ -49,6 +50,10 @@ public:
     void setupTimers();
     void chooseTraits();
     void createStartingRecruits(int worldLevel);
+    // The start items of a new world (its members' base items, random items
+    // from world level 6, the relics); what finds no place is sold.
+    void createStartItems(int worldLevel);
+    void keepStartItem(Item* item);
     // The relic base types of a world level: "Relic1", "Relic2" or "Relic3" by
     // one draw each, at most four.
     static Array<String> chooseRelicTypes(int worldLevel, float relicsPerLevel);
@@ -96,6 +101,9 @@ public:
     static CovenantResponse judgeOffer(TradeOfferKind kind, float gain, float loss, bool& accepted);
     int findStashItemWorth(int most);
     float valueWantedItems(const TradeOffer& offer, Covenant* other, int mySide);
+    // How much an item it would receive improves on what its place among the
+    // recruits and House slots holds: 0 with no place, 1 for an empty one.
+    float getUpgradeFraction(ItemBase* item);
 
     // Covenant operations.
     void treatyChanged(int otherIndex, CovenantTreaty treaty) override;
@@ -126,6 +134,9 @@ public:
     float getAttitude(Covenant* other) override;
     bool isJointRaidPartner(int covenantIndex) override { return covenantIndex == jointRaidPartner; }
     ItemBase* getTradeItem(int group, int slot) override;
+    // Takes the item out of that stash slot (the group is not used): it leaves
+    // with a trade. Pending offers that name the slot are withdrawn.
+    void removeTradeItem(int group, int slot);
     float getItemTradeValue(ItemBase* item, bool ownItem) override;
 
     // The world's current recruit quest (CovenantRecruitQuests.cpp).
@@ -138,6 +149,9 @@ public:
     void tradeRouteCancelledBy(int canceller, int partner, TradeRoute route) override;
     void dealConcluded(const TradeOffer& offer, int side, Covenant* other) override;
     void dealBetweenOthers(const TradeOffer& offer, Covenant* from, Covenant* to) override;
+    // Looks through the other covenant's leader's bags for an item to buy and
+    // answers with the offer for it; the search resumes after the last one.
+    void tryBuyItem(Covenant* other) override;
 
     Timers timers;
     Timer battleTimer;

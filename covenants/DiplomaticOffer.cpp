@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "covenants/CovenantMind.h"
+#include "entities/Sentient.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
@@ -647,18 +648,87 @@ float ActorCovenant::getItemTradeValue(ItemBase* item, bool ownItem)
                 ++below;
         }
         f = float(below + 1) / float(stashSlots);
+    } else {
+        f = getUpgradeFraction(item);
     }
-    // LATER(item upgrade values): an item it would receive is worth its upgrade fraction
-    // where it would go among the recruits and House slots; until then 0.
     return (rules->getSellPercent(v) + f * tradeAdditionPercent()) * float(v);
+}
+
+float ActorCovenant::getUpgradeFraction(ItemBase* item)
+{
+    // Where it would go among the recruits and the House slots, the stash not counted.
+    ItemPlace place;
+    if (!item || !findPlaceForItem(item, false, place))
+        return 0.0f;
+    const ItemBase* current = place.inventory->getItem(place.group, place.slot);
+    const int w = current ? current->getValue(true) : 0;
+    if (w <= 0)
+        return 1.0f;
+    const int v = item->getValue(true);
+    return w < v ? std::min(1.0f, float(v) / float(w) - 1.0f) : 0.0f;
 }
 
 float ActorCovenant::valueWantedItems(const TradeOffer& offer, Covenant* other, int mySide)
 {
-    // LATER(item upgrade values): the received items whose upgrade fraction is above 0
-    // count here; without the placing of items none is wanted.
-    (void)offer, (void)other, (void)mySide;
-    return 0.0f;
+    float sum = 0.0f;
+    for (const TradeItem& line : offer.items) {
+        if (line.type != TradeType::Item || line.side == mySide || line.side == 2 || !other)
+            continue;
+        int group = 0, slot = 0;
+        unpackItemLocation(line.value, group, slot);
+        ItemBase* item = other->getTradeItem(group, slot);
+        if (item && getUpgradeFraction(item) > 0.0f)
+            sum += getItemTradeValue(item, false);
+    }
+    return sum;
+}
+
+// ---------------------------------------------------------------- buying from a player
+
+void ActorCovenant::tryBuyItem(Covenant* other)
+{
+    GameRules* rules = GameRules::instance();
+    Sentient* leader = other ? other->getLeader() : nullptr;
+    InventoryBase* bags = leader ? leader->getInventory() : nullptr;
+    if (!bags || !rules || !definition || other == this)
+        return;
+    constexpr int firstBag = 2;  // Bag1
+    constexpr int lastBag = 5;   // Bag4
+    const float advantage = definition->TradeAdvantage > 0.0f ? definition->TradeAdvantage : 1.0f;
+    // A second pass from the start only when the first began after a cursor.
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool resumed = buyCursorGroup != -1;
+        const int startGroup = resumed ? std::clamp(int(buyCursorGroup), firstBag, lastBag + 1) : firstBag;
+        for (int group = startGroup; group <= lastBag; ++group) {
+            const int firstSlot = resumed && group == buyCursorGroup ? buyCursorSlot + 1 : 0;
+            for (int slot = std::max(0, firstSlot); slot < bags->getNumSlots(group); ++slot) {
+                ItemBase* item = bags->getItem(group, slot);
+                if (!item || !item->canDrop())
+                    continue;
+                TradeOffer offer;
+                offer.kind = TradeOfferKind::CounterOffer;
+                offer.addToOffer(TradeType::Item, 0, packItemLocation(group, slot));
+                offer.flip();
+                const CovenantResponse result = completeOffer(other, offer, advantage);
+                offer.flip();
+                if (result != CovenantResponse::OfferGood || offer.items.count() != 2)
+                    continue;
+                const TradeItem& gold = offer.items[1];
+                const int v = item->getValue(true);
+                const double least = std::ceil(double(v) * double(rules->getSellPercent(v)) / double(advantage));
+                if (gold.side != 1 || gold.type != TradeType::Gold || !(double(gold.value) > least))
+                    continue;
+                buyCursorGroup = group;
+                buyCursorSlot = slot;
+                other->receiveResponse(this, offer, false, CovenantResponse::OfferGood);
+                return;
+            }
+        }
+        if (!resumed)
+            return;
+        buyCursorGroup = -1;
+        buyCursorSlot = -1;
+    }
 }
 
 // ---------------------------------------------------------------- deals

@@ -20,6 +20,7 @@
 #include "skills/SkillListBase.h"
 #include "world/Level.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 
@@ -243,8 +244,14 @@ bool Recruit::readCharacterData(PackedData& stream)
 
 void Recruit::fillFromTemplate(int levelWanted)
 {
-    // The spawn system makes no recruit template for a level: the record keeps its values.
-    (void)levelWanted;
+    // Without a template (no spawn system, or content without recruit types)
+    // the record keeps its values.
+    SpawnSystem* spawn = SpawnSystem::instance();
+    SpawnedMonster* made = spawn ? spawn->createRecruitEntity(levelWanted, hero) : nullptr;
+    Actor* templateActor = SpawnedMonster::actorOf(made);
+    if (templateActor)
+        copyFromEntity(templateActor);
+    delete made;
 }
 
 void Recruit::copyFromEntity(Actor* actor)

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "covenants/Covenant.h"
+#include "covenants/CovenantMind.h"
+#include "covenants/PlayerCovenant.h"
 #include "covenants/TradeOffer.h"
 #include "entities/Player.h"
 #include "foundation/LogSystem.h"
@@ -294,7 +296,6 @@ void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenan
     for (int i = 0; i < questList.count(); ++i)
         if (Quest* quest = getQuest(i))
             quest->onCovenantTrade(first);
-    // LATER(covenant item trades): guard items change stores.
     for (const TradeItem& item : items) {
         Covenant* giver = item.side == 0 ? first : second;
         Covenant* receiver = item.side == 0 ? second : first;
@@ -337,6 +338,25 @@ void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenan
         case TradeType::Agreement:
             applyAgreement(*this, item, giver, first, second);
             break;
+        case TradeType::Item: {
+            // The item leaves the giver's hands before the receiver stores it,
+            // so no two places hold it; what the receiver cannot store it sells.
+            int group = 0, slot = 0;
+            unpackItemLocation(item.value, group, slot);
+            ItemBase* goods = giver->getTradeItem(group, slot);
+            auto* givingTown = dynamic_cast<ActorCovenant*>(giver);
+            if (!goods || (!giver->playerControlled() && !givingTown))
+                break;
+            if (givingTown)
+                givingTown->removeTradeItem(group, slot);
+            else
+                static_cast<PlayerCovenant*>(giver)->removeTradeItem(group, slot);
+            if (receiver->playerControlled())
+                static_cast<PlayerCovenant*>(receiver)->addItem(goods);
+            else if (!receiver->addItem(goods))
+                delete goods;
+            break;
+        }
         default:
             break;
         }

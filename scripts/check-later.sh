@@ -27,9 +27,6 @@ model bounds
 target mark
 ambient fade
 world history
-covenant item trades
-covenant start items
-item upgrade values
 entity send rules
 '
 

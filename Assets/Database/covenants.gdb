@@ -312,6 +312,7 @@ CovenantDefinitionBase
     StartRandomItemMinSpread -2
     StartRandomItemMaxSpread 1
     StartNumRelicsPerLevel 0.25
+    // BaseStartItem: the items every starting member is given (covenanttowns.gdb)
 
     // Battles, quests, the lifestone and difficulty
     ChestChancePerBattle 0.15

@@ -23,10 +23,6 @@ protected:
     {
         StarterWorldSetup setup;
         setup.seed = 17u;
-        setup.extraText = "ObjectCovenantStash\n{\n    Base ObjectPlayerStash\n    PlayerStash 0\n}\n"
-                          "ObjectBookshelf\n{\n    Base ObjectPlayerStash\n    PlayerStash 0\n}\n"
-                          "ObjectLifestone\n{\n    Type Object\n    Solid 1\n}\n"
-                          "Bag1\n{\n    Base BagSatchel\n}\n";
         ASSERT_EQ(startSession(setup, "Tamsin"), std::vector<std::string>());
         GameRules::instance()->UsingCovenants = true;
         char pattern[] = "/tmp/quellmoor-user-XXXXXX";

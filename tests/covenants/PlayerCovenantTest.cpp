@@ -16,14 +16,6 @@ namespace {
 
 class PlayerCovenantTest : public ActorFixture {
 protected:
-    std::string extraEntries() const override
-    {
-        return "ObjectCovenantStash\n{\n    Base ObjectPlayerStash\n    PlayerStash 0\n}\n"
-               "ObjectBookshelf\n{\n    Base ObjectPlayerStash\n    PlayerStash 0\n}\n"
-               "ObjectLifestone\n{\n    Type Object\n    Solid 1\n}\n"
-               "Bag1\n{\n    Base BagSatchel\n}\n";
-    }
-
     // A covenant in the game's list, as the server makes one at a join.
     PlayerCovenant* addCovenant()
     {

@@ -35,17 +35,11 @@
 namespace quellmoor_test {
 namespace {
 
-// The town's pieces the starter content does not hold yet.
-const char* const townEntries = "ObjectCovenantStash\n{\n    Base ObjectPlayerStash\n    PlayerStash 0\n}\n"
-                                "ObjectBookshelf\n{\n    Base ObjectPlayerStash\n    PlayerStash 0\n}\n"
-                                "ObjectLifestone\n{\n    Type Object\n    Solid 1\n}\n"
-                                "Bag1\n{\n    Base BagSatchel\n}\n";
-
+// The town's pieces (stashes, lifestone, the recruits' first bag) come with the starter content.
 StarterWorldSetup covenantWorld()
 {
     StarterWorldSetup setup;
     setup.seed = 17u;
-    setup.extraText = townEntries;
     return setup;
 }
 

@@ -691,3 +691,15 @@ MonsterType* SpawnSystem::pickGuardType(int lowestLevel, int highestLevel) const
     rules->selectMonsterTypes(guardFlag, guards, lowestLevel, highestLevel);
     return guards.empty() ? nullptr : guards[size_t(Random::getInt(guards.count()))];
 }
+
+SpawnedMonster* SpawnSystem::createRecruitEntity(int level, bool hero)
+{
+    const GameRules* rules = GameRules::instance();
+    if (!rules)
+        return nullptr;
+    level = std::clamp(level, 1, SpawnList::maxLevel);
+    MonsterType* type = hero ? rules->pickMonsterTypeOfArchetype(heroArchetype, level) : nullptr;
+    if (!type)
+        type = rules->pickMonsterTypeOfArchetype(recruitArchetype, level);
+    return type ? createMonster(type, MonsterRarity::Normal, level, false, true, false) : nullptr;
+}

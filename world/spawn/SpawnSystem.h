@@ -216,6 +216,14 @@ public:
     // Swaps the rarity's mark and model; random enhancements stay.
     void changeMonsterRarity(SpawnedMonster& monster, MonsterRarity rarity);
     MonsterType* pickGuardType(int lowestLevel, int highestLevel) const;
+    // The archetypes a covenant's starting members are made from.
+    static constexpr const char* recruitArchetype = "ArchetypeCovenantRecruit";
+    static constexpr const char* heroArchetype = "ArchetypeCovenantHero";
+    // A template of a covenant member at the level: an actor of a type of the
+    // hero archetype (for a hero, when it has one for the level) or else of
+    // the recruit archetype, without enhancements and not in the world. The
+    // caller copies it and deletes it; null when the content has no type.
+    SpawnedMonster* createRecruitEntity(int level, bool hero);
     SpawnedMonster* createLevelMonster(int level, float factor, bool keepModel, MonsterRarity lowest,
                                        MonsterRarity highest);
     // Made and placed, or null (the monster deleted); none comes too close
