@@ -29,7 +29,6 @@ boss position
 equipment swaps
 projectile speed
 use skills
-hover texts
 fonts by file
 model bounds
 target mark
