@@ -389,25 +389,7 @@ void WorldMap::addViewBlips(const Position& player)
             blips_.push_back(blip);
         }
     }
-    // The gate of the player's covenant, where the client has seen it. It
-    // takes no click of its own: the player's covenant is reached through
-    // its town's marker.
-    if (game) {
-        for (int i = 0; i < GameClient::maxEntities; ++i) {
-            const EntityClient* gate = game->getEntity(i);
-            if (!gate || !gate->isGate || !gate->isInPlayersCovenant())
-                continue;
-            MapBlip blip;
-            blip.position = gate->position;
-            blip.color = namedColor(ColorType::Cyan);
-            blip.kind = MapBlipKind::TownGate;
-            blip.size = teleport ? 12.0f : 8.0f;
-            blip.text = "$$CovenantGate$$";
-            blip.index = -1;
-            blips_.push_back(blip);
-            break;
-        }
-    }
+    addCovenantGateBlip(teleport, blips_);
     addLevelConnectionBlips(int(levelMaps_.size()), 8.0f, blips_);
     // The town's people by trade, where they stand.
     if (game && world) {
@@ -428,6 +410,27 @@ void WorldMap::addViewBlips(const Position& player)
         }
     }
     MiniMap::addPartyBlips(8.0f, blips_);
+}
+
+// The gate takes no click of its own: the player's covenant is reached
+// through its town's marker.
+void WorldMap::addCovenantGateBlip(bool teleport, Array<MapBlip>& out)
+{
+    GameClient* game = GameClient::instance();
+    for (int i = 0; game && i < GameClient::maxEntities; ++i) {
+        const EntityClient* gate = game->getEntity(i);
+        if (!gate || !gate->isGate || !gate->isInPlayersCovenant())
+            continue;
+        MapBlip blip;
+        blip.position = gate->position;
+        blip.color = namedColor(ColorType::Cyan);
+        blip.kind = MapBlipKind::TownGate;
+        blip.size = teleport ? 12.0f : 8.0f;
+        blip.text = "$$CovenantGate$$";
+        blip.index = -1;
+        out.push_back(blip);
+        return;
+    }
 }
 
 void WorldMap::draw()
