@@ -681,7 +681,7 @@ String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool your
     } else if (isGate) {
         text += gateHoverName(*this, shortText);
         addHelp(getInteractionType(true, false, false) == Interaction::UnknownGate ? "\n$$LeftClickToActivate$$"
-                                                                                  : "\n$$LeftClickToUse$$");
+                                                                                   : "\n$$LeftClickToUse$$");
     } else {
         // The status effects may rename the entity: the last prefix and suffix given count, and an
         // effect's own name ends the text.

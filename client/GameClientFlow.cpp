@@ -170,7 +170,10 @@ Array<int> GameClient::rankCovenantsByStrength()
     return rankCovenants(*this, [](const CovenantClient& c) { return c.getStrength(); });
 }
 
-int GameClient::getTopCovenantIndex() { return getCovenantAtStrengthRank(0); }
+int GameClient::getTopCovenantIndex()
+{
+    return getCovenantAtStrengthRank(0);
+}
 
 int GameClient::getTopInfluenceCovenantIndex()
 {
@@ -184,9 +187,15 @@ int GameClient::getCovenantAtStrengthRank(int rank)
     return rank >= 0 && rank < order.count() ? order[size_t(rank)] : -1;
 }
 
-int GameClient::getStrengthRank(int index) { return placeIn(rankCovenantsByStrength(), index); }
+int GameClient::getStrengthRank(int index)
+{
+    return placeIn(rankCovenantsByStrength(), index);
+}
 
-int GameClient::getInfluenceRank(int index) { return placeIn(rankCovenantsByInfluence(), index); }
+int GameClient::getInfluenceRank(int index)
+{
+    return placeIn(rankCovenantsByInfluence(), index);
+}
 
 void GameClient::update(float seconds)
 {

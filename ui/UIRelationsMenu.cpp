@@ -557,8 +557,8 @@ void UIRelationsMenu::drawGraphNames()
     const Color& white = namedColor(ColorType::White);
     for (int k = 0; k < covenantCount_; ++k)
         if (const CovenantClient* c = covenant(k))
-            drawing->drawText(FontType::Default, shownName(c), position_.x + 15.0f, position_.y + 90.0f + 15.0f * float(k),
-                              white, false, 1.0f);
+            drawing->drawText(FontType::Default, shownName(c), position_.x + 15.0f,
+                              position_.y + 90.0f + 15.0f * float(k), white, false, 1.0f);
 }
 
 bool UIRelationsMenu::handleMouseButton(int button, bool down, int x, int y)

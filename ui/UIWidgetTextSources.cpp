@@ -335,7 +335,8 @@ String rumorText(int r, const PlayerCovenantClient* own, const CovenantClient* o
     if (!own || !other || !rules || r < 0 || r >= rumorPlanningCount)
         return String();
     const int cost = rules->getRumorCost(RumorPlanning(r), other->level);
-    const String color = own->getStat(CovenantStat::Money) < cost ? ColorSystem::getColorCode(ColorType::Red) : String();
+    const String color = own->getStat(CovenantStat::Money) < cost ? ColorSystem::getColorCode(ColorType::Red)
+                                                                  : String();
     return formatString("$$RumorText%d$$", r + 1) + LocSystem::buildKey("RumorCost", "%s%d", color.c_str(), cost);
 }
 
@@ -406,7 +407,6 @@ String recruitSkills(const RecruitClient* recruit)
             out += entry->getString("BaseName") + "\n";
     return out;
 }
-
 }
 
 // ---- the rules of their own ----

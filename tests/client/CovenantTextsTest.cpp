@@ -116,8 +116,8 @@ TEST_F(CovenantTextsTest, ACovenantsNamesRanksAndTaxes)
     // The player's own widgets name its covenant's replica at the end of the list.
     EXPECT_EQ(text(UITextSource::ColoredCovenantShortName, 0, -1, UIEntity::PlayerCovenant),
               std::string(game->getCovenantShortName(count - 1).c_str()));
-    EXPECT_EQ(text(UITextSource::CovenantPowerRank, 0), "$$PowerAbrev$$: #" +
-                                                            std::to_string(game->getStrengthRank(0) + 1));
+    EXPECT_EQ(text(UITextSource::CovenantPowerRank, 0),
+              "$$PowerAbrev$$: #" + std::to_string(game->getStrengthRank(0) + 1));
     EXPECT_EQ(game->getTopInfluenceCovenantIndex(), 0);
 
     // Taxes: the base taxes of its influence less the guards; trade routes add their lines.
@@ -200,8 +200,8 @@ TEST_F(CovenantTextsTest, TheWayToWinningCountsTheFallenTheAlliesAndTheRest)
     const int others = count - 1;
     EXPECT_EQ(text(UITextSource::MilitaryWinProgress, 0), "$$WinProgressStart$$" + key("WinProgressDestroyed", 0));
     EXPECT_EQ(text(UITextSource::MilitaryWinRemaining, 0),
-              "$$ForMilitaryWin$$" + (others == 1 ? key("WinRemainingOneDestroy", 1)
-                                                  : key("WinRemainingDestroy", others)));
+              "$$ForMilitaryWin$$" +
+                  (others == 1 ? key("WinRemainingOneDestroy", 1) : key("WinRemainingDestroy", others)));
 
     covenant(0).destroyed = true;
     own->setTreaty(1, CovenantTreaty::Alliance);
@@ -225,7 +225,8 @@ TEST_F(CovenantTextsTest, TheWayToWinningCountsTheFallenTheAlliesAndTheRest)
                   std::string(LocSystem::buildKey("WinProgressRank", "%d%s", 1, first.c_str()).c_str()));
     EXPECT_EQ(text(UITextSource::DiplomaticWinRemaining, 0), "$$ForDiplomaticWin$$" + toDestroy);
     covenant(1).setPower(CovenantPower::Influence, 1000);
-    EXPECT_EQ(text(UITextSource::DiplomaticWinRemaining, 0), "$$ForDiplomaticWin$$" + toDestroy + "$$WinRemainingRank$$");
+    EXPECT_EQ(text(UITextSource::DiplomaticWinRemaining, 0),
+              "$$ForDiplomaticWin$$" + toDestroy + "$$WinRemainingRank$$");
 }
 
 TEST_F(CovenantTextsTest, ARecruitsSkillsByTheirBaseNames)
@@ -267,8 +268,8 @@ TEST_F(CovenantTextsTest, GatesAreNamedByCovenantTownAndLevelAndTheCovenantGateI
     EXPECT_EQ(std::string(covenantGate->getHoverText(true, true, true, false).c_str()), "$$CovenantGate$$");
     if (townGate) {
         EXPECT_EQ(std::string(townGate->getHoverText(true, true, true, false).c_str()), "$$TownGate$$");
-        EXPECT_EQ(std::string(townGate->getHoverText(false, true, true, false).c_str()).rfind(
-                      "$$TownGate$$\n$$TownGateDesc$$", 0),
+        EXPECT_EQ(std::string(townGate->getHoverText(false, true, true, false).c_str())
+                      .rfind("$$TownGate$$\n$$TownGateDesc$$", 0),
                   0u);
     }
     // A gate of no covenant: the level it leads to, or the level it stands on.
