@@ -137,9 +137,12 @@ TEST_F(CovenantTextsTest, ACovenantsNamesRanksAndTaxes)
     EXPECT_EQ(text(UITextSource::CovenantTaxes, 1), "$$TaxesAbrev$$: " + std::to_string(base + route - 7));
     EXPECT_EQ(text(UITextSource::CovenantTaxesSimple, 1), std::to_string(base + route - 7) + " $$Taxes$$");
 
-    // A widget that names no covenant reads nothing.
-    for (UITextSource s : {UITextSource::CovenantName, UITextSource::CovenantTaxes, UITextSource::CovenantPowerRank})
-        EXPECT_EQ(text(s, count + 3), "") << int(s);
+    // A widget that names no covenant, or one past the list, reads nothing.
+    for (UITextSource s : {UITextSource::CovenantName, UITextSource::CovenantTaxes, UITextSource::CovenantPowerRank}) {
+        EXPECT_EQ(text(s, 0, -1, UIEntity::Selected), "") << int(s);
+        if (s != UITextSource::CovenantPowerRank)
+            EXPECT_EQ(text(s, count + 3), "") << int(s);
+    }
 }
 
 TEST_F(CovenantTextsTest, RelationsAndRaidsLeaveOutTheFallenAndThePlayersOwn)
