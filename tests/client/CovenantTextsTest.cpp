@@ -93,9 +93,9 @@ TEST_F(CovenantTextsTest, ACovenantsNamesRanksAndTaxes)
 
     // Influence and strength order the list, the largest first.
     for (int k = 0; k < count; ++k) {
-        covenant(k).setPower(CovenantPower::Influence, 10 * (k + 1));
-        for (int p = 1; p < covenantPowerCount; ++p)
+        for (int p = 0; p < covenantPowerCount; ++p)
             covenant(k).setPower(CovenantPower(p), 0);
+        covenant(k).setPower(CovenantPower::Influence, 10 * (k + 1));
     }
     covenant(0).setPower(CovenantPower::Influence, 5 * count + 100);
     const struct {
@@ -238,7 +238,7 @@ TEST_F(CovenantTextsTest, ARecruitsSkillsByTheirBaseNames)
     ASSERT_NE(self, nullptr);
     const std::string skills = "TestSkillA\n{\n    Type Skill\n    BaseName \"Quick Step\"\n}\n"
                                "TestSkillB\n{\n    Type Skill\n    BaseName \"Iron Hide\"\n}\n";
-    Database::instance()->loadSubDatabaseText("recruitskills.gdb", 1, -1, skills.data(), int(skills.size()));
+    Database::instance()->loadSubDatabaseText("recruitskills.gdb", 97, -1, skills.data(), int(skills.size()));
     const int a = Database::instance()->getEntry("TestSkillA")->getId();
     const int b = Database::instance()->getEntry("TestSkillB")->getId();
     // The covenant's candidate recruit stands for the selected entity.
@@ -253,6 +253,10 @@ TEST_F(CovenantTextsTest, ARecruitsSkillsByTheirBaseNames)
 
 TEST_F(CovenantTextsTest, GatesAreNamedByCovenantTownAndLevelAndTheCovenantGateIsOnTheMap)
 {
+    // The local player takes its covenant from its entity as the frames go.
+    for (int i = 0; i < 40 && client->getPlayer()->covenantId != own->index; ++i)
+        frame();
+    ASSERT_EQ(client->getPlayer()->covenantId, own->index);
     EntityClient* covenantGate = nullptr;
     EntityClient* townGate = nullptr;
     EntityClient* levelGate = nullptr;
@@ -269,12 +273,6 @@ TEST_F(CovenantTextsTest, GatesAreNamedByCovenantTownAndLevelAndTheCovenantGateI
     }
     ASSERT_NE(covenantGate, nullptr) << "the player's covenant has its gate in town";
     EXPECT_EQ(std::string(covenantGate->getHoverText(true, true, true, false).c_str()), "$$CovenantGate$$");
-    if (townGate) {
-        EXPECT_EQ(std::string(townGate->getHoverText(true, true, true, false).c_str()), "$$TownGate$$");
-        EXPECT_EQ(std::string(townGate->getHoverText(false, true, true, false).c_str())
-                      .rfind("$$TownGate$$\n$$TownGateDesc$$", 0),
-                  0u);
-    }
     // A gate of no covenant: the level it leads to, or the level it stands on.
     EntityClient* gate = levelGate ? levelGate : townGate;
     ASSERT_NE(gate, nullptr);
@@ -292,6 +290,13 @@ TEST_F(CovenantTextsTest, GatesAreNamedByCovenantTownAndLevelAndTheCovenantGateI
     gate->gateDestination = Position(-1, Vector2());
     EXPECT_EQ(std::string(gate->getHoverText(true, true, true, false).c_str()),
               std::string((world->getLevelName(here) + " $$Gate$$").c_str()));
+    // A town gate says so, and what it does unless the text is short.
+    gate->isTownGate = true;
+    EXPECT_EQ(std::string(gate->getHoverText(true, true, true, false).c_str()), "$$TownGate$$");
+    EXPECT_EQ(
+        std::string(gate->getHoverText(false, true, true, false).c_str()).rfind("$$TownGate$$\n$$TownGateDesc$$", 0),
+        0u);
+    gate->isTownGate = false;
     // Another covenant's gate leads to it.
     gate->covenantId = 0;
     EXPECT_EQ(std::string(gate->getHoverText(true, true, true, false).c_str()), "$$GateTo$$ " + named(game, 0));
