@@ -15,6 +15,7 @@
 #include "client/PlayerClient.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/LocSystem.h"
 #include "foundation/UserVarSystem.h"
 #include "quests/QuestDefinition.h"
 #include "render/GraphicsSystem.h"
@@ -568,6 +569,52 @@ void EntityClient::appendTrapText(String& text, bool detailed) const
     text += formatString("\n  $$DisarmChance$$ %.1f", disarmChance * 100.0f);
 }
 
+namespace {
+
+// A level's shown name; empty without a world.
+String levelName(int level)
+{
+    const World* world = World::instance();
+    return world ? world->getLevelName(level) : String();
+}
+
+// What a gate is called: by its definition's own naming, as a town gate, as
+// a covenant's gate, by where it leads, or by the level it stands on. The
+// definition's name is taken as text, never as a format: its first "%s"
+// gives way to the level's name.
+String gateHoverName(const EntityClient& gate, bool shortText)
+{
+    const DatabaseEntry* entry = gate.getEntry();
+    if (entry && entry->getBool("SimpleNameWithLevel")) {
+        const World* world = World::instance();
+        const int last = world ? world->getLevelCount() - 1 : 0;
+        const int below = std::clamp(gate.position.level + entry->getInt("TeleportLevelOffset", 0), 0,
+                                     std::max(last, 0));
+        String name = entry->getString("Name");
+        const int at = name.find("%s");
+        if (at >= 0)
+            name = String(name.substr(0, size_t(at))) + levelName(below) + name.substringFrom(at + 2);
+        return name;
+    }
+    if (entry && entry->getBool("SimpleName")) {
+        const String& desc = entry->getString("Desc");
+        return desc.empty() || shortText ? entry->getString("Name") : String(entry->getString("Name") + "\n" + desc);
+    }
+    if (gate.isTownGate)
+        return shortText ? String("$$TownGate$$") : String("$$TownGate$$\n$$TownGateDesc$$");
+    if (gate.isInPlayersCovenant())
+        return "$$CovenantGate$$";
+    GameClient* game = GameClient::instance();
+    if (gate.covenantId != -1 && game && game->getCovenant(gate.covenantId, false))
+        return "$$GateTo$$ " + game->getCovenantName(gate.covenantId);
+    const int to = gate.gateDestination.level;
+    if (to >= 0 && to != gate.position.level)
+        return LocSystem::buildKey("GateXToY", "%s %s", levelName(gate.position.level).c_str(), levelName(to).c_str());
+    return levelName(gate.position.level) + " $$Gate$$";
+}
+
+}  // namespace
+
 String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool yourCharacterTag, bool detailed) const
 {
     const DatabaseEntry* entry = getEntry();
@@ -631,8 +678,11 @@ String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool your
             help += tip.empty() ? String("\n$$LeftClickToUse$$") : "\n" + tip;
         if (isEnemy(true))
             addHelp("\n$$UseSkillsToAttack$$");
+    } else if (isGate) {
+        text += gateHoverName(*this, shortText);
+        addHelp(getInteractionType(true, false, false) == Interaction::UnknownGate ? "\n$$LeftClickToActivate$$"
+                                                                                   : "\n$$LeftClickToUse$$");
     } else {
-        // LATER(hover texts): gates' level, covenant and destination names.
         // The status effects may rename the entity: the last prefix and suffix given count, and an
         // effect's own name ends the text.
         String prefix, suffix, effectName;

@@ -257,6 +257,26 @@ public:
     // With a player covenant, at most every 30 seconds: a message when the
     // covenant leading in influence or in strength has changed.
     void announceLeadingCovenants();
+    // A covenant's coloured name and short name; empty outside the list.
+    String getCovenantName(int index);
+    String getCovenantShortName(int index);
+    // Live covenants other than the given one (compared by index) in alliance
+    // with it; live ones other than it (all live ones for null); eliminated
+    // ones other than it.
+    int countAllies(CovenantBase* covenant);
+    int countOtherCovenants(const CovenantBase* covenant);
+    int countEliminatedCovenants(const CovenantBase* covenant);
+    // The covenant slots ranked by influence or by strength, largest first
+    // (the earlier of equals first); a missing replica ranks with 0.
+    Array<int> rankCovenantsByInfluence();
+    Array<int> rankCovenantsByStrength();
+    // The head of a ranking, -1 when the list is empty; a slot's place (0
+    // first), -1 outside the list.
+    int getTopCovenantIndex();
+    int getTopInfluenceCovenantIndex();
+    int getCovenantAtStrengthRank(int rank);
+    int getStrengthRank(int index);
+    int getInfluenceRank(int index);
     void addMessage(int type, const String& text, bool silent, bool journal);
     void playDialogueVoice(const String& text);
     // The database key of a text's recorded voice.

@@ -33,22 +33,33 @@ constexpr int dialogueSoundId = -3;
 // A new leader is announced at most this often.
 constexpr float leaderAnnouncementSeconds = 30.0f;
 
-// The head of a ranking of the covenant slots by a value, largest first (the
-// first of equals); a missing covenant counts 0; -1 for an empty list.
+// The covenant slots ranked by a value, largest first, the earlier of equals
+// first; a missing covenant counts 0.
 template <typename Value>
-int rankingHead(GameClient& game, Value value)
+Array<int> rankCovenants(GameClient& game, Value value)
 {
-    int head = -1;
-    int best = 0;
+    struct Entry {
+        int index;
+        int value;
+    };
+    Array<Entry> entries;
     for (int k = 0; k < game.getCovenantCount(); ++k) {
         const CovenantClient* covenant = game.getCovenant(k, false);
-        const int v = covenant ? value(*covenant) : 0;
-        if (head < 0 || v > best) {
-            head = k;
-            best = v;
-        }
+        entries.push_back({k, covenant ? value(*covenant) : 0});
     }
-    return head;
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.value > b.value; });
+    Array<int> order;
+    for (const Entry& entry : entries)
+        order.push_back(entry.index);
+    return order;
+}
+
+int placeIn(const Array<int>& order, int index)
+{
+    for (int k = 0; k < order.count(); ++k)
+        if (order[size_t(k)] == index)
+            return k;
+    return -1;
 }
 
 // Menu lines are the program's own.
@@ -80,13 +91,14 @@ void GameClient::announceLeadingCovenants()
     PlayerCovenantClient* own = front ? front->getPlayerCovenant() : nullptr;
     if (!own || (leaderTimer.isActive() && !leaderTimer.isExpired()))
         return;
-    const int influenceLeader = rankingHead(*this, [](const CovenantClient& c) {
-        return c.getPower(CovenantPower::Influence);
-    });
-    const int strengthLeader = rankingHead(*this, [](const CovenantClient& c) { return c.getStrength(); });
+    const int influenceLeader = getTopInfluenceCovenantIndex();
+    const int strengthLeader = getTopCovenantIndex();
+    // A leader past the list stands for the player's own covenant.
     auto leaderName = [&](int index) {
         const GameRules* rules = GameRules::instance();
-        return rules ? rules->getCovenantNameText(getCovenant(index, false)) : String();
+        if (!rules)
+            return String();
+        return index < getCovenantCount() ? getCovenantName(index) : rules->getCovenantNameText(own);
     };
     // The first check after joining only learns the leaders.
     if (influenceLeader != own->leadingInfluenceCovenant && influenceLeader != -1 &&
@@ -99,6 +111,90 @@ void GameClient::announceLeadingCovenants()
     own->leadingInfluenceCovenant = influenceLeader;
     own->leadingPowerCovenant = strengthLeader;
     leaderTimer.start(leaderAnnouncementSeconds);
+}
+
+String GameClient::getCovenantName(int index)
+{
+    const GameRules* rules = GameRules::instance();
+    return rules ? rules->getCovenantNameText(getCovenant(index, false)) : String();
+}
+
+String GameClient::getCovenantShortName(int index)
+{
+    const GameRules* rules = GameRules::instance();
+    return rules ? rules->getCovenantShortNameText(getCovenant(index, false)) : String();
+}
+
+int GameClient::countAllies(CovenantBase* covenant)
+{
+    if (!covenant)
+        return 0;
+    int count = 0;
+    for (int k = 0; k < getCovenantCount(); ++k) {
+        const CovenantClient* other = getCovenant(k, false);
+        if (other && !other->destroyed && k != covenant->index && covenant->getTreaty(k) == CovenantTreaty::Alliance)
+            ++count;
+    }
+    return count;
+}
+
+int GameClient::countOtherCovenants(const CovenantBase* covenant)
+{
+    int count = 0;
+    for (int k = 0; k < getCovenantCount(); ++k) {
+        const CovenantClient* other = getCovenant(k, false);
+        if (other && !other->destroyed && (!covenant || k != covenant->index))
+            ++count;
+    }
+    return count;
+}
+
+int GameClient::countEliminatedCovenants(const CovenantBase* covenant)
+{
+    int count = 0;
+    for (int k = 0; k < getCovenantCount(); ++k) {
+        const CovenantClient* other = getCovenant(k, false);
+        if (other && other->destroyed && (!covenant || k != covenant->index))
+            ++count;
+    }
+    return count;
+}
+
+Array<int> GameClient::rankCovenantsByInfluence()
+{
+    return rankCovenants(*this, [](const CovenantClient& c) { return c.getPower(CovenantPower::Influence); });
+}
+
+Array<int> GameClient::rankCovenantsByStrength()
+{
+    return rankCovenants(*this, [](const CovenantClient& c) { return c.getStrength(); });
+}
+
+int GameClient::getTopCovenantIndex()
+{
+    return getCovenantAtStrengthRank(0);
+}
+
+int GameClient::getTopInfluenceCovenantIndex()
+{
+    const Array<int> order = rankCovenantsByInfluence();
+    return order.empty() ? -1 : order[0];
+}
+
+int GameClient::getCovenantAtStrengthRank(int rank)
+{
+    const Array<int> order = rankCovenantsByStrength();
+    return rank >= 0 && rank < order.count() ? order[size_t(rank)] : -1;
+}
+
+int GameClient::getStrengthRank(int index)
+{
+    return placeIn(rankCovenantsByStrength(), index);
+}
+
+int GameClient::getInfluenceRank(int index)
+{
+    return placeIn(rankCovenantsByInfluence(), index);
 }
 
 void GameClient::update(float seconds)

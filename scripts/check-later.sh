@@ -21,7 +21,6 @@ town life
 supply levels
 boss position
 use skills
-hover texts
 fonts by file
 model bounds
 target mark

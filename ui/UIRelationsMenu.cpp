@@ -10,6 +10,7 @@
 #include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "foundation/CommandSystem.h"
+#include "foundation/LocSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/ScreenDrawing.h"
 #include "rules/CovenantDefinition.h"
@@ -77,6 +78,13 @@ int currentValue(const CovenantClient& c, bool power, int series)
 int snapshotValue(const CovenantHistorySnapshot& s, bool power, int series)
 {
     return power ? s.power[series] : s.influence[series];
+}
+
+// A covenant's name as shown: the server sends a covenant of no name of its
+// own under its definition's name, a translation key.
+String shownName(const CovenantClient* c)
+{
+    return c ? LocSystem::buildKey(c->name) : String();
 }
 
 // The crest picture of a covenant's definition; empty without one.
@@ -290,7 +298,7 @@ void UIRelationsMenu::chooseCovenant(int index)
     const CovenantClient* chosen = covenant(index);
     chosenCrest_->setTexture(crestName(chosen));
     chosenCrest_->setEntityIndex(index);
-    chosenName_->setText(chosen ? chosen->name : String());
+    chosenName_->setText(shownName(chosen));
     if (GameClient* client = game())
         client->setSelectedCovenant(index);
 }
@@ -544,8 +552,8 @@ void UIRelationsMenu::drawGraphNames()
     const Color& white = namedColor(ColorType::White);
     for (int k = 0; k < covenantCount_; ++k)
         if (const CovenantClient* c = covenant(k))
-            drawing->drawText(FontType::Default, c->name, position_.x + 15.0f, position_.y + 90.0f + 15.0f * float(k),
-                              white, false, 1.0f);
+            drawing->drawText(FontType::Default, shownName(c), position_.x + 15.0f,
+                              position_.y + 90.0f + 15.0f * float(k), white, false, 1.0f);
 }
 
 bool UIRelationsMenu::handleMouseButton(int button, bool down, int x, int y)

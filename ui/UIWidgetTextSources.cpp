@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/GameClient.h"
 #include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
@@ -264,6 +265,148 @@ String coloredGameTime()
     return ColorSystem::getColorCode(color) + time->getText(false, clockEpsilon);
 }
 
+// The player's own covenant object; null outside a covenant game.
+PlayerCovenantClient* playerCovenant()
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    return front ? front->getPlayerCovenant() : nullptr;
+}
+
+// The covenant the player talks to or trades with; null when none.
+CovenantClient* dialogueCovenant(GameClient* game)
+{
+    return game ? game->getCovenant(game->getSelectedCovenant(), false) : nullptr;
+}
+
+// The base taxes, every trade route's value and the guard costs, a line each.
+String covenantTaxesVerbose(GameClient& game, CovenantBase& covenant)
+{
+    String out = formatString("$$BaseTaxes$$: %d\n", covenant.getBaseTaxes());
+    bool routes = false;
+    for (int i = 0; i < game.getCovenantCount(); ++i) {
+        if (covenant.getTradeRoute(i) == TradeRoute::None)
+            continue;
+        out.appendFormat("$$TradeWith$$ %s: %d\n", game.getCovenantName(i).c_str(), covenant.getTradeRouteIncome(i));
+        routes = true;
+    }
+    if (!routes)
+        out += "$$NoTradeRoutes$$\n";
+    const int guards = covenant.getGuardCosts();
+    out += guards >= 1 ? formatString("$$GuardCosts$$: -%d\n", guards) : String("$$GuardCosts$$: 0\n");
+    return out;
+}
+
+// How covenant a stands with the player's covenant, then with every other
+// live covenant; empty for the player's own covenant or a fallen one.
+String relationWithPlayerCovenant(GameClient& game, CovenantBase* a, const PlayerCovenantClient* own)
+{
+    if (!a || !own || a->destroyed || a->index == own->index)
+        return String();
+    const int count = game.getCovenantCount();
+    String out = formatString("$$RelationWith$$ %s %.1f (max 100.0)\n", own->getName().c_str(),
+                              double(a->getRelation(count - 1)));
+    for (int j = 0; j < count - 1; ++j) {
+        const CovenantClient* other = game.getCovenant(j, false);
+        if (!other || other == a || other->destroyed)
+            continue;
+        out.appendFormat("  $$ShortRelationWith$$ %s %.1f\n", game.getCovenantName(j).c_str(),
+                         double(a->getRelation(j)));
+    }
+    return out;
+}
+
+// The covenant raiding the given one: the first live covenant of the list
+// whose raid target it is; -1 when none.
+int raiderOf(GameClient& game, const CovenantBase& covenant)
+{
+    for (int k = 0; k < game.getCovenantCount(); ++k) {
+        const CovenantClient* other = game.getCovenant(k, false);
+        if (other && !other->destroyed && k != covenant.index && other->raidTarget == covenant.index)
+            return k;
+    }
+    return -1;
+}
+
+// A rumour of planning r about the dialogue covenant, with its cost in red
+// when the player's covenant cannot pay it.
+String rumorText(int r, const PlayerCovenantClient* own, const CovenantClient* other)
+{
+    const GameRules* rules = GameRules::instance();
+    if (!own || !other || !rules || r < 0 || r >= rumorPlanningCount)
+        return String();
+    const int cost = rules->getRumorCost(RumorPlanning(r), other->level);
+    const String color = own->getStat(CovenantStat::Money) < cost ? ColorSystem::getColorCode(ColorType::Red)
+                                                                  : String();
+    return formatString("$$RumorText%d$$", r + 1) + LocSystem::buildKey("RumorCost", "%s%d", color.c_str(), cost);
+}
+
+String rankEnding(int number)
+{
+    const LocSystem* loc = LocSystem::instance();
+    return loc ? loc->getRankEnding(number) : String();
+}
+
+// One count of a win's progress: the key for exactly one, else the key for many.
+String countKey(int count, const char* one, const char* many)
+{
+    return count == 1 ? LocSystem::buildKey(one, "%d", 1) : LocSystem::buildKey(many, "%d", count);
+}
+
+// How far the player's covenant is from winning, and what remains.
+String winText(UITextSource source, GameClient& game, PlayerCovenantClient* own)
+{
+    const int eliminated = game.countEliminatedCovenants(own);
+    const int others = game.countOtherCovenants(own);
+    const int allies = game.countAllies(own);
+    const int rank = own ? game.getStrengthRank(own->index) : -1;
+    const String destroyed = "$$WinProgressStart$$" +
+                             countKey(eliminated, "WinProgressOneDestroyed", "WinProgressDestroyed");
+    const String allied = destroyed + "$$WinProgressSeperator$$" +
+                          countKey(allies, "WinProgressOneAlliance", "WinProgressAlliance");
+    const String toDestroy = countKey(others - allies, "WinRemainingOneDestroyAlly", "WinRemainingDestroyAlly");
+    switch (source) {
+    case UITextSource::MilitaryWinProgress:
+        return destroyed;
+    case UITextSource::AllianceWinProgress:
+        return allied;
+    case UITextSource::DiplomaticWinProgress:
+        return allied + "$$WinProgressSeperator$$" +
+               LocSystem::buildKey("WinProgressRank", "%d%s", rank + 1, rankEnding(rank + 1).c_str());
+    case UITextSource::MilitaryWinRemaining:
+        return "$$ForMilitaryWin$$" + countKey(others, "WinRemainingOneDestroy", "WinRemainingDestroy");
+    case UITextSource::AllianceWinRemaining:
+        return "$$ForAllianceWin$$" + toDestroy;
+    case UITextSource::DiplomaticWinRemaining:
+        return "$$ForDiplomaticWin$$" + toDestroy + (rank != 0 ? "$$WinRemainingRank$$" : "");
+    default:
+        return String();
+    }
+}
+
+// The recruit standing for an entity: one of the covenant's recruits, or the
+// one it may take on; null when neither.
+const RecruitClient* recruitFor(const EntityClient* entity)
+{
+    const PlayerCovenantClient* own = playerCovenant();
+    if (!own || !entity)
+        return nullptr;
+    if (const RecruitClient* recruit = own->getRecruit(own->findRecruit(entity)))
+        return recruit;
+    return own->isSpecialRecruitEntity(entity) ? own->potentialRecruit : nullptr;
+}
+
+// The base names of a recruit's skills, a line each.
+String recruitSkills(const RecruitClient* recruit)
+{
+    Database* database = Database::instance();
+    if (!recruit || !database)
+        return String();
+    String out;
+    for (int id : recruit->skills)
+        if (DatabaseEntry* entry = database->getEntryById(id))
+            out += entry->getString("BaseName") + "\n";
+    return out;
+}
 }
 
 // ---- the rules of their own ----
@@ -596,7 +739,75 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
         return LocSystem::formatNumber(source == UITextSource::PlayerMonsterStatKills ? player->getKillCount(entry)
                                                                                       : player->getDeathCount(entry));
     }
-    // LATER(covenants): the covenant, diplomacy, rumour, win-progress and recruit sources.
+    // ---- covenants and diplomacy ----
+    case UITextSource::CovenantName:
+    case UITextSource::CovenantShortName:
+    case UITextSource::ColoredCovenantName:
+    case UITextSource::ColoredCovenantShortName:
+    case UITextSource::CovenantTaxesSimple:
+    case UITextSource::CovenantTaxes:
+    case UITextSource::CovenantTaxesVerbose:
+    case UITextSource::RelationWithPlayerCovenant:
+    case UITextSource::RaidingCovenant: {
+        // The player's own covenant object for its widgets, else the replica.
+        const int index = getCovenantIndex();
+        CovenantBase* covenant = entityType_ == UIEntity::PlayerCovenant
+                                     ? static_cast<CovenantBase*>(playerCovenant())
+                                     : (game ? game->getCovenant(index, false) : nullptr);
+        if (!covenant || !game)
+            return String();
+        switch (source) {
+        case UITextSource::CovenantName:
+            return "$$" + covenant->getName() + "$$";
+        case UITextSource::CovenantShortName:
+            return covenant->getShortName();
+        case UITextSource::ColoredCovenantName:
+            return game->getCovenantName(index);
+        case UITextSource::ColoredCovenantShortName:
+            return game->getCovenantShortName(entityType_ == UIEntity::EnemyCovenant ? entityIndex_
+                                                                                     : game->getCovenantCount() - 1);
+        case UITextSource::CovenantTaxesSimple:
+            return formatString("%d $$Taxes$$", covenant->getTaxes());
+        case UITextSource::CovenantTaxes:
+            return formatString("$$TaxesAbrev$$: %d", covenant->getTaxes());
+        case UITextSource::CovenantTaxesVerbose:
+            return covenantTaxesVerbose(*game, *covenant);
+        case UITextSource::RelationWithPlayerCovenant:
+            return relationWithPlayerCovenant(*game, covenant, playerCovenant());
+        default: {
+            const int raider = raiderOf(*game, *covenant);
+            return raider == -1 ? String()
+                                : LocSystem::buildKey("RaidingCovenant", "%s", game->getCovenantName(raider).c_str());
+        }
+        }
+    }
+    case UITextSource::CovenantInfluenceRank:
+    case UITextSource::CovenantPowerRank: {
+        const int index = getCovenantIndex();
+        if (!game || index == -1)
+            return String();
+        if (source == UITextSource::CovenantInfluenceRank)
+            return formatString("$$InfluenceAbrev$$: #%d", game->getInfluenceRank(index) + 1);
+        return formatString("$$PowerAbrev$$: #%d", game->getStrengthRank(index) + 1);
+    }
+    case UITextSource::CovenantHas:
+    case UITextSource::CovenantOffers: {
+        if (!dialogueCovenant(game))
+            return String();
+        return LocSystem::buildKey(source == UITextSource::CovenantHas ? "XCovenantHas" : "XCovenantOffers", "%s",
+                                   game->getCovenantName(game->getSelectedCovenant()).c_str());
+    }
+    case UITextSource::RumorText:
+        return rumorText(value, playerCovenant(), dialogueCovenant(game));
+    case UITextSource::MilitaryWinProgress:
+    case UITextSource::MilitaryWinRemaining:
+    case UITextSource::DiplomaticWinProgress:
+    case UITextSource::DiplomaticWinRemaining:
+    case UITextSource::AllianceWinProgress:
+    case UITextSource::AllianceWinRemaining:
+        return game ? winText(source, *game, playerCovenant()) : String();
+    case UITextSource::RecruitSkills:
+        return entityType_ == UIEntity::SelectedRecruit ? recruitSkills(recruitFor(getEntity())) : String();
     // ---- trading ----
     case UITextSource::WeOffer:
         if (!player)

@@ -147,6 +147,9 @@ public:
     void showLevelBelow();
     int getLevelOffset() const { return levelOffset_; }
     const Array<MapBlip>& getBlips() const { return blips_; }
+    // The marker of the player's covenant's gate, where the client has seen
+    // it; nothing without one.
+    static void addCovenantGateBlip(bool teleport, Array<MapBlip>& out);
 
 private:
     WorldMap();

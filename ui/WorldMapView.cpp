@@ -39,6 +39,8 @@ constexpr float highlightDistance = 10.0f;
 // Teleport mode: the player picks where to go.
 constexpr int teleportActionMode = 14;
 
+void drawCovenantKey(ScreenDrawing& drawing, const GraphicsSystem& graphics);
+
 const Shader* shaderOf(const ResourceHandle& handle)
 {
     return handle.isValid() ? dynamic_cast<const Shader*>(handle.getResource()) : nullptr;
@@ -310,7 +312,6 @@ void WorldMap::addViewBlips(const Position& player)
             blips_.push_back(blip);
         }
     }
-    // LATER(covenants): the covenant gate's marker and the key of covenant colours in the top left.
     const World* world = World::instance();
     if (local && local->playerGate.level != -1) {
         MapBlip blip;
@@ -383,6 +384,7 @@ void WorldMap::addViewBlips(const Position& player)
             blips_.push_back(blip);
         }
     }
+    addCovenantGateBlip(teleport, blips_);
     addLevelConnectionBlips(int(levelMaps_.size()), 8.0f, blips_);
     // The town's people by trade, where they stand.
     if (game && world) {
@@ -403,6 +405,27 @@ void WorldMap::addViewBlips(const Position& player)
         }
     }
     MiniMap::addPartyBlips(8.0f, blips_);
+}
+
+// The gate takes no click of its own: the player's covenant is reached
+// through its town's marker.
+void WorldMap::addCovenantGateBlip(bool teleport, Array<MapBlip>& out)
+{
+    GameClient* game = GameClient::instance();
+    for (int i = 0; game && i < GameClient::maxEntities; ++i) {
+        const EntityClient* gate = game->getEntity(i);
+        if (!gate || !gate->isGate || !gate->isInPlayersCovenant())
+            continue;
+        MapBlip blip;
+        blip.position = gate->position;
+        blip.color = namedColor(ColorType::Cyan);
+        blip.kind = MapBlipKind::TownGate;
+        blip.size = teleport ? 12.0f : 8.0f;
+        blip.text = "$$CovenantGate$$";
+        blip.index = -1;
+        out.push_back(blip);
+        return;
+    }
 }
 
 void WorldMap::draw()
@@ -473,6 +496,7 @@ void WorldMap::draw()
                               namedColor(questGoal ? ColorType::Green : ColorType::White), true, 1.0f);
         }
     }
+    drawCovenantKey(*drawing, *graphics);
     // Markers.
     const ResourceHandle& circle = graphics->getNamedTexture(4);
     const ResourceHandle& plus = graphics->getNamedTexture(7);
@@ -493,6 +517,36 @@ void WorldMap::draw()
     }
     needsLayout_ = false;
 }
+
+namespace {
+
+// The key of covenant colours: a line for each covenant still standing, the
+// last covenant nearest the key's place and the first farthest below it;
+// each name stands the text offset right of the marker's left edge.
+void drawCovenantKey(ScreenDrawing& drawing, const GraphicsSystem& graphics)
+{
+    GameClient* game = GameClient::instance();
+    const UISystem* ui = UISystem::instance();
+    if (!game || !ui)
+        return;
+    const UISettings& settings = ui->getSettings();
+    const Shader* cross = shaderOf(graphics.getNamedTexture(6));
+    const int count = game->getCovenantCount();
+    for (int s = 0; s < count; ++s) {
+        const CovenantClient* covenant = game->getCovenant(s, false);
+        if (!covenant || covenant->destroyed)
+            continue;
+        const float y = settings.worldMapKeyPosition.y + float(count - s) * settings.worldMapKeyLineSpace;
+        const float x = settings.worldMapKeyPosition.x;
+        drawing.drawImage(cross, x, y, x + settings.worldMapKeyMarkerSize, y + settings.worldMapKeyMarkerSize,
+                          namedColor(covenant->getColor()), 1.0f, false, true, false, false);
+        // LATER(fonts by file): the key's own font (WorldMapKeyFontName); the small font until then.
+        drawing.drawText(FontType::SmallDefault, game->getCovenantName(s), x + settings.worldMapKeyTextOffset, y,
+                         namedColor(ColorType::White), false, 1.0f);
+    }
+}
+
+}  // namespace
 
 bool WorldMap::getHighlightInfo(String& text, Vector2& position, Vector2& size, float& scale) const
 {

@@ -174,7 +174,7 @@ TEST_F(UIRelationsCovenantsTest, ClicksOnCrestsSelectOrTalkAndTheSelectionOutliv
     page->handleMouseButton(0, true, 330, 350);
     EXPECT_EQ(current(), "RelationsDiplomacy");
     EXPECT_EQ(page->getChosenCovenant(), 2);
-    EXPECT_EQ(page->getChosenName()->getText(), "Ravens of Osk");
+    EXPECT_EQ(page->getChosenName()->getText(), "$$Ravens of Osk$$") << "a name the language may translate";
     EXPECT_EQ(page->getChosenCrest()->getCovenantIndex(), 2);
 
     page->setVisible(false);
