@@ -10,6 +10,12 @@
 #include <memory>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/PackedData.h"
@@ -31,6 +37,7 @@ namespace {
 using quellmoor_test::ScriptedClient;
 
 constexpr int sturdy = 1000000;
+constexpr int warmUpRounds = 5;
 
 // A multiplayer server of a fresh Standard starter world and its joined clients.
 class ServedWorld {
@@ -183,11 +190,8 @@ void BM_ServerUpdateBuild(benchmark::State& state)
     int64_t builds = 0;
     int64_t listed = 0;
     Array<Entity*> list;
-    for (auto _ : state) {
-        state.PauseTiming();
-        world.game->update(0.05f);
-        state.ResumeTiming();
-        // One round of updates, as the server's sendUpdates builds them.
+    // One round of updates, as the server's sendUpdates builds them.
+    auto round = [&] {
         world.server->beginUpdateRound();
         for (int i = 0; i < clientCount; ++i) {
             ClientData* record = world.recordOf(i);
@@ -202,6 +206,23 @@ void BM_ServerUpdateBuild(benchmark::State& state)
             record->acknowledge(record->serverPacketNumber - 1);
         }
         world.server->endUpdateRound();
+    };
+    // The first rounds after the frames carry what the acknowledgements of
+    // those frames left unsent: the timed rounds start past them.
+    for (int i = 0; i < warmUpRounds; ++i) {
+        world.game->update(0.05f);
+        round();
+    }
+    bytes = 0;
+    builds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world.game->update(0.05f);
+        state.ResumeTiming();
+        // Under callgrind (--collect-atstart=no) only the rounds are counted.
+        CALLGRIND_TOGGLE_COLLECT;
+        round();
+        CALLGRIND_TOGGLE_COLLECT;
     }
     int joined = 0;
     for (int i = 0; i < clientCount; ++i)
@@ -217,8 +238,17 @@ void BM_ServerUpdateBuild(benchmark::State& state)
     state.counters["entities"] = double(world.game->countEntities());
     state.counters["sentPerClient"] = double(listed) / double(clientCount);
     state.counters["bytesPerUpdate"] = builds ? double(bytes) / double(builds) : 0.0;
+    state.counters["rounds"] = double(state.iterations());
 }
 BENCHMARK(BM_ServerUpdateBuild)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+// The same rounds, a fixed number of them: for instruction counts under
+// callgrind, where the count divided by the rounds is the cost of one.
+BENCHMARK(BM_ServerUpdateBuild)
+    ->Name("BM_ServerUpdateBuildCounted")
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 // Not a timing: one client in the starter town with 30 actors in view,
 // served for 60 s of game time in 50 ms frames. Reports the bytes it

@@ -82,6 +82,27 @@ void PackedData::writeBits(uint32_t value, int count)
     putBits(value & lowMask(count), count);
 }
 
+bool PackedData::appendBits(const PackedData& source, int firstBit, int count)
+{
+    if (firstBit < 0 || count < 0 || int64_t(firstBit) + count > int64_t(source.used_) * 8)
+        return false;
+    const uint8_t* data = source.bytes_.data();
+    int bit = firstBit;
+    while (count > 0) {
+        const int take = count < 32 ? count : 32;
+        const int first = bit >> 3;
+        const int shift = bit & 7;
+        const int bytes = (shift + take + 7) >> 3;
+        uint64_t word = 0;
+        for (int b = 0; b < bytes; ++b)
+            word |= uint64_t(data[first + b]) << (8 * b);
+        writeBits(uint32_t(word >> shift), take);
+        bit += take;
+        count -= take;
+    }
+    return true;
+}
+
 bool PackedData::isWriteAtEnd() const
 {
     return used_ == bytePosition_ + (bitPosition_ > 0 ? 1 : 0);
@@ -916,7 +937,7 @@ bool PackedData::hasObjectChanges()
     if (!object_)
         return false;
     object_->computeChanges();
-    return object_->countChangedParms() > 0;
+    return object_->hasChangedParms();
 }
 
 void PackedData::endObjectWrite(bool write)

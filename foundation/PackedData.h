@@ -101,6 +101,11 @@ public:
     // Appends source bytes first..last (-1: its last byte); a bit-packed source's
     // final byte contributes only its written bits. Rewinds the source.
     void append(PackedData& source, int first = 0, int last = -1);
+    // Writes count bits of a bit-packed source, from its bit firstBit on, at
+    // the position; false, writing nothing, when the source holds fewer.
+    bool appendBits(const PackedData& source, int firstBit, int count);
+    // Bits from the start of the stream to the position.
+    int getBitOffset() const { return bytePosition_ * 8 + bitPosition_; }
 
     // ORs the low bits of value, shifted, into word / takes them back out.
     static void setBitField(uint32_t value, int bits, int shift, uint32_t& word);

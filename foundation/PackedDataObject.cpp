@@ -330,7 +330,7 @@ bool PackedDataObject::parmChangedAgainst(const PackedDataParm& parm, const Pack
             return false;
         PackedDataObject* child = children_[size_t(parm.index)];
         child->computeChanges();
-        return child->countChangedParms() > 0;
+        return child->hasChangedParms();
     }
     case PackedDataParmType::ChildWithId: {
         PackedDataObject* child = children_[size_t(parm.index)];
@@ -338,15 +338,17 @@ bool PackedDataObject::parmChangedAgainst(const PackedDataParm& parm, const Pack
         if (parm.countOrId != base.countOrId)
             return true;
         child->computeChanges();
-        return child->countChangedParms() > 0;
+        return child->hasChangedParms();
     }
     default:
         return valueChangedAgainst(parm, b, base);
     }
 }
 
-bool PackedDataObject::valueChangedAgainst(const PackedDataParm& parm, const PackedDataObject& b,
-                                           const PackedDataParm& base) const
+// Inlined into the loops that compare every value of an object.
+[[gnu::always_inline]] inline bool PackedDataObject::valueChangedAgainst(const PackedDataParm& parm,
+                                                                         const PackedDataObject& b,
+                                                                         const PackedDataParm& base) const
 {
     switch (parm.type) {
     case PackedDataParmType::Int:
@@ -410,7 +412,7 @@ bool PackedDataObject::parmChangedFromEmpty(const PackedDataParm& parm) const
             return true;
         PackedDataObject* child = children_[size_t(parm.index)];
         child->computeChanges();
-        return child->countChangedParms() > 0;
+        return child->hasChangedParms();
     }
     }
     return true;
@@ -556,6 +558,74 @@ bool PackedDataObject::isSameRecordAs(const PackedDataObject& other) const
     return true;
 }
 
+bool PackedDataObject::hasChangedParms() const
+{
+    if (noChanges_)
+        return false;
+    const int n = std::min(parmCount(), changeSet_.size());
+    for (int i = 0; i < n; ++i)
+        if (changeSet_.test(i))
+            return true;
+    return false;
+}
+
+bool PackedDataObject::hasPendingResends(int32_t acknowledged) const
+{
+    for (const PackedDataParm& parm : parms_)
+        if (parm.resend && parm.stamp > acknowledged)
+            return true;
+    for (const PackedDataObject* child : children_)
+        if (child->hasPendingResends(acknowledged))
+            return true;
+    return false;
+}
+
+bool PackedDataObject::hasSameShapeAs(const PackedDataObject& other) const
+{
+    if (parms_.size() != other.parms_.size() || children_.size() != other.children_.size())
+        return false;
+    for (size_t i = 0; i < parms_.size(); ++i)
+        if (parms_[i].type != other.parms_[i].type || parms_[i].index != other.parms_[i].index ||
+            parms_[i].resend != other.parms_[i].resend)
+            return false;
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (!children_[i]->hasSameShapeAs(*other.children_[i]))
+            return false;
+    return true;
+}
+
+bool PackedDataObject::adoptChangesOf(const PackedDataObject& encoded)
+{
+    if (!hasSameShapeAs(encoded))
+        return false;
+    takeChangesOf(encoded);
+    return true;
+}
+
+void PackedDataObject::takeChangesOf(const PackedDataObject& encoded)
+{
+    // Changes never asked of that object are not asked of this one either.
+    if (encoded.changeSet_.size() == 0 && !encoded.parms_.empty())
+        return;
+    changeSet_ = encoded.changeSet_;
+    noChanges_ = encoded.noChanges_;
+    // The stamps as computeChanges leaves them against this object's baseline.
+    for (int i = 0; i < parmCount(); ++i) {
+        PackedDataParm& parm = parms_[size_t(i)];
+        const bool changed = changeSet_.test(i);
+        if (baseline_ && i >= baseline_->parmCount()) {
+            parm.stamp = packetNumber_;
+        } else if (parm.resend) {
+            if (changed)
+                parm.stamp = packetNumber_;
+            else if (baseline_)
+                parm.stamp = baseline_->parms_[size_t(i)].stamp;
+        }
+    }
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->takeChangesOf(*encoded.children_[i]);
+}
+
 int PackedDataObject::countChangedParms() const
 {
     int count = 0;
@@ -695,11 +765,14 @@ void PackedDataObject::writeChanges()
 {
     const int n = parmCount();
     PackedDataWriter run(*stream_, 64 + 3 * int64_t(n));
+    // The halvings ask whether a range holds a change at every step: counted
+    // once, each answer is a subtraction.
+    const ChangeCounts counts(changeSet_, n);
     if (usesBisection()) {
-        writeChangedSet(run, 0, n - 1, false);
+        writeChangedSet(run, counts, 0, n - 1, false);
         return;
     }
-    if (countChangedParms() == 0) {
+    if (noChanges_ || counts.total() == 0) {
         run.writeBool(false);
         return;
     }
@@ -711,10 +784,10 @@ void PackedDataObject::writeChanges()
     // Only for an object no longer than its baseline, which the reader
     // accepts whatever the bits that follow (see read).
     if (baseline_ && n <= baseline_->parmCount() && n <= maxHalvedPositions &&
-        zeroCountBits + changedSetBits(0, n - 1) - 1 < n) {
+        zeroCountBits + changedSetBits(counts, 0, n - 1) - 1 < n) {
         run.writeCount(0);
         run.writeCount(uint32_t(n));
-        writeChangedSet(run, 0, n - 1, true);
+        writeChangedSet(run, counts, 0, n - 1, true);
         return;
     }
     run.writeCount(uint32_t(changeSet_.size()));
@@ -722,33 +795,41 @@ void PackedDataObject::writeChanges()
         run.writeBool(changeSet_.test(i));
 }
 
-bool PackedDataObject::anyChangedIn(int lo, int hi) const
+PackedDataObject::ChangeCounts::ChangeCounts(const BitArray& changeSet, int n)
 {
-    for (int i = lo; i <= hi; ++i)
-        if (changeSet_.test(i))
-            return true;
-    return false;
+    if (n > inlinePositions) {
+        spilled.resize(size_t(n) + 1);
+        before = spilled.data();
+    }
+    int32_t count = 0;
+    for (int i = 0; i < n; ++i) {
+        before[i] = count;
+        count += changeSet.test(i) ? 1 : 0;
+    }
+    before[n > 0 ? n : 0] = count;
+    last = n > 0 ? n : 0;
 }
 
-int PackedDataObject::changedSetBits(int lo, int hi) const
+int PackedDataObject::changedSetBits(const ChangeCounts& counts, int lo, int hi)
 {
     int bits = 0;
     for (;;) {
         ++bits;
-        if (!anyChangedIn(lo, hi) || lo == hi)
+        if (!counts.anyIn(lo, hi) || lo == hi)
             return bits;
         int mid = lo + (hi - lo) / 2;
-        bits += changedSetBits(lo, mid);
+        bits += changedSetBits(counts, lo, mid);
         lo = mid + 1;
     }
 }
 
-void PackedDataObject::writeChangedSet(PackedDataWriter& run, int lo, int hi, bool knownChanged) const
+void PackedDataObject::writeChangedSet(PackedDataWriter& run, const ChangeCounts& counts, int lo, int hi,
+                                       bool knownChanged)
 {
     for (;;) {
         // The halved form leaves out the first bit when the reader knows it is set.
         if (!knownChanged) {
-            if (!anyChangedIn(lo, hi)) {
+            if (!counts.anyIn(lo, hi)) {
                 run.writeBool(false);
                 return;
             }
@@ -758,7 +839,7 @@ void PackedDataObject::writeChangedSet(PackedDataWriter& run, int lo, int hi, bo
         if (lo == hi)
             return;
         int mid = lo + (hi - lo) / 2;
-        writeChangedSet(run, lo, mid, false);
+        writeChangedSet(run, counts, lo, mid, false);
         lo = mid + 1;
     }
 }

@@ -6,6 +6,7 @@
 // equal baseline. Both sides keep the result as the next baseline.
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
@@ -95,6 +96,17 @@ public:
     // children alike: any baseline compares the same with both.
     bool isSameRecordAs(const PackedDataObject& other) const;
     int countChangedParms() const;
+    // countChangedParms() > 0, stopping at the first change.
+    bool hasChangedParms() const;
+    // Some value here or in a child waits to be sent again: its change went
+    // in a message later than acknowledged.
+    bool hasPendingResends(int32_t acknowledged) const;
+    // Takes the changes computeChanges found on another object recorded from
+    // the same record against a baseline with the same values, where neither
+    // baseline has a change waiting for its acknowledgement: the change sets
+    // are then the same, and only the stamps are this object's own. False,
+    // changing nothing, when the two differ in shape.
+    bool adoptChangesOf(const PackedDataObject& encoded);
     bool hasParmChanged(int position) const;
     // Writes the change set and every changed value.
     void write();
@@ -150,6 +162,9 @@ private:
     // Records one parameter of the given kind whose value sits at index of its value list.
     PackedDataParm& appendParm(PackedDataParmType type, int index, int bits, bool resend);
     bool usesBisection() const;
+    // The same parameters (types, places, resend flags) and children alike.
+    bool hasSameShapeAs(const PackedDataObject& other) const;
+    void takeChangesOf(const PackedDataObject& encoded);
     bool parmChangedAgainst(const PackedDataParm& parm, const PackedDataParm& base);
     // Values of the same plain type (not a child) compared with the baseline's.
     bool valueChangedAgainst(const PackedDataParm& parm, const PackedDataObject& b, const PackedDataParm& base) const;
@@ -157,11 +172,26 @@ private:
     bool hasSameValuesAs(const PackedDataObject& b) const;
     bool parmChangedFromEmpty(const PackedDataParm& parm) const;
     void writeChanges();
-    bool anyChangedIn(int lo, int hi) const;
+    // How many positions before each one changed, so that whether a range
+    // holds a change is one subtraction. Held on the stack for the usual
+    // object.
+    struct ChangeCounts {
+        static constexpr int inlinePositions = 256;
+        ChangeCounts(const BitArray& changeSet, int n);
+        ChangeCounts(const ChangeCounts&) = delete;
+        ChangeCounts& operator=(const ChangeCounts&) = delete;
+        bool anyIn(int lo, int hi) const { return lo <= hi && before[hi + 1] != before[lo]; }
+        int total() const { return before[last]; }
+
+        int32_t held[inlinePositions + 1];
+        std::vector<int32_t> spilled;
+        int32_t* before = held;
+        int last = 0;
+    };
     // Bits the halved form of the change set takes over positions lo to hi.
-    int changedSetBits(int lo, int hi) const;
+    static int changedSetBits(const ChangeCounts& counts, int lo, int hi);
     // knownChanged: the range's first bit is left out, as the reader knows it is set.
-    void writeChangedSet(PackedDataWriter& run, int lo, int hi, bool knownChanged) const;
+    static void writeChangedSet(PackedDataWriter& run, const ChangeCounts& counts, int lo, int hi, bool knownChanged);
     void readChangedSet(int lo, int hi, bool knownChanged);
     void writeParm(PackedDataWriter& run, const PackedDataParm& parm) const;
     int64_t mostParmBits(const PackedDataParm& parm) const;

@@ -137,6 +137,11 @@ public:
         const PackedDataObject* kept = nullptr;
         uint32_t round = 0;
         int32_t acknowledged = 0;
+        // The version of the server's shared record the kept object was
+        // written from (0: unknown), so that clients holding the same values
+        // can share one encoding of the next record.
+        const PackedDataObject* written = nullptr;
+        uint64_t recordVersion = 0;
     };
     SharedCheck& sharedCheckFor(int entityNumber);
     void forgetSharedCheck(int index);

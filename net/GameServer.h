@@ -139,6 +139,9 @@ public:
     // Shared records kept from an earlier round that differed from the entity
     // recorded anew: debug builds record every kept entity again to check.
     int getStaleRecordCount() const { return staleRecords; }
+    // Encodings shared between clients that differed from the client's own
+    // (checked in debug builds).
+    int getSharedEncodingMismatchCount() const { return sharedMismatches; }
     void buildSendList(ClientData* client, Player* player, Array<Entity*>& list);
     void addEntityToSendList(Entity* entity, Array<Entity*>& list);
     bool isEntityInView(ClientData* client, Player* player, Entity* entity);
@@ -232,12 +235,44 @@ private:
         // kindScratch (some of it is worked out from the world about the
         // entity) and swapped in when it differs.
         std::unique_ptr<PackedData> kind;
+        // Changes whenever the record is written anew: kept objects written
+        // from one version hold the same values.
+        uint64_t version = 0;
+        // This round's encodings of the record against kept objects of one
+        // version (see writeEntity).
+        struct Encoding {
+            uint32_t round = 0;
+            uint64_t keptVersion = 0;
+            bool changed = false;
+            // The object the first client was sent, kept by that client for the round.
+            const PackedDataObject* sent = nullptr;
+            std::unique_ptr<PackedData> bits;
+            int bitCount = 0;
+        };
+        static constexpr int encodingCount = 2;
+        Encoding encodings[encodingCount];
     };
+    // The version a kept object has when it is the kind's default baseline.
+    static constexpr uint64_t defaultBaselineVersion = 1;
+    uint64_t lastRecordVersion = defaultBaselineVersion;
+    CommonRecord* commonRecordOf(int entityNumber);
+    // This round's encoding of the record against kept objects of the
+    // version (shared), else a free place to keep one (fresh), else neither.
+    void findEncoding(CommonRecord& record, uint64_t keptVersion, CommonRecord::Encoding*& shared,
+                      CommonRecord::Encoding*& fresh);
+    // Debug builds: whether the encoding, taken by the adopted object, is what
+    // the client's own encoding of the record against the baseline would be.
+    bool isSameEncoding(const CommonRecord::Encoding& encoding, const PackedDataObject& adopted,
+                        const PackedDataObject* baseline, const PackedDataObject& common, const PackedData& stream);
+    // Keeps the bits the stream took from start on as the round's encoding.
+    void keepEncoding(CommonRecord::Encoding& encoding, uint64_t keptVersion, bool changed, const PackedData& stream,
+                      int start, const PackedDataObject* sent);
     std::unique_ptr<PackedData> kindScratch;
     // Records the entity as the writers do, into stream's object.
     static void recordEntity(PackedData& stream, Entity* entity, Player* viewer);
     // Kept records that differed from one recorded anew (checked in debug builds).
     int staleRecords = 0;
+    int sharedMismatches = 0;
     Array<CommonRecord> commonRecords;
     uint32_t updateRound = 0;
     bool roundOpen = false;

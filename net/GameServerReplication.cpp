@@ -242,6 +242,7 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
         stream.writeObjectRecord(*record.kind->getObject());
         stream.endObjectWrite(false);
         record.snapshot = snapshot;
+        record.version = ++lastRecordVersion;
     }
 #ifndef NDEBUG
     // A value the snapshot or the kind's record misses would leave a changed
@@ -253,6 +254,7 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
         if (staleRecords++ == 0)
             logPrint("The shared record of entity %d differs from the entity\n", number);
         recordEntity(stream, entity, viewer);
+        record.version = ++lastRecordVersion;
         unchanged = false;
     }
 #endif
@@ -386,7 +388,24 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
             return;
         }
     }
-    stream.beginObjectWrite(kept ? kept : Game::instance()->getBaseline(type), false);
+    const PackedDataObject* baseline = kept ? kept : Game::instance()->getBaseline(type);
+    // Clients whose kept objects were written from one version of the shared
+    // record hold the same values: when none of them waits for a change to be
+    // acknowledged, the record changes against each in the same places, and
+    // the first client's encoding serves the rest.
+    CommonRecord::Encoding* shared = nullptr;
+    CommonRecord::Encoding* fresh = nullptr;
+    uint64_t keptVersion = 0;
+    if (common) {
+        const ClientData::SharedCheck& check = client->sharedCheckFor(number);
+        keptVersion = !kept ? defaultBaselineVersion : check.written == kept ? check.recordVersion : 0;
+        if (keptVersion != 0 && !(baseline && baseline->hasPendingResends(stream.getAcknowledgedPacketNumber())))
+            findEncoding(*commonRecordOf(number), keptVersion, shared, fresh);
+        // Unchanged for that client, unchanged for this one: it keeps its object.
+        if (shared && !shared->changed && kept)
+            return;
+    }
+    stream.beginObjectWrite(baseline, false);
     if (common) {
         // The shared record holds what the writers would record for this client.
         stream.writeObjectRecord(*common);
@@ -395,21 +414,133 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
         entity->writeKindData(stream, player);
     }
     if (packed) {
+        if (shared && !(shared->sent && stream.getObject()->adoptChangesOf(*shared->sent)))
+            shared = nullptr;
+#ifndef NDEBUG
+        // A taken encoding must be what this client's own would be: compared
+        // with one made from scratch; on a difference the client gets its own.
+        if (shared && !isSameEncoding(*shared, *stream.getObject(), baseline, *common, stream)) {
+            if (sharedMismatches++ == 0)
+                logPrint("The shared encoding of entity %d differs from the client's own\n", number);
+            shared = nullptr;
+            stream.beginObjectWrite(baseline, false);
+            stream.writeObjectRecord(*common);
+        }
+#endif
         // Only an entity with a changed value gets a record.
-        const bool changed = stream.hasObjectChanges();
+        const bool changed = shared ? shared->changed : stream.hasObjectChanges();
         if (changed) {
             stream.setBypassObject(true);
             stream.writeInt(number, 12);
             stream.writeUInt(uint32_t(type), 4);
             stream.setBypassObject(false);
         }
-        stream.endObjectWrite(changed);
+        const int start = stream.getBitOffset();
+        if (shared) {
+            stream.endObjectWrite(false);
+            if (changed)
+                stream.appendBits(*shared->bits, 0, shared->bitCount);
+        } else {
+            stream.endObjectWrite(changed);
+        }
+        if (fresh && !shared)
+            keepEncoding(*fresh, keptVersion, changed, stream, start, !changed && kept ? nullptr : stream.getObject());
         // Unchanged, the new object says what the kept one says: keep that,
         // and the stream reuses its object for the next entity.
         if (!changed && kept)
             return;
     }
+    const PackedDataObject* sent = stream.getObject();
     keepSentObject(client, stream, type, number);
+    if (common) {
+        ClientData::SharedCheck& check = client->sharedCheckFor(number);
+        check.written = sent;
+        check.recordVersion = commonRecordOf(number)->version;
+    }
+}
+
+#ifndef NDEBUG
+namespace {
+
+bool sameChangesAndStamps(const PackedDataObject& a, const PackedDataObject& b)
+{
+    if (a.parmCount() != b.parmCount() || a.childCount() != b.childCount() || a.getChangeSet() != b.getChangeSet())
+        return false;
+    for (int i = 0; i < a.parmCount(); ++i)
+        if (a.getParm(i).stamp != b.getParm(i).stamp)
+            return false;
+    for (int i = 0; i < a.childCount(); ++i)
+        if (!sameChangesAndStamps(*a.getChild(i), *b.getChild(i)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool GameServer::isSameEncoding(const CommonRecord::Encoding& encoding, const PackedDataObject& adopted,
+                                const PackedDataObject* baseline, const PackedDataObject& common,
+                                const PackedData& stream)
+{
+    PackedData own;
+    own.setBitPacked(true);
+    own.setPacketNumber(stream.getPacketNumber());
+    own.setAcknowledgedPacketNumber(stream.getAcknowledgedPacketNumber());
+    own.beginObjectWrite(baseline, false);
+    own.writeObjectRecord(common);
+    const bool changed = own.hasObjectChanges();
+    own.endObjectWrite(changed);
+    if (changed != encoding.changed || !sameChangesAndStamps(*own.getObject(), adopted))
+        return false;
+    if (!changed)
+        return true;
+    if (own.getBitOffset() != encoding.bitCount)
+        return false;
+    for (int i = 0; i < own.getBitOffset(); ++i)
+        if (((own.getData()[i >> 3] ^ encoding.bits->getData()[i >> 3]) >> (i & 7)) & 1)
+            return false;
+    return true;
+}
+#endif
+
+GameServer::CommonRecord* GameServer::commonRecordOf(int entityNumber)
+{
+    return entityNumber >= 0 && entityNumber < commonRecords.count() ? &commonRecords[size_t(entityNumber)] : nullptr;
+}
+
+void GameServer::findEncoding(CommonRecord& record, uint64_t keptVersion, CommonRecord::Encoding*& shared,
+                              CommonRecord::Encoding*& fresh)
+{
+    shared = nullptr;
+    fresh = nullptr;
+    for (CommonRecord::Encoding& encoding : record.encodings) {
+        if (encoding.round != updateRound) {
+            if (!fresh)
+                fresh = &encoding;
+        } else if (encoding.keptVersion == keptVersion) {
+            shared = &encoding;
+            fresh = nullptr;
+            return;
+        }
+    }
+}
+
+void GameServer::keepEncoding(CommonRecord::Encoding& encoding, uint64_t keptVersion, bool changed,
+                              const PackedData& stream, int start, const PackedDataObject* sent)
+{
+    if (!encoding.bits) {
+        encoding.bits = std::make_unique<PackedData>();
+        encoding.bits->setBitPacked(true);
+    }
+    PackedData& bits = *encoding.bits;
+    bits.clear();
+    bits.setBitPacked(true);
+    encoding.bitCount = stream.getBitOffset() - start;
+    if (!bits.appendBits(stream, start, encoding.bitCount))
+        return;
+    encoding.round = updateRound;
+    encoding.keptVersion = keptVersion;
+    encoding.changed = changed;
+    encoding.sent = sent;
 }
 
 void GameServer::keepSentObject(ClientData* client, PackedData& stream, NetworkObjectType type, int index)

@@ -90,12 +90,12 @@ bool PathFinder::findPathTo(const PathEntity* mover, const Position& from, const
 {
     if (!mover)
         return false;
-    map_.reset(mover, mask);
     const float cell = worldGrid().cellWidth;
     Vector2 d = to - from;
     const float cx = std::floor(d.x / cell + 0.5f), cy = std::floor(d.y / cell + 0.5f);
     // A goal beyond the window (or not a number) fails before its cell is
-    // taken as an int, which would be undefined for a far one.
+    // taken as an int, which would be undefined for a far one, and before
+    // the map gathers the obstacles around the mover, which it would not ask.
     const float window = float(CollisionMap::centre) + 1.0f;
     if (!(std::fabs(cx) <= window && std::fabs(cy) <= window))
         return false;
@@ -103,6 +103,7 @@ bool PathFinder::findPathTo(const PathEntity* mover, const Position& from, const
     int gy = int(cy) + CollisionMap::centre;
     if (!CollisionMap::inside(gx, gy))
         return false;
+    map_.reset(mover, mask);
     float reach = 1.9f * cell;
     if (target)
         reach += mover->getRadius() + target->getRadius();

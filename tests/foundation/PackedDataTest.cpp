@@ -487,3 +487,37 @@ TEST(PackedDataTest, CopyKeepsBytesPositionsAndFlags)
     copy.rewind();
     EXPECT_EQ(copy.readInt(), 77);
 }
+
+// Bits copied from any position of one stream to any position of another
+// arrive in order, across byte and word borders; a range past the source's
+// end is refused whole.
+TEST(PackedDataTest, AppendedBitsKeepTheirOrderAtAnyOffset)
+{
+    PackedData source = bitPacked();
+    uint32_t seed = 12345u;
+    std::vector<bool> bits;
+    for (int i = 0; i < 150; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const bool bit = (seed >> 16) & 1u;
+        bits.push_back(bit);
+        source.writeBits(bit ? 1u : 0u, 1);
+    }
+    for (int first : {0, 3, 8, 37}) {
+        for (int lead : {0, 5}) {
+            const int count = 150 - first - 7;
+            PackedData target = bitPacked();
+            if (lead > 0)
+                target.writeBits(0x1Fu, lead);
+            ASSERT_TRUE(target.appendBits(source, first, count));
+            EXPECT_EQ(target.getBitOffset(), lead + count);
+            target.rewind();
+            if (lead > 0)
+                EXPECT_EQ(target.readBits(lead, false), 0x1Fu);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(target.readBits(1, false) != 0, bits[size_t(first + i)]) << first << " " << lead << " " << i;
+        }
+    }
+    PackedData target = bitPacked();
+    EXPECT_FALSE(target.appendBits(source, 100, 100));
+    EXPECT_EQ(target.getBitOffset(), 0);
+}

@@ -1037,6 +1037,7 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
     }
     EXPECT_EQ(bytes, 20097);
     EXPECT_EQ(hash, 15956157365356023171ull);
+    EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0);
 }
 
 // Two clients as at other machines, their updates built round by round by
@@ -1072,6 +1073,7 @@ protected:
             }
         }
         EXPECT_EQ(server->getStaleRecordCount(), 0) << when;
+        EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0) << when;
     }
 };
 
