@@ -20,7 +20,6 @@ quest special mechanics
 player records
 quest announcements
 quest player actions
-tutor
 widget classes
 town life
 player gates

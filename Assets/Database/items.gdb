@@ -505,3 +505,103 @@ BaseItem
     SpawnChance 0
     CanSpawnOnVendor 0
 }
+
+// ---------------------------------------------------------------------------
+// Plain clothes the town is outfitted with: quest rewards donate them to the
+// town's people. They are never found, dropped or sold.
+
+ChestCloth1
+{
+    Base ItemArmorCommon
+    TextureName Items/jerkin
+    Name "$$ItemChestCloth1$$"
+    ItemType Chest
+    ItemRequirement ArmorCloth
+    ItemLevel 1
+    SpawnChance 0
+    CanSpawnOnVendor 0
+}
+
+ChestLeather1
+{
+    Base ItemArmorCommon
+    TextureName Items/jerkin
+    Name "$$ItemChestLeather1$$"
+    ItemType Chest
+    ItemRequirement ArmorLeather
+    ItemLevel 1
+    SpawnChance 0
+    CanSpawnOnVendor 0
+}
+
+GreavesCloth1
+{
+    Base ItemArmorCommon
+    TextureName Items/jerkin
+    Name "$$ItemGreavesCloth1$$"
+    ItemType Legs
+    ItemRequirement ArmorCloth
+    ItemLevel 1
+    SpawnChance 0
+    CanSpawnOnVendor 0
+}
+
+GreavesLeather1
+{
+    Base ItemArmorCommon
+    TextureName Items/jerkin
+    Name "$$ItemGreavesLeather1$$"
+    ItemType Legs
+    ItemRequirement ArmorLeather
+    ItemLevel 1
+    SpawnChance 0
+    CanSpawnOnVendor 0
+}
+
+GlovesCloth1
+{
+    Base ItemArmorCommon
+    TextureName Items/generic
+    Name "$$ItemGlovesCloth1$$"
+    ItemType Hands
+    ItemRequirement ArmorCloth
+    ItemLevel 1
+    SpawnChance 0
+    CanSpawnOnVendor 0
+}
+
+GlovesLeather1
+{
+    Base ItemArmorCommon
+    TextureName Items/generic
+    Name "$$ItemGlovesLeather1$$"
+    ItemType Hands
+    ItemRequirement ArmorLeather
+    ItemLevel 1
+    SpawnChance 0
+    CanSpawnOnVendor 0
+}
+
+BootsCloth1
+{
+    Base ItemArmorCommon
+    TextureName Items/boots
+    Name "$$ItemBootsCloth1$$"
+    ItemType Feet
+    ItemRequirement ArmorCloth
+    ItemLevel 1
+    SpawnChance 0
+    CanSpawnOnVendor 0
+}
+
+BootsLeather1
+{
+    Base ItemArmorCommon
+    TextureName Items/boots
+    Name "$$ItemBootsLeather1$$"
+    ItemType Feet
+    ItemRequirement ArmorLeather
+    ItemLevel 1
+    SpawnChance 0
+    CanSpawnOnVendor 0
+}

@@ -1,0 +1,66 @@
+// The plain clothes a quest donates to the town: every piece the town can be
+// given is in the starter content and dresses somebody, and enough of one
+// piece reaches the ordinary townsfolk after the town's officials.
+
+#include <gtest/gtest.h>
+
+#include "entities/Actor.h"
+#include "foundation/Database.h"
+#include "game/Game.h"
+#include "items/Item.h"
+#include "items/InventoryBase.h"
+#include "tests/e2e/GameInWindow.h"
+
+namespace {
+
+class TownOutfit : public quellmoor_test::GameInWindowTest {
+protected:
+    static constexpr int equipment = int(InventoryGroupIndex::Equipment);
+
+    static Item* piece(const char* name)
+    {
+        DatabaseEntry* base = Database::instance()->getEntry(name);
+        return base ? SpawnSystem::instance()->createItemOfBaseType(1, base, ItemRarity::Common) : nullptr;
+    }
+
+    // The town NPC wearing exactly this item, null when nobody does.
+    static Actor* wearer(const Item* item)
+    {
+        Game* game = Game::instance();
+        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+            if (Actor* npc = game->getTownNpc(slot); npc && npc->getInventory() &&
+                npc->getInventory()->getItem(equipment, int(item->getEquipLocation())) == item)
+                return npc;
+        return nullptr;
+    }
+};
+
+TEST_F(TownOutfit, EveryOutfitPieceDressesATownPersonAndEnoughReachTheTownsfolk)
+{
+    start();
+    ASSERT_TRUE(newGame()) << "no game after New game";
+    Game* game = Game::instance();
+
+    for (const char* name : {"ChestCloth1", "ChestLeather1", "GreavesCloth1", "GreavesLeather1", "GlovesCloth1",
+                             "GlovesLeather1", "BootsCloth1", "BootsLeather1"}) {
+        Item* item = piece(name);
+        ASSERT_NE(item, nullptr) << name << " cannot be made";
+        game->donateItem(item, false);
+        EXPECT_NE(wearer(item), nullptr) << name << " dressed nobody";
+    }
+
+    // Pieces of equal worth pass each other by: each new one goes one person
+    // further down the town, until an ordinary townsperson wears one.
+    Actor* townsperson = nullptr;
+    for (int i = 0; i < 2 * game->getTownNpcCount() && !townsperson; ++i) {
+        Item* item = piece("BootsCloth1");
+        ASSERT_NE(item, nullptr);
+        game->donateItem(item, true);
+        Actor* dressed = wearer(item);
+        if (dressed && dressed->getNpcType() == NpcType::Normal)
+            townsperson = dressed;
+    }
+    EXPECT_NE(townsperson, nullptr) << "no townsperson was dressed";
+}
+
+}  // namespace
