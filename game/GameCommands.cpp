@@ -303,9 +303,15 @@ void onSwitchPlaces(const Array<String>&, ClientData*, Player* player)
     target->warpTo(playerPlace);
 }
 
-void onSkipTutorial(const Array<String>&, ClientData*, Player* player) { player->finishTutorial(true); }
+void onSkipTutorial(const Array<String>&, ClientData*, Player* player)
+{
+    player->finishTutorial(true);
+}
 
-void onRestartTutorial(const Array<String>&, ClientData*, Player* player) { player->restartTutorial(); }
+void onRestartTutorial(const Array<String>&, ClientData*, Player* player)
+{
+    player->restartTutorial();
+}
 
 void onWarpConfirm(const Array<String>& args, ClientData*, Player* player)
 {

@@ -10,13 +10,13 @@
 #include "foundation/Database.h"
 #include "game/Game.h"
 #include "items/Item.h"
-#include "rules/GameRules.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "quests/QuestRecord.h"
+#include "rules/GameRules.h"
 #include "world/Level.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 
 void Game::spawnAroundPlayers()
 {

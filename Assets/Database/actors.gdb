@@ -34,6 +34,7 @@ ArchetypeTownsfolk
 {
     Base ArchetypeBase
     ArchetypeName Townsfolk
+    Class ClassTownsfolk
     ModelName Characters/townsfolk.mdl
     FactionName Townsfolk
     RandomNameFile male.txt

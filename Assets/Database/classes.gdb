@@ -316,3 +316,17 @@ AttachmentAntlersBog
     TagName tag_head
     Scale 1.2
 }
+
+// The town's people: creatures in all but their clothes, which may be the
+// leather of the clothes a quest donates to the town as well as cloth.
+ClassTownsfolk
+{
+    Base ClassMonsterGeneric
+    Name Townsfolk
+    Desc "A person of the town."
+    ItemRequirement Health
+    ItemRequirement ArmorCloth
+    ItemRequirement ArmorLeather
+    ItemRequirement Cape
+    ItemRequirement WeaponDagger
+}

@@ -502,13 +502,13 @@ BaseItem
     BaseOnly 0
     ItemLevel 1
     BaseValue 1
-    SpawnChance 0
+    SpawnChance 0.25
     CanSpawnOnVendor 0
 }
 
 // ---------------------------------------------------------------------------
 // Plain clothes the town is outfitted with: quest rewards donate them to the
-// town's people. They are never found, dropped or sold.
+// town's people. Vendors never sell them, and they turn up in loot seldom.
 
 ChestCloth1
 {
@@ -518,7 +518,7 @@ ChestCloth1
     ItemType Chest
     ItemRequirement ArmorCloth
     ItemLevel 1
-    SpawnChance 0
+    SpawnChance 0.25
     CanSpawnOnVendor 0
 }
 
@@ -530,7 +530,7 @@ ChestLeather1
     ItemType Chest
     ItemRequirement ArmorLeather
     ItemLevel 1
-    SpawnChance 0
+    SpawnChance 0.25
     CanSpawnOnVendor 0
 }
 
@@ -542,7 +542,7 @@ GreavesCloth1
     ItemType Legs
     ItemRequirement ArmorCloth
     ItemLevel 1
-    SpawnChance 0
+    SpawnChance 0.25
     CanSpawnOnVendor 0
 }
 
@@ -554,7 +554,7 @@ GreavesLeather1
     ItemType Legs
     ItemRequirement ArmorLeather
     ItemLevel 1
-    SpawnChance 0
+    SpawnChance 0.25
     CanSpawnOnVendor 0
 }
 
@@ -566,7 +566,7 @@ GlovesCloth1
     ItemType Hands
     ItemRequirement ArmorCloth
     ItemLevel 1
-    SpawnChance 0
+    SpawnChance 0.25
     CanSpawnOnVendor 0
 }
 
@@ -578,7 +578,7 @@ GlovesLeather1
     ItemType Hands
     ItemRequirement ArmorLeather
     ItemLevel 1
-    SpawnChance 0
+    SpawnChance 0.25
     CanSpawnOnVendor 0
 }
 
@@ -590,7 +590,7 @@ BootsCloth1
     ItemType Feet
     ItemRequirement ArmorCloth
     ItemLevel 1
-    SpawnChance 0
+    SpawnChance 0.25
     CanSpawnOnVendor 0
 }
 
@@ -602,6 +602,6 @@ BootsLeather1
     ItemType Feet
     ItemRequirement ArmorLeather
     ItemLevel 1
-    SpawnChance 0
+    SpawnChance 0.25
     CanSpawnOnVendor 0
 }

@@ -1,5 +1,5 @@
-// A lost game shows its menu with what is said of the loss, and each of its
-// buttons leads on: to a new world, or back to the main menu.
+// A lost game shows its menu with what is said of the loss, and its button
+// leads back to the main menu.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@ namespace {
 
 class LoseGameMenu : public quellmoor_test::GameInWindowTest {
 protected:
-    // "Try a new world" and "Main menu", at the middle of their buttons.
-    static constexpr float buttonX = 320.0f, newWorldY = 256.0f, mainMenuY = 300.0f;
+    // "Main menu", at the middle of its button.
+    static constexpr float buttonX = 320.0f, mainMenuY = 256.0f;
 
     void loseAndSeeTheMenu()
     {
@@ -34,17 +34,6 @@ TEST_F(LoseGameMenu, MainMenuLeavesTheLostGame)
     ASSERT_TRUE(framesUntil([] { return menuShown("Main"); }, 200)) << "Main menu did not lead there";
     EXPECT_FALSE(menuShown("LoseGame"));
     EXPECT_FALSE(ClientFrontEnd::instance()->isInGame());
-}
-
-TEST_F(LoseGameMenu, ANewWorldStartsOverTheLostOne)
-{
-    loseAndSeeTheMenu();
-    click(Vector2(buttonX, newWorldY));
-    ASSERT_TRUE(framesUntil([] { return !menuShown("LoseGame") && !Game::instance()->adventureLost && inGame(); }, 900))
-        << "no new world after the loss";
-    frames(20);
-    EXPECT_FALSE(ClientFrontEnd::instance()->isPaused()) << "the new world is held as the lost one was";
-    EXPECT_FALSE(GameClient::instance()->isLostMenuShown());
 }
 
 }  // namespace

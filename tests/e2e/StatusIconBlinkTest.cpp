@@ -14,6 +14,8 @@
 
 namespace {
 
+using quellmoor_test::Picture;
+
 class StatusIconBlink : public quellmoor_test::GameInWindowTest {
 protected:
     struct Box {
@@ -34,8 +36,8 @@ protected:
     // The window's pixels of the row's icon of that effect; an empty box when the row does not list it.
     static Box iconBox(const Picture& picture, const DatabaseEntry* entry)
     {
-        auto* row = dynamic_cast<UIStatusEffectIcons*>(UISystem::instance()->findWidgetInMenu("GameHud",
-                                                                                              "StatusEffects"));
+        auto* row = dynamic_cast<UIStatusEffectIcons*>(
+            UISystem::instance()->findWidgetInMenu("GameHud", "StatusEffects"));
         if (!row)
             return {};
         row->collectEffects();
@@ -75,10 +77,13 @@ TEST_F(StatusIconBlink, APoisonsIconIsSteadyThenBlinksBeforeItEnds)
     ASSERT_TRUE(framesUntil([&] { return (box = iconBox(clean, venom)).width > 0; }, 60)) << "the row never listed it";
 
     // Long to run: the icon is drawn in every picture.
+    frames(5);
     Picture steady;
     ASSERT_TRUE(pictureOfWindow(steady));
     const double iconAgainstClean = difference(steady, clean, box);
-    ASSERT_GT(iconAgainstClean, 10.0) << "no icon was drawn in the row";
+    ASSERT_GT(iconAgainstClean, 10.0) << "no icon was drawn in the row at " << box.left << "," << box.top << " "
+                                      << box.width << "x" << box.height << " of " << clean.width << "x"
+                                      << clean.height;
     for (int i = 0; i < 8; ++i) {
         frames(3);
         Picture later;

@@ -7,8 +7,8 @@
 #include "entities/Actor.h"
 #include "foundation/Database.h"
 #include "game/Game.h"
-#include "items/Item.h"
 #include "items/InventoryBase.h"
+#include "items/Item.h"
 #include "tests/e2e/GameInWindow.h"
 
 namespace {
@@ -20,16 +20,17 @@ protected:
     static Item* piece(const char* name)
     {
         DatabaseEntry* base = Database::instance()->getEntry(name);
-        return base ? SpawnSystem::instance()->createItemOfBaseType(1, base, ItemRarity::Common) : nullptr;
+        return base ? SpawnSystem::instance()->createItemOfBaseType(1, base, ItemRarity::Normal) : nullptr;
     }
 
-    // The town NPC wearing exactly this item, null when nobody does.
-    static Actor* wearer(const Item* item)
+    // The town NPC wearing exactly this item in that place, null when nobody
+    // does (the item is only compared: one that went to the lottery is gone).
+    static Actor* wearer(const Item* item, int place)
     {
         Game* game = Game::instance();
         for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-            if (Actor* npc = game->getTownNpc(slot); npc && npc->getInventory() &&
-                npc->getInventory()->getItem(equipment, int(item->getEquipLocation())) == item)
+            if (Actor* npc = game->getTownNpc(slot);
+                npc && npc->getInventory() && npc->getInventory()->getItem(equipment, place) == item)
                 return npc;
         return nullptr;
     }
@@ -45,8 +46,9 @@ TEST_F(TownOutfit, EveryOutfitPieceDressesATownPersonAndEnoughReachTheTownsfolk)
                              "GlovesLeather1", "BootsCloth1", "BootsLeather1"}) {
         Item* item = piece(name);
         ASSERT_NE(item, nullptr) << name << " cannot be made";
+        const int place = int(item->getEquipLocation());
         game->donateItem(item, false);
-        EXPECT_NE(wearer(item), nullptr) << name << " dressed nobody";
+        EXPECT_NE(wearer(item, place), nullptr) << name << " dressed nobody";
     }
 
     // Pieces of equal worth pass each other by: each new one goes one person
@@ -55,8 +57,9 @@ TEST_F(TownOutfit, EveryOutfitPieceDressesATownPersonAndEnoughReachTheTownsfolk)
     for (int i = 0; i < 2 * game->getTownNpcCount() && !townsperson; ++i) {
         Item* item = piece("BootsCloth1");
         ASSERT_NE(item, nullptr);
+        const int place = int(item->getEquipLocation());
         game->donateItem(item, true);
-        Actor* dressed = wearer(item);
+        Actor* dressed = wearer(item, place);
         if (dressed && dressed->getNpcType() == NpcType::Normal)
             townsperson = dressed;
     }
