@@ -194,13 +194,6 @@ public:
     void onResurrectEvent(Event* event);
     void resurrectAtCovenant();
     void onGameLost();
-
-    // ---- Tutorial (PlayerTutorial.cpp) ----
-    bool isTutorialFinished() const { return getPlayerFlag(PlayerFlag::TutorialFinished); }
-    // Finished or skipped, the tutor leaves; skipped, the tutorial quests go too.
-    void finishTutorial(bool skipped);
-    // The held tutorial quests go, and the tutorial starts again at its first quest.
-    void restartTutorial();
     void onGameEnded(bool won);
     // Money given to a town person; false when it is none or the purse is short.
     bool npcDonation(Actor* npc);
@@ -214,6 +207,13 @@ public:
     void updateHunger(float seconds);
     // The lying stone that gives back part of the experience debt of a death.
     void dropSoulStone(int debt);
+
+    // ---- Tutorial (PlayerTutorial.cpp) ----
+    bool isTutorialFinished() const { return getPlayerFlag(PlayerFlag::TutorialFinished); }
+    // Finished or skipped, the tutor leaves; skipped, the tutorial quests go too.
+    void finishTutorial(bool skipped);
+    // The held tutorial quests go, and the tutorial starts again at its first quest.
+    void restartTutorial();
 
     // ---- Items ----
     void applyInventoryGroupSizes();

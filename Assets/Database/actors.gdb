@@ -34,7 +34,6 @@ ArchetypeTownsfolk
 {
     Base ArchetypeBase
     ArchetypeName Townsfolk
-    Class ClassTownsfolk
     ModelName Characters/townsfolk.mdl
     FactionName Townsfolk
     RandomNameFile male.txt

@@ -259,6 +259,12 @@ ClassMonsterGeneric
     PowerName Vigour
     PowerRegen 1
     HealthPerLevel 10
+    // Town people among them may wear the leather clothes a quest donates.
+    ItemRequirement Health
+    ItemRequirement ArmorCloth
+    ItemRequirement ArmorLeather
+    ItemRequirement Cape
+    ItemRequirement WeaponDagger
 }
 
 // Attachments. An attachment may list only earlier attachments as its
@@ -315,18 +321,4 @@ AttachmentAntlersBog
     SkinName antlersBog
     TagName tag_head
     Scale 1.2
-}
-
-// The town's people: creatures in all but their clothes, which may be the
-// leather of the clothes a quest donates to the town as well as cloth.
-ClassTownsfolk
-{
-    Base ClassMonsterGeneric
-    Name Townsfolk
-    Desc "A person of the town."
-    ItemRequirement Health
-    ItemRequirement ArmorCloth
-    ItemRequirement ArmorLeather
-    ItemRequirement Cape
-    ItemRequirement WeaponDagger
 }
