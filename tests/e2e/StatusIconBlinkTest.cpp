@@ -82,8 +82,7 @@ TEST_F(StatusIconBlink, APoisonsIconIsSteadyThenBlinksBeforeItEnds)
     ASSERT_TRUE(pictureOfWindow(steady));
     const double iconAgainstClean = difference(steady, clean, box);
     ASSERT_GT(iconAgainstClean, 10.0) << "no icon was drawn in the row at " << box.left << "," << box.top << " "
-                                      << box.width << "x" << box.height << " of " << clean.width << "x"
-                                      << clean.height;
+                                      << box.width << "x" << box.height << " of " << clean.width << "x" << clean.height;
     for (int i = 0; i < 8; ++i) {
         frames(3);
         Picture later;
