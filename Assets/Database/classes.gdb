@@ -259,12 +259,6 @@ ClassMonsterGeneric
     PowerName Vigour
     PowerRegen 1
     HealthPerLevel 10
-    // Town people among them may wear the leather clothes a quest donates.
-    ItemRequirement Health
-    ItemRequirement ArmorCloth
-    ItemRequirement ArmorLeather
-    ItemRequirement Cape
-    ItemRequirement WeaponDagger
 }
 
 // Attachments. An attachment may list only earlier attachments as its

@@ -1,8 +1,10 @@
 // The plain clothes a quest donates to the town: every piece the town can be
-// given is in the starter content and dresses somebody, and enough of one
-// piece reaches the ordinary townsfolk after the town's officials.
+// given is in the starter content, the cloth ones dress somebody, and enough
+// of one piece reaches the ordinary townsfolk after the town's officials.
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "entities/Actor.h"
 #include "foundation/Database.h"
@@ -36,19 +38,22 @@ protected:
     }
 };
 
-TEST_F(TownOutfit, EveryOutfitPieceDressesATownPersonAndEnoughReachTheTownsfolk)
+TEST_F(TownOutfit, ClothOutfitPiecesDressTheTownAndEnoughReachTheTownsfolk)
 {
     start();
     ASSERT_TRUE(newGame()) << "no game after New game";
     Game* game = Game::instance();
 
+    // Every piece a quest may draw can be made; the cloth ones dress somebody.
+    // Leather stays in the lottery: the town's people may wear only cloth.
     for (const char* name : {"ChestCloth1", "ChestLeather1", "GreavesCloth1", "GreavesLeather1", "GlovesCloth1",
                              "GlovesLeather1", "BootsCloth1", "BootsLeather1"}) {
         Item* item = piece(name);
         ASSERT_NE(item, nullptr) << name << " cannot be made";
         const int place = int(item->getEquipLocation());
+        const bool cloth = std::string(name).find("Cloth") != std::string::npos;
         game->donateItem(item, false);
-        EXPECT_NE(wearer(item, place), nullptr) << name << " dressed nobody";
+        EXPECT_EQ(wearer(item, place) != nullptr, cloth) << name;
     }
 
     // Pieces of equal worth pass each other by: each new one goes one person
