@@ -208,6 +208,13 @@ public:
     // The lying stone that gives back part of the experience debt of a death.
     void dropSoulStone(int debt);
 
+    // ---- Tutorial (PlayerTutorial.cpp) ----
+    bool isTutorialFinished() const { return getPlayerFlag(PlayerFlag::TutorialFinished); }
+    // Finished or skipped, the tutor leaves; skipped, the tutorial quests go too.
+    void finishTutorial(bool skipped);
+    // The held tutorial quests go, and the tutorial starts again at its first quest.
+    void restartTutorial();
+
     // ---- Items ----
     void applyInventoryGroupSizes();
     // The inventory behind one of the groups the player addresses (the own

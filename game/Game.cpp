@@ -149,6 +149,7 @@ void Game::reset()
     clearWorldModifiers();
     weather.reset();
     townNpcs.clear();
+    tutor = nullptr;
     mainGate = nullptr;
     clock.timeOfDay = double(Random::getFloat(24.0f));
     day = 0;

@@ -190,6 +190,8 @@ public:
     Entity* spawnLevelMonster(const Position& place);
     // The blocks on the grid of points around a place; one block unless already spawned.
     void spawnBlocksAround(const Position& place);
+    // The tutor stands in its roster slot while a present player has not finished the tutorial.
+    void placeTutorFor(const Player* player);
     void spawnBlock(int levelIndex, int block, bool forced);
     // A block the spawn system filled with a special room.
     void markSpecialRoomBlock(int levelIndex, int block);
@@ -257,6 +259,10 @@ public:
     void clearTownNpc(Entity* npc);
     // The first slot of the type whose NPC is missing or dead and that can be filled; -1.
     int findVacantNpcSlot(NpcType type) const;
+    // The first roster slot of the type; -1.
+    int getNpcTypeSlot(NpcType type) const;
+    // The tutor fades away; skipped, the world's tutorial quests go with it (GameSpawning.cpp).
+    void endTutorial(bool skipped);
     // The slot whose house lies on the actor's block and whose NPC is not the actor; -1.
     int findHouseSlotAt(const Actor* actor) const;
     // A living town NPC drawn evenly; null when none.
@@ -803,6 +809,8 @@ public:
     SafePtr<Entity> mainGate;
     // World state kept in the world file.
     Array<SafePtr<Entity>> townNpcs;
+    // The town's tutor, placed for a player new to the game; empty otherwise.
+    SafePtr<Entity> tutor;
     Array<UniquePlayer> uniquePlayers;
     // One default state per replicated kind, each a bit-packed stream.
     Array<PackedData> baselines;

@@ -394,12 +394,12 @@ void onSwitchPlaces(const Array<String>&, ClientData*, Player* player)
 
 void onSkipTutorial(const Array<String>&, ClientData*, Player* player)
 {
-    player->setPlayerFlag(PlayerFlag::TutorialFinished, true);
+    player->finishTutorial(true);
 }
 
 void onRestartTutorial(const Array<String>&, ClientData*, Player* player)
 {
-    player->setPlayerFlag(PlayerFlag::TutorialFinished, false);
+    player->restartTutorial();
 }
 
 void onWarpConfirm(const Array<String>& args, ClientData*, Player* player)

@@ -1,6 +1,7 @@
 // Spawning for the running game: the blocks near the players are populated
 // once (and again after a level was let go), objects and monsters are made
-// on request, and an item that starts a quest is refused.
+// on request, an item that starts a quest is refused, and the tutor stands
+// in town while a player new to the game learns it.
 
 #include <algorithm>
 
@@ -10,18 +11,59 @@
 #include "game/Game.h"
 #include "items/Item.h"
 #include "quests/Quest.h"
+#include "quests/QuestDefinition.h"
 #include "quests/QuestRecord.h"
+#include "rules/GameRules.h"
 #include "world/Level.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 
 void Game::spawnAroundPlayers()
 {
     Array<Entity*> present;
     collectPlayers(present);
-    for (Entity* player : present)
+    for (Entity* player : present) {
         spawnBlocksAround(player->position);
-    // LATER(tutor): the tutor of a player new to the game is placed here.
+        placeTutorFor(Player::cast(player));
+    }
+}
+
+void Game::placeTutorFor(const Player* player)
+{
+    if (tutor.get() || !player || player->getPlayerFlag(PlayerFlag::TutorialFinished))
+        return;
+    const int slot = getNpcTypeSlot(NpcType::Tutor);
+    const World* world = World::instance();
+    if (slot == -1 || !world || !world->hasNpcPosition(slot))
+        return;
+    // A tutor already standing in its slot (a world read back) is the one;
+    // a second would stand beside it.
+    if (Actor* standing = getTownNpc(slot); standing && standing->isAlive() && !standing->isBeingRemoved()) {
+        tutor = standing;
+        return;
+    }
+    tutor = createTownNpc(slot, nullptr);
+}
+
+int Game::getNpcTypeSlot(NpcType type) const
+{
+    for (int slot = 0; slot < npcTypes.count(); ++slot)
+        if (npcTypeNames().nameToNum(npcTypes[size_t(slot)], true) == type)
+            return slot;
+    return -1;
+}
+
+void Game::endTutorial(bool skipped)
+{
+    if (Entity* leaving = tutor.get())
+        leaving->fadeAndRemove(5.0f);
+    tutor = nullptr;
+    if (!skipped)
+        return;
+    for (int slot = 0; slot < getQuestSlotCount(); ++slot)
+        if (const Quest* quest = getQuest(slot);
+            quest && quest->definition && quest->definition->ReturnNpcType == NpcType::Tutor)
+            removeQuest(slot);
 }
 
 void Game::spawnBlocksAround(const Position& place)

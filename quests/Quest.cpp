@@ -608,7 +608,8 @@ void Quest::solve(Entity* player)
         break;
     }
     solved = true;
-    // LATER(tutor): TutorialEnd finishes the player's tutorial.
+    if (Player* learner = Player::cast(player); learner && definition->TutorialEnd)
+        learner->finishTutorial(false);
     const QuestDefinition& def = *definition;
     queueNpcDialog(def.OnSolveDialog);
     startNextQuest();

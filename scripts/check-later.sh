@@ -16,7 +16,6 @@ covenant replicas
 quest special mechanics
 quest announcements
 quest player actions
-tutor
 town life
 supply levels
 boss position

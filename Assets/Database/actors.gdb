@@ -319,3 +319,28 @@ CrimeTheft
     CaughtHappinessChange -10
     FineMult -1
 }
+
+// ---------------------------------------------------------------------------
+// The tutor: stands in town for a character new to the game, offers it the
+// tutorial's quests and takes them back, and leaves once the tutorial is done.
+
+ArchetypeTutor
+{
+    Base ArchetypeTownsfolk
+    ArchetypeName Tutor
+    NpcType Tutor
+    GivesQuests 1
+    IntroText TutorIntro
+    Attachment AttachmentReedLantern
+    LightIntensity 0.4
+    LightColor Wheat
+}
+
+MonsterTutor
+{
+    Base MonsterTownsfolk
+    Archetype ArchetypeTutor
+    Name "Tutor"
+    PluralName "Tutors"
+    NpcTitle "Tutor"
+}

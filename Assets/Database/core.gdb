@@ -797,8 +797,9 @@ GameSystem
     NpcType "VendorBasic"
     NpcChance 1
     NpcNeedsHouse 0
+    // The tutor is placed only for a player new to the game, never with the town.
     NpcType "Tutor"
-    NpcChance 1
+    NpcChance 0
     NpcNeedsHouse 0
     NpcType "Normal"
     NpcChance 1

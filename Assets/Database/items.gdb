@@ -502,6 +502,106 @@ BaseItem
     BaseOnly 0
     ItemLevel 1
     BaseValue 1
-    SpawnChance 0
+    SpawnChance 0.25
+    CanSpawnOnVendor 0
+}
+
+// ---------------------------------------------------------------------------
+// Plain clothes the town is outfitted with: quest rewards donate them to the
+// town's people. Vendors never sell them, and they turn up in loot seldom.
+
+ChestCloth1
+{
+    Base ItemArmorCommon
+    TextureName Items/jerkin
+    Name "$$ItemChestCloth1$$"
+    ItemType Chest
+    ItemRequirement ArmorCloth
+    ItemLevel 1
+    SpawnChance 0.25
+    CanSpawnOnVendor 0
+}
+
+ChestLeather1
+{
+    Base ItemArmorCommon
+    TextureName Items/jerkin
+    Name "$$ItemChestLeather1$$"
+    ItemType Chest
+    ItemRequirement ArmorLeather
+    ItemLevel 1
+    SpawnChance 0.25
+    CanSpawnOnVendor 0
+}
+
+GreavesCloth1
+{
+    Base ItemArmorCommon
+    TextureName Items/jerkin
+    Name "$$ItemGreavesCloth1$$"
+    ItemType Legs
+    ItemRequirement ArmorCloth
+    ItemLevel 1
+    SpawnChance 0.25
+    CanSpawnOnVendor 0
+}
+
+GreavesLeather1
+{
+    Base ItemArmorCommon
+    TextureName Items/jerkin
+    Name "$$ItemGreavesLeather1$$"
+    ItemType Legs
+    ItemRequirement ArmorLeather
+    ItemLevel 1
+    SpawnChance 0.25
+    CanSpawnOnVendor 0
+}
+
+GlovesCloth1
+{
+    Base ItemArmorCommon
+    TextureName Items/generic
+    Name "$$ItemGlovesCloth1$$"
+    ItemType Hands
+    ItemRequirement ArmorCloth
+    ItemLevel 1
+    SpawnChance 0.25
+    CanSpawnOnVendor 0
+}
+
+GlovesLeather1
+{
+    Base ItemArmorCommon
+    TextureName Items/generic
+    Name "$$ItemGlovesLeather1$$"
+    ItemType Hands
+    ItemRequirement ArmorLeather
+    ItemLevel 1
+    SpawnChance 0.25
+    CanSpawnOnVendor 0
+}
+
+BootsCloth1
+{
+    Base ItemArmorCommon
+    TextureName Items/boots
+    Name "$$ItemBootsCloth1$$"
+    ItemType Feet
+    ItemRequirement ArmorCloth
+    ItemLevel 1
+    SpawnChance 0.25
+    CanSpawnOnVendor 0
+}
+
+BootsLeather1
+{
+    Base ItemArmorCommon
+    TextureName Items/boots
+    Name "$$ItemBootsLeather1$$"
+    ItemType Feet
+    ItemRequirement ArmorLeather
+    ItemLevel 1
+    SpawnChance 0.25
     CanSpawnOnVendor 0
 }

@@ -79,3 +79,43 @@ QuestScoutLocation
     QuestSolvedBit -1
     QuestSolvedBitExact -1
 }
+
+// ---------------------------------------------------------------------------
+// The tutorial: the tutor offers each quest to a character new to the game and
+// takes it back. A weapon in hand first, then a word with the three people of
+// the town who give out work; handing in the second ends the tutorial.
+
+QuestTutorialEquipWeapon
+{
+    Type Quest
+    QuestType TutorialEquipWeapon
+    TitleText QuestTutorialEquipWeaponTitle
+    Text QuestTutorialEquipWeaponText
+    SolveText QuestTutorialEquipWeaponSolved
+    ReturnForReward 1
+    ReturnNpcType Tutor
+    NpcReward None
+    NeedNpcType None
+    Optional 1
+    RandomQuestChance 0
+    NextQuest QuestTutorialTalkToQuestGivers
+    QuestSolvedBit -1
+    QuestSolvedBitExact -1
+}
+
+QuestTutorialTalkToQuestGivers
+{
+    Type Quest
+    QuestType TutorialTalkToQuestGivers
+    TitleText QuestTutorialTalkToQuestGiversTitle
+    Text QuestTutorialTalkToQuestGiversText
+    ReturnForReward 1
+    ReturnNpcType Tutor
+    NpcReward None
+    NeedNpcType None
+    Optional 1
+    RandomQuestChance 0
+    TutorialEnd 1
+    QuestSolvedBit -1
+    QuestSolvedBitExact -1
+}

@@ -91,3 +91,19 @@ EnhancementTownNpc
     Forever 1
     Public 0
 }
+
+// The slow venom of the mire: a poison that lasts long enough for its icon to
+// warn, by blinking, that it is about to wear off.
+StatusEffectMireVenom
+{
+    Base StatusEffectCommon
+    Name "$$EffectMireVenom$$"
+    Desc "$$EffectMireVenomDesc$$"
+    TextureName "Textures/Skills/seerTouch.tga"
+    GroupName MireVenom
+    EffectType OnlyOneKeepOldResetTime
+    DamageType Poison
+    HealthChange -0.5
+    TickTime 5
+    TotalTime 40
+}

@@ -1035,8 +1035,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
                 hash = (hash ^ stream.getData()[i]) * 1099511628211ull;
         });
     }
-    EXPECT_EQ(bytes, 20097);
-    EXPECT_EQ(hash, 15956157365356023171ull);
+    EXPECT_EQ(bytes, 20851);
+    EXPECT_EQ(hash, 16062371987345760181ull);
     EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0);
 }
 

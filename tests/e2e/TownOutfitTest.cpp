@@ -1,0 +1,74 @@
+// The plain clothes a quest donates to the town: every piece the town can be
+// given is in the starter content, the cloth ones dress somebody, and enough
+// of one piece reaches the ordinary townsfolk after the town's officials.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "entities/Actor.h"
+#include "foundation/Database.h"
+#include "game/Game.h"
+#include "items/InventoryBase.h"
+#include "items/Item.h"
+#include "tests/e2e/GameInWindow.h"
+
+namespace {
+
+class TownOutfit : public quellmoor_test::GameInWindowTest {
+protected:
+    static constexpr int equipment = int(InventoryGroupIndex::Equipment);
+
+    static Item* piece(const char* name)
+    {
+        DatabaseEntry* base = Database::instance()->getEntry(name);
+        return base ? SpawnSystem::instance()->createItemOfBaseType(1, base, ItemRarity::Normal) : nullptr;
+    }
+
+    // The town NPC wearing exactly this item in that place, null when nobody
+    // does (the item is only compared: one that went to the lottery is gone).
+    static Actor* wearer(const Item* item, int place)
+    {
+        Game* game = Game::instance();
+        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+            if (Actor* npc = game->getTownNpc(slot);
+                npc && npc->getInventory() && npc->getInventory()->getItem(equipment, place) == item)
+                return npc;
+        return nullptr;
+    }
+};
+
+TEST_F(TownOutfit, ClothOutfitPiecesDressTheTownAndEnoughReachTheTownsfolk)
+{
+    start();
+    ASSERT_TRUE(newGame()) << "no game after New game";
+    Game* game = Game::instance();
+
+    // Every piece a quest may draw can be made; the cloth ones dress somebody.
+    // Leather stays in the lottery: the town's people may wear only cloth.
+    for (const char* name : {"ChestCloth1", "ChestLeather1", "GreavesCloth1", "GreavesLeather1", "GlovesCloth1",
+                             "GlovesLeather1", "BootsCloth1", "BootsLeather1"}) {
+        Item* item = piece(name);
+        ASSERT_NE(item, nullptr) << name << " cannot be made";
+        const int place = int(item->getEquipLocation());
+        const bool cloth = std::string(name).find("Cloth") != std::string::npos;
+        game->donateItem(item, false);
+        EXPECT_EQ(wearer(item, place) != nullptr, cloth) << name;
+    }
+
+    // Pieces of equal worth pass each other by: each new one goes one person
+    // further down the town, until an ordinary townsperson wears one.
+    Actor* townsperson = nullptr;
+    for (int i = 0; i < 2 * game->getTownNpcCount() && !townsperson; ++i) {
+        Item* item = piece("BootsCloth1");
+        ASSERT_NE(item, nullptr);
+        const int place = int(item->getEquipLocation());
+        game->donateItem(item, true);
+        Actor* dressed = wearer(item, place);
+        if (dressed && dressed->getNpcType() == NpcType::Normal)
+            townsperson = dressed;
+    }
+    EXPECT_NE(townsperson, nullptr) << "no townsperson was dressed";
+}
+
+}  // namespace
