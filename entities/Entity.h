@@ -126,6 +126,15 @@ public:
     virtual void writeWorldData(PackedData& stream) { (void)stream; }
     virtual void readWorldData(int version, PackedData& stream) { (void)version, (void)stream; }
     virtual bool isNetworkRelevantTo(Entity* viewerPlayer) const;
+    // What goes to which client besides the view box: the one player an
+    // entity exists for (none: every player), the entities that must travel
+    // with it, and whether a low-bandwidth client may go without it.
+    virtual void setSpecificPlayer(Entity* player) { (void)player; }
+    virtual Entity* getSpecificPlayer() const { return nullptr; }
+    virtual void addRelatedToSendList(Array<Entity*>& list) { (void)list; }
+    virtual bool isLowBandOptional() const { return false; }
+    // Whether that player's client is sent the other entity (false without one).
+    static bool isSeenBy(Entity* viewerPlayer, Entity* other);
     virtual void printDebugInfo();
 
     // Small questions.

@@ -180,11 +180,16 @@ bool Entity::isNetworkRelevantTo(Entity* viewerPlayer) const
 {
     if (questEntity)
         return true;
-    Entity* parent = getAttachParent();
-    if (!parent)
+    // A child goes to the clients that see its parent.
+    return isSeenBy(viewerPlayer, getAttachParent());
+}
+
+bool Entity::isSeenBy(Entity* viewerPlayer, Entity* other)
+{
+    if (!other)
         return false;
-    // A child goes to the clients that see its parent. Attachments may form a
-    // chain, and nothing forbids a loop: a chain too long answers false.
+    // Relevance may ask about another entity, whose answer may ask about a
+    // further one; nothing forbids a loop: a chain too long answers false.
     constexpr int deepestChain = 16;
     static int chainDepth = 0;
     GameServer* server = GameServer::instance();
@@ -193,7 +198,7 @@ bool Entity::isNetworkRelevantTo(Entity* viewerPlayer) const
     if (!client || chainDepth >= deepestChain)
         return false;
     ++chainDepth;
-    const bool seen = server->isEntityInView(client, player, parent);
+    const bool seen = server->isEntityInView(client, player, other);
     --chainDepth;
     return seen;
 }

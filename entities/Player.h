@@ -342,6 +342,9 @@ public:
     // quoted line or start a text code, and nothing a file name would lose.
     static constexpr int maxNameLength = character_name::maxLength;
     static bool isAcceptableName(const String& name);
+    // Sent to this player's client wherever it lies: its group, a lying soul
+    // stone, its auto target and the non-player characters of its covenant.
+    bool isAlwaysRelevant(Entity* entity);
     // The character sheet for the owning client, every row every time.
     void writeClientState(PackedData& stream);
     // Town talk: whose introduction the player heard, and the last line said to it.

@@ -1,11 +1,14 @@
-// The player's recruits, its party and the raids it leads.
+// The player's recruits, its party and the raids it leads, and the company
+// its client is sent wherever it lies.
 
 #include "covenants/PlayerCovenant.h"
 #include "covenants/Recruit.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
+#include "foundation/DatabaseEntry.h"
 #include "game/Game.h"
 #include "game/GameCommands.h"
+#include "items/ItemGround.h"
 
 void Player::recruit(Actor* actor, bool intoParty)
 {
@@ -79,4 +82,20 @@ void Player::stopRaid()
 {
     if (PlayerCovenant* own = getPlayerCovenant())
         own->endRaid(this);
+}
+
+bool Player::isAlwaysRelevant(Entity* entity)
+{
+    if (!entity)
+        return false;
+    if (entity == autoTarget.get() || isInGroup(entity))
+        return true;
+    // A soul stone is a lying item linked to a class: its owner must be able
+    // to find it anywhere.
+    if (ItemGround* ground = ItemGround::cast(entity)) {
+        const DatabaseEntry* linked = ground->getLinkedEntry();
+        return linked && linked->getType() == DatabaseEntryType::Class;
+    }
+    const Actor* actor = Actor::cast(entity);
+    return actor && actor->isNpcActor() && covenantId != -1 && actor->covenantId == covenantId;
 }

@@ -12,6 +12,7 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "game/ServerContext.h"
+#include "net/GameServer.h"
 #include "rules/KeyTable.h"
 #include "skills/Skill.h"
 
@@ -657,6 +658,21 @@ void Projectile::chainToNext()
         break;
     }
     hasChained = 1;
+}
+
+bool Projectile::isNetworkRelevantTo(Entity* viewerPlayer) const
+{
+    if (isSeenBy(viewerPlayer, launcher.get()) || isSeenBy(viewerPlayer, target.get()))
+        return true;
+    return Entity::isNetworkRelevantTo(viewerPlayer);
+}
+
+void Projectile::addRelatedToSendList(Array<Entity*>& list)
+{
+    if (GameServer* server = GameServer::instance()) {
+        server->addEntityToSendList(launcher.get(), list);
+        server->addEntityToSendList(target.get(), list);
+    }
 }
 
 void Projectile::writeKindData(PackedData& stream, Entity* viewer)

@@ -34,6 +34,9 @@ public:
     void think(float seconds) override;
     void writeKindData(PackedData& stream, Entity* viewer) override;
     bool shouldSave() const override { return false; }
+    // A flying projectile goes with its launcher and its target, either way.
+    bool isNetworkRelevantTo(Entity* viewerPlayer) const override;
+    void addRelatedToSendList(Array<Entity*>& list) override;
     static constexpr NetworkObjectType ownKind = NetworkObjectType::Projectile;
     NetworkObjectType kind() const override { return ownKind; }
     static Projectile* cast(Entity* entity) { return kindCast<Projectile>(entity); }

@@ -39,8 +39,8 @@ public:
     bool isLanded() const;
     void playFall();
     DatabaseEntry* getLinkedEntry() const;
-    void setSpecificPlayer(Entity* player) { specificPlayer = player; }
-    Entity* getSpecificPlayer() const { return specificPlayer.get(); }
+    void setSpecificPlayer(Entity* player) override { specificPlayer = player; }
+    Entity* getSpecificPlayer() const override { return specificPlayer.get(); }
     float getLife() const { return life; }
 
 private:

@@ -600,30 +600,26 @@ void GameServer::addEntityToSendList(Entity* entity, Array<Entity*>& list)
         return;
     }
     list.push_back(entity);
-    // A flying projectile brings its launcher and its target along.
-    // LATER(entity send rules): every kind's own related entities (Entity::addRelatedToSendList).
-    if (Projectile* projectile = Projectile::cast(entity)) {
-        addEntityToSendList(projectile->getLauncher(), list);
-        addEntityToSendList(projectile->getTarget(), list);
-    }
+    // Only a newly added entity brings its own along, so a loop of related
+    // entities ends.
+    entity->addRelatedToSendList(list);
 }
 
 bool GameServer::isEntityInView(ClientData* client, Player* player, Entity* entity)
 {
     if (!entity->isValidEntity())
         return false;
-    // LATER(entity send rules): an entity meant for one player only is kept from the others.
+    // An entity that exists for one player (an item reserved for it) is
+    // nobody else's to see.
+    if (const Entity* only = entity->getSpecificPlayer(); only && only != player)
+        return false;
     const GameRules* rules = GameRules::instance();
     const float sendX = rules->EntitySendDistX;
     const float sendY = rules->EntitySendDistY;
     const Vector2 d = entity->position - player->position;
-    if (-sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY) {
-        // LATER(entity send rules): a remote low-bandwidth client skips what is optional for it.
-        (void)client;
-        return true;
-    }
-    // LATER(entity send rules): what a player always sees.
-    return entity->isNetworkRelevantTo(player);
+    if (-sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY)
+        return !(client && client->lowBandwidth && !client->isLocal() && entity->isLowBandOptional());
+    return entity->isNetworkRelevantTo(player) || player->isAlwaysRelevant(entity);
 }
 
 // ---------------------------------------------------------------- from the clients

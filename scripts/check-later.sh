@@ -25,7 +25,6 @@ model bounds
 target mark
 ambient fade
 world history
-entity send rules
 '
 
 is_unbuilt() {

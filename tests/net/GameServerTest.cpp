@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -16,11 +17,13 @@
 
 #include "entities/Actor.h"
 #include "entities/Player.h"
+#include "entities/Projectile.h"
 #include "foundation/PackedData.h"
-#include "foundation/ResourceManager.h"
 #include "foundation/PackedDataObject.h"
+#include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
+#include "items/ItemGround.h"
 #include "net/ClientData.h"
 #include "net/GameServer.h"
 #include "net/NetworkSystem.h"
@@ -1359,6 +1362,107 @@ TEST_F(GameServerTest, BrokenPacketsFromOneClientCostOnlyThatClient)
     attacker.sendCommands();
     frame();
     EXPECT_EQ(recordOf(attacker)->dataRate, 777);
+}
+
+// An entity with send rules of its own: one that may go without on a slow
+// link, and one that brings a companion along.
+class SendRuleThing : public Entity {
+public:
+    bool isLowBandOptional() const override { return optional; }
+    void addRelatedToSendList(Array<Entity*>& list) override
+    {
+        GameServer::instance()->addEntityToSendList(companion.get(), list);
+    }
+    bool optional = false;
+    SafePtr<Entity> companion;
+};
+
+// Who is sent what: Ada and Bob stand far apart. What one player owns or
+// must track reaches that player wherever it lies and nobody else; what an
+// entity brings along comes with it, and a loop of such ends.
+TEST_F(GameServerTest, EachClientIsSentWhatIsMeantForIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startTwoRemoteClients(1, -3.0f));
+    Player* ada = players[0];
+    Player* bob = players[1];
+    const GameRules* rules = GameRules::instance();
+    const float farX = rules->EntitySendDistX + 5.0f;
+    const float farY = rules->EntitySendDistY + 5.0f;
+    const Position home = ada->position;
+    const auto at = [&](float dx, float dy) { return Position(home.level, Vector2(home.x + dx, home.y + dy)); };
+    const auto add = [&](Entity* entity, float dx, float dy) {
+        entity->radius = 0.5f;
+        entity->setPosition(at(dx, dy));
+        EXPECT_NE(Game::instance()->addEntity(entity, false, false), -1);
+        return entity;
+    };
+    bob->setPosition(at(farX + 5.0f, 0.0f));
+
+    // Bob's soul stone, lying beside Ada.
+    bob->dropSoulStone(40);
+    ItemGround* stone = nullptr;
+    for (int n = 0; n < Game::maxEntities && !stone; ++n)
+        if (ItemGround* ground = ItemGround::cast(Game::instance()->getEntity(n));
+            ground && ground->getSpecificPlayer())
+            stone = ground;
+    ASSERT_NE(stone, nullptr);
+    ASSERT_EQ(stone->getSpecificPlayer(), bob);
+    stone->setPosition(at(1.0f, 1.0f));
+    // Ada's auto target, far from both.
+    Entity* tracked = add(new Entity, 0.0f, farY + 10.0f);
+    ada->autoTarget = tracked;
+    // A shot beside Ada from a launcher out of view, and one out of view aimed at her.
+    Entity* launcher = add(new Entity, -farX, 0.0f);
+    auto* shot = static_cast<Projectile*>(add(new Projectile, 1.0f, -1.0f));
+    shot->setLauncher(launcher);
+    auto* incoming = static_cast<Projectile*>(add(new Projectile, 0.0f, -farY));
+    incoming->setTarget(ada);
+    // Two things that bring each other along, one beside Ada.
+    auto* near = static_cast<SendRuleThing*>(add(new SendRuleThing, -1.0f, 1.0f));
+    auto* away = static_cast<SendRuleThing*>(add(new SendRuleThing, -farX, -farY));
+    near->companion = away;
+    away->companion = near;
+    auto* optional = static_cast<SendRuleThing*>(add(new SendRuleThing, 2.0f, 0.0f));
+    optional->optional = true;
+
+    struct Case {
+        const char* what;
+        Entity* entity;
+        bool toAda;
+        bool toBob;
+    };
+    const Case cases[] = {
+        {"a soul stone reserved for Bob", stone, false, true},
+        {"Ada's auto target", tracked, true, false},
+        {"a shot in view", shot, true, false},
+        {"the shot's launcher", launcher, true, false},
+        {"a shot at Ada", incoming, true, false},
+        {"a thing in view", near, true, false},
+        {"the companion it brings", away, true, false},
+        {"an optional thing in view", optional, true, false},
+        {"each player itself", ada, true, false},
+        {"each player itself", bob, false, true},
+    };
+    Array<Entity*> lists[2];
+    for (int c = 0; c < 2; ++c)
+        server->buildSendList(records[c], players[c], lists[c]);
+    for (const Case& c : cases) {
+        EXPECT_EQ(lists[0].find(c.entity) != -1, c.toAda) << c.what;
+        EXPECT_EQ(lists[1].find(c.entity) != -1, c.toBob) << c.what;
+    }
+    for (int c = 0; c < 2; ++c)
+        for (Entity* entity : lists[c])
+            EXPECT_EQ(std::count(lists[c].begin(), lists[c].end(), entity), 1);
+
+    // On a slow link Ada goes without the optional thing, and only that.
+    records[0]->lowBandwidth = true;
+    EXPECT_FALSE(server->isEntityInView(records[0], ada, optional));
+    EXPECT_TRUE(server->isEntityInView(records[0], ada, near));
+    EXPECT_TRUE(server->isEntityInView(records[0], ada, shot));
+    // The stone left for Bob stays his even when he stands beside it.
+    bob->setPosition(at(1.5f, 1.0f));
+    EXPECT_TRUE(server->isEntityInView(records[1], bob, stone));
+    EXPECT_FALSE(server->isEntityInView(records[0], ada, stone));
 }
 
 }  // namespace
