@@ -55,20 +55,33 @@ TEST_F(ConsoleOnScreen, TheFrameRateIsNotDrawnOverTheConsole)
         if (still)
             break;
     }
-    // Set directly: a console line would add its own echo to the lines.
-    UserVarSystem::instance()->setInt("fps", 1);
-    frames(5);
+    // Set directly: a console line would add its own echo to the lines. The
+    // frame rate is switched on and off again; a line the log added meanwhile (a
+    // slow machine still loading) changes the lines too, and that try is taken again.
+    const float scale = float(without.height) / 480.0f;
+    const int linesBottom = int(210.0f * scale);
+    const int panelBottom = int(240.0f * scale);
     Picture with;
-    ASSERT_TRUE(pictureOfWindow(with));
-    ASSERT_EQ(with.width, without.width);
-    ASSERT_EQ(with.height, without.height);
+    int drawnOver = -1;
+    for (int attempt = 0; attempt < 5 && drawnOver == -1; ++attempt) {
+        ASSERT_TRUE(pictureOfWindow(without));
+        UserVarSystem::instance()->setInt("fps", 1);
+        frames(5);
+        ASSERT_TRUE(pictureOfWindow(with));
+        UserVarSystem::instance()->setInt("fps", 0);
+        frames(5);
+        Picture after;
+        ASSERT_TRUE(pictureOfWindow(after));
+        ASSERT_EQ(with.width, without.width);
+        ASSERT_EQ(with.height, without.height);
+        if (differingPixels(without, after, 0, linesBottom, after.width) == 0)
+            drawnOver = differingPixels(without, with, 0, linesBottom, with.width);
+    }
+    ASSERT_NE(drawnOver, -1) << "the console's lines never stood still";
 
     // The panel covers the top half of the 640 by 480 interface; its input
     // line (with the blinking cursor) is left out.
-    const float scale = float(with.height) / 480.0f;
-    const int linesBottom = int(210.0f * scale);
-    const int panelBottom = int(240.0f * scale);
-    EXPECT_EQ(differingPixels(without, with, 0, linesBottom, with.width), 0) << "the frame rate is drawn over the console's lines";
+    EXPECT_EQ(drawnOver, 0) << "the frame rate is drawn over the console's lines";
     EXPECT_GT(differingPixels(without, with, panelBottom, panelBottom + int(30.0f * scale), int(120.0f * scale)), 0)
         << "the frame rate is not shown below the open console";
 }
