@@ -327,7 +327,7 @@ bool BehaviorAdventure::wantsToAdventure() const
 void BehaviorAdventure::chooseFinalGoal()
 {
     Covenant* covenant = actor->getCovenant();
-    // LATER(adventure setup): a covenant's planned adventure goal.
+    // A covenant on a town outing walks its party to the spot it chose.
     if (covenant && covenant->hasAdventureGoalPosition()) {
         finalGoal = covenant->getAdventureGoalPosition();
     } else {

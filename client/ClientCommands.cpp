@@ -19,6 +19,7 @@
 #include "client/PlayerClient.h"
 #include "client/TradeClient.h"
 #include "client/UserProfile.h"
+#include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
@@ -65,6 +66,9 @@ namespace {
 
 GameClient* game() { return GameClient::instance(); }
 
+// The story voice's sound id: the sound system plays it in its dialog category.
+constexpr int storySoundId = -3;
+
 int intArg(const Array<String>& args, int index)
 {
     return index < args.count() ? args[size_t(index)].toInt() : 0;
@@ -91,12 +95,6 @@ bool isEntityNumber(int number) { return number >= 0 && number <= client_command
 bool isCovenantIndex(int index)
 {
     return game() && index >= 0 && index < game()->getCovenantCount();
-}
-
-// The screens and records that later systems bring.
-void notAvailable(const char* command, const char* system)
-{
-    logPrint("%s is not available yet (%s)\n", command, system);
 }
 
 template <typename F, typename... A>
@@ -367,9 +365,6 @@ void onReloadCollision(const Array<String>&)
                 level->resetCollision();
 }
 
-#define LATER_COMMAND(function, command, system)                                                                \
-    void function(const Array<String>&) { notAvailable(command, system); }
-
 // A trade between two players, on the local player.
 void onFinalizeTradeClient(const Array<String>&)
 {
@@ -543,9 +538,43 @@ void onIgnoreTrade(const Array<String>&)
     if (covenant && selected >= 0 && selected < client->getCovenantCount())
         covenant->ignoreOffer(selected);
 }
-// LATER(adventure setup): the adventure choice and the story voice.
-LATER_COMMAND(onPlayStoryVoice, "playStoryVoice", "adventure setup")
-LATER_COMMAND(onTestCheckFiles, "test_checkFiles", "adventure setup")
+// The story voice of the adventure a user variable names, in place of the one
+// playing. A muted voice stops that one and starts none unless forced.
+void onPlayStoryVoice(const Array<String>& args)
+{
+    if (args.count() < 2)
+        return;
+    GameClient* client = game();
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    Database* database = Database::instance();
+    const DatabaseEntry* entry = database && vars ? database->getEntry(vars->getString(args[0])) : nullptr;
+    const int owner = client->hasLocalPlayer() ? client->getLocalPlayerEntnum() : -1;
+    callHook(client->hooks().stopSound, owner, storySoundId);
+    const bool forced = args[1].toInt() != 0;
+    if (!forced && vars && vars->getBool("s_muteVoice"))
+        return;
+    if (entry && !entry->getString("VoiceFile").empty() && client->hooks().playSound)
+        client->hooks().playSound(-1, entry->getString("VoiceFile"), owner, storySoundId);
+}
+
+// Loads every effect file once, so that their processors log each faulty one;
+// they stay loaded for the rest of the run.
+void onTestCheckFiles(const Array<String>&)
+{
+    FileSystem* files = FileSystem::instance();
+    ResourceManager* resources = ResourceManager::instance();
+    if (!files || !resources)
+        return;
+    for (const char* extension : {"eff", "bem", "swp"}) {
+        Array<String> names;
+        files->listFiles("Effects", extension, names, DirAssets, false, false, false, false);
+        for (const String& name : names) {
+            ResourceHandle handle;
+            resources->acquireResource("Effects/" + FileSystem::stripPath(name), handle);
+            game()->holdResource(std::move(handle));
+        }
+    }
+}
 
 void onRandomPlayerName(const Array<String>&) { GameClient::randomPlayerName(); }
 void onRandomPlayerOptions(const Array<String>&) { GameClient::randomPlayerOptions(); }
@@ -636,7 +665,6 @@ void onCheatLock(const Array<String>& args)
         profile->removeUnlock(args[0]);
 }
 
-#undef LATER_COMMAND
 
 void onSelectPlayer(const Array<String>&)
 {
@@ -687,12 +715,14 @@ void onAdventureWon(const Array<String>&) { game()->setAdventureWonHere(); }
 
 void onAdventureLost(const Array<String>&) { game()->setAdventureLostHere(); }
 
-void onStopStoryVoice(const Array<String>&) { callHook(game()->hooks().stopSound, -1, -3); }
+void onStopStoryVoice(const Array<String>&)
+{
+    callHook(game()->hooks().stopSound, -1, storySoundId);
+}
 
 // ---------------------------------------------------------------- providers and validators
 
-// LATER(adventure setup): each list provider fills its list once its screen
-// exists; until then every list is empty.
+// A provider whose screen is not built fills no list.
 void emptyList(Array<Info>& list) { list.clear(); }
 
 bool notVerified() { return false; }
@@ -717,6 +747,15 @@ void availableUsers(Array<Info>& list)
     }
 }
 
+void worldNames(Array<Info>& list)
+{
+    GameClient::getAdventureNames(list, true, true, false);
+}
+void userWorldNames(Array<Info>& list)
+{
+    GameClient::getAdventureNames(list, false, true, true);
+}
+
 void classNames(Array<Info>& list) { GameClient::getClassList(list, true, true, true, false); }
 void userClassNames(Array<Info>& list) { GameClient::getClassList(list, false, true, true, true); }
 
@@ -730,6 +769,8 @@ const BuiltProc builtProcs[] = {
     {"getAvailableCharacters", GameClient::getAvailableCharacters, nullptr},
     {"getAvailableQuests", GameClient::getAvailableQuestsList, nullptr},
     {"getNumCovenantOptions", GameClient::getNumCovenantOptions, nullptr},
+    {"getWorldNames", worldNames, nullptr},
+    {"getUserWorldNames", userWorldNames, nullptr},
     {"getClassNames", classNames, nullptr},
     {"getUserClassNames", userClassNames, nullptr},
     {"getAvailablePaceWorldModifiers", GameClient::getAvailablePaceWorldModifiers, nullptr},

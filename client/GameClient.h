@@ -348,6 +348,11 @@ public:
     void recordAdventureWin();
     void checkUnlocks();
     void getUnlockText(const String& name, bool noTitle, String& text) const;
+    // The Adventure entries kept by the flags, in database order: the entry's Name shown, its name kept.
+    static void getAdventureNames(Array<Info>& list, bool official, bool unofficial, bool checkUnlocks);
+    // A resource kept loaded for the rest of the run (the effect files' check).
+    void holdResource(ResourceHandle&& handle) { heldResources.push_back(std::move(handle)); }
+    int getHeldResourceCount() const { return heldResources.count(); }
     const Array<UnlockClient*>& getUnlocks() const { return unlockClients; }
 
 private:
@@ -411,6 +416,7 @@ private:
     ResourceHandle gameSounds[gameSoundCount];
     // The sound bank of each level met, and the one whose base sound plays (GameClientSounds.cpp).
     Array<ResourceHandle> levelSoundBanks;
+    Array<ResourceHandle> heldResources;
     String baseSoundBank;
     void updateLevelSoundBank(float seconds);
     void releaseLevelSoundBanks();

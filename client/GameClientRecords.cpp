@@ -6,6 +6,8 @@
 #include "client/PlayerClient.h"
 #include "client/Unlocks.h"
 #include "client/UserProfile.h"
+#include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
 #include "foundation/UserVarSystem.h"
 #include "rules/CharacterClass.h"
@@ -20,6 +22,30 @@ String GameClient::getUserName() const
 void GameClient::setUserProfile(std::unique_ptr<UserProfile> profile)
 {
     userProfile = std::move(profile);
+}
+
+void GameClient::getAdventureNames(Array<Info>& list, bool official, bool unofficial, bool checkUnlocks)
+{
+    list.clear();
+    const Database* database = Database::instance();
+    if (!database)
+        return;
+    const GameClient* client = instance();
+    const UserProfile* profile = client ? client->getUserProfile() : nullptr;
+    for (DatabaseEntry* entry = database->getFirstEntryOfType(DatabaseEntryType::Adventure); entry;
+         entry = database->getNextEntryOfType(entry)) {
+        if (entry->isBaseOnly())
+            continue;
+        const bool isOfficial = entry->getBool("OfficialAdventure");
+        if (!(official && isOfficial) && !(unofficial && !isOfficial))
+            continue;
+        if (checkUnlocks && entry->getBool("Unlocks") && !(profile && profile->isUnlocked(entry->getName())))
+            continue;
+        Info item;
+        item.text = entry->getString("Name");
+        item.value = entry->getName();
+        list.push_back(item);
+    }
 }
 
 void GameClient::deleteUser(const String& name)

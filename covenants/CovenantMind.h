@@ -129,8 +129,9 @@ public:
     CovenantDifficultyLevel getDifficultyLevel() override { return difficultyLevel; }
     void onEntityKilled(Entity* victim, Entity* killer) override;
     Covenant* getDestroyingCovenant() override;
-    bool hasAdventureGoalPosition() override { return hasGoal; }
-    Position getAdventureGoalPosition() override { return goalPosition; }
+    // The town spot of the party's outing, chosen and cleared by the adventure (Adventure.cpp).
+    bool hasAdventureGoalPosition() override { return adventure.hasGoal; }
+    Position getAdventureGoalPosition() override { return adventure.goalPosition; }
     float getAttitude(Covenant* other) override;
     bool isJointRaidPartner(int covenantIndex) override { return covenantIndex == jointRaidPartner; }
     ItemBase* getTradeItem(int group, int slot) override;
@@ -173,8 +174,6 @@ public:
     int32_t buyCursorSlot = -1;
     // Damage from attackers of no covenant.
     float monsterDamage = 0.0f;
-    bool hasGoal = false;
-    Position goalPosition;
     int32_t cachedAdventureChoice = 1;
     int32_t jointRaidPartner = -1;
     float jointRaidOwnDamage = 0.0f;

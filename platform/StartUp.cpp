@@ -5,6 +5,7 @@
 #include "client/GameClient.h"
 #include "client/GlobalStats.h"
 #include "client/PlayerClient.h"
+#include "client/UserProfile.h"
 #include "editor/Editors.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
@@ -317,8 +318,12 @@ void commandStart(const Array<String>& args)
             if (loadedCharacter) {
                 settings.load = true;
                 settings.worldFileName = localPlayerName();
+            } else if (!readNewWorldSettings(settings)) {
+                // Nothing starts: the menus come back instead of a loading screen that never ends.
+                if (UISystem* ui = UISystem::instance())
+                    ui->setBusy(false);
+                return;
             }
-            // LATER(adventure setup): the adventure chosen in the set-up menus.
             GameServer::instance()->startGame(settings, multiplayer);
         }
         // On this machine the character is loaded once the server's world stands, so that the
@@ -354,11 +359,62 @@ void commandResumeGame(const Array<String>&)
     vars()->setString("pausedAuto", "0");
 }
 
+// A new world as the set-up menus chose it; a choice the menus left empty keeps its
+// default. False when the chosen world is none of the listed adventures.
+bool readNewWorldSettings(AdventureSettings& settings)
+{
+    UserVarSystemBase* v = vars();
+    if (!v)
+        return true;
+    auto number = [v](const char* name, int fallback) {
+        const String text = v->getString(name);
+        return text.empty() ? fallback : text.toInt();
+    };
+    settings.covenantStartingLevel = number("CovenantStartingLevel", settings.covenantStartingLevel);
+    if (const String name = v->getString("CovenantDifficultyLevel"); !name.empty())
+        settings.covenantDifficulty = int(covenantDifficultyLevelFromName(name));
+    const GameRules* rules = GameRules::instance();
+    const GameClient* client = GameClient::instance();
+    if (rules && rules->UseUserDifficulty) {
+        if (const UserProfile* profile = client ? client->getUserProfile() : nullptr)
+            settings.worldDifficulty = profile->getDifficulty();
+    } else if (const String name = v->getString("WorldDifficultyLevel"); !name.empty()) {
+        settings.worldDifficulty = int(worldDifficultyLevelFromName(name));
+    }
+    settings.numCovenants = number("NumCovenants", settings.numCovenants);
+    settings.monsterStartingLevel = number("MonsterStartingLevel", settings.monsterStartingLevel);
+    settings.adventureName = v->getString("WorldName");
+    if (settings.adventureName.empty())
+        settings.adventureName = "World";
+    Array<Info> adventures;
+    GameClient::getAdventureNames(adventures, true, true, false);
+    for (const Info& adventure : adventures)
+        if (adventure.value.compareNoCase(settings.adventureName) == 0)
+            return true;
+    logWarning("%s is not an adventure: no world is started\n", settings.adventureName.c_str());
+    return false;
+}
+
 void commandTryAutoStart(const Array<String>&)
 {
     // Only a running multiplayer server auto-starts its world.
-    // LATER(adventure setup): with autoStartServer set, it starts the new world through
-    // the set-up menu's lines, which do not exist yet.
+    GameServer* server = GameServer::instance();
+    Game* game = Game::instance();
+    UserVarSystemBase* v = vars();
+    if (!server || !game || !v || !server->isRunning() || !server->isMultiplayer() || !v->getBool("autoStartServer"))
+        return;
+    // The monsters match the joined players, the host in the first slot left out.
+    int lowest = 0, average = 0, highest = 0;
+    game->getPlayerLevels(&lowest, &average, &highest, game->getPlayer(0));
+    const int level = v->getBool("autoStartServerUseMin")   ? lowest
+                      : v->getBool("autoStartServerUseMax") ? highest
+                                                            : average;
+    v->setInt("MonsterStartingLevel", level + v->getInt("autoStartServerLevelChange"));
+    v->setString("paused", "0");
+    v->setString("pausedAuto", "0");
+    CommandSystem* commands = CommandSystem::instance();
+    for (const char* line : {"hideMenu SetupWorld", "hideMenu LoseGame", "startNewWorld"})
+        commands->executeCommand(line, CommandOrigin::Program);
 }
 
 void startUp(void* windowContext, void* displayContext)

@@ -7,6 +7,8 @@
 #include "foundation/Containers.h"
 #include "foundation/String.h"
 
+struct AdventureSettings;
+
 // Shared by start-up and the frame: the frame clock in milliseconds.
 struct FrameClock {
     uint32_t previousMs = 0;
@@ -39,3 +41,6 @@ void commandQuit(const Array<String>& args);
 void commandStart(const Array<String>& args);
 void commandResumeGame(const Array<String>& args);
 void commandTryAutoStart(const Array<String>& args);
+// The new world the set-up menus chose, over the defaults given; false when the
+// chosen world is none of the adventures.
+bool readNewWorldSettings(AdventureSettings& settings);

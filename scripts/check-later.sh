@@ -10,7 +10,6 @@ cd "$root"
 
 # Systems not built yet, one a line, grouped by the work that builds them.
 unbuilt='
-adventure setup
 covenants
 covenant replicas
 quest special mechanics

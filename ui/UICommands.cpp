@@ -21,6 +21,7 @@
 #include "ui/UIMenu.h"
 #include "ui/UIUseSlot.h"
 #include "ui/UIWidget.h"
+#include "world/World.h"
 
 namespace {
 
@@ -303,7 +304,8 @@ void UISystem::registerConsoleCommands()
     add(
         "toggleWorldHistory",
         [](const Array<String>&) {
-            // LATER(adventure setup): toggleStoryText with the world's history text name.
+            if (instance_ && World::instance())
+                instance_->toggleStoryText(World::instance()->getTextFile());
         },
         "", "", "Shows/hides the history for the world", menuOnly);
     add(

@@ -11,6 +11,8 @@ World
 {
     Type Adventure
     Name "The Vale of Quellmoor"
+    // The story the set-up menus and the world history show.
+    TextFile "History/World.txt"
     WorldSize WorldSizeStandard
     WorldSize WorldSizeSmall
     WorldSize WorldSizeLarge

@@ -451,3 +451,29 @@ TEST_F(CovenantMindTest, DiplomacyTextsByResponseAndMood)
 
 }  // namespace
 }  // namespace quellmoor_test
+
+namespace quellmoor_test {
+namespace {
+
+// The party's walkers read the covenant's goal: a town outing's goal must reach them.
+TEST_F(CovenantMindTest, ATownOutingGivesItsPartyTheChosenTownsmanAsGoalUntilRecalled)
+{
+    EXPECT_FALSE(me->hasAdventureGoalPosition());
+    Actor* townsman = spawnActor("MonsterTownsfolk", 3, 12.0f, 14.0f, 0);
+    ASSERT_TRUE(townsman);
+    if (game->npcTypes.empty())
+        game->npcTypes.push_back("Warmaster");
+    game->setTownNpc(townsman, 0);
+    me->startTownAdventure();
+    ASSERT_TRUE(me->hasAdventureGoalPosition());
+    const Position goal = me->getAdventureGoalPosition();
+    EXPECT_EQ(goal.level, 0);
+    EXPECT_FLOAT_EQ(goal.x, 12.0f);
+    EXPECT_FLOAT_EQ(goal.y, 14.0f);
+    EXPECT_FALSE(them->hasAdventureGoalPosition()) << "the goal is the outing covenant's own";
+    me->recallParty(false);
+    EXPECT_FALSE(me->hasAdventureGoalPosition());
+}
+
+}  // namespace
+}  // namespace quellmoor_test
