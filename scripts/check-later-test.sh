@@ -28,7 +28,7 @@ expect() {
     fi
 }
 
-expect "unbuilt system" pass '    // LATER(tutor): the tutor goes here.' '1  tutor'
+expect "unbuilt system" pass '    // LATER(boss position): the boss stands here.' '1  boss position'
 expect "built system" fail '    // LATER(lighting): the light goes here.' 'client/Some.cpp:1:LATER(lighting)'
-expect "two on a line" fail '// LATER(tutor), LATER(ui): menus.' 'client/Some.cpp:1:LATER(ui)'
+expect "two on a line" fail '// LATER(boss position), LATER(ui): menus.' 'client/Some.cpp:1:LATER(ui)'
 exit $((failures > 0))
