@@ -299,8 +299,15 @@ protected:
         };
         for (int clicks = 0; clicks < 400 && !dead(); ++clicks) {
             self->health = self->maxHealth;
-            if (EntityClient* target = GameClient::instance()->getEntity(number))
-                click(target->getPosition());
+            // The request a click on the creature makes, sent as the client sends it
+            // (the first skill on that target): the headless view has no camera zoom,
+            // a world unit is a pixel, and a pointer on a creature beside the player
+            // finds the player's own figure or a chest as often as the creature.
+            if (EntityClient* target = GameClient::instance()->getEntity(number)) {
+                const Position& at = target->getPosition();
+                client->queueCommand(
+                    formatString("useSkill 0 0 %d %d %f %f", number, at.level, double(at.x), double(at.y)));
+            }
             framesUntil(dead, 10);
         }
         if (!dead()) {
