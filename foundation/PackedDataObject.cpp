@@ -639,19 +639,25 @@ void PackedDataObject::takeChangesOf(const PackedDataObject& encoded)
             changeSet_.set(i);
     noChanges_ = encoded.noChanges_;
     // The stamps as computeChanges leaves them against this object's baseline.
-    for (int i = 0; i < parmCount(); ++i) {
-        PackedDataParm& parm = parms_[size_t(i)];
+    const int count = parmCount();
+    const int covered = baseline_ ? std::min(count, baseline_->parmCount()) : count;
+    PackedDataParm* parms = parms_.data();
+    for (int i = 0; i < covered; ++i) {
         const bool changed = changes.test(i);
         if (changed)
             changeSet_.set(i);
-        if (baseline_ && i >= baseline_->parmCount()) {
-            parm.stamp = packetNumber_;
-        } else if (parm.resend) {
-            if (changed)
-                parm.stamp = packetNumber_;
-            else if (baseline_)
-                parm.stamp = baseline_->parms_[size_t(i)].stamp;
-        }
+        if (!parms[i].resend)
+            continue;
+        if (changed)
+            parms[i].stamp = packetNumber_;
+        else if (baseline_)
+            parms[i].stamp = baseline_->parms_[size_t(i)].stamp;
+    }
+    // Parameters past the baseline's are new to the peer.
+    for (int i = covered; i < count; ++i) {
+        if (changes.test(i))
+            changeSet_.set(i);
+        parms[i].stamp = packetNumber_;
     }
     for (size_t i = 0; i < children_.size(); ++i)
         children_[i]->takeChangesOf(*encoded.children_[i]);
