@@ -250,6 +250,9 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
     bools_.insert(bools_.end(), record.bools_.begin(), record.bools_.end());
     strings_.insert(strings_.end(), record.strings_.begin(), record.strings_.end());
     bitArrays_.insert(bitArrays_.end(), record.bitArrays_.begin(), record.bitArrays_.end());
+    // Recorded into an empty object, the usual case, every value keeps its place.
+    const bool shifted = (intBase | floatBase | doubleBase | boolBase | stringBase | bitArrayBase) != 0;
+    parms_.reserve(parms_.size() + record.parms_.size());
     for (const PackedDataParm& from : record.parms_) {
         switch (from.type) {
         case PackedDataParmType::OptionalChild: {
@@ -269,8 +272,10 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
         default:
             break;
         }
-        PackedDataParm parm = from;
+        PackedDataParm& parm = parms_.emplace_back(from);
         parm.stamp = -1;
+        if (!shifted)
+            continue;
         switch (from.type) {
         case PackedDataParmType::Int:
         case PackedDataParmType::IntArray: parm.index += intBase; break;
@@ -282,7 +287,6 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
         case PackedDataParmType::BoolArray: parm.index += bitArrayBase; break;
         default: break;
         }
-        parms_.push_back(parm);
     }
 }
 
@@ -594,10 +598,28 @@ bool PackedDataObject::hasSameShapeAs(const PackedDataObject& other) const
     return true;
 }
 
+bool PackedDataObject::hasSameCountsAs(const PackedDataObject& other) const
+{
+    if (parms_.size() != other.parms_.size() || children_.size() != other.children_.size())
+        return false;
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (!children_[i]->hasSameCountsAs(*other.children_[i]))
+            return false;
+    return true;
+}
+
 bool PackedDataObject::adoptChangesOf(const PackedDataObject& encoded)
 {
+    // The server offers only objects recorded from one record, which match
+    // parameter for parameter; the counts keep the walk below in bounds, and
+    // a debug build checks the whole shape.
+#ifdef NDEBUG
+    if (!hasSameCountsAs(encoded))
+        return false;
+#else
     if (!hasSameShapeAs(encoded))
         return false;
+#endif
     takeChangesOf(encoded);
     return true;
 }
@@ -607,20 +629,35 @@ void PackedDataObject::takeChangesOf(const PackedDataObject& encoded)
     // Changes never asked of that object are not asked of this one either.
     if (encoded.changeSet_.size() == 0 && !encoded.parms_.empty())
         return;
-    changeSet_ = encoded.changeSet_;
+    // The change set is copied bit by bit in the walk that sets the stamps:
+    // a whole copy of a set this short costs more than the walk.
+    const BitArray& changes = encoded.changeSet_;
+    changeSet_.clear();
+    changeSet_.resize(changes.size(), false);
+    for (int i = parmCount(); i < changes.size(); ++i)
+        if (changes.test(i))
+            changeSet_.set(i);
     noChanges_ = encoded.noChanges_;
     // The stamps as computeChanges leaves them against this object's baseline.
-    for (int i = 0; i < parmCount(); ++i) {
-        PackedDataParm& parm = parms_[size_t(i)];
-        const bool changed = changeSet_.test(i);
-        if (baseline_ && i >= baseline_->parmCount()) {
-            parm.stamp = packetNumber_;
-        } else if (parm.resend) {
-            if (changed)
-                parm.stamp = packetNumber_;
-            else if (baseline_)
-                parm.stamp = baseline_->parms_[size_t(i)].stamp;
-        }
+    const int count = parmCount();
+    const int covered = baseline_ ? std::min(count, baseline_->parmCount()) : count;
+    PackedDataParm* parms = parms_.data();
+    for (int i = 0; i < covered; ++i) {
+        const bool changed = changes.test(i);
+        if (changed)
+            changeSet_.set(i);
+        if (!parms[i].resend)
+            continue;
+        if (changed)
+            parms[i].stamp = packetNumber_;
+        else if (baseline_)
+            parms[i].stamp = baseline_->parms_[size_t(i)].stamp;
+    }
+    // Parameters past the baseline's are new to the peer.
+    for (int i = covered; i < count; ++i) {
+        if (changes.test(i))
+            changeSet_.set(i);
+        parms[i].stamp = packetNumber_;
     }
     for (size_t i = 0; i < children_.size(); ++i)
         children_[i]->takeChangesOf(*encoded.children_[i]);

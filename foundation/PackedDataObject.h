@@ -105,7 +105,8 @@ public:
     // the same record against a baseline with the same values, where neither
     // baseline has a change waiting for its acknowledgement: the change sets
     // are then the same, and only the stamps are this object's own. False,
-    // changing nothing, when the two differ in shape.
+    // changing nothing, when the two differ in shape (a release build looks
+    // only at the counts of parameters and children).
     bool adoptChangesOf(const PackedDataObject& encoded);
     bool hasParmChanged(int position) const;
     // Writes the change set and every changed value.
@@ -164,6 +165,8 @@ private:
     bool usesBisection() const;
     // The same parameters (types, places, resend flags) and children alike.
     bool hasSameShapeAs(const PackedDataObject& other) const;
+    // The same numbers of parameters and children, children alike.
+    bool hasSameCountsAs(const PackedDataObject& other) const;
     void takeChangesOf(const PackedDataObject& encoded);
     bool parmChangedAgainst(const PackedDataParm& parm, const PackedDataParm& base);
     // Values of the same plain type (not a child) compared with the baseline's.

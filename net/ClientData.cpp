@@ -5,7 +5,6 @@
 #include "covenants/PlayerCovenant.h"
 #include "entities/Entity.h"
 #include "entities/Player.h"
-#include "foundation/BitArray.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
 #include "game/Game.h"
@@ -176,16 +175,31 @@ bool ClientData::hasBaselineForIndex(int index) const
 
 void ClientData::pruneEntities(const Array<Entity*>& sendList)
 {
-    BitArray listed;
-    listed.resize(Game::maxEntities, false);
-    for (Entity* entity : sendList)
-        if (entity && isTableNumber(entity->entityNumber))
-            listed.set(entity->entityNumber);
+    // A mark per number for this list; the marks of earlier lists are stale.
+    if (listedMarks.count() < Game::maxEntities)
+        listedMarks.resize(Game::maxEntities, 0u);
+    if (++listedStamp == 0) {
+        std::fill(listedMarks.begin(), listedMarks.end(), 0u);
+        listedStamp = 1;
+    }
+    int keptListed = 0;
+    for (Entity* entity : sendList) {
+        if (!entity || !isTableNumber(entity->entityNumber))
+            continue;
+        const int number = entity->entityNumber;
+        if (listedMarks[size_t(number)] == listedStamp)
+            continue;
+        listedMarks[size_t(number)] = listedStamp;
+        if (number < entityObjects.count() && entityObjects[size_t(number)].object)
+            ++keptListed;
+    }
+    const auto listed = [this](int index) { return listedMarks[size_t(index)] == listedStamp; };
     // Removals are queued in the order of (kind, number).
     Array<std::pair<int, int>> pruned;
-    for (int index = 0; index < entityObjects.count(); ++index) {
+    // Every object of the table listed: none of them goes.
+    for (int index = 0; keptListed < entityObjectCount && index < entityObjects.count(); ++index) {
         KeptObject& kept = entityObjects[size_t(index)];
-        if (!kept.object || listed.test(index))
+        if (!kept.object || listed(index))
             continue;
         pruned.push_back({int(kept.type), index});
         delete kept.object;
@@ -194,7 +208,7 @@ void ClientData::pruneEntities(const Array<Entity*>& sendList)
     }
     for (auto it = otherObjects.begin(); it != otherObjects.end();) {
         const int index = it->first.second;
-        if (index == -1 || (isTableNumber(index) && listed.test(index))) {
+        if (index == -1 || (isTableNumber(index) && listed(index))) {
             ++it;
             continue;
         }

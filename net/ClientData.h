@@ -189,6 +189,9 @@ private:
     std::map<std::pair<int, int>, PackedDataObject*> otherObjects;
     int otherEntityObjects = 0;
     Array<SharedCheck> sharedChecks;
+    // The numbers of the send list being pruned against: marked with the stamp.
+    Array<uint32_t> listedMarks;
+    uint32_t listedStamp = 0;
 };
 
 // A name from a peer made safe to stand in quoted lines and translations:

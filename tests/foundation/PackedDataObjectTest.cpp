@@ -745,6 +745,75 @@ TEST_F(PackedDataObjectTest, ACopiedRecordWritesWhatItsWritersWould)
     }
 }
 
+// The change sets and stamps of two objects and of their children, alike.
+static void expectSameChanges(const PackedDataObject& a, const PackedDataObject& b, const std::string& where)
+{
+    ASSERT_EQ(a.parmCount(), b.parmCount()) << where;
+    ASSERT_EQ(a.childCount(), b.childCount()) << where;
+    EXPECT_TRUE(a.getChangeSet() == b.getChangeSet()) << where;
+    for (int i = 0; i < a.parmCount(); ++i)
+        EXPECT_EQ(a.getParm(i).stamp, b.getParm(i).stamp) << where << " parameter " << i;
+    for (int i = 0; i < a.childCount(); ++i)
+        expectSameChanges(*a.getChild(i), *b.getChild(i), where + " child " + std::to_string(i));
+}
+
+TEST_F(PackedDataObjectTest, AdoptedChangesAreTheOnesOwnBaselineGives)
+{
+    // Values that change, come and go, and are sent again until acknowledged.
+    PackedDataObject slotDefault;
+    slotDefault.addInt(5, 32, true, false);
+    auto write = [&slotDefault](PackedData& d, int round) {
+        d.writeInt(round / 2, 32, true);
+        d.writeBool(round % 3 == 0, true);
+        d.writeString(round > 2 ? "late" : "early", true);
+        d.writeIntArray(Array<int>(size_t(round), 7), true);
+        d.beginSubObject(round > 2 ? 9 : 4);
+        d.writeInt(round, 8, true);
+        d.endSubObjectWrite();
+        d.beginOptionalSubObject(round % 2 == 1, &slotDefault);
+        if (round % 2 == 1)
+            d.writeInt(5 + round / 3, 32, true);
+        d.endOptionalSubObjectWrite();
+    };
+    // One peer computes its changes; a second, holding the same values under
+    // other packet numbers, takes them; a third computes its own to compare.
+    std::unique_ptr<PackedDataObject> bases[3];
+    for (int round = 0; round < 6; ++round) {
+        PackedData source;
+        source.setBitPacked(true);
+        source.beginObjectWrite(nullptr, false);
+        write(source, round);
+        source.endObjectWrite(false);
+        PackedData copies[3];
+        for (int peer = 0; peer < 3; ++peer) {
+            const int packet = round + (peer == 0 ? 0 : 100);
+            copies[peer].setBitPacked(true);
+            copies[peer].setPacketNumber(packet);
+            copies[peer].setAcknowledgedPacketNumber(packet - 1);
+            copies[peer].beginObjectWrite(bases[peer].get(), false);
+            copies[peer].writeObjectRecord(*source.getObject());
+        }
+        copies[0].hasObjectChanges();
+        ASSERT_TRUE(copies[1].getObject()->adoptChangesOf(*copies[0].getObject())) << "round " << round;
+        copies[2].hasObjectChanges();
+        expectSameChanges(*copies[1].getObject(), *copies[2].getObject(), "round " + std::to_string(round));
+        for (int peer = 0; peer < 3; ++peer) {
+            copies[peer].endObjectWrite(false);
+            bases[peer].reset(copies[peer].detachObject());
+        }
+    }
+
+    // An object of another shape is refused and keeps no change set.
+    PackedDataObject longer;
+    longer.addInt(1, 32, true, true);
+    longer.addInt(2, 32, true, true);
+    PackedDataObject shorter;
+    shorter.addInt(1, 32, true, true);
+    shorter.computeChanges();
+    EXPECT_FALSE(longer.adoptChangesOf(shorter));
+    EXPECT_EQ(longer.getChangeSet().size(), 0);
+}
+
 TEST_F(PackedDataObjectTest, GarbledChangeSetsFailCleanly)
 {
     // A baseline of no parameters read in the bisection form: a set bit has nowhere to go.
