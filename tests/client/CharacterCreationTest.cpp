@@ -82,6 +82,7 @@ TEST_F(CharacterCreationTest, NamesFollowTheJoinRuleAndATakenNameInAnyCaseIsRefu
         {"Anna", false, "$$ErrorCharacterNameUsed$$"},
         {"aNNA", false, "$$ErrorCharacterNameUsed$$"},
     };
+    vars().setString("CovenantName", "Moorwatch");
     for (const Case& c : cases) {
         vars().setString("PlayerName", String(c.name.c_str()));
         vars().setString("LastError", "");
@@ -94,6 +95,30 @@ TEST_F(CharacterCreationTest, NamesFollowTheJoinRuleAndATakenNameInAnyCaseIsRefu
                   Player::isAcceptableName(String(c.name.c_str())))
             << "'" << c.name << "'";
     }
+}
+
+// While the rules use covenants the covenant needs a name, asked before the character's.
+TEST_F(CharacterCreationTest, TheCovenantNeedsANameOnlyWhileTheRulesUseCovenants)
+{
+    GameRules* rules = GameRules::instance();
+    const bool wasUsing = rules->UsingCovenants;
+    for (bool covenants : {true, false}) {
+        rules->UsingCovenants = covenants;
+        vars().setString("CovenantName", "");
+        vars().setString("PlayerName", "");
+        vars().setString("LastError", "");
+        EXPECT_FALSE(verify("verifyCharName"));
+        EXPECT_EQ(var("LastError"), covenants ? "$$ErrorCovenantNameEmpty$$" : "$$ErrorCharacterNameEmpty$$");
+        vars().setString("PlayerName", "Bram");
+        vars().setString("LastError", "");
+        EXPECT_EQ(verify("verifyCharName"), !covenants) << covenants;
+        EXPECT_EQ(var("LastError"), covenants ? "$$ErrorCovenantNameEmpty$$" : "") << covenants;
+        vars().setString("CovenantName", "Moorwatch");
+        vars().setString("LastError", "");
+        EXPECT_TRUE(verify("verifyCharName")) << covenants;
+        EXPECT_EQ(var("LastError"), "");
+    }
+    rules->UsingCovenants = wasUsing;
 }
 
 TEST_F(CharacterCreationTest, TheClassListAndThePreviewFollowTheChosenClass)

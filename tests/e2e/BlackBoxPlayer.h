@@ -97,8 +97,8 @@ protected:
     }
 
     // From the main menu: "New game", the class of the drop-down's row (0 keeps
-    // the first), the name typed into its field, and "Create".
-    void createCharacter(const std::string& name, int classRow = 0)
+    // the first), the name and the covenant's name typed into their fields, and "Create".
+    void createCharacter(const std::string& name, int classRow = 0, const std::string& covenant = "Moorwatch")
     {
         clickAt(320, 216);  // Main: "New game"
         // A busy machine shows the next screen a while later.
@@ -110,6 +110,10 @@ protected:
         clickAt(530, 141);  // the name field
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         xdotool("type --delay 200 '" + name + "'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        clickAt(110, 361);  // the covenant's name field
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        xdotool("type --delay 200 '" + covenant + "'");
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         clickAt(530, 215);  // "Create"
     }

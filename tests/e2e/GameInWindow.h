@@ -96,31 +96,20 @@ protected:
         run("setUserVar pauseWhenInactive 0");
     }
 
-    // The creation screen's name field and "Create", in the same space.
+    // The creation screen's name field, its covenant's name field and "Create", in the same space.
     static constexpr float nameFieldX = 530.0f, nameFieldY = 141.0f;
+    static constexpr float covenantFieldX = 110.0f, covenantFieldY = 361.0f;
     static constexpr float createX = 530.0f, createY = 215.0f;
 
     // The creation screen's class drop-down and its rows (one class a row).
     static constexpr float classBoxX = 110.0f, classBoxY = 142.0f, classRowHeight = 20.0f;
 
-    // From the main menu, "New game", then on the creation screen the class of
-    // the given row, the name typed (letters and digits) and "Create".
-    bool createCharacter(const char* name, int classRow = 0)
+    // Clicks into a text field and types letters and digits.
+    void typeInto(float x, float y, const char* text)
     {
-        if (!framesUntil([] { return menuShown("Main"); }, 200))
-            return false;
-        click(Vector2(newGameX, newGameY));
-        if (!framesUntil([] { return menuShown("CharacterCreation"); }, 60))
-            return false;
-        if (classRow > 0) {
-            click(Vector2(classBoxX, classBoxY));
-            frames(2);
-            click(Vector2(classBoxX, classBoxY + classRowHeight * float(classRow + 1) - 2.0f));
-            frames(2);
-        }
-        click(Vector2(nameFieldX, nameFieldY));
+        click(Vector2(x, y));
         frames(2);
-        for (const char* c = name; *c; ++c) {
+        for (const char* c = text; *c; ++c) {
             const bool upper = *c >= 'A' && *c <= 'Z';
             if (upper)
                 key(SDL_SCANCODE_LSHIFT, true);
@@ -134,6 +123,25 @@ protected:
                 key(SDL_SCANCODE_LSHIFT, false);
         }
         frames(2);
+    }
+
+    // From the main menu, "New game", then on the creation screen the class of
+    // the given row, the name and the covenant's name typed (letters and digits) and "Create".
+    bool createCharacter(const char* name, int classRow = 0, const char* covenant = "Moorwatch")
+    {
+        if (!framesUntil([] { return menuShown("Main"); }, 200))
+            return false;
+        click(Vector2(newGameX, newGameY));
+        if (!framesUntil([] { return menuShown("CharacterCreation"); }, 60))
+            return false;
+        if (classRow > 0) {
+            click(Vector2(classBoxX, classBoxY));
+            frames(2);
+            click(Vector2(classBoxX, classBoxY + classRowHeight * float(classRow + 1) - 2.0f));
+            frames(2);
+        }
+        typeInto(nameFieldX, nameFieldY, name);
+        typeInto(covenantFieldX, covenantFieldY, covenant);
         click(Vector2(createX, createY));
         return true;
     }

@@ -17,9 +17,12 @@
 #include <string>
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "covenants/Covenant.h"
+#include "covenants/PlayerCovenant.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/CommandSystem.h"
@@ -34,13 +37,14 @@
 #include "platform/StartUp.h"
 #include "platform/linux/WindowShell.h"
 #include "render/GraphicsSystem.h"
+#include "rules/GameRules.h"
+#include "tests/TestPaths.h"
 #include "tests/e2e/GameInWindow.h"
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/ProgramRun.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "world/World.h"
-#include "tests/TestPaths.h"
 
 namespace {
 
@@ -221,6 +225,45 @@ TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
     EXPECT_LT(resumed->position.getDistanceTo(placeSaved), 1.5f) << "the character is not where it was saved";
 }
 
+// A new game from the menu meets the world's covenants: the computer-run ones
+// the rules ask for, each mirrored on the client under its own name, and the
+// player's own covenant under the name typed on the creation screen.
+TEST_F(PlayingTest, ANewGameMeetsTheComputerCovenantsAndItsOwn)
+{
+    start();
+    // The starter rules still play without covenants; the starter content has them.
+    GameRules::instance()->UsingCovenants = true;
+    ASSERT_TRUE(createCharacter("Player", 0, "Moorwatch"));
+    ASSERT_TRUE(framesUntil(inGame, 900)) << "no game with covenants on";
+    frames(20);
+
+    Game* game = Game::instance();
+    GameRules* rules = GameRules::instance();
+    int computerRun = 0;
+    for (int i = 0; i < game->getNumCovenants(); ++i)
+        if (Covenant* covenant = game->getCovenant(i); covenant && !covenant->playerControlled())
+            ++computerRun;
+    EXPECT_GE(computerRun, rules->MinAiCovenants);
+    EXPECT_LE(computerRun, rules->MaxAiCovenants);
+
+    GameClient* client = GameClient::instance();
+    ASSERT_TRUE(framesUntil([&] { return client->getCovenantCount() == game->getNumCovenants(); }, 100))
+        << client->getCovenantCount() << " covenants on the client, " << game->getNumCovenants() << " in the game";
+    for (int i = 0; i < game->getNumCovenants(); ++i) {
+        CovenantClient* replica = client->getCovenant(i, false);
+        ASSERT_NE(replica, nullptr) << "no replica of covenant " << i;
+        EXPECT_FALSE(replica->getName().empty()) << i;
+        EXPECT_EQ(replica->getName(), game->getCovenant(i)->getName()) << i;
+    }
+
+    Player* player = serverPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->getPlayerCovenant(), nullptr) << "the player leads no covenant";
+    EXPECT_EQ(player->getPlayerCovenant()->getName(), String("Moorwatch"));
+    PlayerCovenantClient* own = ClientFrontEnd::instance()->getPlayerCovenant();
+    ASSERT_NE(own, nullptr) << "no replica of the player's covenant";
+    EXPECT_EQ(own->getName(), String("Moorwatch"));
+}
 // The console key opens the panel over the top half of the screen; typed
 // lines run, history and Tab completion work, the view scrolls back, and
 // while it is open the keys and the clicks inside it go to no one else.
