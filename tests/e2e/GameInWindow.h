@@ -29,14 +29,15 @@
 #include "platform/linux/WindowShell.h"
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
+#include "tests/TestPaths.h"
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/PictureCompare.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
+#include "ui/UIWidget.h"
 #include "world/Level.h"
 #include "world/World.h"
 #include "world/spawn/SpawnSystem.h"
-#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 
@@ -227,6 +228,20 @@ protected:
         frame();
         button(ui, false);
         frame();
+    }
+
+    // The middle of a menu's widget, in the interface space that clicks take.
+    static Vector2 centreOf(const char* menu, const char* widget)
+    {
+        UIWidget* w = UISystem::instance()->findWidgetInMenu(menu, widget);
+        EXPECT_NE(w, nullptr) << menu << "/" << widget;
+        return w ? w->getScreenPosition(false) + w->getSize() * 0.5f : Vector2();
+    }
+
+    static void clickWidget(const char* menu, const char* widget)
+    {
+        click(centreOf(menu, widget));
+        frames(4);
     }
 
     static void key(SDL_Scancode code, bool down)

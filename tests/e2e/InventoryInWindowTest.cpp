@@ -26,18 +26,6 @@ constexpr int hand = int(EquipedLocation::HandPrimary);
 
 class InventoryInWindow : public quellmoor_test::GameInWindowTest {
 protected:
-    // The middle of a widget, in the interface space that clicks take.
-    static Vector2 centreOf(const char* menu, const char* widget)
-    {
-        UIWidget* w = UISystem::instance()->findWidgetInMenu(menu, widget);
-        EXPECT_NE(w, nullptr) << menu << "/" << widget;
-        return w ? w->getScreenPosition(false) + w->getSize() * 0.5f : Vector2();
-    }
-    static void clickWidget(const char* menu, const char* widget)
-    {
-        click(centreOf(menu, widget));
-        frames(4);
-    }
     static void rightButton(const Vector2& ui, bool down)
     {
         SDL_Event event{};

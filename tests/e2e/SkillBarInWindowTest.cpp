@@ -22,18 +22,6 @@ namespace {
 
 class SkillBarInWindow : public quellmoor_test::GameInWindowTest {
 protected:
-    static Vector2 centreOf(const char* menu, const char* widget)
-    {
-        UIWidget* w = UISystem::instance()->findWidgetInMenu(menu, widget);
-        EXPECT_NE(w, nullptr) << menu << "/" << widget;
-        return w ? w->getScreenPosition(false) + w->getSize() * 0.5f : Vector2();
-    }
-    static void clickWidget(const char* menu, const char* widget)
-    {
-        click(centreOf(menu, widget));
-        frames(4);
-    }
-    // The level the server holds of the skill in the first tree's place.
     // The bar's place holds the first tree's skill in that place.
     static bool barHolds(int place, int slot)
     {
