@@ -138,10 +138,21 @@ TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
     // the player then clicks again, as a player would.
     // The wild is loaded in the background once the player nears it; until then its ground is closed.
     framesUntil([&] { return World::instance()->isLevelLoaded(exit.wild); }, 600);
-    for (int attempt = 0; attempt < 4 && player->position.level != exit.wild; ++attempt) {
+    // Each try clicks open ground of the wild a little farther on: the ground
+    // straight out of the passage may be a bush or a stone.
+    std::vector<Position> beyond;
+    for (float distance : {4.0f, 5.5f, 7.0f})
+        for (float side : {0.0f, 1.0f, -1.0f, 2.0f, -2.0f}) {
+            const Position at(0, exit.edge + exit.outward * distance + exit.along * side);
+            if (!World::instance()->isAreaBlocked(at, clientPlayer()->radius + 0.5f))
+                beyond.push_back(at);
+        }
+    if (beyond.empty())
+        beyond.push_back(exit.beyond(4.0f));
+    for (size_t attempt = 0; attempt < 4 && player->position.level != exit.wild; ++attempt) {
         if (menuShown("NpcMenu"))
             run("popMenu NpcMenu");
-        click(onScreen(exit.beyond(4.0f + 1.5f * float(attempt))));
+        click(onScreen(beyond[std::min(attempt, beyond.size() - 1)]));
         framesUntil([&] { return player->position.level == exit.wild; }, 300);
     }
     ASSERT_EQ(player->position.level, exit.wild)

@@ -77,10 +77,16 @@ TEST_F(SkillBarInWindow, ASkillPointSpentPutsTheSkillOnTheBarAndItsHotKeyUsesIt)
     for (int attempt = 0; attempt < 5 && !struck; ++attempt) {
         if (!replica(number))
             break;
-        moveTo(onScreen(replica(number)->getPosition()));
-        frames(2);
+        // The pointer rests on the creature until the client has it under the
+        // pointer (a loaded machine draws few frames), then the hot key.
+        for (int tries = 0;
+             tries < 10 && replica(number) && ClientFrontEnd::instance()->getHoverEntity() != replica(number);
+             ++tries) {
+            moveTo(onScreen(replica(number)->getPosition()));
+            frames(3);
+        }
         tap(SDL_SCANCODE_2);
-        struck = framesUntil([&] { return !alive.get() || whelp->health < fullHealth; }, 60);
+        struck = framesUntil([&] { return !alive.get() || whelp->health < fullHealth; }, 120);
     }
     EXPECT_TRUE(struck) << "the hot key struck nothing";
     // The sweep went off, not a plain blow: its reuse time runs.
