@@ -972,6 +972,9 @@ int createComputerCovenants(int count, int startingLevel, int difficultyLevel, i
     if (kinds.empty())
         return 0;
     const auto level = CovenantDifficultyLevel(std::clamp(difficultyLevel, 0, covenantDifficultyLevelCount - 1));
+    // The set-up menus' starting level sizes the recruits made and the gold a
+    // town starts with: held to the levels the rules have.
+    startingLevel = std::clamp(startingLevel, 0, std::max(rules->MaxLevel, 1));
     Array<ActorCovenant*> made;
     for (int n = 0; n < count && g->getNumCovenants() < CovenantBase::maxCovenants; ++n) {
         // Every kind once before any kind twice.

@@ -178,6 +178,20 @@ TEST_F(CovenantStartTest, WorldLevelZeroGivesNoStartItems)
     EXPECT_GT(town->getLifestone()->health, 0);
 }
 
+// A starting level past the rules' levels (a hand-edited set-up value) makes
+// a town of the highest level, not billions of recruits or an overflowing purse.
+TEST_F(CovenantStartTest, AStartingLevelBeyondTheRulesIsHeldToTheirHighestLevel)
+{
+    for (int worldLevel : {-50, 2000000000}) {
+        SCOPED_TRACE(worldLevel);
+        ActorCovenant* town = newTown(worldLevel);
+        ASSERT_NE(town, nullptr);
+        EXPECT_LE(int(town->recruits.count()), 64);
+        ASSERT_NE(town->getLeader(), nullptr);
+        EXPECT_GE(town->getLeader()->getStat(CharacterStat::Money), 0);
+    }
+}
+
 // ---------------------------------------------------------------- items it would receive
 
 TEST_F(CovenantStartTest, AnItemItWouldReceiveIsWorthItsUpgradeOfWhatItsPlaceHolds)
