@@ -258,6 +258,8 @@ bool CovenantClient::readStateRecord(PackedData& stream, int covenantCount, Cove
     record.leaderMoney = stream.readInt();
     record.underRaid = stream.readBool();
     record.raidTarget = stream.readInt();
+    // A count below zero is no count.
+    record.enemyKills = std::max(0, stream.readInt());
     return !stream.hasReadError();
 }
 
@@ -306,6 +308,7 @@ void CovenantClient::applyState(const CovenantStateRecord& record)
     leaderMoney = record.leaderMoney;
     underRaid = record.underRaid;
     raidTarget = record.raidTarget;
+    enemyKills = record.enemyKills;
     stateReceived = true;
 }
 

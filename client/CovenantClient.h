@@ -99,6 +99,7 @@ struct CovenantStateRecord {
     int32_t leaderMoney = 0;
     bool underRaid = false;
     int32_t raidTarget = -1;
+    int32_t enemyKills = 0;
 };
 
 // Every covenant of the world, as the game state sends it.
@@ -130,6 +131,8 @@ public:
     ResourceHandle bannerShader;
     int32_t leaderMoney = 0;
     bool underRaid = false;
+    // What the covenant's members have killed outside it, as the server counts it.
+    int32_t enemyKills = 0;
 
 private:
     CovenantClientEnvironment env;

@@ -137,6 +137,9 @@ public:
     String getQuestText(int slot, bool shortForm) const;
     // The quest's description for the local player; empty for no valid quest or no player.
     String getQuestStatusText(int slot) const;
+    // The covenant whose members have killed the most outside it (the earlier
+    // of equals), the local player's own covenant left out; null for none.
+    CovenantClient* getLeadingKillCovenant() const;
     // The quests the selected character offers that the local player does not hold.
     static void getAvailableQuestsList(Array<Info>& list);
     // The player covenant's recruit that stands for the entity, else the

@@ -2,6 +2,8 @@
 // for the journal, the quests a character offers the local player, and the
 // local player's quest slots; and the covenant's recruit behind a character.
 
+#include <algorithm>
+
 #include "client/ClientFrontEnd.h"
 #include "client/CovenantClient.h"
 #include "client/EntityClient.h"
@@ -51,11 +53,31 @@ String GameClient::getQuestStatusText(int slot) const
         return String();
     String text = quest->getDescription(player->getStat(CharacterStat::Level), gameTime);
     if (quest->getType() == QuestType::Recruit) {
-        // LATER(covenant replicas): "Leading enemy covenant: %s with %d kill%s\n" for the
-        // covenant replica with the most enemy kills, once the game state carries a
-        // covenant's kill count (no covenant record holds one yet).
+        const CovenantClient* leader = getLeadingKillCovenant();
+        const GameRules* rules = GameRules::instance();
+        const LocSystem* loc = LocSystem::instance();
+        if (leader && leader->enemyKills > 0 && rules)
+            text.appendFormat("Leading enemy covenant: %s with %d kill%s\n", rules->getCovenantNameText(leader).c_str(),
+                              leader->enemyKills, loc ? loc->getPluralEnding(leader->enemyKills).c_str() : "");
     }
     return text;
+}
+
+CovenantClient* GameClient::getLeadingKillCovenant() const
+{
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    const PlayerCovenantClient* own = front ? front->getPlayerCovenant() : nullptr;
+    CovenantClient* leader = nullptr;
+    const int count = std::min(covenantCount, int(covenants.count()));
+    for (int i = 0; i < count; ++i) {
+        CovenantClient* covenant = covenants[size_t(i)];
+        // The player's own covenant is no enemy of the player.
+        if (!covenant || (own && own->index == i))
+            continue;
+        if (!leader || covenant->enemyKills > leader->enemyKills)
+            leader = covenant;
+    }
+    return leader;
 }
 
 RecruitClient* GameClient::getRecruitForEntity(const EntityClient* entity)

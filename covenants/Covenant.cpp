@@ -329,10 +329,14 @@ void Covenant::destroy(Entity* destroyer, bool killMembers, bool announce)
 
 void Covenant::onEntityKilled(Entity* victim, Entity* killer)
 {
-    (void)killer;
     const Sentient* sentient = Sentient::cast(victim);
     if (sentient && sentient->isGuard() && victim->covenantId == index)
         updateGuardStats();
+    // The covenant is credited with what its members kill of the living
+    // outside it; the credited killer is the one combat resolution names.
+    if (sentient && killer && killer != victim && killer->covenantId == index && victim->covenantId != index &&
+        enemyKills < INT32_MAX)
+        ++enemyKills;
 }
 
 // ---------------------------------------------------------------- influence

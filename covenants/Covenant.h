@@ -296,6 +296,8 @@ public:
     Array<SafePtr<Entity>> relicObjects;
     Array<float> multipliers;
     Time alarmUntil;
+    // Living things outside the covenant that its members have killed this world.
+    int32_t enemyKills = 0;
 
     // ---- Stores, raids and adventures of a computer-run covenant
     // (CovenantStores.cpp, CovenantRaids.cpp, Adventure.cpp). The covenant's

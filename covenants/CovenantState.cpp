@@ -38,4 +38,5 @@ void Covenant::writeState(PackedData& out)
     out.writeInt(getLeaderGold());
     out.writeBool(isBeingRaided(-1));
     out.writeInt(raidTarget);
+    out.writeInt(enemyKills);
 }

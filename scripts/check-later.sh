@@ -11,7 +11,6 @@ cd "$root"
 # Systems not built yet, one a line, grouped by the work that builds them.
 unbuilt='
 covenants
-covenant replicas
 quest special mechanics
 quest announcements
 quest player actions

@@ -471,6 +471,7 @@ TEST_F(CovenantClientTest, TheEliminatedSoundAndLowRelationFollowTheStateNotTheF
         stream.writeInt(0);
         stream.writeBool(false);
         stream.writeInt(-1);
+        stream.writeInt(0);
         stream.rewind();
         return stream;
     };
@@ -503,6 +504,7 @@ TEST_F(CovenantClientTest, TheServersStateRecordReadsWholeIntoTheReplica)
     game->addCovenant(second);
     first->name = "Oakhold";
     first->setStat(CovenantStat::People, 12);
+    first->enemyKills = 9;
     first->influence.add(CovenantInfluenceComponent::World, 7);
     game->setTreaty(first->index, second->index, CovenantTreaty::Alliance, true);
 
@@ -517,6 +519,7 @@ TEST_F(CovenantClientTest, TheServersStateRecordReadsWholeIntoTheReplica)
     EXPECT_EQ(replica.getStat(CovenantStat::People), 12);
     EXPECT_EQ(replica.getInfluence(), 7);
     EXPECT_EQ(replica.getTreaty(second->index), CovenantTreaty::Alliance);
+    EXPECT_EQ(replica.enemyKills, 9);
 }
 
 }  // namespace

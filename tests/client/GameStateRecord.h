@@ -13,7 +13,7 @@
 namespace quellmoor_test {
 
 // One covenant of the game state: no definition, a name, nowhere, alive,
-// zero statistics, indifferent to every covenant, no traits.
+// zero statistics, indifferent to every covenant, no traits, no kills.
 inline void writeCovenantState(PackedData& packet, int32_t covenants)
 {
     packet.writeInt(-1);
@@ -33,6 +33,7 @@ inline void writeCovenantState(PackedData& packet, int32_t covenants)
     packet.writeInt(0);
     packet.writeBool(false);
     packet.writeInt(-1);
+    packet.writeInt(0);
 }
 
 inline void writeGameState(PackedData& packet, bool won, int32_t covenants)

@@ -1,21 +1,25 @@
 // The world's quests as the client sees them: the game state's quest list
 // read into replicas whose titles and descriptions match the server's, the
-// quests a townsperson offers the local player, the player's own slots, and
-// quest lists whose counts lie refused.
+// quests a townsperson offers the local player, the player's own slots, the
+// covenant leading in kills named under a recruit quest, and quest lists
+// whose counts lie refused.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "client/QuestClient.h"
+#include "covenants/Covenant.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
+#include "foundation/LocSystem.h"
 #include "foundation/PackedData.h"
 #include "game/Game.h"
 #include "quests/Quest.h"
@@ -185,6 +189,77 @@ void writeQuestWithGoalCount(PackedData& packet, const Quest& quest, int goalCou
     packet.beginSubObject(goalCount);
     packet.endSubObjectWrite();
     packet.writeBool(false);
+}
+
+// A covenant of the world with no leader, members or lifestone: only its kill count matters here.
+struct KillCountingCovenant : Covenant {
+    Sentient* getLeader() override { return nullptr; }
+};
+
+TEST_F(QuestReplicaTest, ARecruitQuestNamesTheCovenantLeadingInKills)
+{
+    startGame();
+    Game* server = Game::instance();
+    auto* first = new KillCountingCovenant;
+    auto* second = new KillCountingCovenant;
+    server->addCovenant(first);
+    server->addCovenant(second);
+    first->name = "Oakhold";
+    second->name = "Fenmarch";
+    Quest* quest = makeQuest();
+    ASSERT_NE(quest, nullptr);
+    const int id = quest->id;
+    frames(4);
+
+    GameClient* game = GameClient::instance();
+    ASSERT_NE(game->getQuest(id), nullptr);
+    // A language that adds plural endings, as English does.
+    const bool ownLanguage = !LocSystem::instance();
+    if (ownLanguage)
+        LocSystem::create();
+    ASSERT_TRUE(LocSystem::instance()->getAddPluralEnding());
+    // The journal asks the text of the quest as it reads it, here as a recruit
+    // quest; an update may replace the replica.
+    auto statusAfter = [&](int firstKills, int secondKills) {
+        first->enemyKills = firstKills;
+        second->enemyKills = secondKills;
+        frames(4);
+        QuestClient* replica = game->getQuest(id);
+        if (!replica)
+            return std::string("(no replica)");
+        replica->type = int(QuestType::Recruit);
+        return std::string(game->getQuestStatusText(id).c_str());
+    };
+    auto nameOf = [&](const Covenant* covenant) {
+        return std::string(
+            GameRules::instance()->getCovenantNameText(game->getCovenant(covenant->index, false)).c_str());
+    };
+    ASSERT_NE(game->getCovenant(second->index, false), nullptr) << "the replicas came with the state";
+
+    const std::string plain = statusAfter(0, 0);
+    EXPECT_EQ(plain.find("Leading enemy covenant"), std::string::npos) << "no covenant has killed yet";
+    struct Case {
+        int firstKills, secondKills;
+        const Covenant* leader;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {0, 1, second, "1 kill\n"},
+        {3, 3, first, "3 kills\n"},  // the earlier of equals
+        {2, 5, second, "5 kills\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(statusAfter(c.firstKills, c.secondKills),
+                  plain + "Leading enemy covenant: " + nameOf(c.leader) + " with " + c.ending)
+            << c.firstKills << " and " << c.secondKills;
+    }
+
+    // Any other kind of quest never names a covenant.
+    ASSERT_NE(game->getQuest(id), nullptr);
+    game->getQuest(id)->type = int(QuestType::KillMonsters);
+    EXPECT_EQ(std::string(game->getQuestStatusText(id).c_str()).find("Leading enemy covenant"), std::string::npos);
+    if (ownLanguage)
+        LocSystem::destroy();
 }
 
 TEST_F(QuestReplicaTest, AQuestListWhoseCountsLieIsRefused)

@@ -1,9 +1,10 @@
 // The server covenant: taxes, influence, the per-tick update with its
-// lifestone alarm, attacks, destruction, deaths and respawn times, and the
-// state record. Covenants are tested through a small subclass with no
+// lifestone alarm, attacks, destruction, deaths and respawn times, the kills
+// its members are credited with, and the state record. Covenants are tested through a small subclass with no
 // guards, recruits or offers.
 
 #include "covenants/Covenant.h"
+#include "entities/CombatSystem.h"
 #include "foundation/Database.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
@@ -368,6 +369,7 @@ TEST_F(CovenantTest, TheStateRecordCarriesEveryRelationship)
     town->setTreaty(other->index, CovenantTreaty::NonAggressionPact);
     town->setTradeRoute(other->index, TradeRoute::Medium, Time(1, 2, 3, 4.0f));
     town->raidTarget = other->index;
+    town->enemyKills = 4;
 
     PackedData out;
     out.setBitPacked(true);
@@ -402,7 +404,42 @@ TEST_F(CovenantTest, TheStateRecordCarriesEveryRelationship)
     EXPECT_EQ(out.readInt(), 0) << "no leader's gold";
     EXPECT_FALSE(out.readBool());
     EXPECT_EQ(out.readInt(), other->index);
+    EXPECT_EQ(out.readInt(), 4) << "the kills outside the covenant, last";
     EXPECT_FALSE(out.hasReadError());
+}
+
+TEST_F(CovenantTest, AKillIsCreditedToTheKillersCovenantOnlyWhenTheVictimIsOutsideIt)
+{
+    TestCovenant* town = addCovenant();
+    TestCovenant* rivals = addCovenant();
+    struct Case {
+        const char* what;
+        int killerCovenant;  // 0 town, 1 rivals, -1 none
+        int victimCovenant;
+        bool victimLives;  // a sentient, else a plain object
+        int townKills, rivalKills;
+    };
+    const Case cases[] = {
+        {"a member kills a wild monster", 0, -1, true, 1, 0},
+        {"a member kills another covenant's member", 0, 1, true, 1, 0},
+        {"a monster of nobody's covenant kills a member", -1, 0, true, 0, 0},
+        {"a member kills one of its own", 0, 0, true, 0, 0},
+        {"a member breaks an object", 0, -1, false, 0, 0},
+    };
+    const TestCovenant* covenants[] = {town, rivals};
+    for (const Case& c : cases) {
+        town->enemyKills = 0;
+        rivals->enemyKills = 0;
+        Actor* killer = spawnActor("MonsterFenHound", 1, 40.0f, 40.0f);
+        Entity* victim = c.victimLives ? static_cast<Entity*>(spawnActor("MonsterFenHound", 1, 42.0f, 40.0f))
+                                       : spawn(1, 42.0f, 40.0f);
+        ASSERT_TRUE(killer && victim) << c.what;
+        killer->covenantId = c.killerCovenant < 0 ? -1 : covenants[c.killerCovenant]->index;
+        victim->covenantId = c.victimCovenant < 0 ? -1 : covenants[c.victimCovenant]->index;
+        CombatSystem::instance()->onKill(victim, killer, true, nullptr);
+        EXPECT_EQ(town->enemyKills, c.townKills) << c.what;
+        EXPECT_EQ(rivals->enemyKills, c.rivalKills) << c.what;
+    }
 }
 
 TEST_F(CovenantTest, TheStrongestLiveCovenantWinsTiesByListOrder)

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "client/CovenantClient.h"
 #include "client/GameClient.h"
+#include "foundation/LocSystem.h"
+#include "tests/TestPaths.h"
 #include "tests/client/GameStateRecord.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/UIRelationsMenu.h"
@@ -213,6 +218,43 @@ TEST_F(UIRelationsCovenantsTest, SimplifiedLegendShowsOnlyLinesSomePairHasAndLif
     }
     widget.setEntityIndex(7);
     EXPECT_FALSE(widget.checkCondition(UICondition::LowHealth)) << "no such covenant";
+}
+
+TEST_F(UIRelationsCovenantsTest, TheWinProgressViewShowsTheFiguresOfEachWayToWin)
+{
+    std::ifstream in(std::string(sourceDir()) + "/Assets/UI/RelationsWinProgress.mnu", std::ios::binary);
+    std::stringstream file;
+    file << in.rdbuf();
+    ASSERT_NE(load("RelationsWinProgress.mnu", file.str()), nullptr);
+    // A page made once the view is read, as the game makes it after the menu files.
+    page = new UIRelationsMenu();
+    ui->addMenu(page);
+    page->findViews();
+    covenant(1).destroyed = true;
+    open();
+    page->processCommand("ShowWinProgress");
+    ASSERT_EQ(current(), "RelationsWinProgress");
+
+    // A widget takes its text from its source as it is drawn.
+    auto shown = [&](const char* widget) {
+        page->update(0.0f);
+        page->draw();
+        UIWidget* found = ui->findWidget(String("RelationsWinProgress::") + widget);
+        return found ? std::string(found->getText().c_str()) : std::string("(missing)");
+    };
+    auto key = [](const char* name, int n) { return std::string(LocSystem::buildKey(name, "%d", n).c_str()); };
+    // No player covenant: every covenant of the list counts as another.
+    EXPECT_EQ(shown("MilitaryProgress"), "$$WinProgressStart$$" + key("WinProgressOneDestroyed", 1));
+    EXPECT_EQ(shown("MilitaryRemaining"), "$$ForMilitaryWin$$" + key("WinRemainingDestroy", 3));
+    covenant(2).destroyed = true;
+    EXPECT_EQ(shown("MilitaryProgress"), "$$WinProgressStart$$" + key("WinProgressDestroyed", 2))
+        << "it follows the state";
+    EXPECT_EQ(shown("AllianceRemaining"), "$$ForAllianceWin$$" + key("WinRemainingDestroyAlly", 2));
+    for (const char* widget : {"AllianceProgress", "DiplomaticProgress", "DiplomaticRemaining"})
+        EXPECT_EQ(shown(widget).rfind("$$", 0), 0u) << widget << ": " << shown(widget);
+
+    page->processCommand("ShowRelations");  // what its Back button runs
+    EXPECT_EQ(current(), "RelationsMain");
 }
 
 }  // namespace
