@@ -10,6 +10,8 @@
 #include "editor/Editor.h"
 #include "platform/InputSystem.h"
 #include "render/GraphicsSystem.h"
+#include "render/model/ModelFiles.h"
+#include "render/model/ModelResource.h"
 #include "rules/GameRules.h"
 
 namespace {
@@ -57,25 +59,40 @@ void ClientFrontEnd::getEntityScreenBox(const EntityClient* entity, Vector2& fir
     second = box.second;
     if (!entity)
         return;
+    // A model without the replica's animation gives no box, and nothing is
+    // picked there. A replica that has no model at hand (the starter content's
+    // ground items name none) is measured at its place, so it stays clickable.
+    SelectionModel selection;
+    const bool modelled = entity->getSelectionModel(selection);
+    const Animation* animation = modelled ? selection.model->getAnimation(entity->animation) : nullptr;
+    if (modelled && !animation)
+        return;
+    if (!modelled)
+        selection.place = Position3(entity->getPosition());
+    const AnimationResource* frames = animation ? animation->getAnimationResource() : nullptr;
     const GraphicsSystem* graphics = GraphicsSystem::instance();
     const float zoom = graphics ? graphics->getZoom(false) : 1.0f;
     const float a = entity->selectSize.x * 0.5f / (zoom > 0.0f ? zoom : 1.0f);
     const float b = entity->selectSize.y * 0.5f / (zoom > 0.0f ? zoom : 1.0f);
-    const Position& at = entity->getPosition();
-    // LATER(model bounds): an entity without a selection size takes the bounds of its animation
-    // frame (times its model scale and SelectSizeMult, turned by its orientation; a ground item's
-    // hand model at its tag), and only an entity with a model and that animation gets a box. Until
-    // the drawing gives those bounds, such an entity's box is its projected place, which the
-    // smallest selection size below widens.
     if (a != 0.0f || b != 0.0f) {
         const float top = b * getVerticalRatio();
+        for (int corner = 0; corner < 8; ++corner)
+            box.grow(worldToScreenWithHeight(
+                selection.place + Vector3(corner & 1 ? a : -a, corner & 2 ? a : -a, corner & 4 ? top : 0.0f), true));
+    } else if (frames) {
+        // The frame's bounds, scaled and turned as the model is drawn.
+        const int frame = int(entity->frame);
+        const float scale = selection.scale * entity->selectSizeMult;
+        const Vector3 low = frames->getFrameBoundsMin(frame) * scale;
+        const Vector3 high = frames->getFrameBoundsMax(frame) * scale;
         for (int corner = 0; corner < 8; ++corner) {
-            const Position3 p(at.level, Vector3(at.x + (corner & 1 ? a : -a), at.y + (corner & 2 ? a : -a),
-                                                corner & 4 ? top : 0.0f));
-            box.grow(worldToScreenWithHeight(p, true));
+            const Vector3 local(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z);
+            box.grow(worldToScreenWithHeight(selection.place + selection.rotation.transposeMultiply(local), true));
         }
     } else {
-        box.grow(worldToScreenWithHeight(Position3(at), true));
+        // No model, or its animation's file is still loading: the place, which
+        // the smallest selection size below widens.
+        box.grow(worldToScreenWithHeight(selection.place, true));
     }
     const GameRules* rules = GameRules::instance();
     const float minimum = rules ? rules->MinSelectionSize : 0.0f;
@@ -126,10 +143,16 @@ EntityClient* ClientFrontEnd::pickEntity(int x, int y, const EntityClient* ignor
         if (itemsByTextOnly && entity->isGroundItem())
             continue;
         const Position& at = entity->getPosition();
-        // LATER(model bounds): a model culled at its place (GraphicsSystem::shouldCullModel) is
-        // skipped too, once the replica's model resource and animation frame are at hand.
-        if (graphics && graphics->isBehindCamera(Vector3(at.x, at.y, 0.0f)))
-            continue;
+        if (graphics) {
+            // Culling asks about the model; one without a model is measured at its place.
+            const Matrix3x3 rotation = entity->getOrientation();
+            const ModelResource* model = entity->getModelResource();
+            if (model && graphics->shouldCullModelAt(model, Position3(at), entity->animation, int(entity->frame),
+                                                     entity->getScale(), &rotation))
+                continue;
+            if (graphics->isBehindCamera(Vector3(at.x, at.y, 0.0f)))
+                continue;
+        }
         ScreenBox box;
         getEntityScreenBox(entity, box.first, box.second);
         if (!box.contains(px, py))

@@ -88,6 +88,14 @@ struct OverlayBar {
 };
 
 // A model shown on the body at one equipment location.
+// What getSelectionModel gives: the model, where it stands and its scale.
+struct SelectionModel {
+    const ModelResource* model = nullptr;
+    Position3 place;
+    Matrix3x3 rotation;
+    float scale = 1.0f;
+};
+
 struct VisibleItem {
     VisibleItem() = default;
     VisibleItem(const VisibleItem& other) = default;
@@ -243,6 +251,10 @@ public:
     // replaced, the entry's skin otherwise; null for the model's own.
     Skin* getDrawnSkin();
     Matrix3x3 getOrientation() const;
+    // The model a click is measured against: a ground item's hand model at
+    // its tag, any other replica's own at its place on the ground, turned by
+    // its orientation. False while that model is not loaded.
+    bool getSelectionModel(SelectionModel& out) const;
     void setRotationOverride(const Matrix3x3& rotation) { orientation = rotation, hasOrientation = true; }
     void getTransform(Position3& place, Matrix3x3& rotation) const { getTransformAt(0, place, rotation); }
     void getTagTransform(int tagIndex, Position3& place, Matrix3x3& rotation) const
@@ -252,7 +264,7 @@ public:
     int getAttachmentTagIndex(int slot, const String& tagName) const;
     void getAttachmentTagTransform(int slot, int tagIndex, Position3& place, Matrix3x3& rotation) const;
     void getWeaponTagTransform(Position3& place, Matrix3x3& rotation) const;
-    void renderModel();
+    virtual void renderModel();
     void draw(const Position3& place, const Matrix3x3& rotation);
     void drawOverlay();
     void drawHealthBar();

@@ -126,6 +126,30 @@ bool drawsHelmet(const EntityClient& entity)
 
 ModelResource* EntityClient::getModelResource() const { return model == -1 ? nullptr : modelOf(modelReference); }
 
+bool EntityClient::getSelectionModel(SelectionModel& out) const
+{
+    const ModelResource* body = getModelResource();
+    if (!body)
+        return false;
+    if (hasGroundItemModel()) {
+        const VisibleItem& item = visibleItems[int(EquipedLocation::HandPrimary)];
+        const ModelResource* itemModel = modelOf(item.model);
+        const int tag = body->findBoneOrTag(item.tagName);
+        if (!itemModel || tag == -1)
+            return false;
+        out.model = itemModel;
+        out.scale = getGroundItemScale();
+        getTagTransform(tag, out.place, out.rotation);
+        return true;
+    }
+    out.model = body;
+    out.scale = getScale();
+    out.place = Position3(getPosition());
+    out.place.z = 0.0f;
+    out.rotation = getOrientation();
+    return true;
+}
+
 Matrix3x3 EntityClient::getOrientation() const
 {
     if (hasOrientation)

@@ -119,6 +119,10 @@ public:
     const Time& getGameTime() const { return gameTime; }
     float getGameTimeStep() const { return gameTimeStep; }
     float getTimeOfDay() const { return timeOfDay; }
+    const Color& getAmbientColor() const { return ambientColor; }
+    // Moves the ambient colour towards target over fadeTime seconds; it jumps
+    // when either this or the last fade time is not above 0.
+    void fadeAmbientColor(const Color& target, float fadeTime, float seconds);
     int getCovenantCount() const { return covenantCount; }
     // Covenant replicas: the one at an index, made on request; null outside the list.
     CovenantClient* getCovenant(int index, bool create);
@@ -445,5 +449,9 @@ private:
     Array<int> worldModifiers;
     float worldLighting = 1.0f;
     float entityLighting = 1.0f;
+    // The ambient light as shown, fading towards the level's colour.
+    Color ambientColor = Color(1.0f, 1.0f, 1.0f);
+    float ambientFadeTime = 0.0f;
+    void updateAmbientLight(float seconds);
     int updatesApplied = 0;
 };

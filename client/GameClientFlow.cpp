@@ -219,22 +219,7 @@ void GameClient::update(float seconds)
         showWinGame();
     if (firstUpdateDone && adventureLost && !wonLostThisUpdate && !lossHandled)
         showLoseGame();
-    // The ambient light of the player's level at the time of day, and the scale of the
-    // lights entities carry; heavy weather darkens the colour and lightning brightens it.
-    // LATER(ambient fade): the level's ambient fade time (the colour jumps until then).
-    if (LightingSystem* lighting = LightingSystem::instance()) {
-        lighting->setLightScale(entityLighting);
-        Position place;
-        Position gridPlace;
-        World* world = World::instance();
-        Level* level = world && getLocalPlayerPlace(place, gridPlace) ? world->getLevel(place.level) : nullptr;
-        if (level) {
-            Color ambient = level->getLightColor(timeOfDay) * worldLighting;
-            weather->applySunlight(ambient);
-            if (ambient.r > 0.0f || ambient.g > 0.0f || ambient.b > 0.0f)
-                lighting->addLight(Position(-1, Vector2(0.0f, 0.0f)), ambient, 0.0f, LightType::Ambient);
-        }
-    }
+    updateAmbientLight(seconds);
     announceLeadingCovenants();
     updateLevelSoundBank(seconds);
 
@@ -270,6 +255,46 @@ void GameClient::update(float seconds)
     }
     if (GraphicsSystem* graphics = GraphicsSystem::instance())
         graphics->setCameraShake(shakeOffset);
+}
+
+// The ambient light of the player's level at the time of day, and the scale of the
+// lights entities carry; heavy weather darkens the colour and lightning brightens it.
+void GameClient::updateAmbientLight(float seconds)
+{
+    LightingSystem* lighting = LightingSystem::instance();
+    if (!lighting)
+        return;
+    lighting->setLightScale(entityLighting);
+    Position place;
+    Position gridPlace;
+    World* world = World::instance();
+    Level* level = world && getLocalPlayerPlace(place, gridPlace) ? world->getLevel(place.level) : nullptr;
+    if (!level)
+        return;
+    fadeAmbientColor(level->getLightColor(timeOfDay) * worldLighting, world->getColorTransitionTime(place.level),
+                     seconds);
+    Color shown = ambientColor;
+    weather->applySunlight(shown);
+    if (shown.r > 0.0f || shown.g > 0.0f || shown.b > 0.0f)
+        lighting->addLight(Position(-1, Vector2(0.0f, 0.0f)), shown, 0.0f, LightType::Ambient);
+}
+
+void GameClient::fadeAmbientColor(const Color& target, float fadeTime, float seconds)
+{
+    if (target == ambientColor)
+        return;
+    if (fadeTime > 0.0f && ambientFadeTime > 0.0f) {
+        // Each channel moves at the same rate and stops at its target.
+        const float step = std::max(0.0f, seconds) / fadeTime;
+        const auto approach = [step](float from, float to) {
+            return from < to ? std::min(to, from + step) : std::max(to, from - step);
+        };
+        ambientColor = Color(approach(ambientColor.r, target.r), approach(ambientColor.g, target.g),
+                             approach(ambientColor.b, target.b));
+    } else {
+        ambientColor = target;
+    }
+    ambientFadeTime = fadeTime;
 }
 
 void GameClient::startShake(float strength, float seconds)

@@ -22,6 +22,8 @@
 #include "net/MessageFields.h"
 #include "platform/PlatformSystem.h"
 #include "quests/QuestDefinition.h"
+#include "render/GraphicsSystem.h"
+#include "render/ShaderSystem.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "skills/SkillDefinition.h"
@@ -104,7 +106,8 @@ PlayerClient::PlayerClient(bool fake) : fakePlayer(fake)
     first.values[0] = 0;
     first.values[1] = 0;
     useSlots.push_back(first);
-    // LATER(target mark): the "SelectedTarget" shader (flags 5) for the ground mark under the target.
+    if (ShaderSystem* shaders = ShaderSystem::instance())
+        shaders->getShader("SelectedTarget", selectionShader, 5);
     // Without a sound system there is nothing to play them with, and no
     // loader to read them.
     const GameRules* rules = GameRules::instance();
@@ -123,6 +126,22 @@ PlayerClient::PlayerClient(bool fake) : fakePlayer(fake)
     petStance = true;
     resetUseHints();
     resetState();
+}
+
+void PlayerClient::renderModel()
+{
+    EntityClient::renderModel();
+    const EntityClient* target = selectedTarget.get();
+    if (!target || (target->flags & EntityFlags::Hidden) || target->isSecret || target->getAlpha() <= 0.0f)
+        return;
+    const GameRules* rules = GameRules::instance();
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    if (!rules || !rules->ShowSelectedEntityIcon || !graphics)
+        return;
+    // The mark takes the target's map colour: an enemy's ring is red, a friend's green.
+    const ColorType type = target->getMapColorType();
+    const Color color = type == ColorType::None ? Color(1.0f, 1.0f, 1.0f) : Color(int(type));
+    graphics->addGroundDecal(selectionShader, Position3(target->getPosition()), 48.0f, color, 1.0f);
 }
 
 PlayerClient::~PlayerClient()

@@ -113,6 +113,8 @@ public:
 
     // ---- Per frame and walking (PlayerClientWalking.cpp)
     void think(float seconds) override;
+    // The model pass, then the ground mark under the selected target.
+    void renderModel() override;
     void walkTo(const Position& place);
     void walkToEntity(EntityClient* entity);
     void stopWalking();

@@ -166,7 +166,7 @@ bool offerEntry(const ClientTradeItem& item, Info& entry)
         if (!player)
             return false;
         int group = 0, slot = 0;
-        trade_client::splitItemLocation(item.value, group, slot);
+        unpackItemLocation(item.value, group, slot);
         if (item.side == sideOther)
             group += partnerGroupOffset;
         const InventoryBase* inventory = player->getInventory();
@@ -300,7 +300,7 @@ void appendGroupItems(int group, int side, bool withCount, Array<Info>& list)
         return;
     for (int slot = 0; slot < inventory->getNumSlots(group); ++slot) {
         const ItemBase* item = inventory->getItem(group, slot);
-        const int32_t place = trade_client::itemLocation(group, slot);
+        const int32_t place = packItemLocation(group, slot);
         if (!item || !item->canDrop() || client->isInOffer(side, int(TradeType::Item), place))
             continue;
         Info entry;

@@ -17,18 +17,6 @@ namespace trade_client {
 inline constexpr int offerKindSuggestion = 3;
 inline constexpr int offerKindRate = 4;
 
-// An item's value in a trade is its inventory place: group in the low 16
-// bits, slot in the high 16.
-inline int32_t itemLocation(int group, int slot)
-{
-    return int32_t((uint32_t(slot) << 16) | (uint32_t(group) & 0xffffu));
-}
-inline void splitItemLocation(int32_t value, int& group, int& slot)
-{
-    group = int(uint32_t(value) & 0xffffu);
-    slot = int(uint32_t(value) >> 16);
-}
-
 // The copper the three coin amounts make; false when it does not fit a
 // 32-bit amount (no side holds that much).
 bool moneyAmount(int64_t gold, int64_t silver, int64_t copper, int32_t& amount);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/Containers.h"
+#include "items/ItemBase.h"
 #include "rules/GameEnums.h"
 
 struct TradeItem {
@@ -64,14 +65,3 @@ struct TradeOffer {
         return true;
     }
 };
-
-// An item line's value packs the inventory place: group in bits 0-15, slot in bits 16-31.
-inline int32_t packItemLocation(int group, int slot)
-{
-    return int32_t((uint32_t(slot) << 16) | (uint32_t(group) & 0xffffu));
-}
-inline void unpackItemLocation(int32_t value, int& group, int& slot)
-{
-    group = int(uint32_t(value) & 0xffffu);
-    slot = int(uint32_t(value) >> 16);
-}

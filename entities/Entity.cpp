@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "covenants/Covenant.h"
+#include "entities/Sentient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -147,7 +148,20 @@ void Entity::load(DatabaseEntry* entry)
              }});
         add({"UseStatusEffect", &E::useStatusEffect});
         add({"UseSoundName", &E::useSoundName});
-        add({"UseSkill", &E::useSkillName});
+        // The object's own skill, built afresh; a name no skill has leaves none.
+        add({"UseSkill", +[](E& entity, const DatabaseEntry& e, const String& k) {
+                 entity.useSkillName = e.getString(k);
+                 delete entity.useSkill;
+                 entity.useSkill = nullptr;
+                 GameRules* rules = GameRules::instance();
+                 SkillDefinition* found = entity.useSkillName.empty() || !rules ? nullptr
+                                                                                : rules->findSkill(entity.useSkillName);
+                 if (found) {
+                     entity.useSkill = new Skill;
+                     entity.useSkill->setDefinition(found);
+                     entity.useSkill->build();
+                 }
+             }});
         // The flags below only ever raise: what the entity had before stays.
         add({"DisappearAfterUse", +[](E& entity, const DatabaseEntry& e, const String& k) {
                  if (e.getBool(k))
@@ -348,8 +362,10 @@ void Entity::finishUse(Entity* user)
         return;
     if (user && useStatusEffect)
         user->addStatusEffect(useStatusEffect, nullptr, 1);
-    // LATER(use skills): the skill named by useSkillName fires here. Built as the user's own use,
-    // an ownerless skill is refused with "DontHaveSkill"; useSkill stays null until then.
+    // The user has not learned the object's skill: the use is forced past that check.
+    if (useSkill)
+        if (Sentient* sentient = Sentient::cast(user))
+            useSkill->use(sentient, nullptr, SkillUseStage::New, true);
     if (disappearAfterUse)
         fadeAndRemove(5.0f);
     if (user && !useSoundName.empty())

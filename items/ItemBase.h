@@ -94,9 +94,6 @@ public:
     bool isMoney() const;
     EquipedLocation getEquipLocation() const { return GameRules::getEquipLocationForItemType(itemType); }
     static EquipedLocation getPairedEquipLocation(EquipedLocation location);
-    // LATER(covenants): trade lines carry an inventory place packed in one
-    // word (group in the low 16 bits, slot in the high 16); the packing comes
-    // with the trade that reads it.
     float getTimeOnGround() const;
     String getBasicTypeName() const;
     static DatabaseEntry* getRarityBaseEntry(DatabaseEntry* entry, ItemRarity rarity);
@@ -313,3 +310,15 @@ public:
     bool canBeThrown = false;
     bool canBeFilled = false;
 };
+
+// A trade line's item is named by its inventory place, packed in one word so
+// that server and client read the same value: group in bits 0-15, slot in bits 16-31.
+inline int32_t packItemLocation(int group, int slot)
+{
+    return int32_t((uint32_t(slot) << 16) | (uint32_t(group) & 0xffffu));
+}
+inline void unpackItemLocation(int32_t value, int& group, int& slot)
+{
+    group = int(uint32_t(value) & 0xffffu);
+    slot = int(uint32_t(value) >> 16);
+}

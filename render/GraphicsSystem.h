@@ -342,6 +342,9 @@ public:
     // rotation may be null.
     bool shouldCullModel(const ModelResource* model, const Vector3& position, int animation, int frame, float scale,
                          const Matrix3x3* rotation) const;
+    // The same for a model standing at a world position.
+    bool shouldCullModelAt(const ModelResource* model, const Position3& position, int animation, int frame, float scale,
+                           const Matrix3x3* rotation) const;
     // Whether p lies behind the eye, seen along the ground.
     bool isBehindCamera(const Vector3& p) const;
     // The UI-space bounds of the model's frame box; false (bounds untouched)

@@ -354,6 +354,12 @@ bool GraphicsSystem::shouldCullModel(const ModelResource* model, const Vector3& 
     return isBoxOutsideView(low, high);
 }
 
+bool GraphicsSystem::shouldCullModelAt(const ModelResource* model, const Position3& position, int animation, int frame,
+                                       float scale, const Matrix3x3* rotation) const
+{
+    return shouldCullModel(model, toRenderVector(position), animation, frame, scale, rotation);
+}
+
 bool GraphicsSystem::isBehindCamera(const Vector3& p) const
 {
     Vector2 a(cameraTarget_.x - cameraEye_.x, cameraTarget_.y - cameraEye_.y);

@@ -106,6 +106,14 @@ const FontResource* ScreenDrawing::getFont(FontType type) const
     return n >= 0 && n < fontTypeCount ? loadedFont(fonts_[n]) : nullptr;
 }
 
+const FontResource* ScreenDrawing::getFont(const TextFont& font) const
+{
+    const FontResource* metrics = nullptr;
+    const FontResource* image = nullptr;
+    startFonts(font, metrics, image);
+    return metrics;
+}
+
 Vector3 ScreenDrawing::uiToScreen(float x, float y) const
 {
     float k = uiWidth / 2.0f;
@@ -183,12 +191,32 @@ const FontResource* ScreenDrawing::fontForCode(int fontType)
     return loadedFont(codeFonts_[n]);
 }
 
-bool ScreenDrawing::walkText(FontType font, const UCString& source, float x, float y, const Color& color,
+bool ScreenDrawing::startFonts(const TextFont& font, const FontResource*& metrics, const FontResource*& image) const
+{
+    if (font.file)
+        if (const FontResource* loaded = loadedFont(*font.file)) {
+            metrics = loaded;
+            image = loaded;
+            // The file of a font type is that type's font, and scales as it does.
+            for (int type = 0; type < fontTypeCount; ++type)
+                if (fonts_[type].isValid() && fonts_[type].getIndex() == font.file->getIndex()) {
+                    if (const FontResource* scaled = imageFontFor(FontType(type)))
+                        image = scaled;
+                    break;
+                }
+            return true;
+        }
+    metrics = getFont(font.type);
+    image = imageFontFor(font.type);
+    return metrics && image;
+}
+
+bool ScreenDrawing::walkText(const TextFont& font, const UCString& source, float x, float y, const Color& color,
                              bool shadow, Array<PlacedGlyph>* glyphs, Vector2* size)
 {
-    const FontResource* metrics = getFont(font);
-    const FontResource* image = imageFontFor(font);
-    if (!metrics || !image)
+    const FontResource* metrics = nullptr;
+    const FontResource* image = nullptr;
+    if (!startFonts(font, metrics, image))
         return false;
     if (glyphs && !image->isImageLoaded())
         return false;
@@ -310,8 +338,8 @@ bool ScreenDrawing::walkText(FontType font, const UCString& source, float x, flo
     return true;
 }
 
-bool ScreenDrawing::layoutText(FontType font, const UCString& text, float x, float y, const Color& color, bool shadow,
-                               Array<PlacedGlyph>& out)
+bool ScreenDrawing::layoutText(const TextFont& font, const UCString& text, float x, float y, const Color& color,
+                               bool shadow, Array<PlacedGlyph>& out)
 {
     out.clear();
     return walkText(font, text, x, y, color, shadow, &out, nullptr);
@@ -334,22 +362,22 @@ void ScreenDrawing::appendGlyphs(const Array<PlacedGlyph>& glyphs, float alpha)
         batch_.flushBatch(nullptr, true);
 }
 
-void ScreenDrawing::drawTextWide(FontType font, const UCString& text, float x, float y, const Color& color,
+void ScreenDrawing::drawTextWide(const TextFont& font, const UCString& text, float x, float y, const Color& color,
                                  bool shadow, float alpha)
 {
     if (layoutText(font, text, x, y, color, shadow, glyphs_))
         appendGlyphs(glyphs_, alpha);
 }
 
-void ScreenDrawing::drawText(FontType font, const String& text, float x, float y, const Color& color, bool shadow,
-                             float alpha)
+void ScreenDrawing::drawText(const TextFont& font, const String& text, float x, float y, const Color& color,
+                             bool shadow, float alpha)
 {
     UCString wide;
     wide.setFromString(text);
     drawTextWide(font, wide, x, y, color, shadow, alpha);
 }
 
-Vector2 ScreenDrawing::getTextSizeWide(FontType font, const UCString& text)
+Vector2 ScreenDrawing::getTextSizeWide(const TextFont& font, const UCString& text)
 {
     Vector2 size;
     if (text.empty() || !walkText(font, text, 0.0f, 0.0f, Color(1.0f, 1.0f, 1.0f), false, nullptr, &size))
@@ -357,7 +385,7 @@ Vector2 ScreenDrawing::getTextSizeWide(FontType font, const UCString& text)
     return size;
 }
 
-Vector2 ScreenDrawing::getTextSize(FontType font, const String& text)
+Vector2 ScreenDrawing::getTextSize(const TextFont& font, const String& text)
 {
     UCString wide;
     wide.setFromString(text);

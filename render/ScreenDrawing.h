@@ -43,6 +43,16 @@ struct ScreenSettings {
     int32_t whiteTexture = -1;
 };
 
+// The font a text is drawn in: a font type, or a font file's own handle. While
+// the file is not loaded (or was refused) the type's font draws instead.
+struct TextFont {
+    TextFont(FontType fontType) : type(fontType) {}
+    TextFont(FontType fontType, const ResourceHandle& fontFile) : type(fontType), file(&fontFile) {}
+
+    FontType type = FontType::Default;
+    const ResourceHandle* file = nullptr;
+};
+
 // One glyph placed by the text layout, in UI units, with its image font.
 struct PlacedGlyph {
     float x0 = 0.0f;
@@ -84,6 +94,8 @@ public:
     void setFont(FontType type, const ResourceHandle& handle);
     // The loaded font of a type; null while it is not.
     const FontResource* getFont(FontType type) const;
+    // The loaded font a text starts in: the file's, else the type's.
+    const FontResource* getFont(const TextFont& font) const;
 
     // UI point to normalised device coordinates: x' = (x - 320) / k with
     // k = 320, or (width / height) x 240 when the UI is widescreen-centred;
@@ -102,15 +114,16 @@ public:
 
     // Lays text out as drawing would; the glyphs go to out (emptied first).
     // Returns false when nothing can be drawn (no font or no image).
-    bool layoutText(FontType font, const UCString& text, float x, float y, const Color& color, bool shadow,
+    bool layoutText(const TextFont& font, const UCString& text, float x, float y, const Color& color, bool shadow,
                     Array<PlacedGlyph>& out);
-    void drawTextWide(FontType font, const UCString& text, float x, float y, const Color& color, bool shadow,
+    void drawTextWide(const TextFont& font, const UCString& text, float x, float y, const Color& color, bool shadow,
                       float alpha);
-    void drawText(FontType font, const String& text, float x, float y, const Color& color, bool shadow, float alpha);
+    void drawText(const TextFont& font, const String& text, float x, float y, const Color& color, bool shadow,
+                  float alpha);
     // Width of the widest line and the sum of line heights with their
     // spacing; (0, 0) for an empty text or a font that is not loaded.
-    Vector2 getTextSizeWide(FontType font, const UCString& text);
-    Vector2 getTextSize(FontType font, const String& text);
+    Vector2 getTextSizeWide(const TextFont& font, const UCString& text);
+    Vector2 getTextSize(const TextFont& font, const String& text);
 
     // How often a texture repeats over a rectangle; tiled-to-fit rounds
     // to whole repeats, at least 1. 0 for a rectangle or texture of no size.
@@ -162,9 +175,11 @@ public:
 private:
     struct TextWalk;
     // The walk shared by drawing and measuring.
-    bool walkText(FontType font, const UCString& text, float x, float y, const Color& color, bool shadow,
+    bool walkText(const TextFont& font, const UCString& text, float x, float y, const Color& color, bool shadow,
                   Array<PlacedGlyph>* glyphs, Vector2* size);
     const FontResource* imageFontFor(FontType font) const;
+    // The metrics and image fonts a text starts with; false when none is loaded.
+    bool startFonts(const TextFont& font, const FontResource*& metrics, const FontResource*& image) const;
     const FontResource* fontForCode(int fontType);
     void appendGlyphs(const Array<PlacedGlyph>& glyphs, float alpha);
     // One line between two points already in the current projection.

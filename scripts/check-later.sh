@@ -10,19 +10,8 @@ cd "$root"
 
 # Systems not built yet, one a line, grouped by the work that builds them.
 unbuilt='
-covenants
-quest special mechanics
-quest announcements
-quest player actions
 town life
-supply levels
 boss position
-use skills
-fonts by file
-model bounds
-target mark
-ambient fade
-world history
 '
 
 is_unbuilt() {

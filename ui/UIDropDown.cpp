@@ -493,7 +493,7 @@ void UIDropDownMenu::draw()
     const float r = choiceSize_.y;
     float widest = 0.0f;
     for (const DropDownChoice* choice : choices_)
-        widest = std::max(widest, drawing ? drawing->getTextSize(fontType_, choice->text).x : 0.0f);
+        widest = std::max(widest, drawing ? drawing->getTextSize(textFont(), choice->text).x : 0.0f);
     GraphicsSystem* graphics = GraphicsSystem::instance();
     const Shader* background =
         graphics ? dynamic_cast<const Shader*>(graphics->getNamedTexture(1).getResource()) : nullptr;

@@ -82,7 +82,7 @@ void UIHelp::update(float seconds)
 Vector2 UIHelp::measure(const String& text) const
 {
     ScreenDrawing* drawing = screen();
-    return drawing ? drawing->getTextSize(fontType_, text) : Vector2();
+    return drawing ? drawing->getTextSize(textFont(), text) : Vector2();
 }
 
 void UIHelp::gatherAndPlaceLabels()

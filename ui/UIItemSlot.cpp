@@ -459,8 +459,8 @@ void UIItemSlot::draw()
     if (item && itemSlotType == ItemSlotType::Bag && bag != noGroup && owner->inventory && isFullDisplay()) {
         const String fill = formatString("%d/%d", owner->inventory->countItems(bag),
                                          owner->inventory->getNumSlots(bag));
-        const Vector2 t = drawing->getTextSize(fontType_, fill);
-        drawing->drawText(fontType_, fill, p.x + s.x * 0.5f - t.x * 0.5f, y2 - t.y, namedColor(ColorType::White), true,
+        const Vector2 t = drawing->getTextSize(textFont(), fill);
+        drawing->drawText(textFont(), fill, p.x + s.x * 0.5f - t.x * 0.5f, y2 - t.y, namedColor(ColorType::White), true,
                           1.0f);
     }
     const UISystem* ui = UISystem::instance();

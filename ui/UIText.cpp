@@ -67,7 +67,7 @@ float UIText::measureWidth(const UCString& text) const
     if (measure_)
         return measure_(text, false);
     ScreenDrawing* drawing = screen();
-    return drawing ? drawing->getTextSizeWide(fontType_, text).x : 0.0f;
+    return drawing ? drawing->getTextSizeWide(textFont(), text).x : 0.0f;
 }
 
 float UIText::measureHeight(const UCString& text) const
@@ -75,7 +75,7 @@ float UIText::measureHeight(const UCString& text) const
     if (measure_)
         return measure_(text, true);
     ScreenDrawing* drawing = screen();
-    return drawing ? drawing->getTextSizeWide(fontType_, text).y : 0.0f;
+    return drawing ? drawing->getTextSizeWide(textFont(), text).y : 0.0f;
 }
 
 void UIText::layoutText(const UCString& text)
@@ -306,7 +306,7 @@ bool UITextInput::isAcceptedCharacter(char ch) const
     if (c < 32 || c == 127)
         return false;
     ScreenDrawing* drawing = screen();
-    const FontResource* font = drawing ? drawing->getFont(fontType_) : nullptr;
+    const FontResource* font = drawing ? drawing->getFont(textFont()) : nullptr;
     return !font || ScreenDrawing::getFontCharIndex(*font, wchar_t(c)) >= 0;
 }
 

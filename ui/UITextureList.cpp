@@ -250,7 +250,7 @@ void UITextureList::draw()
             graphics->drawModelPreview(element.handle, Vector2(previewX, y), e, modelDirection_,
                                        modelScale(firstFrameRadius(element.handle), autoScaleModelSize_));
         if (drawing)
-            drawing->drawText(fontType_, element.name, x, y,
+            drawing->drawText(textFont(), element.name, x, y,
                               Color(int(index == hovered ? ColorType::Green : ColorType::White)), false, 1.0f);
     }
 }

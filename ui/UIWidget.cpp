@@ -412,8 +412,7 @@ void UIWidget::setFont(const String& name)
         path = FileSystem::prependDirectory("Fonts", path);
     FileSystem::ensureExtension("fnt", path);
     fontName_ = path;
-    // LATER(fonts by file): the screen text draws by font type; a font file
-    // that is no font type's draws in the widget's type.
+    font_.loadResource(path);
 }
 
 void UIWidget::setText(const String& text)
@@ -465,12 +464,12 @@ void UIWidget::drawText(const Vector2& p, const String& text, const Color& color
     ScreenDrawing* drawing = screen();
     if (!drawing)
         return;
-    const Vector2 at = getTextPosition(p, drawing->getTextSize(fontType_, text));
+    const Vector2 at = getTextPosition(p, drawing->getTextSize(textFont(), text));
     const float x = float(int(at.x));
     const float y = float(int(at.y));
-    drawing->drawText(fontType_, text, x, y, color, backdrop, 1.0f);
+    drawing->drawText(textFont(), text, x, y, color, backdrop, 1.0f);
     if (textBold_)
-        drawing->drawText(fontType_, text, x, y, color, backdrop, 1.0f);
+        drawing->drawText(textFont(), text, x, y, color, backdrop, 1.0f);
 }
 
 void UIWidget::drawWideText(const Vector2& p, const UCString& text, const Color& color, bool backdrop)
@@ -478,12 +477,12 @@ void UIWidget::drawWideText(const Vector2& p, const UCString& text, const Color&
     ScreenDrawing* drawing = screen();
     if (!drawing)
         return;
-    const Vector2 at = getTextPosition(p, drawing->getTextSizeWide(fontType_, text));
+    const Vector2 at = getTextPosition(p, drawing->getTextSizeWide(textFont(), text));
     const float x = float(int(at.x));
     const float y = float(int(at.y));
-    drawing->drawTextWide(fontType_, text, x, y, color, backdrop, 1.0f);
+    drawing->drawTextWide(textFont(), text, x, y, color, backdrop, 1.0f);
     if (textBold_)
-        drawing->drawTextWide(fontType_, text, x, y, color, backdrop, 1.0f);
+        drawing->drawTextWide(textFont(), text, x, y, color, backdrop, 1.0f);
 }
 
 void UIWidget::drawWidgetText(const Vector2& p)
@@ -712,8 +711,7 @@ void UIWidget::drawHotKey()
     if (!drawing)
         return;
     const Vector2 p = getScreenPosition(false);
-    drawing->drawText(fontType_, name, float(int(p.x) + 2), float(int(p.y)), Color(int(ColorType::White)), true,
-                      1.0f);
+    drawing->drawText(textFont(), name, float(int(p.x) + 2), float(int(p.y)), Color(int(ColorType::White)), true, 1.0f);
 }
 
 String UIWidget::getHotKeyText(const String& action) const

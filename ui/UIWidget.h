@@ -276,9 +276,11 @@ protected:
     Array<String> failCommands_;
     int32_t subMenuIndex_ = -1;
     bool showHighlightInfo_ = true;
-    // The screen text draws by font type; a font file name is kept as read.
+    // The text draws in the font file when one is set and loaded, else in the font type's font.
     FontType fontType_ = FontType::Default;
     String fontName_;
+    ResourceHandle font_;
+    TextFont textFont() const { return TextFont(fontType_, font_); }
     bool useTextBackdrop_ = false;
     bool tiled_ = false;
     bool tiledToFit_ = false;

@@ -171,12 +171,25 @@ bool always(const UIWidget&)
     return true;
 }
 
-// Conditions on systems that do not exist yet: false, as with the object missing.
-// LATER(supply levels): FoodSupplyLow, DrinkSupplyLow, ItemSupplyLow; the game state carries
-// only the price factors.
-bool notYet(const UIWidget&)
+// ---- the town's supplies: a quest that spoils the food or drink, and world
+// modifiers, raise the price factor above 1 while the supply is short.
+
+bool foodSupplyLow(const UIWidget&)
 {
-    return false;
+    const GameClient* game = GameClient::instance();
+    return game && game->FoodPriceMult > 1.0f;
+}
+
+bool drinkSupplyLow(const UIWidget&)
+{
+    const GameClient* game = GameClient::instance();
+    return game && game->DrinkPriceMult > 1.0f;
+}
+
+bool itemSupplyLow(const UIWidget&)
+{
+    const GameClient* game = GameClient::instance();
+    return game && game->ItemPriceMult > 1.0f;
 }
 
 // ---- the player's covenant; every one is false without it
@@ -1035,8 +1048,8 @@ struct ConditionRow {
     ConditionTest test;
 };
 
-// Every condition with a test of its own; the rest answer notYet, or never
-// for None and CovenantPoints, which names no test.
+// Every condition with a test of its own; None and CovenantPoints name no
+// test and answer never.
 constexpr ConditionRow builtTests[] = {
     {UICondition::AttributePoints, attributePoints},
     {UICondition::SkillPoints, skillPoints},
@@ -1179,6 +1192,9 @@ constexpr ConditionRow builtTests[] = {
     {UICondition::CanPlayCursed, canPlayChallenge},
     {UICondition::CanPlayLonerChallenge, canPlayChallenge},
     {UICondition::ShowingItems, showingItems},
+    {UICondition::FoodSupplyLow, foodSupplyLow},
+    {UICondition::DrinkSupplyLow, drinkSupplyLow},
+    {UICondition::ItemSupplyLow, itemSupplyLow},
 };
 
 constexpr int conditionCount = int(UICondition::Count);
@@ -1189,9 +1205,7 @@ struct ConditionTable {
     constexpr ConditionTable() : tests()
     {
         for (int i = 0; i < conditionCount; ++i)
-            tests[i] = notYet;
-        tests[int(UICondition::None)] = never;
-        tests[int(UICondition::CovenantPoints)] = never;
+            tests[i] = never;
         for (const ConditionRow& row : builtTests)
             tests[int(row.condition)] = row.test;
     }

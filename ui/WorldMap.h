@@ -183,6 +183,9 @@ private:
     Array<LevelMap*> levelMaps_;
     UserVarHandle drawWorldMapVar_;
     UserVarHandle showZoneNamesVar_;
+    // The covenant key's font, acquired when the interface names a new one.
+    String keyFontName_;
+    ResourceHandle keyFont_;
     UIMenu* window_ = nullptr;
     UIScrollBar* verticalScrollBar_ = nullptr;
     int verticalRange_ = 0;

@@ -39,7 +39,7 @@ constexpr float highlightDistance = 10.0f;
 // Teleport mode: the player picks where to go.
 constexpr int teleportActionMode = 14;
 
-void drawCovenantKey(ScreenDrawing& drawing, const GraphicsSystem& graphics);
+void drawCovenantKey(ScreenDrawing& drawing, const GraphicsSystem& graphics, const ResourceHandle& keyFont);
 
 const Shader* shaderOf(const ResourceHandle& handle)
 {
@@ -496,7 +496,11 @@ void WorldMap::draw()
                               namedColor(questGoal ? ColorType::Green : ColorType::White), true, 1.0f);
         }
     }
-    drawCovenantKey(*drawing, *graphics);
+    if (const UISystem* ui = UISystem::instance(); ui && ui->getSettings().worldMapKeyFontName != keyFontName_) {
+        keyFontName_ = ui->getSettings().worldMapKeyFontName;
+        keyFont_.loadResource(keyFontName_);
+    }
+    drawCovenantKey(*drawing, *graphics, keyFont_);
     // Markers.
     const ResourceHandle& circle = graphics->getNamedTexture(4);
     const ResourceHandle& plus = graphics->getNamedTexture(7);
@@ -523,7 +527,7 @@ namespace {
 // The key of covenant colours: a line for each covenant still standing, the
 // last covenant nearest the key's place and the first farthest below it;
 // each name stands the text offset right of the marker's left edge.
-void drawCovenantKey(ScreenDrawing& drawing, const GraphicsSystem& graphics)
+void drawCovenantKey(ScreenDrawing& drawing, const GraphicsSystem& graphics, const ResourceHandle& keyFont)
 {
     GameClient* game = GameClient::instance();
     const UISystem* ui = UISystem::instance();
@@ -540,9 +544,9 @@ void drawCovenantKey(ScreenDrawing& drawing, const GraphicsSystem& graphics)
         const float x = settings.worldMapKeyPosition.x;
         drawing.drawImage(cross, x, y, x + settings.worldMapKeyMarkerSize, y + settings.worldMapKeyMarkerSize,
                           namedColor(covenant->getColor()), 1.0f, false, true, false, false);
-        // LATER(fonts by file): the key's own font (WorldMapKeyFontName); the small font until then.
-        drawing.drawText(FontType::SmallDefault, game->getCovenantName(s), x + settings.worldMapKeyTextOffset, y,
-                         namedColor(ColorType::White), false, 1.0f);
+        // Without its own font the key falls back to the small font.
+        drawing.drawText(TextFont(FontType::SmallDefault, keyFont), game->getCovenantName(s),
+                         x + settings.worldMapKeyTextOffset, y, namedColor(ColorType::White), false, 1.0f);
     }
 }
 

@@ -36,7 +36,9 @@ inline void writeCovenantState(PackedData& packet, int32_t covenants)
     packet.writeInt(0);
 }
 
-inline void writeGameState(PackedData& packet, bool won, int32_t covenants)
+// The price factors are food, drink and items; above 1 a supply is short.
+inline void writeGameState(PackedData& packet, bool won, int32_t covenants,
+                           const float (&prices)[3] = {1.0f, 1.0f, 1.0f})
 {
     for (int i = 0; i < 3; ++i)
         packet.writeInt(0);
@@ -51,8 +53,10 @@ inline void writeGameState(PackedData& packet, bool won, int32_t covenants)
     packet.writeInt(0);
     packet.writeInt(0);  // NPCs
     packet.writeInt(0);  // quests
-    for (int i = 0; i < 6; ++i)
-        packet.writeFloat(1.0f);
+    for (float price : prices)
+        packet.writeFloat(price);
+    for (int i = 0; i < 3; ++i)
+        packet.writeFloat(1.0f);  // weather and wind
     packet.writeInt(0);  // world modifiers
     packet.writeBool(false);
     packet.writeBool(false);

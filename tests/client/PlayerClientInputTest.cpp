@@ -470,27 +470,85 @@ TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)
         {"an equal distance keeps the earlier entity", 100.0f, 6.0f, 3.0f, a},
         {"a ground item alone is picked", -30.0f, 100.0f, -30.0f, item},
     };
+    // Turned alike and in the same frame, the two monsters' boxes stand the same way over their places.
+    b->facing = a->facing;
+    b->animation = a->animation;
+    b->frame = a->frame;
+    auto boxCentre = [this](const EntityClient* entity) {
+        Vector2 boxFirst;
+        Vector2 boxSecond;
+        client->getEntityScreenBox(entity, boxFirst, boxSecond);
+        return (boxFirst + boxSecond) * 0.5f;
+    };
+    // One screen unit along x is one world unit along the camera's right, (1, 1) / sqrt 2.
+    auto alongFrom = [](const Position& from, float screen) { return from + Vector2(screen, screen) * 0.70710677f; };
+    // The pointer stands on whole units: the first box's centre is moved onto one, so equal distances stay equal.
+    place(a, centre);
+    const Position base = alongFrom(centre, std::round(boxCentre(a).x) - boxCentre(a).x);
     for (const Case& c : cases) {
-        const Vector2 at = place(a, centre);
-        // One screen unit along x is one world unit along the camera's right, (1, 1) / sqrt 2.
-        auto along = [&centre](float screen) { return centre + Vector2(screen, screen) * 0.70710677f; };
+        place(a, base);
+        auto along = [&](float screen) { return alongFrom(base, screen); };
         place(item, along(c.itemShift));
         place(b, along(c.secondShift));
+        const Vector2 at = boxCentre(a);
         EntityClient* picked = client->pickEntity(int(std::lround(at.x + c.pointer)), int(std::lround(at.y)),
                                                   player, true);
         EXPECT_EQ(picked, c.expected) << c.what;
     }
 
-    // A tiny entity still gets a box of the smallest selection size around its place.
-    GameRules::instance()->MinSelectionSize = 1.2f;
-    Vector2 boxFirst;
-    Vector2 boxSecond;
+    // Without a selection size the box is the model's frame, standing on the entity's
+    // place: it grows with the model's scale and with SelectSizeMult.
+    GameRules::instance()->MinSelectionSize = 0.0f;
     const Vector2 at = place(a, centre + Vector2(-40.0f, 25.0f));
-    client->getEntityScreenBox(a, boxFirst, boxSecond);
-    EXPECT_NEAR(boxSecond.x - boxFirst.x, 1.2f, 1e-4f);
-    EXPECT_NEAR(boxFirst.y - boxSecond.y, 1.2f, 1e-4f);
-    EXPECT_NEAR((boxFirst.x + boxSecond.x) * 0.5f, at.x, 1e-3f);
-    EXPECT_NEAR((boxFirst.y + boxSecond.y) * 0.5f, at.y, 1e-3f);
+    ASSERT_NE(a->getModelResource(), nullptr);
+    ASSERT_EQ(a->selectSize, Vector2());
+    auto boxSize = [this, a](Vector2* foot = nullptr) {
+        Vector2 boxFirst;
+        Vector2 boxSecond;
+        client->getEntityScreenBox(a, boxFirst, boxSecond);
+        if (foot)
+            *foot = Vector2((boxFirst.x + boxSecond.x) * 0.5f, boxFirst.y);
+        return Vector2(boxSecond.x - boxFirst.x, boxFirst.y - boxSecond.y);
+    };
+    Vector2 foot;
+    const Vector2 plain = boxSize(&foot);
+    EXPECT_GT(plain.x, 0.0f);
+    EXPECT_GT(plain.y, 0.0f);
+    EXPECT_NEAR(foot.x, at.x, plain.x * 0.5f);
+    EXPECT_GE(foot.y, at.y - 1e-3f) << "the frame stands on the ground, rising above its place";
+    a->selectSizeMult = 2.0f;
+    const Vector2 doubled = boxSize();
+    EXPECT_NEAR(doubled.x, plain.x * 2.0f, plain.x * 0.01f);
+    EXPECT_NEAR(doubled.y, plain.y * 2.0f, plain.y * 0.01f);
+    a->selectSizeMult = 1.0f;
+    a->scaleMultiplier = 2.0f;
+    EXPECT_NEAR(boxSize().x, doubled.x, plain.x * 0.01f);
+    a->scaleMultiplier = 1.0f;
+
+    // An animation the model does not have gives no box, and the entity is not picked.
+    GameRules::instance()->MinSelectionSize = 4.0f;
+    const Vector2 middle = boxCentre(a);
+    const int pointerX = int(std::lround(middle.x));
+    const int pointerY = int(std::lround(middle.y));
+    EXPECT_EQ(client->pickEntity(pointerX, pointerY, player, true), a);
+    const int32_t animation = a->animation;
+    a->animation = 9999;
+    EXPECT_LT(boxSize().x, 0.0f);
+    EXPECT_EQ(client->pickEntity(pointerX, pointerY, player, true), nullptr);
+    a->animation = animation;
+
+    // A replica with no model (the starter content's ground items) is measured at its place,
+    // widened to the smallest selection size.
+    GameRules::instance()->MinSelectionSize = 1.2f;
+    ASSERT_EQ(item->getModelResource(), nullptr);
+    const Vector2 itemAt = place(item, centre + Vector2(40.0f, -25.0f));
+    Vector2 itemFirst;
+    Vector2 itemSecond;
+    client->getEntityScreenBox(item, itemFirst, itemSecond);
+    EXPECT_NEAR(itemSecond.x - itemFirst.x, 1.2f, 1e-4f);
+    EXPECT_NEAR(itemFirst.y - itemSecond.y, 1.2f, 1e-4f);
+    EXPECT_NEAR((itemFirst.x + itemSecond.x) * 0.5f, itemAt.x, 1e-3f);
+    EXPECT_NEAR((itemFirst.y + itemSecond.y) * 0.5f, itemAt.y, 1e-3f);
 }
 
 TEST_F(PlayerInputTest, TargetCyclingWalksTheEntityNumbersAndWraps)

@@ -228,6 +228,37 @@ TEST_F(ScreenDrawingTest, FontCodesSwitchTheBatchToTheNewFontsImage)
     EXPECT_EQ(batch.counters.batches, 2);
 }
 
+TEST_F(ScreenDrawingTest, AFontFileDrawsInItsOwnFontAndAMissingOneInTheType)
+{
+    UCString text;
+    text.setFromString("AB");
+    Array<PlacedGlyph> glyphs;
+    // A file of no type draws its own glyphs, unscaled.
+    screen.settings.screenHeight = 1200;
+    screen.settings.higherResFonts = true;
+    ASSERT_TRUE(screen.layoutText(TextFont(FontType::Default, big), text, 0.0f, 0.0f, given, false, glyphs));
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_FLOAT_EQ(glyphs[0].y1 - glyphs[0].y0, 40.0f);
+    EXPECT_EQ(glyphs[0].imageFont, big.getResource());
+    EXPECT_EQ(screen.getTextSize(TextFont(FontType::Default, big), "AB"), Vector2(42.0f, 42.0f));
+
+    // The file of a base type is that type's font: its metrics, scaled as the type is.
+    ASSERT_TRUE(screen.layoutText(TextFont(FontType::CriticalHit, base), text, 0.0f, 0.0f, given, false, glyphs));
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_FLOAT_EQ(glyphs[0].y1 - glyphs[0].y0, 16.0f);
+    EXPECT_EQ(glyphs[0].imageFont, screen.getFont(FontType::VeryLargeDefault3));
+
+    // A file that is missing leaves the type's font to draw.
+    ResourceHandle missing;
+    missing.loadResource("Fonts/missing.fnt");
+    ResourceManager::instance()->waitForLoadQueue();
+    screen.settings.higherResFonts = false;
+    ASSERT_TRUE(screen.layoutText(TextFont(FontType::Default, missing), text, 0.0f, 0.0f, given, false, glyphs));
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_FLOAT_EQ(glyphs[0].y1 - glyphs[0].y0, 16.0f);
+    EXPECT_EQ(screen.getFont(TextFont(FontType::Default, missing)), screen.getFont(FontType::Default));
+}
+
 TEST_F(ScreenDrawingTest, CooldownCoversWhatRemainsClockwiseFromTheTop)
 {
     auto area = [](const Array<Vertex>& corners) {

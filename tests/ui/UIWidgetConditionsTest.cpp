@@ -3,6 +3,9 @@
 
 #include "UiFixture.h"
 
+#include "client/GameClient.h"
+#include "tests/client/GameStateRecord.h"
+
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/VirtualKeySystem.h"
@@ -152,6 +155,38 @@ TEST_F(UIWidgetConditionsTest, AHiddenParentHidesOnlyALinkedWidget)
     EXPECT_FALSE(ui->findWidget("P::Parent")->isVisible(false));
     EXPECT_FALSE(ui->findWidget("P::Linked")->isVisible(false));
     EXPECT_TRUE(ui->findWidget("P::Unlinked")->isVisible(false));
+}
+
+TEST_F(UIWidgetConditionsTest, ASupplyIsLowWhileTheServersPriceFactorIsAboveOne)
+{
+    load("s.mnu", "name S\nvisible 1\nWidget {\ninternalName W\n}\n");
+    UIWidget* widget = ui->findWidget("S::W");
+    ASSERT_NE(widget, nullptr);
+    const UICondition conditions[] = {UICondition::FoodSupplyLow, UICondition::DrinkSupplyLow,
+                                      UICondition::ItemSupplyLow};
+    for (UICondition condition : conditions)
+        EXPECT_FALSE(widget->checkCondition(condition)) << "without a client game";
+
+    struct SupplyCase {
+        float prices[3];
+        bool low[3];
+    };
+    const SupplyCase cases[] = {
+        {{1.0f, 1.0f, 1.0f}, {false, false, false}},
+        {{1.5f, 1.0f, 0.8f}, {true, false, false}},
+        {{1.0f, 2.0f, 1.01f}, {false, true, true}},
+    };
+    GameClient::create();
+    for (const SupplyCase& c : cases) {
+        PackedData packet;
+        packet.setBitPacked(false);
+        writeGameState(packet, false, 0, c.prices);
+        packet.rewind();
+        GameClient::instance()->readGameState(packet);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(widget->checkCondition(conditions[i]), c.low[i]) << i << " at price " << c.prices[i];
+    }
+    GameClient::destroy();
 }
 
 // ---- the mouse sequence ----
