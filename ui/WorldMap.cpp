@@ -201,6 +201,7 @@ const Array<WorldMap::SightPoint>& WorldMap::getSightPoints()
     sightPoints_.clear();
     sightPointsTile_ = tile;
     const int steps = int(sightRange / tile);
+    sightSteps_ = steps;
     for (int j = -steps; j <= steps; ++j) {
         for (int i = -steps; i <= steps; ++i) {
             const float dx = float(i) * tile;
@@ -212,10 +213,27 @@ const Array<WorldMap::SightPoint>& WorldMap::getSightPoints()
             else if (d < sightRange)
                 h = int((1.0f - (d - fullSightRange) / (sightRange - fullSightRange)) * 255.0f);
             if (h > 0)
-                sightPoints_.push_back({dx, dy, h});
+                sightPoints_.push_back({i + steps, j + steps, h});
         }
     }
     return sightPoints_;
+}
+
+void WorldMap::laySightAxis(Array<SightAxis>& axis, float centre, float levelSize, int cells)
+{
+    const float tile = geometry_.tileSize;
+    axis.resize(size_t(2 * sightSteps_ + 1));
+    for (int k = 0; k < int(axis.size()); ++k) {
+        SightAxis& a = axis[size_t(k)];
+        // The offset is rounded on its own, as the sight points' offsets are.
+        const float offset = float(k - sightSteps_) * tile;
+        a.at = centre + offset;
+        a.inside = a.at >= 0.0f && a.at < levelSize;
+        a.region = int(std::floor(a.at / levelSize));
+        a.cell = a.inside ? int(a.at / tile) : -1;
+        if (a.cell >= cells)
+            a.cell = -1;
+    }
 }
 
 bool WorldMap::uncoverAround(const Position& player)
@@ -237,64 +255,95 @@ bool WorldMap::uncoverAround(const Position& player)
     const float levelWidth = tile * float(geometry_.tilesWide);
     const float levelHeight = tile * float(geometry_.tilesHigh);
     const bool loaded = queries_.isLevelLoaded && queries_.isLevelLoaded(player.level);
+    const Array<SightPoint>& points = getSightPoints();
+    // A point's x hangs on its column alone and its y on its row alone: the
+    // divisions are made once per column and row, not once per point.
+    laySightAxis(sightColumns_, centre.x, levelWidth, columns);
+    laySightAxis(sightRows_, centre.y, levelHeight, rows);
+    const size_t span = sightColumns_.size();
     LevelMap* own = nullptr;
-    struct Crossing {
-        int rx, ry, level;
-        float shiftX, shiftY;
-    };
-    Array<Crossing> crossings;
-    crossings.reserve(25);
-    for (const SightPoint& sight : getSightPoints()) {
-        const float px = centre.x + sight.dx, py = centre.y + sight.dy;
+    crossings_.clear();
+    crossingCells_.clear();
+    size_t lastCrossing = 0;
+    for (const SightPoint& sight : points) {
+        const SightAxis& sx = sightColumns_[size_t(sight.column)];
+        const SightAxis& sy = sightRows_[size_t(sight.row)];
         const int h = sight.uncovers;
-        if (px >= 0.0f && py >= 0.0f && px < levelWidth && py < levelHeight) {
+        if (sx.inside && sy.inside) {
             // Inside the player's level: no crossing into a neighbour to work out.
-            if (!loaded)
-                continue;
-            const int x = int(px / tile), y = int(py / tile);
-            if (x >= columns || y >= rows)
+            if (!loaded || sx.cell < 0 || sy.cell < 0)
                 continue;
             if (!own)
                 own = getLevelMap(player.level, true);
-            const uint8_t alpha = alphaAt(*own, x, y);
+            const uint8_t alpha = alphaAt(*own, sx.cell, sy.cell);
             // Never lowers what was seen; the sight test only where it could raise it.
             if (alpha == 255 || h <= int(alpha))
                 continue;
-            if (!queries_.isVisible || !queries_.isVisible(Position(player.level, Vector2(px, py))))
+            if (!queries_.isVisible || !queries_.isVisible(Position(player.level, Vector2(sx.at, sy.at))))
                 continue;
-            writeTexel(*own, player.level, x, y, uint8_t(h));
+            writeTexel(*own, player.level, sx.cell, sy.cell, uint8_t(h));
             continue;
         }
         // Every point past the same sides lands on the same level with the same shift:
-        // one crossing worked out per region, not per point.
-        const int rx = int(std::floor(px / levelWidth)), ry = int(std::floor(py / levelHeight));
-        Crossing* crossing = nullptr;
-        for (Crossing& known : crossings)
-            if (known.rx == rx && known.ry == ry)
-                crossing = &known;
-        if (!crossing) {
-            const Position landed = centre + Vector2(sight.dx, sight.dy);
-            crossings.push_back({rx, ry, landed.level, landed.x - px, landed.y - py});
-            crossing = &crossings.back();
+        // one crossing worked out per region, not per point. Neighbouring points
+        // mostly share the last one found.
+        if (lastCrossing >= crossings_.size() || crossings_[lastCrossing].regionX != sx.region ||
+            crossings_[lastCrossing].regionY != sy.region) {
+            lastCrossing = crossings_.size();
+            for (size_t k = 0; k < crossings_.size(); ++k)
+                if (crossings_[k].regionX == sx.region && crossings_[k].regionY == sy.region)
+                    lastCrossing = k;
+            if (lastCrossing == crossings_.size()) {
+                const float dx = float(sight.column - sightSteps_) * tile;
+                const float dy = float(sight.row - sightSteps_) * tile;
+                const Position landed = centre + Vector2(dx, dy);
+                SightCrossing crossing{sx.region,
+                                       sy.region,
+                                       landed.level,
+                                       landed.x - sx.at,
+                                       landed.y - sy.at,
+                                       crossingCells_.size(),
+                                       SightCrossing::Load::Unknown,
+                                       nullptr};
+                if (crossing.level >= 0) {
+                    crossingCells_.resize(crossing.cells + 2 * span);
+                    for (size_t k = 0; k < span; ++k) {
+                        const int x = int(std::floor((sightColumns_[k].at + crossing.shiftX) / tile));
+                        const int y = int(std::floor((sightRows_[k].at + crossing.shiftY) / tile));
+                        crossingCells_[crossing.cells + k] = x < 0 || x >= columns ? -1 : x;
+                        crossingCells_[crossing.cells + span + k] = y < 0 || y >= rows ? -1 : y;
+                    }
+                }
+                crossings_.push_back(crossing);
+            }
         }
-        Position point(crossing->level, Vector2(px + crossing->shiftX, py + crossing->shiftY));
-        if (point.level < 0)
+        SightCrossing& crossing = crossings_[lastCrossing];
+        if (crossing.level < 0)
             continue;
-        const int x = int(std::floor(point.x / tile));
-        const int y = int(std::floor(point.y / tile));
-        if (x < 0 || y < 0 || x >= columns || y >= rows)
+        const int x = crossingCells_[crossing.cells + size_t(sight.column)];
+        const int y = crossingCells_[crossing.cells + span + size_t(sight.row)];
+        if (x < 0 || y < 0)
             continue;
-        if (point.level == player.level ? !loaded : (!queries_.isLevelLoaded || !queries_.isLevelLoaded(point.level)))
+        if (crossing.load == SightCrossing::Load::Unknown) {
+            const bool levelLoaded = crossing.level == player.level
+                                         ? loaded
+                                         : queries_.isLevelLoaded && queries_.isLevelLoaded(crossing.level);
+            crossing.load = levelLoaded ? SightCrossing::Load::Loaded : SightCrossing::Load::Unloaded;
+        }
+        if (crossing.load == SightCrossing::Load::Unloaded)
             continue;
-        LevelMap* map = getLevelMap(point.level, true);
-        if (point.level == player.level)
-            own = map;
-        const uint8_t alpha = alphaAt(*map, x, y);
+        if (!crossing.map) {
+            crossing.map = getLevelMap(crossing.level, true);
+            if (crossing.level == player.level)
+                own = crossing.map;
+        }
+        const uint8_t alpha = alphaAt(*crossing.map, x, y);
         if (alpha == 255 || h <= int(alpha))
             continue;
+        const Position point(crossing.level, Vector2(sx.at + crossing.shiftX, sy.at + crossing.shiftY));
         if (!queries_.isVisible || !queries_.isVisible(point))
             continue;
-        writeTexel(*map, point.level, x, y, uint8_t(h));
+        writeTexel(*crossing.map, crossing.level, x, y, uint8_t(h));
     }
     return true;
 }

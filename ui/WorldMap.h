@@ -159,12 +159,33 @@ private:
     uint8_t& alphaAt(LevelMap& map, int column, int row) { return map.pixels[size_t(column + row * mapSide_) * 4 + 3]; }
     // A cell of the level's own coordinates, inside the map, takes its colour and alpha.
     void writeTexel(LevelMap& map, int level, int column, int row, uint8_t alpha);
-    // An offset around the player's cell within sight range and the alpha it uncovers to.
+    // An offset around the player's cell within sight range, in whole cells
+    // from the corner of the square of sight, and the alpha it uncovers to.
     struct SightPoint {
-        float dx, dy;
+        int column, row;
         int uncovers;
     };
     const Array<SightPoint>& getSightPoints();
+    // One column (or row) of the square of sight for the current step: the
+    // points' coordinate, whether it lies inside the player's level, the level
+    // size it has crossed (0 inside) and its cell there (-1 past the map).
+    struct SightAxis {
+        float at;
+        bool inside;
+        int region;
+        int cell;
+    };
+    void laySightAxis(Array<SightAxis>& axis, float centre, float levelSize, int cells);
+    // The points past the same sides of the level land on the same level with
+    // the same shift; their cells there are worked out once per column and row.
+    struct SightCrossing {
+        int regionX, regionY, level;
+        float shiftX, shiftY;
+        // Where this crossing's column cells start in crossingCells_ (its row cells follow).
+        size_t cells;
+        enum class Load { Unknown, Loaded, Unloaded } load;
+        LevelMap* map;
+    };
     // The place of a gate for the markers: where it was seen, else fallback.
     Position connectorGatePosition(int level, int connector, const Position& fallback) const;
     // The open map.
@@ -221,6 +242,12 @@ private:
     MapGeometry geometry_;
     Array<SightPoint> sightPoints_;
     float sightPointsTile_ = 0.0f;
+    int sightSteps_ = 0;
+    // Scratch of one uncovering, kept to spare the allocations of each step.
+    Array<SightAxis> sightColumns_;
+    Array<SightAxis> sightRows_;
+    Array<SightCrossing> crossings_;
+    Array<int> crossingCells_;
     UITexture stairsUp_;
     UITexture stairsDown_;
     WorldMapQueries queries_;

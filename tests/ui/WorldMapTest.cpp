@@ -11,6 +11,7 @@
 
 #include "foundation/CommandSystem.h"
 #include "foundation/FileSystem.h"
+#include "foundation/Geometry.h"
 #include "foundation/PackedData.h"
 #include "foundation/UserVarSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
@@ -173,6 +174,62 @@ TEST_F(WorldMapTest, ALevelTallerThanWideWritesNoRowPastTheMap)
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->pixels.size(), size_t(side * side * 4));
     EXPECT_EQ(alphaAt(128.0f, 252.0f), 255) << "row 63 is inside";
+}
+
+// Three levels side by side, west to east: sight past the east edge lands on
+// the next level, in its own coordinates.
+class LevelsInARow : public LevelLayout {
+public:
+    int getNeighbourLevel(int level, LevelDirection direction) const override
+    {
+        int column = 0, row = 0;
+        getLevelDirectionStep(direction, column, row);
+        const int next = level + column;
+        return row == 0 && next >= 0 && next < 3 ? next : -1;
+    }
+    void getLevelGridPosition(int level, int& column, int& row, int& layer) const override
+    {
+        column = level;
+        row = layer = 0;
+    }
+};
+
+TEST_F(WorldMapTest, SightPastTheEdgeUncoversTheLoadedNeighbourInItsOwnCells)
+{
+    LevelsInARow layout;
+    LevelLayout::install(&layout);
+    const WorldGrid savedGrid = worldGrid();
+    worldGrid().levelWidth = worldGrid().levelHeight = tile * float(side);
+    WorldMapQueries q = queries();
+    q.isLevelLoaded = [](int level) { return level == 0 || level == 1; };
+    q.getCellColor = [](int level, int column, int row, uint8_t rgb[3]) {
+        rgb[0] = uint8_t(column);
+        rgb[1] = uint8_t(row);
+        rgb[2] = uint8_t(10 + level);
+        return true;
+    };
+    map->setQueries(q);
+    // A wall across level 1, asked in level 1's own coordinates.
+    hidden = [](const Position& p) { return p.level == 1 && p.x > 100.0f && p.x < 200.0f; };
+
+    // The player stands in level 0's cell (62, 2), 2 cells from the east edge.
+    ASSERT_TRUE(map->uncoverAround(at(250.0f, 10.0f)));
+    const LevelMap* east = map->getLevelMap(1, false);
+    ASSERT_NE(east, nullptr);
+    auto texel = [&](int column, int row) { return &east->pixels[size_t(column + row * side) * 4]; };
+    // Level 1's cell (5, 2) is 7 cells east of the player: fully seen, with level 1's colour.
+    EXPECT_EQ(texel(5, 2)[3], 255);
+    EXPECT_EQ(texel(5, 2)[0], 5);
+    EXPECT_EQ(texel(5, 2)[2], 11);
+    // Cell (60, 2), past the wall: 248 units away, 48 past full sight.
+    EXPECT_EQ(texel(60, 2)[3], int((1.0f - 48.0f / 100.0f) * 255.0f));
+    EXPECT_EQ(texel(60, 2)[0], 60);
+    EXPECT_EQ(map->getExploredRaw(1, 30, 2, true), 0.0f) << "behind the wall";
+    EXPECT_EQ(map->getExploredRaw(0, 63, 2, true), 1.0f) << "the player's own level";
+    EXPECT_EQ(map->getLevelMap(2, false), nullptr) << "level 2 is in reach but not loaded";
+
+    worldGrid() = savedGrid;
+    LevelLayout::install(nullptr);
 }
 
 TEST_F(WorldMapTest, AnotherWorldClearsTheMaps)
