@@ -952,11 +952,11 @@ TEST_F(ClientFrontEndTest, APlayerAfterAnEmptySlotIsAHumanPlayer)
     const int warden = GameRules::instance()->getClassIndex("ClassWarden");
     PackedData secondRecord;
     secondRecord.setBitPacked(true);
-    writeNewJoin(secondRecord, "Ada", warden);
+    writeNewGameJoin(secondRecord, "Ada", warden);
     ASSERT_TRUE(second.playHandshake("Ada", secondRecord, tick));
     PackedData thirdRecord;
     thirdRecord.setBitPacked(true);
-    writeNewJoin(thirdRecord, "Bob", warden);
+    writeNewGameJoin(thirdRecord, "Bob", warden);
     ASSERT_TRUE(third.playHandshake("Bob", thirdRecord, tick));
     second.disconnect();
     for (int i = 0; i < 8; ++i)
@@ -1318,7 +1318,7 @@ TEST_F(ClientFrontEndTest, TwoPlayersPlayFiveMinutesOverALossyLinkAndAgreeWithTh
     };
     PackedData joinRecord;
     joinRecord.setBitPacked(true);
-    writeNewJoin(joinRecord, "Bob", GameRules::instance()->getClassIndex("ClassWarden"));
+    writeNewGameJoin(joinRecord, "Bob", GameRules::instance()->getClassIndex("ClassWarden"));
     ASSERT_TRUE(guest.playHandshake("Bob", joinRecord, tick));
     ClientData* guestRecord = server->findClientByAddress(guest.getOwnAddress());
     ASSERT_NE(guestRecord, nullptr);
