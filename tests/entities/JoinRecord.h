@@ -291,6 +291,24 @@ inline void writeNewCovenantJoin(PackedData& out, const String& covenantName)
     out.writeBool(false);
 }
 
+// The covenant's part of a character file, which a client reads when the
+// rules use covenants: no recruits, an unset lifestone, no money, the name,
+// no leading covenants and empty totals. Nothing is written without covenants.
+inline void writeNewCovenantCharacterPart(PackedData& out, const String& covenantName)
+{
+    if (!GameRules::instance()->UsingCovenants)
+        return;
+    out.writeInt(0);
+    out.writeInt(-1);
+    out.writeInt(-1);
+    out.writeInt(0);
+    out.writeString(covenantName);
+    out.writeInt(-1);
+    out.writeInt(-1);
+    out.writeInt(0, 32);
+    out.writeInt(0, 32);
+}
+
 // A whole Join record of a new character as a client sends it to the server:
 // the covenant's part (under the rules' covenants) and the character's.
 inline void writeNewGameJoin(PackedData& out, const String& name, int classIndex, uint32_t seed = 77u)
