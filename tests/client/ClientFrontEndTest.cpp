@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "entities/Actor.h"
@@ -1110,6 +1111,11 @@ public:
                 }
             }
             ok = readObject(stream, type, number);
+        }
+        // The player covenant's state, for a client that joined with one.
+        if (ok && sender->getCovenant()) {
+            PlayerCovenantClient covenant;
+            ok = covenant.checkPackedData(stream);
         }
         ok = ok && readObject(stream, NetworkObjectType::PlayerState, -1);
         if (ok && stream.readBool()) {
