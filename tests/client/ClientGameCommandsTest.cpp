@@ -412,7 +412,8 @@ TEST_F(ClientGameCommandsTest, ARefusedNotificationLogsItsNameAndTheValue)
         {"warpDir 8", "Notification warpDir refused: direction 8\n"},
         {formatString("dipRes 2 %d", noCovenant + 2),
          formatString("Notification dipRes refused: covenant %d\n", noCovenant + 2)},
-        {formatString("offerExpired %d", noCovenant), formatString("Notification offerExpired refused: covenant %d\n", noCovenant)},
+        {formatString("offerExpired %d", noCovenant),
+         formatString("Notification offerExpired refused: covenant %d\n", noCovenant)},
         {"offerToPlayer 1", "Notification offerToPlayer refused: covenant 0\n"},
         {"offerToPlayer 0 -1 1 2 3", "Notification offerToPlayer refused: covenant -1\n"},
         {"updateTrade 1 2 3", ""},  // the unpaired word is left out

@@ -315,7 +315,8 @@ protected:
     {
         PackedData record;
         writeCharacter(record, name);
-        ASSERT_TRUE(client.playHandshake(name, record, [this] { frame(); }, String(), tries));
+        ASSERT_TRUE(client.playHandshake(
+            name, record, [this] { frame(); }, String(), tries));
     }
 
     ClientData* recordOf(const ScriptedClient& client) const
