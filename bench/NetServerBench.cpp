@@ -77,8 +77,7 @@ public:
             PackedData record;
             record.setBitPacked(true);
             const String name = formatString("Hero%d", i);
-            quellmoor_test::writeNewJoin(record, name, GameRules::instance()->getClassIndex("ClassWarden"), {}, -1,
-                                         7u);
+            quellmoor_test::writeNewGameJoin(record, name, GameRules::instance()->getClassIndex("ClassWarden"), 7u);
             clients.back()->playHandshake(name, record, [this] { frame(); });
             if (Player* player = playerOf(i))
                 player->maxHealth = player->health = sturdy;

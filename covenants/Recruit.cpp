@@ -287,10 +287,15 @@ Actor* Recruit::createEntity(Covenant* owner, bool restore)
     for (int id : enhancements)
         if (DatabaseEntry* effect = id >= 0 ? Database::instance()->getEntryById(id) : nullptr)
             actor->addSelfStatusEffectEntry(effect);
-    if (restore)
+    if (restore) {
         for (int id : skills)
             if (String name = entryName(id); !name.empty() && !actor->findSkillByName(name))
                 actor->addSkill(name);
+    } else {
+        // The copied statistics hold the skill levels of the record's own
+        // skills (a template's, or none): a new actor learns its own by points.
+        actor->spendSkillPoints();
+    }
     if (restore)
         actor->setNameSeed(nameSeed);
     else

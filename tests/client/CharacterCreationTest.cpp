@@ -174,6 +174,7 @@ TEST_F(CharacterCreationTest, TheChosenClassAndNameJoinTheGame)
 
 TEST_F(CharacterCreationTest, TheSavedListShowsEachCharacterAndDeleteRemovesItsFiles)
 {
+    vars().setString("CovenantName", "Oakhold");
     playAndSave();
     std::ofstream(folder / "chars/Tamsin.wld") << "w";
     std::ofstream(folder / "chars/Tamsin.map") << "m";
@@ -187,7 +188,9 @@ TEST_F(CharacterCreationTest, TheSavedListShowsEachCharacterAndDeleteRemovesItsF
     ASSERT_EQ(saved.count(), 1);
     EXPECT_EQ(std::string(saved[0].value.c_str()), "Tamsin");
     const std::string shown = saved[0].text.c_str();
-    EXPECT_EQ(shown.rfind("Tamsin\n  level 7 ", 0), 0u) << shown;
+    // With covenants the covenant's name follows the character's.
+    const std::string named = GameRules::instance()->UsingCovenants ? "Tamsin(Oakhold)" : "Tamsin";
+    EXPECT_EQ(shown.rfind(named + "\n  level 7 ", 0), 0u) << shown;
 
     vars().setString("PlayerName", "tamsin");
     run("parseCharacter");

@@ -27,6 +27,7 @@
 #include "render/TextEvents.h"
 #include "rules/GameRules.h"
 #include "tests/client/LocalSession.h"
+#include "tests/entities/JoinRecord.h"
 #include "tests/foundation/CapturedLog.h"
 #include "world/World.h"
 
@@ -149,6 +150,7 @@ struct HandFile {
         out.writeCount(0);  // recruits
         if (version > 79)
             out.writeUInt(4242u);
+        writeNewCovenantCharacterPart(out, "Oakhold");
         if (version >= 17)
             out.writeInt(0);  // kept messages
         writePlace(out, place);

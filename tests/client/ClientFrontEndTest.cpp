@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "client/ClientFrontEnd.h"
+#include "client/CovenantClient.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
-#include "rules/GameRules.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
@@ -30,15 +30,16 @@
 #include "net/NetworkMessageType.h"
 #include "net/NetworkSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
+#include "rules/GameRules.h"
+#include "tests/client/GameStateRecord.h"
+#include "tests/client/LocalSession.h"
 #include "tests/client/LocalSessionTest.h"
 #include "tests/entities/JoinRecord.h"
+#include "tests/foundation/CapturedLog.h"
+#include "tests/game/StarterWorldServices.h"
 #include "tests/net/ScriptedClient.h"
 #include "ui/UIStatBar.h"
 #include "ui/UISystem.h"
-#include "tests/foundation/CapturedLog.h"
-#include "tests/client/GameStateRecord.h"
-#include "tests/client/LocalSession.h"
-#include "tests/game/StarterWorldServices.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
@@ -952,11 +953,11 @@ TEST_F(ClientFrontEndTest, APlayerAfterAnEmptySlotIsAHumanPlayer)
     const int warden = GameRules::instance()->getClassIndex("ClassWarden");
     PackedData secondRecord;
     secondRecord.setBitPacked(true);
-    writeNewJoin(secondRecord, "Ada", warden);
+    writeNewGameJoin(secondRecord, "Ada", warden);
     ASSERT_TRUE(second.playHandshake("Ada", secondRecord, tick));
     PackedData thirdRecord;
     thirdRecord.setBitPacked(true);
-    writeNewJoin(thirdRecord, "Bob", warden);
+    writeNewGameJoin(thirdRecord, "Bob", warden);
     ASSERT_TRUE(third.playHandshake("Bob", thirdRecord, tick));
     second.disconnect();
     for (int i = 0; i < 8; ++i)
@@ -1110,6 +1111,11 @@ public:
                 }
             }
             ok = readObject(stream, type, number);
+        }
+        // The player covenant's state, for a client that joined with one.
+        if (ok && sender->getCovenant()) {
+            PlayerCovenantClient covenant;
+            ok = covenant.checkPackedData(stream);
         }
         ok = ok && readObject(stream, NetworkObjectType::PlayerState, -1);
         if (ok && stream.readBool()) {
@@ -1318,7 +1324,7 @@ TEST_F(ClientFrontEndTest, TwoPlayersPlayFiveMinutesOverALossyLinkAndAgreeWithTh
     };
     PackedData joinRecord;
     joinRecord.setBitPacked(true);
-    writeNewJoin(joinRecord, "Bob", GameRules::instance()->getClassIndex("ClassWarden"));
+    writeNewGameJoin(joinRecord, "Bob", GameRules::instance()->getClassIndex("ClassWarden"));
     ASSERT_TRUE(guest.playHandshake("Bob", joinRecord, tick));
     ClientData* guestRecord = server->findClientByAddress(guest.getOwnAddress());
     ASSERT_NE(guestRecord, nullptr);

@@ -296,6 +296,8 @@ TEST_F(ClientGameCommandsTest, ServerNotificationsReachTheirTargetsAndBadValuesA
     int unknown = 1499;
     while (unknown > 0 && game->getEntity(unknown))
         --unknown;
+    // The first index past the game's covenants names none.
+    const int noCovenant = game->getCovenantCount();
 
     struct Case {
         String line;
@@ -330,8 +332,8 @@ TEST_F(ClientGameCommandsTest, ServerNotificationsReachTheirTargetsAndBadValuesA
         {"warpDir -1", nullptr, true},
         {"kill 42", "kill 42", false},
         {"death 17", "death 17", false},
-        {"offerExpired 0", nullptr, true},  // the game has no covenants
-        {"dipRes 2 0", nullptr, true},
+        {formatString("offerExpired %d", noCovenant), nullptr, true},
+        {formatString("dipRes 2 %d", noCovenant), nullptr, true},
         {"offerToPlayer 0 5", nullptr, true},
         {"warp 1 12.5 30.25", "warpTo 1 12.5 30.2", false},
         {"warp 1 nan 3", nullptr, true},
@@ -392,6 +394,7 @@ TEST_F(ClientGameCommandsTest, ARefusedNotificationLogsItsNameAndTheValue)
     startGame();
     ASSERT_TRUE(frameUntilInGame());
     const int me = client->getPlayerEntnum();
+    const int noCovenant = game->getCovenantCount();
     struct Case {
         String line;
         String logged;
@@ -407,8 +410,10 @@ TEST_F(ClientGameCommandsTest, ARefusedNotificationLogsItsNameAndTheValue)
         {"itemTimer 2 1e999", "Notification itemTimer refused: index 2\n"},
         {"itemTimer 9 1.0", "Notification itemTimer refused: index 9\n"},
         {"warpDir 8", "Notification warpDir refused: direction 8\n"},
-        {"dipRes 2 5", "Notification dipRes refused: covenant 5\n"},
-        {"offerExpired 3", "Notification offerExpired refused: covenant 3\n"},
+        {formatString("dipRes 2 %d", noCovenant + 2),
+         formatString("Notification dipRes refused: covenant %d\n", noCovenant + 2)},
+        {formatString("offerExpired %d", noCovenant),
+         formatString("Notification offerExpired refused: covenant %d\n", noCovenant)},
         {"offerToPlayer 1", "Notification offerToPlayer refused: covenant 0\n"},
         {"offerToPlayer 0 -1 1 2 3", "Notification offerToPlayer refused: covenant -1\n"},
         {"updateTrade 1 2 3", ""},  // the unpaired word is left out

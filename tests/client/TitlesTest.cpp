@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
@@ -36,6 +37,10 @@ protected:
 
     void save(const Hero& hero)
     {
+        // Under the rules' covenants a character file carries its covenant's
+        // part, which the front end's covenant writes: a loaded game makes it.
+        if (GameRules::instance()->UsingCovenants && !client->getPlayerCovenant())
+            ASSERT_TRUE(client->loadGame(false));
         PlayerClient character;
         character.stats.setStat(int(CharacterStat::Level), hero.level);
         character.stats.setStat(int(CharacterStat::Xp), hero.xp);

@@ -299,5 +299,45 @@ TEST_F(RecruitTest, WinsAndLossesInARowMoveTheRecruitBetweenLevels)
     EXPECT_EQ(recruit.getLevel(true), 3);
 }
 
+// A recruit of a kind that learns its skills by points.
+class RecruitLearnerTest : public RecruitTest {
+protected:
+    std::string extraEntries() const override
+    {
+        return "ArchetypeRecruitLearner\n{\n    Base ArchetypeTownsfolk\n    ArchetypeName RecruitLearner\n"
+               "    UseSkillPoints 1\n    StartingSkillPoints 3\n    RequiredSkill SkillSeerMistStep\n}\n"
+               "MonsterRecruitLearner\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeRecruitLearner\n"
+               "    Name Learner\n    Rarity Normal\n    MinLevel 1\n    MaxLevel 20\n}\n";
+    }
+};
+
+// A new recruit (not restored) learns its starting skills at its level, over
+// the skill levels its record's statistics held; a restored one keeps them.
+TEST_F(RecruitLearnerTest, ANewRecruitLearnsItsStartingSkillsAndARestoredOneKeepsItsLevels)
+{
+    const int skillLevel = int(CharacterStat::Skill1) + 1;
+    Actor* fresh = Actor::create(type("MonsterRecruitLearner"), 4, false);
+    ASSERT_NE(fresh, nullptr);
+    const int learnt = fresh->getStat(skillLevel);
+    delete fresh;
+    ASSERT_GT(learnt, 0) << "the starting points buy a level";
+
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore);
+        auto* town = new RecruitingTown;
+        game->addCovenant(town);
+        Recruit recruit;
+        recruit.monsterType = idOf("MonsterRecruitLearner");
+        recruit.stats.setStat(int(CharacterStat::Level), 4);
+        recruit.skills = {idOf("SkillSeerMistStep")};
+        recruit.covenant = town->index;
+        Actor* actor = recruit.createEntity(town, restore);
+        ASSERT_NE(actor, nullptr);
+        ASSERT_TRUE(recruit.placeEntity(Position(1, Vector2(20.0f, 20.0f))));
+        ASSERT_NE(actor->findSkillByName("SkillSeerMistStep"), nullptr);
+        EXPECT_EQ(actor->getStat(skillLevel), restore ? 0 : learnt);
+    }
+}
+
 }  // namespace
 }  // namespace quellmoor_test

@@ -278,6 +278,45 @@ inline void writeNewJoin(PackedData& out, const String& name, int classIndex,
         out.writeBool(false);
 }
 
+// The covenant's part of a Join, which the server reads before the
+// character's record when the rules use covenants: a new covenant's name,
+// no stores and no kept covenant data, as a new character's client sends it.
+// Nothing is written without covenants.
+inline void writeNewCovenantJoin(PackedData& out, const String& covenantName)
+{
+    if (!GameRules::instance()->UsingCovenants)
+        return;
+    out.writeString(covenantName);
+    out.writeBool(false);
+    out.writeBool(false);
+}
+
+// The covenant's part of a character file, which a client reads when the
+// rules use covenants: no recruits, an unset lifestone, no money, the name,
+// no leading covenants and empty totals. Nothing is written without covenants.
+inline void writeNewCovenantCharacterPart(PackedData& out, const String& covenantName)
+{
+    if (!GameRules::instance()->UsingCovenants)
+        return;
+    out.writeInt(0);
+    out.writeInt(-1);
+    out.writeInt(-1);
+    out.writeInt(0);
+    out.writeString(covenantName);
+    out.writeInt(-1);
+    out.writeInt(-1);
+    out.writeInt(0, 32);
+    out.writeInt(0, 32);
+}
+
+// A whole Join record of a new character as a client sends it to the server:
+// the covenant's part (under the rules' covenants) and the character's.
+inline void writeNewGameJoin(PackedData& out, const String& name, int classIndex, uint32_t seed = 77u)
+{
+    writeNewCovenantJoin(out, name + " Hold");
+    writeNewJoin(out, name, classIndex, {}, -1, seed);
+}
+
 // A player standing at the place in the game's table, joined from the record
 // read from its start; null when the table is full or the record refused. The
 // record is checked before the player is made: a refused one leaves nothing

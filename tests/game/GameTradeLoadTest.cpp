@@ -24,7 +24,7 @@ protected:
     {
         PackedData joinRecord;
         joinRecord.setBitPacked(true);
-        writeNewJoin(joinRecord, name, GameRules::instance()->getClassIndex("ClassWarden"));
+        writeNewGameJoin(joinRecord, name, GameRules::instance()->getClassIndex("ClassWarden"));
         if (!guest.playHandshake(name, joinRecord, tick))
             return nullptr;
         ClientData* data = server->findClientByAddress(guest.getOwnAddress());

@@ -479,9 +479,11 @@ TEST_F(QuestSpawningTypesTest, ANewNpcFillsAnEmptyRosterSlotAndIsAnnounced)
 TEST_F(QuestSpawningTypesTest, CovenantEventsMoveCrystalsAndInfluenceAndSayHowMuch)
 {
     ASSERT_NE(join(World::instance()->playerGatePosition), nullptr);
+    // Beside the world's own covenants, when the rules use them.
+    const int worldCovenants = game->getNumCovenants();
     for (int i = 0; i < 2; ++i)
         game->addCovenant(new StandingCovenant);
-    ASSERT_EQ(game->getNumCovenants(), 2);
+    ASSERT_EQ(game->getNumCovenants(), worldCovenants + 2);
     for (int i = 0; i < game->getNumCovenants(); ++i)
         game->getCovenant(i)->stats.setStat(int(CovenantStat::Money), 1000);
     outbox.sent.clear();
