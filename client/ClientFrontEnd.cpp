@@ -764,8 +764,11 @@ bool ClientFrontEnd::isPaused() const
         return false;
     const bool paused = pausedVar.isValid(false) && pausedVar.getBool();
     const bool pausedAuto = pausedAutoVar.isValid(false) && pausedAutoVar.getBool();
+    // The loss holds the game only while its menu is up: a player who turns
+    // from it to a new world lets the server run that request.
     const GameClient* client = GameClient::instance();
-    const bool lostMenu = client && client->isLostMenuShown();
+    const UISystem* ui = UISystem::instance();
+    const bool lostMenu = client && client->isLostMenuShown() && ui && ui->isMenuVisibleByName("LoseGame");
     bool inactive = false;
     if (PlatformSystem* platform = PlatformSystem::instance())
         inactive = pauseWhenInactiveVar.isValid(false) && pauseWhenInactiveVar.getBool() && !platform->isActive();

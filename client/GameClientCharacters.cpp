@@ -18,6 +18,7 @@
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
 #include "rules/CharacterClass.h"
+#include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "ui/UISystem.h"
 
@@ -467,9 +468,16 @@ void GameClient::getNumCovenantOptions(Array<Info>& list)
 String GameClient::newWorldLine()
 {
     auto number = [](const char* name) { return vars() ? vars()->getInt(name) : 0; };
-    return formatString("NewWorld %d %s %s %d %d", number("CovenantStartingLevel"),
-                        var("CovenantDifficultyLevel").c_str(), var("WorldDifficultyLevel").c_str(),
-                        number("NumCovenants"), number("MonsterStartingLevel"));
+    // An empty name would drop out of the line and shift the numbers after
+    // it: it is sent as the level the server takes for a name it does not know.
+    String covenantDifficulty = var("CovenantDifficultyLevel");
+    if (covenantDifficulty.empty())
+        covenantDifficulty = covenantDifficultyLevelName(covenantDifficultyLevelFromName(covenantDifficulty));
+    String worldDifficulty = var("WorldDifficultyLevel");
+    if (worldDifficulty.empty())
+        worldDifficulty = worldDifficultyLevelName(worldDifficultyLevelFromName(worldDifficulty));
+    return formatString("NewWorld %d %s %s %d %d", number("CovenantStartingLevel"), covenantDifficulty.c_str(),
+                        worldDifficulty.c_str(), number("NumCovenants"), number("MonsterStartingLevel"));
 }
 
 void GameClient::startNewWorld()

@@ -301,10 +301,15 @@ float Actor::getAggressionRange(Entity* target)
     else if (target->kind() == NetworkObjectType::Player)
         a = archetype->BaseHidingAggressionRange;
     float b = 1.0f;
-    if (!isHidden() && !isPet() && !isQuestMonster()) {
-        const int c = getLevel() - target->getStat(CharacterStat::Level);
-        if (c != 0)
-            b = std::clamp(float(c) / 10.0f + 1.0f, 0.25f, 2.0f);
+    if (!getCovenant()) {
+        if (!isHidden() && !isPet() && !isQuestMonster()) {
+            const int c = getLevel() - target->getStat(CharacterStat::Level);
+            if (c != 0)
+                b = std::clamp(float(c) / 10.0f + 1.0f, 0.25f, 2.0f);
+        }
+    } else if (target->getCovenant()) {
+        // Towns at odds watch for each other's people from farther off.
+        b = 1.25f;
     }
     b *= getCombatChance(DynamicStat::AggressionMult, nullptr, nullptr);
     if (!isHidden()) {
@@ -313,7 +318,13 @@ float Actor::getAggressionRange(Entity* target)
         if (Sentient* s = Sentient::cast(target))
             b *= s->getCombatChance(DynamicStat::EscapeNotice, nullptr, nullptr);
     }
-    return a * b;
+    a *= b;
+    // One busy with an object, or one the actor's side hates, is seen from farther off.
+    if (Sentient::useEntityEvent && target->hasQueuedEvent(Sentient::useEntityEvent))
+        a *= 1.5f;
+    if (game->getAttitude(getFactionEntity(), target) == FactionSystem::Hate)
+        a *= 1.25f;
+    return a;
 }
 
 bool Actor::noticesStealthed(float distance, float range) const

@@ -85,6 +85,46 @@ float spawnLootInWorldChance(const Entity* killer)
     return covenant->sharedAdventurePartner == -1 ? 0.0f : 0.5f;
 }
 
+// Which way a resting actor looks: the player who picked it, its town's
+// lifestone, or what goes on in town.
+void faceWhileResting(Actor& actor)
+{
+    const BehaviorBase* current = actor.getCurrentBehavior();
+    const MonsterArchetype* archetype = actor.archetype;
+    Game* game = Game::instance();
+    if (!current || !archetype || !game)
+        return;
+    const Position& position = actor.position;
+    const ActorBehavior kind = current->getType();
+    const bool resting = kind == ActorBehavior::Sleep || kind == ActorBehavior::Idle;
+    if (actor.isNpc() && archetype->GivesQuests) {
+        // One who has work to give looks at the player who picked it.
+        Entity* closest = game->getClosestPlayer(position);
+        const Sentient* viewer = Sentient::cast(closest);
+        if (viewer && viewer->getSelectedEntity() == &actor && actor.canTurn() && resting &&
+            closest->position.level == position.level &&
+            position.getDistanceTo(closest->position) <= archetype->MaxLookAtDistance)
+            actor.turnTowardsEntity(closest, false);
+        return;
+    }
+    Covenant* own = actor.getCovenant();
+    const bool townKeeper = actor.isGuard() || (actor.isNpc() && !actor.hasLeaderOrFollowers());
+    if (townKeeper && resting && own) {
+        // A guard watches its lifestone; the rest of the town looks out from it.
+        if (Entity* stone = own->getLifestone())
+            actor.turnTowardsEntity(stone, !actor.isGuard());
+        return;
+    }
+    if (actor.isNpc() && position.level == 0 && kind == ActorBehavior::Idle) {
+        // The townsfolk look where a quest stirs the town, else at its heart.
+        const Position& focus = game->getNearestTownQuestPosition();
+        if (focus.level == 0)
+            actor.turnTowards(focus, false);
+        else if (const WorldAccess* world = game->getWorld())
+            actor.turnTowards(world->getDefaultTownPosition(), false);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- per tick
@@ -134,6 +174,7 @@ void Actor::think(float seconds)
     const WorldAccess* world = game->getWorld();
     if (!world || world->isLevelLoaded(position.level))
         walk();
+    faceWhileResting(*this);
     if (!enemy.get() && !moving && !isAnimationPlaying("walk"))
         playIdleAnimation();
     updateVisibility();

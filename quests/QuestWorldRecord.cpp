@@ -215,7 +215,10 @@ void Quest::writeWorldData(PackedData& out) const
     out.writeBool(hidden);
     out.writeInt(wavesLeft);
     out.writeFloat(waveTimeLeft);
-    writeRef(out, mainActor.get());
+    // A recruit travels in the record above; it is no saved entity, and the
+    // number it holds now would name another one when read back.
+    const bool recruitCarried = getType() == QuestType::Recruit && !failed;
+    writeRef(out, recruitCarried ? nullptr : mainActor.get());
     writeRef(out, secondActor.get());
     writeRef(out, questChest.get());
     writeRef(out, triggerObject.get());

@@ -133,6 +133,8 @@ ArchetypeWarmaster
 {
     Base ArchetypeTownsfolk
     ArchetypeName Warmaster
+    // Wears leather as well as cloth.
+    Class ClassTownGuard
     NpcType Warmaster
     GivesQuests 1
     IntroText WarmasterIntro

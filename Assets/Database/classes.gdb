@@ -261,6 +261,17 @@ ClassMonsterGeneric
     HealthPerLevel 10
 }
 
+// The town's fighting people (the warmaster who hands out the hunts): a
+// creature that may also wear the leather the town is given.
+ClassTownGuard
+{
+    Base ClassMonsterGeneric
+    Name "Town guard"
+    Desc "One of the town who keeps watch and sends out the hunts."
+
+    ItemRequirement ArmorLeather
+}
+
 // Attachments. An attachment may list only earlier attachments as its
 // random alternatives.
 

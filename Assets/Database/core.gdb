@@ -813,6 +813,10 @@ GameSystem
     NpcType "Normal"
     NpcChance 1
     NpcNeedsHouse 1
+    // Where a would-be recruit of a recruit quest waits; nobody lives there.
+    NpcType "Recruit"
+    NpcChance 0
+    NpcNeedsHouse 0
     SpawnSteps 2
     SpawnStepDistance 32
     MinIdentifyTime 0.5

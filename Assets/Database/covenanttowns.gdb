@@ -158,3 +158,41 @@ MonsterCovenantHero
     Scale 1.1
     SpawnChance 0
 }
+
+// ---------------------------------------------------------------------------
+// A would-be recruit of a recruit quest: one of the townsfolk trained as the
+// first class, who waits at the town's recruit place. The quest asks for the
+// archetype by the first class's shown name.
+
+ArchetypeNpcPotentialRecruitWarden
+{
+    Base ArchetypeCovenantRecruit
+    ArchetypeName NpcPotentialRecruitWarden
+    GivesQuests 1
+}
+
+MonsterNpcPotentialRecruitWarden
+{
+    Type MonsterType
+    Solid 1
+    Archetype ArchetypeNpcPotentialRecruitWarden
+    Name "Would-be Recruit"
+    PluralName "Would-be Recruits"
+    Rarity Normal
+    MinLevel 1
+    MaxLevel 105
+    Scale 1
+    SpawnChance 0
+}
+
+// The mark a would-be recruit carries while it waits.
+EnhancementRecruitBasic
+{
+    Base StatusEffectCommon
+    Name "$$EffectRecruitBasic$$"
+    GroupName RecruitBasic
+    EffectType OnlyOneKeepOld
+    Forever 1
+    Public 0
+    Hide 1
+}

@@ -80,6 +80,39 @@ QuestScoutLocation
     QuestSolvedBitExact -1
 }
 
+// A would-be recruit waits at the town's recruit place for a covenant to
+// prove itself: the player who takes the quest from the recruit kills a few
+// monsters of one kind and comes back to it before it gives up and leaves.
+// The computer-run covenants may take the recruit first.
+QuestRecruit
+{
+    Type Quest
+    QuestType Recruit
+    MinCount 2
+    MaxCount 4
+    DungeonCountMult 1
+    MinLevelChange -1
+    MaxLevelChange 1
+    XpMinRewardPerMonster 10
+    XpMaxRewardPerMonster 15
+    HasWorldLevel 1
+    NeedsMonsterType 1
+    MaxTime 1800
+    ShowTime 1
+    Announce 1
+    AnnounceText QuestRecruitAnnounce
+    TitleText QuestRecruitTitle
+    Text QuestRecruitText
+    ReturnForReward 1
+    // The recruit itself offers the quest and takes it back.
+    ReturnNpcType OneShot
+    NpcReward None
+    NeedNpcType None
+    RandomQuestChance 0.25
+    QuestSolvedBit -1
+    QuestSolvedBitExact -1
+}
+
 // ---------------------------------------------------------------------------
 // The tutorial: the tutor offers each quest to a character new to the game and
 // takes it back. A weapon in hand first, then a word with the three people of

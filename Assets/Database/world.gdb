@@ -142,6 +142,8 @@ AreaQuellmoorTown
     NpcPosition "146 110"
     NpcPosition "112 140"
     NpcPosition "144 118"
+    // The recruit place, by the player's gate.
+    NpcPosition "128 156"
     NpcDirection East
     NpcDirection West
     NpcDirection NorthEast
@@ -151,6 +153,7 @@ AreaQuellmoorTown
     NpcDirection SouthWest
     NpcDirection East
     NpcDirection West
+    NpcDirection North
 }
 
 AreaWildBase

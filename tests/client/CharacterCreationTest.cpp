@@ -250,6 +250,10 @@ TEST_F(CharacterCreationTest, TheNewWorldScreensListsAndItsRequestLine)
     vars().setString("NumCovenants", "2");
     vars().setString("MonsterStartingLevel", "4");
     EXPECT_EQ(std::string(GameClient::newWorldLine().c_str()), "NewWorld 3 Hard Elite 2 4");
+    // Names never chosen keep their places, as the levels an unknown name gives.
+    vars().setString("CovenantDifficultyLevel", "");
+    vars().setString("WorldDifficultyLevel", "");
+    EXPECT_EQ(std::string(GameClient::newWorldLine().c_str()), "NewWorld 3 Easy Normal 2 4");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A lost game shows its menu with what is said of the loss, and its button
-// leads back to the main menu.
+// A lost game shows its menu with what is said of the loss, and its "Main
+// menu" button leads back to the main menu.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,6 @@ namespace {
 
 class LoseGameMenu : public quellmoor_test::GameInWindowTest {
 protected:
-    // "Main menu", at the middle of its button.
-    static constexpr float buttonX = 320.0f, mainMenuY = 256.0f;
-
     void loseAndSeeTheMenu()
     {
         start();
@@ -30,7 +27,7 @@ protected:
 TEST_F(LoseGameMenu, MainMenuLeavesTheLostGame)
 {
     loseAndSeeTheMenu();
-    click(Vector2(buttonX, mainMenuY));
+    clickWidget("LoseGame", "MainMenu");
     ASSERT_TRUE(framesUntil([] { return menuShown("Main"); }, 200)) << "Main menu did not lead there";
     EXPECT_FALSE(menuShown("LoseGame"));
     EXPECT_FALSE(ClientFrontEnd::instance()->isInGame());

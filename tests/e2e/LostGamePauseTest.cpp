@@ -2,7 +2,8 @@
 // halts once an adventure that was under way is over, and the client holds
 // the game while it shows the loss. Each hook is seen alone: a won game
 // halts only the server, a game lost in town before the adventure began
-// is held only by the client.
+// is held only by the client. From the loss the player can go on in a new
+// world with the same character.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,33 @@ TEST_F(LostGamePause, TheClientHoldsTheGameWhileTheLossIsShown)
     const Time held = settledTime();
     frames(30);
     EXPECT_TRUE(game->getGameTime() == held) << "time passed behind the loss";
+}
+
+TEST_F(LostGamePause, ANewWorldFromTheLossStartsAndRuns)
+{
+    start();
+    ASSERT_TRUE(newGame()) << "no game after New game";
+    Game* game = Game::instance();
+    ClientFrontEnd* client = ClientFrontEnd::instance();
+    const Player* character = serverPlayer();
+    const uint32_t oldSeed = World::instance()->getSeed();
+
+    game->loseGame();
+    ASSERT_TRUE(framesUntil([] { return GameClient::instance()->isLostMenuShown(); }, 60))
+        << "the client never took the loss";
+    clickWidget("LoseGame", "NewWorld");
+    ASSERT_TRUE(framesUntil([game] { return !game->adventureLost && !game->adventureOver; }, 600))
+        << "the server never built the new world asked for from the loss";
+    ASSERT_TRUE(framesUntil(inGame, 900)) << "the player is not in the new world";
+    frames(10);
+    EXPECT_FALSE(menuShown("LoseGame"));
+    EXPECT_FALSE(GameClient::instance()->isAdventureLost()) << "the client still holds the old world's loss";
+    EXPECT_FALSE(client->isPaused()) << "the new world stands paused";
+    EXPECT_NE(World::instance()->getSeed(), oldSeed) << "the same world again";
+    EXPECT_EQ(serverPlayer(), character) << "the character did not come along";
+    const Time before = game->getGameTime();
+    frames(30);
+    EXPECT_FALSE(game->getGameTime() == before) << "time stands still in the new world";
 }
 
 }  // namespace

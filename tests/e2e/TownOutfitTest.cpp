@@ -1,6 +1,7 @@
 // The plain clothes a quest donates to the town: every piece the town can be
-// given is in the starter content, the cloth ones dress somebody, and enough
-// of one piece reaches the ordinary townsfolk after the town's officials.
+// given is in the starter content and dresses somebody (leather only the
+// warmaster), and enough of one piece reaches the ordinary townsfolk after
+// the town's officials.
 
 #include <gtest/gtest.h>
 
@@ -44,16 +45,20 @@ TEST_F(TownOutfit, ClothOutfitPiecesDressTheTownAndEnoughReachTheTownsfolk)
     ASSERT_TRUE(newGame()) << "no game after New game";
     Game* game = Game::instance();
 
-    // Every piece a quest may draw can be made; the cloth ones dress somebody.
-    // Leather stays in the lottery: the town's people may wear only cloth.
-    for (const char* name : {"ChestCloth1", "ChestLeather1", "GreavesCloth1", "GreavesLeather1", "GlovesCloth1",
-                             "GlovesLeather1", "BootsCloth1", "BootsLeather1"}) {
+    // Every piece a quest may draw can be made and dresses somebody. Leather
+    // comes first, while the warmaster's places are empty: of the town only
+    // the warmaster may wear it.
+    for (const char* name : {"ChestLeather1", "GreavesLeather1", "GlovesLeather1", "BootsLeather1", "ChestCloth1",
+                             "GreavesCloth1", "GlovesCloth1", "BootsCloth1"}) {
         Item* item = piece(name);
         ASSERT_NE(item, nullptr) << name << " cannot be made";
         const int place = int(item->getEquipLocation());
-        const bool cloth = std::string(name).find("Cloth") != std::string::npos;
+        const bool leather = std::string(name).find("Leather") != std::string::npos;
         game->donateItem(item, false);
-        EXPECT_EQ(wearer(item, place) != nullptr, cloth) << name;
+        const Actor* dressed = wearer(item, place);
+        ASSERT_NE(dressed, nullptr) << name << " dressed nobody";
+        if (leather)
+            EXPECT_EQ(dressed->getNpcType(), NpcType::Warmaster) << name;
     }
 
     // Pieces of equal worth pass each other by: each new one goes one person

@@ -2,6 +2,7 @@
 // states and corpse timing, hate choice and the reach timer, aggression
 // ranges, and walking budgets.
 
+#include "covenants/FactionSystem.h"
 #include "entities/StatusEffect.h"
 #include "foundation/DatabaseEntry.h"
 #include "rules/MonsterArchetype.h"
@@ -294,6 +295,37 @@ TEST_F(ActorTest, ARandomNewItemIsTheHighestOfItsBaseThatTheHolderCanWear)
     // Without replace an occupied hand keeps its item.
     warden->giveNewItem(crude, true, 10, false);
     EXPECT_EQ(held(warden), "Sword1-Crude");
+}
+
+// An idle townsperson in town looks where a quest stirs the town.
+TEST_F(ActorTest, AnIdleTownspersonLooksAtTheTownQuestSpot)
+{
+    rules->TownAlwaysActive = true;  // awake in town without a player near
+    Actor* npc = spawnActor("MonsterTownsfolk", 1, 40, 40, 0);
+    ASSERT_NE(npc, nullptr);
+    ASSERT_TRUE(npc->isNpc());
+    BehaviorBase* idle = nullptr;
+    for (BehaviorBase* behavior : npc->getBehaviors())
+        if (behavior->getType() == ActorBehavior::Idle)
+            idle = behavior;
+    ASSERT_NE(idle, nullptr);
+    // A player to the north keeps it idle rather than asleep.
+    Player* player = joinPlayer("ClassWarden", 40, 46);
+    ASSERT_NE(player, nullptr);
+    player->setPosition(Position(0, Vector2(40, 46)));
+    player->setGridPosition(player->position);
+    game->offerTownPosition(Position(0, Vector2(60, 40)));  // due east
+    bool looked = false;
+    for (int i = 0; i < 40 && !looked; ++i) {
+        npc->setFacing(int(GridDirection::West));
+        npc->setCurrentBehavior(idle);
+        npc->think(0.1f);
+        if (npc->isCurrentBehavior(ActorBehavior::Idle)) {
+            EXPECT_EQ(npc->getFacing(), int(GridDirection::East));
+            looked = true;
+        }
+    }
+    EXPECT_TRUE(looked) << "the townsperson never stood idle";
 }
 
 TEST_F(ActorTest, AggressionRangeGrowsWithTheLevelLead)
@@ -940,6 +972,27 @@ TEST_F(ActorStealthTest, ASneakingTargetIsNoticedOnlyByTheRollAndNeverBeyondItsS
     EXPECT_FLOAT_EQ(hound->getAggressionRange(player), fullRange * 0.5f);
     EXPECT_TRUE(sensesAt(0.9f)) << "within the shrunken range";
     EXPECT_FALSE(sensesAt(1.4f)) << "0.7 of the plain range";
+}
+
+// A target the actor's side hates is seen from a quarter farther than the
+// same target at peace; nothing else about it changes.
+TEST_F(ActorStealthTest, AHatedTargetIsSeenFromAQuarterFarther)
+{
+    FactionSystem* factions = FactionSystem::instance();
+    ASSERT_NE(factions, nullptr);
+    const int own = hound->getFactionId();
+    const int theirs = player->getFactionId();
+    ASSERT_NE(own, -1);
+    ASSERT_NE(theirs, -1);
+    factions->declareWar(own, theirs);
+    ASSERT_EQ(factions->getReputationLevel(hound, player), FactionSystem::Hate);
+    const float hated = hound->getAggressionRange(player);
+    factions->makePeace(own, theirs);
+    factions->setFactionReputation(own, theirs, 1000.0f);
+    ASSERT_GT(factions->getReputationLevel(hound, player), FactionSystem::Hate);
+    const float atPeace = hound->getAggressionRange(player);
+    ASSERT_GT(atPeace, 0.0f);
+    EXPECT_FLOAT_EQ(hated / atPeace, 1.25f);
 }
 
 // With a chance of 1 the roll succeeds with a chance of 0.5 at half the range

@@ -494,7 +494,7 @@ TEST_F(TownPurseTest, ADonatedPieceDressesTheBestFirstAndPassesTheOldOnesDown)
     Actor* apothecary = game->getTownNpcOfType(NpcType::Apothecary);
     ASSERT_TRUE(warmaster && steward && apothecary);
     // A piece no one can wear ends the walk at once: it goes to the lottery.
-    Item* refused = makeItem("Jerkin1-Leather", 50);
+    Item* refused = makeItem("Breastplate1-Iron", 50);
     const int refusedPrice = refused->getSellPrice();
     outbox.sent.clear();
     game->donateItem(refused, false);
@@ -503,7 +503,7 @@ TEST_F(TownPurseTest, ADonatedPieceDressesTheBestFirstAndPassesTheOldOnesDown)
     EXPECT_EQ(outbox.countContaining("$$LotteryIncreased~<"), 1);
     avatar->setStat(CharacterStat::Money, 0);
 
-    // The starter's creature class wears no leather: the town's people here may.
+    // Of the starter's town only the warmaster wears leather: the town's people here may.
     for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
         if (Actor* npc = game->getTownNpc(slot))
             npc->itemRequirements.push_back(ItemRequirementType::ArmorLeather);

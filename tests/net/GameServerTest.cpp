@@ -1043,8 +1043,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
                 hash = (hash ^ stream.getData()[i]) * 1099511628211ull;
         });
     }
-    EXPECT_EQ(bytes, 20851);
-    EXPECT_EQ(hash, 16062371987345760181ull);
+    EXPECT_EQ(bytes, 21227);
+    EXPECT_EQ(hash, 10036572848718728873ull);
     EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0);
 }
 

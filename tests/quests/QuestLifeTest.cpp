@@ -21,6 +21,7 @@
 #include "quests/QuestRecord.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
+#include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 #include "tests/entities/JoinRecord.h"
 #include "tests/game/GameFixture.h"
@@ -623,19 +624,20 @@ TEST_F(QuestLifeTest, ARecruitQuestKeepsItsRecruitAndPlacesItInTownAgain)
         record.rewind();
         return back.readWorldData(QuestBase::recordVersion, record);
     };
+    int slot = -1;
+    for (int i = 0; i < game->getTownNpcCount() && i < game->npcTypes.count() && slot == -1; ++i)
+        if (game->npcTypes[size_t(i)] == "Recruit" && World::instance()->hasNpcPosition(i))
+            slot = i;
+    ASSERT_NE(slot, -1) << "the starter town has no recruit place";
+    game->npcTypes[size_t(slot)] = "Normal";
     {
         Quest back;
         ASSERT_TRUE(readBack(back));
         EXPECT_EQ(back.success, 5) << "the fields after the recruit are read in step";
         EXPECT_TRUE(back.hidden);
-        EXPECT_EQ(back.mainActor.get(), nullptr) << "the starter town has no recruit place";
+        EXPECT_EQ(back.mainActor.get(), nullptr) << "a town without a recruit place lets the recruit go";
     }
 
-    int slot = -1;
-    for (int i = 0; i < game->getTownNpcCount() && i < game->npcTypes.count() && slot == -1; ++i)
-        if (World::instance()->hasNpcPosition(i))
-            slot = i;
-    ASSERT_NE(slot, -1);
     game->npcTypes[size_t(slot)] = "Recruit";
     Quest back;
     ASSERT_TRUE(readBack(back));
@@ -648,6 +650,38 @@ TEST_F(QuestLifeTest, ARecruitQuestKeepsItsRecruitAndPlacesItInTownAgain)
     EXPECT_EQ(again->position.level, 0);
     EXPECT_LE(again->position.getDistanceTo(World::instance()->getNpcPosition(slot)), 5.0f);
     EXPECT_FALSE(again->shouldSave()) << "the quest's record brings it back, not the world's";
+}
+
+// The starter's recruit quest: its would-be recruit waits at the town's
+// recruit place and offers the quest to a player, who can take it.
+TEST_F(QuestLifeTest, TheStarterTownOffersARecruitQuest)
+{
+    Player* player = join(World::instance()->playerGatePosition);
+    ASSERT_NE(player, nullptr);
+    Quest* quest = create("QuestRecruit", nullptr, 2);
+    ASSERT_NE(quest, nullptr) << "the starter's recruit quest cannot be made";
+    EXPECT_EQ(quest->getType(), QuestType::Recruit);
+    EXPECT_TRUE(game->getGameTime() < quest->deadline) << "the recruit waits without end";
+    Actor* recruit = quest->getMainActor();
+    ASSERT_NE(recruit, nullptr) << "no would-be recruit came to town";
+    EXPECT_NE(recruit->entityNumber, -1) << "the recruit is not in the world";
+
+    int slot = -1;
+    for (int i = 0; i < game->npcTypes.count() && slot == -1; ++i)
+        if (game->npcTypes[size_t(i)] == "Recruit")
+            slot = i;
+    ASSERT_NE(slot, -1);
+    EXPECT_EQ(recruit->position.level, 0);
+    EXPECT_LE(recruit->position.getDistanceTo(World::instance()->getNpcPosition(slot)), 5.0f)
+        << "the recruit does not wait at the recruit place";
+    EXPECT_TRUE(recruit->hasStatusEffect("EnhancementRecruitBasic"));
+    EXPECT_TRUE(recruit->archetype && recruit->archetype->GivesQuests) << "the recruit cannot offer its quest";
+
+    Array<int> offered;
+    game->getQuestsTargeting(recruit, player, offered);
+    ASSERT_EQ(offered.count(), 1) << "the recruit offers no quest";
+    EXPECT_EQ(game->getQuest(offered[0]), quest);
+    EXPECT_TRUE(game->giveQuestToPlayer(player, quest)) << "the player cannot take the recruit's quest";
 }
 
 TEST_F(QuestLifeTest, TheWorldFileKeepsItsQuestsToTheByte)

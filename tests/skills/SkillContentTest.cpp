@@ -59,7 +59,8 @@ TEST_F(SkillContentTest, EveryStarterClassHasATreeThatStartsWithABasicAttack)
     int starterClasses = 0;
     for (int i = 0; i < rules.getNumClasses(); ++i) {
         CharacterClass* cls = rules.getClass(i);
-        if (i == rules.getGenericMonsterClassIndex())
+        // Creatures' classes (the generic one, the town guard's) fight with their archetype's skills.
+        if (i == rules.getGenericMonsterClassIndex() || !cls->getBool("PlayerClass"))
             continue;
         ++starterClasses;
         ASSERT_FALSE(cls->skillTrees.empty()) << cls->Name;
