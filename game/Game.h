@@ -698,8 +698,8 @@ public:
     // hunts its type, else a quest about it is tried.
     void handleSpawnedMonster(Actor* actor, const MonsterType* requested);
     // Extra quest and event weights of the active world modifiers.
-    void addQuestExtraChance(const String& entryName, float chance, bool events);
-    void removeQuestExtraChance(const String& entryName, float chance, bool events);
+    void addQuestExtraChance(const String& entryName, float chance, bool forEvents);
+    void removeQuestExtraChance(const String& entryName, float chance, bool forEvents);
     // A world modifier a quest brings: applied at once; taking it off undoes it.
     void addQuestWorldModifier(const String& name);
     // The quest slots of the world file (GameQuests.cpp).
