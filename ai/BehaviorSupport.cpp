@@ -5,7 +5,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Geometry.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
@@ -57,15 +57,15 @@ void BehaviorSpawner::start()
 {
     Actor* spawned = spawnType ? Actor::create(spawnType, actor->getLevel(), false) : nullptr;
     if (spawned) {
-        Game* game = Game::instance();
+        ServerContext* server = ServerContext::running();
         bool placed = false;
         for (int d = 0; d < 8 && !placed; ++d) {
             const Position spot = actor->position + Math::getDirectionGridOffset(GridDirection(d));
-            if (!game->isPositionFree(spot, spawned, spawned->getCollisionMask(), false))
+            if (!server->spatial.isPositionFree(spot, spawned, spawned->getCollisionMask(), false))
                 continue;
             spawned->setPosition(spot);
             spawned->setGridPosition(spot);
-            placed = game->addEntity(spawned, false, false) != -1;
+            placed = server->addEntity(spawned, false, false) != -1;
             break;
         }
         if (!placed)

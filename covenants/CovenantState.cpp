@@ -4,7 +4,7 @@
 
 #include "covenants/Covenant.h"
 #include "foundation/PackedData.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 
 void Covenant::writeState(PackedData& out)
 {
@@ -23,7 +23,7 @@ void Covenant::writeState(PackedData& out)
     out.writeInt(level);
     out.writeInt(getHealth());
     out.writeInt(getMaxHealth());
-    const int count = Game::instance()->getNumCovenants();
+    const int count = ServerContext::running()->covenants.count();
     for (int i = 0; i < count; ++i) {
         out.writeFloat(getRelation(i));
         out.writeInt(int(getTreaty(i)));

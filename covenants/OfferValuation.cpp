@@ -9,7 +9,7 @@
 #include "covenants/Covenant.h"
 #include "covenants/TradeOffer.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/ItemBase.h"
 #include "rules/CovenantDefinition.h"
 #include "rules/GameRules.h"
@@ -33,8 +33,8 @@ float negativeOnly(float v)
 
 Covenant* covenantAt(int index)
 {
-    Game* game = Game::instance();
-    return game ? game->getCovenant(index) : nullptr;
+    ServerContext* server = ServerContext::running();
+    return server ? server->covenants.get(index) : nullptr;
 }
 
 // Units of the side's lines of that type already in the offer.

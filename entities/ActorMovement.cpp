@@ -6,7 +6,6 @@
 
 #include "entities/Actor.h"
 #include "foundation/Geometry.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "rules/GameRules.h"
 
@@ -18,13 +17,13 @@ bool Actor::PathView::isDead() const { return entity->isDead(); }
 
 void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float height, int mask) const
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!owner)
         return;
     // Only what can reach into the search window changes the search: the
     // box asked for is cut down to that, which spares gathering (and
     // weighing) most of the level around the mover.
-    const float largestRadius = game->getLargestEntityRadius();
+    const float largestRadius = server->spatial.getLargestEntityRadius();
     const float halfWidth = std::min(width * 0.5f, map.getObstacleReachX(largestRadius));
     const float halfHeight = std::min(height * 0.5f, map.getObstacleReachY(largestRadius));
     // The map keeps the obstacles for the whole search: their views live in
@@ -32,8 +31,8 @@ void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float
     // One list for every search: searches never nest, and a list made per
     // search would cost an allocation each time an actor looks for a path.
     static Array<Entity*> found;
-    game->getEntitiesInRadius(entity->position, std::sqrt(halfWidth * halfWidth + halfHeight * halfHeight), false,
-                              found);
+    server->spatial.getEntitiesInRadius(entity->position, std::sqrt(halfWidth * halfWidth + halfHeight * halfHeight),
+                                        false, found);
     owner->obstacleViews.clear();
     for (Entity* other : found) {
         if (other == entity || !other->solid || !(mask & (1 << other->solidType)))

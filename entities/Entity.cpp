@@ -16,7 +16,6 @@
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
@@ -46,13 +45,13 @@ Entity::~Entity()
     // Whatever still names this entity in the table lets go of it first.
     // An entity may outlive the game that held it (one a test or a shutdown
     // deletes after the game stopped): then there is no table to leave.
-    Game* game = Game::instance();
-    if (game && entityNumber >= 0 && game->getEntity(entityNumber) == this)
-        game->releaseEntitySlot(this);
+    ServerContext* server = ServerContext::running();
+    if (server && entityNumber >= 0 && server->entities.get(entityNumber) == this)
+        server->releaseEntitySlot(this);
     detach();
     removeAttachedEntities();
-    if (useStatusEffect && game) {
-        game->stopUsersOf(this);
+    if (useStatusEffect && server) {
+        server->spatial.stopUsersOf(this);
         useStatusEffect = nullptr;
     }
     delete useSkill;
@@ -255,8 +254,8 @@ int Entity::loadModel(const String& path)
     // leaves the entity without a model rather than ending the program.
     // Entities also animate with no server at all (the model tools and the
     // model link's own checks), so the game may be absent here.
-    Game* game = Game::instance();
-    if (ServerOutbox* outbox = game ? game->getOutbox() : nullptr)
+    ServerContext* server = ServerContext::running();
+    if (ServerOutbox* outbox = server ? server->messages.getOutbox() : nullptr)
         return outbox->registerResourceName(path);
     FileSystem* files = FileSystem::instance();
     if (!ResourceManager::instance() || !files || !files->fileExists(path, DirAssets)) {

@@ -6,7 +6,6 @@
 #include "entities/Sentient.h"
 #include "entities/StatusEffect.h"
 #include "foundation/PackedData.h"
-#include "game/Game.h"
 #include "net/GameServer.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"

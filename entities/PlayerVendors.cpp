@@ -13,7 +13,6 @@
 #include "entities/Vendor.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "rules/GameRules.h"

@@ -12,11 +12,21 @@
 #include "entities/Entity.h"
 #include "foundation/Containers.h"
 #include "foundation/SafePtr.h"
-#include "game/Game.h"
 #include "items/DamageList.h"
 
 class DatabaseEntry;
 class Skill;
+
+enum class ProjectileType : int32_t {
+    Normal,
+    Ring,
+    Beam,
+    Lob,
+    Straight,
+    StraightLob,
+    MovingRing,
+};
+inline constexpr int projectileTypeCount = 7;
 
 class Projectile : public Entity {
 public:

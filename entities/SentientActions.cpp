@@ -12,7 +12,6 @@
 #include "entities/Sentient.h"
 #include "entities/StatusEffect.h"
 #include "foundation/LocSystem.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"

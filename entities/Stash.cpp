@@ -6,7 +6,7 @@
 #include "entities/Sentient.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/KeyTable.h"
 
 namespace {
@@ -20,14 +20,14 @@ Stash* Stash::create(const String& entryName, const Position& place)
 {
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!entry)
         return nullptr;
     auto* stash = new Stash;
     stash->setEntry(entry);
     stash->setPosition(place);
     stash->setGridPosition(place);
-    if (game->addEntity(stash, false, true) == -1) {
+    if (server->addEntity(stash, false, true) == -1) {
         delete stash;
         return nullptr;
     }

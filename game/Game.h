@@ -39,6 +39,7 @@
 #include "game/EventQueue.h"
 #include "game/GameClock.h"
 #include "game/GameLinks.h"
+#include "game/ModifiedNumbers.h"
 #include "game/QuadTree.h"
 #include "game/ServerContext.h"
 #include "game/ServerMessages.h"
@@ -71,31 +72,6 @@ class Quest;
 class Sentient;
 class UserVar;
 class WorldModifier;
-
-enum class ModifiedNumberType : int32_t {
-    WeatherFront, MonsterIdleSound, GroundTraps, Quests, Events,
-    TownAttack = 5, Gargoyles, ObjectTraps, Locks, Money,
-    Chests = 10, Objects, Lightning, Tornado, EntityLighting,
-    WorldLighting = 15, CursedItemTries, QuestEventTime, RespawnTime, Experience,
-    Monsters = 20, MonsterRarity, StartingQuests, NpcKilledReputationChange, QuestFailedReputationChange,
-    BaseAggressionRange = 25, NpcMoney, BanishReputation, AmbientCreatureChance, PositiveReputationChange,
-    ReputationFight = 30, ActivityTime,
-};
-inline constexpr int modifiedNumberTypeCount = 32;
-
-enum class ProjectileType : int32_t {
-    Normal, Ring, Beam, Lob, Straight, StraightLob, MovingRing,
-};
-inline constexpr int projectileTypeCount = 7;
-
-// The multiplier bonus and additive change one world modifier gives a number.
-struct ModifiedNumber {
-    float multBonus = 0.0f;
-    float change = 0.0f;
-
-    // The value scaled by the bonus, then changed.
-    float applyTo(float value) const;
-};
 
 class Game : public GameBase {
 public:
@@ -698,8 +674,8 @@ public:
     // hunts its type, else a quest about it is tried.
     void handleSpawnedMonster(Actor* actor, const MonsterType* requested);
     // Extra quest and event weights of the active world modifiers.
-    void addQuestExtraChance(const String& entryName, float chance, bool events);
-    void removeQuestExtraChance(const String& entryName, float chance, bool events);
+    void addQuestExtraChance(const String& entryName, float chance, bool forEvents);
+    void removeQuestExtraChance(const String& entryName, float chance, bool forEvents);
     // A world modifier a quest brings: applied at once; taking it off undoes it.
     void addQuestWorldModifier(const String& name);
     // The quest slots of the world file (GameQuests.cpp).

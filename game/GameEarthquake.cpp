@@ -47,8 +47,8 @@ void Game::startEarthquake(const Position& centre, float strength)
                 sendToPlayer(player, formatString("shake %.1f %.1f", double(shake), double(seconds)));
         }
 
-    const World* world = World::instance();
-    if (!world || !world->isDungeonLevel(centre.level))
+    const World* structure = World::instance();
+    if (!structure || !structure->isDungeonLevel(centre.level))
         return;
     Array<Entity*> near;
     getEntitiesInRadius(centre, strength, false, near);

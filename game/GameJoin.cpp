@@ -118,11 +118,11 @@ void Game::onPlayerJoined(Entity* entity)
 void Game::giveBeginningQuest(Entity* entity)
 {
     const Player* player = Player::cast(entity);
-    const World* world = World::instance();
+    const World* structure = World::instance();
     Database* database = Database::instance();
     if (!player || !database || initialQuestsPending)
         return;
-    const int base = world ? world->getDifficulty() : 0;
+    const int base = structure ? structure->getDifficulty() : 0;
     // One beginning quest at a time: an open quest that counts as solved in
     // this world waits to end first.
     for (const Quest* quest : questList)

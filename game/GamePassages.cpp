@@ -115,11 +115,11 @@ void Game::onSuperSecretFound(Entity* finder)
 
 int Game::takeNextSecretLevel()
 {
-    const WorldAccess* world = getWorld();
-    const int treasure = world->getSuperSecretLevel();
+    const WorldAccess* access = getWorld();
+    const int treasure = access->getSuperSecretLevel();
     int seen = 0;
-    for (int level = 0; level < world->getLevelCount(); ++level) {
-        if (level == treasure || !world->isSecretLevel(level))
+    for (int level = 0; level < access->getLevelCount(); ++level) {
+        if (level == treasure || !access->isSecretLevel(level))
             continue;
         if (seen++ == secretLevelsLedTo) {
             ++secretLevelsLedTo;

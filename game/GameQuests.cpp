@@ -101,8 +101,8 @@ Quest* Game::createQuest(DatabaseEntry* entry, Quest* parent, int level, bool le
         }
         if (def->SkipIfSolved) {
             const Player* first = asPlayer(getPlayer(0));
-            const World* world = World::instance();
-            const int bit = quest->getSolvedBit(world ? world->getDifficulty() : 0);
+            const World* structure = World::instance();
+            const int bit = quest->getSolvedBit(structure ? structure->getDifficulty() : 0);
             if (first && bit >= 0 && first->getPlayerFlag(bit)) {
                 quest->cleanUp();
                 Database* database = Database::instance();
@@ -463,9 +463,9 @@ void Game::createInitialQuests()
         createQuest(nullptr, nullptr, drawLevel(), true, false);
     for (const String& name : beginningQuests)
         createQuestNamed(name, nullptr);
-    if (const World* world = World::instance())
-        for (int i = 0; i < world->getNumBeginningQuests(); ++i)
-            createQuestNamed(world->getBeginningQuest(i), nullptr);
+    if (const World* structure = World::instance())
+        for (int i = 0; i < structure->getNumBeginningQuests(); ++i)
+            createQuestNamed(structure->getBeginningQuest(i), nullptr);
     if (const Player* first = asPlayer(getPlayer(0)); first && !first->getPlayerFlag(PlayerFlag::TutorialFinished))
         createQuestOfType(QuestType::TutorialEquipWeapon, nullptr, -1);
     createQuestsFromUserVars();
@@ -717,26 +717,26 @@ void Game::handleSpawnedMonster(Actor* actor, const MonsterType* requested)
     createQuestAboutOfType(QuestType::UniqueMonsterSpotted, actor, nullptr);
 }
 
-void Game::addQuestExtraChance(const String& entryName, float chance, bool events)
+void Game::addQuestExtraChance(const String& entryName, float chance, bool forEvents)
 {
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
     if (!(chance > 0.0f) || !entry)
         return;
-    (events ? eventExtraEntries : questExtraEntries).push_back(entry);
-    (events ? eventExtraWeights : questExtraWeights).push_back(chance);
-    (events ? eventExtraTotal : questExtraTotal) += chance;
+    (forEvents ? eventExtraEntries : questExtraEntries).push_back(entry);
+    (forEvents ? eventExtraWeights : questExtraWeights).push_back(chance);
+    (forEvents ? eventExtraTotal : questExtraTotal) += chance;
 }
 
-void Game::removeQuestExtraChance(const String& entryName, float chance, bool events)
+void Game::removeQuestExtraChance(const String& entryName, float chance, bool forEvents)
 {
-    Array<DatabaseEntry*>& entries = events ? eventExtraEntries : questExtraEntries;
-    Array<float>& weights = events ? eventExtraWeights : questExtraWeights;
+    Array<DatabaseEntry*>& entries = forEvents ? eventExtraEntries : questExtraEntries;
+    Array<float>& weights = forEvents ? eventExtraWeights : questExtraWeights;
     for (int i = 0; i < entries.count() && i < weights.count(); ++i)
         if (entries[size_t(i)]->getName() == entryName && weights[size_t(i)] == chance) {
             entries.erase(entries.begin() + i);
             weights.erase(weights.begin() + i);
-            (events ? eventExtraTotal : questExtraTotal) -= chance;
+            (forEvents ? eventExtraTotal : questExtraTotal) -= chance;
             return;
         }
 }
@@ -856,10 +856,10 @@ Actor* Game::spawnMonsterInBlock(MonsterType* type, int levelIndex, int& block, 
                                  MonsterRarity lowest, MonsterRarity highest)
 {
     GameLevelData* record = getLevelData(levelIndex);
-    const World* world = World::instance();
+    const World* structure = World::instance();
     SpawnSystem* spawner = SpawnSystem::instance();
     const int blocks = Level::getBlocksPerRow() * Level::getBlocksPerColumn();
-    if (!record || !world || !spawner || !type || blocks <= 0)
+    if (!record || !structure || !spawner || !type || blocks <= 0)
         return nullptr;
     record->initialise();
     if (block < 0 || block >= blocks) {
@@ -867,15 +867,16 @@ Actor* Game::spawnMonsterInBlock(MonsterType* type, int levelIndex, int& block, 
         for (int b = 0; b < blocks; ++b) {
             int column = 0, row = 0;
             World::splitBlockIndex(b, column, row);
-            if (!record->hasBeenSpawned(b) && world->isBlockInUsedArea(levelIndex, column, row) &&
-                world->isBlockReachable(levelIndex, column, row) && !world->isBlockEmpty(levelIndex, column, row))
+            if (!record->hasBeenSpawned(b) && structure->isBlockInUsedArea(levelIndex, column, row) &&
+                structure->isBlockReachable(levelIndex, column, row) &&
+                !structure->isBlockEmpty(levelIndex, column, row))
                 open.push_back(b);
         }
         block = open.empty() ? Random::getInt(blocks, 0) : open[size_t(Random::getInt(open.count(), 0))];
     }
     int column = 0, row = 0;
     World::splitBlockIndex(block, column, row);
-    const Position place = world->getRandomBlockPosition(levelIndex, column, row);
+    const Position place = structure->getRandomBlockPosition(levelIndex, column, row);
     if (place.level < 0)
         return nullptr;
     return SpawnedMonster::actorOf(spawner->spawnMonster(place, type, monsterLevel, lowest, highest));

@@ -33,8 +33,8 @@ void Game::placeTutorFor(const Player* player)
     if (tutor.get() || !player || player->getPlayerFlag(PlayerFlag::TutorialFinished))
         return;
     const int slot = getNpcTypeSlot(NpcType::Tutor);
-    const World* world = World::instance();
-    if (slot == -1 || !world || !world->hasNpcPosition(slot))
+    const World* structure = World::instance();
+    if (slot == -1 || !structure || !structure->hasNpcPosition(slot))
         return;
     // A tutor already standing in its slot (a world read back) is the one;
     // a second would stand beside it.

@@ -237,15 +237,15 @@ void Game::townSaved()
 {
     if (townSavedGiven)
         return;
-    WorldAccess* world = getWorld();
-    const int last = world->getLevelCount() - 1;
+    WorldAccess* access = getWorld();
+    const int last = access->getLevelCount() - 1;
     const GameRules* rules = GameRules::instance();
-    const int level = (world->getLevelDifficulty(0) + world->getLevelDifficulty(std::max(last, 0))) / 2 +
+    const int level = (access->getLevelDifficulty(0) + access->getLevelDifficulty(std::max(last, 0))) / 2 +
                       rules->RewardChestLevelBonus;
-    if (!placeRewardChest("ChestRewardMedium", level, world->getDefaultTownPosition()))
+    if (!placeRewardChest("ChestRewardMedium", level, access->getDefaultTownPosition()))
         return;
     broadcastMessage(LocSystem::buildKey("RewardChestAvailable", "%d", level), 3, false);
-    townChats.queueEventChats("TownSaved", world->getLevelName(0));
+    townChats.queueEventChats("TownSaved", access->getLevelName(0));
     changePlayersReputation(rules->TownSavedReputationChange, level, nullptr);
     townSavedGiven = true;
 }
@@ -419,15 +419,16 @@ bool Game::isLevelClearedNow(int levelIndex) const
         if (quest && !quest->failed && const_cast<Quest*>(quest)->isOnLevel(levelIndex))
             return false;
     const GameLevelData& record = levelData[size_t(levelIndex)];
-    if (const World* world = World::instance()) {
+    if (const World* structure = World::instance()) {
         const int blocks = Level::getBlocksPerRow() * Level::getBlocksPerColumn();
         for (int block = 0; block < blocks; ++block) {
             if (record.hasBeenSpawned(block))
                 continue;
             int column = 0, row = 0;
             World::splitBlockIndex(block, column, row);
-            if (world->isBlockInUsedArea(levelIndex, column, row) && !world->isBlockEmpty(levelIndex, column, row) &&
-                world->isBlockReachable(levelIndex, column, row))
+            if (structure->isBlockInUsedArea(levelIndex, column, row) &&
+                !structure->isBlockEmpty(levelIndex, column, row) &&
+                structure->isBlockReachable(levelIndex, column, row))
                 return false;
         }
     }

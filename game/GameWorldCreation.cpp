@@ -533,8 +533,8 @@ void Game::placeSecretChest(int levelIndex)
         secretChestFound.test(levelIndex) || secretChestPlaced.test(levelIndex))
         return;
     // A secret level is itself the find: its area allows no secret chest.
-    WorldAccess* world = getWorld();
-    if (world->isSecretLevel(levelIndex))
+    WorldAccess* access = getWorld();
+    if (access->isSecretLevel(levelIndex))
         return;
     String entry = getSecretChestName(levelIndex);
     SpawnSystem* spawn = SpawnSystem::instance();
@@ -543,7 +543,7 @@ void Game::placeSecretChest(int levelIndex)
     if (!definition || !spawn)
         return;
     // The spot is searched around a random open place within the rings of a block.
-    const Position open = world->getRandomOpenPosition(levelIndex);
+    const Position open = access->getRandomOpenPosition(levelIndex);
     SpawnSystem::ObjectRequest request;
     request.entry = definition;
     request.position = open;

@@ -3,7 +3,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Item.h"
 #include "rules/GameRules.h"
 
@@ -33,13 +33,13 @@ ItemGround::~ItemGround()
 ItemGround* ItemGround::create(const Position& position, ItemBase* item, bool noExpiry, bool wide, bool fall,
                                bool keep)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (position.level < 0 || !item)
         return nullptr;
     const GameRules* rules = GameRules::instance();
     const int rings = wide ? rules->LevelTileWidth : 4;
     Position spot;
-    if (!game->findFreePosition(position, rings, spot, nullptr, true, true, wide, 0))
+    if (!server->spatial.findFreePosition(position, rings, spot, nullptr, true, true, wide, 0))
         return nullptr;
     ItemGround* ground = new ItemGround;
     ground->item = item;
@@ -57,9 +57,9 @@ ItemGround* ItemGround::create(const Position& position, ItemBase* item, bool no
                 ground->postEvent(event, ground->life);
     }
     ground->setEntry(item->getEntry());
-    if (game->addEntity(ground, false, true) == -1) {
+    if (server->addEntity(ground, false, true) == -1) {
         // Outside the game the entity hears no events, kept or not.
-        game->cancelEventsOf(ground);
+        server->events.cancelAllOf(ground);
         if (keep)
             return ground;
         ground->takeItem();  // the caller keeps the item

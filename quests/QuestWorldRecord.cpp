@@ -13,7 +13,7 @@
 #include "entities/Chest.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "rules/GameEnums.h"
@@ -24,8 +24,8 @@ void writeRef(PackedData& out, const Entity* entity) { out.writeInt(entity ? ent
 
 Entity* findSaved(int number)
 {
-    const Game* game = Game::instance();
-    return number < 0 ? nullptr : game->findEntityByUniqueId(number);
+    const ServerContext* server = ServerContext::running();
+    return number < 0 ? nullptr : server->entities.findByUniqueId(number);
 }
 
 // Reads a plain (not bit-packed) world file's 32-bit values without moving the stream.

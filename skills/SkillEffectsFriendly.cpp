@@ -11,7 +11,6 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
 #include "rules/DefinitionLimits.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/DamageList.h"
 #include "items/InventoryBase.h"

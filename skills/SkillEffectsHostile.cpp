@@ -11,7 +11,6 @@
 #include "entities/Projectile.h"
 #include "entities/Sentient.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "rules/MonsterArchetype.h"
 #include "items/DamageList.h"

@@ -9,7 +9,6 @@
 #include "foundation/EventSystem.h"
 #include "skills/SkillListBase.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "game/GameLinks.h"
 #include "rules/GameRules.h"

@@ -19,9 +19,9 @@
 #include "foundation/Containers.h"
 #include "foundation/Position.h"
 #include "foundation/String.h"
-#include "game/Game.h"
-#include "rules/GameRules.h"
+#include "game/ModifiedNumbers.h"
 #include "rules/GameEnums.h"
+#include "rules/GameRules.h"
 
 class Actor;
 class DatabaseEntry;

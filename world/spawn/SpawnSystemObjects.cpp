@@ -18,7 +18,6 @@
 #include "foundation/FileSystem.h"
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"

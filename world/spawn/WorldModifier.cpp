@@ -7,12 +7,13 @@
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
+#include "game/Game.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 

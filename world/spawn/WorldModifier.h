@@ -8,7 +8,7 @@
 #include "foundation/Containers.h"
 #include "foundation/SafePtr.h"
 #include "foundation/String.h"
-#include "game/Game.h"
+#include "game/ModifiedNumbers.h"
 #include "rules/GameEnums.h"
 
 class DatabaseEntry;
