@@ -103,6 +103,13 @@ public:
             return readWindow(data, window, box_) && window.width == 800;
         return true;
     }
+    // The last picture looked at, kept under a name of its own in the seat's folder.
+    void keepPicture(const std::string& name) const
+    {
+        std::error_code ignored;
+        std::filesystem::copy_file(home_ / "screen.xwd", home_ / name,
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
     void clickAt(double uiX, double uiY) const
     {
         pointAt(uiX, uiY);
