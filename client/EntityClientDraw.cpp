@@ -1089,6 +1089,10 @@ int EntityClient::getInteractionType(bool full, bool /*unused*/, bool allowHelpU
     if (const GameClient* game = GameClient::instance(); game && game->isFillPending())
         if (const GameRules* rules = GameRules::instance(); rules && rules->hasFillTarget(getEntry()))
             return Plain;
+    // Players walk through one another, yet another player is still clicked
+    // on: walked up to and made the target, which a trade asks.
+    if (isOtherHumanPlayer() && !isDead())
+        return Plain;
     if (type == DatabaseEntryType::Item)
         return canPickUp() ? use(PickUp) : None;
     if (type == DatabaseEntryType::Money || type == DatabaseEntryType::QuestItem)

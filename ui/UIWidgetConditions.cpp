@@ -825,6 +825,21 @@ bool requestingTrade(const UIWidget&)
     return player && player->tradeRequestSent;
 }
 
+// Another person's player is the current target: a trade can be asked of it.
+bool targetIsOtherPlayer(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    const EntityClient* target = player ? player->selectedTarget.get() : nullptr;
+    return target && target->isOtherHumanPlayer();
+}
+
+// Another player asks the local player to trade (a covenant's offer is not this).
+bool tradeRequested(const UIWidget&)
+{
+    const PlayerClient* player = localPlayer();
+    return player && player->hasTradeRequest();
+}
+
 bool weaponEquipped(const UIWidget&)
 {
     const PlayerClient* player = localPlayer();
@@ -1168,6 +1183,8 @@ constexpr ConditionRow builtTests[] = {
     {UICondition::TradeFinalizedOtherSide, tradeFinalizedOtherSide},
     {UICondition::HasTradeWait, hasTradeWait},
     {UICondition::RequestingTrade, requestingTrade},
+    {UICondition::TargetIsOtherPlayer, targetIsOtherPlayer},
+    {UICondition::TradeRequested, tradeRequested},
     {UICondition::WeaponEquipped, weaponEquipped},
     {UICondition::AggressivePets, aggressivePets},
     {UICondition::DefensivePets, defensivePets},

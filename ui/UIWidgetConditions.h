@@ -4,6 +4,8 @@
 // (UIWidgetConditions.cpp) are all made from this list, so a value, its name
 // and its test cannot drift apart.
 
+// The names stand in rows, as the table gives them.
+// clang-format off
 #define QUELLMOOR_UI_CONDITIONS(X)                                                                                    \
     X(None) X(AttributePoints) X(SkillPoints) X(UserPoints) X(CovenantPoints) X(QuestNotice)                         \
     X(ParentWidgetSelected) X(ParentWidgetVisible) X(AtWar) X(OutstandingDiplomacyRequest) X(BeingRaided)            \
@@ -30,4 +32,6 @@
     X(HasQuestAnswer0) X(HasQuestAnswer1) X(HasQuestAnswer2) X(HasQuestAnswer3) X(EditorFullLevelMode)               \
     X(FoodSupplyLow) X(DrinkSupplyLow) X(ItemSupplyLow) X(ParentSkillIsPassive) X(StayStill) X(FullUseSlots)         \
     X(NewCharacter) X(TradeFinalized) X(TradeFinalizedOtherSide) X(HasTradeWait) X(RequestingTrade)                  \
-    X(WeaponEquipped) X(AggressivePets) X(DefensivePets) X(ShowingItems) X(CanFight) X(HasInventory) X(IsWarmaster)
+    X(WeaponEquipped) X(AggressivePets) X(DefensivePets) X(ShowingItems) X(CanFight) X(HasInventory)                 \
+    X(IsWarmaster) X(TargetIsOtherPlayer) X(TradeRequested)
+// clang-format on

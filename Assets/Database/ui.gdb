@@ -32,6 +32,7 @@ UISystem
     DefaultSelectedColor Orange
     MinBusyFrames 3
     GameMenu GameHud
+    GameMenu PlayerTrade
     MouseFirstRepeatTime 0.5
     MouseOtherRepeatTime 0.1
     RelationsCenter "320 230"

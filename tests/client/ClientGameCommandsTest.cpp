@@ -800,6 +800,13 @@ TEST_F(ClientGameCommandsTest, WidgetConditionsReadTheLocalPlayerAndItsSelection
     EXPECT_FALSE(widget.checkCondition(UICondition::ExtraTextEvents));
     game->addMessage(3, "Hello", true, false);
     EXPECT_TRUE(widget.checkCondition(UICondition::ExtraTextEvents));
+    // Another player's request to trade, and who can be asked: not the player itself.
+    local->setTradeRequester(own->entityNumber);
+    EXPECT_TRUE(widget.checkCondition(UICondition::TradeRequested));
+    local->setTradeRequester(-1);
+    EXPECT_FALSE(widget.checkCondition(UICondition::TradeRequested));
+    local->setSelectedTarget(own, true);
+    EXPECT_FALSE(widget.checkCondition(UICondition::TargetIsOtherPlayer));
 }
 
 // ---------------------------------------------------------------- requests

@@ -27,9 +27,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/TestPaths.h"
 #include "tests/e2e/BlackBoxPlayer.h"
 #include "tests/e2e/CursorImage.h"
-#include "tests/TestPaths.h"
+#include "tests/e2e/MovingPlaces.h"
 
 namespace {
 
@@ -37,14 +38,11 @@ using quellmoor_test::BlackBox;
 using quellmoor_test::CursorImage;
 using quellmoor_test::Glance;
 using quellmoor_test::Picture;
+using quellmoor_test::Point;
 using Clock = std::chrono::steady_clock;
 
 // The character of the saved game.
 constexpr const char* savedCharacter = "Player";
-
-struct Point {
-    double x = 0.0, y = 0.0;
-};
 
 // ---------------------------------------------------------------- the view as a player knows it
 
@@ -67,9 +65,6 @@ std::vector<Point> roundThePlayer()
         }
     return places;
 }
-
-// The player's own figure, which moves as it stands (interface space).
-constexpr int playerLeft = 292, playerRight = 348, playerTop = 180, playerBottom = 252;
 
 // ---------------------------------------------------------------- what the window shows
 
@@ -94,82 +89,6 @@ double filled(const Window& window, Bar bar)
             last = x;
     }
     return double(last + 1 - x0) / double(x1 - x0);
-}
-
-// What moved in the view between two pictures, apart from the player's own
-// figure and the pointer's resting place: the middle of each patch of
-// change, largest first, in interface space. Sampled every fourth pixel in
-// cells of eight samples a side. share: the share of samples that changed
-// (most of them while the view follows a walking player).
-std::vector<Point> movingPlaces(const Glance& a, const Glance& b, double& share)
-{
-    int samples = 0, changedSamples = 0;
-    constexpr int step = 4, cell = 8;
-    const int columns = a.width / (step * cell) + 1, rows = a.height * 410 / 480 / (step * cell) + 1;
-    std::vector<int> changed(size_t(columns * rows), 0);
-    std::vector<double> sumX(changed.size(), 0.0), sumY(changed.size(), 0.0);
-    // By night creatures are dark on dark ground: a smaller step counts.
-    double brightness = 0.0;
-    int counted = 0;
-    for (int y = 0; y < a.height * 410 / 480; y += 4 * step)
-        for (int x = 0; x < a.width; x += 4 * step, ++counted)
-            brightness += quellmoor_test::largestChannelDifference(b.at(x, y), 0);
-    const int threshold = counted > 0 && brightness / counted < 60.0 ? 14 : 24;
-    for (int y = 0; y < a.height * 410 / 480; y += step)
-        for (int x = 0; x < a.width; x += step) {
-            const double uiX = x * 640.0 / a.width, uiY = y * 480.0 / a.height;
-            if ((uiX >= playerLeft && uiX <= playerRight && uiY >= playerTop && uiY <= playerBottom) ||
-                (uiX >= 600 && uiY >= 80 && uiY <= 140))
-                continue;
-            ++samples;
-            if (quellmoor_test::largestChannelDifference(a.at(x, y), b.at(x, y)) <= threshold)
-                continue;
-            ++changedSamples;
-            const size_t at = size_t(y / (step * cell) * columns + x / (step * cell));
-            ++changed[at];
-            sumX[at] += uiX;
-            sumY[at] += uiY;
-        }
-    share = samples > 0 ? double(changedSamples) / samples : 0.0;
-    // Cells with a few changed samples, joined to their neighbours.
-    std::vector<int> patch(changed.size(), -1);
-    struct Patch {
-        int samples = 0;
-        double x = 0.0, y = 0.0;
-    };
-    std::vector<Patch> patches;
-    for (size_t start = 0; start < changed.size(); ++start) {
-        if (changed[start] < 3 || patch[start] >= 0)
-            continue;
-        Patch found;
-        std::vector<size_t> open {start};
-        patch[start] = int(patches.size());
-        while (!open.empty()) {
-            const size_t at = open.back();
-            open.pop_back();
-            found.samples += changed[at];
-            found.x += sumX[at];
-            found.y += sumY[at];
-            const int cx = int(at) % columns, cy = int(at) / columns;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = cx + dx, ny = cy + dy;
-                    if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
-                        continue;
-                    const size_t next = size_t(ny * columns + nx);
-                    if (changed[next] >= 3 && patch[next] < 0) {
-                        patch[next] = int(patches.size());
-                        open.push_back(next);
-                    }
-                }
-        }
-        patches.push_back(found);
-    }
-    std::sort(patches.begin(), patches.end(), [](const Patch& p, const Patch& q) { return p.samples > q.samples; });
-    std::vector<Point> places;
-    for (const Patch& p : patches)
-        places.push_back(Point {p.x / p.samples, p.y / p.samples});
-    return places;
 }
 
 // Creatures the player has hurt: an enemy that has lost health shows a red
@@ -316,7 +235,7 @@ TEST_F(BlackBoxFight, ACreatureBesideTheTownIsFoughtWithTheMouse)
                 break;
             std::vector<Point> candidates = bars;
             double share = 0.0;
-            std::vector<Point> moving = movingPlaces(before, window, share);
+            std::vector<Point> moving = quellmoor_test::movingPlaces(before, window, share);
             if (share > 0.2)
                 moving.clear();  // the view still follows the player
             // Nearest the player first: that one comes for it.

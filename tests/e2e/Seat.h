@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/BlackBoxPlayer.h"
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/ProgramRun.h"
 
@@ -101,6 +102,13 @@ public:
         if (box_.width != 800 || !readBox(data, window))
             return readWindow(data, window, box_) && window.width == 800;
         return true;
+    }
+    // The last picture looked at, kept under a name of its own in the seat's folder.
+    void keepPicture(const std::string& name) const
+    {
+        std::error_code ignored;
+        std::filesystem::copy_file(home_ / "screen.xwd", home_ / name,
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
     }
     void clickAt(double uiX, double uiY) const
     {
@@ -188,5 +196,79 @@ inline int listTextPixels(const Picture& window, int top, int bottom)
         }
     return lit;
 }
+
+// Two copies of the program on one machine: the first hosts, the second
+// joins, each on its own display; both given the same ports.
+struct TwoSeats {
+    Seat host{"host"};
+    Seat guest{"guest"};
+
+    // Starts both, the host first: each program takes DISPLAY when it starts.
+    void start(const std::vector<std::string>& hostLines, const std::vector<std::string>& guestLines)
+    {
+        setenv("DISPLAY", host.display().c_str(), 1);
+        host.start(hostLines);
+        while (host.log().empty() && !host.finished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        setenv("DISPLAY", guest.display().c_str(), 1);
+        guest.start(guestLines);
+    }
+
+    // The host: Multiplayer, Host a game, a name for it, Host; true once its world shows.
+    bool hostFromMenu()
+    {
+        if (!host.waitFor(onMenu, 45.0))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        host.clickAt(320, 351);
+        host.clickAt(320, 204);
+        host.clickAt(390, 163);
+        host.xdotool("type --delay 80 Den");
+        host.clickAt(235, 299);
+        return host.waitFor(inWorld, 50.0);
+    }
+
+    // The guest: Multiplayer, Join; the hosted game shows in the list (the
+    // local query, answered on 127.0.0.1), Join; the message that tells of
+    // the join closed as a person would. listed: the game showed in the list.
+    bool joinFromMenu(bool& listed)
+    {
+        listed = false;
+        if (!guest.waitFor(onMenu, 30.0))
+            return false;
+        guest.clickAt(320, 351);
+        guest.clickAt(320, 244);
+        listed = guest.waitFor(
+            [&](const Picture& w) {
+                if (listTextPixels(w, 106, 225) > 40)
+                    return true;
+                guest.clickAt(180, 249);  // Refresh
+                return false;
+            },
+            20.0);
+        if (!listed)
+            return false;
+        guest.clickAt(460, 249);
+        const bool joined = guest.waitFor(inWorld, 50.0);
+        guest.clickAt(320, 77);
+        guest.pointAt(625, 250);
+        host.pointAt(625, 250);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return joined;
+    }
+
+    // The guest leaves first, then the host, and both programs are waited for.
+    void end()
+    {
+        guest.end = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        host.end = true;
+        host.join();
+        guest.join();
+    }
+
+    static bool onMenu(const Picture& w) { return menuBandLit(w) > 1000; }
+    static bool inWorld(const Picture& w) { return viewLit(w) > 0.6; }
+};
 
 }  // namespace quellmoor_test

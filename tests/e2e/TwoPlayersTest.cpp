@@ -31,9 +31,6 @@
 
 namespace quellmoor_test {
 namespace {
-
-
-
 // Pixels of the view that differ between two pictures by a clear step.
 int changedPixels(const Picture& before, const Picture& after)
 {
@@ -89,7 +86,9 @@ TEST(TwoPlayers, OneHostsFromTheMenuTheOtherFindsItJoinsAndEachSeesTheOtherWalk)
         if (!onPath(tool))
             GTEST_SKIP() << "needs " << tool;
     SavedVariable savedDisplay("DISPLAY");
-    Seat host("host"), guest("guest");
+    TwoSeats seats;
+    Seat& host = seats.host;
+    Seat& guest = seats.guest;
     ASSERT_TRUE(host.ready() && guest.ready()) << "Xvfb did not start";
     const int serverPort = freePort();
     const int clientPort = freePort();
@@ -97,53 +96,18 @@ TEST(TwoPlayers, OneHostsFromTheMenuTheOtherFindsItJoinsAndEachSeesTheOtherWalk)
     const std::vector<std::string> ports = {"+setUserVar PortServer " + std::to_string(serverPort),
                                             "+setUserVar PortClient " + std::to_string(clientPort)};
     const auto started = Clock::now();
-
-    // Each program takes DISPLAY when it starts.
-    setenv("DISPLAY", host.display().c_str(), 1);
-    host.start(ports);
-    while (host.log().empty() && !host.finished)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    setenv("DISPLAY", guest.display().c_str(), 1);
-    guest.start(ports);
+    seats.start(ports, ports);
 
     std::string phases;
     auto since = [](Clock::time_point from) { return int(std::chrono::duration<double>(Clock::now() - from).count()); };
     bool hosted = false, listed = false, joined = false, guestSeen = false, hostSeen = false;
     int quietA = 0, walkA = 0, quietB = 0, walkB = 0;
     std::thread people([&] {
-        auto onMenu = [](const Picture& w) { return menuBandLit(w) > 1000; };
-        auto inWorld = [](const Picture& w) { return viewLit(w) > 0.6; };
-        // The host: Multiplayer, Host a game, a name, Host.
-        if (host.waitFor(onMenu, 45.0)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            host.clickAt(320, 351);
-            host.clickAt(320, 204);
-            host.clickAt(390, 163);
-            host.xdotool("type --delay 80 Den");
-            host.clickAt(235, 299);
-            hosted = host.waitFor(inWorld, 50.0);
-            phases += " hosted " + std::to_string(since(started));
-        }
-        // The guest: Multiplayer, Join; the game shows in the list; Join.
-        if (hosted && guest.waitFor(onMenu, 30.0)) {
-            guest.clickAt(320, 351);
-            guest.clickAt(320, 244);
-            listed = guest.waitFor([&](const Picture& w) {
-                if (listTextPixels(w, 106, 225) > 40)
-                    return true;
-                guest.clickAt(180, 249);  // Refresh
-                return false;
-            }, 20.0);
-            if (listed) {
-                guest.clickAt(460, 249);
-                joined = guest.waitFor(inWorld, 50.0);
-                phases += " joined " + std::to_string(since(started));
-                // The message that tells of the join is closed as a person would.
-                guest.clickAt(320, 77);
-                guest.pointAt(625, 250);
-                host.pointAt(625, 250);
-                std::this_thread::sleep_for(std::chrono::seconds(1));
-            }
+        hosted = seats.hostFromMenu();
+        phases += " hosted " + std::to_string(since(started));
+        if (hosted) {
+            joined = seats.joinFromMenu(listed);
+            phases += " joined " + std::to_string(since(started));
         }
         if (joined) {
             int attemptsA = 0, attemptsB = 0;
@@ -152,14 +116,9 @@ TEST(TwoPlayers, OneHostsFromTheMenuTheOtherFindsItJoinsAndEachSeesTheOtherWalk)
             phases += " (walks tried " + std::to_string(attemptsA) + " and " + std::to_string(attemptsB) + ")";
             phases += " walked " + std::to_string(since(started));
         }
-        // The guest leaves first, then the host.
-        guest.end = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        host.end = true;
     });
     people.join();
-    host.join();
-    guest.join();
+    seats.end();
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     host.keep = guest.keep = true;
 

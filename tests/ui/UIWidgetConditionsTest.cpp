@@ -60,7 +60,7 @@ TEST_F(UIWidgetConditionsTest, NamesKeepTheirValuesAndAnUnknownNameIsReported)
     };
     for (const auto& [name, value] : rows)
         EXPECT_EQ(int(uiConditionNames().nameToNum(name)), value) << name;
-    EXPECT_EQ(uiConditionNames().getCount(), 146);
+    EXPECT_EQ(uiConditionNames().getCount(), 148);
     EXPECT_EQ(uiConditionNames().nameToNum("Sometimes"), none);
     EXPECT_TRUE(logged("Unknown UICondition name Sometimes"));
 }
