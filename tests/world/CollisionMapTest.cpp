@@ -148,5 +148,88 @@ TEST(CollisionMapTest, ObstaclesAtTheWindowEdgeMarkOnlyTheCellTheyRoundTo)
     }
 }
 
+// A mover that takes back a kept gathering when it is given one, and adds
+// its obstacles again as kept ones; otherwise it gathers them.
+class KeepingMover : public PathTestEntity {
+public:
+    using PathTestEntity::PathTestEntity;
+    void addCollidingEntities(CollisionMap& map, float width, float height, int mask) const override
+    {
+        took = kept != 0 && map.takeGathered(kept);
+        if (!took) {
+            PathTestEntity::addCollidingEntities(map, width, height, mask);
+            return;
+        }
+        for (const PathEntity* other : near)
+            map.addKeptObstacle(other);
+    }
+    uint64_t kept = 0;
+    mutable bool took = false;
+};
+
+// A kept gathering taken back into a later search answers every cell as a
+// fresh gathering does, even after the first search asked cells of its own;
+// it is refused when the mover stands elsewhere, has another radius, or the
+// map kept a newer gathering since.
+TEST(CollisionMapTest, AKeptGatheringAnswersAsAFreshOne)
+{
+    GridWorld world;
+    std::vector<std::unique_ptr<PathTestEntity>> crowd;
+    Random::seed(0, 53u);
+    KeepingMover mover(500.0f, 500.0f, 0.4f);
+    for (int i = 0; i < 150; ++i) {
+        float x = 500.0f + Random::getFloatRange(-35.0f, 35.0f);
+        float y = 500.0f + Random::getFloatRange(-35.0f, 35.0f);
+        crowd.push_back(std::make_unique<PathTestEntity>(x, y, Random::getFloat(1.5f)));
+        mover.near.push_back(crowd.back().get());
+    }
+    CollisionMap map;
+    map.reset(&mover, 1);
+    const uint64_t kept = map.keepGathered();
+    ASSERT_NE(kept, 0u);
+    // The first search asks some cells, which marks them and some bands.
+    for (int y = 0; y < CollisionMap::width; y += 5)
+        for (int x = 0; x < CollisionMap::width; x += 3)
+            map.isBlocked(x, y, 1, true);
+
+    mover.kept = kept;
+    map.reset(&mover, 1);
+    ASSERT_TRUE(mover.took);
+    EXPECT_EQ(map.getObstacleCount(), 150);
+    CollisionMap fresh;
+    PathTestEntity plain(500.0f, 500.0f, 0.4f);
+    plain.near = mover.near;
+    fresh.reset(&plain, 1);
+    for (int y = 0; y < CollisionMap::width; ++y)
+        for (int x = 0; x < CollisionMap::width; ++x) {
+            ASSERT_EQ(map.isCoveredByObstacle(x, y), fresh.isCoveredByObstacle(x, y)) << x << "," << y;
+            ASSERT_EQ(map.isBlocked(x, y, 1, true), fresh.isBlocked(x, y, 1, true)) << x << "," << y;
+        }
+
+    struct Refusal {
+        const char* what;
+        float x, radius;
+        bool keepNewer;
+    };
+    const Refusal refusals[] = {
+        {"moved a cell", 501.0f, 0.4f, false},
+        {"another radius", 500.0f, 0.6f, false},
+        {"newer gathering kept", 500.0f, 0.4f, true},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        CollisionMap other;
+        other.reset(&plain, 1);
+        const uint64_t id = other.keepGathered();
+        if (r.keepNewer)
+            other.keepGathered();
+        KeepingMover asker(r.x, 500.0f, r.radius);
+        asker.near = mover.near;
+        asker.kept = id;
+        other.reset(&asker, 1);
+        EXPECT_FALSE(asker.took);
+        EXPECT_EQ(other.getObstacleCount(), 150);
+    }
+}
 }
 }  // namespace quellmoor_test
