@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "entities/Actor.h"
 #include "foundation/Geometry.h"
@@ -16,68 +15,6 @@ int64_t Actor::pathSearchCount = 0;
 float Actor::PathView::getRadius() const { return entity->radius; }
 Position Actor::PathView::getGridPosition() const { return entity->getGridPosition(); }
 bool Actor::PathView::isDead() const { return entity->isDead(); }
-
-namespace {
-
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-bool samePlace(const Position& a, const Position& b)
-{
-    return a.level == b.level && sameBits(a.x, b.x) && sameBits(a.y, b.y);
-}
-
-// The last gathering of obstacles: what it asked and everything it found,
-// with each found entity's values that decide whether and where it stands
-// in the way. A search that asks the same and finds the same entities with
-// the same values would gather the same obstacles: the map takes back what
-// that gathering marked. An actor asks this several times in one think (one
-// search per enemy it weighs, then one for its walk).
-struct LastGathering {
-    struct Found {
-        const Entity* entity;
-        Position position;
-        Position grid;
-        float radius;
-        int32_t solidType;
-        bool solid;
-    };
-    const CollisionMap* map = nullptr;
-    uint64_t kept = 0;
-    const Entity* mover = nullptr;
-    Position centre;
-    float radius = 0.0f;
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    int mask = 0;
-    Array<Found> found;
-
-    static Found describe(const Entity* other)
-    {
-        return {other, other->position, other->gridPosition, other->radius, other->solidType, other->solid};
-    }
-    bool matches(const CollisionMap& onMap, const Entity* asker, float searchRadius, float width, float height,
-                 int searchMask, const Array<Entity*>& now) const
-    {
-        if (kept == 0 || map != &onMap || mover != asker || mask != searchMask || !samePlace(centre, asker->position) ||
-            !sameBits(radius, searchRadius) || !sameBits(halfWidth, width) || !sameBits(halfHeight, height) ||
-            found.count() != now.count())
-            return false;
-        for (int i = 0; i < now.count(); ++i) {
-            const Found& was = found[size_t(i)];
-            const Entity* other = now[size_t(i)];
-            if (was.entity != other || !samePlace(was.position, other->position) ||
-                !samePlace(was.grid, other->gridPosition) || !sameBits(was.radius, other->radius) ||
-                was.solidType != other->solidType || was.solid != other->solid)
-                return false;
-        }
-        return true;
-    }
-};
-
-}  // namespace
 
 void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float height, int mask) const
 {
@@ -95,11 +32,8 @@ void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float
     // One list for every search: searches never nest, and a list made per
     // search would cost an allocation each time an actor looks for a path.
     static Array<Entity*> found;
-    static LastGathering last;
-    const float radius = std::sqrt(halfWidth * halfWidth + halfHeight * halfHeight);
-    game->getEntitiesInRadius(entity->position, radius, false, found);
-    const bool again = last.matches(map, entity, radius, halfWidth, halfHeight, mask, found) &&
-                       map.takeGathered(last.kept);
+    game->getEntitiesInRadius(entity->position, std::sqrt(halfWidth * halfWidth + halfHeight * halfHeight), false,
+                              found);
     owner->obstacleViews.clear();
     for (Entity* other : found) {
         if (other == entity || !other->solid || !(mask & (1 << other->solidType)))
@@ -113,24 +47,8 @@ void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float
         if (std::fabs(offset.x) > halfWidth || std::fabs(offset.y) > halfHeight)
             continue;
         owner->obstacleViews.emplace_back(other, nullptr);
-        if (again)
-            map.addKeptObstacle(&owner->obstacleViews.back());
-        else
-            map.addObstacle(&owner->obstacleViews.back());
+        map.addObstacle(&owner->obstacleViews.back());
     }
-    if (again)
-        return;
-    last.map = &map;
-    last.kept = map.keepGathered();
-    last.mover = entity;
-    last.centre = entity->position;
-    last.radius = radius;
-    last.halfWidth = halfWidth;
-    last.halfHeight = halfHeight;
-    last.mask = mask;
-    last.found.clear();
-    for (const Entity* other : found)
-        last.found.push_back(LastGathering::describe(other));
 }
 
 bool Actor::setPath(const int32_t* directions, int count)

@@ -183,63 +183,6 @@ void CollisionMap::addObstacle(const PathEntity* entity)
         cells_[x + width * y] = Solid;
 }
 
-namespace {
-
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-bool samePlace(const Position& a, const Position& b)
-{
-    return a.level == b.level && sameBits(a.x, b.x) && sameBits(a.y, b.y);
-}
-
-void readGrid(float (&out)[5])
-{
-    const WorldGrid& grid = worldGrid();
-    out[0] = grid.cellWidth;
-    out[1] = grid.cellHeight;
-    out[2] = grid.gridOffset;
-    out[3] = grid.levelWidth;
-    out[4] = grid.levelHeight;
-}
-
-}
-
-uint64_t CollisionMap::keepGathered()
-{
-    // Only the gathering has run since the reset: the cells hold the
-    // obstacles' marks and nothing tested yet.
-    static uint64_t lastId = 0;
-    gathered_.id = ++lastId;
-    gathered_.origin = origin_;
-    gathered_.moverRadius = moverRadius_;
-    readGrid(gathered_.grid);
-    gathered_.cells.assign(cells_, cells_ + cellCount);
-    gathered_.coverAreas.assign(coverAreas_.begin(), coverAreas_.end());
-    gathered_.lastPlace = lastPlace_;
-    gathered_.lastReachSquared = lastReachSquared_;
-    return gathered_.id;
-}
-
-bool CollisionMap::takeGathered(uint64_t kept)
-{
-    // Called right after a reset, before any cell was tested or marked.
-    if (kept == 0 || gathered_.id != kept || !sameBits(gathered_.moverRadius, moverRadius_) ||
-        !samePlace(gathered_.origin, origin_) || obstacles_.count() != 0)
-        return false;
-    float grid[5];
-    readGrid(grid);
-    if (std::memcmp(grid, gathered_.grid, sizeof grid) != 0)
-        return false;
-    std::memcpy(cells_, gathered_.cells.data(), sizeof cells_);
-    coverAreas_.assign(gathered_.coverAreas.begin(), gathered_.coverAreas.end());
-    lastPlace_ = gathered_.lastPlace;
-    lastReachSquared_ = gathered_.lastReachSquared;
-    return true;
-}
-
 void CollisionMap::coverBand(int band)
 {
     coverBandsDone_ |= 1u << band;

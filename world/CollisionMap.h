@@ -86,18 +86,6 @@ public:
     }
     bool isBlockedByWorld(int x, int y, int mask);
     void addObstacle(const PathEntity* entity);
-    // What the obstacles gathered since the reset marked, kept aside
-    // (keepGathered, which answers a number naming it) and put back in a
-    // later search (takeGathered with that number) in place of gathering the
-    // same obstacles again: for a mover that searches again from the same
-    // place among obstacles that have not moved, which the caller makes sure
-    // of. The obstacles themselves are then added again with addKeptObstacle,
-    // in the same order. takeGathered answers false, changing nothing, when
-    // the number names no longer what is kept, or the origin, the mover's
-    // radius or the world's grid differs.
-    uint64_t keepGathered();
-    bool takeGathered(uint64_t kept);
-    void addKeptObstacle(const PathEntity* entity) { obstacles_.push_back(entity); }
     Position cellToPosition(int x, int y) const;
 
     const PathEntity* getMover() const { return mover_; }
@@ -186,18 +174,4 @@ private:
     float moverRadius_ = 0.0f;
     Array<const PathEntity*> obstacles_;
     Position origin_;
-
-    // What keepGathered kept: the cells and areas as the obstacles left them,
-    // with the origin, radius and grid they were gathered for.
-    struct Gathered {
-        uint64_t id = 0;
-        Position origin;
-        float moverRadius = 0.0f;
-        float grid[5] = {};
-        Array<uint8_t> cells;
-        Array<CoverArea> coverAreas;
-        Position lastPlace;
-        float lastReachSquared = -1.0f;
-    };
-    Gathered gathered_;
 };
