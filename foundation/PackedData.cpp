@@ -1010,6 +1010,16 @@ void PackedData::endOptionalSubObjectWrite()
         object_->closeInnermostChild();
 }
 
+void PackedData::writeAbsentSubObjects(int count)
+{
+    if (inObject() && innermostObject()->addAbsentChildren(count))
+        return;
+    for (int i = 0; i < count; ++i) {
+        beginOptionalSubObject(false);
+        endOptionalSubObjectWrite();
+    }
+}
+
 int32_t PackedData::readSubObjectId()
 {
     if (inObject())

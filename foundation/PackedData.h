@@ -155,6 +155,9 @@ public:
     void endSubObjectWrite();
     void beginOptionalSubObject(bool present, const PackedDataObject* defaultBaseline = nullptr);
     void endOptionalSubObjectWrite();
+    // Count absent optional sub-objects, each begun and ended: the same
+    // record and bits as writing them one by one.
+    void writeAbsentSubObjects(int count);
     int32_t readSubObjectId();
     void endSubObjectRead();
     bool readOptionalSubObject(const PackedDataObject* defaultBaseline = nullptr);

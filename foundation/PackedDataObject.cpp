@@ -214,6 +214,21 @@ PackedDataObject* PackedDataObject::addOptionalChild(bool present, const PackedD
     return adoptChild(child);
 }
 
+bool PackedDataObject::addAbsentChildren(int count)
+{
+    // Within an absent child, each close would close that child itself.
+    if (this == &absentChild())
+        return false;
+    PackedDataParm parm;
+    parm.type = PackedDataParmType::OptionalChild;
+    parm.index = -1;
+    parm.present = false;
+    parm.resend = true;
+    if (count > 0)
+        parms_.insert(parms_.end(), size_t(count), parm);
+    return true;
+}
+
 PackedDataObject* PackedDataObject::addChildWithId(int32_t id)
 {
     int position = parmCount();

@@ -80,6 +80,10 @@ public:
     void addIntArray(const Array<int>& values, bool resend);
     void addBoolArray(const BitArray& values, bool resend);
     PackedDataObject* addOptionalChild(bool present, const PackedDataObject* defaultBaseline);
+    // The same as count absent children each added and closed at once: the
+    // empty slots of a long list cost one step rather than one each. False
+    // (nothing added) when this object is itself an absent child.
+    bool addAbsentChildren(int count);
     PackedDataObject* addChildWithId(int32_t id);
     // Records every parameter, value and child of another recorded object
     // after the ones recorded so far, as though its writers ran again here:

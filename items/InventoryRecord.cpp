@@ -48,17 +48,27 @@ void InventoryBase::write(PackedData& stream, bool full) const
 
 void InventoryBase::writeGroup(PackedData& stream, int group, bool full) const
 {
-    const int count = getNumSlots(group);
+    // The group is looked up once, not once a slot.
+    const InventoryGroup* slots = getGroup(group);
+    const int count = slots ? slots->getNumSlots() : 0;
     stream.writeInt(count, 32);
     const PackedDataObject* baseline = slotBaseline(getGame());
     const int entries = full ? count : networkSlots;
+    // A group is mostly empty slots: each run of them is written at once.
+    int empty = 0;
     for (int i = 0; i < entries; ++i) {
-        const ItemBase* item = i < count ? getItem(group, i) : nullptr;
-        stream.beginOptionalSubObject(item != nullptr, baseline);
-        if (item)
-            item->write(stream, full);
+        const ItemBase* item = i < count ? slots->getSlot(i) : nullptr;
+        if (!item) {
+            ++empty;
+            continue;
+        }
+        stream.writeAbsentSubObjects(empty);
+        empty = 0;
+        stream.beginOptionalSubObject(true, baseline);
+        item->write(stream, full);
         stream.endOptionalSubObjectWrite();
     }
+    stream.writeAbsentSubObjects(empty);
 }
 
 bool InventoryBase::read(PackedData& stream, bool force, bool full, int version)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -860,5 +861,60 @@ TEST_F(PackedDataObjectTest, GarbledChangeSetsFailCleanly)
         EXPECT_TRUE(halved.hasReadError());
         EXPECT_EQ(halved.getObject()->getChangeSet().size(), 0);
         halved.endObjectRead();
+    }
+}
+
+TEST_F(PackedDataObjectTest, AbsentRunsWriteWhatSingleAbsentChildrenWrite)
+{
+    // A run of absent children written at once against the same children
+    // written one by one, in each place a writer may stand: the object, a
+    // present child, an absent child (whose contents are dropped) and a plain
+    // stream. A value after the run shows which object the stream is in.
+    enum class Where { Object, PresentChild, AbsentChild, Plain };
+    struct Case {
+        Where where;
+        int count;
+    };
+    const Case cases[] = {{Where::Object, 0},       {Where::Object, 1},      {Where::Object, 40},
+                          {Where::PresentChild, 7}, {Where::AbsentChild, 3}, {Where::Plain, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.where) * 100 + c.count);
+        int after = 1;
+        auto writer = [&](bool atOnce) {
+            return [&, atOnce](PackedData& d) {
+                const bool nested = c.where == Where::PresentChild || c.where == Where::AbsentChild;
+                if (nested)
+                    d.beginOptionalSubObject(c.where == Where::PresentChild);
+                if (atOnce) {
+                    d.writeAbsentSubObjects(c.count);
+                } else {
+                    for (int i = 0; i < c.count; ++i) {
+                        d.beginOptionalSubObject(false);
+                        d.endOptionalSubObjectWrite();
+                    }
+                }
+                d.writeInt(after);
+                if (nested)
+                    d.endOptionalSubObjectWrite();
+                d.writeInt(after * 2);
+            };
+        };
+        if (c.where == Where::Plain) {
+            PackedData one, other;
+            writer(true)(one);
+            writer(false)(other);
+            ASSERT_EQ(one.size(), other.size());
+            EXPECT_EQ(std::memcmp(one.getData(), other.getData(), size_t(one.size())), 0);
+            continue;
+        }
+        Link atOnce, oneByOne;
+        for (int packet = 0; packet < 3; ++packet) {
+            after = packet == 1 ? 5 : 1;
+            PackedData a = atOnce.send(writer(true), packet, packet - 1);
+            PackedData b = oneByOne.send(writer(false), packet, packet - 1);
+            ASSERT_EQ(a.getBitsWritten(), b.getBitsWritten());
+            EXPECT_EQ(bitsOf(a, 0, a.getBitsWritten()), bitsOf(b, 0, b.getBitsWritten()));
+            EXPECT_EQ(atOnce.writerBase->parmCount(), oneByOne.writerBase->parmCount());
+        }
     }
 }
