@@ -110,6 +110,10 @@ TEST(WorldViewChild, TakesThePicturesOfANewGame)
     // Noon: the hour a new world starts at is drawn from a stream that the
     // frames before the world draw from as well.
     Game::instance()->setTimeOfDay(12.0);
+    // The town's light fades between hours over half a minute; once noon has
+    // reached the client, the light is set to it at once, as on arriving in a level.
+    runFrames(0.3);
+    game->fadeAmbientColor(Color(0.0f, 0.0f, 0.0f), 0.0f, 0.0f);
     // Every model and texture loaded, and the replicas faded in.
     ResourceManager::instance()->waitForLoadQueue();
     // The town from the camera drawn back as far as the zoom and the view
