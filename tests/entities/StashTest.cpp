@@ -57,5 +57,32 @@ TEST_F(StashTest, PlayerMovesItemsIntoTheOpenStashWithinReach)
     EXPECT_EQ(player->getInventoryItem(main, 0), nullptr);
 }
 
+// The client's walk up to a stash ends about two cells from it, edge to edge,
+// measured to the cell it sees the stash in: there the stash opens on the
+// server too, and well beyond it stays shut.
+TEST_F(StashTest, TheStashOpensWhereTheWalkUpToItEnds)
+{
+    Player* player = joinPlayer("ClassWarden", 20.5f, 20.5f);
+    ASSERT_NE(player, nullptr);
+    const int main = int(InventoryGroupIndex::Main);
+    struct Case {
+        float edgeToEdge;
+        bool opens;
+    };
+    const Case cases[] = {{1.0f, true}, {2.1f, true}, {2.6f, true}, {3.5f, false}};
+    int slot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edgeToEdge);
+        Stash* own = stash("ObjectPlayerStash", 20.5f, 24.5f);
+        ASSERT_NE(own, nullptr);
+        own->setPosition(Position(1, Vector2(20.5f + player->radius + own->radius + c.edgeToEdge, 20.5f)));
+        ItemBase* bread = giveItem(player, "FoodBread", main, 0);
+        player->setAction(ActionMode::LookInto, own->entityNumber);
+        EXPECT_EQ(player->moveItem(main, 0, 15, slot), c.opens);
+        EXPECT_EQ(player->getInventoryItem(Stash::playerStashGroup, slot) == bread, c.opens);
+        ++slot;
+    }
+}
+
 }  // namespace
 }  // namespace quellmoor_test
