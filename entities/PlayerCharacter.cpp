@@ -3,6 +3,7 @@
 // attacks, skill use, whom it may attack, moving and warping, and the
 // per-tick life.
 
+#include <algorithm>
 #include <cmath>
 
 #include "covenants/FactionSystem.h"
@@ -231,9 +232,12 @@ bool Player::isWithinReach(const Entity* other) const
     const GameRules* rules = GameRules::instance();
     const float offset = rules->GridOffset;
     const float cell = rules->gridCellWidth;
-    // Twice the grid offset from edge to edge, and a cell more for what the
-    // client saw a moment ago.
-    return distanceTo(other, true) < 2.0f * offset + cell;
+    // The client's reach, where its walk up to an entity ends: 1.9 cells from
+    // edge to edge, measured to the cell it sees the other in, which may lie
+    // most of a cell nearer than the other's own place. A cell more for that
+    // and for what the client saw a moment ago.
+    constexpr float clientReachCells = 1.9f;
+    return distanceTo(other, true) < std::max(2.0f * offset, clientReachCells * cell) + cell;
 }
 
 bool Player::useSkill(int tree, int slot, const Position& aim, Entity* target)

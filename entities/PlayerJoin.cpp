@@ -528,12 +528,17 @@ void Player::writeClientState(PackedData& stream)
     for (int s = int(CharacterStat::Skill1); s < int(CharacterStat::Skill1) + 60; ++s)
         stream.writeInt(getStat(s), 32, true);
     stream.writeUInt(flags);
-    // The Loot group shows the shelf of the vendor the player trades with.
+    // The Loot group shows the shelf of the vendor the player trades with, or
+    // what the player looks into within reach: a stash's places or a body's loot.
     const Vendor* vendor = getTradingVendor();
+    int lookedInto = Vendor::stockGroup;
+    const InventoryBase* opened = !vendor && actionMode == ActionMode::LookInto ? resolveGroup(lookedInto) : nullptr;
     stream.writeInt(InventoryBase::groupCount, 32);
     for (int g = 0; g < InventoryBase::groupCount; ++g) {
         if (g == Vendor::stockGroup && vendor && vendor->getInventory())
             vendor->getInventory()->writeGroup(stream, g, false);
+        else if (g == Vendor::stockGroup && opened)
+            opened->writeGroup(stream, lookedInto, false);
         else
             inventory->writeGroup(stream, g, false);
     }

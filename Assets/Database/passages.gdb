@@ -120,6 +120,7 @@ ObjectPlayerStash
     Name "$$ObjectPlayerStash$$"
     ModelName Objects/chest.mdl
     Solid 1
+    Stash 1
     PlayerStash 1
     SharedStash 0
 }

@@ -1,3 +1,6 @@
+#include <memory>
+
+#include "foundation/DatabaseEntry.h"
 #include "tests/entities/PassageFixture.h"
 
 namespace quellmoor_test {
@@ -5,6 +8,7 @@ namespace {
 
 class StashTest : public PassageFixture {
 protected:
+    std::unique_ptr<Player> scratch;
     Stash* stash(const char* entryName, float x, float y) { return place(new Stash, entryName, 1, x, y); }
 };
 
@@ -55,6 +59,75 @@ TEST_F(StashTest, PlayerMovesItemsIntoTheOpenStashWithinReach)
     ASSERT_TRUE(player->moveItem(main, 0, 15, 0));
     EXPECT_EQ(player->getInventoryItem(27, 0), bread);
     EXPECT_EQ(player->getInventoryItem(main, 0), nullptr);
+}
+
+// The client's walk up to a stash ends about two cells from it, edge to edge,
+// measured to the cell it sees the stash in: there the stash opens on the
+// server too, and well beyond it stays shut.
+TEST_F(StashTest, TheStashOpensWhereTheWalkUpToItEnds)
+{
+    Player* player = joinPlayer("ClassWarden", 20.5f, 20.5f);
+    ASSERT_NE(player, nullptr);
+    const int main = int(InventoryGroupIndex::Main);
+    struct Case {
+        float edgeToEdge;
+        bool opens;
+    };
+    const Case cases[] = {{1.0f, true}, {2.1f, true}, {2.6f, true}, {3.5f, false}};
+    int slot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edgeToEdge);
+        Stash* own = stash("ObjectPlayerStash", 20.5f, 24.5f);
+        ASSERT_NE(own, nullptr);
+        own->setPosition(Position(1, Vector2(20.5f + player->radius + own->radius + c.edgeToEdge, 20.5f)));
+        ItemBase* bread = giveItem(player, "FoodBread", main, 0);
+        player->setAction(ActionMode::LookInto, own->entityNumber);
+        EXPECT_EQ(player->moveItem(main, 0, 15, slot), c.opens);
+        EXPECT_EQ(player->getInventoryItem(Stash::playerStashGroup, slot) == bread, c.opens);
+        ++slot;
+    }
+}
+
+// The state sent to the player shows the open stash's places in the loot
+// group, where the stash menu reads them; a stash out of reach shows nothing.
+TEST_F(StashTest, TheStateSentShowsTheOpenStashInTheLootGroup)
+{
+    Player* player = joinPlayer("ClassWarden", 20.5f, 20.5f);
+    ASSERT_NE(player, nullptr);
+    Stash* own = stash("ObjectPlayerStash", 21.5f, 20.5f);
+    Stash* farAway = stash("ObjectPlayerStash", 90.5f, 90.5f);
+    ASSERT_TRUE(own && farAway);
+    giveItem(player, "FoodBread", Stash::playerStashGroup, 0);
+    const int loot = int(InventoryGroupIndex::Loot);
+    auto lootSent = [&]() -> const ItemBase* {
+        PackedData out;
+        out.setBitPacked(true);
+        player->writeClientState(out);
+        out.rewind();
+        (void)out.readInt();
+        (void)out.readString();
+        for (int i = 0; i < 3 + 10 + 3 + 46 + 9; ++i)
+            (void)out.readInt();
+        for (int i = 0; i < 2; ++i) {
+            (void)out.readInt();
+            (void)out.readFloat();
+            (void)out.readFloat();
+        }
+        for (int i = 0; i < 60; ++i)
+            (void)out.readInt();
+        (void)out.readUInt();
+        scratch = std::make_unique<Player>();
+        EXPECT_TRUE(scratch->getInventory()->read(out, false, false, 0));
+        return scratch->getInventory()->getItem(loot, 0);
+    };
+    player->setAction(ActionMode::LookInto, own->entityNumber);
+    const ItemBase* shown = lootSent();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getEntry()->getName(), "FoodBread");
+    player->setAction(ActionMode::LookInto, farAway->entityNumber);
+    EXPECT_EQ(lootSent(), nullptr) << "a stash out of reach";
+    player->setAction(0, -1);
+    EXPECT_EQ(lootSent(), nullptr) << "nothing looked into";
 }
 
 }  // namespace
