@@ -756,6 +756,24 @@ void userWorldNames(Array<Info>& list)
     GameClient::getAdventureNames(list, false, true, true);
 }
 
+// The recruits of the local player's covenant: name shown, slot kept.
+void npcList(Array<Info>& list)
+{
+    list.clear();
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    if (const PlayerCovenantClient* covenant = front ? front->getPlayerCovenant() : nullptr)
+        covenant->getRecruitList(list);
+}
+
+// The gates the local player knows.
+void gateList(Array<Info>& list)
+{
+    list.clear();
+    const ClientFrontEnd* front = ClientFrontEnd::instance();
+    if (const PlayerClient* player = front ? front->getPlayer() : nullptr)
+        player->getGateList(list);
+}
+
 void classNames(Array<Info>& list) { GameClient::getClassList(list, true, true, true, false); }
 void userClassNames(Array<Info>& list) { GameClient::getClassList(list, false, true, true, true); }
 
@@ -766,6 +784,8 @@ struct BuiltProc {
     VerifyProc verify;
 };
 const BuiltProc builtProcs[] = {
+    {"getNpcList", npcList, nullptr},
+    {"getGateList", gateList, nullptr},
     {"getAvailableCharacters", GameClient::getAvailableCharacters, nullptr},
     {"getAvailableQuests", GameClient::getAvailableQuestsList, nullptr},
     {"getNumCovenantOptions", GameClient::getNumCovenantOptions, nullptr},

@@ -11,6 +11,7 @@
 #include "client/GameClient.h"
 #include "client/GlobalStats.h"
 #include "foundation/ColorSystem.h"
+#include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
@@ -616,6 +617,22 @@ bool PlayerClient::hasGate(int level) const
     const int kind = world ? world->getDifficulty() : 0;
     GateInfo* info = const_cast<GateInfoList&>(knownGates).findByLevel(level, kind);
     return info && info->state;
+}
+
+void PlayerClient::getGateList(Array<Info>& list) const
+{
+    const World* world = World::instance();
+    for (int g = 0; g < knownGates.count(); ++g) {
+        const GateInfo& gate = knownGates.get(g);
+        Info entry;
+        if (hasQuestOnLevel(gate.levelId))
+            entry.text = "^c002* ^c145";
+        if (world && gate.levelId >= 0 && gate.levelId < world->getLevelCount())
+            entry.text += formatString("%s $$Gate$$", world->getLevelName(gate.levelId).c_str());
+        entry.value = formatString("%d", g);
+        entry.enabled = gate.state;
+        list.push_back(entry);
+    }
 }
 
 void PlayerClient::updateGates()

@@ -38,6 +38,8 @@ class PlayerClient;
 struct ItemDescriptionFlags;
 
 // A quick-use slot: kind 1 is a skill (tree, slot), kind 2 the empty default.
+struct Info;
+
 struct UseSlotInfo {
     int32_t kind = 2;
     int32_t values[3] = {-1, -1, -1};
@@ -185,6 +187,9 @@ public:
     bool hasGate(int level) const;
     int getNumGates() const { return knownGates.count(); }
     const GateInfo& getGateInfo(int index) const { return knownGates.get(index); }
+    // One entry per known gate, in list order: its name (marked when a quest
+    // the player holds lies on its level), its index as the value, its state.
+    void getGateList(Array<Info>& list) const;
     void updateGates();
     bool hasTradeRequest() const { return tradeRequesterEntnum != -1; }
     bool isTradeChangedMarked() const { return tradeChangedTime > 0.0f; }

@@ -11,15 +11,16 @@
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
+#include "entities/Actor.h"
 #include "entities/CombatSystem.h"
 #include "entities/Hit.h"
 #include "entities/Player.h"
-#include "foundation/ResourceManager.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
+#include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "items/InventoryBase.h"
@@ -28,17 +29,17 @@
 #include "net/ClientData.h"
 #include "net/GameServer.h"
 #include "net/NetworkSystem.h"
-#include "quests/QuestRecord.h"
-#include "entities/Actor.h"
 #include "platform/linux/LinuxNetworkSystem.h"
-#include "tests/foundation/CapturedLog.h"
+#include "quests/QuestRecord.h"
 #include "tests/client/GameStateRecord.h"
 #include "tests/client/LocalSession.h"
+#include "tests/foundation/CapturedLog.h"
 #include "tests/game/StarterWorldServices.h"
 #include "tests/render/GraphicsSystemFake.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
+#include "world/Level.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
@@ -1223,4 +1224,48 @@ TEST_F(ClientGameCommandsTest, TheFrontEndShowsThePlayersPlaceAndThePauseAsTextE
 }
 
 }  // namespace
+TEST_F(ClientGameCommandsTest, TheGateAndRecruitListsShowWhatTheLocalPlayerHas)
+{
+    startGame();
+    ASSERT_TRUE(frameUntilInGame());
+    const InfoProc gates = CommandSystem::instance()->findInfoProc("getGateList");
+    const InfoProc recruits = CommandSystem::instance()->findInfoProc("getNpcList");
+    ASSERT_NE(gates, nullptr);
+    ASSERT_NE(recruits, nullptr);
+    World* world = World::instance();
+    ASSERT_NE(world, nullptr);
+    ASSERT_GT(world->getLevelCount(), 1);
+    // The starter's wild level is given a gate, as loading a gate object gives one.
+    const int gateLevel = 1;
+    ASSERT_NE(world->getLevel(gateLevel), nullptr);
+    world->getLevel(gateLevel)->hasGate = true;
+    for (int i = 0; i < 4; ++i)
+        frame();
+
+    Array<Info> before;
+    gates(before);
+    ASSERT_FALSE(before.empty());
+    int entry = -1;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i].text.find(world->getLevelName(gateLevel)) >= 0)
+            entry = int(i);
+    ASSERT_NE(entry, -1) << "every gate of the world has its entry, known or not";
+    EXPECT_FALSE(before[size_t(entry)].enabled);
+    EXPECT_EQ(before[size_t(entry)].value, formatString("%d", entry));
+
+    serverPlayer()->activateGate(gateLevel);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    Array<Info> after;
+    gates(after);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after[size_t(entry)].enabled) << "the gate the player activated is known on the client";
+
+    // Without a covenant of the player's there are no recruits to list.
+    Array<Info> none;
+    none.push_back(Info());
+    recruits(none);
+    EXPECT_TRUE(none.empty());
+}
+
 }  // namespace quellmoor_test
