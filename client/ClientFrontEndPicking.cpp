@@ -59,14 +59,12 @@ void ClientFrontEnd::getEntityScreenBox(const EntityClient* entity, Vector2& fir
     second = box.second;
     if (!entity)
         return;
-    // A model without the replica's animation gives no box, and nothing is
-    // picked there. A replica that has no model at hand (the starter content's
-    // ground items name none) is measured at its place, so it stays clickable.
+    // A replica that has no model at hand (the starter content's ground items
+    // name none), or whose model has no frames for its animation (a chest or a
+    // stash that never moves), is measured at its place, so it stays clickable.
     SelectionModel selection;
     const bool modelled = entity->getSelectionModel(selection);
     const Animation* animation = modelled ? selection.model->getAnimation(entity->animation) : nullptr;
-    if (modelled && !animation)
-        return;
     if (!modelled)
         selection.place = Position3(entity->getPosition());
     const AnimationResource* frames = animation ? animation->getAnimationResource() : nullptr;

@@ -525,7 +525,8 @@ TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)
     EXPECT_NEAR(boxSize().x, doubled.x, plain.x * 0.01f);
     a->scaleMultiplier = 1.0f;
 
-    // An animation the model does not have gives no box, and the entity is not picked.
+    // A model with no frames for the animation (a chest that never moves) is measured at its
+    // place, widened to the smallest selection size: still picked there, not over its frame.
     GameRules::instance()->MinSelectionSize = 4.0f;
     const Vector2 middle = boxCentre(a);
     const int pointerX = int(std::lround(middle.x));
@@ -533,8 +534,11 @@ TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)
     EXPECT_EQ(client->pickEntity(pointerX, pointerY, player, true), a);
     const int32_t animation = a->animation;
     a->animation = 9999;
-    EXPECT_LT(boxSize().x, 0.0f);
-    EXPECT_EQ(client->pickEntity(pointerX, pointerY, player, true), nullptr);
+    Vector2 still;
+    const Vector2 stillSize = boxSize(&still);
+    EXPECT_NEAR(stillSize.x, 4.0f, 1e-3f);
+    EXPECT_NEAR(still.x, at.x, 0.5f);
+    EXPECT_EQ(client->pickEntity(int(std::lround(still.x)), int(std::lround(still.y - 1.0f)), player, true), a);
     a->animation = animation;
 
     // A replica with no model (the starter content's ground items) is measured at its place,

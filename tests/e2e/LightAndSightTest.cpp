@@ -106,6 +106,10 @@ TEST(LightAndSightChild, TakesThePicturesOfTheTownAtNight)
     ASSERT_TRUE(front->isInGame()) << "the game did not start";
     // Midnight, and nothing left to load.
     Game::instance()->setTimeOfDay(0.0);
+    // The town's light fades between hours over half a minute; once midnight
+    // has reached the client, the light is set to it at once.
+    runFrames(0.3);
+    game->fadeAmbientColor(Color(1.0f, 1.0f, 1.0f), 0.0f, 0.0f);
     ResourceManager::instance()->waitForLoadQueue();
     runFrames(1.5);
     ResourceManager::instance()->waitForLoadQueue();
