@@ -288,6 +288,11 @@ int main(int argc, char** argv)
     writeOgg("Sounds/Objects/trapAlarm.ogg", {Voice {1.0, 880.0, 880.0, 0.5, 0.5, 0.0, 0.3, 8.0}});
     writeOgg("Sounds/Objects/trapGust.ogg", {rough(glide(0.6, 300.0, 200.0, 0.5, 2.0), 0.8)});
     writeOgg("Sounds/gamblingSuccess.ogg", {glide(0.5, 784.0, 1568.0, 0.5, 2.0)});
+    // Covenants: a town falls (a slow fall of a fifth, twice), the own town's
+    // alarm (a pulsing 1245 Hz) and a treaty asked of the player (two rising notes).
+    writeOgg("Sounds/covenantEliminated.ogg", {glide(0.5, 466.0, 311.0, 0.5, 1.5), glide(0.7, 311.0, 207.0, 0.5, 1.5)});
+    writeOgg("Sounds/alarm.ogg", {Voice{1.0, 1245.0, 1245.0, 0.5, 0.5, 0.0, 0.3, 6.0}});
+    writeOgg("Sounds/treatyRequest.ogg", {tone(0.2, 698.0, 0.4, 6.0), tone(0.3, 932.0, 0.4, 4.0)});
     writeOgg("Sounds/Music/fenwood.ogg", {Voice {2.0, 196.0, 196.0, 0.25, 0.3, 0.0, 0.4, 0.5},
                                           Voice {2.0, 220.0, 220.0, 0.25, 0.3, 0.0, 0.4, 0.5}});
     // Rain loops of three strengths and the thunder that follows a flash.

@@ -320,6 +320,8 @@ void Covenant::createPedestals()
         pedestal->setPosition(place);
         pedestal->setGridPosition(place);
         pedestal->covenantId = index;
+        // Saved without its covenant, a pedestal would come back belonging to nobody.
+        pedestal->dontSave = true;
         if (g->addEntity(pedestal, false, false) == -1) {
             delete pedestal;
             return;

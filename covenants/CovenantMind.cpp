@@ -181,6 +181,8 @@ void ActorCovenant::initialise(int worldLevel, CovenantDifficultyLevel level, co
         stone->maxHealth = -1;
         stone->health = -1;
         stone->covenantId = index;
+        // Covenants have no record in the world file: their town stands only in this run's world.
+        stone->dontSave = true;
         if (g->addEntity(stone, false, true) == -1)
             delete stone;  // a full table: the covenant goes on without a lifestone
         else

@@ -203,6 +203,8 @@ void PlayerCovenant::createTown()
     stone->setPosition(at(0, 0));
     stone->setGridPosition(at(0, 0));
     stone->covenantId = index;
+    // The town is made again at every join, so the world file keeps none of it.
+    stone->dontSave = true;
     stone->maxHealth = -1;
     stone->health = -1;
     if (g->addEntity(stone, false, false) == -1) {

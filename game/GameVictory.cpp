@@ -225,6 +225,9 @@ Entity* Game::placeRewardChest(const String& entryName, int level, const Positio
     if (rings < 0)
         rings = std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize)));
     findFreePosition(near, rings, request.position, nullptr, false, false, true, Entity::maskTeleport);
+    // A chest off the world's levels could be neither reached nor saved.
+    if (request.position.level < 0 || request.position.level >= getWorld()->getLevelCount())
+        return nullptr;
     Chest* chest = Chest::cast(spawn->createObjectOfType(ObjectType::Chest, request));
     if (!chest)
         return nullptr;

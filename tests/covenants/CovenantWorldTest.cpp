@@ -11,6 +11,7 @@
 #include <string>
 
 #include "covenants/CovenantMind.h"
+#include "covenants/PlayerCovenant.h"
 #include "foundation/FileSystem.h"
 #include "rules/CovenantDefinition.h"
 #include "tests/entities/ActorFixture.h"
@@ -39,6 +40,10 @@ protected:
         World::create();
         game->setOutbox(&local);
         ASSERT_TRUE(generateSmallWorld(*game));
+        // The small world lays out no town: the reward chest of a town saved
+        // in the hour needs a place on the world to stand and be saved.
+        if (World::instance()->townCenterPosition.level < 0)
+            World::instance()->townCenterPosition = Position(0, Vector2(20.0f, 20.0f));
         game->setWorldCreated(true);
     }
 
@@ -56,6 +61,20 @@ protected:
         if (player)
             local.local = player->entityNumber;
         return player != nullptr;
+    }
+
+    // The local player's covenant and its town, as the server makes them at a join.
+    bool addPlayerTown()
+    {
+        Player* player = Player::cast(game->getEntity(local.local));
+        if (!player)
+            return false;
+        auto* own = new PlayerCovenant;  // the game's list owns it
+        game->addCovenant(own);
+        own->createTown();
+        own->setPlayer(player);
+        player->setCovenant(own);
+        return own->getLifestone() != nullptr;
     }
 
     std::string readBytes() const
@@ -118,11 +137,13 @@ TEST_F(CovenantWorldTest, ThreeTownsTradeAndChangeTreatiesForAnHour)
     EXPECT_GE(answered, sent) << "every offer is answered";
     EXPECT_GT(treatyChanges, 0);
 
-    // The hour's world saves; loaded, it holds no covenant, and what was
-    // loaded saves to the same bytes again (the player rejoins fresh each time).
+    // The hour's world saves; loaded, it holds no covenant nor any town piece
+    // of one, and what was loaded saves to the very same bytes again (the
+    // player rejoins fresh each time, with a town of its own made anew).
+    ASSERT_TRUE(addPlayerTown());
     ASSERT_TRUE(game->saveWorld("Tamsin"));
-    ASSERT_FALSE(readBytes().empty());
-    std::string previous;
+    const std::string first = readBytes();
+    ASSERT_FALSE(first.empty());
     for (int round = 0; round < 2; ++round) {
         Game::destroy();
         World::instance()->reset();
@@ -132,12 +153,16 @@ TEST_F(CovenantWorldTest, ThreeTownsTradeAndChangeTreatiesForAnHour)
         game->setWorld(&world);
         ASSERT_TRUE(game->loadWorld("Tamsin"));
         EXPECT_EQ(game->getNumCovenants(), 0) << "covenants have no record in the world file";
+        for (int i = 0; i < Game::maxEntities; ++i)
+            if (Entity* e = game->getEntity(i))
+                EXPECT_TRUE(e->getEntryName() != "ObjectLifestone" && e->getEntryName() != "ObjectPedestal")
+                    << "slot " << i << " holds a " << e->getEntryName() << " of a covenant that is gone";
         game->setWorldCreated(true);
         ASSERT_TRUE(addLocalPlayer());
+        ASSERT_TRUE(addPlayerTown());
         ASSERT_TRUE(game->saveWorld("Tamsin"));
-        if (round == 1)
-            EXPECT_TRUE(readBytes() == previous) << "sizes " << previous.size() << " and " << readBytes().size();
-        previous = readBytes();
+        const std::string again = readBytes();
+        EXPECT_TRUE(again == first) << "round " << round << ": sizes " << first.size() << " and " << again.size();
     }
 }
 

@@ -45,6 +45,8 @@
 #include "world/World.h"
 #include "world/spawn/WorldModifier.h"
 
+#include "covenants/Covenant.h"
+
 namespace quellmoor_test {
 namespace {
 
@@ -632,6 +634,10 @@ protected:
             // Projectiles in flight are neither kept by the file nor made again.
             if (!e || e->kind() == NetworkObjectType::Player || e->kind() == NetworkObjectType::Projectile ||
                 e->getAttachParent())
+                continue;
+            // Covenants have no record in the file: a computer-run town's pieces are gone after a load.
+            if (const Covenant* owner = e->covenantId != -1 ? e->getCovenant() : nullptr;
+                owner && !owner->playerControlled() && !e->shouldSave())
                 continue;
             std::string line = formatString("%s %d %.3f %.3f", e->getEntryName().c_str(), e->position.level,
                                             double(e->position.x), double(e->position.y));

@@ -37,6 +37,8 @@
 #include "world/spawn/SpawnSystem.h"
 #include "world/spawn/WorldModifier.h"
 
+#include "covenants/Covenant.h"
+
 namespace quellmoor_test {
 namespace {
 
@@ -559,6 +561,11 @@ TEST_F(QuestSetUpTypesTest, EachTypeTakesWhatTheWorldOffersOrCancels)
          [&](Quest& quest, Quest*&, Entity*&, Entity*&) {
              listGolemsOn(quest);
              townPerson()->flags |= EntityFlags::TakeNoDamage;
+             // A covenant's members may catch it whatever their flags: the world's fallen ones cannot.
+             for (int c = 0; c < game->getNumCovenants(); ++c)
+                 for (int m = 0; game->getCovenant(c) && m < game->getCovenant(c)->recruits.count(); ++m)
+                     if (Entity* member = game->getCovenant(c)->getRecruitEntity(m))
+                         member->health = 0;
              ASSERT_NE(game->getPlayer(0), nullptr);
          },
          [&](Quest& quest) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "covenants/Covenant.h"
 #include "entities/Actor.h"
@@ -405,46 +406,54 @@ TEST_F(QuestSpawningEventsTest, EvidenceLiesNearTheWitnessesHomeAndNeedsAWitness
 TEST_F(QuestSpawningEventsTest, AGuardBreakingFreeLeavesItsCovenantAndItsItemIsLost)
 {
     ASSERT_NE(join(World::instance()->playerGatePosition), nullptr);
-    auto* covenant = new GuardedCovenant;
-    game->addCovenant(covenant);
-    Array<SafePtr<Entity>> posted;
-    if (covenant->inventory->getNumSlots(Covenant::houseGroup) < Covenant::guardSlots)
-        covenant->inventory->setNumSlots(Covenant::houseGroup, Covenant::guardSlots);
-    for (int slot = 0; slot < Covenant::guardSlots; ++slot) {
-        Actor* guard = placeMonster("MonsterFenHound", 1, game->getTownLevel());
-        ASSERT_NE(guard, nullptr);
-        guard->guard = true;
-        guard->covenantId = covenant->index;
-        covenant->guards[size_t(slot)] = guard;
-        posted.push_back(SafePtr<Entity>(guard));
-        Item* item = Item::createFromEntry(entry("FoodBread"));
-        if (item)
-            covenant->inventory->setItem(Covenant::houseGroup, slot, item);
+    game->addCovenant(new GuardedCovenant);
+    // The event draws any covenant: every one of them, the player's among
+    // them when covenants are played, has a guard with an item at each post.
+    std::vector<Array<SafePtr<Entity>>> posted(size_t(game->getNumCovenants()));
+    for (int c = 0; c < game->getNumCovenants(); ++c) {
+        Covenant* covenant = game->getCovenant(c);
+        ASSERT_NE(covenant, nullptr);
+        if (covenant->inventory->getNumSlots(Covenant::houseGroup) < Covenant::guardSlots)
+            covenant->inventory->setNumSlots(Covenant::houseGroup, Covenant::guardSlots);
+        for (int slot = 0; slot < Covenant::guardSlots; ++slot) {
+            Actor* guard = placeMonster("MonsterFenHound", 1, game->getTownLevel());
+            ASSERT_NE(guard, nullptr);
+            guard->guard = true;
+            guard->covenantId = covenant->index;
+            covenant->guards[size_t(slot)] = guard;
+            posted[size_t(c)].push_back(SafePtr<Entity>(guard));
+            covenant->inventory->setItem(Covenant::houseGroup, slot, Item::createFromEntry(entry("FoodBread")));
+        }
     }
     outbox.sent.clear();
     Quest* quest = spawned("QuestEventGuard");
     int released = 0;
-    for (int slot = 0; slot < Covenant::guardSlots; ++slot) {
-        if (covenant->getGuard(slot))
-            continue;
-        ++released;
-        const Actor* guard = Actor::cast(posted[size_t(slot)].get());
-        ASSERT_NE(guard, nullptr) << "freed, not removed";
-        EXPECT_EQ(guard->covenantId, -1);
-        EXPECT_FALSE(guard->isGuard());
-        if (ItemBase* item = covenant->inventory->getItem(Covenant::houseGroup, slot)) {
+    for (int c = 0; c < game->getNumCovenants(); ++c) {
+        Covenant* covenant = game->getCovenant(c);
+        for (int slot = 0; slot < Covenant::guardSlots; ++slot) {
+            if (covenant->getGuard(slot))
+                continue;
+            ++released;
+            const Actor* guard = Actor::cast(posted[size_t(c)][size_t(slot)].get());
+            ASSERT_NE(guard, nullptr) << "freed, not removed";
+            EXPECT_EQ(guard->covenantId, -1);
+            EXPECT_FALSE(guard->isGuard());
+            ItemBase* item = covenant->inventory->getItem(Covenant::houseGroup, slot);
+            ASSERT_NE(item, nullptr);
             EXPECT_TRUE(item->isBroken()) << "the guard's item is lost";
         }
     }
     EXPECT_EQ(released, 1);
     EXPECT_EQ(countLines("QuestAnnounceGuardBreaksFree"), 1);
     delete quest;
-    // The covenant's store does not own what the test put there.
-    for (int slot = 0; slot < Covenant::guardSlots; ++slot) {
-        ItemBase* item = covenant->inventory->getItem(Covenant::houseGroup, slot);
-        covenant->inventory->setItem(Covenant::houseGroup, slot, nullptr);
-        delete item;
-    }
+    // A covenant's store does not own what the test put there.
+    for (int c = 0; c < game->getNumCovenants(); ++c)
+        for (int slot = 0; slot < Covenant::guardSlots; ++slot) {
+            InventoryBase* store = game->getCovenant(c)->inventory;
+            ItemBase* item = store->getItem(Covenant::houseGroup, slot);
+            store->setItem(Covenant::houseGroup, slot, nullptr);
+            delete item;
+        }
 }
 
 TEST_F(QuestSpawningEventsTest, ATownAttackStaysOpenWhileItsAttackersLive)
