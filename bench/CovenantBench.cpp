@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "bench/BenchWorld.h"
 #include "covenants/CovenantMind.h"
 #include "entities/Entity.h"
@@ -93,5 +96,61 @@ void BM_CovenantThink(benchmark::State& state)
     state.counters["covenants"] = double(game->getNumCovenants());
 }
 BENCHMARK(BM_CovenantThink)->Unit(benchmark::kMicrosecond);
+
+// Not a timing: one think of every covenant from the same towns, hashing
+// everything the think may change (relations, treaties, routes, raids, the
+// attitudes, money, offers and the random stream). A speed-up must leave the
+// hash as it was; run with --benchmark_filter=BM_CovenantThinkHash.
+uint64_t mixHash(uint64_t hash, uint64_t value)
+{
+    hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+    return hash * 0x100000001b3ull;
+}
+
+uint64_t floatBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+void BM_CovenantThinkHash(benchmark::State& state)
+{
+    Towns towns;
+    Game* game = Game::instance();
+    for (auto _ : state) {
+        towns.reset();
+        for (Covenant* covenant : game->getCovenants().all()) {
+            auto* mind = static_cast<ActorCovenant*>(covenant);
+            mind->think(0.05f);
+            mind->diplomacyTurn();
+        }
+        uint64_t hash = 1469598103934665603ull;
+        for (Covenant* covenant : game->getCovenants().all()) {
+            auto* mind = static_cast<ActorCovenant*>(covenant);
+            hash = mixHash(hash, uint64_t(int64_t(mind->raidTarget)));
+            hash = mixHash(hash, uint64_t(mind->destroyed));
+            hash = mixHash(hash, uint64_t(int64_t(mind->getStat(CovenantStat::Money))));
+            hash = mixHash(hash, uint64_t(int64_t(mind->offersSent)));
+            hash = mixHash(hash, uint64_t(int64_t(mind->offersAnswered)));
+            for (int other = 0; other < CovenantBase::maxCovenants; ++other) {
+                hash = mixHash(hash, floatBits(mind->getRelation(other)));
+                hash = mixHash(hash, uint64_t(mind->getTreaty(other)));
+                hash = mixHash(hash, uint64_t(mind->getTradeRoute(other)));
+                const AttitudeRecord& a = mind->attitudes[other];
+                hash = mixHash(hash, floatBits(a.fear));
+                hash = mixHash(hash, floatBits(a.tradeFactor));
+                hash = mixHash(hash, floatBits(a.demandFactor));
+                hash = mixHash(hash, floatBits(a.damageTaken));
+                hash = mixHash(hash, uint64_t(mind->hasPendingOffer(other)));
+            }
+        }
+        hash = mixHash(hash, Random::getState(Random::table(), 0));
+        state.counters["hashHigh"] = double(hash >> 32);
+        state.counters["hashLow"] = double(hash & 0xffffffffu);
+        std::printf("covenant think hash %016llx\n", (unsigned long long)hash);
+    }
+}
+BENCHMARK(BM_CovenantThinkHash)->Iterations(1);
 
 }  // namespace

@@ -56,25 +56,54 @@ struct ListBits {
     uint32_t raidingSecond = 0;
 };
 
+// The whole list as sets: who is present, who is not destroyed, and who
+// raids each covenant. The fear of every pair reads it, so the diplomacy turn
+// takes it once and again only after something that can start or end a raid
+// or destroy a covenant has run.
+struct ListSnapshot {
+    uint32_t present = 0;
+    uint32_t live = 0;
+    uint32_t raidersOf[CovenantBase::maxCovenants] = {};
+
+    void take()
+    {
+        *this = ListSnapshot();
+        Game* g = game();
+        if (!g)
+            return;
+        const Array<Covenant*>& all = g->getCovenants().all();
+        const int count = std::min(all.count(), int(CovenantBase::maxCovenants));
+        for (int i = 0; i < count; ++i) {
+            const Covenant* q = all[size_t(i)];
+            if (!q)
+                continue;
+            const uint32_t bit = 1u << i;
+            present |= bit;
+            if (!q->destroyed)
+                live |= bit;
+            if (uint32_t(q->raidTarget) < uint32_t(CovenantBase::maxCovenants))
+                raidersOf[q->raidTarget] |= bit;
+        }
+    }
+    uint32_t raidersOfIndex(int target) const
+    {
+        return uint32_t(target) < uint32_t(CovenantBase::maxCovenants) ? raidersOf[target] : 0u;
+    }
+};
+
+// The snapshot of the diplomacy turn under way; null outside one, where the
+// list is read afresh.
+thread_local const ListSnapshot* turnList = nullptr;
+
 ListBits listBits(int first, int second)
 {
-    ListBits bits;
-    Game* g = game();
-    const int count = g ? std::min(g->getNumCovenants(), int(CovenantBase::maxCovenants)) : 0;
-    for (int i = 0; i < count; ++i) {
-        const Covenant* q = g->getCovenant(i);
-        if (!q)
-            continue;
-        const uint32_t bit = 1u << i;
-        bits.present |= bit;
-        if (!q->destroyed)
-            bits.live |= bit;
-        if (q->raidTarget == first)
-            bits.raidingFirst |= bit;
-        if (q->raidTarget == second)
-            bits.raidingSecond |= bit;
+    ListSnapshot fresh;
+    const ListSnapshot* list = turnList;
+    if (!list) {
+        fresh.take();
+        list = &fresh;
     }
-    return bits;
+    return ListBits{list->present, list->live, list->raidersOfIndex(first), list->raidersOfIndex(second)};
 }
 
 int countBits(uint32_t bits)
@@ -581,22 +610,40 @@ void ActorCovenant::diplomacyTurn()
         return;
     driftRelations();
     const int strength = getStrength();
+    // Taken again before the next fear once anything below may have started
+    // or ended a raid or destroyed a covenant.
+    ListSnapshot list;
+    bool listStale = true;
+    struct TurnList {
+        const ListSnapshot* saved = turnList;
+        explicit TurnList(const ListSnapshot* list) { turnList = list; }
+        ~TurnList() { turnList = saved; }
+    } turn(&list);
     for (int i = 0; i < g->getNumCovenants(); ++i) {
         Covenant* other = g->getCovenant(i);
         if (i == index || !other || other->destroyed)
             continue;
+        if (listStale) {
+            list.take();
+            listStale = false;
+        }
         updateFear(other, strength);
         updateFactors(i);
         forgetDamage(i);
         const CovenantTreaty treaty = getTreaty(i);
         if ((treaty == CovenantTreaty::NonAggressionPact || treaty == CovenantTreaty::MutualProtectionPact ||
              treaty == CovenantTreaty::Alliance) &&
-            valueTreaty(treaty, other, 2) > 0.0f)
+            valueTreaty(treaty, other, 2) > 0.0f) {
             g->setTreaty(index, i, CovenantTreaty::Peace, true);
+            listStale = true;
+        }
         const TradeRoute route = getTradeRoute(i);
-        if (route != TradeRoute::None && valueTradeRoute(route, other, 2) > 0.0f)
+        if (route != TradeRoute::None && valueTradeRoute(route, other, 2) > 0.0f) {
             cancelTradeRoute(i);
+            listStale = true;
+        }
         if (!isWarOrRaid(getTreaty(i)) && valuePeace(other, 2) > 0.0f) {
+            listStale = true;
             withdrawOffer(i, false);
             g->setTreaty(index, i, CovenantTreaty::War, true);
             if (sharedAdventurePartner == i)
@@ -604,12 +651,19 @@ void ActorCovenant::diplomacyTurn()
         }
         if (other->destroyed)
             continue;
-        if (wantsToMakeOffer(other))
+        if (wantsToMakeOffer(other)) {
+            // Only an offer sent can change anything: the choosing only draws.
+            const int sent = offersSent;
             makeOffer(other);
-        if (Random::getFloat(100.0f) < definition->getRumorChance(getRelation(i)))
-            tryRumor(other);
-        if (raidTarget == -1 && shouldRaid(i, false, 0.0f))
+            if (offersSent != sent)
+                listStale = true;
+        }
+        if (Random::getFloat(100.0f) < definition->getRumorChance(getRelation(i)) && tryRumor(other))
+            listStale = true;
+        if (raidTarget == -1 && shouldRaid(i, false, 0.0f)) {
             startRaid(i);
+            listStale = true;
+        }
     }
     monsterDamage = std::max(0.0f, monsterDamage - definition->DamageForgetPerSec *
                                                        definition->TimeBetweenRandomRelationChanges);

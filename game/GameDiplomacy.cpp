@@ -3,6 +3,7 @@
 // sounds. The covenants' own reactions are theirs (covenants/Covenant.h).
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "covenants/Covenant.h"
@@ -36,6 +37,18 @@ bool anyPlayer(const Array<Entity*>& players)
         if (player)
             return true;
     return false;
+}
+
+// The first index from `from` on whose bit is in the set; the count of
+// covenant slots when none is.
+int nextIndexIn(uint32_t bits, int from)
+{
+    if (from < 0)
+        from = 0;
+    if (from >= CovenantBase::maxCovenants)
+        return CovenantBase::maxCovenants;
+    const uint32_t rest = bits & (~0u << from);
+    return rest ? std::countr_zero(rest) : CovenantBase::maxCovenants;
 }
 
 }  // namespace
@@ -126,11 +139,13 @@ void Game::applyWarConsequences(Covenant* a, Covenant* b)
     // read by index: the cascade below may run the whole treaty change again.
     for (int i = 0; i < covenants.count(); ++i) {
         // Only the victim's protectors and allies can be drawn in; the sets are
-        // read afresh for each, as the cascade changes them.
+        // read afresh for each, as the cascade changes them, and the indices
+        // outside them are passed over at once.
         const uint32_t shields = b->getTreatyBits(CovenantTreaty::MutualProtectionPact) |
                                  b->getTreatyBits(CovenantTreaty::Alliance);
-        if (!(shields & CovenantBase::covenantBit(i)))
-            continue;
+        i = nextIndexIn(shields, i);
+        if (i >= covenants.count())
+            break;
         Covenant* third = covenants.get(i);
         if (!isLive(third) || third == a || third == b || isHostile(a->getTreaty(i)))
             continue;
@@ -151,8 +166,9 @@ void Game::applyWarConsequences(Covenant* a, Covenant* b)
     }
     // The aggressor's allies join it.
     for (int i = 0; i < covenants.count(); ++i) {
-        if (!(a->getTreatyBits(CovenantTreaty::Alliance) & CovenantBase::covenantBit(i)))
-            continue;
+        i = nextIndexIn(a->getTreatyBits(CovenantTreaty::Alliance), i);
+        if (i >= covenants.count())
+            break;
         Covenant* third = covenants.get(i);
         if (!isLive(third) || third == a || third == b)
             continue;
@@ -166,7 +182,8 @@ void Game::applyWarConsequences(Covenant* a, Covenant* b)
                                                      treatyText(CovenantTreaty::War).c_str(), nameOf(b).c_str()),
                                  0, b);
     }
-    playSoundForAllPlayers("Sounds/declaredWar.ogg", 0, 0);
+    if (anyPlayer(players))
+        playSoundForAllPlayers("Sounds/declaredWar.ogg", 0, 0);
 }
 
 void Game::applyAllianceConsequences(Covenant* a, Covenant* b)

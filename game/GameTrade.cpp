@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "covenants/Covenant.h"
 #include "covenants/CovenantMind.h"
@@ -287,7 +288,7 @@ void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenan
     netTradeAmounts(items);
     // Both sides weigh what they agreed to and every other covenant hears of it.
     TradeOffer deal;
-    deal.items = items;
+    deal.items = std::move(items);
     first->dealConcluded(deal, 0, second);
     second->dealConcluded(deal, 1, first);
     for (int i = 0; i < getNumCovenants(); ++i)
@@ -296,7 +297,7 @@ void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenan
     for (int i = 0; i < questList.count(); ++i)
         if (Quest* quest = getQuest(i))
             quest->onCovenantTrade(first);
-    for (const TradeItem& item : items) {
+    for (const TradeItem& item : deal.items) {
         Covenant* giver = item.side == 0 ? first : second;
         Covenant* receiver = item.side == 0 ? second : first;
         switch (item.type) {
