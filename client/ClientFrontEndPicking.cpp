@@ -142,10 +142,11 @@ EntityClient* ClientFrontEnd::pickEntity(int x, int y, const EntityClient* ignor
             continue;
         const Position& at = entity->getPosition();
         if (graphics) {
-            // Culling asks about the model; one without a model is measured at its place.
+            // Culling asks about the model's frames; one without a model, or without frames
+            // for its animation, is measured at its place.
             const Matrix3x3 rotation = entity->getOrientation();
             const ModelResource* model = entity->getModelResource();
-            if (model && graphics->shouldCullModelAt(model, Position3(at), entity->animation, int(entity->frame),
+            if (model && model->getAnimation(entity->animation) && graphics->shouldCullModelAt(model, Position3(at), entity->animation, int(entity->frame),
                                                      entity->getScale(), &rotation))
                 continue;
             if (graphics->isBehindCamera(Vector3(at.x, at.y, 0.0f)))

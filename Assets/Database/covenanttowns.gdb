@@ -31,6 +31,7 @@ ObjectBookshelf
     Base ObjectPlayerStash
     Name "$$ObjectBookshelf$$"
     PlayerStash 0
+    Bookshelf 1
 }
 
 // A relic is shown held by a thornguard statue, at its relic tag.

@@ -58,6 +58,15 @@ TEST_F(StashInWindow, AClickOpensTheStashAndABagGoesInAndBackOut)
         click(onScreen(replica(stashNumber)->getPosition()));
         open = framesUntil([] { return menuShown("Stash"); }, 200);
     }
+    if (!open) {
+        Vector2 first, second;
+        const Vector2 at = onScreen(replica(stashNumber)->getPosition());
+        ClientFrontEnd::instance()->getEntityScreenBox(replica(stashNumber), first, second);
+        const EntityClient* picked = ClientFrontEnd::instance()->pickEntity(int(at.x), int(at.y), clientPlayer(), true);
+        ADD_FAILURE() << "click at " << at.x << "," << at.y << " box " << first.x << "," << first.y << " - " << second.x
+                      << "," << second.y << " picked " << (picked ? picked->entityNumber : -1) << " stash "
+                      << stashNumber << " interaction " << int(replica(stashNumber)->getInteractionType(1, 0, 0));
+    }
     ASSERT_TRUE(open) << "no stash menu after the click on the stash";
     tap(SDL_SCANCODE_I);
     ASSERT_TRUE(framesUntil([] { return menuShown("Inventory"); }, 30)) << "I opened no inventory";
