@@ -298,7 +298,7 @@ float Actor::getAggressionRange(Entity* target)
     float a = 0.0f;
     if (!isHidden())
         a = game->getModifiedNumber(ModifiedNumberType::BaseAggressionRange, archetype->BaseAggressionRange);
-    else if (target->kind() == NetworkObjectType::Player)
+    else if (Sentient::isImportant(target))
         a = archetype->BaseHidingAggressionRange;
     float b = 1.0f;
     if (!getCovenant()) {

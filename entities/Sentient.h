@@ -78,6 +78,9 @@ public:
     {
         return entity && entity->isSentient() ? static_cast<const Sentient*>(entity) : nullptr;
     }
+    // Players, covenant members, pets and actors above the common rarity: worth
+    // a hiding creature's notice and a skill saved for a tough enemy.
+    static bool isImportant(const Entity* entity);
     Sentient* sentientObject() override { return this; }
     const Sentient* sentientObject() const override { return this; }
     Sentient* ownerSentient() override { return this; }

@@ -1,12 +1,13 @@
 // A sentient's group (one leader and its followers) with the experience
 // split, access to its skills, and the items it holds.
 
+#include "entities/Actor.h"
 #include "entities/Sentient.h"
-#include "game/ServerContext.h"
 #include "foundation/Random.h"
+#include "game/ServerContext.h"
 #include "items/Inventory.h"
-#include "items/Item.h"
 #include "items/InventoryBase.h"
+#include "items/Item.h"
 #include "items/ItemBase.h"
 #include "items/ItemGround.h"
 #include "rules/CharacterClass.h"
@@ -17,6 +18,17 @@
 #include "world/spawn/SpawnSystem.h"
 
 // ---------------------------------------------------------------- group
+
+bool Sentient::isImportant(const Entity* entity)
+{
+    const Sentient* sentient = cast(entity);
+    if (!sentient)
+        return false;
+    if (sentient->isPlayer() || sentient->isPet() || sentient->getCovenant())
+        return true;
+    const Actor* actor = Actor::cast(entity);
+    return actor && actor->getRarity() > MonsterRarity::Normal;
+}
 
 Sentient* Sentient::getLeader(bool orSelf)
 {

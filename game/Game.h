@@ -442,6 +442,8 @@ public:
     Entity* getRandomPlayer() const;
     // Whether some player has the entity selected.
     bool isAnyPlayerTargeting(const Entity* entity) const;
+    // Players, covenant members, pets and actors above the common rarity.
+    static bool isImportantEntity(const Entity* entity);
     Entity* getClosestPlayer(const Position& place) const;
     bool isPlayerOnScreen(const Position& place) const;
     float getDistanceToClosestPlayer(const Position& place) const;

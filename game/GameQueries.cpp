@@ -91,6 +91,11 @@ Entity* Game::getRandomPlayer() const
     return pick < 0 ? nullptr : present[size_t(pick)];
 }
 
+bool Game::isImportantEntity(const Entity* entity)
+{
+    return Sentient::isImportant(entity);
+}
+
 bool Game::isAnyPlayerTargeting(const Entity* entity) const
 {
     if (!entity)

@@ -13,19 +13,6 @@
 
 namespace {
 
-// Players, covenant members, pets and monsters above the common rarity are
-// worth saving a skill for.
-bool isImportant(const Entity* entity)
-{
-    const Sentient* s = Sentient::cast(entity);
-    if (!s)
-        return false;
-    if (s->isPlayer() || s->isPet() || s->getCovenant())
-        return true;
-    const Actor* actor = Actor::cast(entity);
-    return actor && actor->getRarity() > MonsterRarity::Normal;
-}
-
 // The share of damage of the skill's main kind that the enemy's resistance takes away.
 float resistanceShare(const SkillDefinition& d, const Sentient* holder, const Sentient* enemy)
 {
@@ -65,7 +52,7 @@ void Skill::evaluatePriority(Sentient* holder)
         return;
     const SkillDefinition& d = *definition;
     Sentient* enemy = Sentient::cast(holder->getEnemy());
-    if (d.SaveForToughEnemies && !isImportant(enemy))
+    if (d.SaveForToughEnemies && !Sentient::isImportant(enemy))
         return;
     if (checkUse(holder, enemy, SkillUseStage::New, false) != SkillUseResult::Usable)
         return;

@@ -995,6 +995,28 @@ TEST_F(ActorStealthTest, AHatedTargetIsSeenFromAQuarterFarther)
     EXPECT_FLOAT_EQ(hated / atPeace, 1.25f);
 }
 
+// A hiding creature watches only for what matters: players, covenant members,
+// pets and creatures above the common rarity; anything else it lets pass.
+TEST_F(ActorStealthTest, AHidingCreatureWatchesOnlyForImportantTargets)
+{
+    hound->archetype->BaseHidingAggressionRange = 7.0f;
+    hound->setHidden(true);
+    Actor* other = spawnActor("MonsterFenHound", 3, 30, 20);
+    ASSERT_NE(other, nullptr);
+    const std::pair<MonsterRarity, bool> cases[] = {{MonsterRarity::Normal, false},
+                                                    {MonsterRarity::Common, true},
+                                                    {MonsterRarity::Rare, true}};
+    for (const auto& [rarity, watched] : cases) {
+        SCOPED_TRACE(monsterRarityName(rarity).c_str());
+        other->setRarity(rarity);
+        EXPECT_EQ(hound->getAggressionRange(other) > 0.0f, watched);
+    }
+    other->setRarity(MonsterRarity::Normal);
+    EXPECT_GT(hound->getAggressionRange(player), 0.0f) << "a player is always watched for";
+    hound->setHidden(false);
+    EXPECT_GT(hound->getAggressionRange(other), 0.0f) << "out of hiding every target is seen";
+}
+
 // With a chance of 1 the roll succeeds with a chance of 0.5 at half the range
 // or nearer and 0.25 at three quarters of it: each look draws from its own
 // seed, so a look that notices the farther sneak notices the nearer one too.
