@@ -426,6 +426,8 @@ TEST_F(LocalPlayerPromptsTest, TextSourcesOfTheLocalPlayerAndItsEntity)
 
 TEST_F(LocalPlayerPromptsTest, TheTooltipTellsOfTheEntityUnderThePointerUnlessAWidgetIsThere)
 {
+    // Away from the town's lifestone and pedestals, which could stand under the pointer too.
+    ASSERT_TRUE(movePlayerToOpenGround(Vector2(0.0f, -30.0f)));
     EntityClient* monster = monsterBeside(Vector2(3.0f, 0.0f));
     ASSERT_NE(monster, nullptr);
     frame();

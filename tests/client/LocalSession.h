@@ -11,6 +11,7 @@
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
+#include "client/PlayerClient.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/UserVarSystem.h"
@@ -21,6 +22,7 @@
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "rules/GameRules.h"
 #include "tests/game/StarterWorldServices.h"
+#include "tests/world/OpenGround.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
@@ -159,6 +161,25 @@ public:
     {
         ClientData* data = record();
         return data ? data->getPlayer() : nullptr;
+    }
+
+    // Moves the joined player to open ground about offset from where it
+    // stands, clear of what the town puts around the start, and confirms the
+    // warp as the client's notification would. False when no place is open
+    // or the server still waits for the confirmation.
+    bool movePlayerToOpenGround(const Vector2& offset)
+    {
+        Player* player = joinedPlayer();
+        Position place;
+        if (!player || !findOpenGround(player->position, offset, player->radius, place))
+            return false;
+        player->warpTo(place);
+        if (PlayerClient* own = client->getPlayer())
+            own->warpTo(place);
+        client->queueCommand(formatString("WarpConfirm %d %f %f", place.level, place.x, place.y));
+        for (int i = 0; i < 10 && player->isAwaitingWarpConfirm(); ++i)
+            frame();
+        return !player->isAwaitingWarpConfirm() && player->position.getDistanceTo(place) < 0.1f;
     }
 
     // A level-1 monster of the named type put at offset from the joined

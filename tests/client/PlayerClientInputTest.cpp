@@ -144,9 +144,11 @@ protected:
 
 TEST_F(PlayerInputTest, AClickOnTheGroundWalksThePlayerThereOnTheServer)
 {
+    // Away from the town's lifestone and pedestals around the start, and clear of its main gate
+    // too, which a click within its selection box would use.
+    ASSERT_TRUE(movePlayerToOpenGround(Vector2(0.0f, -30.0f)));
     Player* walker = serverPlayer();
     const Position start = walker->position;
-    // Clear of the town's main gate too, which a click within its selection box would use.
     Position goal = start + Vector2(4.0f, -3.0f);
     goal.snapToGrid();
     ASSERT_FALSE(World::instance()->isAreaBlocked(goal, player->radius)) << "the test needs open ground";
@@ -427,6 +429,8 @@ TEST_F(PlayerInputTest, TheSkillCheckAsksForTheWeaponAndTheSightCone)
 
 TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)
 {
+    // Away from the town's lifestone and pedestals, whose boxes would overlap the scene's too.
+    ASSERT_TRUE(movePlayerToOpenGround(Vector2(0.0f, -30.0f)));
     Actor* first = spawnMonster(Vector2(2.0f, 2.0f));
     Actor* second = spawnMonster(Vector2(-2.0f, 2.0f));
     ASSERT_NE(first, nullptr);

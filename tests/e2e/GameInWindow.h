@@ -32,6 +32,7 @@
 #include "tests/TestPaths.h"
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/PictureCompare.h"
+#include "tests/world/OpenGround.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
@@ -300,16 +301,7 @@ protected:
     // Open ground near a place, so that a test does not depend on where the world puts things.
     static bool findOpenGround(const Position& from, const Vector2& offset, Position& out)
     {
-        const float radius = clientPlayer() ? clientPlayer()->radius : 0.5f;
-        for (float scale : {1.0f, 0.75f, 0.5f, -0.5f, -1.0f}) {
-            Position goal = from + offset * scale;
-            goal.snapToGrid();
-            if (!World::instance()->isAreaBlocked(goal, radius + 0.5f)) {
-                out = goal;
-                return true;
-            }
-        }
-        return false;
+        return quellmoor_test::findOpenGround(from, offset, clientPlayer() ? clientPlayer()->radius : 0.5f, out);
     }
 
     // Where the town meets a wild level above ground: the middle of the way

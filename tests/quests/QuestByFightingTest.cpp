@@ -176,7 +176,9 @@ protected:
             return Position(from.level,
                             Vector2((float(i % columns) + 0.5f) * cell, (float(i / columns) + 0.5f) * cell));
         };
-        // In town, clear of its gates and people by a few steps.
+        // In town, clear of its gates and people by a few steps; but the
+        // player's own spot may stand among things already (the covenant's
+        // lifestone and pedestals by the start), and the route leaves it.
         std::vector<Position> things;
         Game* game = Game::instance();
         const Entity* self = joinedPlayer();
@@ -184,8 +186,9 @@ protected:
             if (const Entity* e = game->getEntity(i); e && e != self && e->position.level == from.level)
                 things.push_back(e->position);
         auto nearThing = [&](const Position& p) {
-            return from.level == 0 && std::any_of(things.begin(), things.end(),
-                                                  [&](const Position& t) { return t.getDistanceTo(p) < 5.0f; });
+            return from.level == 0 && p.getDistanceTo(from) >= 5.0f &&
+                   std::any_of(things.begin(), things.end(),
+                               [&](const Position& t) { return t.getDistanceTo(p) < 5.0f; });
         };
         std::vector<int> cameFrom(size_t(columns * rows), -1);
         std::deque<int> open{index(from)};
