@@ -186,6 +186,16 @@ protected:
             frame();
     }
 
+    // The world's hour set on the server; once the client has it, the level's
+    // light is set to it at once instead of fading there over half a minute.
+    static void setHour(float hours)
+    {
+        Game::instance()->setTimeOfDay(hours);
+        framesUntil([hours] { return std::fabs(GameClient::instance()->getTimeOfDay() - hours) < 0.1f; }, 40);
+        GameClient::instance()->fadeAmbientColor(Color(-1.0f, -1.0f, -1.0f), 0.0f, 0.0f);
+        frame();
+    }
+
     // ---- input through the platform's event queue
 
     static SDL_Window* window() { return static_cast<SDL_Window*>(GraphicsSystem::instance()->getWindowHandle()); }

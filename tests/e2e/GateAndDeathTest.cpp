@@ -110,7 +110,7 @@ TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
     start();
     ASSERT_TRUE(newGame()) << "no game after New game";
     // A new world starts at a random hour: noon, so both levels are lit.
-    Game::instance()->setTimeOfDay(12.0);
+    setHour(12.0f);
     Player* player = serverPlayer();
     ASSERT_EQ(player->position.level, 0) << "a new game starts in town";
     TownEdge exit;

@@ -46,7 +46,7 @@ TEST_F(LevelEdgeView, TheWildBeyondTheTownsEdgeIsDrawn)
     start();
     ASSERT_TRUE(newGame()) << "no game after New game";
     // Noon, so that the ground is lit wherever it is drawn.
-    Game::instance()->setTimeOfDay(12.0);
+    setHour(12.0f);
     TownEdge side;
     ASSERT_TRUE(findTownEdge(side)) << "no side of the town meets the wild";
     const Position inside = side.inside(3.0f);

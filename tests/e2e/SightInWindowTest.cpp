@@ -43,7 +43,7 @@ TEST_F(SightInWindow, GroundOutOfSightIsDarkerThanGroundInSight)
     ASSERT_TRUE(newGame()) << "no game after New game";
     GameClient* client = GameClient::instance();
     ASSERT_TRUE(client->usesLineOfSight()) << "the rules show no line of sight";
-    Game::instance()->setTimeOfDay(12.0);
+    setHour(12.0f);
     Player* player = serverPlayer();
     const Position here = player->position;
 

@@ -38,7 +38,7 @@ protected:
     {
         start();
         ASSERT_TRUE(newGame()) << "no game after New game";
-        Game::instance()->setTimeOfDay(12.0);
+        setHour(12.0f);
         ResourceManager::instance()->waitForLoadQueue();
         frames(30);
         // Labels below the menus, tooltips above them.
