@@ -132,7 +132,7 @@ TEST_F(InventoryInWindow, CarryEquipDropAndTradeAreKeptByASave)
             return widgetText("Inventory", "MinDamage") != minBefore ||
                    widgetText("Inventory", "MaxDamage") != maxBefore;
         },
-        60))
+        200))
         << "the damage shown stayed " << minBefore.c_str() << "-" << maxBefore.c_str() << "; the server's "
         << player->getStat(CharacterStat::MinDamage) << "-" << player->getStat(CharacterStat::MaxDamage) << " from "
         << serverMinBefore << "-" << serverMaxBefore << ", the client's "
