@@ -9,6 +9,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "rules/CharacterClass.h"
 #include "tests/entities/ActorFixture.h"
+#include "tests/entities/ClientStateReader.h"
 #include "tests/foundation/CapturedLog.h"
 
 namespace quellmoor_test {
@@ -496,18 +497,7 @@ TEST_F(PlayerGateJoinTest, KnownGatesComeWithTheJoinAndGoBackInTheLocalState)
     out.setBitPacked(true);
     last->writeClientState(out);
     out.rewind();
-    (void)out.readInt();
-    (void)out.readString();
-    for (int i = 0; i < 3 + 10 + 3 + 46 + 9; ++i)
-        (void)out.readInt();
-    for (int i = 0; i < 2; ++i) {
-        (void)out.readInt();
-        (void)out.readFloat();
-        (void)out.readFloat();
-    }
-    for (int i = 0; i < 60; ++i)
-        (void)out.readInt();
-    (void)out.readUInt();
+    quellmoor_test::skipClientStateToInventory(out);
     Player scratch;
     ASSERT_TRUE(scratch.getInventory()->read(out, false, false, 0));
     EXPECT_EQ(out.readString(), "Ada");

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "foundation/DatabaseEntry.h"
+#include "tests/entities/ClientStateReader.h"
 #include "tests/entities/PassageFixture.h"
 
 namespace quellmoor_test {
@@ -104,18 +105,7 @@ TEST_F(StashTest, TheStateSentShowsTheOpenStashInTheLootGroup)
         out.setBitPacked(true);
         player->writeClientState(out);
         out.rewind();
-        (void)out.readInt();
-        (void)out.readString();
-        for (int i = 0; i < 3 + 10 + 3 + 46 + 9; ++i)
-            (void)out.readInt();
-        for (int i = 0; i < 2; ++i) {
-            (void)out.readInt();
-            (void)out.readFloat();
-            (void)out.readFloat();
-        }
-        for (int i = 0; i < 60; ++i)
-            (void)out.readInt();
-        (void)out.readUInt();
+        quellmoor_test::skipClientStateToInventory(out);
         scratch = std::make_unique<Player>();
         EXPECT_TRUE(scratch->getInventory()->read(out, false, false, 0));
         return scratch->getInventory()->getItem(loot, 0);
