@@ -103,11 +103,18 @@ TEST_F(InventoryInWindow, CarryEquipDropAndTradeAreKeptByASave)
     // A keener weapon of the same kind beside the player, taken into the satchel with a click on it.
     Position near;
     ASSERT_TRUE(findOpenGround(player->position, Vector2(2.0f, 1.0f), near));
-    Item* fine = Item::createFromEntry(held(equipment, hand)->getEntry());
+    // Each weapon rolls its own damage, so the keen one is the starting weapon as rolled with two damage
+    // modifiers: a fifth more damage on the same roll always shows. Copying the marked-up copy once more
+    // applies its modifiers the way a loaded item gets them.
+    const ItemBase* starting = held(equipment, hand);
+    Item keen;
+    ASSERT_TRUE(keen.copyFrom(*starting));
+    ASSERT_TRUE(keen.addMagicModifier(Database::instance()->getEntry("ModifierKeen"), 1.0f, true));
+    ASSERT_TRUE(keen.addMagicModifier(Database::instance()->getEntry("ModifierTempered"), 1.0f, true));
+    Item* fine = Item::createFromEntry(starting->getEntry());
     ASSERT_NE(fine, nullptr);
-    // Two damage modifiers: a fifth more damage shows whatever the starting weapon rolled.
-    ASSERT_TRUE(fine->addMagicModifier(Database::instance()->getEntry("ModifierKeen"), 1.0f, true));
-    ASSERT_TRUE(fine->addMagicModifier(Database::instance()->getEntry("ModifierTempered"), 1.0f, true));
+    ASSERT_TRUE(fine->copyFrom(keen));
+    ASSERT_GT(fine->getMaxDamage(7), starting->getMaxDamage(7)) << "the copy is no keener than the weapon in hand";
     ItemGround* lying = ItemGround::create(near, fine, true, false, false, false);
     ASSERT_NE(lying, nullptr);
     ASSERT_TRUE(pickUp(lying, startingWeapon.c_str())) << "the weapon was never picked up";
