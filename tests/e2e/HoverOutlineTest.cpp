@@ -113,6 +113,9 @@ TEST_F(HoverOutline, TheMonsterUnderThePointerIsOutlined)
         ASSERT_NO_FATAL_FAILURE(pointAndLook(onMonster, hovered, hx, hy));
     }
     ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number)) << "the monster is not under the pointer";
+    // The outline is drawn from the hover the frame before: the picture is taken again once the hover holds.
+    frames(2);
+    ASSERT_TRUE(pictureOfWindow(hovered));
     Bounds2 hoveredBody;
     ASSERT_NO_FATAL_FAILURE(figure(hoveredBody));
 

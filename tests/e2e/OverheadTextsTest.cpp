@@ -107,6 +107,19 @@ TEST_F(OverheadTexts, AHurtCreatureShowsItsHealthBarWhenTicked)
         600))
         << "the whelp never faded in";
     run("setUserVar paused 1");
+    // The last update may still be on its way when the world stops: the figure
+    // settles before the pictures, or the bar's box would miss it.
+    Position last = replica(number)->getPosition();
+    int still = 0;
+    ASSERT_TRUE(framesUntil(
+        [&] {
+            const Position now = replica(number)->getPosition();
+            still = now.getDistanceTo(last) < 0.001f ? still + 1 : 0;
+            last = now;
+            return still >= 5;
+        },
+        300))
+        << "the whelp never stood still";
     EntityClient* shown = replica(whelp->entityNumber);
     ASSERT_NE(shown, nullptr);
     ASSERT_LT(shown->health, shown->maxHealth);

@@ -95,8 +95,9 @@ TEST_F(StatusIconBlink, APoisonsIconIsSteadyThenBlinksBeforeItEnds)
     ASSERT_NE(effect, nullptr);
     effect->think(effect->getTimeLeft() - 4.0f);
     int shown = 0, hidden = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    while (std::chrono::steady_clock::now() < end && venomOf(player, venom)) {
+    // Until both were seen, within the last seconds: a loaded machine draws few frames in them.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
+    while (std::chrono::steady_clock::now() < end && venomOf(player, venom) && (shown == 0 || hidden == 0)) {
         frame();
         Picture now;
         ASSERT_TRUE(pictureOfWindow(now));
