@@ -30,6 +30,18 @@ constexpr int lastPartnerGroup = 23;
 constexpr int bookshelfGroup = int(InventoryGroupIndex::Bookshelf);
 constexpr int spareGroup = 27;
 
+// A covenant's house: a player's covenant keeps it in its leader's own
+// places, any other covenant in its own store.
+InventoryBase* houseOf(Covenant* covenant)
+{
+    if (!covenant)
+        return nullptr;
+    if (!covenant->playerControlled())
+        return covenant->inventory;
+    Sentient* leader = covenant->getLeader();
+    return leader ? leader->getInventory() : nullptr;
+}
+
 // The weapon kinds a new character may start with, in the order tried.
 struct StarterWeapon {
     ItemRequirementType kind;
@@ -81,6 +93,14 @@ InventoryBase* Player::resolveGroup(int& group)
     }
     if (group != otherContainerGroup)
         return inventory;
+    if (actionMode == ActionMode::CovenantHouse) {
+        // Another covenant's house, seen from one of its entities (a relic's
+        // pedestal, one of its people) within reach.
+        Entity* seen = selectedEntity.get();
+        InventoryBase* house = seen && seen != this && isWithinReach(seen) ? houseOf(seen->getCovenant()) : nullptr;
+        group = house ? Covenant::houseGroup : -1;
+        return house;
+    }
     Sentient* other = Sentient::cast(selectedEntity.get());
     // Every other container must lie within the player's own reach.
     if (!other || other == this || !isWithinReach(other)) {
@@ -101,7 +121,7 @@ InventoryBase* Player::resolveGroup(int& group)
         group = Vendor::stockGroup;
         return vendor->getInventory();
     }
-    // Covenant houses and covenant stores open with their systems.
+    // Covenant stores open with their systems.
     group = -1;
     return nullptr;
 }
@@ -172,6 +192,13 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
         return false;
     const bool otherFrom = fromGroup == otherContainerGroup;
     const bool otherTo = toGroup == otherContainerGroup;
+    if ((otherFrom || otherTo) && actionMode == ActionMode::CovenantHouse) {
+        // Another covenant's house is only looked at: its guard items and
+        // relics stand for posted guards and shown relics, which leave it
+        // through the covenant alone.
+        sendMessage("$$CantMoveItemHere$$", 4);
+        return false;
+    }
     // At a vendor the shelf only rearranges, as the vendor allows; buying and
     // selling go through their own requests.
     if (Vendor* vendor = getSelectedVendor(); vendor && (otherFrom || otherTo)) {

@@ -529,10 +529,13 @@ void Player::writeClientState(PackedData& stream)
         stream.writeInt(getStat(s), 32, true);
     stream.writeUInt(flags);
     // The Loot group shows the shelf of the vendor the player trades with, or
-    // what the player looks into within reach: a stash's places or a body's loot.
+    // what the player looks into within reach: a stash's places, a body's
+    // loot, another's equipment or another covenant's house.
     const Vendor* vendor = getTradingVendor();
     int lookedInto = Vendor::stockGroup;
-    const InventoryBase* opened = !vendor && actionMode == ActionMode::LookInto ? resolveGroup(lookedInto) : nullptr;
+    const bool looking = actionMode == ActionMode::LookInto || actionMode == ActionMode::Equipment ||
+                         actionMode == ActionMode::CovenantHouse;
+    const InventoryBase* opened = !vendor && looking ? resolveGroup(lookedInto) : nullptr;
     stream.writeInt(InventoryBase::groupCount, 32);
     for (int g = 0; g < InventoryBase::groupCount; ++g) {
         if (g == Vendor::stockGroup && vendor && vendor->getInventory())

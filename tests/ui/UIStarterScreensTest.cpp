@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "client/ClientCommands.h"
 #include "client/EntityClient.h"
 #include "client/InteractionKind.h"
 #include "client/PlayerClient.h"
@@ -105,9 +106,6 @@ TEST_F(UIStarterScreensTest, EveryMenuAnInteractionOpensIsShipped)
     const Array<String> before = visibleMenus();
     std::set<std::string> opened;
     for (int kind = Interaction::None; kind <= Interaction::RelationsView; ++kind) {
-        // The rescue, delivery and escort quests bring their own menus.
-        if (kind >= Interaction::Rescue && kind <= Interaction::Escort)
-            continue;
         for (const auto& setUp : targets) {
             SCOPED_TRACE(kind);
             EntityClient target;
@@ -127,6 +125,66 @@ TEST_F(UIStarterScreensTest, EveryMenuAnInteractionOpensIsShipped)
     }
     // The check above is only as good as the pushes it watched.
     EXPECT_GE(opened.size(), 20u);
+    for (const char* name : {"NpcRescueMenu", "NpcDeliveryMenu", "NpcGiveDeliveryMenu", "NpcEscortMenu", "BagControl"})
+        EXPECT_EQ(opened.count(name), 1u) << name;
+}
+
+// The menus of the people of the rescue, delivery and escort quests: the
+// button asks the world through the client's request of that name, then the
+// menu closes; the way out only closes it.
+TEST_F(UIStarterScreensTest, TheQuestPeoplesMenusSendTheirRequestAndClose)
+{
+    CommandSystem& commands = *CommandSystem::instance();
+    commands.addCommand(
+        "npcRescue", [](const Array<String>&) { notes().push_back("npcRescue"); }, "", "", "", false, 0);
+    commands.addCommand(
+        "npcDelivery", [](const Array<String>&) { notes().push_back("npcDelivery"); }, "", "", "", false, 0);
+    commands.addCommand(
+        "npcEscort", [](const Array<String>&) { notes().push_back("npcEscort"); }, "", "", "", false, 0);
+    struct Case {
+        const char* menu;
+        const char* button;
+        const char* request;  // "" for none
+    };
+    const Case cases[] = {
+        {"NpcRescueMenu", "Rescue", "npcRescue"},          {"NpcRescueMenu", "Farewell", ""},
+        {"NpcDeliveryMenu", "Deliver", "npcDelivery"},     {"NpcDeliveryMenu", "Farewell", ""},
+        {"NpcGiveDeliveryMenu", "Deliver", "npcDelivery"}, {"NpcGiveDeliveryMenu", "Farewell", ""},
+        {"NpcEscortMenu", "Escort", "npcEscort"},          {"NpcEscortMenu", "Farewell", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + " " + c.button);
+        if (*c.request) {
+            // The name is one the client game registers, not only this test's stand-in.
+            const auto& all = client_commands::registrations();
+            EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const ClientRegistration& r) {
+                return r.kind == ClientRegistration::Kind::Command && String(r.name) == c.request;
+            }));
+        }
+        ui->pushMenuByName(c.menu);
+        UIMenu* menu = ui->findMenu(c.menu);
+        ASSERT_TRUE(menu && menu->isVisible());
+        notes().clear();
+        click(menu->findWidget(c.button));
+        EXPECT_EQ(notes(), *c.request ? std::vector<std::string>{c.request} : std::vector<std::string>{});
+        EXPECT_FALSE(menu->isVisible());
+    }
+}
+
+// Beside the trader's shelf the bag bar shows the four pack places, each
+// opening its bag on a right press as in the inventory.
+TEST_F(UIStarterScreensTest, TheBagControlShowsThePackPlaces)
+{
+    UIMenu* bar = ui->findMenu("BagControl");
+    ASSERT_NE(bar, nullptr);
+    std::set<int> places;
+    for (UIWidget* widget : bar->getWidgets())
+        if (auto* slot = dynamic_cast<UIItemSlot*>(widget)) {
+            EXPECT_EQ(slot->getGroup(), int(InventoryGroupIndex::Main));
+            EXPECT_EQ(slot->getSlotType(), ItemSlotType::Bag);
+            places.insert(slot->getIndex());
+        }
+    EXPECT_EQ(places, (std::set<int>{0, 1, 2, 3}));
 }
 
 // The stash's places hold bags; a right press on one opens the bag menu the
