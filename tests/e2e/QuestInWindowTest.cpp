@@ -385,6 +385,14 @@ TEST_F(QuestInWindow, AQuestIsTakenFromTheWarmasterWonInTheWildByTheMouseAndRewa
     EXPECT_TRUE(framesUntil([&] { return local->findQuestSlot(id) == -1; }, 60)) << "the journal still holds it";
     ASSERT_TRUE(framesUntil([&] { return local->getStat(CharacterStat::Money) == money + reward; }, 60))
         << "the client never heard of the gold";
+    // The experience bar fills from the client's own figures.
+    EXPECT_TRUE(framesUntil(
+        [&] {
+            return local->getStat(CharacterStat::Xp) == player->getStat(CharacterStat::Xp) &&
+                   local->getStat(CharacterStat::Level) == player->getStat(CharacterStat::Level);
+        },
+        60))
+        << "the client's experience lags the server's";
     tap(SDL_SCANCODE_I);
     ASSERT_TRUE(framesUntil([] { return menuShown("Inventory"); }, 30)) << "I opened no inventory";
     frames(2);
