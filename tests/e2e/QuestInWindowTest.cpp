@@ -273,7 +273,8 @@ TEST_F(QuestInWindow, AQuestIsTakenFromTheWarmasterWonInTheWildByTheMouseAndRewa
         << "the quest was not taken: offer shown " << menuShown("GetQuest");
     EXPECT_FALSE(menuShown("GetQuest")) << "the offer closes once taken";
 
-    // The journal on its key: the quest's title, its description and what is left to do.
+    // The journal on its key: the quest's title and description; what is left
+    // to do shows there once the first creature has fallen.
     const int slot = local->findQuestSlot(id);
     auto journalShows = [&](const String& part) {
         tap(SDL_SCANCODE_J);
