@@ -255,6 +255,19 @@ protected:
         frames(4);
     }
 
+    // What the widget's text sources give now, before translation.
+    static String widgetText(const char* menu, const char* widget)
+    {
+        UIWidget* w = UISystem::instance()->findWidgetInMenu(menu, widget);
+        return w ? w->getTextSourceListText() : String();
+    }
+    // The translated text a text panel shows, non-empty once laid out.
+    static bool widgetShowsText(const char* menu, const char* widget)
+    {
+        const UIWidget* w = UISystem::instance()->findWidgetInMenu(menu, widget);
+        return w && !w->getWideText().empty();
+    }
+
     static void key(SDL_Scancode code, bool down)
     {
         SDL_Event event {};

@@ -46,11 +46,6 @@ protected:
         rightButton(ui, false);
         frames(3);
     }
-    static String widgetText(const char* menu, const char* widget)
-    {
-        UIWidget* w = UISystem::instance()->findWidgetInMenu(menu, widget);
-        return w ? w->getTextSourceListText() : String();
-    }
     static String itemName(const ItemBase* item) { return item ? item->getEntry()->getName() : String(); }
     static const ItemBase* held(int group, int slot) { return serverPlayer()->getInventory()->getItem(group, slot); }
     // The first place of the satchel holding an item of that name, -1 none.

@@ -36,19 +36,6 @@ protected:
         GameClient::getAvailableQuestsList(list);
         return list.count();
     }
-
-    // What the widget's text sources give now, before translation.
-    static String widgetText(const char* menu, const char* widget)
-    {
-        UIWidget* w = UISystem::instance()->findWidgetInMenu(menu, widget);
-        return w ? w->getTextSourceListText() : String();
-    }
-    // The translated text a text panel shows, non-empty once laid out.
-    static bool widgetShowsText(const char* menu, const char* widget)
-    {
-        const UIWidget* w = UISystem::instance()->findWidgetInMenu(menu, widget);
-        return w && !w->getWideText().empty();
-    }
 };
 
 TEST_F(QuestOfferInWindow, TheWarmastersQuestIsAcceptedFollowedInTheJournalAndHandedIn)

@@ -36,12 +36,6 @@ struct QuestionGuard {
 
 class QuestQuestionInWindow : public quellmoor_test::GameInWindowTest {
 protected:
-    static String widgetText(const char* menu, const char* widget)
-    {
-        UIWidget* w = UISystem::instance()->findWidgetInMenu(menu, widget);
-        return w ? w->getTextSourceListText() : String();
-    }
-
     static bool widgetVisible(const char* menu, const char* widget)
     {
         const UIWidget* w = UISystem::instance()->findWidgetInMenu(menu, widget);

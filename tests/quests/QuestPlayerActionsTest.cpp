@@ -247,6 +247,63 @@ TEST_F(QuestPlayerActionsTest, ForgedRequestsChangeNothing)
     }
 }
 
+// A copy whose index now names another quest (a record of an older world, or
+// a list slot the game has since given to a new quest) speaks for no quest:
+// requests through it leave the game's quest at that index as it was. Only the
+// copy itself may be dropped.
+TEST_F(QuestPlayerActionsTest, ACopyThatNoLongerMatchesTheQuestAtItsIndexSpeaksForNone)
+{
+    struct Case {
+        const char* name;
+        const char* definition;
+        bool failed;
+        bool finished;
+        const char* command;  // followed by the quest's index, or the copy's slot for "declineQuest"
+        bool copyGone;
+    };
+    const Case cases[] = {
+        {"skipping a quest solved before", "QuestActSolvedBefore", false, false, "skipQuest", false},
+        {"completing from the client", "QuestActClientSolved", false, false, "completeQuest", false},
+        {"handing in to its return npc", "QuestActHunt", false, true, "solveQuest", false},
+        {"declining a failed quest", "QuestActHunt", true, false, "declineQuest", true},
+    };
+    hero->setPlayerFlag(9, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QuestRecord& record : hero->quests)
+            record.clear();
+        Quest* quest = listed(c.definition);
+        const int id = quest->id;
+        ASSERT_NE(QuestPlayerActions::acceptQuest(hero, id), nullptr);
+        const int slot = QuestPlayerActions::findHeldSlot(hero, id);
+        hero->quests[slot].seed += 1;
+        ASSERT_EQ(QuestPlayerActions::findHeldSlot(hero, id), -1);
+        if (c.failed)
+            quest->failed = true;
+        if (c.finished) {
+            quest->count = quest->targetCount;
+            game->completeQuest(id);
+        }
+        hero->selectedEntity = warmaster();
+        const int money = gold(hero);
+        const int solved = hero->funStats.getStat(int(CharacterFunStat::QuestsSolved));
+        const int quests = questCount();
+        const std::string line = std::string(c.command) + " " +
+                                 std::to_string(std::string(c.command) == "declineQuest" ? slot : id);
+
+        ASSERT_TRUE(fromClient(hero, line));
+
+        EXPECT_EQ(game->getQuest(id), quest);
+        EXPECT_EQ(questCount(), quests) << "no quest ended, none followed";
+        EXPECT_EQ(quest->isComplete(), c.finished);
+        EXPECT_EQ(gold(hero), money);
+        EXPECT_EQ(hero->funStats.getStat(int(CharacterFunStat::QuestsSolved)), solved);
+        EXPECT_EQ(countLines("QuestSkipped"), 0);
+        EXPECT_EQ(!hero->quests[slot].isValid(), c.copyGone);
+        game->removeQuest(id);
+    }
+}
+
 TEST_F(QuestPlayerActionsTest, DecliningDropsTheCopyAndTheGameQuestOnlyWhenItIsOver)
 {
     struct Case {
