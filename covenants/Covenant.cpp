@@ -2,6 +2,7 @@
 #include "covenants/Recruit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -306,7 +307,7 @@ void Covenant::destroy(Entity* destroyer, bool killMembers, bool announce)
     Game* g = game();
     if (announce && g)
         g->townDestroyed(this, getDestroyingCovenant());
-    destroyed = true;
+    setDestroyed(true);
     for (int p = 0; p < covenantPowerCount; ++p)
         setPower(CovenantPower(p), 0);
     influence.clear();
@@ -530,6 +531,30 @@ void Covenant::takeLeaderGold(int amount)
 }
 
 // ---------------------------------------------------------------- raids, wars and pacts
+
+namespace {
+std::atomic<uint32_t> listChanges{0};
+}  // namespace
+
+void Covenant::setRaidTarget(int target)
+{
+    if (raidTarget == target)
+        return;
+    raidTarget = target;
+    noteListChanged();
+}
+
+void Covenant::setDestroyed(bool value)
+{
+    if (destroyed == value)
+        return;
+    destroyed = value;
+    noteListChanged();
+}
+
+uint32_t Covenant::listChangeCount() { return listChanges.load(std::memory_order_relaxed); }
+
+void Covenant::noteListChanged() { listChanges.fetch_add(1, std::memory_order_relaxed); }
 
 bool Covenant::isRaiding() { return raidTarget != -1 && getTreaty(raidTarget) == CovenantTreaty::Raid; }
 

@@ -640,8 +640,9 @@ float ActorCovenant::getItemTradeValue(ItemBase* item, bool ownItem)
     float f = 0.0f;
     if (ownItem) {
         int below = 0;
+        const InventoryGroup* stash = inventory ? inventory->getGroup(stashGroup) : nullptr;
         for (int slot = 0; slot < stashSlots; ++slot) {
-            ItemBase* held = inventory ? inventory->getItem(stashGroup, slot) : nullptr;
+            ItemBase* held = stash ? stash->getSlot(slot) : nullptr;
             if (held == item)
                 continue;
             if ((held ? held->getValue(true) : 0) < v)
@@ -803,12 +804,24 @@ void ActorCovenant::dealBetweenOthers(const TradeOffer& offer, Covenant* from, C
 {
     if (!from || !to || !definition)
         return;
+    // Every bystander hears of every deal, and most are tied to neither side:
+    // the ties are read from the relationship sets, as isFriendOf and
+    // isAtWarWith answer them, once both records exist.
+    relationshipAt(std::max(from->index, to->index));
+    const uint32_t pair = covenantBit(from->index) | covenantBit(to->index);
     if (offer.kind == TradeOfferKind::Demand) {
-        if (isFriendOf(to->index))
+        const uint32_t friends = getTreatyBits(CovenantTreaty::NonAggressionPact) |
+                                 getTreatyBits(CovenantTreaty::MutualProtectionPact) |
+                                 getTreatyBits(CovenantTreaty::Alliance) | getTradeRouteBits();
+        if (!destroyed && (friends & covenantBit(to->index)) != 0)
             changeRelation(from->index, definition->getRelationChangeDemandOfFriend(), false);
         return;
     }
-    if (isAtWarWith(from->index))
+    const uint32_t wars = (getTreatyBits(CovenantTreaty::War) | getTreatyBits(CovenantTreaty::Raid)) &
+                          ~covenantBit(index);
+    if (destroyed || (wars & pair) == 0)
+        return;
+    if (wars & covenantBit(from->index))
         changeRelation(to->index, definition->getRelationChangeTradeWithEnemy(), false);
     if (isAtWarWith(to->index))
         changeRelation(from->index, definition->getRelationChangeTradeWithEnemy(), false);
