@@ -99,13 +99,14 @@ thread_local const ListSnapshot* turnList = nullptr;
 
 ListBits listBits(int first, int second)
 {
+    auto bitsOf = [&](const ListSnapshot& list) {
+        return ListBits{list.present, list.live, list.raidersOfIndex(first), list.raidersOfIndex(second)};
+    };
+    if (const ListSnapshot* list = turnList)
+        return bitsOf(*list);
     ListSnapshot fresh;
-    const ListSnapshot* list = turnList;
-    if (!list) {
-        fresh.take();
-        list = &fresh;
-    }
-    return ListBits{list->present, list->live, list->raidersOfIndex(first), list->raidersOfIndex(second)};
+    fresh.take();
+    return bitsOf(fresh);
 }
 
 // Without a popcount instruction in the target, std::popcount is a library

@@ -88,7 +88,11 @@ void Covenant::clearPendingOffer(int otherIndex, bool notice)
     if (!pending)
         return;
     const bool had = !pending->offer.isEmpty();
-    pending->offer = TradeOffer();
+    // Emptied in place: the lines keep their room for the next offer.
+    pending->offer.items.clear();
+    pending->offer.kind = TradeOfferKind::Trade;
+    pending->offer.goodsOnly = false;
+    pending->offer.extra = 0;
     pending->timer.stop();
     pending->resends = 0;
     Covenant* other = game() ? game()->getCovenant(otherIndex) : nullptr;
@@ -512,7 +516,11 @@ bool ActorCovenant::chooseTradeItem(Covenant* other, bool demand, bool gift, Tra
         TradeItem line;
         float weight;
     };
-    Array<Candidate> candidates;
+    // Every offer made chooses: the list keeps its room from one choice to
+    // the next (nothing here chooses again before it is done).
+    static thread_local Array<Candidate> room;
+    Array<Candidate>& candidates = room;
+    candidates.clear();
     const CovenantTreaty treaty = getTreaty(other->index);
     auto weightOf = [&](TradeType type) { return definition->getOfferItemChance(demand, gift, type, treaty); };
     if (gift || demand) {
@@ -531,12 +539,14 @@ bool ActorCovenant::chooseTradeItem(Covenant* other, bool demand, bool gift, Tra
                 candidates.push_back({TradeItem{side, TradeType::Influence, n}, weightOf(TradeType::Influence)});
         }
     } else {
-        Array<int> occupied;
+        int occupied[stashSlots];
+        int held = 0;
+        const InventoryGroup* stash = inventory ? inventory->getGroup(stashGroup) : nullptr;
         for (int slot = 0; slot < stashSlots; ++slot)
-            if (inventory && inventory->getItem(stashGroup, slot))
-                occupied.push_back(slot);
-        if (!occupied.empty()) {
-            const int slot = occupied[size_t(Random::getInt(occupied.count()))];
+            if (stash && stash->getSlot(slot))
+                occupied[held++] = slot;
+        if (held > 0) {
+            const int slot = occupied[Random::getInt(held)];
             candidates.push_back({TradeItem{0, TradeType::Item, packItemLocation(offerItemGroup, slot)},
                                   weightOf(TradeType::Item)});
         }
