@@ -533,6 +533,8 @@ void Covenant::takeLeaderGold(int amount)
 // ---------------------------------------------------------------- raids, wars and pacts
 
 namespace {
+// One count for every server covenant: only its moving matters, and a
+// spurious move only makes a diplomacy turn read the list again.
 std::atomic<uint32_t> listChanges{0};
 }  // namespace
 
@@ -552,11 +554,20 @@ void Covenant::setDestroyed(bool value)
     noteListChanged();
 }
 
-uint32_t Covenant::listChangeCount() { return listChanges.load(std::memory_order_relaxed); }
+uint32_t Covenant::listChangeCount()
+{
+    return listChanges.load(std::memory_order_relaxed);
+}
 
-void Covenant::noteListChanged() { listChanges.fetch_add(1, std::memory_order_relaxed); }
+void Covenant::noteListChanged()
+{
+    listChanges.fetch_add(1, std::memory_order_relaxed);
+}
 
-bool Covenant::isRaiding() { return raidTarget != -1 && getTreaty(raidTarget) == CovenantTreaty::Raid; }
+bool Covenant::isRaiding()
+{
+    return raidTarget != -1 && getTreaty(raidTarget) == CovenantTreaty::Raid;
+}
 
 namespace {
 // Counts the covenants of the running game, other than the one at `except` or `skip`, for which `counts` holds.
