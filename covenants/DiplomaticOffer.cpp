@@ -810,29 +810,39 @@ void ActorCovenant::tradeRouteCancelledBy(int canceller, int partner, TradeRoute
     changeRelation(canceller, amount, false);
 }
 
+namespace {
+
+// Out of line: most bystanders of a deal are at war with neither side and
+// never come here, so their test stays short.
+[[gnu::noinline]] void hearTradeWithEnemy(ActorCovenant& me, int fromIndex, int toIndex, bool atWarWithFrom)
+{
+    if (atWarWithFrom)
+        me.changeRelation(toIndex, me.definition->getRelationChangeTradeWithEnemy(), false);
+    if (me.isAtWarWith(toIndex))
+        me.changeRelation(fromIndex, me.definition->getRelationChangeTradeWithEnemy(), false);
+}
+
+}  // namespace
+
 void ActorCovenant::dealBetweenOthers(const TradeOffer& offer, Covenant* from, Covenant* to)
 {
-    if (!from || !to || !definition)
+    // Every bystander hears of every deal: the ties are read from the
+    // relationship sets, as isFriendOf and isAtWarWith answer them (an index
+    // without a record is in no set, and a destroyed covenant has no ties).
+    if (!from || !to || !definition || destroyed)
         return;
-    // Every bystander hears of every deal, and most are tied to neither side:
-    // the ties are read from the relationship sets, as isFriendOf and
-    // isAtWarWith answer them, once both records exist.
-    relationshipAt(std::max(from->index, to->index));
-    const uint32_t pair = covenantBit(from->index) | covenantBit(to->index);
+    const uint32_t fromBit = covenantBit(from->index);
+    const uint32_t toBit = covenantBit(to->index);
     if (offer.kind == TradeOfferKind::Demand) {
         const uint32_t friends = getTreatyBits(CovenantTreaty::NonAggressionPact) |
                                  getTreatyBits(CovenantTreaty::MutualProtectionPact) |
                                  getTreatyBits(CovenantTreaty::Alliance) | getTradeRouteBits();
-        if (!destroyed && (friends & covenantBit(to->index)) != 0)
+        if ((friends & toBit) != 0)
             changeRelation(from->index, definition->getRelationChangeDemandOfFriend(), false);
         return;
     }
     const uint32_t wars = (getTreatyBits(CovenantTreaty::War) | getTreatyBits(CovenantTreaty::Raid)) &
                           ~covenantBit(index);
-    if (destroyed || (wars & pair) == 0)
-        return;
-    if (wars & covenantBit(from->index))
-        changeRelation(to->index, definition->getRelationChangeTradeWithEnemy(), false);
-    if (isAtWarWith(to->index))
-        changeRelation(from->index, definition->getRelationChangeTradeWithEnemy(), false);
+    if ((wars & (fromBit | toBit)) != 0)
+        hearTradeWithEnemy(*this, from->index, to->index, (wars & fromBit) != 0);
 }
