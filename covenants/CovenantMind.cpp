@@ -109,14 +109,9 @@ ListBits listBits(int first, int second)
     return bitsOf(fresh);
 }
 
-// Without a popcount instruction in the target, std::popcount is a library
-// call; the fear of every pair counts eight sets.
 int countBits(uint32_t bits)
 {
-    bits = bits - ((bits >> 1) & 0x55555555u);
-    bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
-    bits = (bits + (bits >> 4)) & 0x0f0f0f0fu;
-    return int((bits * 0x01010101u) >> 24);
+    return std::popcount(bits);
 }
 
 // The ties the fear of `other` weighs, from both sides. Each count is the one
