@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "bench/BenchWorld.h"
+#include "bench/CheckHash.h"
 #include "covenants/CovenantMind.h"
 #include "entities/Entity.h"
 #include "foundation/Random.h"
@@ -101,18 +101,8 @@ BENCHMARK(BM_CovenantThink)->Unit(benchmark::kMicrosecond);
 // everything the think may change (relations, treaties, routes, raids, the
 // attitudes, money, offers and the random stream). A speed-up must leave the
 // hash as it was; run with --benchmark_filter=BM_CovenantThinkHash.
-uint64_t mixHash(uint64_t hash, uint64_t value)
-{
-    hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
-    return hash * 0x100000001b3ull;
-}
-
-uint64_t floatBits(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using bench_hash::floatBits;
+using bench_hash::mixHash;
 
 void BM_CovenantThinkHash(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 // One tick of the whole starter world (bench/StarterWorldBench.h), and the
 // same fight scaled with the number of entities.
 
+#include "bench/CheckHash.h"
 #include "bench/StarterWorldBench.h"
 
 namespace {
@@ -38,18 +39,8 @@ BENCHMARK(BM_GameTickWorldScaled)->Arg(300)->Arg(750)->Arg(1500)->Unit(benchmark
 // change (every entity's place and health, every stat of the living, each
 // actor's target and random stream 0). A speed-up must leave the hash as it
 // was; run with --benchmark_filter=BM_GameTickWorldHash.
-uint64_t mixHash(uint64_t hash, uint64_t value)
-{
-    hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
-    return hash * 0x100000001b3ull;
-}
-
-uint64_t floatBits(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using bench_hash::floatBits;
+using bench_hash::mixHash;
 
 void BM_GameTickWorldHash(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 #include "covenants/Recruit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -306,7 +307,7 @@ void Covenant::destroy(Entity* destroyer, bool killMembers, bool announce)
     Game* g = game();
     if (announce && g)
         g->townDestroyed(this, getDestroyingCovenant());
-    destroyed = true;
+    setDestroyed(true);
     for (int p = 0; p < covenantPowerCount; ++p)
         setPower(CovenantPower(p), 0);
     influence.clear();
@@ -531,7 +532,42 @@ void Covenant::takeLeaderGold(int amount)
 
 // ---------------------------------------------------------------- raids, wars and pacts
 
-bool Covenant::isRaiding() { return raidTarget != -1 && getTreaty(raidTarget) == CovenantTreaty::Raid; }
+namespace {
+// One count for every server covenant: only its moving matters, and a
+// spurious move only makes a diplomacy turn read the list again.
+std::atomic<uint32_t> listChanges{0};
+}  // namespace
+
+void Covenant::setRaidTarget(int target)
+{
+    if (raidTarget == target)
+        return;
+    raidTarget = target;
+    noteListChanged();
+}
+
+void Covenant::setDestroyed(bool value)
+{
+    if (destroyed == value)
+        return;
+    destroyed = value;
+    noteListChanged();
+}
+
+uint32_t Covenant::listChangeCount()
+{
+    return listChanges.load(std::memory_order_relaxed);
+}
+
+void Covenant::noteListChanged()
+{
+    listChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool Covenant::isRaiding()
+{
+    return raidTarget != -1 && getTreaty(raidTarget) == CovenantTreaty::Raid;
+}
 
 namespace {
 // Counts the covenants of the running game, other than the one at `except` or `skip`, for which `counts` holds.

@@ -264,6 +264,15 @@ public:
     // Ends the route with that covenant on both sides and tells every covenant.
     void cancelTradeRoute(int partnerIndex);
 
+    // The raid target and the destroyed flag of the server's covenants change
+    // only through these: the diplomacy turn reads them as sets over the whole
+    // list, and keeps the sets until the count of changes moves. Adding or
+    // taking a covenant out of the list counts as a change too.
+    void setRaidTarget(int target);
+    void setDestroyed(bool value);
+    static uint32_t listChangeCount();
+    static void noteListChanged();
+
     // Alarm and raids.
     bool isAlarmed() const;
     void clearAlarm() { alarmUntil = Time(); }

@@ -165,9 +165,13 @@ int CovenantBase::getStrength() const
     GameRules* rules = GameRules::instance();
     if (!rules)
         return 0;
+    // The fear of every pair asks this: the multipliers are read in place (a
+    // power without one weighs 0, as getCovenantPowerMult answers).
+    const Array<float>& mults = rules->CovenantPowerMult;
+    const int weighed = std::min(covenantPowerCount, mults.count());
     float sum = 0.0f;
     for (int p = 0; p < covenantPowerCount; ++p)
-        sum += float(getPower(CovenantPower(p))) * rules->getCovenantPowerMult(CovenantPower(p));
+        sum += float(stats.getStat(int(powerStats[p]))) * (p < weighed ? mults[size_t(p)] : 0.0f);
     return int(std::floor(sum + 0.5f));
 }
 

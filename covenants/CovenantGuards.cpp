@@ -366,10 +366,11 @@ void Covenant::applyRelicBonus(int stat, int& value, int phase) const
 
 int Covenant::getHouseValue(bool guardsOnly) const
 {
+    // Every valuation of crystals asks this: the group is looked up once.
+    const InventoryGroup* house = inventory ? inventory->getGroup(houseGroup) : nullptr;
     int total = 0;
-    for (int slot = 0; inventory && slot < houseSlots; ++slot)
-        if (const ItemBase* item = inventory->getItem(houseGroup, slot);
-            item && (!guardsOnly || item->hasLinkedEntry()))
+    for (int slot = 0; house && slot < houseSlots; ++slot)
+        if (const ItemBase* item = house->getSlot(slot); item && (!guardsOnly || item->hasLinkedEntry()))
             total += item->getValue(true);
     return total;
 }

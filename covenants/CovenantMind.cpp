@@ -58,16 +58,18 @@ struct ListBits {
 
 // The whole list as sets: who is present, who is not destroyed, and who
 // raids each covenant. The fear of every pair reads it, so the diplomacy turn
-// takes it once and again only after something that can start or end a raid
-// or destroy a covenant has run.
+// takes it once and again only once the count of list changes has moved.
 struct ListSnapshot {
     uint32_t present = 0;
     uint32_t live = 0;
     uint32_t raidersOf[CovenantBase::maxCovenants] = {};
+    uint32_t changes = 0;
 
+    bool isCurrent() const { return changes == Covenant::listChangeCount(); }
     void take()
     {
         *this = ListSnapshot();
+        changes = Covenant::listChangeCount();
         Game* g = game();
         if (!g)
             return;
@@ -97,13 +99,14 @@ thread_local const ListSnapshot* turnList = nullptr;
 
 ListBits listBits(int first, int second)
 {
+    auto bitsOf = [&](const ListSnapshot& list) {
+        return ListBits{list.present, list.live, list.raidersOfIndex(first), list.raidersOfIndex(second)};
+    };
+    if (const ListSnapshot* list = turnList)
+        return bitsOf(*list);
     ListSnapshot fresh;
-    const ListSnapshot* list = turnList;
-    if (!list) {
-        fresh.take();
-        list = &fresh;
-    }
-    return ListBits{list->present, list->live, list->raidersOfIndex(first), list->raidersOfIndex(second)};
+    fresh.take();
+    return bitsOf(fresh);
 }
 
 int countBits(uint32_t bits)
@@ -431,7 +434,11 @@ void ActorCovenant::changeRelation(int otherIndex, float amount, bool positive)
     Covenant* other = g ? g->getCovenant(otherIndex) : nullptr;
     if (!other)
         return;
-    CovenantBase::changeRelation(otherIndex, amount * relationMult(*other, positive));
+    // Every bystander of every deal may come here: the record is changed in
+    // place, as CovenantBase::changeRelation would.
+    const float delta = amount * relationMult(*other, positive);
+    if (CovenantRelationship* record = relationshipAt(otherIndex))
+        record->relation = std::clamp(record->relation + delta, 0.0f, 100.0f);
     updateFactors(otherIndex);
 }
 
@@ -610,10 +617,10 @@ void ActorCovenant::diplomacyTurn()
         return;
     driftRelations();
     const int strength = getStrength();
-    // Taken again before the next fear once anything below may have started
-    // or ended a raid or destroyed a covenant.
+    // Taken at the start of every turn, and again before the next fear once
+    // anything below has started or ended a raid or destroyed a covenant.
     ListSnapshot list;
-    bool listStale = true;
+    list.take();
     struct TurnList {
         const ListSnapshot* saved = turnList;
         explicit TurnList(const ListSnapshot* list) { turnList = list; }
@@ -623,27 +630,20 @@ void ActorCovenant::diplomacyTurn()
         Covenant* other = g->getCovenant(i);
         if (i == index || !other || other->destroyed)
             continue;
-        if (listStale) {
+        if (!list.isCurrent())
             list.take();
-            listStale = false;
-        }
         updateFear(other, strength);
         updateFactors(i);
         forgetDamage(i);
         const CovenantTreaty treaty = getTreaty(i);
         if ((treaty == CovenantTreaty::NonAggressionPact || treaty == CovenantTreaty::MutualProtectionPact ||
              treaty == CovenantTreaty::Alliance) &&
-            valueTreaty(treaty, other, 2) > 0.0f) {
+            valueTreaty(treaty, other, 2) > 0.0f)
             g->setTreaty(index, i, CovenantTreaty::Peace, true);
-            listStale = true;
-        }
         const TradeRoute route = getTradeRoute(i);
-        if (route != TradeRoute::None && valueTradeRoute(route, other, 2) > 0.0f) {
+        if (route != TradeRoute::None && valueTradeRoute(route, other, 2) > 0.0f)
             cancelTradeRoute(i);
-            listStale = true;
-        }
         if (!isWarOrRaid(getTreaty(i)) && valuePeace(other, 2) > 0.0f) {
-            listStale = true;
             withdrawOffer(i, false);
             g->setTreaty(index, i, CovenantTreaty::War, true);
             if (sharedAdventurePartner == i)
@@ -651,19 +651,12 @@ void ActorCovenant::diplomacyTurn()
         }
         if (other->destroyed)
             continue;
-        if (wantsToMakeOffer(other)) {
-            // Only an offer sent can change anything: the choosing only draws.
-            const int sent = offersSent;
+        if (wantsToMakeOffer(other))
             makeOffer(other);
-            if (offersSent != sent)
-                listStale = true;
-        }
-        if (Random::getFloat(100.0f) < definition->getRumorChance(getRelation(i)) && tryRumor(other))
-            listStale = true;
-        if (raidTarget == -1 && shouldRaid(i, false, 0.0f)) {
+        if (Random::getFloat(100.0f) < definition->getRumorChance(getRelation(i)))
+            tryRumor(other);
+        if (raidTarget == -1 && shouldRaid(i, false, 0.0f))
             startRaid(i);
-            listStale = true;
-        }
     }
     monsterDamage = std::max(0.0f, monsterDamage - definition->DamageForgetPerSec *
                                                        definition->TimeBetweenRandomRelationChanges);

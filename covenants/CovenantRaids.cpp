@@ -37,7 +37,7 @@ void announceRaidStart(Covenant* raider, Covenant* target)
 // target raids back, and the town talks of the defence.
 void announceRaidEnd(Covenant* raider, Covenant* target)
 {
-    raider->raidTarget = -1;
+    raider->setRaidTarget(-1);
     if (target)
         game()->stopCovenantRaid(raider->index, target->index);
 }
@@ -59,7 +59,7 @@ void Covenant::startRaid(int targetIndex)
     if (!target || target->destroyed || target == this || destroyed)
         return;
     stopSharedAdventure(this);
-    raidTarget = targetIndex;
+    setRaidTarget(targetIndex);
     adventure.raidStart = g->getGameTime();
 
     Gate* gate = Gate::create("ObjectRaidGate", target->getLifestoneFrontPosition(), GateKind::PlayerPair);

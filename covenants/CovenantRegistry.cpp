@@ -14,6 +14,7 @@ void CovenantRegistry::add(Covenant* covenant)
         return;
     covenant->index = list.count();
     list.push_back(covenant);
+    Covenant::noteListChanged();
 }
 
 void CovenantRegistry::clear()
@@ -21,6 +22,7 @@ void CovenantRegistry::clear()
     for (Covenant* covenant : list)
         delete covenant;
     list.clear();
+    Covenant::noteListChanged();
 }
 
 bool CovenantRegistry::release(Covenant* covenant)
@@ -29,6 +31,7 @@ bool CovenantRegistry::release(Covenant* covenant)
     if (at < 0)
         return false;
     list.erase(list.begin() + at);
+    Covenant::noteListChanged();
     return true;
 }
 

@@ -88,7 +88,11 @@ void Covenant::clearPendingOffer(int otherIndex, bool notice)
     if (!pending)
         return;
     const bool had = !pending->offer.isEmpty();
-    pending->offer = TradeOffer();
+    // Emptied in place: the lines keep their room for the next offer.
+    pending->offer.items.clear();
+    pending->offer.kind = TradeOfferKind::Trade;
+    pending->offer.goodsOnly = false;
+    pending->offer.extra = 0;
     pending->timer.stop();
     pending->resends = 0;
     Covenant* other = game() ? game()->getCovenant(otherIndex) : nullptr;
@@ -512,7 +516,11 @@ bool ActorCovenant::chooseTradeItem(Covenant* other, bool demand, bool gift, Tra
         TradeItem line;
         float weight;
     };
-    Array<Candidate> candidates;
+    // Every offer made chooses: the list keeps its room from one choice to
+    // the next (nothing here chooses again before it is done).
+    static thread_local Array<Candidate> room;
+    Array<Candidate>& candidates = room;
+    candidates.clear();
     const CovenantTreaty treaty = getTreaty(other->index);
     auto weightOf = [&](TradeType type) { return definition->getOfferItemChance(demand, gift, type, treaty); };
     if (gift || demand) {
@@ -531,12 +539,14 @@ bool ActorCovenant::chooseTradeItem(Covenant* other, bool demand, bool gift, Tra
                 candidates.push_back({TradeItem{side, TradeType::Influence, n}, weightOf(TradeType::Influence)});
         }
     } else {
-        Array<int> occupied;
+        int occupied[stashSlots];
+        int held = 0;
+        const InventoryGroup* stash = inventory ? inventory->getGroup(stashGroup) : nullptr;
         for (int slot = 0; slot < stashSlots; ++slot)
-            if (inventory && inventory->getItem(stashGroup, slot))
-                occupied.push_back(slot);
-        if (!occupied.empty()) {
-            const int slot = occupied[size_t(Random::getInt(occupied.count()))];
+            if (stash && stash->getSlot(slot))
+                occupied[held++] = slot;
+        if (held > 0) {
+            const int slot = occupied[Random::getInt(held)];
             candidates.push_back({TradeItem{0, TradeType::Item, packItemLocation(offerItemGroup, slot)},
                                   weightOf(TradeType::Item)});
         }
@@ -640,8 +650,9 @@ float ActorCovenant::getItemTradeValue(ItemBase* item, bool ownItem)
     float f = 0.0f;
     if (ownItem) {
         int below = 0;
+        const InventoryGroup* stash = inventory ? inventory->getGroup(stashGroup) : nullptr;
         for (int slot = 0; slot < stashSlots; ++slot) {
-            ItemBase* held = inventory ? inventory->getItem(stashGroup, slot) : nullptr;
+            ItemBase* held = stash ? stash->getSlot(slot) : nullptr;
             if (held == item)
                 continue;
             if ((held ? held->getValue(true) : 0) < v)
@@ -799,17 +810,39 @@ void ActorCovenant::tradeRouteCancelledBy(int canceller, int partner, TradeRoute
     changeRelation(canceller, amount, false);
 }
 
+namespace {
+
+// Out of line: most bystanders of a deal are at war with neither side and
+// never come here, so their test stays short.
+[[gnu::noinline]] void hearTradeWithEnemy(ActorCovenant& me, int fromIndex, int toIndex, bool atWarWithFrom)
+{
+    if (atWarWithFrom)
+        me.changeRelation(toIndex, me.definition->getRelationChangeTradeWithEnemy(), false);
+    if (me.isAtWarWith(toIndex))
+        me.changeRelation(fromIndex, me.definition->getRelationChangeTradeWithEnemy(), false);
+}
+
+}  // namespace
+
 void ActorCovenant::dealBetweenOthers(const TradeOffer& offer, Covenant* from, Covenant* to)
 {
-    if (!from || !to || !definition)
+    // Every bystander hears of every deal: the ties are read from the
+    // relationship sets, as isFriendOf and isAtWarWith answer them (an index
+    // without a record is in no set, and a destroyed covenant has no ties).
+    if (!from || !to || !definition || destroyed)
         return;
+    const uint32_t fromBit = covenantBit(from->index);
+    const uint32_t toBit = covenantBit(to->index);
     if (offer.kind == TradeOfferKind::Demand) {
-        if (isFriendOf(to->index))
+        const uint32_t friends = getTreatyBits(CovenantTreaty::NonAggressionPact) |
+                                 getTreatyBits(CovenantTreaty::MutualProtectionPact) |
+                                 getTreatyBits(CovenantTreaty::Alliance) | getTradeRouteBits();
+        if ((friends & toBit) != 0)
             changeRelation(from->index, definition->getRelationChangeDemandOfFriend(), false);
         return;
     }
-    if (isAtWarWith(from->index))
-        changeRelation(to->index, definition->getRelationChangeTradeWithEnemy(), false);
-    if (isAtWarWith(to->index))
-        changeRelation(from->index, definition->getRelationChangeTradeWithEnemy(), false);
+    const uint32_t wars = (getTreatyBits(CovenantTreaty::War) | getTreatyBits(CovenantTreaty::Raid)) &
+                          ~covenantBit(index);
+    if ((wars & (fromBit | toBit)) != 0)
+        hearTradeWithEnemy(*this, from->index, to->index, (wars & fromBit) != 0);
 }

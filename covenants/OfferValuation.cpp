@@ -172,16 +172,18 @@ bool Covenant::canAffordTradeRoute(TradeRoute size, Covenant* other)
     GameRules* rules = GameRules::instance();
     if (!other || !rules)
         return false;
+    // Either test is enough: the crystals are one look-up, the taxes a walk
+    // of every trade route, so the crystals are asked first.
+    const float percent = definition ? definition->CrystalsPercentNeededForTradeRoute : 0.0f;
+    if (float(getStat(CovenantStat::Money)) > float(rules->getTradeRouteRampTotal(size)) * percent)
+        return true;
     const int baseTaxes = getBaseTaxes();
     const TradeRoute existing = getTradeRoute(other->index);
     const int current = existing == TradeRoute::None
                             ? 0
                             : getTradeRouteValue(baseTaxes, other->index, existing, getTradeRouteTime(other->index));
     const int fresh = rules->getTradeRouteValue(baseTaxes, size, Time());
-    if (int64_t(fresh) + getTaxes() - current > 0)
-        return true;
-    const float percent = definition ? definition->CrystalsPercentNeededForTradeRoute : 0.0f;
-    return float(getStat(CovenantStat::Money)) > float(rules->getTradeRouteRampTotal(size)) * percent;
+    return int64_t(fresh) + getTaxes() - current > 0;
 }
 
 float Covenant::valueTradeRoute(TradeRoute size, Covenant* other, int mode)

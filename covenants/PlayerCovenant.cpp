@@ -166,8 +166,8 @@ void PlayerCovenant::addItem(ItemBase* item)
 void PlayerCovenant::clearTownState()
 {
     gate = nullptr;
-    raidTarget = -1;
-    destroyed = false;
+    setRaidTarget(-1);
+    setDestroyed(false);
     clearRelationships();
     clearAlarm();
 }
@@ -387,7 +387,7 @@ void PlayerCovenant::startRaid(int targetIndex, const Array<int>& recruitSlots, 
         return;
     leader->createGate(target->getLifestoneFrontPosition(), true, true);
     leader->warpTo(target->getLifestoneFrontPosition());
-    raidTarget = targetIndex;
+    setRaidTarget(targetIndex);
     leader->clearFollowers();
     const DatabaseEntry* system = Database::instance() ? Database::instance()->getEntry("GameSystem") : nullptr;
     const int limit = system ? system->getInt("MaxRaidGroupSize") : 0;
@@ -420,7 +420,7 @@ void PlayerCovenant::endRaid(Player* leader)
         g->stopCovenantRaid(index, raidTarget);
     if (leader)
         leader->removeGates(true, true, true);
-    raidTarget = -1;
+    setRaidTarget(-1);
     raidStarted = false;
     if (leader)
         leader->clearFollowers();

@@ -313,7 +313,7 @@ void Game::stopCovenantRaid(int a, int b)
     Covenant* target = covenants.get(b);
     if (!raider || !target || raider == target)
         return;
-    raider->raidTarget = -1;
+    raider->setRaidTarget(-1);
     if (!isLive(raider) || !isLive(target) || raider->getTreaty(b) != CovenantTreaty::Raid)
         return;
     if (anyPlayer(players))

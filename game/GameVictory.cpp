@@ -199,7 +199,7 @@ void Game::onlyHopeLost(Entity* player)
         return;
     if (Covenant* own = player->getCovenant()) {
         own->setHealth(0);
-        own->destroyed = true;
+        own->setDestroyed(true);
     }
     if (!GameRules::instance()->LoseConditionMainNpcsDead)
         return;

@@ -3,6 +3,8 @@
 // table, completing offers, pending offers with resends and expiry, the
 // proposals of a covenant at war, and the diplomacy texts.
 
+#include <functional>
+
 #include "covenants/CovenantMind.h"
 #include "covenants/TradeOffer.h"
 #include "foundation/Database.h"
@@ -234,6 +236,38 @@ TEST_F(CovenantMindTest, RaidsAreDecidedFromTheWarThresholdWithoutADraw)
     EXPECT_FALSE(me->shouldRaid(them->index, true, 0.0f)) << "already raiding";
     me->raidTarget = -1;
     EXPECT_FALSE(me->shouldRaid(9, true, 0.0f)) << "no covenant there";
+}
+
+TEST_F(CovenantMindTest, EveryRaidOrDestructionMovesTheListChangeCount)
+{
+    // The diplomacy turn keeps its sets of the living and of who raids whom
+    // until this count moves: each way the game changes them must move it.
+    ActorCovenant* third = add();
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::function<bool()> done;
+    };
+    const Step steps[] = {
+        {"a raid started", [&] { me->startRaid(them->index); }, [&] { return me->raidTarget == them->index; }},
+        {"the game stopping it", [&] { game->stopCovenantRaid(me->index, them->index); },
+         [&] { return me->raidTarget == -1; }},
+        {"another raid started", [&] { third->startRaid(them->index); },
+         [&] { return third->raidTarget == them->index; }},
+        {"the raider ending it", [&] { third->endRaid(); }, [&] { return third->raidTarget == -1; }},
+        {"a town destroyed", [&] { them->destroy(nullptr, false, false); }, [&] { return them->destroyed; }},
+        {"a covenant added", [&] { add(); }, [&] { return game->getNumCovenants() == 4; }},
+    };
+    for (const Step& step : steps) {
+        const uint32_t before = Covenant::listChangeCount();
+        step.run();
+        EXPECT_TRUE(step.done()) << step.what;
+        EXPECT_NE(Covenant::listChangeCount(), before) << step.what;
+    }
+    const uint32_t before = Covenant::listChangeCount();
+    me->setRaidTarget(me->raidTarget);
+    them->setDestroyed(true);
+    EXPECT_EQ(Covenant::listChangeCount(), before) << "the same value again is no change";
 }
 
 TEST_F(CovenantMindTest, TheDestroyerIsTheWorstAttackerAboveTheMonsters)
