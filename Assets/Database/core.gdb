@@ -484,7 +484,7 @@ GameSystem
     SpawnConnectingGates 1
     LevelUpOnDungeonDepth 0
     ClearKeysOnDungeonDepth 1
-    UsingCovenants 0
+    UsingCovenants 1
     WinConditionCovenantsEliminated 0
     WinConditionAllPlayerQuestsSolved 0
     WinConditionAllWorldQuestsSolved 1

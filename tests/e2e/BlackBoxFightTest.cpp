@@ -8,9 +8,10 @@
 // BlackBoxTest.cpp the test drives only with xdotool and sees only pictures
 // of the display; the failure message tells the whole story.
 //
-// The saved game (tests/fixtures/saves/fight) was made by the program: a new
-// game walked through the passage until a creature bit the player and the
-// attack pointer showed over it, then "saveAndExit" on the console. Saved
+// The saved game (tests/fixtures/saves/fight) was made by the program, with
+// the player's covenant in its town: a new game walked through the passage
+// and on toward the creatures of the wild until one bit the player down to
+// about half its health, then "saveAndExit" on the console. Saved
 // while a creature was in reach, the fight is there in every run; starting
 // from it keeps the test to seconds. The walk out of town itself is played
 // by GateAndDeathTest.cpp.

@@ -37,6 +37,7 @@
 #include "platform/StartUp.h"
 #include "platform/linux/WindowShell.h"
 #include "render/GraphicsSystem.h"
+#include "rules/GameRules.h"
 #include "tests/TestPaths.h"
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/PictureCompare.h"
@@ -94,6 +95,10 @@ TEST(LightAndSightChild, TakesThePicturesOfTheTownAtNight)
     vars->setString("pauseWhenInactive", "0");
     for (int stream = 0; stream < Random::streamCount; ++stream)
         Random::seed(stream, 20261214u + uint32_t(stream));
+    // A player's covenant raises its lifestone in the town, and the stone's
+    // light reaches every corner of it: no place in town is dark at night.
+    // The scene is a torch in the dark, so this town is one without covenants.
+    GameRules::instance()->UsingCovenants = false;
     commandStart({"both", "0", "0"});
 
     ClientFrontEnd* front = ClientFrontEnd::instance();

@@ -21,11 +21,15 @@ class StashInWindow : public quellmoor_test::GameInWindowTest {
 protected:
     static const ItemBase* held(int group, int slot) { return serverPlayer()->getInventory()->getItem(group, slot); }
 
-    static Stash* ownStash()
+    // The player's own stash that its client lets it fill: the one of the
+    // player's covenant (the town's own stash, with no covenant, serves only
+    // a player without one).
+    static Stash* ownStash(const Player* player)
     {
         Game* game = Game::instance();
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Stash* stash = Stash::cast(game->getEntity(i)); stash && stash->playerStash && !stash->sharedStash)
+            if (Stash* stash = Stash::cast(game->getEntity(i));
+                stash && stash->playerStash && !stash->sharedStash && stash->covenantId == player->covenantId)
                 return stash;
         return nullptr;
     }
@@ -36,7 +40,7 @@ TEST_F(StashInWindow, AClickOpensTheStashAndABagGoesInAndBackOut)
     start();
     ASSERT_TRUE(newGame("Hoarder")) << "no game after New game";
     Player* player = serverPlayer();
-    Stash* stash = ownStash();
+    Stash* stash = ownStash(player);
     ASSERT_NE(stash, nullptr) << "no stash of the player's own stands in town";
     const int stashNumber = stash->entityNumber;
 

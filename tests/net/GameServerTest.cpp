@@ -1043,8 +1043,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
                 hash = (hash ^ stream.getData()[i]) * 1099511628211ull;
         });
     }
-    EXPECT_EQ(bytes, 21227);
-    EXPECT_EQ(hash, 10036572848718728873ull);
+    EXPECT_EQ(bytes, 39065);
+    EXPECT_EQ(hash, 2287768777166057243ull);
     EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0);
 }
 
