@@ -130,6 +130,20 @@ bool tradeShown(const Picture& w)
 {
     return panelShare(w, 42, 100, 54, 380) > 0.7;
 }
+
+// A first row of text in a list of the trade screen: the player's offer
+// (left 236) or the other's (left 416), empty until something is put in.
+bool offerRowShown(const Picture& w, int left)
+{
+    int lit = 0;
+    for (int uiY = 100; uiY < 118; ++uiY)
+        for (int uiX = left; uiX < left + 170; ++uiX) {
+            const uint32_t v = w.at(uiX * w.width / 640, uiY * w.height / 480);
+            lit += int(v >> 16 & 0xffu) + int(v >> 8 & 0xffu) + int(v & 0xffu) > 400 ? 1 : 0;
+        }
+    return lit > 12;
+}
+
 // The money chooser stands over the trade screen: its amount boxes are black
 // where the screen beneath shows its panel.
 bool chooserShown(const Picture& w)
@@ -329,7 +343,7 @@ TEST(TwoPlayers, OneAsksTheOtherToTradeEachPutsInGoodsBothAgreeAndEachHoldsTheOt
         story << what << " at " << int(std::chrono::duration<double>(Clock::now() - started).count()) << " s\n";
     };
     bool hosted = false, listed = false, joined = false, selected = false, asked = false, trading = false,
-         chooser = false, done = false, saved = false;
+         chooser = false, moneyIn = false, moneySeen = false, done = false, saved = false;
     std::thread people([&] {
         hosted = seats.hostFromMenu();
         joined = hosted && seats.joinFromMenu(listed);
@@ -354,21 +368,40 @@ TEST(TwoPlayers, OneAsksTheOtherToTradeEachPutsInGoodsBothAgreeAndEachHoldsTheOt
             return;
         // The guest puts in five silver from its purse, through the amount
         // chooser under its offer, and the first goods of its bags, the
-        // draughts; the host the first of its own, the bread.
-        guest.clickAt(300, 343);
-        guest.pointAt(625, 250);
-        chooser = guest.waitFor(chooserShown, 5.0);
-        phase("chooser");
-        if (!chooser)
+        // draughts; the host the first of its own, the bread. Like a person,
+        // the guest looks whether the money shows in its offer and tries
+        // again when it does not, clearing what the boxes hold first.
+        for (int attempt = 0; attempt < 3 && !moneyIn; ++attempt) {
+            guest.clickAt(300, 343);
+            guest.pointAt(625, 250);
+            if (!guest.waitFor(chooserShown, 5.0))
+                continue;
+            chooser = true;
+            if (attempt > 0)
+                for (const double box : {246.0, 318.0, 390.0}) {
+                    guest.clickAt(box, 231);
+                    guest.xdotool("key --delay 60 BackSpace BackSpace BackSpace BackSpace");
+                }
+            guest.clickAt(318, 231);  // silver
+            guest.xdotool("type --delay 80 5");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            guest.clickAt(265, 272);  // "Ok"
+            guest.pointAt(625, 250);
+            guest.waitFor([](const Picture& w) { return !chooserShown(w); }, 5.0);
+            moneyIn = guest.waitFor([](const Picture& w) { return offerRowShown(w, 236); }, 3.0);
+            guest.keepPicture("money" + std::to_string(attempt) + ".xwd");
+            story << "money put in at attempt " << attempt << ": " << moneyIn << "\n";
+        }
+        phase("money");
+        if (!moneyIn)
             return;
-        guest.clickAt(318, 231);  // silver
-        guest.xdotool("type --delay 80 5");
-        guest.clickAt(265, 272);  // "Ok"
-        guest.pointAt(625, 250);
-        guest.waitFor([](const Picture& w) { return !chooserShown(w); }, 5.0);
         guest.clickAt(140, 109);
         host.clickAt(140, 109);
-        // Both agree once the offers have gone round.
+        guest.pointAt(625, 250);
+        host.pointAt(625, 250);
+        // The host sees the money it gets; both agree once the goods too have gone round.
+        moneySeen = host.waitFor([](const Picture& w) { return offerRowShown(w, 416); }, 8.0);
+        host.keepPicture("offers.xwd");
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         guest.clickAt(140, 410);
         host.clickAt(140, 410);
@@ -398,6 +431,8 @@ TEST(TwoPlayers, OneAsksTheOtherToTradeEachPutsInGoodsBothAgreeAndEachHoldsTheOt
     ASSERT_TRUE(asked) << "the host was never asked to trade; " << host.where() << "\n" << story.str();
     ASSERT_TRUE(trading) << "the trade screen did not open on both; " << host.where() << ", " << guest.where();
     ASSERT_TRUE(chooser) << "the money chooser did not open; " << guest.where();
+    ASSERT_TRUE(moneyIn) << "the money never showed in the guest's offer; " << guest.where() << "\n" << story.str();
+    EXPECT_TRUE(moneySeen) << "the host never saw the money it gets; " << host.where();
     ASSERT_TRUE(done) << "the trade screen stayed open after both agreed; " << host.where() << ", " << guest.where();
     ASSERT_TRUE(saved) << "a game did not save and end; " << host.where() << ", " << guest.where();
 
