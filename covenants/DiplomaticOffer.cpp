@@ -223,7 +223,11 @@ void ActorCovenant::receiveResponse(Covenant* from, const TradeOffer& offer, boo
                                     : CovenantResponse::TradeRejectedConfirmation;
     }
     from->receiveConfirmation(this, confirmation);
-    clearPendingOffer(from->index, true);
+    // The offer was cleared above when it matched, so the clearing's own
+    // notice would stay silent: the other side is told in any case, or a
+    // player's page keeps showing an offer already answered.
+    clearPendingOffer(from->index, false);
+    from->receiveOffer(this, TradeOffer());
 }
 
 // ---------------------------------------------------------------- completing

@@ -383,6 +383,7 @@ CovenantDefinitionBase
     DiplomacyTextResponseOfferClose "Nearly. Sweeten it a little."
     DiplomacyTextResponseOfferBad "You insult us with this."
     DiplomacyTextResponseOfferBadHateful "Take your scraps back to your own midden."
+    DiplomacyTextResponseTrade "We propose a bargain."
     DiplomacyTextResponseGift "Accept this, as a token of our regard."
     DiplomacyTextResponseDemand "You will give us what we ask, or regret it."
     DiplomacyTextResponseDemandDevoted "Old friend, we must ask something of you."

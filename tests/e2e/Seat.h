@@ -77,7 +77,7 @@ public:
             termination.afterMs = 0;
             termination.ready = [this] { return end.load(); };
             termination.maxSeconds = 110;
-            run = runProgram({sourceDir(), home_.string(), (home_ / "stderr.txt").string()}, all, true,
+            run = runProgram({folder.string(), home_.string(), (home_ / "stderr.txt").string()}, all, true,
                              termination);
             finished = true;
         });
@@ -147,6 +147,8 @@ public:
     std::atomic<bool> finished {false};
     ProgramRun run;
     bool keep = false;
+    // The folder the program starts in, which holds Assets/ and User/.
+    std::filesystem::path folder = sourceDir();
 
 private:
     bool readBox(const std::string& data, Picture& window) const

@@ -9,24 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <memory>
+#include <iostream>
 #include <string>
 #include <thread>
 
-#include "foundation/String.h"
-#include "tests/e2e/BlackBoxPlayer.h"
-#include "tests/e2e/OwnDisplay.h"
-#include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/Seat.h"
 
 namespace quellmoor_test {

@@ -1,10 +1,13 @@
 // Two people on one machine trade, as they would: two copies of the built
 // program, each on a display of its own, driven only with xdotool and seen
-// only in pictures taken with xwd. The first hosts, the second joins. The
-// guest finds the host's figure by its name over its head (or by watching it
-// walk), clicks it and asks to trade; the host answers "Trade"; the guest
-// puts goods in from its bags, both agree, and both save and leave. The
-// character files tell the rest: what one gave, the other holds.
+// only in pictures taken with xwd. Each brings a character of its earlier
+// games (the rules of this copy keep characters between worlds): the host a
+// loaf of bread and a little money, the guest its healing draughts and a
+// fuller purse. The first hosts, the second joins. The guest finds the
+// host's figure by its name over its head (or by watching it walk), clicks
+// it and asks to trade; the host answers "Trade"; the guest puts in money
+// and its draughts, the host its bread, both agree, and both save and leave.
+// The character files tell the rest: what one gave, the other holds.
 
 #include <gtest/gtest.h>
 
@@ -13,17 +16,90 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/Database.h"
+#include "foundation/FileSystem.h"
+#include "items/Item.h"
+#include "tests/client/LocalSession.h"
 #include "tests/e2e/MovingPlaces.h"
 #include "tests/e2e/Seat.h"
 
 namespace quellmoor_test {
 namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the program's folders whose rules keep characters between
+// worlds, so that each player joins with the character its file holds.
+bool makeTreeKeepingCharacters(const fs::path& tree)
+{
+    std::error_code failed;
+    fs::create_directories(tree, failed);
+    fs::copy(fs::path(sourceDir()) / "Assets", tree / "Assets", fs::copy_options::recursive, failed);
+    fs::copy(fs::path(sourceDir()) / "User", tree / "User", fs::copy_options::recursive, failed);
+    if (failed)
+        return false;
+    const fs::path core = tree / "Assets/Database/core.gdb";
+    std::string rules = readProgramFile(core.string());
+    const std::string off = "PersistentCharacters 0";
+    const size_t at = rules.find(off);
+    if (at == std::string::npos)
+        return false;
+    rules.replace(at, off.size(), "PersistentCharacters 1");
+    std::ofstream(core, std::ios::trunc) << rules;
+    return true;
+}
+
+// A character as its earlier games left it: a purse, and in its bags the
+// kit every character sets out with, or only the one item named.
+struct KeptCharacter {
+    const char* name;
+    int money;
+    const char* onlyItem;  // null: the kit stays
+};
+
+// Plays the character a moment in a world of the test's own and saves its
+// file into the user folder, as the program saves it.
+::testing::AssertionResult keepCharacter(const KeptCharacter& kept, const fs::path& userFolder)
+{
+    LocalSession session;
+    StarterWorldSetup setup;
+    setup.seed = 7u;
+    const std::vector<std::string> errors = session.startSession(setup, kept.name);
+    if (!errors.empty())
+        return ::testing::AssertionFailure() << "the starter world did not start: " << errors.front();
+    session.client->loadGame(false);
+    session.startLocalGame();
+    Player* player = session.frameUntilInGame() ? session.joinedPlayer() : nullptr;
+    if (!player)
+        return ::testing::AssertionFailure() << kept.name << " never joined";
+    player->stats.setStat(int(CharacterStat::Money), kept.money);
+    if (kept.onlyItem) {
+        InventoryBase* bags = player->getInventory();
+        for (int group = int(InventoryGroupIndex::Bag1); group <= int(InventoryGroupIndex::Bag4); ++group)
+            for (int slot = 0; slot < bags->getNumSlots(group); ++slot)
+                bags->deleteItem(group, slot);
+        Item* item = Item::createFromEntry(Database::instance()->getEntry(kept.onlyItem));
+        if (!item || !bags->moveItemToGroup(item, int(InventoryGroupIndex::Bag1)))
+            return ::testing::AssertionFailure() << "no " << kept.onlyItem << " in the bags of " << kept.name;
+        player->inventoryChanged();
+    }
+    PlayerClient* replica = session.client->getPlayer();
+    for (int i = 0; i < 40 && replica->getStat(CharacterStat::Money) != kept.money; ++i)
+        session.frame();
+    session.frame();
+    FileSystem::instance()->setDirectory(DirWritableUser, String(userFolder.string().c_str()));
+    if (replica->getStat(CharacterStat::Money) != kept.money || !replica->saveCharacter(kept.name))
+        return ::testing::AssertionFailure() << "the file of " << kept.name << " was not saved";
+    return ::testing::AssertionSuccess();
+}
 
 // The share of a box of interface space that shows the interface's panel
 // (a dark brown plate, as Textures/UI/panel.tga holds it).
@@ -55,6 +131,32 @@ bool tradeShown(const Picture& w)
     return panelShare(w, 42, 100, 54, 380) > 0.7;
 }
 
+// A first row of text in a list of the trade screen: the player's offer
+// (left 236) or the other's (left 416), empty until something is put in.
+bool offerRowShown(const Picture& w, int left)
+{
+    int lit = 0;
+    for (int uiY = 100; uiY < 118; ++uiY)
+        for (int uiX = left; uiX < left + 170; ++uiX) {
+            const uint32_t v = w.at(uiX * w.width / 640, uiY * w.height / 480);
+            lit += int(v >> 16 & 0xffu) + int(v >> 8 & 0xffu) + int(v & 0xffu) > 400 ? 1 : 0;
+        }
+    return lit > 12;
+}
+
+// The money chooser stands over the trade screen: its amount boxes are black
+// where the screen beneath shows its panel.
+bool chooserShown(const Picture& w)
+{
+    int dark = 0, samples = 0;
+    for (int uiY = 226; uiY < 238; uiY += 2)
+        for (int uiX = 322; uiX < 346; uiX += 2, ++samples) {
+            const uint32_t v = w.at(uiX * w.width / 640, uiY * w.height / 480);
+            dark += int(v >> 16 & 0xffu) + int(v >> 8 & 0xffu) + int(v & 0xffu) < 60 ? 1 : 0;
+        }
+    return samples > 0 && dark > samples * 4 / 5;
+}
+
 // What the test reads of a character file: its purse and how often each
 // name (of an item, among others) is written in it.
 struct CharacterFacts {
@@ -62,6 +164,8 @@ struct CharacterFacts {
     int money = 0;
     std::map<std::string, int> names;
     std::string text;
+
+    bool holds(const std::string& name) const { return names.count(name) != 0; }
 };
 
 CharacterFacts readFacts(const std::string& data)
@@ -130,10 +234,13 @@ bool guestSelectsHost(TwoSeats& seats, std::ostringstream& story)
 {
     Seat& guest = seats.guest;
     Seat& host = seats.host;
+    // Both join where the rules start a player: the host first steps out
+    // from under the guest's own figure, where its name would be hidden.
+    host.walkToward(250, 270, 0.6);
     for (int attempt = 0; attempt < 8; ++attempt) {
         Picture before, after;
         // A click that missed walks the guest: the view follows it a while.
-        std::this_thread::sleep_for(std::chrono::milliseconds(attempt == 0 ? 800 : 2500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt == 0 ? 1500 : 2500));
         if (!guest.look(before))
             continue;
         // The host's name over its head, when it stands in the view.
@@ -208,6 +315,19 @@ TEST(TwoPlayers, OneAsksTheOtherToTradeEachPutsInGoodsBothAgreeAndEachHoldsTheOt
     Seat& host = seats.host;
     Seat& guest = seats.guest;
     ASSERT_TRUE(host.ready() && guest.ready()) << "Xvfb did not start";
+    constexpr const char* bread = "FoodBread";
+    constexpr const char* draught = "PotionHealing1";
+    constexpr int hostMoney = 700, guestMoney = 2000, paid = 500;  // five silver
+    ASSERT_TRUE(keepCharacter({"Hilde", hostMoney, bread}, host.userFolder()));
+    ASSERT_TRUE(keepCharacter({"Gero", guestMoney, nullptr}, guest.userFolder()));
+    const CharacterFacts hostBefore = readFacts(readProgramFile((host.userFolder() / "chars/Hilde.chr").string()));
+    const CharacterFacts guestBefore = readFacts(readProgramFile((guest.userFolder() / "chars/Gero.chr").string()));
+    ASSERT_TRUE(hostBefore.holds(bread) && !hostBefore.holds(draught) && hostBefore.money == hostMoney);
+    ASSERT_TRUE(guestBefore.holds(draught) && !guestBefore.holds(bread) && guestBefore.money == guestMoney);
+    const fs::path tree = fs::path(host.userFolder()).parent_path().parent_path() / "tree";
+    ASSERT_TRUE(makeTreeKeepingCharacters(tree)) << "the rules no longer say PersistentCharacters 0";
+    host.folder = guest.folder = tree;
+
     const int serverPort = freePort();
     ASSERT_GT(serverPort, 0);
     const std::vector<std::string> ports = {"+setUserVar PortServer " + std::to_string(serverPort),
@@ -222,8 +342,8 @@ TEST(TwoPlayers, OneAsksTheOtherToTradeEachPutsInGoodsBothAgreeAndEachHoldsTheOt
     auto phase = [&](const char* what) {
         story << what << " at " << int(std::chrono::duration<double>(Clock::now() - started).count()) << " s\n";
     };
-    bool hosted = false, listed = false, joined = false, selected = false, asked = false, trading = false, done = false,
-         saved = false;
+    bool hosted = false, listed = false, joined = false, selected = false, asked = false, trading = false,
+         chooser = false, moneyIn = false, moneySeen = false, done = false, saved = false;
     std::thread people([&] {
         hosted = seats.hostFromMenu();
         joined = hosted && seats.joinFromMenu(listed);
@@ -246,10 +366,42 @@ TEST(TwoPlayers, OneAsksTheOtherToTradeEachPutsInGoodsBothAgreeAndEachHoldsTheOt
         phase("trading");
         if (!trading)
             return;
-        // The guest puts in the first goods of its bags: the healing draughts
-        // every character sets out with (a new character has no money yet).
+        // The guest puts in five silver from its purse, through the amount
+        // chooser under its offer, and the first goods of its bags, the
+        // draughts; the host the first of its own, the bread. Like a person,
+        // the guest looks whether the money shows in its offer and tries
+        // again when it does not, clearing what the boxes hold first.
+        for (int attempt = 0; attempt < 3 && !moneyIn; ++attempt) {
+            guest.clickAt(300, 343);
+            guest.pointAt(625, 250);
+            if (!guest.waitFor(chooserShown, 5.0))
+                continue;
+            chooser = true;
+            if (attempt > 0)
+                for (const double box : {246.0, 318.0, 390.0}) {
+                    guest.clickAt(box, 231);
+                    guest.xdotool("key --delay 60 BackSpace BackSpace BackSpace BackSpace");
+                }
+            guest.clickAt(318, 231);  // silver
+            guest.xdotool("type --delay 80 5");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            guest.clickAt(265, 272);  // "Ok"
+            guest.pointAt(625, 250);
+            guest.waitFor([](const Picture& w) { return !chooserShown(w); }, 5.0);
+            moneyIn = guest.waitFor([](const Picture& w) { return offerRowShown(w, 236); }, 3.0);
+            guest.keepPicture("money" + std::to_string(attempt) + ".xwd");
+            story << "money put in at attempt " << attempt << ": " << moneyIn << "\n";
+        }
+        phase("money");
+        if (!moneyIn)
+            return;
         guest.clickAt(140, 109);
-        // Both agree once the offers have gone round.
+        host.clickAt(140, 109);
+        guest.pointAt(625, 250);
+        host.pointAt(625, 250);
+        // The host sees the money it gets; both agree once the goods too have gone round.
+        moneySeen = host.waitFor([](const Picture& w) { return offerRowShown(w, 416); }, 8.0);
+        host.keepPicture("offers.xwd");
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         guest.clickAt(140, 410);
         host.clickAt(140, 410);
@@ -278,16 +430,22 @@ TEST(TwoPlayers, OneAsksTheOtherToTradeEachPutsInGoodsBothAgreeAndEachHoldsTheOt
                           << story.str();
     ASSERT_TRUE(asked) << "the host was never asked to trade; " << host.where() << "\n" << story.str();
     ASSERT_TRUE(trading) << "the trade screen did not open on both; " << host.where() << ", " << guest.where();
+    ASSERT_TRUE(chooser) << "the money chooser did not open; " << guest.where();
+    ASSERT_TRUE(moneyIn) << "the money never showed in the guest's offer; " << guest.where() << "\n" << story.str();
+    EXPECT_TRUE(moneySeen) << "the host never saw the money it gets; " << host.where();
     ASSERT_TRUE(done) << "the trade screen stayed open after both agreed; " << host.where() << ", " << guest.where();
     ASSERT_TRUE(saved) << "a game did not save and end; " << host.where() << ", " << guest.where();
 
     const CharacterFacts hostFile = readFacts(readProgramFile((host.userFolder() / "chars/Hilde.chr").string()));
     const CharacterFacts guestFile = readFacts(readProgramFile((guest.userFolder() / "chars/Gero.chr").string()));
     ASSERT_TRUE(hostFile.read && guestFile.read) << "a character file is missing or unreadable";
-    // Both set out with the same kit: the guest's draughts are the host's now.
-    constexpr const char* draught = "PotionHealing1";
-    EXPECT_EQ(guestFile.names.count(draught), 0u) << "the guest still holds what it gave";
-    EXPECT_EQ(hostFile.names.count(draught), 1u) << "the host holds no draughts";
+    // Both ways: the money and the draughts went to the host, the bread to the guest.
+    EXPECT_EQ(guestFile.money, guestMoney - paid);
+    EXPECT_EQ(hostFile.money, hostMoney + paid);
+    EXPECT_FALSE(guestFile.holds(draught)) << "the guest still holds what it gave";
+    EXPECT_TRUE(hostFile.holds(draught)) << "the host holds no draughts";
+    EXPECT_FALSE(hostFile.holds(bread)) << "the host still holds what it gave";
+    EXPECT_TRUE(guestFile.holds(bread)) << "the guest holds no bread";
     // Each was told of the trade (the messages are kept in the file).
     EXPECT_NE(hostFile.text.find("$$TradeExecuted$$"), std::string::npos);
     EXPECT_NE(guestFile.text.find("$$TradeExecuted$$"), std::string::npos);
