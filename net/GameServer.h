@@ -32,6 +32,7 @@
 class Entity;
 class PackedData;
 class Player;
+class Sentient;
 
 // What the top-level start command hands the server for a new world.
 struct AdventureSettings {
@@ -142,7 +143,12 @@ public:
     // Encodings shared between clients that differed from the client's own
     // (checked in debug builds).
     int getSharedEncodingMismatchCount() const { return sharedMismatches; }
+    // What the client is sent this update, in entity-number order: the
+    // entities in view with what each brings along.
     void buildSendList(ClientData* client, Player* player, Array<Entity*>& list);
+    // Lists that passed over an entity in view (checked in debug builds
+    // against a list that asks of every entity).
+    int getSendListMismatchCount() const { return sendListMismatches; }
     void addEntityToSendList(Entity* entity, Array<Entity*>& list);
     bool isEntityInView(ClientData* client, Player* player, Entity* entity);
     void readClientUpdate(ClientData* client, PackedData& stream);
@@ -216,6 +222,23 @@ private:
     // One reference per named resource, so that its index stays its own.
     Array<ResourceHandle> soundHandles;
     Array<Entity*> sendList;
+    // An entity out of the view box is in view only through a rule that
+    // reaches from afar (maySendFromAfar, for every viewer, marked once a
+    // round; the viewer's own target and group, marked for each list): the
+    // scan for a list passes over the rest without asking. False when no
+    // round is open, and nothing is passed over.
+    bool markFarCandidates(Player* player);
+    static bool maySendFromAfar(Entity* entity);
+    void beginSendList(Array<Entity*>& list);
+    // Debug builds: the list asking of every entity, to compare.
+    void scanSendList(ClientData* client, Player* player, Array<Entity*>& list);
+    Array<uint32_t> farMarks;
+    uint32_t farRoundStamp = 0;
+    uint32_t farCandidatesRound = 0;
+    Array<uint32_t> viewerMarks;
+    uint32_t viewerStamp = 0;
+    Array<Sentient*> groupScratch;
+    int sendListMismatches = 0;
     // Which numbers the list being built holds: the mark equals the stamp.
     Array<uint32_t> sendListMarks;
     uint32_t sendListStamp = 0;

@@ -10,6 +10,7 @@
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "entities/Projectile.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
@@ -17,6 +18,7 @@
 #include "foundation/Profiler.h"
 #include "game/Game.h"
 #include "game/GameCommands.h"
+#include "items/ItemGround.h"
 #include "net/GameServer.h"
 #include "net/MessageFields.h"
 #include "rules/GameRules.h"
@@ -83,6 +85,15 @@ bool writesCommonState(Entity* entity, const Player* viewer)
         // A chest or door shows what the viewer's skills find.
         return false;
     }
+}
+
+// a - b as Position's difference gives it, without the call for the common
+// case of one level.
+Vector2 offsetFromViewer(const Position& a, const Position& b)
+{
+    if (a.level == b.level)
+        return {a.x - b.x, a.y - b.y};
+    return a - b;
 }
 
 // Twelve bits carry the removal count.
@@ -179,6 +190,7 @@ void GameServer::beginUpdateRound()
     if (++updateRound == 0) {
         for (CommonRecord& record : commonRecords)
             record.round = 0;
+        farCandidatesRound = 0;
         updateRound = 1;
     }
 }
@@ -571,20 +583,126 @@ void GameServer::writeSounds(ClientData* client, PackedData& stream)
 void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*>& list)
 {
     list.clear();
-    Game* game = Game::instance();
     if (!player)
         return;
+    const bool filtered = markFarCandidates(player);
+    Game* game = Game::instance();
+    const GameRules* rules = GameRules::instance();
+    const float sendX = rules->EntitySendDistX;
+    const float sendY = rules->EntitySendDistY;
+    const Position& place = player->position;
+    beginSendList(list);
+    for (int number = 0; number < Game::maxEntities; ++number) {
+        Entity* entity = game->getEntity(number);
+        if (!entity)
+            continue;
+        // Out of the view box, only an entity that may be seen from afar can
+        // be in view: the rest are passed over without asking.
+        if (filtered && farMarks[size_t(number)] != farRoundStamp && viewerMarks[size_t(number)] != viewerStamp) {
+            const Vector2 d = offsetFromViewer(entity->position, place);
+            if (!(-sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY))
+                continue;
+        }
+        if (isEntityInView(client, player, entity))
+            addEntityToSendList(entity, list);
+    }
+    markedList = nullptr;
+#ifndef NDEBUG
+    // An entity in view passed over by the marks would never reach the
+    // client: the list is compared with one that asks of every entity.
+    if (filtered) {
+        Array<Entity*> scanned;
+        scanSendList(client, player, scanned);
+        if (scanned != list) {
+            if (sendListMismatches++ == 0)
+                logPrint("The send list of entity %d differs from the scan of the table\n", player->entityNumber);
+            list = scanned;
+        }
+    }
+#endif
+}
+
+void GameServer::beginSendList(Array<Entity*>& list)
+{
     // Each entity of the table goes in once: a mark per number for this list.
     if (sendListMarks.count() < Game::maxEntities)
         sendListMarks.resize(Game::maxEntities, 0u);
-    ++sendListStamp;
+    if (++sendListStamp == 0) {
+        for (uint32_t& mark : sendListMarks)
+            mark = 0;
+        sendListStamp = 1;
+    }
     markedList = &list;
+}
+
+#ifndef NDEBUG
+void GameServer::scanSendList(ClientData* client, Player* player, Array<Entity*>& list)
+{
+    list.clear();
+    Game* game = Game::instance();
+    beginSendList(list);
     for (int number = 0; number < Game::maxEntities; ++number) {
         Entity* entity = game->getEntity(number);
         if (entity && isEntityInView(client, player, entity))
             addEntityToSendList(entity, list);
     }
     markedList = nullptr;
+}
+#endif
+
+bool GameServer::maySendFromAfar(Entity* entity)
+{
+    // What isNetworkRelevantTo may answer true for: quest entities, attached
+    // children and projectiles (seen with their launcher or target).
+    if (entity->questEntity || entity->attachParent != -1 || entity->kind() == NetworkObjectType::Projectile)
+        return true;
+    // What isAlwaysRelevant may answer true for whoever the viewer is; the
+    // viewer's own target and group are marked for each viewer.
+    if (const ItemGround* ground = ItemGround::cast(entity)) {
+        const DatabaseEntry* linked = ground->getLinkedEntry();
+        return linked && linked->getType() == DatabaseEntryType::Class;
+    }
+    const Actor* actor = Actor::cast(entity);
+    return actor && actor->isNpcActor() && actor->covenantId != -1;
+}
+
+bool GameServer::markFarCandidates(Player* player)
+{
+    // Outside a round the world may change between lists: nothing is marked.
+    if (!roundOpen)
+        return false;
+    Game* game = Game::instance();
+    if (farMarks.count() < Game::maxEntities) {
+        farMarks.resize(Game::maxEntities, 0u);
+        viewerMarks.resize(Game::maxEntities, 0u);
+    }
+    // Once a round for every viewer.
+    if (farCandidatesRound != updateRound) {
+        farCandidatesRound = updateRound;
+        if (++farRoundStamp == 0) {
+            for (uint32_t& mark : farMarks)
+                mark = 0;
+            farRoundStamp = 1;
+        }
+        for (int number = 0; number < Game::maxEntities; ++number)
+            if (Entity* entity = game->getEntity(number); entity && maySendFromAfar(entity))
+                farMarks[size_t(number)] = farRoundStamp;
+    }
+    if (++viewerStamp == 0) {
+        for (uint32_t& mark : viewerMarks)
+            mark = 0;
+        viewerStamp = 1;
+    }
+    const auto markViewers = [this](const Entity* entity) {
+        if (entity && entity->entityNumber >= 0 && entity->entityNumber < viewerMarks.count())
+            viewerMarks[size_t(entity->entityNumber)] = viewerStamp;
+    };
+    markViewers(player->autoTarget.get());
+    groupScratch.clear();
+    player->collectGroup(groupScratch);
+    for (Sentient* member : groupScratch)
+        markViewers(member);
+    return true;
 }
 
 void GameServer::addEntityToSendList(Entity* entity, Array<Entity*>& list)
@@ -616,7 +734,7 @@ bool GameServer::isEntityInView(ClientData* client, Player* player, Entity* enti
     const GameRules* rules = GameRules::instance();
     const float sendX = rules->EntitySendDistX;
     const float sendY = rules->EntitySendDistY;
-    const Vector2 d = entity->position - player->position;
+    const Vector2 d = offsetFromViewer(entity->position, player->position);
     if (-sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY)
         return !(client && client->lowBandwidth && !client->isLocal() && entity->isLowBandOptional());
     return entity->isNetworkRelevantTo(player) || player->isAlwaysRelevant(entity);

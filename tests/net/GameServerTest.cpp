@@ -1006,11 +1006,14 @@ TEST_F(GameServerTest, AnAttachedEntityGoesWhereItsParentIsSeen)
         {"an entity attached to itself", looped, false},
     };
     Array<Entity*> list;
+    server->beginUpdateRound();
     server->buildSendList(record, player, list);
+    server->endUpdateRound();
     for (const Case& c : cases) {
         EXPECT_EQ(list.find(c.entity) != -1, c.sent) << c.what;
         EXPECT_EQ(server->isEntityInView(record, player, c.entity), c.sent) << c.what;
     }
+    EXPECT_EQ(server->getSendListMismatchCount(), 0);
     // The parent steps into view, and its child comes along.
     farParent->setPosition(Position(player->position.level, Vector2(player->position.x, player->position.y + 2.0f)));
     EXPECT_TRUE(server->isEntityInView(record, player, childOfFar));
@@ -1046,6 +1049,7 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
     EXPECT_EQ(bytes, 39065);
     EXPECT_EQ(hash, 2287768777166057243ull);
     EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0);
+    EXPECT_EQ(server->getSendListMismatchCount(), 0);
 }
 
 // Two clients as at other machines, their updates built round by round by
@@ -1082,6 +1086,7 @@ protected:
         }
         EXPECT_EQ(server->getStaleRecordCount(), 0) << when;
         EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0) << when;
+        EXPECT_EQ(server->getSendListMismatchCount(), 0) << when;
     }
 };
 
@@ -1429,6 +1434,14 @@ TEST_F(GameServerTest, EachClientIsSentWhatIsMeantForIt)
     away->companion = near;
     auto* optional = static_cast<SendRuleThing*>(add(new SendRuleThing, 2.0f, 0.0f));
     optional->optional = true;
+    // A quest's entity far from both, and a hound following Ada far from her.
+    Entity* questThing = add(new Entity, -farX, farY);
+    questThing->questEntity = true;
+    Actor* follower = Actor::create(GameRules::instance()->findMonsterType("MonsterFenHound"), 3, false);
+    ASSERT_NE(follower, nullptr);
+    add(follower, farX, -farY);
+    ada->addFollower(follower, 4);
+    ASSERT_TRUE(ada->isInGroup(follower));
 
     struct Case {
         const char* what;
@@ -1447,10 +1460,18 @@ TEST_F(GameServerTest, EachClientIsSentWhatIsMeantForIt)
         {"an optional thing in view", optional, true, false},
         {"each player itself", ada, true, false},
         {"each player itself", bob, false, true},
+        {"a quest's entity", questThing, true, true},
+        {"a follower of Ada", follower, true, false},
     };
+    // Built in a round, as the updates are, where entities out of view that
+    // no rule reaches from afar are passed over: each list is still what
+    // asking of every entity gives.
     Array<Entity*> lists[2];
+    server->beginUpdateRound();
     for (int c = 0; c < 2; ++c)
         server->buildSendList(records[c], players[c], lists[c]);
+    server->endUpdateRound();
+    EXPECT_EQ(server->getSendListMismatchCount(), 0);
     for (const Case& c : cases) {
         EXPECT_EQ(lists[0].find(c.entity) != -1, c.toAda) << c.what;
         EXPECT_EQ(lists[1].find(c.entity) != -1, c.toBob) << c.what;
