@@ -221,6 +221,9 @@ public:
     // groups, and 15..23 for other containers); null, with group set to -1,
     // when the group names nothing reachable now.
     InventoryBase* resolveGroup(int& group);
+    // What the client's places 16..23 show, read-only: a trade partner's bags,
+    // or the bags of a stash looked into within reach; null when neither.
+    const InventoryBase* bagPlaceShown(int group, int& shownGroup);
     bool moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot);
     // Every change of the equipment or bags ends here: item effects, then the sheet.
     void inventoryChanged() override;

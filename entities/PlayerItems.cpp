@@ -186,6 +186,25 @@ bool swapBetween(InventoryBase* from, int fromGroup, int fromSlot, InventoryBase
 
 }  // namespace
 
+const InventoryBase* Player::bagPlaceShown(int group, int& shownGroup)
+{
+    shownGroup = -1;
+    if (group < firstPartnerGroup || group > lastPartnerGroup)
+        return nullptr;
+    // A partner's offered goods lie in its own bags: the client finds them here.
+    if (Player* partner = getTradePartner()) {
+        shownGroup = group - firstPartnerGroup + int(InventoryGroupIndex::Bag1);
+        return partner->getInventory();
+    }
+    Stash* stash = actionMode == ActionMode::LookInto ? Stash::cast(selectedEntity.get()) : nullptr;
+    if (!stash || !isWithinReach(stash))
+        return nullptr;
+    InventoryBase* container = stash->getContainer(group, this);
+    if (container)
+        shownGroup = stash->mapGroup(group);
+    return container;
+}
+
 bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
 {
     if (isDead())

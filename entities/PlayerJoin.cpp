@@ -538,10 +538,13 @@ void Player::writeClientState(PackedData& stream)
     const InventoryBase* opened = !vendor && looking ? resolveGroup(lookedInto) : nullptr;
     stream.writeInt(InventoryBase::groupCount, 32);
     for (int g = 0; g < InventoryBase::groupCount; ++g) {
+        int shownGroup = -1;
         if (g == Vendor::stockGroup && vendor && vendor->getInventory())
             vendor->getInventory()->writeGroup(stream, g, false);
         else if (g == Vendor::stockGroup && opened)
             opened->writeGroup(stream, lookedInto, false);
+        else if (const InventoryBase* shown = g != Vendor::stockGroup ? bagPlaceShown(g, shownGroup) : nullptr)
+            shown->writeGroup(stream, shownGroup, false);
         else
             inventory->writeGroup(stream, g, false);
     }

@@ -307,7 +307,10 @@ bool UIItemSlot::canTakeFrom() const
     if (inventoryGroup == lootGroup) {
         const EntityClient* entity = selected();
         if (!entity || !entity->entryIsVendor) {
-            if (!entity || entity->covenantId != p->covenantId)
+            // A player's stash and the shared stash open the player's own
+            // places, whoever's town they stand in.
+            const bool ownPlaces = entity && entity->isStash && (entity->isPlayerStash || entity->isSharedStash);
+            if (!entity || (entity->covenantId != p->covenantId && !ownPlaces))
                 return false;
         } else {
             return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/ClientFrontEnd.h"
+#include "client/EntityClient.h"
 #include "client/GameClient.h"
 #include "client/ItemClient.h"
 #include "client/PlayerClient.h"
@@ -301,6 +302,43 @@ TEST_F(InventorySlotsTest, RefusalsSayWhyAndSendNothing)
     potion.clicked(0, true, 0, 0);
     potion.dropHeld();
     EXPECT_TRUE(queuedLine(formatString("dropItem %d 0", bag1).c_str()));
+}
+
+// The loot places take from what is selected only when it is the player's to
+// take from: its covenant's, a trader's, or a stash that opens the player's own
+// places (the town's player stash and shared stash belong to no covenant).
+TEST_F(InventorySlotsTest, TheLootPlacesTakeFromWhatIsThePlayersOwn)
+{
+    EntityClient* stash = nullptr;
+    for (int i = 0; i < GameClient::maxEntities && !stash; ++i)
+        if (EntityClient* e = GameClient::instance()->getEntity(i); e && e->isStash)
+            stash = e;
+    ASSERT_NE(stash, nullptr) << "no stash in sight of the start";
+    player->setSelectedTarget(stash, false);
+    ASSERT_EQ(ClientFrontEnd::instance()->getSelectedEntity(), stash);
+    const int own = player->covenantId;
+    const int other = own + 1;
+    struct Case {
+        const char* what;
+        int covenant;
+        bool playerStash, sharedStash;
+        bool takes;
+    };
+    const Case cases[] = {
+        {"the player's stash of no covenant", -1, true, false, true},
+        {"the shared stash of no covenant", -1, false, true, true},
+        {"the player's stash in another covenant's town", other, true, false, true},
+        {"another covenant's stash", other, false, false, false},
+        {"the own covenant's stash", own, false, false, true},
+    };
+    UIItemSlot& loot = slot(int(InventoryGroupIndex::Loot), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stash->covenantId = c.covenant;
+        stash->isPlayerStash = c.playerStash;
+        stash->isSharedStash = c.sharedStash;
+        EXPECT_EQ(loot.canTakeFrom(), c.takes);
+    }
 }
 
 TEST_F(InventorySlotsTest, APotionIsUsedOnlyOnceItsKindsTimerHasRunOut)

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "covenants/PlayerCovenant.h"
+#include "entities/Stash.h"
 #include "foundation/DatabaseEntry.h"
 #include "tests/entities/ClientStateReader.h"
 #include "tests/entities/PassageFixture.h"
@@ -135,6 +136,46 @@ TEST_F(PlayerOpenedContainerTest, TheLootGroupCarriesWhatTheActionModeOpens)
         EXPECT_EQ(nameAt(sent, loot, c.slot), c.expected);
         EXPECT_EQ(sent->countItems(loot), 1) << "only the opened container";
     }
+}
+
+// The client's places 16..23 show a trade partner's bags (where its offered
+// goods lie) or the bags of a stash looked into; the player's own otherwise.
+TEST_F(PlayerOpenedContainerTest, TheBagPlacesShowAPartnersBagsOrAnOpenStashsBags)
+{
+    Player* player = joinPlayer("ClassWarden", 20.5f, 20.5f);
+    Player* partner = joinPlayer("ClassWarden", 21.5f, 21.5f);
+    Stash* stash = place(new Stash, "ObjectPlayerStash", 1, 21.5f, 20.5f);
+    ASSERT_TRUE(player && partner && stash);
+    const int lootBag1 = int(InventoryGroupIndex::LootBag1);
+    const int stashBag1 = int(InventoryGroupIndex::StashBag1);
+    // Bags of eight places each, as a bag item in their slot gives them.
+    for (Player* p : {player, partner})
+        for (int g : {bag1, stashBag1}) {
+            p->getInventory()->setNumSlots(g, 8);
+            clear(p->getInventory(), g);
+        }
+    put(partner->getInventory(), bag1, 2, "TestVest");
+    put(player->getInventory(), stashBag1, 3, "TestHood");
+
+    auto bagPlaces = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const InventoryBase* sent = lootSent(player);
+        return std::make_pair(sent->countItems(lootBag1),
+                              String(nameAt(sent, lootBag1, 2) + "/" + nameAt(sent, lootBag1, 3)));
+    };
+    player->setAction(0, -1);
+    EXPECT_EQ(bagPlaces("nothing open").first, 0);
+
+    player->setAction(ActionMode::LookInto, stash->entityNumber);
+    EXPECT_EQ(bagPlaces("the player's stash open").second, "none/TestHood");
+
+    player->setTradeRequester(partner);
+    player->startTrade();
+    ASSERT_EQ(player->getTradePartner(), partner);
+    EXPECT_EQ(bagPlaces("trading: the partner's bags win over the stash").second, "TestVest/none");
+    partner->cancelTrade(true);
+    player->setAction(0, -1);
+    EXPECT_EQ(bagPlaces("the trade over").first, 0);
 }
 
 // The client's slots only advise: another covenant's house is there to be
