@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "client/CovenantClient.h"
@@ -21,31 +18,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class CovenantOfferInWindow : public quellmoor_test::GameInWindowTest {
 protected:
-    // The starter content plays without covenants: a copy of the tree that uses them.
-    bool startWithCovenants()
-    {
-        const fs::path tree = dataHome_ / "tree";
-        fs::create_directories(tree);
-        fs::copy(fs::path(quellmoor_test::sourceDir()) / "Assets", tree / "Assets", fs::copy_options::recursive);
-        fs::copy(fs::path(quellmoor_test::sourceDir()) / "User", tree / "User", fs::copy_options::recursive);
-        const fs::path core = tree / "Assets/Database/core.gdb";
-        std::stringstream text;
-        text << std::ifstream(core).rdbuf();
-        std::string rules = text.str();
-        const std::string off = "UsingCovenants 0";
-        const size_t at = rules.find(off);
-        if (at == std::string::npos)
-            return false;
-        rules.replace(at, off.size(), "UsingCovenants 1");
-        std::ofstream(core, std::ios::trunc) << rules;
-        start(tree);
-        return true;
-    }
-
     static UIRelationsMenu* relations()
     {
         return dynamic_cast<UIRelationsMenu*>(UISystem::instance()->findMenu("CovenantRelations"));
@@ -67,7 +41,7 @@ protected:
 
 TEST_F(CovenantOfferInWindow, APactOfferedIsAcceptedAndAnotherRejectedOnTheRelationsPage)
 {
-    ASSERT_TRUE(startWithCovenants()) << "the rules no longer say UsingCovenants 0";
+    start();
     ASSERT_TRUE(newGame()) << "no game after New game";
     Game* game = Game::instance();
     Covenant* own = serverPlayer()->getCovenant();
