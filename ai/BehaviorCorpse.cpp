@@ -6,7 +6,7 @@
 #include "entities/StatusEffect.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "game/SpatialIndex.h"
 #include "rules/MonsterArchetype.h"
 
@@ -48,7 +48,7 @@ void BehaviorDestroyCorpse::processBehaviorData(DatabaseEntry* entry)
 
 Actor* BehaviorDestroyCorpse::findCorpse() const
 {
-    return Actor::cast(Game::instance()->findNearestEntityAround(actor, maxRange, corpseSearch));
+    return Actor::cast(ServerContext::running()->spatial.findNearestEntityAround(actor, maxRange, corpseSearch));
 }
 
 bool BehaviorDestroyCorpse::shouldRun()
@@ -121,7 +121,7 @@ void BehaviorEatCorpse::processBehaviorData(DatabaseEntry* entry)
 Actor* BehaviorEatCorpse::findCorpse() const
 {
     Array<Entity*> found;
-    Game::instance()->findEntitiesAround(actor, maxRange, corpseSearch, false, found);
+    ServerContext::running()->spatial.findEntitiesAround(actor, maxRange, corpseSearch, false, found);
     Actor* nearest = nullptr;
     float best = farAway;
     for (Entity* entity : found) {
@@ -198,11 +198,11 @@ void BehaviorEatCorpse::think(float seconds)
 
 void BehaviorEatCorpse::eat(Actor* eaten)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!victimEffect.empty())
-        game->spawnTemporaryEntity(victimEffect, eaten->position, effectSeconds);
+        server->spawnTemporaryEntity(victimEffect, eaten->position, effectSeconds);
     if (!eatEffect.empty())
-        game->spawnTemporaryEntity(eatEffect, actor->position, effectSeconds);
+        server->spawnTemporaryEntity(eatEffect, actor->position, effectSeconds);
     if (!doneSoundName.empty())
         actor->playSound(doneSoundName, fineDistance(fineSoundRange), 0);
     removeCorpse(eaten);
@@ -277,7 +277,7 @@ void BehaviorRaiseDead::processBehaviorData(DatabaseEntry* entry)
 Actor* BehaviorRaiseDead::findTarget() const
 {
     Array<Entity*> found;
-    Game::instance()->getEntitiesInRadius(actor->position, maxRange, false, found);
+    ServerContext::running()->spatial.getEntitiesInRadius(actor->position, maxRange, false, found);
     const FactionSystem* factions = FactionSystem::instance();
     for (Entity* entity : found) {
         Actor* candidate = Actor::cast(entity);
@@ -327,7 +327,7 @@ void BehaviorRaiseDead::start()
     }
     actor->playAnimation(animName, AnimationPriority::SpecialAttack, AnimationPlayMode::PlayOnce, false, false);
     if (!effectName.empty())
-        Game::instance()->spawnTemporaryEntity(effectName, raised->position, effectTime);
+        ServerContext::running()->spawnTemporaryEntity(effectName, raised->position, effectTime);
 }
 
 void BehaviorRaiseDead::think(float seconds)

@@ -9,7 +9,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/DamageList.h"
 #include "rules/GameRules.h"
 
@@ -135,8 +135,8 @@ bool BehaviorMelee::isTargetFleeing() const
 
 void BehaviorMelee::updateChase()
 {
-    Game* game = Game::instance();
-    const Time now = game->getGameTime();
+    ServerContext* server = ServerContext::running();
+    const Time now = server->clock.time;
     if (isTargetFleeing()) {
         setChasing(true);
         lastFleeing = now;
@@ -144,7 +144,7 @@ void BehaviorMelee::updateChase()
         setChasing(false);
     }
     if (chasing) {
-        chaseSeconds += game->getFrameTime();
+        chaseSeconds += server->clock.frameTime;
         if (chaseTime > 0.0f && chaseSeconds > chaseTime)
             gaveUp = true;
     }
@@ -361,7 +361,7 @@ void BehaviorRetreat::start()
         return;
     }
     Position goal = actor->position;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (const Entity* enemy = enemyOf(actor)) {
         Vector2 away = actor->position - enemy->position;
         away.normalize();
@@ -371,7 +371,7 @@ void BehaviorRetreat::start()
         const int rings =
             rules->GridSize > 0.0f ? int(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize) : 0;
         Position free;
-        if (game->findFreePosition(goal, rings, free, actor, false, false, true, Entity::maskTeleport))
+        if (server->spatial.findFreePosition(goal, rings, free, actor, false, false, true, Entity::maskTeleport))
             goal = free;
     } else {
         goal += randomUnitVector2(0) * retreatDistance;

@@ -6,7 +6,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Geometry.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/MonsterArchetype.h"
 
 using namespace BehaviorQuery;
@@ -17,7 +17,7 @@ Player* BehaviorReturnHome::getLookingPlayer(const Actor* actor)
 {
     if (!actor || !actor->canTurn())
         return nullptr;
-    Player* player = Player::cast(Game::instance()->getClosestPlayer(actor->position));
+    Player* player = Player::cast(ServerContext::running()->players.closest(actor->position));
     if (!player || player->getSelectedEntity() != actor)
         return nullptr;
     const MonsterArchetype* archetype = actor->getArchetype();
@@ -76,8 +76,8 @@ void BehaviorReturnHome::walkLeg()
         Vector2 toward = home - actor->position;
         toward.normalize();
         const Position point = actor->position + toward * leg;
-        if (!Game::instance()->findFreePosition(point, legRings, goal, actor, false, false, true,
-                                                actor->getCollisionMask()))
+        if (!ServerContext::running()->spatial.findFreePosition(point, legRings, goal, actor, false, false, true,
+                                                                actor->getCollisionMask()))
             goal = point;
     }
     actor->moveTo(goal);
@@ -112,8 +112,8 @@ void BehaviorReturnHome::end()
     if (warpHome && !getLookingPlayer(actor)) {
         warpHome = false;
         Position spot;
-        if (Game::instance()->findFreePosition(home, warpRings, spot, actor, false, true, false,
-                                               actor->getCollisionMask()))
+        if (ServerContext::running()->spatial.findFreePosition(home, warpRings, spot, actor, false, true, false,
+                                                               actor->getCollisionMask()))
             actor->warpTo(spot);
     }
     actor->setGaveUpChase(false);
@@ -234,7 +234,7 @@ bool BehaviorTeleportToLeader::isNearRaidTarget(const Sentient* sentient)
 {
     const Covenant* covenant = sentient ? sentient->getCovenant() : nullptr;
     const Covenant* raided = covenant && covenant->raidTarget != -1
-                                 ? Game::instance()->getCovenant(covenant->raidTarget)
+                                 ? ServerContext::running()->covenants.get(covenant->raidTarget)
                                  : nullptr;
     return raided && sentient->position.getDistanceTo(raided->position) <= fineDistance(fineRaidTargetRange);
 }
@@ -270,7 +270,7 @@ void BehaviorTeleportToLeader::start()
     const Sentient* leader = leaderOf(actor);
     if (!leader)
         return;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     for (int i = 0; i < tries; ++i) {
         Position spot = leader->position;
         const float dy = Random::getFloatRange(-maxOptimalRange, maxOptimalRange, 0);
@@ -278,7 +278,7 @@ void BehaviorTeleportToLeader::start()
         spot += Vector2(dx, dy);
         spot.snapToGrid();
         if (spot.level == leader->position.level &&
-            game->isPositionFree(spot, actor, actor->getCollisionMask(), false)) {
+            server->spatial.isPositionFree(spot, actor, actor->getCollisionMask(), false)) {
             actor->warpTo(spot);
             actor->clearEnemies();
             return;
@@ -331,7 +331,7 @@ void BehaviorAdventure::chooseFinalGoal()
     if (covenant && covenant->hasAdventureGoalPosition()) {
         finalGoal = covenant->getAdventureGoalPosition();
     } else {
-        const Position open = Game::instance()->getWorld()->getRandomOpenPosition(actor->position.level);
+        const Position open = ServerContext::running()->world().getRandomOpenPosition(actor->position.level);
         if (open.level == -1)
             return;
         finalGoal = open;

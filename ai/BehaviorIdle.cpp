@@ -4,10 +4,10 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
-#include "foundation/Random.h"
-#include "game/Game.h"
 #include "foundation/FineDistance.h"
 #include "foundation/Geometry.h"
+#include "foundation/Random.h"
+#include "game/ServerContext.h"
 #include "world/CollisionMap.h"
 #include "world/PathFinder.h"
 
@@ -225,8 +225,8 @@ void BehaviorIdle::processSimpleEvent(SimpleEvent event, Entity* other)
 float BehaviorIdle::getSoundChance() const
 {
     float chance = answerPending ? idleSoundAnswerChance : idleSoundChance;
-    if (const Game* game = Game::instance())
-        chance = game->getModifiedNumber(ModifiedNumberType::MonsterIdleSound, chance);
+    if (const ServerContext* server = ServerContext::running())
+        chance = server->tuning.getModifiedNumber(ModifiedNumberType::MonsterIdleSound, chance);
     if (actor && actor->isGuard())
         chance *= 0.5f;
     return actor ? chance * rarityFactor(actor->getRarity()) : chance;
@@ -246,14 +246,15 @@ void BehaviorIdle::considerSound()
     if (actor->playAnimation(idleSoundAnimation, AnimationPriority(4), AnimationPlayMode::PlayOnce, false, false))
         playingSoundAnimation = true;
     DatabaseEntry* group = actor->getIdleCallGroup();
-    Game* game = Game::instance();
-    if (!group || !game)
+    ServerContext* server = ServerContext::running();
+    if (!group || !server)
         return;
     if (Event* call = Entity::makeEvent(Actor::getPassToBehaviorEvent())) {
         call->writeInt32(0);
         call->writeInt32(group->getId());
-        game->sendEventInRadius(actor, call, idleDistance,
-                                EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf | EntitySearchFlags::SkipDead);
+        server->spatial.sendEventInRadius(actor, call, idleDistance,
+                                          EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf |
+                                              EntitySearchFlags::SkipDead);
     }
 }
 
@@ -266,7 +267,7 @@ void BehaviorIdle::face()
     }
     if (!actor->isPlayerAlly())
         return;
-    const Sentient* player = Sentient::cast(Game::instance()->getClosestPlayer(actor->position));
+    const Sentient* player = Sentient::cast(ServerContext::running()->players.closest(actor->position));
     if (player && player->getSelectedEntity() == actor)
         actor->turnTowardsEntity(player, false);
 }

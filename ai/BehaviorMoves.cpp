@@ -4,7 +4,7 @@
 #include "covenants/Covenant.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/MonsterArchetype.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
@@ -151,7 +151,7 @@ Covenant* raidedCovenantFor(Actor* actor)
     covenant->countRecruits(alive, dead);
     if (alive < dead)
         return nullptr;
-    return Game::instance()->getCovenant(covenant->raidTarget);
+    return ServerContext::running()->covenants.get(covenant->raidTarget);
 }
 
 }  // namespace
@@ -168,7 +168,7 @@ bool BehaviorTeleportRaid::shouldRun()
 void BehaviorTeleportRaid::start()
 {
     Covenant* covenant = actor ? actor->getCovenant() : nullptr;
-    const Covenant* raided = covenant ? Game::instance()->getCovenant(covenant->raidTarget) : nullptr;
+    const Covenant* raided = covenant ? ServerContext::running()->covenants.get(covenant->raidTarget) : nullptr;
     if (!raided)
         return;
     actor->warpTo(raided->getLifestoneFrontPosition());
@@ -228,7 +228,7 @@ bool BehaviorUseSkill::isSkillRunning() const
     if (!actor)
         return false;
     if (!finished && Sentient::useSkillEvent &&
-        Game::instance()->findQueuedEvent(Sentient::useSkillEvent, actor) != nullptr)
+        ServerContext::running()->events.find(Sentient::useSkillEvent, actor) != nullptr)
         return true;
     const int playing = actor->getAnimation();
     return playing != -1 && (playing == castingAnimation || playing == useAnimation);
@@ -300,8 +300,9 @@ void BehaviorJump::start()
     const float length = toward.normalize();
     Position aim = actor->position + toward * (length - enemy->radius - actor->radius);
     aim.snapToGrid();
-    Game* game = Game::instance();
-    if (!game->findFreePosition(aim, landingRings, landing, actor, false, false, false, actor->getCollisionMask()) ||
+    ServerContext* server = ServerContext::running();
+    if (!server->spatial.findFreePosition(aim, landingRings, landing, actor, false, false, false,
+                                          actor->getCollisionMask()) ||
         !actor->hasClearLineTo(landing)) {
         finished = true;
         return;

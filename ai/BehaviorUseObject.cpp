@@ -6,7 +6,7 @@
 #include "entities/Trap.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "game/SpatialIndex.h"
 #include "items/ItemBase.h"
 #include "items/ItemGround.h"
@@ -125,7 +125,7 @@ Entity* BehaviorUseObject::findObject() const
     if (onlyWhenHurt && isFullyHealed(actor))
         return nullptr;
     Array<Entity*> found;
-    Game::instance()->findEntitiesAround(actor, maxRange, objectSearch, false, found);
+    ServerContext::running()->spatial.findEntitiesAround(actor, maxRange, objectSearch, false, found);
     Entity* nearest = nullptr;
     float best = farAway;
     for (Entity* candidate : found) {
@@ -149,7 +149,7 @@ void BehaviorUseObject::pickUpGold(Entity* entity)
     if (!item || !item->isMoney() || item->count <= 0)
         return;
     actor->addMoney(item->count);
-    Game::instance()->removeEntity(ground, false);
+    ServerContext::running()->removeEntity(ground, false);
 }
 
 void BehaviorUseObject::turnTorchOff(Entity* entity)
@@ -243,11 +243,11 @@ void BehaviorUseObject::think(float seconds)
 
 void BehaviorUseObject::use(Entity* target)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!objectEffect.empty())
-        game->spawnTemporaryEntity(objectEffect, target->position, effectSeconds);
+        server->spawnTemporaryEntity(objectEffect, target->position, effectSeconds);
     if (!useEffect.empty())
-        game->spawnTemporaryEntity(useEffect, actor->position, effectSeconds);
+        server->spawnTemporaryEntity(useEffect, actor->position, effectSeconds);
     if (!sourceUseEffect.empty())
         actor->addStatusEffectByName(sourceUseEffect, actor, 1);
     if (!useSoundName.empty())

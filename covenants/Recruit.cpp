@@ -9,7 +9,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
 #include "rules/CharacterClass.h"
@@ -163,8 +163,8 @@ Recruit::~Recruit()
 {
     if (Actor* actor = entity.get()) {
         entity = nullptr;
-        if (Game* game = Game::instance())
-            game->removeEntity(actor, true);
+        if (ServerContext* server = ServerContext::running())
+            server->removeEntity(actor, true);
     }
 }
 
@@ -328,20 +328,20 @@ void Recruit::storeEntity()
         return;
     copyFromEntity(actor);
     setEntity(nullptr, true);
-    if (Game* game = Game::instance())
-        game->removeEntity(actor, true);
+    if (ServerContext* server = ServerContext::running())
+        server->removeEntity(actor, true);
 }
 
 bool Recruit::placeEntity(const Position& place)
 {
     Actor* actor = entity.get();
-    Game* game = Game::instance();
-    if (!actor || !game)
+    ServerContext* server = ServerContext::running();
+    if (!actor || !server)
         return false;
     actor->setPosition(place);
     actor->setGridPosition(place);
     actor->setHomePosition(place);
-    return game->addEntity(actor, false, false) != -1;
+    return server->addEntity(actor, false, false) != -1;
 }
 
 int Recruit::getStat(CharacterStat stat) const
@@ -422,8 +422,8 @@ int Recruit::getBestEquipSlot(ItemBase* item) const
 
 Covenant* Recruit::getCovenant() const
 {
-    Game* game = Game::instance();
-    return game ? game->getCovenant(covenant) : nullptr;
+    ServerContext* server = ServerContext::running();
+    return server ? server->covenants.get(covenant) : nullptr;
 }
 
 void Recruit::setLevel(int levelIndex)

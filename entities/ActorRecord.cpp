@@ -14,7 +14,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -50,7 +50,7 @@ void Actor::writeKindData(PackedData& stream, Entity* viewer)
     stream.writeInt(int(rarity));
     Array<int> offered;
     if (offersQuests())
-        Game::instance()->getQuestsTargeting(this, viewer, offered);
+        ServerContext::running()->quests.targeting(this, viewer, offered);
     stream.writeIntArray(offered, true);
     stream.writeUInt(nameSeed, 32, true);
     stream.writeInt(getLevel());

@@ -10,7 +10,6 @@
 #include "foundation/NameGenerator.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
@@ -42,13 +41,13 @@ int levelDifficulty(int levelIndex)
 bool trapsAllowed(int levelIndex)
 {
     // Without a world of areas (a bare game) every level allows traps.
-    const WorldAccess* world = Game::runningWorld();
+    const WorldAccess* world = ServerContext::runningWorld();
     return !world->hasAreas() || world->areTrapsAllowed(levelIndex);
 }
 
 bool isSecretLevel(int levelIndex)
 {
-    const WorldAccess* world = Game::runningWorld();
+    const WorldAccess* world = ServerContext::runningWorld();
     return world->hasAreas() && world->isSecretLevel(levelIndex);
 }
 
@@ -271,9 +270,9 @@ float Chest::getItemChance() const { return noLootIfTrap && trap ? 0.0f : itemCh
 
 void Chest::initForLevel(int levelNumber)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     const bool allowed = trapsAllowed(levelNumber);
-    const float t = game->getModifiedNumber(ModifiedNumberType::ObjectTraps, trapChance);
+    const float t = server->tuning.getModifiedNumber(ModifiedNumberType::ObjectTraps, trapChance);
     if (t > 0.0f && passes(t) && allowed)
         createTrap();
     else if (hazardChance > 0.0f && passes(hazardChance))
@@ -309,7 +308,7 @@ void Chest::initForLevel(int levelNumber)
         health = value;
     }
 
-    const float k = game->getModifiedNumber(ModifiedNumberType::Locks, basicKeyChance);
+    const float k = server->tuning.getModifiedNumber(ModifiedNumberType::Locks, basicKeyChance);
     if (k > 0.0f && passes(k))
         requiredKey = basicKeyName;
     rollRandomName();

@@ -513,23 +513,23 @@ void Player::inventoryChanged()
 
 void Player::applyItemEffects()
 {
-    Game* game = Game::instance();
+    const WorldTuning& tuning = ServerContext::running()->tuning;
     if (!inventory)
         return;
     const int equipment = int(InventoryGroupIndex::Equipment);
-    const int rows = std::min({game->itemEffectSlots.count(), game->itemEffectModifiers.count(),
-                               game->itemEffectStatusEffects.count(), game->itemEffectBatches.count()});
+    const int rows = std::min({tuning.itemEffectSlots.count(), tuning.itemEffectModifiers.count(),
+                               tuning.itemEffectStatusEffects.count(), tuning.itemEffectBatches.count()});
     int best = -1;
     for (int row = 0; row < rows; ++row) {
-        if (row > 0 && game->itemEffectBatches[size_t(row)] != game->itemEffectBatches[size_t(row - 1)])
+        if (row > 0 && tuning.itemEffectBatches[size_t(row)] != tuning.itemEffectBatches[size_t(row - 1)])
             best = -1;
-        const int slot = game->itemEffectSlots[size_t(row)];
-        DatabaseEntry* effect = game->itemEffectStatusEffects[size_t(row)];
+        const int slot = tuning.itemEffectSlots[size_t(row)];
+        DatabaseEntry* effect = tuning.itemEffectStatusEffects[size_t(row)];
         // A slot from the database that names no equipment place holds nothing.
         const ItemBase* item = slot >= 0 && slot < inventory->getNumSlots(equipment)
                                    ? inventory->getItem(equipment, slot)
                                    : nullptr;
-        const int m = item ? item->getModifierLevel(game->itemEffectModifiers[size_t(row)]) : -1;
+        const int m = item ? item->getModifierLevel(tuning.itemEffectModifiers[size_t(row)]) : -1;
         if (item && m >= best && m >= 0) {
             addStatusEffect(effect, this, 1);
             best = m;

@@ -291,7 +291,7 @@ void Player::dropSoulStone(int debt)
     if (!entry)
         return;
     // A death that added no debt has nothing to give back.
-    const int worth = int(std::floor(float(debt) * game->soulStoneXpReduction));
+    const int worth = int(std::floor(float(debt) * game->getTuning().soulStoneXpReduction));
     if (worth < 1)
         return;
     Item* stone = new Item;

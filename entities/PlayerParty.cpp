@@ -6,18 +6,18 @@
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/DatabaseEntry.h"
-#include "game/Game.h"
 #include "game/GameCommands.h"
+#include "game/ServerContext.h"
 #include "items/ItemGround.h"
 
 void Player::recruit(Actor* actor, bool intoParty)
 {
     PlayerCovenant* own = getPlayerCovenant();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!own || !actor)
         return;
     if (getPlayerFlag(PlayerFlag::LonerChallenge)) {
-        game->sendMessage(this, "$$LonerChallengeWarning$$", 4, true);
+        server->messages.sendMessage(this, "$$LonerChallengeWarning$$", 4, true);
         return;
     }
     // Only a candidate the covenant would take: a live town person of no covenant.
@@ -25,12 +25,12 @@ void Player::recruit(Actor* actor, bool intoParty)
         return;
     const int slot = own->findFreeRecruitSlot();
     if (slot < 0) {
-        game->sendMessage(this, "$$AlreadyHaveMaxCovenantRecruits$$", 4, true);
+        server->messages.sendMessage(this, "$$AlreadyHaveMaxCovenantRecruits$$", 4, true);
         return;
     }
-    const int largest = game->maxAdventureGroupSize;
+    const int largest = server->tuning.maxAdventureGroupSize;
     if (intoParty && !canAddFollower(actor, largest)) {
-        game->sendMessage(this, "$$AlreadyHaveMaxPartySize$$", 4, true);
+        server->messages.sendMessage(this, "$$AlreadyHaveMaxPartySize$$", 4, true);
         return;
     }
     own->addRecruit(slot, actor);
@@ -60,9 +60,9 @@ void Player::dismissParty()
 {
     Array<int> numbers;
     collectFollowerNumbers(numbers);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     for (int number : numbers)
-        removeNpc(Actor::cast(game->getEntity(number)));
+        removeNpc(Actor::cast(server->entities.get(number)));
 }
 
 void Player::startRaid(const Array<String>& words)

@@ -6,14 +6,8 @@
 #include "entities/Player.h"
 #include "entities/Torch.h"
 #include "foundation/DatabaseEntry.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/KeyTable.h"
-
-namespace {
-
-WorldAccess* worldOf(Game* game) { return game->getWorld(); }
-
-}  // namespace
 
 void Secret::load(DatabaseEntry* entry)
 {
@@ -38,22 +32,22 @@ void Secret::initForLevel(int levelNumber)
     Entity::initForLevel(levelNumber);
     if (secretIndex != 1)
         return;
-    WorldAccess* world = worldOf(Game::instance());
+    WorldAccess* world = &ServerContext::running()->world();
     foundStat = int32_t(CharacterStat::SpecificSecrets);
     foundBit = world ? world->getWorldDifficulty() : 0;
 }
 
 bool Secret::canReveal(Player* player)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!player || foundStat < 0 || foundBit < 0 || foundBit > 30)
         return false;
     if ((player->getStat(foundStat) >> foundBit) & 1)
         return false;
-    if (!game->isNight() || game->quests.anySolvedAt(foundBit))
+    if (!server->clock.isNight() || server->quests.anySolvedAt(foundBit))
         return false;
     Array<Entity*> found;
-    game->findEntities(this, torchRange, EntitySearchFlags::SearchTorches, position, false, found);
+    server->spatial.findEntities(this, torchRange, EntitySearchFlags::SearchTorches, position, false, found);
     int redTorches = 0;
     for (Entity* entity : found) {
         Torch* torch = Torch::cast(entity);
@@ -69,8 +63,7 @@ bool Secret::canReveal(Player* player)
 
 bool Secret::openPassage()
 {
-    Game* game = Game::instance();
-    WorldAccess* world = worldOf(game);
+    WorldAccess* world = &ServerContext::running()->world();
     if (!world)
         return false;
     const int level = world->getSuperSecretLevel();

@@ -8,7 +8,7 @@
 #include "entities/Sentient.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/LocSystem.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 
@@ -49,8 +49,8 @@ int Sentient::addXp(int sourceLevel, int kind, float amount)
     const double percent = rules->getLevelDifferencePercent(level, sourceLevel);
     const double d = std::floor(double(amount) * percent);
     const double e = std::ceil(double(clampToInt(d)) * double(getMultiplayerXpSplit()));
-    Game* game = Game::instance();
-    const float modified = game->getModifiedNumber(ModifiedNumberType::Experience, float(clampToInt(e)));
+    ServerContext* server = ServerContext::running();
+    const float modified = server->tuning.getModifiedNumber(ModifiedNumberType::Experience, float(clampToInt(e)));
     const int x = clampToInt(std::floor(double(modified)));
 
     int64_t xp = int64_t(getStat(CharacterStat::Xp)) + payXpDebt(x);
@@ -70,8 +70,9 @@ int Sentient::addXp(int sourceLevel, int kind, float amount)
         covenant->addInfluenceFromXp(sourceLevel, kind, clampToInt(std::floor(double(given))));
     if (x > 0)
         if (Entity* client = getClientPlayer())
-            game->sendToPlayer(client, formatString("dmg %d %s+%s$$xp$$", entityNumber, makeTextCode('f', 6).c_str(),
-                                                    LocSystem::formatNumber(x).c_str()));
+            server->messages.sendToPlayer(client,
+                                          formatString("dmg %d %s+%s$$xp$$", entityNumber, makeTextCode('f', 6).c_str(),
+                                                       LocSystem::formatNumber(x).c_str()));
     return x;
 }
 
@@ -90,9 +91,9 @@ int Sentient::payXpDebt(int experience)
 
 int Sentient::addXpDebtForDeath()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     const int needed = getStat(CharacterStat::XpNeeded);
-    const int increase = clampToInt(std::ceil(double(needed) * double(game->xpDebtPerDeath)));
+    const int increase = clampToInt(std::ceil(double(needed) * double(server->tuning.xpDebtPerDeath)));
     const int before = getStat(CharacterStat::XpDebt);
     stats.addStat(stat(CharacterStat::XpDebt), increase, needed);
     return getStat(CharacterStat::XpDebt) - before;

@@ -8,7 +8,6 @@
 #include "entities/Sentient.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/Item.h"
 #include "rules/CharacterClass.h"
@@ -373,8 +372,8 @@ int StatusEffect::absorbDamage(Entity* attacker, int amount, ::DamageType)
         amount -= Random::roundRandomly(AbsorbDamagePercent * float(amount));
         return amount < 0 ? 0 : amount;
     }
-    if (AbsorbDamageAwayFromPlayer > 0.0f && owner && Game::instance()) {
-        Entity* player = Game::instance()->getClosestPlayer(owner->getPosition());
+    if (AbsorbDamageAwayFromPlayer > 0.0f && owner && ServerContext::running()) {
+        Entity* player = ServerContext::running()->players.closest(owner->getPosition());
         if (player && owner->distanceTo(player, false) > AbsorbDamageAwayFromPlayer)
             amount /= 10;
     }
@@ -456,7 +455,7 @@ void StatusEffect::processEvent(Event* event)
         Sentient* victim = Sentient::cast(victimEntity);
         if (!victim)
             return;
-        Game* game = Game::instance();
+        ServerContext* server = ServerContext::running();
         if (!overTime) {
             if (PowerLeechPerHit > 0)
                 owner->addPower(PowerLeechPerHit);
@@ -482,8 +481,8 @@ void StatusEffect::processEvent(Event* event)
             if (attack)
                 useReactionSkill(onHitSkill, victim);
             if (!OnHitEffectModelName.empty() && attack)
-                if (Entity* shown = game->spawnTemporaryEntity(OnHitEffectModelName, victim->getPosition(),
-                                                               EffectTime))
+                if (Entity* shown = server->spawnTemporaryEntity(OnHitEffectModelName, victim->getPosition(),
+                                                                 EffectTime))
                     shown->setFacing(int((owner->getPosition() - victim->getPosition()).getDirection()));
         }
         if (ExtraMaxDamagePercentElemental > 0 && attack) {
@@ -491,15 +490,15 @@ void StatusEffect::processEvent(Event* event)
                 nullptr, "Models/Effects/fireExplosion.mdl", "Models/Effects/iceExplosion.mdl",
                 "Models/Effects/poisonExplosion.mdl", "Models/Effects/lightningExplosion.mdl"};
             if (elementalDamageType >= 1 && elementalDamageType <= 4)
-                game->spawnTemporaryEntity(explosions[elementalDamageType], victim->getPosition(), EffectTime);
+                server->spawnTemporaryEntity(explosions[elementalDamageType], victim->getPosition(), EffectTime);
         }
     } else if (Event::areSameEvents(event, Sentient::whenHitEvent)) {
         Entity* attacker = dynamic_cast<Entity*>(event->readSafeClass());
         if (event->readInt32() != 0)
             return;  // a reply does not draw replies
         useReactionSkill(whenHitSkill, attacker);
-        if (attacker && !WhenHitEffectModelName.empty() && Game::instance())
-            Game::instance()->spawnTemporaryEntity(WhenHitEffectModelName, attacker->getPosition(), EffectTime);
+        if (attacker && !WhenHitEffectModelName.empty() && ServerContext::running())
+            ServerContext::running()->spawnTemporaryEntity(WhenHitEffectModelName, attacker->getPosition(), EffectTime);
     } else if (Event::areSameEvents(event, Sentient::whenMissedEvent)) {
         useReactionSkill(whenMissedSkill, dynamic_cast<Entity*>(event->readSafeClass()));
     } else if (Event::areSameEvents(event, Sentient::whenKilledEvent)) {

@@ -12,9 +12,10 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
+#include "rules/GameBase.h"
 #include "rules/KeyTable.h"
+#include "world/spawn/Weather.h"
 
 Torch::Torch()
 {
@@ -82,9 +83,9 @@ void Torch::load(DatabaseEntry* entry)
 
 void Torch::updateLight()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     // Random flicker would differ between the peers of a shared game.
-    const bool steady = game->isMultiplayer();
+    const bool steady = server->messages.isMultiplayer();
     float strength = 0.0f;
     if (lit)
         strength = flickerIntensity > 0.0f && !steady ? Random::vary(baseLightFalloff, flickerIntensity) : baseLightFalloff;
@@ -119,11 +120,11 @@ void Torch::think(float seconds)
     }
     if ((maxWind > 0.0f || maxRain > 0.0f) && weatherTime > 0.0f &&
         (!weatherTimer.isActive() || weatherTimer.isExpired())) {
-        Game* game = Game::instance();
+        ServerContext* server = ServerContext::running();
         float rain = 0.0f;
         Vector2 wind;
-        game->weather.getWeatherAt(position, rain, wind);
-        if (game->isWinter())
+        server->weather.getWeatherAt(position, rain, wind);
+        if (server->shared().isWinter())
             rain *= 0.5f;
         if ((maxRain > 0.0f && rain >= maxRain) || (maxWind > 0.0f && wind.length() >= maxWind))
             setLit(false);

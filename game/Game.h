@@ -3,14 +3,16 @@
 // pointer. It owns the services the world is made of and runs the tick over
 // them: the entity table (EntityTable.h), the grids and searches
 // (SpatialIndex.h), the delayed events (EventQueue.h), the clock
-// (GameClock.h), the lines to the players (ServerMessages.h) and the
-// covenants (covenants/CovenantRegistry.h). The server's folders reach them
+// (GameClock.h), the lines to the players (ServerMessages.h), the covenants
+// (covenants/CovenantRegistry.h), the tuning and world-modifier numbers
+// (WorldTuning.h), the notices to the quests (QuestNotices.h) and the
+// questions about the players present (PresentPlayers.h). The server's folders reach them
 // through the ServerContext (ServerContext.h); the operations named on Game
 // stay here, forwarding in one line where a service does the work.
 //
 // What the Game still does itself lives in Game.cpp (life cycle, joining
 // and leaving the table, level records), GameTuning.cpp (the "GameSystem"
-// entry and world-modifier numbers), GameTick.cpp (the tick and monster
+// entry), GameTick.cpp (the tick and monster
 // respawns), GameSpatial.cpp (a loaded level's entities put on free places),
 // GameQueries.cpp (small questions of the other subsystems), GameMessages.cpp
 // (announcements), GameCovenants.cpp (what the covenants ask of the players),
@@ -39,12 +41,14 @@
 #include "game/EventQueue.h"
 #include "game/GameClock.h"
 #include "game/GameLinks.h"
-#include "game/ModifiedNumbers.h"
+#include "game/PresentPlayers.h"
 #include "game/QuadTree.h"
+#include "game/QuestNotices.h"
 #include "game/ServerContext.h"
 #include "game/ServerMessages.h"
 #include "game/SpatialIndex.h"
 #include "game/WaitingSystems.h"
+#include "game/WorldTuning.h"
 #include "platform/TimerSystem.h"
 #include "rules/GameBase.h"
 #include "rules/GameEnums.h"
@@ -267,19 +271,31 @@ public:
     // A vote of the town's people: the NPC leaves when enough of them want it gone.
     void banishNpc(Actor* npc, bool vote);
 
-    // World tuning.
-    float getModifiedNumber(ModifiedNumberType type, float value) const;
-    float getBanishReputationLevel() const;
-    float getIdentifyTime(int characterLevel, int itemLevel) const;
-    float getChestOpenTime(int characterLevel, int chestLevel) const;
-    int getModifierRecordCount() const;
-    bool getModifierRecord(int row, int& slot, DatabaseEntry*& modifier, DatabaseEntry*& statusEffect,
-                           int& batch) const;
+    // World tuning (game/WorldTuning.h).
+    WorldTuning& getTuning() { return tuning; }
+    float getModifiedNumber(ModifiedNumberType type, float value) const
+    {
+        return tuning.getModifiedNumber(type, value);
+    }
+    float getBanishReputationLevel() const { return tuning.getBanishReputationLevel(); }
+    float getIdentifyTime(int characterLevel, int itemLevel) const
+    {
+        return tuning.getIdentifyTime(characterLevel, itemLevel);
+    }
+    float getChestOpenTime(int characterLevel, int chestLevel) const
+    {
+        return tuning.getChestOpenTime(characterLevel, chestLevel);
+    }
+    int getModifierRecordCount() const { return tuning.getModifierRecordCount(); }
+    bool getModifierRecord(int row, int& slot, DatabaseEntry*& modifier, DatabaseEntry*& statusEffect, int& batch) const
+    {
+        return tuning.getModifierRecord(row, slot, modifier, statusEffect, batch);
+    }
     Position takeCovenantPosition();
     void addUserWorldModifiers();
     // The numbers of the active world modifiers, one array of 32 per modifier, in list order.
-    void addWorldModifierNumbers(const Array<ModifiedNumber>& numbers) { worldModifierNumbers.push_back(numbers); }
-    void clearWorldModifierNumbers() { worldModifierNumbers.clear(); }
+    void addWorldModifierNumbers(const Array<ModifiedNumber>& numbers) { tuning.addWorldModifierNumbers(numbers); }
+    void clearWorldModifierNumbers() { tuning.clearWorldModifierNumbers(); }
 
     // World creation and the adventure start.
     void startAdventure(bool load, int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
@@ -409,18 +425,20 @@ public:
     int getTownLevel() const { return townLevel; }
     double getTimeOfDay() const { return clock.timeOfDay; }
     void setTimeOfDay(double value) { clock.timeOfDay = value; }
-    bool isNight() const;
+    bool isNight() const { return clock.isNight(); }
     bool isMultiplayer() const { return messages.isMultiplayer(); }
     void sendToPlayer(Entity* player, const String& line) { messages.sendToPlayer(player, line); }
     void playSound(const String& name, int number, const Position& place, float radius, int value, Entity* only)
     {
         messages.playSound(name, number, place, radius, value, only);
     }
-    int getNumPlayers() const;
-    int getPlayerSlotCount() const { return players.count(); }
-    Entity* getPlayer(int slot) const;
+    // The players present (game/PresentPlayers.h).
+    const PresentPlayers& getPlayers() const { return present; }
+    int getNumPlayers() const { return present.count(); }
+    int getPlayerSlotCount() const { return present.slotCount(); }
+    Entity* getPlayer(int slot) const { return present.get(slot); }
     Entity* getSaveLocalPlayer() const;
-    void collectPlayers(Array<Entity*>& out) const;
+    void collectPlayers(Array<Entity*>& out) const { present.collect(out); }
     void addPlayer(Entity* player);
     // A joined player's welcome (GameJoin.cpp): town people raised to its
     // level, quests given and told, what the rules share taken from the
@@ -437,16 +455,17 @@ public:
     // one is made (active). Null for a non-player.
     UniquePlayer* getUniquePlayer(Entity* player, bool create);
     void markUniquePlayer(Entity* player);
-    void getPlayerLevels(int* minLevel, int* meanLevel, int* maxLevel, Entity* excluded);
-    // A present player drawn evenly; null when none.
-    Entity* getRandomPlayer() const;
-    // Whether some player has the entity selected.
-    bool isAnyPlayerTargeting(const Entity* entity) const;
+    void getPlayerLevels(int* minLevel, int* meanLevel, int* maxLevel, Entity* excluded)
+    {
+        present.levels(minLevel, meanLevel, maxLevel, excluded);
+    }
+    Entity* getRandomPlayer() const { return present.random(); }
+    bool isAnyPlayerTargeting(const Entity* entity) const { return present.isAnyTargeting(entity); }
     // Players, covenant members, pets and actors above the common rarity.
     static bool isImportantEntity(const Entity* entity);
-    Entity* getClosestPlayer(const Position& place) const;
-    bool isPlayerOnScreen(const Position& place) const;
-    float getDistanceToClosestPlayer(const Position& place) const;
+    Entity* getClosestPlayer(const Position& place) const { return present.closest(place); }
+    bool isPlayerOnScreen(const Position& place) const { return present.isOnScreen(place); }
+    float getDistanceToClosestPlayer(const Position& place) const { return present.distanceToClosest(place); }
     bool isPlayerSide(const Entity* entity) const;
     // The covenant list (covenants/CovenantRegistry.h); what it asks of the
     // players and the news (GameCovenants.cpp).
@@ -524,7 +543,7 @@ public:
     {
         messages.sendToPlayersInRange(line, place, radius, extraPlayer);
     }
-    String getEntityDisplayName(const Entity* entity) const;
+    String getEntityDisplayName(const Entity* entity) const { return ServerMessages::displayName(entity); }
     void announceWorldModifiers();
     void announcePlayerLeft(Entity* player);
     // The news of a town person's or a wanderer's death and the town's remarks on
@@ -604,23 +623,24 @@ public:
     void countKillForQuests(Entity* killer, Actor* killed);
     // The holders' copies follow the game quest's progress.
     void refreshPlayerQuests(int slot);
-    // What the world tells the quests (each walks the list in slot order;
-    // a quest that ends inside the walk may leave its slot empty).
-    void notifyQuestsTrapDisarmed(Entity* trap);
-    void notifyQuestsTriggerFired(Entity* player, Entity* trigger, const String& triggerName);
-    void notifyQuestsInfestation(Entity* projectile, Entity* target);
-    void notifyQuestsChestOpened(Entity* player, Entity* chest);
-    // False while some quest keeps the chest shut until its goals are reached.
-    bool canQuestChestOpen(const Entity* chest) const;
-    void notifyQuestsDebt(Entity* npc, Entity* player);
-    void notifyQuestsSummoned(Actor* creature, Entity* summoner);
-    void notifyQuestsLevelActivated(int levelIndex);
-    // A quest monster was attacked: meetings note a player met their party.
-    void notifyQuestsMeeting(Entity* actor, Entity* attacker);
-    // A player died: its no-death bets are lost.
-    void notifyQuestsPlayerDied(Entity* player);
-    // Every quest but the one asking hears that one of its people is gone for the reason.
-    void notifyQuestsActorRemoved(Entity* entity, int reason, const Quest* asking);
+    // What the world tells the quests (game/QuestNotices.h).
+    void notifyQuestsTrapDisarmed(Entity* trap) { quests.trapDisarmed(trap); }
+    void notifyQuestsTriggerFired(Entity* player, Entity* trigger, const String& triggerName)
+    {
+        quests.triggerFired(player, trigger, triggerName);
+    }
+    void notifyQuestsInfestation(Entity* projectile, Entity* target) { quests.infestation(projectile, target); }
+    void notifyQuestsChestOpened(Entity* player, Entity* chest) { quests.chestOpened(player, chest); }
+    bool canQuestChestOpen(const Entity* chest) const { return quests.canChestOpen(chest); }
+    void notifyQuestsDebt(Entity* npc, Entity* player) { quests.debt(npc, player); }
+    void notifyQuestsSummoned(Actor* creature, Entity* summoner) { quests.summoned(creature, summoner); }
+    void notifyQuestsLevelActivated(int levelIndex) { quests.levelActivated(levelIndex); }
+    void notifyQuestsMeeting(Entity* actor, Entity* attacker) { quests.meeting(actor, attacker); }
+    void notifyQuestsPlayerDied(Entity* player) { quests.playerDied(player); }
+    void notifyQuestsActorRemoved(Entity* entity, int reason, const Quest* asking)
+    {
+        quests.actorRemoved(entity, reason, asking);
+    }
     bool hasOpenQuestOfType(QuestType type) const;
     Quest* findQuestOfType(QuestType type) const;
     // The quest's town defence reward is already given by another open quest or stands in town.
@@ -632,8 +652,10 @@ public:
     // Every other present player gets a copy of the item where a picked-up key goes;
     // a copy that does not fit is deleted.
     void giveItemToOtherPlayers(Entity* from, const ItemBase* item);
-    // The slots of the quests the actor takes back from or gives to the viewer.
-    void getQuestsTargeting(Actor* actor, Entity* viewer, Array<int>& out) const;
+    void getQuestsTargeting(Actor* actor, Entity* viewer, Array<int>& out) const
+    {
+        quests.targeting(actor, viewer, out);
+    }
     // The player takes a copy of the quest; false when its six slots are full.
     bool giveQuestToPlayer(Entity* player, Quest* quest);
     // Each held copy asks its game quest for the steps that depend on the holder.
@@ -684,8 +706,9 @@ public:
     void writeQuests(PackedData& stream) const;
     bool readQuests(int version, PackedData& stream);
 
-    // The systems the world waits for, and the town talk the tick and the entities reach.
-    QuestsStandIn quests;
+    // What the world tells its quests (over questList); the systems the world
+    // waits for, and the town talk the tick and the entities reach.
+    QuestNotices quests{questList};
     CovenantsStandIn covenantSystem;
     TownChatsStandIn townChats;
     Weather weather;
@@ -695,11 +718,8 @@ public:
     int32_t numCovenantPositions = 0;
     Array<Vector2> pedestalOffsets;
     int32_t maxRaidGroupSize = 0;
-    int32_t maxAdventureGroupSize = 0;
     float potentialRecruitArriveTime = 0.0f;
     float potentialRecruitArriveChance = 0.0f;
-    float xpDebtPerDeath = 0.0f;
-    float soulStoneXpReduction = 0.0f;
     int32_t minInitialQuests = 0;
     int32_t maxInitialQuests = 0;
     // By the lowest level difficulty: the first index whose level is at least it.
@@ -727,22 +747,10 @@ public:
     Array<bool> npcNeedsHouse;
     int32_t spawnSteps = 0;
     float spawnStepDistance = 0.0f;
-    float minIdentifyTime = 0.0f;
-    float baseIdentifyTime = 0.0f;
-    float identifyTimeIncreasePerLevel = 0.0f;
-    float identifyTimeDecreasePerLevel = 0.0f;
-    float minChestOpenTime = 0.0f;
-    float baseChestOpenTime = 0.0f;
-    float chestOpenTimeIncreasePerLevel = 0.0f;
-    float chestOpenTimeDecreasePerLevel = 0.0f;
     float dynamicChatChance = 0.0f;
     float relationshipChatChance = 0.0f;
     Timer purgeTimer;
     float purgeThreshold = 0.0f;
-    Array<int> itemEffectSlots;
-    Array<DatabaseEntry*> itemEffectModifiers;
-    Array<DatabaseEntry*> itemEffectStatusEffects;
-    Array<int> itemEffectBatches;
 
     // World state.
     int32_t numAiCovenants = 0;
@@ -804,18 +812,19 @@ private:
     // order of the kept players (null for none), owned here until readded.
     Array<Covenant*> keptPlayerCovenants;
     ServerMessages messages{players};
+    PresentPlayers present{players};
     CovenantRegistry covenants;
     Array<Quest*> questList;  // owned; null slots are free
     bool creatingInitialQuests = false;
     EventQueue events;
     Array<GameLevelData> levelData;
-    Array<Array<ModifiedNumber>> worldModifierNumbers;
     Array<WorldModifier*> worldModifiers;
     Array<std::unique_ptr<BehaviorStack>> behaviorStacks;
     WorldAccess* world = nullptr;
     UserVar* numActiveVar = nullptr;
     GameClock clock;
+    WorldTuning tuning;
     bool worldCreated = false;
-    ServerContext context{*this, table, events, clock, messages, covenants, spatial};
+    ServerContext context{*this, table, events, clock, messages, covenants, spatial, tuning, quests, present, weather};
     SpatialIndex spatial{table, levelData, context};
 };

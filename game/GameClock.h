@@ -19,6 +19,8 @@ public:
         timeOfDay -= 24.0;
         return true;
     }
+    // The hour of the day falls in the rules' night.
+    bool isNight() const;
     // The day after the given one, 0..359.
     static int nextDay(int day) { return day + 1 >= daysPerYear ? 0 : day + 1; }
 

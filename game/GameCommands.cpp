@@ -357,7 +357,7 @@ void onKickOut(const Array<String>& args, ClientData*, Player* player)
 
 void onInvite(const Array<String>& args, ClientData*, Player* player)
 {
-    player->addCovenantMemberToParty(arg(args, 0), Game::instance()->maxAdventureGroupSize);
+    player->addCovenantMemberToParty(arg(args, 0), Game::instance()->getTuning().maxAdventureGroupSize);
 }
 
 // The covenant chosen for trading offers the player's covenant what it would buy.

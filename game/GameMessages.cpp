@@ -12,29 +12,6 @@
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 
-String Game::getEntityDisplayName(const Entity* entity) const
-{
-    if (!entity)
-        return String();
-    Actor* actor = Actor::cast(const_cast<Entity*>(entity));
-    if (!actor)
-        return entity->name;
-    // Covenant names join here with covenants. A town person with a post
-    // says what it is: its title, else the name of its post.
-    String name = actor->getName();
-    const NpcType post = actor->getNpcType();
-    if (post == NpcType::None || post == NpcType::OneShot)
-        return name;
-    String title;
-    if (post == NpcType::VendorWandering && actor->position.level != 0)
-        title = "$$NpcTypeVendorWandering$$";
-    else if (actor->getMonsterType() && !actor->getMonsterType()->NpcTitle.empty())
-        title = actor->getMonsterType()->NpcTitle;
-    else
-        title = "$$NpcType" + npcTypeNames().numToName(post) + "$$";
-    return name + " (" + title + ")";
-}
-
 void Game::announceWorldModifiers()
 {
     GameRules* rules = GameRules::instance();

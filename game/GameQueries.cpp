@@ -11,26 +11,6 @@
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 
-bool Game::isNight() const
-{
-    GameRules* rules = GameRules::instance();
-    return rules->isNightHour(float(clock.timeOfDay));
-}
-
-int Game::getNumPlayers() const
-{
-    int n = 0;
-    for (Entity* player : players)
-        if (player)
-            ++n;
-    return n;
-}
-
-Entity* Game::getPlayer(int slot) const
-{
-    return slot >= 0 && slot < players.count() ? players[size_t(slot)] : nullptr;
-}
-
 Entity* Game::getSaveLocalPlayer() const
 {
     ServerOutbox* outbox = messages.getOutbox();
@@ -38,13 +18,6 @@ Entity* Game::getSaveLocalPlayer() const
         return nullptr;
     Entity* entity = getEntity(outbox->getLocalPlayerIndex());
     return entity && entity->kind() == NetworkObjectType::Player ? entity : nullptr;
-}
-
-void Game::collectPlayers(Array<Entity*>& out) const
-{
-    for (Entity* player : players)
-        if (player)
-            out.push_back(player);
 }
 
 void Game::addPlayer(Entity* player)
@@ -58,80 +31,9 @@ void Game::addPlayer(Entity* player)
         players.push_back(player);
 }
 
-void Game::getPlayerLevels(int* minLevel, int* meanLevel, int* maxLevel, Entity* excluded)
-{
-    int low = 100;
-    int high = 0;
-    int sum = 0;
-    int count = 0;
-    for (Entity* player : players) {
-        if (!player || player == excluded)
-            continue;
-        int value = player->getStat(CharacterStat::Level);
-        low = value < low ? value : low;
-        high = value > high ? value : high;
-        sum += value;
-        ++count;
-    }
-    if (count == 0)
-        low = high = 0;
-    if (minLevel)
-        *minLevel = low;
-    if (maxLevel)
-        *maxLevel = high;
-    if (meanLevel)
-        *meanLevel = count ? int(std::floor(float(sum) / float(count) + 0.5f)) : 0;
-}
-
-Entity* Game::getRandomPlayer() const
-{
-    Array<Entity*> present;
-    collectPlayers(present);
-    const int pick = Random::getInt(present.count(), 0);
-    return pick < 0 ? nullptr : present[size_t(pick)];
-}
-
 bool Game::isImportantEntity(const Entity* entity)
 {
     return Sentient::isImportant(entity);
-}
-
-bool Game::isAnyPlayerTargeting(const Entity* entity) const
-{
-    if (!entity)
-        return false;
-    for (Entity* player : players)
-        if (const Sentient* sentient = Sentient::cast(player); sentient && sentient->getSelectedEntity() == entity)
-            return true;
-    return false;
-}
-
-Entity* Game::getClosestPlayer(const Position& place) const
-{
-    Entity* closest = nullptr;
-    float best = 0.0f;
-    for (Entity* player : players) {
-        if (!player)
-            continue;
-        float distance = player->position.getDistanceTo(place);
-        if (!closest || distance < best) {
-            closest = player;
-            best = distance;
-        }
-    }
-    return closest;
-}
-
-bool Game::isPlayerOnScreen(const Position& place) const
-{
-    GameRules* rules = GameRules::instance();
-    return getDistanceToClosestPlayer(place) < rules->OnScreenDistance;
-}
-
-float Game::getDistanceToClosestPlayer(const Position& place) const
-{
-    Entity* closest = getClosestPlayer(place);
-    return closest ? closest->position.getDistanceTo(place) : 10000.0f;
 }
 
 bool Game::isPlayerSide(const Entity* entity) const

@@ -166,51 +166,6 @@ void Game::addQuest(Quest* quest, Quest* parent)
                 giveQuestToPlayer(player, quest);
 }
 
-bool QuestsStandIn::canPassGate(Entity* gate, const Position& destination, String& refusal) const
-{
-    const Game* game = Game::instance();
-    if (!gate || !game)
-        return true;
-    for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-        if (Quest* quest = game->getQuest(slot); quest && !quest->canPassGate(gate->position.level, destination.level,
-                                                                              &refusal))
-            return false;
-    return true;
-}
-
-bool QuestsStandIn::anySolvedAt(int worldDifficulty) const
-{
-    const Game* game = Game::instance();
-    for (int slot = 0; game && slot < game->getQuestSlotCount(); ++slot)
-        if (const Quest* quest = game->getQuest(slot); quest && quest->getSolvedBit(worldDifficulty) != -1)
-            return true;
-    return false;
-}
-
-void QuestsStandIn::hearItemUsed(Item* item, Entity* user, Entity* caller)
-{
-    const Game* game = Game::instance();
-    for (int slot = 0; game && slot < game->getQuestSlotCount(); ++slot)
-        if (Quest* quest = game->getQuest(slot))
-            quest->onItemGiven(item, user, caller);
-}
-
-void QuestsStandIn::applyPlagues(Entity* entity)
-{
-    const Game* game = Game::instance();
-    for (int slot = 0; game && slot < game->getQuestSlotCount(); ++slot)
-        if (Quest* quest = game->getQuest(slot))
-            quest->onRaisedAsUndead(entity);
-}
-
-void QuestsStandIn::bringEscortsThroughGate(Entity* player, const Position& gatePlace, const Position& arrival)
-{
-    const Game* game = Game::instance();
-    for (int slot = 0; game && slot < game->getQuestSlotCount(); ++slot)
-        if (Quest* quest = game->getQuest(slot))
-            quest->onGatePassed(player, gatePlace, arrival);
-}
-
 Quest* Game::getQuest(int slot) const
 {
     return slot >= 0 && slot < questList.count() ? questList[size_t(slot)] : nullptr;
@@ -901,85 +856,6 @@ void Game::countKillForQuests(Entity* killer, Actor* killed)
     }
 }
 
-void Game::notifyQuestsTrapDisarmed(Entity* trap)
-{
-    for (int i = 0; i < questList.count(); ++i)
-        if (Quest* quest = getQuest(i))
-            quest->onTrapRemoved(trap);
-}
-
-void Game::notifyQuestsTriggerFired(Entity* player, Entity* trigger, const String& triggerName)
-{
-    for (int i = 0; i < questList.count(); ++i)
-        if (Quest* quest = getQuest(i))
-            quest->onTriggerFired(player, trigger, triggerName);
-}
-
-void Game::notifyQuestsInfestation(Entity* projectile, Entity* target)
-{
-    for (int i = 0; i < questList.count(); ++i)
-        if (Quest* quest = getQuest(i))
-            quest->onProjectileImpact(projectile, target);
-}
-
-void Game::notifyQuestsChestOpened(Entity* player, Entity* chest)
-{
-    for (int i = 0; i < questList.count(); ++i)
-        if (Quest* quest = getQuest(i); quest && quest->isValid())
-            quest->onChestOpened(player, chest);
-}
-
-bool Game::canQuestChestOpen(const Entity* chest) const
-{
-    for (const Quest* quest : questList)
-        if (quest && quest->isValid() && !quest->canOpenChest(chest))
-            return false;
-    return true;
-}
-
-void Game::notifyQuestsDebt(Entity* npc, Entity* player)
-{
-    for (int i = 0; i < questList.count(); ++i)
-        if (Quest* quest = getQuest(i))
-            quest->onDonation(npc, player);
-}
-
-void Game::notifyQuestsSummoned(Actor* creature, Entity* summoner)
-{
-    for (int i = 0; i < questList.count(); ++i)
-        if (Quest* quest = getQuest(i))
-            quest->onSummoned(creature, summoner);
-}
-
-void Game::notifyQuestsLevelActivated(int levelIndex)
-{
-    for (int i = 0; i < questList.count(); ++i)
-        if (Quest* quest = getQuest(i))
-            quest->onLevelActivated(levelIndex);
-}
-
-void Game::notifyQuestsMeeting(Entity* actor, Entity* attacker)
-{
-    for (int i = 0; i < questList.count(); ++i)
-        if (Quest* quest = getQuest(i))
-            quest->onMeetingContact(actor, attacker);
-}
-
-void Game::notifyQuestsPlayerDied(Entity* player)
-{
-    // A lost bet may end its quest and empty the slot inside the walk.
-    for (int i = 0; i < questList.count(); ++i)
-        if (Quest* quest = getQuest(i))
-            quest->onBetLost(player);
-}
-
-void Game::notifyQuestsActorRemoved(Entity* entity, int reason, const Quest* asking)
-{
-    for (int i = 0; i < questList.count(); ++i)
-        if (Quest* quest = getQuest(i); quest && quest != asking)
-            quest->onActorRemoved(entity, QuestFailReason(reason));
-}
-
 bool Game::hasOpenQuestOfType(QuestType type) const
 {
     for (const Quest* quest : questList)
@@ -1027,17 +903,6 @@ void Game::refreshPlayerQuests(int slot)
             for (QuestRecord& record : holder->quests)
                 if (recordIsOf(record, *quest))
                     record.copyProgressFrom(*quest);
-}
-
-void Game::getQuestsTargeting(Actor* actor, Entity* viewer, Array<int>& out) const
-{
-    out.clear();
-    if (!actor)
-        return;
-    const NpcType npcType = actor->getNpcType();
-    for (int i = 0; i < questList.count(); ++i)
-        if (const Quest* quest = questList[size_t(i)]; quest && quest->isTarget(npcType, actor, viewer))
-            out.push_back(i);
 }
 
 bool Game::giveQuestToPlayer(Entity* entity, Quest* quest)

@@ -74,11 +74,8 @@ void Game::loadGameSystem()
                      game.pedestalOffsets.push_back(parsePair(value));
              }});
         add({"MaxRaidGroupSize", &G::maxRaidGroupSize});
-        add({"MaxAdventureGroupSize", &G::maxAdventureGroupSize});
         add({"PotentialRecruitArriveTime", &G::potentialRecruitArriveTime});
         add({"PotentialRecruitArriveChance", &G::potentialRecruitArriveChance});
-        add({"XpDebtPerDeath", &G::xpDebtPerDeath});
-        add({"SoulStoneXpReduction", &G::soulStoneXpReduction});
         // One value, or a list by the level limits of InitialQuestsMaxLevel.
         add({"MinInitialQuests", +[](G& game, const DatabaseEntry& e, const String& k) {
                  game.minInitialQuests = e.getInt(k);
@@ -117,110 +114,17 @@ void Game::loadGameSystem()
         add({"NpcNeedsHouse", +[](G& game, const DatabaseEntry& e, const String& k) { e.getBoolValues(k, game.npcNeedsHouse); }});
         add({"SpawnSteps", &G::spawnSteps});
         add({"SpawnStepDistance", &G::spawnStepDistance});
-        add({"MinIdentifyTime", &G::minIdentifyTime});
-        add({"BaseIdentifyTime", &G::baseIdentifyTime});
-        add({"IdentifyTimeIncreasePerLevel", &G::identifyTimeIncreasePerLevel});
-        add({"IdentifyTimeDecreasePerLevel", &G::identifyTimeDecreasePerLevel});
-        add({"MinChestOpenTime", &G::minChestOpenTime});
-        add({"BaseChestOpenTime", &G::baseChestOpenTime});
-        add({"ChestOpenTimeIncreasePerLevel", &G::chestOpenTimeIncreasePerLevel});
-        add({"ChestOpenTimeDecreasePerLevel", &G::chestOpenTimeDecreasePerLevel});
         add({"DynamicChatChance", &G::dynamicChatChance});
         add({"RelationshipChatChance", &G::relationshipChatChance});
         add({"PurgeEntitiesTime", +[](G& game, const DatabaseEntry& e, const String& k) {
                  game.purgeTimer.setDuration(e.getFloat(k));
              }});
         add({"PurgeEntitiesThreshold", &G::purgeThreshold});
-        add({"ItemEffectItemSlot", +[](G& game, const DatabaseEntry& e, const String& k) {
-                 Array<String> values;
-                 e.getValues(k, values);
-                 game.itemEffectSlots.clear();
-                 for (const String& value : values)
-                     game.itemEffectSlots.push_back(int(equipedLocationFromName(value)));
-             }});
-        add({"ItemEffectModifier", &G::itemEffectModifiers, KeyKind::EntryListWithGaps});
-        add({"ItemEffectStatusEffect", &G::itemEffectStatusEffects, KeyKind::EntryListWithGaps});
-        add({"ItemEffectBatch", &G::itemEffectBatches});
         return r;
     }();
     readKeyTable(*this, *entry, rows);
+    tuning.read(*entry);
     buildBehaviorStacks();
-}
-
-float Game::getModifiedNumber(ModifiedNumberType type, float value) const
-{
-    int index = int(type);
-    if (index < 0 || index >= modifiedNumberTypeCount)
-        return value;
-    for (const Array<ModifiedNumber>& numbers : worldModifierNumbers)
-        if (index < numbers.count())
-            value = numbers[size_t(index)].applyTo(value);
-    return value;
-}
-
-float ModifiedNumber::applyTo(float value) const
-{
-    if (multBonus != 0.0f)
-        value *= GameRules::bonusToMult(multBonus, false);
-    if (change != 0.0f)
-        value += change;
-    return value;
-}
-
-float Game::getBanishReputationLevel() const
-{
-    GameRules* rules = GameRules::instance();
-    return getModifiedNumber(ModifiedNumberType::BanishReputation, rules->BanishReputationLevel);
-}
-
-namespace {
-
-float levelTime(int characterLevel, int thingLevel, float minimum, float base, float increase, float decrease)
-{
-    if (characterLevel < thingLevel)
-        return base + float(thingLevel - characterLevel) * increase;
-    if (characterLevel == thingLevel)
-        return base;
-    float time = base - float(characterLevel - thingLevel) * decrease;
-    return time > minimum ? time : minimum;
-}
-
-}
-
-float Game::getIdentifyTime(int characterLevel, int itemLevel) const
-{
-    return levelTime(characterLevel, itemLevel, minIdentifyTime, baseIdentifyTime, identifyTimeIncreasePerLevel,
-                     identifyTimeDecreasePerLevel);
-}
-
-float Game::getChestOpenTime(int characterLevel, int chestLevel) const
-{
-    return levelTime(characterLevel, chestLevel, minChestOpenTime, baseChestOpenTime,
-                     chestOpenTimeIncreasePerLevel, chestOpenTimeDecreasePerLevel);
-}
-
-int Game::getModifierRecordCount() const
-{
-    int rows = itemEffectSlots.count();
-    if (itemEffectModifiers.count() < rows)
-        rows = itemEffectModifiers.count();
-    if (itemEffectStatusEffects.count() < rows)
-        rows = itemEffectStatusEffects.count();
-    if (itemEffectBatches.count() < rows)
-        rows = itemEffectBatches.count();
-    return rows;
-}
-
-bool Game::getModifierRecord(int row, int& slot, DatabaseEntry*& modifier, DatabaseEntry*& statusEffect,
-                             int& batch) const
-{
-    if (row < 0 || row >= getModifierRecordCount())
-        return false;
-    slot = itemEffectSlots[size_t(row)];
-    modifier = itemEffectModifiers[size_t(row)];
-    statusEffect = itemEffectStatusEffects[size_t(row)];
-    batch = itemEffectBatches[size_t(row)];
-    return true;
 }
 
 Position Game::takeCovenantPosition()

@@ -101,7 +101,7 @@ WorldModifier* Game::addWorldModifier(const String& name)
         return nullptr;
     }
     worldModifiers.push_back(modifier);
-    worldModifierNumbers.push_back(modifier->getNumbers());
+    tuning.addWorldModifierNumbers(modifier->getNumbers());
     return modifier;
 }
 
@@ -116,7 +116,7 @@ void Game::clearWorldModifiers()
     for (WorldModifier* modifier : worldModifiers)
         delete modifier;
     worldModifiers.clear();
-    worldModifierNumbers.clear();
+    tuning.clearWorldModifierNumbers();
     questExtraEntries.clear();
     questExtraWeights.clear();
     questExtraTotal = 0.0f;
@@ -134,8 +134,7 @@ void Game::removeWorldModifier(const String& name)
         modifier->remove();
         delete modifier;
         worldModifiers.erase(worldModifiers.begin() + i);
-        if (i < worldModifierNumbers.count())
-            worldModifierNumbers.erase(worldModifierNumbers.begin() + i);
+        tuning.removeWorldModifierNumbers(i);
         return;
     }
 }
@@ -215,9 +214,9 @@ void Game::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, i
     sizeLevelRecords(getWorld()->getLevelCount());
 
     WorldModifier::chooseModifiers(worldModifiers, startingLevel);
-    worldModifierNumbers.clear();
+    tuning.clearWorldModifierNumbers();
     for (WorldModifier* modifier : worldModifiers)
-        worldModifierNumbers.push_back(modifier->getNumbers());
+        tuning.addWorldModifierNumbers(modifier->getNumbers());
     addWorldModifier(getPaceModifierName(userInt("WorldPace", 2)));
     addWorldModifier(getNpcPaceModifierName(userInt("WorldNpcPace", 1)));
     if (userBool("WorldDangerousMonsters"))

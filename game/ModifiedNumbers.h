@@ -1,7 +1,7 @@
 #pragma once
 // The world's named quantities that world modifiers scale or shift, and the
-// change one modifier gives one of them. The Game applies the active
-// modifiers' changes through Game::getModifiedNumber (GameTuning.cpp).
+// change one modifier gives one of them. The world's tuning applies the
+// active modifiers' changes (WorldTuning::getModifiedNumber).
 
 #include <cstdint>
 

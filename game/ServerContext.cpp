@@ -7,10 +7,20 @@ WorldAccess& ServerContext::world() const
     return *owner.getWorld();
 }
 
+GameBase& ServerContext::shared() const
+{
+    return owner;
+}
+
 ServerContext* ServerContext::running()
 {
     Game* game = Game::instance();
     return game ? &game->getContext() : nullptr;
+}
+
+WorldAccess* ServerContext::runningWorld()
+{
+    return Game::runningWorld();
 }
 
 int ServerContext::addEntity(Entity* entity, bool loading, bool allowPurge)

@@ -10,17 +10,32 @@
 #include "game/EventQueue.h"
 #include "game/GameClock.h"
 #include "game/GameLinks.h"
+#include "game/PresentPlayers.h"
+#include "game/QuestNotices.h"
 #include "game/ServerMessages.h"
 #include "game/SpatialIndex.h"
+#include "game/WorldTuning.h"
 
 class Entity;
 class Game;
+class GameBase;
+class Weather;
 
 struct ServerContext {
     ServerContext(Game& owner, EntityTable& entities, EventQueue& events, const GameClock& clock,
-                  ServerMessages& messages, CovenantRegistry& covenants, SpatialIndex& spatial)
-        : entities(entities), events(events), clock(clock), messages(messages), covenants(covenants),
-          spatial(spatial), owner(owner)
+                  ServerMessages& messages, CovenantRegistry& covenants, SpatialIndex& spatial, WorldTuning& tuning,
+                  QuestNotices& quests, const PresentPlayers& players, Weather& weather)
+        : entities(entities),
+          events(events),
+          clock(clock),
+          messages(messages),
+          covenants(covenants),
+          spatial(spatial),
+          tuning(tuning),
+          quests(quests),
+          players(players),
+          weather(weather),
+          owner(owner)
     {
     }
     ServerContext(const ServerContext&) = delete;
@@ -32,6 +47,10 @@ struct ServerContext {
     ServerMessages& messages;
     CovenantRegistry& covenants;
     SpatialIndex& spatial;
+    WorldTuning& tuning;
+    QuestNotices& quests;
+    const PresentPlayers& players;
+    Weather& weather;
 
     // An entity joins the world: a numbered slot, the grids, the players'
     // list; -1 when the table is full (a purge first when allowed).
@@ -43,11 +62,17 @@ struct ServerContext {
     // An unseen entity carrying a model at a place for that long; null when none was made.
     Entity* spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime);
 
+    // What the server's game shares with the clients' (GameBase): the
+    // calendar day and the prices world modifiers change.
+    GameBase& shared() const;
+
     // Never null while a game runs: the world a test set, else the running
     // World, else a quiet stand-in (no levels loaded, nothing blocked).
     WorldAccess& world() const;
     // The running game's context; null when no game runs.
     static ServerContext* running();
+    // The running game's world; without a game, the running World or the quiet stand-in.
+    static WorldAccess* runningWorld();
 
 private:
     Game& owner;

@@ -1,8 +1,34 @@
 #include "game/ServerMessages.h"
 
+#include "entities/Actor.h"
 #include "entities/Entity.h"
 #include "game/GameLinks.h"
+#include "rules/GameEnums.h"
 #include "rules/GameRules.h"
+#include "rules/MonsterType.h"
+
+String ServerMessages::displayName(const Entity* entity)
+{
+    if (!entity)
+        return String();
+    Actor* actor = Actor::cast(const_cast<Entity*>(entity));
+    if (!actor)
+        return entity->name;
+    // Covenant names join here with covenants. A town person with a post
+    // says what it is: its title, else the name of its post.
+    String name = actor->getName();
+    const NpcType post = actor->getNpcType();
+    if (post == NpcType::None || post == NpcType::OneShot)
+        return name;
+    String title;
+    if (post == NpcType::VendorWandering && actor->position.level != 0)
+        title = "$$NpcTypeVendorWandering$$";
+    else if (actor->getMonsterType() && !actor->getMonsterType()->NpcTitle.empty())
+        title = actor->getMonsterType()->NpcTitle;
+    else
+        title = "$$NpcType" + npcTypeNames().numToName(post) + "$$";
+    return name + " (" + title + ")";
+}
 
 String ServerMessages::quoteText(const String& text)
 {

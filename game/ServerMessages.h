@@ -34,6 +34,8 @@ public:
                    Entity* onlyPlayer);
     // The clients forget the entity number.
     void removeFromClients(int entityNumber);
+    // The name lines give an entity: a town person with a post adds its title.
+    static String displayName(const Entity* entity);
     // A text made safe to stand between the quotes of a notification line.
     static String quoteText(const String& text);
 

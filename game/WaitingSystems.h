@@ -18,24 +18,6 @@
 
 class Covenant;
 class Entity;
-class Item;
-class Position;
-
-// The game's quests as the entities ask for them: each call goes to every
-// quest of the Game's list (GameQuests.cpp).
-struct QuestsStandIn {
-    // Some quest has a solved bit at the world difficulty.
-    bool anySolvedAt(int worldDifficulty) const;
-    // An item user used on caller's behalf on someone else: food given to a quest's person.
-    void hearItemUsed(Item* item, Entity* user, Entity* caller);
-    // A creature raised from the dead that a plague struck is sick again.
-    void applyPlagues(Entity* entity);
-    // False when an open quest holds the gate shut for this move, with the
-    // quest's refusal.
-    bool canPassGate(Entity* gate, const Position& destination, String& refusal) const;
-    // The persons the player escorts follow through the gate.
-    void bringEscortsThroughGate(Entity* player, const Position& gatePlace, const Position& arrival);
-};
 
 // The covenants as the tick asks for them: the Game's list (GameCovenants.cpp).
 struct CovenantsStandIn {

@@ -1,8 +1,9 @@
 #include "items/Inventory.h"
 
 #include "entities/Sentient.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Item.h"
+#include "rules/GameBase.h"
 
 void Inventory::setOwner(InventoryOwner* newOwner)
 {
@@ -21,7 +22,8 @@ ItemBase* Inventory::createItem()
 
 GameBase* Inventory::getGame() const
 {
-    return Game::instance();
+    ServerContext* server = ServerContext::running();
+    return server ? &server->shared() : nullptr;
 }
 
 bool Inventory::useItem(int group, int slot, Sentient* user, Sentient* caller)

@@ -3,9 +3,9 @@
 
 #include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
-#include "game/Game.h"
-#include "game/PersistentPlayerList.h"
 #include "foundation/LocSystem.h"
+#include "game/PersistentPlayerList.h"
+#include "game/ServerContext.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "quests/QuestSetUpRules.h"
@@ -45,7 +45,6 @@ String Quest::buildAnnouncement(QuestBase* parent)
     const String key = getAnnounceKey(parent);
     if (key.empty())
         return String();
-    Game* game = Game::instance();
     const String from = parentText(parent);
     const char* p = from.c_str();
     const String monster = getMonsterName(true, false, 0, false, 1);
@@ -114,15 +113,14 @@ String Quest::buildAnnouncement(QuestBase* parent)
     case QuestType::TownAttack:
         return LocSystem::buildKey(key, "%s %s", monster.c_str(), p);
     case QuestType::Kidnapping:
-        return LocSystem::buildKey(key, "%s %s %s", monsterPlus.c_str(), game->getEntityDisplayName(actor).c_str(),
-                                   p);
+        return LocSystem::buildKey(key, "%s %s %s", monsterPlus.c_str(), ServerMessages::displayName(actor).c_str(), p);
     case QuestType::Siege:
         return LocSystem::buildKey(key, "%d", goals.empty() ? 0 : goals[0].targetCount);
     case QuestType::WanderingVendor:
     case QuestType::SpawnSomething:
     case QuestType::Debt:
     case QuestType::Evidence:
-        return LocSystem::buildKey(key, "%s", game->getEntityDisplayName(actor).c_str());
+        return LocSystem::buildKey(key, "%s", ServerMessages::displayName(actor).c_str());
     case QuestType::MonsterScout:
         return LocSystem::buildKey(key, "%s %s", typeName(target).c_str(), p);
     case QuestType::MonsterHunter:
@@ -149,14 +147,15 @@ void Quest::announce(QuestBase* parent, bool force)
     const String message = buildAnnouncement(parent);
     if (message.empty())
         return;
-    Game* game = Game::instance();
-    game->broadcastMessage(message, 3, true);
+    ServerContext* server = ServerContext::running();
+    server->messages.broadcastMessage(message, 3, true);
     if (!def.AnnounceSound.empty())
-        for (int slot = 0; slot < game->getPlayerSlotCount(); ++slot)
-            if (Entity* player = game->getPlayer(slot))
-                game->playSound(def.AnnounceSound, player->entityNumber, player->position, 0.0f, 100, player);
+        for (int slot = 0; slot < server->players.slotCount(); ++slot)
+            if (Entity* player = server->players.get(slot))
+                server->messages.playSound(def.AnnounceSound, player->entityNumber, player->position, 0.0f, 100,
+                                           player);
     if (getType() == QuestType::Plague && !def.EventText.empty())
         if (Entity* first = victims.empty() ? nullptr : victims[0].victim.get())
-            game->broadcastMessage(LocSystem::buildKey(def.EventText, "%s", game->getEntityDisplayName(first).c_str()),
-                                   3, true);
+            server->messages.broadcastMessage(
+                LocSystem::buildKey(def.EventText, "%s", ServerMessages::displayName(first).c_str()), 3, true);
 }

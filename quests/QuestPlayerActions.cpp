@@ -51,7 +51,7 @@ bool takeRecruit(Player* player, Actor* recruit)
     PlayerCovenant* own = player->getPlayerCovenant();
     if (!own || !recruit)
         return false;
-    player->recruit(recruit, player->canAddFollower(recruit, Game::instance()->maxAdventureGroupSize));
+    player->recruit(recruit, player->canAddFollower(recruit, Game::instance()->getTuning().maxAdventureGroupSize));
     if (!own->findRecruitRecord(recruit))
         return false;
     // A member now like any other recruit: the quest no longer keeps its record.

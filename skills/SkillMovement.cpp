@@ -6,7 +6,7 @@
 #include "entities/Sentient.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
@@ -48,7 +48,7 @@ void Skill::moveEntity(Entity* entity)
             return;
     } else if (d.TeleportDown) {
         // Only a world of areas has levels below one another.
-        const WorldAccess* world = Game::runningWorld();
+        const WorldAccess* world = ServerContext::runningWorld();
         if (!world->hasAreas())
             return;
         const int steps = Random::getIntRange(d.TeleportDownMinLevels, d.TeleportDownMaxLevels);
@@ -62,13 +62,13 @@ void Skill::moveEntity(Entity* entity)
         if (level == destination.level)
             return;
         destination.level = level;
-        Game* game = Game::instance();
-        game->broadcastMessage(LocSystem::buildKey("XFellToLevelY", "%s %s",
-                                                   game->getEntityDisplayName(entity).c_str(),
-                                                   world->getLevelName(level).c_str()),
-                               3, true);
+        ServerContext* server = ServerContext::running();
+        server->messages.broadcastMessage(LocSystem::buildKey("XFellToLevelY", "%s %s",
+                                                              ServerMessages::displayName(entity).c_str(),
+                                                              world->getLevelName(level).c_str()),
+                                          3, true);
     } else if (d.TeleportRandom) {
-        const WorldAccess* world = Game::runningWorld();
+        const WorldAccess* world = ServerContext::runningWorld();
         if (world->hasAreas())
             destination = world->getRandomOpenPosition(destination.level);
     }

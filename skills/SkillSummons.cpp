@@ -7,7 +7,6 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
@@ -218,7 +217,7 @@ void Skill::setupSummonedMonster(Sentient* monster, Entity* summoner)
     if (d.MarkAsPet && actor)
         actor->setPet(true);
     if (actor)
-        Game::instance()->notifyQuestsSummoned(actor, summoner);
+        ServerContext::running()->quests.summoned(actor, summoner);
     if (s)
         applySummonEnhancements(s, monster);
     if (DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry("EnhancementNewUndead") : nullptr)

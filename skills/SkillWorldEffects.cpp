@@ -7,23 +7,23 @@
 #include "entities/Actor.h"
 #include "entities/Door.h"
 #include "entities/Sentient.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/DamageList.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
 #include "world/spawn/SpawnSystem.h"
+#include "world/spawn/Weather.h"
 
 namespace {
 
 // Every actor within range of the user, the user left out.
 void actorsAround(Sentient* user, float range, Array<Actor*>& out)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!user)
         return;
     Array<Entity*> found;
-    game->getEntitiesInRadius(user->getPosition(), range, false, found);
+    server->spatial.getEntitiesInRadius(user->getPosition(), range, false, found);
     for (Entity* entity : found)
         if (Actor* actor = Actor::cast(entity); actor && actor != user)
             out.push_back(actor);
@@ -128,7 +128,7 @@ void Skill::startAreaEffect(const Position& place)
 void Skill::applyWind(const Position& place)
 {
     if (definition)
-        Game::instance()->weather.applyWind(place, definition->WindDistance, definition->WindPower);
+        ServerContext::running()->weather.applyWind(place, definition->WindDistance, definition->WindPower);
 }
 
 void Skill::shutDoors(const Position& place)

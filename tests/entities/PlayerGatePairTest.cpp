@@ -26,7 +26,7 @@ protected:
         PassageFixture::SetUp();
         game->setWorld(&pairWorld);
         LevelLayout::install(&pairWorld);
-        game->maxAdventureGroupSize = 4;
+        game->getTuning().maxAdventureGroupSize = 4;
     }
 
     // A player leading a covenant whose own gate stands in town.

@@ -348,7 +348,7 @@ TEST_F(SentientTest, ExperienceDebt)
         EXPECT_EQ(s.getStat(CharacterStat::XpDebt), c.debtLeft);
     }
     TestSentient* s = spawnSentient(10, 10);
-    game->xpDebtPerDeath = 0.375f;
+    game->getTuning().xpDebtPerDeath = 0.375f;
     EXPECT_EQ(s->addXpDebtForDeath(), 38);
     EXPECT_EQ(s->addXpDebtForDeath(), 38);
     EXPECT_EQ(s->addXpDebtForDeath(), 24) << "the debt never passes one level's need";

@@ -1,6 +1,7 @@
 // The world's tuning entry and the numbers made from it.
 
 #include "foundation/Random.h"
+#include "game/ServerContext.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/game/GameFixture.h"
 
@@ -19,7 +20,8 @@ protected:
                "    ItemEffectModifier \"GameSystem\"\n"
                "    ItemEffectStatusEffect \"GameSystem\"\n    ItemEffectStatusEffect \"GameSystem\"\n"
                "    ItemEffectBatch 1\n    ItemEffectBatch 2\n    ItemEffectBatch 3\n"
-               "    PurgeEntitiesThreshold 0.75\n    CreateQuestTries 3\n";
+               "    PurgeEntitiesThreshold 0.75\n    CreateQuestTries 3\n"
+               "    XpDebtPerDeath 0.25\n    SoulStoneXpReduction 0.5\n    MaxAdventureGroupSize 6\n";
     }
 };
 
@@ -85,6 +87,16 @@ TEST_F(GameTuningTest, WorldModifiersMultiplyThenAdd)
     game->addWorldModifierNumbers(doubleAndAdd);
     EXPECT_FLOAT_EQ(game->getModifiedNumber(ModifiedNumberType::Quests, 0.4f), 0.5f);
     EXPECT_FLOAT_EQ(game->getModifiedNumber(ModifiedNumberType::Events, 0.4f), 0.4f);
+}
+
+TEST_F(GameTuningTest, TheServersFoldersReadTheirNumbersThroughTheContext)
+{
+    const WorldTuning& tuning = ServerContext::running()->tuning;
+    EXPECT_FLOAT_EQ(tuning.xpDebtPerDeath, 0.25f);
+    EXPECT_FLOAT_EQ(tuning.soulStoneXpReduction, 0.5f);
+    EXPECT_EQ(tuning.maxAdventureGroupSize, 6);
+    EXPECT_FLOAT_EQ(tuning.getIdentifyTime(10, 13), 7.0f);
+    EXPECT_EQ(tuning.getModifierRecordCount(), 2);
 }
 
 TEST(GameTuningMissingTest, WithoutTheEntryNothingIsReadAndAnErrorIsLogged)

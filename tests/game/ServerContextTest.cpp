@@ -34,9 +34,36 @@ TEST_F(ServerContextTest, ReachesTheRunningGamesServicesAndWorld)
     EXPECT_EQ(game->getEntity(number), nullptr);
 }
 
-TEST(ServerContextWithoutGame, NoGameNoContext)
+TEST_F(ServerContextTest, ReadsTheGamesPlayersTuningAndSharedState)
+{
+    ServerContext* server = ServerContext::running();
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->players.closest(Position(1, Vector2(5, 5))), nullptr);
+    SimEntity* far = spawnPlayer(1, 20, 20);
+    SimEntity* near = spawnPlayer(1, 6, 6);
+    EXPECT_EQ(server->players.count(), 2);
+    EXPECT_EQ(server->players.closest(Position(1, Vector2(5, 5))), near);
+    game->removeEntity(near, true);
+    EXPECT_EQ(server->players.closest(Position(1, Vector2(5, 5))), far) << "a player that left is no longer asked";
+
+    Array<ModifiedNumber> doubled(static_cast<size_t>(modifiedNumberTypeCount));
+    doubled[size_t(ModifiedNumberType::Experience)] = {1.0f, 0.0f};
+    game->addWorldModifierNumbers(doubled);
+    EXPECT_FLOAT_EQ(server->tuning.getModifiedNumber(ModifiedNumberType::Experience, 3.0f), 6.0f);
+
+    game->day = 100;
+    game->ItemPriceMult = 1.5f;
+    EXPECT_FALSE(server->shared().isWinter());
+    EXPECT_FLOAT_EQ(server->shared().ItemPriceMult, 1.5f);
+    EXPECT_EQ(&server->weather, &game->weather);
+}
+
+TEST(ServerContextWithoutGame, NoGameNoContextButAQuietWorld)
 {
     EXPECT_EQ(ServerContext::running(), nullptr);
+    WorldAccess* world = ServerContext::runningWorld();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->getLevelCount(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include "game/PresentPlayers.h"
+
+#include <cmath>
+
+#include "entities/Entity.h"
+#include "entities/Sentient.h"
+#include "foundation/Random.h"
+#include "rules/GameRules.h"
+
+int PresentPlayers::count() const
+{
+    int n = 0;
+    for (Entity* player : list)
+        if (player)
+            ++n;
+    return n;
+}
+
+Entity* PresentPlayers::get(int slot) const
+{
+    return slot >= 0 && slot < list.count() ? list[size_t(slot)] : nullptr;
+}
+
+void PresentPlayers::collect(Array<Entity*>& out) const
+{
+    for (Entity* player : list)
+        if (player)
+            out.push_back(player);
+}
+
+Entity* PresentPlayers::random() const
+{
+    Array<Entity*> present;
+    collect(present);
+    const int pick = Random::getInt(present.count(), 0);
+    return pick < 0 ? nullptr : present[size_t(pick)];
+}
+
+void PresentPlayers::levels(int* minLevel, int* meanLevel, int* maxLevel, const Entity* excluded) const
+{
+    int low = 100;
+    int high = 0;
+    int sum = 0;
+    int n = 0;
+    for (Entity* player : list) {
+        if (!player || player == excluded)
+            continue;
+        int value = player->getStat(CharacterStat::Level);
+        low = value < low ? value : low;
+        high = value > high ? value : high;
+        sum += value;
+        ++n;
+    }
+    if (n == 0)
+        low = high = 0;
+    if (minLevel)
+        *minLevel = low;
+    if (maxLevel)
+        *maxLevel = high;
+    if (meanLevel)
+        *meanLevel = n ? int(std::floor(float(sum) / float(n) + 0.5f)) : 0;
+}
+
+bool PresentPlayers::isAnyTargeting(const Entity* entity) const
+{
+    if (!entity)
+        return false;
+    for (Entity* player : list)
+        if (const Sentient* sentient = Sentient::cast(player); sentient && sentient->getSelectedEntity() == entity)
+            return true;
+    return false;
+}
+
+Entity* PresentPlayers::closest(const Position& place) const
+{
+    Entity* found = nullptr;
+    float best = 0.0f;
+    for (Entity* player : list) {
+        if (!player)
+            continue;
+        float distance = player->position.getDistanceTo(place);
+        if (!found || distance < best) {
+            found = player;
+            best = distance;
+        }
+    }
+    return found;
+}
+
+float PresentPlayers::distanceToClosest(const Position& place) const
+{
+    Entity* found = closest(place);
+    return found ? found->position.getDistanceTo(place) : 10000.0f;
+}
+
+bool PresentPlayers::isOnScreen(const Position& place) const
+{
+    GameRules* rules = GameRules::instance();
+    return distanceToClosest(place) < rules->OnScreenDistance;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The questions the server's folders ask about the players in the world:
+// how many, which, the closest to a place, their levels. The Game keeps the
+// list (a slot per joined player, empty once it left) and these read it as
+// it stands.
+
+#include "foundation/Containers.h"
+#include "foundation/Position.h"
+
+class Entity;
+
+class PresentPlayers {
+public:
+    explicit PresentPlayers(const Array<Entity*>& list) : list(list) {}
+    PresentPlayers(const PresentPlayers&) = delete;
+    PresentPlayers& operator=(const PresentPlayers&) = delete;
+
+    // Players present; slots, some of them empty; the player of a slot or null.
+    int count() const;
+    int slotCount() const { return list.count(); }
+    Entity* get(int slot) const;
+    void collect(Array<Entity*>& out) const;
+    // A present player drawn evenly; null when none.
+    Entity* random() const;
+    // The lowest, the rounded mean and the highest level, leaving one player
+    // out; all 0 without players. A null pointer skips that figure.
+    void levels(int* minLevel, int* meanLevel, int* maxLevel, const Entity* excluded) const;
+    // Whether some player has the entity selected.
+    bool isAnyTargeting(const Entity* entity) const;
+    // The first of the closest players; null when none.
+    Entity* closest(const Position& place) const;
+    // A long way (10000) when no player is present.
+    float distanceToClosest(const Position& place) const;
+    // Within the rules' on-screen distance of the closest player.
+    bool isOnScreen(const Position& place) const;
+
+private:
+    const Array<Entity*>& list;
+};
