@@ -39,15 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 class BlackBoxFirstFight : public quellmoor_test::BlackBoxFighter {
 protected:
-    // A picture of the window kept under a name of its own in the program's folder.
-    void keepPicture(const std::string& name)
-    {
-        std::error_code ignored;
-        std::filesystem::copy_file(home() / "glance.xwd", home() / name,
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-        story_ << "  picture " << (home() / name).string() << "\n";
-    }
-
     std::ostringstream story_;
 };
 
@@ -84,7 +75,7 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
         inWild = walkOutOfTown(story_, deadline - std::chrono::seconds(110));
         if (!inWild) {
             glance(window);
-            keepPicture("town.xwd");
+            story_ << "  picture " << keepPicture("town.xwd") << "\n";
             done = true;
             return;
         }
@@ -176,7 +167,7 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
         }
         if (!looted) {
             glance(window);
-            keepPicture("fight.xwd");
+            story_ << "  picture " << keepPicture("fight.xwd") << "\n";
         }
         done = true;
     });

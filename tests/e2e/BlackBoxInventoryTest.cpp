@@ -30,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 // The inventory's places in interface space (the menu stands at 400, 16).
 constexpr Point handSlot{433.0, 136.0};
+constexpr Point headSlot{515.0, 64.0};
+constexpr Point neckSlot{556.0, 64.0};
 constexpr Point bagBarFirst{433.0, 272.0};  // the satchel itself, shown only while the inventory is open
 Point packSlot(int index)
 {
@@ -46,7 +48,12 @@ constexpr double damageLeft = 510.0, damageTop = 236.0, damageRight = 600.0, dam
 
 class BlackBoxInventory : public quellmoor_test::BlackBoxFighter {
 protected:
-    static bool inventoryShown(const Glance& w) { return slotFilled(w, bagBarFirst); }
+    // The satchel on the bag bar beside the empty head and neck places.
+    static bool inventoryShown(const Glance& w)
+    {
+        return slotFilled(w, bagBarFirst) && quellmoor_test::darkAround(w, headSlot) &&
+               quellmoor_test::darkAround(w, neckSlot);
+    }
 
     // The satchel's places that hold something, as a row of marks.
     static std::string packed(const Glance& w)
@@ -120,7 +127,24 @@ protected:
                 walkToward(step, std::min(3.0, distance / 6.0));
                 continue;
             }
+            // Where he is now: the places toward him, what walks nearest those, and round the player.
             std::vector<Point> candidates = placesToward(step);
+            Glance before;
+            double share = 0.0;
+            std::vector<Point> moving;
+            if (glance(before)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(350));
+                if (glance(window))
+                    moving = quellmoor_test::movingPlaces(before, window, share);
+            }
+            const Point ahead = quellmoor_test::mapStepOnScreen(step.x, step.y);
+            const Point expected{320.0 + ahead.x * 30.0, 215.0 + ahead.y * 26.0};
+            std::sort(moving.begin(), moving.end(), [&](Point a, Point b) {
+                return std::hypot(a.x - expected.x, a.y - expected.y) < std::hypot(b.x - expected.x, b.y - expected.y);
+            });
+            if (moving.size() > 3)
+                moving.resize(3);
+            candidates.insert(candidates.begin(), moving.begin(), moving.end());
             const std::vector<Point> ring = quellmoor_test::roundThePlayer();
             candidates.insert(candidates.end(), ring.begin(), ring.end());
             bool pressed = false;

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -245,7 +247,7 @@ enum class Bar { Health, Power, Experience };
 template <class Window>
 double filled(const Window& window, Bar bar)
 {
-    const double left = 10.0, width = bar == Bar::Health ? 150.0 : 620.0;
+    const double left = 10.0, width = bar == Bar::Experience ? 620.0 : 150.0;
     const double middle = bar == Bar::Health ? 434.0 : bar == Bar::Power ? 450.0 : 468.0;
     const int y = int(middle * window.height / 480.0);
     const int x0 = int(left * window.width / 640.0) + 1;
@@ -278,6 +280,23 @@ bool slotFilled(const Window& window, Point centre)
             ++all;
         }
     return bright * 20 > all;
+}
+
+// A square of the interface space around a point is dark on the whole, as
+// an empty slot or a menu's panel is (the ground by day is not).
+template <class Window>
+bool darkAround(const Window& window, Point centre, double half = 10.0)
+{
+    double sum = 0.0;
+    int all = 0;
+    for (double dy = -half; dy <= half; dy += 1.0)
+        for (double dx = -half; dx <= half; dx += 1.0) {
+            const uint32_t v = window.at(int((centre.x + dx) * window.width / 640.0),
+                                         int((centre.y + dy) * window.height / 480.0));
+            sum += double((v >> 16 & 0xffu) + (v >> 8 & 0xffu) + (v & 0xffu));
+            ++all;
+        }
+    return sum / all < 200.0;
 }
 
 // The share of a box of the interface space (left, top, right, bottom) that
@@ -572,7 +591,8 @@ protected:
             // Held against a wall or a person the walk stops: a step aside first.
             if (stuck >= 2)
                 step = Point{step.x - step.y * 0.8, step.y + step.x * 0.8};
-            walkToward(step, 3.0);
+            // About five units a second: held until near the passage, and a few seconds on beyond it.
+            walkToward(step, std::clamp(std::hypot(step.x, step.y) / 5.0, 2.0, 8.0));
         }
         story << seconds() << " s: still in the town\n";
         return false;
@@ -626,6 +646,15 @@ protected:
             return false;
         label = Point{sumX / rows * 640.0 / held.width, sumY / rows * 480.0 / held.height};
         return true;
+    }
+
+    // The last glance kept under a name of its own in the program's folder (kept after a failing test).
+    std::string keepPicture(const std::string& name)
+    {
+        std::error_code ignored;
+        std::filesystem::copy_file(home() / "glance.xwd", home() / name,
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        return (home() / name).string();
     }
 
     CursorImage attack_;

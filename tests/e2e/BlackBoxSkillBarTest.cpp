@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@ using quellmoor_test::slotFilled;
 using Clock = std::chrono::steady_clock;
 
 // The skills page (interface space): the bolt's icon, its "+", the points left.
+constexpr Point basicIcon{196.0, 116.0};
 constexpr Point boltIcon{105.6, 216.0};
 constexpr Point boltRaise{130.4, 206.4};
 constexpr double pointsLeft = 160.0, pointsTop = 390.0, pointsRight = 185.0, pointsBottom = 410.0;
@@ -35,7 +37,12 @@ constexpr Point barSecond{349.0, 440.0};
 
 class BlackBoxSkillBar : public quellmoor_test::BlackBoxFighter {
 protected:
-    static bool skillsShown(const Glance& w) { return slotFilled(w, boltIcon); }
+    // The page: the first two icons of the tree on the panel's dark ground.
+    static bool skillsShown(const Glance& w)
+    {
+        return slotFilled(w, basicIcon) && slotFilled(w, boltIcon) &&
+               quellmoor_test::darkAround(w, Point{80.0, 80.0}) && quellmoor_test::darkAround(w, Point{320.0, 300.0});
+    }
     static double pointsChange(const Glance& a, const Glance& b)
     {
         return quellmoor_test::boxChange(a, b, pointsLeft, pointsTop, pointsRight, pointsBottom);
@@ -76,6 +83,8 @@ TEST_F(BlackBoxSkillBar, ASkillPointSpentGoesOnTheBarItsHotKeyCastsItAndASaveKee
         xdotool("key k");
         restPointer();
         closed = waitToSee([](const Glance& w) { return !skillsShown(w); }, 8.0);
+        glance(window);
+        story_ << "  picture " << keepPicture("closed.xwd") << "\n";
         story_ << seconds() << " s: " << (spent ? "a point spent" : "no point spent") << ", "
                << (onBar ? "the bolt on the bar" : "the bar's second place empty") << "\n";
         if (!onBar || !closed) {
@@ -94,6 +103,8 @@ TEST_F(BlackBoxSkillBar, ASkillPointSpentGoesOnTheBarItsHotKeyCastsItAndASaveKee
                 break;
             }
             const std::vector<Point> nearBy = creaturesNear(window);
+            story_ << seconds() << " s: power " << filled(window, Bar::Power) << ", " << nearBy.size()
+                   << " creatures on the mini map\n";
             std::vector<Point> candidates = quellmoor_test::hurtCreatures(window);
             if (!nearBy.empty()) {
                 const std::vector<Point> toward = placesToward(nearBy[0]);
@@ -107,12 +118,25 @@ TEST_F(BlackBoxSkillBar, ASkillPointSpentGoesOnTheBarItsHotKeyCastsItAndASaveKee
                     found = true;
                     const double power = filled(window, Bar::Power);
                     xdotool("key 2");
-                    cast = waitToSee([&](const Glance& w) { return filled(w, Bar::Power) < power - 0.02; }, 4.0);
+                    // Cast: the power drops by the bolt's cost, or the creature shows the bar of one hurt.
+                    const double xp = filled(window, Bar::Experience);
+                    cast = waitToSee(
+                        [&](const Glance& w) {
+                            return filled(w, Bar::Power) < power - 0.02 || !quellmoor_test::hurtCreatures(w).empty() ||
+                                   filled(w, Bar::Experience) > xp + 0.002;
+                        },
+                        4.0);
+                    glance(window);
+                    story_ << "  picture " << keepPicture("cast.xwd") << "\n";
                     story_ << seconds() << " s: 2 pressed on a creature at (" << p.x << ", " << p.y << "), power "
                            << power << (cast ? ", the bolt cast" : ", nothing cast") << "\n";
                 }
-            if (!found && !nearBy.empty())
-                walkToward(nearBy[0], 1.0);
+            // None under the pointer: a short walk toward the nearest when it is far, else the player
+            // waits for it to come (a held button on a creature would strike it and spend power).
+            if (!found && !nearBy.empty() && std::hypot(nearBy[0].x, nearBy[0].y) > 8.0)
+                walkToward(nearBy[0], 0.3);
+            else if (!found)
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
 
         // Saved, left and resumed: the bar and the point spent are kept.
