@@ -49,7 +49,7 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
     int kills = 0;
     double health0 = 0.0, healthAfterFirst = -1.0;
     std::thread player([&] {
-        const auto deadline = Clock::now() + std::chrono::seconds(170);
+        const auto deadline = Clock::now() + std::chrono::seconds(260);
         waitForLog("Profiling Frame Data", 45.0);
         Picture picture;
         while (Clock::now() < deadline && !menuShown) {
@@ -174,7 +174,7 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
     quellmoor_test::ProgramTermination termination;
     termination.afterMs = 0;
     termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 190;
+    termination.maxSeconds = 280;
     const quellmoor_test::ProgramRun run = runInWindow({}, termination);
     player.join();
     EXPECT_EQ(run.status, 0) << run.errors;

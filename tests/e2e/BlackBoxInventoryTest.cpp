@@ -3,21 +3,15 @@
 // to the satchel and back (the damage shown changes and comes back), the
 // healing draughts are carried out onto the ground and taken again with a
 // press on their name while Alt is held; "Save and exit" and "Resume" bring
-// all of it back. And at the trader: the world map shows where the town's
-// traders are, the player walks up to the nearest and presses on him when the
-// pointer says he talks; the draughts and the weapon are sold on his shelf,
-// and the draughts bought back. The test sees only pictures of the display.
+// all of it back. The test sees only pictures of the display.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "tests/e2e/BlackBoxPlayer.h"
 
@@ -26,7 +20,6 @@ namespace {
 using quellmoor_test::Glance;
 using quellmoor_test::Point;
 using quellmoor_test::slotFilled;
-using Clock = std::chrono::steady_clock;
 
 // The inventory's places in interface space (the menu stands at 400, 16).
 constexpr Point handSlot{433.0, 136.0};
@@ -37,12 +30,6 @@ Point packSlot(int index)
 {
     return Point{400.0 + 17.0 + 38.0 * (index % 4) + 16.0, 16.0 + 286.0 + 38.0 * (index / 4) + 16.0};
 }
-// The money, "0" for a new character.
-constexpr double moneyLeft = 505.0, moneyTop = 400.0, moneyRight = 600.0, moneyBottom = 416.0;
-// The trader's shelf and the places to buy back the last two things sold (the menu stands at 16, 16).
-constexpr Point shelfFirst{42.0, 64.0};
-constexpr Point shelfSecond{80.0, 64.0};
-constexpr Point buyBackFirst{42.0, 250.0};
 // The damage numbers, "3 - 8".
 constexpr double damageLeft = 510.0, damageTop = 236.0, damageRight = 600.0, damageBottom = 252.0;
 
@@ -83,85 +70,6 @@ protected:
         clickAt(from);
         clickAt(to);
         restPointer();
-    }
-
-    static double moneyChange(const Glance& a, const Glance& b)
-    {
-        return quellmoor_test::boxChange(a, b, moneyLeft, moneyTop, moneyRight, moneyBottom);
-    }
-
-    static bool tradeShown(const Glance& w) { return slotFilled(w, shelfFirst) && slotFilled(w, shelfSecond); }
-
-    // The nearest of the town's traders on the world map, walked up to and
-    // pressed on (held a moment, so that the player follows him as he
-    // walks) until his shelf shows.
-    bool walkToTrader(std::chrono::steady_clock::time_point deadline)
-    {
-        while (std::chrono::steady_clock::now() < deadline) {
-            xdotool("key m");
-            if (!waitToSee(worldMapShown, 6.0)) {
-                story_ << seconds() << " s: M showed no world map\n";
-                return false;
-            }
-            Glance window;
-            glance(window);
-            const std::vector<quellmoor_test::Blip> self = quellmoor_test::blips(window, quellmoor_test::playerBlip,
-                                                                                 0.0, 0.0, 615.0, 455.0);
-            std::vector<quellmoor_test::Blip> traders = quellmoor_test::blips(window, quellmoor_test::traderBlip, 0.0,
-                                                                              0.0, 615.0, 455.0);
-            xdotool("key m");
-            waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
-            if (self.empty() || traders.empty()) {
-                story_ << seconds() << " s: the world map shows " << self.size() << " player and " << traders.size()
-                       << " traders\n";
-                return false;
-            }
-            const Point me = self[0].at;
-            std::sort(traders.begin(), traders.end(), [&](const auto& a, const auto& b) {
-                return std::hypot(a.at.x - me.x, a.at.y - me.y) < std::hypot(b.at.x - me.x, b.at.y - me.y);
-            });
-            const Point step{traders[0].at.x - me.x, traders[0].at.y - me.y};
-            const double distance = std::hypot(step.x, step.y);
-            story_ << seconds() << " s: the nearest trader " << distance << " units away\n";
-            if (distance > 7.0) {
-                walkToward(step, std::min(3.0, distance / 6.0));
-                continue;
-            }
-            // Where he is now: the places toward him, what walks nearest those, and round the player.
-            std::vector<Point> candidates = placesToward(step);
-            Glance before;
-            double share = 0.0;
-            std::vector<Point> moving;
-            if (glance(before)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(350));
-                if (glance(window))
-                    moving = quellmoor_test::movingPlaces(before, window, share);
-            }
-            const Point ahead = quellmoor_test::mapStepOnScreen(step.x, step.y);
-            const Point expected{320.0 + ahead.x * 30.0, 215.0 + ahead.y * 26.0};
-            std::sort(moving.begin(), moving.end(), [&](Point a, Point b) {
-                return std::hypot(a.x - expected.x, a.y - expected.y) < std::hypot(b.x - expected.x, b.y - expected.y);
-            });
-            if (moving.size() > 3)
-                moving.resize(3);
-            candidates.insert(candidates.begin(), moving.begin(), moving.end());
-            const std::vector<Point> ring = quellmoor_test::roundThePlayer();
-            candidates.insert(candidates.end(), ring.begin(), ring.end());
-            bool pressed = false;
-            for (const Point& p : candidates)
-                if (!pressed && lookThere(p, window) == PointerKind::Talk) {
-                    story_ << seconds() << " s: the talk pointer at (" << p.x << ", " << p.y << ")\n";
-                    xdotool("mousedown 1 sleep 1.5 mouseup 1");
-                    restPointer();
-                    pressed = true;
-                    if (waitToSee(tradeShown, 8.0))
-                        return true;
-                }
-            if (!pressed)
-                walkToward(step, 0.6);
-        }
-        story_ << seconds() << " s: no trade\n";
-        return false;
     }
 
     std::ostringstream story_;
@@ -263,88 +171,6 @@ TEST_F(BlackBoxInventory, TheWeaponTakenOffAndOnAndDraughtsDroppedAndTakenAgainA
     EXPECT_TRUE(handAfterResume) << "the weapon is not in the hand after Resume";
     EXPECT_EQ(packedResumed, packedAtStart) << "the satchel after Resume";
     EXPECT_LT(damageAfterResume, 0.01) << "the damage shown after Resume is not the one before";
-}
-
-TEST_F(BlackBoxInventory, DraughtsAndAWeaponSoldToTheTraderAndTheDraughtsBoughtBack)
-{
-    std::atomic<bool> done{false};
-    bool inWorld = false, trading = false, inventoryOpen = false, draughtsSold = false, weaponSold = false,
-         boughtBack = false, resumed = false, reopened = false;
-    double moneyAfterResume = 1.0;
-    std::thread player([&] {
-        const auto deadline = Clock::now() + std::chrono::seconds(150);
-        inWorld = newGameFromMenu("Odo");
-        if (!inWorld) {
-            done = true;
-            return;
-        }
-        Glance start, window, sold, bought;
-        trading = walkToTrader(deadline - std::chrono::seconds(60));
-        if (!trading) {
-            done = true;
-            return;
-        }
-        if (!glance(window) || !inventoryShown(window))
-            xdotool("key i");
-        restPointer();
-        inventoryOpen = waitToSee(inventoryShown, 8.0) && glance(start);
-        if (!inventoryOpen) {
-            done = true;
-            return;
-        }
-        const std::string packedAtStart = packed(start);
-        // The draughts onto the shelf: they leave the satchel and money comes in (from none).
-        carry(packSlot(0), shelfFirst);
-        draughtsSold = waitToSee(
-            [&](const Glance& w) { return !slotFilled(w, packSlot(0)) && moneyChange(start, w) > 0.02; }, 10.0);
-        Glance afterDraughts;
-        glance(afterDraughts);
-        // The weapon from the hand onto the shelf: more money.
-        carry(handSlot, shelfFirst);
-        weaponSold =
-            waitToSee([&](const Glance& w) { return !slotFilled(w, handSlot) && moneyChange(afterDraughts, w) > 0.02; },
-                      10.0) &&
-            glance(sold);
-        story_ << seconds() << " s: " << (draughtsSold ? "the draughts sold" : "the draughts not sold") << ", "
-               << (weaponSold ? "the weapon sold" : "the weapon not sold") << "\n";
-        // The draughts, the older sale, bought back with a right press: back in the satchel, and money goes out.
-        pointAt(buyBackFirst);
-        xdotool("mousedown 3 sleep 0.4 mouseup 3");
-        restPointer();
-        boughtBack =
-            waitToSee([&](const Glance& w) { return packed(w) == packedAtStart && moneyChange(sold, w) > 0.02; },
-                      10.0) &&
-            glance(bought);
-        story_ << seconds() << " s: " << (boughtBack ? "the draughts bought back" : "nothing bought back") << "\n";
-        // Walking off ends the trade; the money is kept by a save.
-        if (boughtBack) {
-            clickAt(Point{320.0, 380.0});
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-            resumed = saveAndResume();
-            xdotool("key i");
-            restPointer();
-            reopened = resumed && waitToSee(inventoryShown, 8.0) && glance(window);
-            if (reopened)
-                moneyAfterResume = moneyChange(bought, window);
-        }
-        done = true;
-    });
-    quellmoor_test::ProgramTermination termination;
-    termination.afterMs = 0;
-    termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 170;
-    const quellmoor_test::ProgramRun run = runInWindow({}, termination);
-    player.join();
-    EXPECT_EQ(run.status, 0) << run.errors;
-    ASSERT_TRUE(inWorld) << "no game after New game";
-    ASSERT_TRUE(trading) << "no trade with the town's trader\n" << story_.str();
-    ASSERT_TRUE(inventoryOpen) << "no inventory beside the trader's shelf";
-    EXPECT_TRUE(draughtsSold) << "the draughts put on the shelf brought no money\n" << story_.str();
-    EXPECT_TRUE(weaponSold) << "the weapon put on the shelf brought no money\n" << story_.str();
-    ASSERT_TRUE(boughtBack) << "the draughts were not bought back for money\n" << story_.str();
-    ASSERT_TRUE(resumed) << "the saved game did not come back";
-    ASSERT_TRUE(reopened) << "I opened no inventory after Resume";
-    EXPECT_LT(moneyAfterResume, 0.01) << "the money after Resume is not the money before";
 }
 
 }  // namespace

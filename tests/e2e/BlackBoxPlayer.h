@@ -407,9 +407,8 @@ std::vector<Blip> blips(const Window& window, uint32_t rgb, double left, double 
     return found;
 }
 
-// The maps' colours: the player green, a way into the next level purple,
-// creatures red, and the people of the town who trade cyan.
-constexpr uint32_t playerBlip = 0x00ff00, passageBlip = 0x800080, creatureBlip = 0xff0000, traderBlip = 0x00ffff;
+// The maps' colours: the player green, a way into the next level purple, creatures red.
+constexpr uint32_t playerBlip = 0x00ff00, passageBlip = 0x800080, creatureBlip = 0xff0000;
 
 // The mini map in the top right corner, in interface space.
 constexpr double miniMapLeft = 512.0, miniMapTop = 8.0, miniMapRight = 632.0, miniMapBottom = 128.0;
@@ -426,7 +425,7 @@ inline Point mapStepOnScreen(double mapX, double mapY)
 // of the town is, and the mini map where the creatures are.
 class BlackBoxFighter : public BlackBox {
 protected:
-    enum class PointerKind { Attack, Talk, Normal, Unknown };
+    enum class PointerKind { Attack, Normal, Unknown };
 
     void SetUp() override
     {
@@ -436,7 +435,6 @@ protected:
         const std::string cursors = std::string(sourceDir()) + "/Assets/Textures/cursors/";
         ASSERT_TRUE(readCursorImage(cursors + "attackCursor.tga", attack_));
         ASSERT_TRUE(readCursorImage(cursors + "normalCursor.tga", normal_));
-        ASSERT_TRUE(readCursorImage(cursors + "talkCursor.tga", talk_));
     }
 
     using BlackBox::clickAt;
@@ -450,13 +448,10 @@ protected:
     PointerKind pointerAt(const Glance& window, Point ui) const
     {
         const float attack = shownShare(window, attack_, int(ui.x), int(ui.y));
-        const float talk = shownShare(window, talk_, int(ui.x), int(ui.y));
         const float normal = shownShare(window, normal_, int(ui.x), int(ui.y));
-        if (attack > 0.7f && attack > std::max(normal, talk) + 0.3f)
+        if (attack > 0.7f && attack > normal + 0.3f)
             return PointerKind::Attack;
-        if (talk > 0.7f && talk > std::max(normal, attack) + 0.3f)
-            return PointerKind::Talk;
-        if (normal > 0.7f && normal > std::max(attack, talk) + 0.3f)
+        if (normal > 0.7f && normal > attack + 0.3f)
             return PointerKind::Normal;
         return PointerKind::Unknown;
     }
@@ -545,12 +540,18 @@ protected:
         Point heading{0.0, -1.0};
         bool headingKnown = false;
         Point lastPlace{-1000.0, -1000.0};
-        int stuck = 0;
+        int stuck = 0, beyond = 0;
         while (std::chrono::steady_clock::now() < deadline) {
             Glance window;
             if (glance(window) && !creaturesNear(window).empty()) {
                 story << seconds() << " s: creatures on the mini map\n";
                 return true;
+            }
+            // Through the passage the way on is the way the player came: no need to look at the map.
+            if (beyond > 0) {
+                --beyond;
+                walkToward(Point{heading.x * 20.0, heading.y * 20.0}, 3.0);
+                continue;
             }
             xdotool("key m");
             if (!waitToSee(worldMapShown, 6.0)) {
@@ -569,11 +570,14 @@ protected:
                 step = Point{ways[0].at.x - me.x, ways[0].at.y - me.y};
                 const double length = std::hypot(step.x, step.y);
                 // At the passage itself the way on is the way the player came.
-                if (length > 6.0) {
+                if (length > 10.0) {
                     heading = Point{step.x / length, step.y / length};
                     headingKnown = true;
-                } else
+                } else {
                     step = Point{heading.x * 20.0, heading.y * 20.0};
+                    // The next level's own ways out show on the map from here on: the player keeps going.
+                    beyond = 1000;
+                }
                 stuck = std::hypot(me.x - lastPlace.x, me.y - lastPlace.y) < 1.5 ? stuck + 1 : 0;
                 lastPlace = me;
                 story << seconds() << " s: on the world map at (" << me.x << ", " << me.y << "), the way out ("
@@ -592,7 +596,7 @@ protected:
             if (stuck >= 2)
                 step = Point{step.x - step.y * 0.8, step.y + step.x * 0.8};
             // About five units a second: held until near the passage, and a few seconds on beyond it.
-            walkToward(step, std::clamp(std::hypot(step.x, step.y) / 5.0, 2.0, 8.0));
+            walkToward(step, std::clamp(std::hypot(step.x, step.y) / 4.0, 2.0, 10.0));
         }
         story << seconds() << " s: still in the town\n";
         return false;
@@ -659,7 +663,6 @@ protected:
 
     CursorImage attack_;
     CursorImage normal_;
-    CursorImage talk_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

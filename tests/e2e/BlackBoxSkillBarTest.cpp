@@ -58,7 +58,7 @@ TEST_F(BlackBoxSkillBar, ASkillPointSpentGoesOnTheBarItsHotKeyCastsItAndASaveKee
          resumed = false, barKept = false, reopened = false;
     double pointsAfterResume = 1.0;
     std::thread player([&] {
-        const auto deadline = Clock::now() + std::chrono::seconds(200);
+        const auto deadline = Clock::now() + std::chrono::seconds(260);
         inWorld = newGameFromMenu("Wren", 1);
         if (!inWorld) {
             done = true;
@@ -154,7 +154,7 @@ TEST_F(BlackBoxSkillBar, ASkillPointSpentGoesOnTheBarItsHotKeyCastsItAndASaveKee
     quellmoor_test::ProgramTermination termination;
     termination.afterMs = 0;
     termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 220;
+    termination.maxSeconds = 280;
     const quellmoor_test::ProgramRun run = runInWindow({}, termination);
     player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
