@@ -569,9 +569,11 @@ protected:
                 });
                 step = Point{ways[0].at.x - me.x, ways[0].at.y - me.y};
                 const double length = std::hypot(step.x, step.y);
-                // At the passage itself the way on is the way the player came.
+                // At the passage itself the way on is the way out of the town's middle, where the
+                // player set out: the first look at the map gives it.
                 if (length > 10.0) {
-                    heading = Point{step.x / length, step.y / length};
+                    if (!headingKnown)
+                        heading = Point{step.x / length, step.y / length};
                     headingKnown = true;
                 } else {
                     step = Point{heading.x * 20.0, heading.y * 20.0};

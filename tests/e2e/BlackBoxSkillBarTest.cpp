@@ -131,12 +131,9 @@ TEST_F(BlackBoxSkillBar, ASkillPointSpentGoesOnTheBarItsHotKeyCastsItAndASaveKee
                     story_ << seconds() << " s: 2 pressed on a creature at (" << p.x << ", " << p.y << "), power "
                            << power << (cast ? ", the bolt cast" : ", nothing cast") << "\n";
                 }
-            // None under the pointer: a short walk toward the nearest when it is far, else the player
-            // waits for it to come (a held button on a creature would strike it and spend power).
-            if (!found && !nearBy.empty() && std::hypot(nearBy[0].x, nearBy[0].y) > 8.0)
-                walkToward(nearBy[0], 0.3);
-            else if (!found)
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // None under the pointer: a few steps toward the nearest.
+            if (!found && !nearBy.empty() && std::hypot(nearBy[0].x, nearBy[0].y) > 4.0)
+                walkToward(nearBy[0], 1.0);
         }
 
         // Saved, left and resumed: the bar and the point spent are kept.
