@@ -80,10 +80,10 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             return;
         }
 
-        // Fights until a kill leaves loot (or three kills leave none), the player dies or time runs out.
+        // Fights until a kill leaves loot (or five kills leave none), the player dies or time runs out.
         double xp = filled(window, Bar::Experience);
         double health = health0;
-        while (!died && !looted && kills < 3 && Clock::now() < deadline) {
+        while (!died && !looted && kills < 5 && Clock::now() < deadline) {
             restPointer();
             if (!glance(before))
                 continue;

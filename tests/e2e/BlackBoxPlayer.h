@@ -240,15 +240,15 @@ inline double viewChange(const Picture& a, const Picture& b)
 
 // ---------------------------------------------------------------- the interface as a player reads it
 
-enum class Bar { Health, Power, Experience };
+enum class Bar { Health, Experience };
 
 // How far a bar of the interface is filled, 0 to 1: the last column of its
-// middle row in the bar's colour (the health bar red, power blue, experience yellow).
+// middle row in the bar's colour (the health bar red, experience yellow).
 template <class Window>
 double filled(const Window& window, Bar bar)
 {
-    const double left = 10.0, width = bar == Bar::Experience ? 620.0 : 150.0;
-    const double middle = bar == Bar::Health ? 434.0 : bar == Bar::Power ? 450.0 : 468.0;
+    const double left = 10.0, width = bar == Bar::Health ? 150.0 : 620.0;
+    const double middle = bar == Bar::Health ? 434.0 : 468.0;
     const int y = int(middle * window.height / 480.0);
     const int x0 = int(left * window.width / 640.0) + 1;
     const int x1 = int((left + width) * window.width / 640.0) - 1;
@@ -256,9 +256,7 @@ double filled(const Window& window, Bar bar)
     for (int x = x0; x < x1; ++x) {
         const uint32_t v = window.at(x, y);
         const int r = int(v >> 16 & 0xffu), g = int(v >> 8 & 0xffu), b = int(v & 0xffu);
-        const bool coloured = bar == Bar::Health  ? r > 140 && g < 90 && b < 90
-                              : bar == Bar::Power ? b > 140 && r < 90 && g < 90
-                                                  : r > 140 && g > 140 && b < 90;
+        const bool coloured = bar == Bar::Health ? r > 140 && g < 90 && b < 90 : r > 140 && g > 140 && b < 90;
         if (coloured)
             last = x;
     }
