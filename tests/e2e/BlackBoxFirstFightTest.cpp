@@ -80,10 +80,11 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             return;
         }
 
-        // Fights until a kill leaves loot (or five kills leave none), the player dies or time runs out.
+        // Fights until a kill leaves loot (or eight kills leave none: most kills leave nothing), the player
+        // dies or time runs out.
         double xp = filled(window, Bar::Experience);
         double health = health0;
-        while (!died && !looted && kills < 5 && Clock::now() < deadline) {
+        while (!died && !looted && kills < 8 && Clock::now() < deadline) {
             restPointer();
             if (!glance(before))
                 continue;
@@ -186,7 +187,8 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
     ASSERT_GT(kills, 0) << "no creature died" << (died ? "; the player died first" : "") << "\n" << story_.str();
     EXPECT_GT(healthAfterFirst, 0.5) << "the first fight was won with half the health or less\n" << story_.str();
     EXPECT_TRUE(looted) << kills << " kills left nothing on the ground\n" << story_.str();
-    std::cout << "first fight won with " << healthAfterFirst * 100.0 << "% of the health left\n";
+    std::cout << "first fight won with " << healthAfterFirst * 100.0 << "% of the health left; " << kills << " kills, "
+              << (looted ? "loot seen" : "no loot") << "\n";
 }
 
 }  // namespace
