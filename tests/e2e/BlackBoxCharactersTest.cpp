@@ -69,7 +69,7 @@ CharacterFileFacts readFacts(const std::string& data)
 
 TEST_F(BlackBox, TwoCharactersMadeAndPlayedInTurnKeepTheirOwnClassAndLevel)
 {
-    std::atomic<bool> done {false};
+    std::atomic<bool> done{false};
     bool steps[5] = {};
     CharacterFileFacts annaFirst;
     std::thread player([&] {
@@ -124,10 +124,10 @@ TEST_F(BlackBox, TwoCharactersMadeAndPlayedInTurnKeepTheirOwnClassAndLevel)
     ASSERT_TRUE(steps[2]) << "Bram's game did not start and end";
     ASSERT_TRUE(steps[3]) << "Anna did not play again from the list";
 
-    const CharacterFileFacts anna =
-        readFacts(quellmoor_test::readProgramFile((userFolder() / "chars/Anna.chr").string()));
-    const CharacterFileFacts bram =
-        readFacts(quellmoor_test::readProgramFile((userFolder() / "chars/Bram.chr").string()));
+    const CharacterFileFacts anna = readFacts(
+        quellmoor_test::readProgramFile((userFolder() / "chars/Anna.chr").string()));
+    const CharacterFileFacts bram = readFacts(
+        quellmoor_test::readProgramFile((userFolder() / "chars/Bram.chr").string()));
     ASSERT_TRUE(annaFirst.read && anna.read && bram.read) << "a character file is missing or unreadable";
     EXPECT_EQ(anna.className, "ClassWarden");
     EXPECT_EQ(bram.className, "ClassSeer");

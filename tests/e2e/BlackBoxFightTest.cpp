@@ -30,16 +30,18 @@
 
 #include "tests/TestPaths.h"
 #include "tests/e2e/BlackBoxPlayer.h"
-#include "tests/e2e/CursorImage.h"
 #include "tests/e2e/MovingPlaces.h"
 
 namespace {
 
+using quellmoor_test::Bar;
 using quellmoor_test::BlackBox;
-using quellmoor_test::CursorImage;
+using quellmoor_test::filled;
 using quellmoor_test::Glance;
+using quellmoor_test::hurtCreatures;
 using quellmoor_test::Picture;
 using quellmoor_test::Point;
+using quellmoor_test::roundThePlayer;
 using Clock = std::chrono::steady_clock;
 
 // The character of the saved game.
@@ -49,128 +51,11 @@ constexpr const char* savedCharacter = "Player";
 
 // Four units back toward the town's passage, and a step on into the wild
 // (interface space, the player's feet at the view's centre).
-constexpr Point backToTown {225.0, 343.0};
-constexpr Point intoTheWild {429.0, 122.0};
+constexpr Point backToTown{225.0, 343.0};
+constexpr Point intoTheWild{429.0, 122.0};
 
-// The ground 1.5, 2.5 and 3.5 units from the player, all round, at a
-// creature's middle height: where one that bites stands. (The player's feet
-// are at the view's centre; a unit of ground near them is about 22
-// interface units across and 19 up the screen.)
-std::vector<Point> roundThePlayer()
-{
-    std::vector<Point> places;
-    for (double units : {1.5, 2.5, 3.5})
-        for (int step = 0; step < 8; ++step) {
-            const double angle = step * M_PI / 4.0;
-            places.push_back(Point {320.0 + 22.0 * units * std::cos(angle), 230.0 + 19.0 * units * std::sin(angle)});
-        }
-    return places;
-}
-
-// ---------------------------------------------------------------- what the window shows
-
-enum class Bar { Health, Experience };
-
-// How far a bar of the interface is filled, 0 to 1: the last column of its
-// middle row in the bar's colour (the health bar red, experience yellow).
-template <class Window>
-double filled(const Window& window, Bar bar)
-{
-    const double left = 10.0, width = bar == Bar::Health ? 150.0 : 620.0;
-    const double middle = bar == Bar::Health ? 434.0 : 468.0;
-    const int y = int(middle * window.height / 480.0);
-    const int x0 = int(left * window.width / 640.0) + 1;
-    const int x1 = int((left + width) * window.width / 640.0) - 1;
-    int last = x0 - 1;
-    for (int x = x0; x < x1; ++x) {
-        const uint32_t v = window.at(x, y);
-        const int r = int(v >> 16 & 0xffu), g = int(v >> 8 & 0xffu), b = int(v & 0xffu);
-        const bool coloured = bar == Bar::Health ? r > 140 && g < 90 && b < 90 : r > 140 && g > 140 && b < 90;
-        if (coloured)
-            last = x;
-    }
-    return double(last + 1 - x0) / double(x1 - x0);
-}
-
-// Creatures the player has hurt: an enemy that has lost health shows a red
-// bar on a black plate over its head, 30 by 4 interface units. The place
-// below each such bar, where the creature stands, in interface space.
-std::vector<Point> hurtCreatures(const Glance& window)
-{
-    auto red = [&](int x, int y) {
-        const uint32_t v = window.at(x, y);
-        return (v >> 16 & 0xffu) > 150 && (v >> 8 & 0xffu) < 80 && (v & 0xffu) < 80;
-    };
-    auto dark = [&](int x, int y) {
-        const uint32_t v = window.at(x, y);
-        return (v >> 16 & 0xffu) + (v >> 8 & 0xffu) + (v & 0xffu) < 90;
-    };
-    const int barWidth = 30 * window.width / 640, barHeight = 4 * window.height / 480;
-    std::vector<Point> places;
-    for (int y = 1; y + barHeight + 2 < window.height * 400 / 480; ++y)
-        for (int x = 1; x + barWidth + 1 < window.width; ++x) {
-            if (!red(x, y) || red(x - 1, y) || red(x, y - 1) || !dark(x - 1, y))
-                continue;
-            int length = 0;
-            while (length < barWidth + 2 && red(x + length, y))
-                ++length;
-            int thickness = 0;
-            while (thickness < barHeight + 3 && red(x, y + thickness))
-                ++thickness;
-            // Cut short by the black of the plate; as tall as a bar, no taller.
-            if (length < 2 || length >= barWidth || !dark(x + length, y) || !dark(x + barWidth - 1, y) ||
-                thickness < barHeight - 1 || thickness > barHeight + 1)
-                continue;
-            places.push_back(Point {(x + barWidth / 2.0) * 640.0 / window.width, y * 480.0 / window.height + 22.0});
-            x += barWidth;
-        }
-    return places;
-}
-
-enum class PointerKind { Attack, Normal, Unknown };
-
-class BlackBoxFight : public BlackBox {
+class BlackBoxFight : public quellmoor_test::BlackBoxFighter {
 protected:
-    void SetUp() override
-    {
-        BlackBox::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        const std::string cursors = std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/";
-        ASSERT_TRUE(quellmoor_test::readCursorImage(cursors + "attackCursor.tga", attack_));
-        ASSERT_TRUE(quellmoor_test::readCursorImage(cursors + "normalCursor.tga", normal_));
-    }
-
-    void pointAt(Point ui) { BlackBox::pointAt(ui.x, ui.y); }
-    void clickAt(Point ui) { BlackBox::clickAt(ui.x, ui.y); }
-
-    // Which pointer the window shows with its tip at an interface point.
-    PointerKind pointerAt(const Glance& window, Point ui) const
-    {
-        const float attack = quellmoor_test::shownShare(window, attack_, int(ui.x), int(ui.y));
-        const float normal = quellmoor_test::shownShare(window, normal_, int(ui.x), int(ui.y));
-        if (attack > 0.7f && attack > normal + 0.3f)
-            return PointerKind::Attack;
-        if (normal > 0.7f && normal > attack + 0.3f)
-            return PointerKind::Normal;
-        return PointerKind::Unknown;
-    }
-
-    // The pointer moved to a point, and what the game drew there once a frame showed it.
-    PointerKind lookThere(Point ui, Glance& window)
-    {
-        xdotool("mousemove " + std::to_string(screenX(ui.x)) + " " + std::to_string(screenY(ui.y)));
-        PointerKind kind = PointerKind::Unknown;
-        for (int tries = 0; tries < 5 && kind == PointerKind::Unknown; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(tries == 0 ? 120 : 100));
-            if (glance(window))
-                kind = pointerAt(window, ui);
-        }
-        return kind;
-    }
-
-    CursorImage attack_;
-    CursorImage normal_;
     std::ostringstream story_;
 };
 
@@ -180,7 +65,7 @@ TEST_F(BlackBoxFight, ACreatureBesideTheTownIsFoughtWithTheMouse)
     std::filesystem::create_directories(userFolder());
     std::filesystem::copy(saves / "chars", userFolder() / "chars", std::filesystem::copy_options::recursive);
 
-    std::atomic<bool> done {false};
+    std::atomic<bool> done{false};
     bool menuShown = false, inWorld = false, sawMonster = false, died = false, killed = false, hurt = false;
     int fights = 0;
     double health0 = 0.0, xp0 = 0.0;

@@ -7,12 +7,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "tests/TestPaths.h"
+#include "tests/e2e/CursorImage.h"
+#include "tests/e2e/MovingPlaces.h"
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/PictureCompare.h"
 #include "tests/e2e/ProgramRun.h"
@@ -122,6 +131,55 @@ protected:
     // right edge, the same place in every run (the game draws the pointer).
     void restPointer() { pointAt(625, 250); }
 
+    // Looks at the whole display until the window shows what seen sees; false after seconds.
+    bool waitForWindow(const std::function<bool(const Picture&)>& seen, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        Picture window;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (look(window) && window.width == 800 && seen(window))
+                return true;
+        }
+        return false;
+    }
+
+    // The main menu's entries on black; the world drawn from edge to edge.
+    static bool atMainMenu(const Picture& w);
+    static bool inTheWorld(const Picture& w);
+
+    // Once the program is up: the main menu, a new character made there and its world shown.
+    bool newGameFromMenu(const std::string& name, int classRow = 0)
+    {
+        waitForLog("Profiling Frame Data", 45.0);
+        if (!waitForWindow(atMainMenu, 45.0))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        createCharacter(name, classRow);
+        if (!waitForWindow(inTheWorld, 60.0))
+            return false;
+        restPointer();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return true;
+    }
+
+    // Escape, "Save and exit", the main menu, "Resume": the saved game back on the screen.
+    bool saveAndResume()
+    {
+        xdotool("key Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        clickAt(320, 252);  // in-game menu: "Save and exit"
+        if (!waitForWindow(atMainMenu, 45.0))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        clickAt(320, 261);  // Main: "Resume"
+        if (!waitForWindow(inTheWorld, 60.0))
+            return false;
+        restPointer();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return true;
+    }
+
     // A quick picture of the window once look() has found where it lies.
     bool glance(Glance& window)
     {
@@ -158,6 +216,15 @@ inline double viewLit(const Picture& window)
     return double(lit) / (double(bottom) * double(window.width));
 }
 
+inline bool BlackBox::atMainMenu(const Picture& w)
+{
+    return menuBandLit(w) > 1000 && viewLit(w) < 0.5;
+}
+inline bool BlackBox::inTheWorld(const Picture& w)
+{
+    return viewLit(w) > 0.6;
+}
+
 // The share of view pixels that changed between two pictures, by a step
 // that the dim ground of a night still makes when it moves.
 inline double viewChange(const Picture& a, const Picture& b)
@@ -170,5 +237,433 @@ inline double viewChange(const Picture& a, const Picture& b)
             changed += largestChannelDifference(a.at(x, y), b.at(x, y)) > 12;
     return double(changed) / (double(bottom) * double(width));
 }
+
+// ---------------------------------------------------------------- the interface as a player reads it
+
+enum class Bar { Health, Experience };
+
+// How far a bar of the interface is filled, 0 to 1: the last column of its
+// middle row in the bar's colour (the health bar red, experience yellow).
+template <class Window>
+double filled(const Window& window, Bar bar)
+{
+    const double left = 10.0, width = bar == Bar::Health ? 150.0 : 620.0;
+    const double middle = bar == Bar::Health ? 434.0 : 468.0;
+    const int y = int(middle * window.height / 480.0);
+    const int x0 = int(left * window.width / 640.0) + 1;
+    const int x1 = int((left + width) * window.width / 640.0) - 1;
+    int last = x0 - 1;
+    for (int x = x0; x < x1; ++x) {
+        const uint32_t v = window.at(x, y);
+        const int r = int(v >> 16 & 0xffu), g = int(v >> 8 & 0xffu), b = int(v & 0xffu);
+        const bool coloured = bar == Bar::Health ? r > 140 && g < 90 && b < 90 : r > 140 && g > 140 && b < 90;
+        if (coloured)
+            last = x;
+    }
+    return double(last + 1 - x0) / double(x1 - x0);
+}
+
+// A slot of a menu or of the quick-use bar (32 interface units a side,
+// centred on a point) holds something: an empty slot is dark inside, an
+// icon has bright parts.
+template <class Window>
+bool slotFilled(const Window& window, Point centre)
+{
+    int bright = 0, all = 0;
+    for (double dy = -11.0; dy <= 11.0; dy += 0.5)
+        for (double dx = -11.0; dx <= 11.0; dx += 0.5) {
+            const uint32_t v = window.at(int((centre.x + dx) * window.width / 640.0),
+                                         int((centre.y + dy) * window.height / 480.0));
+            bright += (v >> 16 & 0xffu) + (v >> 8 & 0xffu) + (v & 0xffu) > 330 ? 1 : 0;
+            ++all;
+        }
+    return bright * 20 > all;
+}
+
+// A square of the interface space around a point is dark on the whole, as
+// an empty slot or a menu's panel is (the ground by day is not).
+template <class Window>
+bool darkAround(const Window& window, Point centre, double half = 10.0)
+{
+    double sum = 0.0;
+    int all = 0;
+    for (double dy = -half; dy <= half; dy += 1.0)
+        for (double dx = -half; dx <= half; dx += 1.0) {
+            const uint32_t v = window.at(int((centre.x + dx) * window.width / 640.0),
+                                         int((centre.y + dy) * window.height / 480.0));
+            sum += double((v >> 16 & 0xffu) + (v >> 8 & 0xffu) + (v & 0xffu));
+            ++all;
+        }
+    return sum / all < 200.0;
+}
+
+// The share of a box of the interface space (left, top, right, bottom) that
+// differs between two pictures: what a number or a name drawn there changes.
+template <class Window>
+double boxChange(const Window& a, const Window& b, double left, double top, double right, double bottom)
+{
+    int changed = 0, all = 0;
+    for (int y = int(top * a.height / 480.0); y < int(bottom * a.height / 480.0); ++y)
+        for (int x = int(left * a.width / 640.0); x < int(right * a.width / 640.0); ++x) {
+            changed += largestChannelDifference(a.at(x, y), b.at(x, y)) > 48 ? 1 : 0;
+            ++all;
+        }
+    return all > 0 ? double(changed) / double(all) : 0.0;
+}
+
+// Creatures the player has hurt: an enemy that has lost health shows a red
+// bar on a black plate over its head, 30 by 4 interface units. The place
+// below each such bar, where the creature stands, in interface space.
+inline std::vector<Point> hurtCreatures(const Glance& window)
+{
+    auto red = [&](int x, int y) {
+        const uint32_t v = window.at(x, y);
+        return (v >> 16 & 0xffu) > 150 && (v >> 8 & 0xffu) < 80 && (v & 0xffu) < 80;
+    };
+    auto dark = [&](int x, int y) {
+        const uint32_t v = window.at(x, y);
+        return (v >> 16 & 0xffu) + (v >> 8 & 0xffu) + (v & 0xffu) < 90;
+    };
+    const int barWidth = 30 * window.width / 640, barHeight = 4 * window.height / 480;
+    std::vector<Point> places;
+    for (int y = 1; y + barHeight + 2 < window.height * 400 / 480; ++y)
+        for (int x = 1; x + barWidth + 1 < window.width; ++x) {
+            if (!red(x, y) || red(x - 1, y) || red(x, y - 1) || !dark(x - 1, y))
+                continue;
+            int length = 0;
+            while (length < barWidth + 2 && red(x + length, y))
+                ++length;
+            int thickness = 0;
+            while (thickness < barHeight + 3 && red(x, y + thickness))
+                ++thickness;
+            // Cut short by the black of the plate; as tall as a bar, no taller.
+            if (length < 2 || length >= barWidth || !dark(x + length, y) || !dark(x + barWidth - 1, y) ||
+                thickness < barHeight - 1 || thickness > barHeight + 1)
+                continue;
+            places.push_back(Point{(x + barWidth / 2.0) * 640.0 / window.width, y * 480.0 / window.height + 22.0});
+            x += barWidth;
+        }
+    return places;
+}
+
+// The ground 1.5, 2.5 and 3.5 units from the player, all round, at a
+// creature's middle height: where one that bites stands. (The player's feet
+// are at the view's centre; a unit of ground near them is about 22
+// interface units across and 19 up the screen.)
+inline std::vector<Point> roundThePlayer()
+{
+    std::vector<Point> places;
+    for (double units : {1.5, 2.5, 3.5})
+        for (int step = 0; step < 8; ++step) {
+            const double angle = step * M_PI / 4.0;
+            places.push_back(Point{320.0 + 22.0 * units * std::cos(angle), 230.0 + 19.0 * units * std::sin(angle)});
+        }
+    return places;
+}
+
+// A dot of one colour on a map, in interface space, and how many pixels it has.
+struct Blip {
+    Point at;
+    int pixels = 0;
+};
+
+// The dots of a colour (each channel within 40 of it) inside a box of the
+// interface space, gathered into one per patch.
+template <class Window>
+std::vector<Blip> blips(const Window& window, uint32_t rgb, double left, double top, double right, double bottom)
+{
+    struct Patch {
+        int x, y;
+        double sumX = 0.0, sumY = 0.0;
+        int pixels = 0;
+    };
+    std::vector<Patch> patches;
+    const int x0 = std::max(0, int(left * window.width / 640.0)),
+              x1 = std::min(window.width, int(right * window.width / 640.0));
+    const int y0 = std::max(0, int(top * window.height / 480.0)),
+              y1 = std::min(window.height, int(bottom * window.height / 480.0));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (largestChannelDifference(window.at(x, y), rgb) > 40)
+                continue;
+            auto patch = std::find_if(patches.begin(), patches.end(),
+                                      [&](const Patch& p) { return std::abs(p.x - x) < 8 && std::abs(p.y - y) < 8; });
+            if (patch == patches.end()) {
+                patches.push_back(Patch{x, y});
+                patch = patches.end() - 1;
+            }
+            patch->sumX += x;
+            patch->sumY += y;
+            ++patch->pixels;
+        }
+    std::vector<Blip> found;
+    for (const Patch& p : patches)
+        if (p.pixels >= 4)
+            found.push_back(Blip{Point{(p.sumX / p.pixels + 0.5) * 640.0 / window.width,
+                                       (p.sumY / p.pixels + 0.5) * 480.0 / window.height},
+                                 p.pixels});
+    return found;
+}
+
+// The maps' colours: the player green, a way into the next level purple, creatures red.
+constexpr uint32_t playerBlip = 0x00ff00, passageBlip = 0x800080, creatureBlip = 0xff0000;
+
+// The mini map in the top right corner, in interface space.
+constexpr double miniMapLeft = 512.0, miniMapTop = 8.0, miniMapRight = 632.0, miniMapBottom = 128.0;
+
+// A step on a map (y down, north up) as a step on the screen: the view looks
+// at the ground from the south-west corner, so north is up and to the right.
+inline Point mapStepOnScreen(double mapX, double mapY)
+{
+    return Point{(mapX - mapY) / std::sqrt(2.0), (mapX + mapY) / std::sqrt(2.0)};
+}
+
+// A player who walks, looks at the maps and fights: the pointers the game
+// draws tell a creature under the pointer, the world map where the way out
+// of the town is, and the mini map where the creatures are.
+class BlackBoxFighter : public BlackBox {
+protected:
+    enum class PointerKind { Attack, Normal, Unknown };
+
+    void SetUp() override
+    {
+        BlackBox::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const std::string cursors = std::string(sourceDir()) + "/Assets/Textures/cursors/";
+        ASSERT_TRUE(readCursorImage(cursors + "attackCursor.tga", attack_));
+        ASSERT_TRUE(readCursorImage(cursors + "normalCursor.tga", normal_));
+    }
+
+    using BlackBox::clickAt;
+    using BlackBox::pointAt;
+    void pointAt(Point ui) { BlackBox::pointAt(ui.x, ui.y); }
+    void clickAt(Point ui) { BlackBox::clickAt(ui.x, ui.y); }
+
+    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+
+    // Which pointer the window shows with its tip at an interface point.
+    PointerKind pointerAt(const Glance& window, Point ui) const
+    {
+        const float attack = shownShare(window, attack_, int(ui.x), int(ui.y));
+        const float normal = shownShare(window, normal_, int(ui.x), int(ui.y));
+        if (attack > 0.7f && attack > normal + 0.3f)
+            return PointerKind::Attack;
+        if (normal > 0.7f && normal > attack + 0.3f)
+            return PointerKind::Normal;
+        return PointerKind::Unknown;
+    }
+
+    // The pointer moved to a point, and what the game drew there once a frame showed it.
+    PointerKind lookThere(Point ui, Glance& window)
+    {
+        xdotool("mousemove " + std::to_string(screenX(ui.x)) + " " + std::to_string(screenY(ui.y)));
+        PointerKind kind = PointerKind::Unknown;
+        for (int tries = 0; tries < 5 && kind == PointerKind::Unknown; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(tries == 0 ? 120 : 100));
+            if (glance(window))
+                kind = pointerAt(window, ui);
+        }
+        return kind;
+    }
+
+    // Glances until seen answers true; false after seconds.
+    bool waitToSee(const std::function<bool(const Glance&)>& seen, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        Glance window;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (glance(window) && seen(window))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return false;
+    }
+
+    // The world map shows the player outside the mini map's corner.
+    static bool worldMapShown(const Glance& window)
+    {
+        for (const Blip& b : blips(window, playerBlip, 0.0, 0.0, 640.0, 420.0))
+            if (b.at.x < miniMapLeft - 10.0 || b.at.y > miniMapBottom + 10.0)
+                return true;
+        return false;
+    }
+
+    // The creatures on the mini map, nearest first, as steps on the map from the player (interface units).
+    static std::vector<Point> creaturesNear(const Glance& window)
+    {
+        std::vector<Point> steps;
+        const std::vector<Blip> self = blips(window, playerBlip, miniMapLeft, miniMapTop, miniMapRight, miniMapBottom);
+        if (self.empty())
+            return steps;
+        for (const Blip& b : blips(window, creatureBlip, miniMapLeft, miniMapTop, miniMapRight, miniMapBottom))
+            steps.push_back(Point{b.at.x - self[0].at.x, b.at.y - self[0].at.y});
+        std::sort(steps.begin(), steps.end(),
+                  [](Point p, Point q) { return std::hypot(p.x, p.y) < std::hypot(q.x, q.y); });
+        return steps;
+    }
+
+    // Where a creature a step away on the mini map may stand on the screen:
+    // a few places along the line toward it (the map's scale is a guess
+    // within a half), nearest first, at a creature's middle height.
+    static std::vector<Point> placesToward(Point mapStep)
+    {
+        const Point screen = mapStepOnScreen(mapStep.x, mapStep.y);
+        std::vector<Point> places;
+        for (double scale : {26.0, 32.0, 38.0}) {
+            const Point at{320.0 + screen.x * scale, 215.0 + screen.y * scale * 19.0 / 22.0};
+            if (at.x > 10.0 && at.x < 620.0 && at.y > 10.0 && at.y < 400.0)
+                places.push_back(at);
+        }
+        return places;
+    }
+
+    // A click on the ground on the way toward a step on the map, at most 150 interface units off.
+    void walkToward(Point mapStep, double holdSeconds)
+    {
+        const Point screen = mapStepOnScreen(mapStep.x, mapStep.y);
+        const double length = std::max(std::hypot(screen.x, screen.y), 1e-6);
+        const double reach = std::min(150.0, 22.0 * length);
+        pointAt(Point{320.0 + screen.x / length * reach, 230.0 + screen.y / length * reach * 19.0 / 22.0});
+        xdotool("mousedown 1 sleep " + std::to_string(holdSeconds) + " mouseup 1");
+        restPointer();
+    }
+
+    // From the town's middle to the wild: the world map shows where the
+    // player stands and where the way out is; the player walks toward it
+    // with the button held, looks again, and so on, until the mini map
+    // shows creatures about (none live in the town).
+    bool walkOutOfTown(std::ostream& story, std::chrono::steady_clock::time_point deadline)
+    {
+        Point heading{0.0, -1.0};
+        bool headingKnown = false;
+        Point lastPlace{-1000.0, -1000.0};
+        int stuck = 0, beyond = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            Glance window;
+            if (glance(window) && !creaturesNear(window).empty()) {
+                story << seconds() << " s: creatures on the mini map\n";
+                return true;
+            }
+            // Through the passage the way on is the way the player came: no need to look at the map.
+            if (beyond > 0) {
+                --beyond;
+                walkToward(Point{heading.x * 20.0, heading.y * 20.0}, 3.0);
+                continue;
+            }
+            xdotool("key m");
+            if (!waitToSee(worldMapShown, 6.0)) {
+                story << seconds() << " s: M showed no world map\n";
+                return false;
+            }
+            glance(window);
+            const std::vector<Blip> self = blips(window, playerBlip, 0.0, 0.0, 615.0, 455.0);
+            std::vector<Blip> ways = blips(window, passageBlip, 0.0, 0.0, 615.0, 455.0);
+            Point step = heading;
+            if (!self.empty() && !ways.empty()) {
+                const Point me = self[0].at;
+                std::sort(ways.begin(), ways.end(), [&](const Blip& a, const Blip& b) {
+                    return std::hypot(a.at.x - me.x, a.at.y - me.y) < std::hypot(b.at.x - me.x, b.at.y - me.y);
+                });
+                step = Point{ways[0].at.x - me.x, ways[0].at.y - me.y};
+                const double length = std::hypot(step.x, step.y);
+                // At the passage itself the way on is the way out of the town's middle, where the
+                // player set out: the first look at the map gives it.
+                if (length > 10.0) {
+                    if (!headingKnown)
+                        heading = Point{step.x / length, step.y / length};
+                    headingKnown = true;
+                } else {
+                    step = Point{heading.x * 20.0, heading.y * 20.0};
+                    // The next level's own ways out show on the map from here on: the player keeps going.
+                    beyond = 1000;
+                }
+                stuck = std::hypot(me.x - lastPlace.x, me.y - lastPlace.y) < 1.5 ? stuck + 1 : 0;
+                lastPlace = me;
+                story << seconds() << " s: on the world map at (" << me.x << ", " << me.y << "), the way out ("
+                      << ways[0].at.x << ", " << ways[0].at.y << ")\n";
+            } else {
+                story << seconds() << " s: the world map shows " << self.size() << " player and " << ways.size()
+                      << " ways out\n";
+                if (!headingKnown) {
+                    xdotool("key m");
+                    return false;
+                }
+            }
+            xdotool("key m");
+            waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
+            // Held against a wall or a person the walk stops: a step aside first.
+            if (stuck >= 2)
+                step = Point{step.x - step.y * 0.8, step.y + step.x * 0.8};
+            // About five units a second: held until near the passage, and a few seconds on beyond it.
+            walkToward(step, std::clamp(std::hypot(step.x, step.y) / 4.0, 2.0, 10.0));
+        }
+        story << seconds() << " s: still in the town\n";
+        return false;
+    }
+
+    // The name labels that holding Alt shows over the things on the ground
+    // (a box of about 150 by 25 interface units): the rows of a picture taken
+    // with Alt held that differ over a long run from the pictures before and
+    // after it. Their middle, in interface space; false when there is none.
+    bool groundLabel(Point& label)
+    {
+        Glance before, held, after;
+        restPointer();
+        if (!glance(before))
+            return false;
+        xdotool("keydown alt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const bool seen = glance(held);
+        xdotool("keyup alt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!seen || !glance(after))
+            return false;
+        const int bottom = held.height * 400 / 480;
+        double sumX = 0.0, sumY = 0.0;
+        int rows = 0;
+        for (int y = 0; y < bottom; ++y) {
+            int run = 0, longest = 0, gap = 0, end = 0;
+            for (int x = 0; x < held.width; ++x) {
+                const uint32_t v = held.at(x, y);
+                const bool changed = largestChannelDifference(v, before.at(x, y)) > 60 &&
+                                     largestChannelDifference(v, after.at(x, y)) > 60;
+                if (changed) {
+                    run += 1 + gap;
+                    gap = 0;
+                } else if (run > 0 && ++gap > 3) {
+                    run = 0;
+                    gap = 0;
+                }
+                if (run > longest) {
+                    longest = run;
+                    end = x;
+                }
+            }
+            if (longest * 640 / held.width >= 50) {
+                sumX += end - longest / 2.0;
+                sumY += y;
+                ++rows;
+            }
+        }
+        if (rows < 2)
+            return false;
+        label = Point{sumX / rows * 640.0 / held.width, sumY / rows * 480.0 / held.height};
+        return true;
+    }
+
+    // The last glance kept under a name of its own in the program's folder (kept after a failing test).
+    std::string keepPicture(const std::string& name)
+    {
+        std::error_code ignored;
+        std::filesystem::copy_file(home() / "glance.xwd", home() / name,
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        return (home() / name).string();
+    }
+
+    CursorImage attack_;
+    CursorImage normal_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
 
 }  // namespace quellmoor_test

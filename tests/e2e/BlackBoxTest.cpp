@@ -53,7 +53,7 @@ Picture interfaceBar(const Picture& window)
                                 window.width - 170 * window.width / 640, 41 * window.height / 480);
 }
 
-const quellmoor_test::Tolerance barTolerance {4.0, 0.05, 2, 16, 12.0};
+const quellmoor_test::Tolerance barTolerance{4.0, 0.05, 2, 16, 12.0};
 
 // Both checks of one picture of the window against the references of that name.
 void expectMatches(const std::string& name, const Picture& window)
@@ -62,7 +62,8 @@ void expectMatches(const std::string& name, const Picture& window)
     quellmoor_test::expectMatchesReference(name + "_bar", interfaceBar(window), barTolerance);
     Picture reference;
     const std::string wholeName = name + "_whole";
-    if (getenv("QUELLMOOR_UPDATE_REFERENCES") || !quellmoor_test::readPngFile(quellmoor_test::referencePath(wholeName), reference))
+    if (getenv("QUELLMOOR_UPDATE_REFERENCES") ||
+        !quellmoor_test::readPngFile(quellmoor_test::referencePath(wholeName), reference))
         reference = quellmoor_test::scaleDown(window, 40);
     const Picture evened = quellmoor_test::evenedOut(window, reference);
     quellmoor_test::expectMatchesReference(wholeName, evened, quellmoor_test::wholeWindowTolerance);
@@ -73,7 +74,7 @@ void expectMatches(const std::string& name, const Picture& window)
 
 TEST_F(BlackBox, NewGameWalkAndScreenshotFromOutside)
 {
-    std::atomic<bool> done {false};
+    std::atomic<bool> done{false};
     bool menuShown = false, inWorld = false, walked = false, shotSaved = false, pictureTaken = false;
     double change = 0.0;
     int clicks = 0;
