@@ -472,8 +472,10 @@ GameSystem
     WonGameText "The moor is quiet again. For now, that is enough."
     LostGameText "The town's last lantern goes out."
 
+    // The starter has three computer covenant kinds: a fourth would repeat a
+    // kind's name and crest.
     MinAiCovenants 2
-    MaxAiCovenants 4
+    MaxAiCovenants 3
     GuardHateMult 1.5
     BaseSkillPointsPerLevel 1
     LevelsBetweenSkillPointRaises 10

@@ -1046,8 +1046,8 @@ TEST_F(GameServerTest, ServerUpdateBytesArePinned)
                 hash = (hash ^ stream.getData()[i]) * 1099511628211ull;
         });
     }
-    EXPECT_EQ(bytes, 39065);
-    EXPECT_EQ(hash, 2287768777166057243ull);
+    EXPECT_EQ(bytes, 37025);
+    EXPECT_EQ(hash, 14325264103980812650ull);
     EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0);
     EXPECT_EQ(server->getSendListMismatchCount(), 0);
 }
