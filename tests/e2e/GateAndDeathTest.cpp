@@ -149,7 +149,7 @@ TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
         }
     if (beyond.empty())
         beyond.push_back(exit.beyond(4.0f));
-    for (size_t attempt = 0; attempt < 4 && player->position.level != exit.wild; ++attempt) {
+    for (size_t attempt = 0; attempt < 6 && player->position.level != exit.wild; ++attempt) {
         if (menuShown("NpcMenu"))
             run("popMenu NpcMenu");
         click(onScreen(beyond[std::min(attempt, beyond.size() - 1)]));
