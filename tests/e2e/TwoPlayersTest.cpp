@@ -46,8 +46,10 @@ bool watcherSeesMoverWalk(Seat& mover, Seat& watcher, int& quiet, int& walking, 
 {
     // A player walks on to the clicked place after the button is let go:
     // both stand still again before the still view is taken. A walk that the
-    // mover starts hidden (under the mini map) is tried again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // mover starts hidden (under the mini map) is tried again, and so is one
+    // whose still view was busy with the town's own walkers (a covenant's
+    // people crossing the view change as many pixels as a walk).
+    for (int attempt = 0; attempt < 5; ++attempt) {
         attempts = attempt + 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
         Picture a, b, c;
