@@ -1,8 +1,7 @@
 // The actor's side of its behaviours: the clones it gets from the Game's
 // prototype stacks, the choice of the current behaviour each think, the
 // events it hands on, and what the current behaviour changes about it
-// (slow walking, sprinting, giving up a chase, debug lines). Also the Game's
-// prototype stacks, one per monster archetype that names a stack.
+// (slow walking, sprinting, giving up a chase, debug lines).
 
 #include <memory>
 
@@ -12,45 +11,16 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
 #include "foundation/LogSystem.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
-
-// ---------------------------------------------------------------- the Game's stacks
-
-void Game::buildBehaviorStacks()
-{
-    behaviorStacks.clear();
-    const GameRules* rules = GameRules::instance();
-    for (int i = 0; i < rules->getNumMonsterArchetypes(); ++i) {
-        const MonsterArchetype* archetype = rules->getMonsterArchetype(i);
-        const DatabaseEntry* entry = archetype ? archetype->getEntry() : nullptr;
-        const String& stackName = entry ? entry->getString("BehaviorStack") : String();
-        if (stackName.empty())
-            continue;
-        auto stack = std::make_unique<BehaviorStack>();
-        stack->load(stackName, archetype);
-        behaviorStacks.push_back(std::move(stack));
-    }
-}
-
-void Game::applyBehaviorStack(const MonsterArchetype* archetype, Actor* actor, Array<BehaviorBase*>& out) const
-{
-    if (!archetype)
-        return;
-    for (const std::unique_ptr<BehaviorStack>& stack : behaviorStacks)
-        if (stack->getArchetype() == archetype) {
-            stack->instantiate(actor, out);
-            return;
-        }
-}
 
 // ---------------------------------------------------------------- choosing and running
 
 void Actor::copyBehaviorStack()
 {
     clearBehaviors();
-    Game::instance()->applyBehaviorStack(archetype, this, behaviors);
+    ServerContext::running()->behaviors.apply(archetype, this, behaviors);
 }
 
 void Actor::clearBehaviors()

@@ -14,6 +14,7 @@
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Item.h"
 #include "quests/Quest.h"
 #include "rules/GameRules.h"
@@ -90,7 +91,7 @@ void BehaviorActivity::processBehaviorData(DatabaseEntry* entry)
 
 void BehaviorActivity::resetActivityTimer()
 {
-    const float t = Game::instance()->getModifiedNumber(ModifiedNumberType::ActivityTime, activityTime);
+    const float t = ServerContext::running()->tuning.getModifiedNumber(ModifiedNumberType::ActivityTime, activityTime);
     activityTimer.start(Random::getFloatRange(t, t * 1.1f));
 }
 
@@ -166,14 +167,14 @@ Activity* BehaviorActivity::pickActivity() const
     GameRules* r = rules();
     if (!r)
         return nullptr;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Array<Activity*> allowed;
     Array<float> weights;
     float total = 0.0f;
     for (Activity* candidate : r->activities) {
         if (!isActivityAllowed(candidate, false))
             continue;
-        const float weight = game->getActivityChance(candidate->getEntry(), actor, candidate->UseWeight);
+        const float weight = server->town.activityChance(candidate->getEntry(), actor, candidate->UseWeight);
         allowed.push_back(candidate);
         weights.push_back(weight);
         total += weight;
@@ -213,18 +214,18 @@ bool BehaviorActivity::isActivityAllowed(const Activity* candidate, bool withPar
 
 Actor* BehaviorActivity::pickTarget()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     targetWanted = true;
     if (activity->Gamble)
-        return game->getRandomAvailableNpc(NpcType::Gambler);
+        return server->town.randomAvailable(NpcType::Gambler);
     if (activity->Marriage)
         return findMarriagePartner();
     if (activity->NeedNpcType != NpcType::None)
-        return game->getRandomAvailableNpc(activity->NeedNpcType);
+        return server->town.randomAvailable(activity->NeedNpcType);
     if (activity->hasTargetPickWeights())
         return pickPartner(true);
     if (activity->RandomTargetNpc)
-        return game->getRandomTownNpc();
+        return server->town.randomNpc();
     targetWanted = false;
     return nullptr;
 }
@@ -235,7 +236,7 @@ Actor* BehaviorActivity::pickThirdParty()
     if (activity->hasThirdPartyPickWeights())
         return pickPartner(false);
     if (activity->RandomThirdPartyNpc)
-        return Game::instance()->getRandomTownNpc();
+        return ServerContext::running()->town.randomNpc();
     thirdPartyWanted = false;
     return nullptr;
 }
@@ -243,18 +244,18 @@ Actor* BehaviorActivity::pickThirdParty()
 Player* BehaviorActivity::pickTargetPlayer()
 {
     targetIsPlayer = activity->RandomTargetPlayer;
-    return targetIsPlayer ? Player::cast(Game::instance()->getClosestPlayer(actor->position)) : nullptr;
+    return targetIsPlayer ? Player::cast(ServerContext::running()->players.closest(actor->position)) : nullptr;
 }
 
 Actor* BehaviorActivity::pickPartner(bool forTarget) const
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Array<Actor*> candidates;
     Array<float> weights;
     float total = 0.0f;
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot) {
-        Actor* npc = game->getTownNpc(slot);
-        if (!npc || !npc->isAlive() || !game->isNpcAvailable(npc))
+    for (int slot = 0; slot < server->town.slotCount(); ++slot) {
+        Actor* npc = server->town.npc(slot);
+        if (!npc || !npc->isAlive() || !server->town.isAvailable(npc))
             continue;
         const float weight = getCandidateWeight(npc, forTarget);
         if (weight <= 0.0f)
@@ -321,7 +322,7 @@ Actor* BehaviorActivity::findMarriagePartner() const
         if (!best || record->reputation > best->reputation)
             best = record;
     }
-    if (!best || !Game::instance()->isNpcAvailable(best->other.get()))
+    if (!best || !ServerContext::running()->town.isAvailable(best->other.get()))
         return nullptr;
     return best->reputation >= rules()->MinReputationForMarriage ? best->other.get() : nullptr;
 }
@@ -378,8 +379,8 @@ void BehaviorActivity::walkToward(Entity* goal)
         toward.normalize();
         const Position point = actor->position + toward * leg;
         Position spot = point;
-        if (!Game::instance()->findFreePosition(point, legRings, spot, actor, false, false, true,
-                                                actor->getCollisionMask()))
+        if (!ServerContext::running()->spatial.findFreePosition(point, legRings, spot, actor, false, false, true,
+                                                                actor->getCollisionMask()))
             spot = point;
         actor->moveTo(spot);
     }
@@ -404,15 +405,15 @@ void BehaviorActivity::floatText(Entity* over, const String& text) const
 {
     if (!over)
         return;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     const float radius = rules() ? rules()->OnScreenDistance : 0.0f;
-    game->sendToPlayersInRange(formatString("dmg %d %s", over->entityNumber, text.c_str()), over->position, radius,
-                               nullptr);
+    server->messages.sendToPlayersInRange(formatString("dmg %d %s", over->entityNumber, text.c_str()), over->position,
+                                          radius, nullptr);
 }
 
 void BehaviorActivity::perform()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     const Activity& a = *activity;
     Actor* npcTarget = target.get();
     Actor* third = thirdParty.get();
@@ -458,7 +459,7 @@ void BehaviorActivity::perform()
     applyRivalReactions();
 
     if (a.LeaveTown)
-        game->npcLeavesTown(actor, false);
+        server->town.npcLeavesTown(actor, false);
 
     if (a.ChanceToContinue > 0.0f && Random::getFloat(1.0f) < a.ChanceToContinue)
         continueTimer.start(a.getContinueTime());
@@ -474,10 +475,10 @@ void BehaviorActivity::applyRivalReactions()
     FactionSystem* f = factions();
     if (!f || (a.ReputationChangeTargetSuitor == 0.0f && a.ReputationChangeTargetSpouse == 0.0f))
         return;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Actor* npcTarget = target.get();
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot) {
-        Actor* npc = game->getTownNpc(slot);
+    for (int slot = 0; slot < server->town.slotCount(); ++slot) {
+        Actor* npc = server->town.npc(slot);
         if (!npc)
             continue;
         int kind = 0;
@@ -494,7 +495,7 @@ void BehaviorActivity::applyRivalReactions()
 void BehaviorActivity::doMarriage()
 {
     FactionSystem* f = factions();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Actor* partner = target.get();
     if (!f || !rules() || !f->canMarry(actor))
         return;
@@ -504,39 +505,41 @@ void BehaviorActivity::doMarriage()
     const NpcRelationship* record = f->findNpcRelationship(partner, actor, false);
     if (!record || record->reputation < rules()->MinReputationForMarriage)
         return;
-    const int home = game->findHouseSlotAt(actor);
+    const int home = server->town.findHouseSlotAt(actor);
     if (home == -1)
         return;
     floatText(actor, "$$NpcMarried$$");
     floatText(partner, "$$NpcMarried$$");
     f->makeSpouses(actor, partner, false);
-    const int own = game->getTownNpcSlot(partner);
-    if (Actor* resident = game->getTownNpc(home); resident && own != -1)
-        game->setTownNpc(resident, own);
-    game->setTownNpc(partner, home);
-    game->broadcastMessage(LocSystem::buildKey("NpcMarriage", "%s %s", game->getEntityDisplayName(actor).c_str(),
-                                               game->getEntityDisplayName(partner).c_str()),
-                           3, true);
+    const int own = server->town.slotOf(partner);
+    if (Actor* resident = server->town.npc(home); resident && own != -1)
+        server->town.setSlot(resident, own);
+    server->town.setSlot(partner, home);
+    server->messages.broadcastMessage(LocSystem::buildKey("NpcMarriage", "%s %s",
+                                                          ServerMessages::displayName(actor).c_str(),
+                                                          ServerMessages::displayName(partner).c_str()),
+                                      3, true);
 }
 
 void BehaviorActivity::doDivorce()
 {
     FactionSystem* f = factions();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Actor* spouse = f ? f->getSpouse(actor) : nullptr;
     const NpcRelationship* record = spouse ? f->findNpcRelationship(actor, spouse, false) : nullptr;
     if (!record || !rules() || record->reputation >= rules()->MaxReputationForDivorce)
         return;
-    const int vacant = game->findVacantNpcSlot(NpcType::Normal);
+    const int vacant = server->town.findVacantSlot(NpcType::Normal);
     if (vacant == -1)
         return;
     floatText(actor, "$$NpcDivorced$$");
     floatText(spouse, "$$NpcDivorced$$");
     f->divorce(actor, spouse);
-    game->setTownNpc(spouse, vacant);
-    game->broadcastMessage(LocSystem::buildKey("NpcDivorce", "%s %s", game->getEntityDisplayName(actor).c_str(),
-                                               game->getEntityDisplayName(spouse).c_str()),
-                           3, true);
+    server->town.setSlot(spouse, vacant);
+    server->messages.broadcastMessage(LocSystem::buildKey("NpcDivorce", "%s %s",
+                                                          ServerMessages::displayName(actor).c_str(),
+                                                          ServerMessages::displayName(spouse).c_str()),
+                                      3, true);
 }
 
 void BehaviorActivity::doTheft()
@@ -554,7 +557,7 @@ void BehaviorActivity::doTheft()
         createQuestAbout("QuestEvidenceTheft", victim, actor);
         return;
     }
-    Game::instance()->reportCrime(a.Crime, actor, victim);
+    ServerContext::running()->town.reportCrime(a.Crime, actor, victim);
 }
 
 void BehaviorActivity::doGamble()

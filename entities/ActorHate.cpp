@@ -9,7 +9,6 @@
 #include "entities/StatusEffect.h"
 #include "foundation/Database.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -41,7 +40,7 @@ void Actor::addEnemy(Entity* e)
     // An NPC turning unprovoked on one of its own faction is the town's business.
     const Actor* other = Actor::cast(e);
     if (npc && other && other->npc && other->getFactionId() == getFactionId() && !other->isEnemy(this))
-        Game::instance()->npcAttackedByNpc(this, Actor::cast(e));
+        ServerContext::running()->town.npcAttackedByNpc(this, Actor::cast(e));
 }
 
 void Actor::addHate(Entity* e, float amount, int kind)
@@ -181,7 +180,7 @@ void Actor::chooseTarget(float seconds)
 {
     if (Entity* rival = enemy.get(); rival && shouldStopFighting(rival)) {
         if (!rival->isEnemy(this))
-            Game::instance()->fightStopped(this, rival);
+            ServerContext::running()->town.fightStopped(this, rival);
         removeEnemy(rival);
     }
     float best = -1.0f;
@@ -294,10 +293,10 @@ float Actor::getAggressionRange(Entity* target)
 {
     if (!archetype || !target)
         return 0.0f;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     float a = 0.0f;
     if (!isHidden())
-        a = game->getModifiedNumber(ModifiedNumberType::BaseAggressionRange, archetype->BaseAggressionRange);
+        a = server->tuning.getModifiedNumber(ModifiedNumberType::BaseAggressionRange, archetype->BaseAggressionRange);
     else if (Sentient::isImportant(target))
         a = archetype->BaseHidingAggressionRange;
     float b = 1.0f;
@@ -322,7 +321,7 @@ float Actor::getAggressionRange(Entity* target)
     // One busy with an object, or one the actor's side hates, is seen from farther off.
     if (Sentient::useEntityEvent && target->hasQueuedEvent(Sentient::useEntityEvent))
         a *= 1.5f;
-    if (game->getAttitude(getFactionEntity(), target) == FactionSystem::Hate)
+    if (server->spatial.getAttitude(getFactionEntity(), target) == FactionSystem::Hate)
         a *= 1.25f;
     return a;
 }
@@ -344,16 +343,18 @@ bool Actor::sense()
     if (sensesTimer.isActive() && !sensesTimer.isExpired())
         return false;
     sensesTimer.start(Random::vary(archetype ? archetype->SensesTime : 1.0f, 0.25f));
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!archetype)
         return true;
-    const float r = game->getModifiedNumber(ModifiedNumberType::BaseAggressionRange, archetype->BaseAggressionRange);
+    const float r = server->tuning.getModifiedNumber(ModifiedNumberType::BaseAggressionRange,
+                                                     archetype->BaseAggressionRange);
     Array<Entity*> found;
-    game->findEntitiesAround(this, 1.5f * r, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false, found);
+    server->spatial.findEntitiesAround(this, 1.5f * r, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
+                                       false, found);
     for (Entity* e : found) {
         if (!e->isAlive() || (e->flags & (0x10u | EntityFlags::Hidden)))
             continue;
-        if (game->getAttitude(getFactionEntity(), e) >= 2 && !wantsToFight(e))
+        if (server->spatial.getAttitude(getFactionEntity(), e) >= 2 && !wantsToFight(e))
             continue;
         const float distance = position.getDistanceTo(e->position);
         const float range = getAggressionRange(e);
@@ -438,7 +439,8 @@ bool Actor::wantsToFight(Entity* target)
     float grudge = opinion + float(getHappiness()) * rules->HappinessFightMult;
     if (isDrunk())
         grudge += rules->DrunkFightChange;
-    return grudge < Game::instance()->getModifiedNumber(ModifiedNumberType::ReputationFight, rules->ReputationFight);
+    return grudge < ServerContext::running()->tuning.getModifiedNumber(ModifiedNumberType::ReputationFight,
+                                                                       rules->ReputationFight);
 }
 
 bool Actor::shouldStopFighting(Entity* target)

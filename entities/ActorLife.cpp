@@ -92,6 +92,7 @@ void faceWhileResting(Actor& actor)
     const BehaviorBase* current = actor.getCurrentBehavior();
     const MonsterArchetype* archetype = actor.archetype;
     Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!current || !archetype || !game)
         return;
     const Position& position = actor.position;
@@ -99,7 +100,7 @@ void faceWhileResting(Actor& actor)
     const bool resting = kind == ActorBehavior::Sleep || kind == ActorBehavior::Idle;
     if (actor.isNpc() && archetype->GivesQuests) {
         // One who has work to give looks at the player who picked it.
-        Entity* closest = game->getClosestPlayer(position);
+        Entity* closest = server->players.closest(position);
         const Sentient* viewer = Sentient::cast(closest);
         if (viewer && viewer->getSelectedEntity() == &actor && actor.canTurn() && resting &&
             closest->position.level == position.level &&
@@ -120,7 +121,7 @@ void faceWhileResting(Actor& actor)
         const Position& focus = game->getNearestTownQuestPosition();
         if (focus.level == 0)
             actor.turnTowards(focus, false);
-        else if (const WorldAccess* world = game->getWorld())
+        else if (const WorldAccess* world = &server->world())
             actor.turnTowards(world->getDefaultTownPosition(), false);
     }
 }
@@ -132,7 +133,7 @@ void faceWhileResting(Actor& actor)
 void Actor::think(float seconds)
 {
     Sentient::think(seconds);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (isDead()) {
         if (archetype && archetype->HiddenWhenDead)
             flags |= EntityFlags::Hidden;
@@ -158,7 +159,7 @@ void Actor::think(float seconds)
                 deathState = DeathState::ToBeRemoved;
         }
         if (deathState == DeathState::ToBeRemoved && !isBeingRemoved())
-            game->removeEntity(this, false);
+            server->removeEntity(this, false);
         return;
     }
     checkWake();
@@ -167,11 +168,11 @@ void Actor::think(float seconds)
     const bool looked = sense();
     chooseTarget(seconds);
     if (!enemy.get() && looked && !isPet() && archetype && archetype->AttackObjectsInWay && hasUnreachableEnemy() &&
-        game)
-        if (Entity* object = game->findNearestBreakableObject(position, 400.0f, true))
+        server)
+        if (Entity* object = server->spatial.findNearestBreakableObject(position, 400.0f, true))
             addEnemy(object);
     driveBehaviors(seconds);
-    const WorldAccess* world = game->getWorld();
+    const WorldAccess* world = &server->world();
     if (!world || world->isLevelLoaded(position.level))
         walk();
     faceWhileResting(*this);
@@ -187,7 +188,7 @@ void Actor::checkWake()
     if (!wakeCheckTimer.isExpired())
         return;
     wakeCheckTimer.restart();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     const Sentient* top = getLeader(false);
     const Entity* target = enemy.get();
     const GameRules* rules = GameRules::instance();
@@ -202,7 +203,7 @@ void Actor::checkWake()
         awake = true;
         return;
     }
-    const float d = game->getDistanceToClosestPlayer(position);
+    const float d = server->players.distanceToClosest(position);
     if (awake) {
         // Only an actor with nothing to do, or asleep in its stack, drops off.
         if (d > wakeDistance && (!currentBehavior || isCurrentBehavior(ActorBehavior::Sleep))) {
@@ -228,8 +229,8 @@ void Actor::updateVisibility()
 
 bool Actor::isPlayerWithin(float range) const
 {
-    Game* game = Game::instance();
-    const Entity* player = game->getClosestPlayer(position);
+    ServerContext* server = ServerContext::running();
+    const Entity* player = server->players.closest(position);
     return player && player->position.getDistanceTo(position) <= range;
 }
 
@@ -300,9 +301,9 @@ void Actor::takeHit(const Hit& hit)
 {
     // Every extra player makes a monster tougher.
     Hit taken = hit;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     const GameRules* rules = GameRules::instance();
-    const int n = game->getNumPlayers();
+    const int n = server->players.count();
     if (n > 1) {
         const float divisor = float(n - 1) * rules->MonsterHealthIncreasePerExtraPlayer + 1.0f;
         if (divisor > 0.0f)
@@ -375,7 +376,7 @@ void Actor::handleBeingAttacked(Entity* attacker)
     ServerContext* server = ServerContext::running();
     server->spatial.emitHeardSound(this, attacker, archetype ? archetype->PainNoiseRange : 0.0f);
     if (isQuestMonster())
-        Game::instance()->notifyQuestsMeeting(this, attacker);
+        ServerContext::running()->quests.meeting(this, attacker);
 }
 
 Entity* Actor::chooseKiller(Entity* attacker)
@@ -450,10 +451,11 @@ int Actor::getReputationChangeForKill() const
     if (!archetype)
         return 0;
     const int change = archetype->ReputationChangeForKill;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!npc)
         return change;
-    return int(std::ceil(game->getModifiedNumber(ModifiedNumberType::NpcKilledReputationChange, float(change))));
+    return int(
+        std::ceil(server->tuning.getModifiedNumber(ModifiedNumberType::NpcKilledReputationChange, float(change))));
 }
 
 void Actor::becomeCorpse()
@@ -498,9 +500,9 @@ void Actor::becomeUndeadOf(Actor* raiser)
         return;
     const MonsterArchetype& by = *raiser->archetype;
     deathTimer.start(by.VictimRaiseDeadTime);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (npc && by.VictimRaiseDeadStatusEffect == "EnhancementNewUndead")
-        game->townChats.queueEventChats("NpcTurnedZombie", game->getEntityDisplayName(this));
+        server->townChats.queueEventChats("NpcTurnedZombie", ServerMessages::displayName(this));
     if (!by.VictimRaiseDeadStatusEffect.empty())
         addStatusEffectByName(by.VictimRaiseDeadStatusEffect, raiser, 1);
 }
@@ -519,13 +521,14 @@ void Actor::riseAgain()
     health = maxHealth;
     playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::PlayOnce, true, false);
     Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Position spot;
     if (!(getCovenant() && riseWithCovenant(this)) &&
-        game->findFreePosition(gridPosition, riseRings, spot, this, false, false, false, getCollisionMask()))
+        server->spatial.findFreePosition(gridPosition, riseRings, spot, this, false, false, false, getCollisionMask()))
         warpTo(spot);
     solid = true;
     canRespawnFlag = false;
-    game->quests.applyPlagues(this);
+    server->quests.applyPlagues(this);
     if (hasStatusEffect("EnhancementNewUndead")) {
         playSound("Sounds/Monsters/Zombie/onsight.wav", undeadSoundRange, 0);
         const GameRules* rules = GameRules::instance();
@@ -542,6 +545,7 @@ void Actor::updateHunger(float seconds)
 {
     const GameRules* rules = GameRules::instance();
     Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!npc || position.level != 0 || !archetype || !archetype->CanBeHurt)
         return;
     const int hungerStat = int(CharacterStat::Hunger);
@@ -550,7 +554,7 @@ void Actor::updateHunger(float seconds)
     stats.setStat(hungerStat, old + Random::roundRandomly(Random::vary(seconds * rules->NpcHungerPerSecond, 0.2f)));
     if (getStat(hungerStat) < rules->MaxHunger)
         return;
-    const int price = game->getFoodPrice(getLevel());
+    const int price = server->town.foodPrice(getLevel());
     if (getStat(moneyStat) >= price) {
         stats.setStat(hungerStat, 0);
         stats.setStat(moneyStat, getStat(moneyStat) - price);
@@ -588,13 +592,14 @@ void Actor::giveDonationReward(Entity* donor)
 
 bool Actor::requestFight(Entity* player)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!player || !npc || !archetype || !archetype->CanBeHurt || isDead())
         return false;
-    game->broadcastMessage(LocSystem::buildKey("FightStarted", "%s %s", game->getEntityDisplayName(player).c_str(),
-                                               game->getEntityDisplayName(this).c_str()),
-                           3, true);
-    game->startNpcFight(this);
+    server->messages.broadcastMessage(LocSystem::buildKey("FightStarted", "%s %s",
+                                                          ServerMessages::displayName(player).c_str(),
+                                                          ServerMessages::displayName(this).c_str()),
+                                      3, true);
+    server->town.startFight(this);
     addEnemy(player);
     return true;
 }

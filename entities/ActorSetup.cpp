@@ -281,7 +281,8 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     if (!fromRecord)
         pickPersonalities();
     if (!fromRecord && !npc && !isHidden()) {
-        const float c = game->getModifiedNumber(ModifiedNumberType::Gargoyles, arch.GargoyleChance);
+        const float c = ServerContext::running()->tuning.getModifiedNumber(ModifiedNumberType::Gargoyles,
+                                                                           arch.GargoyleChance);
         if (c > 0.0f && c > Random::getFloat(1.0f, 0)) {
             const bool statue = arch.GargoyleStatueChance > 0.0f && arch.GargoyleStatueChance > Random::getFloat(1.0f, 0);
             addStatusEffectByName(statue ? "EnhancementGargoyleStatue" : "EnhancementGargoyleStatueTemp", this, 1);
@@ -420,19 +421,19 @@ void Actor::setHappiness(int value)
     const int old = getHappiness();
     stats.setStat(happinessStat, value);
     GameRules* r = rules();
-    Game* game = Game::instance();
+    ServerMessages& messages = ServerContext::running()->messages;
     if (!r)
         return;
     const int threshold = r->LocalHeroMinHappiness;
     if (old < threshold && threshold <= value) {
         addStatusEffectByName("StatusEffectLocalHero", this, 1);
-        game->broadcastMessage(LocSystem::buildKey("NpcLocalHero", "%s", game->getEntityDisplayName(this).c_str()),
-                               3, false);
+        messages.broadcastMessage(LocSystem::buildKey("NpcLocalHero", "%s", ServerMessages::displayName(this).c_str()),
+                                  3, false);
     } else if (value < threshold && threshold <= old) {
         if (Database* database = Database::instance())
             removeStatusEffect(database->getEntry("StatusEffectLocalHero"));
-        game->broadcastMessage(
-            LocSystem::buildKey("NpcNotLocalHero", "%s", game->getEntityDisplayName(this).c_str()), 3, false);
+        messages.broadcastMessage(
+            LocSystem::buildKey("NpcNotLocalHero", "%s", ServerMessages::displayName(this).c_str()), 3, false);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
@@ -25,13 +24,15 @@ constexpr float lockSoundRadius = 100.0f;
 
 double clockSeconds()
 {
-    Game* game = Game::instance();
-    const Time& t = game->getGameTime();
+    const Time& t = ServerContext::running()->clock.time;
     return double(t.days) * 86400.0 + double(t.hours) * 3600.0 + double(t.minutes) * 60.0 + double(t.seconds);
 }
 
 // Quests that are not complete keep their chests shut.
-bool questAllowsOpening(const Chest* chest) { return Game::instance()->canQuestChestOpen(chest); }
+bool questAllowsOpening(const Chest* chest)
+{
+    return ServerContext::running()->quests.canChestOpen(chest);
+}
 
 void sendTo(Entity* player, const String& text, int type)
 {
@@ -67,10 +68,9 @@ void Chest::use(Entity* user)
     }
     if (!user)
         return;
-    Game* game = Game::instance();
     float seconds = openTime;
     if (seconds < 0.0f)
-        seconds = game->getChestOpenTime(user->getStat(CharacterStat::Level), level);
+        seconds = ServerContext::running()->tuning.getChestOpenTime(user->getStat(CharacterStat::Level), level);
     // The opening that finishUse may complete: this user, once the time is up.
     openUser = user;
     openGrantedAt = clockSeconds();
@@ -219,15 +219,15 @@ void Chest::giveLoot(Entity* opener)
 
 bool Chest::openSecretPassage()
 {
-    Game* game = Game::instance();
-    WorldAccess* world = game->getWorld();
+    ServerContext* server = ServerContext::running();
+    WorldAccess* world = &server->world();
     if (!world || position.level < 0 || position.level >= world->getLevelCount())
         return false;
-    const int secretLevel = game->takeNextSecretLevel();
+    const int secretLevel = server->passages.takeNextSecretLevel();
     if (secretLevel < 0)
         return false;
     const Position inside = world->getRandomOpenPosition(secretLevel);
-    if (game->createGatePair(position, inside, GateKind::SecretPassage) == 0)
+    if (server->passages.createGatePair(position, inside, GateKind::SecretPassage) == 0)
         return false;
     world->setLevelDifficulty(secretLevel, world->getLevelDifficulty(position.level) + 1);
     playSound(secretFoundSound, lockSoundRadius, 0);
@@ -278,14 +278,13 @@ void Chest::notifyOpened(Entity* opener)
 {
     if (!notifyWhenOpened)
         return;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (secretChest) {
-        if (position.level >= 0 && position.level < game->secretChestFound.size())
-            game->secretChestFound.set(position.level);
+        server->passages.markSecretChestFound(position.level);
         return;
     }
     // Treasure maps and evidence hear of their chest.
-    game->notifyQuestsChestOpened(opener, this);
+    server->quests.chestOpened(opener, this);
 }
 
 // ---------------------------------------------------------------- attacks

@@ -486,10 +486,10 @@ void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const 
         awardKill(creditedSentient, v);
         creditedSentient->onKilledEntity(victim, meleeKill, skill);
     }
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (rules() && rules()->PlayerGetsCreditForAllKills && Sentient::successfulKillEvent) {
-        for (int i = 0; i < game->getPlayerSlotCount(); ++i) {
-            Sentient* player = Sentient::cast(game->getPlayer(i));
+        for (int i = 0; i < server->players.slotCount(); ++i) {
+            Sentient* player = Sentient::cast(server->players.get(i));
             if (!player || player == credited)
                 continue;
             if (Event* event = Entity::makeEvent(Sentient::successfulKillEvent)) {
@@ -504,8 +504,8 @@ void CombatSystem::onKill(Entity* victim, Entity* killer, bool meleeKill, const 
     // The registered game systems (kill statistics, factions) hear of the kill.
     if (GameEventData* systems = GameEventData::instance())
         systems->notifyKill(creditedSentient, v, false);
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        game->getCovenant(i)->onEntityKilled(victim, credited);
+    for (int i = 0; i < server->covenants.count(); ++i)
+        server->covenants.get(i)->onEntityKilled(victim, credited);
     if (v)
         v->onKilled(credited, killer, meleeKill, skill);
 }

@@ -12,7 +12,6 @@
 #include "foundation/LocSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
@@ -22,8 +21,7 @@ namespace {
 
 int levelDifficulty(int levelIndex)
 {
-    Game* game = Game::instance();
-    WorldAccess* world = game->getWorld();
+    WorldAccess* world = &ServerContext::running()->world();
     return world ? world->getLevelDifficulty(levelIndex) : 0;
 }
 
@@ -109,10 +107,10 @@ void Door::initForLevel(int levelNumber)
         if (!partner.get())
             return;
     }
-    Game* game = Game::instance();
-    WorldAccess* world = game->getWorld();
+    ServerContext* server = ServerContext::running();
+    WorldAccess* world = &server->world();
     if (primary && world && world->areTrapsAllowed(levelNumber)) {
-        const float chance = game->getModifiedNumber(ModifiedNumberType::ObjectTraps, trapChance);
+        const float chance = server->tuning.getModifiedNumber(ModifiedNumberType::ObjectTraps, trapChance);
         if (chance > 0.0f && Random::getFloat(1.0f) < chance)
             createTrap(levelNumber);
         if (trapChance > 0.0f)
@@ -125,7 +123,7 @@ void Door::initForLevel(int levelNumber)
         maxHealth = Random::getIntRange(low, high);
         health = maxHealth;
     }
-    const float lockChance = game->getModifiedNumber(ModifiedNumberType::Locks, basicKeyChance);
+    const float lockChance = server->tuning.getModifiedNumber(ModifiedNumberType::Locks, basicKeyChance);
     if (lockChance > 0.0f && Random::getFloat(1.0f) < lockChance)
         lockWithBasicKey();
     if (primary && stuckChance > 0.0f && Random::getFloat(1.0f) < stuckChance)
@@ -223,7 +221,7 @@ float Door::getOpeningSeconds() const
 
 void Door::toggle(Entity* user, bool silent)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (state == DoorState::Closed) {
         const bool breaking = breakable && broken;
         const bool started = playAnimation(breaking ? "breaking" : "opening", AnimationPriority::Movement,
@@ -236,9 +234,9 @@ void Door::toggle(Entity* user, bool silent)
             setState(DoorState::Opening);
         }
         if (secret || illusion)
-            game->onSecretFound(user, position.level, secret, illusion, silent);
+            server->passages.onSecretFound(user, position.level, secret, illusion, silent);
         if (specialRoom && !silent) {
-            game->broadcastMessage(specialRoom->getString("FoundMessage"), 2, true);
+            server->messages.broadcastMessage(specialRoom->getString("FoundMessage"), 2, true);
             const String& sound = specialRoom->getString("FoundSound");
             if (!sound.empty())
                 playSound(sound, 100.0f, 0);
@@ -247,7 +245,7 @@ void Door::toggle(Entity* user, bool silent)
             solid = false;
             fadeAndRemove(fadeTime);
             if (Door* other = partner.get(); other)
-                game->removeEntity(other, false);
+                server->removeEntity(other, false);
             partner = nullptr;
         }
         if (secret || illusion)
@@ -257,10 +255,10 @@ void Door::toggle(Entity* user, bool silent)
         return;
     }
     if (state == DoorState::Open) {
-        if (!game->isPositionFree(position, this, collisionMask, true))
+        if (!server->spatial.isPositionFree(position, this, collisionMask, true))
             return;
         Door* other = partner.get();
-        if (other && !game->isPositionFree(other->position, other, other->collisionMask, true))
+        if (other && !server->spatial.isPositionFree(other->position, other, other->collisionMask, true))
             return;
         playAnimation("closing", AnimationPriority::Movement, AnimationPlayMode::PlayOnce, true, false);
         setState(DoorState::Closing);

@@ -3,7 +3,6 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Geometry.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 
 Event* Entity::deleteEvent = nullptr;
@@ -231,12 +230,12 @@ void Entity::onMoveToEvent(Event* event)
 
 void Entity::spread(float fadeSeconds, float growSeconds, float slideSeconds)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Position place = position + randomUnitVector2(0) * worldGrid().cellWidth;
     place.snapToGrid();
-    if (!game->findFreePosition(place, 4, place, this, false, true, false, maskLiquid))
+    if (!server->spatial.findFreePosition(place, 4, place, this, false, true, false, maskLiquid))
         return;
-    Entity* copy = game->spawnObject(getEntryName(), place);
+    Entity* copy = server->spawnObject(getEntryName(), place);
     if (!copy)
         return;
     copy->facing = facing;
@@ -363,9 +362,9 @@ void Entity::addTimedAttachment(const String& modelName, const String& tagName, 
 
 Entity* Entity::getAttachParent() const
 {
-    Game* game = Game::instance();
+    const ServerContext* server = ServerContext::running();
     // Also asked while an entity that outlived its game is deleted.
-    return game && attachParent != -1 ? game->getEntity(attachParent) : nullptr;
+    return server && attachParent != -1 ? server->entities.get(attachParent) : nullptr;
 }
 
 void Entity::relinkAttachments()
@@ -378,13 +377,13 @@ void Entity::relinkAttachments()
 
 void Entity::removeAttachedEntities()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     for (SafePtr<Entity>& link : attachments) {
         if (Entity* child = link.get()) {
             child->setAttachPoint(-1, -1);
             // Also reached while an entity that outlived its game is deleted.
-            if (game)
-                game->releaseEntitySlot(child);
+            if (server)
+                server->releaseEntitySlot(child);
         }
     }
     LinkedList<SafePtr<Entity>> children;

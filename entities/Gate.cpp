@@ -9,7 +9,6 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "rules/KeyTable.h"
 
@@ -25,14 +24,14 @@ DatabaseEntry* findEntry(const String& name)
 // no ring is free); not yet in the game.
 Gate* makeGate(DatabaseEntry* entry, const Position& place, int kind, int rings)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!entry)
         return nullptr;
     auto* gate = new Gate;
     gate->setEntry(entry);
     gate->gateKind = kind;
     Position spot = place;
-    if (rings > 0 && !game->findFreePosition(place, rings, spot, gate, false, false, false, 0))
+    if (rings > 0 && !server->spatial.findFreePosition(place, rings, spot, gate, false, false, false, 0))
         spot = place;
     gate->setPosition(spot);
     gate->setGridPosition(spot);
@@ -129,13 +128,13 @@ Gate* Gate::findNamedTarget(const String& targetName) const
 
 bool Gate::findDestination(Player* player, Position& out, bool& nearLinked)
 {
-    Game* game = Game::instance();
-    WorldAccess* world = game->getWorld();
+    ServerContext* server = ServerContext::running();
+    WorldAccess* world = &server->world();
     nearLinked = false;
     switch (gateKind) {
     case GateKind::LevelGate:
     case GateKind::ReturnGate:
-        out = game->getReturnPosition(player);
+        out = server->passages.returnPosition(player);
         return out.level != -1;
     case GateKind::PlayerPair:
     case GateKind::SecretPassage:
@@ -146,7 +145,8 @@ bool Gate::findDestination(Player* player, Position& out, bool& nearLinked)
         if (!linked)
             return false;
         out = linked->position;
-        if (nearLinked && !game->findFreePosition(linked->position, arrivalRings, out, player, false, false, false, 0))
+        if (nearLinked &&
+            !server->spatial.findFreePosition(linked->position, arrivalRings, out, player, false, false, false, 0))
             out = linked->position;
         return true;
     }
@@ -170,7 +170,7 @@ bool Gate::findDestination(Player* player, Position& out, bool& nearLinked)
             return false;
         const int64_t offsetLevel = int64_t(getLevel()) + teleportLevelOffset;
         const int wanted = int(std::clamp<int64_t>(offsetLevel, 1, count - 1));
-        Entity* target = game->getLevelGate(wanted);
+        Entity* target = server->spatial.getLevelGate(wanted);
         if (!target)
             return false;
         out = target->position;
@@ -184,12 +184,12 @@ bool Gate::findDestination(Player* player, Position& out, bool& nearLinked)
 void Gate::use(Entity* user)
 {
     Player* player = Player::cast(user);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!player)
         return;
     if (gateKind == GateKind::LevelGate && !player->hasActivatedGate(getLevel())) {
         // An unknown level gate is learnt, and the player stays.
-        game->activateGate(getLevel(), player);
+        server->passages.activateGate(getLevel(), player);
     } else {
         Position destination;
         bool nearLinked = false;
@@ -197,11 +197,11 @@ void Gate::use(Entity* user)
             player->cancelActions();
             const bool moved = teleport(player, destination);
             if (moved && gateKind == GateKind::ConnectingPair)
-                game->quests.bringEscortsThroughGate(player, position, destination);
+                server->quests.bringEscortsThroughGate(player, position, destination);
             if (moved && gateKind == GateKind::GateDown)
-                game->applyDungeonDepthRules(player);
+                server->passages.applyDungeonDepthRules(player);
             if (moved && gateKind == GateKind::SecretPassage && !used) {
-                game->onSecretFound(player, getLevel(), true, false, false);
+                server->passages.onSecretFound(player, getLevel(), true, false, false);
                 used = true;
                 if (Gate* linked = linkedGate.get())
                     linked->used = true;
@@ -209,34 +209,34 @@ void Gate::use(Entity* user)
         }
     }
     if (replaceWhenUsed) {
-        if (Entity* replacement = game->spawnObject(replaceWhenUsed->getName(), position)) {
+        if (Entity* replacement = server->spawnObject(replaceWhenUsed->getName(), position)) {
             replacement->setFacing(facing);
-            game->removeEntity(this, false);
+            server->removeEntity(this, false);
         }
     }
 }
 
 bool Gate::teleport(Player* player, const Position& destination)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!player)
         return false;
     Position target = destination;
     if (gateKind == GateKind::LevelGate) {
         String refusal;
-        if (!game->quests.canPassGate(this, target, refusal)) {
+        if (!server->quests.canPassGate(this, target, refusal)) {
             bool passed = false;
             // Refused on the way to town: the first level on the way that the quests allow.
             if (target.level == 0)
                 for (int level = 1; level < getLevel() && !passed; ++level) {
-                    const Position entry = game->getLevelEntryPosition(level);
+                    const Position entry = server->spatial.getLevelEntryPosition(level);
                     String ignored;
-                    if (game->quests.canPassGate(this, entry, ignored)) {
+                    if (server->quests.canPassGate(this, entry, ignored)) {
                         target = entry;
                         passed = true;
                     }
                 }
-            game->sendMessage(player, refusal, 4, true);
+            server->messages.sendMessage(player, refusal, 4, true);
             if (!passed)
                 return false;
         }

@@ -171,8 +171,8 @@ bool Player::addCovenantMemberToParty(int number, int largest)
         return false;
     Sentient* recruit = Sentient::cast(own->getRecruitEntityFor(number, this));
     if (recruit && !canAddFollower(recruit, largest)) {
-        if (Game* game = Game::instance())
-            game->sendMessage(this, "$$AlreadyHaveMaxPartySize$$", 4, false);
+        if (ServerContext* server = ServerContext::running())
+            server->messages.sendMessage(this, "$$AlreadyHaveMaxPartySize$$", 4, false);
         return false;
     }
     if (!recruit)
@@ -384,8 +384,8 @@ int Player::addXp(int sourceLevel, int kind, float amount)
 float Player::getMultiplayerXpSplit() const
 {
     const GameRules* rules = GameRules::instance();
-    const Game* game = Game::instance();
-    const int count = game->getNumPlayers();
+    ServerContext* server = ServerContext::running();
+    const int count = server->players.count();
     return rules->ShouldSplitXP && count > 1 ? 1.0f / float(count) : 1.0f;
 }
 
@@ -401,10 +401,10 @@ void Player::setPosition(const Position& value)
 {
     if (position.isWithinSquare(value, 0.01f) && position.level == value.level)
         return;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (position.level == 0 && value.level != 0 &&
         !getInventoryItem(int(InventoryGroupIndex::Equipment), int(EquipedLocation::HandPrimary)))
-        game->sendMessage(this, "$$NoWeaponEquipped$$", 4, true);
+        server->messages.sendMessage(this, "$$NoWeaponEquipped$$", 4, true);
     Sentient::setPosition(value);
     // The world's viewer sets follow the player once the game server keeps them.
     processSimpleEvent(SimpleEvent::Move, nullptr);

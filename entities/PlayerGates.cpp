@@ -6,12 +6,14 @@
 #include "entities/Player.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 
 namespace {
 
-WorldAccess* worldOf(Game* game) { return game->getWorld(); }
+WorldAccess* worldOf(ServerContext* server)
+{
+    return &server->world();
+}
 
 // The gate lists read the world the Game plays in.
 class GameWorldGates : public GateSource {
@@ -27,14 +29,14 @@ public:
     }
 
 private:
-    static const WorldAccess* world() { return worldOf(Game::instance()); }
+    static const WorldAccess* world() { return worldOf(ServerContext::running()); }
 };
 
 const GameWorldGates gameWorldGates;
 
 int worldDifficulty()
 {
-    const WorldAccess* world = worldOf(Game::instance());
+    const WorldAccess* world = worldOf(ServerContext::running());
     return world ? world->getWorldDifficulty() : 0;
 }
 
@@ -66,8 +68,8 @@ void Player::carryGatesIntoWorld()
 
 void Player::activateGate(int level)
 {
-    Game* game = Game::instance();
-    WorldAccess* world = worldOf(game);
+    ServerContext* server = ServerContext::running();
+    WorldAccess* world = worldOf(server);
     if (!world || level < 0 || level >= world->getLevelCount() || hasActivatedGate(level))
         return;
     // Only a level with a gate has an entry to know.
@@ -75,13 +77,14 @@ void Player::activateGate(int level)
     if (!known)
         return;
     known->state = true;
-    game->sendMessage(this, formatString("%s $$GateActivated$$", world->getLevelName(level).c_str()), 2, true);
+    server->messages.sendMessage(this, formatString("%s $$GateActivated$$", world->getLevelName(level).c_str()), 2,
+                                 true);
     playSound("Sounds/Player/discoveredGate.snd", 100.0f, 0);
 }
 
 int Player::getKnownGateLevel(int index) const
 {
-    WorldAccess* world = worldOf(Game::instance());
+    WorldAccess* world = worldOf(ServerContext::running());
     if (!world || index < 0)
         return -1;
     for (int level = 0, entry = 0; level < world->getLevelCount(); ++level) {
@@ -95,16 +98,16 @@ int Player::getKnownGateLevel(int index) const
 
 bool Player::getGatePosition(int index, Position& out) const
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     const int level = getKnownGateLevel(index);
     if (level < 0)
         return false;
-    if (Entity* gate = game->getLevelGate(level)) {
+    if (Entity* gate = server->spatial.getLevelGate(level)) {
         out = gate->position;
         return true;
     }
     // Near the player's covenant gate, or the town without a covenant.
-    out = game->getReturnPosition(const_cast<Player*>(this));
+    out = server->passages.returnPosition(const_cast<Player*>(this));
     return out.level != -1;
 }
 
@@ -120,8 +123,8 @@ bool Player::gate(int index)
     if (!isAtGate() || !getGatePosition(index, destination))
         return false;
     cancelActions();
-    Game* game = Game::instance();
-    if (Gate* mainGate = Gate::cast(game->getMainGate()))
+    ServerContext* server = ServerContext::running();
+    if (Gate* mainGate = Gate::cast(server->passages.mainGate()))
         return mainGate->teleport(this, destination);
     warpTo(destination);
     return true;
@@ -129,7 +132,7 @@ bool Player::gate(int index)
 
 bool Player::gateTown(int index)
 {
-    WorldAccess* world = worldOf(Game::instance());
+    WorldAccess* world = worldOf(ServerContext::running());
     if (!isAtGate() || !world || index < 0 || index >= world->getTownGateCount())
         return false;
     cancelActions();
@@ -187,10 +190,10 @@ Gate* Player::getGate(bool raid, int which) const
 
 bool Player::createGate(const Position& place, bool raid, bool fallBack)
 {
-    Game* game = Game::instance();
-    WorldAccess* world = worldOf(game);
+    ServerContext* server = ServerContext::running();
+    WorldAccess* world = worldOf(server);
     if (!raid && (!world || !world->canPlayerCreateGate(place.level))) {
-        game->sendMessage(this, "$$CantCreateGateHere$$", 4, true);
+        server->messages.sendMessage(this, "$$CantCreateGateHere$$", 4, true);
         return false;
     }
     PlayerCovenant* own = getPlayerCovenant();
@@ -200,10 +203,10 @@ bool Player::createGate(const Position& place, bool raid, bool fallBack)
     Gate* second = makePairGate(raid);
     Position firstSpot, secondSpot;
     const bool placed = first && second &&
-                        game->findFreePosition(place, pairSearchRings, firstSpot, first, false, false, fallBack,
-                                               pairPlaceMask) &&
-                        game->findFreePosition(own->getPositionNearGate(this), pairSearchRings, secondSpot, second,
-                                               false, false, fallBack, pairPlaceMask);
+                        server->spatial.findFreePosition(place, pairSearchRings, firstSpot, first, false, false,
+                                                         fallBack, pairPlaceMask) &&
+                        server->spatial.findFreePosition(own->getPositionNearGate(this), pairSearchRings, secondSpot,
+                                                         second, false, false, fallBack, pairPlaceMask);
     if (!placed) {
         delete first;
         delete second;
@@ -211,15 +214,15 @@ bool Player::createGate(const Position& place, bool raid, bool fallBack)
     }
     removeGates(raid, true, true);
     placeGate(first, firstSpot);
-    if (game->addEntity(first, false, true) == -1) {
+    if (server->addEntity(first, false, true) == -1) {
         delete first;
         delete second;
         return false;
     }
     placeGate(second, secondSpot);
-    if (game->addEntity(second, false, true) == -1) {
+    if (server->addEntity(second, false, true) == -1) {
         delete second;
-        game->removeEntity(first, true);
+        server->removeEntity(first, true);
         return false;
     }
     first->setLinkedGate(second);
@@ -239,7 +242,7 @@ void Player::onCreateGateEvent(Event* event)
 
 void Player::removeGates(bool raid, bool first, bool second)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     SafePtr<Gate>* pair = raid ? raidGates : playerGates;
     const bool which[2] = {first, second};
     for (int i = 0; i < 2; ++i) {
@@ -247,7 +250,7 @@ void Player::removeGates(bool raid, bool first, bool second)
         if (!which[i] || !gate)
             continue;
         pair[i] = nullptr;
-        game->removeEntity(gate, true);
+        server->removeEntity(gate, true);
     }
     if (!pair[0].get() && !pair[1].get())
         (raid ? raidGatePosition : playerGatePosition) = Position();

@@ -459,11 +459,11 @@ bool Player::pickupEntity(int number)
 
 void Player::autoPickupMoney()
 {
-    Game* game = Game::instance();
-    if (game->isMultiplayer() && game->getNumPlayers() > 1)
+    ServerContext* server = ServerContext::running();
+    if (server->messages.isMultiplayer() && server->players.count() > 1)
         return;
     Array<Entity*> near;
-    game->findEntitiesAround(this, 70.0f, EntitySearchFlags::SearchAll, false, near);
+    server->spatial.findEntitiesAround(this, 70.0f, EntitySearchFlags::SearchAll, false, near);
     for (Entity* e : near) {
         auto* ground = ItemGround::cast(e);
         if (!ground)

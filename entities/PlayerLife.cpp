@@ -270,10 +270,9 @@ void Player::onKilled(Entity* creditedKiller, Entity* killerEntity, bool meleeKi
     ServerContext* server = ServerContext::running();
     if (k && k->getEntry())
         server->messages.sendToPlayer(this, formatString("death %d", k->getEntryId()));
-    if (Game* game = Game::instance()) {
+    if (Game* game = Game::instance())
         game->announcePlayerDeath(this, k);
-        game->notifyQuestsPlayerDied(this);
-    }
+    server->quests.playerDied(this);
     // The only hope of the town fell with this character.
     if (getPlayerFlag(PlayerFlag::OnlyHope))
         if (Game* game = Game::instance())
@@ -285,13 +284,12 @@ void Player::onKilled(Entity* creditedKiller, Entity* killerEntity, bool meleeKi
 
 void Player::dropSoulStone(int debt)
 {
-    Game* game = Game::instance();
     Database* database = Database::instance();
     DatabaseEntry* entry = database ? database->getEntry("ObjectSoulStone") : nullptr;
     if (!entry)
         return;
     // A death that added no debt has nothing to give back.
-    const int worth = int(std::floor(float(debt) * game->getTuning().soulStoneXpReduction));
+    const int worth = int(std::floor(float(debt) * ServerContext::running()->tuning.soulStoneXpReduction));
     if (worth < 1)
         return;
     Item* stone = new Item;
@@ -385,7 +383,8 @@ void Player::onGameEnded(bool won)
 {
     funStats.changeStat(int(won ? CharacterFunStat::GamesWon : CharacterFunStat::GamesPartiallyWon), 1);
     Game* game = Game::instance();
-    const WorldAccess* world = Game::runningWorld();
+    ServerContext* server = ServerContext::running();
+    const WorldAccess* world = ServerContext::runningWorld();
     const GameRules* r = rules();
     if (r->ShouldSolveAllQuestsOnWin)
         QuestPlayerActions::solveCompletedQuests(this);
@@ -394,14 +393,14 @@ void Player::onGameEnded(bool won)
     for (const String& unlock : unlocks)
         game->addUnlock(unlock);
     for (int i = 0; i < game->getNumUnlocks(); ++i)
-        game->sendToPlayer(this, formatString("unlock %s", game->getUnlock(i).c_str()));
+        server->messages.sendToPlayer(this, formatString("unlock %s", game->getUnlock(i).c_str()));
     auto scaleScore = [this](float mult) {
         if (mult != 1.0f)
             stats.setStat(int(CharacterStat::Score),
                           int(std::floor(double(getStat(CharacterStat::Score)) * double(mult))));
     };
     if (world->hasAreas())
-        scaleScore(world->getTimeScoreMult(game->getGameTime()));
+        scaleScore(world->getTimeScoreMult(server->clock.time));
     if (r)
         scaleScore(r->getDeathScoreMult(getFunStat(CharacterFunStat::Deaths)));
     const bool cleared = game->noLivingMonstersLeft();
@@ -433,7 +432,7 @@ bool Player::npcDonation(Actor* npc)
                                                    formatMoney(cost, false).c_str()),
                                3, false);
     npc->giveDonationReward(this);
-    Game::instance()->notifyQuestsDebt(npc, this);
+    ServerContext::running()->quests.debt(npc, this);
     return true;
 }
 

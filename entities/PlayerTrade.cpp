@@ -4,6 +4,7 @@
 
 #include "entities/Player.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 
 Player* Player::getTradePartner() const { return Player::cast(tradePartner.get()); }
 
@@ -70,12 +71,13 @@ bool Player::offerFromClient(const Array<TradeItem>& items)
     if (!partner)
         return false;
     Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     TradeOffer own;
     for (const TradeItem& item : items)
         if (item.side == 0)
             own.addToOffer(item);
     if (!game->isPlayerOfferHeld(own.items, 0, this)) {
-        game->sendMessage(this, "$$BadTrade$$", 4, true);
+        server->messages.sendMessage(this, "$$BadTrade$$", 4, true);
         return false;
     }
     setTradeOffer(items, 0);
@@ -103,7 +105,7 @@ void Player::setTradeOffer(const Array<TradeItem>& items, int side)
             update += formatString(" %d %d", int(item.type), item.value);
     }
     if (side == 1)
-        Game::instance()->sendToPlayer(this, update);
+        ServerContext::running()->messages.sendToPlayer(this, update);
     ++tradeOfferVersion;
 }
 
@@ -116,9 +118,10 @@ void Player::finalizeTrade(int version)
     if (version != tradeOfferVersion || partner->tradeAgreedVersion != partner->tradeOfferVersion)
         return;
     Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!game->executePlayerTrade(tradeOffer.items, this, partner)) {
-        game->sendMessage(this, "$$BadTrade$$", 4, true);
-        game->sendMessage(partner, "$$BadTrade$$", 4, true);
+        server->messages.sendMessage(this, "$$BadTrade$$", 4, true);
+        server->messages.sendMessage(partner, "$$BadTrade$$", 4, true);
     }
     endTradeWith(partner);
     partner->endTradeWith(this);

@@ -5,6 +5,7 @@
 #include "entities/Player.h"
 #include "foundation/Database.h"
 #include "game/Game.h"
+#include "game/ServerContext.h"
 #include "quests/QuestDefinition.h"
 #include "quests/QuestRecord.h"
 #include "rules/GameRules.h"
@@ -34,11 +35,12 @@ void clearHeldTutorialQuests(QuestRecord (&quests)[Player::questSlotCount])
 void Player::finishTutorial(bool skipped)
 {
     Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (skipped) {
-        game->sendMessage(this, "$$TutorialSkipped$$", 2, true);
+        server->messages.sendMessage(this, "$$TutorialSkipped$$", 2, true);
         clearHeldTutorialQuests(quests);
     } else {
-        game->sendMessage(this, "$$TutorialFinished$$", 2, true);
+        server->messages.sendMessage(this, "$$TutorialFinished$$", 2, true);
     }
     game->endTutorial(skipped);
     setPlayerFlag(PlayerFlag::TutorialFinished, true);

@@ -10,7 +10,6 @@
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "net/GameServer.h"
 #include "rules/KeyTable.h"
@@ -304,7 +303,7 @@ void Projectile::onSteppedOn(Entity* player)
     ServerContext* server = ServerContext::running();
     if (hasQueuedDelete())
         return;
-    Game::instance()->notifyQuestsInfestation(this, player);
+    ServerContext::running()->quests.infestation(this, player);
     if (steppedOnEffect.empty())
         return;
     server->spawnTemporaryEntity(steppedOnEffect, position, 2.0f);
@@ -325,12 +324,12 @@ void Projectile::removeThroughQueue()
 void Projectile::think(float seconds)
 {
     Entity::think(seconds);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (firstThink) {
         firstThink = false;
         if (maxStack > 0) {
             Array<Entity*> near;
-            game->getEntitiesInRadius(position, 5.0f, false, near);
+            server->spatial.getEntitiesInRadius(position, 5.0f, false, near);
             int n = 0;
             for (Entity* other : near) {
                 auto* same = Projectile::cast(other);
@@ -350,7 +349,7 @@ void Projectile::think(float seconds)
         removeThroughQueue();
         return;
     }
-    if (dontExpireInView && lifeTimer.isExpired() && game->isPlayerOnScreen(position))
+    if (dontExpireInView && lifeTimer.isExpired() && server->players.isOnScreen(position))
         lifeTimer.start(1.0f);
     const bool enemyGone = removeIfNoEnemy && (!target.get() || target.get()->isDead());
     if (lifeTimer.isExpired() || enemyGone) {
@@ -537,7 +536,7 @@ void Projectile::hit(Entity* victim)
     if (victim && isTorch(victim) && !canHitTorches)
         return;
     CombatSystem* combat = CombatSystem::instance();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Entity* from = launcher.get();
     if (victim && (!from || from->isEnemy(victim) || isTorch(victim) || alwaysHit) && !noDamage && combat) {
         int dealt = 0;
@@ -566,11 +565,11 @@ void Projectile::hit(Entity* victim)
     if (areaRadius > 0.0f && areaDamage.hasDamage() && !noDamage && combat)
         damageDealt += combat->attackArea(from, impact, areaRadius, multiplied(areaDamage), hitsEverything);
     if (!explosionName.empty() && (!victim || !(victim->flags & EntityFlags::TakeNoDamage)))
-        game->spawnTemporaryEntity(explosionName, impact, 2.0f);
+        server->spawnTemporaryEntity(explosionName, impact, 2.0f);
     if (!explodeAtEndOfLife)
         launchExplosionProjectile();
     if (!explosionSpawn.empty())
-        game->spawnObject(explosionSpawn, position);
+        server->spawnObject(explosionSpawn, position);
     if (!hazardExplosionObject.empty() && hazardChance > 0.0f && Random::getFloat(1.0f) < hazardChance)
         makeHazard(hazardExplosionObject, position);
     if (from)
@@ -580,15 +579,15 @@ void Projectile::hit(Entity* victim)
             hitList.push_back(SafePtr<Entity>(victim));
     } else if (!isType(ProjectileType::Beam)) {
         if (impactQuake != 0.0f)
-            game->startEarthquake(position, impactQuake);
+            server->earthquakes.start(position, impactQuake);
         removeThroughQueue();
     }
 }
 
 void Projectile::makeHazard(const String& name, const Position& place)
 {
-    Game* game = Game::instance();
-    Entity* hazard = game->spawnObject(name, place);
+    ServerContext* server = ServerContext::running();
+    Entity* hazard = server->spawnObject(name, place);
     if (hazard && hazardLifeTime > 0.0f)
         if (Event* event = makeEvent(Entity::deleteEvent))
             hazard->postEvent(event, hazardLifeTime);

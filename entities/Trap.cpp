@@ -10,7 +10,6 @@
 #include "entities/Sentient.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "rules/KeyTable.h"
 #include "rules/GameRules.h"
@@ -39,8 +38,7 @@ Trap::Trap() = default;
 Trap::~Trap()
 {
     // Pending "Trigger" and "Activate" events must not reach a deleted trap.
-    Game* game = Game::instance();
-    game->cancelEventsOf(this);
+    ServerContext::running()->events.cancelAllOf(this);
     delete skill;
     skill = nullptr;
 }
@@ -286,13 +284,13 @@ bool Trap::applySkill()
     const int level = std::max(1, getLevel());
     skill->setExplicitLevel(level);
     Entity* victim = target.get();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (d->MonstersToSpawn > 0 || d->MaxMonstersToSpawn > 0) {
         summonMonsters(*d, level);
     } else if (d->WindDistance > 0.0f && d->WindPower > 0.0f) {
-        game->extinguishTorches(o->position, d->WindDistance, d->WindPower);
+        server->passages.extinguishTorches(o->position, d->WindDistance, d->WindPower);
         if (!d->AreaEffect.empty())
-            game->spawnTemporaryEntity(d->AreaEffect, o->position, d->EffectTime);
+            server->spawnTemporaryEntity(d->AreaEffect, o->position, d->EffectTime);
     } else if (d->ShutDoorDistance > 0.0f) {
         shutDoors(d->ShutDoorDistance);
     } else if (!d->Projectile.empty()) {
@@ -303,7 +301,7 @@ bool Trap::applySkill()
             return false;
         if (d->AllEnemies) {
             Array<Entity*> around;
-            game->findEntitiesAround(o, d->MaxRange, EntitySearchFlags::SearchEnemies, true, around);
+            server->spatial.findEntitiesAround(o, d->MaxRange, EntitySearchFlags::SearchEnemies, true, around);
             for (Entity* e : around)
                 combat->applyStatusEffect(effect, e, o, getLevel());
         } else if (victim && (d->MaxRange <= 0.0f || o->distanceTo(victim, true) < d->MaxRange)) {

@@ -21,14 +21,14 @@ constexpr int freeSpotRings = 4;
 // the Game; false when no slot is free (the caller deletes the entity).
 bool placeObject(Entity* entity, const Position& position, bool findFreeSpot)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Position spot = position;
-    if (findFreeSpot && !game->findFreePosition(position, freeSpotRings, spot, entity, false, false, true,
-                                                entity->getCollisionMask()))
+    if (findFreeSpot && !server->spatial.findFreePosition(position, freeSpotRings, spot, entity, false, false, true,
+                                                          entity->getCollisionMask()))
         spot = position;
     entity->setPosition(spot);
     entity->setGridPosition(spot);
-    return game->addEntity(entity, false, true) != -1;
+    return server->addEntity(entity, false, true) != -1;
 }
 
 Position randomOffset(const Position& centre, float distance)
@@ -115,9 +115,9 @@ void TrapGround::think(float seconds)
     if (isBeingRemoved())
         return;
     if (!multipleTriggers && (!trap || trap->isSpent())) {
-        Game* game = Game::instance();
-        game->notifyQuestsTrapDisarmed(this);
-        game->removeEntity(this, false);
+        ServerContext* server = ServerContext::running();
+        server->quests.trapDisarmed(this);
+        server->removeEntity(this, false);
         return;
     }
     if (done)
@@ -126,17 +126,17 @@ void TrapGround::think(float seconds)
     if (thinkTimer.isActive() && !thinkTimer.isExpired())
         return;
     thinkTimer.restart();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!trap)
         return;
 
     if (hitEverything) {
         // The trap itself is never among those it can hit.
         Array<Entity*> around;
-        game->findEntitiesAround(this, triggerDistance,
-                                 EntitySearchFlags::SearchAll | EntitySearchFlags::SkipDead |
-                                     EntitySearchFlags::SkipSelf,
-                                 true, around);
+        server->spatial.findEntitiesAround(this, triggerDistance,
+                                           EntitySearchFlags::SearchAll | EntitySearchFlags::SkipDead |
+                                               EntitySearchFlags::SkipSelf,
+                                           true, around);
         for (Entity* e : around) {
             trap->tryTrigger(maxTouchTime, e);
             if (!multipleTriggers) {
@@ -146,7 +146,7 @@ void TrapGround::think(float seconds)
         }
         return;
     }
-    Entity* player = game->getClosestPlayer(position);
+    Entity* player = server->players.closest(position);
     if (player && player->position.getDistanceTo(position) < triggerDistance) {
         trap->tryTrigger(maxTouchTime, player);
         if (!multipleTriggers)
@@ -225,7 +225,7 @@ void Trigger::fireNamed(Entity* activator, Entity* trigger, const String& name)
     ServerContext* server = ServerContext::running();
     if (name.empty())
         return;
-    Game::instance()->notifyQuestsTriggerFired(activator, trigger, name);
+    ServerContext::running()->quests.triggerFired(activator, trigger, name);
     // Collected first: a triggered object may remove itself or add others.
     Array<SafePtr<Entity>> targets;
     for (int i = 0; i < EntityTable::maxEntities; ++i)
@@ -245,8 +245,9 @@ void Trigger::fire(Entity* activator)
     triggered = true;
     fireNamed(activator, this, triggerName);
     Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (superSecret)
-        game->onSuperSecretFound(activator);
+        server->passages.onSuperSecretFound(activator);
     // Unlocks are the world's, earned by a player's hand.
     if (!unlockName.empty() && Player::cast(activator))
         game->addUnlock(unlockName);
@@ -260,27 +261,27 @@ void Trigger::finishUse(Entity* user) { fire(user); }
 
 void Trigger::openGateAhead(Entity* activator)
 {
-    Game* game = Game::instance();
-    WorldAccess* world = game->getWorld();
+    ServerContext* server = ServerContext::running();
+    WorldAccess* world = &server->world();
     if (!world || world->getLevelCount() <= 0)
         return;
     const int low = std::min(unlockGateMinOffset, unlockGateMaxOffset);
     const int high = std::max(unlockGateMinOffset, unlockGateMaxOffset);
     const int target = std::min(position.level + Random::getIntRange(low, high), world->getLevelCount() - 1);
     if (target >= 0)
-        game->activateGate(target, activator);
+        server->passages.activateGate(target, activator);
 }
 
 void Trigger::makeRandomLink()
 {
-    Game* game = Game::instance();
-    Entity* player = game->getClosestPlayer(position);
+    ServerContext* server = ServerContext::running();
+    Entity* player = server->players.closest(position);
     if (!player || player->position.getDistanceTo(position) > randomTriggerDistance)
         return;
     triggerName = formatString("random%d", entityNumber);
     Array<Entity*> around;
-    game->findEntitiesAround(this, randomTriggerDistance,
-                             EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, true, around);
+    server->spatial.findEntitiesAround(this, randomTriggerDistance,
+                                       EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, true, around);
     Array<Triggerable*> candidates;
     for (Entity* e : around)
         if (Triggerable* t = Triggerable::cast(e); t && t->canBeTriggered())
@@ -291,7 +292,7 @@ void Trigger::makeRandomLink()
         return;
     }
     SpawnSystem* spawn = SpawnSystem::instance();
-    WorldAccess* world = game->getWorld();
+    WorldAccess* world = &server->world();
     const int difficulty = world ? world->getLevelDifficulty(position.level) : 1;
     DatabaseEntry* trapEntry = spawn ? spawn->pickTrapEntry(difficulty) : nullptr;
     if (TrapGround* made =
@@ -303,8 +304,8 @@ void Trigger::makeRandomLink()
 
 void Trigger::makeSpawnedLink()
 {
-    Game* game = Game::instance();
-    Entity* made = game->spawnObject(spawnObjectName, randomOffset(position, spawnObjectDistance));
+    ServerContext* server = ServerContext::running();
+    Entity* made = server->spawnObject(spawnObjectName, randomOffset(position, spawnObjectDistance));
     if (made) {
         triggerName = formatString("random%d", entityNumber);
         if (Triggerable* t = Triggerable::cast(made))
@@ -321,9 +322,9 @@ void Trigger::think(float seconds)
     if (spawnObjectDistance > 0.0f && triggerName.empty())
         makeSpawnedLink();
     playAnimation(triggered ? "idleOn" : "idleOff", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (triggerDistance > 0.0f && !triggered) {
-        Entity* player = game->getClosestPlayer(position);
+        Entity* player = server->players.closest(position);
         if (player && player->position.getDistanceTo(position) < triggerDistance)
             fire(player);
     }

@@ -9,7 +9,6 @@
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
@@ -170,8 +169,8 @@ void Vendor::fillSlot(int slot)
         setStock(slot, makePetItem());
         return;
     }
-    Game* game = Game::instance();
-    Sentient* customer = Sentient::cast(game->getRandomPlayer());
+    ServerContext* server = ServerContext::running();
+    Sentient* customer = Sentient::cast(server->players.random());
     if (!customer)
         return;
     Item* item = nullptr;
@@ -199,9 +198,8 @@ void Vendor::fillSlot(int slot)
     }
     setStock(slot, item);
     if (item && !gambler && position.level == 0 && int(item->rarity) > remarkableRarity)
-        game->townChats.queueEventChats(
-            "GoodItemForSale",
-            formatString("%s %s", item->getDisplayName(true).c_str(), game->getEntityDisplayName(this).c_str()));
+        server->townChats.queueEventChats("GoodItemForSale", formatString("%s %s", item->getDisplayName(true).c_str(),
+                                                                          ServerMessages::displayName(this).c_str()));
     ++randomItemsGenerated;
 }
 
@@ -230,7 +228,8 @@ Item* Vendor::makePetItem() const
     SpawnSystem* spawn = SpawnSystem::instance();
     if (!spawn)
         return nullptr;
-    const int difficulty = std::clamp(Game::runningWorld()->getWorldDifficulty(), 0, worldDifficultyLevelCount - 1);
+    const int difficulty = std::clamp(ServerContext::runningWorld()->getWorldDifficulty(), 0,
+                                      worldDifficultyLevelCount - 1);
     const int m = rules->getDifficultyMonsterLevelStart(WorldDifficultyLevel(difficulty));
     MonsterType* type = spawn->pickGuardType(std::max(m, vendorLevel - 10), std::max(m, vendorLevel + 5));
     DatabaseEntry* itemEntry = type && type->archetype ? type->archetype->guardItem : nullptr;
@@ -268,7 +267,7 @@ void Vendor::greet(Sentient* customer)
 bool Vendor::hasRandomStock()
 {
     if (vendorLevel == -1)
-        greet(Sentient::cast(Game::instance()->getRandomPlayer()));
+        greet(Sentient::cast(ServerContext::running()->players.random()));
     if (isDead() || allowPets)
         return false;
     for (int s = 0; s < slotCount; ++s)
@@ -389,19 +388,19 @@ void Vendor::think(float seconds)
 {
     const int number = entityNumber;
     Actor::think(seconds);
-    Game* game = Game::instance();
-    if (game->getEntity(number) != this || vendorLevel == -1)
+    ServerContext* server = ServerContext::running();
+    if (server->entities.get(number) != this || vendorLevel == -1)
         return;
     int level = getStat(CharacterStat::Level);
     if (!useVendorLevel)
-        game->getPlayerLevels(&level, nullptr, nullptr, nullptr);
+        server->players.levels(&level, nullptr, nullptr, nullptr);
     if (level != vendorLevel) {
         vendorLevel = level;
         if (!guardVendor)
             for (int s = 0; s < 4; ++s)
                 fillSlot(s);
     }
-    if (game->isAnyPlayerTargeting(this) || !itemChangeTimer.isExpired())
+    if (server->players.isAnyTargeting(this) || !itemChangeTimer.isExpired())
         return;
     itemChangeTimer.start(itemChangeTime);
     fillSlot(Random::getInt(slotCount, 0));

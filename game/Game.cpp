@@ -130,9 +130,7 @@ void Game::reset()
     clock.time = Time();
     numAiCovenants = 0;
     loadedLevels.clear();
-    secretChestFound.clear();
     secretChestPlaced.clear();
-    secretLevelsLedTo = 0;
 
     // Events go before and after the entities: deleting an entity may post more.
     clearEvents();
@@ -150,7 +148,7 @@ void Game::reset()
     weather.reset();
     townNpcs.clear();
     tutor = nullptr;
-    mainGate = nullptr;
+    passages.reset();
     clock.timeOfDay = double(Random::getFloat(24.0f));
     day = 0;
     lastRaidTarget = -1;
@@ -179,7 +177,7 @@ void Game::sizeLevelRecords(int count)
     levelData.resize(size_t(count));
     for (GameLevelData& record : levelData)
         record.entityGrid = std::make_unique<QuadTree<int>>(0.0f, 0.0f, width, height, 10, 4);
-    secretChestFound.resize(count);
+    passages.sizeSecretChests(count);
     secretChestPlaced.resize(count);
 }
 

@@ -6,7 +6,9 @@
 // (GameClock.h), the lines to the players (ServerMessages.h), the covenants
 // (covenants/CovenantRegistry.h), the tuning and world-modifier numbers
 // (WorldTuning.h), the notices to the quests (QuestNotices.h) and the
-// questions about the players present (PresentPlayers.h). The server's folders reach them
+// questions about the players present (PresentPlayers.h), the town's people
+// (TownLife.h), gates and secrets (Passages.h), earthquakes (Earthquakes.h)
+// and the archetypes' behaviour stacks (BehaviorStacks.h). The server's folders reach them
 // through the ServerContext (ServerContext.h); the operations named on Game
 // stay here, forwarding in one line where a service does the work.
 //
@@ -19,7 +21,7 @@
 // GameWorldCreation.cpp (a new world, its town and the adventure start),
 // GameWorldFile.cpp (the world file), GameQuests.cpp (the quests and their
 // scheduler), GameKills.cpp (what an actor's death changes in the world)
-// and GameJoin.cpp (a joined player's welcome). Its behaviour stacks are built and handed out in ai/ActorBehaviors.cpp.
+// and GameJoin.cpp (a joined player's welcome).
 //
 // The systems the world waits for are quiet stand-ins (game/WaitingSystems.h)
 // that the Game holds and calls where those systems go.
@@ -37,16 +39,20 @@
 #include "foundation/SafePtr.h"
 #include "foundation/Stats.h"
 #include "foundation/String.h"
+#include "game/BehaviorStacks.h"
+#include "game/Earthquakes.h"
 #include "game/EntityTable.h"
 #include "game/EventQueue.h"
 #include "game/GameClock.h"
 #include "game/GameLinks.h"
+#include "game/Passages.h"
 #include "game/PresentPlayers.h"
 #include "game/QuadTree.h"
 #include "game/QuestNotices.h"
 #include "game/ServerContext.h"
 #include "game/ServerMessages.h"
 #include "game/SpatialIndex.h"
+#include "game/TownLife.h"
 #include "game/WaitingSystems.h"
 #include "game/WorldTuning.h"
 #include "platform/TimerSystem.h"
@@ -95,10 +101,12 @@ public:
     void reset();
     void resetWorld() { reset(); }
     virtual void loadGameSystem();
-    // One prototype stack per monster archetype that names a "BehaviorStack";
-    // an actor gets clones of its archetype's stack, or no behaviours.
-    void buildBehaviorStacks();
-    void applyBehaviorStack(const MonsterArchetype* archetype, Actor* actor, Array<BehaviorBase*>& out) const;
+    // The archetypes' prototype behaviour stacks (game/BehaviorStacks.h).
+    void buildBehaviorStacks() { behaviors.build(); }
+    void applyBehaviorStack(const MonsterArchetype* archetype, Actor* actor, Array<BehaviorBase*>& out) const
+    {
+        behaviors.apply(archetype, actor, out);
+    }
 
     // What the server's folders reach the world through (game/ServerContext.h).
     ServerContext& getContext() { return context; }
@@ -163,7 +171,7 @@ public:
     void queueRespawn(GameLevelData& record, const Position& place, float time, bool kill);
     // Populates the blocks near every present player (GameSpawning.cpp).
     void spawnAroundPlayers();
-    void endNpcFights();
+    void endNpcFights() { town.endFights(); }
     // An object of a definition exactly at a place; null when none was made.
     Entity* spawnObject(const String& entryName, const Position& place);
     // A monster of the place's level for a respawn; null when none was placed.
@@ -223,36 +231,35 @@ public:
     static String randomNpcArmorName();
     void onMonsterKill(Entity* killer, Entity* victim);
     void spawnAmbientCreature();
-    // Town life the actors ask for.
-    int getFoodPrice(int level) const;
-    // The news of a town fight and its bookkeeping.
-    void startNpcFight(Entity* npc);
-    // An NPC turned on one of its own faction: the victim and those near who
-    // like it think less of the attacker (GameTownLife.cpp).
-    void npcAttackedByNpc(Actor* attacker, Actor* victim);
-    void fightStopped(Entity* a, Entity* b);
-    // Town people's lives (GameTownLife.cpp): the roster slots as marriages
-    // and divorces move people, activity weights, crimes and departures.
-    int getTownNpcSlot(const Entity* npc) const;
-    // The slot holds the NPC and its house becomes the NPC's home.
-    void setTownNpc(Entity* npc, int slot);
-    void clearTownNpc(Entity* npc);
-    // The first slot of the type whose NPC is missing or dead and that can be filled; -1.
-    int findVacantNpcSlot(NpcType type) const;
-    // The first roster slot of the type; -1.
-    int getNpcTypeSlot(NpcType type) const;
+    // Town people's lives (game/TownLife.h): the roster slots as marriages
+    // and divorces move people, fights, activity weights, crimes and departures.
+    int getFoodPrice(int level) const { return town.foodPrice(level); }
+    void startNpcFight(Entity* npc) { town.startFight(npc); }
+    void npcAttackedByNpc(Actor* attacker, Actor* victim) { town.npcAttackedByNpc(attacker, victim); }
+    void fightStopped(Entity* a, Entity* b) { town.fightStopped(a, b); }
+    int getTownNpcSlot(const Entity* npc) const { return town.slotOf(npc); }
+    void setTownNpc(Entity* npc, int slot) { town.setSlot(npc, slot); }
+    void clearTownNpc(Entity* npc) { town.clearSlot(npc); }
+    int findVacantNpcSlot(NpcType type) const { return town.findVacantSlot(type); }
+    int getNpcTypeSlot(NpcType type) const { return town.typeSlot(type); }
     // The tutor fades away; skipped, the world's tutorial quests go with it (GameSpawning.cpp).
     void endTutorial(bool skipped);
-    // The slot whose house lies on the actor's block and whose NPC is not the actor; -1.
-    int findHouseSlotAt(const Actor* actor) const;
-    // A living town NPC drawn evenly; null when none.
-    Actor* getRandomTownNpc() const;
-    // The weight through every active world modifier, then the actor's personalities.
-    float getActivityChance(const DatabaseEntry* activity, const Actor* actor, float weight) const;
-    void changeTownHappiness(Actor* actor, float amount, float relationAmount, float nearbyAmount);
-    void reportCrime(DatabaseEntry* crimeEntry, Actor* criminal, Actor* victim);
-    void fineCriminal(Actor* criminal, float fineMult);
-    void npcLeavesTown(Actor* npc, bool plainNews);
+    int findHouseSlotAt(const Actor* actor) const { return town.findHouseSlotAt(actor); }
+    Actor* getRandomTownNpc() const { return town.randomNpc(); }
+    float getActivityChance(const DatabaseEntry* activity, const Actor* actor, float weight) const
+    {
+        return town.activityChance(activity, actor, weight);
+    }
+    void changeTownHappiness(Actor* actor, float amount, float relationAmount, float nearbyAmount)
+    {
+        town.changeHappiness(actor, amount, relationAmount, nearbyAmount);
+    }
+    void reportCrime(DatabaseEntry* crimeEntry, Actor* criminal, Actor* victim)
+    {
+        town.reportCrime(crimeEntry, criminal, victim);
+    }
+    void fineCriminal(Actor* criminal, float fineMult) { town.fineCriminal(criminal, fineMult); }
+    void npcLeavesTown(Actor* npc, bool plainNews) { town.npcLeavesTown(npc, plainNews); }
     // What the town's people say (GameTownChats.cpp): an introduction first,
     // then gossip, queued event remarks and the weighted lines of their chats.
     void buildNpcChat(Actor* npc, Entity* listener, bool ordinary, const String& key, uint32_t hash, String& text,
@@ -317,10 +324,10 @@ public:
     void createTownNpcs();
     Actor* createTownNpc(int slot, MonsterType* monsterType);
     Actor* spawnTownNpc(NpcType type, int slot, MonsterType* monsterType);
-    bool canFillNpcSlot(int slot) const;
+    bool canFillNpcSlot(int slot) const { return town.canFillSlot(slot); }
     void levelTownNpcsTo(int level);
     int getTownNpcCount() const { return townNpcs.count(); }
-    Actor* getTownNpc(int slot) const;
+    Actor* getTownNpc(int slot) const { return town.npc(slot); }
     void placeGates();
     void placeStashes();
     void marryHouseMates();
@@ -391,30 +398,31 @@ public:
     void placeEntitiesOnLevel(int levelIndex);
     void stopUsersOf(Entity* object) { spatial.stopUsersOf(object); }
 
-    // Gates, secrets and torches (GamePassages.cpp); the gate, stash and
-    // torch entities themselves live in entities/.
-    Entity* getMainGate() const;
-    void setMainGate(Entity* gate);
-    // Two linked gates of that kind near the two places; the second gate's
-    // number + 1, or 0 when the pair could not be made.
-    int createGatePair(const Position& first, const Position& second, int kind);
-    Position getReturnPosition(Entity* player) const;
-    void activateGate(int levelIndex, Entity* player);
-    void extinguishTorches(const Position& centre, float radius, float strength);
-    // Earthquakes (GameEarthquake.cpp): the players near one get a screen
-    // shake; on dungeon levels the ground weakens into hazard objects.
-    void startEarthquake(const Position& centre, float strength);
-    void weakenGround(Entity* weakened, const Position& at, const Position& centre, float strength);
-    // The next secret level that no chest has led to yet (the treasure level
-    // excluded); -1 when every one is taken.
-    int takeNextSecretLevel();
-    // What a trip down a gate changes for the player, and the notice of a
-    // found secret (GamePassages.cpp).
-    void applyDungeonDepthRules(Entity* player);
-    void onSecretFound(Entity* finder, int levelIndex, bool secret, bool illusion, bool silent);
-    // The notice, sound and score line of a super secret, to the finder or,
-    // with shared score, to every player.
-    void onSuperSecretFound(Entity* finder);
+    // Gates, secrets and torches (game/Passages.h); earthquakes (game/Earthquakes.h).
+    Entity* getMainGate() const { return passages.mainGate(); }
+    void setMainGate(Entity* gate) { passages.setMainGate(gate); }
+    int createGatePair(const Position& first, const Position& second, int kind)
+    {
+        return passages.createGatePair(first, second, kind);
+    }
+    Position getReturnPosition(Entity* player) const { return passages.returnPosition(player); }
+    void activateGate(int levelIndex, Entity* player) { passages.activateGate(levelIndex, player); }
+    void extinguishTorches(const Position& centre, float radius, float strength)
+    {
+        passages.extinguishTorches(centre, radius, strength);
+    }
+    void startEarthquake(const Position& centre, float strength) { earthquakes.start(centre, strength); }
+    void weakenGround(Entity* weakened, const Position& at, const Position& centre, float strength)
+    {
+        earthquakes.weakenGround(weakened, at, centre, strength);
+    }
+    int takeNextSecretLevel() { return passages.takeNextSecretLevel(); }
+    void applyDungeonDepthRules(Entity* player) { passages.applyDungeonDepthRules(player); }
+    void onSecretFound(Entity* finder, int levelIndex, bool secret, bool illusion, bool silent)
+    {
+        passages.onSecretFound(finder, levelIndex, secret, illusion, silent);
+    }
+    void onSuperSecretFound(Entity* finder) { passages.onSuperSecretFound(finder); }
     // Attitude of a towards b, 0 hate .. 4 love.
     int getAttitude(const Entity* a, const Entity* b) const { return spatial.getAttitude(a, b); }
 
@@ -617,8 +625,8 @@ public:
     bool isQuestMonsterType(const MonsterType* type) const;
     // Unique (bit 5) and legend (bit 6) types of 7 = both, in the level range, that no open quest targets.
     void collectMonsterTypes(int rarities, int lowest, int highest, Array<MonsterType*>& out) const;
-    bool isNpcAvailable(const Entity* npc) const;
-    Actor* getRandomAvailableNpc(NpcType type) const;
+    bool isNpcAvailable(const Entity* npc) const { return town.isAvailable(npc); }
+    Actor* getRandomAvailableNpc(NpcType type) const { return town.randomAvailable(type); }
     // A player's kill counts for every quest that wants it.
     void countKillForQuests(Entity* killer, Actor* killed);
     // The holders' copies follow the game quest's progress.
@@ -681,8 +689,7 @@ public:
     int countLivingTownNpcs() const;
     // Some town NPC slot of the type can hold an NPC, occupied or not.
     bool isNpcTypeSlotUsable(NpcType type) const;
-    // The NPC of the first slot of the type; null when missing.
-    Actor* getTownNpcOfType(NpcType type) const;
+    Actor* getTownNpcOfType(NpcType type) const { return town.npcOfType(type); }
     // A random open point in a band along one edge of the town level.
     Position randomTownEdgePosition() const;
     // A random covenant that is not destroyed; null when none.
@@ -770,9 +777,7 @@ public:
     bool lastActorHid = false;
     Array<String> unlocks;
     Array<int> loadedLevels;
-    BitArray secretChestFound;
     BitArray secretChestPlaced;
-    int32_t secretLevelsLedTo = 0;
     int32_t hardestQuestScore = -1;
     String hardestQuestTitle;
     int32_t toughestKillScore = -1;
@@ -791,8 +796,6 @@ public:
     Array<SafePtr<Entity>> crimeQueue;
     Array<DynamicNpcChat> dynamicChats;
     Array<SafePtr<Entity>> npcFighters;
-    // The town's main gate, which carries gate travel; null without one.
-    SafePtr<Entity> mainGate;
     // World state kept in the world file.
     Array<SafePtr<Entity>> townNpcs;
     // The town's tutor, placed for a player new to the game; empty otherwise.
@@ -819,12 +822,16 @@ private:
     EventQueue events;
     Array<GameLevelData> levelData;
     Array<WorldModifier*> worldModifiers;
-    Array<std::unique_ptr<BehaviorStack>> behaviorStacks;
+    BehaviorStacks behaviors;
     WorldAccess* world = nullptr;
     UserVar* numActiveVar = nullptr;
     GameClock clock;
     WorldTuning tuning;
     bool worldCreated = false;
-    ServerContext context{*this, table, events, clock, messages, covenants, spatial, tuning, quests, present, weather};
+    ServerContext context{*this,  table,   events,  clock, messages, covenants,   spatial,   tuning,
+                          quests, present, weather, town,  passages, earthquakes, behaviors, townChats};
     SpatialIndex spatial{table, levelData, context};
+    TownLife town{{townNpcs, npcTypes, npcNeedsHouse, worldModifiers, questList, npcFighters, messages, quests, *this}};
+    Passages passages{context};
+    Earthquakes earthquakes{context};
 };

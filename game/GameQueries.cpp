@@ -94,9 +94,3 @@ bool Game::noLivingMonstersLeft() const
     }
     return true;
 }
-
-int Game::getFoodPrice(int level) const
-{
-    const GameRules* rules = GameRules::instance();
-    return int(std::ceil(rules->getExpectedMoneyDrop(level) * rules->NpcFoodCostMult * FoodPriceMult));
-}

@@ -554,14 +554,6 @@ bool Game::isNpcTypeSlotUsable(NpcType type) const
     return false;
 }
 
-Actor* Game::getTownNpcOfType(NpcType type) const
-{
-    for (int slot = 0; slot < npcTypes.count(); ++slot)
-        if (npcTypeNames().nameToNum(npcTypes[size_t(slot)], true) == type)
-            return getTownNpc(slot);
-    return nullptr;
-}
-
 Position Game::randomTownEdgePosition() const
 {
     const World* layout = World::instance();
@@ -784,27 +776,6 @@ void Game::collectMonsterTypes(int rarities, int lowest, int highest, Array<Mons
     for (MonsterType* type : all)
         if (!isQuestMonsterType(type))
             out.push_back(type);
-}
-
-bool Game::isNpcAvailable(const Entity* npc) const
-{
-    if (!npc || !npc->isAlive())
-        return false;
-    for (const Quest* quest : questList)
-        if (quest && !quest->failed &&
-            (quest->getType() == QuestType::Kidnapping || quest->getType() == QuestType::Petrify) &&
-            quest->mainActor.get() == npc)
-            return false;
-    return true;
-}
-
-Actor* Game::getRandomAvailableNpc(NpcType type) const
-{
-    Array<Actor*> candidates;
-    for (int i = 0; i < townNpcs.count(); ++i)
-        if (Actor* npc = getTownNpc(i); npc && npc->getNpcType() == type && isNpcAvailable(npc))
-            candidates.push_back(npc);
-    return candidates.empty() ? nullptr : candidates[size_t(Random::getInt(candidates.count(), 0))];
 }
 
 Actor* Game::spawnMonsterInBlock(MonsterType* type, int levelIndex, int& block, int monsterLevel,

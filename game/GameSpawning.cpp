@@ -45,14 +45,6 @@ void Game::placeTutorFor(const Player* player)
     tutor = createTownNpc(slot, nullptr);
 }
 
-int Game::getNpcTypeSlot(NpcType type) const
-{
-    for (int slot = 0; slot < npcTypes.count(); ++slot)
-        if (npcTypeNames().nameToNum(npcTypes[size_t(slot)], true) == type)
-            return slot;
-    return -1;
-}
-
 void Game::endTutorial(bool skipped)
 {
     if (Entity* leaving = tutor.get())

@@ -106,29 +106,6 @@ bool Game::isActorAwake(const Entity* entity) const
     return actor && actor->isAwake();
 }
 
-void Game::startNpcFight(Entity* npc)
-{
-    Actor* actor = Actor::cast(npc);
-    if (!actor)
-        return;
-    actor->addStatusEffectByName("StatusEffectNpcFight", actor, 1);
-    for (SafePtr<Entity>& slot : npcFighters)
-        if (!slot.get()) {
-            slot = npc;
-            return;
-        }
-    npcFighters.push_back(SafePtr<Entity>(npc));
-}
-
-void Game::endNpcFights()
-{
-    for (SafePtr<Entity>& slot : npcFighters) {
-        Actor* actor = Actor::cast(slot.get());
-        if (actor && actor->endFightIfOver())
-            slot = nullptr;
-    }
-}
-
 void Game::updateRespawns(GameLevelData& record, float dt)
 {
     GameRules* rules = GameRules::instance();

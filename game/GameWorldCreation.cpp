@@ -360,20 +360,6 @@ void Game::placeStashes()
 
 // ---------------------------------------------------------------- town people
 
-Actor* Game::getTownNpc(int slot) const
-{
-    return slot >= 0 && slot < townNpcs.count() ? Actor::cast(townNpcs[size_t(slot)].get()) : nullptr;
-}
-
-bool Game::canFillNpcSlot(int slot) const
-{
-    World* layout = World::instance();
-    if (!layout || slot < 0 || !layout->hasNpcPosition(slot))
-        return false;
-    bool needsHouse = slot < npcNeedsHouse.count() && npcNeedsHouse[size_t(slot)];
-    return !needsHouse || layout->hasHouseAt(layout->getNpcPosition(slot));
-}
-
 void Game::createTownNpcs()
 {
     townNpcs.clear();
@@ -528,8 +514,8 @@ String Game::getSecretChestName(int levelIndex) const
 
 void Game::placeSecretChest(int levelIndex)
 {
-    if (levelIndex == townLevel || levelIndex < 0 || levelIndex >= secretChestFound.size() ||
-        secretChestFound.test(levelIndex) || secretChestPlaced.test(levelIndex))
+    if (levelIndex == townLevel || levelIndex < 0 || levelIndex >= passages.secretChestLevelCount() ||
+        passages.isSecretChestFound(levelIndex) || secretChestPlaced.test(levelIndex))
         return;
     // A secret level is itself the find: its area allows no secret chest.
     WorldAccess* access = getWorld();

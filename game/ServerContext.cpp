@@ -42,3 +42,8 @@ Entity* ServerContext::spawnTemporaryEntity(const String& modelName, const Posit
 {
     return owner.spawnTemporaryEntity(modelName, place, lifetime);
 }
+
+Entity* ServerContext::spawnObject(const String& entryName, const Position& place)
+{
+    return owner.spawnObject(entryName, place);
+}

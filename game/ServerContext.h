@@ -6,14 +6,19 @@
 // works through the one table its engine hands it.
 
 #include "covenants/CovenantRegistry.h"
+#include "game/BehaviorStacks.h"
+#include "game/Earthquakes.h"
 #include "game/EntityTable.h"
 #include "game/EventQueue.h"
 #include "game/GameClock.h"
 #include "game/GameLinks.h"
+#include "game/Passages.h"
 #include "game/PresentPlayers.h"
 #include "game/QuestNotices.h"
 #include "game/ServerMessages.h"
 #include "game/SpatialIndex.h"
+#include "game/TownLife.h"
+#include "game/WaitingSystems.h"
 #include "game/WorldTuning.h"
 
 class Entity;
@@ -24,7 +29,9 @@ class Weather;
 struct ServerContext {
     ServerContext(Game& owner, EntityTable& entities, EventQueue& events, const GameClock& clock,
                   ServerMessages& messages, CovenantRegistry& covenants, SpatialIndex& spatial, WorldTuning& tuning,
-                  QuestNotices& quests, const PresentPlayers& players, Weather& weather)
+                  QuestNotices& quests, const PresentPlayers& players, Weather& weather, TownLife& town,
+                  Passages& passages, Earthquakes& earthquakes, const BehaviorStacks& behaviors,
+                  TownChatsStandIn& townChats)
         : entities(entities),
           events(events),
           clock(clock),
@@ -35,6 +42,11 @@ struct ServerContext {
           quests(quests),
           players(players),
           weather(weather),
+          town(town),
+          passages(passages),
+          earthquakes(earthquakes),
+          behaviors(behaviors),
+          townChats(townChats),
           owner(owner)
     {
     }
@@ -51,6 +63,16 @@ struct ServerContext {
     QuestNotices& quests;
     const PresentPlayers& players;
     Weather& weather;
+
+    // The town's people, the ways through the world and its quakes, the
+    // archetypes' behaviour stacks and the town's remarks.
+    TownLife& town;
+    Passages& passages;
+    Earthquakes& earthquakes;
+    const BehaviorStacks& behaviors;
+    TownChatsStandIn& townChats;
+    // An object of a definition exactly at a place; null when none was made.
+    Entity* spawnObject(const String& entryName, const Position& place);
 
     // An entity joins the world: a numbered slot, the grids, the players'
     // list; -1 when the table is full (a purge first when allowed).

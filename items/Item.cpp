@@ -75,7 +75,8 @@ void Item::deleteSkills()
 
 GameBase* Item::getGame() const
 {
-    return Game::instance();
+    ServerContext* server = ServerContext::running();
+    return server ? &server->shared() : nullptr;
 }
 
 int Item::getWorldDifficulty() const
@@ -182,6 +183,7 @@ bool Item::use(Sentient* user, Sentient* caller)
     if (!statusEffectName.empty())
         user->addStatusEffectByName(statusEffectName, user, statusEffectUseLevel ? itemLevel : 1);
     Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (teleportHome) {
         // The gate opens at the covenant's home; without a covenant nothing happens.
         // A home gate item is never used up.
@@ -206,8 +208,8 @@ bool Item::use(Sentient* user, Sentient* caller)
                 const float mult = user->getCombatChance(DynamicStat::ScoreItemMult, nullptr, nullptr);
                 d = int(std::floor(float(d) * mult + 0.5f));
                 if (Entity* client = user->getClientPlayer())
-                    game->sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", user->entityNumber,
-                                                            makeTextCode('f', 6).c_str(), d));
+                    server->messages.sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", user->entityNumber,
+                                                                       makeTextCode('f', 6).c_str(), d));
                 // Sharing the score with the other players belongs to the game's player rules.
             }
             if (d > 0)
@@ -227,7 +229,7 @@ bool Item::use(Sentient* user, Sentient* caller)
     if (itemType == ItemType::Guard)
         summonGuard(user);
     if (caller && user != caller)
-        game->quests.hearItemUsed(this, user, caller);
+        server->quests.hearItemUsed(this, user, caller);
     if (count <= 1)
         return true;
     --count;
@@ -249,19 +251,20 @@ void Item::equipFromBag(Sentient* user)
 
 void Item::startIdentify(Sentient* user)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (user)
-        user->startIdentify(this, game->getIdentifyTime(user->getStat(CharacterStat::Level), levelRequirement));
+        user->startIdentify(this,
+                            server->tuning.getIdentifyTime(user->getStat(CharacterStat::Level), levelRequirement));
 }
 
 float Item::getPriceMult() const
 {
-    const Game* game = Game::instance();
+    const GameBase& prices = ServerContext::running()->shared();
     if (itemType == ItemType::Food)
-        return game->FoodPriceMult;
+        return prices.FoodPriceMult;
     if (itemType == ItemType::Drink)
-        return game->DrinkPriceMult;
-    return game->ItemPriceMult;
+        return prices.DrinkPriceMult;
+    return prices.ItemPriceMult;
 }
 
 Entity* Item::summonGuard(Sentient* user)

@@ -7,7 +7,7 @@
 #include "entities/CombatSystem.h"
 #include "entities/Sentient.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "skills/Skill.h"
@@ -20,7 +20,7 @@ void Skill::applyOtherEffects(Sentient* user, Entity* target, Entity* resolved)
         return;
     const SkillDefinition& d = *definition;
     const int level = getCurrentLevel();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!d.AlertFaction.empty())
         alertFaction(user);
     if (d.MoraleChange != 0.0f)
@@ -48,7 +48,7 @@ void Skill::applyOtherEffects(Sentient* user, Entity* target, Entity* resolved)
                                          d.getExplosionDamage(level), d.ExplosionDamageType, false);
     const Position& place = user->getPosition();
     if (d.Earthquake > 0.0f)
-        game->startEarthquake(place, d.Earthquake);
+        server->earthquakes.start(place, d.Earthquake);
     startAreaEffect(place);
     if (hasWind())
         applyWind(place);
@@ -57,7 +57,7 @@ void Skill::applyOtherEffects(Sentient* user, Entity* target, Entity* resolved)
     if (d.LockDoorDistance > 0.0f)
         lockDoors(place);
     if (d.Suicide)
-        game->removeEntity(user, false);
+        server->removeEntity(user, false);
     if (d.TurnLeft)
         user->setFacing(int(Math::previousDirection(GridDirection(user->getFacing()))));
     else if (d.TurnRight)

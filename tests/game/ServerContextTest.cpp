@@ -58,6 +58,57 @@ TEST_F(ServerContextTest, ReadsTheGamesPlayersTuningAndSharedState)
     EXPECT_EQ(&server->weather, &game->weather);
 }
 
+TEST_F(ServerContextTest, ThePassagesAreTheGamesAndAResetClearsThem)
+{
+    ServerContext* server = ServerContext::running();
+    ASSERT_NE(server, nullptr);
+    SimEntity* gate = spawn(1, 4, 4);
+    game->setMainGate(gate);
+    EXPECT_EQ(server->passages.mainGate(), gate);
+
+    // One secret chest bit per level of the world; a level outside it is ignored.
+    ASSERT_EQ(server->passages.secretChestLevelCount(), 3);
+    server->passages.markSecretChestFound(2);
+    server->passages.markSecretChestFound(3);
+    server->passages.markSecretChestFound(-1);
+    EXPECT_TRUE(server->passages.isSecretChestFound(2));
+    EXPECT_FALSE(server->passages.isSecretChestFound(3));
+    EXPECT_FALSE(server->passages.isSecretChestFound(0));
+
+    game->reset();
+    EXPECT_EQ(server->passages.mainGate(), nullptr);
+    EXPECT_EQ(server->passages.secretChestLevelCount(), 0);
+    game->sizeLevelRecords(3);
+    EXPECT_FALSE(server->passages.isSecretChestFound(2)) << "a new world starts with no chest found";
+}
+
+// A meal at level 1 costs the mean first drop, 10, times the food cost multiplier 2.
+class ServerContextPricesTest : public GameFixture {
+protected:
+    std::string extraKeys() const override
+    {
+        return "    MoneyChance 1\n    MinMoneyBase 5\n    MaxMoneyBase 15\n    NpcFoodCostMult 2\n";
+    }
+};
+
+TEST_F(ServerContextPricesTest, TheTownReadsTheGamesRosterAndPrices)
+{
+    ServerContext* server = ServerContext::running();
+    ASSERT_NE(server, nullptr);
+    SimEntity* notAnActor = spawn(1, 6, 6);
+    game->townNpcs.push_back(SafePtr<Entity>(notAnActor));
+    EXPECT_EQ(server->town.slotCount(), 1) << "the roster the game keeps and saves";
+    EXPECT_EQ(server->town.slotOf(notAnActor), 0);
+    EXPECT_EQ(server->town.npc(0), nullptr) << "only an actor is a town person";
+    EXPECT_EQ(server->town.npc(1), nullptr);
+
+    game->FoodPriceMult = 1.0f;
+    EXPECT_EQ(server->town.foodPrice(1), 20);
+    game->FoodPriceMult = 1.5f;
+    EXPECT_EQ(server->town.foodPrice(1), 30) << "the world's food price reaches the town";
+    EXPECT_EQ(game->getFoodPrice(1), 30);
+}
+
 TEST(ServerContextWithoutGame, NoGameNoContextButAQuietWorld)
 {
     EXPECT_EQ(ServerContext::running(), nullptr);

@@ -4,11 +4,13 @@
 // weakness runs out from near the centre. Weak ground is a hazard object
 // whose physical strength is its weakness level.
 
+#include "game/Earthquakes.h"
+
 #include <algorithm>
 
 #include "entities/Actor.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "world/World.h"
 #include "world/spawn/SpawnSystem.h"
@@ -25,15 +27,15 @@ int weaknessOf(const Entity* e) { return e ? e->hazards.getSourceStrength(Damage
 
 }  // namespace
 
-void Game::startEarthquake(const Position& centre, float strength)
+void Earthquakes::start(const Position& centre, float strength)
 {
     const GameRules* rules = GameRules::instance();
     if (!(strength > 0.0f))
         return;
     const float most = rules->ScreenShakeEarthquakeMax;
     if (most > 0.0f)
-        for (int i = 0; i < getPlayerSlotCount(); ++i) {
-            Entity* player = getPlayer(i);
+        for (int i = 0; i < server.players.slotCount(); ++i) {
+            Entity* player = server.players.get(i);
             if (!player)
                 continue;
             const float d = player->position.getDistanceTo(centre);
@@ -44,14 +46,14 @@ void Game::startEarthquake(const Position& centre, float strength)
                 std::min(most, strength - d * rules->EarthquakeScreenShakeTimeDistMult) / most *
                 rules->EarthquakeScreenShakeTime;
             if (shake > 0.0f && seconds > 0.0f)
-                sendToPlayer(player, formatString("shake %.1f %.1f", double(shake), double(seconds)));
+                server.messages.sendToPlayer(player, formatString("shake %.1f %.1f", double(shake), double(seconds)));
         }
 
     const World* structure = World::instance();
     if (!structure || !structure->isDungeonLevel(centre.level))
         return;
     Array<Entity*> near;
-    getEntitiesInRadius(centre, strength, false, near);
+    server.spatial.getEntitiesInRadius(centre, strength, false, near);
     for (Entity* e : near)
         if (weaknessOf(e) > 0)
             weakenGround(e, e->position, centre, strength);
@@ -76,13 +78,13 @@ void Game::startEarthquake(const Position& centre, float strength)
     }
 }
 
-void Game::weakenGround(Entity* weakened, const Position& at, const Position& centre, float strength)
+void Earthquakes::weakenGround(Entity* weakened, const Position& at, const Position& centre, float strength)
 {
     const GameRules* rules = GameRules::instance();
     if (!weakened) {
         // A spot already weak is left to the quake's pass over its object.
         Array<Entity*> close;
-        getEntitiesInRadius(at, rules->GridSize * 0.5f, false, close);
+        server.spatial.getEntitiesInRadius(at, rules->GridSize * 0.5f, false, close);
         for (Entity* e : close)
             if (weaknessOf(e) > 0)
                 return;

@@ -1,23 +1,39 @@
-// Gates, the return to town, known gates and the wind that reaches torches.
+// Gates, the return to town, known gates, the wind that reaches torches and
+// the secrets found.
+
+#include "game/Passages.h"
 
 #include "covenants/PlayerCovenant.h"
 #include "entities/Gate.h"
 #include "entities/Player.h"
 #include "entities/Torch.h"
 #include "foundation/ColorSystem.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 
-Entity* Game::getMainGate() const { return mainGate.get(); }
+Entity* Passages::mainGate() const
+{
+    return mainGateHeld.get();
+}
 
-void Game::setMainGate(Entity* gate) { mainGate = gate; }
+void Passages::setMainGate(Entity* gate)
+{
+    mainGateHeld = gate;
+}
 
-int Game::createGatePair(const Position& first, const Position& second, int kind)
+void Passages::reset()
+{
+    mainGateHeld = nullptr;
+    secretChestFound.clear();
+    secretLevelsLedTo = 0;
+}
+
+int Passages::createGatePair(const Position& first, const Position& second, int kind)
 {
     return Gate::createPair(first, second, kind);
 }
 
-Position Game::getReturnPosition(Entity* player) const
+Position Passages::returnPosition(Entity* player) const
 {
     if (!player)
         return Position();
@@ -27,10 +43,10 @@ Position Game::getReturnPosition(Entity* player) const
             if (near.level != -1)
                 return near;
         }
-    return getWorld()->getDefaultTownPosition();
+    return server.world().getDefaultTownPosition();
 }
 
-void Game::activateGate(int levelIndex, Entity* player)
+void Passages::activateGate(int levelIndex, Entity* player)
 {
     Player* finder = Player::cast(player);
     if (!finder)
@@ -39,21 +55,21 @@ void Game::activateGate(int levelIndex, Entity* player)
     GameRules* rules = GameRules::instance();
     if (!rules->ShouldShareGates)
         return;
-    for (Entity* other : players)
-        if (Player* p = Player::cast(other); p && p != finder)
+    for (int slot = 0; slot < server.players.slotCount(); ++slot)
+        if (Player* p = Player::cast(server.players.get(slot)); p && p != finder)
             p->activateGate(levelIndex);
 }
 
-void Game::extinguishTorches(const Position& centre, float radius, float strength)
+void Passages::extinguishTorches(const Position& centre, float radius, float strength)
 {
     Array<Entity*> found;
-    findEntities(nullptr, radius, EntitySearchFlags::SearchTorches, centre, false, found);
+    server.spatial.findEntities(nullptr, radius, EntitySearchFlags::SearchTorches, centre, false, found);
     for (Entity* entity : found)
         if (Torch* torch = Torch::cast(entity))
             torch->applyWind(strength);
 }
 
-void Game::applyDungeonDepthRules(Entity* player)
+void Passages::applyDungeonDepthRules(Entity* player)
 {
     Player* character = Player::cast(player);
     const GameRules* rules = GameRules::instance();
@@ -65,12 +81,12 @@ void Game::applyDungeonDepthRules(Entity* player)
         character->removeKeysFromMain();
 }
 
-void Game::onSecretFound(Entity* finder, int levelIndex, bool secret, bool illusion, bool silent)
+void Passages::onSecretFound(Entity* finder, int levelIndex, bool secret, bool illusion, bool silent)
 {
     GameRules* rules = GameRules::instance();
     Array<Entity*> recipients;
     if (rules->ShouldShareScore || rules->ShouldShareXP)
-        collectPlayers(recipients);
+        server.players.collect(recipients);
     else if (Player::cast(finder))
         recipients.push_back(finder);
     if (silent)
@@ -78,10 +94,10 @@ void Game::onSecretFound(Entity* finder, int levelIndex, bool secret, bool illus
     const char* text = secret && illusion ? "$$FoundSecretIllusion$$"
                        : illusion         ? "$$FoundIllusion$$"
                                           : "$$SecretFound$$";
-    const int difficulty = getWorld()->getLevelDifficulty(levelIndex);
+    const int difficulty = server.world().getLevelDifficulty(levelIndex);
     for (Entity* player : recipients) {
         Sentient* character = Sentient::cast(player);
-        sendMessage(player, text, 2, false);
+        server.messages.sendMessage(player, text, 2, false);
         player->playSound("Sounds/secretFound.ogg", 100.0f, 0);
         if (character) {
             character->stats.changeStat(int(CharacterStat::SecretsFound), 1);
@@ -90,32 +106,34 @@ void Game::onSecretFound(Entity* finder, int levelIndex, bool secret, bool illus
         if (rules->ScoreForSecret > 0) {
             if (character)
                 character->stats.changeStat(int(CharacterStat::Score), int(rules->ScoreForSecret));
-            sendToPlayer(player, formatString("dmg %d %s+%d$$ScorePrint$$", player->entityNumber,
-                                              makeTextCode('f', 6).c_str(), int(rules->ScoreForSecret)));
+            server.messages.sendToPlayer(player,
+                                         formatString("dmg %d %s+%d$$ScorePrint$$", player->entityNumber,
+                                                      makeTextCode('f', 6).c_str(), int(rules->ScoreForSecret)));
         }
     }
 }
 
-void Game::onSuperSecretFound(Entity* finder)
+void Passages::onSuperSecretFound(Entity* finder)
 {
     GameRules* rules = GameRules::instance();
     Array<Entity*> recipients;
     if (rules->ShouldShareScore)
-        collectPlayers(recipients);
+        server.players.collect(recipients);
     else if (Player::cast(finder))
         recipients.push_back(finder);
     for (Entity* player : recipients) {
-        sendMessage(player, "$$SuperSecretFound$$", 2, true);
+        server.messages.sendMessage(player, "$$SuperSecretFound$$", 2, true);
         player->playSound("Sounds/secretFound.ogg", 100.0f, 0);
         if (rules->ScoreForSuperSecret > 0)
-            sendToPlayer(player, formatString("dmg %d %s+%d$$ScorePrint$$", player->entityNumber,
-                                              makeTextCode('f', 6).c_str(), int(rules->ScoreForSuperSecret)));
+            server.messages.sendToPlayer(player,
+                                         formatString("dmg %d %s+%d$$ScorePrint$$", player->entityNumber,
+                                                      makeTextCode('f', 6).c_str(), int(rules->ScoreForSuperSecret)));
     }
 }
 
-int Game::takeNextSecretLevel()
+int Passages::takeNextSecretLevel()
 {
-    const WorldAccess* access = getWorld();
+    const WorldAccess* access = &server.world();
     const int treasure = access->getSuperSecretLevel();
     int seen = 0;
     for (int level = 0; level < access->getLevelCount(); ++level) {
