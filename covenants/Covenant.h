@@ -149,6 +149,20 @@ public:
     {
         (void)offer, (void)from, (void)to;
     }
+    // Whether a deal between the covenants of `fromBit` and `toBit` may move
+    // this bystander's relations at all: a trade with one it is at war with
+    // or raiding, or a demand of one it is friends with. Every bystander of
+    // every deal is asked, so the answer comes from its relationship sets
+    // alone; when it is yes, dealBetweenOthers decides.
+    bool mayHearDeal(TradeOfferKind kind, uint32_t fromBit, uint32_t toBit) const
+    {
+        if (kind == TradeOfferKind::Demand)
+            return ((getTreatyBits(CovenantTreaty::NonAggressionPact) |
+                     getTreatyBits(CovenantTreaty::MutualProtectionPact) | getTreatyBits(CovenantTreaty::Alliance) |
+                     getTradeRouteBits()) &
+                    toBit) != 0;
+        return ((getTreatyBits(CovenantTreaty::War) | getTreatyBits(CovenantTreaty::Raid)) & (fromBit | toBit)) != 0;
+    }
     virtual void tryBuyItem(Covenant* other) { (void)other; }
     void setPendingOffer(int otherIndex, const TradeOffer& offer, float timeout, int resends);
     // With notice the other covenant is sent an empty offer, which withdraws it.

@@ -435,11 +435,14 @@ void ActorCovenant::changeRelation(int otherIndex, float amount, bool positive)
     if (!other)
         return;
     // Every bystander of every deal may come here: the record is changed in
-    // place, as CovenantBase::changeRelation would.
+    // place, as CovenantBase::changeRelation would, and the factors follow
+    // from the relation just written.
     const float delta = amount * relationMult(*other, positive);
-    if (CovenantRelationship* record = relationshipAt(otherIndex))
+    CovenantRelationship* record = relationshipAt(otherIndex);
+    if (record)
         record->relation = std::clamp(record->relation + delta, 0.0f, 100.0f);
-    updateFactors(otherIndex);
+    if (definition && otherIndex < maxCovenants)
+        setFactors(otherIndex, record ? record->relation : 0.0f);
 }
 
 float ActorCovenant::relationMult(Covenant& other, bool positive)
@@ -458,8 +461,12 @@ void ActorCovenant::updateFactors(int otherIndex)
 {
     if (!definition || otherIndex < 0 || otherIndex >= maxCovenants)
         return;
+    setFactors(otherIndex, getRelation(otherIndex));
+}
+
+void ActorCovenant::setFactors(int otherIndex, float r)
+{
     AttitudeRecord& a = attitudes[otherIndex];
-    const float r = getRelation(otherIndex);
     a.tradeFactor = r * definition->TradeFactorRelation + a.fear * definition->TradeFactorFear;
     a.demandFactor = std::max(0.0f, a.fear * definition->DemandFactorFear +
                                         (r - definition->DemandFactorRelationCutoff) * definition->DemandFactorRelation);

@@ -65,6 +65,8 @@ public:
     // What changeRelation multiplies a change with the other covenant by.
     float relationMult(Covenant& other, bool positive);
     void updateFactors(int otherIndex);
+    // updateFactors with the relation at hand: a valid index and a definition.
+    void setFactors(int otherIndex, float relation);
     // ownStrength is this covenant's getStrength, taken once by the diplomacy
     // turn: nothing in the turn changes the powers it sums.
     void updateFear(Covenant* other, int ownStrength);

@@ -814,20 +814,6 @@ void ActorCovenant::tradeRouteCancelledBy(int canceller, int partner, TradeRoute
     changeRelation(canceller, amount, false);
 }
 
-namespace {
-
-// Out of line: most bystanders of a deal are at war with neither side and
-// never come here, so their test stays short.
-[[gnu::noinline]] void hearTradeWithEnemy(ActorCovenant& me, int fromIndex, int toIndex, bool atWarWithFrom)
-{
-    if (atWarWithFrom)
-        me.changeRelation(toIndex, me.definition->getRelationChangeTradeWithEnemy(), false);
-    if (me.isAtWarWith(toIndex))
-        me.changeRelation(fromIndex, me.definition->getRelationChangeTradeWithEnemy(), false);
-}
-
-}  // namespace
-
 void ActorCovenant::dealBetweenOthers(const TradeOffer& offer, Covenant* from, Covenant* to)
 {
     // Every bystander hears of every deal: the ties are read from the
@@ -847,6 +833,8 @@ void ActorCovenant::dealBetweenOthers(const TradeOffer& offer, Covenant* from, C
     }
     const uint32_t wars = (getTreatyBits(CovenantTreaty::War) | getTreatyBits(CovenantTreaty::Raid)) &
                           ~covenantBit(index);
-    if ((wars & (fromBit | toBit)) != 0)
-        hearTradeWithEnemy(*this, from->index, to->index, (wars & fromBit) != 0);
+    if (wars & fromBit)
+        changeRelation(to->index, definition->getRelationChangeTradeWithEnemy(), false);
+    if (wars & toBit)
+        changeRelation(from->index, definition->getRelationChangeTradeWithEnemy(), false);
 }

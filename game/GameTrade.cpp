@@ -291,8 +291,14 @@ void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenan
     deal.items = std::move(items);
     first->dealConcluded(deal, 0, second);
     second->dealConcluded(deal, 1, first);
+    // Most bystanders are at war with neither side: a look at their sets,
+    // asked first, spares them the call.
+    const TradeOfferKind kind = deal.kind;
+    const uint32_t firstBit = CovenantBase::covenantBit(first->index);
+    const uint32_t secondBit = CovenantBase::covenantBit(second->index);
     for (int i = 0; i < getNumCovenants(); ++i)
-        if (Covenant* other = getCovenant(i); other && !other->destroyed && other != first && other != second)
+        if (Covenant* other = getCovenant(i); other && other->mayHearDeal(kind, firstBit, secondBit) &&
+                                              !other->destroyed && other != first && other != second)
             other->dealBetweenOthers(deal, first, second);
     for (int i = 0; i < questList.count(); ++i)
         if (Quest* quest = getQuest(i))

@@ -46,11 +46,6 @@ InventoryGroup::~InventoryGroup()
         delete item;
 }
 
-ItemBase* InventoryGroup::getSlot(int slot) const
-{
-    return slot >= 0 && slot < slots.count() ? slots[size_t(slot)] : nullptr;
-}
-
 void InventoryGroup::setSlot(int slot, ItemBase* item)
 {
     if (slot < 0 || slot >= slots.count() || slots[size_t(slot)] == item)

@@ -31,7 +31,7 @@ public:
     bool isRedirected() const { return redirected; }
     int getIndex() const { return index; }
     // Null outside the group or for an empty slot.
-    ItemBase* getSlot(int slot) const;
+    ItemBase* getSlot(int slot) const { return slot >= 0 && slot < slots.count() ? slots[size_t(slot)] : nullptr; }
     // The only path that fires the owner's hooks; the item then remembers its place.
     void setSlot(int slot, ItemBase* item);
     // 0 placed in the first free slot the item may take, 1 no room.

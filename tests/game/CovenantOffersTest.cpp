@@ -381,6 +381,50 @@ TEST_F(CovenantOffersTest, AnAgreementOfPeaceBecomesAnOfferToTheThirdTown)
     EXPECT_TRUE(first->hasPendingOffer(third->index)) << "it waits for the answer";
 }
 
+TEST_F(CovenantOffersTest, ADealMovesOnlyTheBystandersAtWarWithASideByTheirOwnTies)
+{
+    definition.RelationChangeMinTradeWithEnemy = definition.RelationChangeMaxTradeWithEnemy = -6.0f;
+    ActorCovenant* atWarWithFirst = addComputer();
+    ActorCovenant* raidingSecond = addComputer();
+    ActorCovenant* warredOn = addComputer();
+    ActorCovenant* atWarWithBoth = addComputer();
+    Covenant* all[] = {own, first, second, atWarWithFirst, raidingSecond, warredOn, atWarWithBoth};
+    for (Covenant* a : all)
+        for (Covenant* b : all)
+            if (a != b)
+                a->setRelation(b->index, 50.0f);
+    // Each tie is set on one side only: a bystander hears by its own ties,
+    // not by what the sides of the deal hold about it.
+    atWarWithFirst->setTreaty(first->index, CovenantTreaty::War);
+    raidingSecond->setTreaty(second->index, CovenantTreaty::Raid);
+    first->setTreaty(warredOn->index, CovenantTreaty::War);
+    second->setTreaty(warredOn->index, CovenantTreaty::War);
+    atWarWithBoth->setTreaty(first->index, CovenantTreaty::War);
+    atWarWithBoth->setTreaty(second->index, CovenantTreaty::Raid);
+    first->setStat(CovenantStat::Money, 10);
+    game->executeCovenantTrade({{0, TradeType::Crystals, 5}}, first, second);
+    ASSERT_EQ(crystals(second), 5);
+
+    struct Case {
+        const char* who;
+        Covenant* bystander;
+        float towardsFirst;
+        float towardsSecond;
+    };
+    const Case cases[] = {
+        {"at war with the giver, thinks less of the taker", atWarWithFirst, 50.0f, 44.0f},
+        {"raiding the taker, thinks less of the giver", raidingSecond, 44.0f, 50.0f},
+        {"warred on by both, at war with neither", warredOn, 50.0f, 50.0f},
+        {"at war with both", atWarWithBoth, 44.0f, 44.0f},
+        {"the player's town", own, 50.0f, 50.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        EXPECT_FLOAT_EQ(c.bystander->getRelation(first->index), c.towardsFirst);
+        EXPECT_FLOAT_EQ(c.bystander->getRelation(second->index), c.towardsSecond);
+    }
+}
+
 // ---------------------------------------------------------------- rumours
 
 TEST_F(CovenantOffersTest, ARumoursOutcomeDecidesTheInfluenceAndWhetherItIsFound)
