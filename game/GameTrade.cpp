@@ -294,7 +294,7 @@ void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenan
     for (int i = 0; i < getNumCovenants(); ++i)
         if (Covenant* other = getCovenant(i); other && !other->destroyed && other != first && other != second)
             other->dealBetweenOthers(deal, first, second);
-    for (int i = 0; i < questList.count(); ++i)
+    for (int i = 0; i < questBoard.slots().count(); ++i)
         if (Quest* quest = getQuest(i))
             quest->onCovenantTrade(first);
     for (const TradeItem& item : deal.items) {

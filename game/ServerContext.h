@@ -11,6 +11,8 @@
 #include "game/GameClock.h"
 #include "game/GameLinks.h"
 #include "game/PresentPlayers.h"
+#include "game/QuestBoard.h"
+#include "game/QuestHost.h"
 #include "game/QuestNotices.h"
 #include "game/ServerMessages.h"
 #include "game/SpatialIndex.h"
@@ -24,7 +26,9 @@ class Weather;
 struct ServerContext {
     ServerContext(Game& owner, EntityTable& entities, EventQueue& events, const GameClock& clock,
                   ServerMessages& messages, CovenantRegistry& covenants, SpatialIndex& spatial, WorldTuning& tuning,
-                  QuestNotices& quests, const PresentPlayers& players, Weather& weather)
+                  QuestNotices& quests, const PresentPlayers& players, Weather& weather,
+                  // The quests' own services.
+                  QuestBoard& questBoard, QuestHost& questHost)
         : entities(entities),
           events(events),
           clock(clock),
@@ -35,6 +39,9 @@ struct ServerContext {
           quests(quests),
           players(players),
           weather(weather),
+          // The quests' own services.
+          questBoard(questBoard),
+          questHost(questHost),
           owner(owner)
     {
     }
@@ -51,6 +58,11 @@ struct ServerContext {
     QuestNotices& quests;
     const PresentPlayers& players;
     Weather& weather;
+
+    // The world's quests and their scheduler; what the quests ask of the
+    // town, the covenants and the adventure.
+    QuestBoard& questBoard;
+    QuestHost& questHost;
 
     // An entity joins the world: a numbered slot, the grids, the players'
     // list; -1 when the table is full (a purge first when allowed).
