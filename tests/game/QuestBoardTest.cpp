@@ -41,7 +41,7 @@ protected:
         ASSERT_NE(server, nullptr);
     }
 
-    Quest* make() { return server->questBoard.createQuestNamed("QuestBoardHunt", nullptr); }
+    Quest* make() { return server->questBoard.createQuest(entry("QuestBoardHunt"), nullptr, 1, true, false); }
 
     ServerContext* server = nullptr;
 };
