@@ -19,8 +19,9 @@
 // GameQueries.cpp (small questions of the other subsystems), GameMessages.cpp
 // (announcements), GameCovenants.cpp (what the covenants ask of the players),
 // GameWorldCreation.cpp (a new world, its town and the adventure start),
-// GameWorldFile.cpp (the world file), GameQuests.cpp (the quests and their
-// scheduler), GameKills.cpp (what an actor's death changes in the world)
+// GameWorldFile.cpp (the world file), GameQuests.cpp (what the quests ask of
+// the town and the covenants; the quests themselves are QuestBoard.h's),
+// GameKills.cpp (what an actor's death changes in the world)
 // and GameJoin.cpp (a joined player's welcome).
 //
 // The systems the world waits for are quiet stand-ins (game/WaitingSystems.h)
@@ -48,6 +49,8 @@
 #include "game/Passages.h"
 #include "game/PresentPlayers.h"
 #include "game/QuadTree.h"
+#include "game/QuestBoard.h"
+#include "game/QuestHost.h"
 #include "game/QuestNotices.h"
 #include "game/ServerContext.h"
 #include "game/ServerMessages.h"
@@ -587,50 +590,59 @@ public:
     // A bonus chest read back is its level's secret chest again.
     void restoreSecretChest(Entity* entity);
 
-    // The world's quests (GameQuests.cpp): a list of slots that may be empty
-    // and are reused; a quest's id is its slot.
-    Quest* createQuest(DatabaseEntry* entry, Quest* parent, int level, bool levelFromWorld, bool hidden);
-    Quest* createQuestAbout(DatabaseEntry* entry, Entity* subject, Entity* second);
-    Quest* createQuestNamed(const String& entryName, Quest* parent);
-    Quest* createQuestAboutNamed(const String& entryName, Entity* subject);
-    void addQuest(Quest* quest, Quest* parent);
-    Quest* getQuest(int slot) const;
-    int getQuestSlotCount() const { return questList.count(); }
-    // Cleans the quest up, deletes it and empties its slot.
-    void removeQuest(int slot);
-    void removeQuestIfUnheld(int slot);
-    bool isQuestHeld(int slot) const;
-    bool isQuestCompletedByPlayer(int slot) const;
-    void completeQuest(int slot);
-    void solveQuest(Entity* player, int slot);
-    // The quest's failure is counted and every holder's copy learns it.
-    void notifyQuestFailed(int slot);
-    // A failed quest's end: the failure reported, the quest dropped unless held.
-    void endQuest(int slot);
-    void deleteQuests();
-    void updateQuestScheduler(float dt);
-    void createInitialQuests();
-    void deleteOldQuests();
-    int countActiveQuests() const;
-    // The range of the first quests by the world's lowest level difficulty.
-    int getMinInitialQuests(int level) const;
-    int getMaxInitialQuests(int level) const;
-    // Each true user variable "Quest_<entry>" starts the quest of that entry.
-    void createQuestsFromUserVars();
-    int computeQuestLevel(int level, bool levelFromWorld) const;
-    bool anyQuestOnLevel(int levelIndex);
-    bool isDuplicateQuest(const Quest* quest) const;
-    // The first open quest of the type about the entity; null when none.
-    Quest* findQuestForEntity(const Entity* entity, QuestType type) const;
-    bool isQuestMonsterType(const MonsterType* type) const;
-    // Unique (bit 5) and legend (bit 6) types of 7 = both, in the level range, that no open quest targets.
-    void collectMonsterTypes(int rarities, int lowest, int highest, Array<MonsterType*>& out) const;
+    // The world's quests and their scheduler (game/QuestBoard.h); what the
+    // quests ask of the town and the covenants in GameQuests.cpp.
+    QuestBoard& getQuestBoard() { return questBoard; }
+    Quest* createQuest(DatabaseEntry* entry, Quest* parent, int level, bool levelFromWorld, bool hidden)
+    {
+        return questBoard.createQuest(entry, parent, level, levelFromWorld, hidden);
+    }
+    Quest* createQuestAbout(DatabaseEntry* entry, Entity* subject, Entity* second)
+    {
+        return questBoard.createQuestAbout(entry, subject, second);
+    }
+    Quest* createQuestAboutNamed(const String& entryName, Entity* subject)
+    {
+        return questBoard.createQuestAboutNamed(entryName, subject);
+    }
+    void addQuest(Quest* quest, Quest* parent) { questBoard.addQuest(quest, parent); }
+    Quest* getQuest(int slot) const { return questBoard.getQuest(slot); }
+    int getQuestSlotCount() const { return questBoard.getQuestSlotCount(); }
+    void removeQuest(int slot) { questBoard.removeQuest(slot); }
+    void removeQuestIfUnheld(int slot) { questBoard.removeQuestIfUnheld(slot); }
+    bool isQuestHeld(int slot) const { return questBoard.isQuestHeld(slot); }
+    bool isQuestCompletedByPlayer(int slot) const { return questBoard.isQuestCompletedByPlayer(slot); }
+    void completeQuest(int slot) { questBoard.completeQuest(slot); }
+    void solveQuest(Entity* player, int slot) { questBoard.solveQuest(player, slot); }
+    void notifyQuestFailed(int slot) { questBoard.notifyQuestFailed(slot); }
+    void endQuest(int slot) { questBoard.endQuest(slot); }
+    void deleteQuests() { questBoard.deleteQuests(); }
+    void updateQuestScheduler(float dt) { questBoard.updateQuestScheduler(dt); }
+    void createInitialQuests() { questBoard.createInitialQuests(); }
+    void deleteOldQuests() { questBoard.deleteOldQuests(); }
+    int countActiveQuests() const { return questBoard.countActiveQuests(); }
+    int getMinInitialQuests(int level) const { return questBoard.getMinInitialQuests(level); }
+    int getMaxInitialQuests(int level) const { return questBoard.getMaxInitialQuests(level); }
+    void createQuestsFromUserVars() { questBoard.createQuestsFromUserVars(); }
+    int computeQuestLevel(int level, bool levelFromWorld) const
+    {
+        return questBoard.computeQuestLevel(level, levelFromWorld);
+    }
+    bool anyQuestOnLevel(int levelIndex) const { return questBoard.anyQuestOnLevel(levelIndex); }
+    bool isDuplicateQuest(const Quest* quest) const { return questBoard.isDuplicateQuest(quest); }
+    Quest* findQuestForEntity(const Entity* entity, QuestType type) const
+    {
+        return questBoard.findQuestForEntity(entity, type);
+    }
+    bool isQuestMonsterType(const MonsterType* type) const { return questBoard.isQuestMonsterType(type); }
+    void collectMonsterTypes(int rarities, int lowest, int highest, Array<MonsterType*>& out) const
+    {
+        questBoard.collectMonsterTypes(rarities, lowest, highest, out);
+    }
     bool isNpcAvailable(const Entity* npc) const { return town.isAvailable(npc); }
     Actor* getRandomAvailableNpc(NpcType type) const { return town.randomAvailable(type); }
-    // A player's kill counts for every quest that wants it.
-    void countKillForQuests(Entity* killer, Actor* killed);
-    // The holders' copies follow the game quest's progress.
-    void refreshPlayerQuests(int slot);
+    void countKillForQuests(Entity* killer, Actor* killed) { questBoard.countKillForQuests(killer, killed); }
+    void refreshPlayerQuests(int slot) { questBoard.refreshPlayerQuests(slot); }
     // What the world tells the quests (game/QuestNotices.h).
     void notifyQuestsTrapDisarmed(Entity* trap) { quests.trapDisarmed(trap); }
     void notifyQuestsTriggerFired(Entity* player, Entity* trigger, const String& triggerName)
@@ -649,10 +661,9 @@ public:
     {
         quests.actorRemoved(entity, reason, asking);
     }
-    bool hasOpenQuestOfType(QuestType type) const;
-    Quest* findQuestOfType(QuestType type) const;
-    // The quest's town defence reward is already given by another open quest or stands in town.
-    bool hasTownRewardDuplicate(const Quest* quest) const;
+    bool hasOpenQuestOfType(QuestType type) const { return questBoard.hasOpenQuestOfType(type); }
+    Quest* findQuestOfType(QuestType type) const { return questBoard.findQuestOfType(type); }
+    bool hasTownRewardDuplicate(const Quest* quest) const { return questBoard.hasTownRewardDuplicate(quest); }
     // Rewards shared among the players (GameKills.cpp).
     void giveMoneyToPlayers(int amount);
     void shareScore(Entity* from, int amount);
@@ -664,28 +675,28 @@ public:
     {
         quests.targeting(actor, viewer, out);
     }
-    // The player takes a copy of the quest; false when its six slots are full.
-    bool giveQuestToPlayer(Entity* player, Quest* quest);
-    // Each held copy asks its game quest for the steps that depend on the holder.
-    void updatePlayerQuests(Entity* player, float dt);
+    bool giveQuestToPlayer(Entity* player, Quest* quest) { return questBoard.giveQuestToPlayer(player, quest); }
+    void updatePlayerQuests(Entity* player, float dt) { questBoard.updatePlayerQuests(player, dt); }
     // A monster of the type at a random spot of the level's block; a block of
     // -1 is first chosen among the level's unspawned blocks and written back.
     Actor* spawnMonsterInBlock(MonsterType* type, int levelIndex, int& block, int monsterLevel, MonsterRarity lowest,
                                MonsterRarity highest);
-    // Quests offer their town spots each scheduler run; the one nearest the
-    // town's default position is kept (level -1 when none was offered).
-    void offerTownPosition(const Position& place);
-    const Position& getNearestTownQuestPosition() const { return nearestTownQuestPosition; }
-    bool isCreatingInitialQuests() const { return creatingInitialQuests; }
-    // One random event: an event-only definition does its work and leaves no quest.
-    Quest* createEvent();
-    Quest* createQuestOfType(QuestType type, Quest* parent, int level);
-    Quest* createQuestAboutOfType(QuestType type, Entity* subject, Entity* second);
-    Quest* findQuestOfDefinition(const DatabaseEntry* entry) const;
-    // The quest that brings a missing Warmaster, Apothecary or Steward back.
-    void createNpcArrivalQuest(NpcType type, const char* entryName);
-    // A quest whose definition is epic, above the highest quest of the list.
-    void createEpicQuest();
+    void offerTownPosition(const Position& place) { questBoard.offerTownPosition(place); }
+    const Position& getNearestTownQuestPosition() const { return questBoard.getNearestTownQuestPosition(); }
+    Quest* createEvent() { return questBoard.createEvent(); }
+    Quest* createQuestOfType(QuestType type, Quest* parent, int level)
+    {
+        return questBoard.createQuestOfType(type, parent, level);
+    }
+    Quest* createQuestAboutOfType(QuestType type, Entity* subject, Entity* second)
+    {
+        return questBoard.createQuestAboutOfType(type, subject, second);
+    }
+    Quest* findQuestOfDefinition(const DatabaseEntry* entry) const { return questBoard.findQuestOfDefinition(entry); }
+    void createNpcArrivalQuest(NpcType type, const char* entryName)
+    {
+        questBoard.createNpcArrivalQuest(type, entryName);
+    }
     int countLivingTownNpcs() const;
     // Some town NPC slot of the type can hold an NPC, occupied or not.
     bool isNpcTypeSlotUsable(NpcType type) const;
@@ -699,23 +710,32 @@ public:
     // The amount moved into or out of the covenant's transferred influence.
     int raiseCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent);
     int lowerCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent);
-    // The product of every quest's rarity multiplier for the level and the type.
-    float getQuestRarityMult(int levelIndex, const MonsterType* type);
-    // A unique or legend the rarity roll made: removed when a quest already
-    // hunts its type, else a quest about it is tried.
-    void handleSpawnedMonster(Actor* actor, const MonsterType* requested);
-    // Extra quest and event weights of the active world modifiers.
-    void addQuestExtraChance(const String& entryName, float chance, bool forEvents);
-    void removeQuestExtraChance(const String& entryName, float chance, bool forEvents);
+    float getQuestRarityMult(int levelIndex, const MonsterType* type) const
+    {
+        return questBoard.getQuestRarityMult(levelIndex, type);
+    }
+    void handleSpawnedMonster(Actor* actor, const MonsterType* requested)
+    {
+        questBoard.handleSpawnedMonster(actor, requested);
+    }
+    void addQuestExtraChance(const String& entryName, float chance, bool forEvents)
+    {
+        questBoard.addQuestExtraChance(entryName, chance, forEvents);
+    }
+    void removeQuestExtraChance(const String& entryName, float chance, bool forEvents)
+    {
+        questBoard.removeQuestExtraChance(entryName, chance, forEvents);
+    }
     // A world modifier a quest brings: applied at once; taking it off undoes it.
     void addQuestWorldModifier(const String& name);
-    // The quest slots of the world file (GameQuests.cpp).
-    void writeQuests(PackedData& stream) const;
-    bool readQuests(int version, PackedData& stream);
+    void writeQuests(PackedData& stream) const { questBoard.writeQuests(stream); }
+    bool readQuests(int version, PackedData& stream) { return questBoard.readQuests(version, stream); }
 
-    // What the world tells its quests (over questList); the systems the world
-    // waits for, and the town talk the tick and the entities reach.
-    QuestNotices quests{questList};
+    // The world's quests, and what the world tells them (over the board's
+    // slots); the systems the world waits for, and the town talk the tick and
+    // the entities reach.
+    QuestBoard questBoard{*this, players};
+    QuestNotices quests{questBoard.slots()};
     CovenantsStandIn covenantSystem;
     TownChatsStandIn townChats;
     Weather weather;
@@ -786,7 +806,6 @@ public:
     int32_t questsFailed = 0;
     int32_t questsFailedFlagged = 0;
     int32_t townNpcsLost = 0;
-    Position nearestTownQuestPosition;
     Array<DatabaseEntry*> questExtraEntries;
     Array<float> questExtraWeights;
     float questExtraTotal = 0.0f;
@@ -817,8 +836,6 @@ private:
     ServerMessages messages{players};
     PresentPlayers present{players};
     CovenantRegistry covenants;
-    Array<Quest*> questList;  // owned; null slots are free
-    bool creatingInitialQuests = false;
     EventQueue events;
     Array<GameLevelData> levelData;
     Array<WorldModifier*> worldModifiers;
@@ -828,10 +845,12 @@ private:
     GameClock clock;
     WorldTuning tuning;
     bool worldCreated = false;
-    ServerContext context{*this,  table,   events,  clock, messages, covenants,   spatial,   tuning,
-                          quests, present, weather, town,  passages, earthquakes, behaviors, townChats};
+    QuestHost questHost{*this};
+    ServerContext context{*this,   table,    events,      clock,     messages,  covenants,  spatial,
+                          tuning,  quests,   present,     weather,   town,      passages,   earthquakes,
+                          behaviors, townChats, questBoard, questHost};
     SpatialIndex spatial{table, levelData, context};
-    TownLife town{{townNpcs, npcTypes, npcNeedsHouse, worldModifiers, questList, npcFighters, messages, quests, *this}};
+    TownLife town{{townNpcs, npcTypes, npcNeedsHouse, worldModifiers, questBoard.slots(), npcFighters, messages, quests, *this}};
     Passages passages{context};
     Earthquakes earthquakes{context};
 };

@@ -171,8 +171,8 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
 
     // The quest slots, each an optional record against the quest default.
     PackedDataObject* questDefault = getBaseline(NetworkObjectType::Quest);
-    stream.beginSubObject(questList.count());
-    for (const Quest* quest : questList) {
+    stream.beginSubObject(questBoard.slots().count());
+    for (const Quest* quest : questBoard.slots()) {
         stream.beginOptionalSubObject(quest != nullptr, questDefault);
         if (quest)
             quest->write(stream, false);

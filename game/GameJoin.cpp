@@ -92,11 +92,11 @@ void Game::onPlayerJoined(Entity* entity)
         return;
     const GameRules* rules = GameRules::instance();
     levelTownNpcsTo(player->getStat(CharacterStat::Level));
-    for (Quest* quest : questList)
+    for (Quest* quest : questBoard.slots())
         if (quest && quest->definition && quest->definition->AutoGiveToPlayer)
             giveQuestToPlayer(player, quest);
     // Quest items still waiting for a holder are placed now.
-    for (int i = 0; i < questList.count(); ++i)
+    for (int i = 0; i < questBoard.slots().count(); ++i)
         if (Quest* quest = getQuest(i))
             quest->onPlayerJoined(player);
     if (Player* other = firstOtherPlayer(*this, player)) {
@@ -125,7 +125,7 @@ void Game::giveBeginningQuest(Entity* entity)
     const int base = structure ? structure->getDifficulty() : 0;
     // One beginning quest at a time: an open quest that counts as solved in
     // this world waits to end first.
-    for (const Quest* quest : questList)
+    for (const Quest* quest : questBoard.slots())
         if (quest && !quest->isComplete() && !quest->failed && quest->hasSolvedBit())
             return;
     String name = GameRules::instance()->getString("BeginningQuest");

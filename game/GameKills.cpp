@@ -44,14 +44,14 @@ void Game::onActorKilled(Actor* actor, Entity* killer)
     // first, then every quest hears of the kill.
     if (actor->isNpc() && !actor->getCovenant() && actor->getNpcType() == NpcType::Normal && actor->getArchetype() &&
         actor->getArchetype()->GivesQuests)
-        for (int i = 0; i < questList.count(); ++i)
+        for (int i = 0; i < questBoard.slots().count(); ++i)
             if (Quest* quest = getQuest(i))
                 quest->onTownNpcDied(actor, QuestFailReason::NpcDied);
-    for (int i = 0; i < questList.count(); ++i)
+    for (int i = 0; i < questBoard.slots().count(); ++i)
         if (Quest* quest = getQuest(i))
             quest->onEntityKilled(actor, killer);
     if (const Actor* monster = Actor::cast(killer); monster && monster->getRarity() >= MonsterRarity::Unique)
-        for (int i = 0; i < questList.count(); ++i)
+        for (int i = 0; i < questBoard.slots().count(); ++i)
             if (Quest* quest = getQuest(i))
                 quest->countMonsterKill(killer);
     if (actor->getCovenant())

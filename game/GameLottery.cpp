@@ -171,7 +171,7 @@ void Game::onMonsterKill(Entity* killerEntity, Entity* victimEntity)
         return;
     const MonsterRarity rarity = killer->getRarity();
     if (rarity >= MonsterRarity::Unique) {
-        for (int i = 0; i < questList.count(); ++i)
+        for (int i = 0; i < questBoard.slots().count(); ++i)
             if (Quest* quest = getQuest(i))
                 quest->countMonsterKill(killer);
         return;

@@ -300,7 +300,7 @@ void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenan
         if (Covenant* other = getCovenant(i); other && other->mayHearDeal(kind, firstBit, secondBit) &&
                                               !other->destroyed && other != first && other != second)
             other->dealBetweenOthers(deal, first, second);
-    for (int i = 0; i < questList.count(); ++i)
+    for (int i = 0; i < questBoard.slots().count(); ++i)
         if (Quest* quest = getQuest(i))
             quest->onCovenantTrade(first);
     for (const TradeItem& item : deal.items) {

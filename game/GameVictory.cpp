@@ -81,18 +81,18 @@ bool Game::checkWinConditions(bool ignorePending) const
     if (rules->WinConditionAllPlayerQuestsSolved) {
         const Player* local = Player::cast(getSaveLocalPlayer());
         bool anyQuest = false;
-        for (const Quest* quest : questList)
+        for (const Quest* quest : questBoard.slots())
             anyQuest = anyQuest || quest;
         if (!local || !anyQuest || heldCount(*local) == 0)
             return false;
-        for (const Quest* quest : questList)
+        for (const Quest* quest : questBoard.slots())
             if (quest && heldCopy(*local, *quest) && !quest->isComplete() && !isOptional(*quest))
                 return false;
     }
     if (rules->WinConditionAllWorldQuestsSolved) {
         if (initialQuestsPending && !ignorePending)
             return false;
-        for (const Quest* quest : questList)
+        for (const Quest* quest : questBoard.slots())
             if (quest && quest->isValid() && !isOptional(*quest) && !quest->failed)
                 return false;
     }
@@ -136,7 +136,7 @@ bool Game::checkLossConditions() const
     if (!rules->LoseConditionMainNpcsDead)
         return false;
     auto petrified = [this](const Entity* npc) {
-        for (const Quest* quest : questList)
+        for (const Quest* quest : questBoard.slots())
             if (quest && npc && !quest->failed && quest->getType() == QuestType::Petrify &&
                 quest->mainActor.get() == npc)
                 return true;
@@ -418,7 +418,7 @@ bool Game::isLevelClearedNow(int levelIndex) const
 {
     if (levelIndex <= 0 || levelIndex >= levelData.count())
         return false;
-    for (const Quest* quest : questList)
+    for (const Quest* quest : questBoard.slots())
         if (quest && !quest->failed && const_cast<Quest*>(quest)->isOnLevel(levelIndex))
             return false;
     const GameLevelData& record = levelData[size_t(levelIndex)];

@@ -14,6 +14,8 @@
 #include "game/GameLinks.h"
 #include "game/Passages.h"
 #include "game/PresentPlayers.h"
+#include "game/QuestBoard.h"
+#include "game/QuestHost.h"
 #include "game/QuestNotices.h"
 #include "game/ServerMessages.h"
 #include "game/SpatialIndex.h"
@@ -31,7 +33,7 @@ struct ServerContext {
                   ServerMessages& messages, CovenantRegistry& covenants, SpatialIndex& spatial, WorldTuning& tuning,
                   QuestNotices& quests, const PresentPlayers& players, Weather& weather, TownLife& town,
                   Passages& passages, Earthquakes& earthquakes, const BehaviorStacks& behaviors,
-                  TownChatsStandIn& townChats)
+                  TownChatsStandIn& townChats, QuestBoard& questBoard, QuestHost& questHost)
         : entities(entities),
           events(events),
           clock(clock),
@@ -47,6 +49,8 @@ struct ServerContext {
           earthquakes(earthquakes),
           behaviors(behaviors),
           townChats(townChats),
+          questBoard(questBoard),
+          questHost(questHost),
           owner(owner)
     {
     }
@@ -73,6 +77,11 @@ struct ServerContext {
     TownChatsStandIn& townChats;
     // An object of a definition exactly at a place; null when none was made.
     Entity* spawnObject(const String& entryName, const Position& place);
+
+    // The world's quests and their scheduler; what the quests ask of the
+    // town, the covenants and the adventure.
+    QuestBoard& questBoard;
+    QuestHost& questHost;
 
     // An entity joins the world: a numbered slot, the grids, the players'
     // list; -1 when the table is full (a purge first when allowed).

@@ -18,7 +18,6 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "quests/QuestDefinition.h"
 #include "quests/QuestRecord.h"
@@ -41,8 +40,8 @@ public:
 
 ServerQuestGame& serverQuestGame()
 {
-    static ServerQuestGame game;
-    return game;
+    static ServerQuestGame context;
+    return context;
 }
 
 // The player's interactions the tutorials watch, beside the server's action modes.
@@ -106,21 +105,21 @@ QuestGame* Quest::getGame() const { return &serverQuestGame(); }
 
 int Quest::getNpcCount() const
 {
-    const Game* game = Game::instance();
-    return game->getTownNpcCount();
+    const ServerContext* context = ServerContext::running();
+    return context->questHost.getTownNpcCount();
 }
 
 String Quest::getNpcName(int index) const
 {
-    const Game* game = Game::instance();
-    Actor* npc = game->getTownNpc(index);
+    const ServerContext* context = ServerContext::running();
+    Actor* npc = context->questHost.getTownNpc(index);
     return npc ? npc->getName() : String();
 }
 
 NpcType Quest::getNpcType(int index) const
 {
-    const Game* game = Game::instance();
-    const Actor* npc = game->getTownNpc(index);
+    const ServerContext* context = ServerContext::running();
+    const Actor* npc = context->questHost.getTownNpc(index);
     return npc ? npc->getNpcType() : NpcType::None;
 }
 
@@ -128,8 +127,8 @@ bool Quest::canAddToProgress()
 {
     if (!definition || !definition->BetNoDeath)
         return true;
-    const Game* game = Game::instance();
-    return game->isQuestHeld(id);
+    const ServerContext* context = ServerContext::running();
+    return context->questBoard.isQuestHeld(id);
 }
 
 Actor* Quest::getMainActor() const { return Actor::cast(mainActor.get()); }
@@ -138,7 +137,7 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
 {
     if (level == -1 || !definition)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     Quest* parentQuest = dynamic_cast<Quest*>(parent);
     if (parentQuest)
         hasParent = true;
@@ -152,11 +151,11 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
         // running the later steps and the set-up anyway: a cancelled quest
         // never enters the list, so a war its set-up declared or a person it
         // took would be left with no quest to end it.
-        if (!def.DuplicatesAllowed && game->isDuplicateQuest(this)) {
+        if (!def.DuplicatesAllowed && context->questBoard.isDuplicateQuest(this)) {
             cancelled = true;
             return;
         }
-        if (def.NoDuplicateRewards && game->hasTownRewardDuplicate(this)) {
+        if (def.NoDuplicateRewards && context->questBoard.hasTownRewardDuplicate(this)) {
             cancelled = true;
             return;
         }
@@ -180,8 +179,8 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
             Actor* npc = nullptr;
             if (parentQuest && parentQuest->getMainActor()) {
                 const Actor* parentActor = parentQuest->getMainActor();
-                for (int i = 0; i < game->getTownNpcCount() && !npc; ++i) {
-                    Actor* candidate = game->getTownNpc(i);
+                for (int i = 0; i < context->questHost.getTownNpcCount() && !npc; ++i) {
+                    Actor* candidate = context->questHost.getTownNpc(i);
                     if (candidate && candidate->getNpcType() == NpcType::Normal &&
                         candidate->getNameSeed() == parentActor->getNameSeed() &&
                         candidate->isMale() == parentActor->isMale())
@@ -189,7 +188,7 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
                 }
             }
             if (!npc)
-                npc = game->getRandomAvailableNpc(NpcType::Normal);
+                npc = context->questHost.getRandomAvailableNpc(NpcType::Normal);
             if (!npc) {
                 cancelled = true;
                 return;
@@ -207,7 +206,7 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
         if (cancelled)
             return;
         if (!def.AlwaysAdd) {
-            if (!def.DuplicatesAllowed && game->isDuplicateQuest(this)) {
+            if (!def.DuplicatesAllowed && context->questBoard.isDuplicateQuest(this)) {
                 cancelled = true;
                 return;
             }
@@ -262,39 +261,39 @@ void Quest::update(float dt, [[maybe_unused]] Entity* player)
         return;
     if (isComplete())
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     switch (getType()) {
     case QuestType::Assassin:
     case QuestType::RenegadeAttack:
     case QuestType::MonsterScout:
         if (Entity* actor = mainActor.get())
-            game->offerTownPosition(actor->position);
+            context->questBoard.offerTownPosition(actor->position);
         break;
     case QuestType::Escort:
         if (Entity* actor = mainActor.get(); actor && actor->position.level == getSecondLevelId()) {
-            game->completeQuest(id);
+            context->questBoard.completeQuest(id);
             removeQuestNpcs(false);
         }
         break;
     case QuestType::TownAttack:
         if (!mainActor.get() && countSpawnedAlive(true) == 0 && wavesLeft <= 0) {
-            game->completeQuest(id);
+            context->questBoard.completeQuest(id);
             return;
         }
         if (Entity* actor = mainActor.get())
-            game->offerTownPosition(actor->position);
+            context->questBoard.offerTownPosition(actor->position);
         for (SafePtr<Entity>& spawned : spawnedEntities)
             if (Entity* e = spawned.get())
-                game->offerTownPosition(e->position);
+                context->questBoard.offerTownPosition(e->position);
         if (wavesLeft > 0) {
             const int before = int(std::ceil(waveTimeLeft / 60.0f));
             waveTimeLeft -= dt;
             const int after = int(std::ceil(waveTimeLeft / 60.0f));
             if (after != before && waveTimeLeft > 0.0f) {
                 const LocSystem* loc = LocSystem::instance();
-                game->broadcastMessage(LocSystem::buildKey("QuestInvasionWaveTime", "%d %s", after,
-                                                           loc ? loc->getPluralEnding(after).c_str() : ""),
-                                       3, true);
+                context->messages.broadcastMessage(LocSystem::buildKey("QuestInvasionWaveTime", "%d %s", after,
+                                                                       loc ? loc->getPluralEnding(after).c_str() : ""),
+                                                   3, true);
             }
             if (waveTimeLeft <= 0.0f)
                 startInvasionWave(false);
@@ -334,36 +333,37 @@ void Quest::update(float dt, [[maybe_unused]] Entity* player)
         fail(false, false);
         failReason = int32_t(QuestFailReason::NpcGaveUp);
         if (!definition->LateText.empty())
-            game->broadcastMessage(LocSystem::buildKey(definition->LateText, "%s %s", getNpcNameText(0).c_str(),
-                                                       getNpcNameText(1).c_str()),
-                                   3, true);
+            context->messages.broadcastMessage(LocSystem::buildKey(definition->LateText, "%s %s",
+                                                                   getNpcNameText(0).c_str(),
+                                                                   getNpcNameText(1).c_str()),
+                                               3, true);
         if (Actor* actor = getMainActor()) {
             if (getType() == QuestType::Recruit) {
-                game->broadcastMessage(LocSystem::buildKey("QuestRecruitLate", "%s", actor->getName().c_str()), 3,
-                                       true);
+                context->messages.broadcastMessage(
+                    LocSystem::buildKey("QuestRecruitLate", "%s", actor->getName().c_str()), 3, true);
             } else if (getType() == QuestType::DeadlyPoison) {
                 failReason = int32_t(QuestFailReason::NpcDied);
-                game->broadcastMessage(LocSystem::buildKey("QuestDeadlyPoisonLate", "%s", getNpcNameText(0).c_str()),
-                                       3, true);
+                context->messages.broadcastMessage(
+                    LocSystem::buildKey("QuestDeadlyPoisonLate", "%s", getNpcNameText(0).c_str()), 3, true);
             }
             removeQuestNpcs(false);
         }
         if (getType() == QuestType::Delivery)
             removeQuestNpcs(false);
-        game->endQuest(id);
+        context->questBoard.endQuest(id);
     }
 }
 
 void Quest::updateForPlayer(float dt, Entity* player)
 {
     (void)dt;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     if (!player || level == -1 || !definition || failed || isComplete())
         return;
     switch (getType()) {
     case QuestType::ScoutLocation:
         if (player->position.level == getLevelId())
-            game->completeQuest(id);
+            context->questBoard.completeQuest(id);
         break;
     case QuestType::TutorialEquipWeapon:
         if (const Sentient* holder = Sentient::cast(player);
@@ -390,7 +390,7 @@ bool Quest::isAttended(const Entity* party) const
 {
     if (!party || !party->isAlive() || !definition)
         return false;
-    const Entity* closest = Game::instance()->getClosestPlayer(party->position);
+    const Entity* closest = ServerContext::running()->players.closest(party->position);
     return closest && closest->isAlive() && closest->position.level == party->position.level &&
            closest->position.getDistanceTo(party->position) <= definition->PlayerNearDistance;
 }
@@ -455,17 +455,17 @@ void Quest::advanceTutorial(int goal)
     } else {
         return;
     }
-    Game* game = Game::instance();
-    game->refreshPlayerQuests(id);
+    ServerContext* context = ServerContext::running();
+    context->questBoard.refreshPlayerQuests(id);
     if (isComplete())
-        game->completeQuest(id);
+        context->questBoard.completeQuest(id);
 }
 
 void Quest::end(bool obsoleteFlag)
 {
     fail(obsoleteFlag, false);
-    Game* game = Game::instance();
-    game->endQuest(id);
+    ServerContext* context = ServerContext::running();
+    context->questBoard.endQuest(id);
 }
 
 void Quest::complete()
@@ -479,18 +479,18 @@ void Quest::complete()
         removeSpawnedEntities();
     if (def.BlocksGate) {
         // Every other open quest may still hold the way to town shut.
-        Game* game = Game::instance();
+        ServerContext* context = ServerContext::running();
         bool open = true;
-        for (int slot = 0; open && slot < game->getQuestSlotCount(); ++slot)
-            if (Quest* other = game->getQuest(slot))
-                open = other->canPassGate(levelId, game->getTownLevel(), nullptr);
+        for (int slot = 0; open && slot < context->questBoard.getQuestSlotCount(); ++slot)
+            if (Quest* other = context->questBoard.getQuest(slot))
+                open = other->canPassGate(levelId, context->questHost.getTownLevel(), nullptr);
         if (open)
-            game->broadcastMessage(LocSystem::buildKey("GateUnblocked", "%s", getLevelText(false, false).c_str()), 3,
-                                   true);
+            context->messages.broadcastMessage(
+                LocSystem::buildKey("GateUnblocked", "%s", getLevelText(false, false).c_str()), 3, true);
     }
     startFollowUpQuests(def.OnCompleteQuestName, def.OnCompleteQuestChance, def.OnCompleteQuestOnlyOne);
     if (!cancelled && !def.WorldModifier.empty())
-        Game::instance()->removeWorldModifier(def.WorldModifier);
+        ServerContext::running()->questHost.removeWorldModifier(def.WorldModifier);
 }
 
 void Quest::fail(bool obsoleteFlag, bool noFollowUps)
@@ -501,7 +501,7 @@ void Quest::fail(bool obsoleteFlag, bool noFollowUps)
     if (!definition)
         return;
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     startNextQuest();
     queueNpcDialog(def.OnFailDialog);
     if (!noFollowUps)
@@ -510,15 +510,15 @@ void Quest::fail(bool obsoleteFlag, bool noFollowUps)
     float change = float(def.ReputationChangeFail);
     if (obsoleteFlag)
         change = std::ceil(change * rules->ObsoleteReputationPercent);
-    const int amount =
-        int(std::ceil(game->getModifiedNumber(ModifiedNumberType::QuestFailedReputationChange, change)));
+    const int amount = int(
+        std::ceil(context->tuning.getModifiedNumber(ModifiedNumberType::QuestFailedReputationChange, change)));
     if (!def.Optional)
-        game->changePlayersReputation(amount, level, nullptr);
+        context->questHost.changePlayersReputation(amount, level, nullptr);
     if (!obsoleteFlag && def.ReputationChangeFail != 0) {
         int ignored = -1;
         const String title = getTitle(false, ignored, false, false);
         if (!title.empty())
-            game->broadcastMessage(LocSystem::buildKey("QuestXFailed", "%s", title.c_str()), 3, true);
+            context->messages.broadcastMessage(LocSystem::buildKey("QuestXFailed", "%s", title.c_str()), 3, true);
     }
     switch (getType()) {
     case QuestType::Evidence:
@@ -536,7 +536,7 @@ void Quest::fail(bool obsoleteFlag, bool noFollowUps)
     case QuestType::Trigger:
         if (def.TriggerObject)
             if (Entity* object = triggerObject.get())
-                game->removeEntity(object, true);
+                context->removeEntity(object, true);
         triggerObject = nullptr;
         break;
     default:
@@ -575,12 +575,12 @@ void Quest::solve(Entity* player)
         const String covenantName = own ? ColorSystem::getColorCode(own->getColor()) + own->getName() +
                                               ColorSystem::getColorCode(ColorType::Pop)
                                         : String();
-        Game* game = Game::instance();
-        game->sendMessage(player,
-                          LocSystem::buildKey("QuestSolvedRecruit", "%s %s", covenantName.c_str(),
-                                              recruit ? recruit->getName().c_str() : ""),
-                          3, true);
-        game->clearActorCovenantQuests();
+        ServerContext* context = ServerContext::running();
+        context->messages.sendMessage(player,
+                                      LocSystem::buildKey("QuestSolvedRecruit", "%s %s", covenantName.c_str(),
+                                                          recruit ? recruit->getName().c_str() : ""),
+                                      3, true);
+        context->questHost.clearActorCovenantQuests();
         break;
     }
     case QuestType::DeadlyPoison:
@@ -589,14 +589,15 @@ void Quest::solve(Entity* player)
         if (Actor* cured = getMainActor(); cured && definition->StatusEffect) {
             cured->removeStatusEffect(definition->StatusEffect);
             // The town remarks on the cure, those of the cured one's kind.
-            Game* game = Game::instance();
+            ServerContext* context = ServerContext::running();
             if (getType() == QuestType::DeadlyPoison)
-                game->queueNpcEventChats(false, "CuredMePoison", getNpcNameText(0), cured->getNpcType(), nullptr);
+                context->questHost.queueNpcEventChats(false, "CuredMePoison", getNpcNameText(0), cured->getNpcType(),
+                                                      nullptr);
             else if (getType() == QuestType::Petrify)
-                game->queueNpcEventChats(false, "CuredMePetrify",
-                                         formatString("%s %s", getNpcNameText(0).c_str(),
-                                                      game->getWorld()->getLevelName(0).c_str()),
-                                         cured->getNpcType(), nullptr);
+                context->questHost.queueNpcEventChats(false, "CuredMePetrify",
+                                                      formatString("%s %s", getNpcNameText(0).c_str(),
+                                                                   context->world().getLevelName(0).c_str()),
+                                                      cured->getNpcType(), nullptr);
         }
         break;
     case QuestType::Plague:
@@ -622,12 +623,12 @@ void Quest::removeQuestNpcs(bool force)
 {
     if (!definition || !definition->RemoveNpc)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     // The other quests hear of the removal first: one that stood on the same
     // person ends with it.
-    auto tellOthers = [this, game](Entity* actor) {
-        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-            if (Quest* other = game->getQuest(slot); other && other != this)
+    auto tellOthers = [this, context](Entity* actor) {
+        for (int slot = 0; slot < context->questBoard.getQuestSlotCount(); ++slot)
+            if (Quest* other = context->questBoard.getQuest(slot); other && other != this)
                 other->onActorRemoved(actor, QuestFailReason::None);
     };
     if (Entity* actor = mainActor.get(); actor && !(definition->PickRandomNpc && !force)) {
@@ -679,8 +680,8 @@ int Quest::countSpawnedAlive(bool recount)
 
 void Quest::relinkVictims()
 {
-    Game* game = Game::instance();
-    Entity* local = game->getSaveLocalPlayer();
+    ServerContext* context = ServerContext::running();
+    Entity* local = context->questHost.getSaveLocalPlayer();
     if (!local)
         return;
     for (QuestVictim& victim : victims) {
@@ -688,8 +689,8 @@ void Quest::relinkVictims()
         if (victim.memberIndex == -1)
             found = local;
         else if (victim.covenantIndex == -1)
-            found = game->getTownNpc(victim.memberIndex);
-        else if (const Covenant* covenant = game->getCovenant(victim.covenantIndex))
+            found = context->questHost.getTownNpc(victim.memberIndex);
+        else if (const Covenant* covenant = context->covenants.get(victim.covenantIndex))
             found = covenant->getRecruitEntity(victim.memberIndex);
         victim.victim = found;
         if (Sentient* s = Sentient::cast(found); s && getType() == QuestType::Plague && definition &&

@@ -8,7 +8,7 @@
 #include "entities/Player.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "quests/QuestSetUpRules.h"
@@ -25,9 +25,10 @@ namespace {
 float gameSeconds(const Time& t) { return float((t.days * 1440 + t.hours * 60 + t.minutes) * 60) + t.seconds; }
 
 // A town NPC slot whose kind is the NPC type.
-bool slotHoldsType(const Game& game, int slot, NpcType type)
+bool slotHoldsType(const QuestHost& host, int slot, NpcType type)
 {
-    return slot >= 0 && slot < game.npcTypes.count() && npcTypeNames().nameToNum(game.npcTypes[size_t(slot)], true, true) == type;
+    const Array<String>& types = host.getNpcTypes();
+    return slot >= 0 && slot < types.count() && npcTypeNames().nameToNum(types[size_t(slot)], true, true) == type;
 }
 
 }  // namespace
@@ -37,9 +38,9 @@ bool Quest::canStart()
     if (!definition)
         return false;
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const World* world = World::instance();
-    if (!def.EventOnly && !def.Optional && game->checkWinConditions(false))
+    if (!def.EventOnly && !def.Optional && context->questHost.checkWinConditions(false))
         return false;
     if (level < getLowestAllowedLevel())
         return false;
@@ -47,11 +48,11 @@ bool Quest::canStart()
         def.RequiredDifficulty != (world ? world->getDifficulty() : 0))
         return false;
     if (def.MinReputationLevel > 0) {
-        const Entity* first = game->getPlayer(0);
+        const Entity* first = context->players.get(0);
         if (first && const_cast<Entity*>(first)->getStat(CharacterStat::ReputationLevel) < def.MinReputationLevel)
             return false;
     }
-    if (def.MinGameTime > 0.0f && gameSeconds(game->getGameTime()) < def.MinGameTime)
+    if (def.MinGameTime > 0.0f && gameSeconds(context->clock.time) < def.MinGameTime)
         return false;
     if (def.HasWorldLevel && getLevelId() == -1)
         return false;
@@ -60,28 +61,28 @@ bool Quest::canStart()
     if (def.AboveGroundOnly && world && world->isDungeonLevel(getLevelId()))
         return false;
     Array<Entity*> players;
-    game->collectPlayers(players);
+    context->players.collect(players);
     if (def.RequiresUnexploredLevel)
         for (Entity* e : players)
             if (const Player* p = Player::cast(e); p && getLevelId() >= 0 && p->isLevelVisited(getLevelId()))
                 return false;
-    if (def.NoPlayerInTown && !game->isCreatingInitialQuests())
+    if (def.NoPlayerInTown && !context->questBoard.isCreatingInitialQuests())
         for (const Entity* e : players)
             if (e->position.level == 0)
                 return false;
     if (def.NeedNpcType != NpcType::None) {
-        const Actor* npc = game->getRandomAvailableNpc(def.NeedNpcType);
+        const Actor* npc = context->questHost.getRandomAvailableNpc(def.NeedNpcType);
         if (!npc || !npc->isAlive())
             return false;
     }
     if (def.ReturnNpcType != NpcType::None && def.ReturnNpcType != NpcType::OneShot) {
         bool found = false;
-        for (int i = 0; i < game->getTownNpcCount() && !found; ++i) {
-            const Actor* npc = game->getTownNpc(i);
-            found = npc && npc->getNpcType() == def.ReturnNpcType && game->isNpcAvailable(npc);
+        for (int i = 0; i < context->questHost.getTownNpcCount() && !found; ++i) {
+            const Actor* npc = context->questHost.getTownNpc(i);
+            found = npc && npc->getNpcType() == def.ReturnNpcType && context->town.isAvailable(npc);
         }
-        for (int i = 0; i < game->npcTypes.count() && !found; ++i)
-            found = slotHoldsType(*game, i, def.ReturnNpcType) && world && world->hasNpcPosition(i);
+        for (int i = 0; i < context->questHost.getNpcTypes().count() && !found; ++i)
+            found = slotHoldsType(context->questHost, i, def.ReturnNpcType) && world && world->hasNpcPosition(i);
         if (!found)
             return false;
     }
@@ -91,18 +92,18 @@ bool Quest::canStart()
                 return false;
     if (def.NpcReward != NpcType::None) {
         bool vacant = false;
-        for (int i = 0; i < game->npcTypes.count() && !vacant; ++i) {
-            const Actor* npc = game->getTownNpc(i);
-            vacant = slotHoldsType(*game, i, def.NpcReward) && (!npc || !npc->isAlive());
+        for (int i = 0; i < context->questHost.getNpcTypes().count() && !vacant; ++i) {
+            const Actor* npc = context->questHost.getTownNpc(i);
+            vacant = slotHoldsType(context->questHost, i, def.NpcReward) && (!npc || !npc->isAlive());
         }
         if (!vacant)
             return false;
     }
-    if (!def.WorldModifier.empty() &&
-        !WorldModifier::canAdd(def.WorldModifier, game->getWorldModifiers(), world ? world->getLevelDifficulty(0) : 0))
+    if (!def.WorldModifier.empty() && !WorldModifier::canAdd(def.WorldModifier, context->questHost.getWorldModifiers(),
+                                                             world ? world->getLevelDifficulty(0) : 0))
         return false;
     if (def.HighStress)
-        for (const WorldModifier* modifier : game->getWorldModifiers())
+        for (const WorldModifier* modifier : context->questHost.getWorldModifiers())
             if (modifier->getEntry() && modifier->getEntry()->getInt("HighStress") != 0)
                 return false;
     return true;
@@ -131,17 +132,18 @@ namespace {
 
 bool pickTownSubject(Quest& quest, bool needsEffect)
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     if (!quest.definition)
         return false;
     DatabaseEntry* effect = quest.definition->StatusEffect;
     if (needsEffect && !effect)
         return false;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        Actor* npc = game->getTownNpc(quest.subjectIndex);
+        Actor* npc = context->questHost.getTownNpc(quest.subjectIndex);
         quest.mainActor = npc;
         const bool fits = npc && npc->getNpcType() != NpcType::Apothecary && npc->getNpcType() != NpcType::Avatar &&
-                          game->isNpcAvailable(npc) && !(needsEffect && npc->hasStatusEffect(effect->getName()));
+                          context->town.isAvailable(npc) &&
+                          !(needsEffect && npc->hasStatusEffect(effect->getName()));
         if (fits)
             return true;
         quest.seed = Random::getUInt(0);
@@ -224,13 +226,13 @@ MonsterType* Quest::pickRelatedMonsterType(MonsterType* type, bool byFaction, bo
 
 void Quest::pickLevelMonsterType()
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const World* world = World::instance();
     if (monsterType || !world)
         return;
     // The range of the world's first area section: its lowest and highest level.
     Array<MonsterType*> found;
-    game->collectMonsterTypes(7, world->getMinLevelDifficulty(), world->getMaxLevelDifficulty(), found);
+    context->questBoard.collectMonsterTypes(7, world->getMinLevelDifficulty(), world->getMaxLevelDifficulty(), found);
     if (found.empty())
         return;
     // With two or more candidates the last one is never drawn; a single one is taken without a draw.
@@ -240,10 +242,10 @@ void Quest::pickLevelMonsterType()
 
 Quest* Quest::findBestBossQuest()
 {
-    const Game* game = Game::instance();
+    const ServerContext* context = ServerContext::running();
     Quest* best = nullptr;
-    for (int i = 0; i < game->getQuestSlotCount(); ++i) {
-        Quest* quest = game->getQuest(i);
+    for (int i = 0; i < context->questBoard.getQuestSlotCount(); ++i) {
+        Quest* quest = context->questBoard.getQuest(i);
         if (!quest || !quest->isValid() || quest->failed || quest->isComplete() ||
             quest->getType() != QuestType::UniqueMonsterSpotted)
             continue;
@@ -258,11 +260,11 @@ Quest* Quest::findBestBossQuest()
 
 bool Quest::hasOpenRevengeQuest() const
 {
-    const Game* game = Game::instance();
+    const ServerContext* context = ServerContext::running();
     if (getType() != QuestType::UniqueMonsterSpotted)
         return false;
-    for (int i = 0; i < game->getQuestSlotCount(); ++i) {
-        const Quest* other = game->getQuest(i);
+    for (int i = 0; i < context->questBoard.getQuestSlotCount(); ++i) {
+        const Quest* other = context->questBoard.getQuest(i);
         if (!other || other == this || other->failed || other->isComplete())
             continue;
         if ((other->getType() == QuestType::GhostRevenge || other->getType() == QuestType::Revenge) &&
@@ -274,23 +276,23 @@ bool Quest::hasOpenRevengeQuest() const
 
 bool Quest::isReturnNpcAlive() const
 {
-    const Game* game = Game::instance();
+    const ServerContext* context = ServerContext::running();
     if (!definition)
         return false;
-    for (int i = 0; i < game->getTownNpcCount(); ++i)
-        if (const Actor* npc = game->getTownNpc(i); npc && npc->getNpcType() == definition->ReturnNpcType)
+    for (int i = 0; i < context->questHost.getTownNpcCount(); ++i)
+        if (const Actor* npc = context->questHost.getTownNpc(i); npc && npc->getNpcType() == definition->ReturnNpcType)
             return npc->isAlive();
     return false;
 }
 
 bool Quest::isOverdue() const
 {
-    const Game* game = Game::instance();
+    const ServerContext* context = ServerContext::running();
     if (!definition || isComplete() || failed || definition->MaxTime <= 0.0f)
         return false;
-    if (!(deadline < game->getGameTime()))
+    if (!(deadline < context->clock.time))
         return false;
-    return !(getType() == QuestType::Recruit && game->isQuestCompletedByPlayer(id));
+    return !(getType() == QuestType::Recruit && context->questBoard.isQuestCompletedByPlayer(id));
 }
 
 void Quest::spawnMainMonster()
@@ -349,8 +351,8 @@ void Quest::cleanUp()
         if (World* world = World::instance())
             world->removeModifierMonsterChances(getLevelId(), this);
     if (getType() == QuestType::Recruit)
-        if (Game* game = Game::instance())
-            game->clearActorCovenantQuests();
+        if (ServerContext* context = ServerContext::running())
+            context->questHost.clearActorCovenantQuests();
     if (getType() == QuestType::Evidence) {
         if (Entity* chest = questChest.get())
             chest->fadeAndRemove(1.0f);

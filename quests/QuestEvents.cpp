@@ -10,7 +10,7 @@
 #include "foundation/Database.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "quests/QuestSetUpRules.h"
@@ -25,21 +25,24 @@ namespace {
 // A chance key that is above 0 and beats a draw of stream 0.
 bool happens(float chance) { return chance > 0.0f && chance > Random::getFloat(1.0f, 0); }
 
-void news(const String& text) { Game::instance()->broadcastMessage(text, 3, true); }
+void news(const String& text)
+{
+    ServerContext::running()->messages.broadcastMessage(text, 3, true);
+}
 
 float distanceToPlayers(const Entity* entity)
 {
-    return entity ? Game::instance()->getDistanceToClosestPlayer(entity->position) : 10000.0f;
+    return entity ? ServerContext::running()->players.distanceToClosest(entity->position) : 10000.0f;
 }
 
 }  // namespace
 
 float Quest::getEventTimeMult() const
 {
-    const Game* game = Game::instance();
+    const ServerContext* context = ServerContext::running();
     const GameRules* rules = GameRules::instance();
-    const float bonus = float(game->getNumPlayers() - 1) * rules->EventTimeMultPerPlayer;
-    return game->getModifiedNumber(ModifiedNumberType::QuestEventTime, GameRules::bonusToMult(bonus, false));
+    const float bonus = float(context->players.count() - 1) * rules->EventTimeMultPerPlayer;
+    return context->tuning.getModifiedNumber(ModifiedNumberType::QuestEventTime, GameRules::bonusToMult(bonus, false));
 }
 
 bool Quest::canHaveEvents() const
@@ -48,7 +51,7 @@ bool Quest::canHaveEvents() const
         return false;
     const QuestDefinition& def = *definition;
     if (getType() != QuestType::Shell && !hidden) {
-        const int drawn = Game::instance()->computeQuestLevel(-1, false);
+        const int drawn = ServerContext::running()->questBoard.computeQuestLevel(-1, false);
         if (drawn < level + def.MinEventLevelDiff || drawn > level + def.MaxEventLevelDiff)
             return false;
     }
@@ -81,7 +84,7 @@ bool Quest::runTimedEvents(float dt)
 bool Quest::tryEvents()
 {
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     if (hidden && !def.StayHidden) {
         hidden = false;
         news("$$DiscoveredQuestLate$$");
@@ -93,7 +96,7 @@ bool Quest::tryEvents()
     if (happens(def.NoEventChance))
         return false;
     if (happens(def.UprisingChance)) {
-        Quest* child = game->createQuestOfType(QuestType::Uprising, this, -1);
+        Quest* child = context->questBoard.createQuestOfType(QuestType::Uprising, this, -1);
         if (child && child->getGoalMonsterType(0) && getType() == QuestType::ClearLevel)
             news(LocSystem::buildKey("QuestEventUprisingClearLevel", "%s %s %s", getLevelText(false, false).c_str(),
                                      child->getMonsterName(true, false, 0, false, 1).c_str(),
@@ -107,14 +110,14 @@ bool Quest::tryEvents()
         if (!def.NpcDiedText.empty())
             news(LocSystem::buildKey(def.NpcDiedText, "%s", getNpcNameText(0).c_str()));
         removeQuestNpcs(true);
-        game->endQuest(id);
+        context->questBoard.endQuest(id);
         return true;
     }
     if (happens(def.FormGroupChance) && !hasOpenRevengeQuest())
-        if (game->createQuestOfType(QuestType::KillMonsterGroup, this, -1)) {
+        if (context->questBoard.createQuestOfType(QuestType::KillMonsterGroup, this, -1)) {
             fail(true, false);
             mainActor = nullptr;
-            game->endQuest(id);
+            context->questBoard.endQuest(id);
             return true;
         }
     const bool actorFar = actor && distanceToPlayers(actor) > def.PlayerNearDistance;
@@ -129,7 +132,7 @@ bool Quest::tryEvents()
         if (Entity* struck = victim.victim.get()) {
             addVictim(victim);
             if (!def.EventText.empty())
-                news(LocSystem::buildKey(def.EventText, "%s", game->getEntityDisplayName(struck).c_str()));
+                news(LocSystem::buildKey(def.EventText, "%s", context->messages.displayName(struck).c_str()));
             if (Sentient* s = Sentient::cast(struck); s && def.StatusEffect)
                 s->addStatusEffect(def.StatusEffect, s, 1);
         }
@@ -149,7 +152,7 @@ bool Quest::tryEvents()
     }
     if (happens(def.GateOutChance) && !actorsAway && actor) {
         if (!def.EffectModelName.empty())
-            game->spawnTemporaryEntity(def.EffectModelName, attackPosition, 5.0f);
+            context->spawnTemporaryEntity(def.EffectModelName, attackPosition, 5.0f);
         const Position offLevels(-1, Vector2(0.0f, 0.0f));
         actor->setPosition(offLevels);
         for (SafePtr<Entity>& slot : spawnedEntities)
@@ -175,30 +178,31 @@ bool Quest::tryEvents()
 bool Quest::tryLaterEvents()
 {
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
-    const float townAttack = game->getModifiedNumber(ModifiedNumberType::TownAttack, def.TownAttackChance);
+    ServerContext* context = ServerContext::running();
+    const float townAttack = context->tuning.getModifiedNumber(ModifiedNumberType::TownAttack, def.TownAttackChance);
     if (happens(townAttack) && def.TownAttackMinLevel < level) {
         if (getType() == QuestType::Renegade) {
-            if (game->createQuestOfType(QuestType::RenegadeAttack, this, -1)) {
+            if (context->questBoard.createQuestOfType(QuestType::RenegadeAttack, this, -1)) {
                 fail(true, false);
-                game->endQuest(id);
+                context->questBoard.endQuest(id);
                 return true;
             }
-        } else if (game->createQuestOfType(QuestType::TownAttack, this, -1) && getType() == QuestType::TownAttack) {
+        } else if (context->questBoard.createQuestOfType(QuestType::TownAttack, this, -1) &&
+                   getType() == QuestType::TownAttack) {
             news("$$QuestEventTownAttackTownAttack$$");
         }
     }
     if (happens(def.KidnapChance))
-        game->createQuestOfType(QuestType::Kidnapping, this, -1);
-    if (happens(def.SiegeAttackChance) && game->createQuestOfType(QuestType::Siege, this, -1) &&
+        context->questBoard.createQuestOfType(QuestType::Kidnapping, this, -1);
+    if (happens(def.SiegeAttackChance) && context->questBoard.createQuestOfType(QuestType::Siege, this, -1) &&
         getType() == QuestType::Uprising)
         news(LocSystem::buildKey("QuestEventSiegeUprising", "%s %s", getMonsterName(true, false, 0, false, 1).c_str(),
                                  getLevelText(false, false).c_str()));
     if (happens(def.GroupAttackChance) && getType() == QuestType::Renegade &&
-        game->hasOpenQuestOfType(QuestType::RenegadeAttack) &&
-        game->createQuestOfType(QuestType::RenegadeAttack, this, -1)) {
+        context->questBoard.hasOpenQuestOfType(QuestType::RenegadeAttack) &&
+        context->questBoard.createQuestOfType(QuestType::RenegadeAttack, this, -1)) {
         fail(true, false);
-        game->endQuest(id);
+        context->questBoard.endQuest(id);
         return true;
     }
     if (happens(def.EndChance) && endEvent())
@@ -209,13 +213,14 @@ bool Quest::tryLaterEvents()
                                                                                  : String();
         news(LocSystem::buildKey("QuestEventSupplyChange", "%s", item.c_str()));
     }
-    if (happens(float(success) * def.SuccessMult + def.BossChance) && !game->findQuestOfType(QuestType::Boss)) {
+    if (happens(float(success) * def.SuccessMult + def.BossChance) &&
+        !context->questBoard.findQuestOfType(QuestType::Boss)) {
         Database* database = Database::instance();
         DatabaseEntry* boss = database ? database->getEntry("QuestBoss") : nullptr;
-        if (boss && game->createQuest(boss, this, -1, false, false)) {
+        if (boss && context->questBoard.createQuest(boss, this, -1, false, false)) {
             fail(true, false);
             removeQuestNpcs(false);
-            game->endQuest(id);
+            context->questBoard.endQuest(id);
             return true;
         }
     }
@@ -228,7 +233,7 @@ bool Quest::tryLaterEvents()
 bool Quest::endEvent()
 {
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     if (def.DontEndNearPlayer) {
         if (distanceToPlayers(mainActor.get()) < def.PlayerNearDistance && mainActor.get())
             return false;
@@ -252,7 +257,7 @@ bool Quest::endEvent()
     }
     case QuestType::TownAttack:
         if (Entity* gate = mainActor.get())
-            game->removeEntity(gate, true);
+            context->removeEntity(gate, true);
         mainActor = nullptr;
         removeSpawnedEntities();
         break;
@@ -264,27 +269,27 @@ bool Quest::endEvent()
                 Random::getIntRange(rules->HappinessStartMin, rules->HappinessStartMax, 0) <
                     rules->LocalHeroMinHappiness) {
                 news(LocSystem::buildKey("QuestAnnounceWanderingVendorStayedInTown", "%s",
-                                         game->getEntityDisplayName(vendor).c_str()));
+                                         context->messages.displayName(vendor).c_str()));
                 return false;
             }
             news(LocSystem::buildKey("QuestAnnounceWanderingVendorInTownLeft", "%s",
-                                     game->getEntityDisplayName(vendor).c_str()));
+                                     context->messages.displayName(vendor).c_str()));
         }
         break;
     default:
         if (!def.EndText.empty())
-            news(LocSystem::buildKey(def.EndText, "%s", game->getEntityDisplayName(mainActor.get()).c_str()));
+            news(LocSystem::buildKey(def.EndText, "%s", context->messages.displayName(mainActor.get()).c_str()));
         break;
     }
     fail(false, false);
-    game->endQuest(id);
+    context->questBoard.endQuest(id);
     return true;
 }
 
 void Quest::overthrowAttempt(Quest* challenger)
 {
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const String theirs = challenger->getMonsterName(true, false, 0, false, 1);
     const String ours = getMonsterName(true, false, 0, false, 1);
     const float theirRoll = Random::getFloat(float(challenger->success), 0);
@@ -294,7 +299,7 @@ void Quest::overthrowAttempt(Quest* challenger)
         MonsterType* newcomer = challenger->getGoalMonsterType(0);
         challenger->fail(true, false);
         challenger->removeQuestNpcs(false);
-        game->removeQuestIfUnheld(challenger->id);
+        context->questBoard.removeQuestIfUnheld(challenger->id);
         removeQuestNpcs(false);
         if (newcomer) {
             setMonsterType(newcomer);
@@ -306,25 +311,25 @@ void Quest::overthrowAttempt(Quest* challenger)
     }
     news(LocSystem::buildKey("QuestEventOverthrowAttemptFailed", "%s %s", theirs.c_str(), ours.c_str()));
     if (happens(def.OverthrowFailureWarChance))
-        game->createQuestOfType(QuestType::War, this, -1);
+        context->questBoard.createQuestOfType(QuestType::War, this, -1);
 }
 
 // Events 26 to 35.
 bool Quest::tryRescueEvents()
 {
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     auto awayAlone = [&](const Entity* npc) {
         return npc && !(npc->flags & EntityFlags::Escorted) && distanceToPlayers(npc) > def.PlayerNearDistance;
     };
     if (happens(def.RescueChance)) {
         if (getType() == QuestType::Escort) {
-            if (awayAlone(mainActor.get()) && game->createQuestOfType(QuestType::RescueNpc, this, -1)) {
+            if (awayAlone(mainActor.get()) && context->questBoard.createQuestOfType(QuestType::RescueNpc, this, -1)) {
                 fail(true, false);
-                game->endQuest(id);
+                context->questBoard.endQuest(id);
                 return true;
             }
-        } else if (game->createQuestOfType(QuestType::RescueNpc, this, -1)) {
+        } else if (context->questBoard.createQuestOfType(QuestType::RescueNpc, this, -1)) {
             news(LocSystem::buildKey("QuestEventRescue", "%s", getLevelText(false, false).c_str()));
         }
     }
@@ -334,12 +339,12 @@ bool Quest::tryRescueEvents()
             escorted->onKilled(nullptr, nullptr, false, nullptr);
         }
     if (happens(def.NpcGatherSuccessChance) && isReturnNpcAlive())
-        if (gatherSucceeded(game->getRandomAvailableNpc(NpcType::Normal)))
+        if (gatherSucceeded(context->questHost.getRandomAvailableNpc(NpcType::Normal)))
             return true;
     if (happens(def.NpcGatherFailureChance))
-        gatherFailed(game->getRandomAvailableNpc(NpcType::Normal));
+        gatherFailed(context->questHost.getRandomAvailableNpc(NpcType::Normal));
     if (happens(def.NpcGatherRescueChance) && success == 0)
-        if (Quest* child = game->createQuestOfType(QuestType::RescueNpc, this, -1)) {
+        if (Quest* child = context->questBoard.createQuestOfType(QuestType::RescueNpc, this, -1)) {
             if (getType() == QuestType::LevelQuestItem) {
                 news(LocSystem::buildKey("QuestEventGatherRescueLevelItem", "%s %s",
                                          child->getNpcNameText(0).c_str(), getItemName(2).c_str()));

@@ -10,7 +10,7 @@
 #include "entities/Player.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "quests/QuestPlayerActions.h"
@@ -21,7 +21,10 @@
 
 namespace {
 
-void broadcast(const String& text) { Game::instance()->broadcastMessage(text, 3, true); }
+void broadcast(const String& text)
+{
+    ServerContext::running()->messages.broadcastMessage(text, 3, true);
+}
 
 const MonsterType* typeOf(const Entity* entity)
 {
@@ -32,9 +35,9 @@ const MonsterType* typeOf(const Entity* entity)
 // The first player present, whose covenant the kill credit is measured against.
 Entity* firstPlayer()
 {
-    const Game* game = Game::instance();
-    for (int slot = 0; slot < game->getPlayerSlotCount(); ++slot)
-        if (Entity* player = game->getPlayer(slot))
+    const ServerContext* context = ServerContext::running();
+    for (int slot = 0; slot < context->players.slotCount(); ++slot)
+        if (Entity* player = context->players.get(slot))
             return player;
     return nullptr;
 }
@@ -43,7 +46,7 @@ Entity* firstPlayer()
 
 void Quest::queueNews(const char* topic, const String& argument) const
 {
-    Game::instance()->queueNpcEventChats(false, topic, argument, NpcType::None, nullptr);
+    ServerContext::running()->questHost.queueNpcEventChats(false, topic, argument, NpcType::None, nullptr);
 }
 
 void Quest::endWithReason(bool obsoleteFlag, bool noFollowUps, QuestFailReason reason)
@@ -51,7 +54,7 @@ void Quest::endWithReason(bool obsoleteFlag, bool noFollowUps, QuestFailReason r
     fail(obsoleteFlag, noFollowUps);
     failReason = int32_t(reason);
     // The Game may delete the quest here: nothing of it is touched afterwards.
-    Game::instance()->endQuest(id);
+    ServerContext::running()->questBoard.endQuest(id);
 }
 
 bool Quest::endIfKilledByCovenant(Entity* killer)
@@ -118,14 +121,14 @@ void Quest::checkMeetingWar()
     for (const QuestGoal& goal : goals)
         if (goal.count < goal.targetCount)
             return;
-    Game::instance()->createQuestOfType(QuestType::War, this, -1);
+    ServerContext::running()->questBoard.createQuestOfType(QuestType::War, this, -1);
 }
 
 void Quest::onEntityKilled(Entity* victim, Entity* killer)
 {
     if (!victim || !definition || level == -1 || failed || isComplete())
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const QuestDefinition& def = *definition;
     const MonsterType* target = getGoalMonsterType(0);
     const String typeName = target ? target->Name : String();
@@ -137,7 +140,7 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
     if (def.Boss) {
         if (!isMain || endIfKilledByCovenant(killer))
             return;
-        game->completeQuest(id);
+        context->questBoard.completeQuest(id);
         killed("QuestKilledMonster", monsterText(0));
         queueNews("BossKilled", monsterText(0));
         return;
@@ -162,7 +165,7 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
             killed("QuestDestroyedObject", monsterText(0));
         else
             killed("QuestKilledMonster", monsterText(0));
-        game->completeQuest(id);
+        context->questBoard.completeQuest(id);
         mainActor = nullptr;
         return;
     }
@@ -176,12 +179,12 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
                 continue;
             goal.count = 1;
             counted = true;
-            game->refreshPlayerQuests(id);
+            context->questBoard.refreshPlayerQuests(id);
             killed("QuestKilledMonster", monsterText(i));
             checkMeetingWar();
         }
         if (counted && isComplete())
-            game->completeQuest(id);
+            context->questBoard.completeQuest(id);
         return;
     }
     case QuestType::Renegade:
@@ -191,15 +194,15 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
         broadcast(LocSystem::buildKey("QuestKilledRenegade", "%s %s", getNpcNameText(0).c_str(),
                                       def.NpcTypeName.c_str()));
         queueNews("RenegadeKilled", getNpcNameText(0));
-        game->completeQuest(id);
+        context->questBoard.completeQuest(id);
         return;
     case QuestType::GhostRevenge:
     case QuestType::Revenge:
         if (target && typeOf(victim) == target) {
             if (!endIfKilledByCovenant(killer))
-                game->completeQuest(id);
+                context->questBoard.completeQuest(id);
         } else if (isMain) {
-            killed("QuestKilledRevenge", game->getEntityDisplayName(victim));
+            killed("QuestKilledRevenge", context->messages.displayName(victim));
             endWithReason(false, false, QuestFailReason::NpcDied);
         }
         return;
@@ -217,7 +220,7 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
         if (!mainActor.get() && numSpawnedAlive <= 0 && wavesLeft <= 0) {
             broadcast("$$QuestSuccessTownAttack$$");
             queueNews("TownAttackRepelled", typeName);
-            game->completeQuest(id);
+            context->questBoard.completeQuest(id);
         }
         return;
     }
@@ -226,7 +229,7 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
             return;
         broadcast("$$QuestKilledThief$$");
         queueNews("ThiefKilled", String());
-        game->completeQuest(id);
+        context->questBoard.completeQuest(id);
         return;
     case QuestType::Siege:
         for (SafePtr<Entity>& slot : spawnedEntities)
@@ -234,7 +237,7 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
                 slot = nullptr;
                 --numSpawnedAlive;
                 addProgress(1);
-                game->refreshPlayerQuests(id);
+                context->questBoard.refreshPlayerQuests(id);
                 break;
             }
         return;
@@ -243,7 +246,7 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
             return;
         queueNews("ScoutKilled", typeName);
         killed("QuestKilledMonsterScout", monsterText(0));
-        game->completeQuest(id);
+        context->questBoard.completeQuest(id);
         mainActor = nullptr;
         return;
     case QuestType::MonsterHunter:
@@ -255,7 +258,7 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
             queueNews("HunterKilled", typeName);
             killed("QuestKilledMonsterHunter", monsterText(0));
         }
-        game->completeQuest(id);
+        context->questBoard.completeQuest(id);
         mainActor = nullptr;
         return;
     default:
@@ -266,7 +269,7 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
 
 void Quest::onProtectedKilled(Entity* victim, Entity* killer)
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const QuestDefinition& def = *definition;
     const bool isMain = victim == mainActor.get();
     bool isProtected = isRescueSubject(victim) || isDeliveryReceiver(victim) || isEscortSubject(victim);
@@ -286,9 +289,9 @@ void Quest::onProtectedKilled(Entity* victim, Entity* killer)
     if (!isProtected)
         return;
     if (def.GhostRevengeChance > 0.0f && Random::getFloat(1.0f, 0) < def.GhostRevengeChance)
-        game->createQuestOfType(QuestType::GhostRevenge, this, -1);
+        context->questBoard.createQuestOfType(QuestType::GhostRevenge, this, -1);
     if (def.RevengeChance > 0.0f && Random::getFloat(1.0f, 0) < def.RevengeChance)
-        game->createQuestOfType(QuestType::Revenge, this, -1);
+        context->questBoard.createQuestOfType(QuestType::Revenge, this, -1);
     fail(false, false);
     failReason = int32_t(QuestFailReason::NpcDied);
     const String npcName = getNpcNameText(0);
@@ -320,11 +323,11 @@ void Quest::onProtectedKilled(Entity* victim, Entity* killer)
         say("QuestKilledPetrify", npcName);
         break;
     case QuestType::Kidnapping:
-        say("QuestKilledKidnapping", game->getEntityDisplayName(mainActor.get()));
-        game->announceDeath(Actor::cast(victim), killer, true);
+        say("QuestKilledKidnapping", context->messages.displayName(mainActor.get()));
+        context->questHost.announceDeath(Actor::cast(victim), killer, true);
         if (def.GoalMonsterQuestion)
             if (const MonsterType* kidnapperType = getGoalMonsterType(0))
-                if (Entity* kidnapper = game->findEntityOfEntry(kidnapperType->getEntry()))
+                if (Entity* kidnapper = context->entities.findOfEntry(kidnapperType->getEntry()))
                     kidnapper->fadeAndRemove(2.0f);
         break;
     case QuestType::Illness:
@@ -334,7 +337,7 @@ void Quest::onProtectedKilled(Entity* victim, Entity* killer)
     default:
         break;
     }
-    game->endQuest(id);
+    context->questBoard.endQuest(id);
 }
 
 void Quest::onTownNpcDied(Entity* npc, QuestFailReason code)
@@ -373,17 +376,17 @@ void Quest::onTrapRemoved(Entity* trap)
 {
     if (!trap || !definition || getType() != QuestType::Traps)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     for (SafePtr<Entity>& slot : spawnedEntities)
         if (slot.get() == trap) {
             slot = nullptr;
             --numSpawnedAlive;
             addProgress(1);
-            game->refreshPlayerQuests(id);
+            context->questBoard.refreshPlayerQuests(id);
             break;
         }
     if (isComplete())
-        game->endQuest(id);
+        context->questBoard.endQuest(id);
 }
 
 void Quest::onProjectileImpact(Entity* projectile, Entity* target)
@@ -391,11 +394,11 @@ void Quest::onProjectileImpact(Entity* projectile, Entity* target)
     if (!projectile || !target || !definition || getType() != QuestType::Infestation || failed || isComplete() ||
         projectile->position.level != 0)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     addProgress(1);
-    game->refreshPlayerQuests(id);
+    context->questBoard.refreshPlayerQuests(id);
     if (isComplete())
-        game->completeQuest(id);
+        context->questBoard.completeQuest(id);
 }
 
 void Quest::onTriggerFired(Entity* player, Entity* trigger, const String& triggerName)
@@ -404,15 +407,15 @@ void Quest::onTriggerFired(Entity* player, Entity* trigger, const String& trigge
     if (!definition || getType() != QuestType::Trigger || failed || isComplete() ||
         triggerName.compareNoCase(definition->TriggerName) != 0)
         return;
-    Game* game = Game::instance();
-    game->completeQuest(id);
+    ServerContext* context = ServerContext::running();
+    context->questBoard.completeQuest(id);
     if (!trigger)
         return;
     if (definition->TriggerSpawn) {
         if (SpawnSystem* spawner = SpawnSystem::instance())
             spawner->spawnObject(definition->TriggerSpawn->getName(), trigger->position, false);
         if (definition->TriggerObject)
-            game->removeEntity(trigger, false);
+            context->removeEntity(trigger, false);
     } else if (definition->TriggerObject && definition->TriggerObjectFade) {
         trigger->fadeAndRemove(1.0f);
     }
@@ -422,12 +425,12 @@ void Quest::onChestOpened(Entity* player, Entity* chest)
 {
     if (!chest || !definition || failed || isComplete() || chest != questChest.get())
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     if (getType() == QuestType::TreasureMap && !definition->ReturnForReward) {
         if (player)
-            game->solveQuest(player, id);
+            context->questBoard.solveQuest(player, id);
     } else if (getType() == QuestType::TreasureMap || getType() == QuestType::Evidence) {
-        game->completeQuest(id);
+        context->questBoard.completeQuest(id);
     }
 }
 
@@ -458,8 +461,8 @@ void Quest::onLevelActivated(int levelIndex)
 {
     if (!definition || level == -1 || levelIndex != getLevelId())
         return;
-    Game* game = Game::instance();
-    if (questItemsPending && game->isQuestHeld(id)) {
+    ServerContext* context = ServerContext::running();
+    if (questItemsPending && context->questBoard.isQuestHeld(id)) {
         placeQuestItems();
     } else if (pendingGuardBlock >= 0) {
         spawnPendingGuards();

@@ -14,8 +14,9 @@
 #include "entities/Vendor.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/DamageList.h"
+#include "items/Item.h"
 #include "items/Money.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
@@ -26,7 +27,6 @@
 #include "rules/MonsterType.h"
 #include "world/World.h"
 #include "world/spawn/SpawnSystem.h"
-#include "items/Item.h"
 
 namespace {
 
@@ -37,7 +37,10 @@ constexpr float robberReach = 100.0f;
 // How many candidates a growing group looks at.
 constexpr int groupCandidateTries = 5;
 
-void news(const String& text) { Game::instance()->broadcastMessage(text, 3, true); }
+void news(const String& text)
+{
+    ServerContext::running()->messages.broadcastMessage(text, 3, true);
+}
 
 String plural(int n)
 {
@@ -45,13 +48,16 @@ String plural(int n)
     return loc ? loc->getPluralEnding(n) : String();
 }
 
-String nameOf(const Entity* entity) { return Game::instance()->getEntityDisplayName(entity); }
+String nameOf(const Entity* entity)
+{
+    return ServerContext::running()->messages.displayName(entity);
+}
 
 // The goal's monster as it stands in the world; null when none.
 Entity* memberOf(const QuestGoal& goal)
 {
     return goal.monsterType && goal.monsterType->getEntry()
-               ? Game::instance()->findEntityOfEntry(goal.monsterType->getEntry())
+               ? ServerContext::running()->entities.findOfEntry(goal.monsterType->getEntry())
                : nullptr;
 }
 
@@ -62,7 +68,7 @@ Entity* memberOf(const QuestGoal& goal)
 void Quest::stealItems()
 {
     Actor* thief = getMainActor();
-    Vendor* vendor = Vendor::cast(Game::instance()->getTownNpc(subjectIndex));
+    Vendor* vendor = Vendor::cast(ServerContext::running()->questHost.getTownNpc(subjectIndex));
     if (!thief || !vendor || !definition)
         return;
     const int wanted = Random::getIntRange(definition->MinItemsStolen, definition->MaxItemsStolen, 0);
@@ -82,7 +88,7 @@ void Quest::thiefDisappears()
     if (!thief || !definition)
         return;
     if (!definition->EffectModelName.empty())
-        Game::instance()->spawnTemporaryEntity(definition->EffectModelName, thief->position, 5.0f);
+        ServerContext::running()->spawnTemporaryEntity(definition->EffectModelName, thief->position, 5.0f);
     thief->setPosition(Position(-1, Vector2(0.0f, 0.0f)));
     news("$$QuestThiefDisappeared$$");
     actorsAway = true;
@@ -116,7 +122,7 @@ void Quest::addGroupMember()
 {
     if (!definition || goals.count() >= definition->MaxCount)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     World* world = World::instance();
     if (!world)
         return;
@@ -124,7 +130,7 @@ void Quest::addGroupMember()
                            ? int(MonsterRarity::Legend)
                            : int(MonsterRarity::Unique);
     Array<MonsterType*> candidates;
-    game->collectMonsterTypes(rarity, getMinLevel(), getMaxLevel(), candidates);
+    context->questBoard.collectMonsterTypes(rarity, getMinLevel(), getMaxLevel(), candidates);
     if (candidates.empty())
         return;
     Array<int> order;
@@ -157,8 +163,8 @@ void Quest::addGroupMember()
     int levelIndex = -1;
     int block = -1;
     World::getBlockIndex(place, levelIndex, block);
-    Actor* added =
-        game->spawnMonsterInBlock(chosen, levelIndex, block, level, MonsterRarity::Normal, MonsterRarity::Boss);
+    Actor* added = context->questHost.spawnMonsterInBlock(chosen, levelIndex, block, level, MonsterRarity::Normal,
+                                                          MonsterRarity::Boss);
     if (!added)
         return;
     added->setQuestMonster(true);
@@ -167,7 +173,7 @@ void Quest::addGroupMember()
     goal.monsterType = chosen;
     goal.rarity = rarity;
     goals.push_back(goal);
-    game->refreshPlayerQuests(id);
+    context->questBoard.refreshPlayerQuests(id);
     news(LocSystem::buildKey("QuestEventGroupAddedTo", "%s %s", getMonsterName(true, false, 0, false, 1).c_str(),
                              getMonsterName(true, false, goals.count() - 1, false, 1).c_str()));
 }
@@ -180,7 +186,7 @@ bool Quest::splitGroup()
             ++unkilled;
     if (unkilled < 2)
         return false;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const World* world = World::instance();
     for (const QuestGoal& goal : goals) {
         if (goal.count != 0)
@@ -188,7 +194,7 @@ bool Quest::splitGroup()
         Actor* member = Actor::cast(memberOf(goal));
         if (!member || !member->isAlive())
             continue;
-        game->createQuestAboutOfType(QuestType::UniqueMonsterSpotted, member, nullptr);
+        context->questBoard.createQuestAboutOfType(QuestType::UniqueMonsterSpotted, member, nullptr);
         if (world)
             member->warpTo(world->getRandomOpenPosition(member->position.level));
         member->setLeader(nullptr);
@@ -197,7 +203,7 @@ bool Quest::splitGroup()
     news(LocSystem::buildKey("QuestEventGroupSplit", "%s", getMonsterName(true, false, 0, false, 1).c_str()));
     fail(true, false);
     mainActor = nullptr;
-    game->endQuest(id);
+    context->questBoard.endQuest(id);
     return true;
 }
 
@@ -205,14 +211,14 @@ bool Quest::splitGroup()
 
 Quest* Quest::pickGatherableQuest(float minSeconds)
 {
-    Game* game = Game::instance();
-    if (!game)
+    ServerContext* context = ServerContext::running();
+    if (!context)
         return nullptr;
     Array<Quest*> open;
-    for (int i = 0; i < game->getQuestSlotCount(); ++i) {
-        Quest* quest = game->getQuest(i);
+    for (int i = 0; i < context->questBoard.getQuestSlotCount(); ++i) {
+        Quest* quest = context->questBoard.getQuest(i);
         if (!quest || !quest->definition || quest->isComplete() || quest->failed ||
-            !quest->isWaitOver(minSeconds, game->getGameTime()))
+            !quest->isWaitOver(minSeconds, context->clock.time))
             continue;
         if (quest->definition->ReturnNpcType != NpcType::None && !quest->isReturnNpcAlive())
             continue;
@@ -226,11 +232,11 @@ void Quest::tryGather(Actor* npc, float successWeight, float failureWeight, floa
     if (!npc || !definition || npc->getNpcType() != NpcType::Normal)
         return;
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     if (getType() == QuestType::Debt)
         if (Actor* debtor = getMainActor()) {
             const int debt = std::max(0, -debtor->getStat(CharacterStat::Money));
-            const int price = def.SolveConditionFood ? game->getFoodPrice(debtor->getLevel()) : 0;
+            const int price = def.SolveConditionFood ? context->questHost.getFoodPrice(debtor->getLevel()) : 0;
             int amount = std::min(debt, price);
             if (debt > 0 && price <= 0)
                 amount = debt;
@@ -296,7 +302,7 @@ void Quest::gatherFailed(Actor* npc)
 {
     if (!npc || !definition || npc == mainActor.get() || npc == secondActor.get())
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const String text =
         gatherNews(*this, "QuestEventGatherFailureLevelItem", "QuestEventGatherFailureMonsterItem", nameOf(npc));
     if (!text.empty())
@@ -304,11 +310,11 @@ void Quest::gatherFailed(Actor* npc)
     // The NPC dies out there: its body lies on the quest's level.
     if (const World* world = World::instance())
         Chest::createDeadBody(npc, world->getRandomOpenPosition(levelId), true);
-    for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-        if (Quest* quest = game->getQuest(slot))
+    for (int slot = 0; slot < context->questBoard.getQuestSlotCount(); ++slot)
+        if (Quest* quest = context->questBoard.getQuest(slot))
             quest->onTownNpcDied(npc, QuestFailReason::NpcDied);
     // Through the queue: the NPC's own behaviour is still running this think.
-    game->removeEntity(npc, false);
+    context->removeEntity(npc, false);
 }
 
 // ---------------------------------------------------------------- uprisings and renegades
@@ -318,11 +324,11 @@ void Quest::resolveUprising()
     MonsterType* a = getGoalMonsterType(0);
     if (!a)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     Quest* war = nullptr;
     MonsterType* b = nullptr;
-    for (int slot = 0; slot < game->getQuestSlotCount() && !war; ++slot) {
-        Quest* quest = game->getQuest(slot);
+    for (int slot = 0; slot < context->questBoard.getQuestSlotCount() && !war; ++slot) {
+        Quest* quest = context->questBoard.getQuest(slot);
         if (!quest || !quest->definition || quest->failed || quest->getType() != QuestType::War)
             continue;
         if (quest->getGoalMonsterType(0) == a)
@@ -336,8 +342,8 @@ void Quest::resolveUprising()
     if (!war || !b)
         return;
     Quest* uprising = nullptr;
-    for (int slot = 0; slot < game->getQuestSlotCount() && !uprising; ++slot) {
-        Quest* quest = game->getQuest(slot);
+    for (int slot = 0; slot < context->questBoard.getQuestSlotCount() && !uprising; ++slot) {
+        Quest* quest = context->questBoard.getQuest(slot);
         if (quest && quest->definition && !quest->failed && quest->getType() == QuestType::Uprising &&
             quest->getGoalMonsterType(0) == b)
             uprising = quest;
@@ -351,36 +357,36 @@ void Quest::resolveUprising()
         news(LocSystem::buildKey("QuestEventUprisingDestroyed", "%s %s", factionName(a).c_str(),
                                  uprising->getMonsterName(true, false, 0, true, 2).c_str()));
         uprising->fail(true, false);
-        game->endQuest(uprising->id);
+        context->questBoard.endQuest(uprising->id);
         return;
     }
     if (!quest_setup::makePeaceBetween(a, b))
         return;
     news(LocSystem::buildKey("QuestEventWonWar", "%s %s", factionName(a).c_str(), factionName(b).c_str()));
     war->fail(false, false);
-    game->endQuest(war->id);
-    game->createQuestOfType(QuestType::Uprising, this, -1);
+    context->questBoard.endQuest(war->id);
+    context->questBoard.createQuestOfType(QuestType::Uprising, this, -1);
 }
 
 void Quest::recruitTurnsRenegade()
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     Quest* recruitQuest = nullptr;
-    for (int slot = 0; slot < game->getQuestSlotCount() && !recruitQuest; ++slot)
-        if (Quest* quest = game->getQuest(slot); quest && quest->getType() == QuestType::Recruit)
+    for (int slot = 0; slot < context->questBoard.getQuestSlotCount() && !recruitQuest; ++slot)
+        if (Quest* quest = context->questBoard.getQuest(slot); quest && quest->getType() == QuestType::Recruit)
             recruitQuest = quest;
     Actor* recruit = recruitQuest ? recruitQuest->getMainActor() : nullptr;
     if (recruitQuest && !recruitQuest->failed && recruit &&
-        game->createQuestOfType(QuestType::Renegade, recruitQuest, -1)) {
+        context->questBoard.createQuestOfType(QuestType::Renegade, recruitQuest, -1)) {
         news(LocSystem::buildKey("QuestEventRecruitRenegade", "%s %s", getNpcNameText(0).c_str(),
                                  recruit->getName().c_str()));
         recruitQuest->fail(false, false);
         recruitQuest->removeQuestNpcs(false);
-        game->endQuest(recruitQuest->id);
+        context->questBoard.endQuest(recruitQuest->id);
         return;
     }
-    Actor* npc = game->getRandomAvailableNpc(NpcType::Normal);
-    if (npc && game->createQuestAboutNamed("QuestRenegade", npc))
+    Actor* npc = context->questHost.getRandomAvailableNpc(NpcType::Normal);
+    if (npc && context->questBoard.createQuestAboutNamed("QuestRenegade", npc))
         news(LocSystem::buildKey("QuestEventRecruitRenegade", "%s %s", getNpcNameText(0).c_str(),
                                  nameOf(npc).c_str()));
 }
@@ -389,13 +395,13 @@ void Quest::recruitTurnsRenegade()
 
 void Quest::robNearbyTownspeople()
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     for (const SafePtr<Entity>& slot : spawnedEntities) {
         Actor* robber = Actor::cast(slot.get());
         if (!robber)
             continue;
         Array<Entity*> near;
-        game->findEntities(robber, robberReach, livingEnemies, robber->position, false, near);
+        context->spatial.findEntities(robber, robberReach, livingEnemies, robber->position, false, near);
         for (Entity* entity : near) {
             Actor* victim = Actor::cast(entity);
             if (!victim || !victim->getArchetype() || !victim->getArchetype()->Npc)

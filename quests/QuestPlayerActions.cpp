@@ -12,7 +12,7 @@
 #include "entities/Player.h"
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/DamageList.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
@@ -51,7 +51,7 @@ bool takeRecruit(Player* player, Actor* recruit)
     PlayerCovenant* own = player->getPlayerCovenant();
     if (!own || !recruit)
         return false;
-    player->recruit(recruit, player->canAddFollower(recruit, Game::instance()->getTuning().maxAdventureGroupSize));
+    player->recruit(recruit, player->canAddFollower(recruit, ServerContext::running()->tuning.maxAdventureGroupSize));
     if (!own->findRecruitRecord(recruit))
         return false;
     // A member now like any other recruit: the quest no longer keeps its record.
@@ -77,7 +77,7 @@ bool Quest::payBet(Entity* player)
         return true;
     const int stake = int(std::floor(float(moneyReward) * 0.5f));
     if (gold(player) < stake) {
-        Game::instance()->sendMessage(player, "$$NotEnoughMoneyForBet$$", 2, true);
+        ServerContext::running()->messages.sendMessage(player, "$$NotEnoughMoneyForBet$$", 2, true);
         return false;
     }
     takeGold(player, stake);
@@ -86,8 +86,8 @@ bool Quest::payBet(Entity* player)
 
 void Quest::onAccepted(Entity* player)
 {
-    Game::instance()->sendMessage(player, LocSystem::buildKey("QuestAccepted", "%s", plainTitle(*this).c_str()), 3,
-                                  true);
+    ServerContext::running()->messages.sendMessage(
+        player, LocSystem::buildKey("QuestAccepted", "%s", plainTitle(*this).c_str()), 3, true);
     if (questItemsPending)
         placeQuestItems();
 }
@@ -96,11 +96,11 @@ void Quest::abandon()
 {
     if (!abandonable)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     if (getType() == QuestType::TreasureMap)
-        game->removeQuest(id);
+        context->questBoard.removeQuest(id);
     else if (failed)
-        game->removeQuestIfUnheld(id);
+        context->questBoard.removeQuestIfUnheld(id);
 }
 
 bool Quest::canSkip(Entity* entity) const
@@ -116,13 +116,14 @@ void Quest::skip(Entity* player)
 {
     if (!canSkip(player))
         return;
-    Game* game = Game::instance();
-    game->sendMessage(player, LocSystem::buildKey("QuestSkipped", "%s", plainTitle(*this).c_str()), 3, true);
+    ServerContext* context = ServerContext::running();
+    context->messages.sendMessage(player, LocSystem::buildKey("QuestSkipped", "%s", plainTitle(*this).c_str()), 3,
+                                  true);
     if (getType() == QuestType::LevelQuestItem)
         removeSpawnedEntities();
     removeQuestNpcs(false);
     startNextQuest();
-    game->removeQuest(id);
+    context->questBoard.removeQuest(id);
 }
 
 void Quest::answerQuestion(Entity* player, Entity* npc, int answer)
@@ -132,15 +133,15 @@ void Quest::answerQuestion(Entity* player, Entity* npc, int answer)
         return;
     questionAsked = false;
     answerIndex = answer;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const MonsterType* kidnapperType = getGoalMonsterType(0);
     Actor* kidnapper = getType() == QuestType::Kidnapping && kidnapperType
-                           ? Actor::cast(game->findEntityOfEntry(kidnapperType->getEntry()))
+                           ? Actor::cast(context->entities.findOfEntry(kidnapperType->getEntry()))
                            : nullptr;
     if (kidnapper && answerIndex == 0) {
         if (gold(player) < cost) {
             answerIndex = 1;
-            game->broadcastMessage("$$NotEnoughMoney$$", 2, true);
+            context->messages.broadcastMessage("$$NotEnoughMoney$$", 2, true);
         } else {
             rescue(mainActor.get(), player, true);
             kidnapper->fadeAndRemove(2.0f);
@@ -164,7 +165,7 @@ void Quest::answerQuestion(Entity* player, Entity* npc, int answer)
                             definition->OnAnswerQuestOnlyOne[d]);
     }
     if (getType() == QuestType::MonsterQuest)
-        game->removeQuestIfUnheld(id);
+        context->questBoard.removeQuestIfUnheld(id);
 }
 
 // ---------------------------------------------------------------- the player's side
@@ -173,7 +174,7 @@ namespace QuestPlayerActions {
 
 int findHeldSlot(const Player* player, int questIndex)
 {
-    const Quest* quest = Game::instance()->getQuest(questIndex);
+    const Quest* quest = ServerContext::running()->questBoard.getQuest(questIndex);
     if (!player || !quest)
         return -1;
     for (int i = 0; i < Player::questSlotCount; ++i)
@@ -184,7 +185,7 @@ int findHeldSlot(const Player* player, int questIndex)
 
 Quest* acceptQuest(Player* player, int questIndex)
 {
-    Quest* quest = Game::instance()->getQuest(questIndex);
+    Quest* quest = ServerContext::running()->questBoard.getQuest(questIndex);
     if (!player || !quest || findHeldSlot(player, questIndex) != -1)
         return nullptr;
     QuestRecord* free = nullptr;
@@ -196,7 +197,7 @@ Quest* acceptQuest(Player* player, int questIndex)
     // The free slot is looked for before the stake is taken, so a full
     // journal never costs a bet.
     if (!free) {
-        Game::instance()->sendMessage(player, "$$FullQuestSlots$$", 4, true);
+        ServerContext::running()->messages.sendMessage(player, "$$FullQuestSlots$$", 4, true);
         return nullptr;
     }
     if (!quest->payBet(player))
@@ -215,7 +216,7 @@ void declineQuest(Player* player, int slot)
     QuestRecord& record = player->quests[slot];
     if (!record.isValid())
         return;
-    Quest* quest = Game::instance()->getQuest(record.id);
+    Quest* quest = ServerContext::running()->questBoard.getQuest(record.id);
     if (quest && !isCopyOf(record, *quest))
         quest = nullptr;
     // A copy from another world links to no quest and may always go.
@@ -234,21 +235,21 @@ void skipQuest(Player* player, int questIndex)
         return;
     }
     player->quests[slot].clear();
-    Game::instance()->getQuest(questIndex)->skip(player);
+    ServerContext::running()->questBoard.getQuest(questIndex)->skip(player);
 }
 
 void completeQuest(Player* player, int questIndex, bool onlyClientSolvable)
 {
     const int slot = findHeldSlot(player, questIndex);
-    Game* game = Game::instance();
-    Quest* quest = game->getQuest(questIndex);
+    ServerContext* context = ServerContext::running();
+    Quest* quest = context->questBoard.getQuest(questIndex);
     if (slot == -1 || !quest->definition || (onlyClientSolvable && !quest->definition->CanSolveFromClient)) {
         logPrint("completeQuest refused: quest %d\n", questIndex);
         return;
     }
-    game->completeQuest(questIndex);
+    context->questBoard.completeQuest(questIndex);
     if (quest->definition->AutoSolveQuest)
-        game->solveQuest(player, questIndex);
+        context->questBoard.solveQuest(player, questIndex);
 }
 
 void solveQuest(Player* player)
@@ -256,14 +257,14 @@ void solveQuest(Player* player)
     Actor* npc = player ? Actor::cast(player->getSelectedEntity()) : nullptr;
     if (!npc)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     for (const QuestRecord& record : player->quests) {
-        Quest* quest = record.isValid() ? game->getQuest(record.id) : nullptr;
+        Quest* quest = record.isValid() ? context->questBoard.getQuest(record.id) : nullptr;
         if (!quest || !isCopyOf(record, *quest) || !quest->isReturnNpc(npc, player))
             continue;
         if (quest->getType() == QuestType::Recruit && !takeRecruit(player, quest->getMainActor()))
             return;
-        game->solveQuest(player, quest->id);
+        context->questBoard.solveQuest(player, quest->id);
         return;
     }
 }
@@ -273,33 +274,33 @@ void answerQuestion(Player* player, int answer)
     Actor* npc = player ? Actor::cast(player->getSelectedEntity()) : nullptr;
     if (!npc)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     // A quest may end inside the walk and leave its slot empty.
-    const int slots = game->getQuestSlotCount();
+    const int slots = context->questBoard.getQuestSlotCount();
     for (int i = 0; i < slots; ++i)
-        if (Quest* quest = game->getQuest(i); quest && !quest->isComplete() && !quest->failed)
+        if (Quest* quest = context->questBoard.getQuest(i); quest && !quest->isComplete() && !quest->failed)
             quest->answerQuestion(player, npc, answer);
 }
 
 void rescue(Player* player, Actor* npc)
 {
-    Game* game = Game::instance();
-    if (!player || !npc || !game)
+    ServerContext* context = ServerContext::running();
+    if (!player || !npc || !context)
         return;
-    Quest* quest = game->findQuestForEntity(npc, QuestType::RescueNpc);
+    Quest* quest = context->questBoard.findQuestForEntity(npc, QuestType::RescueNpc);
     if (!quest)
-        quest = game->findQuestForEntity(npc, QuestType::Kidnapping);
+        quest = context->questBoard.findQuestForEntity(npc, QuestType::Kidnapping);
     if (quest)
         quest->rescue(npc, player, false);
 }
 
 bool escort(Player* player, Actor* npc)
 {
-    Game* game = Game::instance();
-    if (!player || !npc || !game)
+    ServerContext* context = ServerContext::running();
+    if (!player || !npc || !context)
         return false;
     for (const QuestRecord& record : player->quests) {
-        Quest* quest = record.isValid() ? game->getQuest(record.id) : nullptr;
+        Quest* quest = record.isValid() ? context->questBoard.getQuest(record.id) : nullptr;
         if (quest && isCopyOf(record, *quest) && quest->isEscortSubject(npc)) {
             quest->joinEscort(player, npc);
             return true;
@@ -308,10 +309,10 @@ bool escort(Player* player, Actor* npc)
     const bool freeSlot = std::any_of(std::begin(player->quests), std::end(player->quests),
                                       [](const QuestRecord& record) { return !record.isValid(); });
     if (!freeSlot) {
-        game->sendMessage(player, "$$NoFreeQuestSlots$$", 4, true);
+        context->messages.sendMessage(player, "$$NoFreeQuestSlots$$", 4, true);
         return false;
     }
-    Quest* quest = game->findQuestForEntity(npc, QuestType::Escort);
+    Quest* quest = context->questBoard.findQuestForEntity(npc, QuestType::Escort);
     if (!quest || !acceptQuest(player, quest->id))
         return false;
     quest->joinEscort(player, npc);
@@ -320,27 +321,27 @@ bool escort(Player* player, Actor* npc)
 
 void delivery(Player* player, Actor* npc)
 {
-    Game* game = Game::instance();
-    if (!player || !npc || !game || npc->isBeingRemoved())
+    ServerContext* context = ServerContext::running();
+    if (!player || !npc || !context || npc->isBeingRemoved())
         return;
     // A quest may end inside the walk and leave its slot empty.
-    for (int i = 0; i < game->getQuestSlotCount(); ++i)
-        if (Quest* quest = game->getQuest(i); quest && quest->completeDelivery(player, npc))
+    for (int i = 0; i < context->questBoard.getQuestSlotCount(); ++i)
+        if (Quest* quest = context->questBoard.getQuest(i); quest && quest->completeDelivery(player, npc))
             return;
-    game->sendMessage(player, LocSystem::buildKey("DontHavePackageForX", "%s", game->getEntityDisplayName(npc).c_str()),
-                      4, true);
+    context->messages.sendMessage(
+        player, LocSystem::buildKey("DontHavePackageForX", "%s", context->messages.displayName(npc).c_str()), 4, true);
 }
 
 bool takeQuestItem(Player* player, Entity* ground)
 {
-    Game* game = Game::instance();
-    if (!player || !ground || !game)
+    ServerContext* context = ServerContext::running();
+    if (!player || !ground || !context)
         return false;
     // Held before unheld, and within each the quests that matter before the optional ones.
     Quest* chosen = nullptr;
     int chosenRank = 4;
-    for (int i = 0; i < game->getQuestSlotCount(); ++i) {
-        Quest* quest = game->getQuest(i);
+    for (int i = 0; i < context->questBoard.getQuestSlotCount(); ++i) {
+        Quest* quest = context->questBoard.getQuest(i);
         if (!quest || !quest->isValid() || !quest->isQuestItem(ground))
             continue;
         const int rank = (findHeldSlot(player, i) == -1 ? 2 : 0) + (quest->definition->Optional ? 1 : 0);
@@ -353,35 +354,35 @@ bool takeQuestItem(Player* player, Entity* ground)
         return false;
     const bool wasComplete = chosen->isComplete();
     chosen->addProgress(1);
-    game->refreshPlayerQuests(chosen->id);
+    context->questBoard.refreshPlayerQuests(chosen->id);
     if (!wasComplete && chosen->isComplete())
-        game->completeQuest(chosen->id);
+        context->questBoard.completeQuest(chosen->id);
     chosen->onItemPickedUp(player);
     return true;
 }
 
 void solveCompletedQuests(Player* player)
 {
-    Game* game = Game::instance();
-    if (!player || !game)
+    ServerContext* context = ServerContext::running();
+    if (!player || !context)
         return;
     for (const QuestRecord& record : player->quests) {
         // Solving hands the copy in, so the record is read before.
-        Quest* quest = record.isValid() ? game->getQuest(record.id) : nullptr;
+        Quest* quest = record.isValid() ? context->questBoard.getQuest(record.id) : nullptr;
         if (quest && isCopyOf(record, *quest) && quest->isComplete() && !quest->failed)
-            game->solveQuest(player, quest->id);
+            context->questBoard.solveQuest(player, quest->id);
     }
 }
 
 void giveUpHeldQuests(Player* player)
 {
-    Game* game = Game::instance();
-    if (!player || !game)
+    ServerContext* context = ServerContext::running();
+    if (!player || !context)
         return;
-    // Still listed, the player goes with the whole game, whose quests and
+    // Still listed, the player goes with the whole context, whose quests and
     // other players may already be gone: nothing is given up then.
-    for (int i = 0; i < game->getPlayerSlotCount(); ++i)
-        if (game->getPlayer(i) == player)
+    for (int i = 0; i < context->players.slotCount(); ++i)
+        if (context->players.get(i) == player)
             return;
     for (int slot = 0; slot < Player::questSlotCount; ++slot)
         if (player->quests[slot].isValid())

@@ -10,7 +10,7 @@
 #include "entities/EntityBase.h"
 #include "entities/Player.h"
 #include "foundation/LocSystem.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "items/ItemBase.h"
@@ -35,21 +35,21 @@ constexpr float escortGateReach = 400.0f;
 
 void news(const String& text)
 {
-    Game::instance()->broadcastMessage(text, 3, true);
+    ServerContext::running()->messages.broadcastMessage(text, 3, true);
 }
 
 // The goal's monster as it stands in the world; null when none.
 Entity* goalSubject(const QuestBase& quest, int goal)
 {
     const MonsterType* type = quest.getGoalMonsterType(goal);
-    return type && type->getEntry() ? Game::instance()->findEntityOfEntry(type->getEntry()) : nullptr;
+    return type && type->getEntry() ? ServerContext::running()->entities.findOfEntry(type->getEntry()) : nullptr;
 }
 
 // No enemy of the NPC that could follow it stands in its sight within range.
 bool isSafeAround(Actor* npc, float range)
 {
     Array<Entity*> around;
-    Game::instance()->findEntitiesAround(npc, range, livingEnemies, false, around);
+    ServerContext::running()->spatial.findEntitiesAround(npc, range, livingEnemies, false, around);
     for (Entity* other : around) {
         if (!other || other == npc || !npc->hasLineOfSightTo(other))
             continue;
@@ -86,7 +86,7 @@ void Quest::rescue(Entity* npcEntity, Entity* player, bool skipSafetyTest)
     Actor* npc = Actor::cast(npcEntity);
     if (!npc || !definition || !isRescueSubject(npc))
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const QuestDefinition& def = *definition;
     if (!skipSafetyTest) {
         bool safe = isSafeAround(npc, def.SafeRange);
@@ -96,14 +96,14 @@ void Quest::rescue(Entity* npcEntity, Entity* player, bool skipSafetyTest)
                        kidnapper->position.getDistanceTo(npc->position) >= def.SafeRange;
         if (!safe) {
             if (player)
-                game->sendMessage(player, "$$QuestRescueNotSafe$$", 4, true);
+                context->messages.sendMessage(player, "$$QuestRescueNotSafe$$", 4, true);
             return;
         }
     }
-    game->completeQuest(id);
+    context->questBoard.completeQuest(id);
     if (def.UnlockClass && npc->getArchetype())
         if (const CharacterClass* npcClass = GameRules::instance()->getClass(npc->getArchetype()->classIndex))
-            game->addUnlock(npcClass->getEntryName());
+            context->questHost.addUnlock(npcClass->getEntryName());
     if (getType() == QuestType::Kidnapping) {
         if (const World* world = World::instance(); world && world->hasNpcPosition(subjectIndex))
             npc->warpTo(world->getNpcPosition(subjectIndex));
@@ -112,9 +112,9 @@ void Quest::rescue(Entity* npcEntity, Entity* player, bool skipSafetyTest)
         npc->setQuestMonster(false);
         npc->setGaveUpChase(false);
         npc->hurtOnlyHate = false;
-        game->queueNpcEventChats(false, "RescuedMe", getNpcNameText(0), npc->getNpcType(), nullptr);
+        context->questHost.queueNpcEventChats(false, "RescuedMe", getNpcNameText(0), npc->getNpcType(), nullptr);
     } else if (getType() == QuestType::RescueNpc) {
-        game->queueNpcEventChats(false, "RescuedNpc", getNpcNameText(0), NpcType::None, nullptr);
+        context->questHost.queueNpcEventChats(false, "RescuedNpc", getNpcNameText(0), NpcType::None, nullptr);
         if (def.AddNpcToTown)
             addNewNpc(npc);
         npc->fadeAndRemove(5.0f);
@@ -125,8 +125,8 @@ void Quest::addNewNpc(Actor* model)
 {
     if (!model)
         return;
-    Game* game = Game::instance();
-    const int slot = game->findVacantNpcSlot(NpcType::Normal);
+    ServerContext* context = ServerContext::running();
+    const int slot = context->questHost.findVacantNpcSlot(NpcType::Normal);
     if (slot < 0)
         return;
     const GameRules* rules = GameRules::instance();
@@ -134,12 +134,12 @@ void Quest::addNewNpc(Actor* model)
     MonsterType* type = modelType && !modelType->NonQuestVersion.empty()
                             ? rules->findMonsterType(modelType->NonQuestVersion)
                             : nullptr;
-    Actor* npc = game->createTownNpc(slot, type);
+    Actor* npc = context->questHost.createTownNpc(slot, type);
     if (!npc)
         return;
     takeIdentity(*npc, *model);
     const World* world = World::instance();
-    news(LocSystem::buildKey("QuestNewNpcAnnouncement", "%s %s", game->getEntityDisplayName(npc).c_str(),
+    news(LocSystem::buildKey("QuestNewNpcAnnouncement", "%s %s", context->messages.displayName(npc).c_str(),
                              world ? world->getLevelName(0).c_str() : ""));
 }
 
@@ -147,7 +147,7 @@ void Quest::addNewNpc(Actor* model)
 
 void Quest::failMeeting()
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     Actor* first = getMainActor();
     Actor* second = Actor::cast(secondActor.get());
     const bool firstLives = first && first->isAlive();
@@ -158,12 +158,12 @@ void Quest::failMeeting()
         const QuestGoal secondGoal = goals[1];
         if (firstLives) {
             goals[1].monsterType = nullptr;
-            game->createQuestOfType(QuestType::WarAgainstBarbarians, this, -1);
+            context->questBoard.createQuestOfType(QuestType::WarAgainstBarbarians, this, -1);
         }
         if (secondLives) {
             goals[0].monsterType = secondGoal.monsterType;
             goals[1].monsterType = nullptr;
-            game->createQuestOfType(QuestType::WarAgainstBarbarians, this, -1);
+            context->questBoard.createQuestOfType(QuestType::WarAgainstBarbarians, this, -1);
         }
         goals[0] = firstGoal;
         goals[1] = secondGoal;
@@ -172,7 +172,7 @@ void Quest::failMeeting()
     for (Actor* party : {firstLives ? first : nullptr, secondLives ? second : nullptr}) {
         if (!party)
             continue;
-        game->createQuestAboutOfType(QuestType::UniqueMonsterSpotted, party, nullptr);
+        context->questBoard.createQuestAboutOfType(QuestType::UniqueMonsterSpotted, party, nullptr);
         if (world)
             party->warpTo(world->getRandomOpenPosition(party->position.level));
     }
@@ -189,7 +189,7 @@ void Quest::onRecruitTakenByCovenant(Covenant* covenant)
         Actor* recruit = getMainActor();
         news(LocSystem::buildKey("QuestSolvedRecruitOtherCovenant", "%s %s", covenant->getName().c_str(),
                                  recruit ? recruit->getName().c_str() : ""));
-        Game::instance()->clearActorCovenantQuests();
+        ServerContext::running()->questHost.clearActorCovenantQuests();
         mainActor = nullptr;
     }
     solved = true;
@@ -230,7 +230,7 @@ void Quest::onItemGiven(const Item* item, Entity* receiver, Entity* giver)
     if (!item || !receiver || !giver || !definition || !definition->SolveConditionFood || failed || isComplete() ||
         receiver != mainActor.get() || !item->isFood())
         return;
-    Game::instance()->completeQuest(id);
+    ServerContext::running()->questBoard.completeQuest(id);
 }
 
 void Quest::joinEscort(Entity* player, Entity* npc)
@@ -251,7 +251,7 @@ bool Quest::completeDelivery(Entity* player, Entity* npc)
     if (!npc || !isDeliveryReceiver(npc) || QuestPlayerActions::findHeldSlot(Player::cast(player), id) == -1)
         return false;
     removeQuestNpcs(false);
-    Game::instance()->completeQuest(id);
+    ServerContext::running()->questBoard.completeQuest(id);
     return true;
 }
 
@@ -260,7 +260,7 @@ bool Quest::isTarget(NpcType npcType, Entity* entity, Entity* player) const
     if (!definition || failed || hidden)
         return false;
     const QuestDefinition& def = *definition;
-    if (def.BetNoDeath && Game::instance()->isQuestHeld(id) &&
+    if (def.BetNoDeath && ServerContext::running()->questBoard.isQuestHeld(id) &&
         QuestPlayerActions::findHeldSlot(Player::cast(player), id) == -1)
         return false;
     const bool isMain = entity && entity == mainActor.get();
@@ -316,5 +316,5 @@ void Quest::onCovenantTrade(Covenant* covenant)
     Player* leader = Player::cast(covenant->getLeader());
     if (!leader || QuestPlayerActions::findHeldSlot(leader, id) == -1)
         return;
-    Game::instance()->completeQuest(id);
+    ServerContext::running()->questBoard.completeQuest(id);
 }

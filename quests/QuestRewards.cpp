@@ -15,7 +15,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "quests/Quest.h"
@@ -41,16 +41,16 @@ void Quest::giveRewards(Entity* entity)
     Player* player = Player::cast(entity);
     if (!player || !definition)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const GameRules* rules = GameRules::instance();
     const QuestDefinition& def = *definition;
     if (moneyReward != 0)
-        game->giveMoneyToPlayers(moneyReward);
+        context->questHost.giveMoneyToPlayers(moneyReward);
     if (const int score = getScore(); score > 0) {
         player->stats.changeStat(int(CharacterStat::Score), score);
-        game->shareScore(player, score);
+        context->questHost.shareScore(player, score);
     }
-    game->changePlayersReputation(def.ReputationChangeSuccess, level, player);
+    context->questHost.changePlayersReputation(def.ReputationChangeSuccess, level, player);
     if (def.SellItem) {
         if (Vendor* vendor = Vendor::cast(player->getSelectedEntity()); vendor && secondEntry) {
             vendor->addQuestItem(secondEntry);
@@ -60,9 +60,9 @@ void Quest::giveRewards(Entity* entity)
     } else if (def.ChestReward) {
         if (Chest* chest = Chest::create(def.ChestReward, player->position, level, true)) {
             chest->facing = 5;
-            game->broadcastMessage("$$QuestChestReward$$", 2, true);
+            context->messages.broadcastMessage("$$QuestChestReward$$", 2, true);
             if (!def.EffectModelName.empty())
-                game->spawnTemporaryEntity(def.EffectModelName, chest->position, 30.0f);
+                context->spawnTemporaryEntity(def.EffectModelName, chest->position, 30.0f);
         }
     }
     if (def.ItemReward) {
@@ -72,7 +72,7 @@ void Quest::giveRewards(Entity* entity)
             if (Item* item = spawner->generateItem(level, false, 0, 0, -1, -1, -1.0f, -1, def.ItemReward,
                                                    ItemRarity::Normal)) {
                 if (ItemGround::create(player->position, item, false, false, true, false))
-                    game->sendMessage(player, "$$QuestItemReward$$", 2, true);
+                    context->messages.sendMessage(player, "$$QuestItemReward$$", 2, true);
                 else
                     delete item;
             }
@@ -85,56 +85,57 @@ void Quest::giveRewards(Entity* entity)
                 factions->changeFactionReputation(player->getFactionId(), actor->getFactionId(),
                                                   def.ReputationChange);
                 if (before < 2 && factions->getReputationLevel(actor, player) > 1)
-                    game->broadcastMessage(
+                    context->messages.broadcastMessage(
                         LocSystem::buildKey("QuestMonsterQuestTruce", "%s",
                                             factions->getFactionDisplayName(actor->getFactionId()).c_str()),
                         2, true);
             }
     if (def.NpcReward != NpcType::None) {
-        const int slot = game->findVacantNpcSlot(def.NpcReward);
-        if (Actor* npc = slot >= 0 ? game->createTownNpc(slot, nullptr) : nullptr) {
+        const int slot = context->questHost.findVacantNpcSlot(def.NpcReward);
+        if (Actor* npc = slot >= 0 ? context->questHost.createTownNpc(slot, nullptr) : nullptr) {
             const World* world = World::instance();
-            game->broadcastMessage(LocSystem::buildKey("QuestNewNpcAnnouncement", "%s %s",
-                                                       game->getEntityDisplayName(npc).c_str(),
-                                                       world ? world->getLevelName(0).c_str() : ""),
-                                   2, true);
+            context->messages.broadcastMessage(LocSystem::buildKey("QuestNewNpcAnnouncement", "%s %s",
+                                                                   context->messages.displayName(npc).c_str(),
+                                                                   world ? world->getLevelName(0).c_str() : ""),
+                                               2, true);
         }
     }
     if (!def.TownDefenseReward.empty())
         placeTownDefense(player);
     if (def.TownRewardChance > 0.0f && Random::getFloat(1.0f, 0) < def.TownRewardChance) {
         if (Chest::createStatue(player, player->position, true))
-            game->broadcastMessage(LocSystem::buildKey("StatueInXHonor", "%s", player->name.c_str()), 3, true);
+            context->messages.broadcastMessage(LocSystem::buildKey("StatueInXHonor", "%s", player->name.c_str()), 3,
+                                               true);
     }
     if (def.TeleportStoneReward)
-        for (int slot = 0; slot < game->getPlayerSlotCount(); ++slot)
-            if (Player* each = Player::cast(game->getPlayer(slot))) {
+        for (int slot = 0; slot < context->players.slotCount(); ++slot)
+            if (Player* each = Player::cast(context->players.get(slot))) {
                 each->setPlayerFlag(PlayerFlag::TeleportStone, true);
                 // The world's record of the player keeps the stone for its next join.
-                game->markUniquePlayer(each);
+                context->questHost.markUniquePlayer(each);
             }
     if (def.OutfitTown > 0) {
         // Basic armour for the town's people, no better than the quest's level.
         int itemLevel = 0;
-        for (int slot = 0; slot < game->getPlayerSlotCount(); ++slot)
-            if (const Player* each = Player::cast(game->getPlayer(slot)))
+        for (int slot = 0; slot < context->players.slotCount(); ++slot)
+            if (const Player* each = Player::cast(context->players.get(slot)))
                 itemLevel = std::max(itemLevel, each->getStat(CharacterStat::Level));
         itemLevel = std::min(itemLevel, level);
         SpawnSystem* spawner = SpawnSystem::instance();
         Database* database = Database::instance();
         for (int i = 0; i < def.OutfitTown && spawner && database; ++i) {
             const ItemRarity rarity = spawner->rollItemRarity(0, ItemRarity::Common, ItemRarity::VeryRare);
-            DatabaseEntry* base = database->getEntry(Game::randomNpcArmorName());
+            DatabaseEntry* base = database->getEntry(QuestHost::randomNpcArmorName());
             if (Item* item = base ? spawner->createItemOfBaseType(itemLevel, base, rarity) : nullptr)
-                game->donateItem(item, true);
+                context->questHost.donateItem(item, true);
         }
-        game->broadcastMessage(LocSystem::buildKey("TownOutfitted", "%d", def.OutfitTown), 3, true);
+        context->messages.broadcastMessage(LocSystem::buildKey("TownOutfitted", "%d", def.OutfitTown), 3, true);
     }
 
     const float percent = rules->getLevelDifferencePercent(1, 1);
     const float xp = percent > 0.0f ? float(xpReward) / percent : float(xpReward);
     player->addXp(level, 2, xp);
-    game->shareExperience(player, level, 2, xp);
+    context->questHost.shareExperience(player, level, 2, xp);
     // The player's pets gain the same, and their gain floats above them.
     if (Sentient* owner = Sentient::cast(player)) {
         Array<Sentient*> followers;
@@ -144,9 +145,9 @@ void Quest::giveRewards(Entity* entity)
                 continue;
             const int gain = pet->addXp(level, 2, xp);
             if (gain > 0)
-                game->sendToPlayersInRange(formatString("dmg %d +%s$$xp$$", pet->entityNumber,
-                                                        LocSystem::formatNumber(gain).c_str()),
-                                           pet->position, rules->OnScreenDistance, nullptr);
+                context->messages.sendToPlayersInRange(formatString("dmg %d +%s$$xp$$", pet->entityNumber,
+                                                                    LocSystem::formatNumber(gain).c_str()),
+                                                       pet->position, rules->OnScreenDistance, nullptr);
         }
     }
     if (def.Optional && getType() != QuestType::Debt)
@@ -155,12 +156,12 @@ void Quest::giveRewards(Entity* entity)
             npc->changeMoney(moneyReward);
         }
     if (getType() == QuestType::Evidence && def.Crime)
-        game->reportCrime(def.Crime, Actor::cast(secondActor.get()), getMainActor());
+        context->questHost.reportCrime(def.Crime, Actor::cast(secondActor.get()), getMainActor());
 }
 
 void Quest::placeTownDefense(Player* player)
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const World* world = World::instance();
     const QuestDefinition& def = *definition;
     Vector2 away(player->position.x, player->position.y);
@@ -181,41 +182,40 @@ void Quest::placeTownDefense(Player* player)
     if (MonsterType* type = GameRules::instance()->findMonsterType(def.TownDefenseReward)) {
         if (Entity* defender = SpawnedMonster::actorOf(
                 spawner->spawnMonster(place, type, level, MonsterRarity::Normal, MonsterRarity::Boss)))
-            game->broadcastMessage(LocSystem::buildKey("DefenseAddedToTown", "%s",
-                                                       game->getEntityDisplayName(defender).c_str()),
-                                   3, true);
+            context->messages.broadcastMessage(LocSystem::buildKey("DefenseAddedToTown", "%s",
+                                                                   context->messages.displayName(defender).c_str()),
+                                               3, true);
         return;
     }
     if (Entity* object = spawner->spawnObject(def.TownDefenseReward, place, true)) {
         const DatabaseEntry* entry = object->getEntry();
-        game->broadcastMessage(
-            LocSystem::buildKey("DefenseAddedToTown", "%s",
-                                entry ? entry->getString(String("Name")).c_str() : ""),
-            3, true);
+        context->messages.broadcastMessage(LocSystem::buildKey("DefenseAddedToTown", "%s",
+                                                               entry ? entry->getString(String("Name")).c_str() : ""),
+                                           3, true);
     }
 }
 
 bool Quest::giveItemReward(Player* player, float classSkewChance)
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const bool secret = definition && definition->ItemRewardSecret;
     Item* item = createRewardItem(player, classSkewChance);
     auto none = [&]() {
         if (!secret && player)
-            game->sendMessage(player, "$$QuestItemRewardNone$$", 2, true);
+            context->messages.sendMessage(player, "$$QuestItemRewardNone$$", 2, true);
         return false;
     };
     if (!item)
         return none();
     item->identified = true;
     const char* key = "QuestSpecificItemReward";
-    if (player && game->getNumPlayers() == 1 && player->addItemToInventory(item, 2, false) == 0) {
+    if (player && context->players.count() == 1 && player->addItemToInventory(item, 2, false) == 0) {
         key = "QuestSpecificItemRewardDirect";
     } else if (!player || !ItemGround::create(player->position, item, false, false, true, false)) {
         delete item;
         return none();
     }
-    game->sendMessage(player, LocSystem::buildKey(key, "%s", item->getDisplayName(true).c_str()), 2, true);
+    context->messages.sendMessage(player, LocSystem::buildKey(key, "%s", item->getDisplayName(true).c_str()), 2, true);
     return true;
 }
 
@@ -251,12 +251,12 @@ Item* Quest::createRewardItem(Player* player, float classSkewChance)
 
 Quest* Quest::startNextQuest()
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     Database* database = Database::instance();
     if (!definition || definition->NextQuest.empty() || !database)
         return nullptr;
     DatabaseEntry* entry = database->getEntry(definition->NextQuest);
-    return entry ? game->createQuest(entry, nullptr, -1, false, false) : nullptr;
+    return entry ? context->questBoard.createQuest(entry, nullptr, -1, false, false) : nullptr;
 }
 
 void Quest::startFollowUpQuests(const Array<String>& names, const Array<float>& chances, bool onlyOne)
@@ -266,13 +266,13 @@ void Quest::startFollowUpQuests(const Array<String>& names, const Array<float>& 
     Array<int> order;
     Random::pickDistinct(names.count(), names.count(), order, 0);
     Database* database = Database::instance();
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     for (const int i : order) {
         DatabaseEntry* entry = database ? database->getEntry(names[size_t(i)]) : nullptr;
         const float chance = chances[size_t(i)];
         if (!entry || !(chance > 0.0f) || !(Random::getFloat(1.0f, 0) < chance))
             continue;
-        if (game->createQuest(entry, this, -1, false, false) && onlyOne)
+        if (context->questBoard.createQuest(entry, this, -1, false, false) && onlyOne)
             return;
     }
 }
@@ -293,10 +293,10 @@ void Quest::setSolvedBits(Entity* entity)
     const int bit = getSolvedBit(worldDifficulty());
     if (!hasSolvedBit() || bit < 0)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     if (GameRules::instance()->ShouldShareQuestBits) {
-        for (int slot = 0; slot < game->getPlayerSlotCount(); ++slot)
-            if (Player* player = Player::cast(game->getPlayer(slot)))
+        for (int slot = 0; slot < context->players.slotCount(); ++slot)
+            if (Player* player = Player::cast(context->players.get(slot)))
                 player->setPlayerFlag(bit, true);
     } else if (Player* player = Player::cast(entity)) {
         player->setPlayerFlag(bit, true);
@@ -307,11 +307,12 @@ void Quest::announceSolved()
 {
     if (!definition)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     if (!definition->SolveSound.empty())
-        for (int slot = 0; slot < game->getPlayerSlotCount(); ++slot)
-            if (Entity* player = game->getPlayer(slot))
-                game->playSound(definition->SolveSound, player->entityNumber, player->position, 0.0f, 100, player);
+        for (int slot = 0; slot < context->players.slotCount(); ++slot)
+            if (Entity* player = context->players.get(slot))
+                context->messages.playSound(definition->SolveSound, player->entityNumber, player->position, 0.0f, 100,
+                                            player);
     if (!definition->SolveText.empty())
-        game->broadcastMessage(String("$$") + definition->SolveText + "$$", 2, true);
+        context->messages.broadcastMessage(String("$$") + definition->SolveText + "$$", 2, true);
 }

@@ -9,8 +9,8 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/PersistentPlayerList.h"
+#include "game/ServerContext.h"
 #include "items/Item.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
@@ -44,10 +44,10 @@ int rollRarity(const QuestDefinition& def)
 
 MonsterType* randomRareCandidate(const Quest& quest, int rarity)
 {
-    const Game* game = Game::instance();
+    const ServerContext* context = ServerContext::running();
     Array<MonsterType*> candidates;
-    game->collectMonsterTypes(rarity == int(MonsterRarity::Legend) ? 6 : 5, quest.getMinLevel(),
-                              quest.getMaxLevel(), candidates);
+    context->questBoard.collectMonsterTypes(rarity == int(MonsterRarity::Legend) ? 6 : 5, quest.getMinLevel(),
+                                            quest.getMaxLevel(), candidates);
     return candidates.empty() ? nullptr : candidates[size_t(Random::getInt(candidates.count(), 0))];
 }
 
@@ -136,7 +136,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
     if (!definition)
         return;
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     Quest* parentQuest = asQuest(parent);
     MonsterType* parentGoal = parent ? parent->getGoalMonsterType(0) : nullptr;
     auto cancel = [this] { cancelled = true; };
@@ -214,7 +214,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         goals.clear();
         goals.resize(size_t(std::max(n, 0)));
         Array<MonsterType*> candidates;
-        game->collectMonsterTypes(5, QuestBase::getMinLevel(), QuestBase::getMaxLevel(), candidates);
+        context->questBoard.collectMonsterTypes(5, QuestBase::getMinLevel(), QuestBase::getMaxLevel(), candidates);
         if (n <= 0 || candidates.count() < 2 * n)
             return cancel();
         // 2n distinct candidates in random order; the parent's type leads when there is one.
@@ -256,8 +256,8 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         break;
     case QuestType::DeadlyPoison: {
         MonsterType* target = randomLevelType(level);
-        Actor* npc = game->getTownNpc(subjectIndex);
-        if (!npc || !game->isNpcAvailable(npc) || npc->getNpcType() == NpcType::Avatar || !target ||
+        Actor* npc = context->questHost.getTownNpc(subjectIndex);
+        if (!npc || !context->town.isAvailable(npc) || npc->getNpcType() == NpcType::Avatar || !target ||
             !target->hasQuestItemName())
             return cancel();
         setMonsterType(target);
@@ -281,9 +281,9 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         break;
     }
     case QuestType::Kidnapping: {
-        Actor* npc = game->getTownNpc(subjectIndex);
+        Actor* npc = context->questHost.getTownNpc(subjectIndex);
         if (!npc || npc->getNpcType() == NpcType::Steward || npc->getNpcType() == NpcType::Avatar ||
-            !game->isNpcAvailable(npc))
+            !context->town.isAvailable(npc))
             return cancel();
         mainActor = npc;
         MonsterType* target = nullptr;
@@ -335,7 +335,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         Actor* actor = Actor::cast(subject);
         if (actor && parentQuest)
             actor = parentQuest->getMainActor();
-        if (!actor || actor->getNpcType() == NpcType::Avatar || !game->isNpcAvailable(actor) ||
+        if (!actor || actor->getNpcType() == NpcType::Avatar || !context->town.isAvailable(actor) ||
             actor->getStat(CharacterStat::Money) >= 0)
             return cancel();
         mainActor = actor;
@@ -370,7 +370,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         break;
     case QuestType::Thief: {
         bool robbable = false;
-        for (int i = 0; i < game->getTownNpcCount() && !robbable; ++i)
+        for (int i = 0; i < context->questHost.getTownNpcCount() && !robbable; ++i)
             robbable = isRobbableVendor(i);
         if (!robbable)
             return cancel();
@@ -379,7 +379,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
     case QuestType::Evidence: {
         if (def.NeedVictim) {
             Actor* victim = Actor::cast(subject);
-            if (!victim || !game->isNpcAvailable(victim))
+            if (!victim || !context->town.isAvailable(victim))
                 return cancel();
             mainActor = victim;
             takeNpcName(victim);
@@ -387,7 +387,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         Actor* witness = Actor::cast(second);
         if (!witness && parentQuest)
             witness = parentQuest->getMainActor();
-        if (!witness || witness == mainActor.get() || !game->isNpcAvailable(witness))
+        if (!witness || witness == mainActor.get() || !context->town.isAvailable(witness))
             return cancel();
         secondActor = witness;
         break;

@@ -12,7 +12,6 @@
 #include "entities/Vendor.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
@@ -66,8 +65,8 @@ QuestGoal makeGoal(MonsterType* type, int targetCount, int rarity)
 Array<MonsterType*> drawDistinctUniques(const Quest& quest, int n)
 {
     Array<MonsterType*> candidates;
-    if (const Game* game = Game::instance())
-        game->collectMonsterTypes(5, quest.getMinLevel(), quest.getMaxLevel(), candidates);
+    if (const ServerContext* context = ServerContext::running())
+        context->questBoard.collectMonsterTypes(5, quest.getMinLevel(), quest.getMaxLevel(), candidates);
     if (n <= 0 || candidates.count() < n)
         return {};
     for (int i = candidates.count() - 1; i > 0; --i)
@@ -411,16 +410,16 @@ QuestVictim Quest::pickVictim(Entity* only) const
         candidate.memberIndex = memberIndex;
         candidates.push_back(candidate);
     };
-    const Game* game = Game::instance();
-    for (int i = 0; i < game->getTownNpcCount(); ++i)
-        if (Actor* npc = game->getTownNpc(i); npc && !(npc->flags & EntityFlags::TakeNoDamage))
+    const ServerContext* context = ServerContext::running();
+    for (int i = 0; i < context->questHost.getTownNpcCount(); ++i)
+        if (Actor* npc = context->questHost.getTownNpc(i); npc && !(npc->flags & EntityFlags::TakeNoDamage))
             consider(npc, -1, i);
-    for (int c = 0; c < game->getNumCovenants(); ++c)
-        if (const Covenant* covenant = game->getCovenant(c))
+    for (int c = 0; c < context->covenants.count(); ++c)
+        if (const Covenant* covenant = context->covenants.get(c))
             for (int m = 0; m < covenant->recruits.count(); ++m)
                 consider(covenant->getRecruitEntity(m), c, m);
     Array<Entity*> players;
-    game->collectPlayers(players);
+    context->players.collect(players);
     for (Entity* player : players) {
         const Covenant* covenant = player ? player->getCovenant() : nullptr;
         consider(player, covenant ? covenant->index : -1, -1);
@@ -440,7 +439,7 @@ void Quest::addVictim(const QuestVictim& victim)
 
 bool Quest::isRobbableVendor(int slot) const
 {
-    const Game* game = Game::instance();
-    Vendor* vendor = Vendor::cast(game->getTownNpc(slot));
-    return vendor && game->isNpcAvailable(vendor) && vendor->hasRandomStock();
+    const ServerContext* context = ServerContext::running();
+    Vendor* vendor = Vendor::cast(context->questHost.getTownNpc(slot));
+    return vendor && context->town.isAvailable(vendor) && vendor->hasRandomStock();
 }

@@ -5,7 +5,7 @@
 
 #include "entities/Actor.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "rules/GameEnums.h"
@@ -20,21 +20,21 @@ namespace {
 // A living actor of the type already in the world (a save's survivor); null when none.
 Actor* findExisting(const MonsterType* type)
 {
-    const Game* game = Game::instance();
+    const ServerContext* context = ServerContext::running();
     if (!type)
         return nullptr;
-    return Actor::cast(game->findEntityOfEntry(type->getEntry()));
+    return Actor::cast(context->entities.findOfEntry(type->getEntry()));
 }
 
 }  // namespace
 
 Actor* Quest::spawnQuestMonster(MonsterType* type, int monsterLevel)
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     if (!type)
         return nullptr;
-    return game->spawnMonsterInBlock(type, getLevelId(), spawnBlock, monsterLevel, MonsterRarity::Normal,
-                                     MonsterRarity::Boss);
+    return context->questHost.spawnMonsterInBlock(type, getLevelId(), spawnBlock, monsterLevel, MonsterRarity::Normal,
+                                                  MonsterRarity::Boss);
 }
 
 void Quest::markQuestMonster(Entity* entity)
@@ -49,7 +49,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
     if (!definition)
         return;
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     SpawnSystem* spawner = SpawnSystem::instance();
     const bool open = !isComplete() && !failed;
     switch (getType()) {
@@ -72,7 +72,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
             if (!actor) {
                 actor = spawnQuestMonster(getGoalMonsterType(0), level);
                 if (actor && def.BlocksGate) {
-                    actor->warpNear(game->getLevelEntryPosition(getLevelId()));
+                    actor->warpNear(context->spatial.getLevelEntryPosition(getLevelId()));
                     actor->setHomePosition(actor->position);
                 }
             }
@@ -88,7 +88,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
         if (!open || restoring)
             break;
         for (int attempt = 0; attempt < 2 && !mainActor.get() && spawner; ++attempt) {
-            const Position place = game->randomTownEdgePosition();
+            const Position place = context->questHost.randomTownEdgePosition();
             const bool scout = getType() == QuestType::MonsterScout;
             mainActor = SpawnedMonster::actorOf(spawner->spawnMonster(
                 place, getGoalMonsterType(0), level, scout ? MonsterRarity::Rare : MonsterRarity::Normal,
@@ -224,7 +224,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
         for (int i = 0; i < n && spawner && place.level >= 0; ++i)
             spawner->spawnMonster(place, getGoalMonsterType(0), level, MonsterRarity::Normal, MonsterRarity::Boss);
         if (!def.AnnounceText.empty())
-            game->broadcastMessage(def.AnnounceText, 3, true);
+            context->messages.broadcastMessage(def.AnnounceText, 3, true);
         break;
     }
     default:
@@ -240,7 +240,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
         if (World* world = World::instance())
             world->addModifierMonsterChance(getLevelId(), getGoalMonsterType(0), def.MonsterSpawnChanceMult, this);
     if (!restoring && !def.WorldModifier.empty())
-        game->addQuestWorldModifier(def.WorldModifier);
+        context->questHost.addQuestWorldModifier(def.WorldModifier);
 }
 
 void Quest::spawnBoss(bool restoring, QuestBase* parent)

@@ -15,7 +15,6 @@
 #include "foundation/Database.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
@@ -85,7 +84,7 @@ void Quest::spawnRenegadeAttack(bool restoring, QuestBase* parent)
 {
     if (restoring)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     Quest* parentQuest = dynamic_cast<Quest*>(parent);
     Actor* renegade = parentQuest ? parentQuest->takeMainActor() : nullptr;
     if (!renegade)
@@ -93,7 +92,7 @@ void Quest::spawnRenegadeAttack(bool restoring, QuestBase* parent)
     if (renegade) {
         // The renegade the parent followed comes into town and stays there.
         const World* world = World::instance();
-        const Position place = world ? world->getRandomOpenPosition(game->getTownLevel()) : Position();
+        const Position place = world ? world->getRandomOpenPosition(context->questHost.getTownLevel()) : Position();
         if (place.level >= 0)
             renegade->warpTo(place);
         renegade->setHomePosition(renegade->position);
@@ -171,8 +170,8 @@ void Quest::spawnEscort(bool restoring)
 
 bool Quest::spawnAfflictedNpc(bool restoring)
 {
-    Game* game = Game::instance();
-    Actor* npc = game->getTownNpc(subjectIndex);
+    ServerContext* context = ServerContext::running();
+    Actor* npc = context->questHost.getTownNpc(subjectIndex);
     mainActor = npc;
     if (!npc) {
         // A poisoned person who is gone cannot be cured: the quest is lost, not dropped.
@@ -209,8 +208,8 @@ void Quest::changeSupply(float divisor, float multiplier)
     const Array<String>& texts = definition->TextList;
     const String item = subjectIndex >= 0 && subjectIndex < texts.count() ? texts[size_t(subjectIndex)] : String();
     const bool food = item.find("Food") >= 0 || item.find("food") >= 0;
-    Game* game = Game::instance();
-    float& supply = food ? game->FoodPriceMult : game->DrinkPriceMult;
+    ServerContext* context = ServerContext::running();
+    float& supply = food ? context->shared().FoodPriceMult : context->shared().DrinkPriceMult;
     // A multiplier of 0 (no MaxMult) must not leave a division by zero behind it.
     if (divisor != 0.0f)
         supply /= divisor;
@@ -297,7 +296,7 @@ void Quest::startInvasionWave(bool first)
 void Quest::announceTownAttackHouse(QuestBase* parent, bool announce)
 {
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const World* world = World::instance();
     if (def.AttackTownCenterChance > 0.0f && def.AttackTownCenterChance > Random::getFloat(1.0f, 0) && world) {
         attackPosition = world->townCenterPosition;
@@ -307,36 +306,37 @@ void Quest::announceTownAttackHouse(QuestBase* parent, bool announce)
             this->announce(parent, true);
         return;
     }
-    Covenant* covenant = def.EdgeOfTown ? nullptr : game->getRandomCovenant();
+    Covenant* covenant = def.EdgeOfTown ? nullptr : context->questHost.getRandomCovenant();
     if (!covenant) {
         // With no covenant standing the town's edge is attacked.
-        attackPosition = game->randomTownEdgePosition();
+        attackPosition = context->questHost.randomTownEdgePosition();
         if (announce)
             this->announce(parent, true);
         return;
     }
     attackPosition = covenant->getLifestoneFrontPosition();
     if (announce)
-        game->broadcastMessage(LocSystem::buildKey("QuestTownAttackHouse", "%s %s",
-                                                   getMonsterName(false, false, 0, false, 1).c_str(),
-                                                   colouredName(covenant).c_str()),
-                               3, true);
+        context->messages.broadcastMessage(LocSystem::buildKey("QuestTownAttackHouse", "%s %s",
+                                                               getMonsterName(false, false, 0, false, 1).c_str(),
+                                                               colouredName(covenant).c_str()),
+                                           3, true);
 }
 
 // ---------------------------------------------------------------- guards and thieves
 
 void Quest::spawnGuardBreaksFree()
 {
-    Game* game = Game::instance();
-    Covenant* covenant = game->getRandomCovenant();
+    ServerContext* context = ServerContext::running();
+    Covenant* covenant = context->questHost.getRandomCovenant();
     if (!covenant)
         return;
     const int slot = Random::getInt(Covenant::guardSlots, 0);
     if (!covenant->getGuard(slot))
         return;
-    game->broadcastMessage(LocSystem::buildKey("QuestAnnounceGuardBreaksFree", "%s%s", colouredName(covenant).c_str(),
-                                               LocSystem::getPossessiveEnding(covenant->getName()).c_str()),
-                           3, true);
+    context->messages.broadcastMessage(LocSystem::buildKey("QuestAnnounceGuardBreaksFree", "%s%s",
+                                                           colouredName(covenant).c_str(),
+                                                           LocSystem::getPossessiveEnding(covenant->getName()).c_str()),
+                                       3, true);
     covenant->releaseGuard(slot);
 }
 
@@ -367,9 +367,9 @@ bool Quest::moveThief(bool giveUp)
     Actor* thief = getMainActor();
     if (!thief)
         return false;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     Array<int> robbable;
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+    for (int slot = 0; slot < context->questHost.getTownNpcCount(); ++slot)
         if (isRobbableVendor(slot))
             robbable.push_back(slot);
     if (robbable.empty()) {
@@ -383,7 +383,7 @@ bool Quest::moveThief(bool giveUp)
     subjectIndex = robbable[size_t(Random::getInt(robbable.count(), 0))];
     if (const World* world = World::instance(); world && world->hasNpcPosition(subjectIndex))
         thief->warpTo(world->getNpcPosition(subjectIndex));
-    if (const Actor* vendor = game->getTownNpc(subjectIndex))
+    if (const Actor* vendor = context->questHost.getTownNpc(subjectIndex))
         thief->turnTowardsEntity(vendor, false);
     actorsAway = false;
     return false;
@@ -391,12 +391,12 @@ bool Quest::moveThief(bool giveUp)
 
 void Quest::thiefWins()
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     fail(false, false);
     failReason = int32_t(QuestFailReason::EnemyObjective);
     removeQuestNpcs(false);
-    game->broadcastMessage(LocSystem::buildKey("QuestThiefWins", "%d %s", success, pluralEnding(success).c_str()), 3,
-                           true);
+    context->messages.broadcastMessage(
+        LocSystem::buildKey("QuestThiefWins", "%d %s", success, pluralEnding(success).c_str()), 3, true);
     // The end reports the failure itself.
-    game->endQuest(id);
+    context->questBoard.endQuest(id);
 }

@@ -18,7 +18,6 @@
 #include "foundation/Geometry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "game/PersistentPlayerList.h"
 #include "items/Item.h"
@@ -97,8 +96,8 @@ Position openPlace(bool inTown, int questLevel)
     if (!world)
         return Position();
     if (inTown) {
-        const Game* game = Game::instance();
-        const Position town = world->getRandomOpenPosition(game->getTownLevel());
+        const ServerContext* context = ServerContext::running();
+        const Position town = world->getRandomOpenPosition(context->questHost.getTownLevel());
         if (town.level >= 0)
             return town;
     }
@@ -108,7 +107,7 @@ Position openPlace(bool inTown, int questLevel)
 // A chest of the entry, added to the game at a free spot near the place; null when the table is full.
 Chest* placeQuestChest(DatabaseEntry* entry, const Position& near, int chestLevel)
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     if (!entry || near.level < 0)
         return nullptr;
     auto* chest = new Chest;
@@ -117,12 +116,13 @@ Chest* placeQuestChest(DatabaseEntry* entry, const Position& near, int chestLeve
     chest->initForLevel(near.level);
     chest->setFacing(int(GridDirection::South));
     Position spot = near;
-    if (!game->findFreePosition(near, chestSearchRings, spot, chest, false, false, false, chest->getCollisionMask()))
+    if (!context->spatial.findFreePosition(near, chestSearchRings, spot, chest, false, false, false,
+                                           chest->getCollisionMask()))
         spot = near;
     chest->setPosition(spot);
     chest->setGridPosition(spot);
     chest->playAnimation("closed", AnimationPriority::Idle, AnimationPlayMode::Loop, false, false);
-    if (game->addEntity(chest, false, true) == -1) {
+    if (context->addEntity(chest, false, true) == -1) {
         delete chest;
         return nullptr;
     }
@@ -152,22 +152,22 @@ Actor* Quest::spawnArchetypeNpc(const String& word, bool secondNpc)
 
 void Quest::spawnPendingGuards()
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const World* world = World::instance();
     if (pendingGuardBlock == -1 || !world || !world->isLevelLoaded(getLevelId()))
         return;
-    game->spawnBlock(getLevelId(), pendingGuardBlock, false);
+    context->questHost.spawnBlock(getLevelId(), pendingGuardBlock, false);
     pendingGuardBlock = -1;
 }
 
 void Quest::placeUniqueSurroundings(Actor* actor)
 {
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     if (!actor)
         return;
     if (def.BlocksGate) {
-        actor->warpNear(game->getLevelEntryPosition(getLevelId()));
+        actor->warpNear(context->spatial.getLevelEntryPosition(getLevelId()));
         actor->setHomePosition(actor->position);
     }
     int levelIndex = -1, block = -1;
@@ -182,7 +182,7 @@ void Quest::placeUniqueSurroundings(Actor* actor)
                 int column = 0, row = 0;
                 World::splitBlockIndex(block, column, row);
                 spawner->spawnTileObjects(levelIndex, column, row, false, room);
-                game->markSpecialRoomBlock(levelIndex, block);
+                context->questHost.markSpecialRoomBlock(levelIndex, block);
             }
     if (def.FallenHero)
         placeFallenHeroChest(actor->position);
@@ -271,7 +271,7 @@ void Quest::spawnDelivery(bool restoring)
 
 void Quest::spawnRenegade(bool restoring, QuestBase* parent, Entity* subject)
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     Quest* parentQuest = dynamic_cast<Quest*>(parent);
     Actor* victim = nullptr;
     if (parentQuest && parentQuest->getType() != QuestType::Renegade) {
@@ -297,7 +297,7 @@ void Quest::spawnRenegade(bool restoring, QuestBase* parent, Entity* subject)
         return;
     }
     setMonsterType(renegade->getMonsterType());
-    if (victim && victim->position.level != game->getTownLevel()) {
+    if (victim && victim->position.level != context->questHost.getTownLevel()) {
         renegade->warpTo(victim->position);
         renegade->setFacing(victim->getFacing());
     }
@@ -308,19 +308,19 @@ void Quest::spawnRenegade(bool restoring, QuestBase* parent, Entity* subject)
     // The renegade wears the person it was; the person leaves the town.
     if (const Actor* person = Actor::cast(victim))
         takeIdentity(*renegade, *person);
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-        if (game->getTownNpc(slot) == victim)
-            game->townNpcs[size_t(slot)] = nullptr;
-    game->notifyQuestsActorRemoved(victim, int(QuestFailReason::NpcRenegade), this);
-    game->removeEntity(victim, false);
+    for (int slot = 0; slot < context->questHost.getTownNpcCount(); ++slot)
+        if (context->questHost.getTownNpc(slot) == victim)
+            context->questHost.vacateTownNpcSlot(slot);
+    context->quests.actorRemoved(victim, int(QuestFailReason::NpcRenegade), this);
+    context->removeEntity(victim, false);
 }
 
 void Quest::spawnKidnapping(bool restoring)
 {
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const World* world = World::instance();
-    Actor* npc = game->getTownNpc(subjectIndex);
+    Actor* npc = context->questHost.getTownNpc(subjectIndex);
     if (!npc || !world)
         return;
     mainActor = npc;
@@ -347,11 +347,11 @@ void Quest::spawnKidnapping(bool restoring)
 
 void Quest::spawnRecruit(bool restoring)
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const GameRules* rules = GameRules::instance();
     const World* world = World::instance();
     SpawnSystem* spawner = SpawnSystem::instance();
-    if (restoring || !world || !spawner || game->getNumPlayers() == 0) {
+    if (restoring || !world || !spawner || context->players.count() == 0) {
         if (!restoring)
             cancelled = true;
         return;
@@ -366,25 +366,25 @@ void Quest::spawnRecruit(bool restoring)
         cancelled = true;
         return;
     }
-    game->copyQuestToActorCovenants(this);
+    context->questHost.copyQuestToActorCovenants(this);
 }
 
 bool Quest::placeRecruit()
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const World* world = World::instance();
     Actor* recruit = getMainActor();
     if (!recruit || !world)
         return false;
     int slot = -1;
-    for (int i = 0; i < game->getTownNpcCount() && slot == -1; ++i)
-        if (i < game->npcTypes.count() &&
-            npcTypeNames().nameToNum(game->npcTypes[size_t(i)], true) == NpcType::Recruit)
+    for (int i = 0; i < context->questHost.getTownNpcCount() && slot == -1; ++i)
+        if (i < context->questHost.getNpcTypes().count() &&
+            npcTypeNames().nameToNum(context->questHost.getNpcTypes()[size_t(i)], true) == NpcType::Recruit)
             slot = i;
     if (slot >= 0 && world->hasNpcPosition(slot)) {
         const Position home = world->getNpcPosition(slot);
         Position place = home;
-        game->findFreePosition(home, 4, place, recruit, false, false, true, Entity::maskTeleport);
+        context->spatial.findFreePosition(home, 4, place, recruit, false, false, true, Entity::maskTeleport);
         recruit->setPosition(place);
         recruit->setGridPosition(place);
         recruit->setFacing(int(world->getNpcDirection(slot)));
@@ -396,7 +396,7 @@ bool Quest::placeRecruit()
         // A recruit read back from the quest's record has its enhancement already.
         if (!recruit->hasStatusEffect("EnhancementRecruitBasic"))
             recruit->addStatusEffectByName("EnhancementRecruitBasic", recruit, recruit->getLevel());
-        if (game->addEntity(recruit, false, true) != -1)
+        if (context->addEntity(recruit, false, true) != -1)
             return true;
     }
     mainActor = nullptr;
@@ -469,12 +469,12 @@ void Quest::spawnMonsterQuestActor(bool restoring, QuestBase* parent)
     if (parentQuest && parentQuest->getType() == QuestType::MonsterQuest && !restoring)
         mainActor = parentQuest->takeMainActor();
     if (!mainActor.get() && !restoring) {
-        Game* game = Game::instance();
+        ServerContext* context = ServerContext::running();
         const World* world = World::instance();
         if (world)
-            mainActor = game->spawnMonsterInBlock(getGoalMonsterType(1), getLevelId(), spawnBlock,
-                                                  world->getLevelDifficulty(getLevelId()), MonsterRarity::Normal,
-                                                  MonsterRarity::VeryRare);
+            mainActor = context->questHost.spawnMonsterInBlock(getGoalMonsterType(1), getLevelId(), spawnBlock,
+                                                               world->getLevelDifficulty(getLevelId()),
+                                                               MonsterRarity::Normal, MonsterRarity::VeryRare);
     }
     Actor* actor = getMainActor();
     if (!actor) {
@@ -511,45 +511,49 @@ void Quest::spawnTraps(bool restoring)
 void Quest::spawnCovenantEvent()
 {
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
-    Covenant* covenant = game->getRandomCovenant();
+    ServerContext* context = ServerContext::running();
+    Covenant* covenant = context->questHost.getRandomCovenant();
     if (!covenant)
         return;
     const String name = colouredCovenantName(covenant);
     switch (getType()) {
     case QuestType::CrystalGain: {
         const float share = Random::getFloatRange(def.MinPercentChange, def.MaxPercentChange, 0);
-        const int m = int(std::floor(game->getAverageCovenantStat(CovenantStat::Money) * share + 0.5f));
+        const int m = int(std::floor(context->questHost.getAverageCovenantStat(CovenantStat::Money) * share + 0.5f));
         if (m < 1)
             return;
         covenant->addMoney(m);
-        game->broadcastMessage(LocSystem::buildKey("QuestAnnounceCrystalGain", "%s %s %s", name.c_str(),
-                                                   LocSystem::formatNumber(m).c_str(), pluralEnding(m).c_str()),
-                               3, true);
+        context->messages.broadcastMessage(LocSystem::buildKey("QuestAnnounceCrystalGain", "%s %s %s", name.c_str(),
+                                                               LocSystem::formatNumber(m).c_str(),
+                                                               pluralEnding(m).c_str()),
+                                           3, true);
         break;
     }
     case QuestType::CrystalLoss: {
         const float share = Random::getFloatRange(def.MinPercentChange, def.MaxPercentChange, 0);
         const int held = covenant->stats.getStat(int(CovenantStat::Money));
-        const int m = std::min(int(std::ceil(game->getAverageCovenantStat(CovenantStat::Money) * share)), held);
+        const int m = std::min(int(std::ceil(context->questHost.getAverageCovenantStat(CovenantStat::Money) * share)),
+                               held);
         if (m < 1)
             return;
         covenant->addMoney(-m);
-        game->broadcastMessage(LocSystem::buildKey("QuestAnnounceCrystalLoss", "%s %s %s",
-                                                   LocSystem::formatNumber(m).c_str(), pluralEnding(m).c_str(),
-                                                   name.c_str()),
-                               3, true);
+        context->messages.broadcastMessage(LocSystem::buildKey("QuestAnnounceCrystalLoss", "%s %s %s",
+                                                               LocSystem::formatNumber(m).c_str(),
+                                                               pluralEnding(m).c_str(), name.c_str()),
+                                           3, true);
         break;
     }
     case QuestType::InfluenceGain:
     case QuestType::InfluenceLoss: {
         const bool gain = getType() == QuestType::InfluenceGain;
-        const int amount = gain ? game->raiseCovenantInfluence(covenant, def.MinPercentChange, def.MaxPercentChange)
-                                : game->lowerCovenantInfluence(covenant, def.MinPercentChange, def.MaxPercentChange);
+        const int amount =
+            gain ? context->questHost.raiseCovenantInfluence(covenant, def.MinPercentChange, def.MaxPercentChange)
+                 : context->questHost.lowerCovenantInfluence(covenant, def.MinPercentChange, def.MaxPercentChange);
         if (amount >= 1)
-            game->broadcastMessage(LocSystem::buildKey(gain ? "QuestAnnounceInfluenceGain" : "QuestAnnounceInfluenceLoss",
-                                                       "%s %s", name.c_str(), LocSystem::formatNumber(amount).c_str()),
-                                   3, true);
+            context->messages.broadcastMessage(
+                LocSystem::buildKey(gain ? "QuestAnnounceInfluenceGain" : "QuestAnnounceInfluenceLoss", "%s %s",
+                                    name.c_str(), LocSystem::formatNumber(amount).c_str()),
+                3, true);
         break;
     }
     default:
@@ -613,28 +617,28 @@ void Quest::spawnEvidence(bool restoring)
 
 void Quest::spawnNewNpc()
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     Array<int> empty;
-    for (int slot = 0; slot < game->npcTypes.count(); ++slot) {
-        const Actor* npc = game->getTownNpc(slot);
-        if ((!npc || !npc->isAlive()) && game->canFillNpcSlot(slot))
+    for (int slot = 0; slot < context->questHost.getNpcTypes().count(); ++slot) {
+        const Actor* npc = context->questHost.getTownNpc(slot);
+        if ((!npc || !npc->isAlive()) && context->questHost.canFillNpcSlot(slot))
             empty.push_back(slot);
     }
     if (empty.empty())
         return;
-    Actor* npc = game->createTownNpc(empty[size_t(Random::getInt(empty.count(), 0))], nullptr);
+    Actor* npc = context->questHost.createTownNpc(empty[size_t(Random::getInt(empty.count(), 0))], nullptr);
     if (!npc)
         return;
     mainActor = npc;
-    game->broadcastMessage(LocSystem::buildKey("QuestAnnounceNewNpc", "$$NpcType%s$$ %s",
-                                               npcTypeNames().numToName(npc->getNpcType()).c_str(),
-                                               npc->getName().c_str()),
-                           3, true);
+    context->messages.broadcastMessage(LocSystem::buildKey("QuestAnnounceNewNpc", "$$NpcType%s$$ %s",
+                                                           npcTypeNames().numToName(npc->getNpcType()).c_str(),
+                                                           npc->getName().c_str()),
+                                       3, true);
 }
 
 void Quest::spawnWanderingVendor(bool restoring)
 {
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const World* world = World::instance();
     if (restoring) {
         markQuestMonster(mainActor.get());
@@ -644,8 +648,8 @@ void Quest::spawnWanderingVendor(bool restoring)
         cancelled = true;
         return;
     }
-    Actor* vendor =
-        game->spawnTownNpc(NpcType::VendorWandering, Random::getInt(world->getNumNpcPositions(), 0), nullptr);
+    Actor* vendor = context->questHost.spawnTownNpc(NpcType::VendorWandering,
+                                                    Random::getInt(world->getNumNpcPositions(), 0), nullptr);
     if (!vendor) {
         cancelled = true;
         return;
@@ -689,11 +693,11 @@ void Quest::spawnTrigger(bool restoring)
 void Quest::spawnUseSkill(QuestBase* parent)
 {
     const QuestDefinition& def = *definition;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const GameRules* rules = GameRules::instance();
     const World* world = World::instance();
     SpawnSystem* spawner = SpawnSystem::instance();
-    Entity* player = game->getRandomPlayer();
+    Entity* player = context->players.random();
     if (!player || !world || !spawner)
         return;
     Position place = player->position;
@@ -703,7 +707,7 @@ void Quest::spawnUseSkill(QuestBase* parent)
     const WorldGrid& grid = worldGrid();
     if (place.x < 0.0f || place.y < 0.0f || place.x >= grid.levelWidth || place.y >= grid.levelHeight)
         place = player->position;
-    if (def.NotInTown && place.level == game->getTownLevel())
+    if (def.NotInTown && place.level == context->questHost.getTownLevel())
         return;
     MonsterType* type = def.DefaultMonster.empty() ? nullptr : rules->findMonsterType(def.DefaultMonster);
     Entity* monster = SpawnedMonster::actorOf(spawner->spawnMonster(
@@ -720,7 +724,7 @@ void Quest::spawnPersonalGift(QuestBase* parent, Entity* subject)
     const QuestDefinition& def = *definition;
     if (!def.PersonalChest || !def.InTown)
         return;
-    Game* game = Game::instance();
+    ServerContext* context = ServerContext::running();
     const World* world = World::instance();
     if (!world)
         return;
@@ -729,7 +733,7 @@ void Quest::spawnPersonalGift(QuestBase* parent, Entity* subject)
         if (Quest* parentQuest = dynamic_cast<Quest*>(parent))
             npc = parentQuest->getMainActor();
     if (!npc)
-        npc = game->getRandomAvailableNpc(NpcType::Normal);
+        npc = context->questHost.getRandomAvailableNpc(NpcType::Normal);
     if (!npc || !Chest::createPersonalGift(npc, world->townCenterPosition, true))
         return;
     // Giving is its own reward, and the town pays the giver back something for its level.

@@ -1,0 +1,87 @@
+#pragma once
+// What the server's quests ask of the world beyond the quest board and the
+// shared services: the town's people and their roster, the covenants'
+// standing, the adventure's rewards and tallies, spawning in a block and the
+// active world modifiers. The Game does the work; the quests reach it here,
+// through the ServerContext, rather than through the game object.
+
+#include "foundation/Containers.h"
+#include "foundation/Position.h"
+#include "foundation/String.h"
+#include "rules/GameEnums.h"
+
+class Actor;
+class Covenant;
+class DatabaseEntry;
+class Entity;
+class Game;
+class Item;
+class MonsterType;
+class Quest;
+class WorldModifier;
+
+class QuestHost {
+public:
+    explicit QuestHost(Game& owner) : owner(owner) {}
+    QuestHost(const QuestHost&) = delete;
+    QuestHost& operator=(const QuestHost&) = delete;
+
+    // The town: its level, its roster of people by slot and their types.
+    int getTownLevel() const;
+    int getTownNpcCount() const;
+    Actor* getTownNpc(int slot) const;
+    // The slot's person is gone from the roster; the slot stays.
+    void vacateTownNpcSlot(int slot);
+    // The roster's type name of each slot.
+    const Array<String>& getNpcTypes() const;
+    bool canFillNpcSlot(int slot) const;
+    int findVacantNpcSlot(NpcType type) const;
+    Actor* createTownNpc(int slot, MonsterType* monsterType);
+    Actor* spawnTownNpc(NpcType type, int slot, MonsterType* monsterType);
+    // A living town person of the type no quest holds; null when none.
+    Actor* getRandomAvailableNpc(NpcType type) const;
+    // A random open point in a band along one edge of the town level.
+    Position randomTownEdgePosition() const;
+    int getFoodPrice(int level) const;
+    void donateItem(Item* item, bool silent);
+    static String randomNpcArmorName();
+    void queueNpcEventChats(bool ordinary, const String& key, const String& argument, NpcType filter, Entity* subject);
+    void reportCrime(DatabaseEntry* crimeEntry, Actor* criminal, Actor* victim);
+    // The news of a town person's death; silent tells only the quests.
+    void announceDeath(Actor* victim, Entity* killer, bool silent);
+
+    // The covenants' standing.
+    // A random covenant that is not destroyed; null when none.
+    Covenant* getRandomCovenant() const;
+    float getAverageCovenantStat(CovenantStat stat) const;
+    // The amount moved into or out of the covenant's transferred influence.
+    int raiseCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent);
+    int lowerCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent);
+    void copyQuestToActorCovenants(const Quest* quest);
+    void clearActorCovenantQuests();
+
+    // The players' rewards and the adventure's records.
+    void changePlayersReputation(int points, int level, Entity* source);
+    void giveMoneyToPlayers(int amount);
+    void shareScore(Entity* from, int amount);
+    void shareExperience(Entity* from, int sourceLevel, int kind, float amount);
+    void markUniquePlayer(Entity* player);
+    Entity* getSaveLocalPlayer() const;
+    void addUnlock(const String& name);
+    bool checkWinConditions(bool ignorePending) const;
+
+    // Spawning and the world's modifiers.
+    // A monster of the type at a random spot of the level's block; a block of
+    // -1 is first chosen among the level's unspawned blocks and written back.
+    Actor* spawnMonsterInBlock(MonsterType* type, int levelIndex, int& block, int monsterLevel, MonsterRarity lowest,
+                               MonsterRarity highest);
+    void spawnBlock(int levelIndex, int block, bool forced);
+    void markSpecialRoomBlock(int levelIndex, int block);
+    // A world modifier a quest brings: applied at once; taking it off undoes it.
+    void addQuestWorldModifier(const String& name);
+    void removeWorldModifier(const String& name);
+    const Array<WorldModifier*>& getWorldModifiers() const;
+
+private:
+    Game& owner;
+};
