@@ -6,6 +6,7 @@
 // works through the one table its engine hands it.
 
 #include "covenants/CovenantRegistry.h"
+#include "game/Diplomacy.h"
 #include "game/EntityTable.h"
 #include "game/EventQueue.h"
 #include "game/GameClock.h"
@@ -14,6 +15,7 @@
 #include "game/QuestNotices.h"
 #include "game/ServerMessages.h"
 #include "game/SpatialIndex.h"
+#include "game/WorldRequests.h"
 #include "game/WorldTuning.h"
 
 class Entity;
@@ -24,7 +26,8 @@ class Weather;
 struct ServerContext {
     ServerContext(Game& owner, EntityTable& entities, EventQueue& events, const GameClock& clock,
                   ServerMessages& messages, CovenantRegistry& covenants, SpatialIndex& spatial, WorldTuning& tuning,
-                  QuestNotices& quests, const PresentPlayers& players, Weather& weather)
+                  QuestNotices& quests, const PresentPlayers& players, Weather& weather, Diplomacy& diplomacy,
+                  WorldRequests& requests)
         : entities(entities),
           events(events),
           clock(clock),
@@ -35,6 +38,8 @@ struct ServerContext {
           quests(quests),
           players(players),
           weather(weather),
+          diplomacy(diplomacy),
+          requests(requests),
           owner(owner)
     {
     }
@@ -51,6 +56,12 @@ struct ServerContext {
     QuestNotices& quests;
     const PresentPlayers& players;
     Weather& weather;
+
+    // Between the covenants (treaties, raids, news, the players' covenants),
+    // and what the covenants and the spawn system still ask of the Game's own
+    // work (the quests, the town's people, passages and earthquakes).
+    Diplomacy& diplomacy;
+    WorldRequests& requests;
 
     // An entity joins the world: a numbered slot, the grids, the players'
     // list; -1 when the table is full (a purge first when allowed).
