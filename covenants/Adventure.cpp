@@ -14,7 +14,7 @@
 #include "entities/Sentient.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
 #include "quests/Quest.h"
@@ -25,12 +25,15 @@
 
 namespace {
 
-Game* game() { return Game::instance(); }
+ServerContext* server()
+{
+    return ServerContext::running();
+}
 
 int levelDifficulty(int levelIndex)
 {
-    Game* g = game();
-    WorldAccess* world = g ? g->getWorld() : nullptr;
+    ServerContext* g = server();
+    WorldAccess* world = g ? &g->world() : nullptr;
     return world ? world->getLevelDifficulty(levelIndex) : 0;
 }
 
@@ -39,9 +42,9 @@ void restart(Timer& timer, float seconds) { timer.start(seconds); }
 // An open quest of the type whose main or second actor is the entity.
 bool questConcerns(QuestType type, const Entity* entity)
 {
-    Game* g = game();
-    for (int slot = 0; g && slot < g->getQuestSlotCount(); ++slot) {
-        const Quest* quest = g->getQuest(slot);
+    ServerContext* g = server();
+    for (int slot = 0; g && slot < g->requests.getQuestSlotCount(); ++slot) {
+        const Quest* quest = g->requests.getQuest(slot);
         if (quest && quest->getType() == type && !quest->isComplete() && !quest->failed &&
             (quest->mainActor.get() == entity || quest->secondActor.get() == entity))
             return true;
@@ -63,13 +66,13 @@ AdventureChoice Covenant::getAdventureChoice()
         seconds *= definition->AlertAdventureTypeTimeMult;
     restart(a.choiceTimer, seconds);
 
-    Game* g = game();
+    ServerContext* g = server();
     AdventureChoice choice = AdventureChoice::Adventure;
     if (raidTarget != -1 || isBeingRaided(-1) || isAlarmed()) {
         choice = AdventureChoice::Stay;
-    } else if (g && g->hasOpenQuestOfType(QuestType::TownAttack)) {
+    } else if (g && g->requests.hasOpenQuestOfType(QuestType::TownAttack)) {
         choice = AdventureChoice::DefendTownAttack;
-    } else if (g && g->hasOpenQuestOfType(QuestType::Siege)) {
+    } else if (g && g->requests.hasOpenQuestOfType(QuestType::Siege)) {
         choice = AdventureChoice::DefendSiege;
     } else {
         const Sentient* leader = getLeader();
@@ -157,8 +160,8 @@ void Covenant::startTownAdventure()
         if (record)
             record->setLevel(0);
     gatherParty();
-    Game* g = game();
-    Actor* npc = g ? g->getRandomTownNpc() : nullptr;
+    ServerContext* g = server();
+    Actor* npc = g ? g->requests.getRandomTownNpc() : nullptr;
     if (npc && !questConcerns(QuestType::Petrify, npc) && !questConcerns(QuestType::Kidnapping, npc)) {
         a.hasGoal = true;
         a.goalPosition = npc->getPosition();
@@ -195,8 +198,8 @@ void Covenant::gatherParty()
     }
     hero->away = true;
     const int heroLevel = hero->getLevel(true);
-    Game* g = game();
-    WorldAccess* world = g ? g->getWorld() : nullptr;
+    ServerContext* g = server();
+    WorldAccess* world = g ? &g->world() : nullptr;
     if (heroLevel >= 0 && world && world->isLevelLoaded(heroLevel))
         teleport(leader, world->getRandomOpenPosition(heroLevel));
     if (n <= 1)
@@ -219,7 +222,7 @@ void Covenant::gatherParty()
     weakest->away = true;
     weakest->setLevel(heroLevel);
     if (Actor* actor = weakest->getEntity())
-        leader->addFollower(actor, std::max(1, g ? g->maxRaidGroupSize : 1));
+        leader->addFollower(actor, std::max(1, g ? g->requests.maxRaidGroupSize() : 1));
 }
 
 void Covenant::recallParty(bool newLevel)
@@ -246,7 +249,7 @@ void Covenant::recallParty(bool newLevel)
 
 void Covenant::teleport(Entity* entity, const Position& place)
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (!entity || !g)
         return;
     g->spawnTemporaryEntity(CovenantAdventure::teleportEffect, entity->getPosition(),
@@ -260,15 +263,15 @@ void Covenant::teleport(Entity* entity, const Position& place)
 
 void Covenant::runSimulatedBattles()
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (!g)
         return;
     CovenantAdventure& a = adventure;
-    if (g->hasOpenQuestOfType(QuestType::TownAttack)) {
+    if (g->requests.hasOpenQuestOfType(QuestType::TownAttack)) {
         recallParty(false);
         return;
     }
-    WorldAccess* world = g->getWorld();
+    WorldAccess* world = &g->world();
     for (int i = 0; i < recruits.count(); ++i) {
         Recruit* record = recruits[size_t(i)];
         Actor* actor = record && record->away ? record->getEntity() : nullptr;
@@ -342,13 +345,13 @@ bool Covenant::simulateBattle(Recruit* record)
 
 void Covenant::announceUniqueItem(ItemBase* item)
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (!g || !item || !item->isSetOrBetter())
         return;
     const String text = LocSystem::buildKey("CovenantFoundUniqueItem", "%s %s",
                                             GameRules::instance()->getCovenantNameText(this).c_str(),
                                             item->getDisplayName(true).c_str());
-    g->broadcastMessage(text, 3, true);
+    g->messages.broadcastMessage(text, 3, true);
 }
 
 void Covenant::lootItem(ItemBase* item, InventoryBase* from, int group, int slot)
@@ -357,7 +360,7 @@ void Covenant::lootItem(ItemBase* item, InventoryBase* from, int group, int slot
         return;
     announceUniqueItem(item);
     // While a player deals with this covenant its stores stay as the player sees them: the item is sold.
-    if (Game* g = Game::instance(); g && g->isCovenantInUse(this)) {
+    if (ServerContext* g = ServerContext::running(); g && g->diplomacy.isCovenantInUse(this)) {
         if (from)
             from->removeItem(group, slot);
         sellItem(item);
@@ -400,8 +403,8 @@ void Covenant::levelVisited(int levelIndex, Entity* entity)
 {
     if (!entity || levelIndex < 0 || levelIndex >= CovenantAdventure::maxVisitedLevels)
         return;
-    Game* g = game();
-    WorldAccess* world = g ? g->getWorld() : nullptr;
+    ServerContext* g = server();
+    WorldAccess* world = g ? &g->world() : nullptr;
     if (world && levelIndex >= world->getLevelCount())
         return;
     bool& seen = adventure.visitedLevels[levelIndex];
@@ -427,8 +430,8 @@ void Covenant::stopSharedAdventure(Covenant* other)
     if (adventure.state != AdventureState::Shared)
         return;
     recallParty(false);
-    Game* g = game();
-    Covenant* partner = g ? g->getCovenant(sharedAdventurePartner) : nullptr;
+    ServerContext* g = server();
+    Covenant* partner = g ? g->covenants.get(sharedAdventurePartner) : nullptr;
     sharedAdventurePartner = -1;
     if (other == this && partner && partner != this)
         partner->stopSharedAdventure(this);
@@ -436,8 +439,8 @@ void Covenant::stopSharedAdventure(Covenant* other)
 
 void Covenant::sharedAdventureXp(Entity* entity, int xp)
 {
-    Game* g = game();
-    Covenant* partner = g ? g->getCovenant(sharedAdventurePartner) : nullptr;
+    ServerContext* g = server();
+    Covenant* partner = g ? g->covenants.get(sharedAdventurePartner) : nullptr;
     if (!partner || !definition || entity != partner->getLeader() || sharedAdventurePartner >= maxCovenants)
         return;
     float& gathered = sharedXp[sharedAdventurePartner];
@@ -449,7 +452,7 @@ void Covenant::sharedAdventureXp(Entity* entity, int xp)
     const float change = std::abs(definition->RelationChangeSharedAdventureXp);
     changeRelation(partner->index, change);
     partner->relationChanged(index, change);
-    for (Covenant* covenant : g->getCovenants().all())
+    for (Covenant* covenant : g->covenants.all())
         if (covenant && !covenant->destroyed)
             covenant->sharedAdventureNoticed(partner, this);
 }

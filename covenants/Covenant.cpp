@@ -12,7 +12,7 @@
 #include "entities/Sentient.h"
 #include "foundation/FineDistance.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/ItemBase.h"
 #include "rules/CovenantDefinition.h"
@@ -29,7 +29,10 @@ constexpr float threatLevel = 0.5f;
 constexpr float dangerRearm = 0.3f;
 constexpr float threatRearm = 0.55f;
 
-Game* game() { return Game::instance(); }
+ServerContext* server()
+{
+    return ServerContext::running();
+}
 
 bool isWarOrRaid(CovenantTreaty treaty) { return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid; }
 
@@ -101,12 +104,12 @@ int Covenant::getTaxes() const
 
 int Covenant::getTradeRouteValue(int baseTaxes, int otherIndex, TradeRoute route, const Time& start) const
 {
-    Game* g = game();
-    Covenant* other = g ? g->getCovenant(otherIndex) : nullptr;
+    ServerContext* g = server();
+    Covenant* other = g ? g->covenants.get(otherIndex) : nullptr;
     GameRules* rules = GameRules::instance();
     if (!other || !rules)
         return 0;
-    return rules->getTradeRouteValue(std::min(baseTaxes, other->getBaseTaxes()), route, g->getGameTime() - start);
+    return rules->getTradeRouteValue(std::min(baseTaxes, other->getBaseTaxes()), route, g->clock.time - start);
 }
 
 float Covenant::getTreatyValue(Covenant* other)
@@ -148,8 +151,8 @@ void Covenant::think(float dt)
 
     const float f = getHealthFraction();
     const float m = alarmMark;
-    if (((f < dangerLevel && m >= dangerLevel) || (f < threatLevel && m >= threatLevel)) && game())
-        game()->announceLifestoneDanger(index, f);
+    if (((f < dangerLevel && m >= dangerLevel) || (f < threatLevel && m >= threatLevel)) && server())
+        server()->diplomacy.announceLifestoneDanger(index, f);
     if (f <= m || (m < dangerLevel && f > dangerRearm) || (m < threatLevel && f > threatRearm))
         alarmMark = f;
     updateLifestoneLight(f);
@@ -236,8 +239,8 @@ float Covenant::getRespawnTime(Entity* entity)
 Position Covenant::getSpawnPosition(Entity* entity)
 {
     Position found;
-    if (game() && game()->findFreePosition(position, spawnRings, found, entity, false, false, false,
-                                           Entity::maskNormal))
+    if (server() && server()->spatial.findFreePosition(position, spawnRings, found, entity, false, false, false,
+                                                       Entity::maskNormal))
         return found;
     return position;
 }
@@ -256,7 +259,8 @@ Position Covenant::getRespawnPosition(Entity* entity)
         p = getSpawnPosition(entity);
     }
     Position found;
-    if (game() && game()->findFreePosition(p, respawnRings, found, entity, false, false, false, Entity::maskNormal))
+    if (server() &&
+        server()->spatial.findFreePosition(p, respawnRings, found, entity, false, false, false, Entity::maskNormal))
         return found;
     return p;
 }
@@ -277,8 +281,8 @@ void Covenant::memberAttacked(Entity* victim, Entity* attacker, float amount, bo
     if (!victim || !attacker || victim == attacker)
         return;
     if (Covenant* theirs = attacker->getCovenant()) {
-        if (getTreaty(theirs->index) != CovenantTreaty::War && game())
-            game()->setTreaty(theirs->index, index, CovenantTreaty::War, false);
+        if (getTreaty(theirs->index) != CovenantTreaty::War && server())
+            server()->diplomacy.setTreaty(theirs->index, index, CovenantTreaty::War, false);
         membersAddEnemy(attacker);
     }
     if (!quiet && victim->getPosition().getDistanceTo(position) < fineDistance(alarmFineRadius))
@@ -293,27 +297,30 @@ void Covenant::memberAttacked(Entity* victim, Entity* attacker, float amount, bo
 
 void Covenant::raiseAlarm()
 {
-    if (game())
-        alarmUntil = game()->getGameTime() + alarmSeconds;
+    if (server())
+        alarmUntil = server()->clock.time + alarmSeconds;
 }
 
-bool Covenant::isAlarmed() const { return game() && alarmUntil > game()->getGameTime(); }
+bool Covenant::isAlarmed() const
+{
+    return server() && alarmUntil > server()->clock.time;
+}
 
 void Covenant::destroy(Entity* destroyer, bool killMembers, bool announce)
 {
     if (destroyed)
         return;
     (void)destroyer;
-    Game* g = game();
+    ServerContext* g = server();
     if (announce && g)
-        g->townDestroyed(this, getDestroyingCovenant());
+        g->requests.townDestroyed(this, getDestroyingCovenant());
     setDestroyed(true);
     for (int p = 0; p < covenantPowerCount; ++p)
         setPower(CovenantPower(p), 0);
     influence.clear();
     if (g) {
-        g->makePeaceWithAll(index);
-        g->clearTradeRoutesOf(index);
+        g->covenants.makePeaceWithAll(index);
+        g->covenants.clearTradeRoutesOf(index);
     }
     if (killMembers) {
         killCovenantMembers();
@@ -497,7 +504,7 @@ int Covenant::getAttitudeLevel(const Entity* entity)
         return 2;
     if (entity->covenantId == index)
         return 4;
-    Covenant* theirs = game() ? game()->getCovenant(entity->covenantId) : nullptr;
+    Covenant* theirs = server() ? server()->covenants.get(entity->covenantId) : nullptr;
     if (theirs && isWarOrRaid(getTreaty(theirs->index)))
         return 0;
     return 2;
@@ -574,11 +581,11 @@ namespace {
 template <class Counts>
 int countCovenants(int except, const Covenant* skip, Counts counts)
 {
-    Game* g = game();
-    const int count = g ? g->getNumCovenants() : 0;
+    ServerContext* g = server();
+    const int count = g ? g->covenants.count() : 0;
     int n = 0;
     for (int i = 0; i < count; ++i) {
-        const Covenant* other = g->getCovenant(i);
+        const Covenant* other = g->covenants.get(i);
         if (other && i != except && other != skip && counts(i, *other))
             ++n;
     }
@@ -589,12 +596,12 @@ int countCovenants(int except, const Covenant* skip, Counts counts)
 bool Covenant::isBeingRaided(int except)
 {
     // Only a covenant this one holds a raid treaty with can be raiding it.
-    Game* g = game();
+    ServerContext* g = server();
     uint32_t raids = getTreatyBits(CovenantTreaty::Raid) & ~covenantBit(except);
     while (g && raids != 0) {
         const int i = std::countr_zero(raids);
         raids &= raids - 1u;
-        const Covenant* other = g->getCovenant(i);
+        const Covenant* other = g->covenants.get(i);
         if (other && other->raidTarget == index)
             return true;
     }
@@ -633,7 +640,7 @@ int Covenant::countAlliances(Covenant* other)
 
 bool Covenant::isEnemyOfFriend(Covenant* other)
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (!other || !g || destroyed || other->destroyed)
         return false;
     // The friends of this covenant the other is at war with, as isFriendOf
@@ -646,7 +653,7 @@ bool Covenant::isEnemyOfFriend(Covenant* other)
     while (both != 0) {
         const int i = std::countr_zero(both);
         both &= both - 1u;
-        if (i < g->getNumCovenants() && g->getCovenant(i))
+        if (i < g->covenants.count() && g->covenants.get(i))
             return true;
     }
     return false;

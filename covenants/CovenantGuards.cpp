@@ -11,7 +11,7 @@
 #include "entities/Entity.h"
 #include "entities/Sentient.h"
 #include "foundation/LocSystem.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "items/ItemBase.h"
@@ -31,9 +31,9 @@ constexpr float guardFadeSeconds = 5.0f;
 // Corner offsets of the guard posts, in grid cells from the town position.
 constexpr int guardCorners[4][2] = {{-2, 3}, {3, 3}, {-2, -3}, {3, -3}};
 
-Game* game()
+ServerContext* server()
 {
-    return Game::instance();
+    return ServerContext::running();
 }
 
 bool isUsableGuardItem(const ItemBase* item)
@@ -45,9 +45,9 @@ bool isUsableGuardItem(const ItemBase* item)
 // shortages told to the leader.
 bool hasPlayerOf(const Covenant& covenant)
 {
-    Game* g = game();
-    for (int slot = 0; g && slot < g->getNumPlayers(); ++slot)
-        if (const Entity* player = g->getPlayer(slot); player && player->getCovenant() == &covenant)
+    ServerContext* g = server();
+    for (int slot = 0; g && slot < g->players.count(); ++slot)
+        if (const Entity* player = g->players.get(slot); player && player->getCovenant() == &covenant)
             return true;
     return false;
 }
@@ -72,7 +72,7 @@ void Covenant::spawnGuard(ItemBase* item, int corner)
     GameRules* rules = GameRules::instance();
     MonsterType* type = rules->getMonsterTypeByEntryId(item->linkedEntry->getId());
     SpawnSystem* spawner = SpawnSystem::instance();
-    Game* g = game();
+    ServerContext* g = server();
     if (!type || !spawner || !g)
         return;
     const int level = type->getMinLevel(true);
@@ -104,8 +104,8 @@ void Covenant::removeGuard(int slot)
     if (!guard)
         return;
     guards[size_t(slot)] = nullptr;
-    if (game())
-        game()->removeEntity(guard, true);
+    if (server())
+        server()->removeEntity(guard, true);
 }
 
 void Covenant::removeAllGuards()
@@ -300,19 +300,19 @@ int Covenant::pickRelicSlot() const
 
 Position Covenant::getPedestalPosition(int i) const
 {
-    Game* g = game();
-    if (!g || i < 0 || i >= g->pedestalOffsets.count())
+    ServerContext* g = server();
+    if (!g || i < 0 || i >= g->requests.pedestalOffsets().count())
         return position;
-    return position + g->pedestalOffsets[size_t(i)];
+    return position + g->requests.pedestalOffsets()[size_t(i)];
 }
 
 void Covenant::createPedestals()
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (!g)
         return;
     // Fewer than four offsets place only the pedestals they name.
-    const int count = std::min(guardSlots, g->pedestalOffsets.count());
+    const int count = std::min(guardSlots, g->requests.pedestalOffsets().count());
     for (int i = 0; i < count; ++i) {
         auto* pedestal = new Entity;
         pedestal->setEntryByName("ObjectPedestal");
@@ -353,8 +353,8 @@ void Covenant::removeRelicPedestal(int slot)
         return;
     Entity* shown = relicObjects[size_t(i)].get();
     relicObjects[size_t(i)] = nullptr;
-    if (shown && game())
-        game()->removeEntity(shown, true);
+    if (shown && server())
+        server()->removeEntity(shown, true);
 }
 
 void Covenant::applyRelicBonus(int stat, int& value, int phase) const
@@ -379,10 +379,10 @@ int Covenant::getHouseValue(bool guardsOnly) const
 
 int Covenant::pickTradeRouteToCancel()
 {
-    Game* g = game();
+    ServerContext* g = server();
     int best = -1;
     int bestIncome = 0;
-    for (int i = 0; g && i < g->getNumCovenants(); ++i) {
+    for (int i = 0; g && i < g->covenants.count(); ++i) {
         if (getTradeRoute(i) == TradeRoute::None)
             continue;
         const int income = getTradeRouteIncome(i);
@@ -397,23 +397,23 @@ int Covenant::pickTradeRouteToCancel()
 void Covenant::cancelTradeRoute(int partnerIndex)
 {
     const TradeRoute old = getTradeRoute(partnerIndex);
-    Game* g = game();
-    const Time now = g ? g->getGameTime() : Time();
+    ServerContext* g = server();
+    const Time now = g ? g->clock.time : Time();
     // Both sides lose it even when the partner is gone, so that every pass of the collection ends one route.
     setTradeRoute(partnerIndex, TradeRoute::None, now);
-    if (Covenant* partner = g ? g->getCovenant(partnerIndex) : nullptr)
+    if (Covenant* partner = g ? g->covenants.get(partnerIndex) : nullptr)
         partner->setTradeRoute(index, TradeRoute::None, now);
     if (old == TradeRoute::None || !g)
         return;
-    for (Covenant* covenant : g->getCovenants().all())
+    for (Covenant* covenant : g->covenants.all())
         if (covenant && !covenant->destroyed)
             covenant->tradeRouteCancelledBy(index, partnerIndex, old);
     // The news goes out only while both towns stand.
-    Covenant* partner = g->getCovenant(partnerIndex);
+    Covenant* partner = g->covenants.get(partnerIndex);
     if (!partner || partner->destroyed || destroyed)
         return;
     const GameRules* rules = GameRules::instance();
-    g->announceCovenantNews(
+    g->diplomacy.announceCovenantNews(
         LocSystem::buildKey("XCancelledYTradeRouteWithZ", "%s %s %s", rules->getCovenantNameText(this).c_str(),
                             rules->getTradeRouteText(old).c_str(), rules->getCovenantNameText(partner).c_str()),
         0, this);
@@ -421,13 +421,13 @@ void Covenant::cancelTradeRoute(int partnerIndex)
 
 void Covenant::collectTaxes()
 {
-    Game* g = game();
+    ServerContext* g = server();
     GameRules* rules = GameRules::instance();
     const bool tell = hasPlayerOf(*this);
     Sentient* leader = getLeader();
     auto tellLeader = [&](const String& text) {
         if (tell && leader && g)
-            g->sendMessage(leader, text, 3, false);
+            g->messages.sendMessage(leader, text, 3, false);
     };
     // Each sale or cancellation lowers the costs or the income, so the taxes
     // are worked out again; every pass removes one guard, item or route.
@@ -460,7 +460,7 @@ void Covenant::collectTaxes()
         const int route = pickTradeRouteToCancel();
         if (route == -1)
             break;
-        if (Covenant* partner = g ? g->getCovenant(route) : nullptr)
+        if (Covenant* partner = g ? g->covenants.get(route) : nullptr)
             tellLeader(LocSystem::buildKey("RanOutOfCrystalsHadToCancelTradeRoute", "%s",
                                            rules->getCovenantNameText(partner).c_str()));
         cancelTradeRoute(route);

@@ -10,7 +10,7 @@
 #include "entities/Sentient.h"
 #include "foundation/Database.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "items/ItemBase.h"
@@ -21,7 +21,10 @@
 
 namespace {
 
-Game* game() { return Game::instance(); }
+ServerContext* server()
+{
+    return ServerContext::running();
+}
 
 bool isWarOrRaid(CovenantTreaty treaty) { return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid; }
 
@@ -70,10 +73,10 @@ struct ListSnapshot {
     {
         *this = ListSnapshot();
         changes = Covenant::listChangeCount();
-        Game* g = game();
+        ServerContext* g = server();
         if (!g)
             return;
-        const Array<Covenant*>& all = g->getCovenants().all();
+        const Array<Covenant*>& all = g->covenants.all();
         const int count = std::min(all.count(), int(CovenantBase::maxCovenants));
         for (int i = 0; i < count; ++i) {
             const Covenant* q = all[size_t(i)];
@@ -187,7 +190,7 @@ AttitudeRecord& ActorCovenant::attitude(int otherIndex)
 bool ActorCovenant::isCovenantActive() const
 {
     // The towns keep still until the adventure has begun.
-    return game() && game()->adventureHasBegun();
+    return server() && server()->requests.adventureHasBegun();
 }
 
 // ---------------------------------------------------------------- set-up
@@ -202,7 +205,7 @@ void ActorCovenant::initialise(int worldLevel, CovenantDifficultyLevel level, co
     if (definition)
         difficultyModifier = Random::getFloatRange(definition->MinDifficultyModifier, definition->MaxDifficultyModifier);
 
-    Game* g = game();
+    ServerContext* g = server();
     Database* database = Database::instance();
     DatabaseEntry* stoneEntry = database ? database->getEntry("ObjectLifestone") : nullptr;
     if (g && stoneEntry) {
@@ -234,7 +237,7 @@ void ActorCovenant::initialise(int worldLevel, CovenantDifficultyLevel level, co
         if (Entity* stone = getLifestone())
             stone->health = stone->maxHealth;
     }
-    visitedLevels.assign(size_t(g ? std::max(0, g->getLevelRecordCount()) : 0), false);
+    visitedLevels.assign(size_t(g ? std::max(0, g->requests.getLevelRecordCount()) : 0), false);
     setupTimers();
 }
 
@@ -368,11 +371,11 @@ void ActorCovenant::setupTimers()
 
 void ActorCovenant::initRelations()
 {
-    Game* g = game();
+    ServerContext* g = server();
     GameRules* rules = GameRules::instance();
     if (!g)
         return;
-    const int count = g->getNumCovenants();
+    const int count = g->covenants.count();
     for (int i = 0; i <= count && i < maxCovenants; ++i) {
         float start = 50.0f;
         if (i == index) {
@@ -381,12 +384,12 @@ void ActorCovenant::initRelations()
             // The next covenant to come is a player's.
             if (definition && rules)
                 start = definition->getStartingRelation(rules->getCovenantDefinitionIndex("Human"));
-        } else if (Covenant* other = g->getCovenant(i)) {
+        } else if (Covenant* other = g->covenants.get(i)) {
             if (definition)
                 start = definition->getStartingRelation(other->definitionIndex);
         }
         setRelation(i, start);
-        g->setTreaty(index, i, CovenantTreaty::Peace, true);
+        g->diplomacy.setTreaty(index, i, CovenantTreaty::Peace, true);
         float m = 1.0f;
         if (definition) {
             if (start < 49.0f)
@@ -430,8 +433,8 @@ void ActorCovenant::think(float dt)
 
 void ActorCovenant::changeRelation(int otherIndex, float amount, bool positive)
 {
-    Game* g = game();
-    Covenant* other = g ? g->getCovenant(otherIndex) : nullptr;
+    ServerContext* g = server();
+    Covenant* other = g ? g->covenants.get(otherIndex) : nullptr;
     if (!other)
         return;
     // Every bystander of every deal may come here: the record is changed in
@@ -532,19 +535,19 @@ void ActorCovenant::forgetDamage(int otherIndex)
 
 void ActorCovenant::driftRelations()
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (!g || !definition)
         return;
     const CovenantDefinition& d = *definition;
-    const int count = std::min(g->getNumCovenants(), int(maxCovenants));
-    const Time now = g->getGameTime();
+    const int count = std::min(g->covenants.count(), int(maxCovenants));
+    const Time now = g->clock.time;
     // This covenant's own ties, looked up once for every pair below, and the
     // third covenants any pair can weigh.
     uint32_t myFriends = 0;
     uint32_t myWars = 0;
     uint32_t thirdsBase = 0;
     for (int j = 0; j < count; ++j) {
-        if (!g->getCovenant(j))
+        if (!g->covenants.get(j))
             continue;
         if (isFriendOf(j))
             myFriends |= covenantBit(j);
@@ -554,7 +557,7 @@ void ActorCovenant::driftRelations()
             thirdsBase |= covenantBit(j);
     }
     for (int i = 0; i < count; ++i) {
-        Covenant* other = g->getCovenant(i);
+        Covenant* other = g->covenants.get(i);
         if (i == index || !other)
             continue;
         // changeRelation's multipliers for this pair, taken once: nothing in
@@ -619,7 +622,7 @@ void ActorCovenant::driftRelations()
 
 void ActorCovenant::diplomacyTurn()
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (!g || !definition)
         return;
     driftRelations();
@@ -633,8 +636,8 @@ void ActorCovenant::diplomacyTurn()
         explicit TurnList(const ListSnapshot* list) { turnList = list; }
         ~TurnList() { turnList = saved; }
     } turn(&list);
-    for (int i = 0; i < g->getNumCovenants(); ++i) {
-        Covenant* other = g->getCovenant(i);
+    for (int i = 0; i < g->covenants.count(); ++i) {
+        Covenant* other = g->covenants.get(i);
         if (i == index || !other || other->destroyed)
             continue;
         if (!list.isCurrent())
@@ -646,13 +649,13 @@ void ActorCovenant::diplomacyTurn()
         if ((treaty == CovenantTreaty::NonAggressionPact || treaty == CovenantTreaty::MutualProtectionPact ||
              treaty == CovenantTreaty::Alliance) &&
             valueTreaty(treaty, other, 2) > 0.0f)
-            g->setTreaty(index, i, CovenantTreaty::Peace, true);
+            g->diplomacy.setTreaty(index, i, CovenantTreaty::Peace, true);
         const TradeRoute route = getTradeRoute(i);
         if (route != TradeRoute::None && valueTradeRoute(route, other, 2) > 0.0f)
             cancelTradeRoute(i);
         if (!isWarOrRaid(getTreaty(i)) && valuePeace(other, 2) > 0.0f) {
             withdrawOffer(i, false);
-            g->setTreaty(index, i, CovenantTreaty::War, true);
+            g->diplomacy.setTreaty(index, i, CovenantTreaty::War, true);
             if (sharedAdventurePartner == i)
                 stopSharedAdventure(this);
         }
@@ -683,14 +686,14 @@ bool ActorCovenant::tryRumor(Covenant* other)
         planning = RumorPlanning::Planned;
     if (getStat(CovenantStat::Money) < rules->getRumorCost(planning, other->level))
         return false;
-    game()->startRumor(this, other, planning);
+    server()->diplomacy.startRumor(this, other, planning);
     return true;
 }
 
 bool ActorCovenant::shouldRaid(int otherIndex, bool immediate, float factor)
 {
-    Game* g = game();
-    Covenant* other = g ? g->getCovenant(otherIndex) : nullptr;
+    ServerContext* g = server();
+    Covenant* other = g ? g->covenants.get(otherIndex) : nullptr;
     if (!other || other->destroyed || other == this || raidTarget != -1 || !other->canTrade() || !definition)
         return false;
     const CovenantDefinition& d = *definition;
@@ -700,7 +703,7 @@ bool ActorCovenant::shouldRaid(int otherIndex, bool immediate, float factor)
     if (factor > 0.0f)
         w *= factor;
     if (!immediate) {
-        const float t = gameSeconds(g->getGameTime());
+        const float t = gameSeconds(g->clock.time);
         if (d.SlowStartTime > t)
             w *= t / d.SlowStartTime;
     }
@@ -714,15 +717,15 @@ bool ActorCovenant::shouldRaid(int otherIndex, bool immediate, float factor)
     }
     if (other->isBeingRaided(-1)) {
         w *= d.RaidChanceMultEnemyBeingRaided;
-        for (int i = 0; i < g->getNumCovenants(); ++i) {
-            Covenant* friendly = g->getCovenant(i);
+        for (int i = 0; i < g->covenants.count(); ++i) {
+            Covenant* friendly = g->covenants.get(i);
             if (i != index && friendly && isFriendOf(i) && friendly->raidTarget == otherIndex)
                 w *= d.getRaidChanceMultEnemyBeingRaidedByFriend(hasPact(i) ? getTreaty(i) : CovenantTreaty::Peace);
         }
     }
     if (isBeingRaided(-1))
         w *= d.RaidChanceMultBeingRaided;
-    if (d.MinimumTimeBetweenRaids > g->getGameTime() - lastRaidEnd)
+    if (d.MinimumTimeBetweenRaids > g->clock.time - lastRaidEnd)
         w *= d.RaidChanceMultRaidedLately;
     const float own = getHealthFraction();
     if (own < d.LifeStoneDangerLevel)
@@ -805,8 +808,8 @@ void ActorCovenant::onEntityKilled(Entity* victim, Entity* killer)
                     recruit->chooseLevel(-1);
         return;
     }
-    Game* g = game();
-    Covenant* partner = g ? g->getCovenant(sharedAdventurePartner) : nullptr;
+    ServerContext* g = server();
+    Covenant* partner = g ? g->covenants.get(sharedAdventurePartner) : nullptr;
     if (!partner)
         return;
     float amount = 0.0f;
@@ -845,13 +848,13 @@ void ActorCovenant::threateningMonsterKilled(Entity* monster, Entity* killer)
 
 Covenant* ActorCovenant::getDestroyingCovenant()
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (!g)
         return nullptr;
     Covenant* best = nullptr;
     float bestWeighted = 0.0f;
-    for (int i = 0; i < g->getNumCovenants() && i < maxCovenants; ++i) {
-        Covenant* c = g->getCovenant(i);
+    for (int i = 0; i < g->covenants.count() && i < maxCovenants; ++i) {
+        Covenant* c = g->covenants.get(i);
         if (!c || (c->destroyed && c != this))
             continue;
         float weight = 1.0f;
@@ -1015,7 +1018,7 @@ void ActorCovenant::removeTradeItem(int group, int slot)
 
 int createComputerCovenants(int count, int startingLevel, int difficultyLevel, int worldDifficulty)
 {
-    Game* g = game();
+    ServerContext* g = server();
     GameRules* rules = GameRules::instance();
     if (!g || !rules || count <= 0)
         return 0;
@@ -1032,7 +1035,7 @@ int createComputerCovenants(int count, int startingLevel, int difficultyLevel, i
     // town starts with: held to the levels the rules have.
     startingLevel = std::clamp(startingLevel, 0, std::max(rules->MaxLevel, 1));
     Array<ActorCovenant*> made;
-    for (int n = 0; n < count && g->getNumCovenants() < CovenantBase::maxCovenants; ++n) {
+    for (int n = 0; n < count && g->covenants.count() < CovenantBase::maxCovenants; ++n) {
         // Every kind once before any kind twice.
         Array<int> unused;
         for (int kind : kinds) {
@@ -1047,12 +1050,12 @@ int createComputerCovenants(int count, int startingLevel, int difficultyLevel, i
         auto* covenant = new ActorCovenant;
         covenant->setDefinitionIndex(kind);
         covenant->name = rules->getCovenantDefinition(kind)->getEntryName();
-        g->addCovenant(covenant);
+        g->covenants.add(covenant);
         if (covenant->index < 0) {
             delete covenant;
             break;
         }
-        covenant->initialise(startingLevel, level, g->takeCovenantPosition());
+        covenant->initialise(startingLevel, level, g->requests.takeCovenantPosition());
         made.push_back(covenant);
     }
     for (ActorCovenant* covenant : made)

@@ -12,7 +12,7 @@
 #include "entities/Gate.h"
 #include "entities/Sentient.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/CovenantDefinition.h"
 
 namespace {
@@ -20,7 +20,10 @@ namespace {
 constexpr int raidGateRings = 5;
 constexpr float stopThreshold = 0.01f;
 
-Game* game() { return Game::instance(); }
+ServerContext* server()
+{
+    return ServerContext::running();
+}
 
 bool isWarOrRaid(CovenantTreaty treaty) { return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid; }
 
@@ -30,7 +33,7 @@ float minutesOf(const Time& t) { return float(t.days) * 1440.0f + float(t.hours)
 // of it and both take the Raid treaty.
 void announceRaidStart(Covenant* raider, Covenant* target)
 {
-    game()->startCovenantRaid(raider->index, target->index);
+    server()->diplomacy.startCovenantRaid(raider->index, target->index);
 }
 
 // The game's side of a raid's end: the news, the raid becomes a war unless the
@@ -39,7 +42,7 @@ void announceRaidEnd(Covenant* raider, Covenant* target)
 {
     raider->setRaidTarget(-1);
     if (target)
-        game()->stopCovenantRaid(raider->index, target->index);
+        server()->diplomacy.stopCovenantRaid(raider->index, target->index);
 }
 
 }  // namespace
@@ -54,13 +57,13 @@ Recruit* Covenant::getHeroRecord() const
 
 void Covenant::startRaid(int targetIndex)
 {
-    Game* g = game();
-    Covenant* target = g ? g->getCovenant(targetIndex) : nullptr;
+    ServerContext* g = server();
+    Covenant* target = g ? g->covenants.get(targetIndex) : nullptr;
     if (!target || target->destroyed || target == this || destroyed)
         return;
     stopSharedAdventure(this);
     setRaidTarget(targetIndex);
-    adventure.raidStart = g->getGameTime();
+    adventure.raidStart = g->clock.time;
 
     Gate* gate = Gate::create("ObjectRaidGate", target->getLifestoneFrontPosition(), GateKind::PlayerPair);
     if (gate) {
@@ -102,8 +105,8 @@ void Covenant::startRaid(int targetIndex)
         if (!chosen)
             break;
         chosen->away = true;
-        if (leader && chosen->getEntity() && leader->hasRoomForFollowers(g->maxRaidGroupSize))
-            leader->addFollower(chosen->getEntity(), g->maxRaidGroupSize);
+        if (leader && chosen->getEntity() && leader->hasRoomForFollowers(g->requests.maxRaidGroupSize()))
+            leader->addFollower(chosen->getEntity(), g->requests.maxRaidGroupSize());
     }
 
     for (Recruit* record : recruits) {
@@ -112,8 +115,8 @@ void Covenant::startRaid(int targetIndex)
             continue;
         actor->addEnemy(target->getLifestone());
         Position spot;
-        if (gate && g->findFreePosition(gate->getPosition(), raidGateRings, spot, actor, false, false, false,
-                                        Entity::maskNormal))
+        if (gate && g->spatial.findFreePosition(gate->getPosition(), raidGateRings, spot, actor, false, false, false,
+                                                Entity::maskNormal))
             actor->warpTo(spot);
         actor->updateStats(false);
     }
@@ -121,8 +124,8 @@ void Covenant::startRaid(int targetIndex)
 
 bool Covenant::shouldStopRaid()
 {
-    Game* g = game();
-    Covenant* target = g ? g->getCovenant(raidTarget) : nullptr;
+    ServerContext* g = server();
+    Covenant* target = g ? g->covenants.get(raidTarget) : nullptr;
     if (destroyed || !target || target->destroyed || !target->canTrade())
         return true;
     Timer& timer = adventure.stopRaidTimer;
@@ -159,7 +162,7 @@ bool Covenant::shouldStopRaid()
     if (isBeingRaided(raidTarget))
         chance += d.StopRaidChanceChangeBeingRaided;
 
-    const float raided = minutesOf(g->getGameTime() - adventure.raidStart);
+    const float raided = minutesOf(g->clock.time - adventure.raidStart);
     if (raided > minutesOf(d.LongRaidTime))
         chance += d.StopRaidChanceChangeLongRaid;
     else if (raided > minutesOf(d.MediumRaidTime))
@@ -169,12 +172,12 @@ bool Covenant::shouldStopRaid()
 
 void Covenant::endRaid()
 {
-    Game* g = game();
+    ServerContext* g = server();
     settleJointRaid(adventure.jointRaidPartner);
-    Covenant* target = g ? g->getCovenant(raidTarget) : nullptr;
+    Covenant* target = g ? g->covenants.get(raidTarget) : nullptr;
     announceRaidEnd(this, target);
     if (g)
-        adventure.lastRaidEnd = g->getGameTime();
+        adventure.lastRaidEnd = g->clock.time;
     if (Entity* gate = adventure.raidGate.get(); gate && g)
         g->removeEntity(gate, true);
     adventure.raidGate = nullptr;
@@ -230,15 +233,15 @@ void Covenant::joinRaid(Covenant* partner, Covenant* target)
 
 void Covenant::settleJointRaid(int partnerIndex)
 {
-    Game* g = game();
+    ServerContext* g = server();
     const int partnerWas = adventure.jointRaidPartner;
     if (partnerIndex == -1 || partnerIndex != partnerWas || !g) {
         adventure.jointRaidPartner = -1;
         return;
     }
     adventure.jointRaidPartner = -1;
-    Covenant* target = g->getCovenant(raidTarget);
-    Covenant* partner = g->getCovenant(partnerWas);
+    Covenant* target = g->covenants.get(raidTarget);
+    Covenant* partner = g->covenants.get(partnerWas);
     const float m = float(getMaxHealth());
     if (!target || !partner || m <= 0.0f || !definition)
         return;

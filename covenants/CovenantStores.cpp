@@ -11,7 +11,7 @@
 #include "entities/Actor.h"
 #include "entities/Sentient.h"
 #include "entities/Vendor.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "items/ItemBase.h"
@@ -143,9 +143,9 @@ void Covenant::sellItem(ItemBase* item)
 
 Actor* Covenant::findGuardVendor() const
 {
-    Game* g = Game::instance();
-    for (int slot = 0; g && slot < g->getTownNpcCount(); ++slot) {
-        Actor* npc = g->getTownNpc(slot);
+    ServerContext* g = ServerContext::running();
+    for (int slot = 0; g && slot < g->requests.getTownNpcCount(); ++slot) {
+        Actor* npc = g->requests.getTownNpc(slot);
         if (npc && !npc->isDead() && npc->getNpcType() == NpcType::VendorGuard)
             return npc;
     }

@@ -12,7 +12,7 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "rules/CovenantDefinition.h"
@@ -20,7 +20,10 @@
 
 namespace {
 
-Game* game() { return Game::instance(); }
+ServerContext* server()
+{
+    return ServerContext::running();
+}
 
 bool isWarOrRaid(CovenantTreaty treaty) { return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid; }
 
@@ -95,7 +98,7 @@ void Covenant::clearPendingOffer(int otherIndex, bool notice)
     pending->offer.extra = 0;
     pending->timer.stop();
     pending->resends = 0;
-    Covenant* other = game() ? game()->getCovenant(otherIndex) : nullptr;
+    Covenant* other = server() ? server()->covenants.get(otherIndex) : nullptr;
     if (notice && had && other && other != this)
         other->receiveOffer(this, TradeOffer());
 }
@@ -145,10 +148,10 @@ CovenantResponse ActorCovenant::judgeOffer(TradeOfferKind kind, float gain, floa
 CovenantResponse ActorCovenant::answerOffer(Covenant* from, TradeOffer& offer, bool& accepted)
 {
     accepted = false;
-    Game* g = game();
+    ServerContext* g = server();
     if (!g || !from)
         return CovenantResponse::None;
-    if (!g->canCovenantsAfford(offer.items, from, this))
+    if (!g->requests.canCovenantsAfford(offer.items, from, this))
         return int(offer.kind) > int(TradeOfferKind::Gift) ? CovenantResponse::OfferBad
                                                             : CovenantResponse::TradeRejected;
     if (offer.kind == TradeOfferKind::CounterOffer) {
@@ -180,7 +183,8 @@ void ActorCovenant::receiveOffer(Covenant* from, const TradeOffer& offer)
     if (!from || from == this || offer.isEmpty() || destroyed)
         return;
     // While a player deals with this covenant, only a player's covenant is heard.
-    if (Game* g = Game::instance(); g && g->isCovenantInUse(this) && !from->playerControlled())
+    if (ServerContext* g = ServerContext::running();
+        g && g->diplomacy.isCovenantInUse(this) && !from->playerControlled())
         return;
     bool accepted = false;
     TradeOffer reply = offer;
@@ -193,8 +197,8 @@ void ActorCovenant::receiveOffer(Covenant* from, const TradeOffer& offer)
     }
     from->receiveResponse(this, reply, accepted, response);
     // A counter-offer or an appraisal turns nothing down: only a refused offer is news.
-    if (!accepted && game())
-        game()->announcePeaceRejected(from, this, offer, offer.kind >= TradeOfferKind::CounterOffer);
+    if (!accepted && server())
+        server()->diplomacy.announcePeaceRejected(from, this, offer, offer.kind >= TradeOfferKind::CounterOffer);
 }
 
 void ActorCovenant::receiveResponse(Covenant* from, const TradeOffer& offer, bool accepted, CovenantResponse response)
@@ -208,8 +212,8 @@ void ActorCovenant::receiveResponse(Covenant* from, const TradeOffer& offer, boo
         const bool demand = offer.kind == TradeOfferKind::Demand;
         clearPendingOffer(from->index, false);
         if (accepted) {
-            if (Game* g = game())
-                g->executeCovenantTrade(offer.items, this, from);
+            if (ServerContext* g = server())
+                g->requests.executeCovenantTrade(offer.items, this, from);
         } else if (demand && definition) {
             const float amount = definition->getRelationChangeDemandRejected();
             changeRelation(from->index, amount, false);
@@ -322,14 +326,14 @@ CovenantResponse ActorCovenant::completeOffer(Covenant* other, TradeOffer& offer
 
 void ActorCovenant::updatePendingOffers(float seconds)
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (!g)
         return;
     for (int i = 0; i < maxCovenants; ++i) {
         PendingOffer& pending = pendingOffers[i];
         if (pending.offer.isEmpty())
             continue;
-        Covenant* other = g->getCovenant(i);
+        Covenant* other = g->covenants.get(i);
         if (!other || other->destroyed)
             continue;
         pending.timer.update(seconds);
@@ -358,7 +362,7 @@ void ActorCovenant::withdrawOffer(int otherIndex, bool expired)
             changeRelation(otherIndex, definition->getRelationChangeTradeIgnored(), false);
     }
     clearPendingOffer(otherIndex, true);
-    if (Covenant* other = game() ? game()->getCovenant(otherIndex) : nullptr)
+    if (Covenant* other = server() ? server()->covenants.get(otherIndex) : nullptr)
         other->offerExpired(this);
 }
 
@@ -388,7 +392,7 @@ bool ActorCovenant::wantsToMakeOffer(Covenant* other)
     if (!other || !definition || hasPendingOffer(other->index))
         return false;
     // No offers while a player deals with this covenant.
-    if (Game* g = Game::instance(); g && g->isCovenantInUse(this))
+    if (ServerContext* g = ServerContext::running(); g && g->diplomacy.isCovenantInUse(this))
         return false;
     const float p = definition->TotalTradeChance * getStatMult(CovenantMultiplierType::Trading);
     return p > 0.0f && chance(p);
@@ -513,7 +517,7 @@ bool ActorCovenant::proposeTrade(Covenant* other)
 
 bool ActorCovenant::chooseTradeItem(Covenant* other, bool demand, bool gift, TradeItem& out)
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (!definition || !other || !g)
         return false;
     struct Candidate {
@@ -577,7 +581,7 @@ bool ActorCovenant::chooseTradeItem(Covenant* other, bool demand, bool gift, Tra
         const uint32_t myFriends = destroyed ? 0u : pacts(*this) | getTradeRouteBits();
         const uint32_t myWars = wars(*this);
         const uint32_t theirWars = wars(*other);
-        const int count = std::min(g->getNumCovenants(), int(maxCovenants));
+        const int count = std::min(g->covenants.count(), int(maxCovenants));
         const uint32_t thirds = (count >= 32 ? ~0u : (1u << count) - 1u) & ~covenantBit(index) &
                                 ~covenantBit(other->index);
         for (CovenantTreaty kind : kinds) {
@@ -600,7 +604,7 @@ bool ActorCovenant::chooseTradeItem(Covenant* other, bool demand, bool gift, Tra
             }
             for (set &= thirds; set != 0; set &= set - 1u) {
                 const int i = std::countr_zero(set);
-                if (!g->getCovenant(i))
+                if (!g->covenants.get(i))
                     continue;
                 const TradeItem line{kind == CovenantTreaty::War ? 2 : 1, TradeType::Agreement, int(kind) | (i << 16)};
                 if (valueTradeItem(line, other, 0, 0) == 0.0f)

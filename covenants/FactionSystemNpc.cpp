@@ -7,7 +7,6 @@
 #include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "foundation/PackedData.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -41,13 +40,13 @@ bool countFits(PackedData& in, int64_t count, int minBytes, int cap)
 void NpcRelationship::changeReputation(float amount)
 {
     GameRules* r = rules();
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     amount *= amount > 0.0f ? r->PositiveReputationMult : r->NegativeReputationMult;
     if (amount > 0.0f)
-        amount = game->getModifiedNumber(ModifiedNumberType::PositiveReputationChange, amount);
+        amount = server->tuning.getModifiedNumber(ModifiedNumberType::PositiveReputationChange, amount);
     reputation = std::clamp(reputation + amount, 0.0f, 100.0f);
-    if (amount < 0.0f && reputation < game->getBanishReputationLevel())
-        game->considerBanishment(other.get(), false);
+    if (amount < 0.0f && reputation < server->tuning.getBanishReputationLevel())
+        server->requests.considerBanishment(other.get(), false);
 }
 
 float FactionSystem::getDefaultNpcReputation()
@@ -108,12 +107,12 @@ void FactionSystem::changeNpcReputation(Actor* npc, Actor* other, float amount)
 void FactionSystem::spreadNpcReputation(Actor* target, Actor* about, float amount, float maxDistance,
                                         bool scaleByOpinion)
 {
-    Game* game = Game::instance();
-    if (!target || !about || amount == 0.0f || !game)
+    ServerContext* server = ServerContext::running();
+    if (!target || !about || amount == 0.0f || !server)
         return;
     const float neutral = getDefaultNpcReputation();
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot) {
-        Actor* npc = game->getTownNpc(slot);
+    for (int slot = 0; slot < server->requests.getTownNpcCount(); ++slot) {
+        Actor* npc = server->requests.getTownNpc(slot);
         if (!npc || npc == about || npc == target)
             continue;
         if (maxDistance > 0.0f && npc->distanceTo(target, false) > maxDistance)
@@ -125,11 +124,11 @@ void FactionSystem::spreadNpcReputation(Actor* target, Actor* about, float amoun
 
 void FactionSystem::changeTownReputation(Actor* target, float amount)
 {
-    Game* game = Game::instance();
-    if (!target || amount == 0.0f || !game)
+    ServerContext* server = ServerContext::running();
+    if (!target || amount == 0.0f || !server)
         return;
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-        changeNpcReputation(game->getTownNpc(slot), target, amount);
+    for (int slot = 0; slot < server->requests.getTownNpcCount(); ++slot)
+        changeNpcReputation(server->requests.getTownNpc(slot), target, amount);
 }
 
 // ---------------------------------------------------------------- marriages
@@ -183,11 +182,11 @@ void FactionSystem::divorce(Actor* a, Actor* b)
 
 void FactionSystem::markNpcGone(Actor* npc, int status)
 {
-    Game* game = Game::instance();
-    if (!npc || !game)
+    ServerContext* server = ServerContext::running();
+    if (!npc || !server)
         return;
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-        if (NpcRelationship* record = findNpcRelationship(game->getTownNpc(slot), npc, false))
+    for (int slot = 0; slot < server->requests.getTownNpcCount(); ++slot)
+        if (NpcRelationship* record = findNpcRelationship(server->requests.getTownNpc(slot), npc, false))
             record->status = status;
 }
 

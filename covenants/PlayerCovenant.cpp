@@ -11,10 +11,10 @@
 #include "entities/Gate.h"
 #include "entities/Player.h"
 #include "entities/Stash.h"
-#include "foundation/LocSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
-#include "game/Game.h"
+#include "foundation/LocSystem.h"
+#include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/ItemGround.h"
 #include "rules/GameRules.h"
@@ -22,7 +22,10 @@
 
 namespace {
 
-Game* game() { return Game::instance(); }
+ServerContext* server()
+{
+    return ServerContext::running();
+}
 
 }  // namespace
 
@@ -174,7 +177,7 @@ void PlayerCovenant::clearTownState()
 
 void PlayerCovenant::createTown()
 {
-    Game* g = game();
+    ServerContext* g = server();
     GameRules* rules = GameRules::instance();
     if (!g || !rules)
         return;
@@ -182,7 +185,7 @@ void PlayerCovenant::createTown()
     rules->getStartTile(sx, sy);
     const float tile = rules->TileSize;
     auto at = [&](int dx, int dy) {
-        Position place(g->getTownLevel(), Vector2(float(sx + dx) * tile, float(sy + dy) * tile));
+        Position place(g->requests.getTownLevel(), Vector2(float(sx + dx) * tile, float(sy + dy) * tile));
         place.snapToGrid();
         return place;
     };
@@ -255,11 +258,11 @@ void PlayerCovenant::rebuildTown()
 
 Position PlayerCovenant::findNear(Entity* place, Entity* entity)
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (!place || !g)
         return Position(-1, Vector2());
     Position found;
-    if (g->findFreePosition(place->getPosition(), nearRings, found, entity, false, false, false, 0))
+    if (g->spatial.findFreePosition(place->getPosition(), nearRings, found, entity, false, false, false, 0))
         return found;
     return place->getPosition();
 }
@@ -342,15 +345,15 @@ void PlayerCovenant::dismissRecruit(int slot, Entity* requester)
 void PlayerCovenant::think(float dt)
 {
     Covenant::think(dt);
-    Game* g = game();
-    Covenant* target = g && raidTarget != -1 ? g->getCovenant(raidTarget) : nullptr;
+    ServerContext* g = server();
+    Covenant* target = g && raidTarget != -1 ? g->covenants.get(raidTarget) : nullptr;
     if (target && !hasRaidStarted() && player) {
         const Position& at = player->getPosition();
         const float dx = at.x - target->position.x, dy = at.y - target->position.y;
         if (at.level == target->position.level && std::sqrt(dx * dx + dy * dy) < raidStartDistance) {
             // The registry turns the war into the raid, since this covenant plans it.
-            g->setTreaty(index, raidTarget, CovenantTreaty::War, false);
-            g->startCovenantRaid(index, raidTarget);
+            g->diplomacy.setTreaty(index, raidTarget, CovenantTreaty::War, false);
+            g->diplomacy.startCovenantRaid(index, raidTarget);
             // An offer still waiting on the raided covenant no longer stands.
             if (hasPendingOffer(raidTarget)) {
                 clearPendingOffer(raidTarget, true);
@@ -380,8 +383,8 @@ void PlayerCovenant::updateCandidateRecruit()
 
 void PlayerCovenant::startRaid(int targetIndex, const Array<int>& recruitSlots, Player* leader)
 {
-    Game* g = game();
-    Covenant* target = g ? g->getCovenant(targetIndex) : nullptr;
+    ServerContext* g = server();
+    Covenant* target = g ? g->covenants.get(targetIndex) : nullptr;
     // One raid at a time, on another covenant that still stands.
     if (!target || !leader || target == this || target->destroyed || destroyed || raidTarget != -1)
         return;
@@ -396,7 +399,7 @@ void PlayerCovenant::startRaid(int targetIndex, const Array<int>& recruitSlots, 
         if (!actor)
             continue;
         if (!leader->canAddFollower(actor, limit)) {
-            g->sendMessage(leader, "$$AlreadyHaveMaxPartySize$$", 2, false);
+            g->messages.sendMessage(leader, "$$AlreadyHaveMaxPartySize$$", 2, false);
             break;
         }
         leader->addFollower(actor, limit);
@@ -407,17 +410,17 @@ void PlayerCovenant::startRaid(int targetIndex, const Array<int>& recruitSlots, 
 
 void PlayerCovenant::endRaid(Player* leader)
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (raidTarget == -1)
         return;
-    Covenant* target = g ? g->getCovenant(raidTarget) : nullptr;
+    Covenant* target = g ? g->covenants.get(raidTarget) : nullptr;
     if (leader) {
         leader->funStats.changeStat(int(CharacterFunStat::RaidsOffensiveTotal), 1);
         if (target && target->destroyed)
             leader->funStats.changeStat(int(CharacterFunStat::RaidsOffensiveWon), 1);
     }
     if (g)
-        g->stopCovenantRaid(index, raidTarget);
+        g->diplomacy.stopCovenantRaid(index, raidTarget);
     if (leader)
         leader->removeGates(true, true, true);
     setRaidTarget(-1);
@@ -441,16 +444,16 @@ void PlayerCovenant::endRaid(Player* leader)
 
 void PlayerCovenant::startSharedAdventure(Covenant* other)
 {
-    Game* g = game();
+    ServerContext* g = server();
     Sentient* partner = other ? other->getLeader() : nullptr;
     if (!player || !partner || !g)
         return;
     if (isRaiding() || isBeingRaided(-1) || other->isRaiding() || other->isBeingRaided(-1)) {
-        g->sendMessage(player, "$$CantAdventureTogetherDuringRaids$$", 2, false);
+        g->messages.sendMessage(player, "$$CantAdventureTogetherDuringRaids$$", 2, false);
         return;
     }
-    if (g->hasOpenQuestOfType(QuestType::TownAttack) || g->hasOpenQuestOfType(QuestType::Siege)) {
-        g->sendMessage(player, "$$CantAdventureTogetherDuringTownAttacks$$", 2, false);
+    if (g->requests.hasOpenQuestOfType(QuestType::TownAttack) || g->requests.hasOpenQuestOfType(QuestType::Siege)) {
+        g->messages.sendMessage(player, "$$CantAdventureTogetherDuringTownAttacks$$", 2, false);
         return;
     }
     player->clearFollowers();
@@ -458,23 +461,24 @@ void PlayerCovenant::startSharedAdventure(Covenant* other)
     other->startSharedAdventure(this);
     player->addFollower(partner, 2);
     const String name = GameRules::instance()->getCovenantNameText(other);
-    g->sendMessage(player, LocSystem::buildKey("AdventuringWithX", "%s", name.c_str()), 2, false);
+    g->messages.sendMessage(player, LocSystem::buildKey("AdventuringWithX", "%s", name.c_str()), 2, false);
 }
 
 void PlayerCovenant::stopSharedAdventure(Covenant* other)
 {
-    Game* g = game();
+    ServerContext* g = server();
     if (sharedAdventurePartner == -1)
         return;
     if (other == this) {
-        Covenant* partner = g ? g->getCovenant(sharedAdventurePartner) : nullptr;
+        Covenant* partner = g ? g->covenants.get(sharedAdventurePartner) : nullptr;
         if (partner && partner != this) {
             // The partner hears who stopped.
             partner->stopSharedAdventure(this);
         }
     } else if (g && player && other) {
         const String name = GameRules::instance()->getCovenantNameText(other);
-        g->sendMessage(player, LocSystem::buildKey("XHasStoppedAdventuringWithUs", "%s", name.c_str()), 2, false);
+        g->messages.sendMessage(player, LocSystem::buildKey("XHasStoppedAdventuringWithUs", "%s", name.c_str()), 2,
+                                false);
     }
     if (player)
         player->clearFollowers();

@@ -11,7 +11,7 @@
 #include "foundation/Database.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
 #include "rules/GameRules.h"
@@ -156,8 +156,8 @@ void PlayerCovenant::writePackedData(PackedData& stream)
 
 void PlayerCovenant::tellPlayer(const String& line)
 {
-    if (Game* g = Game::instance(); g && player)
-        g->sendToPlayer(player, line);
+    if (ServerContext* g = ServerContext::running(); g && player)
+        g->messages.sendToPlayer(player, line);
 }
 
 String PlayerCovenant::formatOfferLine(int kind, int senderIndex, const Array<TradeItem>& items)
@@ -181,8 +181,8 @@ void PlayerCovenant::receiveResponse(Covenant* sender, const TradeOffer& offer, 
     // Whatever the answer, the offer it answers waits no longer.
     clearPendingOffer(sender->index, false);
     if (execute)
-        if (Game* game = Game::instance())
-            game->executeCovenantTrade(offer.items, this, sender);
+        if (ServerContext* server = ServerContext::running())
+            server->requests.executeCovenantTrade(offer.items, this, sender);
     if (response == CovenantResponse::OfferGood && int(offer.kind) == 3)
         receiveOffer(sender, offer);
     tellPlayer(formatString("dipRes %d %d", int(response), sender->index));
@@ -218,10 +218,10 @@ String PlayerCovenant::formatRelationChange(float delta)
 
 void PlayerCovenant::relationChanged(int covenantIndex, float delta)
 {
-    Game* g = Game::instance();
-    Covenant* other = g ? g->getCovenant(covenantIndex) : nullptr;
+    ServerContext* g = ServerContext::running();
+    Covenant* other = g ? g->covenants.get(covenantIndex) : nullptr;
     if (!other || other->destroyed || delta == 0.0f || !player)
         return;
     const String text = formatRelationChange(delta) + " (" + GameRules::instance()->getCovenantNameText(other) + ")";
-    g->sendMessage(player, text, 6, false);
+    g->messages.sendMessage(player, text, 6, false);
 }

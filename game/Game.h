@@ -17,7 +17,7 @@
 // entry), GameTick.cpp (the tick and monster
 // respawns), GameSpatial.cpp (a loaded level's entities put on free places),
 // GameQueries.cpp (small questions of the other subsystems), GameMessages.cpp
-// (announcements), GameCovenants.cpp (what the covenants ask of the players),
+// (announcements), GameCovenants.cpp (the town's banishment candidates),
 // GameWorldCreation.cpp (a new world, its town and the adventure start),
 // GameWorldFile.cpp (the world file), GameQuests.cpp (what the quests ask of
 // the town and the covenants; the quests themselves are QuestBoard.h's),
@@ -41,6 +41,7 @@
 #include "foundation/Stats.h"
 #include "foundation/String.h"
 #include "game/BehaviorStacks.h"
+#include "game/Diplomacy.h"
 #include "game/Earthquakes.h"
 #include "game/EntityTable.h"
 #include "game/EventQueue.h"
@@ -57,6 +58,8 @@
 #include "game/SpatialIndex.h"
 #include "game/TownLife.h"
 #include "game/WaitingSystems.h"
+#include "game/WorldFileName.h"
+#include "game/WorldRequests.h"
 #include "game/WorldTuning.h"
 #include "platform/TimerSystem.h"
 #include "rules/GameBase.h"
@@ -478,8 +481,8 @@ public:
     bool isPlayerOnScreen(const Position& place) const { return present.isOnScreen(place); }
     float getDistanceToClosestPlayer(const Position& place) const { return present.distanceToClosest(place); }
     bool isPlayerSide(const Entity* entity) const;
-    // The covenant list (covenants/CovenantRegistry.h); what it asks of the
-    // players and the news (GameCovenants.cpp).
+    // The covenant list (covenants/CovenantRegistry.h); the players'
+    // covenants and the news (game/Diplomacy.h).
     CovenantRegistry& getCovenants() { return covenants; }
     Covenant* getCovenant(int index) const { return covenants.get(index); }
     int getNumCovenants() const { return covenants.count(); }
@@ -491,13 +494,16 @@ public:
     // or forgets it (covenants/CovenantRecruitQuests.cpp).
     void copyQuestToActorCovenants(const Quest* quest);
     void clearActorCovenantQuests();
-    Covenant* getPlayerCovenant(int slot) const;
+    Covenant* getPlayerCovenant(int slot) const { return diplomacy.playerCovenant(slot); }
     // Whether some player has the covenant's screen open (the covenant action mode on it).
-    bool isCovenantInUse(const Covenant* covenant) const;
-    void setTreaty(int a, int b, CovenantTreaty treaty, bool forced);
+    bool isCovenantInUse(const Covenant* covenant) const { return diplomacy.isCovenantInUse(covenant); }
+    void setTreaty(int a, int b, CovenantTreaty treaty, bool forced) { diplomacy.setTreaty(a, b, treaty, forced); }
     void makePeaceWithAll(int index) { covenants.makePeaceWithAll(index); }
     void clearTradeRoutesOf(int index) { covenants.clearTradeRoutesOf(index); }
-    void announceLifestoneDanger(int index, float healthFraction);
+    void announceLifestoneDanger(int index, float healthFraction)
+    {
+        diplomacy.announceLifestoneDanger(index, healthFraction);
+    }
     // Adds the NPC, once, to the candidates the town may banish.
     void considerBanishment(Entity* npc, bool decideNow);
     bool isLevelCleared(int levelIndex) const;
@@ -512,25 +518,35 @@ public:
     bool adventureHasBegun() const { return adventureBegun; }
 
     // ---- Diplomacy, raids and trades ----
-    // Treaties, routes, raids and their news (GameDiplomacy.cpp); setTreaty
-    // above starts there too. The trades between players and between
+    // Treaties, routes, raids and their news (game/Diplomacy.h); setTreaty
+    // above goes there too. The trades between players and between
     // covenants (GameTrade.cpp).
-    void applyWarConsequences(Covenant* a, Covenant* b);
-    void applyAllianceConsequences(Covenant* a, Covenant* b);
-    void applyProtectionPactConsequences(Covenant* a, Covenant* b);
-    void endHostilities(Covenant* a, Covenant* b);
-    void setTradeRoute(int a, int b, TradeRoute route, bool silent);
-    void startCovenantRaid(int a, int b);
-    void stopCovenantRaid(int a, int b);
+    Diplomacy& getDiplomacy() { return diplomacy; }
+    void applyWarConsequences(Covenant* a, Covenant* b) { diplomacy.applyWarConsequences(a, b); }
+    void applyAllianceConsequences(Covenant* a, Covenant* b) { diplomacy.applyAllianceConsequences(a, b); }
+    void applyProtectionPactConsequences(Covenant* a, Covenant* b) { diplomacy.applyProtectionPactConsequences(a, b); }
+    void endHostilities(Covenant* a, Covenant* b) { diplomacy.endHostilities(a, b); }
+    void setTradeRoute(int a, int b, TradeRoute route, bool silent) { diplomacy.setTradeRoute(a, b, route, silent); }
+    void startCovenantRaid(int a, int b) { diplomacy.startCovenantRaid(a, b); }
+    void stopCovenantRaid(int a, int b) { diplomacy.stopCovenantRaid(a, b); }
     // A spreads a rumour against b, planned 0 (quick) to 2 (well crafted).
-    void startRumor(Covenant* a, Covenant* b, RumorPlanning planning);
-    void announceCovenantNews(const String& text, int kind, Covenant* about);
+    void startRumor(Covenant* a, Covenant* b, RumorPlanning planning) { diplomacy.startRumor(a, b, planning); }
+    void announceCovenantNews(const String& text, int kind, Covenant* about)
+    {
+        diplomacy.announceCovenantNews(text, kind, about);
+    }
     // A computer-run covenant turned down the offering covenant's offer of peace.
-    void announcePeaceRejected(Covenant* offering, Covenant* rejecting, const TradeOffer& offer, bool quiet);
-    bool isPlayerCovenant(const Covenant* covenant) const;
-    void playSoundForAllPlayers(const String& name, int first, int second);
-    void notifyTreatyCancelled(int a, int b, CovenantTreaty old);
-    void notifyTradeRouteCancelled(int a, int b, TradeRoute old);
+    void announcePeaceRejected(Covenant* offering, Covenant* rejecting, const TradeOffer& offer, bool quiet)
+    {
+        diplomacy.announcePeaceRejected(offering, rejecting, offer, quiet);
+    }
+    bool isPlayerCovenant(const Covenant* covenant) const { return diplomacy.isPlayerCovenant(covenant); }
+    void playSoundForAllPlayers(const String& name, int first, int second)
+    {
+        diplomacy.playSoundForAllPlayers(name, first, second);
+    }
+    void notifyTreatyCancelled(int a, int b, CovenantTreaty old) { diplomacy.notifyTreatyCancelled(a, b, old); }
+    void notifyTradeRouteCancelled(int a, int b, TradeRoute old) { diplomacy.notifyTradeRouteCancelled(a, b, old); }
     static bool isGoldAndItemsOnly(const Array<TradeItem>& items);
     // Only the difference of each amount kind given both ways stays.
     static void netTradeAmounts(Array<TradeItem>& items);
@@ -569,9 +585,9 @@ public:
     void buildBaselines();
     void writeGameState(Sentient* viewer, PackedData& stream);
 
-    // The world file (GameWorldFile.cpp). The name is the saving user's;
+    // The world file (GameWorldFile.cpp; its name WorldFileName.h). The name is the saving user's;
     // one that leaves nothing after dropping separators and dots names no file.
-    static String getWorldFileName(const String& name);
+    static String getWorldFileName(const String& name) { return worldFileName(name); }
     bool saveWorld(const String& name);
     bool saveWorldAndPlayers(const String& name);
     bool loadWorld(const String& name);
@@ -846,9 +862,11 @@ private:
     WorldTuning tuning;
     bool worldCreated = false;
     QuestHost questHost{*this};
+    Diplomacy diplomacy{*this, covenants, clock, messages, players};
+    WorldRequests requests{*this};
     ServerContext context{*this,   table,    events,      clock,     messages,  covenants,  spatial,
                           tuning,  quests,   present,     weather,   town,      passages,   earthquakes,
-                          behaviors, townChats, questBoard, questHost};
+                          behaviors, townChats, questBoard, questHost, diplomacy, requests};
     SpatialIndex spatial{table, levelData, context};
     TownLife town{{townNpcs, npcTypes, npcNeedsHouse, worldModifiers, questBoard.slots(), npcFighters, messages, quests, *this}};
     Passages passages{context};

@@ -1,6 +1,7 @@
-// What the covenants ask of the rest of the world: the players' covenants,
-// the adventure's start, the news to every player. The list itself is
-// covenants/CovenantRegistry.h.
+// What the covenants ask of the rest of the world: the town's banishment
+// candidates, the tick's questions, the recruit quests. The list itself is
+// covenants/CovenantRegistry.h; treaties, raids and the players' covenants
+// are Diplomacy's (Diplomacy.h).
 
 #include "covenants/Covenant.h"
 #include "covenants/CovenantMind.h"
@@ -9,34 +10,6 @@
 #include "foundation/LocSystem.h"
 #include "game/Game.h"
 #include "rules/GameRules.h"
-
-Covenant* Game::getPlayerCovenant(int slot) const
-{
-    const Entity* player = getPlayer(slot);
-    return player ? player->getCovenant() : nullptr;
-}
-
-bool Game::isCovenantInUse(const Covenant* covenant) const
-{
-    if (!covenant)
-        return false;
-    for (Entity* entity : players) {
-        const Player* player = Player::cast(entity);
-        if (player && player->getActionMode() == ActionMode::Covenant && player->getActionCovenant() == covenant->index)
-            return true;
-    }
-    return false;
-}
-
-void Game::announceLifestoneDanger(int index, float healthFraction)
-{
-    Covenant* covenant = getCovenant(index);
-    GameRules* rules = GameRules::instance();
-    if (!covenant || covenant->destroyed || healthFraction >= 0.5f)
-        return;
-    const char* key = healthFraction < 0.25f ? "CovenantsLifestoneInDanger" : "CovenantsLifestoneIsThreatened";
-    broadcastMessage(rules->getCovenantNameText(covenant) + " " + LocSystem::buildKey(key), 3, true);
-}
 
 void Game::considerBanishment(Entity* npc, bool decideNow)
 {

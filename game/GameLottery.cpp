@@ -245,8 +245,8 @@ void Game::spawnAmbientCreature()
     // Where no player stands in reach of a creature the tick draws nothing,
     // so a world without them keeps its random sequence.
     bool anyChance = false;
-    for (const Entity* present : players)
-        anyChance = anyChance || (present && ambientCreatureChance(*this, present->position.level) > 0.0f);
+    for (const Entity* someone : players)
+        anyChance = anyChance || (someone && ambientCreatureChance(*this, someone->position.level) > 0.0f);
     if (!anyChance)
         return;
     Entity* player = getRandomPlayer();

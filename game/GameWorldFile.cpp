@@ -81,10 +81,8 @@ constexpr int maxLevelOffset = 100;
 // A few dropped names are logged one by one, the rest counted.
 constexpr int namedDrops = 8;
 
-const char* const worldFolder = "chars";
 // The adventure a file that names none of this program's is read as.
 const char* const defaultAdventure = "World";
-const char* const worldExtension = "wld";
 
 // Whether count records of at least minBytes each can still be in the stream;
 // marks the stream broken when not.
@@ -471,23 +469,6 @@ void refuse(const String& fileName)
     logError("Save game is either corrupt or from a newer version than the game: %s\n", fileName.c_str());
 }
 
-}
-
-String Game::getWorldFileName(const String& name)
-{
-    // The user's name becomes a file name. A name holding a separator, a dot
-    // or another character a path gives meaning to is refused rather than
-    // cleaned: cleaned, "Tam/sin" would be "Tamsin" and save over that
-    // player's world. A control character is refused as well.
-    if (!FileSystem::isCleanFileName(name))
-        return String();
-    for (char c : name)
-        if (static_cast<unsigned char>(c) < 32)
-            return String();
-    const String path = FileSystem::makeFileName(worldFolder, name, worldExtension, true);
-    const size_t prefix = String(worldFolder).size() + 1;
-    const size_t suffix = String(worldExtension).size() + 1;
-    return path.size() > prefix + suffix ? path : String();
 }
 
 // ---------------------------------------------------------------- saving

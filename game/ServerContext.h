@@ -7,6 +7,7 @@
 
 #include "covenants/CovenantRegistry.h"
 #include "game/BehaviorStacks.h"
+#include "game/Diplomacy.h"
 #include "game/Earthquakes.h"
 #include "game/EntityTable.h"
 #include "game/EventQueue.h"
@@ -21,6 +22,7 @@
 #include "game/SpatialIndex.h"
 #include "game/TownLife.h"
 #include "game/WaitingSystems.h"
+#include "game/WorldRequests.h"
 #include "game/WorldTuning.h"
 
 class Entity;
@@ -33,7 +35,8 @@ struct ServerContext {
                   ServerMessages& messages, CovenantRegistry& covenants, SpatialIndex& spatial, WorldTuning& tuning,
                   QuestNotices& quests, const PresentPlayers& players, Weather& weather, TownLife& town,
                   Passages& passages, Earthquakes& earthquakes, const BehaviorStacks& behaviors,
-                  TownChatsStandIn& townChats, QuestBoard& questBoard, QuestHost& questHost)
+                  TownChatsStandIn& townChats, QuestBoard& questBoard, QuestHost& questHost,
+                  Diplomacy& diplomacy, WorldRequests& requests)
         : entities(entities),
           events(events),
           clock(clock),
@@ -51,6 +54,8 @@ struct ServerContext {
           townChats(townChats),
           questBoard(questBoard),
           questHost(questHost),
+          diplomacy(diplomacy),
+          requests(requests),
           owner(owner)
     {
     }
@@ -82,6 +87,12 @@ struct ServerContext {
     // town, the covenants and the adventure.
     QuestBoard& questBoard;
     QuestHost& questHost;
+
+    // Between the covenants (treaties, raids, news, the players' covenants),
+    // and what the covenants and the spawn system still ask of the Game's own
+    // work (the quests, the town's people, passages and earthquakes).
+    Diplomacy& diplomacy;
+    WorldRequests& requests;
 
     // An entity joins the world: a numbered slot, the grids, the players'
     // list; -1 when the table is full (a purge first when allowed).

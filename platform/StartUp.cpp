@@ -24,8 +24,9 @@
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "foundation/VirtualKeySystem.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "game/ServerServices.h"
+#include "game/WorldFileName.h"
 #include "net/GameServer.h"
 #include "net/MasterServerClient.h"
 #include "net/NetworkSystem.h"
@@ -399,13 +400,13 @@ void commandTryAutoStart(const Array<String>&)
 {
     // Only a running multiplayer server auto-starts its world.
     GameServer* server = GameServer::instance();
-    Game* game = Game::instance();
+    ServerContext* running = ServerContext::running();
     UserVarSystemBase* v = vars();
-    if (!server || !game || !v || !server->isRunning() || !server->isMultiplayer() || !v->getBool("autoStartServer"))
+    if (!server || !running || !v || !server->isRunning() || !server->isMultiplayer() || !v->getBool("autoStartServer"))
         return;
     // The monsters match the joined players, the host in the first slot left out.
     int lowest = 0, average = 0, highest = 0;
-    game->getPlayerLevels(&lowest, &average, &highest, game->getPlayer(0));
+    running->players.levels(&lowest, &average, &highest, running->players.get(0));
     const int level = v->getBool("autoStartServerUseMin")   ? lowest
                       : v->getBool("autoStartServerUseMax") ? highest
                                                             : average;
@@ -533,7 +534,7 @@ void saveRunningGame()
 
 bool hasSavedWorld(const String& name)
 {
-    const String fileName = Game::getWorldFileName(name);
+    const String fileName = worldFileName(name);
     FileSystem* files = FileSystem::instance();
     return !fileName.empty() && files && files->fileExists(fileName, DirWritableUser);
 }

@@ -10,7 +10,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/KeyTable.h"
 #include "world/spawn/SpawnSystem.h"
 
@@ -175,11 +175,11 @@ void Hazard::onDeath(Entity* source)
     if (!carrier)
         return;
     spawn(onDeathSpawn, source);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     if (!onDeathSpawnEffect.empty())
-        game->spawnTemporaryEntity(onDeathSpawnEffect, carrier->getPosition(), deathEffectSeconds);
+        server->spawnTemporaryEntity(onDeathSpawnEffect, carrier->getPosition(), deathEffectSeconds);
     if (onDeathEarthquake > 0.0f)
-        game->startEarthquake(carrier->getPosition(), onDeathEarthquake);
+        server->requests.startEarthquake(carrier->getPosition(), onDeathEarthquake);
 }
 
 void Hazard::onDelete()

@@ -5,14 +5,14 @@
 #include <array>
 #include <cmath>
 
+#include "entities/Sentient.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/DebugSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
-#include "entities/Sentient.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "rules/GameRules.h"
@@ -43,7 +43,7 @@ int spawnLevels::floorBounded(float value)
 
 // ---- SpawnList ----
 
-void SpawnList::add(DatabaseEntry* entry, float chance, int minLevel, int maxLevel)
+void SpawnList::add(DatabaseEntry* entry, float chance, int minLevel, int highestLevel)
 {
     // One bad weight would poison every total it joins: that entry is left out.
     if (!std::isfinite(chance) || chance < 0.0f) {
@@ -54,7 +54,7 @@ void SpawnList::add(DatabaseEntry* entry, float chance, int minLevel, int maxLev
     SpawnInfo* info = new SpawnInfo;
     info->entry = entry;
     info->spawnChance = chance;
-    info->maxLevel = std::clamp(maxLevel, 1, SpawnList::maxLevel);
+    info->maxLevel = std::clamp(highestLevel, 1, SpawnList::maxLevel);
     info->minLevel = std::clamp(minLevel, 1, info->maxLevel);
     for (int level = info->minLevel; level <= info->maxLevel; ++level)
         totals[level] += chance;
@@ -105,38 +105,38 @@ float SpawnContext::getMonsterChance(int level, MonsterRarity rarity, bool night
 
 bool SpawnContext::isNight() const
 {
-    const Game* game = Game::instance();
-    return game->isNight();
+    const ServerContext* server = ServerContext::running();
+    return server->clock.isNight();
 }
 
 int SpawnContext::getNumPlayers() const
 {
-    const Game* game = Game::instance();
-    return game->getNumPlayers();
+    const ServerContext* server = ServerContext::running();
+    return server->players.count();
 }
 
 float SpawnContext::getModifiedNumber(ModifiedNumberType type, float value) const
 {
-    const Game* game = Game::instance();
-    return game->getModifiedNumber(type, value);
+    const ServerContext* server = ServerContext::running();
+    return server->tuning.getModifiedNumber(type, value);
 }
 
 float SpawnContext::getQuestRarityMult(int level, const MonsterType* type) const
 {
-    Game* game = Game::instance();
-    return game->getQuestRarityMult(level, type);
+    ServerContext* server = ServerContext::running();
+    return server->requests.getQuestRarityMult(level, type);
 }
 
 bool SpawnContext::isMonsterTypeInQuest(const MonsterType* type) const
 {
-    const Game* game = Game::instance();
-    return type == nullptr || game->isQuestMonsterType(type);
+    const ServerContext* server = ServerContext::running();
+    return type == nullptr || server->requests.isQuestMonsterType(type);
 }
 
 void SpawnContext::handleSpawnedMonster(SpawnedMonster* monster, MonsterType* requested)
 {
-    Game* game = Game::instance();
-    game->handleSpawnedMonster(SpawnedMonster::actorOf(monster), requested);
+    ServerContext* server = ServerContext::running();
+    server->requests.handleSpawnedMonster(SpawnedMonster::actorOf(monster), requested);
 }
 
 int SpawnContext::getMinLevelDifficulty() const

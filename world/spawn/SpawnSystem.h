@@ -47,7 +47,7 @@ public:
     SpawnList(const SpawnList&) = delete;
     SpawnList& operator=(const SpawnList&) = delete;
 
-    void add(DatabaseEntry* entry, float chance, int minLevel, int maxLevel);
+    void add(DatabaseEntry* entry, float chance, int minLevel, int highestLevel);
     // The entry picked at the level (clamped into [1, 105]); null when none.
     SpawnInfo* pick(int level) const;
     float getTotal(int level) const;

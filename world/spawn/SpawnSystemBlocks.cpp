@@ -6,7 +6,6 @@
 
 #include "foundation/Database.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
@@ -81,14 +80,14 @@ bool SpawnContext::isGateNear(const Position& centre, float radius) const
 
 bool SpawnContext::isEntityTableFull() const
 {
-    const Game* game = Game::instance();
-    return game->isEntityTableFull();
+    const ServerContext* server = ServerContext::running();
+    return server->entities.isFull();
 }
 
 void SpawnContext::markSpecialRoomBlock(int level, int block)
 {
-    Game* game = Game::instance();
-    game->markSpecialRoomBlock(level, block);
+    ServerContext* server = ServerContext::running();
+    server->requests.markSpecialRoomBlock(level, block);
 }
 
 MonsterType* SpawnContext::getRandomMonsterType(int level, int& difficulty) const
@@ -144,10 +143,10 @@ bool SpawnContext::hasRoomFromSameArchetype(const SpawnedMonster* monster, const
 
 bool SpawnContext::createQuest(const String& entryName, int level)
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
-    return entry && game->createQuest(entry, nullptr, level, false, false) != nullptr;
+    return entry && server->requests.createQuest(entry, nullptr, level, false, false) != nullptr;
 }
 
 Position SpawnContext::getRandomOpenPosition(int level) const
@@ -220,7 +219,8 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
         level, block, forceMonsters, context->getModifiedNumber(ModifiedNumberType::Monsters, 1.0f));
     const int chests =
         context->rollChestCount(level, block, context->getModifiedNumber(ModifiedNumberType::Chests, 1.0f));
-    const int traps = context->rollTrapCount(level, context->getModifiedNumber(ModifiedNumberType::GroundTraps, 1.0f));
+    const int trapCount = context->rollTrapCount(level,
+                                                 context->getModifiedNumber(ModifiedNumberType::GroundTraps, 1.0f));
     const int objects = context->rollObjectCount(level, context->getModifiedNumber(ModifiedNumberType::Objects, 1.0f));
     const int difficulty = context->getLevelDifficulty(level);
     DatabaseEntry* room = nullptr;
@@ -261,7 +261,7 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
             spawnLevelMonster(getRandomPositionInBlock(corner, false), MonsterRarity::Normal, MonsterRarity::Boss)));
     for (int i = 0; i < chests && hasRoom(); ++i)
         finish(context->spawnChestAt(getRandomPositionInBlock(corner, false)));
-    for (int i = 0; i < traps && hasRoom(); ++i)
+    for (int i = 0; i < trapCount && hasRoom(); ++i)
         finish(context->spawnTrap(getRandomPositionInBlock(corner, false), -1));
     for (int i = 0; i < objects && hasRoom(); ++i)
         finish(context->spawnRandomObject(getRandomPositionInBlock(corner, false)));

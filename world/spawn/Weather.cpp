@@ -14,8 +14,9 @@
 #include "foundation/LocSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/DamageList.h"
+#include "rules/GameBase.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
 #include "rules/MonsterType.h"
@@ -89,14 +90,14 @@ bool chanceHolds(float chance) { return chance > 0.0f && chance > Random::getFlo
 // (the world's own fixtures drive it so), so the game may be absent here.
 float modified(ModifiedNumberType type, float value)
 {
-    const Game* game = Game::instance();
-    return game ? game->getModifiedNumber(type, value) : value;
+    const ServerContext* server = ServerContext::running();
+    return server ? server->tuning.getModifiedNumber(type, value) : value;
 }
 
 bool isWinter()
 {
-    const Game* game = Game::instance();
-    return game && game->isWinter();
+    const ServerContext* server = ServerContext::running();
+    return server && server->shared().isWinter();
 }
 
 // A point within radius of the centre, y drawn first, clamped into its
@@ -452,8 +453,8 @@ void Weather::read(PackedData& stream, int version)
 
 void Weather::applyWind(const Position& place, float distance, float power) const
 {
-    if (Game* game = Game::instance())
-        game->extinguishTorches(place, distance, power);
+    if (ServerContext* server = ServerContext::running())
+        server->requests.extinguishTorches(place, distance, power);
 }
 
 // ---------------------------------------------------------------- strikes
@@ -470,20 +471,20 @@ void Weather::tryLightning(const Position& centre, float intensity, float radius
     Position target;
     if (!spotNear(source, lightningSpread, target))
         return;
-    Game* game = Game::instance();
-    if (!game)
+    ServerContext* server = ServerContext::running();
+    if (!server)
         return;
-    const Entity* player = game->getClosestPlayer(target);
+    const Entity* player = server->players.closest(target);
     if (!player || player->getPosition().getDistanceTo(target) > lightningPlayerRange || isHouseSpot(target))
         return;
 
-    auto makeEnd = [game](const String& model, const Position& place) -> Entity* {
+    auto makeEnd = [server](const String& model, const Position& place) -> Entity* {
         auto* entity = new Entity;
         entity->setModel(model);
         entity->setPosition(place);
         entity->flags |= EntityFlags::HideModel;
         entity->solid = false;
-        if (game->addEntity(entity, false, true) == -1) {
+        if (server->addEntity(entity, false, true) == -1) {
             delete entity;
             return nullptr;
         }
@@ -499,12 +500,12 @@ void Weather::tryLightning(const Position& centre, float intensity, float radius
     if (!bottom)
         return;
     bottom->setLight(Color(1.0f, 1.0f, 1.0f), lightningLightFalloff);
-    game->spawnTemporaryEntity("Models/Effects/lightningBoltExplosionWeather.mdl", target, lightningExplosionSeconds);
+    server->spawnTemporaryEntity("Models/Effects/lightningBoltExplosionWeather.mdl", target, lightningExplosionSeconds);
     const DamageList none;
     Projectile::spawn("ProjWeatherLightningBolt", none, false, false, top, bottom, source, nullptr, 0, 0.0f, none,
                       nullptr, 0.0f, false);
     Array<Entity*> near;
-    game->getEntitiesInRadius(target, lightningNoticeRange, false, near);
+    server->spatial.getEntitiesInRadius(target, lightningNoticeRange, false, near);
     for (Entity* e : near)
         e->nearbyLightningStrike();
     const World* world = World::instance();
@@ -525,19 +526,19 @@ void Weather::tryTornado(const Position& centre, float intensity, float radius) 
     Position spot;
     if (!spotNear(centre, radius, spot) || isHouseSpot(spot))
         return;
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     GameRules* rules = GameRules::instance();
     MonsterType* type = rules ? rules->findMonsterType("MonsterTornado") : nullptr;
-    if (!game || !game->getPlayer(0) || !type)
+    if (!server || !server->players.get(0) || !type)
         return;
     const World* world = World::instance();
     Actor* tornado = Actor::create(type, world ? world->getLevelDifficulty(spot.level) : 1, false);
     if (!tornado)
         return;
     Position place = spot;
-    game->findFreePosition(spot, rules->levelGridWidth, place, tornado, false, true, true, tornadoPlaceMask);
+    server->spatial.findFreePosition(spot, rules->levelGridWidth, place, tornado, false, true, true, tornadoPlaceMask);
     tornado->setPosition(place);
-    if (game->addEntity(tornado, false, true) == -1) {
+    if (server->addEntity(tornado, false, true) == -1) {
         delete tornado;
         return;
     }
@@ -550,11 +551,11 @@ void Weather::tryTornado(const Position& centre, float intensity, float radius) 
     Projectile* wind = Projectile::spawn("ProjTornadoNatural", damage, false, false, tornado, nullptr, spot, nullptr,
                                          0, 0.0f, none, nullptr, 0.0f, false);
     if (!wind) {
-        game->removeEntity(tornado, false);
+        server->removeEntity(tornado, false);
         return;
     }
     wind->restartLife(settings.TornadoTime);
-    game->broadcastMessage(LocSystem::buildKey("TornadoWarning"), tornadoMessageType, false);
+    server->messages.broadcastMessage(LocSystem::buildKey("TornadoWarning"), tornadoMessageType, false);
 }
 
 void Weather::tryPuddle(const Position& centre, float intensity, float radius) const
@@ -565,10 +566,10 @@ void Weather::tryPuddle(const Position& centre, float intensity, float radius) c
     if (!spotNear(centre, radius, spot) || isHouseSpot(spot))
         return;
     SpawnSystem* spawner = SpawnSystem::instance();
-    Game* game = Game::instance();
-    if (!spawner || !game)
+    ServerContext* server = ServerContext::running();
+    if (!spawner || !server)
         return;
     Entity* puddle = spawner->spawnObject(isWinter() ? "TrapIce" : "TrapWater", spot, true);
     if (puddle && puddle->getPosition().getDistanceTo(spot) > puddleMaxShift)
-        game->removeEntity(puddle, false);
+        server->removeEntity(puddle, false);
 }

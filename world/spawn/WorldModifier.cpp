@@ -7,7 +7,8 @@
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
+#include "rules/GameBase.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
 #include "rules/MonsterArchetype.h"
@@ -315,11 +316,11 @@ void WorldModifier::changeObjectChances(bool add)
 
 void WorldModifier::apply()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     for (int i = 0; i < questTypes.count() && i < questExtraChances.count(); ++i)
-        game->addQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
+        server->requests.addQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
     for (int i = 0; i < eventTypes.count() && i < eventExtraChances.count(); ++i)
-        game->addQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
+        server->requests.addQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
     if (SpawnSystem* spawn = SpawnSystem::instance()) {
         Database* database = Database::instance();
         for (int i = 0; i < enhancementTypes.count(); ++i) {
@@ -331,26 +332,26 @@ void WorldModifier::apply()
     changeMonsterChances(true);
     changeObjectChances(true);
     if (changesPrice(foodPriceMult))
-        game->FoodPriceMult *= foodPriceMult;
+        server->shared().FoodPriceMult *= foodPriceMult;
     if (changesPrice(drinkPriceMult))
-        game->DrinkPriceMult *= drinkPriceMult;
+        server->shared().DrinkPriceMult *= drinkPriceMult;
     if (changesPrice(itemPriceMult))
-        game->ItemPriceMult *= itemPriceMult;
+        server->shared().ItemPriceMult *= itemPriceMult;
 }
 
 void WorldModifier::remove()
 {
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     for (int i = 0; i < questTypes.count() && i < questExtraChances.count(); ++i)
-        game->removeQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
+        server->requests.removeQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
     for (int i = 0; i < eventTypes.count() && i < eventExtraChances.count(); ++i)
-        game->removeQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
+        server->requests.removeQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
     changeMonsterChances(false);
     changeObjectChances(false);
     if (changesPrice(foodPriceMult))
-        game->FoodPriceMult /= foodPriceMult;
+        server->shared().FoodPriceMult /= foodPriceMult;
     if (changesPrice(drinkPriceMult))
-        game->DrinkPriceMult /= drinkPriceMult;
+        server->shared().DrinkPriceMult /= drinkPriceMult;
     if (changesPrice(itemPriceMult))
-        game->ItemPriceMult /= itemPriceMult;
+        server->shared().ItemPriceMult /= itemPriceMult;
 }

@@ -2,15 +2,22 @@
 // third covenants drawn in by their pacts, the news to the players and the
 // sounds. The covenants' own reactions are theirs (covenants/Covenant.h).
 
+#include "game/Diplomacy.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
 #include "covenants/Covenant.h"
+#include "covenants/CovenantRegistry.h"
+#include "covenants/TradeOffer.h"
 #include "entities/Entity.h"
+#include "entities/Player.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
+#include "game/GameClock.h"
+#include "game/ServerMessages.h"
 #include "rules/GameRules.h"
 
 namespace {
@@ -53,24 +60,42 @@ int nextIndexIn(uint32_t bits, int from)
 
 }  // namespace
 
-bool Game::isPlayerCovenant(const Covenant* covenant) const
+Covenant* Diplomacy::playerCovenant(int slot) const
+{
+    const Entity* player = slot >= 0 && slot < players.count() ? players[size_t(slot)] : nullptr;
+    return player ? player->getCovenant() : nullptr;
+}
+
+bool Diplomacy::isCovenantInUse(const Covenant* covenant) const
+{
+    if (!covenant)
+        return false;
+    for (Entity* entity : players) {
+        const Player* player = Player::cast(entity);
+        if (player && player->getActionMode() == ActionMode::Covenant && player->getActionCovenant() == covenant->index)
+            return true;
+    }
+    return false;
+}
+
+bool Diplomacy::isPlayerCovenant(const Covenant* covenant) const
 {
     if (!covenant)
         return false;
     for (int slot = 0; slot < players.count(); ++slot)
-        if (getPlayerCovenant(slot) == covenant)
+        if (playerCovenant(slot) == covenant)
             return true;
     return false;
 }
 
-void Game::setTreaty(int a, int b, CovenantTreaty treaty, bool forced)
+void Diplomacy::setTreaty(int a, int b, CovenantTreaty treaty, bool forced)
 {
     Covenant* first = covenants.get(a);
     Covenant* second = covenants.get(b);
     if (!isLive(first) || !isLive(second) || first == second)
         return;
-    if (!adventureBegun && isPlayerCovenant(first))
-        adventureBegun = true;
+    if (!owner.adventureBegun && isPlayerCovenant(first))
+        owner.adventureBegun = true;
     const CovenantTreaty oldAB = first->getTreaty(b);
     const CovenantTreaty oldBA = second->getTreaty(a);
     // A war where either side already raids the other is that raid.
@@ -89,13 +114,14 @@ void Game::setTreaty(int a, int b, CovenantTreaty treaty, bool forced)
         switch (treaty) {
         case CovenantTreaty::Peace:
             if (isPact(oldAB))
-                broadcastMessage(LocSystem::buildKey("XCancelledTreatyWithY", "%s %s %s", nameOf(first).c_str(),
-                                                     treatyText(oldAB).c_str(), nameOf(second).c_str()),
-                                 3, true);
+                messages.broadcastMessage(LocSystem::buildKey("XCancelledTreatyWithY", "%s %s %s",
+                                                              nameOf(first).c_str(), treatyText(oldAB).c_str(),
+                                                              nameOf(second).c_str()),
+                                          3, true);
             else
-                broadcastMessage(LocSystem::buildKey("XAndYDeclarePeace", "%s %s", nameOf(first).c_str(),
-                                                     nameOf(second).c_str()),
-                                 3, true);
+                messages.broadcastMessage(LocSystem::buildKey("XAndYDeclarePeace", "%s %s", nameOf(first).c_str(),
+                                                              nameOf(second).c_str()),
+                                          3, true);
             break;
         case CovenantTreaty::War:
             announceCovenantNews(LocSystem::buildKey("XDeclaresWarOnY", "%s %s %s", nameOf(first).c_str(),
@@ -105,14 +131,15 @@ void Game::setTreaty(int a, int b, CovenantTreaty treaty, bool forced)
             break;
         case CovenantTreaty::NonAggressionPact:
         case CovenantTreaty::MutualProtectionPact:
-            broadcastMessage(LocSystem::buildKey("XAndYHaveSignedZTreaty", "%s %s %s", nameOf(first).c_str(),
-                                                 nameOf(second).c_str(), treatyText(treaty).c_str()),
-                             3, true);
+            messages.broadcastMessage(LocSystem::buildKey("XAndYHaveSignedZTreaty", "%s %s %s", nameOf(first).c_str(),
+                                                          nameOf(second).c_str(), treatyText(treaty).c_str()),
+                                      3, true);
             break;
         case CovenantTreaty::Alliance:
-            broadcastMessage(LocSystem::buildKey("XAndYHaveForgedAnAlliance", "%s %s %s", nameOf(first).c_str(),
-                                                 nameOf(second).c_str(), treatyText(treaty).c_str()),
-                             3, true);
+            messages.broadcastMessage(LocSystem::buildKey("XAndYHaveForgedAnAlliance", "%s %s %s",
+                                                          nameOf(first).c_str(), nameOf(second).c_str(),
+                                                          treatyText(treaty).c_str()),
+                                      3, true);
             break;
         default:
             break;
@@ -129,7 +156,7 @@ void Game::setTreaty(int a, int b, CovenantTreaty treaty, bool forced)
         applyAllianceConsequences(first, second);
 }
 
-void Game::applyWarConsequences(Covenant* a, Covenant* b)
+void Diplomacy::applyWarConsequences(Covenant* a, Covenant* b)
 {
     if (!a || !b)
         return;
@@ -158,7 +185,7 @@ void Game::applyWarConsequences(Covenant* a, Covenant* b)
         if (!protects && !allied)
             continue;
         setTreaty(i, a->index, CovenantTreaty::War, true);
-        if (getPlayerCovenant(0))
+        if (playerCovenant(0))
             announceCovenantNews(LocSystem::buildKey("DeclareWarHonorTreaty", "%s %s %s %s %s", nameOf(third).c_str(),
                                                      treatyText(withVictim).c_str(), nameOf(b).c_str(),
                                                      treatyText(CovenantTreaty::War).c_str(), nameOf(a).c_str()),
@@ -176,7 +203,7 @@ void Game::applyWarConsequences(Covenant* a, Covenant* b)
             isHostile(b->getTreaty(i)))
             continue;
         setTreaty(i, b->index, CovenantTreaty::War, true);
-        if (getPlayerCovenant(0))
+        if (playerCovenant(0))
             announceCovenantNews(LocSystem::buildKey("DeclareWarHonorTreaty", "%s %s %s %s %s", nameOf(third).c_str(),
                                                      treatyText(CovenantTreaty::Alliance).c_str(), nameOf(a).c_str(),
                                                      treatyText(CovenantTreaty::War).c_str(), nameOf(b).c_str()),
@@ -186,7 +213,7 @@ void Game::applyWarConsequences(Covenant* a, Covenant* b)
         playSoundForAllPlayers("Sounds/declaredWar.ogg", 0, 0);
 }
 
-void Game::applyAllianceConsequences(Covenant* a, Covenant* b)
+void Diplomacy::applyAllianceConsequences(Covenant* a, Covenant* b)
 {
     if (!a || !b)
         return;
@@ -201,7 +228,7 @@ void Game::applyAllianceConsequences(Covenant* a, Covenant* b)
     }
 }
 
-void Game::applyProtectionPactConsequences(Covenant* a, Covenant* b)
+void Diplomacy::applyProtectionPactConsequences(Covenant* a, Covenant* b)
 {
     if (!a || !b)
         return;
@@ -219,7 +246,7 @@ void Game::applyProtectionPactConsequences(Covenant* a, Covenant* b)
     }
 }
 
-void Game::endHostilities(Covenant* a, Covenant* b)
+void Diplomacy::endHostilities(Covenant* a, Covenant* b)
 {
     if (!a || !b)
         return;
@@ -227,7 +254,7 @@ void Game::endHostilities(Covenant* a, Covenant* b)
     b->forgetEnemyCovenant(a);
 }
 
-void Game::setTradeRoute(int a, int b, TradeRoute route, bool silent)
+void Diplomacy::setTradeRoute(int a, int b, TradeRoute route, bool silent)
 {
     Covenant* first = covenants.get(a);
     Covenant* second = covenants.get(b);
@@ -240,7 +267,7 @@ void Game::setTradeRoute(int a, int b, TradeRoute route, bool silent)
     const bool cancelled = route == TradeRoute::None && (oldAB != TradeRoute::None || oldBA != TradeRoute::None);
     if (cancelled)
         notifyTradeRouteCancelled(a, b, oldAB);
-    if (silent || !getPlayerCovenant(0))
+    if (silent || !playerCovenant(0))
         return;
     GameRules* rules = GameRules::instance();
     if (cancelled)
@@ -253,10 +280,10 @@ void Game::setTradeRoute(int a, int b, TradeRoute route, bool silent)
                              0, first);
 }
 
-void Game::announceCovenantNews(const String& text, int kind, Covenant* about)
+void Diplomacy::announceCovenantNews(const String& text, int kind, Covenant* about)
 {
     // Whether news concerns the player is judged by the first slot's covenant.
-    Covenant* reference = getPlayerCovenant(0);
+    Covenant* reference = playerCovenant(0);
     if (!reference)
         return;
     if (kind == 0)
@@ -266,25 +293,35 @@ void Game::announceCovenantNews(const String& text, int kind, Covenant* about)
                                         about->getTreaty(reference->index) == CovenantTreaty::Alliance);
         kind = about == reference || shielded ? 2 : 3;
     }
-    broadcastMessage(text, kind, true);
+    messages.broadcastMessage(text, kind, true);
 }
 
-void Game::playSoundForAllPlayers(const String& name, int first, int second)
+void Diplomacy::announceLifestoneDanger(int index, float healthFraction)
+{
+    Covenant* covenant = covenants.get(index);
+    GameRules* rules = GameRules::instance();
+    if (!covenant || covenant->destroyed || healthFraction >= 0.5f)
+        return;
+    const char* key = healthFraction < 0.25f ? "CovenantsLifestoneInDanger" : "CovenantsLifestoneIsThreatened";
+    messages.broadcastMessage(rules->getCovenantNameText(covenant) + " " + LocSystem::buildKey(key), 3, true);
+}
+
+void Diplomacy::playSoundForAllPlayers(const String& name, int first, int second)
 {
     (void)second;
     for (Entity* player : players)
         if (player)
-            playSound(name, player->entityNumber, player->position, 0.0f, first, player);
+            messages.playSound(name, player->entityNumber, player->position, 0.0f, first, player);
 }
 
-void Game::notifyTreatyCancelled(int a, int b, CovenantTreaty old)
+void Diplomacy::notifyTreatyCancelled(int a, int b, CovenantTreaty old)
 {
     for (Covenant* covenant : covenants.all())
         if (isLive(covenant))
             covenant->treatyCancelledBy(a, b, old);
 }
 
-void Game::notifyTradeRouteCancelled(int a, int b, TradeRoute old)
+void Diplomacy::notifyTradeRouteCancelled(int a, int b, TradeRoute old)
 {
     for (Covenant* covenant : covenants.all())
         if (isLive(covenant))
@@ -293,13 +330,13 @@ void Game::notifyTradeRouteCancelled(int a, int b, TradeRoute old)
 
 // ---------------------------------------------------------------- raids
 
-void Game::startCovenantRaid(int a, int b)
+void Diplomacy::startCovenantRaid(int a, int b)
 {
     Covenant* raider = covenants.get(a);
     Covenant* target = covenants.get(b);
     if (!raider || !target || raider == target)
         return;
-    if (getPlayerCovenant(0))
+    if (playerCovenant(0))
         announceCovenantNews(
             LocSystem::buildKey("XIsRaidingY", "%s %s", nameOf(raider).c_str(), nameOf(target).c_str()), 1, target);
     target->raidStartedBy(a);
@@ -307,7 +344,7 @@ void Game::startCovenantRaid(int a, int b)
     playSoundForAllPlayers("Sounds/startedRaid.ogg", 0, 0);
 }
 
-void Game::stopCovenantRaid(int a, int b)
+void Diplomacy::stopCovenantRaid(int a, int b)
 {
     Covenant* raider = covenants.get(a);
     Covenant* target = covenants.get(b);
@@ -317,9 +354,9 @@ void Game::stopCovenantRaid(int a, int b)
     if (!isLive(raider) || !isLive(target) || raider->getTreaty(b) != CovenantTreaty::Raid)
         return;
     if (anyPlayer(players))
-        broadcastMessage(LocSystem::buildKey("XHasStoppedRaidingY", "%s %s", nameOf(raider).c_str(),
-                                             nameOf(target).c_str()),
-                         3, true);
+        messages.broadcastMessage(LocSystem::buildKey("XHasStoppedRaidingY", "%s %s", nameOf(raider).c_str(),
+                                                      nameOf(target).c_str()),
+                                  3, true);
     // A raid that was not answered by one leaves the two at war.
     if (target->raidTarget != a)
         setTreaty(a, b, CovenantTreaty::War, true);
@@ -329,13 +366,13 @@ void Game::stopCovenantRaid(int a, int b)
     const char* key = isPlayerCovenant(raider)   ? "CovenantDefendedPlayerRaid"
                       : isPlayerCovenant(target) ? "PlayerDefendedRaid"
                                                  : "CovenantDefendedRaid";
-    queueNpcEventChats(false, key, formatString("%s %s", nameOf(target).c_str(), nameOf(raider).c_str()),
-                       NpcType::None, nullptr);
+    owner.queueNpcEventChats(false, key, formatString("%s %s", nameOf(target).c_str(), nameOf(raider).c_str()),
+                             NpcType::None, nullptr);
 }
 
 // ---------------------------------------------------------------- rumours
 
-void Game::startRumor(Covenant* a, Covenant* b, RumorPlanning planning)
+void Diplomacy::startRumor(Covenant* a, Covenant* b, RumorPlanning planning)
 {
     GameRules* rules = GameRules::instance();
     const int level = int(planning);
@@ -363,7 +400,7 @@ void Game::startRumor(Covenant* a, Covenant* b, RumorPlanning planning)
     int amount = 0;
     if (result.sign != 0) {
         const float share = Random::getFloatRange(rules->RumorMinPercentChange, rules->RumorMaxPercentChange, 0);
-        const float mean = getAverageCovenantStat(CovenantStat::AbsoluteInfluence);
+        const float mean = owner.getAverageCovenantStat(CovenantStat::AbsoluteInfluence);
         amount = std::min(int(std::ceil(mean * share)), b->getInfluence());
         if (amount > 0) {
             CovenantInfluence& parts = b->getInfluenceParts();
@@ -380,7 +417,7 @@ void Game::startRumor(Covenant* a, Covenant* b, RumorPlanning planning)
         b->rumorStartedBy(a);
 }
 
-void Game::announcePeaceRejected(Covenant* offering, Covenant* rejecting, const TradeOffer& offer, bool quiet)
+void Diplomacy::announcePeaceRejected(Covenant* offering, Covenant* rejecting, const TradeOffer& offer, bool quiet)
 {
     if (!offering || !rejecting || quiet || !anyPlayer(players))
         return;
@@ -389,7 +426,7 @@ void Game::announcePeaceRejected(Covenant* offering, Covenant* rejecting, const 
         peace = peace || line.type == TradeType::PeaceTreaty;
     if (!peace)
         return;
-    broadcastMessage(LocSystem::buildKey("XRejectsPeaceTreatyFromY", "%s %s", nameOf(rejecting).c_str(),
-                                         nameOf(offering).c_str()),
-                     3, true);
+    messages.broadcastMessage(LocSystem::buildKey("XRejectsPeaceTreatyFromY", "%s %s", nameOf(rejecting).c_str(),
+                                                  nameOf(offering).c_str()),
+                              3, true);
 }
