@@ -68,7 +68,7 @@ PackedDataObject** ClientData::findSlot(NetworkObjectType type, int index)
     return found != otherObjects.end() ? &found->second : nullptr;
 }
 
-const PackedDataObject* ClientData::findOwnBaseline(NetworkObjectType type, int index) const
+const PackedDataObject* ClientData::findOtherBaseline(NetworkObjectType type, int index) const
 {
     PackedDataObject* const* slot = const_cast<ClientData*>(this)->findSlot(type, index);
     return slot ? *slot : nullptr;
@@ -82,7 +82,7 @@ const PackedDataObject* ClientData::findBaseline(NetworkObjectType type, int ind
     return game->getBaseline(type);
 }
 
-ClientData::SharedCheck& ClientData::sharedCheckFor(int entityNumber)
+ClientData::SharedCheck& ClientData::growSharedChecks(int entityNumber)
 {
     if (sharedChecks.count() <= entityNumber)
         sharedChecks.resize(size_t(entityNumber) + 1);

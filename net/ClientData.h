@@ -93,7 +93,18 @@ public:
     // find answers the stored object, else the game's default of the kind.
     const PackedDataObject* findBaseline(NetworkObjectType type, int index) const;
     // The client's own stored object of the pair; null when it has none.
-    const PackedDataObject* findOwnBaseline(NetworkObjectType type, int index) const;
+    // An entity's object in the table is found inline.
+    const PackedDataObject* findOwnBaseline(NetworkObjectType type, int index) const
+    {
+        if (index >= 0 && index < entityObjects.count()) {
+            const KeptObject& kept = entityObjects[size_t(index)];
+            if (kept.object && kept.type == type)
+                return kept.object;
+            if (otherEntityObjects == 0)
+                return nullptr;
+        }
+        return findOtherBaseline(type, index);
+    }
     // Keeps the object (owned from here; null keeps an empty one) in place of
     // the stored one of the pair.
     void storeBaseline(NetworkObjectType type, int index, PackedDataObject* object);
@@ -147,7 +158,13 @@ public:
         // acknowledgement (PackedDataObject::newestResendStamp).
         int32_t newestStamp = -1;
     };
-    SharedCheck& sharedCheckFor(int entityNumber);
+    // Asked for each entity of every update: the usual case stays inline.
+    SharedCheck& sharedCheckFor(int entityNumber)
+    {
+        if (entityNumber >= 0 && entityNumber < sharedChecks.count())
+            return sharedChecks[size_t(entityNumber)];
+        return growSharedChecks(entityNumber);
+    }
     void forgetSharedCheck(int index);
 
     // The kept entity objects are stamped with the server's update stamps
@@ -195,6 +212,8 @@ public:
     bool askedForWorld = false;
 
 private:
+    SharedCheck& growSharedChecks(int entityNumber);
+    const PackedDataObject* findOtherBaseline(NetworkObjectType type, int index) const;
     // The stored place of the pair; null when there is none.
     PackedDataObject** findSlot(NetworkObjectType type, int index);
 

@@ -233,6 +233,17 @@ private:
     // Debug builds: the list asking of every entity, to compare.
     void scanSendList(ClientData* client, Player* player, Array<Entity*>& list);
     Array<uint32_t> farMarks;
+    // What every list of a round asks of each entity, found once a round:
+    // the valid entities in number order with their place and answers.
+    struct SendCandidate {
+        Entity* entity = nullptr;
+        int number = -1;
+        Position place;
+        const Entity* only = nullptr;
+        bool fromAfar = false;
+        bool lowBandOptional = false;
+    };
+    Array<SendCandidate> sendCandidates;
     uint32_t farRoundStamp = 0;
     uint32_t farCandidatesRound = 0;
     Array<uint32_t> viewerMarks;

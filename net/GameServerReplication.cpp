@@ -394,8 +394,7 @@ void GameServer::writeGameStateFor(ClientData* client, Player* player, PackedDat
     float weather[3] = {0.0f, 0.0f, 0.0f};
     {
         Vector2 wind;
-        game->weather.getWeatherAt(player ? player->getPosition() : Position(0, Vector2(0.0f, 0.0f)), weather[0],
-                                   wind);
+        game->weather.getWeatherAt(player ? player->getPosition() : Position(0, Vector2(0.0f, 0.0f)), weather[0], wind);
         weather[1] = wind.x;
         weather[2] = wind.y;
     }
@@ -508,7 +507,7 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
     // Back in view while its removal still waits: the client deletes the
     // replica first in every update that carries the removal, so the record
     // after it is whole (against the default) until the removal is done.
-    const bool removalWaits = client->renewRemoval(number);
+    const bool removalWaits = !client->pendingRemovals.empty() && client->renewRemoval(number);
     const PackedDataObject* kept = removalWaits ? nullptr : client->findOwnBaseline(type, number);
     bool steady = false;
     const PackedDataObject* common = packed && !removalWaits ? findCommonRecord(entity, player, steady) : nullptr;
@@ -778,19 +777,29 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
     const float sendY = rules->EntitySendDistY;
     const Position& place = player->position;
     beginSendList(list);
-    for (int number = 0; number < Game::maxEntities; ++number) {
-        Entity* entity = game->getEntity(number);
-        if (!entity)
-            continue;
+    if (filtered) {
+        // What isEntityInView asks, with the round's answers for each entity.
         // Out of the view box, only an entity that may be seen from afar can
         // be in view: the rest are passed over without asking.
-        if (filtered && farMarks[size_t(number)] != farRoundStamp && viewerMarks[size_t(number)] != viewerStamp) {
-            const Vector2 d = offsetFromViewer(entity->position, place);
-            if (!(-sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY))
+        const bool lowBand = client && client->lowBandwidth && !client->isLocal();
+        for (const SendCandidate& candidate : sendCandidates) {
+            const int number = candidate.number;
+            const Vector2 d = offsetFromViewer(candidate.place, place);
+            const bool inBox = -sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY;
+            if (!inBox && !candidate.fromAfar && viewerMarks[size_t(number)] != viewerStamp)
                 continue;
+            if (candidate.only && candidate.only != player)
+                continue;
+            if (inBox ? !(lowBand && candidate.lowBandOptional)
+                      : candidate.entity->isNetworkRelevantTo(player) || player->isAlwaysRelevant(candidate.entity))
+                addEntityToSendList(candidate.entity, list);
         }
-        if (isEntityInView(client, player, entity))
-            addEntityToSendList(entity, list);
+    } else {
+        for (int number = 0; number < Game::maxEntities; ++number) {
+            Entity* entity = game->getEntity(number);
+            if (entity && isEntityInView(client, player, entity))
+                addEntityToSendList(entity, list);
+        }
     }
     markedList = nullptr;
 #ifndef NDEBUG
@@ -870,9 +879,19 @@ bool GameServer::markFarCandidates(Player* player)
                 mark = 0;
             farRoundStamp = 1;
         }
-        for (int number = 0; number < Game::maxEntities; ++number)
-            if (Entity* entity = game->getEntity(number); entity && maySendFromAfar(entity))
+        sendCandidates.clear();
+        for (int number = 0; number < Game::maxEntities; ++number) {
+            Entity* entity = game->getEntity(number);
+            if (!entity)
+                continue;
+            const bool fromAfar = maySendFromAfar(entity);
+            if (fromAfar)
                 farMarks[size_t(number)] = farRoundStamp;
+            // An entity that is not valid is in no list.
+            if (entity->isValidEntity())
+                sendCandidates.push_back({entity, number, entity->position, entity->getSpecificPlayer(), fromAfar,
+                                          entity->isLowBandOptional()});
+        }
     }
     if (++viewerStamp == 0) {
         for (uint32_t& mark : viewerMarks)
