@@ -77,6 +77,16 @@ void PackedDataObject::freePool()
     }
 }
 
+void PackedDataObject::dropHolder(const PackedDataObject* object)
+{
+    if (!object)
+        return;
+    if (object->extraHolders_ > 0)
+        --object->extraHolders_;
+    else
+        delete object;
+}
+
 int PackedDataObject::pooledCount() { return int(freeList().size()); }
 
 void PackedDataObject::reset()
@@ -597,6 +607,17 @@ bool PackedDataObject::hasPendingResends(int32_t acknowledged) const
         if (child->hasPendingResends(acknowledged))
             return true;
     return false;
+}
+
+int32_t PackedDataObject::newestResendStamp() const
+{
+    int32_t newest = -1;
+    for (const PackedDataParm& parm : parms_)
+        if (parm.resend && parm.stamp > newest)
+            newest = parm.stamp;
+    for (const PackedDataObject* child : children_)
+        newest = std::max(newest, child->newestResendStamp());
+    return newest;
 }
 
 bool PackedDataObject::hasSameShapeAs(const PackedDataObject& other) const

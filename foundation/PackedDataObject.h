@@ -70,6 +70,17 @@ public:
 
     void reset();
 
+    // A kept object may be held by several owners at once (clients that were
+    // sent the same values in the same round). The first owner holds it from
+    // its making; each further one adds itself, and dropHolder deletes the
+    // object only when its last holder lets go. A shared object is never
+    // changed or reused: it may only be read.
+    // The count is bookkeeping beside the values: a holder that only reads
+    // the object may add itself.
+    void addHolder() const { ++extraHolders_; }
+    bool isShared() const { return extraHolders_ > 0; }
+    static void dropHolder(const PackedDataObject* object);
+
     // Recording (writing side, and the reading side's copy of what it read).
     void addInt(uint32_t value, int bits, bool isSigned, bool resend);
     void addFloat(float value, bool resend);
@@ -105,6 +116,9 @@ public:
     // Some value here or in a child waits to be sent again: its change went
     // in a message later than acknowledged.
     bool hasPendingResends(int32_t acknowledged) const;
+    // The latest stamp of a value sent again until acknowledged, here or in a
+    // child; -1 when none has one. Past it, no value waits.
+    int32_t newestResendStamp() const;
     // Takes the changes computeChanges found on another object recorded from
     // the same record against a baseline with the same values, where neither
     // baseline has a change waiting for its acknowledgement: the change sets
@@ -227,4 +241,6 @@ private:
     int32_t packetNumber_ = -1;
     int32_t acknowledgedPacketNumber_ = -1;
     bool bisectionFlag_ = true;
+    // Holders beyond the first (see addHolder).
+    mutable int32_t extraHolders_ = 0;
 };

@@ -68,7 +68,7 @@ PackedDataObject** ClientData::findSlot(NetworkObjectType type, int index)
     return found != otherObjects.end() ? &found->second : nullptr;
 }
 
-const PackedDataObject* ClientData::findOwnBaseline(NetworkObjectType type, int index) const
+const PackedDataObject* ClientData::findOtherBaseline(NetworkObjectType type, int index) const
 {
     PackedDataObject* const* slot = const_cast<ClientData*>(this)->findSlot(type, index);
     return slot ? *slot : nullptr;
@@ -82,7 +82,7 @@ const PackedDataObject* ClientData::findBaseline(NetworkObjectType type, int ind
     return game->getBaseline(type);
 }
 
-ClientData::SharedCheck& ClientData::sharedCheckFor(int entityNumber)
+ClientData::SharedCheck& ClientData::growSharedChecks(int entityNumber)
 {
     if (sharedChecks.count() <= entityNumber)
         sharedChecks.resize(size_t(entityNumber) + 1);
@@ -100,6 +100,34 @@ void ClientData::storeBaseline(NetworkObjectType type, int index, PackedDataObje
     delete replaceBaseline(type, index, object);
 }
 
+void ClientData::noteUpdateStamp(int32_t packetNumber, int32_t stamp)
+{
+    if (updateStamps.count() < rememberedStamps) {
+        updateStamps.push_back({packetNumber, stamp});
+        return;
+    }
+    updateStamps[size_t(stampStart)] = {packetNumber, stamp};
+    stampStart = (stampStart + 1) % rememberedStamps;
+}
+
+int32_t ClientData::getAcknowledgedStamp() const
+{
+    // The acknowledgement is nearly always one of the newest packets.
+    const int count = updateStamps.count();
+    for (int i = count - 1; i >= 0; --i) {
+        const auto& [number, stamp] = updateStamps[size_t((stampStart + i) % count)];
+        if (number <= lastAcknowledgement)
+            return stamp;
+    }
+    return -1;
+}
+
+int32_t ClientData::getLastUpdateStamp() const
+{
+    const int count = updateStamps.count();
+    return count == 0 ? -1 : updateStamps[size_t((stampStart + count - 1) % count)].second;
+}
+
 PackedDataObject* ClientData::replaceBaseline(NetworkObjectType type, int index, PackedDataObject* object)
 {
     forgetSharedCheck(index);
@@ -108,6 +136,10 @@ PackedDataObject* ClientData::replaceBaseline(NetworkObjectType type, int index,
     if (PackedDataObject** slot = findSlot(type, index)) {
         PackedDataObject* replaced = *slot;
         *slot = object;
+        if (replaced->isShared()) {
+            PackedDataObject::dropHolder(replaced);
+            return nullptr;
+        }
         return replaced;
     }
     if (isTableNumber(index)) {
@@ -133,7 +165,7 @@ void ClientData::removeBaseline(NetworkObjectType type, int index)
     if (isTableNumber(index) && index < entityObjects.count()) {
         KeptObject& kept = entityObjects[size_t(index)];
         if (kept.object && (anyKind || kept.type == type)) {
-            delete kept.object;
+            PackedDataObject::dropHolder(kept.object);
             kept.object = nullptr;
             --entityObjectCount;
         }
@@ -142,7 +174,7 @@ void ClientData::removeBaseline(NetworkObjectType type, int index)
         if (it->first.second == index && (anyKind || it->first.first == int(type))) {
             if (isTableNumber(index))
                 --otherEntityObjects;
-            delete it->second;
+            PackedDataObject::dropHolder(it->second);
             it = otherObjects.erase(it);
         } else {
             ++it;
@@ -153,11 +185,11 @@ void ClientData::removeBaseline(NetworkObjectType type, int index)
 void ClientData::clearBaselines()
 {
     for (KeptObject& kept : entityObjects)
-        delete kept.object;
+        PackedDataObject::dropHolder(kept.object);
     entityObjects.clear();
     entityObjectCount = 0;
     for (auto& [key, object] : otherObjects)
-        delete object;
+        PackedDataObject::dropHolder(object);
     otherObjects.clear();
     otherEntityObjects = 0;
     sharedChecks.clear();
@@ -202,7 +234,7 @@ void ClientData::pruneEntities(const Array<Entity*>& sendList)
         if (!kept.object || listed(index))
             continue;
         pruned.push_back({int(kept.type), index});
-        delete kept.object;
+        PackedDataObject::dropHolder(kept.object);
         kept.object = nullptr;
         --entityObjectCount;
     }
@@ -215,7 +247,7 @@ void ClientData::pruneEntities(const Array<Entity*>& sendList)
         if (isTableNumber(index))
             --otherEntityObjects;
         pruned.push_back(it->first);
-        delete it->second;
+        PackedDataObject::dropHolder(it->second);
         it = otherObjects.erase(it);
     }
     std::sort(pruned.begin(), pruned.end());

@@ -93,11 +93,23 @@ public:
     // find answers the stored object, else the game's default of the kind.
     const PackedDataObject* findBaseline(NetworkObjectType type, int index) const;
     // The client's own stored object of the pair; null when it has none.
-    const PackedDataObject* findOwnBaseline(NetworkObjectType type, int index) const;
+    // An entity's object in the table is found inline.
+    const PackedDataObject* findOwnBaseline(NetworkObjectType type, int index) const
+    {
+        if (index >= 0 && index < entityObjects.count()) {
+            const KeptObject& kept = entityObjects[size_t(index)];
+            if (kept.object && kept.type == type)
+                return kept.object;
+            if (otherEntityObjects == 0)
+                return nullptr;
+        }
+        return findOtherBaseline(type, index);
+    }
     // Keeps the object (owned from here; null keeps an empty one) in place of
     // the stored one of the pair.
     void storeBaseline(NetworkObjectType type, int index, PackedDataObject* object);
-    // The same, handing the replaced object (null when none) back to the caller.
+    // The same, handing the replaced object back to the caller; null when
+    // there was none or when others still hold it (see PackedDataObject::addHolder).
     PackedDataObject* replaceBaseline(NetworkObjectType type, int index, PackedDataObject* object);
     // Kind Entity matches any stored object of that index (index not -1).
     void removeBaseline(NetworkObjectType type, int index);
@@ -142,9 +154,37 @@ public:
         // can share one encoding of the next record.
         const PackedDataObject* written = nullptr;
         uint64_t recordVersion = 0;
+        // The newest stamp of a value of that object waiting for its
+        // acknowledgement (PackedDataObject::newestResendStamp).
+        int32_t newestStamp = -1;
     };
-    SharedCheck& sharedCheckFor(int entityNumber);
+    // Asked for each entity of every update: the usual case stays inline.
+    SharedCheck& sharedCheckFor(int entityNumber)
+    {
+        if (entityNumber >= 0 && entityNumber < sharedChecks.count())
+            return sharedChecks[size_t(entityNumber)];
+        return growSharedChecks(entityNumber);
+    }
     void forgetSharedCheck(int index);
+
+    // The kept entity objects are stamped with the server's update stamps
+    // rather than this client's packet numbers, so that clients sent the same
+    // values in one round can hold one object. Each update built for the
+    // client notes its packet number with its stamp (stamps grow with the
+    // packet numbers and no two packets share one).
+    void noteUpdateStamp(int32_t packetNumber, int32_t stamp);
+    // The stamp of the newest noted packet the client has acknowledged: a
+    // value stamped later waits for its acknowledgement. -1 when none is
+    // known, so that every stamped value counts as waiting.
+    int32_t getAcknowledgedStamp() const;
+    // The stamp of the last update built for the client; -1 before the first.
+    int32_t getLastUpdateStamp() const;
+    // How many packets' stamps are remembered.
+    static constexpr int rememberedStamps = 512;
+    // The kept game state object last written by the server, with its
+    // newest stamp waiting for an acknowledgement (see SharedCheck).
+    const PackedDataObject* gameStateWritten = nullptr;
+    int32_t gameStateNewest = -1;
 
     NetworkAddress address {};
     SafePtr<Entity> player;
@@ -172,6 +212,8 @@ public:
     bool askedForWorld = false;
 
 private:
+    SharedCheck& growSharedChecks(int entityNumber);
+    const PackedDataObject* findOtherBaseline(NetworkObjectType type, int index) const;
     // The stored place of the pair; null when there is none.
     PackedDataObject** findSlot(NetworkObjectType type, int index);
 
@@ -189,6 +231,10 @@ private:
     std::map<std::pair<int, int>, PackedDataObject*> otherObjects;
     int otherEntityObjects = 0;
     Array<SharedCheck> sharedChecks;
+    // The last rememberedStamps (packet number, stamp) pairs, oldest first
+    // from stampStart, as a ring.
+    Array<std::pair<int32_t, int32_t>> updateStamps;
+    int stampStart = 0;
     // The numbers of the send list being pruned against: marked with the stamp.
     Array<uint32_t> listedMarks;
     uint32_t listedStamp = 0;

@@ -95,6 +95,7 @@ GameServer::GameServer()
 
 GameServer::~GameServer()
 {
+    releaseEncodings();
     disconnect();
     if (NetworkSystem* net = network())
         net->closeSocket(socket, false);

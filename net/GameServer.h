@@ -233,6 +233,17 @@ private:
     // Debug builds: the list asking of every entity, to compare.
     void scanSendList(ClientData* client, Player* player, Array<Entity*>& list);
     Array<uint32_t> farMarks;
+    // What every list of a round asks of each entity, found once a round:
+    // the valid entities in number order with their place and answers.
+    struct SendCandidate {
+        Entity* entity = nullptr;
+        int number = -1;
+        Position place;
+        const Entity* only = nullptr;
+        bool fromAfar = false;
+        bool lowBandOptional = false;
+    };
+    Array<SendCandidate> sendCandidates;
     uint32_t farRoundStamp = 0;
     uint32_t farCandidatesRound = 0;
     Array<uint32_t> viewerMarks;
@@ -266,9 +277,19 @@ private:
         struct Encoding {
             uint32_t round = 0;
             uint64_t keptVersion = 0;
+            // The update stamp the encoding was made at: only clients whose
+            // update has that stamp take it.
+            int32_t stamp = -1;
+            // The newest stamp the object sent took over from its baseline
+            // (see PackedDataObject::newestResendStamp): a client that has
+            // acknowledged that far may hold the object itself.
+            int32_t settled = -1;
+            // The newest such stamp of the object sent itself.
+            int32_t sentNewest = -1;
             bool changed = false;
-            // The object the first client was sent, kept by that client for the round.
-            const PackedDataObject* sent = nullptr;
+            // The object the first client was sent, held by the encoding for
+            // the round (see heldEncodings).
+            PackedDataObject* sent = nullptr;
             std::unique_ptr<PackedData> bits;
             int bitCount = 0;
         };
@@ -281,15 +302,45 @@ private:
     CommonRecord* commonRecordOf(int entityNumber);
     // This round's encoding of the record against kept objects of the
     // version (shared), else a free place to keep one (fresh), else neither.
-    void findEncoding(CommonRecord& record, uint64_t keptVersion, CommonRecord::Encoding*& shared,
+    void findEncoding(CommonRecord& record, uint64_t keptVersion, int32_t stamp, CommonRecord::Encoding*& shared,
                       CommonRecord::Encoding*& fresh);
     // Debug builds: whether the encoding, taken by the adopted object, is what
     // the client's own encoding of the record against the baseline would be.
+    // always: the object is written whether or not it changed.
     bool isSameEncoding(const CommonRecord::Encoding& encoding, const PackedDataObject& adopted,
-                        const PackedDataObject* baseline, const PackedDataObject& common, const PackedData& stream);
+                        const PackedDataObject* baseline, const PackedDataObject& common, const PackedData& stream,
+                        bool always = false);
     // Keeps the bits the stream took from start on as the round's encoding.
-    void keepEncoding(CommonRecord::Encoding& encoding, uint64_t keptVersion, bool changed, const PackedData& stream,
-                      int start, const PackedDataObject* sent);
+    void keepEncoding(CommonRecord::Encoding& encoding, uint64_t keptVersion, int32_t settled, bool changed,
+                      const PackedData& stream, int start, PackedDataObject* sent);
+    // Lets go of the objects this round's encodings hold.
+    void releaseEncodings();
+    // The game state is the same for most viewers (only the weather at the
+    // viewer's place may differ): the round's first encoding of it against a
+    // baseline with no change waiting serves every client whose record and
+    // baseline hold the same values, and they hold the object it made.
+    struct SharedState {
+        uint32_t round = 0;
+        int32_t stamp = -1;
+        // As for an entity's encoding (see CommonRecord::Encoding).
+        int32_t settled = -1;
+        int32_t sentNewest = -1;
+        // Both held for the round.
+        const PackedDataObject* baseline = nullptr;
+        PackedDataObject* sent = nullptr;
+        std::unique_ptr<PackedData> bits;
+        int bitCount = 0;
+        // The weather the record was written with (intensity, wind).
+        float weather[3] = {0.0f, 0.0f, 0.0f};
+    };
+    SharedState gameStateShare;
+    void writeGameStateFor(ClientData* client, Player* player, PackedData& stream);
+    // The encodings holding an object, let go at the end of the round.
+    Array<CommonRecord::Encoding*> heldEncodings;
+    // The stamp of the update being built (see ClientData::noteUpdateStamp):
+    // one for every client of a round, a new one for an update outside a
+    // round and for a second update of one client in a round.
+    int32_t updateStamp = 0;
     std::unique_ptr<PackedData> kindScratch;
     // Records the entity as the writers do, into stream's object.
     static void recordEntity(PackedData& stream, Entity* entity, Player* viewer);

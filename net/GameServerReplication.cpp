@@ -188,14 +188,35 @@ void GameServer::beginUpdateRound()
     roundOpen = true;
     // Records of earlier rounds never match again.
     if (++updateRound == 0) {
-        for (CommonRecord& record : commonRecords)
+        for (CommonRecord& record : commonRecords) {
             record.round = 0;
+            for (CommonRecord::Encoding& encoding : record.encodings)
+                encoding.round = 0;
+        }
         farCandidatesRound = 0;
         updateRound = 1;
     }
+    ++updateStamp;
 }
 
-void GameServer::endUpdateRound() { roundOpen = false; }
+void GameServer::endUpdateRound()
+{
+    roundOpen = false;
+    releaseEncodings();
+}
+
+void GameServer::releaseEncodings()
+{
+    for (CommonRecord::Encoding* encoding : heldEncodings) {
+        PackedDataObject::dropHolder(encoding->sent);
+        encoding->sent = nullptr;
+    }
+    heldEncodings.clear();
+    PackedDataObject::dropHolder(gameStateShare.baseline);
+    PackedDataObject::dropHolder(gameStateShare.sent);
+    gameStateShare.baseline = nullptr;
+    gameStateShare.sent = nullptr;
+}
 
 void GameServer::recordEntity(PackedData& stream, Entity* entity, Player* viewer)
 {
@@ -293,7 +314,6 @@ void GameServer::sendUpdate(ClientData* client, Player* player, float elapsedSec
 
 void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedData& stream)
 {
-    Game* game = Game::instance();
     stream.clear();
     stream.setBitPacked(true);
     stream.writeUInt(uint32_t(NetworkMessageType::ServerUpdate), 8);
@@ -304,6 +324,11 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     stream.setAcknowledgedPacketNumber(client->lastAcknowledgement);
     stream.writeInt(client->getAcknowledgementToSend());
     stream.writeInt(client->serverPacketNumber);
+    // Every client of a round shares the round's stamp, unless this client
+    // was already sent an update with it.
+    if (!roundOpen || client->getLastUpdateStamp() == updateStamp)
+        ++updateStamp;
+    client->noteUpdateStamp(client->serverPacketNumber, updateStamp);
     client->writeCommands(stream);
 
     stream.beginObjectWrite(client->findBaseline(NetworkObjectType::PlayerList, -1), false);
@@ -311,10 +336,7 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     stream.endObjectWrite(true);
     keepSentObject(client, stream, NetworkObjectType::PlayerList, -1);
 
-    stream.beginObjectWrite(client->findBaseline(NetworkObjectType::GameState, -1), false);
-    game->writeGameState(player, stream);
-    stream.endObjectWrite(true);
-    keepSentObject(client, stream, NetworkObjectType::GameState, -1);
+    writeGameStateFor(client, player, stream);
 
     buildSendList(client, player, sendList);
     client->pruneEntities(sendList);
@@ -325,8 +347,15 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
         for (int i = 0; i < removals; ++i)
             stream.writeInt(client->pendingRemovals[size_t(i)].entityNumber, 12);
     }
+    // The entity objects are stamped with update stamps (see ClientData::noteUpdateStamp).
+    const int32_t packetNumber = stream.getPacketNumber();
+    const int32_t acknowledged = stream.getAcknowledgedPacketNumber();
+    stream.setPacketNumber(updateStamp);
+    stream.setAcknowledgedPacketNumber(client->getAcknowledgedStamp());
     for (Entity* entity : sendList)
         writeEntity(client, player, stream, entity);
+    stream.setPacketNumber(packetNumber);
+    stream.setAcknowledgedPacketNumber(acknowledged);
     stream.writeInt(-1, 12);
 
     if (PlayerCovenant* own = client->getCovenant())
@@ -338,6 +367,111 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     keepSentObject(client, stream, NetworkObjectType::PlayerState, -1);
 
     writeSounds(client, stream);
+}
+
+void GameServer::writeGameStateFor(ClientData* client, Player* player, PackedData& stream)
+{
+    Game* game = Game::instance();
+    // Stamped with update stamps like the entity objects, so that clients can share one.
+    const int32_t packetNumber = stream.getPacketNumber();
+    const int32_t acknowledgedPacket = stream.getAcknowledgedPacketNumber();
+    const int32_t acknowledged = client->getAcknowledgedStamp();
+    stream.setPacketNumber(updateStamp);
+    stream.setAcknowledgedPacketNumber(acknowledged);
+
+    const PackedDataObject* kept = client->findOwnBaseline(NetworkObjectType::GameState, -1);
+    const PackedDataObject* baseline = kept ? kept : game->getBaseline(NetworkObjectType::GameState);
+    const bool packed = stream.isBitPacked();
+    int32_t settled = -1;
+    if (kept && client->gameStateWritten == kept)
+        settled = client->gameStateNewest;
+    else if (baseline && packed)
+        settled = baseline->newestResendStamp();
+    // With no change waiting for the client, what changes is what differs.
+    const bool settledHere = roundOpen && packed && baseline && settled <= acknowledged;
+    // The game state is the world's but for the weather where the viewer
+    // stands: a viewer with the same weather is given the same record.
+    float weather[3] = {0.0f, 0.0f, 0.0f};
+    {
+        Vector2 wind;
+        game->weather.getWeatherAt(player ? player->getPosition() : Position(0, Vector2(0.0f, 0.0f)), weather[0], wind);
+        weather[1] = wind.x;
+        weather[2] = wind.y;
+    }
+    SharedState& share = gameStateShare;
+    const bool shareMade = share.round == updateRound && share.stamp == updateStamp && share.sent;
+    bool taken = settledHere && shareMade && share.settled <= acknowledged &&
+                 std::memcmp(weather, share.weather, sizeof weather) == 0 &&
+                 (share.baseline == baseline || share.baseline->isSameRecordAs(*baseline));
+#ifndef NDEBUG
+    // The client's own record and encoding must be the ones taken.
+    if (taken) {
+        PackedData own;
+        own.setBitPacked(true);
+        own.setPacketNumber(stream.getPacketNumber());
+        own.setAcknowledgedPacketNumber(stream.getAcknowledgedPacketNumber());
+        own.beginObjectWrite(nullptr, false);
+        game->writeGameState(player, own);
+        own.endObjectWrite(false);
+        CommonRecord::Encoding encoding;
+        encoding.changed = true;
+        encoding.bits = std::make_unique<PackedData>();
+        encoding.bits->setBitPacked(true);
+        encoding.bits->appendBits(*share.bits, 0, share.bitCount);
+        encoding.bitCount = share.bitCount;
+        if (!own.getObject()->isSameRecordAs(*share.sent) ||
+            !isSameEncoding(encoding, *share.sent, baseline, *own.getObject(), stream, true)) {
+            if (sharedMismatches++ == 0)
+                logPrint("The shared encoding of the game state differs from the client's own\n");
+            taken = false;
+        }
+    }
+#endif
+    if (taken) {
+        stream.appendBits(*share.bits, 0, share.bitCount);
+        share.sent->addHolder();
+        if (PackedDataObject* replaced = client->replaceBaseline(NetworkObjectType::GameState, -1, share.sent))
+            stream.attachObject(replaced);
+        client->gameStateWritten = share.sent;
+        client->gameStateNewest = share.sentNewest;
+    } else {
+        stream.beginObjectWrite(baseline, false);
+        game->writeGameState(player, stream);
+        const int start = stream.getBitOffset();
+        stream.endObjectWrite(true);
+        PackedDataObject* sent = stream.getObject();
+        if (settledHere && !shareMade && sent) {
+            if (!share.bits) {
+                share.bits = std::make_unique<PackedData>();
+                share.bits->setBitPacked(true);
+            }
+            share.bits->clear();
+            share.bits->setBitPacked(true);
+            share.bitCount = stream.getBitOffset() - start;
+            if (share.bits->appendBits(stream, start, share.bitCount)) {
+                PackedDataObject::dropHolder(share.baseline);
+                PackedDataObject::dropHolder(share.sent);
+                // Held before the client lets go of its baseline, which is then kept for the round.
+                baseline->addHolder();
+                sent->addHolder();
+                share.baseline = baseline;
+                share.sent = sent;
+                share.round = updateRound;
+                share.stamp = updateStamp;
+                share.settled = settled;
+                std::memcpy(share.weather, weather, sizeof weather);
+            }
+        }
+        keepSentObject(client, stream, NetworkObjectType::GameState, -1);
+        if (sent) {
+            client->gameStateWritten = sent;
+            client->gameStateNewest = sent->newestResendStamp();
+            if (share.sent == sent)
+                share.sentNewest = client->gameStateNewest;
+        }
+    }
+    stream.setPacketNumber(packetNumber);
+    stream.setAcknowledgedPacketNumber(acknowledgedPacket);
 }
 
 void GameServer::writePlayerList(ClientData* client, PackedData& stream)
@@ -373,7 +507,7 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
     // Back in view while its removal still waits: the client deletes the
     // replica first in every update that carries the removal, so the record
     // after it is whole (against the default) until the removal is done.
-    const bool removalWaits = client->renewRemoval(number);
+    const bool removalWaits = !client->pendingRemovals.empty() && client->renewRemoval(number);
     const PackedDataObject* kept = removalWaits ? nullptr : client->findOwnBaseline(type, number);
     bool steady = false;
     const PackedDataObject* common = packed && !removalWaits ? findCommonRecord(entity, player, steady) : nullptr;
@@ -408,14 +542,45 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
     CommonRecord::Encoding* shared = nullptr;
     CommonRecord::Encoding* fresh = nullptr;
     uint64_t keptVersion = 0;
+    int32_t settled = -1;
     if (common) {
-        const ClientData::SharedCheck& check = client->sharedCheckFor(number);
+        ClientData::SharedCheck& check = client->sharedCheckFor(number);
         keptVersion = !kept ? defaultBaselineVersion : check.written == kept ? check.recordVersion : 0;
-        if (keptVersion != 0 && !(baseline && baseline->hasPendingResends(stream.getAcknowledgedPacketNumber())))
-            findEncoding(*commonRecordOf(number), keptVersion, shared, fresh);
+        if (keptVersion != 0) {
+            settled = kept ? check.newestStamp : baseline ? baseline->newestResendStamp() : -1;
+            if (settled <= stream.getAcknowledgedPacketNumber())
+                findEncoding(*commonRecordOf(number), keptVersion, stream.getPacketNumber(), shared, fresh);
+        }
         // Unchanged for that client, unchanged for this one: it keeps its object.
         if (shared && !shared->changed && kept)
             return;
+        // The object that client was sent holds what this one's would, with
+        // the same stamps where this one's matter: values changed now carry
+        // the round's stamp, and the rest were taken over from a baseline
+        // this client has acknowledged as far as. It takes that object.
+        bool takeSent = shared && shared->sent && packed && shared->settled <= stream.getAcknowledgedPacketNumber();
+#ifndef NDEBUG
+        if (takeSent && !isSameEncoding(*shared, *shared->sent, baseline, *common, stream)) {
+            if (sharedMismatches++ == 0)
+                logPrint("The shared encoding of entity %d differs from the client's own\n", number);
+            takeSent = false;
+            shared = nullptr;
+        }
+#endif
+        if (takeSent) {
+            if (shared->changed) {
+                stream.writeInt(number, 12);
+                stream.writeUInt(uint32_t(type), 4);
+                stream.appendBits(*shared->bits, 0, shared->bitCount);
+            }
+            shared->sent->addHolder();
+            if (PackedDataObject* replaced = client->replaceBaseline(type, number, shared->sent))
+                stream.attachObject(replaced);
+            check.written = shared->sent;
+            check.recordVersion = commonRecordOf(number)->version;
+            check.newestStamp = shared->sentNewest;
+            return;
+        }
     }
     stream.beginObjectWrite(baseline, false);
     if (common) {
@@ -456,7 +621,8 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
             stream.endObjectWrite(changed);
         }
         if (fresh && !shared)
-            keepEncoding(*fresh, keptVersion, changed, stream, start, !changed && kept ? nullptr : stream.getObject());
+            keepEncoding(*fresh, keptVersion, settled, changed, stream, start,
+                         !changed && kept ? nullptr : stream.getObject());
         // Unchanged, the new object says what the kept one says: keep that,
         // and the stream reuses its object for the next entity.
         if (!changed && kept)
@@ -468,21 +634,29 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
         ClientData::SharedCheck& check = client->sharedCheckFor(number);
         check.written = sent;
         check.recordVersion = commonRecordOf(number)->version;
+        check.newestStamp = sent->newestResendStamp();
+        if (fresh && !shared && fresh->sent == sent)
+            fresh->sentNewest = check.newestStamp;
     }
 }
 
 #ifndef NDEBUG
 namespace {
 
-bool sameChangesAndStamps(const PackedDataObject& a, const PackedDataObject& b)
+// Stamps the client has acknowledged may differ: each says the value was
+// acknowledged, now and at any later acknowledgement.
+bool sameChangesAndStamps(const PackedDataObject& a, const PackedDataObject& b, int32_t acknowledged)
 {
     if (a.parmCount() != b.parmCount() || a.childCount() != b.childCount() || a.getChangeSet() != b.getChangeSet())
         return false;
-    for (int i = 0; i < a.parmCount(); ++i)
-        if (a.getParm(i).stamp != b.getParm(i).stamp)
+    for (int i = 0; i < a.parmCount(); ++i) {
+        const int32_t x = a.getParm(i).stamp;
+        const int32_t y = b.getParm(i).stamp;
+        if (x != y && (x > acknowledged || y > acknowledged))
             return false;
+    }
     for (int i = 0; i < a.childCount(); ++i)
-        if (!sameChangesAndStamps(*a.getChild(i), *b.getChild(i)))
+        if (!sameChangesAndStamps(*a.getChild(i), *b.getChild(i), acknowledged))
             return false;
     return true;
 }
@@ -491,7 +665,7 @@ bool sameChangesAndStamps(const PackedDataObject& a, const PackedDataObject& b)
 
 bool GameServer::isSameEncoding(const CommonRecord::Encoding& encoding, const PackedDataObject& adopted,
                                 const PackedDataObject* baseline, const PackedDataObject& common,
-                                const PackedData& stream)
+                                const PackedData& stream, bool always)
 {
     PackedData own;
     own.setBitPacked(true);
@@ -499,9 +673,10 @@ bool GameServer::isSameEncoding(const CommonRecord::Encoding& encoding, const Pa
     own.setAcknowledgedPacketNumber(stream.getAcknowledgedPacketNumber());
     own.beginObjectWrite(baseline, false);
     own.writeObjectRecord(common);
-    const bool changed = own.hasObjectChanges();
+    const bool changed = always || own.hasObjectChanges();
     own.endObjectWrite(changed);
-    if (changed != encoding.changed || !sameChangesAndStamps(*own.getObject(), adopted))
+    if (changed != encoding.changed ||
+        !sameChangesAndStamps(*own.getObject(), adopted, stream.getAcknowledgedPacketNumber()))
         return false;
     if (!changed)
         return true;
@@ -519,8 +694,8 @@ GameServer::CommonRecord* GameServer::commonRecordOf(int entityNumber)
     return entityNumber >= 0 && entityNumber < commonRecords.count() ? &commonRecords[size_t(entityNumber)] : nullptr;
 }
 
-void GameServer::findEncoding(CommonRecord& record, uint64_t keptVersion, CommonRecord::Encoding*& shared,
-                              CommonRecord::Encoding*& fresh)
+void GameServer::findEncoding(CommonRecord& record, uint64_t keptVersion, int32_t stamp,
+                              CommonRecord::Encoding*& shared, CommonRecord::Encoding*& fresh)
 {
     shared = nullptr;
     fresh = nullptr;
@@ -528,7 +703,7 @@ void GameServer::findEncoding(CommonRecord& record, uint64_t keptVersion, Common
         if (encoding.round != updateRound) {
             if (!fresh)
                 fresh = &encoding;
-        } else if (encoding.keptVersion == keptVersion) {
+        } else if (encoding.keptVersion == keptVersion && encoding.stamp == stamp) {
             shared = &encoding;
             fresh = nullptr;
             return;
@@ -536,8 +711,8 @@ void GameServer::findEncoding(CommonRecord& record, uint64_t keptVersion, Common
     }
 }
 
-void GameServer::keepEncoding(CommonRecord::Encoding& encoding, uint64_t keptVersion, bool changed,
-                              const PackedData& stream, int start, const PackedDataObject* sent)
+void GameServer::keepEncoding(CommonRecord::Encoding& encoding, uint64_t keptVersion, int32_t settled, bool changed,
+                              const PackedData& stream, int start, PackedDataObject* sent)
 {
     if (!encoding.bits) {
         encoding.bits = std::make_unique<PackedData>();
@@ -551,8 +726,18 @@ void GameServer::keepEncoding(CommonRecord::Encoding& encoding, uint64_t keptVer
         return;
     encoding.round = updateRound;
     encoding.keptVersion = keptVersion;
+    encoding.stamp = stream.getPacketNumber();
+    encoding.settled = settled;
     encoding.changed = changed;
+    // Held until the round ends, so that no client's later update can change
+    // or reuse it while others may still take it.
+    if (encoding.sent)
+        PackedDataObject::dropHolder(encoding.sent);
+    else if (sent)
+        heldEncodings.push_back(&encoding);
     encoding.sent = sent;
+    if (sent)
+        sent->addHolder();
 }
 
 void GameServer::keepSentObject(ClientData* client, PackedData& stream, NetworkObjectType type, int index)
@@ -592,19 +777,29 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
     const float sendY = rules->EntitySendDistY;
     const Position& place = player->position;
     beginSendList(list);
-    for (int number = 0; number < Game::maxEntities; ++number) {
-        Entity* entity = game->getEntity(number);
-        if (!entity)
-            continue;
+    if (filtered) {
+        // What isEntityInView asks, with the round's answers for each entity.
         // Out of the view box, only an entity that may be seen from afar can
         // be in view: the rest are passed over without asking.
-        if (filtered && farMarks[size_t(number)] != farRoundStamp && viewerMarks[size_t(number)] != viewerStamp) {
-            const Vector2 d = offsetFromViewer(entity->position, place);
-            if (!(-sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY))
+        const bool lowBand = client && client->lowBandwidth && !client->isLocal();
+        for (const SendCandidate& candidate : sendCandidates) {
+            const int number = candidate.number;
+            const Vector2 d = offsetFromViewer(candidate.place, place);
+            const bool inBox = -sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY;
+            if (!inBox && !candidate.fromAfar && viewerMarks[size_t(number)] != viewerStamp)
                 continue;
+            if (candidate.only && candidate.only != player)
+                continue;
+            if (inBox ? !(lowBand && candidate.lowBandOptional)
+                      : candidate.entity->isNetworkRelevantTo(player) || player->isAlwaysRelevant(candidate.entity))
+                addEntityToSendList(candidate.entity, list);
         }
-        if (isEntityInView(client, player, entity))
-            addEntityToSendList(entity, list);
+    } else {
+        for (int number = 0; number < Game::maxEntities; ++number) {
+            Entity* entity = game->getEntity(number);
+            if (entity && isEntityInView(client, player, entity))
+                addEntityToSendList(entity, list);
+        }
     }
     markedList = nullptr;
 #ifndef NDEBUG
@@ -684,9 +879,19 @@ bool GameServer::markFarCandidates(Player* player)
                 mark = 0;
             farRoundStamp = 1;
         }
-        for (int number = 0; number < Game::maxEntities; ++number)
-            if (Entity* entity = game->getEntity(number); entity && maySendFromAfar(entity))
+        sendCandidates.clear();
+        for (int number = 0; number < Game::maxEntities; ++number) {
+            Entity* entity = game->getEntity(number);
+            if (!entity)
+                continue;
+            const bool fromAfar = maySendFromAfar(entity);
+            if (fromAfar)
                 farMarks[size_t(number)] = farRoundStamp;
+            // An entity that is not valid is in no list.
+            if (entity->isValidEntity())
+                sendCandidates.push_back({entity, number, entity->position, entity->getSpecificPlayer(), fromAfar,
+                                          entity->isLowBandOptional()});
+        }
     }
     if (++viewerStamp == 0) {
         for (uint32_t& mark : viewerMarks)

@@ -181,6 +181,69 @@ TEST_F(GameServerClientData, LinesAndRemovalsStayUntilAcknowledged)
     EXPECT_FALSE(client.hasBaselineForIndex(12));
 }
 
+// Each acknowledgement finds the stamp of the newest update it covers; one
+// older than every remembered update finds none, so everything stamped waits.
+TEST_F(GameServerClientData, AcknowledgementsFindTheStampsOfTheirUpdates)
+{
+    ClientData client;
+    EXPECT_EQ(client.getAcknowledgedStamp(), -1);
+    EXPECT_EQ(client.getLastUpdateStamp(), -1);
+    const auto stampOf = [](int32_t packet) { return 10 + 2 * packet; };
+    for (int32_t packet = 0; packet < 10; ++packet)
+        client.noteUpdateStamp(packet, stampOf(packet));
+    EXPECT_EQ(client.getLastUpdateStamp(), stampOf(9));
+    const struct {
+        int32_t acknowledged;
+        int32_t stamp;
+    } cases[] = {{-1, -1}, {0, stampOf(0)}, {4, stampOf(4)}, {9, stampOf(9)}, {50, stampOf(9)}, {3, stampOf(3)}};
+    for (const auto& c : cases) {
+        client.acknowledge(c.acknowledged);
+        EXPECT_EQ(client.getAcknowledgedStamp(), c.stamp) << "acknowledged " << c.acknowledged;
+    }
+    // Past the remembered number of updates the oldest are forgotten.
+    const int32_t last = 10 + ClientData::rememberedStamps - 1;
+    for (int32_t packet = 10; packet <= last; ++packet)
+        client.noteUpdateStamp(packet, stampOf(packet));
+    const struct {
+        int32_t acknowledged;
+        int32_t stamp;
+    } late[] = {{5, -1}, {9, -1}, {10, stampOf(10)}, {last - 1, stampOf(last - 1)}, {last, stampOf(last)}};
+    for (const auto& c : late) {
+        client.acknowledge(c.acknowledged);
+        EXPECT_EQ(client.getAcknowledgedStamp(), c.stamp) << "acknowledged " << c.acknowledged;
+    }
+    EXPECT_EQ(client.getLastUpdateStamp(), stampOf(last));
+}
+
+// An object held by two clients stays while either holds it: replacing it
+// hands nothing back for reuse, and the last holder deletes it (a leak or a
+// second delete shows under the address sanitizer).
+TEST_F(GameServerClientData, ASharedKeptObjectLivesUntilItsLastHolderLetsGo)
+{
+    ClientData first;
+    ClientData second;
+    auto* shared = new PackedDataObject();
+    shared->addInt(7, 32, true, true);
+    first.storeBaseline(NetworkObjectType::Actor, 4, shared);
+    shared->addHolder();
+    second.storeBaseline(NetworkObjectType::Actor, 4, shared);
+    EXPECT_TRUE(shared->isShared());
+    EXPECT_EQ(first.replaceBaseline(NetworkObjectType::Actor, 4, new PackedDataObject()), nullptr);
+    EXPECT_FALSE(shared->isShared());
+    EXPECT_EQ(second.findOwnBaseline(NetworkObjectType::Actor, 4)->getIntValue(0), 7u);
+    // Alone again, it is handed back when replaced.
+    PackedDataObject* back = second.replaceBaseline(NetworkObjectType::Actor, 4, new PackedDataObject());
+    EXPECT_EQ(back, shared);
+    delete back;
+    // Shared objects go with the client's other objects too.
+    auto* again = new PackedDataObject();
+    first.storeBaseline(NetworkObjectType::Gate, 9, again);
+    again->addHolder();
+    second.storeBaseline(NetworkObjectType::Gate, 9, again);
+    first.clearBaselines();
+    EXPECT_EQ(second.findOwnBaseline(NetworkObjectType::Gate, 9), again);
+}
+
 TEST_F(GameServerClientData, TwoKindsUnderOneNumberKeepTheirOwnObjects)
 {
     ClientData client;
@@ -425,10 +488,13 @@ protected:
     // One round of updates to the two clients, as sendUpdates builds them
     // (the shared records in use); each update is shown to `sent` before it
     // is counted, and the second client acknowledges only when asked.
-    void round(bool secondAcknowledges = true, const std::function<void(const PackedData&)>& sent = {})
+    // inRound false builds each client's update on its own, with nothing shared.
+    void round(bool secondAcknowledges = true, const std::function<void(const PackedData&)>& sent = {},
+               bool inRound = true)
     {
         PackedData stream;
-        server->beginUpdateRound();
+        if (inRound)
+            server->beginUpdateRound();
         for (int c = 0; c < 2; ++c) {
             server->buildServerUpdate(records[c], players[c], stream);
             if (sent)
@@ -437,7 +503,38 @@ protected:
             if (c == 0 || secondAcknowledges)
                 records[c]->acknowledge(records[c]->serverPacketNumber - 1);
         }
-        server->endUpdateRound();
+        if (inRound)
+            server->endUpdateRound();
+    }
+
+    // Twelve ticks of two clients, the second acknowledging every third
+    // update and holding a hound selected: the bytes of every update, hashed.
+    void expectPinnedUpdates(bool inRounds)
+    {
+        ASSERT_NO_FATAL_FAILURE(startTwoRemoteClients(12, -3.0f));
+        players[1]->selectedEntity = hound;
+
+        // The clock starts at a random hour.
+        Game::instance()->setTimeOfDay(6.5);
+        uint64_t hash = 1469598103934665603ull;
+        int64_t bytes = 0;
+        for (int tick = 0; tick < 12; ++tick) {
+            // A tick can ask for a model too (a hound's attack, a drop): done before the next one.
+            ResourceManager::instance()->waitForLoadQueue();
+            Game::instance()->update(0.05f);
+            round(
+                tick % 3 == 2,
+                [&](const PackedData& stream) {
+                    bytes += stream.size();
+                    for (int i = 0; i < stream.size(); ++i)
+                        hash = (hash ^ stream.getData()[i]) * 1099511628211ull;
+                },
+                inRounds);
+        }
+        EXPECT_EQ(bytes, 37025);
+        EXPECT_EQ(hash, 14325264103980812650ull);
+        EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0);
+        EXPECT_EQ(server->getSendListMismatchCount(), 0);
     }
 
     GameServer* server = nullptr;
@@ -1029,27 +1126,14 @@ TEST_F(GameServerTest, AnAttachedEntityGoesWhereItsParentIsSeen)
 // the update round) and check that the round gives the same.
 TEST_F(GameServerTest, ServerUpdateBytesArePinned)
 {
-    ASSERT_NO_FATAL_FAILURE(startTwoRemoteClients(12, -3.0f));
-    players[1]->selectedEntity = hound;
+    expectPinnedUpdates(true);
+}
 
-    // The clock starts at a random hour.
-    Game::instance()->setTimeOfDay(6.5);
-    uint64_t hash = 1469598103934665603ull;
-    int64_t bytes = 0;
-    for (int tick = 0; tick < 12; ++tick) {
-        // A tick can ask for a model too (a hound's attack, a drop): done before the next one.
-        ResourceManager::instance()->waitForLoadQueue();
-        Game::instance()->update(0.05f);
-        round(tick % 3 == 2, [&](const PackedData& stream) {
-            bytes += stream.size();
-            for (int i = 0; i < stream.size(); ++i)
-                hash = (hash ^ stream.getData()[i]) * 1099511628211ull;
-        });
-    }
-    EXPECT_EQ(bytes, 37025);
-    EXPECT_EQ(hash, 14325264103980812650ull);
-    EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0);
-    EXPECT_EQ(server->getSendListMismatchCount(), 0);
+// Built one client at a time, with no record, encoding or object shared
+// between the clients, the updates are the same bytes.
+TEST_F(GameServerTest, ServerUpdateBytesArePinnedWithoutSharing)
+{
+    expectPinnedUpdates(false);
 }
 
 // Two clients as at other machines, their updates built round by round by
@@ -1149,6 +1233,39 @@ TEST_F(GameServerRecordTest, EveryChangedValueOfAStillEntityReachesTheClients)
 // only every third update and holding a hound selected: every record kept
 // from an earlier round matches the entity recorded anew, and what both
 // clients end up with is the world as it stands.
+// Clients that acknowledge every update hold one kept object of a changed
+// entity and one game state. A client that falls behind is sent its changes
+// again on objects of its own, and once it has caught up the two share again;
+// all the while each holds every entity as it stands.
+TEST_F(GameServerRecordTest, ClientsSentTheSameValuesHoldOneObject)
+{
+    const auto keptOf = [this](int c, NetworkObjectType type, int number) {
+        return records[c]->findOwnBaseline(type, number);
+    };
+    const auto changeAndSend = [this](bool secondAcknowledges) {
+        hound->health -= 1;
+        round(secondAcknowledges);
+    };
+    for (int i = 0; i < 3; ++i)
+        changeAndSend(true);
+    const int number = hound->entityNumber;
+    const NetworkObjectType kind = hound->kind();
+    ASSERT_NE(keptOf(0, kind, number), nullptr);
+    EXPECT_EQ(keptOf(0, kind, number), keptOf(1, kind, number));
+    EXPECT_EQ(keptOf(0, NetworkObjectType::GameState, -1), keptOf(1, NetworkObjectType::GameState, -1));
+    expectClientsHoldEveryEntity("both acknowledging");
+
+    changeAndSend(false);
+    changeAndSend(false);
+    EXPECT_NE(keptOf(0, kind, number), keptOf(1, kind, number));
+    expectClientsHoldEveryEntity("the second behind");
+
+    for (int i = 0; i < 3; ++i)
+        changeAndSend(true);
+    EXPECT_EQ(keptOf(0, kind, number), keptOf(1, kind, number));
+    expectClientsHoldEveryEntity("caught up");
+}
+
 TEST_F(GameServerRecordTest, KeptRecordsMatchTheEntitiesInABusyWorld)
 {
     players[1]->selectedEntity = hound;
