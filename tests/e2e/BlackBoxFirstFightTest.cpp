@@ -77,14 +77,14 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
         Glance window, before;
         if (glance(window))
             health0 = filled(window, Bar::Health);
-        inWild = walkOutOfTown(story_, deadline - std::chrono::seconds(30));
+        inWild = walkOutOfTown(story_, deadline - std::chrono::seconds(25));
         if (!inWild) {
             tellWhereItStood(story_, "town.xwd");
             done = true;
             return;
         }
 
-        // Fights until a kill leaves loot (most kills leave nothing), the player dies or time runs out.
+        // Fights until a kill's loot is seen, the player dies or time runs out.
         // The experience as the fights begin (the walk out may have found
         // a secret, which gives some), and where the last creature was seen
         // on the mini map: the way back to them when none shows.
