@@ -258,7 +258,9 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
     ASSERT_TRUE(sawCreature) << "the attack pointer showed over no creature in the wild\n" << story_.str();
     ASSERT_GT(kills, 0) << "no creature died" << (died ? "; the player died first" : "") << "\n" << story_.str();
     EXPECT_GT(healthAfterFirst, 0.5) << "the first fight was won with half the health or less\n" << story_.str();
-    EXPECT_TRUE(looted) << kills << " kills left nothing on the ground in " << seconds() << " s\n" << story_.str();
+    EXPECT_TRUE(looted) << "no loot seen after " << kills << " kills in " << seconds() << " s"
+                        << (died ? "; the player died" : "") << "\n"
+                        << story_.str();
     std::cout << "first fight won with " << healthAfterFirst * 100.0 << "% of the health left; " << kills << " kills, "
               << (looted ? "loot seen" : "no loot") << " in " << seconds() << " s\n";
 }
