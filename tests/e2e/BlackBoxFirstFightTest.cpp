@@ -4,11 +4,14 @@
 // mini map shows creatures about. It picks the nearest on the mini map, makes
 // sure of it by the attack pointer the game draws over it, holds the button
 // on it until it dies (the experience bar moves) or the player does, and
-// holds Alt to see the names of what the kill left on the ground. A kill
-// that leaves nothing is followed by another, as a player goes on looking
-// for loot. The test sees only pictures of the display; the failure message
-// tells the whole story, and the program's files (the pictures among them)
-// stay for a failing run.
+// holds Alt to see the names of what the kill left on the ground (a creature
+// drops the money it carried, "Gold", and now and then an item). When the
+// creatures leave the mini map the player walks back the way the last one
+// was, and round what blocks its walk. A kill whose loot is not seen is
+// followed by another, within a bounded time. The test sees only pictures of
+// the display; the failure message tells the whole story, where the player
+// stood on the world map and the last picture, and the program's files (the
+// pictures among them) stay for a failing run.
 
 #include <gtest/gtest.h>
 
@@ -37,26 +40,21 @@ using quellmoor_test::Picture;
 using quellmoor_test::Point;
 using Clock = std::chrono::steady_clock;
 
-class BlackBoxFirstFight : public quellmoor_test::BlackBoxFighter {
+class BlackBoxFirstFight : public quellmoor_test::BlackBoxHunter {
 protected:
     std::ostringstream story_;
 };
 
-// Off until it holds on a loaded machine: the walk out and the first fight
-// come through in most runs (and the fight leaves more than half the health
-// in every run seen), but a player that follows a creature out of sight of
-// the others, or stands against something between it and the nearest, waits
-// till the time runs out, and most kills leave nothing on the ground, so that
-// eight kills without loot are not rare. Run it by name with
-// --gtest_also_run_disabled_tests.
-TEST_F(BlackBoxFirstFight, DISABLED_ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheKillLeavesLoot)
+// Bounded to fit the time a run of the end-to-end tests is given: the walk
+// out takes up to a minute on a busy machine, and a kill about ten seconds.
+TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheKillLeavesLoot)
 {
     std::atomic<bool> done{false};
     bool menuShown = false, inWorld = false, inWild = false, sawCreature = false, died = false, looted = false;
     int kills = 0;
     double health0 = 0.0, healthAfterFirst = -1.0;
     std::thread player([&] {
-        const auto deadline = Clock::now() + std::chrono::seconds(260);
+        const auto deadline = Clock::now() + std::chrono::seconds(100);
         waitForLog("Profiling Frame Data", 45.0);
         Picture picture;
         while (Clock::now() < deadline && !menuShown) {
@@ -79,37 +77,96 @@ TEST_F(BlackBoxFirstFight, DISABLED_ANewCharacterWalksIntoTheWildWinsItsFirstFig
         Glance window, before;
         if (glance(window))
             health0 = filled(window, Bar::Health);
-        inWild = walkOutOfTown(story_, deadline - std::chrono::seconds(110));
+        inWild = walkOutOfTown(story_, deadline - std::chrono::seconds(25));
         if (!inWild) {
-            glance(window);
-            story_ << "  picture " << keepPicture("town.xwd") << "\n";
+            tellWhereItStood(story_, "town.xwd");
             done = true;
             return;
         }
 
-        // Fights until a kill leaves loot (or eight kills leave none: most kills leave nothing), the player
-        // dies or time runs out.
+        // Fights until a kill's loot is seen, the player dies or time runs out.
+        // The experience as the fights begin (the walk out may have found
+        // a secret, which gives some), and where the last creature was seen
+        // on the mini map: the way back to them when none shows.
+        glance(window);
         double xp = filled(window, Bar::Experience);
-        double health = health0;
-        while (!died && !looted && kills < 8 && Clock::now() < deadline) {
+        double health = filled(window, Bar::Health);
+        Point way{0.0, -20.0};
+        // How far the nearest was after the last walk toward it, and how many walks brought it no nearer.
+        double nearest = -1.0;
+        int stalled = 0;
+        if (!creaturesNear(window).empty())
+            way = creaturesNear(window)[0];
+        // The purse as the fights begin: the money a kill drops is picked
+        // up at the player's next step, and may be gone before Alt is held.
+        Glance purse;
+        bool purseSeen = lookInTheInventory(purse);
+        // A kill counted: the health it left, the experience it gave, and
+        // the loot it dropped, whose name shows while Alt is held, or the
+        // money that the purse holds more.
+        auto afterKill = [&](double healthAtKill) {
+            sawCreature = true;
+            if (++kills == 1)
+                healthAfterFirst = healthAtKill;
+            xp = filled(window, Bar::Experience);
+            Point label;
+            for (int tries = 0; tries < 2 && !looted; ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                looted = groundLabel(label);
+            }
+            if (looted) {
+                story_ << seconds() << " s: loot on the ground, its label at (" << label.x << ", " << label.y << ")\n";
+                return;
+            }
+            Glance inventory;
+            if (lookInTheInventory(inventory)) {
+                const double change = purseSeen ? purseChange(purse, inventory) : 0.0;
+                looted = change > 0.005;
+                purse = inventory;
+                purseSeen = true;
+                story_ << seconds() << " s: " << (looted ? "no loot on the ground, more money in the purse" : "no loot")
+                       << " (the purse's figure " << change * 100.0 << "% changed)\n";
+            } else {
+                story_ << seconds() << " s: no loot on the ground, and the inventory did not show\n";
+            }
+        };
+        while (!died && !looted && Clock::now() < deadline) {
             restPointer();
             if (!glance(before))
                 continue;
             std::this_thread::sleep_for(std::chrono::milliseconds(350));
             if (!glance(window))
                 continue;
+            // A player who dies rises again with a full bar: health that
+            // jumps up without a kill is a death missed between two pictures.
             const double now = filled(window, Bar::Health);
-            died = now <= 0.0;
+            const bool xpMoved = std::fabs(filled(window, Bar::Experience) - xp) > 0.002;
+            died = now <= 0.0 || (now > health + 0.3 && !xpMoved);
             if (died)
                 break;
             const bool struck = now < health - 0.01;
+            // A walk toward a creature holds the button where it stands: the
+            // player may have fought it and won on the way.
+            if (xpMoved) {
+                story_ << seconds() << " s: a creature died on the walk, health " << now << "\n";
+                afterKill(std::min(health, now));
+                health = now;
+                continue;
+            }
             health = now;
             // Where to look for a creature: those already hurt, the nearest on
             // the mini map, what moves nearest the player, and when something
             // bites, the ground all round.
-            std::vector<Point> candidates = hurtCreatures(window);
+            // One that bites stands next to the player: that ring first.
+            std::vector<Point> candidates;
+            const std::vector<Point> ring = quellmoor_test::roundThePlayer();
+            if (struck)
+                candidates.assign(ring.begin(), ring.begin() + 8);
+            const std::vector<Point> hurt = hurtCreatures(window);
+            candidates.insert(candidates.end(), hurt.begin(), hurt.end());
             const std::vector<Point> nearBy = creaturesNear(window);
             if (!nearBy.empty()) {
+                way = nearBy[0];
                 const std::vector<Point> toward = placesToward(nearBy[0]);
                 candidates.insert(candidates.end(), toward.begin(), toward.end());
             }
@@ -123,66 +180,74 @@ TEST_F(BlackBoxFirstFight, DISABLED_ANewCharacterWalksIntoTheWildWinsItsFirstFig
             if (moving.size() > 3)
                 moving.resize(3);
             candidates.insert(candidates.end(), moving.begin(), moving.end());
-            if (struck) {
-                const std::vector<Point> ring = quellmoor_test::roundThePlayer();
-                candidates.insert(candidates.end(), ring.begin(), ring.end());
-            }
+            if (struck)
+                candidates.insert(candidates.end(), ring.begin() + 8, ring.end());
             story_ << seconds() << " s: health " << health << ", " << nearBy.size() << " on the mini map";
             if (!nearBy.empty())
                 story_ << ", the nearest (" << nearBy[0].x << ", " << nearBy[0].y << ") away";
             story_ << ", " << moving.size() << " moving\n";
+            // A look takes a while on a busy machine: after some seconds the
+            // creatures stand elsewhere and the player looks again.
             bool found = false;
+            const auto lookEnd = std::min(deadline, Clock::now() + std::chrono::seconds(6));
             for (const Point& p : candidates)
-                if (!found && Clock::now() < deadline && lookThere(p, window) == PointerKind::Attack) {
+                if (!found && Clock::now() < lookEnd && lookThere(p, window) == PointerKind::Attack) {
                     found = true;
                     story_ << seconds() << " s: the attack pointer at (" << p.x << ", " << p.y << ")\n";
                 }
             if (!found) {
-                // Nothing under the pointer: a few steps toward the nearest creature.
-                if (!nearBy.empty() && std::hypot(nearBy[0].x, nearBy[0].y) > 4.0)
-                    walkToward(nearBy[0], 1.0);
+                // Nothing under the pointer: a few steps toward the nearest
+                // creature (aside when the last two brought it no nearer), or
+                // back the way the last one was.
+                if (nearBy.empty()) {
+                    seekCreatures(story_, way);
+                    nearest = -1.0;
+                } else if (const double d = std::hypot(nearBy[0].x, nearBy[0].y); d > 4.0) {
+                    stalled = nearest >= 0.0 && d > nearest - 0.5 ? stalled + 1 : 0;
+                    nearest = d;
+                    if (stalled >= 2) {
+                        story_ << seconds() << " s: no nearer after two walks, a step aside\n";
+                        walkToward(Point{nearBy[0].y, -nearBy[0].x}, 1.5);
+                        stalled = 0;
+                    } else {
+                        walkToward(nearBy[0], 1.0);
+                    }
+                }
                 continue;
             }
             // The button held on it: the player walks up to it, strikes, and follows it.
             sawCreature = true;
+            nearest = -1.0;
             bool killed = false;
+            // The health as the fight ends: the kill may raise the level,
+            // which fills the bar again, so the picture before it counts too.
+            double healthAtKill = health;
             xdotool("mousedown 1");
             for (int i = 0; i < 25 && !killed && !died && Clock::now() < deadline; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
                 if (!glance(window))
                     continue;
+                const double previous = health;
                 health = filled(window, Bar::Health);
-                died = health <= 0.0;
                 killed = std::fabs(filled(window, Bar::Experience) - xp) > 0.002;
+                died = health <= 0.0 || (health > previous + 0.3 && !killed);
+                if (killed)
+                    healthAtKill = std::min(previous, health);
             }
             xdotool("mouseup 1");
             story_ << seconds() << " s: button released, health " << health << (killed ? ", killed" : "")
                    << (died ? ", the player died" : "") << "\n";
-            if (!killed)
-                continue;
-            if (++kills == 1)
-                healthAfterFirst = health;
-            xp = filled(window, Bar::Experience);
-            // The loot falls as the creature dies: its name shows while Alt is held.
-            Point label;
-            for (int tries = 0; tries < 4 && !looted; ++tries) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                looted = groundLabel(label);
-            }
-            story_ << seconds() << " s: " << (looted ? "loot on the ground" : "no loot") << "\n";
-            if (looted)
-                story_ << "  its label at (" << label.x << ", " << label.y << ")\n";
+            if (killed)
+                afterKill(healthAtKill);
         }
-        if (!looted) {
-            glance(window);
-            story_ << "  picture " << keepPicture("fight.xwd") << "\n";
-        }
+        if (!looted)
+            tellWhereItStood(story_, "fight.xwd");
         done = true;
     });
     quellmoor_test::ProgramTermination termination;
     termination.afterMs = 0;
     termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 280;
+    termination.maxSeconds = 115;
     const quellmoor_test::ProgramRun run = runInWindow({}, termination);
     player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -193,9 +258,11 @@ TEST_F(BlackBoxFirstFight, DISABLED_ANewCharacterWalksIntoTheWildWinsItsFirstFig
     ASSERT_TRUE(sawCreature) << "the attack pointer showed over no creature in the wild\n" << story_.str();
     ASSERT_GT(kills, 0) << "no creature died" << (died ? "; the player died first" : "") << "\n" << story_.str();
     EXPECT_GT(healthAfterFirst, 0.5) << "the first fight was won with half the health or less\n" << story_.str();
-    EXPECT_TRUE(looted) << kills << " kills left nothing on the ground\n" << story_.str();
+    EXPECT_TRUE(looted) << "no loot seen after " << kills << " kills in " << seconds() << " s"
+                        << (died ? "; the player died" : "") << "\n"
+                        << story_.str();
     std::cout << "first fight won with " << healthAfterFirst * 100.0 << "% of the health left; " << kills << " kills, "
-              << (looted ? "loot seen" : "no loot") << "\n";
+              << (looted ? "loot seen" : "no loot") << " in " << seconds() << " s\n";
 }
 
 }  // namespace

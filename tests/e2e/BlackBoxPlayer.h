@@ -603,21 +603,26 @@ protected:
     }
 
     // The name labels that holding Alt shows over the things on the ground
-    // (a box of about 150 by 25 interface units): the rows of a picture taken
-    // with Alt held that differ over a long run from the pictures before and
-    // after it. Their middle, in interface space; false when there is none.
+    // (a plate as tall as a line of text, from about 40 interface units
+    // across for a short name such as "Gold" to 150 for a long one): the rows
+    // of a picture taken with Alt held that differ over a run of 24 units or
+    // more from the pictures before and after it, and stay the same in a
+    // second picture with Alt still held (a number that floats up over a
+    // fight does not). Their middle, in interface space; false when there is none.
     bool groundLabel(Point& label)
     {
-        Glance before, held, after;
+        Glance before, held, heldLater, after;
         restPointer();
         if (!glance(before))
             return false;
         xdotool("keydown alt");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const bool seen = glance(held);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const bool seenLater = seen && glance(heldLater);
         xdotool("keyup alt");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (!seen || !glance(after))
+        if (!seenLater || !glance(after))
             return false;
         const int bottom = held.height * 400 / 480;
         double sumX = 0.0, sumY = 0.0;
@@ -627,7 +632,8 @@ protected:
             for (int x = 0; x < held.width; ++x) {
                 const uint32_t v = held.at(x, y);
                 const bool changed = largestChannelDifference(v, before.at(x, y)) > 60 &&
-                                     largestChannelDifference(v, after.at(x, y)) > 60;
+                                     largestChannelDifference(v, after.at(x, y)) > 60 &&
+                                     largestChannelDifference(v, heldLater.at(x, y)) <= 24;
                 if (changed) {
                     run += 1 + gap;
                     gap = 0;
@@ -640,13 +646,13 @@ protected:
                     end = x;
                 }
             }
-            if (longest * 640 / held.width >= 50) {
+            if (longest * 640 / held.width >= 24) {
                 sumX += end - longest / 2.0;
                 sumY += y;
                 ++rows;
             }
         }
-        if (rows < 2)
+        if (rows < 3)
             return false;
         label = Point{sumX / rows * 640.0 / held.width, sumY / rows * 480.0 / held.height};
         return true;
@@ -664,6 +670,123 @@ protected:
     CursorImage attack_;
     CursorImage normal_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// ---------------------------------------------------------------- keeping after the creatures of the wild
+
+// A fighter who does not lose the wild's creatures: when none shows on the
+// mini map it walks back the way the last one was, then on into the wild,
+// turning where a walk does not move the view (a tree, a wall, a bank); and
+// it can say where it stands on the world map.
+class BlackBoxHunter : public BlackBoxFighter {
+protected:
+    // The player's place on the world map (interface space), the map closed
+    // again after; false when M shows no map or the map no player.
+    bool placeOnWorldMap(Point& place)
+    {
+        xdotool("key m");
+        bool found = false;
+        if (waitToSee(worldMapShown, 6.0)) {
+            Glance window;
+            if (glance(window)) {
+                const std::vector<Blip> self = blips(window, playerBlip, 0.0, 0.0, 615.0, 455.0);
+                for (const Blip& b : self)
+                    if (!found && (b.at.x < miniMapLeft - 10.0 || b.at.y > miniMapBottom + 10.0)) {
+                        place = b.at;
+                        found = true;
+                    }
+            }
+            xdotool("key m");
+            waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
+        }
+        restPointer();
+        return found;
+    }
+
+    // For the story of a failing run: where the player stood on the world
+    // map, and the last picture of the view, kept under a name.
+    void tellWhereItStood(std::ostream& story, const std::string& pictureName)
+    {
+        Glance window;
+        glance(window);
+        const std::string picture = keepPicture(pictureName);
+        Point place;
+        if (placeOnWorldMap(place))
+            story << "  the player stood at (" << place.x << ", " << place.y << ") on the world map\n";
+        else
+            story << "  the world map showed no player\n";
+        story << "  picture " << picture << "\n";
+    }
+
+    // A walk toward a step on the map, held for some seconds: true when the
+    // view or the mini map moved, as both follow a player who walks (plain
+    // ground changes little as it slides by, and rain changes the view where
+    // nothing moves, but the mini map's ground shifts under its dots).
+    bool walkMoved(Point mapStep, double holdSeconds)
+    {
+        Glance before, after;
+        restPointer();
+        const bool seen = glance(before);
+        walkToward(mapStep, holdSeconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!seen || !glance(after))
+            return true;
+        double share = 0.0;
+        movingPlaces(before, after, share);
+        return share > 0.15 || boxChange(before, after, miniMapLeft, miniMapTop, miniMapRight, miniMapBottom) > 0.06;
+    }
+
+    // No creature on the mini map: a walk to find one, the way the last one
+    // was seen (a map step, kept in way) and on the same way into the wild.
+    // A walk that does not move the view is followed by one a quarter to the
+    // left, to the right or back, in turn, so that the player goes round
+    // what stands in its path.
+    void seekCreatures(std::ostream& story, Point& way)
+    {
+        const double length = std::max(std::hypot(way.x, way.y), 1e-6);
+        way = Point{way.x / length * 20.0, way.y / length * 20.0};
+        if (walkMoved(way, 2.0)) {
+            turns_ = 0;
+            return;
+        }
+        const Point left{way.y, -way.x}, right{-way.y, way.x}, back{-way.x, -way.y};
+        const Point tries[] = {left, right, back};
+        const Point& t = tries[blocked_++ % 3];
+        if (!walkMoved(t, 1.5)) {
+            story << seconds() << " s: neither the walk toward (" << way.x << ", " << way.y << ") nor toward (" << t.x
+                  << ", " << t.y << ") moved the view\n";
+            return;
+        }
+        story << seconds() << " s: the walk toward (" << way.x << ", " << way.y << ") was blocked; on toward (" << t.x
+              << ", " << t.y << ")\n";
+        // Blocked twice without a walk the old way between: the way itself turns.
+        if (++turns_ >= 2) {
+            way = t;
+            turns_ = 0;
+        }
+    }
+
+    // The inventory opened with its key (the satchel shows on the bag bar
+    // beside the empty head place), a picture of it, and the inventory
+    // closed again; false when it did not show.
+    bool lookInTheInventory(Glance& window)
+    {
+        static constexpr Point satchel{433.0, 272.0}, head{515.0, 64.0};
+        auto shown = [](const Glance& w) { return slotFilled(w, satchel) && darkAround(w, head); };
+        xdotool("key i");
+        restPointer();
+        const bool seen = waitToSee(shown, 8.0) && glance(window) && shown(window);
+        xdotool("key i");
+        waitToSee([&](const Glance& w) { return !shown(w); }, 6.0);
+        return seen;
+    }
+
+    // The share of the purse's figure, under the inventory's bags, that
+    // differs between two pictures of the inventory: more money shows there.
+    static double purseChange(const Glance& a, const Glance& b) { return boxChange(a, b, 515.0, 396.0, 628.0, 414.0); }
+
+    int turns_ = 0;
+    int blocked_ = 0;
 };
 
 }  // namespace quellmoor_test
