@@ -103,8 +103,7 @@ private:
     bool acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags);
     // findEntities into this depth's own result list, for a search that
     // reads its result without searching again: no list made per call.
-    Array<Entity*>& findIntoScratch(Entity* asker, float radius, uint32_t flags, const Position& centre,
-                                    bool edgeMode);
+    Array<Entity*>& findIntoScratch(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode);
     Array<int>& takeScratch();
     void giveScratch();
     void ensureScratch();
