@@ -22,6 +22,7 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
 
+#include "bench/AllocationCounter.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "entities/Projectile.h"
@@ -236,6 +237,8 @@ void runSteadyTicks(benchmark::State& state, Game* game, Keep keep)
     }
     int64_t ticks = 0;
     const int64_t searches = Actor::pathSearchCount;
+    // Allocations of the ticks alone: keeping the fight going is paused.
+    long long allocations = 0;
     CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         if (ticks % 10 == 0) {
@@ -245,10 +248,13 @@ void runSteadyTicks(benchmark::State& state, Game* game, Keep keep)
             CALLGRIND_TOGGLE_COLLECT;
             state.ResumeTiming();
         }
+        const long long before = allocationsSoFar();
         game->update(0.05f);
+        allocations += allocationsSoFar() - before;
         ++ticks;
     }
     CALLGRIND_STOP_INSTRUMENTATION;
+    state.counters["allocationsPerTick"] = double(allocations) / double(std::max<int64_t>(ticks, 1));
     state.counters["searchesPerTick"] = double(Actor::pathSearchCount - searches) / double(std::max<int64_t>(ticks, 1));
     state.counters["entities"] = double(game->countEntities());
 }

@@ -12,7 +12,6 @@
 // ai/ActorBehaviors.cpp (its behaviours: choosing, running, events).
 
 #include <cstdint>
-#include <deque>
 
 #include "ai/Behavior.h"
 #include "entities/Sentient.h"
@@ -383,8 +382,6 @@ public:
     Array<BehaviorBase*> behaviors;
     BehaviorBase* currentBehavior = nullptr;
     bool playerAlly = false;
-    // The obstacles of the last path search, kept while the search runs.
-    mutable std::deque<PathView> obstacleViews;
 
 private:
     void requestPath(const Position& from);

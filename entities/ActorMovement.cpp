@@ -26,14 +26,11 @@ void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float
     const float largestRadius = server->spatial.getLargestEntityRadius();
     const float halfWidth = std::min(width * 0.5f, map.getObstacleReachX(largestRadius));
     const float halfHeight = std::min(height * 0.5f, map.getObstacleReachY(largestRadius));
-    // The map keeps the obstacles for the whole search: their views live in
-    // the walking actor until its next search begins.
     // One list for every search: searches never nest, and a list made per
     // search would cost an allocation each time an actor looks for a path.
     static Array<Entity*> found;
     server->spatial.getEntitiesInRadius(entity->position, std::sqrt(halfWidth * halfWidth + halfHeight * halfHeight),
                                         false, found);
-    owner->obstacleViews.clear();
     for (Entity* other : found) {
         if (other == entity || !other->solid || !(mask & (1 << other->solidType)))
             continue;
@@ -45,8 +42,10 @@ void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float
                                    : other->position - entity->position;
         if (std::fabs(offset.x) > halfWidth || std::fabs(offset.y) > halfHeight)
             continue;
-        owner->obstacleViews.emplace_back(other, nullptr);
-        map.addObstacle(&owner->obstacleViews.back());
+        // The map reads an obstacle as it joins and keeps nothing of the
+        // view, so one on the stack serves and no list grows per search.
+        const PathView view(other, nullptr);
+        map.addObstacle(&view);
     }
 }
 

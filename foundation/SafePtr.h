@@ -42,13 +42,15 @@ public:
     ~SafeClass() override;
 
     void addSafePtr(SafePtrBase* reference);
-    // Removes the first node holding reference; nothing when none does.
+    // Removes the first entry holding reference; nothing when none does.
     void removeSafePtr(SafePtrBase* reference);
     int getSafePtrCount() const { return int(safePtrs.size()); }
 
 private:
-    // In the order the references were pointed here; owns the nodes only.
-    LinkedList<SafePtrBase*> safePtrs;
+    // In the order the references were pointed here. An array rather than a
+    // list: a target watched again and again (an actor's enemy, re-chosen
+    // every think) reuses its room instead of allocating a node each time.
+    Array<SafePtrBase*> safePtrs;
 };
 
 template <typename T>

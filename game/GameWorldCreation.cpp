@@ -432,6 +432,10 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
         if (!monsterType)
             return nullptr;
     }
+    // With every slot taken the NPC could not join: building one only to
+    // throw it away costs a whole set-up, and a full table asks every tick.
+    if (isEntityTableFull())
+        return nullptr;
     // A vendor type makes a vendor.
     Actor* npc = Actor::create(monsterType, std::max(monsterType->MinLevel, 1), false);
     if (!npc)

@@ -94,6 +94,7 @@ void SpatialIndex::ensureScratch()
     while (scratchNumbers.count() <= scratchDepth) {
         scratchNumbers.push_back(std::make_unique<Array<int>>());
         scratchEntities.push_back(std::make_unique<Array<Entity*>>());
+        scratchFound.push_back(std::make_unique<Array<Entity*>>());
     }
 }
 
@@ -237,6 +238,15 @@ void SpatialIndex::findEntities(Entity* asker, float radius, uint32_t flags, con
     --scratchDepth;
 }
 
+Array<Entity*>& SpatialIndex::findIntoScratch(Entity* asker, float radius, uint32_t flags, const Position& centre,
+                                              bool edgeMode)
+{
+    ensureScratch();
+    Array<Entity*>& found = *scratchFound[size_t(scratchDepth)];
+    findEntities(asker, radius, flags, centre, edgeMode, found);
+    return found;
+}
+
 void SpatialIndex::findEntitiesAround(Entity* asker, float radius, uint32_t flags, bool edgeMode, Array<Entity*>& out)
 {
     out.clear();
@@ -247,8 +257,7 @@ void SpatialIndex::findEntitiesAround(Entity* asker, float radius, uint32_t flag
 
 Entity* SpatialIndex::findNearestEntity(Entity* asker, const Position& centre, float radius, uint32_t flags)
 {
-    Array<Entity*> found;
-    findEntities(asker, radius, flags, centre, false, found);
+    const Array<Entity*>& found = findIntoScratch(asker, radius, flags, centre, false);
     Entity* nearest = nullptr;
     float best = 0.0f;
     for (Entity* entity : found) {
@@ -308,8 +317,8 @@ bool SpatialIndex::isPositionFree(const Position& place, Entity* entity, int32_t
     snapped.snapToGrid();
     if (!skipWorld && (mask & 1) && server.world().isAreaBlocked(snapped, entity->radius))
         return false;
-    Array<Entity*> found;
-    findEntities(entity, 0.1f, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, snapped, true, found);
+    const Array<Entity*>& found =
+        findIntoScratch(entity, 0.1f, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, snapped, true);
     for (Entity* other : found)
         if (blocksMask(other, mask))
             return false;
@@ -322,8 +331,7 @@ bool SpatialIndex::isItemSpotFree(const Position& place)
     snapped.snapToGrid();
     if (server.world().isPositionBlocked(snapped))
         return false;
-    Array<Entity*> found;
-    findEntities(nullptr, 0.05f, EntitySearchFlags::SearchAll, snapped, false, found);
+    const Array<Entity*>& found = findIntoScratch(nullptr, 0.05f, EntitySearchFlags::SearchAll, snapped, false);
     for (Entity* other : found)
         if (isKind(other, NetworkObjectType::ItemGround) || isKind(other, NetworkObjectType::Chest))
             return false;

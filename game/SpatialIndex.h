@@ -101,6 +101,9 @@ private:
         return levelIndex >= 0 && levelIndex < levels.count() ? &levels[size_t(levelIndex)] : nullptr;
     }
     bool acceptCandidate(Entity* asker, Entity* candidate, uint32_t flags);
+    // findEntities into this depth's own result list, for a search that
+    // reads its result without searching again: no list made per call.
+    Array<Entity*>& findIntoScratch(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode);
     Array<int>& takeScratch();
     void giveScratch();
     void ensureScratch();
@@ -109,8 +112,10 @@ private:
     Array<GameLevelData>& levels;
     const ServerContext& server;
     float largestEntityRadius = 0.0f;
-    // Per nesting depth of searches: candidate numbers and entities.
+    // Per nesting depth of searches: candidate numbers and entities, and
+    // the results of findIntoScratch.
     Array<std::unique_ptr<Array<int>>> scratchNumbers;
     Array<std::unique_ptr<Array<Entity*>>> scratchEntities;
+    Array<std::unique_ptr<Array<Entity*>>> scratchFound;
     int scratchDepth = 0;
 };

@@ -69,14 +69,13 @@ CollisionMap::CollisionMap()
 {
     std::memset(cells_, Untested, sizeof cells_);
     // Searches reuse this room; only a crowd larger than it allocates.
-    obstacles_.reserve(256);
     coverAreas_.reserve(256);
 }
 
 void CollisionMap::reset(const PathEntity* mover, int mask)
 {
     std::memset(cells_, Untested, sizeof cells_);
-    obstacles_.clear();
+    obstacleCount_ = 0;
     for (uint64_t& word : covered_)
         word = 0;
     coverAreas_.clear();
@@ -102,7 +101,7 @@ void CollisionMap::addObstacle(const PathEntity* entity)
 {
     if (!entity)
         return;
-    obstacles_.push_back(entity);
+    ++obstacleCount_;
     const Position place = entity->getGridPosition();
     const float radius = entity->getRadius();
     const WorldGrid& grid = worldGrid();

@@ -92,7 +92,7 @@ public:
     float getMoverRadius() const { return moverRadius_; }
     const Position& getOrigin() const { return origin_; }
     int getState(int x, int y) const { return inside(x, y) ? int(cells_[x + width * y]) : int(Narrow); }
-    int getObstacleCount() const { return obstacles_.count(); }
+    int getObstacleCount() const { return obstacleCount_; }
     // Half the width (x) or height (y) of the box around the mover beyond
     // which an obstacle of the given radius can neither block a cell of the
     // window nor stand on one: a mover may skip gathering anything further.
@@ -172,6 +172,7 @@ private:
     const PathEntity* mover_ = nullptr;
     bool passThrough_ = false;  // the mover's flag, fixed for the search
     float moverRadius_ = 0.0f;
-    Array<const PathEntity*> obstacles_;
+    // Obstacles are read as they join and not kept: only their number is.
+    int obstacleCount_ = 0;
     Position origin_;
 };
